@@ -1,0 +1,195 @@
+#include "platform/win32/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include <unistd.h>
+
+namespace win32 {
+namespace {
+
+// A moveable block's handle is the address of its header; a fixed block's handle
+// is its data address. Both kinds are found again from their data address.
+struct Block {
+  void* data;
+  SIZE_T size;
+  UINT flags;
+  UINT locks;
+  bool moveable;
+};
+
+struct Heap {
+  std::unordered_map<const void*, Block*> byData;
+  std::unordered_map<const void*, Block*> byHandle;
+  SIZE_T failAtOrAbove = 0;
+};
+
+Heap& heap() {
+  static Heap* h = new Heap;  // never destroyed: blocks may be freed during exit
+  return *h;
+}
+
+Block* find(HGLOBAL mem) {
+  if (!mem) return nullptr;
+  auto& h = heap();
+  auto it = h.byHandle.find(mem);
+  return it == h.byHandle.end() ? nullptr : it->second;
+}
+
+bool refused(SIZE_T bytes) {
+  SIZE_T limit = heap().failAtOrAbove;
+  return limit != 0 && bytes >= limit;
+}
+
+void* rawAlloc(SIZE_T bytes, bool zero) {
+  // A zero-byte block still gets a unique address.
+  SIZE_T n = bytes ? bytes : 1;
+  return zero ? std::calloc(1, n) : std::malloc(n);
+}
+
+HGLOBAL handleOf(Block* b) { return b->moveable ? static_cast<HGLOBAL>(b) : b->data; }
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  if (refused(bytes)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* data = rawAlloc(bytes, flags & GMEM_ZEROINIT);
+  if (!data) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto* b = new Block{data, bytes, flags, 0, (flags & GMEM_MOVEABLE) != 0};
+  auto& h = heap();
+  h.byData[data] = b;
+  h.byHandle[handleOf(b)] = b;
+  return handleOf(b);
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
+  Block* b = find(mem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (flags & GMEM_MODIFY) {
+    return mem;  // only attributes change; there are none worth keeping here
+  }
+  // A fixed block, or a locked moveable one, moves only when GMEM_MOVEABLE allows it.
+  bool mayMove = (flags & GMEM_MOVEABLE) || (b->moveable && b->locks == 0);
+  if (refused(bytes)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (bytes <= b->size) {
+    b->size = bytes;  // shrinking in place keeps the address
+    return mem;
+  }
+  if (!mayMove) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* data = std::realloc(b->data, bytes);
+  if (!data) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (flags & GMEM_ZEROINIT) std::memset(static_cast<char*>(data) + b->size, 0, bytes - b->size);
+  auto& h = heap();
+  h.byData.erase(b->data);
+  if (!b->moveable) h.byHandle.erase(b->data);
+  b->data = data;
+  b->size = bytes;
+  h.byData[data] = b;
+  h.byHandle[handleOf(b)] = b;
+  return handleOf(b);
+}
+
+LPVOID GlobalLock(HGLOBAL mem) {
+  Block* b = find(mem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (b->moveable && b->locks < GMEM_LOCKCOUNT) ++b->locks;
+  return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+  Block* b = find(mem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!b->moveable) return FALSE;
+  if (b->locks == 0) {
+    SetLastError(ERROR_NOT_LOCKED);
+    return FALSE;
+  }
+  --b->locks;
+  if (b->locks == 0) SetLastError(ERROR_SUCCESS);
+  return b->locks != 0;
+}
+
+HGLOBAL GlobalHandle(LPCVOID address) {
+  auto& h = heap();
+  auto it = h.byData.find(address);
+  if (it == h.byData.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return handleOf(it->second);
+}
+
+SIZE_T GlobalSize(HGLOBAL mem) {
+  Block* b = find(mem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return b->size;
+}
+
+UINT GlobalFlags(HGLOBAL mem) {
+  Block* b = find(mem);
+  if (!b) return GMEM_INVALID_HANDLE;
+  return (b->locks & GMEM_LOCKCOUNT) | (b->flags & GMEM_DISCARDABLE);
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+  Block* b = find(mem);
+  if (!b) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return mem;
+  }
+  auto& h = heap();
+  h.byHandle.erase(handleOf(b));
+  h.byData.erase(b->data);
+  std::free(b->data);
+  delete b;
+  return nullptr;
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status) {
+  if (!status) return;
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long avail = sysconf(_SC_AVPHYS_PAGES);
+  long page = sysconf(_SC_PAGESIZE);
+  SIZE_T total = pages > 0 && page > 0 ? static_cast<SIZE_T>(pages) * static_cast<SIZE_T>(page) : 0;
+  SIZE_T free = avail > 0 && page > 0 ? static_cast<SIZE_T>(avail) * static_cast<SIZE_T>(page) : 0;
+  status->dwLength = sizeof(MEMORYSTATUS);
+  status->dwMemoryLoad = total ? static_cast<DWORD>(100 - (free * 100) / total) : 0;
+  status->dwTotalPhys = total;
+  status->dwAvailPhys = free;
+  status->dwTotalPageFile = total;
+  status->dwAvailPageFile = free;
+  status->dwTotalVirtual = total;
+  status->dwAvailVirtual = free;
+}
+
+void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
+
+}  // namespace win32
