@@ -94,6 +94,9 @@ function(kelvq_add_tests)
     # A folder may bring its own resource script for its tests.
     if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${folder}/resources)
       kelvq_add_resources(${exe} ${name}_test_resources ${CMAKE_SOURCE_DIR}/tests/${folder}/resources)
+    elseif(NOT folder MATCHES "^(kernel|platform)")
+      # Otherwise the application folders' tests read the program's own resources.
+      kelvq_add_resources(${exe} ${name}_app_resources ${CMAKE_SOURCE_DIR}/resources)
     endif()
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KELVQ_HEADLESS=1")

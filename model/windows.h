@@ -1,12 +1,18 @@
 // Window records: one per window slot (slot 0 the hidden "ClipBoard", slot 1
-// "Temp Ruzeri", documents from 2). This holds only what the object, group and
-// attribute code reads: identity, the ring of windows sharing a project, the
-// few view and display fields object erasing and the maths use, the
-// projection cache and the project's shared blocks.
+// "Temp Ruzeri", documents from 2). A record holds everything kept per window;
+// the windows showing one project form a ring and share the project's blocks
+// (objects, group tree, lists, counters, journal) by pointer, while each keeps
+// its own view and caches. Counters live in cells of their own so that every
+// window of the ring sees one value.
+//
+// Field groups that belong to other subsystems are placed here with their
+// template defaults; those subsystems give them their meaning.
 #pragma once
 
 #include <cstdint>
 
+#include "model/matrix.h"
+#include "model/planes.h"
 #include "model/project.h"
 #include "model/projection.h"
 #include "platform/win32/types.h"
@@ -14,12 +20,22 @@
 struct AttributeStore;
 struct AttributeTagTable;
 struct LayerList;
+struct NamedList;
 struct PickList;
 struct RedrawBuffer;
 struct ReferencePlane;
+struct UndoJournal;
 
 constexpr std::int16_t kModelWindowKind = 5;
 constexpr std::int16_t kSecondWindowKind = 18;  // skipped by redraws and object erasing
+
+constexpr std::int16_t kClipboardSlot = 0;
+constexpr std::int16_t kScratchProjectSlot = 1;
+constexpr std::int16_t kFirstDocumentSlot = 2;
+
+constexpr std::int16_t kSlotFree = 0;
+constexpr std::int16_t kSlotHidden = 1;
+constexpr std::int16_t kSlotShown = 2;
 
 constexpr std::uint8_t kDisplayWireFrame = 0;
 constexpr std::uint8_t kDisplayHiddenLine = 1;
@@ -28,50 +44,184 @@ constexpr std::uint8_t kDisplayShadedRender = 3;
 constexpr std::uint8_t kDisplayQuickPaint = 4;
 constexpr std::uint8_t kDisplayLumenField = 5;
 
+constexpr int kViewHistorySize = 30;
+constexpr std::int32_t kLightItemSize = 262;
+constexpr std::int32_t kSurfaceStyleItemSize = 14776;
+
+// Header of the named-view and named-plane lists (their items are the views').
+struct ViewListHeader {
+  void* items;
+  std::int16_t lastIndex;  // -1 empty
+  std::int16_t capacity;
+  std::int16_t currentItem;  // -1 none
+  std::int16_t word;         // 1
+};
+
+// The project's symbol libraries and the surface styles they bring.
+struct SymbolLibraryTable {
+  std::int16_t current;  // -1
+  std::int16_t count;
+  std::int32_t word;
+  std::int16_t first;  // -1
+  std::int16_t last;   // -1
+  NamedList* styles;
+};
+
+struct SymbolReferences {
+  std::int16_t current;  // -1
+  std::int16_t count;
+  void* entries;
+};
+
+// The window's colour table: a copy of the global one with its own palette.
+struct WindowColorTable {
+  std::int16_t colorCount;  // 240 on screens deeper than 8 bits, else 16
+  std::int16_t extraEntries;
+  win32::COLORREF* palette;  // 256 entries
+};
+
 struct WindowRecord {
+  // Window (the document window's own)
+  win32::HWND window;  // null in a free slot
+  std::int32_t windowWord;
+  // Drag previews (own)
+  PreviewBuffer cursorPreview;  // the 3D cursor
+  PreviewBuffer dragPreview;
+  PreviewBuffer sharedPreview;  // a view of another window's drag preview
   // Identity
-  std::int16_t kind;
+  std::int16_t kind;       // 5 model window, 18 the second kind, -1 until a file sets it
   std::int16_t slotState;  // 0 free, 1 hidden update-only, 2 shown
   std::int16_t windowNumber;
+  std::int16_t tilePosition;  // 0 untiled, 1-4 quadrant
+  std::int16_t active;
   // Project ring: a window alone points to itself twice.
   std::int16_t previousWindow;
   std::int16_t nextWindow;
   // View
+  std::int16_t viewChanged[4];
+  std::int16_t iconStripState;
   double viewRect[4];  // x1, y1, x2, y2
+  double viewBlocks[3][4];
+  double worldExtent[6];  // minimum x, y, z, then maximum x, y, z
+  Matrix4 viewMatrices[6];  // view x projection, window, and their inverses
+  Plane eyePlane;
+  // Selection
+  PickList* pickList;          // shared
+  PickList* previousPickList;  // shared: the selection before the last change
+  std::int32_t preHighlight[4];  // -100 none
+  std::uint8_t* pickMarkers;     // own: two 102-byte blocks of saved pixels
+  // View history
+  std::int16_t viewHistoryIndex;  // -1..29
+  double viewHistory[kViewHistorySize][4];
   // Window geometry
   win32::RECT drawingRect;
+  win32::RECT outerRect;
+  win32::RECT defaultWindowRect;  // global coordinates
+  win32::RECT bottomStripRect;
+  double unitSteps[4];  // from the unit defaults; the grid steps of the three planes first
+  double viewAngles[3];  // about x, y, z, in radians
+  double angleCos[3];
+  double angleSin[3];
+  std::int16_t planeDisplay[4];
+  std::int16_t inputPlane;
   std::int16_t activePlane;  // 0-7
+  std::int16_t planeLock;
+  std::int16_t planeWord;
+  std::int16_t gridSnap;
+  std::int16_t directionSnap;
+  std::int16_t objectSnap;
+  std::int16_t projectionKind;  // 0 axonometric, 1 isometric, 2 perspective, 4 oblique
   std::int16_t recompute;
+  std::int16_t standardView;  // -1 none
+  std::int16_t viewWords[5];
   ReferencePlane* arbitraryPlane;
   // Display
   std::uint8_t displayMode;
   std::uint8_t surfaceRenderOptions;
   std::uint8_t quickPaintOptions;
+  std::uint8_t modeOptions[15];
+  float displayFloat;
+  double displayDoubles[5];
+  double displayScale;
+  double scale;
   double viewWidth;
-  // Projection cache
+  double viewHeight;
+  std::int16_t pixelWidth;
+  std::int16_t pixelHeight;
+  // Perspective
+  double hither;
+  double yon;
+  double viewAngle;
+  ModelPoint centreOfInterest;
+  ModelPoint eyePoint;
+  ModelPoint perspectivePoints[2];
+  double spin;
+  double spinLimit;
+  // Underlay and images
+  void* underlay;  // own, null when none
+  std::int16_t displayImageCounters[2];
+  win32::RECT projectionCacheRect;
+  // Title and modification (shared)
+  std::uint8_t* title;  // 268 bytes
+  std::int16_t* hasFile;
+  std::int16_t* modified;
+  // Projection cache (own)
   std::int32_t lastProjection;  // -1 empty
   std::int32_t projectionCapacity;
   ProjectionRecord* projections;
-  // Selection and lists
-  PickList* pickList;
+  // Undo journal (shared)
+  UndoJournal* journal;
+  std::int32_t* journalEnd;     // position just behind the newest step
+  std::int32_t* journalNewest;  // header position of the newest step, -1 none
+  std::uint8_t* undoNames;      // six name bytes
+  // Lists (shared)
+  std::uint8_t* unitFormat;  // 32 bytes
+  WindowColorTable* colorTable;
+  ViewListHeader* namedViews;
   LayerList* layers;
-  // Project model and tables
+  ViewListHeader* namedPlanes;
+  std::int16_t arbitraryPlaneFlag;  // 1 when the active plane code is 3 or 7
+  // Project model (shared)
   ProjectModel project;
-  RedrawBuffer* redrawBuffer;
+  // Project tables (shared but the redraw buffer)
+  std::uint8_t* sceneState;  // 350 bytes; null in slot 0
+  std::uint8_t* fontTable;   // 20 bytes
+  SymbolLibraryTable* symbolLibraries;
+  SymbolReferences* symbolReferences;
+  std::uint8_t* redrawSettings;
+  RedrawBuffer* redrawBuffer;  // own
+  void* selectionCriteria;
+  std::int32_t criteriaWord;
+  double* deviceResolution;  // pixels per inch, or per centimetre in metric projects
   AttributeTagTable* attributeTable;
-  // Undo counters (the object-name and group-name counters) and group attributes
+  NamedList* lights;
+  NamedList* surfaceStyles;
+  std::uint8_t* renderSceneStates[2];
+  // Undo counters (the object-name and group-name counters) and group attributes (shared)
   std::int32_t* objectNameCounter;
   std::int32_t* groupNameCounter;
   AttributeStore* groupAttributes;
+  // Isometric and oblique projections
+  double isometricOblique[9];
+  // Update deferral
+  std::int16_t deferredCount;
+  void* deferredRegion;
+  // The display mode the redraw restores.
+  std::uint8_t restoreDisplayMode;
 };
 
 extern WindowRecord* gWindowRecords;
 extern std::int16_t gWindowSlotCount;
 extern std::int16_t gHighestWindowSlot;
 extern std::int16_t gCurrentWindow;
+extern WindowRecord* gWindowTemplate;
 
+// Builds (or resets) the template every new record is copied from.
+void InitWindowTemplate();
 std::int16_t GrowWindowRecords(std::int16_t n);
-// A new project in a slot: counters, lists, the group root named "Group Root".
+std::int16_t FindFreeWindowSlot();
+bool HasFreeWindowSlots(std::int16_t n);
+// A new project in a slot: counters, lists, journal, the group root named "Group Root".
 std::int16_t InitWindowRecord(std::int16_t slot, std::int16_t kind);
 // A further window on the source window's project, linked into its ring.
 std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot);

@@ -1,0 +1,192 @@
+#include "model/undonames.h"
+
+#include <cstring>
+#include <string>
+
+#include "model/windows.h"
+#include "shell/tooldispatch.h"
+#include "tools/options/toolstate.h"
+#include "toolbox/menus.h"
+#include "toolbox/resources.h"
+
+std::int16_t gUndoMenuShown = -1;
+std::int16_t gRedoMenuShown = -1;
+
+namespace {
+
+constexpr std::int16_t kMenuTexts = 1024;
+constexpr std::int16_t kUndoWordIndex = 12;
+constexpr std::int16_t kRedoWordIndex = 13;
+
+struct FixedName {
+  std::int16_t tool;
+  std::uint8_t name;
+};
+
+constexpr FixedName kFixedNames[] = {
+    {210, 3},   {211, 4},   {214, 23},  {215, 5},   {218, 1},   {219, 2},   {222, 27},  {223, 28},
+    {224, 29},  {300, 31},  {301, 32},  {302, 33},  {303, 34},  {304, 75},  {320, 168}, {322, 69},
+    {323, 70},  {325, 71},  {328, 169}, {330, 72},  {331, 59},  {333, 62},  {336, 84},  {340, 35},
+    {341, 36},  {343, 38},  {345, 81},  {346, 74},  {348, 82},  {351, 83},  {360, 117}, {361, 118},
+    {362, 130}, {363, 131}, {366, 136}, {372, 137}, {373, 138},
+};
+
+// Index in [first, first + count) → base + index - first, else 0.
+std::uint8_t Ranged(std::int16_t value, std::int16_t count, int base) {
+  return value >= 0 && value < count ? static_cast<std::uint8_t>(base + value) : 0;
+}
+
+bool IsShapeTool(std::int16_t tool) {
+  return (tool >= 230 && tool <= 238) || (tool >= 240 && tool <= 244) || (tool >= 250 && tool <= 254);
+}
+
+std::string ListString(std::int16_t listId, std::int16_t index) {
+  unsigned char text[256];
+  GetIndString(text, listId, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool IsModelWindow(std::int16_t window) {
+  return gWindowRecords && window >= 0 && window < gWindowSlotCount &&
+         gWindowRecords[window].kind == kModelWindowKind;
+}
+
+std::uint8_t* NameBytes(std::int16_t window) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return nullptr;
+  return gWindowRecords[window].undoNames;
+}
+
+void SetEditItemText(std::int16_t item, const std::string& text) {
+  std::string t = text.size() > 255 ? text.substr(0, 255) : text;
+  unsigned char p[256];
+  p[0] = static_cast<unsigned char>(t.size());
+  std::memcpy(p + 1, t.data(), t.size());
+  SetMenuItemText(GetMenuHandle(kEditMenu), item, p);
+}
+
+}  // namespace
+
+std::uint8_t UndoNameForTool(std::int16_t tool) {
+  if (tool < 0) return tool >= -255 ? static_cast<std::uint8_t>(-tool) : 0;
+  for (const FixedName& f : kFixedNames)
+    if (f.tool == tool) return f.name;
+  if (IsShapeTool(tool)) {
+    static constexpr std::uint8_t kShapeNames[10] = {1, 3, 4, 7, 8, 2, 5, 9, 6, 10};
+    int k = gShapeObjectType - 200;
+    return k >= 0 && k < 10 ? kShapeNames[k] : 0;
+  }
+  if (tool >= 290 && tool <= 298) {
+    if (gTransformCopyMode == 3) return static_cast<std::uint8_t>(tool - 182);
+    if (gTransformCopyMode == 1 || gTransformCopyMode == 2) return static_cast<std::uint8_t>(tool - 240);
+    return static_cast<std::uint8_t>(tool - 249);
+  }
+  switch (tool) {
+    case 212: {
+      static constexpr std::uint8_t kRevolution[6] = {22, 160, 161, 161, 162, 163};
+      return gRevolutionKind >= 0 && gRevolutionKind <= 5 ? kRevolution[gRevolutionKind] : 0;
+    }
+    case 216:
+      return gSectionKind == 2 ? 129 : gSectionKind == 1 ? 90 : 24;
+    case 217:
+      return gProjectionToolMode == 0 ? 25 : gProjectionToolMode == 1 ? 26 : gProjectionToolMode == 2 ? 73 : 0;
+    case 225:
+      return gBooleanSplitMode == 1 ? 30 : gBooleanSplitMode == 0 ? 92 : 0;
+    case 305:
+      return gSeparateKind == 0 ? 76 : gSeparateKind >= 1 && gSeparateKind <= 3 ? 147 + gSeparateKind : 0;
+    case 314:
+      return gColorClearFirst ? 64 : 63;
+    case 315:
+      return gTransparencyOption ? 65 : 66;
+    case 316:
+      return (gSmoothingOption & (1 << 1)) || !(gSmoothingOption & (1 << 6)) ? 67 : 68;
+    case 317:
+      return gShadowCastingOption ? 165 : 164;
+    case 319:
+      return gTextureMapOption & (1 << 1) ? 167 : 166;
+    case 332: {
+      bool copy = gTransformCopyMode >= 1 && gTransformCopyMode <= 3;
+      if (gAttachEntireObject == 1) return copy ? 61 : 60;
+      if (gAttachEntireObject == 0) return copy ? 96 : 95;
+      return 0;
+    }
+    case 342:
+      if (gMeshMoveFamily == 0) return 37;
+      if (gMeshMoveFamily == 1) return Ranged(gDisturbanceKind, 2, 151);
+      if (gMeshMoveFamily == 2) return Ranged(gDeformationKind, 7, 153);
+      return 0;
+    case 344:
+      return gTerrainModelKind == 0 ? 94 : gTerrainModelKind == 1 ? 93 : gTerrainModelKind == 2 ? 39 : 0;
+    case 347:
+      if (gRoundingFamily == 0) return Ranged(gPlainRoundingTarget, 3, 133);
+      return gRoundingFamily == 1 ? 132 : gRoundingFamily == 2 ? 139 : 0;
+    case 349:
+      if (gTrimSplitCode == 10) return 89;
+      if (gTrimSplitCode == 9) return 97;
+      if (gTrimSplitCode >= 0 && gTrimSplitCode <= 8)
+        return static_cast<std::uint8_t>(98 + 3 * (gTrimSplitCode % 3) + gTrimSplitCode / 3);
+      return 0;
+    case 350:
+      return Ranged(gDirectionsKind, 4, 85);
+    case 364:
+      return Ranged(gLineEditKind, 10, 119);
+    case 365:
+      return gGhostDeleteMode == 1 ? 69 : gGhostDeleteMode == 2 ? 72 : gGhostDeleteMode == 3 ? 136 : 0;
+    case 374:
+      return Ranged(gPrimitiveKind, 8, 140);
+    default:
+      return 0;
+  }
+}
+
+void SetUndoNameForTool(std::int16_t window, std::int16_t toolId) {
+  if (!IsModelWindow(window) || toolId == kPickToolId) return;
+  std::uint8_t* names = NameBytes(window);
+  if (!names) return;
+  std::uint8_t index = UndoNameForTool(toolId);
+  if (!names[kNamePending]) {
+    names[kSavedUndoName] = names[kUndoName];
+    names[kNamePending] = 1;
+  }
+  names[kUndoName] = index;
+}
+
+void SetUndoMenuText(std::int16_t window, std::int16_t nameIndex) {
+  if (nameIndex == gUndoMenuShown) return;
+  std::string text = ListString(kMenuTexts, kUndoWordIndex);
+  if (nameIndex != 0)
+    text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
+  SetEditItemText(kEditUndo, text + "\tCtrl+Z");
+  gUndoMenuShown = nameIndex;
+}
+
+void SetRedoMenuText(std::int16_t window, std::int16_t nameIndex) {
+  if (nameIndex == gRedoMenuShown) return;
+  std::string text = ListString(kMenuTexts, kRedoWordIndex);
+  if (nameIndex != 0)
+    text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
+  SetEditItemText(kEditRedo, text + "\tCtrl+B");
+  gRedoMenuShown = nameIndex;
+}
+
+void SetUndoMenuTextForLine(std::int16_t window, std::int16_t lineKind) {
+  std::string text = ListString(kMenuTexts, kUndoWordIndex) +
+                     ListString(IsModelWindow(window) ? kLineNames : kOtherLineNames, lineKind);
+  SetEditItemText(kEditUndo, text + "\tCtrl+Z");
+  gUndoMenuShown = -1;
+}
+
+void RefreshUndoMenuText(std::int16_t window) {
+  std::uint8_t* names = NameBytes(window);
+  if (!names) return;
+  SetUndoMenuText(window, names[kUndoName]);
+  names[kRedoName] = 0;
+  SetUndoNameForTool(window, gActiveToolId);
+}
+
+void EnableEditItem(std::int16_t item, bool enable) {
+  MenuHandle edit = GetMenuHandle(kEditMenu);
+  if (enable)
+    EnableItem(edit, item);
+  else
+    DisableItem(edit, item);
+}

@@ -1,0 +1,34 @@
+// Error reporting. For now only the memory alert, in its least form: it runs
+// the cushion sequence and records each call (with whether the internal limit
+// was what failed) instead of showing an alert, until the alerts exist.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct MemoryErrorReport {
+  std::int32_t a;
+  std::int32_t b;
+  bool internalLimit;  // "Internal Limit Exceeded" would have been shown
+};
+
+void ReportMemoryError(std::int32_t a, std::int32_t b);
+
+// The calls made so far, oldest first; tests read and clear them.
+std::vector<MemoryErrorReport>& RecordedMemoryErrors();
+
+// File errors and the low-disk warning, in their least form until the alerts
+// exist: each call is recorded.
+struct FileErrorReport {
+  std::int16_t operation;  // index into the operation texts
+  std::int32_t code;
+};
+void ReportFileError(std::int16_t operation, std::int32_t code);
+std::vector<FileErrorReport>& RecordedFileErrors();
+
+struct DiskWarning {
+  std::int16_t folder;
+  std::int32_t freeBytes;
+};
+void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
+std::vector<DiskWarning>& RecordedDiskWarnings();

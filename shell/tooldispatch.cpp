@@ -1,0 +1,3 @@
+#include "shell/tooldispatch.h"
+
+std::int16_t gActiveToolId = kPickToolId;

@@ -1,0 +1,26 @@
+#include "tools/options/toolstate.h"
+
+std::int16_t gShapeObjectType = 200;
+std::int16_t gTransformCopyMode = 0;
+std::int16_t gProjectionToolMode = 0;
+std::int16_t gBooleanSplitMode = 0;
+std::int16_t gAttachEntireObject = 0;
+std::int16_t gMeshMoveFamily = 0;
+std::int16_t gRevolutionKind = 0;
+std::int16_t gSectionKind = 0;
+std::int16_t gSeparateKind = 0;
+std::int16_t gColorClearFirst = 0;
+std::int16_t gTransparencyOption = 0;
+std::int16_t gSmoothingOption = 0;
+std::int16_t gShadowCastingOption = 0;
+std::int16_t gTextureMapOption = 0;
+std::int16_t gDisturbanceKind = 0;
+std::int16_t gDeformationKind = 0;
+std::int16_t gTerrainModelKind = 0;
+std::int16_t gRoundingFamily = 0;
+std::int16_t gPlainRoundingTarget = 0;
+std::int16_t gTrimSplitCode = 0;
+std::int16_t gDirectionsKind = 0;
+std::int16_t gLineEditKind = 0;
+std::int16_t gGhostDeleteMode = 1;
+std::int16_t gPrimitiveKind = 0;

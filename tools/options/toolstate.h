@@ -1,0 +1,31 @@
+// The tool options that choose an operation's name for the Edit menu, in
+// their least form until the tools and their option dialogs land: plain
+// globals with their defaults.
+#pragma once
+
+#include <cstdint>
+
+extern std::int16_t gShapeObjectType;     // 200-209: the object type made from drawn shapes
+extern std::int16_t gTransformCopyMode;   // 1 or 2 copy, 3 multi-copy, other plain
+extern std::int16_t gProjectionToolMode;  // 0 view, 1 orthographic, 2 unfold
+extern std::int16_t gBooleanSplitMode;    // 1 two way, 0 one way
+extern std::int16_t gAttachEntireObject;  // 1 the whole object
+extern std::int16_t gMeshMoveFamily;      // 0 move, 1 disturbance, 2 deformation
+extern std::int16_t gRevolutionKind;      // 0 lathe, 1 helix, 2 or 3 wire helix, 4 screw, 5 stair
+extern std::int16_t gSectionKind;         // 2 contour, 1 3D, other 2D
+extern std::int16_t gSeparateKind;        // 0 volumes, 1-3 at stitch, segments, face boundaries
+extern std::int16_t gColorClearFirst;
+extern std::int16_t gTransparencyOption;
+extern std::int16_t gSmoothingOption;
+extern std::int16_t gShadowCastingOption;
+extern std::int16_t gTextureMapOption;
+extern std::int16_t gDisturbanceKind;   // 0 random, 1 wave
+extern std::int16_t gDeformationKind;   // 0 shear .. 6 Bezier bend
+extern std::int16_t gTerrainModelKind;  // 0 triangulated, 1 stepped, 2 mesh
+extern std::int16_t gRoundingFamily;    // 0 plain, 1 controlled, 2 stitch
+extern std::int16_t gPlainRoundingTarget;  // 0 corners, 1 edges, 2 both
+extern std::int16_t gTrimSplitCode;     // 0-8 operation + 3 x operands, 9 line of intersection, 10 stitch
+extern std::int16_t gDirectionsKind;    // 0-3
+extern std::int16_t gLineEditKind;      // 0-9
+extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
+extern std::int16_t gPrimitiveKind;     // 0-7
