@@ -173,6 +173,10 @@ class EncoderTable {
   std::int16_t codes_[kSlots];
 };
 
+void FreePtr(Ptr p) {
+  if (p) DisposePtr(p);
+}
+
 // ---------------------------------------------------------------------------
 // Scratch buffers of the block reader: two blocks used alternately, each kept at
 // the largest size asked of it.
@@ -188,7 +192,7 @@ Byte* GetBlockScratch(std::int32_t n) {
   if (n < 1) n = 1;
   if (!block || size < n) {
     if (!block || ResizePtr(&block, n) != noErr) {
-      DisposePtr(block);
+      FreePtr(block);
       block = NewPtr(static_cast<std::uint32_t>(n));
       MemError();
     }
@@ -437,7 +441,7 @@ std::int16_t DecompressLZW(const void* src, std::int32_t srcLength, void* dst, s
 
 void FreeBlockScratch() {
   for (int i = 0; i < 2; ++i) {
-    DisposePtr(gScratch[i]);
+    FreePtr(gScratch[i]);
     gScratch[i] = nullptr;
     gScratchSize[i] = 0;
   }
@@ -482,8 +486,8 @@ std::int16_t WriteCompressedBlock(std::int16_t method, std::int32_t elementSize,
   std::int16_t result = TransferItems(WriteStream, stream, header, kBlockHeaderSize, 1);
   if (result == 0 && storedLength > 0)
     result = TransferItems(WriteStream, stream, const_cast<Byte*>(stored), 1, static_cast<std::size_t>(storedLength));
-  DisposePtr(planes);
-  DisposePtr(compressed);
+  FreePtr(planes);
+  FreePtr(compressed);
   return result;
 }
 
