@@ -26,6 +26,8 @@ constexpr OSErr fnfErr = -43;     // file not found
 constexpr OSErr wPrErr = -44;     // write-protected
 constexpr OSErr vLckdErr = -46;   // access denied
 constexpr OSErr dupFNErr = -48;   // duplicate name
+constexpr OSErr tmfoErr = dirFulErr;
+constexpr OSErr permErr = vLckdErr;
 
 constexpr int kFullPathLimit = 259;  // characters of a full path
 constexpr std::int16_t kWorkingDirChunk = 10;
@@ -48,6 +50,8 @@ struct FInfo {
 // Selection flags of the folder listings.
 constexpr std::int16_t kListPlainFiles = 1;
 constexpr std::int16_t kListSubfolders = 2;
+constexpr std::int16_t kFolderItemFiles = kListPlainFiles;
+constexpr std::int16_t kFolderItemFolders = kListSubfolders;
 
 // Start-up: the current folder is remembered, the table made, the program's
 // folder entered as number 0 and made current, the start folder entered next.
