@@ -1,5 +1,6 @@
 #include "model/windows.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "input/picklist.h"
@@ -8,9 +9,13 @@
 #include "model/attributes.h"
 #include "model/groups.h"
 #include "model/layers.h"
+#include "model/namedlists.h"
 #include "model/objects.h"
+#include "model/undo.h"
+#include "platform/win32/types.h"
 #include "shell/errors.h"
 #include "toolbox/memory.h"
+#include "toolbox/resources.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 
@@ -18,48 +23,310 @@ WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
 std::int16_t gHighestWindowSlot = -1;
 std::int16_t gCurrentWindow = -1;
+WindowRecord* gWindowTemplate = nullptr;
 
 namespace {
 
+// Sizes of the blocks this record allocates for other subsystems' records.
+constexpr std::uint32_t kUnitFormatSize = 32;
+constexpr std::uint32_t kProjectBlockSize = 148;
+constexpr std::uint32_t kSceneStateSize = 350;
+constexpr std::uint32_t kFontTableSize = 20;
+constexpr std::uint32_t kTitleSize = 268;
+constexpr std::uint32_t kPickMarkerSize = 2 * 102;
+constexpr std::uint32_t kRedrawSettingsSize = 6;
+constexpr std::uint32_t kSelectionCriteriaSize = 552;
+constexpr std::uint32_t kRenderSceneStateSize = 64;
+constexpr double kScreenPixelsPerInch = 96.0;
+
 template <class T>
-T* allocate() {
-  auto* p = reinterpret_cast<T*>(NewPtrClear(sizeof(T)));
+T* Allocate(std::uint32_t size = sizeof(T)) {
+  auto* p = reinterpret_cast<T*>(NewPtrClear(size));
   MemError();
   return p;
 }
 
 template <class T>
-void release(T*& p) {
+void Release(T*& p) {
   if (p) DisposePtr(reinterpret_cast<Ptr>(p));
   p = nullptr;
 }
 
-std::int32_t* newCell(std::int32_t value) {
-  auto* cell = allocate<std::int32_t>();
+std::int32_t* NewCell(std::int32_t value) {
+  auto* cell = Allocate<std::int32_t>();
   if (cell) *cell = value;
   return cell;
 }
 
-void freeProjectionCache(WindowRecord& w, std::int16_t slot) {
-  if (w.projections) {
-    for (std::int32_t i = 0; i < w.projectionCapacity; ++i) FreeProjectionRecord(slot, i);
-  }
-  release(gWindowRecords[slot].projections);
-  gWindowRecords[slot].lastProjection = -1;
-  gWindowRecords[slot].projectionCapacity = 0;
+std::int16_t* NewShortCell(std::int16_t value) {
+  auto* cell = Allocate<std::int16_t>();
+  if (cell) *cell = value;
+  return cell;
 }
 
-ReferencePlane* newIdentityPlane() {
-  auto* plane = allocate<ReferencePlane>();
-  if (plane) SetIdentityMatrix(&plane->toPlane);
+std::uint8_t* CopyBlock(const std::uint8_t* source, std::uint32_t size) {
+  auto* p = Allocate<std::uint8_t>(size);
+  if (p && source) std::memcpy(p, source, size);
+  return p;
+}
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+ViewListHeader* NewViewList() {
+  auto* list = Allocate<ViewListHeader>();
+  if (list) *list = {nullptr, -1, 0, -1, 1};
+  return list;
+}
+
+void FreeViewList(ViewListHeader*& list) {
+  if (list) Release(list->items);
+  Release(list);
+}
+
+NamedList* NewNamedList(std::int32_t itemSize) {
+  auto* list = Allocate<NamedList>();
+  if (list) InitNamedList(list, itemSize, nullptr);
+  return list;
+}
+
+void FreeNamedList(NamedList*& list) {
+  if (list) DisposeNamedList(list);
+  Release(list);
+}
+
+PickList* NewPickList() {
+  auto* list = Allocate<PickList>();
+  if (list) *list = {-1, 0, nullptr};
+  return list;
+}
+
+void FreePickList(PickList*& list) {
+  if (list) Release(list->entries);
+  Release(list);
+}
+
+// The point marker buffers (saved pixels under the pick markers) and an empty pre-highlight.
+bool AllocPickMarkerBuffers(WindowRecord& w) {
+  for (std::int32_t& v : w.preHighlight) v = -100;
+  w.pickMarkers = Allocate<std::uint8_t>(kPickMarkerSize);
+  return w.pickMarkers != nullptr;
+}
+
+ReferencePlane* NewPlaneLike(const ReferencePlane* source) {
+  auto* plane = Allocate<ReferencePlane>();
+  if (!plane) return nullptr;
+  if (source)
+    *plane = *source;
+  else
+    SetIdentityMatrix(&plane->toPlane);
   return plane;
+}
+
+WindowColorTable* NewColorTable() {
+  auto* table = Allocate<WindowColorTable>();
+  if (!table) return nullptr;
+  table->palette = Allocate<win32::COLORREF>(256 * sizeof(win32::COLORREF));
+  if (!table->palette) {
+    Release(table);
+    return nullptr;
+  }
+  // Screens here are deeper than 8 bits: the full 240 colours.
+  table->colorCount = 240;
+  return table;
+}
+
+void FreeColorTable(WindowColorTable*& table) {
+  if (table) Release(table->palette);
+  Release(table);
+}
+
+// Blocks that belong to the template itself and must never be shared by a copy.
+void ForgetTemplateBlocks(WindowRecord& w) {
+  w.sceneState = nullptr;
+  w.project.projectFlags = nullptr;
+  w.renderSceneStates[0] = nullptr;
+  w.renderSceneStates[1] = nullptr;
+}
+
+// Copies the template into the slot; the template's own blocks are not taken.
+void CopyTemplate(std::int16_t slot) {
+  if (!gWindowTemplate) InitWindowTemplate();
+  std::memcpy(&gWindowRecords[slot], gWindowTemplate, sizeof(WindowRecord));
+  ForgetTemplateBlocks(gWindowRecords[slot]);
+  gWindowRecords[slot].deferredCount = 0;
+}
+
+void SetAngles(WindowRecord& w, double x, double y, double z) {
+  w.viewAngles[0] = x;
+  w.viewAngles[1] = y;
+  w.viewAngles[2] = z;
+  for (int i = 0; i < 3; ++i) {
+    w.angleCos[i] = std::cos(w.viewAngles[i]);
+    w.angleSin[i] = std::sin(w.viewAngles[i]);
+  }
+}
+
+// Fills a new window's project and its shared blocks; false at the first allocation that fails.
+bool BuildProject(std::int16_t slot) {
+  {
+    WindowRecord& w = gWindowRecords[slot];
+    ProjectModel& p = w.project;
+    // Counter cells.
+    if (!(p.lastObject = NewCell(-1)) || !(p.objectCapacity = NewCell(0)) || !(p.lastGroupNode = NewCell(-1)) ||
+        !(p.groupNodeCapacity = NewCell(0)) || !(p.workingGroup = NewCell(-1)) || !(p.currentGroup = NewCell(-1)))
+      return false;
+    // Named views, layers with layer 0, named planes.
+    if (!(w.namedViews = NewViewList())) return false;
+    if (!(w.layers = Allocate<LayerList>())) return false;
+    *w.layers = {nullptr, -1, 0, 0, 0, 2};
+    if (GrowLayerList(w.layers, 20) != 0) return false;
+    unsigned char name[256];
+    GetIndString(name, 2048, 71);
+    LayerRecord& layer = w.layers->layers[0];
+    std::memset(layer.name, 0, sizeof layer.name);
+    std::size_t n = name[0] < sizeof layer.name ? name[0] : sizeof layer.name - 1;
+    std::memcpy(layer.name, name + 1, n);
+    layer.next = -1;
+    w.layers->lastLayer = 0;
+    w.layers->firstInOrder = 0;
+    w.layers->activeLayer = 0;
+    if (!(w.namedPlanes = NewViewList())) return false;
+    w.arbitraryPlaneFlag = 0;
+    if (!(w.arbitraryPlane = NewPlaneLike(nullptr))) return false;
+    // Unit records, the project's block and its flags.
+    if (!(w.unitFormat = Allocate<std::uint8_t>(kUnitFormatSize))) return false;
+    if (!(p.settingsBlock = NewHandleClear(kProjectBlockSize))) return false;
+    if (!(p.unitSettings = Allocate<std::uint8_t>(kUnitFormatSize))) return false;
+    if (!(p.projectFlags = NewCell(*gWindowTemplate->project.projectFlags))) return false;
+    // Selections and the point markers.
+    if (!(w.pickList = NewPickList()) || !(w.previousPickList = NewPickList())) return false;
+    if (!AllocPickMarkerBuffers(w)) return false;
+    if (slot != kClipboardSlot && !(w.sceneState = CopyBlock(gWindowTemplate->sceneState, kSceneStateSize)))
+      return false;
+    if (!(w.fontTable = Allocate<std::uint8_t>(kFontTableSize))) return false;
+    if (!(w.colorTable = NewColorTable())) return false;
+    if (w.colorTable->colorCount == 240)
+      *p.projectFlags |= 8;
+    else
+      *p.projectFlags &= ~8;
+  }
+  if (InitWindowJournal(slot) != 0) return false;
+  {
+    WindowRecord& w = gWindowRecords[slot];
+    ProjectModel& p = w.project;
+    if (!(w.title = Allocate<std::uint8_t>(kTitleSize))) return false;
+    if (!(w.modified = NewShortCell(0)) || !(w.hasFile = NewShortCell(0))) return false;
+    // The group root.
+    *p.lastGroupNode = 0;
+    *p.workingGroup = 0;
+    *p.currentGroup = 0;
+  }
+  if (GrowGroupNodes(slot, kGroupNodeChunk) != 0) return false;
+  {
+    WindowRecord& w = gWindowRecords[slot];
+    InsertGroupNode(slot, w.project.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
+    if (!(w.deviceResolution = Allocate<double>())) return false;
+    *w.deviceResolution = kScreenPixelsPerInch;
+    if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
+    *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr};
+    if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
+    if (!(w.symbolReferences = Allocate<SymbolReferences>())) return false;
+    *w.symbolReferences = {-1, 0, nullptr};
+    if (w.activePlane == 3 || w.activePlane == 7) w.arbitraryPlaneFlag = 1;
+    if (!(w.redrawSettings = Allocate<std::uint8_t>(kRedrawSettingsSize))) return false;
+    if (!(w.redrawBuffer = Allocate<RedrawBuffer>())) return false;
+    w.selectionCriteria = nullptr;
+    w.criteriaWord = 0;
+    if (slot >= kFirstDocumentSlot && !(w.selectionCriteria = Allocate<std::uint8_t>(kSelectionCriteriaSize)))
+      return false;
+    if (NewAttributeTagTable(&w.attributeTable) != 0) return false;
+    if (!(w.lights = NewNamedList(kLightItemSize)) || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize)))
+      return false;
+    for (std::uint8_t*& state : w.renderSceneStates)
+      if (!(state = CopyBlock(gWindowTemplate->renderSceneStates[0], kRenderSceneStateSize))) return false;
+    if (!(w.objectNameCounter = NewCell(0)) || !(w.groupNameCounter = NewCell(0))) return false;
+    if (!(w.groupAttributes = Allocate<AttributeStore>())) return false;
+    InitAttributeStore(w.groupAttributes);
+  }
+  return SetGroupName(slot, 0, kTagName, "Group Root") == 0;
 }
 
 }  // namespace
 
+void InitWindowTemplate() {
+  if (!gWindowTemplate) {
+    gWindowTemplate = Allocate<WindowRecord>();
+    if (!gWindowTemplate) return;
+  }
+  WindowRecord& t = *gWindowTemplate;
+  std::uint8_t* sceneState = t.sceneState;
+  std::int32_t* flags = t.project.projectFlags;
+  std::uint8_t* renderState = t.renderSceneStates[0];
+  std::memset(&t, 0, sizeof t);
+  if (!sceneState) sceneState = Allocate<std::uint8_t>(kSceneStateSize);
+  if (!flags) flags = NewCell(0);
+  if (!renderState) renderState = Allocate<std::uint8_t>(kRenderSceneStateSize);
+  t.sceneState = sceneState;
+  t.project.projectFlags = flags;
+  t.renderSceneStates[0] = renderState;
+
+  t.slotState = kSlotFree;
+  for (std::int16_t& f : t.viewChanged) f = 1;
+  t.viewHistoryIndex = -1;
+  for (int i = 0; i < 3; ++i) {
+    t.worldExtent[i] = -96000.0;
+    t.worldExtent[3 + i] = 96000.0;
+  }
+  SetAngles(t, 1.0471975511965976, 0.0, 0.5235987755982988);
+  t.outerRect = {-2000, -2000, 2000, 2000};
+  // The screen's bounds, inset for the frame.
+  t.defaultWindowRect = {33, 40, 1024 - 3, 768 - 3};
+  t.planeDisplay[0] = 1;
+  t.activePlane = 0;
+  t.planeLock = 0;
+  t.planeWord = -1;
+  t.standardView = -1;
+  const std::int16_t viewWords[5] = {355, 12, 10, -1, -1};
+  std::memcpy(t.viewWords, viewWords, sizeof viewWords);
+  t.displayMode = kDisplayWireFrame;
+  const std::uint8_t options[15] = {1, 2, 4, 0, 4, 5, 7, 0, 255, 0, 0, 0, 0, 1, 0};
+  std::memcpy(t.modeOptions, options, sizeof options);
+  t.displayFloat = 12.0f;
+  const double doubles[5] = {0.7853981633974483, 1.0, 1.0, 0.5235987755982988, 24.0};
+  std::memcpy(t.displayDoubles, doubles, sizeof doubles);
+  t.hither = 144.0;
+  t.yon = 2000.0;
+  t.viewAngle = 0.5236;
+  t.centreOfInterest = {0, 0, 0};
+  t.eyePoint = {0, 0, 700};
+  t.perspectivePoints[0] = {64, -32, 0};
+  t.perspectivePoints[1] = {472, -204, 300};
+  t.spin = 1.5707963267948966;
+  t.spinLimit = 2.443460952792061;
+  t.lastProjection = -1;
+  t.projectionCapacity = 0;
+  t.project.spareWord = 0;
+  if (flags) *flags = 11;
+  const double isometric[9] = {0.5235987755982988, 1.0471975511965976, 0, 1.0, 1.0, 1.0, 0.7853981633974483, 0, 1.0};
+  std::memcpy(t.isometricOblique, isometric, sizeof isometric);
+  if (sceneState) {
+    std::memset(sceneState, 0, kSceneStateSize);
+    const std::int16_t minusOne = -1;
+    const double half = 0.5;
+    const float closing = -1.0f;
+    std::memcpy(sceneState + 2, &minusOne, sizeof minusOne);
+    std::memcpy(sceneState + 4, &half, sizeof half);
+    std::memcpy(sceneState + kSceneStateSize - sizeof closing, &closing, sizeof closing);
+  }
+  ClearPreviewBuffer(&t.cursorPreview);
+  ClearPreviewBuffer(&t.dragPreview);
+  ClearPreviewBuffer(&t.sharedPreview);
+}
+
 std::int16_t GrowWindowRecords(std::int16_t n) {
   if (n <= 0) return 1;
   std::int32_t count = gWindowSlotCount + n;
+  if (count > INT16_MAX) return 1;
   if (!gWindowRecords) {
     gWindowRecords = reinterpret_cast<WindowRecord*>(NewPtrClear(static_cast<std::uint32_t>(sizeof(WindowRecord) * count)));
     if (!gWindowRecords) {
@@ -80,58 +347,41 @@ std::int16_t GrowWindowRecords(std::int16_t n) {
   return 0;
 }
 
+std::int16_t FindFreeWindowSlot() {
+  for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+    if (gWindowRecords[s].slotState == kSlotFree) return s;
+  if (gHighestWindowSlot < gWindowSlotCount - 1) {
+    ++gHighestWindowSlot;
+    if (gHighestWindowSlot < kFirstDocumentSlot) gHighestWindowSlot = kFirstDocumentSlot;
+    return gHighestWindowSlot < gWindowSlotCount ? gHighestWindowSlot : -1;
+  }
+  return -1;
+}
+
+bool HasFreeWindowSlots(std::int16_t n) {
+  std::int32_t free = 0;
+  for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+    if (gWindowRecords[s].slotState == kSlotFree) ++free;
+  std::int32_t firstUnused = gHighestWindowSlot + 1 < kFirstDocumentSlot ? kFirstDocumentSlot : gHighestWindowSlot + 1;
+  if (gWindowSlotCount > firstUnused) free += gWindowSlotCount - firstUnused;
+  return free >= n;
+}
+
 std::int16_t InitWindowRecord(std::int16_t slot, std::int16_t kind) {
-  std::memset(&gWindowRecords[slot], 0, sizeof(WindowRecord));
-  bool ok = true;
-  {
-    WindowRecord& w = gWindowRecords[slot];
-    w.kind = kind;
-    w.previousWindow = w.nextWindow = slot;
-    w.windowNumber = 1;
-    w.lastProjection = -1;
-    ProjectModel& p = w.project;
-    ok = (p.lastObject = newCell(-1)) && (p.objectCapacity = newCell(0)) && (p.lastGroupNode = newCell(-1)) &&
-         (p.groupNodeCapacity = newCell(0)) && (p.workingGroup = newCell(-1)) && (p.currentGroup = newCell(-1)) &&
-         (p.projectFlags = newCell(11)) && (w.objectNameCounter = newCell(0)) && (w.groupNameCounter = newCell(0));
-    if (ok) {
-      p.unitSettings = reinterpret_cast<std::uint8_t*>(NewPtrClear(32));
-      p.settingsBlock = NewHandle(148);
-      w.layers = allocate<LayerList>();
-      w.pickList = allocate<PickList>();
-      w.redrawBuffer = allocate<RedrawBuffer>();
-      w.groupAttributes = allocate<AttributeStore>();
-      w.arbitraryPlane = newIdentityPlane();
-      MemError();
-      ok = p.unitSettings && p.settingsBlock && w.layers && w.pickList && w.redrawBuffer && w.groupAttributes &&
-           w.arbitraryPlane && NewAttributeTagTable(&w.attributeTable) == 0;
-    }
-    if (ok) {
-      w.pickList->last = -1;
-      InitAttributeStore(w.groupAttributes);
-      LayerList& layers = *w.layers;
-      layers.lastLayer = -1;
-      ok = GrowLayerList(&layers, 20) == 0;
-      if (ok) {
-        layers.lastLayer = 0;
-        std::memset(layers.layers[0].name, 0, sizeof layers.layers[0].name);
-        std::strcpy(layers.layers[0].name, "layer 1");
-        layers.layers[0].next = -1;
-        layers.firstInOrder = 0;
-        layers.activeLayer = 0;
-      }
-    }
-    if (ok) {
-      *p.lastGroupNode = 0;
-      *p.workingGroup = 0;
-      *p.currentGroup = 0;
-    }
+  if (!ValidSlot(slot)) return -1;
+  CopyTemplate(slot);
+  if (!gWindowTemplate) {
+    std::memset(&gWindowRecords[slot], 0, sizeof(WindowRecord));
+    ReportMemoryError(-1, -1);
+    return -1;
   }
-  if (ok) ok = GrowGroupNodes(slot, 0) == 0;
-  if (ok) {
-    InsertGroupNode(slot, gWindowRecords[slot].project.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
-    ok = SetGroupName(slot, 0, kTagName, "Group Root") == 0;
-  }
-  if (!ok) {
+  WindowRecord& w = gWindowRecords[slot];
+  w.previousWindow = w.nextWindow = slot;
+  w.kind = kind;
+  w.windowNumber = 1;
+  w.tilePosition = 0;
+  if (kind == kSecondWindowKind && (w.projectionKind & 2)) w.projectionKind &= ~2;
+  if (!BuildProject(slot)) {
     ReportMemoryError(-1, -1);
     FreeWindowRecord(slot);
     return -1;
@@ -140,42 +390,116 @@ std::int16_t InitWindowRecord(std::int16_t slot, std::int16_t kind) {
 }
 
 std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
-  std::memset(&gWindowRecords[slot], 0, sizeof(WindowRecord));
-  RedrawBuffer* buffer = allocate<RedrawBuffer>();
-  ReferencePlane* plane = newIdentityPlane();
-  if (!buffer || !plane) {
-    release(buffer);
-    release(plane);
+  if (!ValidSlot(source) || !ValidSlot(slot) || source == slot) return -1;
+  CopyTemplate(slot);
+  WindowRecord& w = gWindowRecords[slot];
+  const WindowRecord& s = gWindowRecords[source];
+  // The window's own blocks first: it joins the ring only once they all exist.
+  bool ok = gWindowTemplate && AllocPickMarkerBuffers(w) && (w.arbitraryPlane = NewPlaneLike(s.arbitraryPlane));
+  if (!ok) {
+    Release(w.pickMarkers);
+    Release(w.arbitraryPlane);
+    std::memset(&w, 0, sizeof w);
     ReportMemoryError(-11, 1);
     return -1;
   }
-  WindowRecord& w = gWindowRecords[slot];
-  const WindowRecord& s = gWindowRecords[source];
+  w.redrawBuffer = Allocate<RedrawBuffer>();
+  if (!w.redrawBuffer) {
+    Release(w.pickMarkers);
+    Release(w.arbitraryPlane);
+    std::memset(&w, 0, sizeof w);
+    return memFullErr;
+  }
+
+  w.kind = s.kind;
   std::int16_t highest = 0;
   std::int16_t r = source;
   for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
     if (gWindowRecords[r].windowNumber > highest) highest = gWindowRecords[r].windowNumber;
     r = gWindowRecords[r].nextWindow;
-    if (r == source) break;
+    if (r == source || !ValidSlot(r)) break;
   }
-  w.kind = s.kind;
   w.windowNumber = static_cast<std::int16_t>(highest + 1);
+  w.tilePosition = 0;
+
+  // Shared with the source.
   w.project = s.project;
-  w.layers = s.layers;
+  w.journal = s.journal;
+  w.journalEnd = s.journalEnd;
+  w.journalNewest = s.journalNewest;
+  w.undoNames = s.undoNames;
   w.pickList = s.pickList;
+  w.previousPickList = s.previousPickList;
+  w.sceneState = s.sceneState;
+  w.fontTable = s.fontTable;
+  w.colorTable = s.colorTable;
+  w.unitFormat = s.unitFormat;
+  w.namedViews = s.namedViews;
+  w.layers = s.layers;
+  w.namedPlanes = s.namedPlanes;
+  w.title = s.title;
+  w.hasFile = s.hasFile;
+  w.modified = s.modified;
+  w.arbitraryPlaneFlag = s.arbitraryPlaneFlag;
+  w.symbolLibraries = s.symbolLibraries;
+  w.symbolReferences = s.symbolReferences;
+  w.redrawSettings = s.redrawSettings;
+  w.selectionCriteria = s.selectionCriteria;
+  w.criteriaWord = s.criteriaWord;
+  w.deviceResolution = s.deviceResolution;
   w.attributeTable = s.attributeTable;
+  w.lights = s.lights;
+  w.surfaceStyles = s.surfaceStyles;
+  w.renderSceneStates[0] = s.renderSceneStates[0];
+  w.renderSceneStates[1] = s.renderSceneStates[1];
   w.objectNameCounter = s.objectNameCounter;
   w.groupNameCounter = s.groupNameCounter;
   w.groupAttributes = s.groupAttributes;
+
+  // The source's view.
   std::memcpy(w.viewRect, s.viewRect, sizeof w.viewRect);
-  w.drawingRect = s.drawingRect;
-  w.activePlane = s.activePlane;
-  w.displayMode = s.displayMode;
+  std::memcpy(w.viewBlocks, s.viewBlocks, sizeof w.viewBlocks);
+  std::memcpy(w.planeDisplay, s.planeDisplay, sizeof w.planeDisplay);
+  w.displayScale = s.displayScale;
+  w.scale = s.scale;
   w.viewWidth = s.viewWidth;
-  *plane = *s.arbitraryPlane;
-  w.arbitraryPlane = plane;
-  w.redrawBuffer = buffer;
-  w.lastProjection = -1;
+  w.viewHeight = s.viewHeight;
+  w.pixelWidth = s.pixelWidth;
+  w.pixelHeight = s.pixelHeight;
+  w.drawingRect = s.drawingRect;
+  w.defaultWindowRect = {s.defaultWindowRect.left + 20, s.defaultWindowRect.top + 20, s.defaultWindowRect.right + 20,
+                         s.defaultWindowRect.bottom + 20};
+  std::memcpy(w.unitSteps, s.unitSteps, sizeof w.unitSteps);
+  std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);
+  std::memcpy(w.angleCos, s.angleCos, sizeof w.angleCos);
+  std::memcpy(w.angleSin, s.angleSin, sizeof w.angleSin);
+  w.inputPlane = s.inputPlane;
+  w.activePlane = s.activePlane;
+  w.planeLock = s.planeLock;
+  w.planeWord = s.planeWord;
+  w.gridSnap = s.gridSnap;
+  w.directionSnap = s.directionSnap;
+  w.objectSnap = s.objectSnap;
+  w.projectionKind = s.projectionKind;
+  w.recompute = s.recompute;
+  w.standardView = s.standardView;
+  std::memcpy(w.viewWords, s.viewWords, sizeof w.viewWords);
+  w.displayMode = s.displayMode;
+  w.surfaceRenderOptions = s.surfaceRenderOptions;
+  w.quickPaintOptions = s.quickPaintOptions;
+  std::memcpy(w.modeOptions, s.modeOptions, sizeof w.modeOptions);
+  w.displayFloat = s.displayFloat;
+  std::memcpy(w.displayDoubles, s.displayDoubles, sizeof w.displayDoubles);
+  w.hither = s.hither;
+  w.yon = s.yon;
+  w.viewAngle = s.viewAngle;
+  w.centreOfInterest = s.centreOfInterest;
+  w.eyePoint = s.eyePoint;
+  std::memcpy(w.perspectivePoints, s.perspectivePoints, sizeof w.perspectivePoints);
+  w.spin = s.spin;
+  w.spinLimit = s.spinLimit;
+  std::memcpy(w.isometricOblique, s.isometricOblique, sizeof w.isometricOblique);
+
   // Linked in right after the source.
   std::int16_t next = s.nextWindow;
   w.previousWindow = source;
@@ -186,42 +510,102 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
 }
 
 std::int16_t DetachProjectWindow(std::int16_t slot) {
-  freeProjectionCache(gWindowRecords[slot], slot);
+  if (!ValidSlot(slot)) return 0;
+  FreeProjectionCache(slot);
   WindowRecord& w = gWindowRecords[slot];
-  release(w.redrawBuffer);
-  release(w.arbitraryPlane);
-  std::memset(&w, 0, sizeof w);
+  ProjectModel empty{};
+  w.project = empty;
+  w.journal = nullptr;
+  w.journalEnd = w.journalNewest = nullptr;
+  w.undoNames = nullptr;
+  w.pickList = w.previousPickList = nullptr;
+  w.sceneState = nullptr;
+  w.fontTable = nullptr;
+  w.colorTable = nullptr;
+  w.unitFormat = nullptr;
+  w.namedViews = w.namedPlanes = nullptr;
+  w.layers = nullptr;
+  w.title = nullptr;
+  w.hasFile = w.modified = nullptr;
+  w.symbolLibraries = nullptr;
+  w.symbolReferences = nullptr;
+  w.redrawSettings = nullptr;
+  w.selectionCriteria = nullptr;
+  w.deviceResolution = nullptr;
+  w.attributeTable = nullptr;
+  w.lights = w.surfaceStyles = nullptr;
+  w.renderSceneStates[0] = w.renderSceneStates[1] = nullptr;
+  w.objectNameCounter = w.groupNameCounter = nullptr;
+  w.groupAttributes = nullptr;
+  Release(w.pickMarkers);
+  Release(w.underlay);
+  Release(w.arbitraryPlane);
+  FreePreviewBuffer(&w.cursorPreview);
+  Release(w.redrawBuffer);
+  w.slotState = kSlotFree;
+  w.window = nullptr;
   return 0;
 }
 
 void FreeWindowRecord(std::int16_t slot) {
-  if (gWindowRecords[slot].project.lastObject && gWindowRecords[slot].project.objects)
-    DeleteAllObjects(slot, 1);
-  freeProjectionCache(gWindowRecords[slot], slot);
+  if (!ValidSlot(slot)) return;
+  {
+    WindowRecord& w = gWindowRecords[slot];
+    if (slot != kClipboardSlot && w.sceneState) {
+      if (gWindowRecords[kClipboardSlot].sceneState == w.sceneState) gWindowRecords[kClipboardSlot].sceneState = nullptr;
+      Release(w.sceneState);
+    }
+  }
+  if (gWindowRecords[slot].project.lastObject && gWindowRecords[slot].project.objects) DeleteAllObjects(slot, 1);
+  FreeProjectionCache(slot);
+  FreeWindowJournal(slot);
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel& p = w.project;
-  release(p.objects);
-  release(p.groupNodes);
-  release(p.workingGroup);
-  release(p.currentGroup);
-  release(p.lastGroupNode);
-  release(p.groupNodeCapacity);
-  release(p.lastObject);
-  release(p.objectCapacity);
-  release(p.unitSettings);
+  Release(p.objects);
+  Release(p.groupNodes);
+  Release(p.workingGroup);
+  Release(p.currentGroup);
+  Release(p.lastGroupNode);
+  Release(p.groupNodeCapacity);
+  Release(p.lastObject);
+  Release(p.objectCapacity);
+  FreeViewList(w.namedViews);
+  if (w.layers) Release(w.layers->layers);
+  Release(w.layers);
+  FreeViewList(w.namedPlanes);
+  Release(w.unitFormat);
   if (p.settingsBlock) DisposeHandle(p.settingsBlock);
   p.settingsBlock = nullptr;
-  release(p.projectFlags);
-  if (w.layers) release(w.layers->layers);
-  release(w.layers);
-  if (w.pickList) release(w.pickList->entries);
-  release(w.pickList);
-  release(w.redrawBuffer);
-  release(w.arbitraryPlane);
+  Release(p.unitSettings);
+  Release(p.projectFlags);
+  FreePickList(w.pickList);
+  FreePickList(w.previousPickList);
+  Release(w.pickMarkers);
+  Release(w.fontTable);
+  FreeColorTable(w.colorTable);
+  Release(w.title);
+  Release(w.hasFile);
+  Release(w.modified);
+  if (w.symbolLibraries) FreeNamedList(w.symbolLibraries->styles);
+  Release(w.symbolLibraries);
+  Release(w.symbolReferences);
+  Release(w.deviceResolution);
+  Release(w.underlay);
+  Release(w.selectionCriteria);
+  Release(w.redrawBuffer);
+  Release(w.redrawSettings);
   FreeAttributeTagTable(&w.attributeTable);
-  release(w.objectNameCounter);
-  release(w.groupNameCounter);
+  FreeNamedList(w.lights);
+  FreeNamedList(w.surfaceStyles);
+  Release(w.renderSceneStates[0]);
+  Release(w.renderSceneStates[1]);
+  Release(w.objectNameCounter);
+  Release(w.groupNameCounter);
   if (w.groupAttributes) FreeAttributeStore(w.groupAttributes);
-  release(w.groupAttributes);
-  std::memset(&w, 0, sizeof w);
+  Release(w.groupAttributes);
+  Release(w.arbitraryPlane);
+  FreePreviewBuffer(&w.cursorPreview);
+  FreePreviewBuffer(&w.dragPreview);
+  w.slotState = kSlotFree;
+  w.window = nullptr;
 }

@@ -24,7 +24,7 @@ struct NamedList;
 struct PickList;
 struct RedrawBuffer;
 struct ReferencePlane;
-struct UndoJournal;
+struct FileStreamRecord;
 
 constexpr std::int16_t kModelWindowKind = 5;
 constexpr std::int16_t kSecondWindowKind = 18;  // skipped by redraws and object erasing
@@ -170,7 +170,7 @@ struct WindowRecord {
   std::int32_t projectionCapacity;
   ProjectionRecord* projections;
   // Undo journal (shared)
-  UndoJournal* journal;
+  FileStreamRecord* journal;  // the journal file record
   std::int32_t* journalEnd;     // position just behind the newest step
   std::int32_t* journalNewest;  // header position of the newest step, -1 none
   std::uint8_t* undoNames;      // six name bytes

@@ -7,3 +7,5 @@ void FatalError(std::int16_t id, std::int16_t code) {
   std::fprintf(stderr, "Id = %d : %d\n", id, code);
   std::exit(0);
 }
+
+std::int16_t gScratchFolder = -1;

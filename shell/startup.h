@@ -6,3 +6,7 @@
 #include <cstdint>
 
 [[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
+
+// The folder number of the scratch folder (journals and other scratch files),
+// -1 until start-up has chosen it.
+extern std::int16_t gScratchFolder;

@@ -1,0 +1,12 @@
+// Lights shown in model windows, in their least form until the display modes
+// land: invalidating and deselecting are counted.
+#pragma once
+
+#include <cstdint>
+
+// light: the record, or null to use the index.
+void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t index);
+void InvalidateAllLightsInViews(std::int16_t window);
+void DeselectLight(std::int16_t window, std::int16_t light);
+
+extern std::int32_t gLightInvalidations;
