@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "scratch_fixture.h"
+#include "shell/tooldispatch.h"
+#include "tools/options/toolstate.h"
+
+namespace {
+
+class UndoNames : public ScratchProject {
+ protected:
+  void SetUp() override {
+    ScratchProject::SetUp();
+    gUndoMenuShown = gRedoMenuShown = -1;
+    RecordedMenuTexts().clear();
+  }
+  std::uint8_t* names() { return window().undoNames; }
+};
+
+TEST(UndoNameTable, ToolsAndTheirOptions) {
+  struct Row {
+    std::int16_t tool;
+    std::int16_t* option;
+    std::int16_t value;
+    std::uint8_t name;
+  };
+  const Row rows[] = {
+      {210, nullptr, 0, 3},
+      {-72, nullptr, 0, 72},
+      {367, nullptr, 0, 0},
+      {999, nullptr, 0, 0},
+      {291, &gTransformCopyMode, 3, 109},  // Rotate (Multi-Copy)
+      {291, &gTransformCopyMode, 2, 51},   // Rotate (Copy)
+      {291, &gTransformCopyMode, 4, 42},   // Rotate
+      {349, &gTrimSplitCode, 4, 102},      // Split Two Objects
+      {349, &gTrimSplitCode, 10, 89},
+      {349, &gTrimSplitCode, 11, 0},
+      {212, &gRevolutionKind, 3, 161},
+      {212, &gRevolutionKind, 6, 0},
+      {216, &gSectionKind, 7, 24},
+      {233, &gShapeObjectType, 205, 2},
+      {305, &gSeparateKind, 2, 149},
+      {316, &gSmoothingOption, 0x40, 68},
+      {316, &gSmoothingOption, 0x42, 67},
+      {319, &gTextureMapOption, 2, 167},
+      {347, &gPlainRoundingTarget, 2, 135},
+      {364, &gLineEditKind, 9, 128},
+      {374, &gPrimitiveKind, 8, 0},
+  };
+  for (const Row& r : rows) {
+    std::int16_t saved = r.option ? *r.option : 0;
+    if (r.option) *r.option = r.value;
+    EXPECT_EQ(UndoNameForTool(r.tool), r.name) << r.tool << " option " << r.value;
+    if (r.option) *r.option = saved;
+  }
+  gAttachEntireObject = 0;
+  gTransformCopyMode = 1;
+  EXPECT_EQ(UndoNameForTool(332), 96);
+  gTransformCopyMode = 0;
+  EXPECT_EQ(UndoNameForTool(332), 95);
+  gMeshMoveFamily = 2;
+  gDeformationKind = 6;
+  EXPECT_EQ(UndoNameForTool(342), 159);
+  gMeshMoveFamily = 0;
+  gDeformationKind = 0;
+}
+
+TEST_F(UndoNames, ChoosingToolsProposesNamesAndKeepsTheOneBefore) {
+  names()[kUndoName] = 27;  // Union is the newest step
+  SetUndoNameForTool(kSlot, 210);
+  EXPECT_EQ(names()[kUndoName], 3);
+  EXPECT_EQ(names()[kNamePending], 1);
+  EXPECT_EQ(names()[kSavedUndoName], 27);
+  SetUndoNameForTool(kSlot, 211);
+  EXPECT_EQ(names()[kUndoName], 4);
+  EXPECT_EQ(names()[kSavedUndoName], 27) << "the name from before the first choice stays";
+  SetUndoNameForTool(kSlot, kPickToolId);
+  EXPECT_EQ(names()[kUndoName], 4) << "the pick tool changes no name byte";
+  window().kind = kSecondWindowKind;
+  SetUndoNameForTool(kSlot, 300);
+  EXPECT_EQ(names()[kUndoName], 4) << "only modeling windows";
+  window().kind = kModelWindowKind;
+}
+
+TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
+  SetUndoMenuText(kSlot, 3);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
+  unsigned char shown[256];
+  GetMenuItemText(GetMenuHandle(kEditMenu), kEditUndo, shown);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(shown + 1), shown[0]), "Undo Extruded Object");
+  std::size_t calls = RecordedMenuTexts().size();
+  SetUndoMenuText(kSlot, 3);
+  EXPECT_EQ(RecordedMenuTexts().size(), calls) << "the index already shown does not touch the menu";
+  SetUndoMenuTextForLine(kSlot, 4);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Arc\tCtrl+Z");
+  SetUndoMenuText(kSlot, 3);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z") << "always rebuilt after a line";
+  SetRedoMenuText(kSlot, 42);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
+  SetRedoMenuText(-1, 0);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
+  window().kind = kSecondWindowKind;
+  SetUndoMenuText(kSlot, 5);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
+  window().kind = kModelWindowKind;
+}
+
+TEST_F(UndoNames, RefreshShowsTheUndoNameAndProposesAgain) {
+  names()[kUndoName] = 31;
+  names()[kRedoName] = 7;
+  gActiveToolId = 301;
+  RefreshUndoMenuText(kSlot);
+  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Group\tCtrl+Z");
+  EXPECT_EQ(names()[kRedoName], 0);
+  EXPECT_EQ(names()[kUndoName], 32);
+  EXPECT_EQ(names()[kSavedUndoName], 31);
+  gActiveToolId = kPickToolId;
+}
+
+}  // namespace
