@@ -280,7 +280,9 @@ void ExpectSameObject(const ObjectRecord& a, const ObjectRecord& b) {
     EXPECT_EQ(s.values[i].tagPosition, t.values[i].tagPosition);
     EXPECT_EQ(s.values[i].offset, t.values[i].offset);
   }
-  if (s.lastData >= 0) EXPECT_EQ(0, std::memcmp(s.data, t.data, static_cast<std::size_t>(s.lastData) + 1));
+  if (s.lastData >= 0) {
+    EXPECT_EQ(0, std::memcmp(s.data, t.data, static_cast<std::size_t>(s.lastData) + 1));
+  }
 
   ASSERT_EQ(a.text == nullptr, b.text == nullptr);
   if (a.text) {
