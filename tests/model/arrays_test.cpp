@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "input/picklist.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
 #include "platform/win32/memory.h"
@@ -72,6 +73,14 @@ TEST_F(Arrays, SixteenBitGrowerRefusesTheLimitAndKeepsItsBlock) {
   ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
   EXPECT_TRUE(RecordedMemoryErrors()[0].internalLimit);
   EXPECT_EQ(gInternalLimitFlag, 0);
+
+  PickList picks{-1, 0, nullptr};
+  ASSERT_EQ(GrowPickList(&picks, 3), 0);
+  EXPECT_EQ(picks.capacity, 10);
+  picks.last = 32760;
+  EXPECT_EQ(GrowPickList(&picks, 10), 1);
+  EXPECT_EQ(picks.capacity, 10);
+  DisposePtr(reinterpret_cast<Ptr>(picks.entries));
 
   LayerList layers{nullptr, -1, 0, 0, 0, 0};
   ASSERT_EQ(GrowLayerList(&layers, 0), 0);
