@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 
@@ -19,7 +20,16 @@ constexpr OSType kDataType = 0x56444154;     // 'VDAT'
 // reach the file that was named.
 bool IsPlainReadMode(const char* mode) { return mode[0] == 'r' && !std::strchr(mode, '+'); }
 
+// A file marked read-only cannot be opened to write, whoever runs the program.
 std::FILE* OpenHostFile(const char* path, const char* mode) {
+  const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  if (writes) {
+    const win32::DWORD attributes = win32::GetFileAttributesA(path);
+    if (attributes != win32::INVALID_FILE_ATTRIBUTES && (attributes & win32::FILE_ATTRIBUTE_READONLY)) {
+      errno = EACCES;
+      return nullptr;
+    }
+  }
   std::string host = win32::HostPath(path);
   return std::fopen(host.c_str(), mode);
 }
