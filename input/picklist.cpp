@@ -17,16 +17,6 @@ std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
 std::int32_t gPickListDraws = 0;
 std::int32_t gPickListErasures = 0;
 
-std::int16_t GrowPickList(PickList* list, std::int16_t n) {
-  if (n <= list->capacity) return 0;
-  if (n >= kSixteenBitLimit) {
-    gInternalLimitFlag = 1;
-    return 1;
-  }
-  return GrowArray16(&list->entries, &list->capacity, sizeof(PickEntry),
-                     static_cast<std::int16_t>(n - list->capacity));
-}
-
 void ClearPickList(std::int16_t, PickList* list, std::int16_t erase) {
   if (erase && list->last >= 0) ++gPickListErasures;
   list->last = -1;

@@ -38,8 +38,6 @@ std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
 // group marks and the menu refresh are counted so that tests can see them.
 constexpr std::int16_t kHighlightColor = 5;
 
-// Makes room for at least n entries in all. 0, or 1 when the list cannot grow.
-std::int16_t GrowPickList(PickList* list, std::int16_t n);
 // Empties the list (its highlight erased first when asked).
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
 void DrawPickList(std::int16_t window, PickList* list, std::int16_t color, std::int16_t flag);
