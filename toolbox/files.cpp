@@ -15,8 +15,10 @@ win32::HGLOBAL gWorkingDirTable = nullptr;
 std::int16_t gWorkingDirCount = 0;
 std::string gStartFolder;  // current at start-up, put back at shutdown
 
+bool EnsureTable();
+
 WorkingDirEntry* LockTable() {
-  if (!gWorkingDirTable) return nullptr;
+  if (!gWorkingDirTable && !EnsureTable()) return nullptr;
   return static_cast<WorkingDirEntry*>(win32::GlobalLock(gWorkingDirTable));
 }
 
@@ -179,6 +181,32 @@ bool FileTimeFromCalendar(std::time_t t, win32::FILETIME* out) {
   return win32::SystemTimeToFileTime(&st, &local) && win32::LocalFileTimeToFileTime(&local, out);
 }
 
+// The program's folder as its module path names it, with a trailing backslash.
+std::string ApplicationFolder() {
+  char module[win32::MAX_PATH * 2];
+  win32::DWORD n = win32::GetModuleFileNameA(nullptr, module, sizeof module);
+  if (n == 0 || n >= sizeof module) return {};
+  std::string app(module, n);
+  std::size_t slash = app.rfind('\\');
+  if (slash == std::string::npos) return {};
+  app.resize(slash + 1);
+  return app;
+}
+
+// A table used before start-up made one (code run on its own, as in tests) is
+// made on first use with the program's folder as number 0; the current folder
+// is left as it is.
+bool EnsureTable() {
+  if (gWorkingDirTable) return true;
+  gWorkingDirTable = win32::GlobalAlloc(win32::GHND, sizeof(WorkingDirEntry) * kWorkingDirInitial);
+  if (!gWorkingDirTable) return false;
+  gWorkingDirCount = kWorkingDirInitial;
+  std::string app = ApplicationFolder();
+  std::int16_t folder;
+  if (!app.empty()) FindOrAddFolder(app, &folder);
+  return true;
+}
+
 }  // namespace
 
 std::int16_t InitWorkingDirectories() {
@@ -188,17 +216,10 @@ std::int16_t InitWorkingDirectories() {
   if (!gWorkingDirTable) return 1;
   gWorkingDirCount = kWorkingDirInitial;
 
-  char module[win32::MAX_PATH * 2];
-  win32::DWORD n = win32::GetModuleFileNameA(nullptr, module, sizeof module);
-  if (n > 0 && n < sizeof module) {
-    std::string app(module, n);
-    std::size_t slash = app.rfind('\\');
-    if (slash != std::string::npos) {
-      app.resize(slash + 1);
-      std::int16_t folder;
-      if (FindOrAddFolder(app, &folder) == noErr) win32::SetCurrentDirectoryA(WithoutTrailingBackslash(app).c_str());
-    }
-  }
+  std::string app = ApplicationFolder();
+  std::int16_t appFolder;
+  if (!app.empty() && FindOrAddFolder(app, &appFolder) == noErr)
+    win32::SetCurrentDirectoryA(WithoutTrailingBackslash(app).c_str());
   if (!gStartFolder.empty()) {
     std::string start = gStartFolder;
     if (!EndsWithBackslash(start)) start += '\\';
@@ -252,7 +273,7 @@ OSErr SetVol(const unsigned char* path, std::int16_t folder) {
 OSErr FlushVol(const unsigned char*, std::int16_t) { return noErr; }
 
 OSErr GetWorkingDirNumber(const char* path, std::int16_t* folder) {
-  if (!path || !gWorkingDirTable) return nsvErr;
+  if (!path || (!gWorkingDirTable && !EnsureTable())) return nsvErr;
   std::string p = path;
   if (!EndsWithBackslash(p)) p += '\\';
   if (p.size() > static_cast<std::size_t>(kFullPathLimit)) return bdNamErr;
