@@ -140,7 +140,7 @@ TEST_F(Windows, HiddenWindowsHaveNoJournalAndTheClipboardNoSceneState) {
     EXPECT_EQ(window(s).selectionCriteria, nullptr);
   }
   EXPECT_NE(window().selectionCriteria, nullptr);
-  // RECORD-HIDDEN
+  EXPECT_EQ(RecordUndoStep(0, kStepGroupTree, 0), 0) << "the hidden windows record nothing";
   EXPECT_TRUE(RecordedFileErrors().empty());
 }
 

@@ -1,0 +1,644 @@
+// Undo, redo, replay and reset. Undoing reads the newest step of a window's
+// journal, first writes into the redo journal a step that puts back the
+// present state, then restores the saved state; redoing does the same the
+// other way. Each step is read and checked whole before the model changes.
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "display/lights.h"
+#include "files/blocks.h"
+#include "model/undo.h"
+#include "model/undoio.h"
+#include "model/undonames.h"
+#include "shell/listpalettes.h"
+#include "toolbox/dialogs.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+
+using namespace undo_detail;
+
+namespace {
+
+// Compound steps may nest; no real operation nests anywhere near this deep.
+constexpr int kMaxCompoundDepth = 256;
+constexpr std::int16_t kResetAlert = 152;
+constexpr std::int16_t kLightNames = 3000;
+constexpr std::int16_t kLightNameIndex = 2;
+
+void EnableUndoItems(bool enable) {
+  EnableEditItem(kEditUndo, enable);
+  EnableEditItem(kEditReplay, enable);
+}
+
+void EnableRedoItems(bool enable) {
+  EnableEditItem(kEditRedo, enable);
+  EnableEditItem(kEditRedoAll, enable);
+}
+
+// How a step ended: the journal being read failed (reported here), or the
+// journal being written failed (reported by the writer, which restarted it).
+enum class Result { kDone, kReadFailed, kWriteFailed };
+
+struct StepOutcome {
+  Result result = Result::kDone;
+  std::int16_t code = 0;
+};
+
+StepOutcome ReadFailure(std::int16_t code) { return {Result::kReadFailed, code}; }
+StepOutcome WriteFailure() { return {Result::kWriteFailed, 0}; }
+
+bool ObjectInRange(std::int16_t window, std::int32_t object) {
+  return object >= 0 && object <= *gWindowRecords[window].project.lastObject;
+}
+
+bool LightInRange(std::int16_t window, std::int32_t light) {
+  const NamedList* lights = gWindowRecords[window].lights;
+  return lights && lights->items && light >= 0 && light <= lights->lastIndex;
+}
+
+bool NodeInRange(std::int16_t window, std::int32_t node) {
+  return node >= 0 && node <= *gWindowRecords[window].project.lastGroupNode;
+}
+
+// Removes an object's group node (when it has a valid one) and the object.
+void RemoveObject(std::int16_t window, std::int32_t object, std::int16_t erase) {
+  WindowRecord& w = gWindowRecords[window];
+  std::int32_t node = w.project.objects[object].groupNode;
+  if (NodeInRange(window, node) && w.project.groupNodes[node].kind == kNodeObject &&
+      w.project.groupNodes[node].item == object)
+    RemoveGroupNode(w.project.groupNodes, node);
+  DeleteObject(window, object, erase);
+}
+
+std::int16_t ReadHeader(std::FILE* stream, std::int32_t position, UndoStepHeader* h) {
+  std::uint8_t bytes[kUndoStepHeaderSize];
+  std::int16_t err = Seek(stream, position);
+  if (!err) err = TransferItems(ReadStream, stream, bytes, 1, sizeof bytes);
+  if (err) return err;
+  DecodeUndoStepHeader(bytes, h);
+  // Steps only ever link back to earlier ones, so the walk always ends.
+  if (h->backLink < -1 || h->backLink >= position) return kDamagedDataCode;
+  return 0;
+}
+
+// Records the present state into the redo journal. Without a redo journal
+// (it could not be made) undoing still works; only redo is lost.
+bool RecordRedo(std::int16_t window, std::uint8_t type, std::int32_t argument,
+                const std::vector<std::int32_t>* list = nullptr) {
+  if (!gRedoJournalFile.stream) return true;
+  return RecordUndoStepInJournal(window, type, argument, &gRedoJournalFile, &gRedoWritePosition, &gRedoLastStep,
+                                 list ? list->data() : nullptr, list ? static_cast<std::int32_t>(list->size()) : 0) != 0;
+}
+
+// A redo step with a payload of its own: the header, then what write() writes.
+template <class Write>
+bool WriteRedoStep(std::int16_t window, UndoStepHeader header, std::int32_t argument, std::int32_t second, Write write) {
+  if (!gRedoJournalFile.stream) return true;
+  std::int16_t err = WriteRedoStepHeader(&header, argument, second);
+  if (!err) err = write(gRedoJournalFile.stream);
+  if (!err && std::ferror(gRedoJournalFile.stream)) err = StreamErrorCode(gRedoJournalFile.stream);
+  if (!err) {
+    gRedoWritePosition = Tell(gRedoJournalFile.stream);
+    if (gRedoWritePosition < 0) err = ioErr;
+  }
+  if (err) {
+    ReportJournalError(window, &gRedoJournalFile, err);
+    return false;
+  }
+  return true;
+}
+
+void RefreshLights(std::int16_t window) {
+  RefreshListPalette(kLightsListPalette);
+  InvalidateAllLightsInViews(window);
+}
+
+// Restores the lights list from a scratch list read from a journal.
+std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
+  InvalidateAllLightsInViews(window);
+  std::int16_t err = PlaceLights(window, scratch);
+  RefreshLights(window);
+  return err;
+}
+
+std::int16_t PutLight(std::int16_t window, std::int16_t light, const std::vector<std::uint8_t>& bytes) {
+  NamedList* lights = gWindowRecords[window].lights;
+  InvalidateLightInViews(window, NamedItemAt(lights, light), light);
+  std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
+  DeselectLight(window, light);
+  InvalidateLightInViews(window, NamedItemAt(lights, light), light);
+  RefreshListPalette(kLightsListPalette);
+  return 0;
+}
+
+std::int16_t UndoStep(std::int16_t window, FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
+                      std::int16_t redraw, int depth);
+
+StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std::int32_t* N, std::int16_t R,
+                       const UndoStepHeader& H, const UndoStepHeader& redo, int depth) {
+  WindowRecord& w = gWindowRecords[W];
+  std::FILE* in = J->stream;
+  std::int16_t err = 0;
+  switch (H.type) {
+    case kStepCreated: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      std::int32_t counter;
+      if ((err = ReadInt32(in, &counter))) return ReadFailure(err);
+      const std::int32_t lastNode = *w.project.lastGroupNode;
+      bool written = WriteRedoStep(W, redo, H.argument, lastNode, [&](std::FILE* out) {
+        std::int16_t e = WriteObject(out, &w.project.objects[H.argument]);
+        if (!e) e = WriteGroupTree(W, lastNode + 1, out);
+        if (!e) e = WriteInt32(out, *w.objectNameCounter);
+        return e;
+      });
+      if (!written) return WriteFailure();
+      RemoveObject(W, H.argument, R);
+      *w.objectNameCounter = counter;
+      return {};
+    }
+    case kStepPickedRemoved:
+    case kStepPickedChanged: {
+      std::vector<std::int32_t> objects;
+      if ((err = ReadObjectList(in, H.argument, W, &objects))) return ReadFailure(err);
+      SavedObjects saved;
+      for (std::size_t k = 0; k < objects.size(); ++k)
+        if ((err = saved.Read(in, W))) return ReadFailure(err);
+      SavedTree tree;
+      if (H.type == kStepPickedRemoved) {
+        if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
+        bool written = WriteRedoStep(W, redo, H.argument, H.second,
+                                     [&](std::FILE* out) { return WriteObjectList(out, objects); });
+        if (!written) return WriteFailure();
+      } else if (!RecordRedo(W, kStepPickedChanged, 0, &objects)) {
+        return WriteFailure();
+      }
+      for (std::size_t k = 0; k < objects.size(); ++k) {
+        std::int32_t o = objects[k];
+        if (H.type == kStepPickedChanged || ObjectSlotInUse(&w.project.objects[o])) DeleteObject(W, o, R);
+        saved.Place(k, W, o);
+        if (R && H.type == kStepPickedChanged) RedrawObjectInViews(W, o, 2);
+        if (R && H.type == kStepPickedRemoved) DrawRestoredObjectInViews(W, o, gReplayRunning ? 0 : 1);
+        SpinBusyCursor(1);
+      }
+      if (H.type == kStepPickedRemoved) PlaceGroupTree(W, &tree);
+      return {};
+    }
+    case kStepGroupTree: {
+      SavedTree tree;
+      if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
+      if (!RecordRedo(W, kStepGroupTree, 0)) return WriteFailure();
+      PlaceGroupTree(W, &tree);
+      return {};
+    }
+    case kStepCompound: {
+      if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
+      *N = H.backLink;
+      for (std::int32_t k = 0; k < H.argument; ++k) {
+        // A compound of more steps than the journal holds is damage.
+        if (*N == -1) return ReadFailure(kDamagedDataCode);
+        if (!UndoStep(W, J, E, N, R, depth + 1)) return {Result::kWriteFailed, 0};
+      }
+      if (!RecordRedo(W, kStepCompound, H.argument)) return WriteFailure();
+      return {};
+    }
+    case kStepObjectRemoved: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedObjects saved;
+      SavedTree tree;
+      if ((err = saved.Read(in, W)) || (err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
+      if (!WriteRedoStep(W, redo, H.argument, H.second, [](std::FILE*) -> std::int16_t { return 0; }))
+        return WriteFailure();
+      if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, R);
+      saved.Place(0, W, H.argument);
+      PlaceGroupTree(W, &tree);
+      if (R) DrawRestoredObjectInViews(W, H.argument, gReplayRunning ? 0 : 1);
+      return {};
+    }
+    case kStepObjectChanged: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedObjects saved;
+      if ((err = saved.Read(in, W))) return ReadFailure(err);
+      if (!RecordRedo(W, kStepObjectChanged, H.argument)) return WriteFailure();
+      DeleteObject(W, H.argument, R);
+      saved.Place(0, W, H.argument);
+      if (R) RedrawObjectInViews(W, H.argument, 2);
+      return {};
+    }
+    case kStepCoordinates: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedCoordinates saved;
+      if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
+      if (!RecordRedo(W, kStepCoordinates, H.argument)) return WriteFailure();
+      PlaceCoordinates(&w.project.objects[H.argument], saved);
+      if (R) RedrawObjectInViews(W, H.argument, 2);
+      return {};
+    }
+    case kStepSelection: {
+      std::vector<PickEntry> entries;
+      if ((err = ReadPickEntries(in, H.argument, W, &entries))) return ReadFailure(err);
+      if (!RecordRedo(W, kStepSelection, 0)) return WriteFailure();
+      if ((err = PlacePickEntries(W, entries, R))) return ReadFailure(err);
+      return {};
+    }
+    case kStepLights:
+    case kStepLightsDeleted: {
+      if (!w.lights) return ReadFailure(kDamagedDataCode);
+      NamedList scratch;
+      err = ReadLights(in, H.argument, w.lights, &scratch);
+      if (!err && !RecordRedo(W, H.type, 0)) {
+        DisposeNamedList(&scratch);
+        return WriteFailure();
+      }
+      if (!err) err = RestoreLights(W, &scratch);
+      DisposeNamedList(&scratch);
+      if (err) return ReadFailure(err);
+      return {};
+    }
+    case kStepLightAdded: {
+      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      auto light = static_cast<std::int16_t>(H.argument);
+      void* item = NamedItemAt(w.lights, light);
+      bool written = WriteRedoStep(W, redo, light, NamedItemAt(w.lights, light)->previous,
+                                   [&](std::FILE* out) { return WriteLight(out, item); });
+      if (!written) return WriteFailure();
+      InvalidateLightInViews(W, item, light);
+      DeleteNamedItem(W, w.lights, light, kLightNames, kLightNameIndex, -1);
+      RefreshListPalette(kLightsListPalette);
+      return {};
+    }
+    case kStepLightChanged: {
+      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      auto light = static_cast<std::int16_t>(H.argument);
+      std::vector<std::uint8_t> bytes;
+      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
+      if (!RecordRedo(W, kStepLightChanged, light)) return WriteFailure();
+      PutLight(W, light, bytes);
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std::int32_t* N, std::int16_t R,
+                      int depth) {
+  if (!ValidWindow(W) || !J || !J->stream || !E || !N || !gWindowRecords[W].undoNames) return 0;
+  errno = 0;
+  SetJournalFileFormat();
+  SpinBusyCursor(0);
+  FlushStreamKeepPosition(J->stream);
+  if (*N == -1) {
+    EnableUndoItems(false);
+    return 0;
+  }
+  const std::int32_t oldEnd = *E;
+  const std::int32_t position = *N;
+  UndoStepHeader H{};
+  std::int16_t err = ReadHeader(J->stream, position, &H);
+  if (err) {
+    FreeBlockScratch();
+    SpinBusyCursor(1);
+    ReportJournalError(W, J, err);
+    return 0;
+  }
+  *E = position;
+  std::uint8_t* names = gWindowRecords[W].undoNames;
+  names[kPreviousUndoName] = names[kUndoName];
+  names[kUndoName] = H.previousUndoName;
+  names[kPreviousRedoName] = names[kRedoName];
+  names[kRedoName] = H.undoName;
+  UndoStepHeader redo{H.type, names[kUndoName], names[kPreviousUndoName], names[kRedoName], names[kPreviousRedoName],
+                      0, 0, 0, -1};
+  EnableRedoItems(true);
+
+  StepOutcome outcome = UndoByType(W, J, E, N, R, H, redo, depth);
+  if (outcome.result == Result::kDone && H.type == kStepCompound) {
+    if (*N == -1) EnableUndoItems(false);
+    SpinBusyCursor(1);
+    return 1;
+  }
+  if (outcome.result == Result::kDone) {
+    *N = H.backLink;
+    if (*N == -1) EnableUndoItems(false);
+    SpinBusyCursor(1);
+    CheckDiskSpace();
+    FreeBlockScratch();
+    return 1;
+  }
+  FreeBlockScratch();
+  SpinBusyCursor(1);
+  if (outcome.result == Result::kReadFailed) {
+    ReportJournalError(W, J, outcome.code);
+  } else if (H.type != kStepCompound && gWindowRecords[W].journal == J && *N == position) {
+    // Nothing was restored: the step stays the newest one, as it was.
+    *E = oldEnd;
+  }
+  return 0;
+}
+
+std::int16_t RedoStep(std::int16_t W, int depth);
+
+StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
+  WindowRecord& w = gWindowRecords[W];
+  std::FILE* in = gRedoJournalFile.stream;
+  std::int16_t err = 0;
+  switch (H.type) {
+    case kStepCreated: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedObjects saved;
+      SavedTree tree;
+      std::int32_t counter;
+      if ((err = saved.Read(in, W)) || (err = ReadGroupTree(W, H.second + 1, in, &tree)) ||
+          (err = ReadInt32(in, &counter)))
+        return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepCreated, H.argument)) return WriteFailure();
+      if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, 1);
+      saved.Place(0, W, H.argument);
+      DrawRestoredObjectInViews(W, H.argument, 1);
+      PlaceGroupTree(W, &tree);
+      *w.objectNameCounter = counter;
+      return {};
+    }
+    case kStepPickedRemoved: {
+      std::vector<std::int32_t> objects;
+      if ((err = ReadObjectList(in, H.argument, W, &objects))) return ReadFailure(err);
+      if (!RecordUndoStepInJournal(W, kStepPickedRemoved, 0, w.journal, w.journalEnd, w.journalNewest, objects.data(),
+                                   static_cast<std::int32_t>(objects.size())))
+        return WriteFailure();
+      for (std::int32_t o : objects) RemoveObject(W, o, 1);
+      return {};
+    }
+    case kStepPickedChanged: {
+      std::vector<std::int32_t> objects;
+      if ((err = ReadObjectList(in, H.argument, W, &objects))) return ReadFailure(err);
+      SavedObjects saved;
+      for (std::size_t k = 0; k < objects.size(); ++k)
+        if ((err = saved.Read(in, W))) return ReadFailure(err);
+      if (!RecordUndoStepInJournal(W, kStepPickedChanged, 0, w.journal, w.journalEnd, w.journalNewest, objects.data(),
+                                   static_cast<std::int32_t>(objects.size())))
+        return WriteFailure();
+      for (std::size_t k = 0; k < objects.size(); ++k) {
+        DeleteObject(W, objects[k], 1);
+        saved.Place(k, W, objects[k]);
+        RedrawObjectInViews(W, objects[k], 2);
+        SpinBusyCursor(1);
+      }
+      w.recompute = 1;
+      return {};
+    }
+    case kStepGroupTree: {
+      SavedTree tree;
+      if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepGroupTree, 0)) return WriteFailure();
+      PlaceGroupTree(W, &tree);
+      return {};
+    }
+    case kStepCompound: {
+      if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
+      gRedoLastStep = H.backLink;
+      for (std::int32_t k = 0; k < H.argument; ++k) {
+        if (gRedoLastStep == -1) return ReadFailure(kDamagedDataCode);
+        if (!RedoStep(W, depth + 1)) return {Result::kWriteFailed, 0};
+      }
+      if (!RecordUndoStep(W, kStepCompound, H.argument)) return WriteFailure();
+      return {};
+    }
+    case kStepObjectRemoved:
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      if (!RecordUndoStep(W, kStepObjectRemoved, H.argument)) return WriteFailure();
+      RemoveObject(W, H.argument, 1);
+      return {};
+    case kStepObjectChanged: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedObjects saved;
+      if ((err = saved.Read(in, W))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepObjectChanged, H.argument)) return WriteFailure();
+      DeleteObject(W, H.argument, 1);
+      saved.Place(0, W, H.argument);
+      RedrawObjectInViews(W, H.argument, 2);
+      w.recompute = 1;
+      return {};
+    }
+    case kStepCoordinates: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedCoordinates saved;
+      if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepCoordinates, H.argument)) return WriteFailure();
+      PlaceCoordinates(&w.project.objects[H.argument], saved);
+      RedrawObjectInViews(W, H.argument, 2);
+      w.recompute = 1;
+      return {};
+    }
+    case kStepSelection: {
+      std::vector<PickEntry> entries;
+      if ((err = ReadPickEntries(in, H.argument, W, &entries))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepSelection, 0)) return WriteFailure();
+      if ((err = PlacePickEntries(W, entries, 1))) return ReadFailure(err);
+      return {};
+    }
+    case kStepLights:
+    case kStepLightsDeleted: {
+      if (!w.lights) return ReadFailure(kDamagedDataCode);
+      NamedList scratch;
+      err = ReadLights(in, H.argument, w.lights, &scratch);
+      if (!err && !RecordUndoStep(W, H.type, 0)) {
+        DisposeNamedList(&scratch);
+        return WriteFailure();
+      }
+      if (!err) err = RestoreLights(W, &scratch);
+      DisposeNamedList(&scratch);
+      if (err) return ReadFailure(err);
+      return {};
+    }
+    case kStepLightAdded: {
+      if (!LightInRange(W, H.argument) || H.second < -1 || H.second > w.lights->lastIndex)
+        return ReadFailure(kDamagedDataCode);
+      auto light = static_cast<std::int16_t>(H.argument);
+      std::vector<std::uint8_t> bytes;
+      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepLightAdded, light)) return WriteFailure();
+      NamedList* lights = w.lights;
+      InvalidateLightInViews(W, NamedItemAt(lights, light), light);
+      if (NamedItemIsLive(lights, light)) RelinkNamedItem(lights, light, -1, kRelinkUnlinkFirst);
+      std::memcpy(NamedItemAt(lights, light), bytes.data(), bytes.size());
+      NamedItemAt(lights, light)->previous = -1;
+      NamedItemAt(lights, light)->next = -1;
+      DeselectLight(W, light);
+      auto before = static_cast<std::int16_t>(H.second);
+      if (before != light && NamedItemIsLive(lights, before))
+        RelinkNamedItem(lights, light, before, kRelinkAfter);
+      else
+        RelinkNamedItem(lights, light, lights->firstItem, kRelinkBefore);
+      InvalidateLightInViews(W, NamedItemAt(lights, light), light);
+      RefreshListPalette(kLightsListPalette);
+      return {};
+    }
+    case kStepLightChanged: {
+      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      auto light = static_cast<std::int16_t>(H.argument);
+      std::vector<std::uint8_t> bytes;
+      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
+      if (!RecordUndoStep(W, kStepLightChanged, light)) return WriteFailure();
+      PutLight(W, light, bytes);
+      return {};
+    }
+    default:
+      return {};
+  }
+}
+
+std::int16_t RedoStep(std::int16_t W, int depth) {
+  if (!ValidWindow(W) || !gRedoJournalFile.stream || !gWindowRecords[W].undoNames) return 0;
+  errno = 0;
+  SetJournalFileFormat();
+  SpinBusyCursor(0);
+  FlushStreamKeepPosition(gRedoJournalFile.stream);
+  if (gRedoLastStep == -1) {
+    EnableRedoItems(false);
+    return 0;
+  }
+  const std::int32_t position = gRedoLastStep;
+  const std::int32_t oldWrite = gRedoWritePosition;
+  UndoStepHeader H{};
+  std::int16_t err = ReadHeader(gRedoJournalFile.stream, position, &H);
+  if (err) {
+    FreeBlockScratch();
+    SpinBusyCursor(1);
+    ReportJournalError(W, &gRedoJournalFile, err);
+    return 0;
+  }
+  gRedoWritePosition = position;
+  std::uint8_t* names = gWindowRecords[W].undoNames;
+  names[kPreviousUndoName] = H.undoName;
+  names[kUndoName] = H.redoName;
+  names[kPreviousRedoName] = names[kRedoName];
+  names[kRedoName] = H.previousRedoName;
+
+  StepOutcome outcome = RedoByType(W, H, depth);
+  if (outcome.result == Result::kDone && H.type == kStepCompound) {
+    if (gRedoLastStep == -1) EnableRedoItems(false);
+    return 1;
+  }
+  if (outcome.result == Result::kDone) {
+    gRedoLastStep = H.backLink;
+    SpinBusyCursor(1);
+    if (gRedoLastStep == -1) EnableRedoItems(false);
+    CheckDiskSpace();
+    FreeBlockScratch();
+    return 1;
+  }
+  FreeBlockScratch();
+  SpinBusyCursor(1);
+  if (outcome.result == Result::kReadFailed) {
+    ReportJournalError(W, &gRedoJournalFile, outcome.code);
+  } else if (H.type != kStepCompound && gRedoLastStep == position) {
+    gRedoWritePosition = oldWrite;  // the redo step was not used
+  }
+  return 0;
+}
+
+// After each pass of events the window must still be the one being replayed.
+bool StillReplaying(std::int16_t window, const FileStreamRecord* journal) {
+  return ValidWindow(window) && gWindowRecords[window].slotState != kSlotFree &&
+         gWindowRecords[window].journal == journal && journal->stream;
+}
+
+}  // namespace
+
+std::int16_t UndoLastStep(std::int16_t window, FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
+                          std::int16_t redraw) {
+  return UndoStep(window, journal, end, newest, redraw, 0);
+}
+
+std::int16_t RedoLastStep(std::int16_t window) { return RedoStep(window, 0); }
+
+void RedoAllSteps(std::int16_t window) {
+  while (gRedoLastStep != -1 && RedoLastStep(window)) {
+  }
+  EnableRedoItems(false);
+}
+
+void ReplayJournal(std::int16_t window) {
+  if (!ValidWindow(window)) return;
+  FileStreamRecord* journal = gWindowRecords[window].journal;
+  if (!journal || !journal->stream) return;
+  ClearRedoJournal();
+  gReplayRunning = 1;
+  std::int32_t* newest = gWindowRecords[window].journalNewest;
+  std::int32_t* end = gWindowRecords[window].journalEnd;
+  const std::int32_t savedNewest = *newest, savedEnd = *end;
+  while (*newest != -1 && UndoLastStep(window, journal, end, newest, 1)) {
+  }
+  bool complete = true;
+  if (gReplayEventPass && gReplayEventPass(window, false)) complete = false;
+  if (!StillReplaying(window, journal)) {
+    gReplayRunning = 0;
+    return;
+  }
+  while (complete && gRedoLastStep != -1) {
+    if (!RedoLastStep(window)) {
+      complete = false;
+      break;
+    }
+    if (gReplayEventPass && gReplayEventPass(window, true)) complete = false;
+    if (!StillReplaying(window, journal)) {
+      gReplayRunning = 0;
+      return;
+    }
+  }
+  // After a failure or an abort the journal stays as it was left, in step with the model.
+  if (complete) {
+    *newest = savedNewest;
+    *end = savedEnd;
+  }
+  EnableUndoItems(*newest != -1);
+  EnableRedoItems(gRedoLastStep != -1);
+  gReplayRunning = 0;
+}
+
+std::int16_t ResetUndoRedo() {
+  if (!ValidWindow(gCurrentWindow)) return 0;
+  std::int16_t item = RunAlert(kResetAlert, nullptr, 0);
+  if (item != 1) return 0;
+  ResetUndoJournal(gCurrentWindow);
+  ClearRedoJournal();
+  return 1;
+}
+
+std::int16_t RememberSelection(std::int16_t window) {
+  if (!ValidWindow(window)) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  PickList* previous = w.previousPickList;
+  const PickList* current = w.pickList;
+  if (!previous || !current) return 0;
+  ClearPickList(window, previous, 0);
+  const std::int32_t count = current->last + 1;
+  if (count > 0) {
+    if (GrowPickList(previous, static_cast<std::int16_t>(count)) != 0) return memFullErr;
+    std::memcpy(previous->entries, current->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
+  }
+  previous->last = current->last;
+  EnableEditItem(kEditSelectPrevious, true);
+  return 0;
+}
+
+std::int16_t SelectPrevious(std::int16_t window) {
+  if (!ValidWindow(window)) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  PickList* current = w.pickList;
+  PickList* previous = w.previousPickList;
+  if (!previous || !current) return 0;
+  ClearPickList(window, current, 1);
+  const std::int32_t count = previous->last + 1;
+  if (count > 0) {
+    if (GrowPickList(current, static_cast<std::int16_t>(count)) != 0) return memFullErr;
+    std::memcpy(current->entries, previous->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
+  }
+  current->last = previous->last;
+  ClearPickList(window, previous, 0);
+  if (window >= kFirstDocumentSlot && w.kind == kModelWindowKind) MarkPickedGroupNodes(window);
+  DrawPickList(window, current, kHighlightColor, 0);
+  EnableEditItem(kEditSelectPrevious, false);
+  return 0;
+}
