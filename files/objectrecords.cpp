@@ -416,6 +416,7 @@ std::int16_t ReadControlArray(Transfer& t, ControlRecord* r, std::int16_t* recor
 
 template <class T>
 std::int16_t WriteControlArray(Transfer& t, std::int16_t last, const T* array, std::int32_t reals) {
+  if (!array) last = -1;
   if (std::int16_t err = t.I16(&last)) return err;
   if (last < 0) return 0;
   return t.WriteBlock(8 * reals, last + 1, array);
