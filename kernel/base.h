@@ -89,8 +89,8 @@ enum LwMessageType {
 constexpr int kLwMessageBufferSize = 128;
 
 int LwReport(int type, int severity, const char* text);
-int LwReportInt(int type, int severity, const char* format, long value);
-int LwReportTwo(int type, int severity, const char* format, long a, long b);
+int LwReportInt(int type, int severity, const char* format, int value);
+int LwReportTwo(int type, int severity, const char* format, int a, int b);
 // Any printf arguments; the text is cut to fit the message buffer.
 int LwReportFormat(int type, int severity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -53,6 +53,9 @@ void LwRestoreEnvironment();
 // Viewing data of the current camera (world to homogeneous screen and back).
 extern double gViewingMatrix[16];
 extern double gInverseViewingMatrix[16];
+// Half the working image width and height in pixels (kept with the matrix).
+extern float gImageHalfWidth;
+extern float gImageHalfHeight;
 
 // Render modes.
 enum {
