@@ -4,12 +4,6 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace win32 {
-HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) { return {}; }
-UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) { return {}; }
-BOOL DeleteMetaFile(HMETAFILE metafile) { return {}; }
-BOOL EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data) { return {}; }
-BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, METARECORD* record, UINT objectCount) { return {}; }
-BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) { return {}; }
 HFONT CreateFontIndirectA(const LOGFONTA* font) { return {}; }
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) { return {}; }
 BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE size) { return {}; }
