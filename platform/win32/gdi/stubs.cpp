@@ -4,18 +4,6 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace win32 {
-HFONT CreateFontIndirectA(const LOGFONTA* font) { return {}; }
-BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics) { return {}; }
-BOOL GetTextExtentPointA(HDC dc, LPCSTR text, int count, LPSIZE size) { return {}; }
-BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) { return {}; }
-int GetTextFaceA(HDC dc, int count, LPSTR name) { return {}; }
-BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) { return {}; }
-BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx) { return {}; }
-int DrawTextA(HDC dc, LPCSTR text, int count, LPRECT rect, UINT format) { return {}; }
-LONG TabbedTextOutA(HDC dc, int x, int y, LPCSTR text, int count, int tabCount, const INT* tabStops, int tabOrigin) { return {}; }
-DWORD GetTabbedTextExtentA(HDC dc, LPCSTR text, int count, int tabCount, const INT* tabStops) { return {}; }
-int EnumFontFamiliesA(HDC dc, LPCSTR family, FONTENUMPROCA proc, LPARAM data) { return {}; }
-DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD bufferSize, LPVOID buffer, const MAT2* matrix) { return {}; }
 }
 namespace win32 {
 }
