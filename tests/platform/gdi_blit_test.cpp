@@ -297,3 +297,35 @@ TEST(GdiBlit, ScrollSurfaceMovesPixelsInsideTheArea) {
   EXPECT_EQ(s.Row32(1)[0], 10u);  // outside the area
   EXPECT_EQ(s.Row32(1)[5], 15u);
 }
+
+TEST(GdiBlit, OneAndFourBitSurfacesPackTheirPixels) {
+  // A one-bit DIB section uses its own colour table, not the context colours.
+  Dib one(10, 2, 1, {{0, 0, 255, 0}, {255, 0, 0, 0}});  // red, blue
+  PatBlt(one.dc, 0, 0, 10, 2, BLACKNESS);  // nearest to black: red (index 0)
+  SetPixel(one.dc, 9, 0, RGB(0, 0, 250));   // index 1
+  EXPECT_EQ(one.bytes()[0], 0x00);
+  EXPECT_EQ(one.bytes()[1], 0x40);
+  Canvas c(10, 1);
+  SetTextColor(c.dc(), RGB(0, 255, 0));
+  BitBlt(c.dc(), 0, 0, 10, 1, one.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(c.at(0, 0), kRed);
+  EXPECT_EQ(c.at(9, 0), kBlue);
+
+  std::vector<RGBQUAD> sixteen(16, RGBQUAD{0, 0, 0, 0});
+  sixteen[4] = RGBQUAD{128, 0, 0, 0};   // navy
+  sixteen[9] = RGBQUAD{0, 0, 255, 0};   // red
+  sixteen[15] = RGBQUAD{255, 255, 255, 0};
+  Dib four(3, 1, 4, sixteen);
+  SetPixel(four.dc, 0, 0, RGB(255, 255, 255));
+  SetPixel(four.dc, 1, 0, RGB(250, 0, 0));
+  SetPixel(four.dc, 2, 0, RGB(0, 0, 120));
+  EXPECT_EQ(four.bytes()[0], 0xF9);
+  EXPECT_EQ(four.bytes()[1], 0x40);
+  EXPECT_EQ(GetPixel(four.dc, 2, 0), RGB(0, 0, 128));
+  // A bitmap made compatible with a memory context takes its selected bitmap's format.
+  HBITMAP same = CreateCompatibleBitmap(four.dc, 5, 5);
+  BITMAP bm;
+  GetObjectA(same, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmBitsPixel, 4);
+  DeleteObject(same);
+}
