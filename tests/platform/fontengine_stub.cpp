@@ -2,6 +2,7 @@
 // character is a box of fixed proportions. It compiles to nothing once the engine exists.
 #if !__has_include("platform/win32/fontengine.cpp")
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
