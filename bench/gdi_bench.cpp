@@ -85,7 +85,6 @@ void BM_FillRectFullScreen(benchmark::State& state) {
 BENCHMARK(BM_FillRectFullScreen);
 
 // Text needs the font engine, which lives in its own source.
-#if __has_include("platform/win32/fontengine.cpp")
 void BM_TextRun(benchmark::State& state) {
   Surface32 s(1024, 200);
   LOGFONTA lf{};
@@ -102,6 +101,5 @@ void BM_TextRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_TextRun);
-#endif
 
 }  // namespace

@@ -16,11 +16,7 @@
 using namespace win32;
 using namespace gditest;
 
-__attribute__((weak)) bool KelvqFontEngineIsStub();
-
 namespace {
-
-bool StubEngine() { return KelvqFontEngineIsStub && KelvqFontEngineIsStub(); }
 
 HFONT MakeFont(const char* face, LONG height, LONG weight = FW_NORMAL) {
   LOGFONTA lf{};
@@ -335,7 +331,6 @@ TEST(GdiText, GlyphOutlineMatrixScalesTheOutline) {
 }
 
 TEST(GdiText, GlyphOutlineOfOHasTwoContoursOfOppositeOrientation) {
-  if (StubEngine()) GTEST_SKIP() << "needs the real font engine";
   HDC dc = CreateCompatibleDC(nullptr);
   HFONT font = MakeFont("Arial", -1000);
   HGDIOBJ old = SelectObject(dc, font);
@@ -357,7 +352,6 @@ TEST(GdiText, GlyphOutlineOfOHasTwoContoursOfOppositeOrientation) {
 }
 
 TEST(GdiText, AgDegreeAtNinePointsMatchesTheStoredImage) {
-  if (StubEngine()) GTEST_SKIP() << "needs the real font engine";
   Canvas c(40, 20);
   // 9 points at 96 dots per inch: a 12-pixel character height.
   FontScope f(c.dc(), MakeFont("Arial", -12));
