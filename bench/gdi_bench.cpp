@@ -84,7 +84,6 @@ void BM_FillRectFullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRectFullScreen);
 
-// Text needs the font engine, which lives in its own source.
 void BM_TextRun(benchmark::State& state) {
   Surface32 s(1024, 200);
   LOGFONTA lf{};
