@@ -12,9 +12,9 @@ struct LwBsplineCurve2D;
 // 0 when k is not below n; else 1 with the span that holds t.
 int LwFindKnotSpan(int n, int k, const float* knots, double t, int* span);
 // Nearest knot value before (after) the one at `index` that differs from it
-// and occurs at least `multiplicity` times: 1 with the index of its last
-// copy in the search's direction and its value; 0 with the first (last)
-// knot when there is none.
+// and occurs at least `multiplicity` times: 1 with the highest index of that
+// run of equal knots and its value; 0 with the first (last) knot when there
+// is none (searching forward, the run at the end never counts).
 int LwPreviousDistinctKnot(int n, int k, const float* knots, int multiplicity, int* index,
                            float* value);
 int LwNextDistinctKnot(int n, int k, const float* knots, int multiplicity, int* index,
