@@ -256,7 +256,7 @@ void LwBucketPrimitives(LwLinkList* list);
 void LwRenderWireFrame(LwLinkList* list);
 void LwRenderHiddenLine(LwLinkList* list);
 void LwRenderRetained(LwLinkList* list);
-void LwPrepareShading(LiPrimitive* primitive);
+void LwPreparePrimitiveShading(LiPrimitive* primitive);
 void LwGetCPrimitiveRange(LiPrimitive* primitive, LiBound2D* range);
 void LwSetCPrimitiveRange(LiPrimitive* primitive, const LiBound2D* range);
 void LwSetCPrimitiveRefinement(LiPrimitive* primitive, void* refinement);
