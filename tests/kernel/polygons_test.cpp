@@ -64,6 +64,11 @@ TEST_F(PolygonMeshes, SquareHasItsPlaneAndContainsItsEdges) {
     EXPECT_FLOAT_EQ(plane[1], 0);
     EXPECT_FLOAT_EQ(plane[2], 1);
     EXPECT_FLOAT_EQ(plane[3], 0);
+    // Newell's sums without the centroid find the same plane.
+    PolygonOf(square)->plane[2] = 0;
+    EXPECT_EQ(LwPolygonPlaneNewell(PolygonOf(square)), 1);
+    EXPECT_FLOAT_EQ(plane[2], 1);
+    EXPECT_FLOAT_EQ(plane[3], 0);
 
     struct Case {
         float p[3];

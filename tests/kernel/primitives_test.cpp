@@ -391,6 +391,50 @@ TEST_F(Primitives, ContainerOutlinesCoverTheBox) {
     LiDeletePrimitive(b);
 }
 
+TEST_F(Primitives, EveryRefusedAllocationIsSurvived) {
+    // From a fresh kernel, the n-th allocation fails; whatever was made is
+    // whole and everything goes back (the fixture checks it at each restart).
+    int whole = 0;
+    for (int allowed = 0; allowed < 40; ++allowed) {
+        SCOPED_TRACE(allowed);
+        TearDown();
+        SetUp();
+        h.fail_after = allowed;
+        const float points[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+        const float normals[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        const int types[2] = {kLwVarP, kLwVarN};
+        const float* values[2] = {points, normals};
+        const int counts[2] = {3, 3}, indices[6] = {0, 1, 2, 2, 1, 3};
+        LiPrimitive* mesh = LiCreatePolygonMesh(2, counts, indices, 2, types, values);
+        LiPrimitive* polygon = LiCreatePolygon(3, 2, types, values);
+        LiPrimitive* members[2] = {mesh, polygon};
+        LiPrimitive* instance = LiCreateInstance(2, members);
+        LiTransform* turn = LwNewTransform();
+        if (turn) {
+            const float axis[3] = {0, 0, 1};
+            LwSetRotationTransform(turn, 1.0, axis);
+        }
+        LiSetPrimitiveTransform(instance, turn);
+        LwLinkList list;
+        LwLinkListClear(&list);
+        if (instance) LwExpandPrimitive(instance, &list);
+        for (LiPrimitive* p : Items(list)) {
+            if (p->type == kPrimPolygonMesh) {
+                EXPECT_EQ(static_cast<LwMeshRecord*>(p->data)->polygons.count, 2);
+            }
+        }
+        if (list.count == 2) ++whole;
+        h.fail_after = -1;
+        LwDeleteKernelPrimitives(&list);
+        LiDeletePrimitive(instance);
+        LiDeletePrimitive(polygon);
+        LiDeletePrimitive(mesh);
+        if (turn && !instance) LwReleaseTransform(turn);
+    }
+    EXPECT_GT(whole, 0) << "enough allocations for the whole expansion";
+    EXPECT_LT(whole, 40) << "and some refusals on the way";
+}
+
 // A caller's procedural primitive: two triangles and a null.
 int gReleases = 0;
 LiPrimitive* gMade[3];
