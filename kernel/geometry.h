@@ -272,6 +272,14 @@ void LwFreeScratchBuffers();
 void LwFreeScratchBuffer(int slot);
 void* LwAllocScratchBuffer(int slot, long size);
 
+// Free lists of handles and container records: the geometry modules keep
+// them, the database start-up registers them.
+extern LwFreeList* gLwPrimitiveList;
+extern LwFreeList* gLwInstanceList;
+extern LwFreeList* gLwGroupList;
+void LwDatabaseInitialise();
+void LwDatabaseTerminate();
+
 // ---- Start-up and shut-down of the geometry modules ----
 void LwInitPolygons();
 void LwInitProceduralPrimitives();
