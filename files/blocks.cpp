@@ -1,0 +1,595 @@
+#include "files/blocks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "files/byteorder.h"
+#include "files/streams.h"
+
+namespace {
+
+using Byte = std::uint8_t;
+
+constexpr int kCodeClear = 256;
+constexpr int kCodeEnd = 257;
+constexpr int kFirstCode = 258;
+constexpr int kEncoderTableSize = 2048;
+constexpr int kDecoderTableSize = 4096;
+constexpr int kMaxCodeWidth = 12;
+
+// ---------------------------------------------------------------------------
+// Byte planes
+
+inline std::int64_t PlaneLength(std::int64_t plane, std::int64_t elementSize, std::int64_t length) {
+  return plane < length ? (length - plane + elementSize - 1) / elementSize : 0;
+}
+
+// Packs one plane of m bytes taken every `stride` bytes. Answers the end of the
+// output, or null when it would pass `limit`.
+Byte* PackPlane(const Byte* src, std::int64_t stride, std::int64_t m, Byte* out, const Byte* limit) {
+  auto at = [&](std::int64_t k) { return src[k * stride]; };
+  auto runAt = [&](std::int64_t k) { return k + 2 < m && at(k + 1) == at(k) && at(k + 2) == at(k); };
+  std::int64_t k = 0;
+  while (k < m) {
+    if (runAt(k)) {
+      const Byte v = at(k);
+      std::int64_t run = 3;
+      while (k + run < m && run < 128 && at(k + run) == v) ++run;
+      if (limit - out < 2) return nullptr;
+      out[0] = static_cast<Byte>(-(run - 1));
+      out[1] = v;
+      out += 2;
+      k += run;
+      continue;
+    }
+    const std::int64_t start = k;
+    std::int64_t count = 1;
+    ++k;
+    while (k < m && count < 128 && !runAt(k)) {
+      ++count;
+      ++k;
+    }
+    if (limit - out < count + 1) return nullptr;
+    *out++ = static_cast<Byte>(count - 1);
+    if (stride == 1) {
+      std::memcpy(out, src + start, static_cast<std::size_t>(count));
+      out += count;
+    } else {
+      for (std::int64_t i = 0; i < count; ++i) *out++ = at(start + i);
+    }
+  }
+  return out;
+}
+
+// Unpacks one plane of m bytes placed every `stride` bytes. Answers the end of
+// the input consumed, or null when the runs are damaged.
+const Byte* UnpackPlane(const Byte* in, const Byte* inEnd, Byte* dst, std::int64_t stride, std::int64_t m) {
+  std::int64_t k = 0;
+  while (k < m) {
+    if (in >= inEnd) return nullptr;
+    const auto h = static_cast<std::int8_t>(*in++);
+    if (h >= 0) {
+      const std::int64_t count = h + 1;
+      if (count > m - k || count > inEnd - in) return nullptr;
+      if (stride == 1) {
+        std::memcpy(dst + k, in, static_cast<std::size_t>(count));
+      } else {
+        Byte* d = dst + k * stride;
+        for (std::int64_t i = 0; i < count; ++i, d += stride) *d = in[i];
+      }
+      in += count;
+      k += count;
+    } else {
+      const std::int64_t count = 1 - static_cast<std::int64_t>(h);
+      if (in >= inEnd || count > m - k) return nullptr;
+      const Byte v = *in++;
+      if (stride == 1) {
+        std::memset(dst + k, v, static_cast<std::size_t>(count));
+      } else {
+        Byte* d = dst + k * stride;
+        for (std::int64_t i = 0; i < count; ++i, d += stride) *d = v;
+      }
+      k += count;
+    }
+  }
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// LZW
+
+class BitWriter {
+ public:
+  BitWriter(Byte* out, std::int32_t limit) : out_(out), wordLimit_(limit / 2 - 1) {}
+
+  // False when the output is full.
+  bool Put(std::uint32_t code, int width) {
+    acc_ = (acc_ << width) | code;
+    bits_ += width;
+    if (bits_ >= 16) {
+      bits_ -= 16;
+      const auto word = static_cast<std::uint32_t>(acc_ >> bits_) & 0xFFFF;
+      out_[2 * words_] = static_cast<Byte>(word >> 8);
+      out_[2 * words_ + 1] = static_cast<Byte>(word);
+      ++words_;
+      acc_ &= (std::uint64_t{1} << bits_) - 1;
+      if (words_ >= wordLimit_) return false;
+    }
+    return true;
+  }
+
+  std::int32_t Finish() {
+    std::int32_t length = 2 * words_;
+    if (bits_ > 0) {
+      const auto word = static_cast<std::uint32_t>(acc_ << (16 - bits_)) & 0xFFFF;
+      const int bytes = bits_ / 8 + 1;
+      out_[length] = static_cast<Byte>(word >> 8);
+      if (bytes == 2) out_[length + 1] = static_cast<Byte>(word);
+      length += bytes;
+    }
+    return length;
+  }
+
+ private:
+  Byte* out_;
+  std::int32_t wordLimit_;
+  std::int32_t words_ = 0;
+  std::uint64_t acc_ = 0;
+  int bits_ = 0;
+};
+
+// Strings of the encoder, found by (prefix code, byte).
+class EncoderTable {
+ public:
+  void Clear() { std::memset(keys_, 0, sizeof keys_); }
+
+  int Find(std::int32_t prefix, Byte c) const {
+    const std::uint32_t key = Key(prefix, c);
+    for (std::uint32_t i = Hash(key);; i = (i + 1) & kMask) {
+      if (keys_[i] == 0) return -1;
+      if (keys_[i] == key) return codes_[i];
+    }
+  }
+
+  void Add(std::int32_t prefix, Byte c, int code) {
+    const std::uint32_t key = Key(prefix, c);
+    std::uint32_t i = Hash(key);
+    while (keys_[i] != 0) i = (i + 1) & kMask;
+    keys_[i] = key;
+    codes_[i] = static_cast<std::int16_t>(code);
+  }
+
+ private:
+  static constexpr std::uint32_t kSlots = 4096;
+  static constexpr std::uint32_t kMask = kSlots - 1;
+  static std::uint32_t Key(std::int32_t prefix, Byte c) {
+    return (static_cast<std::uint32_t>(prefix) << 8 | c) + 1;
+  }
+  static std::uint32_t Hash(std::uint32_t key) { return (key * 2654435761u) >> 20 & kMask; }
+
+  std::uint32_t keys_[kSlots];
+  std::int16_t codes_[kSlots];
+};
+
+void FreePtr(Ptr p) {
+  if (p) DisposePtr(p);
+}
+
+// ---------------------------------------------------------------------------
+// Scratch buffers of the block reader: two blocks used alternately, each kept at
+// the largest size asked of it.
+
+Ptr gScratch[2] = {nullptr, nullptr};
+std::int32_t gScratchSize[2] = {0, 0};
+int gScratchTurn = 0;
+
+Byte* GetBlockScratch(std::int32_t n) {
+  gScratchTurn ^= 1;
+  Ptr& block = gScratch[gScratchTurn];
+  std::int32_t& size = gScratchSize[gScratchTurn];
+  if (n < 1) n = 1;
+  if (!block || size < n) {
+    if (!block || ResizePtr(&block, n) != noErr) {
+      FreePtr(block);
+      block = NewPtr(static_cast<std::uint32_t>(n));
+      MemError();
+    }
+    size = block ? n : 0;
+  }
+  return reinterpret_cast<Byte*>(block);
+}
+
+struct BlockHeader {
+  std::int16_t method;
+  std::int32_t elementSize;
+  std::int32_t length;
+  std::int32_t storedLength;
+};
+
+BlockHeader ParseHeader(const Byte* raw, std::uint8_t byteOrder) {
+  Byte bytes[kBlockHeaderSize];
+  std::memcpy(bytes, raw, kBlockHeaderSize);
+  if (byteOrder != kLittleEndianFile) SwapBlockHeader(bytes);
+  BlockHeader h;
+  std::memcpy(&h.method, bytes, 2);
+  std::memcpy(&h.elementSize, bytes + 2, 4);
+  std::memcpy(&h.length, bytes + 6, 4);
+  std::memcpy(&h.storedLength, bytes + 10, 4);
+  return h;
+}
+
+// The most bytes LZW codes in `stored` bytes can produce: after each clear the
+// i-th code yields at most i bytes.
+std::int64_t LZWExpansionBound(std::int64_t stored) {
+  const std::int64_t codes = stored * 8 / 9;
+  return std::min(codes * (codes + 1) / 2, codes * (kDecoderTableSize - kFirstCode + 2));
+}
+
+// Whether a header read from a file can be right, before anything is allocated.
+bool HeaderIsSound(const BlockHeader& h, std::int64_t available) {
+  const std::int16_t known = kPackBytePlanes | kPackLZWLate | kPackLZW;
+  if (h.method & ~known) return false;
+  if (h.storedLength < 0 || h.length < 0 || h.length > kMaxBlockLength) return false;
+  if (h.elementSize < 0 || h.elementSize > kMaxBlockElementSize) return false;
+  if (available >= 0 && h.storedLength > available) return false;
+  if (h.storedLength == 0) return true;
+  std::int64_t bound = h.storedLength;
+  if (h.method & (kPackLZW | kPackLZWLate)) bound = LZWExpansionBound(bound);
+  if (h.method & kPackBytePlanes) {
+    if (h.elementSize == 0) return false;
+    bound = bound / 2 * 129;
+  }
+  if (h.method == 0) return true;  // method 0 answers what it holds
+  return h.length <= bound;
+}
+
+// Decodes src into dst (capacity length) by the block's method: the decoded
+// length, or -1 when the block is damaged.
+std::int64_t DecodeLZWStage(const BlockHeader& h, const Byte* src, Byte* dst, bool allowLate) {
+  std::int32_t out = 0;
+  std::int16_t err = 1;
+  if ((h.method & kPackLZWLate) && allowLate) {
+    err = DecompressLZW(src, h.storedLength, dst, h.length, &out, 0);
+    if (err != 0) err = DecompressLZW(src, h.storedLength, dst, h.length, &out, 1);
+  } else {
+    err = DecompressLZW(src, h.storedLength, dst, h.length, &out, 1);
+  }
+  return err == 0 ? out : -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::int32_t PackedPlanesBound(std::int32_t elementSize, std::int32_t length) {
+  if (elementSize <= 0 || length <= 0) return std::max(length, 0);
+  const std::int64_t perPlane = (static_cast<std::int64_t>(length) + elementSize - 1) / elementSize;
+  const std::int64_t bound = length + static_cast<std::int64_t>(elementSize) * ((perPlane + 126) / 127);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(bound, 0x7FFFFFFF));
+}
+
+std::int32_t PackBytePlanesWithin(const void* src, void* dst, std::int32_t elementSize, std::int32_t length,
+                                  std::int32_t capacity) {
+  if (elementSize <= 0 || length < 0 || capacity < 0) return -1;
+  const Byte* s = static_cast<const Byte*>(src);
+  Byte* const begin = static_cast<Byte*>(dst);
+  Byte* out = begin;
+  const Byte* limit = begin + capacity;
+  for (std::int64_t plane = 0; plane < elementSize; ++plane) {
+    const std::int64_t m = PlaneLength(plane, elementSize, length);
+    if (m == 0) break;
+    out = PackPlane(s + plane, elementSize, m, out, limit);
+    if (!out) return -1;
+  }
+  return static_cast<std::int32_t>(out - begin);
+}
+
+void PackBytePlanes(const void* src, void* dst, std::int32_t elementSize, std::int32_t* length) {
+  const std::int32_t packed = PackBytePlanesWithin(src, dst, elementSize, *length,
+                                                   PackedPlanesBound(elementSize, *length));
+  *length = packed < 0 ? 0 : packed;
+}
+
+std::int16_t UnpackBytePlanes(const void* src, std::int32_t srcLength, void* dst, std::int32_t elementSize,
+                              std::int32_t length) {
+  if (length <= 0) return 0;
+  if (elementSize <= 0 || srcLength < 0) return kDamagedDataCode;
+  const Byte* in = static_cast<const Byte*>(src);
+  const Byte* inEnd = in + srcLength;
+  Byte* d = static_cast<Byte*>(dst);
+  for (std::int64_t plane = 0; plane < elementSize; ++plane) {
+    const std::int64_t m = PlaneLength(plane, elementSize, length);
+    if (m == 0) break;
+    in = UnpackPlane(in, inEnd, d + plane, elementSize, m);
+    if (!in) return kDamagedDataCode;
+  }
+  return 0;
+}
+
+void PackPixelPlanes(const void* src, void* dst, std::int32_t* length) { PackBytePlanes(src, dst, 4, length); }
+
+std::int16_t UnpackPixelPlanes(const void* src, std::int32_t srcLength, void* dst, std::int32_t length) {
+  return UnpackBytePlanes(src, srcLength, dst, 4, length);
+}
+
+std::int16_t CompressLZW(const void* src, std::int32_t n, void* dst, std::int32_t* outLength, std::int32_t limit) {
+  *outLength = 0;
+  if (n < 1 || limit < 4) return kLZWOutputFull;
+  auto* table = new (std::nothrow) EncoderTable;
+  if (!table) return memFullErr;
+  table->Clear();
+  const Byte* in = static_cast<const Byte*>(src);
+  BitWriter writer(static_cast<Byte*>(dst), limit);
+  int width = 9;
+  int next = kFirstCode;
+  // Writes a code; the width grows once the highest code assigned reaches 2^w - 2.
+  auto emit = [&](int code) {
+    if (!writer.Put(static_cast<std::uint32_t>(code), width)) return false;
+    if (next - 1 == (1 << width) - 2) ++width;
+    return true;
+  };
+  bool ok = emit(kCodeClear);
+  std::int32_t pending = in[0];
+  for (std::int32_t i = 1; ok && i < n; ++i) {
+    const Byte c = in[i];
+    const int found = table->Find(pending, c);
+    if (found >= 0) {
+      pending = found;
+      continue;
+    }
+    ok = emit(pending);
+    const int assigned = next++;
+    table->Add(pending, c, assigned);
+    if (ok && assigned == kEncoderTableSize - 3) {
+      ok = emit(kCodeClear);
+      table->Clear();
+      next = kFirstCode;
+      width = 9;
+    }
+    pending = c;
+  }
+  if (ok) ok = emit(pending) && emit(kCodeEnd);
+  delete table;
+  if (!ok) return kLZWOutputFull;
+  *outLength = writer.Finish();
+  return 0;
+}
+
+std::int16_t DecompressLZW(const void* src, std::int32_t srcLength, void* dst, std::int32_t dstCapacity,
+                           std::int32_t* outLength, std::int16_t early) {
+  *outLength = 0;
+  if (srcLength < 0 || dstCapacity < 0) return kDamagedDataCode;
+  struct Entry {
+    std::int16_t prefix;
+    Byte suffix;
+    Byte first;
+    std::int32_t length;
+  };
+  static Entry table[kDecoderTableSize];
+  for (int c = 0; c < 256; ++c) table[c] = {-1, static_cast<Byte>(c), static_cast<Byte>(c), 1};
+
+  const Byte* in = static_cast<const Byte*>(src);
+  const std::int64_t totalBits = static_cast<std::int64_t>(srcLength) * 8;
+  std::int64_t bitPos = 0;
+  Byte* const out = static_cast<Byte*>(dst);
+  std::int64_t produced = 0;
+  int width = 9;
+  int highest = -1;  // nothing is assigned before the first clear
+  int previous = -1;
+
+  auto take = [&](int* code) {
+    if (bitPos + width > totalBits) return false;
+    std::uint32_t v = 0;
+    const std::int64_t firstByte = bitPos >> 3;
+    const std::int64_t lastByte = (bitPos + width - 1) >> 3;
+    for (std::int64_t b = firstByte; b <= lastByte; ++b) v = v << 8 | in[b];
+    const int shift = static_cast<int>((lastByte + 1) * 8 - (bitPos + width));
+    *code = static_cast<int>(v >> shift) & ((1 << width) - 1);
+    bitPos += width;
+    return true;
+  };
+  auto put = [&](int code) {
+    const std::int32_t n = table[code].length;
+    if (n > dstCapacity - produced) return false;
+    Byte* p = out + produced + n - 1;
+    int c = code;
+    for (; c >= 256; c = table[c].prefix) *p-- = table[c].suffix;
+    *p = static_cast<Byte>(c);
+    produced += n;
+    return true;
+  };
+  auto add = [&](int prefix, Byte c) -> std::int16_t {
+    if (highest >= kDecoderTableSize - 1) return kLZWTableFull;
+    ++highest;
+    table[highest] = {static_cast<std::int16_t>(prefix), c, table[prefix].first, table[prefix].length + 1};
+    return 0;
+  };
+
+  for (;;) {
+    if (highest == (1 << width) - 1 - early && width < kMaxCodeWidth) ++width;
+    int code;
+    if (!take(&code)) return kDamagedDataCode;
+    if (code == kCodeEnd) break;
+    if (code == kCodeClear) {
+      highest = kCodeEnd;
+      width = 9;
+      if (!take(&code)) return kDamagedDataCode;
+      if (code == kCodeEnd) break;
+      if (code > 255) return kDamagedDataCode;
+      if (!put(code)) return kDamagedDataCode;
+      previous = code;
+      continue;
+    }
+    if (previous < 0) return kLZWNoClear;
+    if (code <= highest) {
+      if (!put(code)) return kDamagedDataCode;
+      if (std::int16_t err = add(previous, table[code].first)) return err;
+    } else if (code == highest + 1) {
+      const Byte first = table[previous].first;
+      if (std::int16_t err = add(previous, first)) return err;
+      if (!put(code)) return kDamagedDataCode;
+    } else {
+      return kDamagedDataCode;
+    }
+    previous = code;
+  }
+  *outLength = static_cast<std::int32_t>(produced);
+  return 0;
+}
+
+void FreeBlockScratch() {
+  for (int i = 0; i < 2; ++i) {
+    FreePtr(gScratch[i]);
+    gScratch[i] = nullptr;
+    gScratchSize[i] = 0;
+  }
+  gScratchTurn = 0;
+}
+
+std::int16_t WriteCompressedBlock(std::int16_t method, std::int32_t elementSize, std::int32_t length,
+                                  const void* data, std::FILE* stream) {
+  const Byte* stored = static_cast<const Byte*>(data);
+  std::int32_t storedLength = length;
+  std::int16_t applied = 0;
+  Ptr planes = nullptr;
+  Ptr compressed = nullptr;
+  if (length > 0 && (method & kPackBytePlanes) && elementSize > 0) {
+    // Only a packing that makes the block smaller is kept, so length bytes of room suffice.
+    planes = NewPtr(static_cast<std::uint32_t>(length));
+    MemError();
+    if (planes) {
+      const std::int32_t packed = PackBytePlanesWithin(data, planes, elementSize, length, length - 1);
+      if (packed >= 0) {
+        stored = reinterpret_cast<const Byte*>(planes);
+        storedLength = packed;
+        applied |= kPackBytePlanes;
+      }
+    }
+  }
+  if (length > 0 && storedLength > 0 && (method & kPackLZW)) {
+    compressed = NewPtr(static_cast<std::uint32_t>(storedLength));
+    MemError();
+    std::int32_t out = 0;
+    if (compressed && CompressLZW(stored, storedLength, compressed, &out, storedLength) == 0) {
+      stored = reinterpret_cast<const Byte*>(compressed);
+      storedLength = out;
+      applied |= kPackLZW;
+    }
+  }
+  Byte header[kBlockHeaderSize];
+  std::memcpy(header, &applied, 2);
+  std::memcpy(header + 2, &elementSize, 4);
+  std::memcpy(header + 6, &length, 4);
+  std::memcpy(header + 10, &storedLength, 4);
+  std::int16_t result = TransferItems(WriteStream, stream, header, kBlockHeaderSize, 1);
+  if (result == 0 && storedLength > 0)
+    result = TransferItems(WriteStream, stream, const_cast<Byte*>(stored), 1, static_cast<std::size_t>(storedLength));
+  FreePtr(planes);
+  FreePtr(compressed);
+  return result;
+}
+
+std::int16_t ReadCompressedBlock(std::int32_t* elementSize, std::int32_t* length, void** buffer,
+                                 std::FILE* stream, std::uint8_t byteOrder) {
+  *buffer = nullptr;
+  *length = 0;
+  Byte raw[kBlockHeaderSize];
+  if (std::int16_t err = TransferItems(ReadStream, stream, raw, kBlockHeaderSize, 1)) return err;
+  const BlockHeader h = ParseHeader(raw, byteOrder);
+  *elementSize = h.elementSize;
+  if (h.storedLength == 0) return 0;
+  if (!HeaderIsSound(h, StreamBytesRemaining(stream))) return kDamagedDataCode;
+
+  Byte* current = GetBlockScratch(h.storedLength);
+  if (!current) return kReadMemoryCode;
+  if (std::int16_t err = TransferItems(ReadStream, stream, current, 1, static_cast<std::size_t>(h.storedLength)))
+    return err;
+  std::int64_t currentLength = h.storedLength;
+
+  if (h.method & (kPackLZW | kPackLZWLate)) {
+    Byte* decoded = GetBlockScratch(h.length);
+    if (!decoded) return kReadMemoryCode;
+    currentLength = DecodeLZWStage(h, current, decoded, true);
+    if (currentLength < 0) return kDamagedDataCode;
+    current = decoded;
+  }
+  if (h.method & kPackBytePlanes) {
+    Byte* unpacked = GetBlockScratch(h.length);
+    if (!unpacked) return kReadMemoryCode;
+    if (UnpackBytePlanes(current, static_cast<std::int32_t>(currentLength), unpacked, h.elementSize, h.length))
+      return kDamagedDataCode;
+    current = unpacked;
+    currentLength = h.length;
+  }
+  if (h.method != 0 && currentLength != h.length) return kDamagedDataCode;
+  *buffer = current;
+  *length = static_cast<std::int32_t>(currentLength);
+  return 0;
+}
+
+std::int16_t ExpandBlockImage(std::int32_t* elementSize, std::int32_t* length, const void* image,
+                              std::int32_t imageLength, Handle* handle, std::uint8_t byteOrder) {
+  *handle = nullptr;
+  *length = 0;
+  if (!image || imageLength < kBlockHeaderSize) return kDamagedDataCode;
+  const Byte* bytes = static_cast<const Byte*>(image);
+  const BlockHeader h = ParseHeader(bytes, byteOrder);
+  *elementSize = h.elementSize;
+  if (h.storedLength == 0) return 0;
+  if ((h.method & kPackLZWLate) || !HeaderIsSound(h, imageLength - kBlockHeaderSize)) return kDamagedDataCode;
+
+  Ptr work = NewPtr(static_cast<std::uint32_t>(h.storedLength));
+  MemError();
+  if (!work) return kReadMemoryCode;
+  std::memcpy(work, bytes + kBlockHeaderSize, static_cast<std::size_t>(h.storedLength));
+  std::int64_t workLength = h.storedLength;
+  if (h.method & kPackLZW) {
+    Ptr decoded = NewPtr(static_cast<std::uint32_t>(std::max(h.length, 1)));
+    MemError();
+    if (!decoded) {
+      DisposePtr(work);
+      return kReadMemoryCode;
+    }
+    workLength = DecodeLZWStage(h, reinterpret_cast<Byte*>(work), reinterpret_cast<Byte*>(decoded), false);
+    DisposePtr(work);
+    work = decoded;
+    if (workLength < 0) {
+      DisposePtr(work);
+      return kDamagedDataCode;
+    }
+  }
+  if (h.method & kPackBytePlanes) {
+    Ptr unpacked = NewPtr(static_cast<std::uint32_t>(std::max(h.length, 1)));
+    MemError();
+    if (!unpacked) {
+      DisposePtr(work);
+      return kReadMemoryCode;
+    }
+    std::int16_t err =
+        UnpackBytePlanes(work, static_cast<std::int32_t>(workLength), unpacked, h.elementSize, h.length);
+    DisposePtr(work);
+    work = unpacked;
+    if (err) {
+      DisposePtr(work);
+      return kDamagedDataCode;
+    }
+    workLength = h.length;
+  }
+  if (h.method != 0 && workLength != h.length) {
+    DisposePtr(work);
+    return kDamagedDataCode;
+  }
+  Handle result = NewHandle(static_cast<std::uint32_t>(workLength));
+  MemError();
+  if (!result) {
+    DisposePtr(work);
+    return -1;
+  }
+  std::memcpy(*result, work, static_cast<std::size_t>(workLength));
+  DisposePtr(work);
+  *handle = result;
+  *length = static_cast<std::int32_t>(workLength);
+  return 0;
+}

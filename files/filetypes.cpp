@@ -1,0 +1,26 @@
+#include "files/filetypes.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/win32/paths.h"
+
+OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType*, OSType*, std::int16_t) {
+  std::int16_t saved = 0;
+  if (GetCurrentFolderNumber(&saved) != noErr) saved = 0;
+  if (SetCurrentFolder(folder) != noErr) {
+    SetCurrentFolder(saved);
+    return nsvErr;
+  }
+  errno = 0;
+  std::FILE* f = std::fopen(win32::HostPath(name).c_str(), "rb");
+  OSErr result = noErr;
+  if (f) {
+    std::fclose(f);
+  } else {
+    result = static_cast<OSErr>(errno ? errno : fnfErr);
+  }
+  SetCurrentFolder(saved);
+  return result;
+}

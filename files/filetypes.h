@@ -1,0 +1,13 @@
+// The file-type table, in its least form until the table lands: no rows, so a
+// file's type is only checked to open.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/files.h"
+
+// Makes the folder current, checks that the file opens for reading (failure: the
+// library's error number), gives the type and creator of the row of its extension
+// (outputs unchanged when no row matches) and restores the current folder.
+OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType* creator, OSType* fileType,
+                             std::int16_t rowId);

@@ -1,0 +1,4 @@
+#include "files/projectfile.h"
+
+std::int16_t gProjectFileVersion = 73;
+std::int32_t gFileProgressCount = 0;

@@ -1,0 +1,357 @@
+#include "files/blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "files/byteorder.h"
+#include "files/streams.h"
+#include "platform/win32/memory.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Header {
+  std::int16_t method;
+  std::int32_t elementSize;
+  std::int32_t length;
+  std::int32_t storedLength;
+};
+
+Header HeaderOf(const Bytes& block) {
+  Header h;
+  std::memcpy(&h.method, block.data(), 2);
+  std::memcpy(&h.elementSize, block.data() + 2, 4);
+  std::memcpy(&h.length, block.data() + 6, 4);
+  std::memcpy(&h.storedLength, block.data() + 10, 4);
+  return h;
+}
+
+Bytes Stored(const Bytes& block) { return Bytes(block.begin() + kBlockHeaderSize, block.end()); }
+
+// A memory file: blocks written to it and read from it.
+class BlockFile : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    FreeBlockScratch();
+    win32::SetGlobalAllocLimitForTesting(0);
+  }
+
+  Bytes Write(std::int16_t method, std::int32_t elementSize, const Bytes& data) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_EQ(WriteCompressedBlock(method, elementSize, static_cast<std::int32_t>(data.size()), data.data(), f), 0);
+    Bytes out(static_cast<std::size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    std::fclose(f);
+    return out;
+  }
+
+  // Reads a block from exactly these bytes; the result and what was read.
+  std::int16_t Read(const Bytes& file, Bytes* data, std::int32_t* elementSize = nullptr,
+                    std::uint8_t byteOrder = kLittleEndianFile) {
+    // A memory stream over a copy (a temporary file when empty).
+    Bytes copy = file;
+    std::FILE* f = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
+    EXPECT_NE(f, nullptr);
+    std::int32_t size = -1, length = -1;
+    void* buffer = reinterpret_cast<void*>(1);
+    std::int16_t err = ReadCompressedBlock(&size, &length, &buffer, f, byteOrder);
+    data->clear();
+    if (err == 0) {
+      if (length > 0) {
+        EXPECT_NE(buffer, nullptr);
+        auto* p = static_cast<std::uint8_t*>(buffer);
+        data->assign(p, p + length);
+      } else {
+        EXPECT_EQ(buffer, nullptr);
+      }
+    }
+    if (elementSize) *elementSize = size;
+    std::fclose(f);
+    return err;
+  }
+};
+
+TEST_F(BlockFile, HundredFourByteZerosPackToFourRuns) {
+  Bytes block = Write(1, 4, Bytes(400, 0));
+  Header h = HeaderOf(block);
+  EXPECT_EQ(h.method, 1);
+  EXPECT_EQ(h.elementSize, 4);
+  EXPECT_EQ(h.length, 400);
+  EXPECT_EQ(h.storedLength, 8);
+  EXPECT_EQ(Stored(block), (Bytes{0x9D, 0, 0x9D, 0, 0x9D, 0, 0x9D, 0}));
+  Bytes back;
+  std::int32_t size = 0;
+  ASSERT_EQ(Read(block, &back, &size), 0);
+  EXPECT_EQ(size, 4);
+  EXPECT_EQ(back, Bytes(400, 0));
+}
+
+TEST_F(BlockFile, ThreeHundredEqualBytesMakeRunsOf128_128_44) {
+  Bytes block = Write(1, 1, Bytes(300, 0x5A));
+  EXPECT_EQ(Stored(block), (Bytes{0x81, 0x5A, 0x81, 0x5A, 0xD5, 0x5A}));  // -127, -127, -43
+}
+
+TEST_F(BlockFile, PackingThatDoesNotShrinkIsDropped) {
+  Bytes data = {1, 1, 2, 2, 3};
+  Bytes packed(PackedPlanesBound(1, 5));
+  std::int32_t length = 5;
+  PackBytePlanes(data.data(), packed.data(), 1, &length);
+  EXPECT_EQ(length, 6);
+  EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 6), (Bytes{4, 1, 1, 2, 2, 3}));
+
+  Bytes block = Write(1, 1, data);
+  Header h = HeaderOf(block);
+  EXPECT_EQ(h.method, 0);
+  EXPECT_EQ(h.storedLength, 5);
+  EXPECT_EQ(Stored(block), data);
+}
+
+TEST_F(BlockFile, LiteralStopsBeforeThreeEqualBytesAndTwoNeverRepeat) {
+  struct Case {
+    Bytes data;
+    Bytes packed;
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 3, 3}, {1, 1, 2, 0xFE, 3}},
+      {{7, 7}, {1, 7, 7}},
+      {{9}, {0, 9}},
+  };
+  for (const Case& c : cases) {
+    Bytes out(PackedPlanesBound(1, static_cast<std::int32_t>(c.data.size())));
+    auto length = static_cast<std::int32_t>(c.data.size());
+    PackBytePlanes(c.data.data(), out.data(), 1, &length);
+    out.resize(length);
+    EXPECT_EQ(out, c.packed);
+    Bytes back(c.data.size());
+    EXPECT_EQ(UnpackBytePlanes(out.data(), length, back.data(), 1, static_cast<std::int32_t>(back.size())), 0);
+    EXPECT_EQ(back, c.data);
+  }
+  // A -128 header repeats 129 times (written by other versions only).
+  Bytes back(129);
+  const Bytes run = {0x80, 4};
+  EXPECT_EQ(UnpackBytePlanes(run.data(), 2, back.data(), 1, 129), 0);
+  EXPECT_EQ(back, Bytes(129, 4));
+}
+
+TEST_F(BlockFile, LZWOfAbc) {
+  const Bytes abc = {'a', 'b', 'c'};
+  Bytes out(64);
+  std::int32_t length = 0;
+  ASSERT_EQ(CompressLZW(abc.data(), 3, out.data(), &length, 64), 0);
+  out.resize(length);
+  EXPECT_EQ(out, (Bytes{0x80, 0x18, 0x4C, 0x46, 0x38, 0x08}));
+
+  Bytes back(3);
+  std::int32_t produced = 0;
+  ASSERT_EQ(DecompressLZW(out.data(), length, back.data(), 3, &produced, 1), 0);
+  EXPECT_EQ(produced, 3);
+  EXPECT_EQ(back, abc);
+
+  // Without its leading clear code the stream is refused.
+  const Bytes noClear = {0x30, 0xC0, 0x40, 0x00};  // 97, then 257
+  EXPECT_EQ(DecompressLZW(noClear.data(), 4, back.data(), 3, &produced, 1), kLZWNoClear);
+  // One byte of room is too little.
+  EXPECT_EQ(DecompressLZW(out.data(), length, back.data(), 2, &produced, 1), kDamagedDataCode);
+  // A limit the output cannot meet.
+  EXPECT_EQ(CompressLZW(abc.data(), 3, out.data(), &length, 6), kLZWOutputFull);
+}
+
+Bytes TopologyLike(std::mt19937& random, std::size_t length) {
+  // Small ascending integers and repeated values, as index arrays hold.
+  Bytes data(length);
+  std::uniform_int_distribution<int> kind(0, 9);
+  for (std::size_t i = 0; i < length; ++i) {
+    int k = kind(random);
+    data[i] = k < 6 ? 0 : k < 8 ? static_cast<std::uint8_t>(i / 7) : static_cast<std::uint8_t>(random());
+  }
+  return data;
+}
+
+TEST_F(BlockFile, RandomArraysRoundTripAtEverySizeAndMethod) {
+  std::mt19937 random(3);
+  for (std::int32_t elementSize : {1, 4, 12, 24}) {
+    for (std::int16_t method : {1, 4, 5}) {
+      for (std::size_t count : {1, 2, 3, 50, 700, 4000}) {
+        SCOPED_TRACE(::testing::Message() << "size " << elementSize << " method " << method << " count " << count);
+        for (bool noise : {false, true}) {
+          Bytes data = noise ? Bytes(count * elementSize) : TopologyLike(random, count * elementSize);
+          if (noise)
+            for (auto& b : data) b = static_cast<std::uint8_t>(random());
+          Bytes block = Write(method, elementSize, data);
+          Header h = HeaderOf(block);
+          EXPECT_EQ(h.method & ~method, 0) << "only the packings asked for";
+          EXPECT_LE(h.storedLength, static_cast<std::int32_t>(data.size()));
+          Bytes back;
+          std::int32_t size = 0;
+          ASSERT_EQ(Read(block, &back, &size), 0);
+          EXPECT_EQ(size, elementSize);
+          EXPECT_EQ(back, data);
+
+          // The same block from a big-endian file: only its header differs.
+          Bytes big = block;
+          SwapBlockHeader(big.data());
+          ASSERT_EQ(Read(big, &back, nullptr, 0), 0);
+          EXPECT_EQ(back, data);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BlockFile, LongLZWStreamsChangeWidthAndClearTheirTable) {
+  std::mt19937 random(5);
+  Bytes data(60000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(random() % 16);
+  Bytes block = Write(4, 1, data);
+  ASSERT_EQ(HeaderOf(block).method, 4);
+  Bytes back;
+  ASSERT_EQ(Read(block, &back), 0);
+  EXPECT_EQ(back, data);
+
+  // The same stream marked as the older variant: decoding with the late width
+  // change fails, and the early change is tried next.
+  Bytes older = block;
+  older[0] = kPackLZWLate;
+  ASSERT_EQ(Read(older, &back), 0);
+  EXPECT_EQ(back, data);
+}
+
+TEST_F(BlockFile, EmptyBlockReadsAsNullWhateverItsLength) {
+  Bytes block(kBlockHeaderSize, 0);
+  block[2] = 12;
+  block[6] = 0xE7;  // unpacked length 999
+  block[7] = 3;
+  Bytes back;
+  std::int32_t size = 0;
+  EXPECT_EQ(Read(block, &back, &size), 0);
+  EXPECT_EQ(size, 12);
+  EXPECT_TRUE(back.empty());
+
+  Bytes written = Write(1, 24, {});
+  EXPECT_EQ(written.size(), static_cast<std::size_t>(kBlockHeaderSize));
+  EXPECT_EQ(HeaderOf(written).method, 0);
+}
+
+TEST_F(BlockFile, MethodZeroAnswersTheBytesItHolds) {
+  Bytes block = Write(0, 4, Bytes(12, 3));
+  std::int32_t inflated = 4000;
+  std::memcpy(block.data() + 6, &inflated, 4);
+  Bytes back;
+  ASSERT_EQ(Read(block, &back), 0);
+  EXPECT_EQ(back.size(), 12u);
+}
+
+TEST_F(BlockFile, TruncatedBlocksAreRefused) {
+  std::mt19937 random(9);
+  for (std::int16_t method : {0, 1, 4, 5}) {
+    Bytes data = TopologyLike(random, 600);
+    Bytes block = Write(method, 12, data);
+    for (std::size_t cut = 0; cut < block.size(); ++cut) {
+      Bytes back;
+      std::int16_t err = Read(Bytes(block.begin(), block.begin() + cut), &back);
+      if (cut < static_cast<std::size_t>(kBlockHeaderSize))
+        EXPECT_EQ(err, kEndOfFileCode) << cut;
+      else
+        EXPECT_EQ(err, kDamagedDataCode) << cut;
+    }
+  }
+}
+
+TEST_F(BlockFile, FlippedBitsAreReadOrRefusedNeverOverrun) {
+  std::mt19937 random(13);
+  for (std::int16_t method : {1, 4, 5}) {
+    Bytes data = TopologyLike(random, 240);
+    Bytes block = Write(method, 12, data);
+    int refused = 0;
+    for (std::size_t bit = 0; bit < block.size() * 8; ++bit) {
+      Bytes damaged = block;
+      damaged[bit / 8] ^= static_cast<std::uint8_t>(1 << (bit % 8));
+      Bytes back;
+      std::int16_t err = Read(damaged, &back);
+      if (err == 0) {
+        const Header h = HeaderOf(damaged);
+        EXPECT_EQ(static_cast<std::int32_t>(back.size()), h.method == 0 ? h.storedLength : h.length);
+      } else {
+        EXPECT_TRUE(err == kDamagedDataCode || err == kEndOfFileCode) << err;
+        ++refused;
+      }
+    }
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST_F(BlockFile, OversizedHeadersAreRefusedBeforeAllocating) {
+  Bytes block = Write(1, 4, Bytes(400, 0));
+  struct Case {
+    int offset;
+    std::int32_t value;
+    int width;
+  };
+  const Case cases[] = {
+      {6, 0x7FFFFFFF, 4},   // unpacked length
+      {6, -5, 4},           // negative length
+      {6, 8 * 129, 4},      // more than 8 stored bytes of runs can make
+      {10, 0x7FFFFFF0, 4},  // stored length beyond the file
+      {10, -1, 4},
+      {2, 0, 4},  // element size 0 with byte planes
+      {2, 0x40000000, 4},
+      {0, 8, 2},  // unknown method bit
+  };
+  win32::SetGlobalAllocLimitForTesting(1 << 20);
+  for (const Case& c : cases) {
+    Bytes damaged = block;
+    std::memcpy(damaged.data() + c.offset, &c.value, c.width);
+    Bytes back;
+    EXPECT_EQ(Read(damaged, &back), kDamagedDataCode) << c.offset << " " << c.value;
+  }
+}
+
+TEST_F(BlockFile, ScratchBufferRecoversAfterMemoryRanOut) {
+  Bytes small = Write(0, 1, Bytes(100, 1));
+  Bytes large = Write(0, 1, Bytes(300000, 2));
+  Bytes back;
+  ASSERT_EQ(Read(small, &back), 0);
+  ASSERT_EQ(Read(small, &back), 0);
+  win32::SetGlobalAllocLimitForTesting(200000);
+  EXPECT_EQ(Read(large, &back), kReadMemoryCode);
+  EXPECT_EQ(Read(large, &back), kReadMemoryCode);
+  win32::SetGlobalAllocLimitForTesting(0);
+  // Both blocks were given up: each is made again, for small and large reads alike.
+  ASSERT_EQ(Read(small, &back), 0);
+  EXPECT_EQ(back, Bytes(100, 1));
+  ASSERT_EQ(Read(small, &back), 0);
+  ASSERT_EQ(Read(large, &back), 0);
+  EXPECT_EQ(back, Bytes(300000, 2));
+}
+
+TEST_F(BlockFile, ExpandBlockImage) {
+  std::mt19937 random(17);
+  Bytes data = TopologyLike(random, 2400);
+  for (std::int16_t method : {0, 1, 4, 5}) {
+    Bytes image = Write(method, 24, data);
+    Handle h = nullptr;
+    std::int32_t size = 0, length = 0;
+    ASSERT_EQ(ExpandBlockImage(&size, &length, image.data(), static_cast<std::int32_t>(image.size()), &h,
+                               kLittleEndianFile),
+              0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(size, 24);
+    ASSERT_EQ(length, 2400);
+    EXPECT_EQ(0, std::memcmp(*h, data.data(), data.size()));
+    DisposeHandle(h);
+
+    // An image shorter than its header says, or damaged, is refused.
+    EXPECT_EQ(ExpandBlockImage(&size, &length, image.data(), static_cast<std::int32_t>(image.size()) - 1, &h,
+                               kLittleEndianFile),
+              kDamagedDataCode);
+    EXPECT_EQ(h, nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// Byte-level helpers for the object record tests: memory files, a builder of
+// stored bytes in either byte order, and a converter that rewrites a
+// little-endian version-73 object record in big-endian order, walking the
+// stored layout field by field on its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "files/blocks.h"
+#include "files/byteorder.h"
+#include "toolbox/memory.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A temporary file holding the bytes, positioned at its start.
+inline std::FILE* FileWith(const Bytes& bytes) {
+  std::FILE* f = std::tmpfile();
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+inline Bytes FileBytes(std::FILE* f) {
+  std::fflush(f);
+  long end = std::ftell(f);
+  Bytes out(static_cast<std::size_t>(end));
+  std::rewind(f);
+  if (!out.empty() && std::fread(out.data(), 1, out.size(), f) != out.size()) out.clear();
+  return out;
+}
+
+// Stored bytes in a chosen byte order.
+class Builder {
+ public:
+  explicit Builder(bool big) : big_(big) {}
+  Builder& U8(std::uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  Builder& I16(std::int16_t v) { return Int(static_cast<std::uint16_t>(v), 2); }
+  Builder& I32(std::int32_t v) { return Int(static_cast<std::uint32_t>(v), 4); }
+  Builder& F64(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    return Int(u, 8);
+  }
+  // A 12-byte extended real of the double.
+  Builder& Extended(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    std::uint8_t be[8], e[12];
+    for (int i = 0; i < 8; ++i) be[i] = static_cast<std::uint8_t>(u >> (56 - 8 * i));
+    WidenToExtendedReal(be, e);
+    if (!big_) SwapBytes(e, 12);
+    bytes.insert(bytes.end(), e, e + 12);
+    return *this;
+  }
+  Builder& Raw(const Bytes& b) {
+    bytes.insert(bytes.end(), b.begin(), b.end());
+    return *this;
+  }
+  // An unpacked block holding the element bytes.
+  Builder& Block(std::int32_t elementSize, const Bytes& data) {
+    I16(0).I32(elementSize).I32(static_cast<std::int32_t>(data.size())).I32(static_cast<std::int32_t>(data.size()));
+    return Raw(data);
+  }
+  Bytes bytes;
+
+ private:
+  Builder& Int(std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) {
+      int shift = big_ ? 8 * (n - 1 - i) : 8 * i;
+      bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return *this;
+  }
+  bool big_;
+};
+
+// Rewrites a little-endian version-73 object record (32-bit indices, doubles)
+// in big-endian order. Packed blocks are packed again after their elements
+// are swapped, so the reader meets big-endian byte planes.
+class BigEndianRewriter {
+ public:
+  explicit BigEndianRewriter(const Bytes& in) : in_(in) {}
+
+  Bytes Record() {
+    Object(0);
+    return out_;
+  }
+  // An object section: a 32-bit count, then the records.
+  Bytes Section(std::int32_t count) {
+    Swap(4);
+    for (std::int32_t i = 0; i < count; ++i) Object(0);
+    return out_;
+  }
+  std::size_t consumed() const { return at_; }
+
+ private:
+  void Object(int depth) {
+    if (depth > 8) throw std::runtime_error("nesting");
+    const std::int32_t lastFace = Peek32(4), lastOutline = Peek32(8), lastSegment = Peek32(12),
+                       lastPoint = Peek32(16), lastControl = Peek32(30), lastData = Peek32(34),
+                       lastLink = Peek32(38), lastValue = Peek32(42);
+    for (int i = 0; i < 5; ++i) Swap(4);
+    Swap(2);
+    Swap(4);
+    Swap(2);
+    Swap(2);
+    for (int i = 0; i < 4; ++i) Swap(4);
+    const std::int16_t textKind = Peek16(0), textLength = Peek16(2);
+    Swap(2);
+    Swap(2);
+    Block(12, lastFace + 1, [](std::uint8_t* p) { SwapInt32Array(p, 3); });
+    Block(20, lastOutline + 1, [](std::uint8_t* p) { SwapInt32Array(p, 5); });
+    Block(24, lastSegment + 1, [](std::uint8_t* p) { SwapInt32Array(p, 6); });
+    Block(24, lastPoint + 1, [](std::uint8_t* p) { SwapReal8Array(p, 3); });
+    for (std::int32_t c = 0; c <= lastControl; ++c) {
+      Swap(2);
+      Swap(2);
+      Swap(2);
+      for (int array = 0; array < 4; ++array) {
+        const std::int16_t last = Peek16(0);
+        Swap(2);
+        const int reals = array < 2 ? 1 : 3;
+        if (last >= 0) Block(8 * reals, last + 1, [reals](std::uint8_t* p) { SwapReal8Array(p, reals); });
+      }
+      Swap(2);
+      Swap(2);
+      Swap(8);
+    }
+    if (lastControl > 0) {
+      const std::uint8_t present = in_.at(at_);
+      Copy(1);
+      if (present) Fixed(kStoredControlParametersSize, SwapControlParametersRecord);
+    }
+    Block(12, lastLink + 1, [](std::uint8_t* p) { SwapInt32Array(p, 3); });
+    std::vector<std::pair<std::int16_t, std::int32_t>> values;
+    BlockWith(10, lastValue + 1, [&](std::uint8_t* p, std::int64_t n) {
+      for (std::int64_t i = 0; i < n; ++i) {
+        std::uint8_t* v = p + 10 * i;
+        std::int16_t tag;
+        std::int32_t offset;
+        std::memcpy(&tag, v + 4, 2);
+        std::memcpy(&offset, v + 6, 4);
+        values.push_back({tag, offset});
+        SwapAttributeValueRecord(v);
+      }
+    });
+    BlockWith(1, lastData + 1, [&](std::uint8_t* p, std::int64_t) {
+      for (auto [tag, offset] : values) {
+        if (tag == -4 || tag == -12) SwapInt16(p + offset);
+        if (tag == -14) SwapInt32(p + offset);
+        if (tag == -5) SwapSmoothingValue(p + offset);
+        if (tag == -11) SwapTextureMappingValue(p + offset);
+        if (tag == -13) SwapDecalsValue(p + offset);
+      }
+    });
+    if (textKind != 0) {
+      Fixed(kStoredTextDataSize, SwapTextDataRecord);
+      Copy(static_cast<std::size_t>(textLength));
+      if (textLength > 0) {
+        const std::int16_t lastRun = Peek16(0);
+        Swap(2);
+        Block(4, lastRun + 1, [](std::uint8_t* p) { SwapInt16Array(p, 2); });
+        const std::int16_t lastStyle = Peek16(0);
+        Swap(2);
+        Block(6, lastStyle + 1, SwapTextStyleRecord);
+        if (textKind & 2) Block(24, 7, [](std::uint8_t* p) { SwapReal8Array(p, 3); });
+      }
+    }
+    const std::uint8_t rounded = in_.at(at_);
+    Copy(1);
+    if (rounded) {
+      const std::int32_t items = Peek32(0), indices = Peek32(4);
+      Swap(4);
+      Swap(4);
+      Copy(5);
+      Block(4, indices, [](std::uint8_t* p) { SwapInt32(p); });
+      Block(12, items, SwapRoundingItemRecord);
+      Object(depth + 1);
+    }
+    const std::uint8_t symbol = in_.at(at_);
+    Copy(1);
+    if (symbol) {
+      std::int16_t lastText;
+      std::memcpy(&lastText, &in_.at(at_ + 126), 2);
+      Fixed(kStoredSymbolInstanceSize, SwapSymbolInstanceRecord);
+      for (std::int16_t i = 0; i <= lastText; ++i) {
+        const std::int16_t length = Peek16(0);
+        Swap(2);
+        if (length > 0) {
+          Copy(static_cast<std::size_t>(length) + 1);
+          Swap(2);
+        }
+      }
+    }
+  }
+
+  std::int16_t Peek16(std::size_t offset) {
+    std::int16_t v;
+    std::memcpy(&v, &in_.at(at_ + offset + 1) - 1, 2);
+    return v;
+  }
+  std::int32_t Peek32(std::size_t offset) {
+    std::int32_t v;
+    std::memcpy(&v, &in_.at(at_ + offset + 3) - 3, 4);
+    return v;
+  }
+  void Copy(std::size_t n) {
+    if (at_ + n > in_.size()) throw std::runtime_error("short");
+    out_.insert(out_.end(), in_.begin() + static_cast<long>(at_), in_.begin() + static_cast<long>(at_ + n));
+    at_ += n;
+  }
+  void Swap(int n) {
+    std::size_t start = out_.size();
+    Copy(static_cast<std::size_t>(n));
+    SwapBytes(&out_[start], n);
+  }
+  void Fixed(int size, void (*swap)(void*)) {
+    std::size_t start = out_.size();
+    Copy(static_cast<std::size_t>(size));
+    swap(&out_[start]);
+  }
+  template <class SwapElement>
+  void Block(std::int32_t elementSize, std::int64_t count, SwapElement swap) {
+    BlockWith(elementSize, count, [&](std::uint8_t* p, std::int64_t n) {
+      for (std::int64_t i = 0; i < n; ++i) swap(p + elementSize * i);
+    });
+  }
+  template <class SwapAll>
+  void BlockWith(std::int32_t elementSize, std::int64_t count, SwapAll swap) {
+    std::int32_t length;
+    std::memcpy(&length, &in_.at(at_ + 6), 4);
+    std::int32_t stored;
+    std::memcpy(&stored, &in_.at(at_ + 10), 4);
+    EXPECT_EQ(length, count * elementSize);
+    Handle h = nullptr;
+    std::int32_t size = 0, unpacked = 0;
+    ASSERT_EQ(ExpandBlockImage(&size, &unpacked, &in_.at(at_), kBlockHeaderSize + stored, &h, kLittleEndianFile), 0);
+    at_ += kBlockHeaderSize + static_cast<std::size_t>(stored);
+    Bytes data(h ? *h : nullptr, h ? *h + unpacked : nullptr);
+    if (h) DisposeHandle(h);
+    if (!data.empty()) swap(data.data(), count);
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(WriteCompressedBlock(1, elementSize, static_cast<std::int32_t>(data.size()), data.data(), f), 0);
+    Bytes block = FileBytes(f);
+    std::fclose(f);
+    SwapBlockHeader(block.data());
+    out_.insert(out_.end(), block.begin(), block.end());
+  }
+
+  const Bytes& in_;
+  Bytes out_;
+  std::size_t at_ = 0;
+};
