@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "model/arrays.h"
 #include "model/objects.h"
@@ -556,14 +557,20 @@ std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int3
       }
     }
     if (choice == kChoiceUseNew) {
+      // The copy is made aside first, so that a failed copy leaves the existing item whole.
+      std::vector<std::uint8_t> copy(static_cast<std::size_t>(list->itemSize));
+      std::int16_t err = 0;
+      if (list->callbacks.copy)
+        err = list->callbacks.copy(NamedItemAt(list, i), copy.data());
+      else
+        std::memcpy(copy.data(), NamedItemAt(list, i), copy.size());
+      if (err != 0) continue;
       NamedItemHeader* existing = NamedItemAt(list, c);
       std::int16_t previous = existing->previous, next = existing->next;
       Dispose(list, c);
-      std::int16_t err = CopyItem(list, i, list, c);
-      existing = NamedItemAt(list, c);
+      std::memcpy(existing, copy.data(), copy.size());
       existing->previous = previous;
       existing->next = next;
-      if (err != 0) continue;
       if (!replacedOnce) {
         replacedOnce = true;
         result |= kMergeReplacedExisting;
