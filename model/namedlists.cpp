@@ -45,8 +45,9 @@ void WalkChain(const NamedList* list, Visit visit) {
 }
 
 void SetName(char* destination, const char* name) {
-  std::strncpy(destination, name, kNamedItemNameLimit);
-  destination[kNamedItemNameLimit] = 0;
+  std::size_t n = strnlen(name, kNamedItemNameLimit);
+  std::memcpy(destination, name, n);
+  destination[n] = 0;
 }
 
 // A live item other than skip with exactly this name, from index lowest up to highest; -1 none.
