@@ -404,6 +404,105 @@ TEST_F(Loops2DTest, RandomPolygonsWithHolesTriangulateToTheirArea) {
     }
 }
 
+TEST_F(Loops2DTest, SegmentsClipToARectangle) {
+    LiBound2D unit = {0, 1, 0, 1};
+    double t0, t1;
+    int touch = 0;
+    ASSERT_EQ(LwClipSegmentToRect(-1, 0.5, 2, 0.5, &unit, &t0, &t1, &touch), 1);
+    EXPECT_NEAR(t0, 1.0 / 3, 1e-9);
+    EXPECT_NEAR(t1, 2.0 / 3, 1e-9);
+    // Border runs count only counter-clockwise.
+    EXPECT_EQ(LwClipSegmentToRect(0.2, 0, 0.8, 0, &unit, &t0, &t1, &touch), 1);
+    EXPECT_EQ(LwClipSegmentToRect(0.8, 0, 0.2, 0, &unit, &t0, &t1, &touch), 0);
+    EXPECT_EQ(LwClipSegmentToRect(1, 0.2, 1, 0.8, &unit, &t0, &t1, &touch), 1);
+    EXPECT_EQ(LwClipSegmentToRect(1, 0.8, 1, 0.2, &unit, &t0, &t1, &touch), 0);
+    // Touching the corner (1, 1) only.
+    touch = 0;
+    EXPECT_EQ(LwClipSegmentToRect(0.5, 1.5, 1.5, 0.5, &unit, &t0, &t1, &touch), 0);
+    touch = 1;
+    EXPECT_EQ(LwClipSegmentToRect(0.5, 1.5, 1.5, 0.5, &unit, &t0, &t1, &touch), 1);
+    EXPECT_EQ(touch, 1);
+    EXPECT_EQ(LwRectCentreLeftOf(&unit, 0, 0, 1, 0), 1);
+    EXPECT_EQ(LwRectCentreLeftOf(&unit, 1, 0, 0, 0), 0);
+}
+
+TEST_F(Loops2DTest, LoopsClipToACell) {
+    LiBound2D unit = {0, 1, 0, 1};
+    // Wholly inside: one piece with the loop's own flags, no new point.
+    segment_loop_2d* loop = MakeLoop({{0.25, 0.25}, {0.75, 0.25}, {0.75, 0.75}, {0.25, 0.75}}, 11);
+    segment_loop_2d* pieces = nullptr;
+    Made().clear();
+    EXPECT_EQ(LwClipLoopToRect(&unit, loop, Interpolate, &pieces, 1, &unit), 1);
+    ASSERT_EQ(LwCountSegmentLoops(pieces), 1);
+    EXPECT_EQ(pieces->flags, 11 | LW_LOOP_SHARED);
+    EXPECT_EQ(pieces->first, loop->first);
+    EXPECT_TRUE(Made().empty());
+    LwFreeSegmentLoops(&pieces, 1, nullptr);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
+
+    // A square over the corner: one open run between two new points.
+    loop = MakeLoop({{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}, 11);
+    EXPECT_EQ(LwClipLoopToRect(&unit, loop, Interpolate, &pieces, 1, &unit), 1);
+    ASSERT_EQ(LwCountSegmentLoops(pieces), 1);
+    EXPECT_EQ(pieces->flags, 32 | LW_LOOP_SHARED);
+    std::vector<Pt> run;
+    for (segment_2d* s = pieces->first;; s = s->next) {
+        run.push_back({s->u, s->v});
+        if (s == pieces->last) break;
+    }
+    ASSERT_EQ(run.size(), 3u);
+    EXPECT_EQ(run[0].u, 0.5);
+    EXPECT_EQ(run[0].v, 0);
+    EXPECT_EQ(run[1].v, 0.5);
+    EXPECT_EQ(run[2].u, 0);
+    EXPECT_EQ(run[2].v, 0.5);
+    EXPECT_EQ(Made().size(), 2u);
+    EXPECT_EQ(pieces->first->data, &Made()[0]);
+    LwFreeSegmentLoops(&pieces, 1, nullptr);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
+
+    // A triangle touching the cell at one vertex: a point piece only when
+    // points are wanted and the cell lies on the triangle's left there.
+    for (int cw = 0; cw < 2; cw++) {
+        std::vector<Pt> tri = {{1, 0.5}, {2, 0}, {2, 1}};
+        if (cw) std::reverse(tri.begin() + 1, tri.end());
+        loop = MakeLoop(tri, cw ? 17 : 11);
+        for (int want = 0; want < 2; want++) {
+            EXPECT_EQ(LwClipLoopToRect(&unit, loop, Interpolate, &pieces, want, &unit),
+                      want && cw);
+            if (pieces) {
+                EXPECT_EQ(pieces->flags, 256 | LW_LOOP_SHARED);
+                EXPECT_EQ(pieces->first->u, 1);
+            }
+            LwFreeSegmentLoops(&pieces, 1, nullptr);
+        }
+        LwFreeSegmentLoops(&loop, 1, nullptr);
+    }
+}
+
+TEST_F(Loops2DTest, NeighbouringCellsShareTheirCrossings) {
+    LiBound2D left = {0, 1, 0, 1}, right = {1, 2, 0, 1};
+    segment_loop_2d* loop = MakeLoop({{0.5, 0.25}, {1.5, 0.25}, {1.5, 0.75}, {0.5, 0.75}}, 11);
+    Made().clear();
+    segment_loop_2d* a = nullptr;
+    segment_loop_2d* b = nullptr;
+    EXPECT_EQ(LwClipLoopToRect(&left, loop, Interpolate, &a, 1, &left), 1);
+    EXPECT_EQ(Made().size(), 2u);
+    EXPECT_EQ(LwCountLoopSegments(loop), 6);
+    EXPECT_EQ(LwClipLoopToRect(&right, loop, Interpolate, &b, 1, &right), 1);
+    EXPECT_EQ(Made().size(), 2u);  // the crossings were kept and reused
+    ASSERT_EQ(LwCountSegmentLoops(a), 1);
+    ASSERT_EQ(LwCountSegmentLoops(b), 1);
+    // Each run ends where the other starts.
+    EXPECT_EQ(a->last, b->first);
+    EXPECT_EQ(b->last, a->first);
+    EXPECT_EQ(a->first->u, 1);
+    EXPECT_EQ(a->last->u, 1);
+    LwFreeSegmentLoops(&a, 1, nullptr);
+    LwFreeSegmentLoops(&b, 1, nullptr);
+    LwFreeSegmentLoops(&loop, 1, nullptr);
+}
+
 TEST_F(Loops2DTest, GridAlignedHolesTriangulateToTheirArea) {
     // Many points share their v: the ties of the sweep order.
     std::mt19937 rng(99);
