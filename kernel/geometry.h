@@ -256,7 +256,7 @@ void LwBucketPrimitives(LwLinkList* list);
 void LwRenderWireFrame(LwLinkList* list);
 void LwRenderHiddenLine(LwLinkList* list);
 void LwRenderRetained(LwLinkList* list);
-void LwPrepareShading(LiPrimitive* primitive);
+void LwPreparePrimitiveShading(LiPrimitive* primitive);
 void LwGetCPrimitiveRange(LiPrimitive* primitive, LiBound2D* range);
 void LwSetCPrimitiveRange(LiPrimitive* primitive, const LiBound2D* range);
 void LwSetCPrimitiveRefinement(LiPrimitive* primitive, void* refinement);
@@ -271,6 +271,14 @@ void LwClearScratchBuffers();
 void LwFreeScratchBuffers();
 void LwFreeScratchBuffer(int slot);
 void* LwAllocScratchBuffer(int slot, long size);
+
+// Free lists of handles and container records: the geometry modules keep
+// them, the database start-up registers them.
+extern LwFreeList* gLwPrimitiveList;
+extern LwFreeList* gLwInstanceList;
+extern LwFreeList* gLwGroupList;
+void LwDatabaseInitialise();
+void LwDatabaseTerminate();
 
 // ---- Start-up and shut-down of the geometry modules ----
 void LwInitPolygons();

@@ -53,6 +53,9 @@ void LwRestoreEnvironment();
 // Viewing data of the current camera (world to homogeneous screen and back).
 extern double gViewingMatrix[16];
 extern double gInverseViewingMatrix[16];
+// The clipped 3-D line path through the viewing matrix to the display driver.
+void LwMoveTo3D(const float point[3]);
+void LwLineTo3D(const float point[3]);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;
