@@ -354,7 +354,7 @@ TEST_F(Loops2DTest, RandomPolygonsWithHolesTriangulateToTheirArea) {
     std::uniform_real_distribution<double> unit(0, 1);
     const double offsets[4][2] = {{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}};
     int failures = 0;
-    for (int iteration = 0; iteration < (getenv("ITER") ? atoi(getenv("ITER")) : 3000) && failures < 5; iteration++) {
+    for (int iteration = 0; iteration < 3000 && failures < 5; iteration++) {
         double ox = unit(rng) * 10 - 5, oy = unit(rng) * 10 - 5;
         std::vector<std::vector<Pt>> rings;
         int h = holes(rng);
@@ -390,15 +390,6 @@ TEST_F(Loops2DTest, RandomPolygonsWithHolesTriangulateToTheirArea) {
             failures++;
             ADD_FAILURE() << "iteration " << iteration << ": area " << area << " sum " << sum
                           << " |sum| " << abs_sum << " holes " << h;
-            if (getenv("DUMP")) {
-                for (auto& r : rings) {
-                    for (auto& p : r) printf("(%.9g,%.9g) ", p.u, p.v);
-                    printf("\n");
-                }
-                for (auto& t : Triangles::Get())
-                    printf("T %g: (%.9g,%.9g) (%.9g,%.9g) (%.9g,%.9g)\n", Triangles::Area(t),
-                           t[0]->u, t[0]->v, t[1]->u, t[1]->v, t[2]->u, t[2]->v);
-            }
         }
         LwFreeSegmentLoops(&list, 1, nullptr);
     }
