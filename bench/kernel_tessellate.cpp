@@ -86,7 +86,8 @@ void BM_TriangulatePolygonWithHoles(benchmark::State& state) {
         LwTriangulateMonotone(list, 1, nullptr, CountTriangle);
         LwFreeSegmentLoops(&list, 1, nullptr);
     }
-    state.counters["triangles"] = benchmark::Counter(double(gTriangles), benchmark::Counter::kIsRate);
+    state.counters["triangles"] =
+        benchmark::Counter(double(gTriangles), benchmark::Counter::kIsRate);
     gTriangles = 0;
     LwTermSegments2D();
     LwDestroyFreeLists();
@@ -143,7 +144,8 @@ void BM_QuadTreeSubdivideAndEmit(benchmark::State& state) {
         LwQuadTreeTriangles(root, CountTriangle);
         LwFreeQuadTree(root, nullptr, nullptr);
     }
-    state.counters["triangles"] = benchmark::Counter(double(gTriangles), benchmark::Counter::kIsRate);
+    state.counters["triangles"] =
+        benchmark::Counter(double(gTriangles), benchmark::Counter::kIsRate);
     gTriangles = 0;
     LwTermQuadTrees();
     LwDestroyFreeLists();

@@ -57,7 +57,8 @@ void BasisInto(const float* knots, int s, double t, int m, double* b) {
             if (idx < j - 1) {
                 int r = idx + 1;
                 double denominator = double(knots[s + r]) - knots[s - j + 1 + r];
-                double right = std::fabs(denominator) < 1e-10 ? 0 : (knots[s + r] - t) / denominator;
+                double right =
+                    std::fabs(denominator) < 1e-10 ? 0 : (knots[s + r] - t) / denominator;
                 value += right * b[e + 1];
                 left = 1 - right;
                 if (std::fabs(denominator) < 1e-10) left = 0;

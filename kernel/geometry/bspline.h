@@ -13,8 +13,7 @@ int LwFindKnotSpan(int n, int k, const float* knots, double t);
 // entry and the span on return; the block holds N(span - m + 1 .. span, m).
 // With `lower` (the k - 1 values of order k - 1), *count holds the span and
 // the block holds the k values of order k.
-double* LwBSplineBasis(int n, int k, const float* knots, double t, const double* lower,
-                       int* count);
+double* LwBSplineBasis(int n, int k, const float* knots, double t, const double* lower, int* count);
 // The largest angle between the current polygon's plane and its vertex
 // normals, in radians (0 without a polygon or without normals).
 double LwPolygonNormalDeviation();

@@ -236,8 +236,8 @@ int LwOrientLoop(segment_loop_2d* loop) {
         LwFreeSegmentLoops(&copy, 1, nullptr);
         if (loop->flags & LW_LOOP_REMOVED) return loop->flags;
     }
-    int32_t kind = (n * kPi > sum || Equal(sum, n * kPi, LwClassifyAngleTol)) ? kLwLoopOuter
-                                                                             : kLwLoopHole;
+    int32_t kind =
+        (n * kPi > sum || Equal(sum, n * kPi, LwClassifyAngleTol)) ? kLwLoopOuter : kLwLoopHole;
     loop->flags = (loop->flags & 0x807) | kind;
     return kind;
 }

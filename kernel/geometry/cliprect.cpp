@@ -26,8 +26,9 @@ bool Slab(double a, double b, double lo, double hi, double other_a, double other
         }
         if (t_lo > *t0) *t0 = t_lo;
         if (t_hi < *t1) *t1 = t_hi;
-        bool degenerate = Equal(*t0, *t1, LwClassifyParamTol) ||
-                          (std::fabs(*t0) < LwClassifyParamTol && std::fabs(*t1) < LwClassifyParamTol);
+        bool degenerate =
+            Equal(*t0, *t1, LwClassifyParamTol) ||
+            (std::fabs(*t0) < LwClassifyParamTol && std::fabs(*t1) < LwClassifyParamTol);
         if (!touch && (*t1 <= *t0 || degenerate)) return false;
         if (touch && !degenerate && *t1 < *t0) return false;
         return true;
@@ -65,10 +66,10 @@ bool NeighbourInside(const segment_2d* n, const segment_2d* p, int on_p, const L
     double dv = n_first ? static_cast<double>(p->v) - n->v : static_cast<double>(n->v) - p->v;
     bool along;
     switch (bit) {
-        case 1: along = dv < 0; break;  // umin side runs -v
-        case 2: along = dv > 0; break;  // umax side runs +v
-        case 4: along = du > 0; break;  // vmin side runs +u
-        default: along = du < 0; break; // vmax side runs -u
+        case 1: along = dv < 0; break;   // umin side runs -v
+        case 2: along = dv > 0; break;   // umax side runs +v
+        case 4: along = du > 0; break;   // vmin side runs +u
+        default: along = du < 0; break;  // vmax side runs -u
     }
     int extra = on_p & ~bit;
     if (along && extra) along = (out_n & extra) == 0;
@@ -134,8 +135,9 @@ int LwClipSegmentToRect(double ua, double va, double ub, double vb, const LiBoun
     if (!Slab(ua, ub, rect->umin, rect->umax, va, vb, -1, &lo, &hi, accept_touch)) return 0;
     if (!Slab(va, vb, rect->vmin, rect->vmax, ua, ub, 1, &lo, &hi, accept_touch)) return 0;
     if (accept_touch) {
-        bool degenerate = Equal(lo, hi, LwClassifyParamTol) ||
-                          (std::fabs(lo) < LwClassifyParamTol && std::fabs(hi) < LwClassifyParamTol);
+        bool degenerate =
+            Equal(lo, hi, LwClassifyParamTol) ||
+            (std::fabs(lo) < LwClassifyParamTol && std::fabs(hi) < LwClassifyParamTol);
         *touch = degenerate ? 1 : 0;
     }
     *t0 = lo;
@@ -200,8 +202,8 @@ int LwClassifyRectVertex(const segment_2d* prev, const segment_2d* p, const segm
     return result;
 }
 
-segment_2d* LwInsertRectCrossing(segment_2d* a, segment_2d* b, const LiBound2D* rect,
-                                 int entering, segment_loop_2d* loop, const void* mode,
+segment_2d* LwInsertRectCrossing(segment_2d* a, segment_2d* b, const LiBound2D* rect, int entering,
+                                 segment_loop_2d* loop, const void* mode,
                                  LwSegmentInterpolate interpolate) {
     double t0 = -1, t1 = -1;
     int touch = 0;
@@ -219,9 +221,8 @@ segment_2d* LwInsertRectCrossing(segment_2d* a, segment_2d* b, const LiBound2D* 
     return s ? s : a;
 }
 
-int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop,
-                     LwSegmentInterpolate interpolate, segment_loop_2d** pieces, int want_points,
-                     const void* mode) {
+int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop, LwSegmentInterpolate interpolate,
+                     segment_loop_2d** pieces, int want_points, const void* mode) {
     if (!loop || !loop->first || !pieces) return 0;
     segment_loop_2d* before = *pieces;
     const double tol = LwClassifyParamTol;
@@ -229,7 +230,8 @@ int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop,
         int touch = 0;
         if (want_points && LwClassifyRectVertex(nullptr, loop->first, nullptr, rect, nullptr,
                                                 &touch, nullptr) == 1) {
-            int32_t flags = touch ? (loop->flags & ~LW_LOOP_CLOSED) : (loop->flags | LW_LOOP_CLOSED);
+            int32_t flags =
+                touch ? (loop->flags & ~LW_LOOP_CLOSED) : (loop->flags | LW_LOOP_CLOSED);
             Piece(flags, loop->first, loop->first, pieces);
             return 1;
         }
@@ -309,8 +311,7 @@ int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop,
         segment_2d* b = a->next;
         segment_2d* after = successor(b);
         int cross_b = 0, touch_b = 0, where_b = 0;
-        bool inside_b =
-            LwClassifyRectVertex(a, b, after, rect, &cross_b, &touch_b, &where_b) != 0;
+        bool inside_b = LwClassifyRectVertex(a, b, after, rect, &cross_b, &touch_b, &where_b) != 0;
         if (inside && !inside_b) {
             segment_2d* end = (interpolate && where_b != 1)
                                   ? LwInsertRectCrossing(a, b, rect, 0, loop, mode, interpolate)

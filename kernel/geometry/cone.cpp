@@ -19,7 +19,8 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     auto* c = Data<LwConeParameters>(q);
     double m = Slope(c);
     Frame f = At(q, u);
-    for (int i = 0; i < 3; i++) p[i] = static_cast<float>(c->apex[i] + v * (m * f.d[i] + c->axis[i]));
+    for (int i = 0; i < 3; i++)
+        p[i] = static_cast<float>(c->apex[i] + v * (m * f.d[i] + c->axis[i]));
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double, float n[3]) {

@@ -77,7 +77,8 @@ int TransformFrame(float centre[3], float u[3], float v[3], const LiTransform* t
 int CircleEvaluate(curve_geom* curve, const float*, double t, float p[3]) {
     auto* d = static_cast<LwCircleData*>(curve->data);
     double c = std::cos(t), s = std::sin(t);
-    for (int i = 0; i < 3; i++) p[i] = static_cast<float>(d->centre[i] + d->radius * (c * d->u[i] + s * d->v[i]));
+    for (int i = 0; i < 3; i++)
+        p[i] = static_cast<float>(d->centre[i] + d->radius * (c * d->u[i] + s * d->v[i]));
     return 1;
 }
 
@@ -249,14 +250,14 @@ void SurfaceFree(void* data) {
     LwFreeListPut(gSurfaceCurveList, data);
 }
 
-const LwCurveGeometryMethods kCircle = {"circular", nullptr, CircleTransform, nullptr,
+const LwCurveGeometryMethods kCircle = {"circular",     nullptr, CircleTransform, nullptr,
                                         CircleEvaluate, nullptr, CircleFree};
-const LwCurveGeometryMethods kConic = {"elliptic", nullptr, ConicTransform, nullptr,
+const LwCurveGeometryMethods kConic = {"elliptic",    nullptr, ConicTransform, nullptr,
                                        ConicEvaluate, nullptr, ConicFree};
 const LwCurveGeometryMethods kQsic = {"cyl_cyl_curve", QsicCopy, QsicTransform, nullptr,
-                                      QsicEvaluate, nullptr, QsicFree};
-const LwCurveGeometryMethods kTorus = {"torus_profile", nullptr, nullptr, nullptr,
-                                       TorusEvaluate, nullptr, TorusFree};
+                                      QsicEvaluate,    nullptr,  QsicFree};
+const LwCurveGeometryMethods kTorus = {"torus_profile", nullptr, nullptr,  nullptr,
+                                       TorusEvaluate,   nullptr, TorusFree};
 const LwCurveGeometryMethods kSurface = {"surface_curve", nullptr, SurfaceTransform, nullptr,
                                          SurfaceEvaluate, nullptr, SurfaceFree};
 
@@ -342,8 +343,7 @@ curve_geom* LwCreateEllipse(const float centre[3], const float u[3], const float
 }
 
 curve_geom* LwCreateCylinderIntersection(int type, LwSurfaceGeometry* first,
-                                         LwSurfaceGeometry* second, const float u[3],
-                                         double sign) {
+                                         LwSurfaceGeometry* second, const float u[3], double sign) {
     if (!first || !second) return nullptr;
     auto* d = static_cast<LwCylinderIntersectionData*>(LwFreeListGet(gQsicList));
     if (!d) return nullptr;

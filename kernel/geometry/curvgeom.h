@@ -51,22 +51,22 @@ struct LwConicData {
 
 struct LwCylinderIntersectionData {
     float u[3];
-    LwSurfaceGeometry* first;   // counted references
+    LwSurfaceGeometry* first;  // counted references
     LwSurfaceGeometry* second;
     float sign;  // branch, +1 or -1
 };
 
 struct LwTorusSilhouetteData {
     float u[3];
-    int32_t eye_point;  // non-zero: `reference` is an eye point, else a view direction
-    float reference[3];  // along u, along the second frame axis, along the torus axis
+    int32_t eye_point;         // non-zero: `reference` is an eye point, else a view direction
+    float reference[3];        // along u, along the second frame axis, along the torus axis
     LwSurfaceGeometry* torus;  // counted reference
     float sign;
 };
 
 struct LwSurfaceCurveData {
     LwCurve2D* curve;
-    int32_t kind;  // 0 quadric (LwQuadricSurface), 1 patch (LwPatchSurface)
+    int32_t kind;   // 0 quadric (LwQuadricSurface), 1 patch (LwPatchSurface)
     void* surface;  // counted reference
 };
 
@@ -87,8 +87,7 @@ curve_geom* LwCreateCircleAround(const float centre[3], const float normal[3], d
 curve_geom* LwCreateEllipse(const float centre[3], const float u[3], const float v[3], double a,
                             double b);
 curve_geom* LwCreateCylinderIntersection(int type, LwSurfaceGeometry* first,
-                                         LwSurfaceGeometry* second, const float u[3],
-                                         double sign);
+                                         LwSurfaceGeometry* second, const float u[3], double sign);
 curve_geom* LwCreateTorusSilhouette(int eye_point, LwSurfaceGeometry* torus,
                                     const float reference[3], const float u[3], double sign);
 curve_geom* LwCreateSurfaceCurve(LwCurve2D* curve, int kind, void* surface);

@@ -13,7 +13,8 @@ void ToParameters(LwQuadricSurface* q, const float p[3], float* u, float* v) {
 void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     auto* c = Data<LwCylinderParameters>(q);
     Frame f = At(q, u);
-    for (int i = 0; i < 3; i++) p[i] = static_cast<float>(c->point[i] + c->radius * f.d[i] + v * c->axis[i]);
+    for (int i = 0; i < 3; i++)
+        p[i] = static_cast<float>(c->point[i] + c->radius * f.d[i] + v * c->axis[i]);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double, float n[3]) {

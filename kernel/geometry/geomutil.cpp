@@ -20,8 +20,8 @@ float LwCircleExtremeTurn(const float x[3], const float y[3]) {
     return static_cast<float>(t);
 }
 
-int LwCircleExtremeParameters(const float x[3], const float y[3], double t0, double t1,
-                              int* count, float list[5]) {
+int LwCircleExtremeParameters(const float x[3], const float y[3], double t0, double t1, int* count,
+                              float list[5]) {
     double e = LwCircleExtremeTurn(x, y);
     int n = 0;
     bool failed = false;

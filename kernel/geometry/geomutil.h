@@ -7,8 +7,8 @@
 float LwCircleExtremeTurn(const float x[3], const float y[3]);
 // Candidate parameters of the arc [t0, t1] at which a coordinate can be
 // extreme (at most 5, into `list`); 1 when the arc's ends were listed.
-int LwCircleExtremeParameters(const float x[3], const float y[3], double t0, double t1,
-                              int* count, float list[5]);
+int LwCircleExtremeParameters(const float x[3], const float y[3], double t0, double t1, int* count,
+                              float list[5]);
 // kind 1: a cos x + b sin x + c = 0 for coefficients (a, b, c); the
 // number of angles (radians) written, or -1 for another kind.
 int LwSolveTrigEquation(const double coefficients[3], int kind, double angles[2]);

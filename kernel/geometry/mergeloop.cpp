@@ -558,8 +558,7 @@ void EmitRecord(merge_loop* r) {
 
 }  // namespace
 
-void LwEmitTrimmedCell(quad* q, int mode, LwSegmentInterpolate interpolate,
-                       LwTrimPolygon polygon) {
+void LwEmitTrimmedCell(quad* q, int mode, LwSegmentInterpolate interpolate, LwTrimPolygon polygon) {
     gMode = mode;
     gInterpolate = interpolate;
     gPolygon = polygon;

@@ -53,8 +53,12 @@ struct Splitter {
 
     // u, v of a vertex (the geometric orientation does not depend on
     // which coordinate sweeps).
-    double U(int i) const { return cross == 0 ? gSplit[i].x : gSplit[i].y; }
-    double V(int i) const { return cross == 0 ? gSplit[i].y : gSplit[i].x; }
+    double U(int i) const {
+        return cross == 0 ? gSplit[i].x : gSplit[i].y;
+    }
+    double V(int i) const {
+        return cross == 0 ? gSplit[i].y : gSplit[i].x;
+    }
 
     bool Reflex(int p, int c, int n) const {
         double ax = U(p) - U(c), ay = V(p) - V(c);
@@ -352,8 +356,7 @@ segment_loop_2d* LwSplitMonotone(segment_loop_2d* list, int sweep, int cross,
     for (segment_loop_2d* loop = list; loop;) {
         segment_loop_2d* next = loop->next;
         loop->next = nullptr;
-        if (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || !ok ||
-            !gLoops.Reserve(loops + 1)) {
+        if (!(loop->flags & LW_LOOP_CLOSED) || !loop->first || !ok || !gLoops.Reserve(loops + 1)) {
             *others_tail = loop;
             others_tail = &loop->next;
             loop = next;

@@ -17,7 +17,8 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     auto* c = Data<LwParaboloidParameters>(q);
     double rho = Root(c->p * v);
     Frame f = At(q, u);
-    for (int i = 0; i < 3; i++) p[i] = static_cast<float>(c->vertex[i] + rho * f.d[i] + v * c->axis[i]);
+    for (int i = 0; i < 3; i++)
+        p[i] = static_cast<float>(c->vertex[i] + rho * f.d[i] + v * c->axis[i]);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {

@@ -67,12 +67,12 @@ void LwCopyParameterPairs(LwLinkList* list, const LwParameterInterval* first) {
 }
 
 void LwFreeParameterIntervals(LwLinkList* list) {
-    while (void* pair = LwLinkListPop(list)) LwFreeParameterPair(static_cast<LwParameterInterval*>(pair));
+    while (void* pair = LwLinkListPop(list))
+        LwFreeParameterPair(static_cast<LwParameterInterval*>(pair));
 }
 
 int LwInParameterIntervals(const LwLinkList* list, double t) {
-    for (auto* pair = static_cast<const LwParameterInterval*>(list->first); pair;
-         pair = pair->next)
+    for (auto* pair = static_cast<const LwParameterInterval*>(list->first); pair; pair = pair->next)
         if ((pair->start < t && t < pair->end) || Equal(t, pair->start) || Equal(t, pair->end))
             return 1;
     return 0;

@@ -150,8 +150,8 @@ quad_vertex* SplitSide(quad* q, int i, Remembered* remember) {
     quad_edge* e = q->side[i];
     if (!e) return nullptr;
     if (e->child0) return e->child0->end;
-    void* data = gClient && gClient->midpoint ? gClient->midpoint(e->start->data, e->end->data)
-                                              : nullptr;
+    void* data =
+        gClient && gClient->midpoint ? gClient->midpoint(e->start->data, e->end->data) : nullptr;
     quad_vertex* mid = NewVertex(data);
     if (!mid) return nullptr;
     if (!SplitEdge(e, mid)) {
@@ -717,8 +717,8 @@ quad* LwGetQuadRoot(const quad* q) {
     return q && q->root ? q->root->root : nullptr;
 }
 
-int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide,
-                        LwQuadMidpoint midpoint, LwQuadNotify notify) {
+int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide, LwQuadMidpoint midpoint,
+                        LwQuadNotify notify) {
     if (!root_quad || !root_quad->root || gRunning) return 0;
     quad_root* root = root_quad->root;
     gRunning = true;

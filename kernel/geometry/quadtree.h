@@ -96,8 +96,8 @@ void LwSetQuadData(quad* q, void* data);
 void* LwGetQuadData(const quad* q);
 quad* LwGetQuadRoot(const quad* q);
 
-int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide,
-                        LwQuadMidpoint midpoint, LwQuadNotify notify);
+int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide, LwQuadMidpoint midpoint,
+                        LwQuadNotify notify);
 int LwQuadForcedSplit();
 int LwChooseQuadSplit(quad* q, int code);
 int LwEdgeDepth(const quad_edge* e, const quad_edge* f);

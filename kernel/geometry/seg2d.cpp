@@ -2,10 +2,11 @@
 // that builds a chain point by point and closes it into a loop. Records
 // come from free lists so a tessellation's thousands of points cost no heap
 // calls; the point array is reused and shrunk back after a long loop.
+#include "kernel/geometry/seg2d.h"
+
 #include <cmath>
 #include <cstring>
 
-#include "kernel/geometry/seg2d.h"
 #include "kernel/hooks.h"
 
 namespace {

@@ -144,9 +144,8 @@ int LwClipSegmentToRect(double ua, double va, double ub, double vb, const LiBoun
 int LwRectCentreLeftOf(const LiBound2D* rect, double ua, double va, double ub, double vb);
 int LwClassifyRectVertex(const segment_2d* prev, const segment_2d* p, const segment_2d* next,
                          const LiBound2D* rect, int* crossing, int* touch, int* where);
-segment_2d* LwInsertRectCrossing(segment_2d* a, segment_2d* b, const LiBound2D* rect,
-                                 int entering, segment_loop_2d* loop, const void* mode,
+segment_2d* LwInsertRectCrossing(segment_2d* a, segment_2d* b, const LiBound2D* rect, int entering,
+                                 segment_loop_2d* loop, const void* mode,
                                  LwSegmentInterpolate interpolate);
-int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop,
-                     LwSegmentInterpolate interpolate, segment_loop_2d** pieces, int want_points,
-                     const void* mode);
+int LwClipLoopToRect(const LiBound2D* rect, segment_loop_2d* loop, LwSegmentInterpolate interpolate,
+                     segment_loop_2d** pieces, int want_points, const void* mode);

@@ -31,7 +31,8 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     double b = kPi * v, sb = std::sin(b), cb = std::cos(b);
     Frame f = At(q, u);
     for (int i = 0; i < 3; i++)
-        p[i] = static_cast<float>(c->centre[i] + c->radius * sb * f.d[i] - c->radius * cb * c->axis[i]);
+        p[i] = static_cast<float>(c->centre[i] + c->radius * sb * f.d[i] -
+                                  c->radius * cb * c->axis[i]);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {

@@ -4,9 +4,10 @@
 // The trim loops are prepared once (cleaned, closed along the domain border,
 // classified), cells are classified as they are split, and the leaves are
 // emitted: whole cells as polygons, crossed cells through loop merging.
+#include "kernel/geometry/tilecove.h"
+
 #include <cmath>
 
-#include "kernel/geometry/tilecove.h"
 #include "kernel/hooks.h"
 
 namespace {
@@ -70,8 +71,8 @@ int32_t WithKind(int32_t flags, int32_t kind_source) {
 
 void AddPair(LwTrimRecord* record, segment_loop_2d* given, segment_loop_2d* piece) {
     long bytes = static_cast<long>(record->pair_count + 1) * 2 * sizeof(segment_loop_2d*);
-    void* block = record->pairs ? LwResizeRenderMemory(record->pairs, bytes)
-                                : LwAllocateRenderMemory(bytes);
+    void* block =
+        record->pairs ? LwResizeRenderMemory(record->pairs, bytes) : LwAllocateRenderMemory(bytes);
     if (!block) return;
     record->pairs = static_cast<segment_loop_2d**>(block);
     record->pairs[2 * record->pair_count] = given;

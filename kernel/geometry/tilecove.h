@@ -52,8 +52,7 @@ void LwCollapseCellSide(segment_loop_2d* loops, const LiBound2D* rect, int mask)
 // Emits a list of closed loops; gives back what is left to free.
 segment_loop_2d* LwEmitRegion(segment_loop_2d* loops, int no_split);
 void LwEmitFan(const segment_loop_2d* loop, const segment_2d* pivot);
-void LwEmitTrimmedCell(quad* q, int mode, LwSegmentInterpolate interpolate,
-                       LwTrimPolygon polygon);
+void LwEmitTrimmedCell(quad* q, int mode, LwSegmentInterpolate interpolate, LwTrimPolygon polygon);
 // The output routines of the module (tests and callers that emit regions).
 void LwSetRegionOutput(int mode, LwSegmentInterpolate interpolate, LwTrimPolygon polygon);
 

@@ -13,7 +13,8 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     double R = c->majorRadius, r = c->minorRadius, b = kTwoPi * v;
     double ring = R + r * std::cos(b), up = r * std::sin(b);
     Frame f = At(q, u);
-    for (int i = 0; i < 3; i++) p[i] = static_cast<float>(c->centre[i] + ring * f.d[i] + up * c->axis[i]);
+    for (int i = 0; i < 3; i++)
+        p[i] = static_cast<float>(c->centre[i] + ring * f.d[i] + up * c->axis[i]);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {

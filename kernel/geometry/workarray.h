@@ -34,6 +34,10 @@ struct LwWorkArray {
         items = nullptr;
         capacity = 0;
     }
-    T& operator[](int i) { return items[i]; }
-    const T& operator[](int i) const { return items[i]; }
+    T& operator[](int i) {
+        return items[i];
+    }
+    const T& operator[](int i) const {
+        return items[i];
+    }
 };

@@ -92,8 +92,8 @@ TEST_F(EvaluatorsTest, DiskAndSphereParameters) {
     struct Case {
         float p[3];
         float u, v;
-    } disk_cases[] = {{{0, -2, 0}, 0.75f, 0}, {{2, 0, 0}, 0, 0}, {{0, 0, 0}, 0, 1},
-                      {{-1, 0, 0}, 0.5f, 0.5f}};
+    } disk_cases[] = {
+        {{0, -2, 0}, 0.75f, 0}, {{2, 0, 0}, 0, 0}, {{0, 0, 0}, 0, 1}, {{-1, 0, 0}, 0.5f, 0.5f}};
     for (const Case& c : disk_cases) {
         float u = -1, v = -1;
         disk->procedures->toParameters(disk, c.p, &u, &v);

@@ -68,8 +68,8 @@ struct Triangles {
         return t;
     }
     static void Out(void* a, void* b, void* c) {
-        Get().push_back({static_cast<const Pt*>(a), static_cast<const Pt*>(b),
-                         static_cast<const Pt*>(c)});
+        Get().push_back(
+            {static_cast<const Pt*>(a), static_cast<const Pt*>(b), static_cast<const Pt*>(c)});
     }
     static double Area(const std::array<const Pt*, 3>& t) {
         return ((t[1]->u - t[0]->u) * (t[2]->v - t[0]->v) -
@@ -242,8 +242,8 @@ TEST_F(Loops2DTest, SpikesAndSelfTouchingLoopsAreCleaned) {
     // A loop that touches itself: a square whose top edge runs out to a
     // point and back along the same line in callback mode.
     loop = MakeLoop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 3}, {1, 1}, {0, 1}}, 129);
-    EXPECT_EQ(LwCleanLoop(loop, [](segment_2d*, segment_loop_2d*) { return 0; }, nullptr, nullptr,
-                          nullptr),
+    EXPECT_EQ(LwCleanLoop(
+                  loop, [](segment_2d*, segment_loop_2d*) { return 0; }, nullptr, nullptr, nullptr),
               1);
     std::vector<Pt> got = Points(loop);
     EXPECT_EQ(got.size(), 5u);
@@ -252,8 +252,8 @@ TEST_F(Loops2DTest, SpikesAndSelfTouchingLoopsAreCleaned) {
 
     // A veto keeps the spike.
     loop = MakeLoop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 3}, {1.0000001, 1}, {0, 1}}, 129);
-    EXPECT_EQ(LwCleanLoop(loop, [](segment_2d*, segment_loop_2d*) { return 1; }, nullptr, nullptr,
-                          nullptr),
+    EXPECT_EQ(LwCleanLoop(
+                  loop, [](segment_2d*, segment_loop_2d*) { return 1; }, nullptr, nullptr, nullptr),
               0);
     EXPECT_EQ(LwCountLoopSegments(loop), 7);
     LwFreeSegmentLoops(&loop, 1, nullptr);
@@ -331,14 +331,14 @@ std::vector<Pt> Star(std::mt19937& rng, double cx, double cy, double rmin, doubl
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<double> angles(n);
     for (int i = 0; i < n; i++)
-        angles[i] = spread ? (i + 0.5 + 0.4 * (unit(rng) - 0.5)) * 2 * M_PI / n
-                           : unit(rng) * 2 * M_PI;
+        angles[i] =
+            spread ? (i + 0.5 + 0.4 * (unit(rng) - 0.5)) * 2 * M_PI / n : unit(rng) * 2 * M_PI;
     std::sort(angles.begin(), angles.end());
     std::vector<Pt> p;
     for (double a : angles) {
         double r = rmin + (rmax - rmin) * unit(rng);
-        p.push_back({static_cast<float>(cx + r * std::cos(a)),
-                     static_cast<float>(cy + r * std::sin(a))});
+        p.push_back(
+            {static_cast<float>(cx + r * std::cos(a)), static_cast<float>(cy + r * std::sin(a))});
     }
     if (cw) std::reverse(p.begin(), p.end());
     // Drop repeated points (float rounding) so the outline stays simple.
@@ -358,8 +358,8 @@ TEST_F(Loops2DTest, RandomPolygonsWithHolesTriangulateToTheirArea) {
         double ox = unit(rng) * 10 - 5, oy = unit(rng) * 10 - 5;
         std::vector<std::vector<Pt>> rings;
         int h = holes(rng);
-        rings.push_back(Star(rng, ox + 0.5, oy + 0.5, 0.3, 0.5, h ? outer_n(rng) : 3 + iteration % 30,
-                             false, true));
+        rings.push_back(Star(rng, ox + 0.5, oy + 0.5, 0.3, 0.5,
+                             h ? outer_n(rng) : 3 + iteration % 30, false, true));
         for (int i = 0; i < h; i++)
             rings.push_back(Star(rng, ox + 0.5 + offsets[i][0], oy + 0.5 + offsets[i][1], 0.01,
                                  0.06, hole_n(rng), true, true));
@@ -459,8 +459,7 @@ TEST_F(Loops2DTest, LoopsClipToACell) {
         if (cw) std::reverse(tri.begin() + 1, tri.end());
         loop = MakeLoop(tri, cw ? 17 : 11);
         for (int want = 0; want < 2; want++) {
-            EXPECT_EQ(LwClipLoopToRect(&unit, loop, Interpolate, &pieces, want, &unit),
-                      want && cw);
+            EXPECT_EQ(LwClipLoopToRect(&unit, loop, Interpolate, &pieces, want, &unit), want && cw);
             if (pieces) {
                 EXPECT_EQ(pieces->flags, 256 | LW_LOOP_SHARED);
                 EXPECT_EQ(pieces->first->u, 1);

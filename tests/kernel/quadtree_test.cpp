@@ -1,5 +1,7 @@
 // Quad trees: splits, balancing ripples, seams, crack-free output and
 // reference-counted freeing.
+#include "kernel/geometry/quadtree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "harness.h"
-#include "kernel/geometry/quadtree.h"
 
 namespace {
 
@@ -257,8 +258,7 @@ void ExpectCrackFree(const std::vector<std::vector<const P*>>& out) {
     double area = 0;
     for (auto& poly : out) {
         area += Area(poly);
-        for (size_t i = 0; i < poly.size(); i++)
-            edges[{poly[i], poly[(i + 1) % poly.size()]}]++;
+        for (size_t i = 0; i < poly.size(); i++) edges[{poly[i], poly[(i + 1) % poly.size()]}]++;
     }
     EXPECT_NEAR(area, 1, 1e-9);
     for (auto& [e, n] : edges) {
@@ -328,7 +328,8 @@ TEST_F(QuadTreeTest, FreeingCallsVertexFreeOncePerUnsharedVertex) {
     void* on_side0[64];
     LwQuadSideVertices(root, 0, &side0, on_side0);
     LwCollapseQuadSides(root, 1, [](void* a, void*) -> void* { return a; });
-    int quads_left = LwFreeQuadTree(root, [](void* d) { freed->insert(d); }, nullptr);
+    int quads_left = LwFreeQuadTree(
+        root, [](void* d) { freed->insert(d); }, nullptr);
     root = nullptr;
     EXPECT_EQ(quads_left, 0);
     EXPECT_EQ(static_cast<int>(set.size()), static_cast<int>(Points().size()) - (side0 - 1));
@@ -360,10 +361,11 @@ TEST_F(QuadTreeTest, WrappedSeamsAreMatched) {
         EXPECT_EQ(n, 4);
         static int merges;
         merges = 0;
-        EXPECT_EQ(LwMergeQuadWrapVertices(root, [](void* a, void*) -> void* {
-                      merges++;
-                      return a;
-                  }),
+        EXPECT_EQ(LwMergeQuadWrapVertices(root,
+                                          [](void* a, void*) -> void* {
+                                              merges++;
+                                              return a;
+                                          }),
                   1);
         EXPECT_EQ(merges, 4);
         LwFreeQuadTree(root, nullptr, nullptr);

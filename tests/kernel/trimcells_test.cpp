@@ -266,8 +266,7 @@ TEST_F(TrimCellsTest, DegenerateCellsAreNeverSplit) {
 
 TEST_F(TrimCellsTest, OpenCurveIsClosedAlongTheDomainBorder) {
     // A curve from the bottom border to the top: the region on its left.
-    segment_loop_2d* loops =
-        Loop({{0.6, 0}, {0.4, 0.5}, {0.6, 1}}, kLwLoopOpenPiece);
+    segment_loop_2d* loops = Loop({{0.6, 0}, {0.4, 0.5}, {0.6, 1}}, kLwLoopOpenPiece);
     LiBound2D rect = {0, 1, 0, 1};
     void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
     quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 1, Interpolate);
@@ -344,8 +343,7 @@ TEST_F(TrimCellsTest, LoopsThroughCellCornersAndAlongBorders) {
             SCOPED_TRACE(k * 10 + levels);
             segment_loop_2d* loops = Loop(holes[k], kLwLoopUnclassified);
             LiBound2D rect = {0, 1, 0, 1};
-            void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1),
-                                NewVertex(0, 1)};
+            void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
             quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
             ASSERT_NE(root, nullptr);
             gLevels = levels;
