@@ -1,0 +1,77 @@
+// Shared arithmetic of the quadric evaluators: the radial frame at u,
+// normalising, and boxes widened point by point.
+#pragma once
+
+#include <cmath>
+
+#include "kernel/geometry/geomutil.h"
+#include "kernel/geometry/quadrics.h"
+
+namespace lw_quadric {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+// The factors applied to derivatives are single precision.
+constexpr float kTwoPiF = 6.28318530717958647692f;
+constexpr float kPiF = 3.14159265358979323846f;
+
+// Radial direction D(u) = c X + s Y and its turn T(u) = -s X + c Y.
+struct Frame {
+    double d[3];
+    double t[3];
+};
+
+inline Frame At(const LwQuadricSurface* q, double u) {
+    double a = kTwoPi * u, c = std::cos(a), s = std::sin(a);
+    Frame f;
+    for (int i = 0; i < 3; i++) {
+        f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];
+        f.t[i] = -s * q->xAxis[i] + c * q->yAxis[i];
+    }
+    return f;
+}
+
+template <class T>
+const T* Data(const LwQuadricSurface* q) {
+    return static_cast<const T*>(q->surface->parameters);
+}
+
+// Unit vector of v (a zero vector stays zero), turned for a negative sign.
+inline void Normal(const LwQuadricSurface* q, const double v[3], float out[3]) {
+    double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    double f = l > 0 ? 1 / l : 0;
+    if (q->orientation < 0) f = -f;
+    for (int i = 0; i < 3; i++) out[i] = static_cast<float>(v[i] * f);
+}
+
+inline void Store(float out[3], const double v[3]) {
+    for (int i = 0; i < 3; i++) out[i] = static_cast<float>(v[i]);
+}
+
+inline void StartBox(float box[6], const float p[3]) {
+    for (int i = 0; i < 3; i++) box[i] = box[i + 3] = p[i];
+}
+
+inline void Widen(float box[6], const float p[3]) {
+    for (int i = 0; i < 3; i++) {
+        if (p[i] < box[i])
+            box[i] = p[i];
+        else if (p[i] > box[i + 3])
+            box[i + 3] = p[i];
+    }
+}
+
+// Parameters of a point about an axis: u from atan2 in the frame, v along
+// the axis.
+inline void AroundAxis(const LwQuadricSurface* q, const float origin[3], const float axis[3],
+                       const float p[3], float* u, float* v) {
+    double d[3] = {double(p[0]) - origin[0], double(p[1]) - origin[1], double(p[2]) - origin[2]};
+    double x = d[0] * q->xAxis[0] + d[1] * q->xAxis[1] + d[2] * q->xAxis[2];
+    double y = d[0] * q->yAxis[0] + d[1] * q->yAxis[1] + d[2] * q->yAxis[2];
+    double a = std::atan2(y, x);
+    if (a < 0) a += kTwoPi;
+    *u = static_cast<float>(a / kTwoPi);
+    *v = static_cast<float>(d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]);
+}
+
+}  // namespace lw_quadric
