@@ -9,6 +9,9 @@
 #include "kernel/geometry/curvgeom.h"
 #include "kernel/geometry/patches.h"
 #include "kernel/geometry/quadrics.h"
+#include "kernel/geometry/quadtree.h"
+#include "kernel/geometry/seg2d.h"
+#include "kernel/geometry/tilecove.h"
 
 namespace {
 
@@ -29,6 +32,10 @@ void LwInitCurvedSurfaces() {
     LwInitialiseCurveGeometry();
     LwInitQuadrics();
     LwInitPatches();
+    // Tessellation of curved surfaces needs the 2D loops, quad trees and cells.
+    LwInitSegments2D();
+    LwInitQuadTrees();
+    LwInitSurfaceCells();
     gStarted = true;
 }
 
@@ -39,6 +46,9 @@ void LwTermCurvedSurfaces() {
     LwTerminateCurveGeometry();
     LwTermQuadrics();
     LwTermPatches();
+    LwTermSurfaceCells();
+    LwTermQuadTrees();
+    LwTermSegments2D();
     gStarted = false;
 }
 
