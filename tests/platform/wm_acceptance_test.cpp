@@ -225,3 +225,31 @@ TEST_F(TwoChildren, DraggedWindowMovesAndItsOldAreaIsRepainted) {
 
 }  // namespace
 }  // namespace wmtest
+
+namespace wmtest {
+namespace {
+
+TEST_F(TwoChildren, ScreenshotForAPersonToLookAt) {
+  if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
+  HWND bars = Child(frame, 420, 330, 300, 180, kChildStyle | WS_HSCROLL | WS_VSCROLL, "Scroll bars");
+  SetScrollRange(bars, SB_VERT, 0, 10, FALSE);
+  SetScrollPos(bars, SB_VERT, 3, FALSE);
+  SetScrollRange(bars, SB_HORZ, 0, 10, FALSE);
+  FlashWindow(upper, TRUE);  // drawn as the active document
+  ShowWindow(Child(frame, 0, 0, 200, 100, kChildStyle, "Minimised"), SW_MINIMIZE);
+  HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Palette", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 600,
+                              60, 150, 120, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(tool, nullptr);
+  host::headless::RunUntilIdle();
+  EXPECT_TRUE(host::headless::SavePng("window_manager.png"));
+  // The frame's caption shows the active colour; a document caption the inactive one.
+  auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  RECT r;
+  GetWindowRect(lower, &r);
+  EXPECT_EQ(host::headless::Pixel(r.left + 100, r.top + 6), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+  GetWindowRect(upper, &r);
+  EXPECT_EQ(host::headless::Pixel(r.right - 100, r.top + 6), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+}
+
+}  // namespace
+}  // namespace wmtest
