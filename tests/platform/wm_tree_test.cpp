@@ -226,6 +226,8 @@ TEST_F(Tree, GeometryAndPointMapping) {
   EXPECT_EQ(ChildWindowFromPointEx(frame, local, CWP_SKIPINVISIBLE), frame);
   EXPECT_EQ(ChildWindowFromPoint(frame, POINT{-500, -500}), nullptr);
   EXPECT_EQ(WindowFromPoint(POINT{-5, -5}), nullptr);
+  DestroyWindow(frame);
+  EXPECT_EQ(WindowFromPoint(POINT{5, 5}), GetDesktopWindow());
 }
 
 WNDPROC gOriginal = nullptr;
