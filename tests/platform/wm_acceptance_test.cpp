@@ -221,6 +221,36 @@ TEST_F(TwoChildren, DraggedWindowMovesAndItsOldAreaIsRepainted) {
   EXPECT_FALSE(GetUpdateRect(frame, &pending, FALSE));
   EXPECT_FALSE(GetUpdateRect(upper, &pending, FALSE));
   EXPECT_FALSE(GetUpdateRect(lower, &pending, FALSE));
+  if (!GdiDraws()) return;
+  auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  EXPECT_EQ(host::headless::Pixel(before.left + 2, before.top + 2), rgb(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(host::headless::Pixel(after.left + 100, after.top + 6), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+}
+
+TEST_F(TwoChildren, AMovedWindowTakesItsPixelsAlong) {
+  if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
+  SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  host::headless::RunUntilIdle();
+  HDC dc = GetDC(lower);
+  RECT mark{10, 10, 30, 30};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &mark, red);
+  DeleteObject(red);
+  ReleaseDC(lower, dc);
+  Settle();
+  SetWindowPos(lower, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  host::headless::RunUntilIdle();
+  EXPECT_TRUE(PaintsOf(lower).empty());  // nothing of it needed painting: its pixels moved
+  POINT p{20, 20};
+  ClientToScreen(lower, &p);
+  EXPECT_EQ(host::headless::Pixel(p.x, p.y), 0xFF0000u);
+  // Without copying, the window paints itself anew (and the mark is gone).
+  SetWindowPos(lower, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  host::headless::RunUntilIdle();
+  EXPECT_EQ(PaintsOf(lower).size(), 1u);
+  p = POINT{20, 20};
+  ClientToScreen(lower, &p);
+  EXPECT_NE(host::headless::Pixel(p.x, p.y), 0xFF0000u);
 }
 
 }  // namespace

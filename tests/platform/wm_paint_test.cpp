@@ -195,6 +195,20 @@ TEST_F(Paint, ScrollingMovesPendingUpdatesAndReportsTheUncoveredStrip) {
   ScrollWindow(c, 40, 0, nullptr, nullptr);
   ASSERT_TRUE(GetUpdateRect(c, &pending, FALSE));
   EXPECT_TRUE(Same(pending, R(0, 0, 60, 100))) << Str(pending);
+  if (!GdiDraws()) return;
+  host::headless::RunUntilIdle();
+  HDC dc = GetDC(c);
+  RECT mark{100, 50, 110, 60};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &mark, red);
+  DeleteObject(red);
+  ReleaseDC(c, dc);
+  ScrollWindowEx(c, -50, -20, nullptr, nullptr, nullptr, nullptr, 0);
+  POINT moved{55, 35}, old{105, 55};
+  ClientToScreen(c, &moved);
+  ClientToScreen(c, &old);
+  EXPECT_EQ(host::headless::Pixel(moved.x, moved.y), 0xFF0000u);
+  EXPECT_NE(host::headless::Pixel(old.x, old.y), 0xFF0000u);
 }
 
 TEST_F(Paint, OwnContextsKeepTheirStateAndCommonOnesAreFresh) {

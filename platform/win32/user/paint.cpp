@@ -503,7 +503,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     Region screenDest = moved;
     screenDest.Offset(o.x, o.y);
     HRGN rgn = ToHrgn(screenDest);
-    gdi::ScrollSurface(gdi::ScreenSurface(), Offset(screenDest.Box(), -dx, -dy), dx, dy, rgn);
+    RECT dest = screenDest.Box();
+    RECT span = (Region(dest) | Region(Offset(dest, -dx, -dy))).Box();
+    gdi::ScrollSurface(gdi::ScreenSurface(), span, dx, dy, rgn);
     if (rgn) DeleteObject(rgn);
   }
   Region invalid = Region(Intersect(area, clipRect)) - moved;
