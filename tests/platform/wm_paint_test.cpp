@@ -211,6 +211,33 @@ TEST_F(Paint, ScrollingMovesPendingUpdatesAndReportsTheUncoveredStrip) {
   EXPECT_NE(host::headless::Pixel(old.x, old.y), 0xFF0000u);
 }
 
+TEST_F(Paint, UpdateRegionsAsRegionHandles) {
+  if (!GdiDraws()) GTEST_SKIP() << "region handles need the GDI";
+  HWND frame = Frame();
+  HWND c = Child(frame, 10, 10, 200, 200, WS_CHILD | WS_VISIBLE);
+  Settle();
+  HRGN a = CreateRectRgn(0, 0, 10, 10);
+  HRGN b = CreateRectRgn(50, 50, 60, 70);
+  CombineRgn(a, a, b, RGN_OR);
+  InvalidateRgn(c, a, FALSE);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(c, got, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(EqualRgn(got, a));
+  RECT rects[4];
+  EXPECT_EQ(GetRegionRects(got, rects, 4), 2);
+  ValidateRgn(c, b);
+  EXPECT_EQ(GetUpdateRgn(c, got, FALSE), SIMPLEREGION);
+  RECT box;
+  GetRgnBox(got, &box);
+  EXPECT_TRUE(Same(box, R(0, 0, 10, 10)));
+  // ScrollWindowEx hands back what it uncovered as a region too.
+  ValidateRect(c, nullptr);
+  EXPECT_EQ(ScrollWindowEx(c, 0, 20, nullptr, nullptr, got, nullptr, 0), SIMPLEREGION);
+  GetRgnBox(got, &box);
+  EXPECT_TRUE(Same(box, R(0, 0, 200, 20)));
+  for (HRGN r : {a, b, got}) DeleteObject(r);
+}
+
 TEST_F(Paint, OwnContextsKeepTheirStateAndCommonOnesAreFresh) {
   if (!GdiDraws()) GTEST_SKIP() << "device contexts need the GDI";
   WNDCLASSA wc{};
