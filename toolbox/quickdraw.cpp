@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "platform/win32/memory.h"
+#include "platform/win32/user.h"
+#include "toolbox/windows.h"
+
 QDGlobals qd;
 win32::HDC gCurrentPortDC = nullptr;
 
@@ -26,3 +30,32 @@ void InitGraf(void*) {
 void DisposeGrafGlobals() {}
 
 void AppActivatedPaletteHook(std::int32_t) {}
+
+namespace {
+
+GrafPtr gCurrentPort = nullptr;
+
+}  // namespace
+
+void SetPort(GrafPtr port) {
+  if (!port || !win32::IsWindow(port)) return;
+  win32::HDC dc = GetWindowDataDC(port);
+  if (GetWindowKind(port) < 0 || GetWindowKind(port) >= kFirstChildKind) return;
+  gCurrentPort = port;
+  qd.thePort = port;
+  gCurrentPortDC = dc;
+}
+
+void GetPort(GrafPtr* port) { *port = gCurrentPort; }
+
+GrafPtr CurrentPort() {
+  if (gCurrentPort && !win32::IsWindow(gCurrentPort)) gCurrentPort = nullptr;
+  return gCurrentPort;
+}
+
+void DisposeGWorld(GrafPtr world) {
+  if (!world || !win32::IsWindow(world)) return;
+  auto record = reinterpret_cast<win32::HGLOBAL>(win32::SetWindowLongA(world, win32::GWL_USERDATA, 0));
+  if (record) win32::GlobalFree(record);
+  win32::DestroyWindow(world);
+}

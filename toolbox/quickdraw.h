@@ -36,6 +36,27 @@ GrafPtr CurrentPort();
 void AppActivatedPaletteHook(std::int32_t activated);
 void DisposeGWorld(GrafPtr world);
 
+// The pen of a port, kept in the pen block of its window data.
+struct PenState {
+  Point pnLoc;
+  Point pnSize;
+  std::int16_t pnMode;
+  Pattern pnPat;
+};
+
+// The descriptions of a port's pen and fill, kept in its drawing-object block.
+struct PortGdiState {
+  win32::UINT penStyle;
+  Point penWidth;
+  win32::COLORREF penColor;
+  win32::UINT fillStyle;
+  win32::COLORREF fillColor;
+  win32::ULONG_PTR fillPattern;
+  win32::HBRUSH patternBrush;  // the port's own 8 x 8 pattern fill
+};
+
+constexpr std::int16_t patCopy = 8;
+
 // The record behind a picture handle.
 struct Picture {
   std::int32_t kind;  // 1 a metafile, 0 a bitmap
