@@ -157,5 +157,9 @@ void CloseRequested();
 void DropFiles(POINT screen, const std::vector<std::string>& paths);
 // The set-1 scan code and extended flag of a virtual key (0 when it has none).
 UINT ScanCodeOf(UINT vk, bool* extended);
+// The key (and whether Shift is needed) that types a character on the US layout.
+bool KeyOfCharacter(BYTE ch, UINT* vk, bool* shift);
+// The character TranslateMessage makes of the key with the keys now held (0: none).
+BYTE CharacterOfKey(UINT vk);
 
 }  // namespace win32::input

@@ -632,6 +632,25 @@ void DropFiles(POINT screen, const std::vector<std::string>& paths) {
   handler(target, screen, paths);
 }
 
+bool KeyOfCharacter(BYTE ch, UINT* vk, bool* shift) {
+  for (const KeyDef& k : kKeys) {
+    if (k.extended || (k.vk >= VK_NUMPAD0 && k.vk <= VK_DIVIDE) || k.vk == VK_OEM_102) continue;
+    if (static_cast<BYTE>(k.normal) == ch && ch) {
+      *vk = k.vk;
+      *shift = false;
+      return true;
+    }
+    if (static_cast<BYTE>(k.shifted) == ch && ch) {
+      *vk = k.vk;
+      *shift = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+BYTE CharacterOfKey(UINT vk) { return KeyCharacter(vk, I().async); }
+
 UINT ScanCodeOf(UINT vk, bool* extended) {
   const KeyDef* k = ByVk(vk);
   if (extended) *extended = k ? k->extended : false;

@@ -113,10 +113,8 @@ void EraseNow(Window* w) {
   POINT o = ClientOrigin(w);
   area.Offset(o.x - w->client.left, o.y - w->client.top);
   HDC dc = AcquireDC(w, StyleFlags(w), &area, nullptr);
-  if (dc) {
-    Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    ReleaseAcquiredDC(dc);
-  }
+  Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  if (dc) ReleaseAcquiredDC(dc);
 }
 
 Window* SearchPaint(Window* w, HWND filter) {
@@ -363,8 +361,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   clientArea.Offset(-w->client.left, -w->client.top);
   ps->rcPaint = clientArea.Box();
   ps->fErase = FALSE;
-  if (erase && dc) ps->fErase = Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
-  else if (erase) ps->fErase = TRUE;
+  if (erase) ps->fErase = Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
 
