@@ -19,6 +19,10 @@ namespace {
 using namespace win32;
 
 std::int16_t gLastShiftDown = 0;
+// Resume and suspend messages posted and not yet taken. Looking for a queued one by
+// message range would turn every pending input into messages before a window takes the
+// capture, so the queue is asked only while one is known to be posted.
+std::int32_t gResumesPosted = 0;
 std::int16_t gLastButton = 0;
 
 bool Down(SHORT state) { return (state & 0x8000) != 0; }
@@ -43,9 +47,12 @@ bool IsPrimary(UINT m) { return m == PrimaryDown() || m == PrimaryUp() || m == F
 std::int32_t ScanCode(LPARAM lParam) { return static_cast<std::int32_t>((lParam >> 16) & 0xFF); }
 bool WasDown(LPARAM lParam) { return (lParam & (1 << 30)) != 0; }
 
-bool Queued(UINT message) {
+bool ResumeQueued() {
+  if (gResumesPosted <= 0) return false;
   MSG m;
-  return PeekMessageA(&m, nullptr, message, message, PM_NOREMOVE) != FALSE;
+  if (PeekMessageA(&m, nullptr, kMsgResume, kMsgResume, PM_NOREMOVE)) return true;
+  gResumesPosted = 0;
+  return false;
 }
 
 void Dispatch(const MSG& msg) {
@@ -115,17 +122,18 @@ bool ShouldDispatchMessage(MSG& msg, std::int32_t kind) {
       default:
         break;
     }
-    if (msg.message == Frame(PrimaryDown()) && msg.wParam == static_cast<WPARAM>(HTMENU) && Queued(kMsgResume))
+    if (msg.message == Frame(PrimaryDown()) && msg.wParam == static_cast<WPARAM>(HTMENU) && ResumeQueued())
       exchange = true;
     if (!exchange) return true;
   } else {
     if (msg.message == WM_PAINT) return GetWRefCon(msg.hwnd) == kNoRefCon;
-    if (!(IsButtonDown(msg.message) && Queued(kMsgResume))) return false;
+    if (!(IsButtonDown(msg.message) && ResumeQueued())) return false;
     exchange = true;
   }
   // A click that activates the program reaches the application after the resume.
   MSG resume;
   PeekMessageA(&resume, nullptr, kMsgResume, kMsgResume, PM_REMOVE);
+  --gResumesPosted;
   PostMessageA(msg.hwnd, msg.message, msg.wParam, msg.lParam);
   msg = resume;
   return false;
@@ -236,9 +244,12 @@ bool Translate(MSG& msg, EventRecord* e) {
       e->buttonFlags = static_cast<std::int32_t>(msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
       e->what = platformEvt;
       return true;
+    case kMsgResume:
+      if (gResumesPosted > 0) --gResumesPosted;
+      e->what = platformEvt;
+      return true;
     case kMsgDroppedFiles:
     case kMsgWindowMoved:
-    case kMsgResume:
     case kMsgQuit:
     case kMsgMenuBarBlocked:
       e->what = platformEvt;
@@ -417,6 +428,10 @@ std::int16_t NarrowMask(std::int16_t mask, EventRecord* e) {
 bool Peek(MSG* msg, UINT message) { return PeekMessageA(msg, nullptr, message, message, PM_NOREMOVE) != FALSE; }
 
 }  // namespace
+
+void PostResume(std::int32_t resumed) {
+  if (PostThreadMessageA(GetCurrentThreadId(), kMsgResume, resumed ? 1 : 0, 0)) ++gResumesPosted;
+}
 
 bool ButtonsSwapped() { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 

@@ -119,6 +119,8 @@ void FillEventFields(EventRecord* event, const win32::MSG& msg);
 // The modifier bits from the keyboard state; client-area mouse messages take Ctrl and
 // Shift from their key flags. Records whether Shift was down.
 std::int16_t ComputeModifiers(const win32::MSG* msg, bool clientMouse);
+// Posts message 2068 to the thread: 1 resume, 0 suspend.
+void PostResume(std::int32_t resumed);
 // The primary mouse button: the left one, or the right when the buttons are swapped.
 bool ButtonsSwapped();
 

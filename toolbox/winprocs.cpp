@@ -30,6 +30,7 @@ struct FrameState {
   bool haveFrameClick = false;
   HWND sizingWindow = nullptr;  // armed by GrowWindow
   bool sizingArmed = false;
+  bool inGrowRequest = false;  // inside the default processing of message 2063
   bool limitsInForce = false;
   Rect limits{0, 0, 0, 0};
   ControlActionProcPtr scrollAction = nullptr;
@@ -308,7 +309,9 @@ LRESULT ScrollMessage(HWND window, WPARAM wParam, LPARAM lParam, FrameState& sta
 // Answers true when handled, with the result in *result.
 bool SharedFrameRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam, FrameState& state, bool dialog,
                       WNDPROC defaultProc, LRESULT* result) {
-  if (message != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_SIZE) state.sizingArmed = false;
+  // The request stays armed only while the grow request's own default processing runs
+  // (the platform may first bring the window forward), until the size command comes.
+  if (!state.inGrowRequest && (message != WM_SYSCOMMAND || (wParam & 0xFFF0) != SC_SIZE)) state.sizingArmed = false;
   switch (message) {
     case WM_NCLBUTTONDOWN:
     case WM_NCRBUTTONDOWN:
@@ -351,8 +354,11 @@ bool SharedFrameRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam, F
       state.sizingArmed = true;
       state.limits = copy.limits;
       UINT down = PrimaryIsRight() ? WM_NCRBUTTONDOWN : WM_NCLBUTTONDOWN;
+      state.inGrowRequest = true;
       *result = defaultProc(window, down, static_cast<WPARAM>(copy.hitCode),
                             static_cast<LPARAM>(MAKELONG(static_cast<WORD>(copy.start.x), static_cast<WORD>(copy.start.y))));
+      state.inGrowRequest = false;
+      state.sizingArmed = false;
       return true;
     }
     case WM_SYSCOMMAND: {
@@ -363,6 +369,7 @@ bool SharedFrameRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam, F
           return true;
         }
         state.sizingArmed = false;
+        state.inGrowRequest = false;
         state.limitsInForce = true;
         *result = defaultProc(window, message, wParam, lParam);
         return true;
@@ -564,8 +571,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_ACTIVATEAPP:
       AppActivatedPaletteHook(wParam ? 1 : 0);
-      if (!(wParam && IsIconic(window)))
-        PostThreadMessageA(GetCurrentThreadId(), kMsgResume, wParam ? 1 : 0, 0);
+      if (!(wParam && IsIconic(window))) PostResume(wParam ? 1 : 0);
       break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) != HTCLIENT) break;
@@ -599,7 +605,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         PostMessageA(window, kMsgQuit, 0, 0);
         return 0;
       }
-      if ((wParam & 0xFFF0) == SC_RESTORE) PostThreadMessageA(GetCurrentThreadId(), kMsgResume, 1, 0);
+      if ((wParam & 0xFFF0) == SC_RESTORE) PostResume(1);
       break;
     case WM_TIMER:
       KillTimer(window, 1);
