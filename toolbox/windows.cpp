@@ -538,7 +538,7 @@ WindowPtr NewWindow(void*, const Rect* bounds, ConstStr255Param title, std::int1
     DestroyWindow(window);
     return nullptr;
   }
-  HWND after = behind == kInFront ? HWND_TOP : (behind ? behind : HWND_BOTTOM);
+  HWND after = behind == kInFront ? TopBelowPalettes(window) : (behind ? behind : HWND_BOTTOM);
   SetWindowPos(window, after, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : 0));
   // The application shows scroll-bar controls of its own.

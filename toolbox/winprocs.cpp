@@ -504,6 +504,18 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
 
 }  // namespace
 
+HWND TopBelowPalettes(HWND window) {
+  if (!gFrameWindow || GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) return HWND_TOP;
+  // Palettes stay in front of document windows.
+  HWND below = HWND_TOP;
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == window) continue;
+    if (GetWRefCon(w) < gReferenceThreshold) break;
+    below = w;
+  }
+  return below;
+}
+
 LPARAM GetSyntheticClickPoint(HWND window, bool dialog) {
   const FrameState& state = dialog ? gDialogs : gDocuments;
   POINT p{0, 0};
@@ -718,14 +730,7 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_WINDOWPOSCHANGING: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!pos || (pos->flags & SWP_NOZORDER) || pos->hwndInsertAfter != HWND_TOP || !gFrameWindow) break;
-      if (GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) break;
-      // Palettes stay in front of document windows.
-      HWND below = HWND_TOP;
-      for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == window || GetWRefCon(w) < gReferenceThreshold || GetWRefCon(w) == kNoRefCon) break;
-        below = w;
-      }
-      pos->hwndInsertAfter = below;
+      pos->hwndInsertAfter = TopBelowPalettes(window);
       break;
     }
     case WM_NCHITTEST: {
