@@ -159,6 +159,8 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
   PixelMap pmap = useS ? PixelMap(*ss, ds, src->dc, &dst) : PixelMap(ds, ds);
   const bool direct32 = ds.bitsPerPixel == 32;
   const bool fastCopy = useS && oneToOne && rop == 0xCC && pmap.Identity() && SameFormat(*ss, ds) && direct32;
+  // 32-bit source rows that need no conversion are read in place.
+  const bool sourceDirect = useS && pmap.Identity() && ss->bitsPerPixel == 32;
 
   // Halftone support: source colours and the conversion of filtered colours.
   std::vector<std::vector<Weight>> hw, vw;
@@ -241,6 +243,8 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
             sbuf[i] = (to8(r) << 16) | (to8(g) << 8) | to8(b);
           }
           fromRgb.MapRow(sbuf, n);
+        } else if (oneToOne && sourceDirect) {
+          sbuf = ss->Row32(srow) + xmap[static_cast<std::size_t>(i0)];
         } else if (oneToOne) {
           UnpackRow(*ss, xmap[static_cast<std::size_t>(i0)], srow, n, sbuf);
           pmap.MapRow(sbuf, n);

@@ -163,8 +163,13 @@ using namespace gdi;
 
 HGDIOBJ GetStockObject(int index) { return Stock(index); }
 
+DWORD GetObjectType(HDC hdc) {
+  DC* dc = FindDC(hdc);
+  if (!dc) return 0;
+  return dc->type == DC::Type::Memory ? OBJ_MEMDC : OBJ_DC;
+}
+
 DWORD GetObjectType(HGDIOBJ object) {
-  if (DC* dc = FindDC(reinterpret_cast<HDC>(object))) return dc->type == DC::Type::Memory ? OBJ_MEMDC : OBJ_DC;
   Object* o = FindObject(object);
   if (!o) return 0;
   switch (o->kind) {

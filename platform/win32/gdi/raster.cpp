@@ -193,6 +193,24 @@ void PaintSpans(const Target& t, const Paint& paint, const Span* spans, std::siz
   const std::vector<RECT>& rects = t.clip->Rects();
   const RECT box = t.clip->Box();
   Bounds bounds;
+  const bool single = rects.size() == 1;
+  if (single && s.bitsPerPixel == 32 && !paint.patterned) {
+    // One clip rectangle: the usual case for lines and shapes.
+    for (std::size_t k = 0; k < count; ++k) {
+      int y = spans[k].y + t.dy;
+      if (y < box.top || y >= box.bottom) continue;
+      int a = std::max(spans[k].x0 + t.dx, static_cast<int>(box.left));
+      int b = std::min(spans[k].x1 + t.dx, static_cast<int>(box.right));
+      if (a >= b) continue;
+      if (paint.rop == 0xF0)
+        std::fill_n(s.Row32(y) + a, b - a, paint.color);
+      else
+        kc(s.Row32(y) + a, b - a, paint.color);
+      bounds.Add(a, y, b, y + 1);
+    }
+    bounds.Flush(s);
+    return;
+  }
   for (std::size_t k = 0; k < count; ++k) {
     int y = spans[k].y + t.dy;
     int x0 = spans[k].x0 + t.dx;

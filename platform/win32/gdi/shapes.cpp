@@ -224,14 +224,26 @@ void LineSpans(POINT a, POINT b, const RECT& limit, const std::vector<int>& dash
       gaps->push_back(run);
     haveRun = false;
   };
+  out.reserve(out.size() + static_cast<std::size_t>(hi - lo + 1));
+  // Minor coordinate offset q = floor((2 i minor + major) / (2 major)), stepped incrementally.
+  const i64 major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  const i64 twoMajor = 2 * major, twoMinor = 2 * minor;
+  i64 num = 2 * lo * minor + major;
+  i64 q = FloorDiv(num, twoMajor);
+  i64 rem = num - q * twoMajor;
   for (i64 i = lo; i <= hi; ++i) {
     int x, y;
     if (xMajor) {
       x = static_cast<int>(a.x + sx * i);
-      y = static_cast<int>(a.y + sy * FloorDiv(2 * i * ady + adx, 2 * adx));
+      y = static_cast<int>(a.y + sy * q);
     } else {
       y = static_cast<int>(a.y + sy * i);
-      x = static_cast<int>(a.x + sx * FloorDiv(2 * i * adx + ady, 2 * ady));
+      x = static_cast<int>(a.x + sx * q);
+    }
+    rem += twoMinor;
+    if (rem >= twoMajor) {
+      rem -= twoMajor;
+      ++q;
     }
     if (y < limit.top || y >= limit.bottom || x < limit.left || x >= limit.right) {
       flush();
