@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "input/picklist.h"
 #include "shell/errors.h"
 #include "toolbox/memory.h"
 
@@ -153,6 +154,21 @@ std::int16_t GrowPointPairArrays(ModelPoint** points, double** values, std::int1
   if (pointCapacity != valueCapacity) return 1;
   *capacity = pointCapacity;
   return 0;
+}
+
+std::int16_t GrowPickList(PickList* list, std::int16_t n) {
+  std::int32_t want = n <= 0 ? 10 : n;
+  if (list->last + want >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return 1;
+  }
+  if (list->last + want < list->capacity) return 0;
+  std::int32_t grow = RoundUpToMultiple(want, 10);
+  if (list->capacity + grow >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return 1;
+  }
+  return GrowArray16(&list->entries, &list->capacity, sizeof(PickEntry), static_cast<std::int16_t>(grow));
 }
 
 void TakeMemoryCushion() {

@@ -49,6 +49,10 @@ std::int16_t GrowArrayByChunk(void* pointer, std::int32_t elementSize, std::int3
 std::int16_t GrowPointPairArrays(ModelPoint** points, double** values, std::int16_t last, std::int16_t* capacity,
                                  std::int16_t n);
 
+struct PickList;
+// The entries of a pick list (16-bit count, chunks of 10).
+std::int16_t GrowPickList(PickList* list, std::int16_t n);
+
 void TakeMemoryCushion();
 void ReleaseMemoryCushion();
 

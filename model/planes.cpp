@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "model/lines2d.h"
 #include "model/objects.h"
@@ -15,46 +14,83 @@ namespace {
 
 using Wide = long double;
 
-// The segments of an outline in order: from its first segment along next
-// until back at the first or at -1, never more than the object holds.
-std::vector<std::int32_t> outlineSegments(const ObjectRecord* object, std::int32_t outline) {
-  std::vector<std::int32_t> out;
-  if (outline < 0 || outline > object->lastOutline) return out;
+// Walks of outlines and faces go over the topology arrays directly. An
+// outline runs from its first segment along next until back at the first or
+// at -1; the outlines of a face form a ring. Walks never take more steps than
+// the object has records, so damaged links cannot hold them in a loop.
+
+// Calls f(segment) for each segment of the outline until f answers false;
+// answers the number of segments visited.
+template <class F>
+std::int32_t walkSegments(const ObjectRecord* object, std::int32_t outline, F f) {
+  if (outline < 0 || outline > object->lastOutline) return 0;
   std::int32_t first = object->outlines[outline].firstSegment;
-  std::int32_t s = first;
-  while (s >= 0 && s <= object->lastSegment && static_cast<std::int32_t>(out.size()) <= object->lastSegment) {
-    out.push_back(s);
+  std::int32_t count = 0;
+  for (std::int32_t s = first; s >= 0 && s <= object->lastSegment && count <= object->lastSegment;) {
+    ++count;
+    if (!f(s)) break;
     s = object->segments[s].next;
     if (s == first) break;
   }
-  return out;
+  return count;
 }
 
-// The outlines of a face: its ring through the next-outline links.
-std::vector<std::int32_t> faceOutlines(const ObjectRecord* object, std::int32_t face) {
-  std::vector<std::int32_t> out;
-  if (face < 0 || face > object->lastFace) return out;
+// Calls f(point) for the start point of each segment of the outline.
+template <class F>
+std::int32_t walkPoints(const ObjectRecord* object, std::int32_t outline, F f) {
+  std::int32_t count = 0;
+  walkSegments(object, outline, [&](std::int32_t s) {
+    std::int32_t p = object->segments[s].startPoint;
+    if (p < 0 || p > object->lastPoint) return true;
+    ++count;
+    return f(object->points[p]);
+  });
+  return count;
+}
+
+// Calls f(previous, point) for every pair of consecutive points, closing
+// from the last point back to the first.
+template <class F>
+void walkPointPairs(const ObjectRecord* object, std::int32_t outline, F f) {
+  ModelPoint first{}, previous{};
+  std::int32_t seen = 0;
+  walkPoints(object, outline, [&](const ModelPoint& p) {
+    if (seen++ == 0)
+      first = p;
+    else
+      f(previous, p);
+    previous = p;
+    return true;
+  });
+  if (seen > 0) f(previous, first);
+}
+
+// Calls f(outline) for each outline of the face.
+template <class F>
+void walkOutlines(const ObjectRecord* object, std::int32_t face, F f) {
+  if (face < 0 || face > object->lastFace) return;
   std::int32_t first = object->faces[face].firstOutline;
-  std::int32_t o = first;
-  while (o >= 0 && o <= object->lastOutline && static_cast<std::int32_t>(out.size()) <= object->lastOutline) {
-    out.push_back(o);
+  std::int32_t count = 0;
+  for (std::int32_t o = first; o >= 0 && o <= object->lastOutline && count <= object->lastOutline;) {
+    ++count;
+    if (!f(o)) break;
     o = object->outlines[o].next;
     if (o == first) break;
   }
-  return out;
+}
+
+// The first n points of the outline; answers how many there were.
+int firstPoints(const ObjectRecord* object, std::int32_t outline, ModelPoint* out, int n) {
+  int got = 0;
+  walkPoints(object, outline, [&](const ModelPoint& p) {
+    out[got++] = p;
+    return got < n;
+  });
+  return got;
 }
 
 const ModelPoint& startOf(const ObjectRecord* object, std::int32_t segment) {
   return object->points[object->segments[segment].startPoint];
-}
-
-std::vector<ModelPoint> outlinePoints(const ObjectRecord* object, std::int32_t outline) {
-  std::vector<ModelPoint> out;
-  for (std::int32_t s : outlineSegments(object, outline)) {
-    std::int32_t p = object->segments[s].startPoint;
-    if (p >= 0 && p <= object->lastPoint) out.push_back(object->points[p]);
-  }
-  return out;
 }
 
 bool closedOutline(const ObjectRecord* object, std::int32_t outline) {
@@ -177,19 +213,18 @@ bool PointsWithinPixels(const ModelPoint* p, const ModelPoint* q, std::int16_t w
 }
 
 void OutlinePlane(const ObjectRecord* object, std::int32_t outline, Plane* out) {
-  std::vector<ModelPoint> pts = outlinePoints(object, outline);
   Wide n[3] = {0, 0, 0};
-  std::size_t count = pts.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const ModelPoint& c = pts[i];
-    const ModelPoint& p = pts[(i + count - 1) % count];
+  // Newell's sum over each point and the one before it.
+  walkPointPairs(object, outline, [&](const ModelPoint& p, const ModelPoint& c) {
     n[0] -= (Wide(p.z) + c.z) * (Wide(p.y) - c.y);
     n[1] -= (Wide(p.x) + c.x) * (Wide(p.z) - c.z);
     n[2] -= (Wide(p.y) + c.y) * (Wide(p.x) - c.x);
-  }
+  });
   double v[3] = {static_cast<double>(n[0]), static_cast<double>(n[1]), static_cast<double>(n[2])};
   NormalizeVector(v);
-  setPlane(out, v, count ? pts[0] : ModelPoint{0, 0, 0});
+  ModelPoint first{0, 0, 0};
+  firstPoints(object, outline, &first, 1);
+  setPlane(out, v, first);
 }
 
 std::int16_t OutlinePlaneChecked(const ObjectRecord* object, std::int32_t outline, Plane* out) {
@@ -198,23 +233,24 @@ std::int16_t OutlinePlaneChecked(const ObjectRecord* object, std::int32_t outlin
     OutlinePlane(object, outline, out);
     return 1;
   }
-  if (outlineSegments(object, outline).size() == 2) return StraightOutlinePlane(object, outline, out);
+  if (walkSegments(object, outline, [](std::int32_t) { return true; }) == 2)
+    return StraightOutlinePlane(object, outline, out);
   return OpenOutlinePlane(object, outline, out);
 }
 
 std::int16_t OpenOutlinePlane(const ObjectRecord* object, std::int32_t outline, Plane* out) {
-  std::vector<ModelPoint> pts = outlinePoints(object, outline);
-  if (pts.size() < 3) return 0;
+  ModelPoint pts[3];
+  if (firstPoints(object, outline, pts, 3) < 3) return 0;
   double n[3];
-  cornerNormalSum(pts.data(), 3, n);
+  cornerNormalSum(pts, 3, n);
   NormalizeVector(n);
   setPlane(out, n, pts[0]);
   return std::fabs(n[0]) >= 1e-7 || std::fabs(n[1]) >= 1e-7 || std::fabs(n[2]) >= 1e-7;
 }
 
 std::int16_t StraightOutlinePlane(const ObjectRecord* object, std::int32_t outline, Plane* out) {
-  std::vector<ModelPoint> pts = outlinePoints(object, outline);
-  if (pts.size() < 2) return 0;
+  ModelPoint pts[2];
+  if (firstPoints(object, outline, pts, 2) < 2) return 0;
   const ModelPoint p0 = pts[0], p1 = pts[1];
   bool ex = std::fabs(p0.x - p1.x) < 1e-7, ey = std::fabs(p0.y - p1.y) < 1e-7, ez = std::fabs(p0.z - p1.z) < 1e-7;
   if (ex && ey && ez) return 0;
@@ -246,9 +282,12 @@ std::int16_t StraightOutlinePlane(const ObjectRecord* object, std::int32_t outli
 
 std::int16_t OutlineWithinPlaneTolerance(const ObjectRecord* object, std::int32_t outline, const Plane* plane,
                                          double tolerance) {
-  for (const ModelPoint& p : outlinePoints(object, outline))
-    if (std::fabs(plane->a * p.x + plane->b * p.y + plane->c * p.z - plane->d) > tolerance) return 0;
-  return 1;
+  bool within = true;
+  walkPoints(object, outline, [&](const ModelPoint& p) {
+    within = std::fabs(plane->a * p.x + plane->b * p.y + plane->c * p.z - plane->d) <= tolerance;
+    return within;
+  });
+  return within;
 }
 
 std::int16_t OutlineWithinPlaneNarrow(const ObjectRecord* object, std::int32_t outline, const Plane* plane) {
@@ -257,9 +296,12 @@ std::int16_t OutlineWithinPlaneNarrow(const ObjectRecord* object, std::int32_t o
 
 std::int16_t FaceWithinPlaneTolerance(const ObjectRecord* object, std::int32_t face, const Plane* plane,
                                       double tolerance) {
-  for (std::int32_t o : faceOutlines(object, face))
-    if (!OutlineWithinPlaneTolerance(object, o, plane, tolerance)) return 0;
-  return 1;
+  bool within = true;
+  walkOutlines(object, face, [&](std::int32_t o) {
+    within = OutlineWithinPlaneTolerance(object, o, plane, tolerance);
+    return within;
+  });
+  return within;
 }
 
 std::int16_t FaceWithinPlaneWide(const ObjectRecord* object, std::int32_t face, const Plane* plane) {
@@ -300,24 +342,36 @@ std::int16_t NextDistinctCorner(const ObjectRecord* object, std::int32_t segment
 
 std::int16_t FaceCornersAlignWithPlane(const ObjectRecord* object, std::int32_t face, const double normal[3],
                                        double minimumCosine) {
-  for (std::int32_t o : faceOutlines(object, face)) {
+  // 0 once a corner turns off the plane; 1 when an outline runs out of corners
+  // or every corner of every outline has been seen.
+  std::int16_t result = -1;
+  walkOutlines(object, face, [&](std::int32_t o) {
     std::int32_t c0 = object->outlines[o].firstSegment, c1, c2;
-    if (!NextDistinctCorner(object, c0, &c1) || !NextDistinctCorner(object, c1, &c2)) return 1;
+    if (!NextDistinctCorner(object, c0, &c1) || !NextDistinctCorner(object, c1, &c2)) {
+      result = 1;
+      return false;
+    }
     std::int32_t start = c1;
     for (std::int32_t steps = 0; steps <= object->lastSegment + 1; ++steps) {
-      ModelPoint corners[3] = {startOf(object, c0), startOf(object, c1), startOf(object, c2)};
-      const ModelPoint &p = corners[0], &c = corners[1], &q = corners[2];
+      const ModelPoint &p = startOf(object, c0), &c = startOf(object, c1), &q = startOf(object, c2);
       double a[3] = {p.x - c.x, p.y - c.y, p.z - c.z}, b[3] = {q.x - c.x, q.y - c.y, q.z - c.z};
       double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
       NormalizeVector(n);
-      if (std::fabs(normal[0] * n[0] + normal[1] * n[1] + normal[2] * n[2]) < minimumCosine) return 0;
+      if (std::fabs(normal[0] * n[0] + normal[1] * n[1] + normal[2] * n[2]) < minimumCosine) {
+        result = 0;
+        return false;
+      }
       c0 = c1;
       c1 = c2;
       if (c1 == start) break;
-      if (!NextDistinctCorner(object, c1, &c2)) return 1;
+      if (!NextDistinctCorner(object, c1, &c2)) {
+        result = 1;
+        return false;
+      }
     }
-  }
-  return 1;
+    return true;
+  });
+  return result < 0 ? 1 : result;
 }
 
 std::int16_t OrientationInCoordinatePlane(std::int16_t code, const ModelPoint* p, const ModelPoint* q,
@@ -333,33 +387,33 @@ std::int16_t OrientationInCoordinatePlane(std::int16_t code, const ModelPoint* p
 
 std::int16_t OutlineOrientationInCoordinatePlane(std::int16_t, std::int16_t code, const ObjectRecord* object,
                                                  std::int32_t outline) {
-  std::vector<ModelPoint> pts = outlinePoints(object, outline);
   Wide s = 0;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
+  walkPointPairs(object, outline, [&](const ModelPoint& p, const ModelPoint& q) {
     double pu, pv, qu, qv;
-    uv(code, pts[i], &pu, &pv);
-    uv(code, pts[(i + 1) % pts.size()], &qu, &qv);
+    uv(code, p, &pu, &pv);
+    uv(code, q, &qu, &qv);
     s += Wide(qu) * pv - Wide(qv) * pu;
-  }
+  });
   return signOfSum(s, 1e-6);
 }
 
 std::int16_t OutlineOrientationInActivePlane(std::int16_t window, const ObjectRecord* object, std::int32_t outline) {
   std::int16_t index = ActivePlaneIndex(window);
-  std::vector<ModelPoint> pts = outlinePoints(object, outline);
   const ReferencePlane* plane = gWindowRecords[window].arbitraryPlane;
-  if (index == 3) {
-    if (!plane) return 0;
-    for (ModelPoint& p : pts) WorldToPlane(plane, &p, true);
-  }
+  if (index == 3 && !plane) return 0;
   std::int16_t code = index == 1 ? kPlaneYZ : (index == 2 ? kPlaneZX : kPlaneXY);
   Wide s = 0;
-  for (std::size_t i = 0; i < pts.size(); ++i) {
+  walkPointPairs(object, outline, [&](ModelPoint p, ModelPoint q) {
+    if (index == 3) {
+      // Two points at a time into the arbitrary plane's own coordinates.
+      WorldToPlane(plane, &p, true);
+      WorldToPlane(plane, &q, true);
+    }
     double pu, pv, qu, qv;
-    uv(code, pts[i], &pu, &pv);
-    uv(code, pts[(i + 1) % pts.size()], &qu, &qv);
+    uv(code, p, &pu, &pv);
+    uv(code, q, &qu, &qv);
     s += Wide(qu) * pv - Wide(qv) * pu;
-  }
+  });
   return signOfSum(s, 1e-7);
 }
 
@@ -381,14 +435,17 @@ std::int16_t RayHitsSegment2D(const ModelPoint* a, const ModelPoint* b, const Mo
 
 std::int32_t CountOutlineSegments(const ObjectRecord* object, std::int32_t outline, std::int32_t* out) {
   if (out) *out = 1;
-  return static_cast<std::int32_t>(outlineSegments(object, outline).size());
+  return walkSegments(object, outline, [](std::int32_t) { return true; });
 }
 
 std::int32_t CountFaceSegments(const ObjectRecord* object, std::int32_t face, std::int32_t* outlineCount) {
-  std::vector<std::int32_t> outlines = faceOutlines(object, face);
-  std::int32_t count = 0;
-  for (std::int32_t o : outlines) count += static_cast<std::int32_t>(outlineSegments(object, o).size());
-  if (outlineCount) *outlineCount = static_cast<std::int32_t>(outlines.size());
+  std::int32_t count = 0, outlines = 0;
+  walkOutlines(object, face, [&](std::int32_t o) {
+    ++outlines;
+    count += walkSegments(object, o, [](std::int32_t) { return true; });
+    return true;
+  });
+  if (outlineCount) *outlineCount = outlines;
   return count;
 }
 
@@ -417,19 +474,27 @@ double ObjectVolume(const ObjectRecord* object, std::int16_t* aborted) {
       return 0;
     }
     SpinBusyCursor(1);
-    std::vector<std::int32_t> outlines = faceOutlines(object, f);
-    if (outlines.empty() || !closedOutline(object, outlines[0])) continue;
-    std::vector<ModelPoint> first = outlinePoints(object, outlines[0]);
-    if (first.empty()) continue;
-    const ModelPoint a = first[0];
-    for (std::size_t i = 1; i < first.size(); ++i)
-      volume += TetrahedronVolume(&a, &first[i], &first[(i + 1) % first.size()], &origin);
-    for (std::size_t k = 1; k < outlines.size(); ++k) {
-      std::vector<ModelPoint> pts = outlinePoints(object, outlines[k]);
-      std::size_t n = pts.size();
-      for (std::size_t i = 0; i < n; ++i)
-        volume += TetrahedronVolume(&a, &pts[(i + n - 1) % n], &pts[i], &origin);
-    }
+    std::int32_t firstOutline = object->faces[f].firstOutline;
+    if (firstOutline < 0 || firstOutline > object->lastOutline || !closedOutline(object, firstOutline)) continue;
+    ModelPoint a{};
+    if (!firstPoints(object, firstOutline, &a, 1)) continue;
+    walkOutlines(object, f, [&](std::int32_t o) {
+      if (o == firstOutline) {
+        // The fan from the first point over the following ones.
+        std::int32_t i = 0;
+        ModelPoint previous{};
+        walkPoints(object, o, [&](const ModelPoint& p) {
+          if (i++ >= 2) volume += TetrahedronVolume(&a, &previous, &p, &origin);
+          previous = p;
+          return true;
+        });
+      } else {
+        walkPointPairs(object, o, [&](const ModelPoint& p, const ModelPoint& q) {
+          volume += TetrahedronVolume(&a, &p, &q, &origin);
+        });
+      }
+      return true;
+    });
   }
   return static_cast<double>(volume);
 }
