@@ -184,7 +184,24 @@ TEST_F(PortTest, BitmapPictures) {
   win32::SelectObject(mem, old);
   win32::DeleteDC(mem);
   KillPicture(pic);
-  EXPECT_EQ(GetPicture(201), nullptr);
+  EXPECT_EQ(GetPicture(299), nullptr);
+}
+
+TEST_F(PortTest, MetafilePicturesFrameTheirRecords) {
+  struct Case {
+    std::int16_t id;
+    Rect frame;
+  } cases[] = {{201, Rect{0, 0, 70, 65}}, {202, Rect{0, 0, 29, 38}}};
+  for (const Case& c : cases) {
+    PicHandle pic = GetPicture(c.id);
+    ASSERT_NE(pic, nullptr) << c.id;
+    EXPECT_EQ((*pic)->kind, kPictureMetafile);
+    EXPECT_EQ((*pic)->picFrame.left, c.frame.left) << c.id;
+    EXPECT_EQ((*pic)->picFrame.top, c.frame.top) << c.id;
+    EXPECT_EQ((*pic)->picFrame.right, c.frame.right) << c.id;
+    EXPECT_EQ((*pic)->picFrame.bottom, c.frame.bottom) << c.id;
+    KillPicture(pic);
+  }
 }
 
 TEST(ResourcesTest, SmallServices) {

@@ -147,3 +147,31 @@ TEST_F(WindowProcsTest, PictureItemsDrawTheirPictureAndReportClicks) {
 
 }  // namespace
 }  // namespace toolboxtest
+
+namespace toolboxtest {
+namespace {
+
+std::int32_t gQuitAsked = 0;
+std::int32_t AllowQuit() {
+  ++gQuitAsked;
+  return 1;
+}
+
+TEST_F(ToolboxTest, TheSystemsShutdownQueryAsksTheQuitCallback) {
+  using namespace win32;
+  // Without a callback the frame refuses (after telling the user).
+  EXPECT_EQ(SendMessageA(gFrameWindow, WM_QUERYENDSESSION, 0, 0), 0);
+  gQuitAsked = 0;
+  SetQuitCallback(AllowQuit);
+  EXPECT_EQ(SendMessageA(gFrameWindow, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_EQ(gQuitAsked, 1);
+  SetQuitCallback(nullptr);
+  // The frame's system-menu Close takes the quit road too.
+  SendMessageA(gFrameWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EventRecord e;
+  ASSERT_TRUE(NextEvent(&e));
+  EXPECT_EQ(e.platformMessage.message, kMsgQuit);
+}
+
+}  // namespace
+}  // namespace toolboxtest
