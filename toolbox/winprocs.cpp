@@ -902,7 +902,7 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
     RemoveSelection(control);
     return 0;
   }
-  if (notification == 0 || notification == 1) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
+  if (notification == 0) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   return 0;
 }
 
