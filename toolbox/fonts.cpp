@@ -169,7 +169,7 @@ void InitFontTable() {
   gAppFont = ChooseApplicationFont();
   LOGFONTA lf{};
   std::memset(gAppFontFace, 0, sizeof gAppFontFace);
-  if (Entry(gAppFont, &lf)) std::strncpy(gAppFontFace, lf.lfFaceName, sizeof gAppFontFace - 1);
+  if (Entry(gAppFont, &lf)) win32::lstrcpynA(gAppFontFace, lf.lfFaceName, sizeof gAppFontFace);
 }
 
 void FreeFontTable() {
