@@ -127,6 +127,13 @@ std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, C
   }
   {
     PortLock lock(world);
+    // The world draws on a memory context of its own, not on the context its window lends.
+    if (HDC lent = lock.data->dc) {
+      ReleasePortContextObjects(lent);
+      SelectPalette(lent, DefaultPalette(), TRUE);
+      ReleasePortWindowDC(world, lent);
+      lock.data->dc = nullptr;
+    }
     lock.data->bounds[0] = 0;
     lock.data->bounds[1] = 0;
     lock.data->bounds[2] = width;
@@ -135,7 +142,7 @@ std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, C
 
   HDC dc = CreateCompatibleDC(ReferenceContext());
   if (!dc) {
-    DestroyPortWindow(world);
+    DisposeGWorld(world);
     return 1;
   }
   PreparePortContext(dc, false);
@@ -158,7 +165,7 @@ std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, C
   if (!map) {
     ReleasePortContextObjects(dc);
     DeleteDC(dc);
-    DestroyPortWindow(world);
+    DisposeGWorld(world);
     return 1;
   }
   HBITMAP saved = static_cast<HBITMAP>(SelectObject(dc, map));
@@ -208,9 +215,9 @@ void DisposeGWorld(GrafPtr world) {
       d->kind = kKindPortWithoutDC;
     }
   }
-  if (world == CurrentPort()) {
-    gCurrentPortDC = nullptr;
-  }
+  if (world == CurrentPort()) gCurrentPortDC = nullptr;
+  // The record first: the window may be on its way out already.
+  DisposeWindowData(world);
   DestroyPortWindow(world);
   if (owned) {
     EnumLayerWindows(kEnumResetPalette, owned);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/win32/gdi.h"
+#include "toolbox/devices.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 

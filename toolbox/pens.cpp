@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/user.h"
 #include "toolbox/dibs.h"
 #include "toolbox/fonts.h"
 #include "toolbox/pictures.h"
@@ -654,4 +655,24 @@ void SaveCurrentFont() { ReadFont(gCurrentPortDC, &gSavedFont); }
 
 void RestoreSavedFont() {
   if (gCurrentPortDC) SelectFont(gCurrentPortDC, gSavedFont);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+void SetCursor(win32::HCURSOR cursor) {
+  if (!cursor) return;
+  win32::SetCursor(cursor);
+  if (WindowData* d = gFrameWindow ? LockWindowData(gFrameWindow) : nullptr) {
+    d->cursor = cursor;
+    UnlockWindowData(gFrameWindow);
+  }
+}
+
+void SetCursorVisible(std::int32_t visible) {
+  // The display counter is driven to exactly 0 (shown) or -1 (hidden).
+  int target = visible ? 0 : -1;
+  int count = win32::ShowCursor(visible ? win32::TRUE : win32::FALSE);
+  for (int guard = 0; count != target && guard < 1000; ++guard)
+    count = win32::ShowCursor(count < target ? win32::TRUE : win32::FALSE);
 }

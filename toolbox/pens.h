@@ -106,3 +106,9 @@ void SetPortTextFace(GrafPtr port, std::int16_t face);
 void SetPortTextSize(GrafPtr port, std::int16_t size);
 void SaveCurrentFont();
 void RestoreSavedFont();
+
+// Cursor: shown and kept in the frame window's record, where the frame's cursor
+// handling finds it; a null cursor changes nothing.
+void SetCursor(win32::HCURSOR cursor);
+// Non-zero shows the cursor, zero hides it; calls do not nest.
+void SetCursorVisible(std::int32_t visible);

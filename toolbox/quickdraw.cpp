@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/user.h"
 #include "toolbox/fonts.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/qdprivate.h"
@@ -114,7 +115,10 @@ Rect LocalToDeviceRect(win32::HDC dc, const Rect& r) {
 WindowPtr PortOfBitMap(const void* bitmap) {
   if (!bitmap) return nullptr;
   auto window = reinterpret_cast<WindowPtr>(const_cast<void*>(bitmap));
-  if (PortWindowExists(window) && GetWindowKind(window) >= 0) return window;
+  if (PortWindowExists(window)) {
+    std::int32_t kind = GetWindowKind(window);
+    return kind >= 0 && kind < kFirstChildKind ? window : nullptr;
+  }
   auto map = reinterpret_cast<win32::HBITMAP>(const_cast<void*>(bitmap));
   return EnumLayerWindows(kEnumFindWorldBitmap, map);
 }
@@ -143,9 +147,17 @@ void InitGraf(void*) {
   FillPattern(qd.gray, 0xAA, 0x55);
   FillPattern(qd.ltGray, 0x77, 0xDD);
   FillPattern(qd.dkGray, 0x88, 0x22);
+  gArrowCursor = win32::LoadCursorA(nullptr, win32::IDC_ARROW);
   for (win32::COLORREF& c : gChooserCustomColors) c = win32::RGB(255, 255, 255);
   InstallNormalDrawingHooks();
   std::srand(1);
+  win32::BYTE keys[256] = {};
+  if (win32::GetKeyboardState(keys) && !(keys[win32::VK_NUMLOCK] & 1)) {
+    auto scan = static_cast<win32::BYTE>(win32::MapVirtualKeyA(win32::VK_NUMLOCK, 0));
+    win32::keybd_event(static_cast<win32::BYTE>(win32::VK_NUMLOCK), scan, win32::KEYEVENTF_EXTENDEDKEY, 0);
+    win32::keybd_event(static_cast<win32::BYTE>(win32::VK_NUMLOCK), scan,
+                       win32::KEYEVENTF_EXTENDEDKEY | win32::KEYEVENTF_KEYUP, 0);
+  }
 }
 
 void DisposeGrafGlobals() {
@@ -164,11 +176,9 @@ void OpenPort(DesktopPort* port) {
   if (!port) return;
   port->window = nullptr;
   port->dc = nullptr;
-  win32::HDC screen = win32::CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-  int width = screen ? win32::GetDeviceCaps(screen, win32::HORZRES) : 0;
-  int height = screen ? win32::GetDeviceCaps(screen, win32::VERTRES) : 0;
-  if (screen) win32::DeleteDC(screen);
-  WindowPtr window = CreatePortWindow("OpenPort", width, height);
+  Rect desktop{0, 0, 0, 0};
+  win32::GetWindowRect(win32::GetDesktopWindow(), &desktop);
+  WindowPtr window = CreatePortWindow("OpenPort", desktop.right - desktop.left, desktop.bottom - desktop.top);
   if (!window) return;
   if (!AttachWindowData(window, 0, 0, kKindDesktopPort)) {
     DestroyPortWindow(window);
@@ -182,7 +192,7 @@ void OpenPort(DesktopPort* port) {
 
 void ClosePort(DesktopPort* port) {
   if (!port) return;
-  if (port->window) DestroyPortWindow(port->window);
+  if (port->window) DisposeWindow(port->window);
   if (gCurrentPort == port->window) {
     gCurrentPort = nullptr;
     gCurrentPortDC = nullptr;
@@ -192,7 +202,10 @@ void ClosePort(DesktopPort* port) {
 }
 
 void SetPort(GrafPtr port) {
+  // Controls, fields and lists keep smaller records of their own: not ports.
   if (!PortWindowExists(port)) return;
+  std::int32_t kind = GetWindowKind(port);
+  if (kind < 0 || kind >= kFirstChildKind) return;
   PortLock lock(port);
   if (!lock) return;
   gCurrentPort = port;
@@ -204,7 +217,10 @@ void GetPort(GrafPtr* port) {
   if (port) *port = gCurrentPort;
 }
 
-GrafPtr CurrentPort() { return gCurrentPort; }
+GrafPtr CurrentPort() {
+  if (gCurrentPort && !PortWindowExists(gCurrentPort)) gCurrentPort = nullptr;
+  return gCurrentPort;
+}
 
 void SetOrigin(std::int16_t h, std::int16_t v) {
   if (gCurrentPortDC) win32::SetWindowOrgEx(gCurrentPortDC, h, v, nullptr);

@@ -78,7 +78,6 @@ using RgnHandle = win32::HRGN;
 // The pixel map of an offscreen world is its bitmap.
 using PixMapHandle = win32::HBITMAP;
 using GWorldPtr = WindowPtr;
-using GDHandle = void*;
 
 // A polygon recorded between OpenPoly and ClosePoly.
 struct Polygon {

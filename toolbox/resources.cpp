@@ -5,6 +5,7 @@
 
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
+#include "platform/win32/user.h"
 
 namespace {
 
@@ -90,8 +91,11 @@ Handle CopyToHandle(const Bytes& b) {
   return h;
 }
 
-// Cursors and menus come from the window manager.
-win32::HCURSOR LoadCursorResource(win32::WORD) { return nullptr; }
+win32::HCURSOR LoadCursorResource(win32::WORD id) {
+  return win32::LoadCursorA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(id));
+}
+
+// Menus come from the Menu Manager, which loads them its own way.
 win32::HMENU LoadMenuResource(win32::WORD) { return nullptr; }
 
 // The layer's buffer for 'STR#' answers.
@@ -272,6 +276,22 @@ void PlotIcon(const Rect* rect, IconHandle icon) {
   info.bmiHeader.biCompression = win32::BI_RGB;
   win32::StretchDIBits(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, 0, 0, w, h,
                        pixels.data(), &info, win32::DIB_RGB_COLORS, win32::SRCCOPY);
+}
+
+win32::HCURSOR GetCursor(std::int16_t id) {
+  switch (id) {
+    case 0:
+      return LoadCursorResource(32766);
+    case 1:
+      return win32::LoadCursorA(nullptr, win32::IDC_IBEAM);
+    case 2:
+    case 3:
+      return LoadCursorResource(15000);
+    case 4:
+      return win32::LoadCursorA(nullptr, win32::IDC_WAIT);
+    default:
+      return LoadCursorResource(MapResourceId(id));
+  }
 }
 
 namespace {

@@ -12,13 +12,8 @@ namespace {
 
 std::string Name(const unsigned char* pascal) { return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]); }
 
-class FontManager : public WorldTest {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    InitFontTable();
-  }
-};
+// The layer's start-up builds the table.
+using FontManager = WorldTest;
 
 }  // namespace
 

@@ -40,11 +40,7 @@ void SetEntry(CTabHandle table, int i, std::uint16_t r, std::uint16_t g, std::ui
   CTabEntries(*table)[i] = ColorSpec{static_cast<std::int16_t>(i), RGBColor{r, g, b}};
 }
 
-class GWorlds : public ::testing::Test {
- protected:
-  void SetUp() override { InitGraf(nullptr); }
-  void TearDown() override { DisposeGrafGlobals(); }
-};
+using GWorlds = QuickDrawTest;
 
 using Palettes = GWorlds;
 using PixelTransfers = GWorlds;

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/host/headless.h"
 #include "toolbox/fonts.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
 
 namespace qdtest {
 
@@ -50,17 +52,33 @@ inline int CountIn(int left, int top, int right, int bottom, std::uint32_t color
   return n;
 }
 
-class WorldTest : public ::testing::Test {
+// The toolbox layer started on a headless screen, without a frame window.
+class QuickDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitGraf(nullptr);
+    host::headless::Options options;
+    options.width = 640;
+    options.height = 480;
+    host::headless::Start(options);
+    InitToolbox(nullptr);
+  }
+  void TearDown() override {
+    ShutdownToolbox();
+    host::headless::Stop();
+  }
+};
+
+class WorldTest : public QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
     Rect bounds{0, 0, 64, 64};
     ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), 0);
     SetGWorld(world_, nullptr);
   }
   void TearDown() override {
     DisposeGWorld(world_);
-    DisposeGrafGlobals();
+    QuickDrawTest::TearDown();
   }
   GWorldPtr world_ = nullptr;
 };

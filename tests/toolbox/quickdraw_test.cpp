@@ -358,15 +358,7 @@ TEST_F(QuickDrawPens, ClassicColorsAndTheirFallbacks) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-class FontTableTest : public WorldTest {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    InitFontTable();
-  }
-};
-
-using QuickDrawText = FontTableTest;
+using QuickDrawText = WorldTest;
 
 TEST_F(QuickDrawText, TextSizeTwelveIsAFifteenPixelFontAndReadsBackTwelve) {
   TextSize(12);
