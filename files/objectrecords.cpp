@@ -107,26 +107,20 @@ class Transfer {
     return TransferItems(op, stream, p, size, count);
   }
   std::int16_t Byte8(std::uint8_t* v) { return Raw(v, 1, 1); }
-  std::int16_t I16(std::int16_t* v) {
-    Byte b[2];
-    if (!reading) Put16(b, *v);
-    if (std::int16_t err = Raw(b, 2, 1)) return err;
+  // A 16- or 32-bit integer in the file's byte order.
+  template <class T>
+  std::int16_t Word(T* v) {
+    Byte b[sizeof(T)];
+    if (!reading) std::memcpy(b, v, sizeof b);
+    if (std::int16_t err = Raw(b, sizeof b, 1)) return err;
     if (reading) {
-      if (BigEndianFile()) SwapInt16(b);
-      *v = Get16(b);
+      if (BigEndianFile()) SwapBytes(b, sizeof b);
+      std::memcpy(v, b, sizeof b);
     }
     return 0;
   }
-  std::int16_t I32(std::int32_t* v) {
-    Byte b[4];
-    if (!reading) Put32(b, *v);
-    if (std::int16_t err = Raw(b, 4, 1)) return err;
-    if (reading) {
-      if (BigEndianFile()) SwapInt32(b);
-      *v = Get32(b);
-    }
-    return 0;
-  }
+  std::int16_t I16(std::int16_t* v) { return Word(v); }
+  std::int16_t I32(std::int32_t* v) { return Word(v); }
   // A count or index in the index width; 16-bit values are sign-extended.
   std::int16_t Index(std::int32_t* v) {
     if (width == 4) return I32(v);
