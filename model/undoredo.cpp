@@ -26,16 +26,6 @@ constexpr std::int16_t kResetAlert = 152;
 constexpr std::int16_t kLightNames = 3000;
 constexpr std::int16_t kLightNameIndex = 2;
 
-void EnableUndoItems(bool enable) {
-  EnableEditItem(kEditUndo, enable);
-  EnableEditItem(kEditReplay, enable);
-}
-
-void EnableRedoItems(bool enable) {
-  EnableEditItem(kEditRedo, enable);
-  EnableEditItem(kEditRedoAll, enable);
-}
-
 // How a step ended: the journal being read failed (reported here), or the
 // journal being written failed (reported by the writer, which restarted it).
 enum class Result { kDone, kReadFailed, kWriteFailed };
@@ -509,6 +499,18 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   return 0;
 }
 
+// Copies the entries of one pick list into another, just cleared; false
+// when there is no memory for them.
+bool CopyPickEntries(const PickList* from, PickList* to) {
+  const std::int32_t count = from->last + 1;
+  if (count > 0) {
+    if (GrowPickList(to, static_cast<std::int16_t>(count)) != 0) return false;
+    std::memcpy(to->entries, from->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
+  }
+  to->last = from->last;
+  return true;
+}
+
 // After each pass of events the window must still be the one being replayed.
 bool StillReplaying(std::int16_t window, const FileStreamRecord* journal) {
   return ValidWindow(window) && gWindowRecords[window].slotState != kSlotFree &&
@@ -584,12 +586,7 @@ std::int16_t RememberSelection(std::int16_t window) {
   const PickList* current = w.pickList;
   if (!previous || !current) return 0;
   ClearPickList(window, previous, 0);
-  const std::int32_t count = current->last + 1;
-  if (count > 0) {
-    if (GrowPickList(previous, static_cast<std::int16_t>(count)) != 0) return memFullErr;
-    std::memcpy(previous->entries, current->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
-  }
-  previous->last = current->last;
+  if (!CopyPickEntries(current, previous)) return memFullErr;
   EnableEditItem(kEditSelectPrevious, true);
   return 0;
 }
@@ -601,12 +598,7 @@ std::int16_t SelectPrevious(std::int16_t window) {
   PickList* previous = w.previousPickList;
   if (!previous || !current) return 0;
   ClearPickList(window, current, 1);
-  const std::int32_t count = previous->last + 1;
-  if (count > 0) {
-    if (GrowPickList(current, static_cast<std::int16_t>(count)) != 0) return memFullErr;
-    std::memcpy(current->entries, previous->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
-  }
-  current->last = previous->last;
+  if (!CopyPickEntries(previous, current)) return memFullErr;
   ClearPickList(window, previous, 0);
   if (window >= kFirstDocumentSlot && w.kind == kModelWindowKind) MarkPickedGroupNodes(window);
   DrawPickList(window, current, kHighlightColor, 0);
