@@ -17,36 +17,32 @@ using Byte = std::uint8_t;
 
 inline Byte* B(void* p) { return static_cast<Byte*>(p); }
 
-inline void Swap2(Byte* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  v = __builtin_bswap16(v);
-  std::memcpy(p, &v, 2);
+// Reverses the bytes of one unaligned word of type U (16, 32 or 64 bits).
+template <class U>
+inline void SwapWord(Byte* p) {
+  U v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (sizeof(U) == 2) {
+    v = __builtin_bswap16(v);
+  } else if constexpr (sizeof(U) == 4) {
+    v = __builtin_bswap32(v);
+  } else {
+    v = __builtin_bswap64(v);
+  }
+  std::memcpy(p, &v, sizeof v);
 }
 
-inline void Swap4(Byte* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  v = __builtin_bswap32(v);
-  std::memcpy(p, &v, 4);
+template <class U>
+inline void SwapWords(Byte* p, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) SwapWord<U>(p + sizeof(U) * static_cast<std::size_t>(i));
 }
 
-inline void Swap8(Byte* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  v = __builtin_bswap64(v);
-  std::memcpy(p, &v, 8);
-}
-
-inline void Swap2s(Byte* p, int n) {
-  for (int i = 0; i < n; ++i) Swap2(p + 2 * i);
-}
-inline void Swap4s(Byte* p, int n) {
-  for (int i = 0; i < n; ++i) Swap4(p + 4 * i);
-}
-inline void Swap8s(Byte* p, int n) {
-  for (int i = 0; i < n; ++i) Swap8(p + 8 * i);
-}
+inline void Swap2(Byte* p) { SwapWord<std::uint16_t>(p); }
+inline void Swap4(Byte* p) { SwapWord<std::uint32_t>(p); }
+inline void Swap8(Byte* p) { SwapWord<std::uint64_t>(p); }
+inline void Swap2s(Byte* p, int n) { SwapWords<std::uint16_t>(p, n); }
+inline void Swap4s(Byte* p, int n) { SwapWords<std::uint32_t>(p, n); }
+inline void Swap8s(Byte* p, int n) { SwapWords<std::uint64_t>(p, n); }
 inline void SwapP3(Byte* p) { Swap8s(p, 3); }
 inline void SwapPointField(Byte* p) { Swap4s(p, 2); }
 
@@ -142,20 +138,9 @@ void SwapBytes(void* p, std::int32_t n) {
   }
 }
 
-void SwapInt16Array(void* p, std::int32_t n) {
-  Byte* b = B(p);
-  for (std::int32_t i = 0; i < n; ++i) Swap2(b + 2 * static_cast<std::size_t>(i));
-}
-
-void SwapInt32Array(void* p, std::int32_t n) {
-  Byte* b = B(p);
-  for (std::int32_t i = 0; i < n; ++i) Swap4(b + 4 * static_cast<std::size_t>(i));
-}
-
-void SwapReal8Array(void* p, std::int32_t n) {
-  Byte* b = B(p);
-  for (std::int32_t i = 0; i < n; ++i) Swap8(b + 8 * static_cast<std::size_t>(i));
-}
+void SwapInt16Array(void* p, std::int32_t n) { Swap2s(B(p), n); }
+void SwapInt32Array(void* p, std::int32_t n) { Swap4s(B(p), n); }
+void SwapReal8Array(void* p, std::int32_t n) { Swap8s(B(p), n); }
 
 void SwapPoint3(void* p) { SwapP3(B(p)); }
 

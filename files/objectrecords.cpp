@@ -107,26 +107,20 @@ class Transfer {
     return TransferItems(op, stream, p, size, count);
   }
   std::int16_t Byte8(std::uint8_t* v) { return Raw(v, 1, 1); }
-  std::int16_t I16(std::int16_t* v) {
-    Byte b[2];
-    if (!reading) Put16(b, *v);
-    if (std::int16_t err = Raw(b, 2, 1)) return err;
+  // A 16- or 32-bit integer in the file's byte order.
+  template <class T>
+  std::int16_t Word(T* v) {
+    Byte b[sizeof(T)];
+    if (!reading) std::memcpy(b, v, sizeof b);
+    if (std::int16_t err = Raw(b, sizeof b, 1)) return err;
     if (reading) {
-      if (BigEndianFile()) SwapInt16(b);
-      *v = Get16(b);
+      if (BigEndianFile()) SwapBytes(b, sizeof b);
+      std::memcpy(v, b, sizeof b);
     }
     return 0;
   }
-  std::int16_t I32(std::int32_t* v) {
-    Byte b[4];
-    if (!reading) Put32(b, *v);
-    if (std::int16_t err = Raw(b, 4, 1)) return err;
-    if (reading) {
-      if (BigEndianFile()) SwapInt32(b);
-      *v = Get32(b);
-    }
-    return 0;
-  }
+  std::int16_t I16(std::int16_t* v) { return Word(v); }
+  std::int16_t I32(std::int32_t* v) { return Word(v); }
   // A count or index in the index width; 16-bit values are sign-extended.
   std::int16_t Index(std::int32_t* v) {
     if (width == 4) return I32(v);
@@ -224,6 +218,18 @@ struct StoredHeader {
   std::int16_t textKind = 0;
   std::int16_t textLength = 0;
 };
+
+// A block of count elements of size bytes: when there are any, make() makes
+// room for them (returning an error code) and decode(i, p) takes each one.
+template <class Make, class Decode>
+std::int16_t ReadElementBlock(Transfer& t, std::int32_t count, std::int32_t size, Make make, Decode decode) {
+  const Byte* data = nullptr;
+  if (std::int16_t err = t.ReadBlock(count, size, &data)) return err;
+  if (count <= 0) return 0;
+  if (std::int16_t err = make()) return err;
+  for (std::int32_t i = 0; i < count; ++i) decode(i, data + static_cast<std::size_t>(i) * size);
+  return 0;
+}
 
 std::int16_t ReadRecord(Transfer& t, ObjectRecord* object);
 std::int16_t WriteRecord(Transfer& t, const ObjectRecord* object);
@@ -580,38 +586,25 @@ std::int16_t ReadAttributeStore(Transfer& t, AttributeStore* store, std::int32_t
   std::int16_t err = 0;
 
   // Ring links: descriptor index and the two link indices.
-  if ((err = t.ReadBlock(links, wide ? 12 : 6, &data))) return err;
-  if (links > 0) {
-    if (GrowAttributeLinks(store, links)) return kReadMemoryCode;
-    for (std::int32_t i = 0; i < links; ++i) {
-      AttributeLink& link = store->links[oldLinks + i];
-      if (wide) {
-        const Byte* p = data + 12 * static_cast<std::size_t>(i);
-        link = {F32(p), F32(p + 4), F32(p + 8)};
-      } else {
-        // The third word serves as both link fields; the second is not used.
-        const Byte* p = data + 6 * static_cast<std::size_t>(i);
-        link = {F16(p), F16(p + 4), F16(p + 4)};
-      }
-    }
-    store->lastLink = oldLinks + links - 1;
-  }
+  err = ReadElementBlock(
+      t, links, wide ? 12 : 6, [&]() -> std::int16_t { return GrowAttributeLinks(store, links) ? kReadMemoryCode : 0; },
+      [&](std::int32_t i, const Byte* p) {
+        // In the narrow form the third word serves as both link fields; the second is not used.
+        store->links[oldLinks + i] = wide ? AttributeLink{F32(p), F32(p + 4), F32(p + 8)}
+                                          : AttributeLink{F16(p), F16(p + 4), F16(p + 4)};
+      });
+  if (err) return err;
+  store->lastLink = oldLinks + links - 1;
   // Value descriptors.
-  if ((err = t.ReadBlock(values, wide ? 10 : 8, &data))) return err;
-  if (values > 0) {
-    if (GrowAttributeValues(store, values)) return kReadMemoryCode;
-    for (std::int32_t i = 0; i < values; ++i) {
-      AttributeValue& v = store->values[oldValues + i];
-      if (wide) {
-        const Byte* p = data + 10 * static_cast<std::size_t>(i);
-        v = {F32(p), F16(p + 4), F32(p + 6)};
-      } else {
-        const Byte* p = data + 8 * static_cast<std::size_t>(i);
-        v = {F16(p), F16(p + 2), F32(p + 4)};
-      }
-    }
-    store->lastValue = oldValues + values - 1;
-  }
+  err = ReadElementBlock(
+      t, values, wide ? 10 : 8,
+      [&]() -> std::int16_t { return GrowAttributeValues(store, values) ? kReadMemoryCode : 0; },
+      [&](std::int32_t i, const Byte* p) {
+        store->values[oldValues + i] = wide ? AttributeValue{F32(p), F16(p + 4), F32(p + 6)}
+                                            : AttributeValue{F16(p), F16(p + 2), F32(p + 4)};
+      });
+  if (err) return err;
+  store->lastValue = oldValues + values - 1;
   // Byte pool.
   if ((err = t.ReadBlock(bytes, 1, &data))) return err;
   if (bytes > 0) {
@@ -815,6 +808,26 @@ std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
   return 0;
 }
 
+// One table of a style record: its 16-bit last index, then a block of its elements.
+template <class T, class Decode>
+std::int16_t ReadStyleTable(Transfer& t, std::int32_t size, T** array, std::int16_t* capacity, std::int16_t* recordLast,
+                            Decode decode) {
+  std::int16_t last = -1;
+  if (std::int16_t err = t.I16(&last)) return err;
+  if (last < -1 || last >= kLimit16) return kDamagedDataCode;
+  const std::int32_t count = last + 1;
+  std::int16_t err = ReadElementBlock(
+      t, count, size,
+      [&]() -> std::int16_t {
+        if (!(*array = NewArray<T>(count))) return memFullErr;
+        *capacity = static_cast<std::int16_t>(count);
+        return 0;
+      },
+      [&](std::int32_t i, const Byte* p) { (*array)[i] = decode(p); });
+  if (!err && count > 0) *recordLast = last;
+  return err;
+}
+
 std::int16_t TransferTextStyleRuns(Transfer& t, TextObjectRecord* text) {
   std::int16_t err = 0;
   if (!t.reading) {
@@ -840,30 +853,11 @@ std::int16_t TransferTextStyleRuns(Transfer& t, TextObjectRecord* text) {
   NewTextStyleRuns(&text->styleRuns);
   TextStyleRuns* runs = text->styleRuns;
   if (!runs) return memFullErr;
-  const Byte* data = nullptr;
-  std::int16_t last = -1;
-  if ((err = t.I16(&last))) return err;
-  if (last < -1 || last >= kLimit16) return kDamagedDataCode;
-  if ((err = t.ReadBlock(last + 1, kStoredStyleRunSize, &data))) return err;
-  if (last >= 0) {
-    if (!(runs->runs = NewArray<TextRun>(last + 1))) return memFullErr;
-    runs->runCapacity = static_cast<std::int16_t>(last + 1);
-    for (std::int32_t i = 0; i <= last; ++i) runs->runs[i] = {F16(data + 4 * i), F16(data + 4 * i + 2)};
-    runs->lastRun = last;
-  }
-  if ((err = t.I16(&last))) return err;
-  if (last < -1 || last >= kLimit16) return kDamagedDataCode;
-  if ((err = t.ReadBlock(last + 1, kStoredTextStyleSize, &data))) return err;
-  if (last >= 0) {
-    if (!(runs->styles = NewArray<TextStyle>(last + 1))) return memFullErr;
-    runs->styleCapacity = static_cast<std::int16_t>(last + 1);
-    for (std::int32_t i = 0; i <= last; ++i) {
-      const Byte* p = data + kStoredTextStyleSize * i;
-      runs->styles[i] = {F16(p), p[2], F16(p + 4)};
-    }
-    runs->lastStyle = last;
-  }
-  return 0;
+  if ((err = ReadStyleTable(t, kStoredStyleRunSize, &runs->runs, &runs->runCapacity, &runs->lastRun,
+                            [](const Byte* p) { return TextRun{F16(p), F16(p + 2)}; })))
+    return err;
+  return ReadStyleTable(t, kStoredTextStyleSize, &runs->styles, &runs->styleCapacity, &runs->lastStyle,
+                        [](const Byte* p) { return TextStyle{F16(p), p[2], F16(p + 4)}; });
 }
 
 std::int16_t TransferTextData(Transfer& t, ObjectRecord* o, const StoredHeader& h) {
@@ -964,24 +958,22 @@ std::int16_t ReadRoundingData(Transfer& t, ObjectRecord* o) {
   for (std::int32_t i = 0; i < indices; ++i) r->pointItems[i] = wide ? F32(data + 4 * i) : F16(data + 2 * i);
 
   const std::int32_t itemSize = ExtendedFile() ? 16 : kStoredRoundingItemSize;
-  if ((err = t.ReadBlock(items, itemSize, &data))) return err;
-  if (items > 0) {
-    if (GrowRoundingItems(o, items)) return kReadMemoryCode;
-    for (std::int32_t i = 0; i < items; ++i) {
-      const Byte* p = data + static_cast<std::size_t>(i) * itemSize;
-      Byte real[8];
-      if (ExtendedFile()) {
-        double d;
-        ConvertExtendedReals(p + 2, &d, 1);
-        std::memcpy(real, &d, 8);
-      } else {
-        std::memcpy(real, p + 2, 8);
-      }
-      if (BigEndianFile()) SwapReal8(real);
-      r->items[i] = {F16(p), GetF64(real), p[itemSize - 2], p[itemSize - 1]};
-    }
-    r->lastItem = items - 1;
-  }
+  err = ReadElementBlock(
+      t, items, itemSize, [&]() -> std::int16_t { return GrowRoundingItems(o, items) ? kReadMemoryCode : 0; },
+      [&](std::int32_t i, const Byte* p) {
+        Byte real[8];
+        if (ExtendedFile()) {
+          double d;
+          ConvertExtendedReals(p + 2, &d, 1);
+          std::memcpy(real, &d, 8);
+        } else {
+          std::memcpy(real, p + 2, 8);
+        }
+        if (BigEndianFile()) SwapReal8(real);
+        r->items[i] = {F16(p), GetF64(real), p[itemSize - 2], p[itemSize - 1]};
+      });
+  if (err) return err;
+  if (items > 0) r->lastItem = items - 1;
   if (t.depth >= kMaxNestedRecords) return kDamagedDataCode;
   Transfer nested = t;
   nested.depth = t.depth + 1;

@@ -156,18 +156,24 @@ std::int16_t GrowPointPairArrays(ModelPoint** points, double** values, std::int1
   return 0;
 }
 
+std::int32_t SixteenBitGrowth(std::int32_t last, std::int32_t capacity, std::int16_t n, std::int32_t chunk) {
+  std::int32_t want = n <= 0 ? chunk : n;
+  if (last + want >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return -1;
+  }
+  if (last + want < capacity) return 0;
+  std::int32_t grow = RoundUpToMultiple(want, chunk);
+  if (capacity + grow >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return -1;
+  }
+  return grow;
+}
+
 std::int16_t GrowPickList(PickList* list, std::int16_t n) {
-  std::int32_t want = n <= 0 ? 10 : n;
-  if (list->last + want >= kSixteenBitLimit) {
-    gInternalLimitFlag = 1;
-    return 1;
-  }
-  if (list->last + want < list->capacity) return 0;
-  std::int32_t grow = RoundUpToMultiple(want, 10);
-  if (list->capacity + grow >= kSixteenBitLimit) {
-    gInternalLimitFlag = 1;
-    return 1;
-  }
+  std::int32_t grow = SixteenBitGrowth(list->last, list->capacity, n, 10);
+  if (grow <= 0) return grow < 0 ? 1 : 0;
   return GrowArray16(&list->entries, &list->capacity, sizeof(PickEntry), static_cast<std::int16_t>(grow));
 }
 

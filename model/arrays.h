@@ -49,6 +49,11 @@ std::int16_t GrowArrayByChunk(void* pointer, std::int32_t elementSize, std::int3
 std::int16_t GrowPointPairArrays(ModelPoint** points, double** values, std::int16_t last, std::int16_t* capacity,
                                  std::int16_t n);
 
+// The growth (a multiple of chunk) that lets n more elements (n <= 0: one
+// chunk) follow last in a 16-bit collection: 0 when they fit already, -1
+// (gInternalLimitFlag raised) when the collection would reach the limit.
+std::int32_t SixteenBitGrowth(std::int32_t last, std::int32_t capacity, std::int16_t n, std::int32_t chunk);
+
 struct PickList;
 // The entries of a pick list (16-bit count, chunks of 10).
 std::int16_t GrowPickList(PickList* list, std::int16_t n);

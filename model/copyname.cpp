@@ -156,6 +156,25 @@ void dropCopiedObject(std::int16_t slot, std::int32_t object, std::int32_t node)
   if (object == *p.lastObject) --*p.lastObject;
 }
 
+// Adds under *parent a group node of the given kind named after the source
+// window's node (keeping the name exactly when keepName), and makes it the
+// parent of what follows. 0 when memory runs out.
+std::int16_t AddGroupLike(std::int16_t sourceWindow, std::int32_t node, std::uint8_t kind, std::int16_t targetSlot,
+                          std::int16_t targetWindow, std::int32_t* parent, bool keepName) {
+  if (GrowGroupNodes(targetWindow, 1)) {
+    ReportMemoryError(kPartGroupNodes, *gWindowRecords[targetWindow].project.lastGroupNode);
+    return 0;
+  }
+  ProjectModel& tp = gWindowRecords[targetWindow].project;
+  std::int32_t group = ++*tp.lastGroupNode;
+  InsertGroupNode(targetSlot, tp.groupNodes, group, kind, *parent, -1, -1, 0);
+  *parent = group;
+  char name[kNameSize];
+  bool named = GetGroupName(sourceWindow, node, kTagName, name) == 0;
+  NameGroupNode(targetWindow, group, named ? name : nullptr, keepName && named);
+  return 1;
+}
+
 }  // namespace
 
 std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target) {
@@ -366,18 +385,7 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
     return 1;
   }
   if (!isGroup(sourceNode)) return 0;
-  if (GrowGroupNodes(targetWindow, 1)) {
-    ReportMemoryError(kPartGroupNodes, *gWindowRecords[targetWindow].project.lastGroupNode);
-    return 0;
-  }
-  ProjectModel& tp = gWindowRecords[targetWindow].project;
-  std::int32_t group = ++*tp.lastGroupNode;
-  InsertGroupNode(targetSlot, tp.groupNodes, group, sourceNode.kind, *parent, -1, -1, 0);
-  *parent = group;
-  char name[kNameSize];
-  bool named = GetGroupName(sourceWindow, node, kTagName, name) == 0;
-  NameGroupNode(targetWindow, group, named ? name : nullptr, sameWindow && named);
-  return 1;
+  return AddGroupLike(sourceWindow, node, sourceNode.kind, targetSlot, targetWindow, parent, sameWindow);
 }
 
 std::int16_t CopyGroupSubtree(std::int16_t sourceWindow, std::int32_t node, std::int16_t targetSlot,
@@ -407,18 +415,7 @@ std::int16_t RegroupNode(std::int16_t slot, std::int32_t node, std::int32_t* par
     return 1;
   }
   if (!isGroup(sourceNode)) return 0;
-  if (GrowGroupNodes(slot, 1)) {
-    ReportMemoryError(kPartGroupNodes, *gWindowRecords[slot].project.lastGroupNode);
-    return 0;
-  }
-  ProjectModel& p = gWindowRecords[slot].project;
-  std::int32_t group = ++*p.lastGroupNode;
-  InsertGroupNode(slot, p.groupNodes, group, sourceNode.kind, *parent, -1, -1, 0);
-  *parent = group;
-  char name[kNameSize];
-  bool named = GetGroupName(slot, node, kTagName, name) == 0;
-  NameGroupNode(slot, group, named ? name : nullptr, named);
-  return 1;
+  return AddGroupLike(slot, node, sourceNode.kind, slot, slot, parent, true);
 }
 
 std::int16_t RegroupSubtree(std::int16_t slot, std::int32_t node, std::int32_t parent, const std::int32_t* objectMap,

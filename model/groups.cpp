@@ -5,6 +5,7 @@
 #include "input/picklist.h"
 #include "model/arrays.h"
 #include "model/objects.h"
+#include "model/projectarrays.h"
 #include "model/windows.h"
 
 namespace {
@@ -63,24 +64,9 @@ void FreeGroupNode(GroupNode* node) {
 }
 
 std::int16_t GrowGroupNodes(std::int16_t window, std::int32_t n) {
-  if (n <= 0) n = kGroupNodeChunk;
   ProjectModel& project = gWindowRecords[window].project;
-  if (static_cast<std::int64_t>(*project.lastGroupNode) + n < *project.groupNodeCapacity) return 0;
-  GroupNode* nodes = project.groupNodes;
-  std::int32_t capacity = *project.groupNodeCapacity;
-  std::int32_t old = capacity;
-  if (GrowArray(&nodes, &capacity, sizeof(GroupNode), RoundUpToMultiple(n, kGroupNodeChunk))) return 1;
-  for (std::int32_t i = old; i < capacity; ++i) {
-    nodes[i] = {kNodeFree, 0, -1, -1, -1, -1, 0};
-  }
-  *project.groupNodeCapacity = capacity;
-  std::int16_t w = window;
-  for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
-    gWindowRecords[w].project.groupNodes = nodes;
-    w = gWindowRecords[w].nextWindow;
-    if (w == window || w < 0 || w >= gWindowSlotCount) break;
-  }
-  return 0;
+  return GrowSharedProjectArray(window, &ProjectModel::groupNodes, *project.lastGroupNode, project.groupNodeCapacity,
+                                n, kGroupNodeChunk, [](GroupNode& node) { node = {kNodeFree, 0, -1, -1, -1, -1, 0}; });
 }
 
 void InsertGroupNode(std::int16_t slot, GroupNode* nodes, std::int32_t index, std::uint8_t kind,

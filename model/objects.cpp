@@ -5,6 +5,7 @@
 #include "model/groups.h"
 #include "model/layers.h"
 #include "model/optblocks.h"
+#include "model/projectarrays.h"
 #include "model/windows.h"
 #include "render/kit.h"
 #include "shell/errors.h"
@@ -81,23 +82,9 @@ std::int16_t GrowObjectPoints(ObjectRecord* object, std::int32_t n) {
 }
 
 std::int16_t GrowObjectArray(std::int16_t window, std::int32_t n) {
-  if (n <= 0) n = kObjectChunk;
   ProjectModel& project = gWindowRecords[window].project;
-  if (static_cast<std::int64_t>(*project.lastObject) + n < *project.objectCapacity) return 0;
-  ObjectRecord* objects = project.objects;
-  std::int32_t capacity = *project.objectCapacity;
-  std::int32_t old = capacity;
-  if (GrowArray(&objects, &capacity, sizeof(ObjectRecord), RoundUpToMultiple(n, kObjectChunk))) return 1;
-  for (std::int32_t i = old; i < capacity; ++i) InitObjectRecord(&objects[i]);
-  *project.objectCapacity = capacity;
-  // Every window of the ring holds the array by pointer.
-  std::int16_t w = window;
-  for (std::int16_t k = 0; k < gWindowSlotCount; ++k) {
-    gWindowRecords[w].project.objects = objects;
-    w = gWindowRecords[w].nextWindow;
-    if (w == window || w < 0 || w >= gWindowSlotCount) break;
-  }
-  return 0;
+  return GrowSharedProjectArray(window, &ProjectModel::objects, *project.lastObject, project.objectCapacity, n,
+                                kObjectChunk, [](ObjectRecord& o) { InitObjectRecord(&o); });
 }
 
 std::int16_t ReserveNewObjectArrays(std::int16_t slot, std::int32_t object, std::int32_t faces,

@@ -61,6 +61,14 @@ void CloseQuietly(FileStreamRecord* record) {
   }
 }
 
+FileStreamRecord* JournalOf(std::int16_t window) {
+  return ValidWindow(window) ? gWindowRecords[window].journal : nullptr;
+}
+
+}  // namespace
+
+namespace undo_detail {
+
 void EnableUndoItems(bool enable) {
   EnableEditItem(kEditUndo, enable);
   EnableEditItem(kEditReplay, enable);
@@ -71,11 +79,7 @@ void EnableRedoItems(bool enable) {
   EnableEditItem(kEditRedoAll, enable);
 }
 
-FileStreamRecord* JournalOf(std::int16_t window) {
-  return ValidWindow(window) ? gWindowRecords[window].journal : nullptr;
-}
-
-}  // namespace
+}  // namespace undo_detail
 
 void EncodeUndoStepHeader(const UndoStepHeader* h, std::uint8_t out[kUndoStepHeaderSize]) {
   out[0] = h->type;

@@ -117,4 +117,8 @@ std::int16_t WriteLight(std::FILE* stream, void* light);
 // One light record read over a copy of the live item.
 std::int16_t ReadLight(std::FILE* stream, const NamedList* lights, std::int16_t index, std::vector<std::uint8_t>* out);
 
+// Undo and Replay, Redo and Redo All are enabled together.
+void EnableUndoItems(bool enable);
+void EnableRedoItems(bool enable);
+
 }  // namespace undo_detail

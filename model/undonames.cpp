@@ -150,22 +150,28 @@ void SetUndoNameForTool(std::int16_t window, std::int16_t toolId) {
   names[kUndoName] = index;
 }
 
-void SetUndoMenuText(std::int16_t window, std::int16_t nameIndex) {
-  if (nameIndex == gUndoMenuShown) return;
-  std::string text = ListString(kMenuTexts, kUndoWordIndex);
+namespace {
+
+// The word ("Undo", "Redo"), the operation's name and the shortcut, unless
+// the item already shows that name.
+void SetOperationItemText(std::int16_t window, std::int16_t nameIndex, std::int16_t wordIndex, std::int16_t item,
+                          const char* shortcut, std::int16_t* shown) {
+  if (nameIndex == *shown) return;
+  std::string text = ListString(kMenuTexts, wordIndex);
   if (nameIndex != 0)
     text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
-  SetEditItemText(kEditUndo, text + "\tCtrl+Z");
-  gUndoMenuShown = nameIndex;
+  SetEditItemText(item, text + shortcut);
+  *shown = nameIndex;
+}
+
+}  // namespace
+
+void SetUndoMenuText(std::int16_t window, std::int16_t nameIndex) {
+  SetOperationItemText(window, nameIndex, kUndoWordIndex, kEditUndo, "\tCtrl+Z", &gUndoMenuShown);
 }
 
 void SetRedoMenuText(std::int16_t window, std::int16_t nameIndex) {
-  if (nameIndex == gRedoMenuShown) return;
-  std::string text = ListString(kMenuTexts, kRedoWordIndex);
-  if (nameIndex != 0)
-    text += ListString(IsModelWindow(window) ? kOperationNames : kOtherOperationNames, nameIndex);
-  SetEditItemText(kEditRedo, text + "\tCtrl+B");
-  gRedoMenuShown = nameIndex;
+  SetOperationItemText(window, nameIndex, kRedoWordIndex, kEditRedo, "\tCtrl+B", &gRedoMenuShown);
 }
 
 void SetUndoMenuTextForLine(std::int16_t window, std::int16_t lineKind) {

@@ -26,16 +26,6 @@ constexpr std::int16_t kResetAlert = 152;
 constexpr std::int16_t kLightNames = 3000;
 constexpr std::int16_t kLightNameIndex = 2;
 
-void EnableUndoItems(bool enable) {
-  EnableEditItem(kEditUndo, enable);
-  EnableEditItem(kEditReplay, enable);
-}
-
-void EnableRedoItems(bool enable) {
-  EnableEditItem(kEditRedo, enable);
-  EnableEditItem(kEditRedoAll, enable);
-}
-
 // How a step ended: the journal being read failed (reported here), or the
 // journal being written failed (reported by the writer, which restarted it).
 enum class Result { kDone, kReadFailed, kWriteFailed };
@@ -80,6 +70,17 @@ std::int16_t ReadHeader(std::FILE* stream, std::int32_t position, UndoStepHeader
   // Steps only ever link back to earlier ones, so the walk always ends.
   if (h->backLink < -1 || h->backLink >= position) return kDamagedDataCode;
   return 0;
+}
+
+// Reads the header of the step at position; a failure is reported against
+// the journal and leaves the model as it was.
+bool ReadStepHeader(std::int16_t window, FileStreamRecord* journal, std::int32_t position, UndoStepHeader* h) {
+  std::int16_t err = ReadHeader(journal->stream, position, h);
+  if (!err) return true;
+  FreeBlockScratch();
+  SpinBusyCursor(1);
+  ReportJournalError(window, journal, err);
+  return false;
 }
 
 // Records the present state into the redo journal. Without a redo journal
@@ -130,6 +131,86 @@ std::int16_t PutLight(std::int16_t window, std::int16_t light, const std::vector
   InvalidateLightInViews(window, NamedItemAt(lights, light), light);
   RefreshListPalette(kLightsListPalette);
   return 0;
+}
+
+// Records the step that reverses the one being restored: a redo step while
+// undoing, an undo step while redoing.
+using RecordReverse = bool (*)(std::int16_t window, std::uint8_t type, std::int32_t argument);
+
+bool RecordRedoStep(std::int16_t window, std::uint8_t type, std::int32_t argument) {
+  return RecordRedo(window, type, argument);
+}
+
+bool RecordUndoStepBack(std::int16_t window, std::uint8_t type, std::int32_t argument) {
+  return RecordUndoStep(window, type, argument) != 0;
+}
+
+// The steps that undo and redo restore alike: read the saved state whole,
+// record the reverse step, then put the saved state back.
+StepOutcome RestoreSavedState(std::int16_t W, std::FILE* in, const UndoStepHeader& H, std::int16_t R,
+                              RecordReverse record) {
+  WindowRecord& w = gWindowRecords[W];
+  std::int16_t err = 0;
+  switch (H.type) {
+    case kStepGroupTree: {
+      SavedTree tree;
+      if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
+      if (!record(W, kStepGroupTree, 0)) return WriteFailure();
+      PlaceGroupTree(W, &tree);
+      return {};
+    }
+    case kStepObjectChanged: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedObjects saved;
+      if ((err = saved.Read(in, W))) return ReadFailure(err);
+      if (!record(W, kStepObjectChanged, H.argument)) return WriteFailure();
+      DeleteObject(W, H.argument, R);
+      saved.Place(0, W, H.argument);
+      if (R) RedrawObjectInViews(W, H.argument, 2);
+      return {};
+    }
+    case kStepCoordinates: {
+      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      SavedCoordinates saved;
+      if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
+      if (!record(W, kStepCoordinates, H.argument)) return WriteFailure();
+      PlaceCoordinates(&w.project.objects[H.argument], saved);
+      if (R) RedrawObjectInViews(W, H.argument, 2);
+      return {};
+    }
+    case kStepSelection: {
+      std::vector<PickEntry> entries;
+      if ((err = ReadPickEntries(in, H.argument, W, &entries))) return ReadFailure(err);
+      if (!record(W, kStepSelection, 0)) return WriteFailure();
+      if ((err = PlacePickEntries(W, entries, R))) return ReadFailure(err);
+      return {};
+    }
+    case kStepLights:
+    case kStepLightsDeleted: {
+      if (!w.lights) return ReadFailure(kDamagedDataCode);
+      NamedList scratch;
+      err = ReadLights(in, H.argument, w.lights, &scratch);
+      if (!err && !record(W, H.type, 0)) {
+        DisposeNamedList(&scratch);
+        return WriteFailure();
+      }
+      if (!err) err = RestoreLights(W, &scratch);
+      DisposeNamedList(&scratch);
+      if (err) return ReadFailure(err);
+      return {};
+    }
+    case kStepLightChanged: {
+      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
+      auto light = static_cast<std::int16_t>(H.argument);
+      std::vector<std::uint8_t> bytes;
+      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
+      if (!record(W, kStepLightChanged, light)) return WriteFailure();
+      PutLight(W, light, bytes);
+      return {};
+    }
+    default:
+      return {};
+  }
 }
 
 std::int16_t UndoStep(std::int16_t window, FileStreamRecord* journal, std::int32_t* end, std::int32_t* newest,
@@ -184,13 +265,6 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       if (H.type == kStepPickedRemoved) PlaceGroupTree(W, &tree);
       return {};
     }
-    case kStepGroupTree: {
-      SavedTree tree;
-      if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
-      if (!RecordRedo(W, kStepGroupTree, 0)) return WriteFailure();
-      PlaceGroupTree(W, &tree);
-      return {};
-    }
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       *N = H.backLink;
@@ -215,46 +289,6 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       if (R) DrawRestoredObjectInViews(W, H.argument, gReplayRunning ? 0 : 1);
       return {};
     }
-    case kStepObjectChanged: {
-      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      SavedObjects saved;
-      if ((err = saved.Read(in, W))) return ReadFailure(err);
-      if (!RecordRedo(W, kStepObjectChanged, H.argument)) return WriteFailure();
-      DeleteObject(W, H.argument, R);
-      saved.Place(0, W, H.argument);
-      if (R) RedrawObjectInViews(W, H.argument, 2);
-      return {};
-    }
-    case kStepCoordinates: {
-      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      SavedCoordinates saved;
-      if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
-      if (!RecordRedo(W, kStepCoordinates, H.argument)) return WriteFailure();
-      PlaceCoordinates(&w.project.objects[H.argument], saved);
-      if (R) RedrawObjectInViews(W, H.argument, 2);
-      return {};
-    }
-    case kStepSelection: {
-      std::vector<PickEntry> entries;
-      if ((err = ReadPickEntries(in, H.argument, W, &entries))) return ReadFailure(err);
-      if (!RecordRedo(W, kStepSelection, 0)) return WriteFailure();
-      if ((err = PlacePickEntries(W, entries, R))) return ReadFailure(err);
-      return {};
-    }
-    case kStepLights:
-    case kStepLightsDeleted: {
-      if (!w.lights) return ReadFailure(kDamagedDataCode);
-      NamedList scratch;
-      err = ReadLights(in, H.argument, w.lights, &scratch);
-      if (!err && !RecordRedo(W, H.type, 0)) {
-        DisposeNamedList(&scratch);
-        return WriteFailure();
-      }
-      if (!err) err = RestoreLights(W, &scratch);
-      DisposeNamedList(&scratch);
-      if (err) return ReadFailure(err);
-      return {};
-    }
     case kStepLightAdded: {
       if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
       auto light = static_cast<std::int16_t>(H.argument);
@@ -267,17 +301,8 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       RefreshListPalette(kLightsListPalette);
       return {};
     }
-    case kStepLightChanged: {
-      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      auto light = static_cast<std::int16_t>(H.argument);
-      std::vector<std::uint8_t> bytes;
-      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
-      if (!RecordRedo(W, kStepLightChanged, light)) return WriteFailure();
-      PutLight(W, light, bytes);
-      return {};
-    }
     default:
-      return {};
+      return RestoreSavedState(W, in, H, R, RecordRedoStep);
   }
 }
 
@@ -295,13 +320,7 @@ std::int16_t UndoStep(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std:
   const std::int32_t oldEnd = *E;
   const std::int32_t position = *N;
   UndoStepHeader H{};
-  std::int16_t err = ReadHeader(J->stream, position, &H);
-  if (err) {
-    FreeBlockScratch();
-    SpinBusyCursor(1);
-    ReportJournalError(W, J, err);
-    return 0;
-  }
+  if (!ReadStepHeader(W, J, position, &H)) return 0;
   *E = position;
   std::uint8_t* names = gWindowRecords[W].undoNames;
   names[kPreviousUndoName] = names[kUndoName];
@@ -387,13 +406,6 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       w.recompute = 1;
       return {};
     }
-    case kStepGroupTree: {
-      SavedTree tree;
-      if ((err = ReadGroupTree(W, H.second + 1, in, &tree))) return ReadFailure(err);
-      if (!RecordUndoStep(W, kStepGroupTree, 0)) return WriteFailure();
-      PlaceGroupTree(W, &tree);
-      return {};
-    }
     case kStepCompound: {
       if (H.argument < 0 || depth >= kMaxCompoundDepth) return ReadFailure(kDamagedDataCode);
       gRedoLastStep = H.backLink;
@@ -409,47 +421,11 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       if (!RecordUndoStep(W, kStepObjectRemoved, H.argument)) return WriteFailure();
       RemoveObject(W, H.argument, 1);
       return {};
-    case kStepObjectChanged: {
-      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      SavedObjects saved;
-      if ((err = saved.Read(in, W))) return ReadFailure(err);
-      if (!RecordUndoStep(W, kStepObjectChanged, H.argument)) return WriteFailure();
-      DeleteObject(W, H.argument, 1);
-      saved.Place(0, W, H.argument);
-      RedrawObjectInViews(W, H.argument, 2);
-      w.recompute = 1;
-      return {};
-    }
+    case kStepObjectChanged:
     case kStepCoordinates: {
-      if (!ObjectInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      SavedCoordinates saved;
-      if ((err = ReadCoordinates(in, &w.project.objects[H.argument], &saved))) return ReadFailure(err);
-      if (!RecordUndoStep(W, kStepCoordinates, H.argument)) return WriteFailure();
-      PlaceCoordinates(&w.project.objects[H.argument], saved);
-      RedrawObjectInViews(W, H.argument, 2);
-      w.recompute = 1;
-      return {};
-    }
-    case kStepSelection: {
-      std::vector<PickEntry> entries;
-      if ((err = ReadPickEntries(in, H.argument, W, &entries))) return ReadFailure(err);
-      if (!RecordUndoStep(W, kStepSelection, 0)) return WriteFailure();
-      if ((err = PlacePickEntries(W, entries, 1))) return ReadFailure(err);
-      return {};
-    }
-    case kStepLights:
-    case kStepLightsDeleted: {
-      if (!w.lights) return ReadFailure(kDamagedDataCode);
-      NamedList scratch;
-      err = ReadLights(in, H.argument, w.lights, &scratch);
-      if (!err && !RecordUndoStep(W, H.type, 0)) {
-        DisposeNamedList(&scratch);
-        return WriteFailure();
-      }
-      if (!err) err = RestoreLights(W, &scratch);
-      DisposeNamedList(&scratch);
-      if (err) return ReadFailure(err);
-      return {};
+      StepOutcome outcome = RestoreSavedState(W, in, H, 1, RecordUndoStepBack);
+      if (outcome.result == Result::kDone) w.recompute = 1;
+      return outcome;
     }
     case kStepLightAdded: {
       if (!LightInRange(W, H.argument) || H.second < -1 || H.second > w.lights->lastIndex)
@@ -474,17 +450,8 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       RefreshListPalette(kLightsListPalette);
       return {};
     }
-    case kStepLightChanged: {
-      if (!LightInRange(W, H.argument)) return ReadFailure(kDamagedDataCode);
-      auto light = static_cast<std::int16_t>(H.argument);
-      std::vector<std::uint8_t> bytes;
-      if ((err = ReadLight(in, w.lights, light, &bytes))) return ReadFailure(err);
-      if (!RecordUndoStep(W, kStepLightChanged, light)) return WriteFailure();
-      PutLight(W, light, bytes);
-      return {};
-    }
     default:
-      return {};
+      return RestoreSavedState(W, in, H, 1, RecordUndoStepBack);
   }
 }
 
@@ -501,13 +468,7 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
   const std::int32_t position = gRedoLastStep;
   const std::int32_t oldWrite = gRedoWritePosition;
   UndoStepHeader H{};
-  std::int16_t err = ReadHeader(gRedoJournalFile.stream, position, &H);
-  if (err) {
-    FreeBlockScratch();
-    SpinBusyCursor(1);
-    ReportJournalError(W, &gRedoJournalFile, err);
-    return 0;
-  }
+  if (!ReadStepHeader(W, &gRedoJournalFile, position, &H)) return 0;
   gRedoWritePosition = position;
   std::uint8_t* names = gWindowRecords[W].undoNames;
   names[kPreviousUndoName] = H.undoName;
@@ -536,6 +497,18 @@ std::int16_t RedoStep(std::int16_t W, int depth) {
     gRedoWritePosition = oldWrite;  // the redo step was not used
   }
   return 0;
+}
+
+// Copies the entries of one pick list into another, just cleared; false
+// when there is no memory for them.
+bool CopyPickEntries(const PickList* from, PickList* to) {
+  const std::int32_t count = from->last + 1;
+  if (count > 0) {
+    if (GrowPickList(to, static_cast<std::int16_t>(count)) != 0) return false;
+    std::memcpy(to->entries, from->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
+  }
+  to->last = from->last;
+  return true;
 }
 
 // After each pass of events the window must still be the one being replayed.
@@ -613,12 +586,7 @@ std::int16_t RememberSelection(std::int16_t window) {
   const PickList* current = w.pickList;
   if (!previous || !current) return 0;
   ClearPickList(window, previous, 0);
-  const std::int32_t count = current->last + 1;
-  if (count > 0) {
-    if (GrowPickList(previous, static_cast<std::int16_t>(count)) != 0) return memFullErr;
-    std::memcpy(previous->entries, current->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
-  }
-  previous->last = current->last;
+  if (!CopyPickEntries(current, previous)) return memFullErr;
   EnableEditItem(kEditSelectPrevious, true);
   return 0;
 }
@@ -630,12 +598,7 @@ std::int16_t SelectPrevious(std::int16_t window) {
   PickList* previous = w.previousPickList;
   if (!previous || !current) return 0;
   ClearPickList(window, current, 1);
-  const std::int32_t count = previous->last + 1;
-  if (count > 0) {
-    if (GrowPickList(current, static_cast<std::int16_t>(count)) != 0) return memFullErr;
-    std::memcpy(current->entries, previous->entries, sizeof(PickEntry) * static_cast<std::size_t>(count));
-  }
-  current->last = previous->last;
+  if (!CopyPickEntries(previous, current)) return memFullErr;
   ClearPickList(window, previous, 0);
   if (window >= kFirstDocumentSlot && w.kind == kModelWindowKind) MarkPickedGroupNodes(window);
   DrawPickList(window, current, kHighlightColor, 0);

@@ -36,19 +36,17 @@ void freePinned(Ptr p) {
   win32::GlobalFree(h);
 }
 
+Ptr newPointer(std::uint32_t size, bool zero) {
+  Ptr p = allocPinned(size, zero);
+  MemErr = p ? noErr : memFullErr;
+  return p;
+}
+
 }  // namespace
 
-Ptr NewPtr(std::uint32_t size) {
-  Ptr p = allocPinned(size, false);
-  MemErr = p ? noErr : memFullErr;
-  return p;
-}
+Ptr NewPtr(std::uint32_t size) { return newPointer(size, false); }
 
-Ptr NewPtrClear(std::uint32_t size) {
-  Ptr p = allocPinned(size, true);
-  MemErr = p ? noErr : memFullErr;
-  return p;
-}
+Ptr NewPtrClear(std::uint32_t size) { return newPointer(size, true); }
 
 void DisposePtr(Ptr p) {
   win32::HGLOBAL h = blockOf(p);

@@ -265,17 +265,21 @@ double* LwBSplineBasis(int n, int k, const float* knots, double t, const double*
     return b;
 }
 
+namespace {
+
+// An index before or past the knot vector answers the knot at that end.
+bool OutsideKnots(int total, const float* knots, int index, float* value) {
+    if (index >= 0 && index < total) return false;
+    *value = index < 0 ? knots[0] : knots[total - 1];
+    return true;
+}
+
+}  // namespace
+
 int LwPreviousDistinctKnot(int n, int k, const float* knots, int multiplicity, int* index,
                            float* value) {
     const int total = n + k;
-    if (*index < 0) {
-        *value = knots[0];
-        return 0;
-    }
-    if (*index >= total) {
-        *value = knots[total - 1];
-        return 0;
-    }
+    if (OutsideKnots(total, knots, *index, value)) return 0;
     int i = *index;
     const double here = knots[i];
     while (i >= 0 && Equal(knots[i], here)) i--;
@@ -296,14 +300,7 @@ int LwPreviousDistinctKnot(int n, int k, const float* knots, int multiplicity, i
 int LwNextDistinctKnot(int n, int k, const float* knots, int multiplicity, int* index,
                        float* value) {
     const int total = n + k;
-    if (*index < 0) {
-        *value = knots[0];
-        return 0;
-    }
-    if (*index >= total) {
-        *value = knots[total - 1];
-        return 0;
-    }
+    if (OutsideKnots(total, knots, *index, value)) return 0;
     int i = *index;
     const double here = knots[i];
     while (i < total && Equal(knots[i], here)) i++;

@@ -69,39 +69,41 @@ void LwGetClassifyTolerances(double* param, double* coord, double* angle) {
     if (angle) *angle = LwClassifyAngleTol;
 }
 
-int LwPointInLoop(double u, double v, const segment_loop_2d* loop) {
-    if (!loop) return 0;
-    int count = 0;
-    int on = WalkEdges(loop, [&](const segment_2d* p, const segment_2d* c) {
+namespace {
+
+// Counts the edges of the loop crossed by the ray from (u, v) towards -u.
+// Answers true, with the count unfinished, for a point on a crossing edge, or
+// (with level) on an edge that does not cross but ends at the point's v.
+bool RayCrossings(double u, double v, const segment_loop_2d* loop, bool level, int* count) {
+    *count = 0;
+    return WalkEdges(loop, [&](const segment_2d* p, const segment_2d* c) {
         if ((p->v > v) != (c->v > v)) {
             double x = p->u - (p->v - v) / (static_cast<double>(p->v) - c->v) *
                                   (static_cast<double>(p->u) - c->u);
             if (Equal(x, u, LwClassifyCoordTol)) return 1;
-            if (u > x) count++;
+            if (u > x) ++*count;
+        } else if (level && (v == p->v || v == c->v)) {
+            double lo = p->u < c->u ? p->u : c->u;
+            double hi = p->u < c->u ? c->u : p->u;
+            if (u >= lo && u <= hi) return 1;
         }
         return 0;
-    });
-    if (on) return 0;
+    }) != 0;
+}
+
+}  // namespace
+
+int LwPointInLoop(double u, double v, const segment_loop_2d* loop) {
+    if (!loop) return 0;
+    int count = 0;
+    if (RayCrossings(u, v, loop, false, &count)) return 0;
     return count & 1;
 }
 
 int LwClassifyPointInLoop(double u, double v, const segment_loop_2d* loop) {
     if (!loop) return 2;
     int count = 0;
-    int on = WalkEdges(loop, [&](const segment_2d* p, const segment_2d* c) {
-        if ((p->v > v) != (c->v > v)) {
-            double x = p->u - (p->v - v) / (static_cast<double>(p->v) - c->v) *
-                                  (static_cast<double>(p->u) - c->u);
-            if (Equal(x, u, LwClassifyCoordTol)) return 1;
-            if (u > x) count++;
-        } else if (v == p->v || v == c->v) {
-            double lo = p->u < c->u ? p->u : c->u;
-            double hi = p->u < c->u ? c->u : p->u;
-            if (u >= lo && u <= hi) return 1;
-        }
-        return 0;
-    });
-    if (on) return 1;
+    if (RayCrossings(u, v, loop, true, &count)) return 1;
     return (count & 1) ? 0 : 2;
 }
 

@@ -46,20 +46,7 @@ void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dP
 }
 
 void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
-    float list[5];
-    int n;
-    LwCircleExtremeParameters(q->xAxis, q->yAxis, r->umin, r->umax, &n, list);
-    float p[3];
-    PointAt(q, list[0], r->vmin, p);
-    StartBox(box, p);
-    for (int i = 0; i < n; i++) {
-        if (i >= 1) {
-            PointAt(q, list[i], r->vmin, p);
-            Widen(box, p);
-        }
-        PointAt(q, list[i], r->vmax, p);
-        Widen(box, p);
-    }
+    StraightInVBound(q, r, box, PointAt);
 }
 
 const LwQuadricProcedures kTable = {ToParameters, PointAt, NormalAt, DerivativesAt, Bound};

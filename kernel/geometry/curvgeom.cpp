@@ -8,9 +8,13 @@
 #include "kernel/geometry/parampr.h"
 #include "kernel/geometry/patches.h"
 #include "kernel/geometry/quadrics.h"
+#include "kernel/geometry/vec3.h"
 #include "kernel/shading.h"
 
 namespace {
+
+using lw_vec3::Copy3;
+using lw_vec3::Dot;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -35,16 +39,6 @@ void CrossProduct(const float a[3], const float b[3], float out[3]) {
     out[0] = x;
     out[1] = y;
     out[2] = z;
-}
-
-double Dot(const float a[3], const float b[3]) {
-    return double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-}
-
-void Copy3(float out[3], const float in[3]) {
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
 }
 
 // Moves a centre and, for a similarity, turns (and renormalises) two frame
@@ -296,21 +290,36 @@ curve_geom* LwNewCurveGeometry(int type, const LwCurveGeometryMethods* methods, 
     return curve;
 }
 
-curve_geom* LwCreateCircle(const float centre[3], const float u[3], const float v[3],
-                           double radius) {
-    auto* d = static_cast<LwCircleData*>(LwFreeListGet(gCircleList));
-    if (!d) return nullptr;
+namespace {
+
+// The centre and unit axes of a plane curve (circle or conic).
+template <class T>
+void SetPlaneFrame(T* d, const float centre[3], const float u[3], const float v[3]) {
     Copy3(d->centre, centre);
     Copy3(d->u, u);
     Copy3(d->v, v);
     Normalise(d->u);
     Normalise(d->v);
+}
+
+// A curve over data d; when none can be made, release() takes d back.
+curve_geom* NewCurveOver(int type, const LwCurveGeometryMethods* methods, void* d,
+                         void (*release)(void*)) {
+    curve_geom* curve = LwNewCurveGeometry(type, methods, d);
+    if (!curve) release(d);
+    return curve;
+}
+
+}  // namespace
+
+curve_geom* LwCreateCircle(const float centre[3], const float u[3], const float v[3],
+                           double radius) {
+    auto* d = static_cast<LwCircleData*>(LwFreeListGet(gCircleList));
+    if (!d) return nullptr;
+    SetPlaneFrame(d, centre, u, v);
     d->radius = static_cast<float>(radius);
-    curve_geom* curve = LwNewCurveGeometry(kLwCurveCircle, &kCircle, d);
-    if (!curve) {
-        CircleFree(d);
-        return nullptr;
-    }
+    curve_geom* curve = NewCurveOver(kLwCurveCircle, &kCircle, d, CircleFree);
+    if (!curve) return nullptr;
     LwAddParameterInterval(&curve->intervals, -kPi, kPi);
     return curve;
 }
@@ -326,18 +335,11 @@ curve_geom* LwCreateEllipse(const float centre[3], const float u[3], const float
                             double b) {
     auto* d = static_cast<LwConicData*>(LwFreeListGet(gConicList));
     if (!d) return nullptr;
-    Copy3(d->centre, centre);
-    Copy3(d->u, u);
-    Copy3(d->v, v);
-    Normalise(d->u);
-    Normalise(d->v);
+    SetPlaneFrame(d, centre, u, v);
     d->a = static_cast<float>(a);
     d->b = static_cast<float>(b);
-    curve_geom* curve = LwNewCurveGeometry(kLwCurveEllipse, &kConic, d);
-    if (!curve) {
-        ConicFree(d);
-        return nullptr;
-    }
+    curve_geom* curve = NewCurveOver(kLwCurveEllipse, &kConic, d, ConicFree);
+    if (!curve) return nullptr;
     LwAddParameterInterval(&curve->intervals, -kPi, kPi);
     return curve;
 }
@@ -351,11 +353,8 @@ curve_geom* LwCreateCylinderIntersection(int type, LwSurfaceGeometry* first,
     d->first = first;
     d->second = second;
     d->sign = sign < 0 ? -1.0f : 1.0f;
-    curve_geom* curve = LwNewCurveGeometry(type, &kQsic, d);
-    if (!curve) {
-        LwFreeListPut(gQsicList, d);
-        return nullptr;
-    }
+    curve_geom* curve = NewCurveOver(type, &kQsic, d, [](void* p) { LwFreeListPut(gQsicList, p); });
+    if (!curve) return nullptr;
     first->refCount++;
     second->refCount++;
     return curve;
@@ -371,11 +370,9 @@ curve_geom* LwCreateTorusSilhouette(int eye_point, LwSurfaceGeometry* torus,
     Copy3(d->reference, reference);
     d->torus = torus;
     d->sign = sign < 0 ? -1.0f : 1.0f;
-    curve_geom* curve = LwNewCurveGeometry(kLwCurveTorusSilhouette, &kTorus, d);
-    if (!curve) {
-        LwFreeListPut(gTorusList, d);
-        return nullptr;
-    }
+    curve_geom* curve = NewCurveOver(kLwCurveTorusSilhouette, &kTorus, d,
+                                     [](void* p) { LwFreeListPut(gTorusList, p); });
+    if (!curve) return nullptr;
     torus->refCount++;
     return curve;
 }
@@ -387,11 +384,9 @@ curve_geom* LwCreateSurfaceCurve(LwCurve2D* curve2d, int kind, void* surface) {
     d->curve = curve2d;
     d->kind = kind ? 1 : 0;
     d->surface = surface;
-    curve_geom* curve = LwNewCurveGeometry(kLwCurveOnSurface, &kSurface, d);
-    if (!curve) {
-        LwFreeListPut(gSurfaceCurveList, d);
-        return nullptr;
-    }
+    curve_geom* curve = NewCurveOver(kLwCurveOnSurface, &kSurface, d,
+                                     [](void* p) { LwFreeListPut(gSurfaceCurveList, p); });
+    if (!curve) return nullptr;
     if (d->kind == 0)
         static_cast<LwQuadricSurface*>(surface)->refCount++;
     else

@@ -395,24 +395,29 @@ LiPrimitive* LwCopyPolygonMeshPrimitive(LiPrimitive* primitive) {
     return handle;
 }
 
-LiPrimitive* LwCopyPolygonTransformed(LiPrimitive* primitive, const LiTransform* transform) {
+namespace {
+
+// A copy made by copy() with its vertices through transform; none when a
+// vertex could not be transformed.
+LiPrimitive* CopyTransformed(LiPrimitive* primitive, const LiTransform* transform,
+                             LiPrimitive* (*copy)(LiPrimitive*)) {
     TransformingMode mode(transform);
-    LiPrimitive* copy = LwCopyPolygonPrimitive(primitive);
-    if (copy && gCopyFailed) {
-        LiDeletePrimitive(copy);
+    LiPrimitive* result = copy(primitive);
+    if (result && gCopyFailed) {
+        LiDeletePrimitive(result);
         return nullptr;
     }
-    return copy;
+    return result;
+}
+
+}  // namespace
+
+LiPrimitive* LwCopyPolygonTransformed(LiPrimitive* primitive, const LiTransform* transform) {
+    return CopyTransformed(primitive, transform, LwCopyPolygonPrimitive);
 }
 
 LiPrimitive* LwCopyPolygonMeshTransformed(LiPrimitive* primitive, const LiTransform* transform) {
-    TransformingMode mode(transform);
-    LiPrimitive* copy = LwCopyPolygonMeshPrimitive(primitive);
-    if (copy && gCopyFailed) {
-        LiDeletePrimitive(copy);
-        return nullptr;
-    }
-    return copy;
+    return CopyTransformed(primitive, transform, LwCopyPolygonMeshPrimitive);
 }
 
 LiPrimitive* LwTransformedPolygonCopy(LiPrimitive* primitive) {

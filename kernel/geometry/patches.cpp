@@ -5,11 +5,14 @@
 
 #include "kernel/geometry/patches.h"
 #include "kernel/geometry/surface_services.h"
+#include "kernel/geometry/vec3.h"
 #include "kernel/hooks.h"
 
 const float kLwBezierBasis[16] = {-1, 3, -3, 1, 3, -6, 3, 0, -3, 3, 0, 0, 1, 0, 0, 0};
 
 namespace {
+
+using lw_vec3::Length;
 
 constexpr double kTol = 1e-5;
 
@@ -18,10 +21,6 @@ LwFreeList* gPatchList = nullptr;
 LwFreeList* gBicubicList = nullptr;
 LwFreeList* gBezierList = nullptr;
 LwFreeList* gBsplineList = nullptr;
-
-double Length(const float v[3]) {
-    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-}
 
 bool PointerForm(const LwPatchSurface* patch) {
     return (patch->flags & kLwPatchPointerForm) != 0;
@@ -116,41 +115,36 @@ void BicubicDerivatives(LwPatchSurface* patch, double u, double v, float point[3
 
 // ---- Bezier and B-spline through the evaluators ----
 
-void BezierPoint(LwPatchSurface* patch, double u, double v, float point[3]) {
+using PatchPointProc = int (*)(LwPatchSurface*, double, double, float*);
+using PatchDerivativesProc = int (*)(LwPatchSurface*, double, double, float*, float*, float*);
+
+// A rational evaluator answers the homogeneous point, divided through here.
+template <PatchPointProc Rational, PatchPointProc Plain>
+void EvaluatorPoint(LwPatchSurface* patch, double u, double v, float point[3]) {
     if (patch->rational) {
         float h[4];
-        if (LwRationalBezierPatchPoint(patch, u, v, h))
+        if (Rational(patch, u, v, h))
             for (int c = 0; c < 3; ++c) point[c] = h[c] / h[3];
     } else {
-        LwBezierPatchPoint(patch, u, v, point);
+        Plain(patch, u, v, point);
     }
 }
 
-void BezierDerivatives(LwPatchSurface* patch, double u, double v, float point[3], float dPdu[3],
-                       float dPdv[3]) {
+template <PatchDerivativesProc Rational, PatchDerivativesProc Plain>
+void EvaluatorDerivatives(LwPatchSurface* patch, double u, double v, float point[3], float dPdu[3],
+                          float dPdv[3]) {
     if (patch->rational)
-        LwRationalBezierPatchDerivatives(patch, u, v, point, dPdu, dPdv);
+        Rational(patch, u, v, point, dPdu, dPdv);
     else
-        LwBezierPatchDerivatives(patch, u, v, point, dPdu, dPdv);
+        Plain(patch, u, v, point, dPdu, dPdv);
 }
 
-void BsplinePoint(LwPatchSurface* patch, double u, double v, float point[3]) {
-    if (patch->rational) {
-        float h[4];
-        if (LwRationalBsplinePatchPoint(patch, u, v, h))
-            for (int c = 0; c < 3; ++c) point[c] = h[c] / h[3];
-    } else {
-        LwBsplinePatchPoint(patch, u, v, point);
-    }
-}
-
-void BsplineDerivatives(LwPatchSurface* patch, double u, double v, float point[3], float dPdu[3],
-                        float dPdv[3]) {
-    if (patch->rational)
-        LwRationalBsplinePatchDerivatives(patch, u, v, point, dPdu, dPdv);
-    else
-        LwBsplinePatchDerivatives(patch, u, v, point, dPdu, dPdv);
-}
+constexpr auto BezierPoint = EvaluatorPoint<LwRationalBezierPatchPoint, LwBezierPatchPoint>;
+constexpr auto BezierDerivatives =
+    EvaluatorDerivatives<LwRationalBezierPatchDerivatives, LwBezierPatchDerivatives>;
+constexpr auto BsplinePoint = EvaluatorPoint<LwRationalBsplinePatchPoint, LwBsplinePatchPoint>;
+constexpr auto BsplineDerivatives =
+    EvaluatorDerivatives<LwRationalBsplinePatchDerivatives, LwBsplinePatchDerivatives>;
 
 // ---- Shared slots ----
 

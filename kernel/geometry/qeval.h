@@ -61,6 +61,26 @@ inline void Widen(float box[6], const float p[3]) {
     }
 }
 
+// The box of a surface straight in v over a circle in u (cone, cylinder):
+// its extremes lie at the circle's extreme parameters, at either end of v.
+inline void StraightInVBound(LwQuadricSurface* q, const LiBound2D* r, float box[6],
+                             void (*pointAt)(LwQuadricSurface*, double, double, float[3])) {
+    float list[5];
+    int n;
+    LwCircleExtremeParameters(q->xAxis, q->yAxis, r->umin, r->umax, &n, list);
+    float p[3];
+    pointAt(q, list[0], r->vmin, p);
+    StartBox(box, p);
+    for (int i = 0; i < n; i++) {
+        if (i >= 1) {
+            pointAt(q, list[i], r->vmin, p);
+            Widen(box, p);
+        }
+        pointAt(q, list[i], r->vmax, p);
+        Widen(box, p);
+    }
+}
+
 // Parameters of a point about an axis: u from atan2 in the frame, v along
 // the axis.
 inline void AroundAxis(const LwQuadricSurface* q, const float origin[3], const float axis[3],

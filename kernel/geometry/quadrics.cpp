@@ -3,9 +3,12 @@
 #include <cmath>
 
 #include "kernel/geometry/quadrics.h"
+#include "kernel/geometry/vec3.h"
 #include "kernel/shading.h"
 
 namespace {
+
+using lw_vec3::Length;
 
 constexpr double kTol = 1e-5;
 
@@ -30,10 +33,6 @@ void Cross(const float a[3], const float b[3], double out[3]) {
     out[0] = double(a[1]) * b[2] - double(a[2]) * b[1];
     out[1] = double(a[2]) * b[0] - double(a[0]) * b[2];
     out[2] = double(a[0]) * b[1] - double(a[1]) * b[0];
-}
-
-double Length(const float v[3]) {
-    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
 }
 
 // Both axes from the surface axis `n` and a reference; false (nothing

@@ -945,17 +945,28 @@ void* LwQuadNoMerge(void*, void*) {
     return nullptr;
 }
 
+namespace {
+
+// The vertices along one side of a quad, its end last, at most 64; none when
+// the quad has no such side.
+int SideVertices(const quad* q, int side, quad_vertex* v[64]) {
+    quad_edge* e = LwFindQuadSide(q, side);
+    if (!e) return 0;
+    int n = 0;
+    CollectVertices(e, v, &n, 63);
+    if (n > 63) n = 63;
+    v[n++] = e->end;
+    return n;
+}
+
+}  // namespace
+
 void LwMapQuadSideVertices(quad* q, int mask, LwQuadVertexMap map) {
     if (!q || !map) return;
     for (int i = 0; i < 4; i++) {
         if (!(mask & (1 << i))) continue;
-        quad_edge* e = LwFindQuadSide(q, i);
-        if (!e) continue;
         quad_vertex* v[64];
-        int n = 0;
-        CollectVertices(e, v, &n, 63);
-        if (n > 63) n = 63;
-        v[n++] = e->end;
+        const int n = SideVertices(q, i, v);
         for (int k = 0; k < n; k++) {
             void* r = map(v[k]->data, 1 << i);
             if (r) v[k]->data = r;
@@ -967,13 +978,8 @@ void LwCollapseQuadSides(quad* q, int mask, LwQuadMerge merge) {
     if (!q || !merge) return;
     for (int i = 0; i < 4; i++) {
         if (!(mask & (1 << i))) continue;
-        quad_edge* e = LwFindQuadSide(q, i);
-        if (!e) continue;
         quad_vertex* v[64];
-        int n = 0;
-        CollectVertices(e, v, &n, 63);
-        if (n > 63) n = 63;
-        v[n++] = e->end;
+        const int n = SideVertices(q, i, v);
         for (int k = 1; k < n; k++) {
             if (v[k] == v[0]) continue;
             void* r = merge(v[0]->data, v[k]->data);

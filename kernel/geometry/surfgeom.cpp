@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "kernel/geometry/surfgeom.h"
+#include "kernel/geometry/vec3.h"
 
 namespace {
+
+using lw_vec3::Copy3;
+using lw_vec3::Dot;
+using lw_vec3::Length;
 
 constexpr double kTol = 1e-5;
 constexpr int kKindCount = 9;
@@ -21,20 +26,6 @@ const int kParameterSizes[kKindCount] = {
     sizeof(LwPlaneParameters),     sizeof(LwDiskParameters),      sizeof(LwSphereParameters),
     sizeof(LwCylinderParameters),  sizeof(LwConeParameters),      sizeof(LwEllipsoidParameters),
     sizeof(LwParaboloidParameters), 0,                             sizeof(LwTorusParameters)};
-
-double Length(const float v[3]) {
-    return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-}
-
-double Dot(const float a[3], const float b[3]) {
-    return double(a[0]) * b[0] + double(a[1]) * b[1] + double(a[2]) * b[2];
-}
-
-void Copy3(float to[3], const float from[3]) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-}
 
 template <typename T>
 T* Parameters(LwSurfaceGeometry* surface) {

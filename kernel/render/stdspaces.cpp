@@ -47,6 +47,21 @@ float ClampedAcos(float k) {
     if (k <= -1.0f) return kPi;
     return std::acos(k);
 }
+// The unit vector along v; the z axis when v is too short to give one.
+void UnitAxis(const float v[3], float out[3]) {
+    Copy(out, v);
+    if (Length(out) < 0.001f)
+        Set(out, 0, 0, 1);
+    else
+        Normalize(out);
+}
+// The turn about an axis of D, whose part E across the axis has length h:
+// measured from R towards B, in units of `around`.
+float AroundAxis(const float D[3], const float E[3], float h, const float R[3], const float B[3],
+                 float around) {
+    float m = ClampedAcos(Dot(E, R) / h);
+    return (Dot(D, B) > 0.0f ? m : kTwoPi - m) / around;
+}
 
 // ---- generic block routines from a per-shader description ----
 struct Param {
@@ -191,11 +206,7 @@ void SpherePrepare(void* p) {
     b->around_inverse = 1.0f / b->around;
     b->pole_inverse = 1.0f / b->pole;
     float A[3];
-    Copy(A, b->axis);
-    if (Length(A) < 0.001f)
-        Set(A, 0, 0, 1);
-    else
-        Normalize(A);
+    UnitAxis(b->axis, A);
     for (int i = 0; i < 3; i++) b->R[i] = b->origin[i] - b->centre[i];
     if (Length(b->R) < 0.001f) Fallback(A, b->R);
     Normalize(b->R);
@@ -214,9 +225,7 @@ void Spherical(void* p) {
     for (int i = 0; i < 3; i++) E[i] = D[i] - f * b->C[i];
     float h = Length(E);
     if (h > 0.001f) {
-        float k = Dot(E, b->R) / h;
-        float m = ClampedAcos(k);
-        s.s = (Dot(D, b->B) > 0.0f ? m : kTwoPi - m) / b->around;
+        s.s = AroundAxis(D, E, h, b->R, b->B, b->around);
         float r = Length(D);
         float polar = ClampedAcos(-f / r);
         s.t = -polar / b->pole;
@@ -264,11 +273,7 @@ void CylinderPrepare(void* p) {
     b->around_inverse = 1.0f / b->around;
     b->along = b->along_scale != 0.0f ? b->along_scale : 1.0f;
     b->along_inverse = 1.0f / b->along;
-    Copy(b->A, b->axis);
-    if (Length(b->A) < 0.001f)
-        Set(b->A, 0, 0, 1);
-    else
-        Normalize(b->A);
+    UnitAxis(b->axis, b->A);
     float oc[3];
     for (int i = 0; i < 3; i++) oc[i] = b->origin[i] - b->centre[i];
     float g = Dot(b->A, oc);
@@ -288,8 +293,7 @@ void Cylindrical(void* p) {
     for (int i = 0; i < 3; i++) E[i] = D[i] - g * b->A[i];
     float h = Length(E);
     if (h > 0.001f) {
-        float m = ClampedAcos(Dot(E, b->R) / h);
-        s.s = (Dot(D, b->B) > 0.0f ? m : kTwoPi - m) / b->around;
+        s.s = AroundAxis(D, E, h, b->R, b->B, b->around);
         Cross(b->A, E, s.dPds);
         Normalize(s.dPds);
         s.ds = h * b->around;

@@ -215,32 +215,28 @@ LwPatchSurface* RationalGrid(const float inner[4], float corner_weight = 1) {
 }
 
 TEST_F(Patches, RationalGridsAreTestedInHomogeneousTerms) {
-    // Stored X, Y, Z on the corners' plane z = 1, but the point is (0.5, 0.5,
-    // 0.5): not planar, although its stored coordinates are.
-    const float off[4] = {1, 1, 1, 2};
-    LwPatchSurface* patch = RationalGrid(off);
-    EXPECT_EQ(LwIsPatchPlanar(patch), 0);
-    LwReleasePatch(patch);
-
-    // The point (1, 1, 1) with weight 2 lies on the plane.
-    const float on[4] = {2, 2, 2, 2};
-    patch = RationalGrid(on);
-    EXPECT_EQ(LwIsPatchPlanar(patch), 1);
-    LwReleasePatch(patch);
-    // So do corners of weight 3 (their points are unchanged).
-    const float plain[4] = {1, 1, 1, 1};
-    patch = RationalGrid(plain, 3);
-    EXPECT_EQ(LwIsPatchPlanar(patch), 1);
-    LwReleasePatch(patch);
-    // A corner of weight 0 has no point: not planar, and no division.
-    patch = RationalGrid(plain, 0);
-    EXPECT_EQ(LwIsPatchPlanar(patch), 0);
-    LwReleasePatch(patch);
-    // An inner point at infinity cannot lie on the plane.
-    const float infinite[4] = {1, 1, 0, 0};
-    patch = RationalGrid(infinite);
-    EXPECT_EQ(LwIsPatchPlanar(patch), 0);
-    LwReleasePatch(patch);
+    struct Case {
+        const char* what;
+        float inner[4];
+        float cornerWeight;
+        int planar;
+    };
+    const Case cases[] = {
+        // Stored X, Y, Z on the corners' plane z = 1, but the point is (0.5,
+        // 0.5, 0.5): not planar, although its stored coordinates are.
+        {"stored coordinates on the plane", {1, 1, 1, 2}, 1, 0},
+        {"point (1, 1, 1) with weight 2", {2, 2, 2, 2}, 1, 1},
+        // Corners of weight 3 keep their points.
+        {"corners of weight 3", {1, 1, 1, 1}, 3, 1},
+        // A corner of weight 0 has no point: not planar, and no division.
+        {"corners of weight 0", {1, 1, 1, 1}, 0, 0},
+        {"inner point at infinity", {1, 1, 0, 0}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        LwPatchSurface* patch = RationalGrid(c.inner, c.cornerWeight);
+        EXPECT_EQ(LwIsPatchPlanar(patch), c.planar) << c.what;
+        LwReleasePatch(patch);
+    }
 }
 
 TEST_F(Patches, ControlGridsBoundTheirSurfaces) {

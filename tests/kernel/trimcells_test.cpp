@@ -197,6 +197,13 @@ int SplitToLevel(quad* q, quad*) {
     return LwQuadLevel(q) < gLevels ? kLwQuadSplitFour : kLwQuadLeaf;
 }
 
+// A trimmed tree over the unit domain with a vertex at each corner.
+quad* UnitDomainTree(segment_loop_2d** loops, int open) {
+    LiBound2D rect = {0, 1, 0, 1};
+    void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
+    return LwNewTrimmedQuadTree(&rect, corners, loops, open, Interpolate);
+}
+
 struct Tree {
     quad* root = nullptr;
     segment_loop_2d* loops = nullptr;
@@ -209,9 +216,7 @@ TEST_F(TrimCellsTest, TrimLoopOnTheUnitDomain) {
         std::vector<V> pts = square;
         if (clockwise) std::reverse(pts.begin(), pts.end());
         segment_loop_2d* loops = Loop(pts, kLwLoopUnclassified);
-        LiBound2D rect = {0, 1, 0, 1};
-        void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
-        quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
+        quad* root = UnitDomainTree(&loops, 0);
         ASSERT_NE(root, nullptr);
         auto* cell = static_cast<surface_cell*>(LwGetQuadData(root));
         EXPECT_EQ(cell->kind, kLwCellCrossed);
@@ -267,9 +272,7 @@ TEST_F(TrimCellsTest, DegenerateCellsAreNeverSplit) {
 TEST_F(TrimCellsTest, OpenCurveIsClosedAlongTheDomainBorder) {
     // A curve from the bottom border to the top: the region on its left.
     segment_loop_2d* loops = Loop({{0.6, 0}, {0.4, 0.5}, {0.6, 1}}, kLwLoopOpenPiece);
-    LiBound2D rect = {0, 1, 0, 1};
-    void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
-    quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 1, Interpolate);
+    quad* root = UnitDomainTree(&loops, 1);
     ASSERT_NE(root, nullptr);
     auto* record = static_cast<LwTrimRecord*>(LwGetQuadTreeData(root));
     ASSERT_NE(record->region, nullptr);
@@ -312,9 +315,7 @@ TEST_F(TrimCellsTest, CircularHoleWithSpikeTessellatesToItsArea) {
     spiky.insert(spiky.begin() + 6, {{0.55, 0.5}, spiky[5]});
     segment_loop_2d* loops = Loop(island, kLwLoopUnclassified);
     loops = Loop(spiky, kLwLoopUnclassified, loops);
-    LiBound2D rect = {0, 1, 0, 1};
-    void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
-    quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
+    quad* root = UnitDomainTree(&loops, 0);
     ASSERT_NE(root, nullptr);
     gLevels = 4;
     ASSERT_EQ(LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr), 1);
@@ -342,9 +343,7 @@ TEST_F(TrimCellsTest, LoopsThroughCellCornersAndAlongBorders) {
         for (int levels = 1; levels <= 4; levels++) {
             SCOPED_TRACE(k * 10 + levels);
             segment_loop_2d* loops = Loop(holes[k], kLwLoopUnclassified);
-            LiBound2D rect = {0, 1, 0, 1};
-            void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
-            quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
+            quad* root = UnitDomainTree(&loops, 0);
             ASSERT_NE(root, nullptr);
             gLevels = levels;
             ASSERT_EQ(LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr), 1);
@@ -419,9 +418,7 @@ TEST_F(TrimCellsTest, RandomTrimLoopsTessellateToTheirArea) {
         double expect = ClippedArea(outer) + ClippedArea(hole);  // the hole's is negative
         segment_loop_2d* loops = Loop(hole, kLwLoopUnclassified);
         loops = Loop(outer, kLwLoopUnclassified, loops);
-        LiBound2D rect = {0, 1, 0, 1};
-        void* corners[4] = {NewVertex(0, 0), NewVertex(1, 0), NewVertex(1, 1), NewVertex(0, 1)};
-        quad* root = LwNewTrimmedQuadTree(&rect, corners, &loops, 0, Interpolate);
+        quad* root = UnitDomainTree(&loops, 0);
         ASSERT_NE(root, nullptr);
         gLevels = 2 + iteration % 3;
         ASSERT_EQ(LwSubdivideTrimmedTree(root, SplitToLevel, Interpolate, nullptr), 1);
