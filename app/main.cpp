@@ -1,7 +1,10 @@
 // kelvQ: hands control to the application shell.
 #include <cstdio>
 
-int main(int, char**) {
+#include "platform/win32/system.h"
+
+int main(int argc, char** argv) {
+  win32::SetCommandLineArgs(argc, argv);
   std::puts("kelvQ - interactive 3D modeler with the LumenField renderer (the application shell is not built yet)");
   return 0;
 }

@@ -14,6 +14,7 @@ function(kelvq_add_resources target name folder)
   add_custom_command(OUTPUT ${out}
     COMMAND kelvq_rc -o ${out} -I ${folder} ${scripts}
     DEPENDS kelvq_rc ${inputs}
-    COMMENT "Compiling resources ${name}")
+    COMMENT "Compiling resources ${name}"
+    VERBATIM)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -87,6 +87,12 @@ struct FontMetrics {
   BYTE lastChar = 0xFF;
   BYTE defaultChar = '?';
   BYTE breakChar = ' ';
+  // Where the GDI draws the lines of underlined and struck-out text, in pixels:
+  // the underline's top below the baseline, the strike-out's top above it.
+  int underlinePosition = 0;
+  int underlineThickness = 1;
+  int strikeOutPosition = 0;
+  int strikeOutThickness = 1;
   std::string faceName;  // the family name the request resolved to (as the program asked, when substituted)
 };
 
@@ -114,9 +120,12 @@ const GlyphMask& Glyph(const Face& face, unsigned char ch);
 // Sum of advances of a Windows-1252 run.
 int TextWidth(const Face& face, const char* text, int count);
 
-// GetGlyphOutlineA for GGO_METRICS and GGO_NATIVE with the identity matrix: answers the
-// size the data needs (GDI_ERROR on failure); fills buffer when it is large enough.
-// Outlines are in pixels as 16.16 fixed values, y upwards, contours closed implicitly.
+// GetGlyphOutlineA for GGO_METRICS and GGO_NATIVE with the identity matrix, ch a
+// Windows-1252 byte. GGO_NATIVE answers the size of the data: with a null buffer or a zero
+// size only the size, with a buffer too small GDI_ERROR, else the data is copied. GGO_METRICS
+// answers 1. Any other format or a ch above 255 gives GDI_ERROR. metrics, when given, is
+// filled on success. Outlines are in pixels as 16.16 fixed values, y upwards, outer contours
+// clockwise, contours closed implicitly.
 DWORD GlyphOutline(const Face& face, UINT ch, UINT format, GLYPHMETRICS* metrics, DWORD bufferSize,
                    void* buffer);
 
@@ -127,6 +136,16 @@ struct FamilyInfo {
   BYTE pitchAndFamily;
 };
 const std::vector<FamilyInfo>& Families();
+
+// The styles of one family as EnumFontFamiliesA lists them for a family name: upright before
+// italic, lighter before heavier. A substituted name lists its substitute's styles; a name
+// that is neither substituted nor installed lists none.
+struct StyleInfo {
+  std::string name;  // the font's style text, Windows-1252 ("Regular", "Bold", ...)
+  int weight;        // 400 normal, 700 bold
+  bool italic;
+};
+std::vector<StyleInfo> FamilyStyles(const std::string& family);
 
 // Anti-aliased masks for callers that ask for them (off by default).
 void SetAntialiasing(bool on);

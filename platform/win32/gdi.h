@@ -541,6 +541,7 @@ BOOL RestoreDC(HDC dc, int savedLevel);
 int GetDeviceCaps(HDC dc, int index);
 BOOL GdiFlush();
 DWORD GetObjectType(HGDIOBJ object);
+DWORD GetObjectType(HDC dc);  // OBJ_DC or OBJ_MEMDC
 
 // Mapping.
 int SetMapMode(HDC dc, int mode);

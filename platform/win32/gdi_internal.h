@@ -24,6 +24,9 @@ struct Surface {
   std::uint32_t redMask = 0x00FF0000;
   std::uint32_t greenMask = 0x0000FF00;
   std::uint32_t blueMask = 0x000000FF;
+  // A 1-bit device bitmap: in copies its 0 bits take the text colour and its 1 bits the
+  // background colour of the context they are drawn into.
+  bool monochromeDevice = false;
   // Bumped whenever the size or the pixel address changes, so that contexts recompute their clip.
   std::uint32_t generation = 0;
   // Union of what was drawn since TakeDirty (surface coordinates); empty when nothing.

@@ -1,0 +1,34 @@
+// Pick lists and lists of 16-bit values, in their least form until picking
+// lands: the records and appending a value.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::int16_t kPickObject = 4;
+constexpr std::int16_t kPickGroup = 5;
+
+struct PickEntry {
+  std::int16_t kind;  // 0 point, 1 segment, 2 outline, 3 face, 4 object, 5 group, 6 hole
+  std::int32_t object;  // -1 for group entries
+  std::int16_t pickOrder;
+  std::int32_t subEntity;  // the group-tree node of a group entry
+  std::int16_t link;       // -1 when added
+  std::int32_t click1[2];
+  std::int32_t click2[2];
+  double height;
+};
+
+struct PickList {
+  std::int16_t last;  // -1 empty
+  std::int16_t capacity;
+  PickEntry* entries;
+};
+
+struct ShortList {
+  std::int16_t last;  // -1 empty
+  std::int16_t capacity;
+  std::int16_t* values;
+};
+
+// 1, or 0 when the list cannot grow.
+std::int16_t AppendShortToList(ShortList* list, std::int16_t value);

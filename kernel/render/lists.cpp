@@ -1,0 +1,167 @@
+// Singly linked lists (items begin with `next`) and doubly linked lists
+// (elements begin with `prev`, `next`). Neither allocates: they only link
+// records owned by others.
+#include "kernel/base.h"
+
+namespace {
+struct Item {
+    Item* next;
+};
+inline Item* AsItem(void* p) { return static_cast<Item*>(p); }
+inline LwListLink* AsLink(void* p) { return static_cast<LwListLink*>(p); }
+}  // namespace
+
+LwLinkList* LwLinkListClear(LwLinkList* list) {
+    list->first = nullptr;
+    list->last = nullptr;
+    list->count = 0;
+    return list;
+}
+
+void LwLinkListPush(LwLinkList* list, void* item) {
+    AsItem(item)->next = AsItem(list->first);
+    list->first = item;
+    if (!list->last) list->last = item;
+    list->count++;
+}
+
+void LwLinkListAppend(LwLinkList* list, void* item) {
+    AsItem(item)->next = nullptr;
+    if (list->last)
+        AsItem(list->last)->next = AsItem(item);
+    else
+        list->first = item;
+    list->last = item;
+    list->count++;
+}
+
+void LwLinkListInsertAfter(LwLinkList* list, void* after, void* item) {
+    if (after == list->last || !after) {
+        LwLinkListAppend(list, item);
+        return;
+    }
+    AsItem(item)->next = AsItem(after)->next;
+    AsItem(after)->next = AsItem(item);
+    list->count++;
+}
+
+void LwLinkListJoin(LwLinkList* list, LwLinkList* other) {
+    if (!other->first) return;
+    if (list->last)
+        AsItem(list->last)->next = AsItem(other->first);
+    else
+        list->first = other->first;
+    list->last = other->last;
+    list->count += other->count;
+    LwLinkListClear(other);
+}
+
+void* LwLinkListPop(LwLinkList* list) {
+    Item* item = AsItem(list->first);
+    if (!item) return nullptr;
+    list->first = item->next;
+    if (list->last == item) list->last = nullptr;
+    list->count--;
+    return item;
+}
+
+void* LwLinkListRemoveAfter(LwLinkList* list, void* previous) {
+    if (!list->first) return nullptr;
+    if (previous == list->last || !previous) return LwLinkListPop(list);
+    Item* prev = AsItem(previous);
+    Item* item = prev->next;
+    if (!item) return nullptr;
+    prev->next = item->next;
+    if (list->last == item) list->last = prev;
+    list->count--;
+    return item;
+}
+
+void LwListInit(LwList* list) {
+    list->first = nullptr;
+    list->last = nullptr;
+    list->count = 0;
+}
+
+void LwListPushFront(LwList* list, void* element) {
+    LwListLink* e = AsLink(element);
+    e->next = list->first;
+    e->prev = nullptr;
+    if (list->first) list->first->prev = e;
+    list->first = e;
+    if (!list->last) list->last = e;
+    list->count++;
+}
+
+void LwListPushBack(LwList* list, void* element) {
+    LwListLink* e = AsLink(element);
+    e->next = nullptr;
+    e->prev = list->last;
+    if (list->last) list->last->next = e;
+    if (!list->first) list->first = e;
+    list->last = e;
+    list->count++;
+}
+
+void LwListInsertAfter(LwList* list, void* after, void* element) {
+    if (!after || AsLink(after) == list->last) {
+        LwListPushBack(list, element);
+        return;
+    }
+    LwListLink* a = AsLink(after);
+    LwListLink* e = AsLink(element);
+    e->next = a->next;
+    e->prev = a;
+    a->next->prev = e;
+    a->next = e;
+    list->count++;
+}
+
+void* LwListAppendList(LwList* list, LwList* other) {
+    if (!other->first) return nullptr;
+    LwListLink* first = other->first;
+    if (list->first) {
+        list->last->next = other->first;
+        other->first->prev = list->last;
+        list->last = other->last;
+        list->count += other->count;
+    } else {
+        *list = *other;
+    }
+    LwListInit(other);
+    return first;
+}
+
+void* LwListPopFront(LwList* list) {
+    LwListLink* e = list->first;
+    if (!e) return nullptr;
+    list->first = e->next;
+    if (e->next)
+        e->next->prev = nullptr;
+    else
+        list->last = nullptr;
+    list->count--;
+    return e;
+}
+
+void* LwListPopBack(LwList* list) {
+    LwListLink* e = list->last;
+    if (!e) return nullptr;
+    list->last = e->prev;
+    if (e->prev)
+        e->prev->next = nullptr;
+    else
+        list->first = nullptr;
+    list->count--;
+    return e;
+}
+
+void* LwListRemove(LwList* list, void* element) {
+    LwListLink* e = AsLink(element);
+    if (e == list->first) return LwListPopFront(list);
+    if (e == list->last) return LwListPopBack(list);
+    e->prev->next = e->next;
+    e->next->prev = e->prev;
+    list->count--;
+    return e;
+}

@@ -1,0 +1,5 @@
+#include "render/kit.h"
+
+std::int32_t gRenderKitTeardowns = 0;
+
+void TearDownRenderKit(std::int16_t) { ++gRenderKitTeardowns; }

@@ -1,0 +1,14 @@
+// Symbol-instance services, in their least form until the symbols land: the
+// deep copy of an instance's text entries, and the reset of a project's
+// symbol data recorded so that tests can see it.
+#pragma once
+
+#include <cstdint>
+
+struct SymbolInstanceRecord;
+
+// 0, or non-zero on failure (the target then has no entries).
+std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, SymbolInstanceRecord* target);
+void ResetSymbolData(std::int16_t slot, std::int16_t mode);
+
+extern std::int32_t gSymbolDataResets;
