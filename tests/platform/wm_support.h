@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -69,6 +70,13 @@ inline bool Same(const RECT& a, const RECT& b) {
 inline std::string Str(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
          std::to_string(r.bottom) + ")";
+}
+
+inline void DumpLog() {
+  for (const Logged& l : gLog)
+    std::printf("%p %04x %lx %lx -> %ld\n", static_cast<void*>(l.hwnd), l.msg, static_cast<unsigned long>(l.wParam),
+                static_cast<unsigned long>(l.lParam), static_cast<long>(l.result));
+  for (const Painted& p : gPaints) std::printf("paint %p %s\n", static_cast<void*>(p.hwnd), Str(p.rect).c_str());
 }
 
 class WindowManagerTest : public ::testing::Test {

@@ -237,7 +237,8 @@ void InvalidateScreenArea(Window* w, const Region& screen, const Window* exclude
   RECT wr = WindowScreenRect(w);
   Region mine = screen & wr;
   if (mine.Empty()) return;
-  Region local = mine;
+  // Only what the window can draw on needs its paint; its children get their own parts.
+  Region local = mine & VisibleRegion(w, false, (w->style & WS_CLIPCHILDREN) != 0, true);
   local.Offset(-wr.left, -wr.top);
   InvalidateWindowRegion(w, local, true, true, kNoChildren);
   if (w->style & WS_MINIMIZE) return;
