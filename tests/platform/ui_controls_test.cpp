@@ -347,6 +347,32 @@ TEST_F(Controls, ListBoxScrollsAndKeepsItsBarWhenAsked) {
   EXPECT_EQ(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0), 20);
 }
 
+TEST_F(Controls, ListBoxesShowWholeRowsUnlessTold) {
+  HWND fitted = Make("ListBox", WS_BORDER, 10, 10, 150, 107);
+  HWND free = Make("ListBox", WS_BORDER | LBS_NOINTEGRALHEIGHT, 200, 10, 150, 107);
+  LRESULT h = SendMessageA(fitted, LB_GETITEMHEIGHT, 0, 0);
+  RECT a, b;
+  GetClientRect(fitted, &a);
+  GetClientRect(free, &b);
+  EXPECT_EQ(a.bottom % h, 0);
+  EXPECT_EQ(b.bottom, 105);
+}
+
+TEST_F(Controls, AlignedEditFields) {
+  HWND left = Make("Edit", ES_LEFT, 10, 10, 200, 20);
+  HWND centre = Make("Edit", ES_CENTER | ES_MULTILINE, 10, 40, 200, 40);
+  HWND right = Make("Edit", ES_RIGHT | ES_MULTILINE, 10, 90, 200, 40);
+  for (HWND e : {left, centre, right}) SetWindowTextA(e, "mid");
+  auto x0 = [](HWND e) { return static_cast<SHORT>(LOWORD(SendMessageA(e, EM_POSFROMCHAR, 0, 0))); };
+  auto xEnd = [](HWND e) { return static_cast<SHORT>(LOWORD(SendMessageA(e, EM_POSFROMCHAR, 3, 0))); };
+  RECT fmt;
+  SendMessageA(right, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fmt));
+  EXPECT_LT(x0(left), x0(centre));
+  EXPECT_LT(x0(centre), x0(right));
+  EXPECT_EQ(xEnd(right), fmt.right - 1);
+  EXPECT_NEAR((x0(centre) + xEnd(centre)) / 2.0, (fmt.left + fmt.right) / 2.0, 1.0);
+}
+
 TEST_F(Controls, ScrollBarControlTracksAndReports) {
   HWND bar = Make("ScrollBar", SBS_HORZ, 10, 10, 100, 16, 8);
   SetScrollRange(bar, SB_CTL, 0, 10, FALSE);
