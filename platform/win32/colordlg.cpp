@@ -156,7 +156,6 @@ void Paint(HWND dlg, HDC dc, ColorDialog& cd) {
   DrawSwatches(dc, Px(dlg, kCustomArea), 8, 2, cd.custom, cd.customSel);
   if (!cd.wide) return;
   RECT rb = Px(dlg, kRainbowArea);
-  int w = rb.right - rb.left, h = rb.bottom - rb.top;
   RECT inner{rb.left + 2, rb.top + 2, rb.right - 2, rb.bottom - 2};
   controls::SunkenEdge(dc, rb);
   int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
@@ -168,8 +167,6 @@ void Paint(HWND dlg, HDC dc, ColorDialog& cd) {
     SelectObject(mem, old);
     DeleteDC(mem);
   }
-  (void)w;
-  (void)h;
   // The cross hair at the chosen hue and saturation.
   int cx = inner.left + cd.hsl.h * (iw - 1) / kHueMax;
   int cy = inner.top + (kSatMax - cd.hsl.s) * (ih - 1) / kSatMax;
