@@ -397,6 +397,25 @@ TEST_F(Controls, ScrollBarControlTracksAndReports) {
   ClickAt(Screen(bar, 30, 8));  // left of the thumb
   host::headless::RunUntilIdle();
   EXPECT_EQ(codes, (std::vector<WORD>{SB_LINEDOWN, SB_ENDSCROLL, SB_PAGEUP, SB_ENDSCROLL}));
+  // Dragging the thumb (16 + 26 = 42 to 58 at position 5) tracks and ends at a position.
+  codes.clear();
+  std::vector<int> positions;
+  wmtest::gAnswer = [&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd != frame_ || msg != WM_HSCROLL) return std::nullopt;
+    codes.push_back(LOWORD(wParam));
+    positions.push_back(HIWORD(wParam));
+    return 0;
+  };
+  POINT from = Screen(bar, 50, 8), to = Screen(bar, 70, 8);
+  host::headless::MoveMouse(from.x, from.y);
+  host::headless::PressButton();
+  host::headless::MoveMouse(to.x, to.y);
+  host::headless::ReleaseButton();
+  host::headless::RunUntilIdle();
+  EXPECT_EQ(codes, (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+  ASSERT_EQ(positions.size(), 3u);
+  EXPECT_EQ(positions[0], positions[1]);
+  EXPECT_GT(positions[1], 5);
   // Disabled arrows report nothing.
   codes.clear();
   EnableScrollBar(bar, SB_CTL, ESB_DISABLE_BOTH);
