@@ -197,13 +197,9 @@ const Region* EffectiveClip(DC& dc) {
   if (dc.clipValid && dc.clipSurface == dc.surface && dc.clipGeneration == dc.surface->generation)
     return &dc.clipRegion;
   Region r(RECT{0, 0, dc.surface->width, dc.surface->height});
-  if (dc.visible) {
-    Region v = *dc.visible;
-    v.Offset(dc.origin.x, dc.origin.y);
-    r = Region::Combine(r, v, Region::Op::And);
-  }
-  if (dc.s.clip) {
-    Region c = *dc.s.clip;
+  for (const std::optional<Region>* limit : {&dc.visible, &dc.s.clip}) {
+    if (!*limit) continue;
+    Region c = **limit;
     c.Offset(dc.origin.x, dc.origin.y);
     r = Region::Combine(r, c, Region::Op::And);
   }
@@ -212,6 +208,13 @@ const Region* EffectiveClip(DC& dc) {
   dc.clipSurface = dc.surface;
   dc.clipGeneration = dc.surface->generation;
   return &dc.clipRegion;
+}
+
+bool VisiblePoint(DC& dc, int x, int y, POINT& surfacePoint) {
+  const Region* clip = EffectiveClip(dc);
+  POINT p = ToDevice(dc, POINT{x, y});
+  surfacePoint = POINT{p.x + dc.origin.x, p.y + dc.origin.y};
+  return clip && clip->Contains(surfacePoint.x, surfacePoint.y);
 }
 
 HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN visible) {
@@ -540,10 +543,8 @@ int GetClipRgn(HDC hdc, HRGN region) {
 
 BOOL PtVisible(HDC hdc, int x, int y) {
   DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  const Region* clip = EffectiveClip(*dc);
-  POINT p = ToDevice(*dc, POINT{x, y});
-  return clip && clip->Contains(p.x + dc->origin.x, p.y + dc->origin.y);
+  POINT p;
+  return dc && VisiblePoint(*dc, x, y, p);
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rect) {
