@@ -74,27 +74,20 @@ void KSP(std::uint32_t* d, int n, const std::uint32_t* s, const std::uint32_t* p
   for (int i = 0; i < n; ++i) d[i] = Rop<R>(p[i], s[i], d[i]);
 }
 
-template <std::size_t... I>
-constexpr std::array<KernelC, 256> MakeC(std::index_sequence<I...>) {
-  return {&KC<static_cast<std::uint8_t>(I)>...};
+// The 256 instances of one kernel, indexed by code; `pick` names the instance for code R.
+template <class Kernel, class Pick, std::size_t... I>
+constexpr std::array<Kernel, 256> KernelTable(Pick pick, std::index_sequence<I...>) {
+  return {pick.template operator()<static_cast<std::uint8_t>(I)>()...};
 }
-template <std::size_t... I>
-constexpr std::array<KernelP, 256> MakeP(std::index_sequence<I...>) {
-  return {&KP<static_cast<std::uint8_t>(I)>...};
-}
-template <std::size_t... I>
-constexpr std::array<KernelSC, 256> MakeSC(std::index_sequence<I...>) {
-  return {&KSC<static_cast<std::uint8_t>(I)>...};
-}
-template <std::size_t... I>
-constexpr std::array<KernelSP, 256> MakeSP(std::index_sequence<I...>) {
-  return {&KSP<static_cast<std::uint8_t>(I)>...};
+template <class Kernel, class Pick>
+constexpr std::array<Kernel, 256> KernelTable(Pick pick) {
+  return KernelTable<Kernel>(pick, std::make_index_sequence<256>());
 }
 
-constexpr auto kC = MakeC(std::make_index_sequence<256>());
-constexpr auto kP = MakeP(std::make_index_sequence<256>());
-constexpr auto kSC = MakeSC(std::make_index_sequence<256>());
-constexpr auto kSP = MakeSP(std::make_index_sequence<256>());
+constexpr auto kC = KernelTable<KernelC>([]<std::uint8_t R>() { return &KC<R>; });
+constexpr auto kP = KernelTable<KernelP>([]<std::uint8_t R>() { return &KP<R>; });
+constexpr auto kSC = KernelTable<KernelSC>([]<std::uint8_t R>() { return &KSC<R>; });
+constexpr auto kSP = KernelTable<KernelSP>([]<std::uint8_t R>() { return &KSP<R>; });
 
 inline int Mod(int a, int m) {
   int r = a % m;
