@@ -94,22 +94,8 @@ inline int Mod(int a, int m) {
   return r < 0 ? r + m : r;
 }
 
-// One clipped run [x0, x1) of surface row y.
-void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int x0, int x1) {
-  int n = x1 - x0;
-  if (s.bitsPerPixel == 32) {
-    std::uint32_t* d = s.Row32(y) + x0;
-    if (!paint.patterned) {
-      kc(d, n, paint.color);
-    } else {
-      std::uint32_t* p = Scratch(1, n);
-      PatternRow(paint, x0, y, n, p);
-      kp(d, n, p);
-    }
-    return;
-  }
-  std::uint32_t* d = Scratch(0, n);
-  if (RopUsesDest(paint.rop)) UnpackRow(s, x0, y, n, d);
+// The paint over n pixel values d of surface row y from column x0.
+inline void ApplyPaint(const Paint& paint, KernelC kc, KernelP kp, std::uint32_t* d, int x0, int y, int n) {
   if (!paint.patterned) {
     kc(d, n, paint.color);
   } else {
@@ -117,6 +103,18 @@ void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int
     PatternRow(paint, x0, y, n, p);
     kp(d, n, p);
   }
+}
+
+// One clipped run [x0, x1) of surface row y.
+void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int x0, int x1) {
+  int n = x1 - x0;
+  if (s.bitsPerPixel == 32) {
+    ApplyPaint(paint, kc, kp, s.Row32(y) + x0, x0, y, n);
+    return;
+  }
+  std::uint32_t* d = Scratch(0, n);
+  if (RopUsesDest(paint.rop)) UnpackRow(s, x0, y, n, d);
+  ApplyPaint(paint, kc, kp, d, x0, y, n);
   PackRow(s, x0, y, n, d);
 }
 
