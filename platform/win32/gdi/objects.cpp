@@ -87,6 +87,25 @@ HGDIOBJ MakeDefaultPalette() {
   return AddObject(std::move(p));
 }
 
+// A brush holding the pixels of `s`: pixel values as they are for a monochrome pattern
+// (they pick the text or background colour), colours otherwise.
+HBRUSH PatternBrush(UINT style, ULONG_PTR hatch, const Surface& s, bool mono) {
+  auto b = std::make_unique<BrushObj>();
+  b->style = style;
+  b->hatch = hatch;
+  b->patWidth = s.width;
+  b->patHeight = s.height;
+  b->mono = mono;
+  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y) {
+    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
+    UnpackRow(s, 0, y, s.width, row);
+    if (!mono)
+      for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
+  }
+  return AddObject(std::move(b));
+}
+
 }  // namespace
 
 HGDIOBJ AddObject(std::unique_ptr<Object> object) { return reinterpret_cast<HGDIOBJ>(Objects().Add(std::move(object))); }
@@ -209,20 +228,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   BitmapObj* bm = FindBitmap(bitmap);
   if (!bm || bm->surface.width <= 0 || bm->surface.height <= 0) return nullptr;
   const Surface& s = bm->surface;
-  auto b = std::make_unique<BrushObj>();
-  b->style = BS_PATTERN;
-  b->hatch = reinterpret_cast<ULONG_PTR>(bitmap);
-  b->patWidth = s.width;
-  b->patHeight = s.height;
-  b->mono = s.monochromeDevice;
-  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
-  for (int y = 0; y < s.height; ++y) {
-    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
-    UnpackRow(s, 0, y, s.width, row);
-    if (!b->mono)
-      for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
-  }
-  return AddObject(std::move(b));
+  return PatternBrush(BS_PATTERN, reinterpret_cast<ULONG_PTR>(bitmap), s, s.monochromeDevice);
 }
 
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
@@ -237,18 +243,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
   if (!WrapDib(info, DIB_RGB_COLORS, bits, s, nullptr)) return nullptr;
   // Colour indexes of a palette-index table are resolved when the brush is made.
   if (usage == DIB_PAL_COLORS) s.colors = DibColors(info, usage, nullptr);
-  auto b = std::make_unique<BrushObj>();
-  b->style = BS_DIBPATTERNPT;
-  b->hatch = reinterpret_cast<ULONG_PTR>(packedDib);
-  b->patWidth = s.width;
-  b->patHeight = s.height;
-  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
-  for (int y = 0; y < s.height; ++y) {
-    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
-    UnpackRow(s, 0, y, s.width, row);
-    for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
-  }
-  return AddObject(std::move(b));
+  return PatternBrush(BS_DIBPATTERNPT, reinterpret_cast<ULONG_PTR>(packedDib), s, false);
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
