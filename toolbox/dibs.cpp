@@ -119,6 +119,17 @@ bool DescribeBitmap(win32::HBITMAP bitmap, int width, int height, int bits, bool
   return true;
 }
 
+// A block beginning with the described header and colour table, with room for `pixelBytes`
+// after them, at `pixelsAt`.
+HGLOBAL NewDescribedBlock(InfoBuffer& described, std::int64_t pixelBytes, std::int64_t& pixelsAt) {
+  pixelsAt = kInfoHeaderSize + DIBColorTableSize(&described.header());
+  HGLOBAL block = AllocBlock(pixelsAt + pixelBytes);
+  if (!block) return nullptr;
+  Locked p(block);
+  std::memcpy(p.get(), described.bytes, static_cast<std::size_t>(pixelsAt));
+  return block;
+}
+
 // Reads `count` rows from `first` of a bitmap at `bits` into rows of outRowBytes,
 // through a DIB section the rows are copied into. Rows go top-down into out.
 bool ReadBitmapBand(win32::HBITMAP bitmap, int width, int first, int count, const InfoBuffer& described,
@@ -462,14 +473,13 @@ HGLOBAL BitmapToDIB(win32::HBITMAP bitmap, win32::HPALETTE palette, bool topDown
   PaletteSelection selection(dc, palette);
   InfoBuffer described;
   if (!DescribeBitmap(bitmap, bm.bmWidth, bm.bmHeight, bits, topDown, dc, described)) return nullptr;
-  std::int32_t table = DIBColorTableSize(&described.header());
-  HGLOBAL block = AllocBlock(kInfoHeaderSize + table + static_cast<std::int64_t>(described.header().biSizeImage));
+  std::int64_t pixelsAt;
+  HGLOBAL block = NewDescribedBlock(described, described.header().biSizeImage, pixelsAt);
   if (!block) return nullptr;
   bool ok;
   {
     Locked p(block);
-    std::memcpy(p.get(), described.bytes, kInfoHeaderSize + table);
-    ok = win32::GetDIBits(dc, bitmap, 0, static_cast<win32::UINT>(bm.bmHeight), p.get() + kInfoHeaderSize + table,
+    ok = win32::GetDIBits(dc, bitmap, 0, static_cast<win32::UINT>(bm.bmHeight), p.get() + pixelsAt,
                           reinterpret_cast<BITMAPINFO*>(p.get()), win32::DIB_RGB_COLORS) != 0;
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(p.get());
     h->biClrUsed = 0;
@@ -493,13 +503,12 @@ HGLOBAL BitmapRowsToDIB(win32::HBITMAP dibSection, win32::HPALETTE palette, bool
   PaletteSelection selection(dc, palette);
   InfoBuffer described;
   if (!DescribeBitmap(dibSection, width, height, bits, topDown, dc, described)) return nullptr;
-  std::int32_t table = DIBColorTableSize(&described.header());
   std::int64_t rowBytes = DIBRowBytes(width, bits);
-  HGLOBAL block = AllocBlock(kInfoHeaderSize + table + rowBytes * height);
+  std::int64_t pixelsAt;
+  HGLOBAL block = NewDescribedBlock(described, rowBytes * height, pixelsAt);
   if (!block) return nullptr;
   Locked p(block);
-  std::memcpy(p.get(), described.bytes, kInfoHeaderSize + table);
-  std::uint8_t* pixels = p.get() + kInfoHeaderSize + table;
+  std::uint8_t* pixels = p.get() + pixelsAt;
   const auto* source = static_cast<const std::uint8_t*>(ds.dsBm.bmBits);
   bool sourceBottomUp = ds.dsBmih.biHeight > 0;
   std::int32_t first = std::max(firstRow, 0);
@@ -524,16 +533,14 @@ HGLOBAL BitmapRowsToDIBAtDepth(win32::HBITMAP bitmap, win32::HPALETTE palette, b
   PaletteSelection selection(dc, palette);
   InfoBuffer described;
   if (!DescribeBitmap(bitmap, bm.bmWidth, bm.bmHeight, bits, topDown, dc, described)) return nullptr;
-  std::int32_t table = DIBColorTableSize(&described.header());
   std::int64_t rowBytes = DIBRowBytes(bm.bmWidth, bits);
-  HGLOBAL block = AllocBlock(kInfoHeaderSize + table + rowBytes * (last - first));
+  std::int64_t pixelsAt;
+  HGLOBAL block = NewDescribedBlock(described, rowBytes * (last - first), pixelsAt);
   if (!block) return nullptr;
   bool ok;
   {
     Locked p(block);
-    std::memcpy(p.get(), described.bytes, kInfoHeaderSize + table);
-    ok = ReadBitmapBand(bitmap, bm.bmWidth, first, last - first, described, p.get() + kInfoHeaderSize + table,
-                        rowBytes, !topDown);
+    ok = ReadBitmapBand(bitmap, bm.bmWidth, first, last - first, described, p.get() + pixelsAt, rowBytes, !topDown);
   }
   if (!ok) block = win32::GlobalFree(block);
   return block;

@@ -13,27 +13,27 @@ class Reader {
   bool ok() const { return ok_; }
   std::size_t remaining() const { return ok_ ? size_ - pos_ : 0; }
   std::size_t pos() const { return pos_; }
+  // Whether a count just read is one the rest of the data can hold, each entry taking at least
+  // `minBytes`; counts the data cannot hold are damage, refused before anything is sized by them.
+  bool Holds(long count, std::size_t minBytes) const {
+    return ok_ && count >= 0 && static_cast<std::size_t>(count) <= remaining() / minBytes;
+  }
 
   BYTE U8() { return Need(1) ? p_[pos_++] : 0; }
   WORD U16() {
-    if (!Need(2)) return 0;
-    WORD v = static_cast<WORD>(p_[pos_] | (p_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
+    const BYTE* b = Bytes(2);
+    return b ? static_cast<WORD>(b[0] | (b[1] << 8)) : 0;
   }
   WORD U16BigEndian() {
-    if (!Need(2)) return 0;
-    WORD v = static_cast<WORD>((p_[pos_] << 8) | p_[pos_ + 1]);
-    pos_ += 2;
-    return v;
+    const BYTE* b = Bytes(2);
+    return b ? static_cast<WORD>((b[0] << 8) | b[1]) : 0;
   }
   SHORT I16() { return static_cast<SHORT>(U16()); }
   DWORD U32() {
-    if (!Need(4)) return 0;
-    DWORD v = static_cast<DWORD>(p_[pos_]) | (static_cast<DWORD>(p_[pos_ + 1]) << 8) |
-              (static_cast<DWORD>(p_[pos_ + 2]) << 16) | (static_cast<DWORD>(p_[pos_ + 3]) << 24);
-    pos_ += 4;
-    return v;
+    const BYTE* b = Bytes(4);
+    return b ? static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
+                   (static_cast<DWORD>(b[3]) << 24)
+             : 0;
   }
   LONG I32() { return static_cast<LONG>(U32()); }
 
@@ -50,10 +50,8 @@ class Reader {
   // A length byte, then the characters.
   std::string Pascal() {
     BYTE n = U8();
-    if (!Need(n)) return {};
-    std::string s(reinterpret_cast<const char*>(p_ + pos_), n);
-    pos_ += n;
-    return s;
+    const BYTE* b = Bytes(n);
+    return b ? std::string(reinterpret_cast<const char*>(b), n) : std::string();
   }
   const BYTE* Bytes(std::size_t n) {
     if (!Need(n)) return nullptr;
@@ -81,8 +79,7 @@ constexpr int kMaxMenuDepth = 16;
 bool ReadMenuItems(Reader& r, std::vector<MenuTemplateItem>& items, int depth) {
   if (depth > kMaxMenuDepth) return false;
   WORD count = r.U16();
-  // Each entry takes at least five bytes: reject counts the data cannot hold.
-  if (!r.ok() || count > r.remaining() / 5) return false;
+  if (!r.Holds(count, 5)) return false;
   items.resize(count);
   for (MenuTemplateItem& item : items) {
     item.flags = r.U16();
@@ -166,7 +163,7 @@ bool ParseDialogTemplate(const void* data, std::size_t size, DialogTemplate& out
   out.caption = r.Sz();
   out.fontName = r.Sz();
   // Each item takes at least 20 bytes.
-  if (!r.ok() || count > r.remaining() / 20) return false;
+  if (!r.Holds(count, 20)) return false;
   out.items.resize(count);
   for (DialogItemTemplate& item : out.items) {
     item.style = r.U32();
@@ -192,7 +189,7 @@ bool ParseMenuTemplate(const void* data, std::size_t size, MenuTemplate& out) {
 bool ParseAcceleratorTable(const void* data, std::size_t size, std::vector<AcceleratorEntry>& out) {
   Reader r(data, size);
   SHORT count = r.I16();
-  if (!r.ok() || count < 0 || static_cast<std::size_t>(count) > r.remaining() / 4) return false;
+  if (!r.Holds(count, 4)) return false;
   out.resize(count);
   for (AcceleratorEntry& e : out) {
     e.command = r.U16();
@@ -252,7 +249,7 @@ bool ParseVersionResource(const void* data, std::size_t size, VersionResource& o
 bool ParseStringList(const void* data, std::size_t size, std::vector<std::string>& out) {
   Reader r(data, size);
   SHORT count = r.I16();
-  if (!r.ok() || count < 0 || static_cast<std::size_t>(count) > r.remaining()) return false;
+  if (!r.Holds(count, 1)) return false;
   out.clear();
   for (SHORT i = 0; i < count && r.ok(); ++i) out.push_back(r.Pascal());
   return r.ok();

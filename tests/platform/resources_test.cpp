@@ -36,6 +36,15 @@ std::uint32_t Le(const ByteVector& b, std::size_t at, int n) {
   return v;
 }
 
+// Every cut-short copy of a well-formed resource is refused by its reader.
+template <class Out>
+void ExpectEveryPrefixRefused(const ByteVector& bytes, bool (*parse)(const void*, std::size_t, Out&)) {
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    Out out;
+    ASSERT_FALSE(parse(bytes.data(), n, out)) << n;
+  }
+}
+
 ByteVector FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return ByteVector((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -315,30 +324,12 @@ TEST(Resources, ReadersRejectTruncatedAndDamagedData) {
   ByteVector icon = ResourceBytes(128, "KELVQICON");
   ByteVector cursor = ResourceBytes(15000, RT_CURSOR);
   ByteVector version = ResourceBytes(1, "vers");
-  for (std::size_t n = 0; n < dialog.size(); ++n) {
-    DialogTemplate d;
-    ASSERT_FALSE(ParseDialogTemplate(dialog.data(), n, d)) << n;
-  }
-  for (std::size_t n = 0; n < menu.size(); ++n) {
-    MenuTemplate m;
-    ASSERT_FALSE(ParseMenuTemplate(menu.data(), n, m)) << n;
-  }
-  for (std::size_t n = 0; n < accel.size(); ++n) {
-    std::vector<AcceleratorEntry> a;
-    ASSERT_FALSE(ParseAcceleratorTable(accel.data(), n, a)) << n;
-  }
-  for (std::size_t n = 0; n < icon.size(); ++n) {
-    IconImage i;
-    ASSERT_FALSE(ParseIconFile(icon.data(), n, i)) << n;
-  }
-  for (std::size_t n = 0; n < cursor.size(); ++n) {
-    CursorImage c;
-    ASSERT_FALSE(ParseCursorResource(cursor.data(), n, c)) << n;
-  }
-  for (std::size_t n = 0; n < version.size(); ++n) {
-    VersionResource v;
-    ASSERT_FALSE(ParseVersionResource(version.data(), n, v)) << n;
-  }
+  ExpectEveryPrefixRefused<DialogTemplate>(dialog, ParseDialogTemplate);
+  ExpectEveryPrefixRefused<MenuTemplate>(menu, ParseMenuTemplate);
+  ExpectEveryPrefixRefused<std::vector<AcceleratorEntry>>(accel, ParseAcceleratorTable);
+  ExpectEveryPrefixRefused<IconImage>(icon, ParseIconFile);
+  ExpectEveryPrefixRefused<CursorImage>(cursor, ParseCursorResource);
+  ExpectEveryPrefixRefused<VersionResource>(version, ParseVersionResource);
 
   // Pop-ups nested without end are refused, not followed.
   ByteVector deep{1, 0};

@@ -75,6 +75,59 @@ COLORREF gSysColors[31] = {
     RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
     RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0)};
 
+// The window and the viewport keep the same four kinds of setting; these serve both.
+BOOL SetOrg(HDC hdc, POINT DCState::*org, POINT to, LPPOINT previous) {
+  DC* dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->s.*org;
+  dc->s.*org = to;
+  return TRUE;
+}
+
+BOOL OffsetOrg(HDC hdc, POINT DCState::*org, int dx, int dy, LPPOINT previous) {
+  DC* dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->s.*org;
+  (dc->s.*org).x += dx;
+  (dc->s.*org).y += dy;
+  return TRUE;
+}
+
+BOOL SetExt(HDC hdc, SIZE DCState::*ext, int x, int y, LPSIZE previous) {
+  DC* dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->s.*ext;
+  if (!Anisotropic(*dc)) return TRUE;
+  if (x == 0 || y == 0) return FALSE;
+  dc->s.*ext = SIZE{x, y};
+  dc->face.reset();
+  return TRUE;
+}
+
+// One saved setting: the old value back, or `invalid` for no DC or a value out of range.
+template <class T>
+T Exchange(HDC hdc, T DCState::*field, T value, T invalid, bool valid = true) {
+  DC* dc = FindDC(hdc);
+  if (!dc || !valid) return invalid;
+  T old = dc->s.*field;
+  dc->s.*field = value;
+  return old;
+}
+
+template <class T>
+T Setting(HDC hdc, T DCState::*field, T invalid) {
+  DC* dc = FindDC(hdc);
+  return dc ? dc->s.*field : invalid;
+}
+
+template <class T>
+BOOL GetSetting(HDC hdc, T DCState::*field, T* out) {
+  DC* dc = FindDC(hdc);
+  if (!dc || !out) return FALSE;
+  *out = dc->s.*field;
+  return TRUE;
+}
+
 }  // namespace
 
 COLORREF SysColor(int index) { return index >= 0 && index < 31 ? gSysColors[index] : 0; }
@@ -144,13 +197,9 @@ const Region* EffectiveClip(DC& dc) {
   if (dc.clipValid && dc.clipSurface == dc.surface && dc.clipGeneration == dc.surface->generation)
     return &dc.clipRegion;
   Region r(RECT{0, 0, dc.surface->width, dc.surface->height});
-  if (dc.visible) {
-    Region v = *dc.visible;
-    v.Offset(dc.origin.x, dc.origin.y);
-    r = Region::Combine(r, v, Region::Op::And);
-  }
-  if (dc.s.clip) {
-    Region c = *dc.s.clip;
+  for (const std::optional<Region>* limit : {&dc.visible, &dc.s.clip}) {
+    if (!*limit) continue;
+    Region c = **limit;
     c.Offset(dc.origin.x, dc.origin.y);
     r = Region::Combine(r, c, Region::Op::And);
   }
@@ -159,6 +208,13 @@ const Region* EffectiveClip(DC& dc) {
   dc.clipSurface = dc.surface;
   dc.clipGeneration = dc.surface->generation;
   return &dc.clipRegion;
+}
+
+bool VisiblePoint(DC& dc, int x, int y, POINT& surfacePoint) {
+  const Region* clip = EffectiveClip(dc);
+  POINT p = ToDevice(dc, POINT{x, y});
+  surfacePoint = POINT{p.x + dc.origin.x, p.y + dc.origin.y};
+  return clip && clip->Contains(surfacePoint.x, surfacePoint.y);
 }
 
 HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN visible) {
@@ -337,94 +393,31 @@ int SetMapMode(HDC hdc, int mode) {
   return old;
 }
 
-int GetMapMode(HDC hdc) {
-  DC* dc = FindDC(hdc);
-  return dc ? dc->s.mapMode : 0;
-}
+int GetMapMode(HDC hdc) { return Setting(hdc, &DCState::mapMode, 0); }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowOrg;
-  dc->s.windowOrg = POINT{x, y};
-  return TRUE;
+  return SetOrg(hdc, &DCState::windowOrg, POINT{x, y}, previous);
 }
-
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->s.windowOrg;
-  return TRUE;
-}
-
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT origin) { return GetSetting(hdc, &DCState::windowOrg, origin); }
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowOrg;
-  dc->s.windowOrg.x += dx;
-  dc->s.windowOrg.y += dy;
-  return TRUE;
+  return OffsetOrg(hdc, &DCState::windowOrg, dx, dy, previous);
 }
-
 BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.windowExt;
-  if (dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  dc->s.windowExt = SIZE{x, y};
-  dc->face.reset();
-  return TRUE;
+  return SetExt(hdc, &DCState::windowExt, x, y, previous);
 }
-
-BOOL GetWindowExtEx(HDC hdc, LPSIZE extent) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !extent) return FALSE;
-  *extent = dc->s.windowExt;
-  return TRUE;
-}
+BOOL GetWindowExtEx(HDC hdc, LPSIZE extent) { return GetSetting(hdc, &DCState::windowExt, extent); }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportOrg;
-  dc->s.viewportOrg = POINT{x, y};
-  return TRUE;
+  return SetOrg(hdc, &DCState::viewportOrg, POINT{x, y}, previous);
 }
-
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->s.viewportOrg;
-  return TRUE;
-}
-
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT origin) { return GetSetting(hdc, &DCState::viewportOrg, origin); }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportOrg;
-  dc->s.viewportOrg.x += dx;
-  dc->s.viewportOrg.y += dy;
-  return TRUE;
+  return OffsetOrg(hdc, &DCState::viewportOrg, dx, dy, previous);
 }
-
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.viewportExt;
-  if (dc->s.mapMode != MM_ANISOTROPIC) return TRUE;
-  if (x == 0 || y == 0) return FALSE;
-  dc->s.viewportExt = SIZE{x, y};
-  dc->face.reset();
-  return TRUE;
+  return SetExt(hdc, &DCState::viewportExt, x, y, previous);
 }
-
-BOOL GetViewportExtEx(HDC hdc, LPSIZE extent) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !extent) return FALSE;
-  *extent = dc->s.viewportExt;
-  return TRUE;
-}
+BOOL GetViewportExtEx(HDC hdc, LPSIZE extent) { return GetSetting(hdc, &DCState::viewportExt, extent); }
 
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   DC* dc = FindDC(hdc);
@@ -442,105 +435,39 @@ BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
 
 // --- attributes --------------------------------------------------------------------------------
 
-#define KELVQ_DC_SETTER(Name, Type, field, invalid)  \
-  Type Set##Name(HDC hdc, Type value) {             \
-    DC* dc = FindDC(hdc);                           \
-    if (!dc) return invalid;                        \
-    Type old = dc->s.field;                         \
-    dc->s.field = value;                            \
-    return old;                                     \
-  }                                                 \
-  Type Get##Name(HDC hdc) {                         \
-    DC* dc = FindDC(hdc);                           \
-    return dc ? dc->s.field : invalid;              \
-  }
-
-KELVQ_DC_SETTER(TextColor, COLORREF, textColor, CLR_INVALID)
-KELVQ_DC_SETTER(BkColor, COLORREF, bkColor, CLR_INVALID)
-KELVQ_DC_SETTER(TextAlign, UINT, textAlign, GDI_ERROR)
-#undef KELVQ_DC_SETTER
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return Exchange(hdc, &DCState::textColor, color, CLR_INVALID); }
+COLORREF GetTextColor(HDC hdc) { return Setting(hdc, &DCState::textColor, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return Exchange(hdc, &DCState::bkColor, color, CLR_INVALID); }
+COLORREF GetBkColor(HDC hdc) { return Setting(hdc, &DCState::bkColor, CLR_INVALID); }
+UINT SetTextAlign(HDC hdc, UINT align) { return Exchange(hdc, &DCState::textAlign, align, UINT{GDI_ERROR}); }
+UINT GetTextAlign(HDC hdc) { return Setting(hdc, &DCState::textAlign, UINT{GDI_ERROR}); }
 
 int SetBkMode(HDC hdc, int mode) {
-  DC* dc = FindDC(hdc);
-  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
-  int old = dc->s.bkMode;
-  dc->s.bkMode = mode;
-  return old;
+  return Exchange(hdc, &DCState::bkMode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
+int GetBkMode(HDC hdc) { return Setting(hdc, &DCState::bkMode, 0); }
 
-int GetBkMode(HDC hdc) {
-  DC* dc = FindDC(hdc);
-  return dc ? dc->s.bkMode : 0;
-}
-
-int SetROP2(HDC hdc, int mode) {
-  DC* dc = FindDC(hdc);
-  if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
-  int old = dc->s.rop2;
-  dc->s.rop2 = mode;
-  return old;
-}
-
-int GetROP2(HDC hdc) {
-  DC* dc = FindDC(hdc);
-  return dc ? dc->s.rop2 : 0;
-}
+int SetROP2(HDC hdc, int mode) { return Exchange(hdc, &DCState::rop2, mode, 0, mode >= R2_BLACK && mode <= R2_WHITE); }
+int GetROP2(HDC hdc) { return Setting(hdc, &DCState::rop2, 0); }
 
 int SetPolyFillMode(HDC hdc, int mode) {
-  DC* dc = FindDC(hdc);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  int old = dc->s.polyFillMode;
-  dc->s.polyFillMode = mode;
-  return old;
+  return Exchange(hdc, &DCState::polyFillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
-
-int GetPolyFillMode(HDC hdc) {
-  DC* dc = FindDC(hdc);
-  return dc ? dc->s.polyFillMode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return Setting(hdc, &DCState::polyFillMode, 0); }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-  DC* dc = FindDC(hdc);
-  if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  int old = dc->s.stretchMode;
-  dc->s.stretchMode = mode;
-  return old;
+  return Exchange(hdc, &DCState::stretchMode, mode, 0, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
-
-int GetStretchBltMode(HDC hdc) {
-  DC* dc = FindDC(hdc);
-  return dc ? dc->s.stretchMode : 0;
-}
+int GetStretchBltMode(HDC hdc) { return Setting(hdc, &DCState::stretchMode, 0); }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  if (previous) *previous = dc->s.brushOrg;
-  dc->s.brushOrg = POINT{x, y};
-  return TRUE;
+  return SetOrg(hdc, &DCState::brushOrg, POINT{x, y}, previous);
 }
+BOOL GetBrushOrgEx(HDC hdc, LPPOINT origin) { return GetSetting(hdc, &DCState::brushOrg, origin); }
 
-BOOL GetBrushOrgEx(HDC hdc, LPPOINT origin) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !origin) return FALSE;
-  *origin = dc->s.brushOrg;
-  return TRUE;
-}
+DWORD SetMapperFlags(HDC hdc, DWORD flags) { return Exchange(hdc, &DCState::mapperFlags, flags, DWORD{GDI_ERROR}); }
 
-DWORD SetMapperFlags(HDC hdc, DWORD flags) {
-  DC* dc = FindDC(hdc);
-  if (!dc) return GDI_ERROR;
-  DWORD old = dc->s.mapperFlags;
-  dc->s.mapperFlags = flags;
-  return old;
-}
-
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) {
-  DC* dc = FindDC(hdc);
-  if (!dc || !position) return FALSE;
-  *position = dc->s.position;
-  return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) { return GetSetting(hdc, &DCState::position, position); }
 
 // --- clipping ----------------------------------------------------------------------------------
 
@@ -616,10 +543,8 @@ int GetClipRgn(HDC hdc, HRGN region) {
 
 BOOL PtVisible(HDC hdc, int x, int y) {
   DC* dc = FindDC(hdc);
-  if (!dc) return FALSE;
-  const Region* clip = EffectiveClip(*dc);
-  POINT p = ToDevice(*dc, POINT{x, y});
-  return clip && clip->Contains(p.x + dc->origin.x, p.y + dc->origin.y);
+  POINT p;
+  return dc && VisiblePoint(*dc, x, y, p);
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rect) {

@@ -269,11 +269,8 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   DC* dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
-  const Region* clip = EffectiveClip(*dc);
-  POINT p = ToDevice(*dc, POINT{x, y});
-  p.x += dc->origin.x;
-  p.y += dc->origin.y;
-  if (!clip || !clip->Contains(p.x, p.y)) return CLR_INVALID;
+  POINT p;
+  if (!VisiblePoint(*dc, x, y, p)) return CLR_INVALID;
   Surface& s = *dc->surface;
   std::uint32_t pixel = PixelFromRgb(s, ColorToRgb(ResolveColor(*dc, color)));
   WritePixel(s, p.x, p.y, pixel);
@@ -284,11 +281,8 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DC* dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
-  const Region* clip = EffectiveClip(*dc);
-  POINT p = ToDevice(*dc, POINT{x, y});
-  p.x += dc->origin.x;
-  p.y += dc->origin.y;
-  if (!clip || !clip->Contains(p.x, p.y)) return CLR_INVALID;
+  POINT p;
+  if (!VisiblePoint(*dc, x, y, p)) return CLR_INVALID;
   return RgbToColor(RgbFromPixel(*dc->surface, ReadPixel(*dc->surface, p.x, p.y)));
 }
 

@@ -13,22 +13,40 @@ namespace {
 // Handles are numbers well above the (COLOR_xxx + 1) brush values; they are never dereferenced.
 std::uintptr_t gNextHandle = 0x10000;
 
-std::unordered_map<std::uintptr_t, std::unique_ptr<Object>>& Objects() {
-  static std::unordered_map<std::uintptr_t, std::unique_ptr<Object>> table;
-  return table;
-}
-
-std::unordered_map<std::uintptr_t, std::unique_ptr<DC>>& DCs() {
-  static std::unordered_map<std::uintptr_t, std::unique_ptr<DC>> table;
-  return table;
-}
-
 std::uintptr_t NewHandleValue() {
   gNextHandle += 4;
   return gNextHandle;
 }
 
-void EraseObject(HGDIOBJ h) { Objects().erase(reinterpret_cast<std::uintptr_t>(h)); }
+// GDI objects and device contexts draw their handles from the same numbers.
+template <class T>
+struct HandleTable {
+  std::unordered_map<std::uintptr_t, std::unique_ptr<T>> items;
+
+  std::uintptr_t Add(std::unique_ptr<T> item) {
+    std::uintptr_t v = NewHandleValue();
+    items.emplace(v, std::move(item));
+    return v;
+  }
+  T* Find(const void* handle) const {
+    if (!handle) return nullptr;
+    auto it = items.find(reinterpret_cast<std::uintptr_t>(handle));
+    return it == items.end() ? nullptr : it->second.get();
+  }
+  void Erase(const void* handle) { items.erase(reinterpret_cast<std::uintptr_t>(handle)); }
+};
+
+HandleTable<Object>& Objects() {
+  static HandleTable<Object> table;
+  return table;
+}
+
+HandleTable<DC>& DCs() {
+  static HandleTable<DC> table;
+  return table;
+}
+
+void EraseObject(HGDIOBJ h) { Objects().Erase(h); }
 
 HGDIOBJ MakeStockPen(UINT style, COLORREF color) {
   auto p = std::make_unique<PenObj>();
@@ -69,20 +87,30 @@ HGDIOBJ MakeDefaultPalette() {
   return AddObject(std::move(p));
 }
 
+// A brush holding the pixels of `s`: pixel values as they are for a monochrome pattern
+// (they pick the text or background colour), colours otherwise.
+HBRUSH PatternBrush(UINT style, ULONG_PTR hatch, const Surface& s, bool mono) {
+  auto b = std::make_unique<BrushObj>();
+  b->style = style;
+  b->hatch = hatch;
+  b->patWidth = s.width;
+  b->patHeight = s.height;
+  b->mono = mono;
+  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y) {
+    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
+    UnpackRow(s, 0, y, s.width, row);
+    if (!mono)
+      for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
+  }
+  return AddObject(std::move(b));
+}
+
 }  // namespace
 
-HGDIOBJ AddObject(std::unique_ptr<Object> object) {
-  std::uintptr_t v = NewHandleValue();
-  Objects().emplace(v, std::move(object));
-  return reinterpret_cast<HGDIOBJ>(v);
-}
+HGDIOBJ AddObject(std::unique_ptr<Object> object) { return reinterpret_cast<HGDIOBJ>(Objects().Add(std::move(object))); }
 
-Object* FindObject(HGDIOBJ handle) {
-  if (!handle) return nullptr;
-  auto& t = Objects();
-  auto it = t.find(reinterpret_cast<std::uintptr_t>(handle));
-  return it == t.end() ? nullptr : it->second.get();
-}
+Object* FindObject(HGDIOBJ handle) { return Objects().Find(handle); }
 
 void Retain(HGDIOBJ handle) {
   if (Object* o = FindObject(handle)) ++o->useCount;
@@ -96,20 +124,11 @@ void Release(HGDIOBJ handle) {
   if (o->useCount == 0 && o->deletePending && !o->stock) EraseObject(handle);
 }
 
-HDC AddDC(std::unique_ptr<DC> dc) {
-  std::uintptr_t v = NewHandleValue();
-  DCs().emplace(v, std::move(dc));
-  return reinterpret_cast<HDC>(v);
-}
+HDC AddDC(std::unique_ptr<DC> dc) { return reinterpret_cast<HDC>(DCs().Add(std::move(dc))); }
 
-DC* FindDC(HDC handle) {
-  if (!handle) return nullptr;
-  auto& t = DCs();
-  auto it = t.find(reinterpret_cast<std::uintptr_t>(handle));
-  return it == t.end() ? nullptr : it->second.get();
-}
+DC* FindDC(HDC handle) { return DCs().Find(handle); }
 
-void DestroyDC(HDC handle) { DCs().erase(reinterpret_cast<std::uintptr_t>(handle)); }
+void DestroyDC(HDC handle) { DCs().Erase(handle); }
 
 HGDIOBJ Stock(int index) {
   static HGDIOBJ table[DEFAULT_GUI_FONT + 1] = {};
@@ -209,20 +228,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   BitmapObj* bm = FindBitmap(bitmap);
   if (!bm || bm->surface.width <= 0 || bm->surface.height <= 0) return nullptr;
   const Surface& s = bm->surface;
-  auto b = std::make_unique<BrushObj>();
-  b->style = BS_PATTERN;
-  b->hatch = reinterpret_cast<ULONG_PTR>(bitmap);
-  b->patWidth = s.width;
-  b->patHeight = s.height;
-  b->mono = s.monochromeDevice;
-  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
-  for (int y = 0; y < s.height; ++y) {
-    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
-    UnpackRow(s, 0, y, s.width, row);
-    if (!b->mono)
-      for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
-  }
-  return AddObject(std::move(b));
+  return PatternBrush(BS_PATTERN, reinterpret_cast<ULONG_PTR>(bitmap), s, s.monochromeDevice);
 }
 
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
@@ -237,18 +243,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
   if (!WrapDib(info, DIB_RGB_COLORS, bits, s, nullptr)) return nullptr;
   // Colour indexes of a palette-index table are resolved when the brush is made.
   if (usage == DIB_PAL_COLORS) s.colors = DibColors(info, usage, nullptr);
-  auto b = std::make_unique<BrushObj>();
-  b->style = BS_DIBPATTERNPT;
-  b->hatch = reinterpret_cast<ULONG_PTR>(packedDib);
-  b->patWidth = s.width;
-  b->patHeight = s.height;
-  b->pattern.resize(static_cast<std::size_t>(s.width) * s.height);
-  for (int y = 0; y < s.height; ++y) {
-    std::uint32_t* row = b->pattern.data() + static_cast<std::size_t>(y) * s.width;
-    UnpackRow(s, 0, y, s.width, row);
-    for (int x = 0; x < s.width; ++x) row[x] = RgbFromPixel(s, row[x]);
-  }
-  return AddObject(std::move(b));
+  return PatternBrush(BS_DIBPATTERNPT, reinterpret_cast<ULONG_PTR>(packedDib), s, false);
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
@@ -330,7 +325,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     o->deletePending = true;
     return TRUE;
   }
-  Objects().erase(reinterpret_cast<std::uintptr_t>(object));
+  EraseObject(object);
   return TRUE;
 }
 

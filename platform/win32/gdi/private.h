@@ -161,6 +161,8 @@ inline COLORREF RgbToColor(std::uint32_t v) { return ColorToRgb(v); }
 // Clip in surface coordinates, or null when nothing can be drawn.
 const Region* EffectiveClip(DC& dc);
 void InvalidateClip(DC& dc);
+// The surface point of logical (x, y); false when the clip leaves it out.
+bool VisiblePoint(DC& dc, int x, int y, POINT& surfacePoint);
 
 // Fonts.
 const fonts::Face* CurrentFace(DC& dc);

@@ -74,49 +74,28 @@ void KSP(std::uint32_t* d, int n, const std::uint32_t* s, const std::uint32_t* p
   for (int i = 0; i < n; ++i) d[i] = Rop<R>(p[i], s[i], d[i]);
 }
 
-template <std::size_t... I>
-constexpr std::array<KernelC, 256> MakeC(std::index_sequence<I...>) {
-  return {&KC<static_cast<std::uint8_t>(I)>...};
+// The 256 instances of one kernel, indexed by code; `pick` names the instance for code R.
+template <class Kernel, class Pick, std::size_t... I>
+constexpr std::array<Kernel, 256> KernelTable(Pick pick, std::index_sequence<I...>) {
+  return {pick.template operator()<static_cast<std::uint8_t>(I)>()...};
 }
-template <std::size_t... I>
-constexpr std::array<KernelP, 256> MakeP(std::index_sequence<I...>) {
-  return {&KP<static_cast<std::uint8_t>(I)>...};
-}
-template <std::size_t... I>
-constexpr std::array<KernelSC, 256> MakeSC(std::index_sequence<I...>) {
-  return {&KSC<static_cast<std::uint8_t>(I)>...};
-}
-template <std::size_t... I>
-constexpr std::array<KernelSP, 256> MakeSP(std::index_sequence<I...>) {
-  return {&KSP<static_cast<std::uint8_t>(I)>...};
+template <class Kernel, class Pick>
+constexpr std::array<Kernel, 256> KernelTable(Pick pick) {
+  return KernelTable<Kernel>(pick, std::make_index_sequence<256>());
 }
 
-constexpr auto kC = MakeC(std::make_index_sequence<256>());
-constexpr auto kP = MakeP(std::make_index_sequence<256>());
-constexpr auto kSC = MakeSC(std::make_index_sequence<256>());
-constexpr auto kSP = MakeSP(std::make_index_sequence<256>());
+constexpr auto kC = KernelTable<KernelC>([]<std::uint8_t R>() { return &KC<R>; });
+constexpr auto kP = KernelTable<KernelP>([]<std::uint8_t R>() { return &KP<R>; });
+constexpr auto kSC = KernelTable<KernelSC>([]<std::uint8_t R>() { return &KSC<R>; });
+constexpr auto kSP = KernelTable<KernelSP>([]<std::uint8_t R>() { return &KSP<R>; });
 
 inline int Mod(int a, int m) {
   int r = a % m;
   return r < 0 ? r + m : r;
 }
 
-// One clipped run [x0, x1) of surface row y.
-void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int x0, int x1) {
-  int n = x1 - x0;
-  if (s.bitsPerPixel == 32) {
-    std::uint32_t* d = s.Row32(y) + x0;
-    if (!paint.patterned) {
-      kc(d, n, paint.color);
-    } else {
-      std::uint32_t* p = Scratch(1, n);
-      PatternRow(paint, x0, y, n, p);
-      kp(d, n, p);
-    }
-    return;
-  }
-  std::uint32_t* d = Scratch(0, n);
-  if (RopUsesDest(paint.rop)) UnpackRow(s, x0, y, n, d);
+// The paint over n pixel values d of surface row y from column x0.
+inline void ApplyPaint(const Paint& paint, KernelC kc, KernelP kp, std::uint32_t* d, int x0, int y, int n) {
   if (!paint.patterned) {
     kc(d, n, paint.color);
   } else {
@@ -124,6 +103,18 @@ void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int
     PatternRow(paint, x0, y, n, p);
     kp(d, n, p);
   }
+}
+
+// One clipped run [x0, x1) of surface row y.
+void PaintRun(Surface& s, const Paint& paint, KernelC kc, KernelP kp, int y, int x0, int x1) {
+  int n = x1 - x0;
+  if (s.bitsPerPixel == 32) {
+    ApplyPaint(paint, kc, kp, s.Row32(y) + x0, x0, y, n);
+    return;
+  }
+  std::uint32_t* d = Scratch(0, n);
+  if (RopUsesDest(paint.rop)) UnpackRow(s, x0, y, n, d);
+  ApplyPaint(paint, kc, kp, d, x0, y, n);
   PackRow(s, x0, y, n, d);
 }
 

@@ -16,6 +16,12 @@ HRGN NewRegion(Region r) {
   return AddObject(std::move(o));
 }
 
+HRGN NewRegion(std::vector<Span> spans) {
+  Region r;
+  r.SetSpans(std::move(spans));
+  return NewRegion(std::move(r));
+}
+
 RECT Normalised(int l, int t, int r, int b) {
   return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
@@ -84,9 +90,7 @@ HRGN CreatePolyPolygonRgn(const POINT* points, const INT* counts, int polygons, 
   }
   std::vector<Span> spans;
   PolygonSpans(polys, fillMode == WINDING, kNoLimit, spans);
-  Region r;
-  r.SetSpans(std::move(spans));
-  return NewRegion(std::move(r));
+  return NewRegion(std::move(spans));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
@@ -97,17 +101,13 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
   std::vector<Span> spans;
   RoundRectSpans(Normalised(left, top, right, bottom), width, height, kNoLimit, spans);
-  Region r;
-  r.SetSpans(std::move(spans));
-  return NewRegion(std::move(r));
+  return NewRegion(std::move(spans));
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
   std::vector<Span> spans;
   EllipseSpans(Normalised(left, top, right, bottom), kNoLimit, spans);
-  Region r;
-  r.SetSpans(std::move(spans));
-  return NewRegion(std::move(r));
+  return NewRegion(std::move(spans));
 }
 
 BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom) {

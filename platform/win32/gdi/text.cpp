@@ -16,18 +16,32 @@ namespace {
 int Sign(int v) { return v < 0 ? -1 : 1; }
 
 // Device lengths back to logical units (vertical and horizontal).
-int LogicalHeight(const DC& dc, int v) {
+int Unscale(const DC& dc, int v, LONG windowExt, LONG viewportExt) {
   if (dc.s.mapMode != MM_ANISOTROPIC) return v;
-  long long num = static_cast<long long>(v) * std::abs(dc.s.windowExt.cy);
-  long long den = std::abs(dc.s.viewportExt.cy);
+  long long num = static_cast<long long>(v) * std::abs(windowExt);
+  long long den = std::abs(viewportExt);
   return static_cast<int>((num + den / 2) / den);
 }
+int LogicalHeight(const DC& dc, int v) { return Unscale(dc, v, dc.s.windowExt.cy, dc.s.viewportExt.cy); }
+int LogicalWidth(const DC& dc, int v) { return Unscale(dc, v, dc.s.windowExt.cx, dc.s.viewportExt.cx); }
 
-int LogicalWidth(const DC& dc, int v) {
-  if (dc.s.mapMode != MM_ANISOTROPIC) return v;
-  long long num = static_cast<long long>(v) * std::abs(dc.s.windowExt.cx);
-  long long den = std::abs(dc.s.viewportExt.cx);
-  return static_cast<int>((num + den / 2) / den);
+// Width and height of a run as the extent functions answer them, in logical units.
+DWORD LogicalExtent(const DC& dc, int width, int height) {
+  return MAKELONG(static_cast<WORD>(LogicalWidth(dc, width)), static_cast<WORD>(LogicalHeight(dc, height)));
+}
+
+// The baseline of text whose reference point is at device y under the given alignment.
+int Baseline(UINT align, int y, const fonts::FontMetrics& m) {
+  if ((align & TA_BASELINE) == TA_BASELINE) return y;
+  if (align & TA_BOTTOM) return y - m.descent;
+  return y + m.ascent;
+}
+
+// Fills a device rectangle with the background colour.
+void PaintBackground(DC& dc, const Target& t, const RECT& r) {
+  Paint back;
+  SolidPaint(dc, *t.surface, dc.s.bkColor, 0xF0, back);
+  PaintRect(t, back, r);
 }
 
 std::string FaceNameOf(const LOGFONTA& lf) { return std::string(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)); }
@@ -259,11 +273,7 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
     left = p.x - width / 2;
   else if (align & TA_RIGHT)
     left = p.x - width;
-  int baseline = p.y + m.ascent;
-  if ((align & TA_BASELINE) == TA_BASELINE)
-    baseline = p.y;
-  else if (align & TA_BOTTOM)
-    baseline = p.y - m.descent;
+  int baseline = Baseline(align, p.y, m);
 
   RECT deviceRect{0, 0, 0, 0};
   if (rect) deviceRect = ToDeviceRect(*dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -271,18 +281,11 @@ BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR t
   bool clipped = rect && (options & ETO_CLIPPED);
   if (rect && (options & ETO_OPAQUE)) {
     Target t;
-    if (MakeTarget(*dc, t)) {
-      Paint back;
-      SolidPaint(*dc, *t.surface, dc->s.bkColor, 0xF0, back);
-      PaintRect(t, back, deviceRect);
-    }
+    if (MakeTarget(*dc, t)) PaintBackground(*dc, t, deviceRect);
   }
   if (n > 0 && ct.Make(*dc, clipped ? &deviceRect : nullptr)) {
-    if (dc->s.bkMode == OPAQUE) {
-      Paint back;
-      SolidPaint(*dc, *ct.target.surface, dc->s.bkColor, 0xF0, back);
-      PaintRect(ct.target, back, RECT{left, baseline - m.ascent, left + width, baseline + m.descent});
-    }
+    if (dc->s.bkMode == OPAQUE)
+      PaintBackground(*dc, ct.target, RECT{left, baseline - m.ascent, left + width, baseline + m.descent});
     DrawGlyphs(*dc, ct.target, face, left, baseline, text, n, dx);
     DrawDecorations(*dc, ct.target, m, left, baseline, width);
   }
@@ -328,22 +331,15 @@ LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int tabCount,
   POINT p = ToDevice(*dc, (dc->s.textAlign & TA_UPDATECP) ? dc->s.position : POINT{x, y});
   int origin = ToDevice(*dc, POINT{tabOrigin, 0}).x;
   int width = Tabbed(*dc, face, nullptr, p.x, 0, text, count, stops, every, origin);
-  int baseline = p.y + m.ascent;
-  if ((dc->s.textAlign & TA_BASELINE) == TA_BASELINE)
-    baseline = p.y;
-  else if (dc->s.textAlign & TA_BOTTOM)
-    baseline = p.y - m.descent;
+  int baseline = Baseline(dc->s.textAlign, p.y, m);
   Target t;
   if (MakeTarget(*dc, t)) {
-    if (dc->s.bkMode == OPAQUE) {
-      Paint back;
-      SolidPaint(*dc, *t.surface, dc->s.bkColor, 0xF0, back);
-      PaintRect(t, back, RECT{p.x, baseline - m.ascent, p.x + width, baseline + m.descent});
-    }
+    if (dc->s.bkMode == OPAQUE)
+      PaintBackground(*dc, t, RECT{p.x, baseline - m.ascent, p.x + width, baseline + m.descent});
     Tabbed(*dc, face, &t, p.x, baseline, text, count, stops, every, origin);
   }
   if (dc->s.textAlign & TA_UPDATECP) dc->s.position.x += LogicalWidth(*dc, width);
-  return static_cast<LONG>(MAKELONG(static_cast<WORD>(LogicalWidth(*dc, width)), static_cast<WORD>(LogicalHeight(*dc, m.height))));
+  return static_cast<LONG>(LogicalExtent(*dc, width, m.height));
 }
 
 DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int tabCount, const INT* tabStops) {
@@ -354,7 +350,7 @@ DWORD GetTabbedTextExtentA(HDC hdc, LPCSTR text, int count, int tabCount, const 
   int every;
   std::vector<int> stops = TabStops(*dc, tabCount, tabStops, every, m);
   int width = Tabbed(*dc, face, nullptr, 0, 0, text, count, stops, every, 0);
-  return MAKELONG(static_cast<WORD>(LogicalWidth(*dc, width)), static_cast<WORD>(LogicalHeight(*dc, m.height)));
+  return LogicalExtent(*dc, width, m.height);
 }
 
 namespace {
