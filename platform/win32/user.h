@@ -12,6 +12,8 @@
 #pragma once
 
 #include "platform/win32/gdi.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/styles.h"
 #include "platform/win32/types.h"
 
 namespace win32 {
@@ -122,44 +124,12 @@ using LPSCROLLINFO = SCROLLINFO*;
 // ---------------------------------------------------------------------------------------------
 // Window styles
 
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_MINIMIZE = 0x20000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
-constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-constexpr DWORD WS_MAXIMIZE = 0x01000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;  // border and dialog frame
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_DLGFRAME = 0x00400000;
-constexpr DWORD WS_VSCROLL = 0x00200000;
-constexpr DWORD WS_HSCROLL = 0x00100000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_GROUP = 0x00020000;
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_TILED = WS_OVERLAPPED;
 constexpr DWORD WS_ICONIC = WS_MINIMIZE;
 constexpr DWORD WS_SIZEBOX = WS_THICKFRAME;
-constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD WS_POPUPWINDOW = WS_POPUP | WS_BORDER | WS_SYSMENU;
 constexpr DWORD WS_CHILDWINDOW = WS_CHILD;
 
-constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
-constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
-constexpr DWORD WS_EX_TOPMOST = 0x00000008;
-constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
-constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
-constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
-constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
-constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
-constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 
 // Class styles.
 constexpr UINT CS_VREDRAW = 0x0001;
@@ -209,9 +179,7 @@ inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(-3);
 
 // A resource name or class name given as a number.
-inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id)); }
 inline LPCSTR MAKEINTATOM(ATOM atom) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(atom)); }
-inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
 
 // ShowWindow.
 constexpr int SW_HIDE = 0;

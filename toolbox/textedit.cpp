@@ -1,0 +1,3 @@
+#include "toolbox/textedit.h"
+
+void TEInit() {}
