@@ -117,8 +117,6 @@ HWND GetDlgItem(HWND dialog, int id) {
 int GetDlgCtrlID(HWND hwnd) { return static_cast<int>(GetWindowLongA(hwnd, GWL_ID)); }
 
 HMENU GetSystemMenu(HWND, BOOL) { return nullptr; }
-BOOL EnableMenuItem(HMENU, UINT, UINT) { return FALSE; }
-BOOL ModifyMenuA(HMENU, UINT, UINT, UINT_PTR, LPCSTR) { return FALSE; }
 LONG GetMenuCheckMarkDimensions() { return static_cast<LONG>(MAKELONG(13, 13)); }
 
 int MessageBoxA(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
