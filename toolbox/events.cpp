@@ -29,9 +29,13 @@ bool Down(SHORT state) { return (state & 0x8000) != 0; }
 
 std::int32_t Ticks(DWORD milliseconds) { return static_cast<std::int32_t>(milliseconds * 60.0 * 0.001); }
 
-int PrimaryKey() { return ButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON; }
-UINT PrimaryDown() { return ButtonsSwapped() ? WM_RBUTTONDOWN : WM_LBUTTONDOWN; }
-UINT SecondaryDown() { return ButtonsSwapped() ? WM_LBUTTONDOWN : WM_RBUTTONDOWN; }
+// The platform already maps the buttons for the user's swap setting in its messages
+// and in the message key state: the left-button messages are the primary button's.
+// Only the asynchronous state reports the physical buttons.
+int PrimaryKey() { return VK_LBUTTON; }
+int PrimaryPhysicalKey() { return ButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON; }
+UINT PrimaryDown() { return WM_LBUTTONDOWN; }
+UINT SecondaryDown() { return WM_RBUTTONDOWN; }
 UINT PrimaryUp() { return PrimaryDown() + 1; }
 UINT SecondaryUp() { return SecondaryDown() + 1; }
 // The frame-area counterparts are 0x160 below.
@@ -519,7 +523,7 @@ std::int16_t EventAvail(std::int16_t mask, EventRecord* event) {
 }
 
 std::int16_t Button() {
-  gLastButton = Down(GetAsyncKeyState(PrimaryKey())) ? 1 : 0;
+  gLastButton = Down(GetAsyncKeyState(PrimaryPhysicalKey())) ? 1 : 0;
   return gLastButton;
 }
 

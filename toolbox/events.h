@@ -121,7 +121,9 @@ void FillEventFields(EventRecord* event, const win32::MSG& msg);
 std::int16_t ComputeModifiers(const win32::MSG* msg, bool clientMouse);
 // Posts message 2068 to the thread: 1 resume, 0 suspend.
 void PostResume(std::int32_t resumed);
-// The primary mouse button: the left one, or the right when the buttons are swapped.
+// Whether the user swapped the mouse buttons. The platform's messages already follow the
+// setting (the left-button messages belong to the primary button); only the physical
+// button state needs it.
 bool ButtonsSwapped();
 
 // Layer globals.

@@ -538,7 +538,7 @@ WindowPtr NewWindow(void*, const Rect* bounds, ConstStr255Param title, std::int1
     DestroyWindow(window);
     return nullptr;
   }
-  HWND after = behind == kInFront ? HWND_TOP : (behind ? behind : HWND_BOTTOM);
+  HWND after = behind == kInFront ? TopBelowPalettes(window) : (behind ? behind : HWND_BOTTOM);
   SetWindowPos(window, after, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | (visible ? SWP_SHOWWINDOW : 0));
   // The application shows scroll-bar controls of its own.
@@ -737,9 +737,8 @@ std::int32_t DragGrayRgn(win32::HRGN region, Point start, const Rect*, const Rec
   auto drawOutline = [&](const RECT& r) { Rectangle(dc, r.left, r.top, r.right, r.bottom); };
   POINT startLocal = globalToLocal(POINT{start.h, start.v});
   POINT last{start.h, start.v};
-  UINT primaryDown = ButtonsSwapped() ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-  UINT primaryUp = primaryDown + 1;
-  int primaryKey = ButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON;
+  UINT primaryUp = WM_LBUTTONUP;  // messages follow the user's button swap
+  int primaryKey = ButtonsSwapped() ? VK_RBUTTON : VK_LBUTTON;  // the physical state does not
   SetCapture(port);
   for (;;) {
     MSG msg;
@@ -766,7 +765,6 @@ std::int32_t DragGrayRgn(win32::HRGN region, Point start, const Rect*, const Rec
       last = at;
       break;
     }
-    (void)primaryDown;
   }
   if (drawn) drawOutline(outline);
   SetROP2(dc, oldRop);

@@ -102,8 +102,6 @@ HICON WindowIcon(HWND window) {
   return LoadIconA(GetModuleHandleA(nullptr), name ? name : MAKEINTRESOURCEA(1));
 }
 
-bool PrimaryIsRight() { return ButtonsSwapped(); }
-
 // Files dropped on the frame: one record per file, posted with their count.
 void TakeDroppedFiles(HWND frame, HDROP drop) {
   UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
@@ -353,9 +351,9 @@ bool SharedFrameRules(HWND window, UINT message, WPARAM wParam, LPARAM lParam, F
       state.sizingWindow = window;
       state.sizingArmed = true;
       state.limits = copy.limits;
-      UINT down = PrimaryIsRight() ? WM_NCRBUTTONDOWN : WM_NCLBUTTONDOWN;
+      // The platform's messages already follow the user's button swap.
       state.inGrowRequest = true;
-      *result = defaultProc(window, down, static_cast<WPARAM>(copy.hitCode),
+      *result = defaultProc(window, WM_NCLBUTTONDOWN, static_cast<WPARAM>(copy.hitCode),
                             static_cast<LPARAM>(MAKELONG(static_cast<WORD>(copy.start.x), static_cast<WORD>(copy.start.y))));
       state.inGrowRequest = false;
       state.sizingArmed = false;
@@ -506,6 +504,18 @@ void DrawPictureResource(HWND window, HDC dc, int number) {
 
 }  // namespace
 
+HWND TopBelowPalettes(HWND window) {
+  if (!gFrameWindow || GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) return HWND_TOP;
+  // Palettes stay in front of document windows.
+  HWND below = HWND_TOP;
+  for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == window) continue;
+    if (GetWRefCon(w) < gReferenceThreshold) break;
+    below = w;
+  }
+  return below;
+}
+
 LPARAM GetSyntheticClickPoint(HWND window, bool dialog) {
   const FrameState& state = dialog ? gDialogs : gDocuments;
   POINT p{0, 0};
@@ -592,10 +602,8 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCACTIVATE:
       DefWindowProcA(window, message, TRUE, lParam);
       return 1;
-    case WM_NCLBUTTONDOWN:
-    case WM_NCRBUTTONDOWN: {
-      bool primary = (message == WM_NCRBUTTONDOWN) == PrimaryIsRight();
-      if (!primary || wParam != static_cast<WPARAM>(HTMENU) || GetMenuBarState() == 1) break;
+    case WM_NCLBUTTONDOWN: {
+      if (wParam != static_cast<WPARAM>(HTMENU) || GetMenuBarState() == 1) break;
       if (GetMenuBarState() == 0) Beep();
       PostMessageA(window, kMsgMenuBarBlocked, 0, 0);
       return 0;
@@ -722,14 +730,7 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_WINDOWPOSCHANGING: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
       if (!pos || (pos->flags & SWP_NOZORDER) || pos->hwndInsertAfter != HWND_TOP || !gFrameWindow) break;
-      if (GetWRefCon(window) >= gReferenceThreshold || GetWindowKind(window) != 8) break;
-      // Palettes stay in front of document windows.
-      HWND below = HWND_TOP;
-      for (HWND w = GetWindow(gFrameWindow, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (w == window || GetWRefCon(w) < gReferenceThreshold || GetWRefCon(w) == kNoRefCon) break;
-        below = w;
-      }
-      pos->hwndInsertAfter = below;
+      pos->hwndInsertAfter = TopBelowPalettes(window);
       break;
     }
     case WM_NCHITTEST: {
@@ -800,11 +801,9 @@ LRESULT PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       EndPaint(window, &ps);
       return 0;
     }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      bool primary = (message == WM_RBUTTONDOWN) == PrimaryIsRight();
+    case WM_LBUTTONDOWN: {
       std::string text = WindowText(window);
-      if (primary && !text.empty() && text[0] == 'e')
+      if (!text.empty() && text[0] == 'e')
         SendMessageA(ItemDialog(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
                      reinterpret_cast<LPARAM>(window));
       break;
@@ -832,11 +831,9 @@ LRESULT UserItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       gCurrentPortDC = saved;
       return 0;
     }
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      bool primary = (message == WM_RBUTTONDOWN) == PrimaryIsRight();
+    case WM_LBUTTONDOWN: {
       std::string text = WindowText(window);
-      if (primary && !text.empty() && text[0] == 'e')
+      if (!text.empty() && text[0] == 'e')
         PostMessageA(ItemDialog(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
                      reinterpret_cast<LPARAM>(window));
       break;
@@ -905,7 +902,7 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
     RemoveSelection(control);
     return 0;
   }
-  if (notification == 0 || notification == 1) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
+  if (notification == 0) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   return 0;
 }
 
@@ -1072,8 +1069,8 @@ std::int32_t CallDialogFilter(HWND window, UINT message, WPARAM wParam, LPARAM l
   MSG msg{window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), POINT{}};
   DWORD pos = GetMessagePos();
   msg.pt = POINT{static_cast<SHORT>(LOWORD(pos)), static_cast<SHORT>(HIWORD(pos))};
-  UINT primaryDown = PrimaryIsRight() ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-  UINT primaryUp = primaryDown + 1;
+  UINT primaryDown = WM_LBUTTONDOWN;
+  UINT primaryUp = WM_LBUTTONUP;
   if (message == WM_PAINT || message == kMsgUpdateWindow) {
     event.what = updateEvt;
     event.message = reinterpret_cast<std::intptr_t>(window);

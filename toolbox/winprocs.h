@@ -51,6 +51,11 @@ struct GrowRequest {
 // window's centre kept one pixel inside the frame's client area.
 win32::LPARAM GetSyntheticClickPoint(win32::HWND window, bool dialog);
 
+// Where a window brought to the top goes: a document window of kind 8 stays below the
+// run of floating palettes (reference values from gReferenceThreshold) at the top of the
+// frame's children; any other window goes to the top.
+win32::HWND TopBelowPalettes(win32::HWND window);
+
 // Set by TrackControl while it tracks a scroll bar and no update callback is installed:
 // paints are validated without drawing.
 extern std::int32_t gPaintSuppressed;

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/headless.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/user.h"
+#include "platform/win32/user_internal.h"
 
 namespace {
 
@@ -181,7 +184,24 @@ TEST_F(PortTest, BitmapPictures) {
   win32::SelectObject(mem, old);
   win32::DeleteDC(mem);
   KillPicture(pic);
-  EXPECT_EQ(GetPicture(201), nullptr);
+  EXPECT_EQ(GetPicture(299), nullptr);
+}
+
+TEST_F(PortTest, MetafilePicturesFrameTheirRecords) {
+  struct Case {
+    std::int16_t id;
+    Rect frame;
+  } cases[] = {{201, Rect{0, 0, 70, 65}}, {202, Rect{0, 0, 29, 38}}};
+  for (const Case& c : cases) {
+    PicHandle pic = GetPicture(c.id);
+    ASSERT_NE(pic, nullptr) << c.id;
+    EXPECT_EQ((*pic)->kind, kPictureMetafile);
+    EXPECT_EQ((*pic)->picFrame.left, c.frame.left) << c.id;
+    EXPECT_EQ((*pic)->picFrame.top, c.frame.top) << c.id;
+    EXPECT_EQ((*pic)->picFrame.right, c.frame.right) << c.id;
+    EXPECT_EQ((*pic)->picFrame.bottom, c.frame.bottom) << c.id;
+    KillPicture(pic);
+  }
 }
 
 TEST(ResourcesTest, SmallServices) {
@@ -234,6 +254,32 @@ TEST(ResourcesTest, SmallServices) {
   EXPECT_EQ(d.minute, 14);
   EXPECT_EQ(d.second, 15);
   EXPECT_EQ(d.dayOfWeek, 5);  // a Thursday
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CursorsTest, CursorsByMacintoshId) {
+  host::headless::Start();
+  win32::HCURSOR cross = GetCursor(2);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(GetCursor(3), cross);
+  EXPECT_EQ(GetCursor(-17768), cross);  // -17768 & 0x7fff is 15000
+  win32::user::CursorInfo info{};
+  ASSERT_TRUE(win32::user::GetCursorInfo(cross, &info));
+  EXPECT_EQ(info.hotspot.x, 2);
+  EXPECT_EQ(info.hotspot.y, 2);
+  EXPECT_EQ(info.width, 5);
+
+  win32::HCURSOR arrow = GetCursor(0);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_NE(arrow, cross);
+  EXPECT_EQ(reinterpret_cast<win32::HCURSOR>(GetResource(FourCC("CURS"), 0)), arrow);
+  EXPECT_EQ(GetCursor(1), win32::LoadCursorA(nullptr, win32::IDC_IBEAM));
+  EXPECT_EQ(GetCursor(4), win32::LoadCursorA(nullptr, win32::IDC_WAIT));
+  EXPECT_EQ(GetCursor(77), nullptr);
+  host::headless::Stop();
 }
 
 }  // namespace

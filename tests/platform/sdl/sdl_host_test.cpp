@@ -1,0 +1,275 @@
+// The SDL2 host on a private Xvfb server: the frame and a child reach the desktop window, and
+// the desktop's events reach the windows.
+#include <gtest/gtest.h>
+
+#ifdef KELVQ_HAS_SDL_HOST
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/sdl/sdl_host.h"
+#include "platform/win32/gdi_internal.h"
+#include "platform/win32/user.h"
+#include "platform/win32/user_internal.h"
+
+// The session bus library keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+using namespace win32;
+
+std::string FindXvfb() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return access("/usr/bin/Xvfb", X_OK) == 0 ? "/usr/bin/Xvfb" : "";
+}
+
+// A private X server on a display number it picks itself.
+class Xvfb {
+ public:
+  bool Start(const std::string& binary) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return false;
+    display_ = ":" + number;
+    return true;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  const std::string& Display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::vector<MSG> gSeen;
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  gSeen.push_back(MSG{h, m, w, l, 0, {0, 0}});
+  return DefWindowProcA(h, m, w, l);
+}
+
+class SdlHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string binary = FindXvfb();
+    if (binary.empty()) return;
+    server_ = new Xvfb;
+    if (!server_->Start(binary)) {
+      delete server_;
+      server_ = nullptr;
+      return;
+    }
+    setenv("DISPLAY", server_->Display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  static void TearDownTestSuite() {
+    SDL_Quit();
+    if (server_) server_->Stop();
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+    ASSERT_TRUE(host::sdl::DisplayAvailable());
+    ASSERT_TRUE(host::sdl::Start("kelvQ test", 320, 240));
+    gSeen.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_APPWORKSPACE + 1));
+    wc.lpszClassName = "Frame";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = "Doc";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    frame = CreateWindowExA(0, "Frame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, nullptr,
+                            nullptr, nullptr, nullptr);
+    child = CreateWindowExA(0, "Doc", "Doc", WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME | WS_CLIPSIBLINGS, 40, 30,
+                            160, 100, frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    Pump();
+  }
+  void TearDown() override { host::sdl::Stop(); }
+
+  // Takes the desktop's events and runs the queue dry.
+  static void Pump() {
+    for (int round = 0; round < 3; ++round) {
+      user::GetHost()->Wait(0, false);
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+  }
+  static std::uint32_t Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+  static Xvfb* server_;
+  HWND frame = nullptr;
+  HWND child = nullptr;
+};
+
+Xvfb* SdlHost::server_ = nullptr;
+
+TEST_F(SdlHost, FrameFillsTheDesktopWindowAndShowsItsChild) {
+  EXPECT_EQ(user::GetFrameWindow(), frame);
+  RECT r;
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 240);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 320);
+  if (!gdi::ScreenSurface().top) GTEST_SKIP() << "pixels need the GDI";
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host::sdl::ReadBack(pixels, width, height));
+  ASSERT_EQ(width, 320);
+  ASSERT_EQ(height, 240);
+  auto at = [&](POINT p) { return pixels[static_cast<std::size_t>(p.y) * width + p.x]; };
+  POINT inChild{80, 50};
+  ClientToScreen(child, &inChild);
+  POINT inFrame{250, 180};
+  ClientToScreen(frame, &inFrame);
+  RECT cr;
+  GetWindowRect(child, &cr);
+  POINT caption{(cr.left + cr.right) / 2, cr.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+  POINT frameCaption{120, 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+  EXPECT_EQ(at(inChild), Rgb(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(at(inFrame), Rgb(GetSysColor(COLOR_APPWORKSPACE)));
+  EXPECT_EQ(at(caption), Rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+  EXPECT_EQ(at(frameCaption), Rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+}
+
+TEST_F(SdlHost, DesktopEventsBecomeWindowMessages) {
+  RECT cr;
+  GetWindowRect(child, &cr);
+  int x = (cr.left + cr.right) / 2, y = cr.top + 4 + 9;
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+  e.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&e);
+  Pump();
+  bool down = false;
+  for (const MSG& m : gSeen)
+    if (m.hwnd == child && m.message == WM_NCLBUTTONDOWN && m.wParam == static_cast<WPARAM>(HTCAPTION)) down = true;
+  EXPECT_TRUE(down);
+
+  // A key with its scan code, and its text only once.
+  SetFocus(child);
+  gSeen.clear();
+  e = SDL_Event{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_A;
+  e.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&e);
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  std::snprintf(t.text.text, sizeof t.text.text, "a\xC3\xA9");  // a, then e acute (typed text only)
+  SDL_PushEvent(&t);
+  e.type = SDL_KEYUP;
+  SDL_PushEvent(&e);
+  Pump();
+  std::string chars;
+  UINT scan = 0;
+  for (const MSG& m : gSeen) {
+    if (m.hwnd == child && m.message == WM_KEYDOWN) scan = (static_cast<DWORD>(m.lParam) >> 16) & 0xFF;
+    if (m.hwnd == child && m.message == WM_CHAR) chars += static_cast<char>(m.wParam);
+  }
+  EXPECT_EQ(scan, 0x1Eu);
+  EXPECT_EQ(chars, "a\xE9");
+
+  // A new size of the desktop window: the frame follows.
+  e = SDL_Event{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+  e.window.data1 = 400;
+  e.window.data2 = 300;
+  SDL_PushEvent(&e);
+  Pump();
+  RECT fr;
+  GetWindowRect(frame, &fr);
+  EXPECT_EQ(fr.right, 400);
+  EXPECT_EQ(fr.bottom, 300);
+
+  // Dropped files go to the drop handler.
+  static std::vector<std::string> dropped;
+  user::SetDropFilesHandler([](HWND, POINT, const std::vector<std::string>& paths) { dropped = paths; });
+  e = SDL_Event{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup("/tmp/model.kvq");
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_DROPCOMPLETE;
+  SDL_PushEvent(&e);
+  Pump();
+  EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/model.kvq"});
+
+  // Closing the desktop window asks the frame.
+  gSeen.clear();
+  e = SDL_Event{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  Pump();
+  bool close = false;
+  for (const MSG& m : gSeen)
+    if (m.hwnd == frame && m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_CLOSE) close = true;
+  EXPECT_TRUE(close);
+}
+
+}  // namespace
+
+#else
+
+TEST(SdlHost, NotBuilt) { GTEST_SKIP() << "the SDL2 host is not built"; }
+
+#endif
