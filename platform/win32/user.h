@@ -122,7 +122,7 @@ struct SCROLLINFO {
 using LPSCROLLINFO = SCROLLINFO*;
 
 // ---------------------------------------------------------------------------------------------
-// Window styles
+// Window styles (the shared ones are in styles.h)
 
 constexpr DWORD WS_TILED = WS_OVERLAPPED;
 constexpr DWORD WS_ICONIC = WS_MINIMIZE;
@@ -178,7 +178,7 @@ inline HWND const HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 inline HWND const HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(-3);
 
-// A resource name or class name given as a number.
+// A class name given as a number (resource names: resources.h).
 inline LPCSTR MAKEINTATOM(ATOM atom) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(atom)); }
 
 // ShowWindow.
