@@ -751,6 +751,32 @@ std::int16_t RunAlert(std::int16_t alertId, DialogFilterProc filter, std::int16_
   return static_cast<std::int16_t>(item);
 }
 
+bool PushSystemDialogLevel(std::int32_t id) {
+  if (gDialogDepth >= kDialogLevels - 1) {
+    WarningBeep();
+    return false;
+  }
+  ++gDialogDepth;
+  DialogLevel& level = gDialogLevels[gDialogDepth];
+  level = DialogLevel{};
+  level.dialogId = id;
+  level.savedPort = CurrentPort();
+  gDialogWindows[gDialogDepth] = nullptr;
+  InstallDialogHook();
+  return true;
+}
+
+void PopSystemDialogLevel() {
+  if (gDialogDepth < 0) return;
+  gDialogWindows[gDialogDepth] = nullptr;
+  --gDialogDepth;
+  RemoveDialogHook();
+}
+
+void RecordTopDialogWindow(WindowPtr dialog) {
+  if (gDialogDepth >= 0 && gDialogDepth < kDialogLevels) gDialogWindows[gDialogDepth] = dialog;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Classes
 

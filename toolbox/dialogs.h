@@ -103,6 +103,14 @@ void FocusDefaultItem(DialogPtr dialog);
 void SetDialogOpening();
 void ClearDialogOpening();
 
+// A level for one of the system's own dialogs (standard file, colour): its window
+// entry stays empty until the dialog's hook records it, and the message-filter hook
+// is installed. False, with a beep, when ten levels are already open.
+bool PushSystemDialogLevel(std::int32_t id);
+void PopSystemDialogLevel();
+// Records the window of the top level (the system dialogs' hooks call it).
+void RecordTopDialogWindow(WindowPtr dialog);
+
 // The dialog stack.
 std::int16_t IsStackedDialog(WindowPtr window);
 // Its level, or -1.

@@ -57,6 +57,13 @@ struct PortGdiState {
 
 constexpr std::int16_t patCopy = 8;
 
+// A colour of three unsigned 16-bit components.
+struct RGBColor {
+  std::uint16_t red;
+  std::uint16_t green;
+  std::uint16_t blue;
+};
+
 // The record behind a picture handle.
 struct Picture {
   std::int32_t kind;  // 1 a metafile, 0 a bitmap

@@ -19,6 +19,10 @@ constexpr int DLGWINDOWEXTRA = 30;
 constexpr int DWL_MSGRESULT = 0;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr WORD DC_HASDEFID = 0x534B;
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM init);
 BOOL EndDialog(HWND dialog, INT_PTR result);
