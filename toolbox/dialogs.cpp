@@ -8,7 +8,9 @@
 #include "platform/win32/strings.h"
 #include "platform/win32/system.h"
 #include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
+#include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "toolbox/winprocs.h"
 
@@ -443,8 +445,11 @@ void DrawDialog(DialogPtr dialog) {
   if (!dialog) return;
   Rect box{};
   GetWindowUpdateBox(dialog, &box);
-  if (HDC dc = GetWindowDataDC(dialog)) {
-    if (box.right > box.left && box.bottom > box.top) FillRect(dc, &box, gWindowColorBrush);
+  if (box.right > box.left && box.bottom > box.top) {
+    GrafPtr saved = CurrentPort();
+    SetPort(dialog);
+    EraseRect(&box);
+    if (saved) SetPort(saved);
   }
   RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {

@@ -310,6 +310,30 @@ TEST(MacText, ConversionTable) {
   EXPECT_EQ(std::strlen(text), 299u);
 }
 
+TEST_F(MenuTest, APopUpDismissedWithoutAChoiceAnswersZeroAndKeepsItsItems) {
+  MenuHandle heights = GetMenu(134);
+  InsertMenu(heights, -1);
+  // Longer than any menu resource: the draw table follows the menu.
+  for (int i = 0; i < 60; ++i) AppendMenu(heights, P(i == 30 ? "-" : "Level && more\tx"));
+  CheckItem(heights, 5, true);
+  DisableItem(heights, 7);
+  host::headless::SetIdleHandler([step = 0]() mutable {
+    if (step++ > 0) return false;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  EXPECT_EQ(PopUpMenuSelect(heights, 100, 120, 40), 0);
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_EQ(CountMItems(heights), 60);
+  EXPECT_EQ(NativeText(heights, 0), "Level &&&& more\tx");
+  EXPECT_EQ(Text(heights, 31), "-");
+  win32::HMENU list = MenuItemList(heights);
+  EXPECT_EQ(win32::GetMenuItemID(list, 4), static_cast<win32::UINT>((134 << 6) | 5));
+  EXPECT_TRUE(win32::GetMenuState(list, 4, win32::MF_BYPOSITION) & win32::MF_CHECKED);
+  EXPECT_FALSE(IsMenuItemEnabled(heights, 7));
+  EXPECT_FALSE(win32::GetMenuState(list, 0, win32::MF_BYPOSITION) & win32::MF_OWNERDRAW);
+}
+
 TEST_F(MenuTest, MenuSelectAndMenuKeyAnswerNothing) {
   EXPECT_EQ(MenuSelect(Point{10, 10}), 0);
   EXPECT_EQ(MenuKey('N'), 0);
