@@ -7,6 +7,7 @@
 #include "shell/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "toolbox/events.h"
+#include "toolbox/winprocs.h"
 #include "ui/dialogkit.h"
 
 namespace {
@@ -82,7 +83,9 @@ TEST_F(DialogItemsTest, ItemKindsHandlesAndRectangles) {
       GetDItem(d, c.item, &kind, &h, &box);
       EXPECT_EQ(kind, c.kind) << c.item;
       EXPECT_GT(box.right, box.left) << c.item;
-      if (c.item != 8) EXPECT_EQ(h, win32::GetDlgItem(d, c.item)) << c.item;
+      if (c.item != 8) {
+        EXPECT_EQ(h, win32::GetDlgItem(d, c.item)) << c.item;
+      }
     }
     // A user item's handle is its drawing procedure, none until one is given.
     std::int16_t kind = -1;
