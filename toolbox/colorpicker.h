@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/win32/userpending.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/userext.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/types.h"
 

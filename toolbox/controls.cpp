@@ -193,7 +193,7 @@ ControlHandle NewControl(WindowPtr window, const Rect* bounds, ConstStr255Param 
   DWORD style = BS_PUSHBUTTON;
   if (!highlightOnly && procID == checkBoxProc) {
     kind = kKindCheckBox;
-    style = BS_CHECKBOX;
+    style = BS_3STATE;  // a check box also holds the mixed state
   } else if (!highlightOnly && procID == radioButProc) {
     kind = kKindRadioButton;
     style = BS_RADIOBUTTON;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/userpending.h"
+#include "platform/win32/userext.h"
 #include "toolbox/types.h"
 #include "toolbox/winprocs.h"
 

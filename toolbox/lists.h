@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/userpending.h"
+#include "platform/win32/userext.h"
 #include "toolbox/memory.h"
 #include "toolbox/types.h"
 

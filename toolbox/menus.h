@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/userpending.h"
+#include "platform/win32/userext.h"
 #include "toolbox/types.h"
 
 // A menu made from a menu resource: a native menu whose first pop-up is the menu

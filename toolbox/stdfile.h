@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/win32/userpending.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/userext.h"
 #include "toolbox/types.h"
 
 struct SFReply {

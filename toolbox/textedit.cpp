@@ -295,6 +295,8 @@ TEHandle TENew(const Rect* destRect, const Rect* viewRect) {
   d->kind = kKindTextField;
   GlobalUnlock(record);
   Attach(field, record);
+  // Long texts such as the message log are not cut at the edit control's default limit.
+  SendMessageA(field, EM_LIMITTEXT, 0, 0);
   LOGFONTA lf{};
   if (gCurrentPortDC && GetObjectA(GetCurrentObject(gCurrentPortDC, OBJ_FONT), sizeof lf, &lf)) ReplaceFont(field, lf);
   TESetDestRect(hTE, destRect ? destRect : viewRect);
@@ -602,6 +604,7 @@ void TESetJust(std::int16_t just, TEHandle hTE) {
     return;
   }
   if (record) Attach(rebuilt, record);
+  SendMessageA(rebuilt, EM_LIMITTEXT, 0, 0);
   if (font) SendMessageA(rebuilt, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageA(rebuilt, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessageA(rebuilt, EM_SETSEL, static_cast<WPARAM>(start), end);

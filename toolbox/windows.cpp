@@ -217,6 +217,7 @@ IconNameCallback GetIconNameCallback() { return gIconNameCallback; }
 // Start-up and shutdown
 
 void InitToolbox(const char* frameClassName) {
+  win32::InstallProgramCursorLoader();
   using namespace win32;
   InitGraf(&qd.thePort);
   InitFonts();

@@ -94,11 +94,13 @@ TEST_F(DialogItemsTest, ItemKindsHandlesAndRectangles) {
     GetDItem(d, 8, &kind, &h, &box);
     EXPECT_EQ(h, nullptr);
     UserItemProcPtr draw = [](DialogPtr, std::int16_t) {};
-    SetDItem(d, 8, userItem, reinterpret_cast<ItemHandle>(draw), &box);
+    Rect target{1, 2, 31, 22};
+    SetDItem(d, 8, userItem, reinterpret_cast<ItemHandle>(draw), &target);
     GetDItem(d, 8, &kind, &h, &box);
     EXPECT_EQ(h, reinterpret_cast<ItemHandle>(draw));
     EXPECT_EQ(box.left, 1);
     EXPECT_EQ(box.top, 2);
+    EXPECT_EQ(box.right, 31);
     // A missing item leaves kind and box and gives no handle.
     kind = 77;
     GetDItem(d, 40, &kind, &h, &box);
@@ -138,7 +140,7 @@ TEST_F(DialogItemsTest, TextsSelectionsAndTheDisabledEditItem) {
 }
 
 TEST_F(DialogItemsTest, AnAlertEndsWithTheItemPressedAndShowsItsPlaceholder) {
-  const unsigned char t0[] = "\x0dFile is gone.";
+  const unsigned char t0[] = "\x0d" "File is gone.";
   const unsigned char empty[] = "\x00";
   ParamText(t0, empty, empty, empty);
   std::string shown;

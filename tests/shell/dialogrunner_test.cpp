@@ -34,13 +34,6 @@ win32::INT_PTR TestDialogProc(win32::HWND dialog, win32::UINT message, win32::WP
       InitDialogStore(1);
       std::int32_t value = 1234;
       SetDialogValue(gDialogDepth, 1, sizeof value, &value);
-      std::int16_t kind = 0;
-      ItemHandle h = nullptr;
-      Rect box{};
-      GetDItem(dialog, 4, &kind, &h, &box);
-      Str255 text{};
-      GetIText(h, text);
-      gSeen.staticText.assign(reinterpret_cast<const char*>(text + 1), text[0]);
       PositionDialog(dialog);
       SelIText(dialog, 3, 0, -1);
       return win32::FALSE;
@@ -59,6 +52,14 @@ win32::INT_PTR TestDialogProc(win32::HWND dialog, win32::UINT message, win32::WP
         return win32::TRUE;
       }
       if (item == ok) {
+        // The placeholders are replaced once the dialog's own initialisation is done.
+        std::int16_t kind = 0;
+        ItemHandle h = nullptr;
+        Rect box{};
+        GetDItem(dialog, 4, &kind, &h, &box);
+        Str255 text{};
+        GetIText(h, text);
+        gSeen.staticText.assign(reinterpret_cast<const char*>(text + 1), text[0]);
         std::int32_t value = 0;
         gSeen.storeReadBack = GetDialogValue(gDialogDepth, 1, &value) == 0 && value == 1234;
         SetDialogResult(gDialogDepth, 42);

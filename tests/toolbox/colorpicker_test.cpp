@@ -99,7 +99,7 @@ TEST_F(ColorDialogTest, ACancelledDialogAnswersFalseAndTheColourGiven) {
 }
 
 TEST_F(ColorDialogTest, AConfirmedDialogAnswersTheEightBitColourShifted) {
-#if __has_include("platform/win32/commdlg.h")
+#if __has_include("platform/win32/colordlg.cpp")
   host::headless::SetIdleHandler([step = 0]() mutable {
     if (step++ > 0) return false;
     host::headless::PressKey(win32::VK_RETURN);

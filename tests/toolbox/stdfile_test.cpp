@@ -104,7 +104,7 @@ TEST_F(StandardFileTest, ACancelledOpenDialogAnswersNotGoodWithTheTextType) {
 }
 
 TEST_F(StandardFileTest, AScriptedOpenDialogAnswersTheFoldersNumberAndTheName) {
-#if __has_include("platform/win32/commdlg.h")
+#if __has_include("platform/win32/filedlg.cpp")
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("kelvq_sf_" + std::to_string(::getpid()));
   fs::create_directories(folder);

@@ -47,9 +47,10 @@ TEST_F(TextEditTest, InsertingKeepsTheSelectionOffsets) {
   EXPECT_EQ(Text(), "01234abc56789");
   EXPECT_EQ(TEGetSelStart(te_), 5);
   EXPECT_EQ(TEGetSelEnd(te_), 8);
+  // The same offsets now cover the inserted text.
   TEDelete(te_);
-  EXPECT_EQ(Text(), "01234c56789");
-  EXPECT_EQ(TEGetTextLength(te_), 11);
+  EXPECT_EQ(Text(), "0123456789");
+  EXPECT_EQ(TEGetTextLength(te_), 10);
 }
 
 TEST_F(TextEditTest, LinesHeightsAndLineStarts) {
@@ -134,7 +135,9 @@ TEST_F(TextEditTest, AClickReachesTheOwnerFirstAndMovesTheCaretOnlyThroughTEClic
   win32::ClientToScreen(window_, &at);
   host::headless::Click(at.x, at.y);
   EventRecord e{};
-  ASSERT_TRUE(NextEvent(&e, mDownMask));
+  bool down = false;
+  for (int i = 0; i < 20 && !down; ++i) down = NextEvent(&e) && e.what == mouseDown;
+  ASSERT_TRUE(down);
   EXPECT_EQ(EventWindow(e), window_);
   EXPECT_EQ(TEGetSelStart(te_), 0) << "the field has not seen the click";
   TEClick(Point{60, 14}, false, te_);
