@@ -49,6 +49,11 @@ HCURSOR LoadProgramCursor(HINSTANCE, LPCSTR name) {
   return c;
 }
 
+// Installed when the program starts, and again by the toolbox's start-up.
+struct InstallCursorLoader {
+  InstallCursorLoader() { user::SetCursorResourceLoader(LoadProgramCursor); }
+} gInstallCursorLoader;
+
 }  // namespace
 
 void InstallProgramCursorLoader() { user::SetCursorResourceLoader(LoadProgramCursor); }
