@@ -591,7 +591,8 @@ LRESULT DialogMessageHook(int code, WPARAM wParam, LPARAM lParam) {
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
-  if (handled && item >= 0 && !gClickAnswered && dialog)
+  // -1 is the preset "no item"; -2, the close box, is an item like the others.
+  if (handled && item != -1 && !gClickAnswered && dialog)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(static_cast<std::uint16_t>(item)),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));
   return handled ? 1 : 0;
