@@ -23,8 +23,8 @@ struct Seen {
   bool hookInstalled = false;
   int updates = 0;
   int closeClicks = 0;
-  win32::HWND focusAfterInner = nullptr;
-  win32::HWND outer = nullptr;
+  bool focusInOuter = false;
+  bool innerRan = false;
 };
 Seen gSeen;
 
@@ -40,8 +40,7 @@ win32::INT_PTR OuterProc(win32::HWND dialog, win32::UINT message, win32::WPARAM 
     case kOpenInner:
       win32::SetFocus(win32::GetDlgItem(dialog, 3));
       RunDialog(kInner);
-      gSeen.focusAfterInner = win32::GetFocus();
-      gSeen.outer = dialog;
+      gSeen.focusInOuter = win32::IsChild(dialog, win32::GetFocus()) != 0;
       EndDialogOnItem(dialog, ok);
       return win32::TRUE;
     case win32::WM_COMMAND: {
@@ -61,6 +60,7 @@ win32::INT_PTR OuterProc(win32::HWND dialog, win32::UINT message, win32::WPARAM 
 
 win32::INT_PTR InnerProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
   if (message == win32::WM_INITDIALOG) {
+    gSeen.innerRan = gDialogDepth == 1;
     PositionDialog(dialog);
     return win32::TRUE;
   }
@@ -166,8 +166,8 @@ TEST_F(DialogProcsTest, WhenTheInnerDialogEndsTheFocusComesBackToAnItemOfTheOute
     }
   });
   RunDialog(kOuter);
-  ASSERT_NE(gSeen.outer, nullptr);
-  EXPECT_TRUE(gSeen.focusAfterInner && win32::IsChild(gSeen.outer, gSeen.focusAfterInner));
+  EXPECT_TRUE(gSeen.innerRan);
+  EXPECT_TRUE(gSeen.focusInOuter);
   EXPECT_EQ(gDialogDepth, -1);
 }
 
