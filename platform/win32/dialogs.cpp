@@ -299,7 +299,6 @@ void RegisterDialogClass() {
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = WC_DIALOG;
   RegisterClassA(&wc);
-  Infos().clear();
 }
 
 HWND OwnerFor(HWND parent) {

@@ -75,15 +75,6 @@ Item* FindIn(HMENU h, UINT id, HMENU* holder, int* index, int depth) {
       if (Item* found = FindIn(it.sub, id, holder, index, depth + 1)) return found;
     }
   }
-  // A pop-up item addressed by its menu handle.
-  for (std::size_t i = 0; i < m->items.size(); ++i) {
-    Item& it = m->items[i];
-    if (it.sub && static_cast<UINT>(reinterpret_cast<UINT_PTR>(it.sub)) == id) {
-      if (holder) *holder = h;
-      if (index) *index = static_cast<int>(i);
-      return &it;
-    }
-  }
   return nullptr;
 }
 

@@ -13,7 +13,6 @@ namespace win32::menu {
 namespace {
 
 constexpr char kPopupClass[] = "#32768";
-constexpr WORD MNC_IGNORE = 0;
 constexpr WORD MNC_CLOSE = 1;
 constexpr WORD MNC_EXECUTE = 2;
 constexpr WORD MNC_SELECT = 3;
@@ -239,16 +238,13 @@ void LayoutPopup(Popup& p) {
   int x = border, height = 0;
   for (auto [a, b] : columns) {
     int label = 0, key = 0, other = 0;
-    bool anySub = false;
     for (std::size_t i = a; i < b; ++i) {
       label = std::max(label, ms[i].label);
       key = std::max(key, ms[i].key);
       other = std::max(other, ms[i].w);
-      anySub = anySub || m->items[i].sub;
     }
     int keyCol = p.checkW + label + (key ? 20 : 0);
     int width = std::max(keyCol + key + 20, other);
-    (void)anySub;
     int yy = border;
     for (std::size_t i = a; i < b; ++i) {
       p.rects[i] = RECT{x, yy, x + width, yy + ms[i].h};
@@ -756,7 +752,6 @@ class Tracker {
         MessageBeep(0);
         return;
       }
-      (void)MNC_IGNORE;
     }
     if (stack.empty()) {
       SelectBar(found, true, true);

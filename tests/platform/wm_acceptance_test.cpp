@@ -221,6 +221,64 @@ TEST_F(TwoChildren, DraggedWindowMovesAndItsOldAreaIsRepainted) {
   EXPECT_FALSE(GetUpdateRect(frame, &pending, FALSE));
   EXPECT_FALSE(GetUpdateRect(upper, &pending, FALSE));
   EXPECT_FALSE(GetUpdateRect(lower, &pending, FALSE));
+  if (!GdiDraws()) return;
+  auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  EXPECT_EQ(host::headless::Pixel(before.left + 2, before.top + 2), rgb(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(host::headless::Pixel(after.left + 100, after.top + 6), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+}
+
+TEST_F(TwoChildren, AMovedWindowTakesItsPixelsAlong) {
+  if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
+  SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  host::headless::RunUntilIdle();
+  HDC dc = GetDC(lower);
+  RECT mark{10, 10, 30, 30};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &mark, red);
+  DeleteObject(red);
+  ReleaseDC(lower, dc);
+  Settle();
+  SetWindowPos(lower, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  host::headless::RunUntilIdle();
+  EXPECT_TRUE(PaintsOf(lower).empty());  // nothing of it needed painting: its pixels moved
+  POINT p{20, 20};
+  ClientToScreen(lower, &p);
+  EXPECT_EQ(host::headless::Pixel(p.x, p.y), 0xFF0000u);
+  // Without copying, the window paints itself anew (and the mark is gone).
+  SetWindowPos(lower, nullptr, 300, 250, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+  host::headless::RunUntilIdle();
+  EXPECT_EQ(PaintsOf(lower).size(), 1u);
+  p = POINT{20, 20};
+  ClientToScreen(lower, &p);
+  EXPECT_NE(host::headless::Pixel(p.x, p.y), 0xFF0000u);
+}
+
+}  // namespace
+}  // namespace wmtest
+
+namespace wmtest {
+namespace {
+
+TEST_F(TwoChildren, ScreenshotForAPersonToLookAt) {
+  if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
+  HWND bars = Child(frame, 420, 330, 300, 180, kChildStyle | WS_HSCROLL | WS_VSCROLL, "Scroll bars");
+  SetScrollRange(bars, SB_VERT, 0, 10, FALSE);
+  SetScrollPos(bars, SB_VERT, 3, FALSE);
+  SetScrollRange(bars, SB_HORZ, 0, 10, FALSE);
+  FlashWindow(upper, TRUE);  // drawn as the active document
+  ShowWindow(Child(frame, 0, 0, 200, 100, kChildStyle, "Minimised"), SW_MINIMIZE);
+  HWND tool = CreateWindowExA(WS_EX_TOOLWINDOW, kClass, "Palette", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 600,
+                              60, 150, 120, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(tool, nullptr);
+  host::headless::RunUntilIdle();
+  EXPECT_TRUE(host::headless::SavePng("window_manager.png"));
+  // The frame's caption shows the active colour; a document caption the inactive one.
+  auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)); };
+  RECT r;
+  GetWindowRect(lower, &r);
+  EXPECT_EQ(host::headless::Pixel(r.left + 100, r.top + 6), rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+  GetWindowRect(upper, &r);
+  EXPECT_EQ(host::headless::Pixel(r.right - 100, r.top + 6), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
 }
 
 }  // namespace

@@ -195,6 +195,47 @@ TEST_F(Paint, ScrollingMovesPendingUpdatesAndReportsTheUncoveredStrip) {
   ScrollWindow(c, 40, 0, nullptr, nullptr);
   ASSERT_TRUE(GetUpdateRect(c, &pending, FALSE));
   EXPECT_TRUE(Same(pending, R(0, 0, 60, 100))) << Str(pending);
+  if (!GdiDraws()) return;
+  host::headless::RunUntilIdle();
+  HDC dc = GetDC(c);
+  RECT mark{100, 50, 110, 60};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &mark, red);
+  DeleteObject(red);
+  ReleaseDC(c, dc);
+  ScrollWindowEx(c, -50, -20, nullptr, nullptr, nullptr, nullptr, 0);
+  POINT moved{55, 35}, old{105, 55};
+  ClientToScreen(c, &moved);
+  ClientToScreen(c, &old);
+  EXPECT_EQ(host::headless::Pixel(moved.x, moved.y), 0xFF0000u);
+  EXPECT_NE(host::headless::Pixel(old.x, old.y), 0xFF0000u);
+}
+
+TEST_F(Paint, UpdateRegionsAsRegionHandles) {
+  if (!GdiDraws()) GTEST_SKIP() << "region handles need the GDI";
+  HWND frame = Frame();
+  HWND c = Child(frame, 10, 10, 200, 200, WS_CHILD | WS_VISIBLE);
+  Settle();
+  HRGN a = CreateRectRgn(0, 0, 10, 10);
+  HRGN b = CreateRectRgn(50, 50, 60, 70);
+  CombineRgn(a, a, b, RGN_OR);
+  InvalidateRgn(c, a, FALSE);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(c, got, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(EqualRgn(got, a));
+  RECT rects[4];
+  EXPECT_EQ(GetRegionRects(got, rects, 4), 2);
+  ValidateRgn(c, b);
+  EXPECT_EQ(GetUpdateRgn(c, got, FALSE), SIMPLEREGION);
+  RECT box;
+  GetRgnBox(got, &box);
+  EXPECT_TRUE(Same(box, R(0, 0, 10, 10)));
+  // ScrollWindowEx hands back what it uncovered as a region too.
+  ValidateRect(c, nullptr);
+  EXPECT_EQ(ScrollWindowEx(c, 0, 20, nullptr, nullptr, got, nullptr, 0), SIMPLEREGION);
+  GetRgnBox(got, &box);
+  EXPECT_TRUE(Same(box, R(0, 0, 200, 20)));
+  for (HRGN r : {a, b, got}) DeleteObject(r);
 }
 
 TEST_F(Paint, OwnContextsKeepTheirStateAndCommonOnesAreFresh) {

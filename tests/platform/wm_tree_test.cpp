@@ -135,6 +135,14 @@ TEST_F(Tree, ZOrderFollowsSetWindowPosAndOwnedWindowsStayAbove) {
   gAnswer = nullptr;
   EXPECT_EQ(order(), (std::vector<HWND>{b, a, c}));
 
+  // Showing, maximising and restoring a child keep its place among its siblings.
+  ShowWindow(c, SW_HIDE);
+  ShowWindow(c, SW_SHOW);
+  ShowWindow(c, SW_MAXIMIZE);
+  ShowWindow(c, SW_RESTORE);
+  EXPECT_EQ(order(), (std::vector<HWND>{b, a, c}));
+  EXPECT_EQ(GetActiveWindow(), frame);
+
   HWND dialog = CreateWindowExA(0, kClass, "Dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 200, 100, frame,
                                 nullptr, nullptr, nullptr);
   EXPECT_EQ(GetTopWindow(nullptr), dialog);
@@ -226,6 +234,8 @@ TEST_F(Tree, GeometryAndPointMapping) {
   EXPECT_EQ(ChildWindowFromPointEx(frame, local, CWP_SKIPINVISIBLE), frame);
   EXPECT_EQ(ChildWindowFromPoint(frame, POINT{-500, -500}), nullptr);
   EXPECT_EQ(WindowFromPoint(POINT{-5, -5}), nullptr);
+  DestroyWindow(frame);
+  EXPECT_EQ(WindowFromPoint(POINT{5, 5}), GetDesktopWindow());
 }
 
 WNDPROC gOriginal = nullptr;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "platform/win32/clipboard.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/gdi_internal.h"
 #include "platform/win32/user_internal.h"
@@ -325,6 +326,21 @@ class SdlHost : public user::Host {
   }
 };
 
+// The desktop's clipboard for the program's text.
+struct SdlClipboard : user::ClipboardHost {
+  void SetText(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+  bool GetText(std::string* utf8) override {
+    if (!SDL_HasClipboardText()) return false;
+    char* text = SDL_GetClipboardText();
+    if (!text) return false;
+    *utf8 = text;
+    SDL_free(text);
+    return true;
+  }
+};
+
+SdlClipboard gClipboard;
+
 SdlHost*& Current() {
   static SdlHost* host = nullptr;
   return host;
@@ -353,6 +369,7 @@ bool Start(const char* title, int width, int height) {
   }
   Current() = host;
   user::SetHost(host);
+  user::SetClipboardHost(&gClipboard);
   int w = width, h = height;
   SDL_GetWindowSize(host->window, &w, &h);
   host->MakeTexture(w, h);
@@ -369,6 +386,7 @@ void Stop() {
   if (!host) return;
   user::Reset();
   user::SetHost(nullptr);
+  user::SetClipboardHost(nullptr);
   SDL_StopTextInput();
   delete host;
   Current() = nullptr;

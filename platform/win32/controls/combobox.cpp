@@ -387,6 +387,10 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetStateOf(hwnd, st);
       st->itemHeight = FontHeight(hwnd, nullptr);
       st->fieldHeight = st->itemHeight + 6;
+      // Scroll-bar styles are meant for the dropped list, not for the field.
+      DWORD style = StyleOf(hwnd);
+      if (style & (WS_VSCROLL | WS_HSCROLL))
+        SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style & ~static_cast<DWORD>(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProcA(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:

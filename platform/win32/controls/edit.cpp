@@ -187,7 +187,7 @@ int AlignOffset(HWND hwnd, const EditState& s, int line) {
   int room = s.fmt.right - s.fmt.left;
   int w = LineWidth(hwnd, s, line);
   if (style & ES_CENTER) return std::max(0, (room - w) / 2);
-  return std::max(0, room - w);
+  return std::max(0, room - w - 1);  // the caret after the last character stays inside
 }
 
 int LineHeight(const EditState& s) { return std::max(1, s.widths->height); }

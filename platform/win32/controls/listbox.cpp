@@ -137,6 +137,19 @@ int ItemHeightFromFont(HWND hwnd, HFONT font) {
   return h;
 }
 
+// Without LBS_NOINTEGRALHEIGHT the list shrinks to show whole rows only.
+void FitToRows(HWND hwnd, const ListBoxState& s) {
+  if (StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) return;
+  RECT client, window;
+  GetClientRect(hwnd, &client);
+  GetWindowRect(hwnd, &window);
+  int h = std::max(1, s.itemHeight);
+  int extra = client.bottom % h;
+  if (extra == 0 || client.bottom < h) return;
+  SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - extra,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int Insert(HWND hwnd, ListBoxState& s, int index, const std::string& text, bool sorted) {
   if (sorted) {
     index = 0;
@@ -288,6 +301,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Mode mode = ModeOf(hwnd);
   switch (msg) {
     case WM_CREATE:
+      FitToRows(hwnd, s);
       UpdateScroll(hwnd, s);
       return 0;
     case WM_PAINT: {
@@ -315,6 +329,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT:
       s.font = reinterpret_cast<HFONT>(wParam);
       if (!s.heightSet) s.itemHeight = ItemHeightFromFont(hwnd, s.font);
+      FitToRows(hwnd, s);
       UpdateScroll(hwnd, s);
       if (lParam) Redraw(hwnd, s);
       return 0;

@@ -56,6 +56,11 @@ HCURSOR SystemCursor(int id) {
   return nullptr;
 }
 
+void ResetCursors() {
+  gCurrent = nullptr;
+  gShowCount = 0;
+}
+
 void SetHostCursor() { CurrentHost().SetCursor(gCurrent, gShowCount >= 0); }
 
 HCURSOR CreateCursorFromPixels(int width, int height, POINT hotspot, const std::uint32_t* pixels) {

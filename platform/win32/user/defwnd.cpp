@@ -26,6 +26,7 @@ LRESULT SetCursorFor(Window* w, WPARAM wParam, LPARAM lParam) {
   UINT mouse = HIWORD(static_cast<DWORD_PTR>(lParam));
   switch (hit) {
     case HTERROR:
+      SetCursor(SystemCursor(32512));
       if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) {
         MessageBeep(0);
         // A click on a window disabled by a modal pop-up brings the pop-up forward.

@@ -415,7 +415,10 @@ bool TakeInput(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
   for (;;) {
     for (std::size_t i = checked; i < in.converted.size(); ++i) {
       MSG& m = in.converted[i];
-      if (m.hwnd && !W(m.hwnd)) continue;
+      if (m.hwnd && !W(m.hwnd)) {
+        in.converted.erase(in.converted.begin() + static_cast<std::ptrdiff_t>(i--));  // its window is gone
+        continue;
+      }
       if (!HwndMatches(filter, m.hwnd) || m.message < min || m.message > max) continue;
       *msg = m;
       if (remove) {

@@ -234,5 +234,6 @@ void SetHostCursor();
 
 // Cursors.
 HCURSOR SystemCursor(int id);
+void ResetCursors();
 
 }  // namespace win32::user

@@ -381,7 +381,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-  Window* w = hwnd ? W(hwnd) : Desktop();
+  // No window: everything on the screen is drawn anew.
+  if (!hwnd) return RedrawWindow(nullptr, rect, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | (erase ? RDW_ERASE : 0));
+  Window* w = W(hwnd);
   if (!w) return FALSE;
   Region area(rect ? Offset(*rect, w->client.left, w->client.top) : w->client);
   InvalidateWindowRegion(w, area, erase != FALSE, false, 0);
@@ -389,7 +391,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
 }
 
 BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
-  Window* w = hwnd ? W(hwnd) : Desktop();
+  if (!hwnd) return RedrawWindow(nullptr, nullptr, region, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | (erase ? RDW_ERASE : 0));
+  Window* w = W(hwnd);
   if (!w) return FALSE;
   Region area = region ? FromHrgn(region) : Region(RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top});
   area.Offset(w->client.left, w->client.top);
@@ -500,7 +503,9 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     Region screenDest = moved;
     screenDest.Offset(o.x, o.y);
     HRGN rgn = ToHrgn(screenDest);
-    gdi::ScrollSurface(gdi::ScreenSurface(), Offset(screenDest.Box(), -dx, -dy), dx, dy, rgn);
+    RECT dest = screenDest.Box();
+    RECT span = (Region(dest) | Region(Offset(dest, -dx, -dy))).Box();
+    gdi::ScrollSurface(gdi::ScreenSurface(), span, dx, dy, rgn);
     if (rgn) DeleteObject(rgn);
   }
   Region invalid = Region(Intersect(area, clipRect)) - moved;

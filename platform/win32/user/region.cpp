@@ -86,6 +86,7 @@ Region& Region::operator&=(const Region& other) {
 
 Region& Region::operator-=(const Region& other) {
   if (Empty() || other.Empty()) return *this;
+  if (RectEmpty(Intersect(Box(), other.Box()))) return *this;
   return *this = Combine(*this, other, Op::Diff);
 }
 
@@ -105,12 +106,57 @@ Region Region::FromRects(const RECT* rects, int count) {
   return result;
 }
 
+void Region::AppendBand(LONG top, LONG bottom, const std::vector<LONG>& edges, BandState& st) {
+  // edges: left, right pairs of one band, sorted and not touching.
+  std::size_t n = edges.size() / 2;
+  bool merge = !rects_.empty() && st.bottom == top && st.count == n;
+  for (std::size_t k = 0; merge && k < n; ++k)
+    merge = rects_[st.start + k].left == edges[2 * k] && rects_[st.start + k].right == edges[2 * k + 1];
+  if (merge) {
+    for (std::size_t k = st.start; k < rects_.size(); ++k) rects_[k].bottom = bottom;
+  } else {
+    st.start = rects_.size();
+    st.count = n;
+    for (std::size_t k = 0; k < n; ++k) rects_.push_back(RECT{edges[2 * k], top, edges[2 * k + 1], bottom});
+  }
+  st.bottom = bottom;
+}
+
 Region Region::Combine(const Region& a, const Region& b, Op op) {
+  // Only the rows where the second region lies need a sweep when subtracting or intersecting;
+  // the first region's bands above and below it pass through (or drop out) whole.
+  const std::vector<RECT>& ra = a.rects_;
+  std::size_t first = 0, last = ra.size();
+  if (op != Op::Or) {
+    LONG lo = b.rects_.front().top, hi = b.rects_.back().bottom;
+    while (first < ra.size() && ra[first].bottom <= lo) ++first;
+    while (last > first && ra[last - 1].top >= hi) --last;
+  }
+  Region out;
+  out.rects_.reserve(ra.size() + b.rects_.size() + 8);
+  BandState st;
+  std::vector<LONG> edges;
+  auto copyBands = [&](std::size_t from, std::size_t to) {
+    std::size_t k = from;
+    while (k < to) {
+      std::size_t end = k;
+      edges.clear();
+      while (end < to && ra[end].top == ra[k].top) {
+        edges.push_back(ra[end].left);
+        edges.push_back(ra[end].right);
+        ++end;
+      }
+      out.AppendBand(ra[k].top, ra[k].bottom, edges, st);
+      k = end;
+    }
+  };
+  if (op == Op::Diff) copyBands(0, first);
+
   std::vector<LONG> ys;
-  ys.reserve((a.rects_.size() + b.rects_.size()) * 2);
-  for (const RECT& r : a.rects_) {
-    ys.push_back(r.top);
-    ys.push_back(r.bottom);
+  ys.reserve((last - first + b.rects_.size()) * 2);
+  for (std::size_t k = first; k < last; ++k) {
+    ys.push_back(ra[k].top);
+    ys.push_back(ra[k].bottom);
   }
   for (const RECT& r : b.rects_) {
     ys.push_back(r.top);
@@ -119,29 +165,32 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
-  Region out;
-  std::vector<Span> sa, sb, spans, previous;
+  std::vector<Span> sa, sb;
   std::vector<LONG> xs;
-  std::size_t ia = 0, ib = 0;
-  std::size_t previousStart = 0;  // index in out.rects_ of the last band emitted
-  LONG previousBottom = 0;
+  std::size_t ia = first, ib = 0;
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     LONG y0 = ys[i], y1 = ys[i + 1];
-    BandSpans(a.rects_, ia, y0, sa);
-    BandSpans(b.rects_, ib, y0, sb);
-    // Sweep the x edges of both span lists.
-    xs.clear();
-    for (const Span& s : sa) {
-      xs.push_back(s.left);
-      xs.push_back(s.right);
+    BandSpans(ra, ia, y0, sa);
+    if (ia >= last) sa.clear();
+    else {
+      // Spans of bands past the middle belong to the copied tail, not to this sweep.
+      std::size_t limit = 0;
+      for (std::size_t j = ia; j < last && ra[j].top <= y0; ++j) ++limit;
+      sa.resize(limit);
     }
-    for (const Span& s : sb) {
-      xs.push_back(s.left);
-      xs.push_back(s.right);
+    BandSpans(b.rects_, ib, y0, sb);
+    xs.clear();
+    for (const Span& sp : sa) {
+      xs.push_back(sp.left);
+      xs.push_back(sp.right);
+    }
+    for (const Span& sp : sb) {
+      xs.push_back(sp.left);
+      xs.push_back(sp.right);
     }
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-    spans.clear();
+    edges.clear();
     std::size_t ja = 0, jb = 0;
     for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
       LONG x0 = xs[k], x1 = xs[k + 1];
@@ -151,24 +200,16 @@ Region Region::Combine(const Region& a, const Region& b, Op op) {
       bool inB = jb < sb.size() && sb[jb].left <= x0;
       bool in = op == Op::Or ? (inA || inB) : op == Op::And ? (inA && inB) : (inA && !inB);
       if (!in) continue;
-      if (!spans.empty() && spans.back().right == x0)
-        spans.back().right = x1;
-      else
-        spans.push_back({x0, x1});
+      if (!edges.empty() && edges.back() == x0)
+        edges.back() = x1;
+      else {
+        edges.push_back(x0);
+        edges.push_back(x1);
+      }
     }
-    if (spans.empty()) continue;
-    bool merge = !out.rects_.empty() && previousBottom == y0 && previous.size() == spans.size();
-    for (std::size_t k = 0; merge && k < spans.size(); ++k)
-      merge = previous[k].left == spans[k].left && previous[k].right == spans[k].right;
-    if (merge) {
-      for (std::size_t k = previousStart; k < out.rects_.size(); ++k) out.rects_[k].bottom = y1;
-    } else {
-      previousStart = out.rects_.size();
-      for (const Span& s : spans) out.rects_.push_back(RECT{s.left, y0, s.right, y1});
-      previous = spans;
-    }
-    previousBottom = y1;
+    if (!edges.empty()) out.AppendBand(y0, y1, edges, st);
   }
+  if (op == Op::Diff) copyBands(last, ra.size());
   return out;
 }
 

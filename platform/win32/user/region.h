@@ -43,7 +43,13 @@ class Region {
 
  private:
   enum class Op { Or, And, Diff };
+  struct BandState {
+    std::size_t start = 0;  // first rectangle of the last band
+    std::size_t count = 0;
+    LONG bottom = 0;
+  };
   static Region Combine(const Region& a, const Region& b, Op op);
+  void AppendBand(LONG top, LONG bottom, const std::vector<LONG>& edges, BandState& state);
   std::vector<RECT> rects_;
 };
 

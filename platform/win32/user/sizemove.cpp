@@ -27,6 +27,11 @@ void MoveSizeLoop(Window* w, WPARAM command, POINT start) {
     if (!(w = W(h))) return;
   }
   RECT limit = w->parent->isDesktop ? RECT{0, 0, S().screenWidth, S().screenHeight} : ClientScreenRect(w->parent);
+  // A minimised window is asked for the icon it is dragged as.
+  if (moving && (w->style & WS_MINIMIZE)) {
+    Send(w, WM_QUERYDRAGICON, 0, 0);
+    if (!(w = W(h))) return;
+  }
   Send(w, WM_ENTERSIZEMOVE, 0, 0);
   if (!(w = W(h))) return;
   SetCapture(h);

@@ -392,6 +392,7 @@ void Reset() {
   ResetHooks();
   ResetInput();
   ResetPaint();
+  ResetCursors();
   while (!s.classes.empty()) {
     WindowClass* c = s.classes.back().get();
     c->windows = 0;
@@ -633,7 +634,7 @@ HWND GetParent(HWND hwnd) {
   Window* w = W(hwnd);
   if (!w || w->isDesktop) return nullptr;
   if (w->style & WS_CHILD) return w->parent && !w->parent->isDesktop ? w->parent->handle : nullptr;
-  return H(w->owner);
+  return (w->style & WS_POPUP) ? H(w->owner) : nullptr;
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {
@@ -912,8 +913,8 @@ int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
 }
 
 HWND WindowFromPoint(POINT point) {
-  HWND h = DeepestAt(Desktop(), point, true, true, nullptr);
-  return h ? h : nullptr;
+  if (HWND h = DeepestAt(Desktop(), point, true, true, nullptr)) return h;
+  return Contains(Desktop()->rect, point) ? Desktop()->handle : nullptr;
 }
 
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags) {

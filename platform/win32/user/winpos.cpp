@@ -160,9 +160,11 @@ void SetWindowPosInternal(Window* w, HWND insertAfter, int x, int y, int cx, int
       keep &= newVis;
       valid = keep;
       if ((dx || dy) && !valid.Empty()) {
-        RECT source = Offset(valid.Box(), -dx, -dy);
+        // The area spans source and destination; only the valid destination is written.
+        RECT dest = valid.Box();
+        RECT area = (Region(dest) | Region(Offset(dest, -dx, -dy))).Box();
         HRGN clip = ToHrgn(valid);
-        gdi::ScrollSurface(gdi::ScreenSurface(), source, dx, dy, clip);
+        gdi::ScrollSurface(gdi::ScreenSurface(), area, dx, dy, clip);
         if (clip) DeleteObject(clip);
       }
     }
@@ -293,7 +295,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     Send(w, WM_SHOWWINDOW, TRUE, 0);
     if (!(w = W(hwnd))) return wasVisible;
   }
-  bool activate = !(cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_MINIMIZE);
+  // Child windows are never activated and keep their place among their siblings (a dialog's
+  // tab order is its z-order).
+  bool child = (w->style & WS_CHILD) != 0;
+  bool activate = !child && !(cmd == SW_SHOWNA || cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWMINNOACTIVE || cmd == SW_MINIMIZE);
   UINT flags = SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE | SWP_NOZORDER);
   if (isFrame && (minimize || maximize || restore)) {
     // The frame keeps filling the screen; the host's desktop window takes the state.
@@ -343,17 +348,16 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       MinMaxInfo(w, &mmi);
       if (!(w = W(hwnd))) return wasVisible;
       SetWindowPosInternal(w, HWND_TOP, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
-                           (flags & ~SWP_NOZORDER) | SWP_FRAMECHANGED);
+                           flags | SWP_FRAMECHANGED);
     } else {
-      SetWindowPosInternal(w, HWND_TOP, 0, 0, 0, 0, (flags & ~SWP_NOZORDER) | SWP_NOMOVE | SWP_NOSIZE);
+      SetWindowPosInternal(w, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);
     }
     return wasVisible;
   }
   if (restore) {
     RECT r = w->hasNormalRect ? w->normalRect : w->rect;
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    SetWindowPosInternal(w, activate ? HWND_TOP : nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                         (activate ? flags & ~SWP_NOZORDER : flags) | SWP_FRAMECHANGED);
+    SetWindowPosInternal(w, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, flags | SWP_FRAMECHANGED);
     return wasVisible;
   }
   SetWindowPosInternal(w, HWND_TOP, 0, 0, 0, 0, flags | SWP_NOMOVE | SWP_NOSIZE);

@@ -103,6 +103,8 @@ class SdlHost : public ::testing::Test {
     setenv("DISPLAY", server_->Display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);  // no GL on the private server
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
   }
   static void TearDownTestSuite() {
     SDL_Quit();
