@@ -3,13 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "platform/host/headless.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/pixels.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
+#include "toolbox/windows.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ constexpr int kSize = 512;
 struct World {
   World(int depth, int width, int height) {
     Rect bounds{0, 0, width, height};
-    NewGWorld(&w, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, 0);
+    if (NewGWorld(&w, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, 0) != 0) std::abort();
     CGrafPtr saved;
     GetGWorld(&saved, nullptr);
     SetGWorld(w, nullptr);
@@ -36,8 +39,12 @@ struct World {
   GWorldPtr w = nullptr;
 };
 
+// Worlds are windows: the layer runs on a headless screen.
 struct Started {
-  Started() { InitGraf(nullptr); }
+  Started() {
+    host::headless::Start();
+    InitToolbox(nullptr);
+  }
 };
 const Started started;
 

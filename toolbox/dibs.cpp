@@ -620,7 +620,8 @@ int DrawDIB(win32::HDC dc, const Rect* dest, HGLOBAL dib, const Rect* source, wi
   int rows = win32::StretchDIBits(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top,
                                   source->left, ySrc, source->right - source->left, srcHeight, DIBPixelPtr(h),
                                   reinterpret_cast<const BITMAPINFO*>(h), win32::DIB_RGB_COLORS, rop);
-  if (previous) win32::SelectPalette(dc, previous, win32::TRUE);
+  // Back to the previous palette, in the foreground only when it is the front window's.
+  if (previous) win32::SelectPalette(dc, previous, IsNotFrontWindowPalette(previous));
   return rows;
 }
 

@@ -359,6 +359,8 @@ Ptr GetPixBaseAddr(PixMapHandle map, GWorldPtr world) {
   return copy;
 }
 
+// The whole row length: callers never mask it to 13 bits, or rows of worlds 2048 pixels
+// wide and wider would come out short.
 std::int32_t GetPixRowBytes(PixMapHandle map) {
   if (!map) return 0;
   win32::DIBSECTION ds{};

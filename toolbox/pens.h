@@ -108,7 +108,8 @@ void SaveCurrentFont();
 void RestoreSavedFont();
 
 // Cursor: shown and kept in the frame window's record, where the frame's cursor
-// handling finds it; a null cursor changes nothing.
+// handling finds it; a null cursor changes nothing. Call it as ::SetCursor: argument-
+// dependent lookup also finds the platform's SetCursor, which takes the same handle.
 void SetCursor(win32::HCURSOR cursor);
 // Non-zero shows the cursor, zero hides it; calls do not nest.
 void SetCursorVisible(std::int32_t visible);

@@ -47,10 +47,15 @@ WorldInfo Describe(GWorldPtr world) {
 
 int BytesPerPixel(int depth) { return depth <= 8 ? 1 : depth <= 16 ? 2 : depth <= 24 ? 3 : 4; }
 
-std::uint16_t Load16(const Byte* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+// Pixels are little-endian, as the platform's are.
+std::uint16_t Load16(const Byte* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
 void Store16(Byte* p, std::uint32_t v) {
-  p[0] = static_cast<Byte>(v);
-  p[1] = static_cast<Byte>(v >> 8);
+  auto w = static_cast<std::uint16_t>(v);
+  std::memcpy(p, &w, 2);
 }
 
 // Blue and red fields of a 16-bit pixel swapped, bit 15 cleared.

@@ -10,11 +10,13 @@
 #include "toolbox/quickdraw.h"
 
 // A port's window record with its pen state and drawing-object state, pinned while
-// the object lives. Every member is null when the port has no record.
+// the object lives. Every member is null when the window has no port record.
 class PortLock {
  public:
   explicit PortLock(WindowPtr port) : port_(port) {
-    data = port ? LockWindowData(port) : nullptr;
+    // Controls, fields and lists keep smaller records: only the kind may be read there.
+    std::int32_t kind = port ? GetWindowKind(port) : -1;
+    data = kind >= 0 && kind < kFirstChildKind ? LockWindowData(port) : nullptr;
     if (!data) return;
     if (data->penBlock) pen = static_cast<PenState*>(win32::GlobalLock(data->penBlock));
     if (data->gdiBlock) gdi = static_cast<PortGdiState*>(win32::GlobalLock(data->gdiBlock));

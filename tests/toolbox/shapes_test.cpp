@@ -7,6 +7,7 @@
 #include "tests/toolbox/qd_fixture.h"
 #include "toolbox/pictures.h"
 #include "toolbox/regions.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 
 using namespace qdtest;
@@ -410,4 +411,32 @@ TEST_F(QuickDrawPictures, BitmapPicturesScaleIntoTheRectangle) {
   DrawPicture(nullptr, &dest);
   EXPECT_EQ(GetPictureFrame(nullptr).right, 0);
   win32::DeleteObject(bitmap);
+}
+
+TEST_F(QuickDrawPictures, PicturesFromTheResourcesDrawIntoARectangle) {
+  // Picture 200 of the test resources: a 3 x 2 bitmap, red green red over green.
+  PicHandle picture = GetPicture(200);
+  ASSERT_NE(picture, nullptr);
+  Rect frame = GetPictureFrame(picture);
+  EXPECT_EQ(frame.right, 3);
+  EXPECT_EQ(frame.bottom, 2);
+  Rect dest = R(10, 10, 16, 14);
+  DrawPicture(picture, &dest);
+  EXPECT_EQ(PixelAt(10, 10), 0xFF0000u);
+  EXPECT_EQ(PixelAt(12, 11), 0x00FF00u);
+  EXPECT_EQ(PixelAt(15, 11), 0xFF0000u);
+  EXPECT_EQ(PixelAt(10, 12), 0x00FF00u);
+  EXPECT_EQ(PixelAt(16, 10), kWhite);
+  KillPicture(picture);
+  // Picture 201: a metafile with a rectangle, played into its own frame's size.
+  PicHandle metafile = GetPicture(201);
+  ASSERT_NE(metafile, nullptr);
+  EXPECT_EQ((*metafile)->kind, kPictureMetafile);
+  Rect all = R(0, 0, 64, 64);
+  EraseRect(&all);
+  Rect box = GetPictureFrame(metafile);
+  OffsetRect(&box, 2, 2);
+  DrawPicture(metafile, &box);
+  EXPECT_GT(CountIn(0, 0, 64, 64, kBlack), 0);
+  KillPicture(metafile);
 }
