@@ -99,7 +99,6 @@ TEST_F(ColorDialogTest, ACancelledDialogAnswersFalseAndTheColourGiven) {
 }
 
 TEST_F(ColorDialogTest, AConfirmedDialogAnswersTheEightBitColourShifted) {
-#if __has_include("platform/win32/colordlg.cpp")
   host::headless::SetIdleHandler([step = 0]() mutable {
     if (step++ > 0) return false;
     host::headless::PressKey(win32::VK_RETURN);
@@ -112,9 +111,6 @@ TEST_F(ColorDialogTest, AConfirmedDialogAnswersTheEightBitColourShifted) {
   EXPECT_EQ(out.red, 0x1300);
   EXPECT_EQ(out.green, 0);
   EXPECT_EQ(out.blue, 0);
-#else
-  GTEST_SKIP() << "needs ChooseColorA of the platform";
-#endif
 }
 
 }  // namespace

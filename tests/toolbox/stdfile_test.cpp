@@ -104,7 +104,6 @@ TEST_F(StandardFileTest, ACancelledOpenDialogAnswersNotGoodWithTheTextType) {
 }
 
 TEST_F(StandardFileTest, AScriptedOpenDialogAnswersTheFoldersNumberAndTheName) {
-#if __has_include("platform/win32/filedlg.cpp")
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("kelvq_sf_" + std::to_string(::getpid()));
   fs::create_directories(folder);
@@ -134,9 +133,6 @@ TEST_F(StandardFileTest, AScriptedOpenDialogAnswersTheFoldersNumberAndTheName) {
   if (expected.back() != '\\') expected += '\\';
   EXPECT_EQ(std::string(path), expected);
   fs::remove_all(folder);
-#else
-  GTEST_SKIP() << "needs GetOpenFileNameA of the platform";
-#endif
 }
 
 }  // namespace
