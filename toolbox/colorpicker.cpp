@@ -30,6 +30,7 @@ UINT_PTR ColorDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
     RecordTopDialogWindow(dialog);
     CenterOverFrame(dialog);
+    return TRUE;  // the dialog places the focus itself
   }
   return 0;
 }

@@ -204,6 +204,7 @@ UINT_PTR OpenDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
     RecordTopDialogWindow(dialog);
     CenterOverFrame(dialog);
+    return TRUE;  // the dialog places the focus itself
   }
   return 0;
 }
@@ -214,7 +215,7 @@ UINT_PTR SaveDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     RecordTopDialogWindow(dialog);
     CenterOverFrame(dialog);
     if (auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam)) fileNameOk = static_cast<UINT>(ofn->lCustData);
-    return 0;
+    return TRUE;
   }
   if (fileNameOk && message == fileNameOk) {
     auto* ofn = reinterpret_cast<const OPENFILENAMEA*>(lParam);

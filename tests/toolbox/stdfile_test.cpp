@@ -135,4 +135,35 @@ TEST_F(StandardFileTest, AScriptedOpenDialogAnswersTheFoldersNumberAndTheName) {
   fs::remove_all(folder);
 }
 
+TEST_F(StandardFileTest, OnWin32sAnInvalidSaveNameIsRefusedAndTheDialogStaysOpen) {
+  gPlatformKind = kPlatformWin32s;
+  bool stillOpen = false;
+  int beeps = host::headless::BeepCount();
+  host::headless::SetIdleHandler([&, step = 0]() mutable {
+    switch (step++) {
+      case 0:
+        host::headless::PressKey(win32::VK_RETURN);  // "longername.kvq": a base of 10
+        return true;
+      case 1:
+        // The warning is up over the dialog, which is still on the stack.
+        stillOpen = gDialogDepth == 0 && gDialogWindows[0] && win32::IsWindow(gDialogWindows[0]);
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      case 2:
+        host::headless::PressKey(win32::VK_ESCAPE);
+        return true;
+      default:
+        return false;
+    }
+  });
+  SFReply reply{};
+  const unsigned char prompt[] = "\x07Save as";
+  const unsigned char name[] = "\x0e" "longername.kvq";
+  SFPPutFile(Point{0, 0}, prompt, name, nullptr, &reply);
+  EXPECT_TRUE(stillOpen);
+  EXPECT_GT(host::headless::BeepCount(), beeps);
+  EXPECT_EQ(reply.good, 0);
+  EXPECT_EQ(reply.fType, 0u);
+}
+
 }  // namespace
