@@ -334,6 +334,30 @@ TEST_F(MenuTest, APopUpDismissedWithoutAChoiceAnswersZeroAndKeepsItsItems) {
   EXPECT_FALSE(win32::GetMenuState(list, 0, win32::MF_BYPOSITION) & win32::MF_OWNERDRAW);
 }
 
+TEST_F(MenuTest, APopUpChoiceAnswersTheMenuIdAndTheItem) {
+  MenuHandle heights = GetMenu(134);
+  InsertMenu(heights, -1);
+  AppendMenu(heights, P("one;two;three"));
+  host::headless::SetIdleHandler([step = 0]() mutable {
+    switch (step++) {
+      case 0:
+        host::headless::PressKey(win32::VK_DOWN);
+        host::headless::PressKey(win32::VK_DOWN);
+        return true;
+      case 1:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  std::int32_t chosen = PopUpMenuSelect(heights, 100, 120, 2);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(chosen >> 16, 134);
+  EXPECT_EQ(chosen & 0xFFFF, 2) << "two steps down from no highlight";
+  EXPECT_EQ(Text(heights, 2), "two");
+}
+
 TEST_F(MenuTest, MenuSelectAndMenuKeyAnswerNothing) {
   EXPECT_EQ(MenuSelect(Point{10, 10}), 0);
   EXPECT_EQ(MenuKey('N'), 0);
