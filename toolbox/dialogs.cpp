@@ -627,7 +627,8 @@ std::int16_t IsDialogEvent(const EventRecord* event) {
   HWND w = EventWindow(*event);
   if (event->what == platformEvt) w = event->platformMessage.hwnd;
   for (HWND candidate : {w, w ? GetParent(w) : nullptr}) {
-    if (!candidate) continue;
+    std::int32_t kind = candidate ? GetWindowKind(candidate) : -1;
+    if (kind < 0 || kind >= kFirstChildKind) continue;
     WindowData* d = LockWindowData(candidate);
     bool dialog = d && (d->flags & kWindowDataDialog) && d->kind < kFirstChildKind;
     if (d) UnlockWindowData(candidate);

@@ -11,6 +11,7 @@
 #include "platform/win32/restemplates.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
+#include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
@@ -950,16 +951,9 @@ void DrawItemMark(std::int16_t mark) {
   w::HDC dc = gCurrentPortDC;
   w::HBITMAP bitmap = GetMarkBitmap(mark);
   if (!port || !dc || !bitmap) return;
-  Point pen{0, 0};
-  if (WindowData* d = LockWindowData(port)) {
-    if (d->penBlock) {
-      if (auto* state = static_cast<PenState*>(w::GlobalLock(d->penBlock))) {
-        pen = state->pnLoc;
-        w::GlobalUnlock(d->penBlock);
-      }
-    }
-    UnlockWindowData(port);
-  }
+  PenState state{};
+  GetPenState(&state);
+  Point pen = state.pnLoc;
   w::TEXTMETRICA tm{};
   w::GetTextMetricsA(dc, &tm);
   w::LONG dims = w::GetMenuCheckMarkDimensions();

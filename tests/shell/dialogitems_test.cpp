@@ -101,6 +101,15 @@ TEST_F(DialogItemsTest, ItemKindsHandlesAndRectangles) {
     EXPECT_EQ(box.left, 1);
     EXPECT_EQ(box.top, 2);
     EXPECT_EQ(box.right, 31);
+    // Events of the dialog and of its items are dialog events; the frame's are not.
+    EventRecord e{};
+    e.what = mouseDown;
+    e.message = reinterpret_cast<std::intptr_t>(d);
+    EXPECT_TRUE(IsDialogEvent(&e));
+    e.message = reinterpret_cast<std::intptr_t>(win32::GetDlgItem(d, 8));
+    EXPECT_TRUE(IsDialogEvent(&e));
+    e.message = reinterpret_cast<std::intptr_t>(gFrameWindow);
+    EXPECT_FALSE(IsDialogEvent(&e));
     // A missing item leaves kind and box and gives no handle.
     kind = 77;
     GetDItem(d, 40, &kind, &h, &box);
