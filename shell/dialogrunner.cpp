@@ -1,5 +1,74 @@
 #include "shell/dialogrunner.h"
 
+#include <cstring>
+
+#include "platform/win32/resources.h"
+#include "toolbox/events.h"
+#include "toolbox/memory.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/windows.h"
+#include "ui/dialogkit.h"
+
+namespace {
+
+DialogDispatchHook gDispatchHook = nullptr;
+DialogUpdateHook gBeforeDialog = nullptr;
+DialogUpdateHook gAfterDialog = nullptr;
+std::int32_t gStoresFreed = 0;
+
+enum class PushResult { pushed, refused, full };
+
+bool ValidLevel(std::int16_t level) { return level >= 0 && level < kDialogLevels; }
+
+DialogValueStore* StoreOf(std::int16_t level) {
+  return ValidLevel(level) ? static_cast<DialogValueStore*>(gDialogLevels[level].valueStore) : nullptr;
+}
+
+PushResult Push(std::int32_t id) {
+  // Ten levels are the most the stack holds: a further dialog is refused.
+  if (gDialogDepth >= kDialogLevels - 1) {
+    win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), static_cast<win32::DWORD>(2 * gBeepLength));
+    return PushResult::full;
+  }
+  WindowPtr port = CurrentPort();
+  ++gDialogDepth;
+  if (!FindDialogTemplate(id)) {
+    --gDialogDepth;
+    return PushResult::refused;
+  }
+  DialogProcPtr dialogProc = nullptr;
+  DialogFilterProc filterProc = DefaultDialogFilter;
+  if (gDispatchHook) gDispatchHook(id, &dialogProc, &filterProc);
+  if (!dialogProc) {
+    --gDialogDepth;
+    return PushResult::refused;
+  }
+  DialogLevel& level = gDialogLevels[gDialogDepth];
+  level.dialogProc = dialogProc;
+  level.filterProc = filterProc;
+  level.dialogId = id;
+  level.savedPort = port;
+  level.savedCursor = gCursorKind;
+  level.defaultFilter = filterProc == DefaultDialogFilter ? 1 : 0;
+  level.valueStore = nullptr;
+  level.storeWanted = 0;
+  level.state = kDialogCreated;
+  gDialogWindows[gDialogDepth] = nullptr;
+  SetDialogOpening();
+  gCursorKind = -1;
+  SetCursorKind(0);
+  return PushResult::pushed;
+}
+
+}  // namespace
+
+namespace {
+bool gDialogScript = false;
+}  // namespace
+
+void SetDialogScript(bool on) { gDialogScript = on; }
+
 std::vector<std::int16_t>& RecordedDialogs() {
   static std::vector<std::int16_t> ids;
   return ids;
@@ -10,10 +79,173 @@ std::deque<std::int32_t>& ScriptedDialogResults() {
   return results;
 }
 
-std::int32_t RunDialog(std::int16_t dialogId) {
-  RecordedDialogs().push_back(dialogId);
-  if (ScriptedDialogResults().empty()) return -1;
-  std::int32_t result = ScriptedDialogResults().front();
-  ScriptedDialogResults().pop_front();
+std::int32_t RunDialog(std::int32_t id) {
+  if (gDialogScript) {
+    RecordedDialogs().push_back(static_cast<std::int16_t>(id));
+    std::int32_t result = -1;
+    if (!ScriptedDialogResults().empty()) {
+      result = ScriptedDialogResults().front();
+      ScriptedDialogResults().pop_front();
+    }
+    return result;
+  }
+  if (gBeforeDialog) gBeforeDialog();
+  std::int32_t result = 0;
+  switch (Push(id)) {
+    case PushResult::pushed: {
+      std::int16_t level = gDialogDepth;
+      DoDialogBox(gDialogLevels[level].savedPort);
+      result = gDialogLevels[level].result;
+      PopDialogLevel();
+      break;
+    }
+    case PushResult::full:
+      result = cancel;
+      break;
+    case PushResult::refused:
+      break;
+  }
+  if (gAfterDialog) gAfterDialog();
   return result;
+}
+
+void SetDialogDispatchHook(DialogDispatchHook hook) { gDispatchHook = hook; }
+
+void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after) {
+  gBeforeDialog = before;
+  gAfterDialog = after;
+}
+
+std::int16_t PushDialogLevel(std::int32_t id) { return Push(id) == PushResult::pushed ? 1 : 0; }
+
+std::int32_t DoDialogBox(WindowPtr parent) {
+  if (!ValidLevel(gDialogDepth)) return 0;
+  DialogLevel& level = gDialogLevels[gDialogDepth];
+  win32::WORD name = level.dialogId == 0 ? 65001 : MapResourceId(static_cast<std::int16_t>(level.dialogId));
+  win32::DialogBoxParamA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(name), parent, level.dialogProc,
+                         static_cast<win32::LPARAM>(level.dialogId));
+  return level.result;
+}
+
+void PopDialogLevel() {
+  if (!ValidLevel(gDialogDepth)) return;
+  DialogLevel& level = gDialogLevels[gDialogDepth];
+  // A store the dialog did not release is released here, once.
+  FreeDialogValueStore(gDialogDepth);
+  SetCursorKind(level.savedCursor);
+  if (level.savedPort && win32::IsWindow(level.savedPort)) SetPort(level.savedPort);
+  gDialogWindows[gDialogDepth] = nullptr;
+  --gDialogDepth;
+  if (gDialogDepth < 0) RemoveDialogHook();
+}
+
+std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item) {
+  if (item == 0) {
+    win32::HWND focus = win32::GetFocus();
+    if (!focus || !win32::IsChild(dialog, focus)) FocusDefaultItem(dialog);
+    return item;
+  }
+  if (item != ok && item != cancel && item != -2) return item;
+  ClearDialogOpening();
+  std::int16_t level = GetDialogLevel(dialog);
+  if (level < 0) level = gDialogDepth;
+  if (ValidLevel(level)) {
+    gDialogLevels[level].state = kDialogEnding;
+    FreeDialogValueStore(level);
+  }
+  if (item == -2) item = cancel;
+  RecordDialogClose(dialog);
+  win32::EndDialog(dialog, item);
+  return item;
+}
+
+void SetDialogResult(std::int16_t level, std::int32_t value) {
+  if (ValidLevel(level)) gDialogLevels[level].result = value;
+}
+
+std::int16_t InitDialogValueStore(std::int16_t level, std::int32_t wanted) {
+  if (!ValidLevel(level)) return -1;
+  DialogLevel& l = gDialogLevels[level];
+  if (wanted) {
+    FreeDialogValueStore(level);
+    auto* store = reinterpret_cast<DialogValueStore*>(NewPtr(sizeof(DialogValueStore)));
+    if (!store || MemError() != noErr) {
+      if (store) DisposePtr(reinterpret_cast<Ptr>(store));
+      return -1;
+    }
+    store->count = 0;
+    store->used = 0;
+    l.valueStore = store;
+  } else {
+    l.valueStore = nullptr;
+  }
+  l.storeWanted = wanted;
+  return 0;
+}
+
+void FreeDialogValueStore(std::int16_t level) {
+  if (!ValidLevel(level) || !gDialogLevels[level].valueStore) return;
+  DisposePtr(static_cast<Ptr>(gDialogLevels[level].valueStore));
+  gDialogLevels[level].valueStore = nullptr;
+  ++gStoresFreed;
+}
+
+std::int32_t DialogStoresFreed() { return gStoresFreed; }
+
+std::int16_t GetDialogValue(std::int16_t level, std::int16_t slot, void* destination) {
+  DialogValueStore* store = StoreOf(level);
+  if (!store || slot <= 0 || slot > store->count || !destination) return 1;
+  const auto& s = store->slots[slot - 1];
+  std::memcpy(destination, store->data + s.offset, static_cast<std::size_t>(s.size));
+  return 0;
+}
+
+std::int16_t GetDialogValuePtr(std::int16_t level, std::int16_t slot, void** destination) {
+  DialogValueStore* store = StoreOf(level);
+  if (!store || slot <= 0 || slot > store->count || !destination) return 1;
+  *destination = store->data + store->slots[slot - 1].offset;
+  return 0;
+}
+
+std::int16_t SetDialogValue(std::int16_t level, std::int16_t slot, std::int16_t size, const void* source) {
+  DialogValueStore* store = StoreOf(level);
+  if (!store || slot <= 0) return 1;
+  if (slot <= store->count) {
+    // A slot keeps the size it was created with.
+    const auto& s = store->slots[slot - 1];
+    if (source) std::memcpy(store->data + s.offset, source, static_cast<std::size_t>(s.size));
+    return 0;
+  }
+  if (slot != store->count + 1 || store->count >= kDialogStoreSlots) return 3;
+  if (size < 0 || size + store->used > kDialogStoreData) return 4;
+  auto& s = store->slots[slot - 1];
+  s.size = size;
+  s.offset = store->used;
+  store->used = static_cast<std::int16_t>(store->used + size);
+  if (source) std::memcpy(store->data + s.offset, source, static_cast<std::size_t>(size));
+  else std::memset(store->data + s.offset, 0, static_cast<std::size_t>(size));
+  ++store->count;
+  return 0;
+}
+
+std::int16_t FindDialogLevel(WindowPtr window) {
+  for (std::int16_t level = 0; level <= gDialogDepth && level < kDialogLevels; ++level)
+    if (gDialogWindows[level] == window) return level;
+  return 0;
+}
+
+std::int16_t DeliverDialogUpdate(WindowPtr window) {
+  std::int16_t delivered = 0;
+  std::int32_t refCon = GetWRefCon(window);
+  for (std::int16_t level = 0; level <= gDialogDepth && level < kDialogLevels; ++level) {
+    WindowPtr dialog = gDialogWindows[level];
+    if (!dialog || !gDialogLevels[level].filterProc || GetWRefCon(dialog) != refCon) continue;
+    EventRecord event{};
+    event.what = updateEvt;
+    event.message = reinterpret_cast<std::intptr_t>(window);
+    std::int16_t item = -1;
+    gDialogLevels[level].filterProc(dialog, &event, &item);
+    delivered = 1;
+  }
+  return delivered;
 }

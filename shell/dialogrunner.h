@@ -1,14 +1,68 @@
-// Modal dialog runner, in its least form until the dialog runner lands: a
-// dialog is recorded with the ^0 to ^3 texts and answers the next scripted
-// result (-1, cancelled, when none is scripted).
+// The modal dialog runner: every dialog of the program runs through RunDialog on
+// the toolbox's ten-level dialog stack, with its procedures from the dispatch hook,
+// the port and cursor saved around it, and an optional value store per level in
+// which the dialog procedure keeps its working values between messages.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
-// The result the dialog ended with; 0 when it cannot run.
-std::int32_t RunDialog(std::int16_t dialogId);
+#include "toolbox/dialogs.h"
 
+// Gives the dialog procedure and the filter procedure of a dialog id; leaves the
+// dialog procedure empty for an id it does not serve.
+using DialogDispatchHook = void (*)(std::int32_t id, DialogProcPtr* dialogProc, DialogFilterProc* filterProc);
+using DialogUpdateHook = void (*)();
+
+// The value store of one level: slots created in order, never removed.
+constexpr int kDialogStoreSlots = 32;
+constexpr int kDialogStoreData = 16384;
+struct DialogValueStore {
+  std::int16_t count;
+  struct {
+    std::int16_t size;
+    std::int16_t offset;
+  } slots[kDialogStoreSlots];
+  std::uint8_t data[kDialogStoreData];
+  std::int16_t used;
+};
+static_assert(sizeof(DialogValueStore) == 16516);
+
+// The level's result; 0 when the dialog cannot run, 2 (Cancel) with a beep when ten
+// levels are already open.
+std::int32_t RunDialog(std::int32_t id);
+void SetDialogDispatchHook(DialogDispatchHook hook);
+void SetDialogUpdateHooks(DialogUpdateHook before, DialogUpdateHook after);
+// 1 pushed, 0 not.
+std::int16_t PushDialogLevel(std::int32_t id);
+std::int32_t DoDialogBox(WindowPtr parent);
+void PopDialogLevel();
+// Answers the item (-2, the close box, becomes 2).
+std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item);
+void SetDialogResult(std::int16_t level, std::int32_t value);
+// 0, or -1 when memory is short.
+std::int16_t InitDialogValueStore(std::int16_t level, std::int32_t wanted);
+// Frees the store once; a second call does nothing.
+void FreeDialogValueStore(std::int16_t level);
+// 0, or 1 (no store, slot 0, or a slot not in use).
+std::int16_t GetDialogValue(std::int16_t level, std::int16_t slot, void* destination);
+// Stores the address of the slot's data; 0 or 1.
+std::int16_t GetDialogValuePtr(std::int16_t level, std::int16_t slot, void** destination);
+// 0; 1 without a store or for slot 0; 3 for a slot out of order or beyond 32; 4 when
+// the data area is full.
+std::int16_t SetDialogValue(std::int16_t level, std::int16_t slot, std::int16_t size, const void* source);
+// Its level, 0 when not found.
+std::int16_t FindDialogLevel(WindowPtr window);
+// 1 when a filter procedure was given the update.
+std::int16_t DeliverDialogUpdate(WindowPtr window);
+
+// How many value stores have been freed, for tests of the one release.
+std::int32_t DialogStoresFreed();
+
+// Scripted dialogs for tests that run model code without a screen: while on, a dialog
+// is not shown; its id is recorded and it answers the next scripted result (-1,
+// cancelled, when none is left).
+void SetDialogScript(bool on);
 std::vector<std::int16_t>& RecordedDialogs();
 std::deque<std::int32_t>& ScriptedDialogResults();

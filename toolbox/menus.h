@@ -1,13 +1,32 @@
-// Menu Manager, in the least form the window and event managers need until it
-// lands: start-up and shutdown, the frame's installed menus, key equivalents, the
-// menu bar's blocked state and the pop-up items the frame window draws.
+// Menu Manager over the platform's native menus on the frame window, with the key
+// equivalents of each menu's accelerator resource. Every choice reaches the
+// application as a command id (menu id << 6 | item) posted to the frame window,
+// which the event layer turns into message 2050; MenuSelect and MenuKey answer 0.
+//
+// A menu never holds more than 63 items: command ids carry the item in 6 bits, so
+// AppendMenu stops there rather than give items ids of the next menu.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/win32/user.h"
+#include "platform/win32/userext.h"
+#include "toolbox/types.h"
+
+// A menu made from a menu resource: a native menu whose first pop-up is the menu
+// (its caption the title, its entries the items).
+using MenuHandle = win32::HMENU;
+
+constexpr std::int16_t kMaxMenuItems = 63;
+constexpr std::uint32_t kMenuTextKind = 0x4D454E55;  // 'MENU'
+
+// Marks.
+constexpr std::int16_t noMark = 0;
+constexpr std::int16_t checkMark = 18;
+constexpr std::int16_t diamondMark = 19;
+constexpr std::int16_t hollowDiamondMark = 215;
+constexpr std::int16_t hMenuCmd = 27;  // the command character of a hierarchical item
 
 void InitMenus();
 void ShutdownMenus();
@@ -15,9 +34,10 @@ void ShutdownMenus();
 void FreeInstalledMenus(void* installedMenus);
 // Turns a key equivalent into a menu command; true when it did.
 bool TranslateMenuKey(const win32::MSG* msg);
-// 1 usable; 0 or -1 blocked (0 beeps on a click).
+// 1 usable; 0 or -1 blocked (0 beeps on a click); title: the one to highlight (1-based).
 void SetMenuBarState(std::int16_t state, std::int16_t title);
 std::int16_t GetMenuBarState();
+void EnableMenuKeys(std::int16_t enabled);
 
 // One item of a pop-up menu that the frame window draws.
 struct PopUpDrawEntry {
@@ -25,32 +45,55 @@ struct PopUpDrawEntry {
   std::int32_t tabStop;
   char text[51];
 };
-// The mark of the item with that command: 19 the filled diamond, 215 the hollow one,
-// any other character the check mark.
+// The mark of the first item with that command id, as GetItemMark gives it.
 std::int16_t GetItemMarkByCommand(win32::UINT command);
-// The bitmap of a mark (white where unmarked), or null.
+// The bitmap of a mark: 19 the filled diamond, 215 the hollow one, any other the check mark.
 win32::HBITMAP GetMarkBitmap(std::int16_t mark);
 
-// Recorded stand-ins the model and undo tests read until the full manager lands.
+// Text conversion from the Macintosh character set; kind kMenuTextKind doubles
+// ampersands. The destination always ends in a zero.
+void ConvertMacText(char* destination, const char* source, int destinationSize, std::uint32_t kind);
+// Converts a zero-terminated string of at most 256 bytes in place (no kind).
+void ConvertMacTextInPlace(char* text);
 
-struct MenuRecord;
-using MenuHandle = MenuRecord*;
-
+MenuHandle GetMenu(std::int16_t menuId);
 MenuHandle GetMenuHandle(std::int16_t menuId);
-// Items are 1-based; texts are length-prefixed.
-void SetMenuItemText(MenuHandle menu, std::int16_t item, const unsigned char* text);
-// The text cut at its first tab.
-void GetMenuItemText(MenuHandle menu, std::int16_t item, unsigned char* text);
-// Item 0 stands for every item.
+// The id the menu was loaded with, 0 when it is not listed.
+std::int16_t GetMenuIDOfHandle(MenuHandle menu);
+void DisposeMenu(MenuHandle menu);
+void AppendMenu(MenuHandle menu, ConstStr255Param text);
+void InsertMenu(MenuHandle menu, std::int16_t beforeId);
+// 0 when no installed menu has that id.
+std::int16_t DeleteMenu(std::int16_t menuId);
+// (menu id << 16) | item, or 0 when nothing was chosen.
+std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t left, std::int16_t item);
+void CheckItem(MenuHandle menu, std::int16_t item, bool checked);
+void SetItemMark(MenuHandle menu, std::int16_t item, std::int16_t mark);
+void GetItemMark(MenuHandle menu, std::int16_t item, std::int16_t* mark);
+void SetItemCmd(MenuHandle menu, std::int16_t item, std::int16_t character);
 void EnableItem(MenuHandle menu, std::int16_t item);
 void DisableItem(MenuHandle menu, std::int16_t item);
 bool IsMenuItemEnabled(MenuHandle menu, std::int16_t item);
+std::int16_t CountMItems(MenuHandle menu);
+void DeleteMenuItem(MenuHandle menu, std::int16_t item);
+void SetMenuItemText(MenuHandle menu, std::int16_t item, ConstStr255Param text);
+void GetMenuItemText(MenuHandle menu, std::int16_t item, StringPtr text);
+void GetItemStyle(MenuHandle menu, std::int16_t item, std::int16_t* style);
+void HiliteMenu(std::int16_t menuId);
+std::int32_t MenuSelect(Point where);
+std::int32_t MenuKey(std::int16_t character);
+void DrawItemMark(std::int16_t mark);
 
+// The menu's item list (its pop-up), none for no menu.
+win32::HMENU MenuItemList(MenuHandle menu);
+
+// Every item text set, key suffix included, for tests that read what a menu was told
+// (the menu itself shows the text converted and with its mnemonic).
 struct MenuTextCall {
   std::int16_t menuId;
   std::int16_t item;
-  std::string text;  // as set, key suffix included
+  std::string text;
 };
 std::vector<MenuTextCall>& RecordedMenuTexts();
-// The full text last set for the item ("" when none).
-std::string StandInMenuItemText(std::int16_t menuId, std::int16_t item);
+// The text last set for the item, "" when none.
+std::string RecordedMenuItemText(std::int16_t menuId, std::int16_t item);

@@ -16,6 +16,7 @@
 #include "toolbox/files.h"
 #include "toolbox/fonts.h"
 #include "toolbox/menus.h"
+#include "toolbox/stdfile.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "toolbox/winprocs.h"
@@ -291,6 +292,7 @@ void InitToolbox(const char* frameClassName) {
   }
 
   InitWorkingDirectories();
+  InitStandardFile();
   InitMenus();
   TEInit();
   RegisterDialogClasses();

@@ -15,6 +15,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
@@ -43,10 +44,16 @@ class ScratchProject : public ::testing::Test {
     RecordedMemoryErrors().clear();
     RecordedFileErrors().clear();
     RecordedAlerts().clear();
+    ScriptedAlertItems().clear();
+    SetAlertScript(true);
+    SetDialogScript(true);
+    if (!GetMenuHandle(kEditMenu)) GetMenu(kEditMenu);
     gInternalLimitFlag = 0;
   }
 
   void TearDown() override {
+    SetAlertScript(false);
+    SetDialogScript(false);
     win32::SetGlobalAllocLimitForTesting(0);
     for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
       WindowRecord& w = gWindowRecords[s];

@@ -258,12 +258,12 @@ TEST_F(Undo, NameBytesTravelWithTheSteps) {
   EXPECT_EQ(names()[kUndoName], 27);
   EXPECT_EQ(names()[kRedoName], 3);
   SetRedoMenuText(kSlot, names()[kRedoName]);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditRedo), "Redo Extruded Object\tCtrl+B");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo Extruded Object\tCtrl+B");
   ASSERT_EQ(RedoLastStep(kSlot), 1);
   EXPECT_EQ(names()[kUndoName], 3);
   EXPECT_EQ(names()[kPreviousUndoName], 27);
   SetUndoMenuText(kSlot, names()[kUndoName]);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
   EXPECT_TRUE(ObjectSlotInUse(&object(o)));
 }
 
@@ -573,7 +573,7 @@ TEST_F(Undo, ResetAsksFirstAndEmptiesBothJournals) {
   EXPECT_EQ(*newest(), -1);
   EXPECT_EQ(*end(), 0);
   EXPECT_EQ(names()[kUndoName], 0);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z");
 }
 
 TEST_F(Undo, PreviousSelectionIsRememberedAndTakenBack) {

@@ -83,7 +83,7 @@ TEST_F(UndoNames, ChoosingToolsProposesNamesAndKeepsTheOneBefore) {
 
 TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
   SetUndoMenuText(kSlot, 3);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z");
   unsigned char shown[256];
   GetMenuItemText(GetMenuHandle(kEditMenu), kEditUndo, shown);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(shown + 1), shown[0]), "Undo Extruded Object");
@@ -91,16 +91,16 @@ TEST_F(UndoNames, EditMenuTextsAreRebuiltOnlyWhenTheNameChanges) {
   SetUndoMenuText(kSlot, 3);
   EXPECT_EQ(RecordedMenuTexts().size(), calls) << "the index already shown does not touch the menu";
   SetUndoMenuTextForLine(kSlot, 4);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Arc\tCtrl+Z");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Arc\tCtrl+Z");
   SetUndoMenuText(kSlot, 3);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z") << "always rebuilt after a line";
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Extruded Object\tCtrl+Z") << "always rebuilt after a line";
   SetRedoMenuText(kSlot, 42);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo Rotate \tCtrl+B");
   SetRedoMenuText(-1, 0);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditRedo), "Redo \tCtrl+B");
   window().kind = kSecondWindowKind;
   SetUndoMenuText(kSlot, 5);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo \tCtrl+Z") << "other kinds carry no name";
   window().kind = kModelWindowKind;
 }
 
@@ -109,7 +109,7 @@ TEST_F(UndoNames, RefreshShowsTheUndoNameAndProposesAgain) {
   names()[kRedoName] = 7;
   gActiveToolId = 301;
   RefreshUndoMenuText(kSlot);
-  EXPECT_EQ(StandInMenuItemText(kEditMenu, kEditUndo), "Undo Group\tCtrl+Z");
+  EXPECT_EQ(RecordedMenuItemText(kEditMenu, kEditUndo), "Undo Group\tCtrl+Z");
   EXPECT_EQ(names()[kRedoName], 0);
   EXPECT_EQ(names()[kUndoName], 32);
   EXPECT_EQ(names()[kSavedUndoName], 31);
