@@ -342,6 +342,14 @@ bool MouseMessages(EventRecord* e, std::int16_t* result) {
   return false;
 }
 
+// A cleared event of one kind naming a window, finished from its message.
+std::int16_t WindowEvent(EventRecord* e, std::int16_t what, HWND window, const MSG& msg) {
+  std::memset(e, 0, sizeof *e);
+  e->what = what;
+  e->message = reinterpret_cast<std::intptr_t>(window);
+  return Finish(e, msg);
+}
+
 bool UpdateMessages(EventRecord* e, bool withActivation, std::int16_t* result) {
   MSG msg;
   for (;;) {
@@ -352,10 +360,7 @@ bool UpdateMessages(EventRecord* e, bool withActivation, std::int16_t* result) {
         Dispatch(msg);
         continue;
       }
-      std::memset(e, 0, sizeof *e);
-      e->what = activateEvt;
-      e->message = reinterpret_cast<std::intptr_t>(msg.hwnd);
-      *result = Finish(e, msg);
+      *result = WindowEvent(e, activateEvt, msg.hwnd, msg);
       return true;
     }
     if (Take(&msg, WM_PAINT)) {
@@ -367,17 +372,11 @@ bool UpdateMessages(EventRecord* e, bool withActivation, std::int16_t* result) {
         Dispatch(msg);
         continue;
       }
-      std::memset(e, 0, sizeof *e);
-      e->what = updateEvt;
-      e->message = reinterpret_cast<std::intptr_t>(msg.hwnd);
-      *result = Finish(e, msg);
+      *result = WindowEvent(e, updateEvt, msg.hwnd, msg);
       return true;
     }
     if (Take(&msg, kMsgUpdateWindow)) {
-      std::memset(e, 0, sizeof *e);
-      e->what = updateEvt;
-      e->message = static_cast<std::intptr_t>(msg.wParam);
-      *result = Finish(e, msg);
+      *result = WindowEvent(e, updateEvt, reinterpret_cast<HWND>(msg.wParam), msg);
       return true;
     }
     if (!found) return false;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/memory.h"
@@ -369,23 +370,21 @@ void TESetSelect(std::int32_t start, std::int32_t end, TEHandle hTE) {
   if (HWND field = FieldOf(hTE)) SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(start), end);
 }
 
-std::int32_t TEGetSelStart(TEHandle hTE) {
+namespace {
+// The field's selection as {start, end}; {0, 0} without a field.
+std::pair<std::int32_t, std::int32_t> Selection(TEHandle hTE) {
   HWND field = FieldOf(hTE);
-  if (!field) return 0;
+  if (!field) return {0, 0};
   DWORD start = 0;
   DWORD end = 0;
   SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  return static_cast<std::int32_t>(start);
+  return {static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)};
 }
+}  // namespace
 
-std::int32_t TEGetSelEnd(TEHandle hTE) {
-  HWND field = FieldOf(hTE);
-  if (!field) return 0;
-  DWORD start = 0;
-  DWORD end = 0;
-  SendMessageA(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-  return static_cast<std::int32_t>(end);
-}
+std::int32_t TEGetSelStart(TEHandle hTE) { return Selection(hTE).first; }
+
+std::int32_t TEGetSelEnd(TEHandle hTE) { return Selection(hTE).second; }
 
 std::int32_t TEGetTextLength(TEHandle hTE) {
   HWND field = FieldOf(hTE);

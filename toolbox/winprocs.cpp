@@ -442,6 +442,20 @@ std::string WindowText(HWND window) {
 // The dialog an item window belongs to, and the level of that dialog.
 HWND ItemDialog(HWND item) { return GetParent(item); }
 
+// A click on an enabled item (title starting 'e') reports the item to its dialog; picture items
+// send at once, user items post so the dialog handles it after the click.
+void ReportEnabledClick(HWND item, bool post) {
+  std::string text = WindowText(item);
+  if (text.empty() || text[0] != 'e') return;
+  HWND dialog = ItemDialog(item);
+  auto id = static_cast<WPARAM>(GetDlgCtrlID(item));
+  auto from = reinterpret_cast<LPARAM>(item);
+  if (post)
+    PostMessageA(dialog, WM_COMMAND, id, from);
+  else
+    SendMessageA(dialog, WM_COMMAND, id, from);
+}
+
 void DrawPictureResource(HWND window, HDC dc, int number) {
   HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(MapResourceId(static_cast<std::int16_t>(number))), "METAFILE");
   if (!found) return;
@@ -801,13 +815,9 @@ LRESULT PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       EndPaint(window, &ps);
       return 0;
     }
-    case WM_LBUTTONDOWN: {
-      std::string text = WindowText(window);
-      if (!text.empty() && text[0] == 'e')
-        SendMessageA(ItemDialog(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
-                     reinterpret_cast<LPARAM>(window));
+    case WM_LBUTTONDOWN:
+      ReportEnabledClick(window, false);
       break;
-    }
     default:
       break;
   }
@@ -831,13 +841,9 @@ LRESULT UserItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       gCurrentPortDC = saved;
       return 0;
     }
-    case WM_LBUTTONDOWN: {
-      std::string text = WindowText(window);
-      if (!text.empty() && text[0] == 'e')
-        PostMessageA(ItemDialog(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)),
-                     reinterpret_cast<LPARAM>(window));
+    case WM_LBUTTONDOWN:
+      ReportEnabledClick(window, true);
       break;
-    }
     default:
       break;
   }

@@ -28,6 +28,17 @@ struct Seen {
 };
 Seen gSeen;
 
+// The text of a dialog item, as GetIText answers it.
+std::string ItemText(win32::HWND dialog, std::int16_t item) {
+  std::int16_t kind = 0;
+  ItemHandle h = nullptr;
+  Rect box{};
+  GetDItem(dialog, item, &kind, &h, &box);
+  Str255 text{};
+  GetIText(h, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
 win32::INT_PTR TestDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
   switch (message) {
     case win32::WM_INITDIALOG: {
@@ -42,24 +53,12 @@ win32::INT_PTR TestDialogProc(win32::HWND dialog, win32::UINT message, win32::WP
       std::int16_t item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       if (item == 3) {
         ++gSeen.typed;
-        std::int16_t kind = 0;
-        ItemHandle h = nullptr;
-        Rect box{};
-        GetDItem(dialog, 3, &kind, &h, &box);
-        Str255 text{};
-        GetIText(h, text);
-        gSeen.editTexts.emplace_back(reinterpret_cast<const char*>(text + 1), text[0]);
+        gSeen.editTexts.push_back(ItemText(dialog, 3));
         return win32::TRUE;
       }
       if (item == ok) {
         // The placeholders are replaced once the dialog's own initialisation is done.
-        std::int16_t kind = 0;
-        ItemHandle h = nullptr;
-        Rect box{};
-        GetDItem(dialog, 4, &kind, &h, &box);
-        Str255 text{};
-        GetIText(h, text);
-        gSeen.staticText.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+        gSeen.staticText = ItemText(dialog, 4);
         std::int32_t value = 0;
         gSeen.storeReadBack = GetDialogValue(gDialogDepth, 1, &value) == 0 && value == 1234;
         SetDialogResult(gDialogDepth, 42);
