@@ -167,15 +167,8 @@ int Insert(HWND hwnd, ListBoxState& s, int index, const std::string& text, bool 
 }
 
 int Find(const ListBoxState& s, int start, const std::string& prefix, bool exact) {
-  int n = Count(s);
-  if (n == 0) return static_cast<int>(LB_ERR);
-  int from = (start < 0 || start >= n) ? 0 : start + 1;
-  for (int k = 0; k < n; ++k) {
-    int i = (from + k) % n;
-    const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-    if (exact ? CompareNoCase(t, prefix) == 0 : StartsWithNoCase(t, prefix)) return i;
-  }
-  return static_cast<int>(LB_ERR);
+  int i = FindItem(s.items, start, prefix, exact);
+  return i < 0 ? static_cast<int>(LB_ERR) : i;
 }
 
 int IndexAt(HWND hwnd, const ListBoxState& s, POINT p, bool clamp) {
@@ -470,26 +463,21 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETCOUNT:
       return Count(s);
     case LB_GETTEXT: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-      if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
+      const auto* it = ItemAt(s.items, wParam);
+      return it ? CopyItemText(it->text, lParam) : LB_ERR;
     }
     case LB_GETTEXTLEN: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].text.size());
+      const auto* it = ItemAt(s.items, wParam);
+      return it ? static_cast<LRESULT>(it->text.size()) : LB_ERR;
     }
     case LB_GETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].data);
+      const auto* it = ItemAt(s.items, wParam);
+      return it ? static_cast<LRESULT>(it->data) : LB_ERR;
     }
     case LB_SETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      s.items[static_cast<std::size_t>(i)].data = static_cast<ULONG_PTR>(lParam);
+      auto* it = ItemAt(s.items, wParam);
+      if (!it) return LB_ERR;
+      it->data = static_cast<ULONG_PTR>(lParam);
       return 0;
     }
     case LB_GETSEL: {
