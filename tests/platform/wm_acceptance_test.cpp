@@ -154,11 +154,7 @@ TEST_F(TwoChildren, MessageFilterHookSeesTheMessagesOfModalLoops) {
   // The move loop of a caption drag.
   POINT p = CenterOfCaption(lower);
   p.x -= 100;
-  host::headless::MoveMouse(p.x, p.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(p.x + 5, p.y + 5);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(p.x, p.y, p.x + 5, p.y + 5);
   std::vector<std::pair<int, UINT>> expected{{MSGF_MOVE, WM_MOUSEMOVE}, {MSGF_MOVE, WM_LBUTTONUP}};
   std::vector<std::pair<int, UINT>> seen;
   for (auto& f : gFiltered)
