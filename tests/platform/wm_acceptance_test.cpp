@@ -227,12 +227,7 @@ TEST_F(TwoChildren, AMovedWindowTakesItsPixelsAlong) {
   if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
   SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   host::headless::RunUntilIdle();
-  HDC dc = GetDC(lower);
-  RECT mark{10, 10, 30, 30};
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &mark, red);
-  DeleteObject(red);
-  ReleaseDC(lower, dc);
+  MarkRed(lower, RECT{10, 10, 30, 30});
   Settle();
   SetWindowPos(lower, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   host::headless::RunUntilIdle();
