@@ -546,24 +546,14 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Select(hwnd, s, i);
       return i < 0 ? CB_ERR : i;
     }
-    case CB_GETLBTEXT: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? CopyItemText(it->text, lParam) : CB_ERR;
-    }
-    case CB_GETLBTEXTLEN: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? static_cast<LRESULT>(it->text.size()) : CB_ERR;
-    }
-    case CB_GETITEMDATA: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? static_cast<LRESULT>(it->data) : CB_ERR;
-    }
-    case CB_SETITEMDATA: {
-      auto* it = ItemAt(s.items, wParam);
-      if (!it) return CB_ERR;
-      it->data = static_cast<ULONG_PTR>(lParam);
-      return CB_OKAY;
-    }
+    case CB_GETLBTEXT:
+      return AnswerItem(s.items, ItemQuery::kText, wParam, lParam);
+    case CB_GETLBTEXTLEN:
+      return AnswerItem(s.items, ItemQuery::kTextLength, wParam, lParam);
+    case CB_GETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kData, wParam, lParam);
+    case CB_SETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kSetData, wParam, lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT: {
       auto* t = reinterpret_cast<LPCSTR>(lParam);

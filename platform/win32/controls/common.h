@@ -80,6 +80,28 @@ Item* ItemAt(std::vector<Item>& items, WPARAM wParam) {
 // Copies an item's text with its zero into the caller's buffer (when given); answers the length.
 LRESULT CopyItemText(const std::string& text, LPARAM buffer);
 
+// The item messages both boxes answer alike (LB_GETTEXT and CB_GETLBTEXT, ...); an index out of
+// range answers the error both share.
+enum class ItemQuery { kText, kTextLength, kData, kSetData };
+static_assert(LB_ERR == CB_ERR && LB_OKAY == CB_OKAY);
+template <class Item>
+LRESULT AnswerItem(std::vector<Item>& items, ItemQuery query, WPARAM wParam, LPARAM lParam) {
+  Item* it = ItemAt(items, wParam);
+  if (!it) return LB_ERR;
+  switch (query) {
+    case ItemQuery::kText:
+      return CopyItemText(it->text, lParam);
+    case ItemQuery::kTextLength:
+      return static_cast<LRESULT>(it->text.size());
+    case ItemQuery::kData:
+      return static_cast<LRESULT>(it->data);
+    case ItemQuery::kSetData:
+      it->data = static_cast<ULONG_PTR>(lParam);
+      return LB_OKAY;
+  }
+  return LB_ERR;
+}
+
 // Class registration, one per control file.
 void RegisterButtonClass();
 void RegisterStaticClass();

@@ -462,24 +462,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_GETCOUNT:
       return Count(s);
-    case LB_GETTEXT: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? CopyItemText(it->text, lParam) : LB_ERR;
-    }
-    case LB_GETTEXTLEN: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? static_cast<LRESULT>(it->text.size()) : LB_ERR;
-    }
-    case LB_GETITEMDATA: {
-      const auto* it = ItemAt(s.items, wParam);
-      return it ? static_cast<LRESULT>(it->data) : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-      auto* it = ItemAt(s.items, wParam);
-      if (!it) return LB_ERR;
-      it->data = static_cast<ULONG_PTR>(lParam);
-      return 0;
-    }
+    case LB_GETTEXT:
+      return AnswerItem(s.items, ItemQuery::kText, wParam, lParam);
+    case LB_GETTEXTLEN:
+      return AnswerItem(s.items, ItemQuery::kTextLength, wParam, lParam);
+    case LB_GETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kData, wParam, lParam);
+    case LB_SETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kSetData, wParam, lParam);
     case LB_GETSEL: {
       int i = static_cast<int>(static_cast<INT_PTR>(wParam));
       if (i < 0 || i >= Count(s)) return LB_ERR;
