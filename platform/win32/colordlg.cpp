@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -99,8 +98,8 @@ struct ColorDialog {
   bool result = false;
 };
 
-std::map<HWND, ColorDialog*>& Dialogs() {
-  static auto* m = new std::map<HWND, ColorDialog*>;
+dialog::DialogStates<ColorDialog>& Dialogs() {
+  static auto* m = new dialog::DialogStates<ColorDialog>;
   return *m;
 }
 
@@ -276,14 +275,7 @@ void Track(HWND dlg, ColorDialog& cd, POINT p) {
 }
 
 INT_PTR ColorProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  ColorDialog* cd = nullptr;
-  if (msg == WM_INITDIALOG) {
-    cd = reinterpret_cast<ColorDialog*>(lParam);
-    Dialogs()[dlg] = cd;
-  } else {
-    auto it = Dialogs().find(dlg);
-    if (it != Dialogs().end()) cd = it->second;
-  }
+  ColorDialog* cd = Dialogs().For(dlg, msg, lParam);
   if (!cd) return FALSE;
   CHOOSECOLORA* cc = cd->cc;
   LPCCHOOKPROC hook = (cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr;
@@ -303,7 +295,7 @@ INT_PTR ColorProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCDESTROY) {
     if (cd->rainbow) DeleteObject(cd->rainbow);
     cd->rainbow = nullptr;
-    Dialogs().erase(dlg);
+    Dialogs().Forget(dlg);
     if (hook) hook(dlg, msg, wParam, lParam);
     return FALSE;
   }

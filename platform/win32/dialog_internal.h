@@ -2,6 +2,8 @@
 // from a template (hidden), running it modally, and the font and units of templates.
 #pragma once
 
+#include <map>
+
 #include "platform/win32/dialogs.h"
 
 namespace win32::dialog {
@@ -25,5 +27,21 @@ HFONT TemplateFont(const DialogTemplate& dialog, bool* owned);
 
 // Registers the platform's dialog class (WC_DIALOG).
 void RegisterDialogClass();
+
+// The state a common dialog keeps per open window: bound from WM_INITDIALOG's lParam, found again
+// for later messages; null for a window it never bound.
+template <class T>
+class DialogStates {
+ public:
+  T* For(HWND dlg, UINT msg, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) return states_[dlg] = reinterpret_cast<T*>(lParam);
+    auto it = states_.find(dlg);
+    return it != states_.end() ? it->second : nullptr;
+  }
+  void Forget(HWND dlg) { states_.erase(dlg); }
+
+ private:
+  std::map<HWND, T*> states_;
+};
 
 }  // namespace win32::dialog

@@ -4,7 +4,6 @@
 // template with the same control ids.
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,8 +33,8 @@ struct FileDialog {
   bool result = false;
 };
 
-std::map<HWND, FileDialog*>& Dialogs() {
-  static auto* m = new std::map<HWND, FileDialog*>;
+dialog::DialogStates<FileDialog>& Dialogs() {
+  static auto* m = new dialog::DialogStates<FileDialog>;
   return *m;
 }
 
@@ -405,14 +404,7 @@ void Initialize(HWND dlg, FileDialog& fd) {
 }
 
 INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  FileDialog* fd = nullptr;
-  if (msg == WM_INITDIALOG) {
-    fd = reinterpret_cast<FileDialog*>(lParam);
-    Dialogs()[dlg] = fd;
-  } else {
-    auto it = Dialogs().find(dlg);
-    if (it != Dialogs().end()) fd = it->second;
-  }
+  FileDialog* fd = Dialogs().For(dlg, msg, lParam);
   if (!fd) return FALSE;
   OPENFILENAMEA* ofn = fd->ofn;
   LPOFNHOOKPROC hook = (ofn->Flags & OFN_ENABLEHOOK) ? ofn->lpfnHook : nullptr;
@@ -427,7 +419,7 @@ INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
   }
   if (msg == WM_NCDESTROY) {
-    Dialogs().erase(dlg);
+    Dialogs().Forget(dlg);
     if (hook) hook(dlg, msg, wParam, lParam);
     return FALSE;
   }

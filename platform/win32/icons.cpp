@@ -43,20 +43,25 @@ constexpr std::uint32_t kKey = 0x00FF00FF;  // never drawn by the system icons: 
 
 HGDIOBJ SolidPen(COLORREF c) { return CreatePen(PS_SOLID, 1, c); }
 
+// A top-down 32-bit section whose pixels the caller reads and writes directly.
+HBITMAP TopDownDib(HDC dc, int w, int h, void** bits) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = w;
+  bmi.bmiHeader.biHeight = -h;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // Draws a system icon into 32 x 32 pixels; pixels left at kKey are transparent.
 std::unique_ptr<IconObject> MakeSystemIcon(int id) {
   auto icon = std::make_unique<IconObject>();
   icon->shared = true;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = 32;
-  bmi.bmiHeader.biHeight = -32;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = TopDownDib(dc, 32, 32, &bits);
   if (!dc || !dib || !bits) {
     if (dib) DeleteObject(dib);
     if (dc) DeleteDC(dc);
@@ -266,16 +271,9 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON h) {
   IconObject* icon = Find(h);
   if (!dc || !icon) return FALSE;
   int w = icon->width, ht = icon->height;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = w;
-  bmi.bmiHeader.biHeight = -ht;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HDC mem = CreateCompatibleDC(dc);
-  HBITMAP dib = CreateDIBSection(mem, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = TopDownDib(mem, w, ht, &bits);
   if (!mem || !dib || !bits) {
     if (dib) DeleteObject(dib);
     if (mem) DeleteDC(mem);

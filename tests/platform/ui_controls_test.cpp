@@ -67,11 +67,7 @@ TEST_F(Controls, ButtonsClickCheckAndPush) {
   // Released outside: no click. Space presses the focused button.
   wmtest::gLog.clear();
   POINT c = Center(autoCheck);
-  host::headless::MoveMouse(c.x, c.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(c.x + 300, c.y);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  wmtest::Drag(c.x, c.y, c.x + 300, c.y);
   EXPECT_TRUE(Codes(3).empty());
   EXPECT_EQ(GetFocus(), autoCheck);
   host::headless::PressKey(VK_SPACE);
@@ -248,11 +244,7 @@ TEST_F(Controls, EditClicksPlaceTheCaretAndDragsSelect) {
   Settle();
   LRESULT p3 = SendMessageA(edit, EM_POSFROMCHAR, 3, 0), p7 = SendMessageA(edit, EM_POSFROMCHAR, 7, 0);
   POINT a = Screen(edit, LOWORD(p3) + 1, HIWORD(p3) + 4), b = Screen(edit, LOWORD(p7) + 1, HIWORD(p7) + 4);
-  host::headless::MoveMouse(a.x, a.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(b.x, b.y);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  wmtest::Drag(a.x, a.y, b.x, b.y);
   EXPECT_EQ(GetFocus(), edit);
   EXPECT_EQ(Sel(edit), "3-7");
   EXPECT_EQ(LOWORD(SendMessageA(edit, EM_CHARFROMPOS, 0, MAKELPARAM(static_cast<WORD>(LOWORD(p7) + 1), HIWORD(p7)))), 7);
@@ -407,11 +399,7 @@ TEST_F(Controls, ScrollBarControlTracksAndReports) {
     return 0;
   };
   POINT from = Screen(bar, 50, 8), to = Screen(bar, 70, 8);
-  host::headless::MoveMouse(from.x, from.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(to.x, to.y);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  wmtest::Drag(from.x, from.y, to.x, to.y);
   EXPECT_EQ(codes, (std::vector<WORD>{SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
   ASSERT_EQ(positions.size(), 3u);
   EXPECT_EQ(positions[0], positions[1]);

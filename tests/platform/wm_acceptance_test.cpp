@@ -154,11 +154,7 @@ TEST_F(TwoChildren, MessageFilterHookSeesTheMessagesOfModalLoops) {
   // The move loop of a caption drag.
   POINT p = CenterOfCaption(lower);
   p.x -= 100;
-  host::headless::MoveMouse(p.x, p.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(p.x + 5, p.y + 5);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(p.x, p.y, p.x + 5, p.y + 5);
   std::vector<std::pair<int, UINT>> expected{{MSGF_MOVE, WM_MOUSEMOVE}, {MSGF_MOVE, WM_LBUTTONUP}};
   std::vector<std::pair<int, UINT>> seen;
   for (auto& f : gFiltered)
@@ -231,12 +227,7 @@ TEST_F(TwoChildren, AMovedWindowTakesItsPixelsAlong) {
   if (!GdiDraws()) GTEST_SKIP() << "pixels need the GDI";
   SetWindowPos(upper, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   host::headless::RunUntilIdle();
-  HDC dc = GetDC(lower);
-  RECT mark{10, 10, 30, 30};
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &mark, red);
-  DeleteObject(red);
-  ReleaseDC(lower, dc);
+  MarkRed(lower, RECT{10, 10, 30, 30});
   Settle();
   SetWindowPos(lower, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   host::headless::RunUntilIdle();

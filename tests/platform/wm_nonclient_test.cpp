@@ -62,11 +62,7 @@ TEST_F(NonClient, CaptionBoxesSendTheirSystemCommandsWhenReleasedOnThem) {
   int b = GetSystemMetrics(SM_CXFRAME);
   POINT maxBox{r.right - b - 4 - 18 - 4, r.top + b + 5};
   // Pressed and released elsewhere: nothing.
-  host::headless::MoveMouse(maxBox.x, maxBox.y);
-  host::headless::PressButton();
-  host::headless::MoveMouse(maxBox.x - 100, maxBox.y);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(maxBox.x, maxBox.y, maxBox.x - 100, maxBox.y);
   EXPECT_TRUE(Of(w, WM_SYSCOMMAND).empty());
   EXPECT_EQ(GetCapture(), nullptr);
 
@@ -121,11 +117,7 @@ TEST_F(NonClient, SizingFollowsTheBorderWithinTheTrackingLimits) {
   Settle();
   RECT r;
   GetWindowRect(w, &r);
-  host::headless::MoveMouse(r.right - 1, r.bottom - 1);
-  host::headless::PressButton();
-  host::headless::MoveMouse(r.right + 49, r.bottom + 19);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(r.right - 1, r.bottom - 1, r.right + 49, r.bottom + 19);
   RECT after;
   GetWindowRect(w, &after);
   EXPECT_TRUE(Same(after, R(r.left, r.top, r.right + 50, r.bottom + 20))) << Str(after);
@@ -141,11 +133,7 @@ TEST_F(NonClient, SizingFollowsTheBorderWithinTheTrackingLimits) {
     return std::nullopt;
   };
   host::headless::AdvanceClock(1000);
-  host::headless::MoveMouse(after.left, after.top + 100);
-  host::headless::PressButton();
-  host::headless::MoveMouse(after.left + 300, after.top + 100);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(after.left, after.top + 100, after.left + 300, after.top + 100);
   RECT narrow;
   GetWindowRect(w, &narrow);
   EXPECT_EQ(narrow.right, after.right);
@@ -175,11 +163,7 @@ TEST_F(NonClient, SystemCommandsTheWindowRefusesDoNothing) {
   Settle();
   RECT r;
   GetWindowRect(w, &r);
-  host::headless::MoveMouse(r.right - 1, r.bottom - 1);
-  host::headless::PressButton();
-  host::headless::MoveMouse(r.right + 49, r.bottom + 19);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(r.right - 1, r.bottom - 1, r.right + 49, r.bottom + 19);
   RECT after;
   GetWindowRect(w, &after);
   EXPECT_TRUE(Same(after, r));
@@ -287,11 +271,7 @@ TEST_F(NonClient, WindowScrollBarsHideWhenEmptyAndTrackTheMouse) {
   host::headless::AdvanceClock(1000);
   int trackTop = c.y + 16, trackLength = withBars.bottom - 32 - 16;
   int thumbTop = trackTop + trackLength * 5 / 10;
-  host::headless::MoveMouse(barX, thumbTop + 8);
-  host::headless::PressButton();
-  host::headless::MoveMouse(barX, thumbTop + 8 + trackLength);
-  host::headless::ReleaseButton();
-  host::headless::RunUntilIdle();
+  Drag(barX, thumbTop + 8, barX, thumbTop + 8 + trackLength);
   scrolls = Of(w, WM_VSCROLL);
   ASSERT_EQ(scrolls.size(), 3u);
   EXPECT_EQ(LOWORD(scrolls[0].wParam), SB_THUMBTRACK);

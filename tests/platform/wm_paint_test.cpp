@@ -197,12 +197,7 @@ TEST_F(Paint, ScrollingMovesPendingUpdatesAndReportsTheUncoveredStrip) {
   EXPECT_TRUE(Same(pending, R(0, 0, 60, 100))) << Str(pending);
   if (!GdiDraws()) return;
   host::headless::RunUntilIdle();
-  HDC dc = GetDC(c);
-  RECT mark{100, 50, 110, 60};
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &mark, red);
-  DeleteObject(red);
-  ReleaseDC(c, dc);
+  MarkRed(c, RECT{100, 50, 110, 60});
   ScrollWindowEx(c, -50, -20, nullptr, nullptr, nullptr, nullptr, 0);
   POINT moved{55, 35}, old{105, 55};
   ClientToScreen(c, &moved);
@@ -267,12 +262,7 @@ TEST_F(Paint, ClientDrawingShowsOnTheScreenClippedToTheWindow) {
   HWND a = Child(frame, 20, 20, 100, 100, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
   HWND b = Child(frame, 60, 60, 100, 100, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
   host::headless::RunUntilIdle();
-  HDC dc = GetDC(a);
-  RECT all{0, 0, 100, 100};
-  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-  FillRect(dc, &all, red);
-  DeleteObject(red);
-  ReleaseDC(a, dc);
+  MarkRed(a, RECT{0, 0, 100, 100});
   POINT inA{10, 10}, underB{70, 70};
   ClientToScreen(a, &inA);
   ClientToScreen(a, &underB);

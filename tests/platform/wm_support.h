@@ -72,6 +72,24 @@ inline std::string Str(const RECT& r) {
          std::to_string(r.bottom) + ")";
 }
 
+// Presses the left button at one screen point, moves to another, releases and lets it all run.
+inline void Drag(int x0, int y0, int x1, int y1) {
+  host::headless::MoveMouse(x0, y0);
+  host::headless::PressButton();
+  host::headless::MoveMouse(x1, y1);
+  host::headless::ReleaseButton();
+  host::headless::RunUntilIdle();
+}
+
+// Fills a part of a window's client area in red straight through a window DC, outside painting.
+inline void MarkRed(HWND hwnd, RECT r) {
+  HDC dc = GetDC(hwnd);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &r, red);
+  DeleteObject(red);
+  ReleaseDC(hwnd, dc);
+}
+
 inline void DumpLog() {
   for (const Logged& l : gLog)
     std::printf("%p %04x %lx %lx -> %ld\n", static_cast<void*>(l.hwnd), l.msg, static_cast<unsigned long>(l.wParam),

@@ -368,15 +368,8 @@ int Insert(ComboState& s, int index, const std::string& text, bool sorted) {
 }
 
 int Find(const ComboState& s, int start, const std::string& text, bool exact) {
-  int n = Count(s);
-  if (n == 0) return static_cast<int>(CB_ERR);
-  int from = (start < 0 || start >= n) ? 0 : start + 1;
-  for (int k = 0; k < n; ++k) {
-    int i = (from + k) % n;
-    const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-    if (exact ? CompareNoCase(t, text) == 0 : StartsWithNoCase(t, text)) return i;
-  }
-  return static_cast<int>(CB_ERR);
+  int i = FindItem(s.items, start, text, exact);
+  return i < 0 ? static_cast<int>(CB_ERR) : i;
 }
 
 LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -553,29 +546,14 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Select(hwnd, s, i);
       return i < 0 ? CB_ERR : i;
     }
-    case CB_GETLBTEXT: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return CB_ERR;
-      const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-      if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case CB_GETLBTEXTLEN: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return CB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].text.size());
-    }
-    case CB_GETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return CB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].data);
-    }
-    case CB_SETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return CB_ERR;
-      s.items[static_cast<std::size_t>(i)].data = static_cast<ULONG_PTR>(lParam);
-      return CB_OKAY;
-    }
+    case CB_GETLBTEXT:
+      return AnswerItem(s.items, ItemQuery::kText, wParam, lParam);
+    case CB_GETLBTEXTLEN:
+      return AnswerItem(s.items, ItemQuery::kTextLength, wParam, lParam);
+    case CB_GETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kData, wParam, lParam);
+    case CB_SETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kSetData, wParam, lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT: {
       auto* t = reinterpret_cast<LPCSTR>(lParam);

@@ -1,6 +1,7 @@
 #include "platform/win32/controls/common.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace win32::controls {
@@ -165,6 +166,11 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (Fold(text[i]) != Fold(prefix[i])) return false;
   return true;
+}
+
+LRESULT CopyItemText(const std::string& text, LPARAM buffer) {
+  if (buffer) std::memcpy(reinterpret_cast<char*>(buffer), text.c_str(), text.size() + 1);
+  return static_cast<LRESULT>(text.size());
 }
 
 int LineHeight(HDC dc) {

@@ -58,6 +58,50 @@ int LineHeight(HDC dc);
 int CompareNoCase(const std::string& a, const std::string& b);
 bool StartsWithNoCase(const std::string& text, const std::string& prefix);
 
+// The list and combo boxes keep items with a `text`. Searches them from the one after start,
+// wrapping, by prefix or whole text; -1 when none matches.
+template <class Item>
+int FindItem(const std::vector<Item>& items, int start, const std::string& text, bool exact) {
+  int n = static_cast<int>(items.size());
+  int from = (start < 0 || start >= n) ? 0 : start + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (from + k) % n;
+    const std::string& t = items[static_cast<std::size_t>(i)].text;
+    if (exact ? CompareNoCase(t, text) == 0 : StartsWithNoCase(t, text)) return i;
+  }
+  return -1;
+}
+// The item a message's wParam indexes, null when out of range.
+template <class Item>
+Item* ItemAt(std::vector<Item>& items, WPARAM wParam) {
+  int i = static_cast<int>(static_cast<INT_PTR>(wParam));
+  return (i < 0 || i >= static_cast<int>(items.size())) ? nullptr : &items[static_cast<std::size_t>(i)];
+}
+// Copies an item's text with its zero into the caller's buffer (when given); answers the length.
+LRESULT CopyItemText(const std::string& text, LPARAM buffer);
+
+// The item messages both boxes answer alike (LB_GETTEXT and CB_GETLBTEXT, ...); an index out of
+// range answers the error both share.
+enum class ItemQuery { kText, kTextLength, kData, kSetData };
+static_assert(LB_ERR == CB_ERR && LB_OKAY == CB_OKAY);
+template <class Item>
+LRESULT AnswerItem(std::vector<Item>& items, ItemQuery query, WPARAM wParam, LPARAM lParam) {
+  Item* it = ItemAt(items, wParam);
+  if (!it) return LB_ERR;
+  switch (query) {
+    case ItemQuery::kText:
+      return CopyItemText(it->text, lParam);
+    case ItemQuery::kTextLength:
+      return static_cast<LRESULT>(it->text.size());
+    case ItemQuery::kData:
+      return static_cast<LRESULT>(it->data);
+    case ItemQuery::kSetData:
+      it->data = static_cast<ULONG_PTR>(lParam);
+      return LB_OKAY;
+  }
+  return LB_ERR;
+}
+
 // Class registration, one per control file.
 void RegisterButtonClass();
 void RegisterStaticClass();

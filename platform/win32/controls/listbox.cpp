@@ -167,15 +167,8 @@ int Insert(HWND hwnd, ListBoxState& s, int index, const std::string& text, bool 
 }
 
 int Find(const ListBoxState& s, int start, const std::string& prefix, bool exact) {
-  int n = Count(s);
-  if (n == 0) return static_cast<int>(LB_ERR);
-  int from = (start < 0 || start >= n) ? 0 : start + 1;
-  for (int k = 0; k < n; ++k) {
-    int i = (from + k) % n;
-    const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-    if (exact ? CompareNoCase(t, prefix) == 0 : StartsWithNoCase(t, prefix)) return i;
-  }
-  return static_cast<int>(LB_ERR);
+  int i = FindItem(s.items, start, prefix, exact);
+  return i < 0 ? static_cast<int>(LB_ERR) : i;
 }
 
 int IndexAt(HWND hwnd, const ListBoxState& s, POINT p, bool clamp) {
@@ -469,29 +462,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case LB_GETCOUNT:
       return Count(s);
-    case LB_GETTEXT: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      const std::string& t = s.items[static_cast<std::size_t>(i)].text;
-      if (lParam) std::memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case LB_GETTEXTLEN: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].text.size());
-    }
-    case LB_GETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      return static_cast<LRESULT>(s.items[static_cast<std::size_t>(i)].data);
-    }
-    case LB_SETITEMDATA: {
-      int i = static_cast<int>(static_cast<INT_PTR>(wParam));
-      if (i < 0 || i >= Count(s)) return LB_ERR;
-      s.items[static_cast<std::size_t>(i)].data = static_cast<ULONG_PTR>(lParam);
-      return 0;
-    }
+    case LB_GETTEXT:
+      return AnswerItem(s.items, ItemQuery::kText, wParam, lParam);
+    case LB_GETTEXTLEN:
+      return AnswerItem(s.items, ItemQuery::kTextLength, wParam, lParam);
+    case LB_GETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kData, wParam, lParam);
+    case LB_SETITEMDATA:
+      return AnswerItem(s.items, ItemQuery::kSetData, wParam, lParam);
     case LB_GETSEL: {
       int i = static_cast<int>(static_cast<INT_PTR>(wParam));
       if (i < 0 || i >= Count(s)) return LB_ERR;

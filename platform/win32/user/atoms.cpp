@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/user.h"
+#include "platform/win32/user/internal.h"
 
 namespace win32 {
 namespace {
@@ -18,18 +19,6 @@ constexpr ATOM kFirstStringAtom = 0xC000;
 std::vector<AtomEntry>& Table() {
   static std::vector<AtomEntry> table;
   return table;
-}
-
-bool SameName(const std::string& a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // "#123" names an integer atom.
@@ -57,7 +46,7 @@ ATOM GlobalFindAtomA(LPCSTR name) {
   if (IntegerName(name, &atom)) return atom;
   auto& table = Table();
   for (std::size_t i = 0; i < table.size(); ++i)
-    if (table[i].references > 0 && SameName(table[i].name, name)) return static_cast<ATOM>(kFirstStringAtom + i);
+    if (table[i].references > 0 && user::SameNameNoCase(table[i].name, name)) return static_cast<ATOM>(kFirstStringAtom + i);
   return 0;
 }
 
@@ -72,7 +61,7 @@ ATOM GlobalAddAtomA(LPCSTR name) {
   auto& table = Table();
   std::size_t freeSlot = table.size();
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].references > 0 && SameName(table[i].name, name)) {
+    if (table[i].references > 0 && user::SameNameNoCase(table[i].name, name)) {
       ++table[i].references;
       return static_cast<ATOM>(kFirstStringAtom + i);
     }
@@ -116,3 +105,19 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size) {
 }
 
 }  // namespace win32
+
+namespace win32::user {
+
+bool SameNameNoCase(const std::string& a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace win32::user

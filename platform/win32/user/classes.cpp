@@ -6,24 +6,12 @@
 namespace win32::user {
 namespace {
 
-bool SameClassName(const std::string& a, LPCSTR b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 WindowClass* Lookup(LPCSTR name) {
   if (!name) return nullptr;
   for (auto& c : S().classes) {
     if (IS_INTRESOURCE(name)) {
       if (c->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name))) return c.get();
-    } else if (SameClassName(c->name, name)) {
+    } else if (SameNameNoCase(c->name, name)) {
       return c.get();
     }
   }

@@ -14,6 +14,9 @@
 
 namespace win32::user {
 
+// Atom and class names compare ignoring ASCII case.
+bool SameNameNoCase(const std::string& a, const char* b);
+
 struct WindowClass {
   std::string name;
   ATOM atom = 0;
