@@ -92,6 +92,8 @@ function(kelvq_add_tests)
       kelvq_link_application(${exe})
     endif()
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+    # GoogleTest's header is much of a test file's compile time.
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
     target_compile_definitions(${exe} PRIVATE
       KELVQ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
       KELVQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
