@@ -1,5 +1,6 @@
-// Display-buffer images, in their least form until the display modes land:
-// invalidation is recorded so that tests can see it.
+// Display-buffer images and rendering memory, in their least form until the
+// display modes land: invalidations and clearings are recorded so that tests can
+// see them.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +8,7 @@
 
 void InvalidateDisplayImages(std::int16_t window, std::int16_t flag);
 std::vector<std::int16_t>& RecordedDisplayInvalidations();
+
+// Frees the window's cached rendering images.
+void ClearRenderingMemory(std::int16_t window, std::int16_t flag1, std::int16_t flag2);
+std::vector<std::int16_t>& RecordedRenderingClears();

@@ -83,3 +83,19 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 }
 
 std::int16_t CopySurfaceStylesOfObject(std::int16_t, std::int32_t, std::int16_t, std::int32_t) { return 0; }
+
+void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask) {
+  if (!changeWord) return;
+  auto word = static_cast<std::uint16_t>(*changeWord);
+  for (int shift : {0, 8}) {
+    if (!((static_cast<std::uint16_t>(mask) >> shift) & 0xFF)) continue;
+    unsigned current = (word >> shift) & 0xFF;
+    unsigned next = level == 0 ? 0 : (current == 0 || static_cast<unsigned>(level) < current ? level & 0xFF : current);
+    word = static_cast<std::uint16_t>((word & ~(0xFFu << shift)) | (next << shift));
+  }
+  *changeWord = static_cast<std::int16_t>(word);
+}
+
+std::int32_t gTextureTransforms = 0;
+
+void TransformTextureMappings(std::int16_t, std::int32_t, const Matrix4*, std::int16_t) { ++gTextureTransforms; }

@@ -1,5 +1,6 @@
 // Attribute accessors of objects and group nodes, in their least form until
-// the surface styles land: names and the copy of an object's attributes.
+// the surface styles land: names, the copy of an object's attributes, the change
+// levels of an object, and texture-map transforms counted (no mappings exist yet).
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,12 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 // Copies the surface styles an object uses; nothing to copy until styles exist.
 std::int16_t CopySurfaceStylesOfObject(std::int16_t sourceWindow, std::int32_t object, std::int16_t targetWindow,
                                        std::int32_t targetObject);
+
+struct Matrix4;
+
+// Records a change level in an object's change word (low byte display caches, high
+// byte renderer, chosen by mask): the lower non-zero level is kept, 0 clears.
+void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask);
+// Applies a matrix to the object's texture-map controls and decals.
+void TransformTextureMappings(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t flag);
+extern std::int32_t gTextureTransforms;

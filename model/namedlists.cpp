@@ -497,7 +497,7 @@ std::int16_t DeleteNamedItem(std::int16_t window, NamedList* list, std::int16_t 
   return answer == 1 ? 0 : 1;
 }
 
-std::int32_t AskNameConflict(const NamedList* list, std::int16_t newItem, std::int16_t existingItem,
+std::int32_t AskNameConflict(NamedList* list, std::int16_t newItem, std::int16_t existingItem,
                              std::int16_t nameListId, std::int16_t nameIndex, std::int16_t status) {
   if (!list || !list->items || nameListId <= 0 || nameIndex <= 0) return -1;
   if (!InRange(list, newItem) || !InRange(list, existingItem)) return -1;
@@ -507,7 +507,10 @@ std::int32_t AskNameConflict(const NamedList* list, std::int16_t newItem, std::i
   std::string empty(1, '\0');
   auto p = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
   ParamText(p(kind), p(existing), p(added), p(empty));
-  return RunDialog(status == kSameName ? kSameNameDialog : kSameParametersDialog);
+  gNameConflict = {list, newItem, existingItem, nameListId, nameIndex};
+  std::int32_t choice = RunDialog(status == kSameName ? kSameNameDialog : kSameParametersDialog);
+  gNameConflict = {nullptr, -1, -1, 0, 0};
+  return choice;
 }
 
 std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int32_t lastObjectBefore,

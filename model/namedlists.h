@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/win32/userext.h"
+
 struct ObjectRecord;
 struct NamedList;
 
@@ -120,8 +122,23 @@ std::int16_t DeleteNamedItem(std::int16_t window, NamedList* list, std::int16_t 
 std::int16_t MergeNamedListItems(std::int16_t window, NamedList* list, std::int32_t lastObjectBefore,
                                  std::int16_t lastItemBefore, std::int16_t nameListId, std::int16_t nameIndex,
                                  std::int16_t kind);
-std::int32_t AskNameConflict(const NamedList* list, std::int16_t newItem, std::int16_t existingItem,
+std::int32_t AskNameConflict(NamedList* list, std::int16_t newItem, std::int16_t existingItem,
                              std::int16_t nameListId, std::int16_t nameIndex, std::int16_t status);
+
+// The conflict the open dialog 6100 or 6101 asks about (AskNameConflict sets it): its
+// "Rename New" renames the new item in place.
+struct NameConflictRequest {
+  NamedList* list;
+  std::int16_t newItem;
+  std::int16_t existingItem;
+  std::int16_t nameListId;
+  std::int16_t nameIndex;
+};
+extern NameConflictRequest gNameConflict;
+// The procedure of dialogs 6100 and 6101. Buttons 1 to 3 end it with their number, plus
+// 8 when Apply To All is checked; a cancelled rename ends it with -1.
+win32::INT_PTR NameConflictDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                      win32::LPARAM lParam);
 std::int16_t ShowNamedListMessage(std::int16_t ask, std::int16_t messageListId, std::int16_t messageIndex,
                                   std::int16_t nameListId, std::int16_t nameIndex, const char* text1,
                                   const char* text2);

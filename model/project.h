@@ -11,6 +11,14 @@
 struct ObjectRecord;
 struct GroupNode;
 
+// The project-level settings every new project copies (32 bytes as stored): the
+// project scale value first, then twelve 16-bit settings of their owners.
+struct ModelingDefaults {
+  double scale;
+  std::int16_t words[12];
+};
+static_assert(sizeof(ModelingDefaults) == 32);
+
 struct ProjectModel {
   ObjectRecord* objects;
   GroupNode* groupNodes;
@@ -20,7 +28,7 @@ struct ProjectModel {
   std::int32_t* groupNodeCapacity;
   std::int32_t* lastObject;  // -1 none
   std::int32_t* objectCapacity;
-  std::uint8_t* unitSettings;  // 32-byte project unit settings
+  ModelingDefaults* unitSettings;  // copied from gProjectUnitDefaults
   Handle settingsBlock;        // 148-byte relocatable block
   std::int32_t* projectFlags;  // bit 3: the colour table has 240 colours
   std::int16_t spareWord;      // 0

@@ -16,6 +16,8 @@
 #include "shell/errors.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 
@@ -28,7 +30,6 @@ WindowRecord* gWindowTemplate = nullptr;
 namespace {
 
 // Sizes of the blocks this record allocates for other subsystems' records.
-constexpr std::uint32_t kUnitFormatSize = 32;
 constexpr std::uint32_t kProjectBlockSize = 148;
 constexpr std::uint32_t kSceneStateSize = 350;
 constexpr std::uint32_t kFontTableSize = 20;
@@ -193,10 +194,12 @@ bool BuildProject(std::int16_t slot) {
     if (!(w.namedPlanes = NewViewList())) return false;
     w.arbitraryPlaneFlag = 0;
     if (!(w.arbitraryPlane = NewPlaneLike(nullptr))) return false;
-    // Unit records, the project's block and its flags.
-    if (!(w.unitFormat = Allocate<std::uint8_t>(kUnitFormatSize))) return false;
+    // Unit records (copies of the defaults), the project's block and its flags.
+    if (!(w.unitFormat = Allocate<UnitFormat>())) return false;
+    *w.unitFormat = gDefaultUnitFormat;
     if (!(p.settingsBlock = NewHandleClear(kProjectBlockSize))) return false;
-    if (!(p.unitSettings = Allocate<std::uint8_t>(kUnitFormatSize))) return false;
+    if (!(p.unitSettings = Allocate<ModelingDefaults>())) return false;
+    *p.unitSettings = gProjectUnitDefaults;
     if (!(p.projectFlags = NewCell(*gWindowTemplate->project.projectFlags))) return false;
     // Selections and the point markers.
     if (!(w.pickList = NewPickList()) || !(w.previousPickList = NewPickList())) return false;
@@ -226,7 +229,8 @@ bool BuildProject(std::int16_t slot) {
     WindowRecord& w = gWindowRecords[slot];
     InsertGroupNode(slot, w.project.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
     if (!(w.deviceResolution = Allocate<double>())) return false;
-    *w.deviceResolution = kScreenPixelsPerInch;
+    // Pixels per centimetre in a metric project.
+    *w.deviceResolution = kScreenPixelsPerInch * (w.unitFormat->unitType == kMetricUnits ? kMetricToEnglish : 1.0);
     if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
     *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr};
     if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
@@ -318,6 +322,7 @@ void InitWindowTemplate() {
     std::memcpy(sceneState + 4, &half, sizeof half);
     std::memcpy(sceneState + kSceneStateSize - sizeof closing, &closing, sizeof closing);
   }
+  ApplyUnitDefaultsToWindow(&t, gDefaultUnitFormat.unitType);
   ClearPreviewBuffer(&t.cursorPreview);
   ClearPreviewBuffer(&t.dragPreview);
   ClearPreviewBuffer(&t.sharedPreview);
@@ -469,7 +474,12 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.drawingRect = s.drawingRect;
   w.defaultWindowRect = {s.defaultWindowRect.left + 20, s.defaultWindowRect.top + 20, s.defaultWindowRect.right + 20,
                          s.defaultWindowRect.bottom + 20};
-  std::memcpy(w.unitSteps, s.unitSteps, sizeof w.unitSteps);
+  std::memcpy(w.snapModule, s.snapModule, sizeof w.snapModule);
+  std::memcpy(w.gridModule, s.gridModule, sizeof w.gridModule);
+  std::memcpy(w.gridDivisions, s.gridDivisions, sizeof w.gridDivisions);
+  w.radialSnapDistance = s.radialSnapDistance;
+  std::memcpy(w.rulerOrigin, s.rulerOrigin, sizeof w.rulerOrigin);
+  std::memcpy(w.rulerModule, s.rulerModule, sizeof w.rulerModule);
   std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);
   std::memcpy(w.angleCos, s.angleCos, sizeof w.angleCos);
   std::memcpy(w.angleSin, s.angleSin, sizeof w.angleSin);
@@ -573,6 +583,7 @@ void FreeWindowRecord(std::int16_t slot) {
   if (w.layers) Release(w.layers->layers);
   Release(w.layers);
   FreeViewList(w.namedPlanes);
+  if (gCurrentUnitFormat == w.unitFormat) gCurrentUnitFormat = &gDefaultUnitFormat;
   Release(w.unitFormat);
   if (p.settingsBlock) DisposeHandle(p.settingsBlock);
   p.settingsBlock = nullptr;

@@ -25,6 +25,7 @@ struct PickList;
 struct RedrawBuffer;
 struct ReferencePlane;
 struct FileStreamRecord;
+struct UnitFormat;
 
 constexpr std::int16_t kModelWindowKind = 5;
 constexpr std::int16_t kSecondWindowKind = 18;  // skipped by redraws and object erasing
@@ -118,7 +119,13 @@ struct WindowRecord {
   win32::RECT outerRect;
   win32::RECT defaultWindowRect;  // global coordinates
   win32::RECT bottomStripRect;
-  double unitSteps[4];  // from the unit defaults; the grid steps of the three planes first
+  // Unit-dependent steps, from the unit defaults of the window's system.
+  double snapModule[3];
+  double gridModule[3];
+  double gridDivisions[3];  // counts kept as doubles
+  double radialSnapDistance;
+  double rulerOrigin[2];  // horizontal, vertical
+  double rulerModule[2];
   double viewAngles[3];  // about x, y, z, in radians
   double angleCos[3];
   double angleSin[3];
@@ -175,7 +182,7 @@ struct WindowRecord {
   std::int32_t* journalNewest;  // header position of the newest step, -1 none
   std::uint8_t* undoNames;      // six name bytes
   // Lists (shared)
-  std::uint8_t* unitFormat;  // 32 bytes
+  UnitFormat* unitFormat;
   WindowColorTable* colorTable;
   ViewListHeader* namedViews;
   LayerList* layers;

@@ -12,7 +12,7 @@
 
 namespace {
 
-DialogDispatchHook gDispatchHook = nullptr;
+DialogDispatchHook gDispatchHook = GetDialogProcs;
 DialogUpdateHook gBeforeDialog = nullptr;
 DialogUpdateHook gAfterDialog = nullptr;
 std::int32_t gStoresFreed = 0;
@@ -154,7 +154,7 @@ std::int16_t EndDialogOnItem(DialogPtr dialog, std::int16_t item) {
     FreeDialogValueStore(level);
   }
   if (item == -2) item = cancel;
-  RecordDialogClose(dialog);
+  ReleaseDialogPosition(dialog);
   win32::EndDialog(dialog, item);
   return item;
 }

@@ -41,3 +41,7 @@ std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, Symbo
 }
 
 void ResetSymbolData(std::int16_t, std::int16_t) { ++gSymbolDataResets; }
+
+std::int32_t gSymbolUnitConversions = 0;
+
+void ConvertSymbolDefinitionUnits(std::int16_t, std::int16_t) { ++gSymbolUnitConversions; }

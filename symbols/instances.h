@@ -1,6 +1,7 @@
 // Symbol-instance services, in their least form until the symbols land: the
 // deep copy of an instance's text entries, and the reset of a project's
-// symbol data recorded so that tests can see it.
+// symbol data and the unit conversion of its definitions recorded so that tests
+// can see them.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,7 @@ std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, Symbo
 void ResetSymbolData(std::int16_t slot, std::int16_t mode);
 
 extern std::int32_t gSymbolDataResets;
+
+// Scales every loaded definition of the project to the system (1 metric, else English).
+void ConvertSymbolDefinitionUnits(std::int16_t window, std::int16_t system);
+extern std::int32_t gSymbolUnitConversions;

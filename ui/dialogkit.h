@@ -1,26 +1,143 @@
-// The dialog toolkit's services the dialog runner and the toolbox need, in their
-// least form until the palettes and dialog toolkit land: the cursor kind, the
-// default filter and key filter of dialogs, placing a dialog and its closing, and
-// the value store of the running dialog.
+// The dialog toolkit every dialog procedure shares, over the toolbox's Dialog
+// Manager: item texts, titles, rectangles and control states; the default filter
+// with its keys; placing dialogs and alerts on the screen; running alerts; the
+// value store set-up; click counting for the whole application; and a few
+// drawing routines for dialog contents. Texts are C strings here and
+// length-prefixed strings at the toolbox.
 #pragma once
 
 #include <cstdint>
 
 #include "toolbox/dialogs.h"
+#include "toolbox/lists.h"
+#include "toolbox/quickdraw.h"
+
+struct EventRecord;
 
 // The cursor kind in use: -1 none, 0 arrow, 1 the tool cursor, 2 the fixed cursor 1.
 extern std::int32_t gCursorKind;
 void SetCursorKind(std::int32_t kind);
 
-// The filter of dialogs without one of their own: redraws the dialog on its own
-// update, answers other updates, and gives key-downs to DialogKeyFilter.
-std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
-// Return and Enter press OK, Ctrl+'.' presses Cancel, Ctrl+C, V and X edit the focused
-// field; nonzero when it took the key.
-std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// Commands that reach a dialog procedure before its dialog is positioned are ignored
+// while this is set (the runner sets it when it creates a dialog).
+inline std::int16_t& gIgnoreDialogCommands = gDialogOpening;
+
+// Placement state.
+extern Rect gDialogAnchor;       // global; a first-level dialog is centred over it
+extern Rect gSavedDialogAnchor;  // where the anchor returns when the last dialog is released
+extern std::int16_t gDialogPlacementDepth;
+// 0, 4, 8, 12 and 16 place a dialog with a title bar, other values with a plain border.
+extern std::int16_t gDialogFrameStyle;
+// The rectangle PositionAlert computed last (the toolbox places alerts itself).
+extern Rect gAlertRect;
+
+// Click counting (times in ticks).
+extern std::int32_t gDoubleClickTicks;
+extern std::int32_t gTripleClickTicks;
+extern std::int16_t gClickCount;  // 1 single, 2 double, 3 triple
+
+// Item access.
+using UserItemProcedure = void (*)(DialogPtr dialog, std::int16_t item);
+// Nothing for static texts; a value other than -1 sets the control's value, a hilite
+// other than -1 its state (255 disabled, 0 enabled, 1-254 pressed).
+std::int16_t SetDialogControl(DialogPtr dialog, std::int16_t item, std::int16_t value, std::int16_t hilite);
+void SetDialogText(DialogPtr dialog, std::int16_t item, const char* text);
+// The buffer holds 256 bytes.
+void GetDialogText(DialogPtr dialog, std::int16_t item, char* buffer);
+void GetDialogTextLimited(DialogPtr dialog, std::int16_t item, char* buffer, std::int16_t size);
+void SetDialogItemTitle(DialogPtr dialog, std::int16_t item, const char* text);
+void GetDialogItemTitle(DialogPtr dialog, std::int16_t item, char* buffer);
+void GetDialogItemRect(DialogPtr dialog, std::int16_t item, Rect* rect);
+void SetDialogItemRect(DialogPtr dialog, std::int16_t item, const Rect* rect);
+void GetDialogItemKind(DialogPtr dialog, std::int16_t item, std::int16_t* kind);
+void SetDialogItemKind(DialogPtr dialog, std::int16_t item, std::int16_t kind, std::int16_t redraw);
+void EnableDialogField(DialogPtr dialog, std::int16_t item);
+void DisableDialogField(DialogPtr dialog, std::int16_t item);
+void HideDialogItem(DialogPtr dialog, std::int16_t item);
+void InvalidateDialogItem(DialogPtr dialog, std::int16_t item);
+void InvalidateItemInterior(DialogPtr dialog, const Rect* rect, std::int16_t item);
+void SetDialogUserItem(DialogPtr dialog, std::int16_t item, UserItemProcedure procedure);
+// 1 when hit became the checked radio button (value = hit - first), 0 when it already was.
+std::int16_t SelectRadioInGroup(DialogPtr dialog, std::int16_t first, std::int16_t hit, std::int16_t* value);
+std::int16_t IsDialogButtonEnabled(DialogPtr dialog, std::int16_t item);
+std::int16_t FirstSelectedListRow(ListHandle list);
+// The first call of every dialog procedure's initialisation: the dialog's reference value
+// becomes its id, and the level gets a value store when asked. 0, or -1 without memory.
+std::int16_t InitDialogStore(DialogPtr dialog, std::int32_t id, std::int16_t withStore);
+void NoOpDialogHook(DialogPtr dialog, std::int16_t flag);
+
+// Keys and the default filter.
+std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
+std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord* event, std::int16_t character);
+std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
 void DrawDialogTitleRule(DialogPtr dialog);
-// Places the dialog over the frame, brings it to the top and ends its opening state.
+
+// Placement.
+void SetDialogAnchorToScreen();
+void RestoreDialogAnchor();
+void SetDialogAnchorToPoint();
 void PositionDialog(DialogPtr dialog);
-void RecordDialogClose(DialogPtr dialog);
-// The value store of the running dialog (its level is gDialogDepth).
-std::int16_t InitDialogStore(std::int32_t wanted);
+// The outer rectangle (global) a dialog whose port is at dialog gets when it is centred
+// on the reference's centre and shifted into the screen area.
+Rect PlaceDialogRect(const Rect& dialog, const Rect& reference, const Rect& screen, std::int16_t frameStyle);
+void ReleaseDialogPosition(DialogPtr dialog);
+void CenterWindowOnScreen(WindowPtr window, std::int16_t top, std::int16_t left, std::int16_t bottom,
+                          std::int16_t right);
+void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t itemCount, std::int16_t mode);
+std::int16_t DialogFitsScreen(std::int32_t id);
+std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
+void AfterFileDialog();
+
+// Alerts. Kinds: 0 stop, 1 caution, 2 note; any other runs nothing and answers 0.
+std::int16_t ShowAlert(std::int16_t id, std::int16_t kind);
+void PositionAlert(std::int16_t id);
+std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text);
+// Sets ^0 to text and ^1 to ^3 empty; EmptyParamTexts empties all four.
+void SetAlertText(const char* text);
+void EmptyParamTexts();
+
+// Click counting: every mouse-up and mouse-down the event handling sees.
+void RecordMouseUp(const EventRecord* event);
+void RecordMouseDown(const EventRecord* event);
+void InitClickTimes();
+
+// Drawing.
+void DrawDialogTextBox(DialogPtr dialog, const Rect* rect, std::int16_t item, const char* text, std::int16_t font,
+                       std::int16_t face, std::int16_t size, std::int16_t justification, std::int16_t framed);
+void SetTextStyle(std::int16_t font, std::int16_t face, std::int16_t size);
+void UseBoldDialogFont();
+void DrawGroupFrame(const Rect* frame, const Rect* title);
+void DrawDialogGroupBox(DialogPtr dialog, std::int16_t boxItem, std::int16_t titleItem);
+void DrawCachedPicture(DialogPtr dialog, std::int16_t index, std::int16_t x, std::int16_t y);
+void ResizeRectAroundCenter(Rect* rect, std::int32_t width, std::int32_t height);
+void MakeRectSquare(Rect* rect);
+void FitRectToTextLines(DialogPtr dialog, Rect* rect, std::int16_t* lineHeight);
+// bitmaps: normal, pressed. 1 when released inside the rectangle.
+std::int16_t TrackBitmapButton(Point point, const Rect* rect, const win32::HBITMAP* bitmaps);
+
+// 1 when the window is shown and another window of its project has the same kind.
+std::int16_t HasOtherProjectWindow(std::int16_t window);
+
+// ---------------------------------------------------------------------------------------------
+// The dialog dispatch table: the procedures of every dialog id.
+
+// What an entry does with the filter the runner offers (DefaultDialogFilter).
+enum class FilterChoice : std::uint8_t { keepDefault, none, own };
+
+struct DialogProcEntry {
+  std::int32_t id;
+  DialogProcPtr procedure;  // none while its owner has not landed
+  FilterChoice filterChoice;
+  DialogFilterProc filter;  // with FilterChoice::own
+};
+
+// The runner's dispatch hook. procedure and filter come in as none and the default
+// filter; an id of the table sets both as its entry says, 8000-8999 go to the render
+// set-up, any other id gets no procedure and keeps the filter.
+void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter);
+// The table's entries, in id order.
+const DialogProcEntry* DialogTableEntries(std::int32_t* count);
+// The plain message alerts 2000, 2001 and 5217.
+win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+// Asks question index of STR# 142 in alert 2001: 1 keep, 2 do not.
+std::int16_t AskKeepDubiousResult(std::int16_t index);

@@ -6,6 +6,7 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "toolbox/resources.h"
 
 void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
   const ObjectRecord& o = gWindowRecords[slot].project.objects[object];
@@ -26,4 +27,21 @@ void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecor
     }
   }
   record->lastPoint = o.lastPoint;
+}
+
+void BuildViewMatrices(WindowRecord* window) {
+  if (!window) return;
+  for (int i = 0; i < 3; ++i) {
+    window->angleCos[i] = std::cos(window->viewAngles[i]);
+    window->angleSin[i] = std::sin(window->viewAngles[i]);
+  }
+}
+
+PicHandle gCachedPictures[kCachedPictureCount] = {};
+GWorldPtr gCachedPictureWorlds[kCachedPictureCount] = {};
+
+void LoadCachedPictures() {
+  static constexpr std::int16_t kIds[kCachedPictureCount] = {130, 128, 129, 131, 132, 8000, 8001, 8002};
+  for (int i = 0; i < kCachedPictureCount; ++i)
+    if (!gCachedPictures[i]) gCachedPictures[i] = GetPicture(kIds[i]);
 }

@@ -42,7 +42,7 @@ std::string ItemText(win32::HWND dialog, std::int16_t item) {
 win32::INT_PTR TestDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
   switch (message) {
     case win32::WM_INITDIALOG: {
-      InitDialogStore(1);
+      InitDialogStore(dialog, kTestDialog, 1);
       std::int32_t value = 1234;
       SetDialogValue(gDialogDepth, 1, sizeof value, &value);
       PositionDialog(dialog);

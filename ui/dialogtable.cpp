@@ -1,0 +1,153 @@
+// The dialog dispatch table: which procedures serve each dialog id. The dialog
+// procedures live with the code whose settings they edit; a row stays empty until
+// its procedure exists, and the runner then refuses the id.
+#include <algorithm>
+#include <array>
+
+#include "model/namedlists.h"
+#include "render/dialogprocs.h"
+#include "shell/dialogrunner.h"
+#include "toolbox/resources.h"
+#include "toolbox/windows.h"
+#include "tools/options/namedialogs.h"
+#include "ui/dialogkit.h"
+
+namespace {
+
+constexpr std::int32_t kFirstRenderDialog = 8000;
+constexpr std::int32_t kLastRenderDialog = 8999;
+constexpr std::int16_t kDubiousResultQuestions = 142;
+constexpr std::int16_t kQuestionAlert = 2001;
+
+constexpr DialogProcEntry Empty(std::int32_t id) { return {id, nullptr, FilterChoice::keepDefault, nullptr}; }
+constexpr DialogProcEntry Served(std::int32_t id, DialogProcPtr procedure) {
+  return {id, procedure, FilterChoice::keepDefault, nullptr};
+}
+constexpr DialogProcEntry Unfiltered(std::int32_t id, DialogProcPtr procedure) {
+  return {id, procedure, FilterChoice::none, nullptr};
+}
+
+constexpr auto kTable = [] {
+  std::array<DialogProcEntry, 183> table = {{
+      // Plain messages and questions.
+      Unfiltered(2000, MessageAlertProc), Unfiltered(2001, MessageAlertProc), Unfiltered(5217, MessageAlertProc),
+      // Name conflicts of merged named items.
+      Unfiltered(6100, NameConflictDialogProc), Unfiltered(6101, NameConflictDialogProc),
+      // The name prompt and the OK/Cancel question; the preferences file question; the
+      // symbol definition question; the question about a file without its extension.
+      Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, nullptr),
+      Unfiltered(5087, nullptr), Unfiltered(6102, nullptr),
+      // Project files: file types, the image viewer, underlays.
+      Empty(6506), Empty(6501), Empty(2926),
+      // Views: redraw buffers, named views, reference planes, rulers.
+      Empty(2999), Empty(2958), Empty(2959), Empty(5300),
+      // Core model: layers, objects.
+      Empty(2937), Empty(3006),
+      // Application shell: help and messages.
+      Empty(2905), Empty(2907), Empty(2908), Empty(2909), Empty(2910), Empty(2920), Empty(2955), Empty(2956),
+      Empty(2957),
+      // Display modes, sun and lights.
+      Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
+      Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216), Empty(6504),
+      // Input and selection.
+      Empty(2991), Empty(2992),
+      // Object generation tools.
+      Empty(2938), Empty(2982), Empty(5114), Empty(5120), Empty(5122),
+      // Editing tools.
+      Empty(2927), Empty(5056),
+      // Tool options and object query.
+      Empty(2902), Empty(2923), Empty(2930), Empty(2931), Empty(2935), Empty(2939), Empty(2940), Empty(2944),
+      Empty(2945), Empty(2946), Empty(2953), Empty(2969), Empty(2981), Empty(3000), Empty(3001), Empty(3002),
+      Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5000), Empty(5001), Empty(5002), Empty(5003),
+      Empty(5004), Empty(5005), Empty(5007), Empty(5008), Empty(5009), Empty(5010), Empty(5012), Empty(5015),
+      Empty(5016), Empty(5017), Empty(5022), Empty(5023), Empty(5024), Empty(5029), Empty(5030), Empty(5032),
+      Empty(5038), Empty(5039), Empty(5041), Empty(5042), Empty(5043), Empty(5044), Empty(5045), Empty(5046),
+      Empty(5047), Empty(5048), Empty(5049), Empty(5051), Empty(5052), Empty(5053), Empty(5054), Empty(5055),
+      Empty(5057), Empty(5058), Empty(5059), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064),
+      Empty(5066), Empty(5067), Empty(5071), Empty(5072), Empty(5073), Empty(5074), Empty(5075), Empty(5077),
+      Empty(5111), Empty(5113), Empty(5115), Empty(5116), Empty(5117), Empty(5118), Empty(5119), Empty(5202),
+      Empty(5203), Empty(5204), Empty(5205), Empty(5206), Empty(5207), Empty(5210), Empty(5212), Empty(5213),
+      Empty(5214), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005), Empty(6006),
+      // Rounding.
+      Empty(2983), Empty(5028),
+      // Fonts and 3D text.
+      Empty(2964), Empty(2968), Empty(2970), Empty(2971), Empty(2979),
+      // Symbols.
+      Empty(5079), Empty(5080), Empty(5081), Empty(5082), Empty(5083), Empty(5084), Empty(5085), Empty(5086),
+      Empty(5088), Empty(5089), Empty(5090), Empty(5091), Empty(5093), Empty(5094), Empty(5099), Empty(5100),
+      Empty(5101), Empty(5108), Empty(5109), Empty(5110), Empty(5112),
+      // Render set-up: lights.
+      Empty(3004), Empty(3005),
+      // In the table without any procedure.
+      Empty(2904), Empty(2947), Empty(2948), Empty(5006), Empty(5014), Empty(5026), Empty(5027),
+  }};
+  std::sort(table.begin(), table.end(), [](const DialogProcEntry& a, const DialogProcEntry& b) { return a.id < b.id; });
+  return table;
+}();
+
+std::int16_t LevelOf(win32::HWND dialog) {
+  std::int16_t level = GetDialogLevel(dialog);
+  return level >= 0 ? level : gDialogDepth;
+}
+
+}  // namespace
+
+const DialogProcEntry* DialogTableEntries(std::int32_t* count) {
+  if (count) *count = static_cast<std::int32_t>(kTable.size());
+  return kTable.data();
+}
+
+void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
+  if (id >= kFirstRenderDialog && id <= kLastRenderDialog) {
+    GetRenderDialogProcs(id, procedure, filter);
+    return;
+  }
+  auto it = std::lower_bound(kTable.begin(), kTable.end(), id,
+                             [](const DialogProcEntry& e, std::int32_t wanted) { return e.id < wanted; });
+  if (it == kTable.end() || it->id != id) {
+    if (procedure) *procedure = nullptr;
+    return;
+  }
+  if (procedure) *procedure = it->procedure;
+  if (!filter) return;
+  if (it->filterChoice == FilterChoice::none)
+    *filter = nullptr;
+  else if (it->filterChoice == FilterChoice::own)
+    *filter = it->filter;
+}
+
+win32::INT_PTR MessageAlertProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      auto id = static_cast<std::int32_t>(lParam);
+      InitDialogStore(dialog, id, 0);
+      if (id == 2000 || id == kQuestionAlert)
+        win32::Beep(static_cast<win32::DWORD>(gBeepFrequency), static_cast<win32::DWORD>(2 * gBeepLength));
+      PositionDialog(dialog);
+      NoOpDialogHook(dialog, 1);
+      EndDialogOnItem(dialog, 0);
+      return win32::FALSE;
+    }
+    case win32::WM_COMMAND: {
+      auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      if (gIgnoreDialogCommands) item = -1;
+      if (item == ok || item == cancel) {
+        SetDialogResult(LevelOf(dialog), item == ok ? 1 : 0);
+        EndDialogOnItem(dialog, item);
+      }
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t AskKeepDubiousResult(std::int16_t index) {
+  unsigned char question[256];
+  GetIndString(question, kDubiousResultQuestions, index);
+  const unsigned char empty[1] = {0};
+  ParamText(question, empty, empty, empty);
+  std::int32_t answer = RunDialog(kQuestionAlert);
+  EmptyParamTexts();
+  return answer == 1 ? ok : cancel;
+}
