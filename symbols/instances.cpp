@@ -41,3 +41,9 @@ std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, Symbo
 }
 
 void ResetSymbolData(std::int16_t, std::int16_t) { ++gSymbolDataResets; }
+
+std::int32_t gSymbolInstanceTransforms = 0;
+
+void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
+  ++gSymbolInstanceTransforms;
+}

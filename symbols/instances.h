@@ -1,14 +1,21 @@
 // Symbol-instance services, in their least form until the symbols land: the
 // deep copy of an instance's text entries, and the reset of a project's
-// symbol data recorded so that tests can see it.
+// symbol data and the transformation of a placement recorded so that tests
+// can see them.
 #pragma once
 
 #include <cstdint>
 
 struct SymbolInstanceRecord;
+struct Matrix4;
 
 // 0, or non-zero on failure (the target then has no entries).
 std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, SymbolInstanceRecord* target);
 void ResetSymbolData(std::int16_t slot, std::int16_t mode);
 
 extern std::int32_t gSymbolDataResets;
+
+// Applies the matrix to the instance's placement.
+void TransformSymbolInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t kind,
+                             const Matrix4* matrix);
+extern std::int32_t gSymbolInstanceTransforms;
