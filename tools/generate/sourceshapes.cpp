@@ -470,8 +470,8 @@ std::int32_t BuildSourceShape(std::int16_t window, std::int32_t object, std::int
       appendReversedCopy(o, m);
       const std::int32_t inner = AppendOutlineOfPoints(o, newFace, 1, m, m - 1, 1);
       if (inner < 0) return failWith(window, index, 0, -2);
-      o->outlines[firstNew].previous = inner;
-      o->outlines[inner].next = firstNew;
+      o->outlines[firstNew].previous = o->outlines[firstNew].next = inner;
+      o->outlines[inner].previous = o->outlines[inner].next = firstNew;
       if (!OffsetPointRun(window, index, 0, m - 1, firstDistance, 1, gEnclosureJustification) ||
           !OffsetPointRun(window, index, m, 2 * m - 1, secondDistance, 1, gEnclosureJustification))
         return failWith(window, index, 5, -1);
