@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -46,20 +47,37 @@ PointTreeNode* BuildPointTree(const ObjectRecord* object, std::int32_t first, st
   SpinBusyCursor(1);
   for (std::int32_t i = 0; i <= last; ++i) nodes[i] = {object->points[i].x, i, -1, -1};
   // Median-first insertion over the index range: points that arrive sorted in
-  // x give a balanced tree. Each range is (lo, hi), taken depth first.
-  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
-  if (first <= last) ranges.emplace_back(first, last);
+  // x give a balanced tree. Each range is taken depth first and remembers the
+  // node it hangs under with that node's key interval [low, high): a key in the
+  // interval would pass that node on its way down from the root, so its walk
+  // may start there (on sorted input it then attaches at once).
+  struct Range {
+    std::int32_t lo, hi, start;
+    double low, high;
+  };
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  std::vector<Range> ranges;
+  if (first <= last) ranges.push_back({first, last, -1, -kInfinity, kInfinity});
   while (!ranges.empty()) {
-    const auto [lo, hi] = ranges.back();
+    const Range r = ranges.back();
     ranges.pop_back();
-    const std::int32_t mid = lo + (hi - lo) / 2;
-    if (*root < 0) {
+    std::int32_t mid = r.lo + (r.hi - r.lo) / 2;
+    // The first of a short run of equal x, so that a sorted left range lies wholly below it.
+    for (int k = 0; k < 64 && mid > r.lo && nodes[mid - 1].x == nodes[mid].x; ++k) --mid;
+    const double x = nodes[mid].x;
+    double low = -kInfinity, high = kInfinity;
+    std::int32_t at = *root;
+    if (r.start >= 0 && r.low <= x && x < r.high) at = r.start, low = r.low, high = r.high;
+    if (at < 0) {
       *root = mid;
     } else {
-      const double x = nodes[mid].x;
-      std::int32_t at = *root;
       for (;;) {
-        std::int32_t& child = nodes[at].x > x ? nodes[at].left : nodes[at].right;
+        const bool left = nodes[at].x > x;
+        if (left)
+          high = nodes[at].x;
+        else
+          low = nodes[at].x;
+        std::int32_t& child = left ? nodes[at].left : nodes[at].right;
         if (child < 0) {
           child = mid;
           break;
@@ -67,8 +85,8 @@ PointTreeNode* BuildPointTree(const ObjectRecord* object, std::int32_t first, st
         at = child;
       }
     }
-    if (mid < hi) ranges.emplace_back(mid + 1, hi);
-    if (lo < mid) ranges.emplace_back(lo, mid - 1);
+    if (mid < r.hi) ranges.push_back({mid + 1, r.hi, mid, low, high});
+    if (r.lo < mid) ranges.push_back({r.lo, mid - 1, mid, low, high});
   }
   SpinBusyCursor(1);
   return nodes;
@@ -103,7 +121,7 @@ std::int16_t WeldCoincidentPoints(ObjectRecord* object) {
     const ModelPoint& pl = points[l];
     for (std::int32_t at = root; at >= 0;) {
       PointTreeNode& node = nodes[at];
-      if (node.index > l && within(points[node.index], pl, t)) {
+      if (node.index > l && std::fabs(node.x - pl.x) < t && within(points[node.index], pl, t)) {
         into[node.index] = l;
         marks[node.index] = kMergedAway;
         node.index = -1;
