@@ -248,6 +248,31 @@ TEST_F(Generation, EnclosureWithBothEndsClosedHasAFloorAndACeiling) {
   EXPECT_EQ(ceilings, 1);
 }
 
+TEST_F(Generation, TwoDimensionalToolsKeepTheSourceShape) {
+  struct Case {
+    std::int16_t tool;
+    std::int32_t outlines;
+    std::int16_t origin;
+  } cases[] = {{218, 0, kOriginGenerated}, {219, 1, kOriginEnclosureWall}};
+  for (const Case& c : cases) {
+    const std::int32_t square = DrawShape(Square(), true);
+    const std::int32_t journalBefore = *window().journalNewest;
+    Prepick(3, square, 0);
+    ASSERT_EQ(Run(c.tool), 1);
+    const ObjectRecord& o = object(lastObject());
+    EXPECT_EQ(lastObject(), square + 1);
+    EXPECT_EQ(o.lastFace, 0);
+    EXPECT_EQ(o.lastOutline, c.outlines);
+    EXPECT_EQ(o.flagsWord, c.origin);
+    EXPECT_GE(o.groupNode, 0);
+    EXPECT_EQ(window().activePlane, 0);
+    ASSERT_EQ(Undo1(), 1);
+    EXPECT_FALSE(ObjectSlotInUse(&object(square + 1)));
+    EXPECT_EQ(*window().journalNewest, journalBefore);
+    ClearPickList(kSlot, picks(), 0);
+  }
+}
+
 TEST_F(Generation, EnclosureHeightChecks) {
   struct Case {
     std::uint8_t ends;
