@@ -1,6 +1,9 @@
 #include "input/picklist.h"
 
+#include <algorithm>
+
 #include "model/arrays.h"
+#include "model/windows.h"
 
 std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
   if (list->last + 1 >= list->capacity) {
@@ -27,3 +30,39 @@ void DrawPickList(std::int16_t, PickList*, std::int16_t, std::int16_t) { ++gPick
 void MarkPickedGroupNodes(std::int16_t) {}
 
 void UpdateSelectionMenuItems() {}
+
+std::int16_t AddToPickList(std::int16_t, PickList* list, const std::int32_t click[2], std::int16_t kind,
+                           std::int32_t object, std::int32_t subEntity, std::int16_t* index) {
+  std::int16_t order = 0;
+  for (std::int16_t i = 0; i <= list->last; ++i) {
+    const PickEntry& e = list->entries[i];
+    if (e.kind == kind && e.object == object && e.subEntity == subEntity) {
+      if (index) *index = i;
+      return 0;
+    }
+    order = std::max<std::int16_t>(order, static_cast<std::int16_t>(e.pickOrder + 1));
+  }
+  if (GrowPickList(list, 1)) return -1;
+  PickEntry& e = list->entries[++list->last];
+  e = PickEntry{};
+  e.kind = kind;
+  e.object = object;
+  e.pickOrder = order;
+  e.subEntity = subEntity;
+  e.link = -1;
+  if (click) {
+    e.click1[0] = click[0];
+    e.click1[1] = click[1];
+  }
+  if (index) *index = list->last;
+  return 1;
+}
+
+std::int16_t QuickSortRange(std::int16_t lo, std::int16_t hi) {
+  if (gCurrentWindow < 0 || !gWindowRecords) return 1;
+  PickList* list = gWindowRecords[gCurrentWindow].pickList;
+  if (!list || lo < 0 || hi > list->last || lo >= hi) return 1;
+  std::stable_sort(list->entries + lo, list->entries + hi + 1,
+                   [](const PickEntry& a, const PickEntry& b) { return a.pickOrder < b.pickOrder; });
+  return 1;
+}

@@ -46,3 +46,11 @@ void UpdateSelectionMenuItems();
 
 extern std::int32_t gPickListDraws;
 extern std::int32_t gPickListErasures;
+
+// Adds an entry unless the list holds it already: 1 added, 0 present (its
+// index goes to index), -1 when the list cannot grow. The click values are
+// the entry's first click point.
+std::int16_t AddToPickList(std::int16_t window, PickList* list, const std::int32_t click[2], std::int16_t kind,
+                           std::int32_t object, std::int32_t subEntity, std::int16_t* index);
+// Orders entries lo to hi of the current window's pick list by pick order; 1 done.
+std::int16_t QuickSortRange(std::int16_t lo, std::int16_t hi);

@@ -99,3 +99,40 @@ void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_
 std::int32_t gTextureTransforms = 0;
 
 void TransformTextureMappings(std::int16_t, std::int32_t, const Matrix4*, std::int16_t) { ++gTextureTransforms; }
+
+std::int16_t SetObjectAttributeShort(ObjectRecord* object, std::int16_t value, std::int32_t tag) {
+  if (value == 0) {
+    if (object->ring < 1) return 0;
+    std::int16_t err = RemoveAttribute(&object->ring, tag, &object->attributes, nullptr);
+    return err == attrTagNotSet ? 0 : err;
+  }
+  return SetAttribute(&object->ring, tag, &object->attributes, nullptr, &value);
+}
+
+std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag) {
+  std::int16_t value = 0;
+  if (object->ring < 1 || GetAttribute(object->ring, tag, &object->attributes, nullptr, &value) != 0) return 0;
+  return value;
+}
+
+std::int16_t SetObjectFlags(ObjectRecord* object, std::int16_t on, std::int16_t mask) {
+  std::int16_t flags = GetObjectAttributeShort(object, kTagObjectFlags);
+  flags = static_cast<std::int16_t>(on ? (flags | mask) : (flags & ~mask));
+  return SetObjectAttributeShort(object, flags, kTagObjectFlags);
+}
+
+std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source, ObjectRecord* destination,
+                                std::int32_t firstFace, std::int32_t firstOutline, std::int32_t firstSegment) {
+  const AttributeTagTable* table = gWindowRecords[window].attributeTable;
+  std::int16_t err = 0;
+  for (std::int32_t i = 0; !err && i <= source->lastFace; ++i)
+    err = copyRings(source, table, destination, table, source->faces[i].ring, &destination->faces[firstFace + i].ring);
+  for (std::int32_t i = 0; !err && i <= source->lastOutline; ++i)
+    err = copyRings(source, table, destination, table, source->outlines[i].ring,
+                    &destination->outlines[firstOutline + i].ring);
+  for (std::int32_t i = 0; !err && i <= source->lastSegment; ++i)
+    err = copyRings(source, table, destination, table, source->segments[i].ring,
+                    &destination->segments[firstSegment + i].ring);
+  return err;
+}
+

@@ -1,5 +1,6 @@
 // Attribute accessors of objects and group nodes, in their least form until
-// the surface styles land: names, the copy of an object's attributes, the change
+// the surface styles land: names, 16-bit attributes and the flags word of an
+// object, the copy of an object's attributes and of appended parts', the change
 // levels of an object, and texture-map transforms counted (no mappings exist yet).
 #pragma once
 
@@ -8,6 +9,9 @@
 #include "model/attributes.h"
 
 struct ObjectRecord;
+struct Matrix4;
+
+constexpr std::int16_t kObjectGhosted = 1;  // bit of the "OATR" flags
 
 constexpr std::int16_t kNoName = -7;
 
@@ -24,11 +28,20 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 std::int16_t CopySurfaceStylesOfObject(std::int16_t sourceWindow, std::int32_t object, std::int16_t targetWindow,
                                        std::int32_t targetObject);
 
-struct Matrix4;
-
 // Records a change level in an object's change word (low byte display caches, high
 // byte renderer, chosen by mask): the lower non-zero level is kept, 0 clears.
 void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask);
 // Applies a matrix to the object's texture-map controls and decals.
 void TransformTextureMappings(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t flag);
 extern std::int32_t gTextureTransforms;
+// A 16-bit attribute of the object itself; value 0 removes it.
+std::int16_t SetObjectAttributeShort(ObjectRecord* object, std::int16_t value, std::int32_t tag);
+// 0 when the object has none.
+std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag);
+// Sets (on) or clears the masked bits of the object's "OATR" flags; the
+// attribute goes when no bit is left.
+std::int16_t SetObjectFlags(ObjectRecord* object, std::int16_t on, std::int16_t mask);
+// The attributes of the source's faces, outlines and segments onto the parts
+// appended to the destination from the given first indices; nonzero on failure.
+std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source, ObjectRecord* destination,
+                                std::int32_t firstFace, std::int32_t firstOutline, std::int32_t firstSegment);

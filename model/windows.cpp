@@ -133,6 +133,7 @@ WindowColorTable* NewColorTable() {
   }
   // Screens here are deeper than 8 bits: the full 240 colours.
   table->colorCount = 240;
+  table->currentColor = 1;
   return table;
 }
 

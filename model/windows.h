@@ -76,6 +76,7 @@ struct SymbolReferences {
 
 // The window's colour table: a copy of the global one with its own palette.
 struct WindowColorTable {
+  std::int16_t currentColor;  // the colour number new objects get (1-based)
   std::int16_t colorCount;  // 240 on screens deeper than 8 bits, else 16
   std::int16_t extraEntries;
   win32::COLORREF* palette;  // 256 entries

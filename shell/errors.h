@@ -1,6 +1,8 @@
 // Error reporting. For now only the memory alert, in its least form: it runs
 // the cushion sequence and records each call (with whether the internal limit
 // was what failed) instead of showing an alert, until the alerts exist.
+// ShowError is in its least form until the application shell lands: each call
+// is recorded instead of logged and shown.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +34,12 @@ struct DiskWarning {
 };
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 std::vector<DiskWarning>& RecordedDiskWarnings();
+
+// An entry of a numbered string list reported to the user (its text begins
+// with its id, such as "O.5").
+struct ErrorReport {
+  std::int16_t list;
+  std::int16_t index;
+};
+void ShowError(std::int16_t list, std::int16_t index);
+std::vector<ErrorReport>& RecordedErrors();

@@ -45,3 +45,9 @@ void ResetSymbolData(std::int16_t, std::int16_t) { ++gSymbolDataResets; }
 std::int32_t gSymbolUnitConversions = 0;
 
 void ConvertSymbolDefinitionUnits(std::int16_t, std::int16_t) { ++gSymbolUnitConversions; }
+
+std::int32_t gSymbolInstanceTransforms = 0;
+
+void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
+  ++gSymbolInstanceTransforms;
+}

@@ -1,6 +1,6 @@
-// The tool options that choose an operation's name for the Edit menu, in
-// their least form until the tools and their option dialogs land: plain
-// globals with their defaults.
+// The tool options that choose an operation's name for the Edit menu and
+// those the generation tools read, in their least form until the tools and
+// their option dialogs land: plain globals with their defaults.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +29,25 @@ extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
+
+// Generation options. gRevolutionKind above is the revolution type.
+extern std::int16_t gPerpendicularToSurface;     // 0 perpendicular to reference plane, 1 to surface
+extern std::uint8_t gSurfaceFromOpenShape;       // Make Surface Object From Open Source Shape
+extern std::uint8_t gEnclosureJustification;     // 0 Left, 1 Center, 2 Right
+extern double gEnclosureWallWidth;
+extern double gEnclosureTopThickness;
+extern double gEnclosureBaseThickness;
+extern std::uint8_t gEnclosureEnds;              // 1 both open, 2 base closed, 3 top closed, 4 both closed
+extern std::uint8_t gOperandStatusOption;        // 0 Keep, 1 Ghost, 2 Delete
+extern std::uint8_t gNewObjectsStatus;           // 0 one object for all volumes, 1 one object per volume
+extern std::uint8_t gDerivativeSurfaceSource;    // 0 each selected entity .. 4 selected faces
+extern double gRevolutionAngle;                  // radians
+extern std::int16_t gRevolutionSteps;
+extern std::uint8_t gRevolutionStepsPerAngle;    // 0 Total, 1 Per Angle
+extern std::uint8_t gTriangulateHelix;
+extern std::uint8_t gRevolutionSurfaceFromOpen;
+extern double gHelixAngle;                       // radians
+extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the keyed height is used
+extern double gKeyedHeight;
+extern std::uint8_t gAllowIntersectingLines;
+extern std::uint8_t gPrecheckContours;           // Precheck For Intersecting Contours

@@ -1,0 +1,29 @@
+// Picking under the cursor, in its least form until picking lands: the
+// entities under the cursor come from a script that tests fill, one per pick,
+// and no axis line is ever found.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "toolbox/types.h"
+
+// The pick tool's level: 0 point, 1 segment, 2 outline, 3 face, 4 object, 5 group, 6 hole.
+extern std::int16_t gCurrentPickLevel;
+
+// What lies under the cursor at the next pick; an object of -1 is a miss.
+struct ScriptedPick {
+  std::int16_t kind;
+  std::int32_t object;
+  std::int32_t subEntity;
+};
+std::deque<ScriptedPick>& ScriptedPicks();
+
+// Picks the entity of the level under the point and adds it to the window's
+// pick list, or removes it when it is picked already; a miss clears the pick
+// list and answers 0.
+std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t level, Point point, std::int16_t flag);
+// The axis line nearest to the window point (0 x, 1 y, 2 z) with its plane in
+// plane (-1 a world axis), or -1.
+std::int16_t PickAxisLine(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t* plane,
+                          std::int16_t kinds);

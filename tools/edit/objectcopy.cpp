@@ -1,0 +1,206 @@
+#include "tools/edit/objectcopy.h"
+
+#include <cmath>
+
+#include "materials/attributes.h"
+#include "model/arrays.h"
+#include "model/copyname.h"
+#include "model/groups.h"
+#include "model/matrix.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "symbols/instances.h"
+#include "tools/generate/topology.h"
+#include "views/planes.h"
+
+namespace {
+
+// Text kinds below this have a baseline; below kPlainText the text is plain.
+constexpr std::uint8_t kBaselineKinds = 4;
+constexpr std::uint8_t kPlainText = 2;
+constexpr std::uint8_t kLayOutAgain = 2;
+
+void transformThroughInputPlane(std::int16_t window, const Matrix4* matrix, ModelPoint* point) {
+  const WindowRecord& w = gWindowRecords[window];
+  if (w.inputPlane == 3 && w.arbitraryPlane) {
+    WorldToPlane(w.arbitraryPlane, point, false);
+    TransformPoint(matrix, point);
+    PlaneToWorld(w.arbitraryPlane, point);
+  } else {
+    TransformPoint(matrix, point);
+  }
+}
+
+double distance(const ModelPoint& a, const ModelPoint& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+}  // namespace
+
+void TransformPickedPoint(std::int16_t window, std::int16_t, ObjectRecord* object, std::int32_t point,
+                          const Matrix4* matrix) {
+  if (point < 0 || point > object->lastPoint || point >= gScratchBufferSize || !gScratchBuffer) return;
+  if (!gScratchBuffer[point]) return;
+  gScratchBuffer[point] = 0;
+  transformThroughInputPlane(window, matrix, &object->points[point]);
+}
+
+void TransformPickedSegment(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t segment,
+                            const Matrix4* matrix) {
+  if (segment < 0 || segment > object->lastSegment) return;
+  TransformPickedPoint(window, kind, object, object->segments[segment].startPoint, matrix);
+  const std::int32_t next = object->segments[segment].next;
+  if (next >= 0) TransformPickedPoint(window, kind, object, object->segments[next].startPoint, matrix);
+}
+
+void TransformPickedLoops(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t index,
+                          std::int16_t outlineFlag, const Matrix4* matrix) {
+  for (std::int32_t outline = 0; outline <= object->lastOutline; ++outline) {
+    if (outlineFlag ? outline != index : object->outlines[outline].face != index) continue;
+    const std::int32_t first = object->outlines[outline].firstSegment;
+    std::int32_t s = first;
+    for (std::int32_t steps = 0; s >= 0 && steps <= object->lastSegment; ++steps) {
+      TransformPickedPoint(window, kind, object, object->segments[s].startPoint, matrix);
+      s = object->segments[s].next;
+      if (s == first) break;
+    }
+  }
+}
+
+void TransformControlRecords(std::int16_t window, ObjectRecord* object, const Matrix4* matrix) {
+  if (!object->controls) return;
+  for (std::int32_t i = 0; i <= object->lastControl; ++i) {
+    ControlRecord& c = object->controls[i];
+    for (std::int16_t p = 0; c.controlPoints && p <= c.lastControlPoint; ++p)
+      transformThroughInputPlane(window, matrix, &c.controlPoints[p]);
+    for (std::int16_t p = 0; c.curvePoints && p <= c.lastCurvePoint; ++p)
+      transformThroughInputPlane(window, matrix, &c.curvePoints[p]);
+  }
+}
+
+void TransformTextRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix) {
+  TextObjectRecord* text = object->text;
+  if (!text || !text->placement) return;
+  ModelPoint* p = text->placement->points;
+  const std::uint8_t kind = text->kind & 63;
+  const double baseline = distance(p[5], p[6]);
+  for (int i : {0, 1, 4, 5, 6}) transformThroughInputPlane(window, matrix, &p[i]);
+  // A baseline of no length gives no scale: the height stays.
+  if (kind < kBaselineKinds && baseline != 0) text->height *= distance(p[5], p[6]) / baseline;
+  if (kind < kPlainText && !(text->displayFlags & kLayOutAgain)) text->displayFlags |= kLayOutAgain;
+}
+
+void TransformRoundingRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix) {
+  RoundingRecord* rounding = object->rounding;
+  if (!rounding || !rounding->shape) return;
+  double factor;
+  if (IsUniformScale(matrix, &factor) && rounding->items)
+    for (std::int32_t i = 0; i <= rounding->lastItem; ++i) rounding->items[i].radius *= factor;
+  ObjectRecord* shape = rounding->shape;
+  for (std::int32_t p = 0; p <= shape->lastPoint; ++p) transformThroughInputPlane(window, matrix, &shape->points[p]);
+}
+
+void TransformObject(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t useMarks,
+                     std::int16_t kind) {
+  WindowRecord& w = gWindowRecords[window];
+  ObjectRecord* o = &w.project.objects[object];
+  const std::int16_t inputPlane = w.inputPlane;
+  if (useMarks) {
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) TransformPickedPoint(window, kind, o, p, matrix);
+  } else {
+    // World coordinates throughout, whatever the input plane.
+    w.inputPlane = 0;
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) TransformPoint(matrix, &o->points[p]);
+  }
+  TransformControlRecords(window, o, matrix);
+  TransformTextRecord(window, o, matrix);
+  TransformRoundingRecord(window, o, matrix);
+  TransformTextureMappings(window, object, matrix, 0);
+  if (o->symbol) TransformSymbolInstance(window, o->symbol, kind, matrix);
+  if (!useMarks) w.inputPlane = inputPlane;
+}
+
+std::int16_t IsUniformScale(const Matrix4* matrix, double* factor) {
+  ModelPoint origin, scales, angles;
+  DecomposeMatrix(matrix, &origin, &scales, &angles);
+  if (std::fabs(scales.x - scales.z) > 1e-5 || std::fabs(scales.x - scales.y) > 1e-5) return 0;
+  if (factor) *factor = scales.x;
+  return 1;
+}
+
+std::int32_t DuplicateObject(std::int16_t window, std::int32_t object) {
+  ProjectModel& project = gWindowRecords[window].project;
+  if (GrowObjectArray(window, 1)) {
+    ReportMemoryError(kPartObjects, *project.lastObject);
+    return -1;
+  }
+  const std::int32_t copy = ++*project.lastObject;
+  auto fail = [&] {
+    DeleteObject(window, copy, 0);
+    if (copy == *project.lastObject) --*project.lastObject;
+    return -1;
+  };
+  if (!CopyObject(&project.objects[object], &project.objects[copy])) return fail();
+  if (CopyObjectAttributes(window, object, window, copy, 1) != 0) return fail();
+  const ObjectRecord* source = &project.objects[object];
+  char name[kNameSize];
+  if (GetObjectName(source, source->ring, kTagName, name) == 0)
+    NameObject(window, copy, name, 1);
+  else
+    NameObject(window, copy, nullptr, 0);
+  if (GrowGroupNodes(window, 2)) {
+    ReportMemoryError(kPartGroupNodes, 2);
+    return fail();
+  }
+  AddNewObjectToGroupTree(window);
+  return copy;
+}
+
+std::int16_t AppendObjectTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source) {
+  const std::int32_t F = source->lastFace + 1, O = source->lastOutline + 1, G = source->lastSegment + 1,
+                     P = source->lastPoint + 1;
+  if (F <= 0 || destination == source) return -1;
+  ObjectRecord* d = destination;
+  if (GrowObjectFaces(d, F)) {
+    ReportMemoryError(kPartFaces, d->lastFace);
+    return -1;
+  }
+  if (GrowObjectOutlines(d, O)) {
+    ReportMemoryError(kPartOutlines, d->lastOutline);
+    return -1;
+  }
+  if (GrowObjectSegments(d, G)) {
+    ReportMemoryError(kPartSegments, d->lastSegment);
+    return -1;
+  }
+  if (GrowObjectPoints(d, P)) {
+    ReportMemoryError(kPartPoints, d->lastPoint);
+    return -1;
+  }
+  const std::int32_t df = d->lastFace, dO = d->lastOutline, ds = d->lastSegment, dp = d->lastPoint;
+  auto shift = [](std::int32_t value, std::int32_t by) { return value < 0 ? value : value + by; };
+  for (std::int32_t j = 0; j < P; ++j) d->points[dp + 1 + j] = source->points[j];
+  for (std::int32_t j = 0; j < G; ++j) {
+    const SegmentRecord& s = source->segments[j];
+    d->segments[ds + 1 + j] = {shift(s.startPoint, dp + 1), 0, shift(s.mate, ds + 1), shift(s.previous, ds + 1),
+                               shift(s.next, ds + 1), shift(s.outline, dO + 1)};
+  }
+  for (std::int32_t j = 0; j < O; ++j) {
+    const OutlineRecord& o = source->outlines[j];
+    d->outlines[dO + 1 + j] = {shift(o.firstSegment, ds + 1), 0, shift(o.previous, dO + 1), shift(o.next, dO + 1),
+                               shift(o.face, df + 1)};
+  }
+  for (std::int32_t j = 0; j < F; ++j) d->faces[df + 1 + j] = {shift(source->faces[j].firstOutline, dO + 1), 0, source->faces[j].faceWord};
+  d->lastPoint += P;
+  d->lastOutline += O;
+  d->lastSegment += G;
+  d->lastFace += F;
+  return CopyPartAttributes(window, source, d, df + 1, dO + 1, ds + 1);
+}
+
+std::int16_t MergeObjectInto(std::int16_t window, std::int32_t destination, std::int32_t source) {
+  ObjectRecord* objects = gWindowRecords[window].project.objects;
+  return AppendObjectTopology(window, &objects[destination], &objects[source]);
+}

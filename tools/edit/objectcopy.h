@@ -1,0 +1,46 @@
+// Copying an object into a new slot of its project, appending one object's
+// topology to another, and applying a 4 x 4 matrix to an object, to chosen
+// parts of it and to the records attached to it (control records, 3D text,
+// rounding, texture mappings, symbol instance).
+//
+// While the window's input plane is the arbitrary plane (3), a matrix is
+// expressed in that plane's own coordinates: points go into the plane,
+// through the matrix and back.
+#pragma once
+
+#include <cstdint>
+
+struct ObjectRecord;
+struct Matrix4;
+
+// The pending marks are the scratch buffer's bytes, one per point (1: still
+// to be transformed); the caller fills them before it starts on an object.
+void TransformPickedPoint(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t point,
+                          const Matrix4* matrix);
+// The segment's start point and its end (the next segment's start); an end
+// record of an open outline moves only its start point.
+void TransformPickedSegment(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t segment,
+                            const Matrix4* matrix);
+// With outlineFlag the outline of that index, else every outline of the face of that index.
+void TransformPickedLoops(std::int16_t window, std::int16_t kind, ObjectRecord* object, std::int32_t index,
+                          std::int16_t outlineFlag, const Matrix4* matrix);
+void TransformControlRecords(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
+// The text's placement points; a text with a baseline scales its height with it.
+void TransformTextRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
+// The unrounded shape's points, and the radii under a uniform scale.
+void TransformRoundingRecord(std::int16_t window, ObjectRecord* object, const Matrix4* matrix);
+// All points (only those still marked with useMarks) and every attached record.
+void TransformObject(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t useMarks,
+                     std::int16_t kind);
+// 1 when the matrix scales alike along all three axes (a reflection does not),
+// the factor then going to factor (which may be null); else 0.
+std::int16_t IsUniformScale(const Matrix4* matrix, double* factor);
+
+// A copy in a new slot, named after the source ("Copy", "Copy 2", ...), under
+// the current group: its index, or -1 with the project as it was.
+std::int32_t DuplicateObject(std::int16_t window, std::int32_t object);
+// Appends the source's faces, outlines, segments and points (with their part
+// attributes) to the destination, renumbered: 0, -1 when the source has no
+// faces or after a memory report, or the attribute copy's nonzero code.
+std::int16_t AppendObjectTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source);
+std::int16_t MergeObjectInto(std::int16_t window, std::int32_t destination, std::int32_t source);
