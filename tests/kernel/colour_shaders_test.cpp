@@ -440,6 +440,25 @@ TEST_F(ColourShaderTest, FarCoordinatesAndEmptyCellsRunClean) {
     }
 }
 
+TEST_F(ColourShaderTest, ShadingAllocatesNothing) {
+    std::vector<LiState*> all;
+    for (int kind = 0; kind < 15; kind++) all.push_back(Shader(LibraryShaderName(0, kind)));
+    Int(all[1], "texture", EightByEight());
+    for (int kind = 0; kind < 8; kind++) spaces.push_back(LiCreateTextureSpace(LibraryShaderName(6, kind)));
+    for (LiTextureSpace* space : spaces) LwPrepareShaderParameters(space->component, space->parameters);
+    At(0.3f, 0.7f, 0.3f, 0.2f, 0.9f);
+    for (LiState* s : all) Shade(s);
+    const long before = h.allocations;
+    for (int i = 0; i < 50; i++) {
+        for (LiTextureSpace* space : spaces) {
+            At(i * 0.37f, i * -0.11f, i * 0.13f, 0.5f, 0.2f);
+            space->component->evaluate_full(space->parameters);
+        }
+        for (LiState* s : all) Shade(s);
+    }
+    EXPECT_EQ(h.allocations, before);
+}
+
 // ---- Golden swatches ----
 
 TEST_F(ColourShaderTest, WrappedPatternSwatches) {
