@@ -38,7 +38,7 @@ inline bool Split(double x, int* cell, float* offset) {
     if (!std::isfinite(q)) return false;
     if (q < 0.0f)
         q = static_cast<float>(std::fmod(static_cast<double>(q), 512.0) + 512.0);
-    else
+    else if (q >= 512.0f)  // inside one period the remainder is q itself
         q = static_cast<float>(std::fmod(static_cast<double>(q), 512.0));
     int i = static_cast<int>(std::floor(q));
     *cell = i;
