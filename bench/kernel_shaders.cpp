@@ -46,10 +46,21 @@ void StartLibrary() {
     LwInitialiseShading();
     LwMakeRandomTable(100);
     gShaderLibraryVersion = kLwVersionText;
-    const char* colours[] = {"plain2",        "wrapped image", "blue marble",   "marble",
-                             "simple wood",   "wrapped brick", "wrapped textured brick",
-                             "chrome",        "cubes",         "solid clouds",  "solid polka",
-                             "wrapped polka", "wrapped checker", "wrapped grid", "wrapped stripe"};
+    const char* colours[] = {"plain2",
+                             "wrapped image",
+                             "blue marble",
+                             "marble",
+                             "simple wood",
+                             "wrapped brick",
+                             "wrapped textured brick",
+                             "chrome",
+                             "cubes",
+                             "solid clouds",
+                             "solid polka",
+                             "wrapped polka",
+                             "wrapped checker",
+                             "wrapped grid",
+                             "wrapped stripe"};
     for (int kind = 0; kind < 15; kind++) LiGetLibraryShader(0, kind)(colours[kind]);
     const char* spaces[] = {"auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
                             "uv2",       "x plane2",         "y plane2",     "z plane2"};
@@ -151,10 +162,10 @@ BENCHMARK(BM_Plain2)->Unit(benchmark::kMillisecond);
 
 void BM_WrappedPatterns(benchmark::State& state) {
     StartLibrary();
-    static Family family{{NewState("wrapped stripe"), NewState("wrapped grid"),
-                          NewState("wrapped checker"), NewState("wrapped polka"),
-                          NewState("wrapped brick"), NewState("wrapped textured brick")},
-                         {}};
+    static Family family{
+        {NewState("wrapped stripe"), NewState("wrapped grid"), NewState("wrapped checker"),
+         NewState("wrapped polka"), NewState("wrapped brick"), NewState("wrapped textured brick")},
+        {}};
     RunFamily(state, family);
 }
 BENCHMARK(BM_WrappedPatterns)->Unit(benchmark::kMillisecond);
@@ -227,7 +238,8 @@ float ReferenceNoise3(const float p[3]) {
         for (int b = 0; b < 2; b++)
             for (int e = 0; e < 2; e++) {
                 int position =
-                    perm[(cell[0] + a + perm[(cell[1] + b + perm[(cell[2] + e) % 512]) % 512]) % 512];
+                    perm[(cell[0] + a + perm[(cell[1] + b + perm[(cell[2] + e) % 512]) % 512]) %
+                         512];
                 const float* g = table + position;
                 float dx = offset[0] - a, dy = offset[1] - b, dz = offset[2] - e;
                 double v = static_cast<double>(g[0]) + static_cast<double>(g[0]) * dx +
@@ -241,9 +253,17 @@ float ReferenceNoise3(const float p[3]) {
 }
 
 float ReferenceTurbulence3(const float p[3], int octaves) {
-    static const float kWeights[11] = {1.0f,          1.0f,           2.0f / 3.0f,     4.0f / 7.0f,
-                                       8.0f / 15.0f,  16.0f / 31.0f,  32.0f / 63.0f,   64.0f / 127.0f,
-                                       128.0f / 255.0f, 256.0f / 511.0f, 512.0f / 1023.0f};
+    static const float kWeights[11] = {1.0f,
+                                       1.0f,
+                                       2.0f / 3.0f,
+                                       4.0f / 7.0f,
+                                       8.0f / 15.0f,
+                                       16.0f / 31.0f,
+                                       32.0f / 63.0f,
+                                       64.0f / 127.0f,
+                                       128.0f / 255.0f,
+                                       256.0f / 511.0f,
+                                       512.0f / 1023.0f};
     int n = octaves >= 10 ? 10 : octaves;
     if (n <= 0) return 0.0f;
     float q[3] = {p[0], p[1], p[2]}, amp = kWeights[n], sum = 0.0f;
@@ -296,14 +316,16 @@ void RunNoise(benchmark::State& state, Fast fast, Reference reference) {
 }
 
 void BM_Noise3(benchmark::State& state) {
-    RunNoise(state, [](const float* p) { return LwNoise3(p); },
-             [](const float* p) { return ReferenceNoise3(p); });
+    RunNoise(
+        state, [](const float* p) { return LwNoise3(p); },
+        [](const float* p) { return ReferenceNoise3(p); });
 }
 BENCHMARK(BM_Noise3);
 
 void BM_Turbulence3(benchmark::State& state) {
-    RunNoise(state, [](const float* p) { return LwTurbulence3(p, 4); },
-             [](const float* p) { return ReferenceTurbulence3(p, 4); });
+    RunNoise(
+        state, [](const float* p) { return LwTurbulence3(p, 4); },
+        [](const float* p) { return ReferenceTurbulence3(p, 4); });
 }
 BENCHMARK(BM_Turbulence3);
 

@@ -107,8 +107,10 @@ LiTexture* LiCreateImageTexture(const void* source, int bytes_per_pixel, int wid
             if (reader)
                 reader(pixel, source, x, y);
             else
-                std::memcpy(pixel, static_cast<const unsigned char*>(source) + y * row + x * bytes_per_pixel,
-                            bytes_per_pixel);
+                std::memcpy(
+                    pixel,
+                    static_cast<const unsigned char*>(source) + y * row + x * bytes_per_pixel,
+                    bytes_per_pixel);
         }
     return texture;
 }
@@ -139,13 +141,13 @@ void LwTextureSample(float* out, int channels, LiTexture* texture) {
     int column = TexelIndex(gShadingSample.s, texture->width);
     int row = TexelIndex(gShadingSample.t, texture->height);
     const unsigned char* pixel =
-        texture->image + (static_cast<long>(row) * texture->width + column) * texture->bytes_per_pixel;
+        texture->image +
+        (static_cast<long>(row) * texture->width + column) * texture->bytes_per_pixel;
     if (channels == 1) {
         out[0] = pixel[0] / 255.0f;
         return;
     }
-    for (int c = 0; c < 3; c++)
-        out[c] = pixel[texture->bytes_per_pixel == 1 ? 0 : c] / 255.0f;
+    for (int c = 0; c < 3; c++) out[c] = pixel[texture->bytes_per_pixel == 1 ? 0 : c] / 255.0f;
 }
 
 void LwTextureSampleFiltered(float* out, int channels, LiTexture* texture) {

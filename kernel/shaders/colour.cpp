@@ -16,7 +16,8 @@
 
 namespace {
 
-#define PARAM(Block, field, type, text) {text, type, static_cast<uint32_t>(offsetof(Block, field))}
+#define PARAM(Block, field, type, text) \
+    { text, type, static_cast<uint32_t>(offsetof(Block, field)) }
 
 constexpr const char* kWrappedNeeds[] = {"Co", "s", "t"};
 constexpr const char* kSolidNeeds[] = {"Co", "P", "s"};
@@ -238,7 +239,8 @@ struct TexturedBrickBlock {
     LwTexturedBrickGeometry g;
 };
 constexpr TexturedBrickBlock kTexturedBrickDefaults = {
-    0, 1.0f, 0.9f, 0.4f, 0.1f, {0.5f, 0.1f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.3f, 0.3f}, 1.0f, 1.0f, {}};
+    0,    1.0f, 0.9f, 0.4f, 0.1f, {0.5f, 0.1f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.3f, 0.3f},
+    1.0f, 1.0f, {}};
 constexpr LwUnitParameter kTexturedBrickParams[] = {
     PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
     PARAM(TexturedBrickBlock, brick_width, kLiParamReal, "brick width"),
@@ -254,8 +256,12 @@ LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTextu
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
 
-void TexturedBrickTake(void*) { LwTakeSharedTable(&gBrickTable); }
-void TexturedBrickRelease(void*) { LwReleaseSharedTable(&gBrickTable); }
+void TexturedBrickTake(void*) {
+    LwTakeSharedTable(&gBrickTable);
+}
+void TexturedBrickRelease(void*) {
+    LwReleaseSharedTable(&gBrickTable);
+}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
     LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
@@ -330,8 +336,8 @@ struct WoodBlock {
     float ring_frequency;
     float axis[3];
 };
-constexpr WoodBlock kWoodDefaults = {
-    0, 1.0f, {1, 0.965f, 0.8f}, {0.98f, 0.85f, 0.53f}, 0.5f, 0.0f, {0, 0, 1}};
+constexpr WoodBlock kWoodDefaults = {0,    1.0f, {1, 0.965f, 0.8f}, {0.98f, 0.85f, 0.53f},
+                                     0.5f, 0.0f, {0, 0, 1}};
 constexpr LwUnitParameter kWoodParams[] = {
     PARAM(WoodBlock, scale, kLiParamReal, "scale"),
     PARAM(WoodBlock, light, kLiParamColour, "light wood colour"),
@@ -380,8 +386,9 @@ struct MarbleBlock {
     float grain_frequency;
     Knots* knots;
 };
-constexpr MarbleBlock kMarbleDefaults = {0,    1.0f, 4,    {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f},
-                                         1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, nullptr};
+constexpr MarbleBlock kMarbleDefaults = {
+    0,    1.0f, 4,      {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f}, 1.0f, 1.0f, 1.0f, 0.0f,
+    0.0f, 0.0f, nullptr};
 constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, scale, kLiParamReal, "scale"),
     PARAM(MarbleBlock, detail, kLiParamInteger, "detail"),
@@ -393,7 +400,9 @@ constexpr LwUnitParameter kMarbleParams[] = {
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
 
-void MarbleAttach(void* p) { static_cast<MarbleBlock*>(p)->knots = NewKnots(); }
+void MarbleAttach(void* p) {
+    static_cast<MarbleBlock*>(p)->knots = NewKnots();
+}
 void MarbleDetach(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     LwFreeRenderMemory(b->knots);
@@ -437,7 +446,9 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
 
-void BlueMarbleAttach(void* p) { static_cast<BlueMarbleBlock*>(p)->knots = NewKnots(); }
+void BlueMarbleAttach(void* p) {
+    static_cast<BlueMarbleBlock*>(p)->knots = NewKnots();
+}
 void BlueMarbleDetach(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     LwFreeRenderMemory(b->knots);
@@ -503,7 +514,8 @@ struct ImageBlock {
     int32_t s_low, s_high;
     int32_t t_low, t_high;
 };
-constexpr ImageBlock kImageDefaults = {0, 0, 14, 1, 1, {1, 1, 1}, 1.0f, 0, 0, 0, 0, 0.0f, 0, 0, 0, 0};
+constexpr ImageBlock kImageDefaults = {0, 0, 14, 1,    1, {1, 1, 1}, 1.0f, 0,
+                                       0, 0, 0,  0.0f, 0, 0,         0,    0};
 constexpr LwUnitParameter kImageParams[] = {
     PARAM(ImageBlock, texture, kLiParamInteger, "texture"),
     PARAM(ImageBlock, flags, kLiParamInteger, "flags"),
@@ -614,9 +626,10 @@ constexpr LwUnitParameter kChromeParams[] = {
 LW_DEFINE_UNIT(Chrome, ChromeBlock, kChromeDefaults, kChromeParams)
 
 constexpr float kChromeRamp[13][3] = {
-    {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f},   {0.3f, 0.3f, 0.3f},
-    {0.4f, 0.4f, 0.4f},    {0.25f, 0.25f, 0.25f}, {0.85f, 0.85f, 0.85f}, {0.15f, 0.15f, 0.26f},
-    {1, 1, 1},             {0.1f, 0.1f, 0.2f},    {0.1f, 0.1f, 0.2f},    {0.6f, 0.6f, 0.65f},
+    {0.25f, 0.25f, 0.25f}, {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f},
+    {0.3f, 0.3f, 0.3f},    {0.4f, 0.4f, 0.4f},    {0.25f, 0.25f, 0.25f},
+    {0.85f, 0.85f, 0.85f}, {0.15f, 0.15f, 0.26f}, {1, 1, 1},
+    {0.1f, 0.1f, 0.2f},    {0.1f, 0.1f, 0.2f},    {0.6f, 0.6f, 0.65f},
     {0.1f, 0.1f, 0.1f},
 };
 
@@ -646,10 +659,19 @@ int Register(const LwUnitRoutines& routines, const char* name) {
 
 }  // namespace
 
-#define COLOUR_UNIT(needs, prefix, evaluate, prepare, after, before, noise)                    \
-    static const LwUnitRoutines kRoutines = {                                                  \
-        LiRegisterColourShader, static_cast<int32_t>(std::size(needs)), needs, evaluate, prepare, \
-        prefix##Make, LwUnitFree, prefix##Table, prefix##Set, after, before, noise};           \
+#define COLOUR_UNIT(needs, prefix, evaluate, prepare, after, before, noise)          \
+    static const LwUnitRoutines kRoutines = {LiRegisterColourShader,                 \
+                                             static_cast<int32_t>(std::size(needs)), \
+                                             needs,                                  \
+                                             evaluate,                               \
+                                             prepare,                                \
+                                             prefix##Make,                           \
+                                             LwUnitFree,                             \
+                                             prefix##Table,                          \
+                                             prefix##Set,                            \
+                                             after,                                  \
+                                             before,                                 \
+                                             noise};                                 \
     return Register(kRoutines, name)
 
 int LwRegisterColourPlain(const char* name) {

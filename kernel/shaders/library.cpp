@@ -11,21 +11,21 @@
 namespace {
 
 const LiShaderRegistration kColourUnits[] = {
-    LwRegisterColourPlain,          // 0 "plain2"
-    LwRegisterColourWrappedImage,   // 1 "wrapped image"
-    LwRegisterColourBlueMarble,     // 2 "blue marble"
-    LwRegisterColourMarble,         // 3 "marble"
-    LwRegisterColourSimpleWood,     // 4 "simple wood"
-    LwRegisterColourWrappedBrick,   // 5 "wrapped brick"
+    LwRegisterColourPlain,                 // 0 "plain2"
+    LwRegisterColourWrappedImage,          // 1 "wrapped image"
+    LwRegisterColourBlueMarble,            // 2 "blue marble"
+    LwRegisterColourMarble,                // 3 "marble"
+    LwRegisterColourSimpleWood,            // 4 "simple wood"
+    LwRegisterColourWrappedBrick,          // 5 "wrapped brick"
     LwRegisterColourWrappedTexturedBrick,  // 6 "wrapped textured brick"
-    LwRegisterColourChrome,         // 7 "chrome"
-    LwRegisterColourCubes,          // 8 "cubes"
-    LwRegisterColourSolidClouds,    // 9 "solid clouds"
-    LwRegisterColourSolidPolka,     // 10 "solid polka"
-    LwRegisterColourWrappedPolka,   // 11 "wrapped polka"
-    LwRegisterColourWrappedChecker, // 12 "wrapped checker"
-    LwRegisterColourWrappedGrid,    // 13 "wrapped grid"
-    LwRegisterColourWrappedStripe,  // 14 "wrapped stripe"
+    LwRegisterColourChrome,                // 7 "chrome"
+    LwRegisterColourCubes,                 // 8 "cubes"
+    LwRegisterColourSolidClouds,           // 9 "solid clouds"
+    LwRegisterColourSolidPolka,            // 10 "solid polka"
+    LwRegisterColourWrappedPolka,          // 11 "wrapped polka"
+    LwRegisterColourWrappedChecker,        // 12 "wrapped checker"
+    LwRegisterColourWrappedGrid,           // 13 "wrapped grid"
+    LwRegisterColourWrappedStripe,         // 14 "wrapped stripe"
 };
 
 const LiShaderRegistration kTextureSpaceUnits[] = {

@@ -19,8 +19,17 @@ int gBuilt = 0;
 
 // Entry n weighs the first of n octaves so that the n weights add up to 1.
 constexpr float kOctaveWeights[11] = {
-    1.0f,         1.0f,         2.0f / 3.0f,   4.0f / 7.0f,   8.0f / 15.0f,    16.0f / 31.0f,
-    32.0f / 63.0f, 64.0f / 127.0f, 128.0f / 255.0f, 256.0f / 511.0f, 512.0f / 1023.0f,
+    1.0f,
+    1.0f,
+    2.0f / 3.0f,
+    4.0f / 7.0f,
+    8.0f / 15.0f,
+    16.0f / 31.0f,
+    32.0f / 63.0f,
+    64.0f / 127.0f,
+    128.0f / 255.0f,
+    256.0f / 511.0f,
+    512.0f / 1023.0f,
 };
 
 // The fall-off of one offset: 1 at 0, 0 from |t| = 1 on, flat at both ends.
@@ -81,9 +90,8 @@ void LwInitialiseNoise() {
         float b = LwRandom();
         float c = LwRandom();
         float d = LwRandom();
-        float length = static_cast<float>(std::sqrt(static_cast<double>(a) * a +
-                                                    static_cast<double>(b) * b +
-                                                    static_cast<double>(c) * c));
+        float length = static_cast<float>(std::sqrt(
+            static_cast<double>(a) * a + static_cast<double>(b) * b + static_cast<double>(c) * c));
         if (length > 0.0f) {
             a = a / length;
             b = b / length;
@@ -137,8 +145,8 @@ float LwNoiseCorner1(int position, float dx) {
 
 float LwNoiseCorner2(int position, float dx, float dy) {
     const float* g = gTable + position;
-    double v = static_cast<double>(g[0]) + static_cast<double>(g[0]) * dx +
-               static_cast<double>(g[1]) * dy;
+    double v =
+        static_cast<double>(g[0]) + static_cast<double>(g[0]) * dx + static_cast<double>(g[1]) * dy;
     if (v == 0.0) return 0.0f;
     float r = static_cast<float>(v * Fall(dx));
     return static_cast<float>(r * Fall(dy));

@@ -237,19 +237,29 @@ float LwWoodWeight(const float d[3], const float axis[3], float ring_frequency, 
 
 void LwMarbleKnots(float knots[13][3], const float ground[3], const float vein[3], float contrast) {
     static const float kVeinSteps[13][3] = {
-        {0, 0, 0},          {0, 0, 0},        {0.5f, 0.5f, 0.6f},    {0.3f, 0.3f, 0.38f},
-        {0.2f, 0.2f, 0.225f}, {0.1f, 0.1f, 0.1f}, {0.06f, 0.06f, 0.06f}, {0.1f, 0.1f, 0.1f},
-        {-0.2f, -0.25f, -0.2f}, {-0.5f, -0.4f, -0.5f}, {-0.3f, -0.3f, -0.3f}, {0, 0, 0},
+        {0, 0, 0},
+        {0, 0, 0},
+        {0.5f, 0.5f, 0.6f},
+        {0.3f, 0.3f, 0.38f},
+        {0.2f, 0.2f, 0.225f},
+        {0.1f, 0.1f, 0.1f},
+        {0.06f, 0.06f, 0.06f},
+        {0.1f, 0.1f, 0.1f},
+        {-0.2f, -0.25f, -0.2f},
+        {-0.5f, -0.4f, -0.5f},
+        {-0.3f, -0.3f, -0.3f},
+        {0, 0, 0},
         {-0.1f, -0.1f, -0.1f},
     };
     float c = static_cast<float>(0.8 * contrast);
     for (int k = 0; k < 13; k++)
         for (int i = 0; i < 3; i++)
-            knots[k][i] = (k == 0 || k == 1 || k == 11) ? ground[i] : vein[i] + c * kVeinSteps[k][i];
+            knots[k][i] =
+                (k == 0 || k == 1 || k == 11) ? ground[i] : vein[i] + c * kVeinSteps[k][i];
 }
 
 void LwBlueMarbleKnots(float knots[13][3], const float colour[3]) {
-    static const float kFactors[13] = {1.25f, 1.25f, 1.0f,  1.0f,  1.0f, 1.25f, 1.25f,
+    static const float kFactors[13] = {1.25f, 1.25f, 1.0f, 1.0f, 1.0f,  1.25f, 1.25f,
                                        0.75f, 0.75f, 0.5f, 0.5f, 1.25f, 0.5f};
     for (int k = 0; k < 13; k++)
         for (int i = 0; i < 3; i++) knots[k][i] = kFactors[k] * colour[i];

@@ -74,7 +74,7 @@ void LwPrepareTexturedBrick(LwTexturedBrickGeometry* g, float scale, float brick
                             float brick_height, float mortar, float rough_scale,
                             float rough_amplitude, float rough_fixed);
 struct LwBrickCell {
-    float weight;  // 1 on a brick, 0 in the mortar
+    float weight;   // 1 on a brick, 0 in the mortar
     int32_t index;  // the brick's entry in the unit's random table, 0 .. 126
     float x, y;     // the roughened position, for the brick's tone
 };

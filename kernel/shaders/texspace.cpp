@@ -12,7 +12,8 @@
 
 namespace {
 
-#define PARAM(Block, field, type, text) {text, type, static_cast<uint32_t>(offsetof(Block, field))}
+#define PARAM(Block, field, type, text) \
+    { text, type, static_cast<uint32_t>(offsetof(Block, field)) }
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTwoPi = 2.0f * kPi;
@@ -22,10 +23,11 @@ enum { kMirrorS = 1, kMirrorT = 2 };
 
 constexpr const char* kWorldPlaneNeeds[] = {"Pw", "s", "t", "dPds", "dPdt", "ds", "dt"};
 constexpr const char* kShadingPlaneNeeds[] = {"P", "s", "t", "dPds", "dPdt", "ds", "dt"};
-constexpr const char* kUvNeeds[] = {"s",  "t",    "dPds", "dPdt", "u",  "v",
+constexpr const char* kUvNeeds[] = {"s",    "t",    "dPds", "dPdt", "u",  "v",
                                     "dPdu", "dPdv", "du",   "dv",   "ds", "dt"};
 constexpr const char* kOrientedNeeds[] = {"Pw", "s", "t", "dPds", "dPdt", "u", "dPdu", "ds", "dt"};
-constexpr const char* kAutoAxisNeeds[] = {"Pw", "N", "s", "t", "dPds", "dPdt", "u", "dPdu", "ds", "dt"};
+constexpr const char* kAutoAxisNeeds[] = {"Pw",   "N", "s",    "t",  "dPds",
+                                          "dPdt", "u", "dPdu", "ds", "dt"};
 
 // Frequency and step of a scale: an exact zero means 1.
 void FrequencyAndStep(float k, float* frequency, float* step) {
@@ -228,8 +230,8 @@ struct UvBlock {
     float u_shift, v_shift;
     int32_t mirror_s, mirror_t, shift_s, shift_t, exchange;
 };
-constexpr UvBlock kUvDefaults = {0, 1.0f, 1.0f, 0, 0, 1.0f, 0, 0, 0.0f, 0.0f, 0, 0, 0, 0,
-                                 0, 0,    0,    0, 0, 0,    0, 0, 0,    0};
+constexpr UvBlock kUvDefaults = {0, 1.0f, 1.0f, 0, 0, 1.0f, 0, 0, 0.0f, 0.0f, 0, 0,
+                                 0, 0,    0,    0, 0, 0,    0, 0, 0,    0,    0, 0};
 constexpr LwUnitParameter kUvParams[] = {
     PARAM(UvBlock, u_scale, kLiParamReal, "u scale"),
     PARAM(UvBlock, v_scale, kLiParamReal, "v scale"),
@@ -301,14 +303,14 @@ struct Oriented {
     int32_t decals;
 };
 
-#define ORIENTED_PARAMS(Block, n0, n1, n2, n3, n4)                          \
-    PARAM(Block, o.scale_a, kLiParamReal, n0), PARAM(Block, o.scale_b, kLiParamReal, n1), \
+#define ORIENTED_PARAMS(Block, n0, n1, n2, n3, n4)                                            \
+    PARAM(Block, o.scale_a, kLiParamReal, n0), PARAM(Block, o.scale_b, kLiParamReal, n1),     \
         PARAM(Block, o.point2, kLiParamPoint, n2), PARAM(Block, o.point3, kLiParamPoint, n3), \
-        PARAM(Block, o.point4, kLiParamPoint, n4),                                       \
-        PARAM(Block, o.alignment, kLiParamSwitch, "alignment"),                          \
-        PARAM(Block, o.mirror, kLiParamSwitch, "mirror"),                                \
-        PARAM(Block, o.solid_size, kLiParamReal, "solid size"),                          \
-        PARAM(Block, o.decal_count, kLiParamInteger, "decal count"),                     \
+        PARAM(Block, o.point4, kLiParamPoint, n4),                                            \
+        PARAM(Block, o.alignment, kLiParamSwitch, "alignment"),                               \
+        PARAM(Block, o.mirror, kLiParamSwitch, "mirror"),                                     \
+        PARAM(Block, o.solid_size, kLiParamReal, "solid size"),                               \
+        PARAM(Block, o.decal_count, kLiParamInteger, "decal count"),                          \
         PARAM(Block, o.decals, kLiParamInteger, "decals")
 
 // Plane axes from a normal and an up vector: X = up x n (or a fallback),
@@ -338,10 +340,15 @@ struct ArbitraryBlock {
     int32_t mirror_s, mirror_t, exchange;
 };
 constexpr ArbitraryBlock kArbitraryDefaults = {
-    0, {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 1.0f, 0, 0}, {}, {}, {}, 0, 0, 0, 0,
-    {}, 0, 0, 0, 0};
-constexpr LwUnitParameter kArbitraryParams[] = {
-    ORIENTED_PARAMS(ArbitraryBlock, "scale", "aspect ratio", "origin", "normal vector", "up vector")};
+    0,  {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 1.0f, 0, 0},
+    {}, {},
+    {}, 0,
+    0,  0,
+    0,  {},
+    0,  0,
+    0,  0};
+constexpr LwUnitParameter kArbitraryParams[] = {ORIENTED_PARAMS(
+    ArbitraryBlock, "scale", "aspect ratio", "origin", "normal vector", "up vector")};
 LW_DEFINE_UNIT(Arbitrary, ArbitraryBlock, kArbitraryDefaults, kArbitraryParams)
 
 void ArbitraryPrepare(void* p) {
@@ -396,8 +403,13 @@ struct AutoAxisBlock {
     int32_t alignment, mirror;
 };
 constexpr AutoAxisBlock kAutoAxisDefaults = {
-    0, {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 1.0f, 0, 0}, {}, {}, {}, {}, {}, 0, 0,
-    0, 0, 0, 0, 0};
+    0,  {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 0, 0, 1.0f, 0, 0},
+    {}, {},
+    {}, {},
+    {}, 0,
+    0,  0,
+    0,  0,
+    0,  0};
 constexpr LwUnitParameter kAutoAxisParams[] = {
     ORIENTED_PARAMS(AutoAxisBlock, "scale s", "scale t", "origin", "normal vector", "up vector")};
 LW_DEFINE_UNIT(AutoAxis, AutoAxisBlock, kAutoAxisDefaults, kAutoAxisParams)
@@ -473,10 +485,17 @@ struct CylinderBlock {
     int32_t alignment, mirror;
 };
 constexpr CylinderBlock kCylinderDefaults = {
-    0, {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0, 0, 1.0f, 0, 0}, 0, 0, 0, 0, {}, {}, {},
-    {}, {}, {}, 0, 0, 0, 0};
-constexpr LwUnitParameter kCylinderParams[] = {ORIENTED_PARAMS(
-    CylinderBlock, "scale around axis", "scale along axis", "centre point", "axis direction", "origin")};
+    0,  {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0, 0, 1.0f, 0, 0},
+    0,  0,
+    0,  0,
+    {}, {},
+    {}, {},
+    {}, {},
+    0,  0,
+    0,  0};
+constexpr LwUnitParameter kCylinderParams[] = {ORIENTED_PARAMS(CylinderBlock, "scale around axis",
+                                                               "scale along axis", "centre point",
+                                                               "axis direction", "origin")};
 LW_DEFINE_UNIT(Cylinder, CylinderBlock, kCylinderDefaults, kCylinderParams)
 
 void CylinderPrepare(void* p) {
@@ -550,8 +569,13 @@ struct SphereBlock {
     int32_t alignment, mirror;
 };
 constexpr SphereBlock kSphereDefaults = {
-    0, {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0, 0, 1.0f, 0, 0}, 0, 0, 0, 0, {}, {}, {},
-    0, 0, 0, 0};
+    0,  {1.0f, 1.0f, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0, 0, 1.0f, 0, 0},
+    0,  0,
+    0,  0,
+    {}, {},
+    {}, 0,
+    0,  0,
+    0};
 constexpr LwUnitParameter kSphereParams[] = {ORIENTED_PARAMS(
     SphereBlock, "latitude scale", "longitude scale", "centre point", "origin", "axis direction")};
 LW_DEFINE_UNIT(Sphere, SphereBlock, kSphereDefaults, kSphereParams)
@@ -620,10 +644,19 @@ void SphereEvaluate(void* p) {
 
 }  // namespace
 
-#define SPACE_UNIT(needs, prefix, evaluate, prepare)                                             \
-    static const LwUnitRoutines kRoutines = {                                                   \
-        LiRegisterTextureSpaceShader, static_cast<int32_t>(std::size(needs)), needs, evaluate,  \
-        prepare, prefix##Make, LwUnitFree, prefix##Table, prefix##Set, nullptr, nullptr, 0};    \
+#define SPACE_UNIT(needs, prefix, evaluate, prepare)                                 \
+    static const LwUnitRoutines kRoutines = {LiRegisterTextureSpaceShader,           \
+                                             static_cast<int32_t>(std::size(needs)), \
+                                             needs,                                  \
+                                             evaluate,                               \
+                                             prepare,                                \
+                                             prefix##Make,                           \
+                                             LwUnitFree,                             \
+                                             prefix##Table,                          \
+                                             prefix##Set,                            \
+                                             nullptr,                                \
+                                             nullptr,                                \
+                                             0};                                     \
     return LwRegisterUnit(&kRoutines, name)
 
 int LwRegisterTextureSpaceAutoAxis(const char* name) {

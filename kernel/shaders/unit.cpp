@@ -103,8 +103,8 @@ void LwFinishColourLayers(const LwColourLayers* layers, const float colour[3]) {
 void LwTakeSharedTable(LwSharedTable* table) {
     table->uses++;
     if (table->values) return;
-    table->values =
-        static_cast<float*>(LwAllocateRenderMemory(static_cast<long>(table->count) * sizeof(float)));
+    table->values = static_cast<float*>(
+        LwAllocateRenderMemory(static_cast<long>(table->count) * sizeof(float)));
     if (!table->values) return;
     for (int i = 0; i < table->count; i++) table->values[i] = LwRandom();
 }

@@ -46,21 +46,22 @@ int LwUnitSet(const LwUnitTables* unit, void* block, int index, const void* valu
 // Defines the tables `<prefix>Unit` and the routines `<prefix>Make`,
 // `<prefix>Table` and `<prefix>Set` of a unit whose block type is `Block`,
 // default block `defaults` and parameter array `params`.
-#define LW_DEFINE_UNIT(prefix, Block, defaults, params)                                         \
-    const char* prefix##Names[std::size(params)];                                               \
-    int prefix##Types[std::size(params)];                                                       \
-    void* prefix##Values[std::size(params)];                                                    \
-    const LwUnitTables prefix##Unit = {&(defaults),         sizeof(Block),                      \
-                                       params,              static_cast<int32_t>(std::size(params)), \
-                                       prefix##Names,       prefix##Types,                      \
-                                       prefix##Values};                                         \
-    void* prefix##Make() { return LwUnitMake(&prefix##Unit); }                                  \
-    void prefix##Table(void* block, int* count, const char*** names, int** types,               \
-                       void*** values) {                                                        \
-        LwUnitTable(&prefix##Unit, block, count, names, types, values);                         \
-    }                                                                                           \
-    int prefix##Set(void* block, int index, const void* value) {                                \
-        return LwUnitSet(&prefix##Unit, block, index, value);                                   \
+#define LW_DEFINE_UNIT(prefix, Block, defaults, params)                                       \
+    const char* prefix##Names[std::size(params)];                                             \
+    int prefix##Types[std::size(params)];                                                     \
+    void* prefix##Values[std::size(params)];                                                  \
+    const LwUnitTables prefix##Unit = {                                                       \
+        &(defaults),   sizeof(Block), params,        static_cast<int32_t>(std::size(params)), \
+        prefix##Names, prefix##Types, prefix##Values};                                        \
+    void* prefix##Make() {                                                                    \
+        return LwUnitMake(&prefix##Unit);                                                     \
+    }                                                                                         \
+    void prefix##Table(void* block, int* count, const char*** names, int** types,             \
+                       void*** values) {                                                      \
+        LwUnitTable(&prefix##Unit, block, count, names, types, values);                       \
+    }                                                                                         \
+    int prefix##Set(void* block, int index, const void* value) {                              \
+        return LwUnitSet(&prefix##Unit, block, index, value);                                 \
     }
 
 // ---- Registration ----

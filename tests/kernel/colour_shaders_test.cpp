@@ -97,9 +97,9 @@ protected:
     }
 };
 
-#define EXPECT_COLOUR(actual, r, g, b, tolerance)      \
-    do {                                               \
-        const float* c_ = (actual);                    \
+#define EXPECT_COLOUR(actual, r, g, b, tolerance)        \
+    do {                                                 \
+        const float* c_ = (actual);                      \
         EXPECT_NEAR(c_[0], (r), (tolerance)) << "red";   \
         EXPECT_NEAR(c_[1], (g), (tolerance)) << "green"; \
         EXPECT_NEAR(c_[2], (b), (tolerance)) << "blue";  \
@@ -128,7 +128,13 @@ TEST_F(ColourShaderTest, PatternsFollowTheirGeometry) {
         {"below the stripe", "wrapped stripe", {}, 0.3f, 0.5f, {}, {1, 1, 1}},
         {"stripe ramp", "wrapped stripe", {}, 0.3f, 0.75f, {}, {1, 0.5f, 0.5f}},
         {"d exactly 1", "wrapped stripe", {}, 0.3f, 0.0f, {}, {1, 1, 1}},
-        {"stripe across s", "wrapped stripe", {{"angle", 0, {half_pi}}}, 0.85f, 0.0f, {}, {1, 0, 0}},
+        {"stripe across s",
+         "wrapped stripe",
+         {{"angle", 0, {half_pi}}},
+         0.85f,
+         0.0f,
+         {},
+         {1, 0, 0}},
         {"grid cell", "wrapped grid", {}, 0.5f, 0.5f, {}, {1, 1, 1}},
         {"grid line", "wrapped grid", {}, 0.0f, 0.5f, {}, {1, 0, 0}},
         {"grid edge", "wrapped grid", {}, 0.1f, 0.5f, {}, {1, 0.5f, 0.5f}},
@@ -150,7 +156,13 @@ TEST_F(ColourShaderTest, PatternsFollowTheirGeometry) {
         {"negative cubes", "cubes", {}, 0, 0, {-0.7f, 0.6f, 0.6f}, {0, 0, 0}},
         {"solid spot", "solid polka", {}, 0, 0, {0.5f, 0.5f, 0.5f}, {1, 0, 0}},
         {"between balls", "solid polka", {}, 0, 0, {0, 0, 0}, {1, 1, 1}},
-        {"wood ring", "simple wood", {{"noise", 0, {0}}}, 0, 0, {0.2f, 0, 0}, {0.99f, 0.9075f, 0.665f}},
+        {"wood ring",
+         "simple wood",
+         {{"noise", 0, {0}}},
+         0,
+         0,
+         {0.2f, 0, 0},
+         {0.99f, 0.9075f, 0.665f}},
         {"plain", "plain2", {{"colour", 2, {0.2f, 0.4f, 0.6f}}}, 0, 0, {}, {0.2f, 0.4f, 0.6f}},
     };
     for (const PatternCase& c : cases) {
@@ -233,7 +245,8 @@ TEST_F(ColourShaderTest, NoiseTexturesFollowTheirFormulas) {
         const float m[3] = {p[0] * 2.0f, p[1] * 2.0f, p[2] * 2.0f};
         float e = LwTurbulence3(m, 4) - 0.4f;
         float grain_frequency = 2.0f / 0.03f;
-        const float gp[3] = {m[0] * grain_frequency, m[1] * grain_frequency, m[2] * grain_frequency};
+        const float gp[3] = {m[0] * grain_frequency, m[1] * grain_frequency,
+                             m[2] * grain_frequency};
         float f = (0.5f - LwNoise3(gp)) * 0.5f + 1.0f;
         float expected[3];
         if (e < 0) {
@@ -281,7 +294,8 @@ TEST_F(ColourShaderTest, TexturedBricksTakeATonePerBrick) {
         SCOPED_TRACE(c.s);
         At(c.s, c.t);
         float v = (LwNoise2(5.0f * c.s, 5.0f * c.t) - 0.5f) * 0.75f + table[c.index];
-        EXPECT_COLOUR(Shade(bricks), 0.7f + v * (0.5f - 0.7f), 0.2f + v * (0.1f - 0.2f), 0.0f, 1e-5f);
+        EXPECT_COLOUR(Shade(bricks), 0.7f + v * (0.5f - 0.7f), 0.2f + v * (0.1f - 0.2f), 0.0f,
+                      1e-5f);
     }
     At(0.0f, 0.1f);
     EXPECT_COLOUR(Shade(bricks), 0.3f, 0.3f, 0.3f, 0);
@@ -444,8 +458,10 @@ TEST_F(ColourShaderTest, ShadingAllocatesNothing) {
     std::vector<LiState*> all;
     for (int kind = 0; kind < 15; kind++) all.push_back(Shader(LibraryShaderName(0, kind)));
     Int(all[1], "texture", EightByEight());
-    for (int kind = 0; kind < 8; kind++) spaces.push_back(LiCreateTextureSpace(LibraryShaderName(6, kind)));
-    for (LiTextureSpace* space : spaces) LwPrepareShaderParameters(space->component, space->parameters);
+    for (int kind = 0; kind < 8; kind++)
+        spaces.push_back(LiCreateTextureSpace(LibraryShaderName(6, kind)));
+    for (LiTextureSpace* space : spaces)
+        LwPrepareShaderParameters(space->component, space->parameters);
     At(0.3f, 0.7f, 0.3f, 0.2f, 0.9f);
     for (LiState* s : all) Shade(s);
     const long before = h.allocations;
@@ -474,8 +490,8 @@ TEST_F(ColourShaderTest, WrappedPatternSwatches) {
 
 TEST_F(ColourShaderTest, SolidTextureSwatches) {
     std::vector<Swatch> swatches;
-    for (const char* name : {"solid polka", "cubes", "solid clouds", "simple wood", "marble",
-                             "blue marble"})
+    for (const char* name :
+         {"solid polka", "cubes", "solid clouds", "simple wood", "marble", "blue marble"})
         swatches.push_back({Shader(name), nullptr, SwatchPlace::kHemisphere});
     Real(swatches[0].state, "scale", 0.5f);
     Real(swatches[1].state, "size", 0.5f);
@@ -489,11 +505,11 @@ TEST_F(ColourShaderTest, ImageChromeAndPlainSwatches) {
     Int(image, "texture", EightByEight());
     LiState* chrome = Shader("chrome");
     Colour(chrome, "base colour", 1.0f, 0.8f, 0.5f);
-    EXPECT_EQ(CheckSwatches("swatch_image_chrome_plain",
-                            {{plain, nullptr, SwatchPlace::kFlat},
-                             {image, nullptr, SwatchPlace::kFlat},
-                             {chrome, nullptr, SwatchPlace::kHemisphere}}),
-              "");
+    EXPECT_EQ(
+        CheckSwatches("swatch_image_chrome_plain", {{plain, nullptr, SwatchPlace::kFlat},
+                                                    {image, nullptr, SwatchPlace::kFlat},
+                                                    {chrome, nullptr, SwatchPlace::kHemisphere}}),
+        "");
 }
 
 TEST_F(ColourShaderTest, TextureSpaceSwatches) {

@@ -1,9 +1,10 @@
+#include "kernel/shaders/noise.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "harness.h"
-#include "kernel/shaders/noise.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ TEST_F(NoiseTest, LatticePointsGiveTheirTableValue) {
 TEST_F(NoiseTest, PeriodFiveHundredTwelveOnEveryAxis) {
     EXPECT_EQ(LwNoise1(-0.25), LwNoise1(511.75));
     EXPECT_EQ(LwNoise2(-3.5, 0.25), LwNoise2(508.5, 0.25));
-    const float cases[][3] = {{0.25f, 1.5f, 2.75f}, {10.125f, 0.5f, 300.25f}, {3.0f, 7.5f, 0.0625f}};
+    const float cases[][3] = {
+        {0.25f, 1.5f, 2.75f}, {10.125f, 0.5f, 300.25f}, {3.0f, 7.5f, 0.0625f}};
     for (const auto& c : cases) {
         for (int axis = 0; axis < 3; axis++) {
             float shifted[3] = {c[0], c[1], c[2]};

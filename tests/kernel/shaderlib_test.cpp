@@ -27,11 +27,10 @@ std::vector<std::string> Names(void (*list)(int*, char***)) {
 
 TEST_F(ShaderLibraryTest, EveryUnitRegistersUnderItsName) {
     EXPECT_EQ(Names(LiGetColourShaderNames),
-              (std::vector<std::string>{"blue marble", "chrome", "cubes", "marble", "plain2",
-                                        "simple wood", "solid clouds", "solid polka",
-                                        "wrapped brick", "wrapped checker", "wrapped grid",
-                                        "wrapped image", "wrapped polka", "wrapped stripe",
-                                        "wrapped textured brick"}));
+              (std::vector<std::string>{
+                  "blue marble", "chrome", "cubes", "marble", "plain2", "simple wood",
+                  "solid clouds", "solid polka", "wrapped brick", "wrapped checker", "wrapped grid",
+                  "wrapped image", "wrapped polka", "wrapped stripe", "wrapped textured brick"}));
     EXPECT_EQ(Names(LiGetTextureSpaceShaderNames),
               (std::vector<std::string>{"arbitrary plane2", "auto axis", "cylindrical2",
                                         "spherical2", "uv2", "x plane2", "y plane2", "z plane2"}));
@@ -47,7 +46,8 @@ TEST_F(ShaderLibraryTest, RegistrationPublishesEvaluateAndPrepare) {
     const Kind kinds[] = {{0, 15, &gLwColourShaders.list}, {6, 8, &gLwTextureSpaceShaders.list}};
     for (const Kind& k : kinds)
         for (int kind = 0; kind < k.count; kind++) {
-            LiShaderComponent* c = LwFindShaderComponent(k.registry, LibraryShaderName(k.type, kind));
+            LiShaderComponent* c =
+                LwFindShaderComponent(k.registry, LibraryShaderName(k.type, kind));
             ASSERT_NE(c, nullptr) << kind;
             // A second registration keeps the first and still publishes.
             EXPECT_EQ(RegisterLibraryShader(k.type, kind), 0) << kind;
@@ -103,17 +103,24 @@ struct UnitTable {
 const std::vector<UnitTable>& UnitTables() {
     static const std::vector<const char*> wrapped = {"Co", "s", "t"};
     static const std::vector<const char*> solid = {"Co", "P", "s"};
-    static const std::vector<const char*> oriented = {"Pw", "s", "t", "dPds", "dPdt",
+    static const std::vector<const char*> oriented = {"Pw", "s",    "t",  "dPds", "dPdt",
                                                       "u",  "dPdu", "ds", "dt"};
-    static const std::vector<const char*> world_plane = {"Pw", "s", "t", "dPds", "dPdt", "ds", "dt"};
+    static const std::vector<const char*> world_plane = {"Pw",   "s",  "t", "dPds",
+                                                         "dPdt", "ds", "dt"};
     static const std::vector<Entry> plane = {
         {"scale", R, {1}}, {"alignment", S, {0}}, {"mirror", S, {0}}, {"solid size", R, {1}}};
     auto oriented_entries = [](const char* n0, const char* n1, const char* n2, const char* n3,
                                const char* n4, Entry e4) {
-        std::vector<Entry> e = {{n0, R, {1}},         {n1, R, {1}}, {n2, P, {0, 0, 0}},
-                                {n3, P, {0, 0, 1}},   e4,           {"alignment", S, {0}},
-                                {"mirror", S, {0}},   {"solid size", R, {1}},
-                                {"decal count", I, {0}}, {"decals", I, {0}}};
+        std::vector<Entry> e = {{n0, R, {1}},
+                                {n1, R, {1}},
+                                {n2, P, {0, 0, 0}},
+                                {n3, P, {0, 0, 1}},
+                                e4,
+                                {"alignment", S, {0}},
+                                {"mirror", S, {0}},
+                                {"solid size", R, {1}},
+                                {"decal count", I, {0}},
+                                {"decals", I, {0}}};
         e[4].name = n4;
         return e;
     };
@@ -128,7 +135,10 @@ const std::vector<UnitTable>& UnitTables() {
           {"colour", C, {1, 1, 1}},
           {"scale", R, {1}}},
          {"Co", "N", "s", "t", "dPds", "dPdt"}},
-        {0, "blue marble", {{"scale", R, {1}}, {"detail", I, {3}}, {"colour", C, {0.4f, 0.4f, 0.6f}}}, solid},
+        {0,
+         "blue marble",
+         {{"scale", R, {1}}, {"detail", I, {3}}, {"colour", C, {0.4f, 0.4f, 0.6f}}},
+         solid},
         {0,
          "marble",
          {{"scale", R, {1}},
@@ -167,8 +177,14 @@ const std::vector<UnitTable>& UnitTables() {
           {"rough scale", R, {1}},
           {"rough amplitude", R, {1}}},
          wrapped},
-        {0, "chrome", {{"base colour", C, {1, 1, 1}}, {"mix", R, {0.5f}}}, {"Co", "N", "dPds", "unitI"}},
-        {0, "cubes", {{"size", R, {1}}, {"odd colour", C, {1, 1, 1}}, {"even colour", C, {0, 0, 0}}}, solid},
+        {0,
+         "chrome",
+         {{"base colour", C, {1, 1, 1}}, {"mix", R, {0.5f}}},
+         {"Co", "N", "dPds", "unitI"}},
+        {0,
+         "cubes",
+         {{"size", R, {1}}, {"odd colour", C, {1, 1, 1}}, {"even colour", C, {0, 0, 0}}},
+         solid},
         {0,
          "solid clouds",
          {{"scale", R, {1}},
@@ -235,13 +251,14 @@ const std::vector<UnitTable>& UnitTables() {
          oriented_entries("scale", "aspect ratio", "origin", "normal vector", "up vector",
                           {"", P, {0, 1, 0}}),
          oriented},
-        {6, "auto axis",
+        {6,
+         "auto axis",
          oriented_entries("scale s", "scale t", "origin", "normal vector", "up vector",
                           {"", P, {0, 1, 0}}),
          {"Pw", "N", "s", "t", "dPds", "dPdt", "u", "dPdu", "ds", "dt"}},
         {6, "cylindrical2",
-         oriented_entries("scale around axis", "scale along axis", "centre point",
-                          "axis direction", "origin", {"", P, {1, 0, 0}}),
+         oriented_entries("scale around axis", "scale along axis", "centre point", "axis direction",
+                          "origin", {"", P, {1, 0, 0}}),
          oriented},
         {6, "spherical2",
          oriented_entries("latitude scale", "longitude scale", "centre point", "origin",
@@ -269,7 +286,8 @@ TEST_F(ShaderLibraryTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         } else {
             space = LiCreateTextureSpace(unit.shader);
             ASSERT_NE(space, nullptr);
-            LiGetTextureSpaceParameterTable(space, &component_name, &count, &names, &types, &values);
+            LiGetTextureSpaceParameterTable(space, &component_name, &count, &names, &types,
+                                            &values);
             component = space->component;
         }
         ASSERT_STREQ(component_name, unit.shader);
@@ -279,7 +297,8 @@ TEST_F(ShaderLibraryTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
             EXPECT_STREQ(names[i], e.name) << i;
             EXPECT_EQ(types[i], e.type) << e.name;
             if (e.type == kLiParamInteger || e.type == kLiParamSwitch) {
-                EXPECT_EQ(*static_cast<int32_t*>(values[i]), static_cast<int32_t>(e.value[0])) << e.name;
+                EXPECT_EQ(*static_cast<int32_t*>(values[i]), static_cast<int32_t>(e.value[0]))
+                    << e.name;
             } else {
                 int n = (e.type == kLiParamReal) ? 1 : 3;
                 for (int c = 0; c < n; c++)
@@ -467,9 +486,9 @@ TEST_F(TextureSpaceTest, MirrorRules) {
     };
     // s is read from Pw.x, t from -Pw.y of "z plane2" at scale 1.
     const Case cases[] = {
-        {1, 0.25f, 0.75f},  {1, 1.25f, 1.25f}, {1, -0.25f, -0.25f}, {1, -1.25f, -1.75f},
-        {1, 0.0f, 0.0f},    {2, 0.25f, 0.25f}, {2, 1.25f, 1.75f},   {2, -0.25f, -0.75f},
-        {2, 0.0f, 0.0f},    {0, 0.25f, 0.25f},
+        {1, 0.25f, 0.75f}, {1, 1.25f, 1.25f}, {1, -0.25f, -0.25f}, {1, -1.25f, -1.75f},
+        {1, 0.0f, 0.0f},   {2, 0.25f, 0.25f}, {2, 1.25f, 1.75f},   {2, -0.25f, -0.75f},
+        {2, 0.0f, 0.0f},   {0, 0.25f, 0.25f},
     };
     LiTextureSpace* z = Space("z plane2");
     for (const Case& c : cases) {
@@ -498,13 +517,13 @@ TEST_F(TextureSpaceTest, UvExchangesCoordinatesAndStepsButNotDirections) {
     std::memcpy(s.dPdu, dPdu, sizeof dPdu);
     std::memcpy(s.dPdv, dPdv, sizeof dPdv);
     Map(uv, 0, 0, 0);
-    EXPECT_FLOAT_EQ(s.s, -0.6f);                  // the v-based value
+    EXPECT_FLOAT_EQ(s.s, -0.6f);                      // the v-based value
     EXPECT_FLOAT_EQ(s.t, 2.0f * 0.3f - 2.0f * 0.1f);  // the u-based value
-    EXPECT_EQ(s.ds, 3.0f);                        // v step x dv
-    EXPECT_EQ(s.dt, 0.5f * 2.0f);                 // u step x du
-    EXPECT_EQ(s.dPds[1], 1.0f);                   // still dPdu
-    EXPECT_EQ(s.dPdt[2], -1.0f);                  // -dPdv
-    EXPECT_EQ(gTextureFrame.axis_z[0], 1.0f);     // dPdu x dPdv
+    EXPECT_EQ(s.ds, 3.0f);                            // v step x dv
+    EXPECT_EQ(s.dt, 0.5f * 2.0f);                     // u step x du
+    EXPECT_EQ(s.dPds[1], 1.0f);                       // still dPdu
+    EXPECT_EQ(s.dPdt[2], -1.0f);                      // -dPdv
+    EXPECT_EQ(gTextureFrame.axis_z[0], 1.0f);         // dPdu x dPdv
     EXPECT_EQ(gTextureFrame.normal[0], 1.0f);
 
     // Alignment 1 and 2 without the exchange: s + 0.5 and t - 0.5.
