@@ -137,13 +137,10 @@ double Seconds(float (*run)(const Family&), const Family& family) {
     return best;
 }
 
+// Measured beside each family so that both see the same machine load.
 double BaselineSeconds() {
-    static double seconds = 0.0;
-    if (seconds == 0.0) {
-        Family plain{{NewState("plain2")}, {}};
-        seconds = Seconds(ShadeFamily, plain);
-    }
-    return seconds;
+    static Family plain{{NewState("plain2")}, {}};
+    return Seconds(ShadeFamily, plain);
 }
 
 void RunFamily(benchmark::State& state, const Family& family) {
