@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "kernel/shaders/noise.h"
 
 namespace {
 
@@ -72,6 +75,23 @@ void WriteScanline(int row, const void* pixels) {
     h.rows[row].assign(p, p + static_cast<size_t>(h.width) * h.bytes_per_pixel);
 }
 
+void PrepareDecals(int count, void* decals) {
+    KernelHarness::Get().decals_prepared.push_back({count, decals});
+}
+
+int16_t EvaluateDecals(int count, void* decals) {
+    KernelHarness& h = KernelHarness::Get();
+    h.decals_evaluated.push_back({count, decals});
+    return h.decal_result;
+}
+
+void EvaluateColourLayers(float colour[3], float* weight) {
+    KernelHarness& h = KernelHarness::Get();
+    h.colour_layer_calls++;
+    for (int i = 0; i < 3; i++) colour[i] = h.layer_colour[i];
+    *weight = h.layer_weight;
+}
+
 }  // namespace
 
 KernelHarness& KernelHarness::Get() {
@@ -81,6 +101,15 @@ KernelHarness& KernelHarness::Get() {
 
 void KernelHarness::Reset() {
     *this = KernelHarness{};
+    // The shader library's globals as the application leaves them at start-up.
+    gShaderLibraryVersion = kLwVersionText;
+    gLatestParameterBlock = nullptr;
+    gCurrentShaderEvaluate = nullptr;
+    gCurrentShaderPrepare = nullptr;
+    gLayersActive = 0;
+    gLayerCount = 0;
+    gLayerArray = nullptr;
+    gTextureFrame = LwTextureFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}};
 }
 
 void KernelHarness::Install() {
@@ -93,6 +122,9 @@ void KernelHarness::Install() {
     hooks.DriverBeginImage = BeginImage;
     hooks.DriverEndImage = EndImage;
     hooks.DriverWriteScanline = WriteScanline;
+    hooks.PrepareDecalLayers = PrepareDecals;
+    hooks.EvaluateDecalLayers = EvaluateDecals;
+    hooks.EvaluateColourLayers = EvaluateColourLayers;
     LiInstallHooks(&hooks);
 }
 
@@ -163,4 +195,199 @@ void StopKernelCore() {
     LwDestroyFreeLists();
     LiSetBackground(nullptr);
     LiSetForeground(nullptr);
+    LwTerminateNoise();
+}
+
+// ---- Shader library ----
+
+namespace {
+
+const char* const kColourShaderNames[] = {
+    "plain2",        "wrapped image", "blue marble",   "marble",          "simple wood",
+    "wrapped brick", "wrapped textured brick", "chrome", "cubes",         "solid clouds",
+    "solid polka",   "wrapped polka", "wrapped checker", "wrapped grid",  "wrapped stripe",
+};
+const char* const kTextureSpaceNames[] = {
+    "auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
+    "uv2",       "x plane2",         "y plane2",     "z plane2",
+};
+
+struct LibraryNames {
+    int first;
+    int count;
+    const char* const* names;
+};
+
+// By type: 0 colour, 1 reflectance, 2 transparency, 3 displacement,
+// 4 foreground, 5 background, 6 texture space, 7 the second background set.
+const LibraryNames kLibraryNames[8] = {
+    {0, 15, kColourShaderNames},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 0, nullptr},
+    {0, 8, kTextureSpaceNames},
+    {0, 0, nullptr},
+};
+
+}  // namespace
+
+const char* LibraryShaderName(int type, int kind) {
+    if (type < 0 || type > 7) return nullptr;
+    const LibraryNames& row = kLibraryNames[type];
+    if (kind < row.first || kind >= row.first + row.count) return nullptr;
+    return row.names[kind - row.first];
+}
+
+int RegisterLibraryShader(int type, int kind) {
+    gCurrentShaderEvaluate = nullptr;
+    gCurrentShaderPrepare = nullptr;
+    const char* name = LibraryShaderName(type, kind);
+    LiShaderRegistration routine = LiGetLibraryShader(type, kind);
+    if (!name || !routine) return -1;
+    return routine(name);
+}
+
+void RegisterLibraryShaders() {
+    for (int type = 0; type < 8; type++) {
+        const LibraryNames& row = kLibraryNames[type];
+        for (int kind = row.first; kind < row.first + row.count; kind++)
+            RegisterLibraryShader(type, kind);
+    }
+}
+
+// ---- Swatches ----
+
+namespace {
+
+constexpr float kTurn = 6.28318530717958647692f;
+
+void SetVector(float v[3], float x, float y, float z) {
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
+// Fills the sample for swatch sample (x, y); false when it lies off the shape.
+bool PlaceSample(SwatchPlace place, int x, int y) {
+    LiShadingSample& s = gShadingSample;
+    float fx = (x + 0.5f) / (kSwatchSize / 2) - 1.0f;
+    float fy = 1.0f - (y + 0.5f) / (kSwatchSize / 2);
+    SetVector(s.unitI, 0, 0, -1);
+    s.reverse = 0;
+    s.primitive = nullptr;
+    s.surface = nullptr;
+    s.pixel_x = x + 0.5f;
+    s.pixel_y = y + 0.5f;
+    s.ds = s.dt = 1.0f;
+    SetVector(s.dPds, 1, 0, 0);
+    SetVector(s.dPdt, 0, -1, 0);
+    s.du = s.dv = 1.0f;
+    if (place == SwatchPlace::kFlat) {
+        s.s = fx + 1.0f;
+        s.t = 1.0f - fy;
+        SetVector(s.P, s.s, -s.t, 0);
+        SetVector(s.N, 0, 0, 1);
+        s.u = s.s * 0.5f;
+        s.v = s.t * 0.5f;
+        SetVector(s.dPdu, 1, 0, 0);
+        SetVector(s.dPdv, 0, -1, 0);
+    } else {
+        float r2 = fx * fx + fy * fy;
+        if (r2 >= 1.0f) return false;
+        float z = std::sqrt(1.0f - r2);
+        SetVector(s.P, fx, fy, z);
+        SetVector(s.N, fx, fy, z);
+        s.s = fx;
+        s.t = -fy;
+        float around = std::atan2(fy, fx);
+        float polar = std::acos(z);
+        s.u = around / kTurn;
+        if (s.u < 0.0f) s.u += 1.0f;
+        s.v = polar / kTurn;
+        SetVector(s.dPdu, -std::sin(around), std::cos(around), 0);
+        SetVector(s.dPdv, std::cos(around) * z, std::sin(around) * z, -std::sqrt(r2));
+    }
+    std::memcpy(s.Pw, s.P, sizeof s.P);
+    std::memcpy(s.Ng, s.N, sizeof s.N);
+    SetVector(s.E, s.P[0], s.P[1], 10);
+    SetVector(s.I, 0, 0, s.P[2] - 10);
+    s.modI = 10 - s.P[2];
+    return true;
+}
+
+uint8_t ToByte(float c) {
+    if (!(c > 0.0f)) return 0;  // also NaN
+    if (c >= 1.0f) return 255;
+    return static_cast<uint8_t>(c * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+bool LoadPngRows(const std::string& path, int* width, int* height, int* channels,
+                 std::vector<std::vector<uint8_t>>* rows) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    *channels = (image.format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
+    image.format = *channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<uint8_t> buffer(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) return false;
+    *width = static_cast<int>(image.width);
+    *height = static_cast<int>(image.height);
+    rows->clear();
+    for (int y = 0; y < *height; y++) {
+        auto* start = buffer.data() + static_cast<size_t>(y) * *width * *channels;
+        rows->emplace_back(start, start + static_cast<size_t>(*width) * *channels);
+    }
+    return true;
+}
+
+std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& swatches) {
+    KernelHarness& h = KernelHarness::Get();
+    const int count = static_cast<int>(swatches.size());
+    const int width = count * kSwatchSize;
+    std::vector<std::vector<uint8_t>> image(kSwatchSize, std::vector<uint8_t>(width * 3, 128));
+    for (int i = 0; i < count; i++) {
+        const Swatch& swatch = swatches[i];
+        gTextureFrame = LwTextureFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}};
+        float representative[3];
+        LwPrepareState(swatch.state, representative);
+        LwSetShadingContext(nullptr, nullptr, 0, 0);
+        LwSelectShaders(swatch.state, 0, 0);
+        if (swatch.space) LwPrepareShaderParameters(swatch.space->component, swatch.space->parameters);
+        for (int y = 0; y < kSwatchSize; y++)
+            for (int x = 0; x < kSwatchSize; x++) {
+                if (!PlaceSample(swatch.place, x, y)) continue;
+                if (swatch.space) swatch.space->component->evaluate_full(swatch.space->parameters);
+                LwShadeSample();
+                uint8_t* pixel = &image[y][(i * kSwatchSize + x) * 3];
+                for (int c = 0; c < 3; c++) pixel[c] = ToByte(gShadingSample.Co[c]);
+            }
+    }
+    gShadingSample.pixel_x = gShadingSample.pixel_y = -1.0f;
+    LwDriverBeginImage(1, 0, 0, width, kSwatchSize, 1.0, 0);
+    for (int y = 0; y < kSwatchSize; y++) LwDriverWriteScanline(y, image[y].data());
+    LwDriverEndImage(1);
+
+    const std::string written = name + ".png";
+    if (!h.WritePng(written)) return "cannot write " + written;
+    const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/kernel/" + name + ".png";
+    int golden_width = 0, golden_height = 0, channels = 0;
+    std::vector<std::vector<uint8_t>> rows;
+    if (!LoadPngRows(golden, &golden_width, &golden_height, &channels, &rows))
+        return "no golden image " + golden + "; this run wrote " + written;
+    if (golden_width != width || golden_height != kSwatchSize || channels != 3)
+        return "golden image " + golden + " has another size";
+    int differing = 0, worst = 0;
+    for (int y = 0; y < kSwatchSize; y++)
+        for (int x = 0; x < width * 3; x++) {
+            int d = std::abs(static_cast<int>(rows[y][x]) - static_cast<int>(h.rows[y][x]));
+            if (d > 2) differing++;
+            if (d > worst) worst = d;
+        }
+    if (differing == 0) return "";
+    return std::to_string(differing) + " channels differ from " + golden + " by up to " +
+           std::to_string(worst) + "; this run wrote " + written;
 }

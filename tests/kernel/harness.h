@@ -35,6 +35,19 @@ struct KernelHarness {
     int poll_default = 0;
     int current_row = 0;  // set by the test's loop; recorded at each poll
     std::vector<int> poll_rows;
+    // Layer routines: the colour layers answer `layer_colour` and
+    // `layer_weight`; the decal layers answer `decal_result`; all record
+    // their calls.
+    float layer_colour[3] = {1, 1, 1};
+    float layer_weight = 1.0f;
+    int16_t decal_result = 0;
+    struct DecalCall {
+        int count;
+        void* decals;
+    };
+    std::vector<DecalCall> decals_prepared;
+    std::vector<DecalCall> decals_evaluated;
+    int colour_layer_calls = 0;
 
     static KernelHarness& Get();
     void Reset();
@@ -50,6 +63,39 @@ struct KernelHarness {
 // destroys every free list.
 void StartKernelCore();
 void StopKernelCore();
+
+// ---- Shader library ----
+// The name the application registers the library shader of (type, kind)
+// under, or null where there is none.
+const char* LibraryShaderName(int type, int kind);
+// As the application's registration: clears the published routines and
+// runs the library's registration of (type, kind) under its name; -1 when
+// there is none.
+int RegisterLibraryShader(int type, int kind);
+// Every (type, kind) that has a name.
+void RegisterLibraryShaders();
+
+// ---- Swatches ----
+// Where the samples of a swatch lie. kFlat: P = Pw = (s, -t, 0) with s and
+// t over [0, 2), N = (0, 0, 1), u = s / 2, v = t / 2. kHemisphere: the front
+// of the unit sphere seen along -z (P = Pw = N), s = x, t = -y, u and v its
+// longitude and latitude in turns; samples off the sphere stay grey.
+enum class SwatchPlace { kFlat, kHemisphere };
+struct Swatch {
+    LiState* state;         // its colour shader paints the swatch
+    LiTextureSpace* space;  // run on every sample before the stages; may be null
+    SwatchPlace place;
+};
+constexpr int kSwatchSize = 64;
+// Shades kSwatchSize x kSwatchSize samples of each swatch, side by side,
+// through LwShadeSample, hands the rows to the display driver, writes them
+// to <name>.png in the working folder and compares them with
+// tests/data/kernel/<name>.png within 2/255 per channel. Returns "" when
+// they match, else what differs.
+std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& swatches);
+// Reads an 8-bit RGB(A) PNG as rows of bytes.
+bool LoadPngRows(const std::string& path, int* width, int* height, int* channels,
+                 std::vector<std::vector<uint8_t>>* rows);
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,70 @@
+// The library table. Each shader type has one row of registration routines
+// in kind order; the kinds of the other families are filled in as they are
+// built.
+#include "kernel/shaders/library.h"
+
+#include <iterator>
+
+#include "kernel/shaders/colour.h"
+#include "kernel/shaders/texspace.h"
+
+namespace {
+
+const LiShaderRegistration kColourUnits[] = {
+    LwRegisterColourPlain,                 // 0 "plain2"
+    LwRegisterColourWrappedImage,          // 1 "wrapped image"
+    LwRegisterColourBlueMarble,            // 2 "blue marble"
+    LwRegisterColourMarble,                // 3 "marble"
+    LwRegisterColourSimpleWood,            // 4 "simple wood"
+    LwRegisterColourWrappedBrick,          // 5 "wrapped brick"
+    LwRegisterColourWrappedTexturedBrick,  // 6 "wrapped textured brick"
+    LwRegisterColourChrome,                // 7 "chrome"
+    LwRegisterColourCubes,                 // 8 "cubes"
+    LwRegisterColourSolidClouds,           // 9 "solid clouds"
+    LwRegisterColourSolidPolka,            // 10 "solid polka"
+    LwRegisterColourWrappedPolka,          // 11 "wrapped polka"
+    LwRegisterColourWrappedChecker,        // 12 "wrapped checker"
+    LwRegisterColourWrappedGrid,           // 13 "wrapped grid"
+    LwRegisterColourWrappedStripe,         // 14 "wrapped stripe"
+};
+
+const LiShaderRegistration kTextureSpaceUnits[] = {
+    LwRegisterTextureSpaceAutoAxis,        // 0 "auto axis"
+    LwRegisterTextureSpaceArbitraryPlane,  // 1 "arbitrary plane2"
+    LwRegisterTextureSpaceCylindrical,     // 2 "cylindrical2"
+    LwRegisterTextureSpaceSpherical,       // 3 "spherical2"
+    LwRegisterTextureSpaceUv,              // 4 "uv2"
+    LwRegisterTextureSpaceXPlane,          // 5 "x plane2"
+    LwRegisterTextureSpaceYPlane,          // 6 "y plane2"
+    LwRegisterTextureSpaceZPlane,          // 7 "z plane2"
+};
+
+constexpr LwLibraryKinds kNone = {0, 0, nullptr};
+
+// Types 0 colour, 1 reflectance, 2 transparency (from kind -1, the cone
+// flare), 3 displacement, 4 foreground, 5 background, 6 texture space,
+// 7 the second background set.
+const LwLibraryKinds kTypes[8] = {
+    {0, static_cast<int>(std::size(kColourUnits)), kColourUnits},
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    kNone,
+    {0, static_cast<int>(std::size(kTextureSpaceUnits)), kTextureSpaceUnits},
+    kNone,
+};
+
+}  // namespace
+
+const LwLibraryKinds* LwLibraryType(int type) {
+    if (type < 0 || type > 7) return nullptr;
+    // The second background set registers the background units again.
+    return &kTypes[type == 7 ? 5 : type];
+}
+
+LiShaderRegistration LiGetLibraryShader(int type, int kind) {
+    const LwLibraryKinds* row = LwLibraryType(type);
+    if (!row || kind < row->first || kind >= row->first + row->count) return nullptr;
+    return row->units[kind - row->first];
+}
