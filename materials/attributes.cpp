@@ -83,3 +83,48 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 }
 
 std::int16_t CopySurfaceStylesOfObject(std::int16_t, std::int32_t, std::int16_t, std::int32_t) { return 0; }
+
+std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag) {
+  std::int16_t value = 0;
+  std::int16_t position;
+  if (!object || object->ring < 1 || LookupBuiltInTag(tag, &position) != 2) return 0;
+  if (GetAttribute(object->ring, tag, &object->attributes, nullptr, &value) != 0) return 0;
+  return value;
+}
+
+std::int16_t GetFaceAttributeShort(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                   std::int16_t fallback) {
+  std::int16_t value = 0;
+  std::int16_t position;
+  if (!object || LookupBuiltInTag(tag, &position) != 2) return 0;
+  if (face >= 0 && face <= object->lastFace && object->faces[face].ring > 0 &&
+      GetAttribute(object->faces[face].ring, tag, &object->attributes, nullptr, &value) == 0)
+    return value;
+  return fallback ? GetObjectAttributeShort(object, tag) : 0;
+}
+
+std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                  std::int16_t fallback) {
+  std::uint8_t value[16] = {};
+  std::int16_t position;
+  if (!object || LookupBuiltInTag(tag, &position) > static_cast<std::int16_t>(sizeof value)) return 0;
+  if (face >= 0 && face <= object->lastFace && object->faces[face].ring > 0 &&
+      GetAttribute(object->faces[face].ring, tag, &object->attributes, nullptr, value) == 0)
+    return value[0];
+  if (fallback && object->ring > 0 && GetAttribute(object->ring, tag, &object->attributes, nullptr, value) == 0)
+    return value[0];
+  return 0;
+}
+
+void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask) {
+  auto word = static_cast<std::uint16_t>(*changeWord);
+  for (int shift : {0, 8}) {
+    if (!((static_cast<std::uint16_t>(mask) >> shift) & 0xFF)) continue;
+    std::uint16_t old = (word >> shift) & 0xFF;
+    std::uint16_t now = level == 0 ? 0 : (old == 0 || level < old ? static_cast<std::uint16_t>(level & 0xFF) : old);
+    word = static_cast<std::uint16_t>((word & ~(0xFF << shift)) | (now << shift));
+  }
+  *changeWord = static_cast<std::int16_t>(word);
+}
+
+void ConsolidateTextureMappings(ObjectRecord*) {}

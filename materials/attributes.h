@@ -1,5 +1,6 @@
 // Attribute accessors of objects and group nodes, in their least form until
-// the surface styles land: names and the copy of an object's attributes.
+// the surface styles land: names, the copy of an object's attributes, the short
+// and byte attributes the drawing code reads, and the change word.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +23,18 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 // Copies the surface styles an object uses; nothing to copy until styles exist.
 std::int16_t CopySurfaceStylesOfObject(std::int16_t sourceWindow, std::int32_t object, std::int16_t targetWindow,
                                        std::int32_t targetObject);
+
+// The object's 16-bit attribute ("OATR" flags: 1 ghosted, 2 transparent; "COLR"), 0 when absent.
+std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag);
+// A face's 16-bit attribute; with fallback the object's when the face has none.
+std::int16_t GetFaceAttributeShort(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                   std::int16_t fallback);
+// A face's byte attribute ("FSMT"); with fallback the object's when the face has none.
+std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                  std::int16_t fallback);
+// Records a change level: the low byte for display caches, the high byte for the
+// renderer; the lower non-zero level is kept and 0 clears.
+void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask);
+// Gives the object one shared texture mapping where its faces agree; nothing to
+// consolidate until mappings exist.
+void ConsolidateTextureMappings(ObjectRecord* object);

@@ -32,3 +32,10 @@ std::vector<DiskWarning>& RecordedDiskWarnings() {
 }
 
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) { RecordedDiskWarnings().push_back({folder, freeBytes}); }
+
+std::vector<std::int16_t>& RecordedDisplayListMemoryErrors() {
+  static std::vector<std::int16_t> reports;
+  return reports;
+}
+
+void ReportDisplayListMemory(std::int16_t where) { RecordedDisplayListMemoryErrors().push_back(where); }

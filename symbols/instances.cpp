@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/optblocks.h"
+#include "model/projection.h"
 #include "toolbox/memory.h"
 
 std::int32_t gSymbolDataResets = 0;
@@ -41,3 +42,12 @@ std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, Symbo
 }
 
 void ResetSymbolData(std::int16_t, std::int16_t) { ++gSymbolDataResets; }
+
+void ProjectSymbolInstance(std::int16_t, std::int32_t, ProjectionRecord* record, const Matrix4*) {
+  record->clipState = 0;
+  record->bounds = {0, 0, 0, 0};
+}
+
+void DrawSymbolInstance(std::int16_t, std::int32_t, const SymbolInstanceRecord*, std::int16_t, std::int16_t) {}
+
+bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord*) { return false; }

@@ -4,13 +4,6 @@
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 
-std::int32_t gCursorKind = 0;
-
-void SetCursorKind(std::int32_t kind) {
-  gCursorKind = kind;
-  if (kind == 0) win32::SetCursor(win32::LoadCursorA(nullptr, win32::IDC_ARROW));
-}
-
 std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event || event->what != keyDown) return 0;
   char c = static_cast<char>(event->message & 0xFF);

@@ -8,10 +8,6 @@
 
 #include "toolbox/dialogs.h"
 
-// The cursor kind in use: -1 none, 0 arrow, 1 the tool cursor, 2 the fixed cursor 1.
-extern std::int32_t gCursorKind;
-void SetCursorKind(std::int32_t kind);
-
 // The filter of dialogs without one of their own: redraws the dialog on its own
 // update, answers other updates, and gives key-downs to DialogKeyFilter.
 std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);

@@ -1,11 +1,17 @@
-// Projecting an object's points into a window, in its least form until the
-// views land: a plan view, one model unit per pixel with y downwards.
+// Projecting an object's points into a window: the projection record holds the
+// points in window pixels, their bounding rectangle, the clip state (1 a point lies
+// behind a perspective eye, 2 the rectangle reaches beyond +-16383 pixels) and, in
+// quick paint or with back faces eliminated, a bit per face set when the face's
+// first outline runs counter-clockwise in the view.
 #pragma once
 
 #include <cstdint>
 
 struct ProjectionRecord;
 
-// Fills the record, whose point array already holds the object's points: the
-// projected points, the last point, the bounding rectangle and the clipped flag.
-void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
+constexpr std::int32_t kClipLimit = 16384;
+
+// 1, or -2 when memory is short (after the display-list memory alert).
+std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
+// Whether the face's bit is set in the record.
+bool FaceBitSet(const ProjectionRecord* record, std::int32_t face);
