@@ -100,7 +100,7 @@ void PerspectivePlaneEquation(WindowRecord& w, std::int16_t slot) {
     corners[i] = code <= 3 ? ModelPoint{u[i], v[i], 0} : ModelPoint{0, u[i], v[i]};
     PlaneToWorld(&plane, &corners[i]);
   }
-  ModelPoint found[3];
+  ModelPoint found[3] = {};
   int count = 0, firstEdge = -1;
   for (int e = 0; e < 4 && count < 3; ++e) {
     ModelPoint a = corners[e], b = corners[e + 1];

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/copyname.h"
 #include "tests/views/views_fixture.h"
 #include "views/drawhelpers.h"
 #include "views/planes.h"
@@ -243,6 +244,44 @@ TEST_F(Projection, ViewAnglesFromTwoDirections) {
   EXPECT_EQ(angles[0], 0);
   EXPECT_EQ(angles[1], 0);
   EXPECT_EQ(angles[2], 0) << "z towards the eye and x to the right: the plan view";
+}
+
+}  // namespace
+}  // namespace viewstest
+
+namespace viewstest {
+namespace {
+
+TEST_F(Projection, DisplayStartUpCachesThePicturesInWorldsOfTheScreensDepth) {
+  InitDisplayGlobals();
+  ASSERT_NE(gStandardViewMatrix, nullptr);
+  ASSERT_NE(gScratchPlane, nullptr);
+  EXPECT_STREQ(gDefaultObjectName, "Object");
+  EXPECT_STREQ(gDefaultGroupName, "Group");
+  EXPECT_EQ(gBusyCursorStyle, 1);
+  EXPECT_EQ(gBusyCursorId, kAltBusyCursorsFirst);
+  for (int i = 0; i < kCachedPictureCount; ++i) {
+    ASSERT_NE(gCachedPictures[i], nullptr) << i;
+    ASSERT_NE(gCachedPictureWorlds[i], nullptr) << i;
+    EXPECT_EQ(GetPixDepth(GetGWorldPixMap(gCachedPictureWorlds[i])), 32) << i;
+  }
+  // Picture 130 is a cube drawn in black on white: its world holds both.
+  Rect frame = (*gCachedPictures[0])->picFrame;
+  GWorldPtr world = gCachedPictureWorlds[0];
+  CGrafPtr port;
+  win32::HDC device;
+  GetGWorld(&port, &device);
+  SetGWorld(world, nullptr);
+  bool black = false;
+  for (std::int32_t y = frame.top; y < frame.bottom && !black; ++y)
+    for (std::int32_t x = frame.left; x < frame.right && !black; ++x) {
+      RGBColor c;
+      GetCPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), &c);
+      black = c.red < 0x1000 && c.green < 0x1000 && c.blue < 0x1000;
+    }
+  SetGWorld(port, nullptr);
+  EXPECT_TRUE(black);
+  for (int i = 0; i < kCachedPictureCount; ++i) DisposeOffscreenWorld(&gCachedPictureWorlds[i]);
 }
 
 }  // namespace
