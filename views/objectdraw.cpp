@@ -704,7 +704,7 @@ void DrawNewObjectInViews(std::int16_t slot, std::int32_t object) {
         w.recomputeDisplay = 1;
         if (Cached(w, object)) Invalidate(w, &w.projections[object].bounds);
       } else {
-        ReprojectAndDrawObject(s, object, 1);
+        ReprojectAndDrawObject(s, object, w.window ? 1 : 0);
       }
     } else {
       ReprojectAndDrawObject(s, object, 0);
@@ -735,6 +735,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
     DropPreHighlightOf(s, object);
     if (w.kind == kSecondWindowKind) return;
     if (Cached(w, object)) {
+      if (w.window) SetPort(w.window);
       bool wire = w.displayMode == kDisplayWireFrame;
       const ProjectionRecord& old = w.projections[object];
       if (wire || !exists) {
