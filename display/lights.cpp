@@ -7,3 +7,5 @@ void InvalidateLightInViews(std::int16_t, const void*, std::int16_t) { ++gLightI
 void InvalidateAllLightsInViews(std::int16_t) { ++gLightInvalidations; }
 
 void DeselectLight(std::int16_t, std::int16_t) {}
+
+void DrawLightsInWindow(std::int16_t) {}

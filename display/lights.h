@@ -1,5 +1,5 @@
 // Lights shown in model windows, in their least form until the display modes
-// land: invalidating and deselecting are counted.
+// land: invalidating is counted; there are no light symbols to draw.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +8,7 @@
 void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t index);
 void InvalidateAllLightsInViews(std::int16_t window);
 void DeselectLight(std::int16_t window, std::int16_t light);
+// Draws the light symbols of a modeling window.
+void DrawLightsInWindow(std::int16_t window);
 
 extern std::int32_t gLightInvalidations;

@@ -33,18 +33,24 @@ struct ShortList {
 // 1, or 0 when the list cannot grow.
 std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
 
-// Selection services the undo journal calls, in their least form until
-// picking lands: the list operations act on the records; highlighting,
-// group marks and the menu refresh are counted so that tests can see them.
+// Selection services the undo journal and the views call, in their least form
+// until picking lands: the list operations act on the records; erasing
+// highlights is counted so that tests can see it; every object that is not
+// empty can be picked.
 constexpr std::int16_t kHighlightColor = 5;
 
 // Empties the list (its highlight erased first when asked).
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
-void DrawPickList(std::int16_t window, PickList* list, std::int16_t color, std::int16_t flag);
 void MarkPickedGroupNodes(std::int16_t window);
 void UpdateSelectionMenuItems();
+// 1 when the object can be picked (ghost state wanted: -1 either, 0 or 1), else 0
+// with the reason (0 empty) when asked.
+std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16_t ghosted, std::int16_t* reason);
+// The index of the group entry of the top group holding the object, or -1.
+std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);
+// Removes one entry, renumbering the later entries.
+void RemoveFromPickList(PickList* list, std::int16_t index);
 
-extern std::int32_t gPickListDraws;
 extern std::int32_t gPickListErasures;
 
 // Adds an entry unless the list holds it already: 1 added, 0 present (its

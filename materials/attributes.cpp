@@ -84,6 +84,38 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
 
 std::int16_t CopySurfaceStylesOfObject(std::int16_t, std::int32_t, std::int16_t, std::int32_t) { return 0; }
 
+std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag) {
+  std::int16_t value = 0;
+  std::int16_t position;
+  if (!object || object->ring < 1 || LookupBuiltInTag(tag, &position) != 2) return 0;
+  if (GetAttribute(object->ring, tag, &object->attributes, nullptr, &value) != 0) return 0;
+  return value;
+}
+
+std::int16_t GetFaceAttributeShort(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                   std::int16_t fallback) {
+  std::int16_t value = 0;
+  std::int16_t position;
+  if (!object || LookupBuiltInTag(tag, &position) != 2) return 0;
+  if (face >= 0 && face <= object->lastFace && object->faces[face].ring > 0 &&
+      GetAttribute(object->faces[face].ring, tag, &object->attributes, nullptr, &value) == 0)
+    return value;
+  return fallback ? GetObjectAttributeShort(object, tag) : 0;
+}
+
+std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                  std::int16_t fallback) {
+  std::uint8_t value[16] = {};
+  std::int16_t position;
+  if (!object || LookupBuiltInTag(tag, &position) > static_cast<std::int16_t>(sizeof value)) return 0;
+  if (face >= 0 && face <= object->lastFace && object->faces[face].ring > 0 &&
+      GetAttribute(object->faces[face].ring, tag, &object->attributes, nullptr, value) == 0)
+    return value[0];
+  if (fallback && object->ring > 0 && GetAttribute(object->ring, tag, &object->attributes, nullptr, value) == 0)
+    return value[0];
+  return 0;
+}
+
 void MarkObjectChanged(std::int16_t* changeWord, std::int16_t level, std::int16_t mask) {
   if (!changeWord) return;
   auto word = static_cast<std::uint16_t>(*changeWord);
@@ -109,12 +141,6 @@ std::int16_t SetObjectAttributeShort(ObjectRecord* object, std::int16_t value, s
   return SetAttribute(&object->ring, tag, &object->attributes, nullptr, &value);
 }
 
-std::int16_t GetObjectAttributeShort(const ObjectRecord* object, std::int32_t tag) {
-  std::int16_t value = 0;
-  if (object->ring < 1 || GetAttribute(object->ring, tag, &object->attributes, nullptr, &value) != 0) return 0;
-  return value;
-}
-
 std::int16_t SetObjectFlags(ObjectRecord* object, std::int16_t on, std::int16_t mask) {
   std::int16_t flags = GetObjectAttributeShort(object, kTagObjectFlags);
   flags = static_cast<std::int16_t>(on ? (flags | mask) : (flags & ~mask));
@@ -136,3 +162,5 @@ std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source,
   return err;
 }
 
+
+void ConsolidateTextureMappings(ObjectRecord*) {}

@@ -1,7 +1,8 @@
 // Attribute accessors of objects and group nodes, in their least form until
 // the surface styles land: names, 16-bit attributes and the flags word of an
-// object, the copy of an object's attributes and of appended parts', the change
-// levels of an object, and texture-map transforms counted (no mappings exist yet).
+// object, the short and byte attributes the drawing code reads, the copy of an
+// object's attributes and of appended parts', the change levels of an object,
+// and texture-map transforms counted (no mappings exist yet).
 #pragma once
 
 #include <cstdint>
@@ -45,3 +46,12 @@ std::int16_t SetObjectFlags(ObjectRecord* object, std::int16_t on, std::int16_t 
 // appended to the destination from the given first indices; nonzero on failure.
 std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source, ObjectRecord* destination,
                                 std::int32_t firstFace, std::int32_t firstOutline, std::int32_t firstSegment);
+// A face's 16-bit attribute; with fallback the object's when the face has none.
+std::int16_t GetFaceAttributeShort(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                   std::int16_t fallback);
+// A face's byte attribute ("FSMT"); with fallback the object's when the face has none.
+std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
+                                  std::int16_t fallback);
+// Gives the object one shared texture mapping where its faces agree; nothing to
+// consolidate until mappings exist.
+void ConsolidateTextureMappings(ObjectRecord* object);

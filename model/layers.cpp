@@ -25,3 +25,10 @@ void SetToActiveLayer(std::int16_t window, std::int32_t object) {
   const WindowRecord& w = gWindowRecords[window];
   w.project.objects[object].layer = w.layers ? w.layers->activeLayer : 0;
 }
+
+void CheckObjectLayer(std::int16_t window, std::int32_t object) {
+  const WindowRecord& w = gWindowRecords[window];
+  if (!w.layers) return;
+  std::int16_t layer = w.project.objects[object].layer;
+  if (layer < 0 || layer > w.layers->lastLayer || w.layers->layers[layer].flags == -1) SetToActiveLayer(window, object);
+}

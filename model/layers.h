@@ -1,5 +1,6 @@
-// A window's layers, in the least form the object code needs so far: the
-// layer array with its counts and the active layer.
+// A window's layers, in the least form the object code and the views need so
+// far: the layer array with its counts and the active layer, and an object whose
+// layer is gone put back on the active layer (silently, until the alerts exist).
 #pragma once
 
 #include <cstdint>
@@ -28,3 +29,5 @@ struct LayerList {
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n);
 // Puts the object on the window's active layer.
 void SetToActiveLayer(std::int16_t window, std::int32_t object);
+// An object whose layer lies beyond the table or was deleted goes to the active layer.
+void CheckObjectLayer(std::int16_t window, std::int32_t object);

@@ -12,6 +12,7 @@
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
+#include "views/objectdraw.h"
 #include "views/redraw.h"
 
 namespace {
@@ -138,14 +139,14 @@ void DeleteObject(std::int16_t slot, std::int32_t index, std::int16_t erase) {
           r.left -= 1, r.top -= 1, r.right += 1, r.bottom += 1;
           AddRedrawBufferDirtyRect(win.redrawBuffer, &r);
         } else {
-          win.recompute = 1;
+          win.recomputeDisplay = 1;
           bool whole = (win.displayMode == kDisplaySurfaceRender && (win.surfaceRenderOptions & 2)) ||
                        (win.displayMode == kDisplayQuickPaint && (win.quickPaintOptions & 16)) ||
                        win.displayMode == kDisplayShadedRender;
           if (whole)
             InvalidateViewRect(win.redrawBuffer, &win.drawingRect);
           else
-            EraseObjectArea(w, index);
+            InvalidateObjectArea(w, index);
         }
       }
       FreeProjectionRecord(w, index);

@@ -399,8 +399,7 @@ std::int16_t OutlineOrientationInCoordinatePlane(std::int16_t, std::int16_t code
 
 std::int16_t OutlineOrientationInActivePlane(std::int16_t window, const ObjectRecord* object, std::int32_t outline) {
   std::int16_t index = ActivePlaneIndex(window);
-  const ReferencePlane* plane = gWindowRecords[window].arbitraryPlane;
-  if (index == 3 && !plane) return 0;
+  const ReferencePlane* plane = &gWindowRecords[window].planes[3];
   std::int16_t code = index == 1 ? kPlaneYZ : (index == 2 ? kPlaneZX : kPlaneXY);
   Wide s = 0;
   walkPointPairs(object, outline, [&](ModelPoint p, ModelPoint q) {

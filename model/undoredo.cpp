@@ -259,7 +259,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
         if (H.type == kStepPickedChanged || ObjectSlotInUse(&w.project.objects[o])) DeleteObject(W, o, R);
         saved.Place(k, W, o);
         if (R && H.type == kStepPickedChanged) RedrawObjectInViews(W, o, 2);
-        if (R && H.type == kStepPickedRemoved) DrawRestoredObjectInViews(W, o, gReplayRunning ? 0 : 1);
+        if (R && H.type == kStepPickedRemoved) RedrawObjectForUndo(W, o, gReplayRunning ? 0 : 1);
         SpinBusyCursor(1);
       }
       if (H.type == kStepPickedRemoved) PlaceGroupTree(W, &tree);
@@ -286,7 +286,7 @@ StepOutcome UndoByType(std::int16_t W, FileStreamRecord* J, std::int32_t* E, std
       if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, R);
       saved.Place(0, W, H.argument);
       PlaceGroupTree(W, &tree);
-      if (R) DrawRestoredObjectInViews(W, H.argument, gReplayRunning ? 0 : 1);
+      if (R) RedrawObjectForUndo(W, H.argument, gReplayRunning ? 0 : 1);
       return {};
     }
     case kStepLightAdded: {
@@ -374,7 +374,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
       if (!RecordUndoStep(W, kStepCreated, H.argument)) return WriteFailure();
       if (ObjectSlotInUse(&w.project.objects[H.argument])) DeleteObject(W, H.argument, 1);
       saved.Place(0, W, H.argument);
-      DrawRestoredObjectInViews(W, H.argument, 1);
+      RedrawObjectForUndo(W, H.argument, 1);
       PlaceGroupTree(W, &tree);
       *w.objectNameCounter = counter;
       return {};
@@ -403,7 +403,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
         RedrawObjectInViews(W, objects[k], 2);
         SpinBusyCursor(1);
       }
-      w.recompute = 1;
+      w.recomputeDisplay = 1;
       return {};
     }
     case kStepCompound: {
@@ -424,7 +424,7 @@ StepOutcome RedoByType(std::int16_t W, const UndoStepHeader& H, int depth) {
     case kStepObjectChanged:
     case kStepCoordinates: {
       StepOutcome outcome = RestoreSavedState(W, in, H, 1, RecordUndoStepBack);
-      if (outcome.result == Result::kDone) w.recompute = 1;
+      if (outcome.result == Result::kDone) w.recomputeDisplay = 1;
       return outcome;
     }
     case kStepLightAdded: {

@@ -12,6 +12,7 @@
 #include "model/undoio.h"
 #include "toolbox/memory.h"
 #include "ui/busy.h"
+#include "views/objectdraw.h"
 
 namespace undo_detail {
 

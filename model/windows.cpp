@@ -13,13 +13,17 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
+#include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
+#include "ui/colors.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/viewstate.h"
 
 WindowRecord* gWindowRecords = nullptr;
 std::int16_t gWindowSlotCount = 0;
@@ -35,10 +39,9 @@ constexpr std::uint32_t kSceneStateSize = 350;
 constexpr std::uint32_t kFontTableSize = 20;
 constexpr std::uint32_t kTitleSize = 268;
 constexpr std::uint32_t kPickMarkerSize = 2 * 102;
-constexpr std::uint32_t kRedrawSettingsSize = 6;
 constexpr std::uint32_t kSelectionCriteriaSize = 552;
 constexpr std::uint32_t kRenderSceneStateSize = 64;
-constexpr double kScreenPixelsPerInch = 96.0;
+constexpr double kInchesPerCentimetre = 0.3937;
 
 template <class T>
 T* Allocate(std::uint32_t size = sizeof(T)) {
@@ -113,33 +116,51 @@ bool AllocPickMarkerBuffers(WindowRecord& w) {
   return w.pickMarkers != nullptr;
 }
 
-ReferencePlane* NewPlaneLike(const ReferencePlane* source) {
-  auto* plane = Allocate<ReferencePlane>();
-  if (!plane) return nullptr;
-  if (source)
-    *plane = *source;
-  else
-    SetIdentityMatrix(&plane->toPlane);
-  return plane;
-}
-
+// A copy of the default colour table with a palette of its own. Before start-up has
+// made the default table (model tests) the window's table starts empty.
 WindowColorTable* NewColorTable() {
   auto* table = Allocate<WindowColorTable>();
   if (!table) return nullptr;
-  table->palette = Allocate<win32::COLORREF>(256 * sizeof(win32::COLORREF));
-  if (!table->palette) {
+  table->palette = NewPalette(256, nullptr, 0, 0);
+  if (table->palette && !gDefaultColorTable) {
+    std::int16_t mode = gDesktopScreenDepth > 8 ? kExtendedColorMode : 16;
+    *table = WindowColorTable{1, mode, 16, 15, table->palette, {}, {}, 32767};
+    return table;
+  }
+  if (!table->palette || CopyColorTable(gDefaultColorTable, table) != 0) {
+    if (table->palette) DisposePalette(table->palette);
     Release(table);
     return nullptr;
   }
-  // Screens here are deeper than 8 bits: the full 240 colours.
-  table->colorCount = 240;
-  table->currentColor = 1;
   return table;
 }
 
 void FreeColorTable(WindowColorTable*& table) {
-  if (table) Release(table->palette);
+  if (table && table->palette) DisposePalette(table->palette);
   Release(table);
+}
+
+bool MetricProject(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits; }
+
+bool PlanesHaveNoBounds(const WindowRecord& w) {
+  for (const ReferencePlane& plane : w.planes)
+    for (double v : plane.gridExtents)
+      if (std::fabs(v) > 1e-8) return false;
+  return true;
+}
+
+// Planes without bounds get them from the grid modules; the world axes follow the
+// first plane's.
+void FitPlaneBounds(WindowRecord& w) {
+  if (PlanesHaveNoBounds(w))
+    for (std::int16_t p = 0; p < 4; ++p) SetPlaneGridExtents(&w, p, p < 3 ? p : 0);
+  const double* e = w.planes[0].gridExtents;
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisLineRecord& line = w.worldAxes[axis];
+    line.worldStart = line.worldEnd = ModelPoint{0, 0, 0};
+    (&line.worldStart.x)[axis] = e[axis];
+    (&line.worldEnd.x)[axis] = e[3 + axis];
+  }
 }
 
 // Blocks that belong to the template itself and must never be shared by a copy.
@@ -162,10 +183,19 @@ void SetAngles(WindowRecord& w, double x, double y, double z) {
   w.viewAngles[0] = x;
   w.viewAngles[1] = y;
   w.viewAngles[2] = z;
-  for (int i = 0; i < 3; ++i) {
-    w.angleCos[i] = std::cos(w.viewAngles[i]);
-    w.angleSin[i] = std::sin(w.viewAngles[i]);
+  w.cosX = std::cos(x), w.cosY = std::cos(y), w.cosZ = std::cos(z);
+  w.sinX = std::sin(x), w.sinY = std::sin(y), w.sinZ = std::sin(z);
+}
+
+// The main screen's bounds, or the classic 1024 x 768 when there is no screen yet.
+win32::RECT MainScreenBounds() {
+  win32::RECT r{0, 0, 1024, 768};
+  if (GDHandle device = GetMainDevice()) {
+    Rect bounds;
+    GetDeviceRect(&bounds, device);
+    if (bounds.right - bounds.left >= 64 && bounds.bottom - bounds.top >= 64) r = bounds;
   }
+  return r;
 }
 
 // Fills a new window's project and its shared blocks; false at the first allocation that fails.
@@ -194,7 +224,6 @@ bool BuildProject(std::int16_t slot) {
     w.layers->activeLayer = 0;
     if (!(w.namedPlanes = NewViewList())) return false;
     w.arbitraryPlaneFlag = 0;
-    if (!(w.arbitraryPlane = NewPlaneLike(nullptr))) return false;
     // Unit records (copies of the defaults), the project's block and its flags.
     if (!(w.unitFormat = Allocate<UnitFormat>())) return false;
     *w.unitFormat = gDefaultUnitFormat;
@@ -209,7 +238,7 @@ bool BuildProject(std::int16_t slot) {
       return false;
     if (!(w.fontTable = Allocate<std::uint8_t>(kFontTableSize))) return false;
     if (!(w.colorTable = NewColorTable())) return false;
-    if (w.colorTable->colorCount == 240)
+    if (w.colorTable->colorMode == 240)
       *p.projectFlags |= 8;
     else
       *p.projectFlags &= ~8;
@@ -229,17 +258,23 @@ bool BuildProject(std::int16_t slot) {
   {
     WindowRecord& w = gWindowRecords[slot];
     InsertGroupNode(slot, w.project.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
-    if (!(w.deviceResolution = Allocate<double>())) return false;
-    // Pixels per centimetre in a metric project.
-    *w.deviceResolution = kScreenPixelsPerInch * (w.unitFormat->unitType == kMetricUnits ? kMetricToEnglish : 1.0);
+    if (!(w.pixelsPerInch = Allocate<double>())) return false;
+    *w.pixelsPerInch = GetScreenPixelsPerInch();
+    if (MetricProject(w)) *w.pixelsPerInch *= kInchesPerCentimetre;
+    SetWindowBoundsAndViewRect(&w);
+    FitPlaneBounds(w);
     if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
     *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr};
     if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
     if (!(w.symbolReferences = Allocate<SymbolReferences>())) return false;
     *w.symbolReferences = {-1, 0, nullptr};
-    if (w.activePlane == 3 || w.activePlane == 7) w.arbitraryPlaneFlag = 1;
-    if (!(w.redrawSettings = Allocate<std::uint8_t>(kRedrawSettingsSize))) return false;
-    if (!(w.redrawBuffer = Allocate<RedrawBuffer>())) return false;
+    if (w.activePlane == 3 || w.activePlane == 7) {
+      ComputePlaneFrame(&w.planes[3]);
+      w.arbitraryPlaneFlag = 1;
+    }
+    UpdateViewScale(&w);
+    if (NewRedrawSettings(&w.redrawSettings) != 0) return false;
+    if (NewRedrawBuffer(&w.redrawBuffer) != 0) return false;
     w.selectionCriteria = nullptr;
     w.criteriaWord = 0;
     if (slot >= kFirstDocumentSlot && !(w.selectionCriteria = Allocate<std::uint8_t>(kSelectionCriteriaSize)))
@@ -285,7 +320,8 @@ void InitWindowTemplate() {
   SetAngles(t, 1.0471975511965976, 0.0, 0.5235987755982988);
   t.outerRect = {-2000, -2000, 2000, 2000};
   // The screen's bounds, inset for the frame.
-  t.defaultWindowRect = {33, 40, 1024 - 3, 768 - 3};
+  win32::RECT screen = MainScreenBounds();
+  t.defaultWindowRect = {screen.left + 33, screen.top + 40, screen.right - 3, screen.bottom - 3};
   t.planeDisplay[0] = 1;
   t.activePlane = 0;
   t.planeLock = 0;
@@ -299,11 +335,13 @@ void InitWindowTemplate() {
   t.displayFloat = 12.0f;
   const double doubles[5] = {0.7853981633974483, 1.0, 1.0, 0.5235987755982988, 24.0};
   std::memcpy(t.displayDoubles, doubles, sizeof doubles);
+  for (std::int16_t k = 0; k < 3; ++k) ResetStandardPlane(&t.planes[k], k);
+  t.planes[3].planeCode = kPlaneCodeArbitrary;
   t.hither = 144.0;
   t.yon = 2000.0;
   t.viewAngle = 0.5236;
   t.centreOfInterest = {0, 0, 0};
-  t.eyePoint = {0, 0, 700};
+  t.viewPoint = {0, 0, 700};
   t.perspectivePoints[0] = {64, -32, 0};
   t.perspectivePoints[1] = {472, -204, 300};
   t.spin = 1.5707963267948966;
@@ -312,8 +350,13 @@ void InitWindowTemplate() {
   t.projectionCapacity = 0;
   t.project.spareWord = 0;
   if (flags) *flags = 11;
-  const double isometric[9] = {0.5235987755982988, 1.0471975511965976, 0, 1.0, 1.0, 1.0, 0.7853981633974483, 0, 1.0};
-  std::memcpy(t.isometricOblique, isometric, sizeof isometric);
+  t.inclinationX = 0.5235987755982988;
+  t.inclinationY = 1.0471975511965976;
+  t.viewRotation = 0;
+  t.isoScaleX = t.isoScaleY = t.isoScaleZ = 1.0;
+  t.obliqueInclination = 0.7853981633974483;
+  t.obliqueRotation = 0;
+  t.obliqueScale = 1.0;
   if (sceneState) {
     std::memset(sceneState, 0, kSceneStateSize);
     const std::int16_t minusOne = -1;
@@ -401,20 +444,17 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   const WindowRecord& s = gWindowRecords[source];
   // The window's own blocks first: it joins the ring only once they all exist.
-  bool ok = gWindowTemplate && AllocPickMarkerBuffers(w) && (w.arbitraryPlane = NewPlaneLike(s.arbitraryPlane));
+  bool ok = gWindowTemplate && AllocPickMarkerBuffers(w);
   if (!ok) {
     Release(w.pickMarkers);
-    Release(w.arbitraryPlane);
     std::memset(&w, 0, sizeof w);
     ReportMemoryError(-11, 1);
     return -1;
   }
-  w.redrawBuffer = Allocate<RedrawBuffer>();
-  if (!w.redrawBuffer) {
+  if (std::int16_t err = NewRedrawBuffer(&w.redrawBuffer); err != 0) {
     Release(w.pickMarkers);
-    Release(w.arbitraryPlane);
     std::memset(&w, 0, sizeof w);
-    return memFullErr;
+    return err;
   }
 
   w.kind = s.kind;
@@ -452,7 +492,7 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.redrawSettings = s.redrawSettings;
   w.selectionCriteria = s.selectionCriteria;
   w.criteriaWord = s.criteriaWord;
-  w.deviceResolution = s.deviceResolution;
+  w.pixelsPerInch = s.pixelsPerInch;
   w.attributeTable = s.attributeTable;
   w.lights = s.lights;
   w.surfaceStyles = s.surfaceStyles;
@@ -462,12 +502,14 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.groupNameCounter = s.groupNameCounter;
   w.groupAttributes = s.groupAttributes;
 
-  // The source's view.
+  // The source's view: the planes with their bounds, the view rectangle and its sizes.
+  for (int k = 0; k < 4; ++k) w.planes[k] = s.planes[k];
+  w.savedArbitraryPlane = s.savedArbitraryPlane;
   std::memcpy(w.viewRect, s.viewRect, sizeof w.viewRect);
   std::memcpy(w.viewBlocks, s.viewBlocks, sizeof w.viewBlocks);
   std::memcpy(w.planeDisplay, s.planeDisplay, sizeof w.planeDisplay);
   w.displayScale = s.displayScale;
-  w.scale = s.scale;
+  w.currentScale = s.currentScale;
   w.viewWidth = s.viewWidth;
   w.viewHeight = s.viewHeight;
   w.pixelWidth = s.pixelWidth;
@@ -475,6 +517,7 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.drawingRect = s.drawingRect;
   w.defaultWindowRect = {s.defaultWindowRect.left + 20, s.defaultWindowRect.top + 20, s.defaultWindowRect.right + 20,
                          s.defaultWindowRect.bottom + 20};
+  SetWindowBoundsAndViewRect(&w);
   std::memcpy(w.snapModule, s.snapModule, sizeof w.snapModule);
   std::memcpy(w.gridModule, s.gridModule, sizeof w.gridModule);
   std::memcpy(w.gridDivisions, s.gridDivisions, sizeof w.gridDivisions);
@@ -482,8 +525,9 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   std::memcpy(w.rulerOrigin, s.rulerOrigin, sizeof w.rulerOrigin);
   std::memcpy(w.rulerModule, s.rulerModule, sizeof w.rulerModule);
   std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);
-  std::memcpy(w.angleCos, s.angleCos, sizeof w.angleCos);
-  std::memcpy(w.angleSin, s.angleSin, sizeof w.angleSin);
+  w.cosX = s.cosX, w.cosY = s.cosY, w.cosZ = s.cosZ;
+  w.sinX = s.sinX, w.sinY = s.sinY, w.sinZ = s.sinZ;
+  std::memcpy(w.worldAxes, s.worldAxes, sizeof w.worldAxes);
   w.inputPlane = s.inputPlane;
   w.activePlane = s.activePlane;
   w.planeLock = s.planeLock;
@@ -492,24 +536,36 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.directionSnap = s.directionSnap;
   w.objectSnap = s.objectSnap;
   w.projectionKind = s.projectionKind;
-  w.recompute = s.recompute;
+  w.recomputeDisplay = s.recomputeDisplay;
   w.standardView = s.standardView;
+  w.negativeSide = s.negativeSide;
   std::memcpy(w.viewWords, s.viewWords, sizeof w.viewWords);
   w.displayMode = s.displayMode;
   w.surfaceRenderOptions = s.surfaceRenderOptions;
   w.quickPaintOptions = s.quickPaintOptions;
   std::memcpy(w.modeOptions, s.modeOptions, sizeof w.modeOptions);
+  w.hideGhosted = s.hideGhosted;
+  w.clipHitherYon = s.clipHitherYon;
   w.displayFloat = s.displayFloat;
   std::memcpy(w.displayDoubles, s.displayDoubles, sizeof w.displayDoubles);
   w.hither = s.hither;
   w.yon = s.yon;
   w.viewAngle = s.viewAngle;
+  w.verticalAngle = s.verticalAngle;
   w.centreOfInterest = s.centreOfInterest;
-  w.eyePoint = s.eyePoint;
+  w.viewPoint = s.viewPoint;
   std::memcpy(w.perspectivePoints, s.perspectivePoints, sizeof w.perspectivePoints);
   w.spin = s.spin;
   w.spinLimit = s.spinLimit;
-  std::memcpy(w.isometricOblique, s.isometricOblique, sizeof w.isometricOblique);
+  w.inclinationX = s.inclinationX;
+  w.inclinationY = s.inclinationY;
+  w.viewRotation = s.viewRotation;
+  w.isoScaleX = s.isoScaleX;
+  w.isoScaleY = s.isoScaleY;
+  w.isoScaleZ = s.isoScaleZ;
+  w.obliqueInclination = s.obliqueInclination;
+  w.obliqueRotation = s.obliqueRotation;
+  w.obliqueScale = s.obliqueScale;
 
   // Linked in right after the source.
   std::int16_t next = s.nextWindow;
@@ -542,7 +598,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
   w.symbolReferences = nullptr;
   w.redrawSettings = nullptr;
   w.selectionCriteria = nullptr;
-  w.deviceResolution = nullptr;
+  w.pixelsPerInch = nullptr;
   w.attributeTable = nullptr;
   w.lights = w.surfaceStyles = nullptr;
   w.renderSceneStates[0] = w.renderSceneStates[1] = nullptr;
@@ -550,9 +606,8 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
   w.groupAttributes = nullptr;
   Release(w.pickMarkers);
   Release(w.underlay);
-  Release(w.arbitraryPlane);
   FreePreviewBuffer(&w.cursorPreview);
-  Release(w.redrawBuffer);
+  DisposeRedrawBuffer(&w.redrawBuffer);
   w.slotState = kSlotFree;
   w.window = nullptr;
   return 0;
@@ -601,11 +656,11 @@ void FreeWindowRecord(std::int16_t slot) {
   if (w.symbolLibraries) FreeNamedList(w.symbolLibraries->styles);
   Release(w.symbolLibraries);
   Release(w.symbolReferences);
-  Release(w.deviceResolution);
+  Release(w.pixelsPerInch);
   Release(w.underlay);
   Release(w.selectionCriteria);
-  Release(w.redrawBuffer);
-  Release(w.redrawSettings);
+  DisposeRedrawBuffer(&w.redrawBuffer);
+  DisposeRedrawSettings(&w.redrawSettings);
   FreeAttributeTagTable(&w.attributeTable);
   FreeNamedList(w.lights);
   FreeNamedList(w.surfaceStyles);
@@ -615,7 +670,6 @@ void FreeWindowRecord(std::int16_t slot) {
   Release(w.groupNameCounter);
   if (w.groupAttributes) FreeAttributeStore(w.groupAttributes);
   Release(w.groupAttributes);
-  Release(w.arbitraryPlane);
   FreePreviewBuffer(&w.cursorPreview);
   FreePreviewBuffer(&w.dragPreview);
   w.slotState = kSlotFree;

@@ -16,6 +16,7 @@
 #include "model/project.h"
 #include "model/projection.h"
 #include "platform/win32/types.h"
+#include "views/planes.h"
 
 struct AttributeStore;
 struct AttributeTagTable;
@@ -23,7 +24,8 @@ struct LayerList;
 struct NamedList;
 struct PickList;
 struct RedrawBuffer;
-struct ReferencePlane;
+struct RedrawSettings;
+struct WindowColorTable;
 struct FileStreamRecord;
 struct UnitFormat;
 
@@ -74,14 +76,6 @@ struct SymbolReferences {
   void* entries;
 };
 
-// The window's colour table: a copy of the global one with its own palette.
-struct WindowColorTable {
-  std::int16_t currentColor;  // the colour number new objects get (1-based)
-  std::int16_t colorCount;  // 240 on screens deeper than 8 bits, else 16
-  std::int16_t extraEntries;
-  win32::COLORREF* palette;  // 256 entries
-};
-
 struct WindowRecord {
   // Window (the document window's own)
   win32::HWND window;  // null in a free slot
@@ -99,14 +93,22 @@ struct WindowRecord {
   // Project ring: a window alone points to itself twice.
   std::int16_t previousWindow;
   std::int16_t nextWindow;
-  // View
+  // View (the views give these fields their meaning)
   std::int16_t viewChanged[4];
   std::int16_t iconStripState;
-  double viewRect[4];  // x1, y1, x2, y2
+  double viewRect[4];  // xmin, ymin, xmax, ymax in view coordinates
   double viewBlocks[3][4];
   double worldExtent[6];  // minimum x, y, z, then maximum x, y, z
-  Matrix4 viewMatrices[6];  // view x projection, window, and their inverses
-  Plane eyePlane;
+  // Perspective windows only: look-at x projection and the window matrix with the
+  // window's own hither and yon, the wide pair (hither 1e-4, yon 1e7) that
+  // ProjectToView uses, and two inverses.
+  Matrix4 viewProjection;
+  Matrix4 windowMatrix;
+  Matrix4 wideViewProjection;
+  Matrix4 wideWindowMatrix;
+  Matrix4 wideViewProjectionInverse;
+  Matrix4 wideCombinedInverse;  // of wideViewProjection x wideWindowMatrix
+  double activePlaneInView[4];  // a x + b y + c z + d = 0, (a, b, c) a unit vector
   // Selection
   PickList* pickList;          // shared
   PickList* previousPickList;  // shared: the selection before the last change
@@ -116,54 +118,63 @@ struct WindowRecord {
   std::int16_t viewHistoryIndex;  // -1..29
   double viewHistory[kViewHistorySize][4];
   // Window geometry
-  win32::RECT drawingRect;
+  win32::RECT drawingRect;  // window pixels: the window less scroll bars, strip and rulers
   win32::RECT outerRect;
   win32::RECT defaultWindowRect;  // global coordinates
-  win32::RECT bottomStripRect;
+  win32::RECT stripRect;  // the window-strip icons along the bottom edge
   // Unit-dependent steps, from the unit defaults of the window's system.
   double snapModule[3];
-  double gridModule[3];
+  double gridModule[3];  // follow the display scale when the window asks so
   double gridDivisions[3];  // counts kept as doubles
   double radialSnapDistance;
   double rulerOrigin[2];  // horizontal, vertical
   double rulerModule[2];
   double viewAngles[3];  // about x, y, z, in radians
-  double angleCos[3];
-  double angleSin[3];
+  // What ProjectToView turns with; their source depends on the projection kind.
+  double cosX, cosY, cosZ;
+  double sinX, sinY, sinZ;
+  AxisLineRecord worldAxes[3];
   std::int16_t planeDisplay[4];
-  std::int16_t inputPlane;
-  std::int16_t activePlane;  // 0-7
+  std::int16_t inputPlane;   // the plane (0-3) the last unprojection used
+  std::int16_t activePlane;  // 0-3 the plane; 4-7 the same with input along its z axis
   std::int16_t planeLock;
   std::int16_t planeWord;
   std::int16_t gridSnap;
   std::int16_t directionSnap;
   std::int16_t objectSnap;
-  std::int16_t projectionKind;  // 0 axonometric, 1 isometric, 2 perspective, 4 oblique
-  std::int16_t recompute;
-  std::int16_t standardView;  // -1 none
+  std::int16_t projectionKind;    // 0 axonometric; flags 1 isometric, 2 perspective, 4 oblique
+  std::int16_t recomputeDisplay;  // 1: a composed display must be recomputed
+  std::int16_t standardView;      // -1 free angles; 0 XY, 1 YZ, 2 ZX, 3 the plane projection
+  std::uint8_t negativeSide;      // the standard view looks from the negative side
+  std::int16_t sceneChanged;      // read and cleared by the scene composer
   std::int16_t viewWords[5];
-  ReferencePlane* arbitraryPlane;
   // Display
   std::uint8_t displayMode;
   std::uint8_t surfaceRenderOptions;
   std::uint8_t quickPaintOptions;
-  std::uint8_t modeOptions[15];
+  std::uint8_t modeOptions[15];  // [0] the wire-frame options, [2] the display flags
+  std::uint8_t hideGhosted;      // the Edit menu's "Hide Ghosted"
+  std::uint8_t clipHitherYon;    // "Clip Hither/Yon" of the perspective dialogs
   float displayFloat;
   double displayDoubles[5];
-  double displayScale;
-  double scale;
+  double displayScale;  // the user's scale, model units per inch of screen
+  double currentScale;  // the scale the view shows now
   double viewWidth;
   double viewHeight;
   std::int16_t pixelWidth;
   std::int16_t pixelHeight;
+  // Reference planes XY, YZ, ZX and arbitrary, then a saved arbitrary plane.
+  ReferencePlane planes[4];
+  ReferencePlane savedArbitraryPlane;
   // Perspective
   double hither;
   double yon;
-  double viewAngle;
+  double viewAngle;      // half the horizontal field of view
+  double verticalAngle;  // viewAngle / aspect, written by BuildViewMatrices
   ModelPoint centreOfInterest;
-  ModelPoint eyePoint;
-  ModelPoint perspectivePoints[2];
-  double spin;
+  ModelPoint viewPoint;  // the eye
+  ModelPoint perspectivePoints[2];  // the cone of vision's two further handles
+  double spin;  // roll about the line of sight
   double spinLimit;
   // Underlay and images
   void* underlay;  // own, null when none
@@ -184,7 +195,7 @@ struct WindowRecord {
   std::uint8_t* undoNames;      // six name bytes
   // Lists (shared)
   UnitFormat* unitFormat;
-  WindowColorTable* colorTable;
+  WindowColorTable* colorTable;  // the project's, shared
   ViewListHeader* namedViews;
   LayerList* layers;
   ViewListHeader* namedPlanes;
@@ -196,11 +207,11 @@ struct WindowRecord {
   std::uint8_t* fontTable;   // 20 bytes
   SymbolLibraryTable* symbolLibraries;
   SymbolReferences* symbolReferences;
-  std::uint8_t* redrawSettings;
-  RedrawBuffer* redrawBuffer;  // own
+  RedrawSettings* redrawSettings;  // the project's
+  RedrawBuffer* redrawBuffer;      // own
   void* selectionCriteria;
   std::int32_t criteriaWord;
-  double* deviceResolution;  // pixels per inch, or per centimetre in metric projects
+  double* pixelsPerInch;  // screen pixels per inch, or per centimetre in metric projects
   AttributeTagTable* attributeTable;
   NamedList* lights;
   NamedList* surfaceStyles;
@@ -210,7 +221,15 @@ struct WindowRecord {
   std::int32_t* groupNameCounter;
   AttributeStore* groupAttributes;
   // Isometric and oblique projections
-  double isometricOblique[9];
+  double inclinationX;  // "Inclination Angle"
+  double inclinationY;
+  double viewRotation;  // "View Rotation"
+  double isoScaleX;     // "Isometric Scale"
+  double isoScaleY;
+  double isoScaleZ;
+  double obliqueInclination;
+  double obliqueRotation;
+  double obliqueScale;
   // Update deferral
   std::int16_t deferredCount;
   void* deferredRegion;

@@ -3,3 +3,5 @@
 std::int32_t gRenderKitTeardowns = 0;
 
 void TearDownRenderKit(std::int16_t) { ++gRenderKitTeardowns; }
+
+std::int16_t gCursorOverride = 0;

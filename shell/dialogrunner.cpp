@@ -8,6 +8,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -39,3 +39,10 @@ std::vector<ErrorReport>& RecordedErrors() {
 }
 
 void ShowError(std::int16_t list, std::int16_t index) { RecordedErrors().push_back({list, index}); }
+
+std::vector<std::int16_t>& RecordedDisplayListMemoryErrors() {
+  static std::vector<std::int16_t> reports;
+  return reports;
+}
+
+void ReportDisplayListMemory(std::int16_t where) { RecordedDisplayListMemoryErrors().push_back(where); }

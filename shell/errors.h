@@ -19,6 +19,11 @@ void ReportMemoryError(std::int32_t a, std::int32_t b);
 // The calls made so far, oldest first; tests read and clear them.
 std::vector<MemoryErrorReport>& RecordedMemoryErrors();
 
+// The display-list memory alert, in its least form until the alerts exist: each
+// call is recorded (where: 1 the cache, 2 a record).
+void ReportDisplayListMemory(std::int16_t where);
+std::vector<std::int16_t>& RecordedDisplayListMemoryErrors();
+
 // File errors and the low-disk warning, in their least form until the alerts
 // exist: each call is recorded.
 struct FileErrorReport {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/optblocks.h"
+#include "model/projection.h"
 #include "toolbox/memory.h"
 
 std::int32_t gSymbolDataResets = 0;
@@ -51,3 +52,12 @@ std::int32_t gSymbolInstanceTransforms = 0;
 void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
   ++gSymbolInstanceTransforms;
 }
+
+void ProjectSymbolInstance(std::int16_t, std::int32_t, ProjectionRecord* record, const Matrix4*) {
+  record->clipState = 0;
+  record->bounds = {0, 0, 0, 0};
+}
+
+void DrawSymbolInstance(std::int16_t, std::int32_t, const SymbolInstanceRecord*, std::int16_t, std::int16_t) {}
+
+bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord*) { return false; }

@@ -1,13 +1,14 @@
 // Symbol-instance services, in their least form until the symbols land: the
-// deep copy of an instance's text entries, and the reset of a project's
-// symbol data, the unit conversion of its definitions and the transformation of
-// a placement recorded so that tests
-// can see them.
+// deep copy of an instance's text entries, the reset of a project's symbol data,
+// the unit conversion of its definitions and the transformation of a placement
+// recorded so that tests can see them, and instances that project to nothing and
+// draw nothing in the views.
 #pragma once
 
 #include <cstdint>
 
 struct SymbolInstanceRecord;
+struct ProjectionRecord;
 struct Matrix4;
 
 // 0, or non-zero on failure (the target then has no entries).
@@ -23,3 +24,10 @@ extern std::int32_t gSymbolUnitConversions;
 void TransformSymbolInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t kind,
                              const Matrix4* matrix);
 extern std::int32_t gSymbolInstanceTransforms;
+// Fills the instance's projection record (its screen points and rectangle).
+void ProjectSymbolInstance(std::int16_t slot, std::int32_t object, ProjectionRecord* record, const Matrix4* matrix);
+// Draws the instance in wire frame, filtered by the views' symbol layer filter.
+void DrawSymbolInstance(std::int16_t slot, std::int32_t object, const SymbolInstanceRecord* instance,
+                        std::int16_t color, std::int16_t flush);
+// Whether the instance shows its definition's own layers.
+bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord* instance);

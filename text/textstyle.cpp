@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/projection.h"
 #include "toolbox/memory.h"
 
 std::int32_t gFontTableResets = 0;
@@ -48,3 +49,10 @@ TextStyleRuns* DuplicateTextStyleData(const TextStyleRuns* style) {
 void FreeProjectFontTable(std::int16_t, std::int16_t) { ++gFontTableResets; }
 
 void CopyTextFontOfObject(std::int16_t, std::int16_t, const TextObjectRecord*) { ++gTextFontCopies; }
+
+void ProjectTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecord* record, std::int16_t) {
+  record->clipState = 0;
+  record->bounds = {0, 0, 0, 0};
+}
+
+void DrawTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecord*) {}

@@ -34,4 +34,11 @@ void FreeProjectFontTable(std::int16_t window, std::int16_t flag);
 void CopyTextFontOfObject(std::int16_t sourceSlot, std::int16_t targetSlot, const TextObjectRecord* text);
 
 extern std::int32_t gFontTableResets;
+
+// A 3D text's projection record (its screen points and rectangle); until the text
+// code lands it projects to nothing and draws nothing.
+struct ProjectionRecord;
+void ProjectTextObject(std::int16_t slot, std::int32_t object, std::int16_t point, ProjectionRecord* record,
+                       std::int16_t flag);
+void DrawTextObject(std::int16_t slot, std::int32_t object, std::int16_t color, ProjectionRecord* record);
 extern std::int32_t gTextFontCopies;

@@ -85,12 +85,22 @@ void DisposePalette(PaletteHandle palette) {
 
 void SetPalette(WindowPtr window, PaletteHandle palette, std::int16_t) {
   bool dibWorld = false;
+  PaletteHandle owned = nullptr;
   {
     PortLock port(window);
     if (!port) return;
     if (port.data->dc) win32::SelectPalette(port.data->dc, palette, win32::TRUE);
+    // A world's own palette goes when another takes its place; the new one stays the caller's.
+    if ((port.data->flags & kWorldOwnsPalette) && port.data->palette != palette) {
+      owned = port.data->palette;
+      port.data->flags &= ~kWorldOwnsPalette;
+    }
     port.data->palette = palette;
     dibWorld = port.IsWorld() && (port.data->flags & kWorldDibSection);
+  }
+  if (owned) {
+    EnumLayerWindows(kEnumResetPalette, owned);
+    win32::DeleteObject(owned);
   }
   if (dibWorld) {
     CTabHandle table = GetPaletteCTab(window);

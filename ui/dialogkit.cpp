@@ -19,17 +19,11 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
-#include "views/projectpoints.h"
+#include "ui/busy.h"
+#include "views/viewstate.h"
 
 // The Text Edit box drawer (its header's style constants clash with the pens').
 void TETextBox(const void* text, std::int32_t length, const Rect* box, std::int16_t just);
-
-std::int32_t gCursorKind = 0;
-
-void SetCursorKind(std::int32_t kind) {
-  gCursorKind = kind;
-  if (kind == 0) win32::SetCursor(win32::LoadCursorA(nullptr, win32::IDC_ARROW));
-}
 
 Rect gDialogAnchor = {};
 Rect gSavedDialogAnchor = {};
@@ -567,7 +561,7 @@ std::int16_t ShowAlert(std::int16_t id, std::int16_t kind) {
     default:
       return 0;
   }
-  std::int32_t savedKind = gCursorKind;
+  std::int16_t savedKind = gCursorKind;
   gCursorKind = -1;
   SetCursorKind(0);
   PositionAlert(id);

@@ -14,10 +14,6 @@
 
 struct EventRecord;
 
-// The cursor kind in use: -1 none, 0 arrow, 1 the tool cursor, 2 the fixed cursor 1.
-extern std::int32_t gCursorKind;
-void SetCursorKind(std::int32_t kind);
-
 // Commands that reach a dialog procedure before its dialog is positioned are ignored
 // while this is set (the runner sets it when it creates a dialog).
 inline std::int16_t& gIgnoreDialogCommands = gDialogOpening;

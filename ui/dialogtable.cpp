@@ -11,6 +11,7 @@
 #include "toolbox/windows.h"
 #include "tools/options/namedialogs.h"
 #include "ui/dialogkit.h"
+#include "views/redraw.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ constexpr std::int16_t kQuestionAlert = 2001;
 constexpr DialogProcEntry Empty(std::int32_t id) { return {id, nullptr, FilterChoice::keepDefault, nullptr}; }
 constexpr DialogProcEntry Served(std::int32_t id, DialogProcPtr procedure) {
   return {id, procedure, FilterChoice::keepDefault, nullptr};
+}
+constexpr DialogProcEntry Filtered(std::int32_t id, DialogProcPtr procedure, DialogFilterProc filter) {
+  return {id, procedure, FilterChoice::own, filter};
 }
 constexpr DialogProcEntry Unfiltered(std::int32_t id, DialogProcPtr procedure) {
   return {id, procedure, FilterChoice::none, nullptr};
@@ -40,7 +44,7 @@ constexpr auto kTable = [] {
       // Project files: file types, the image viewer, underlays.
       Empty(6506), Empty(6501), Empty(2926),
       // Views: redraw buffers, named views, reference planes, rulers.
-      Empty(2999), Empty(2958), Empty(2959), Empty(5300),
+      Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958), Empty(2959), Empty(5300),
       // Core model: layers, objects.
       Empty(2937), Empty(3006),
       // Application shell: help and messages.

@@ -18,7 +18,7 @@
 #include "toolbox/windows.h"
 #include "ui/units.h"
 #include "views/planes.h"
-#include "views/projectpoints.h"
+#include "views/viewstate.h"
 #include "views/redraw.h"
 
 namespace {
@@ -208,11 +208,11 @@ void ApplyUnitDefaultsToProject(std::int16_t window, std::int16_t system) {
   if (w.project.unitSettings) w.project.unitSettings->scale = record->field[94];
   if (w.unitFormat) w.unitFormat->accuracy = record->field[12];
   GrafPtr saved = CurrentPort();
-  ForEachRingWindow(window, [&](std::int16_t slot, WindowRecord& x) {
+  ForEachRingWindow(window, [&](std::int16_t, WindowRecord& x) {
     MarkForFullRedraw(x);
     ApplyUnitDefaultsToWindow(&x, system);
-    for (std::int16_t plane = 0; plane < 3; ++plane) SetPlaneGridExtents(slot, plane, plane);
-    x.recompute = 1;
+    for (std::int16_t plane = 0; plane < 3; ++plane) SetPlaneGridExtents(&x, plane, plane);
+    x.recomputeDisplay = 1;
     InvalidateDrawingArea(x);
   });
   if (saved) SetPort(saved);
@@ -313,7 +313,7 @@ void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t 
   if (flags & kConvertWindowViews)
     ForEachRingWindow(window, [&](std::int16_t, WindowRecord& x) {
       TransformPoint(&scale, &x.centreOfInterest);
-      TransformPoint(&scale, &x.eyePoint);
+      TransformPoint(&scale, &x.viewPoint);
       x.hither *= factor;
       x.yon *= factor;
       for (double& v : x.viewRect) v *= factor;
@@ -347,7 +347,7 @@ void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
         x.snapModule[i] = convert(x.snapModule[i]);
       }
       x.radialSnapDistance = convert(x.radialSnapDistance);
-      x.recompute = 1;
+      x.recomputeDisplay = 1;
       InvalidateDrawingArea(x);
       MarkForFullRedraw(x);
     });
@@ -356,8 +356,8 @@ void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
     ApplyUnitDefaultsToProject(window, system);
   }
   WindowRecord& w = gWindowRecords[window];
-  if (w.deviceResolution)
-    *w.deviceResolution = GetScreenPixelsPerInch() * (system == kMetricUnits ? kMetricToEnglish : 1.0);
+  if (w.pixelsPerInch)
+    *w.pixelsPerInch = GetScreenPixelsPerInch() * (system == kMetricUnits ? 0.3937 : 1.0);
   ClearRenderingMemory(window, 1, 1);
   ConvertModelUnits(window, system, 0, 0, 0, 0, 0, 0, 0,
                     gConvertAllValues ? static_cast<std::int16_t>(kConvertWindowViews | kConvertAxisPlanes) : 0);

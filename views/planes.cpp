@@ -1,113 +1,252 @@
 #include "views/planes.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
 #include "ui/units.h"
+#include "ui/unitsystems.h"
+#include "views/projector.h"
+#include "views/viewstate.h"
 
 std::int32_t gTempPlaneActive = 0;
 
 namespace {
 
-// The arbitrary plane as it was before a temporary plane replaced it.
-ReferencePlane gSavedArbitraryPlane{};
+constexpr double kStandardAxisLength = 1e11;
+constexpr double kTinyLength = 1.1754944e-38;
+constexpr double kShortestAxis = 0.01;
 
-// World to local frames of the three standard planes: XY keeps (x, y, z), YZ
-// gives (y, z, x), ZX gives (z, x, y).
-ReferencePlane StandardPlane(int index) {
-  ReferencePlane p{};
-  SetIdentityMatrix(&p.toPlane);
-  if (index == 1 || index == 2) {
-    for (int i = 0; i < 3; ++i) p.toPlane.m[i][i] = 0;
-    for (int local = 0; local < 3; ++local) p.toPlane.m[(local + index) % 3][local] = 1;
-  }
-  return p;
+// The primary save area keeps the arbitrary plane's axis lines and a plane code,
+// the nested one only their world points and a code.
+AxisLineRecord gSavedAxes[3];
+std::int16_t gSavedPlaneCode = 0;
+ModelPoint gNestedWorldPoints[3][2];
+std::int16_t gNestedPlaneCode = 0;
+
+ModelPoint Minus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+ModelPoint Cross(const ModelPoint& a, const ModelPoint& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-const ReferencePlane kStandardPlanes[3] = {StandardPlane(0), StandardPlane(1), StandardPlane(2)};
+double Length(const ModelPoint& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
+double Evaluate(const double e[4], const ModelPoint& p) { return e[0] * p.x + e[1] * p.y + e[2] * p.z + e[3]; }
+
+// The plane through B, U and V: normal (U - B) x (V - B), unit when it can be made so.
+void PlaneThrough(const ModelPoint& b, const ModelPoint& u, const ModelPoint& v, double out[4]) {
+  ModelPoint n = Cross(Minus(u, b), Minus(v, b));
+  double l = Length(n);
+  if (l > kTinyLength) n = {n.x / l, n.y / l, n.z / l};
+  out[0] = n.x, out[1] = n.y, out[2] = n.z;
+  out[3] = -(n.x * b.x + n.y * b.y + n.z * b.z);
+}
+
+bool IsMetric(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits; }
+
+void RestoreWorldPoints(WindowRecord& w, const ModelPoint points[3][2]) {
+  for (int k = 0; k < 3; ++k) {
+    w.planes[3].axes[k].worldStart = points[k][0];
+    w.planes[3].axes[k].worldEnd = points[k][1];
+  }
+}
+
+// Axis lines, frame and view matrices again after the arbitrary plane came back.
+void RebuildAfterRestore(std::int16_t slot, std::int16_t code) {
+  WindowRecord& w = gWindowRecords[slot];
+  w.activePlane = code;
+  ProjectAxisLines(slot, w.planes[3].axes);
+  ComputePlaneFrame(&w.planes[3]);
+  BuildViewMatrices(&w);
 }
 
 }  // namespace
 
+void PlaneToWorld(const ReferencePlane* plane, ModelPoint* point) { TransformPoint(&plane->planeToWorld, point); }
+
 void WorldToPlane(const ReferencePlane* plane, ModelPoint* point, bool flatten) {
-  TransformPoint(&plane->toPlane, point);
-  if (flatten) point->z = 0;
-}
-
-std::vector<PlaneExtentCall>& RecordedPlaneExtents() {
-  static std::vector<PlaneExtentCall> calls;
-  return calls;
-}
-
-void SetPlaneGridExtents(std::int16_t window, std::int16_t plane, std::int16_t module) {
-  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || module < 0 || module > 2) return;
-  const WindowRecord& w = gWindowRecords[window];
-  double k = w.unitFormat && w.unitFormat->unitType == 1 ? 10.0 : 4.0;
-  RecordedPlaneExtents().push_back({window, plane, k * w.gridModule[module]});
-}
-
-void PlaneToWorld(const ReferencePlane* plane, ModelPoint* point) {
-  Matrix4 toWorld;
-  if (!InvertMatrix(&plane->toPlane, &toWorld)) return;
-  TransformPoint(&toWorld, point);
-}
-
-const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index) {
-  index = static_cast<std::int16_t>(index & 3);
-  if (index == 3) return gWindowRecords[slot].arbitraryPlane;
-  return &kStandardPlanes[index];
+  ModelPoint world = *point;
+  point->x = Evaluate(plane->equations[1], world);
+  point->y = Evaluate(plane->equations[2], world);
+  point->z = flatten ? 0 : Evaluate(plane->equations[0], world);
 }
 
 void OffsetAlongArbitraryNormal(std::int16_t slot, double distance, ModelPoint* point) {
   if (std::fabs(distance) < 1e-5) return;
-  const ReferencePlane* plane = gWindowRecords[slot].arbitraryPlane;
-  if (!plane) return;
-  // The plane's z axis in world coordinates is the third column of the world-to-plane rotation.
-  double n[3] = {plane->toPlane.m[0][2], plane->toPlane.m[1][2], plane->toPlane.m[2][2]};
-  NormalizeVector(n);
-  point->x += distance * n[0];
-  point->y += distance * n[1];
-  point->z += distance * n[2];
+  const AxisLineRecord& z = gWindowRecords[slot].planes[3].axes[2];
+  ModelPoint d = Minus(z.worldEnd, z.worldStart);
+  double l = Length(d);
+  if (!(l > 0)) return;
+  point->x += distance * d.x / l;
+  point->y += distance * d.y / l;
+  point->z += distance * d.z / l;
+}
+
+void BuildPlaneAxes(AxisLineRecord axes[3], const ModelPoint* xPoint, const ModelPoint* origin,
+                    const ModelPoint* thirdPoint) {
+  const ModelPoint o = *origin;
+  ModelPoint t = Minus(*thirdPoint, o);
+  double lt = Length(t);
+  if (lt < kShortestAxis) {
+    if (lt > 0) t = {t.x * kShortestAxis / lt, t.y * kShortestAxis / lt, t.z * kShortestAxis / lt};
+    else t = {kShortestAxis, 0, 0};
+  }
+  ModelPoint x = Minus(*xPoint, o);
+  double lx = Length(x);
+  ModelPoint xEnd = *xPoint;
+  if (lx < kShortestAxis) {
+    if (lx > 0) x = {x.x * kShortestAxis / lx, x.y * kShortestAxis / lx, x.z * kShortestAxis / lx};
+    else x = {kShortestAxis, 0, 0};
+    xEnd = {o.x + x.x, o.y + x.y, o.z + x.z};
+  }
+  ModelPoint z = Cross(x, t);
+  ModelPoint y = Cross(z, x);
+  axes[0].worldStart = o;
+  axes[0].worldEnd = xEnd;
+  axes[1].worldStart = o;
+  axes[1].worldEnd = {o.x + y.x, o.y + y.y, o.z + y.z};
+  axes[2].worldStart = o;
+  axes[2].worldEnd = {o.x + z.x, o.y + z.y, o.z + z.z};
 }
 
 void DefineArbitraryPlane(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                           const ModelPoint* thirdPoint) {
-  ReferencePlane* plane = gWindowRecords[slot].arbitraryPlane;
-  if (!plane) return;
-  double x[3] = {xPoint->x - origin->x, xPoint->y - origin->y, xPoint->z - origin->z};
-  double t[3] = {thirdPoint->x - origin->x, thirdPoint->y - origin->y, thirdPoint->z - origin->z};
-  double z[3], y[3];
-  cross(x, t, z);
-  cross(z, x, y);
-  NormalizeVector(x);
-  NormalizeVector(y);
-  NormalizeVector(z);
-  Matrix4 toWorld;
-  SetIdentityMatrix(&toWorld);
-  for (int i = 0; i < 3; ++i) {
-    toWorld.m[0][i] = x[i];
-    toWorld.m[1][i] = y[i];
-    toWorld.m[2][i] = z[i];
+  ReferencePlane& plane = gWindowRecords[slot].planes[3];
+  BuildPlaneAxes(plane.axes, xPoint, origin, thirdPoint);
+  for (int k = 0; k < 2; ++k) {
+    AxisLineRecord& line = plane.axes[k];
+    line.viewStart = line.worldStart;
+    line.viewEnd = line.worldEnd;
+    ProjectToView(slot, &line.viewStart);
+    ProjectToView(slot, &line.viewEnd);
+    ViewToWindowPoint(slot, &line.viewStart, &line.windowStart);
+    ViewToWindowPoint(slot, &line.viewEnd, &line.windowEnd);
   }
-  toWorld.m[3][0] = origin->x;
-  toWorld.m[3][1] = origin->y;
-  toWorld.m[3][2] = origin->z;
-  InvertMatrix(&toWorld, &plane->toPlane);
+  SetArbitraryPlaneFromAxisLines(&plane, plane.axes);
+}
+
+void ComputePlaneFrame(ReferencePlane* plane) {
+  const AxisLineRecord* a = plane->axes;
+  PlaneThrough(a[0].worldEnd, a[1].worldEnd, a[0].worldStart, plane->equations[0]);
+  PlaneThrough(a[1].worldEnd, a[2].worldEnd, a[1].worldStart, plane->equations[1]);
+  PlaneThrough(a[0].worldEnd, a[0].worldStart, a[2].worldEnd, plane->equations[2]);
+  // Columns x, y, z of the world-to-plane matrix are equations 1, 2 and 0.
+  Matrix4 toPlane;
+  SetIdentityMatrix(&toPlane);
+  const int columns[3] = {1, 2, 0};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 4; ++r) toPlane.m[r][c] = plane->equations[columns[c]][r];
+  InvertMatrix(&toPlane, &plane->planeToWorld);
+}
+
+void ResetStandardPlane(ReferencePlane* plane, std::int16_t code) {
+  plane->planeCode = code;
+  for (int k = 0; k < 3; ++k) {
+    AxisLineRecord& line = plane->axes[k];
+    line.worldStart = line.worldEnd = ModelPoint{0, 0, 0};
+    int axis = (code + k) % 3;
+    (&line.worldStart.x)[axis] = -kStandardAxisLength;
+    (&line.worldEnd.x)[axis] = kStandardAxisLength;
+  }
+  ComputePlaneFrame(plane);
+}
+
+void SetArbitraryPlaneFromAxisLines(ReferencePlane* plane, const AxisLineRecord axes[3]) {
+  plane->planeCode = kPlaneCodeArbitrary;
+  for (int k = 0; k < 3; ++k) {
+    plane->axes[k].worldStart = axes[k].worldStart;
+    plane->axes[k].worldEnd = axes[k].worldEnd;
+  }
+  ComputePlaneFrame(plane);
+}
+
+void SetPlaneGridExtents(WindowRecord* window, std::int16_t plane, std::int16_t module) {
+  if (plane < 0 || plane > 3 || module < 0 || module > 2) return;
+  double k = IsMetric(*window) ? 10 : 4;
+  double g = window->gridModule[module];
+  ReferencePlane& p = window->planes[plane];
+  for (int i = 0; i < 3; ++i) {
+    p.gridExtents[i] = p.workingGridExtents[i] = -k * g;
+    p.gridExtents[3 + i] = p.workingGridExtents[3 + i] = k * g;
+  }
+}
+
+void ComputeActivePlaneViewEquation(WindowRecord* window, const ReferencePlane* plane) {
+  if (window->projectionKind & kPerspective) return;
+  std::int16_t slot = views::SlotOfRecord(window);
+  if (slot < 0) return;
+  ModelPoint a = plane->axes[0].worldStart, b = plane->axes[0].worldEnd, c = plane->axes[1].worldEnd;
+  ProjectToView(slot, &a);
+  ProjectToView(slot, &b);
+  ProjectToView(slot, &c);
+  ModelPoint n = Cross(Minus(a, b), Minus(c, b));
+  double l = Length(n);
+  if (l < 1e-9)
+    n = {0, 0, 0};
+  else
+    n = {n.x / l, n.y / l, n.z / l};
+  window->activePlaneInView[0] = n.x;
+  window->activePlaneInView[1] = n.y;
+  window->activePlaneInView[2] = n.z;
+  window->activePlaneInView[3] = -(n.x * b.x + n.y * b.y + n.z * b.z);
+}
+
+void SaveReferencePlanes(std::int16_t slot) {
+  const WindowRecord& w = gWindowRecords[slot];
+  std::memcpy(gSavedAxes, w.planes[3].axes, sizeof gSavedAxes);
+  gSavedPlaneCode = w.activePlane;
+}
+
+void RestoreReferencePlanes(std::int16_t slot, std::int16_t code) {
+  WindowRecord& w = gWindowRecords[slot];
+  for (int k = 0; k < 3; ++k) {
+    w.planes[3].axes[k].worldStart = gSavedAxes[k].worldStart;
+    w.planes[3].axes[k].worldEnd = gSavedAxes[k].worldEnd;
+  }
+  RebuildAfterRestore(slot, code);
+  gTempPlaneActive = 0;
+}
+
+void SaveReferencePlanesNested(std::int16_t slot) {
+  const WindowRecord& w = gWindowRecords[slot];
+  for (int k = 0; k < 3; ++k) {
+    gNestedWorldPoints[k][0] = w.planes[3].axes[k].worldStart;
+    gNestedWorldPoints[k][1] = w.planes[3].axes[k].worldEnd;
+  }
+  gNestedPlaneCode = w.activePlane;
+}
+
+void RestoreReferencePlanesNested(std::int16_t slot) {
+  RestoreWorldPoints(gWindowRecords[slot], gNestedWorldPoints);
+  RebuildAfterRestore(slot, gNestedPlaneCode);
+}
+
+void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]) {
+  for (int k = 0; k < 3; ++k) {
+    AxisLineRecord& line = axes[k];
+    line.viewStart = line.worldStart;
+    line.viewEnd = line.worldEnd;
+    ProjectToView(slot, &line.viewStart);
+    ProjectToView(slot, &line.viewEnd);
+    ViewToWindowPoint(slot, &line.viewStart, &line.windowStart);
+    ViewToWindowPoint(slot, &line.viewEnd, &line.windowEnd);
+  }
+}
+
+const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index) {
+  return &gWindowRecords[slot].planes[index & 3];
 }
 
 void SetTempPlaneThroughPoints(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                                const ModelPoint* thirdPoint, std::int16_t* previousCode) {
   WindowRecord& w = gWindowRecords[slot];
-  if (w.arbitraryPlane) gSavedArbitraryPlane = *w.arbitraryPlane;
+  SaveReferencePlanes(slot);
   if (previousCode) *previousCode = w.activePlane;
   DefineArbitraryPlane(slot, xPoint, origin, thirdPoint);
+  ComputePlaneFrame(&w.planes[3]);
   gTempPlaneActive = 1;
   w.inputPlane = 3;
   w.activePlane = 3;
@@ -136,11 +275,4 @@ void SetTempPlaneOnFace(std::int16_t slot, const ObjectRecord* object, std::int3
     if (g == first) break;
   }
   SetTempPlaneThroughPoints(slot, &p0, &p1, &p2, previousCode);
-}
-
-void RestoreReferencePlanes(std::int16_t slot, std::int16_t code) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (w.arbitraryPlane) *w.arbitraryPlane = gSavedArbitraryPlane;
-  w.activePlane = code;
-  gTempPlaneActive = 0;
 }

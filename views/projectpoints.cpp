@@ -1,47 +1,136 @@
 #include "views/projectpoints.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
-#include "toolbox/resources.h"
+#include "shell/errors.h"
+#include "symbols/instances.h"
+#include "text/textstyle.h"
+#include "toolbox/memory.h"
+#include "views/projector.h"
 
-void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
-  const ObjectRecord& o = gWindowRecords[slot].project.objects[object];
-  record->clipState = 0;
-  record->bounds = {0, 0, 0, 0};
-  for (std::int32_t i = 0; i <= o.lastPoint && i < record->pointCapacity; ++i) {
-    auto x = static_cast<std::int32_t>(std::lround(o.points[i].x));
-    auto y = static_cast<std::int32_t>(std::lround(-o.points[i].y));
-    record->points[2 * i] = x;
-    record->points[2 * i + 1] = y;
-    if (i == 0) {
-      record->bounds = {x, y, x + 1, y + 1};
+namespace {
+
+constexpr std::uint8_t kMarkOptions = 8 | 16 | 32;  // first point, direction, points
+constexpr std::int32_t kMarkMargin = 4;
+constexpr std::int32_t kMarkLimit = 16380;
+constexpr std::uint8_t kQuickPaint = 4;
+
+void SetFaceBit(ProjectionRecord* record, std::int32_t face, bool on) {
+  std::int32_t bit = face + 1;
+  std::uint8_t mask = static_cast<std::uint8_t>(1u << (bit % 8));
+  std::uint8_t& byte = record->faceBits[bit / 8];
+  byte = on ? static_cast<std::uint8_t>(byte | mask) : static_cast<std::uint8_t>(byte & ~mask);
+}
+
+// Twice the signed area of a face's first outline in view coordinates; false for an
+// open or damaged outline. Walks stop at a missing successor and after as many
+// steps as the object has segments.
+bool OutlineArea(const ObjectRecord& o, std::int32_t face, const ModelPoint* view, const views::Projector* projector,
+                 double* area) {
+  std::int32_t outline = o.faces[face].firstOutline;
+  if (outline < 0 || outline > o.lastOutline) return false;
+  std::int32_t first = o.outlines[outline].firstSegment;
+  if (first < 0 || first > o.lastSegment) return false;
+  double sum = 0;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
+    std::int32_t next = o.segments[s].next;
+    if (next < 0 || next > o.lastSegment) return false;
+    std::int32_t a = o.segments[s].startPoint, b = o.segments[next].startPoint;
+    if (a < 0 || a > o.lastPoint || b < 0 || b > o.lastPoint) return false;
+    ModelPoint pa, pb;
+    if (view) {
+      pa = view[a], pb = view[b];
     } else {
-      record->bounds.left = std::min(record->bounds.left, x);
-      record->bounds.top = std::min(record->bounds.top, y);
-      record->bounds.right = std::max(record->bounds.right, x + 1);
-      record->bounds.bottom = std::max(record->bounds.bottom, y + 1);
+      pa = o.points[a], pb = o.points[b];
+      projector->Project(&pa);
+      projector->Project(&pb);
+    }
+    sum += pa.x * pb.y - pa.y * pb.x;
+    s = next;
+    if (s == first) {
+      *area = sum;
+      return true;
     }
   }
-  record->lastPoint = o.lastPoint;
+  return false;
 }
 
-void BuildViewMatrices(WindowRecord* window) {
-  if (!window) return;
-  for (int i = 0; i < 3; ++i) {
-    window->angleCos[i] = std::cos(window->viewAngles[i]);
-    window->angleSin[i] = std::sin(window->viewAngles[i]);
+}  // namespace
+
+bool FaceBitSet(const ProjectionRecord* record, std::int32_t face) {
+  std::int32_t bit = face + 1;
+  if (!record->faceBits || bit / 8 >= record->faceBitCapacity) return false;
+  return (record->faceBits[bit / 8] >> (bit % 8)) & 1;
+}
+
+std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const ObjectRecord& o = w.project.objects[object];
+  if (o.lastPoint < 0) {
+    if (o.symbol)
+      ProjectSymbolInstance(slot, object, record, nullptr);
+    else
+      ProjectTextObject(slot, object, -1, record, 0);
+    return 1;
   }
-}
-
-PicHandle gCachedPictures[kCachedPictureCount] = {};
-GWorldPtr gCachedPictureWorlds[kCachedPictureCount] = {};
-
-void LoadCachedPictures() {
-  static constexpr std::int16_t kIds[kCachedPictureCount] = {130, 128, 129, 131, 132, 8000, 8001, 8002};
-  for (int i = 0; i < kCachedPictureCount; ++i)
-    if (!gCachedPictures[i]) gCachedPictures[i] = GetPicture(kIds[i]);
+  std::int32_t faceBytes = o.lastFace >= 0 ? (o.lastFace + 1) / 8 + 1 : 1;
+  bool short1 = record->pointCapacity <= o.lastPoint &&
+                GrowProjectedPoints(record, o.lastPoint - record->lastPoint + 1) != 0;
+  bool short2 = !short1 && record->faceBitCapacity < faceBytes &&
+                GrowProjectedFaceBits(record, faceBytes - record->lastFaceBit) != 0;
+  if (short1 || short2) {
+    ReportDisplayListMemory(2);
+    return -2;
+  }
+  views::Projector projector(w, slot);
+  record->clipState = 0;
+  const std::uint8_t options = w.modeOptions[0];
+  bool faceBits = o.lastFace >= 0 && (w.displayMode == kQuickPaint || (w.modeOptions[2] & 1));
+  ModelPoint* view = nullptr;
+  if (faceBits) view = reinterpret_cast<ModelPoint*>(NewPtr(static_cast<std::uint32_t>(sizeof(ModelPoint)) *
+                                                           static_cast<std::uint32_t>(o.lastPoint + 1)));
+  std::int32_t* out = record->points;
+  std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    ModelPoint p = o.points[i];
+    if (projector.Project(&p)) record->clipState = 1;
+    if (view) view[i] = p;
+    Point q = projector.Map(p);
+    out[2 * i] = q.h;
+    out[2 * i + 1] = q.v;
+    left = std::min(left, q.h), right = std::max(right, q.h);
+    top = std::min(top, q.v), bottom = std::max(bottom, q.v);
+  }
+  if (faceBits) {
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      double area = 0;
+      SetFaceBit(record, f, OutlineArea(o, f, view, &projector, &area) && area > 0);
+    }
+    record->lastFaceBit = (o.lastFace + 1) / 8;
+  }
+  if (view) DisposePtr(reinterpret_cast<Ptr>(view));
+  if (right < INT32_MAX) ++right;
+  if (bottom < INT32_MAX) ++bottom;
+  if (options & kMarkOptions) {
+    if (left > -kMarkLimit) left -= kMarkMargin;
+    if (top > -kMarkLimit) top -= kMarkMargin;
+    if (right < kMarkLimit) right += kMarkMargin;
+    if (bottom < kMarkLimit) bottom += kMarkMargin;
+  }
+  if (record->clipState == 0 &&
+      (left <= -kClipLimit || top <= -kClipLimit || right >= kClipLimit || bottom >= kClipLimit))
+    record->clipState = 2;
+  if (record->clipState != 0) {
+    left = std::clamp(left, -kClipLimit, kClipLimit);
+    top = std::clamp(top, -kClipLimit, kClipLimit);
+    right = std::clamp(right, -kClipLimit, kClipLimit);
+    bottom = std::clamp(bottom, -kClipLimit, kClipLimit);
+  }
+  record->bounds = Rect{left, top, right, bottom};
+  record->lastPoint = o.lastPoint;
+  return 1;
 }

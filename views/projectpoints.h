@@ -1,24 +1,17 @@
-// Projecting an object's points into a window, the view matrices and the cached
-// pictures, in their least form until the views land: a plan view, one model unit
-// per pixel with y downwards; rebuilding the matrices only renews the angles' sines
-// and cosines; the cached pictures are drawn from the picture resources.
+// Projecting an object's points into a window: the projection record holds the
+// points in window pixels, their bounding rectangle, the clip state (1 a point lies
+// behind a perspective eye, 2 the rectangle reaches beyond +-16383 pixels) and, in
+// quick paint or with back faces eliminated, a bit per face set when the face's
+// first outline runs counter-clockwise in the view.
 #pragma once
 
 #include <cstdint>
 
-#include "toolbox/quickdraw.h"
-
 struct ProjectionRecord;
-struct WindowRecord;
 
-// Fills the record, whose point array already holds the object's points: the
-// projected points, the last point, the bounding rectangle and the clipped flag.
-void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
+constexpr std::int32_t kClipLimit = 16384;
 
-void BuildViewMatrices(WindowRecord* window);
-
-// Pictures 130, 128, 129, 131, 132, 8000, 8001, 8002 by index; a missing one stays null.
-constexpr int kCachedPictureCount = 8;
-extern PicHandle gCachedPictures[kCachedPictureCount];
-extern GWorldPtr gCachedPictureWorlds[kCachedPictureCount];
-void LoadCachedPictures();
+// 1, or -2 when memory is short (after the display-list memory alert).
+std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record);
+// Whether the face's bit is set in the record.
+bool FaceBitSet(const ProjectionRecord* record, std::int32_t face);

@@ -1,34 +1,566 @@
 #include "views/redraw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
-std::vector<ViewCall>& RecordedInvalidations() {
-  static std::vector<ViewCall> calls;
-  return calls;
+#include "model/windows.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/rect.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "toolbox/controls.h"
+#include "toolbox/events.h"
+#include "toolbox/palettes.h"
+#include "toolbox/regions.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/numericfields.h"
+#include "views/drawhelpers.h"
+
+RedrawSettings gRedrawDefaults = {kRedrawUpdateScreen | kRedrawMatchDepth, 15};
+
+namespace {
+
+constexpr Rect kEmptyDirty{32000, 32000, -32000, -32000};
+constexpr std::int16_t kNoBufferAlert = 178;
+constexpr std::int16_t kEightBitBuffer = 8;
+
+void DisposeRegion(RgnHandle* region) {
+  if (*region) win32::DeleteObject(*region);
+  *region = nullptr;
 }
 
-std::vector<ViewCall>& RecordedObjectErasures() {
-  static std::vector<ViewCall> calls;
-  return calls;
+bool RegionEmpty(RgnHandle region) {
+  Rect box;
+  return !region || win32::GetRgnBox(region, &box) == win32::NULLREGION;
 }
 
-void AddRedrawBufferDirtyRect(RedrawBuffer* buffer, const win32::RECT* rect) {
-  if (!buffer || !rect) return;
-  if (!buffer->hasDirty) {
-    buffer->dirty = *rect;
-    buffer->hasDirty = true;
-    return;
+void UniteRect(RgnHandle region, const Rect* rect) {
+  win32::HRGN r = win32::CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+  if (!r) return;
+  win32::CombineRgn(region, region, r, win32::RGN_OR);
+  win32::DeleteObject(r);
+}
+
+void SubtractRect(RgnHandle region, const Rect* rect) {
+  win32::HRGN r = win32::CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+  if (!r) return;
+  win32::CombineRgn(region, region, r, win32::RGN_DIFF);
+  win32::DeleteObject(r);
+}
+
+WindowPtr PortOf(const WindowRecord* window) { return window ? window->window : nullptr; }
+
+// Depth of the deepest screen under the window's drawing rectangle, else what the
+// colour palettes recorded.
+std::int16_t ScreenDepthUnderRect(WindowRecord* window) {
+  Rect r = window->drawingRect;
+  if (WindowPtr port = PortOf(window)) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPort(port);
+    Point a{r.left, r.top}, b{r.right, r.bottom};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
+    SetPort(saved);
+    r = Rect{a.h, a.v, b.h, b.v};
   }
-  buffer->dirty.left = std::min(buffer->dirty.left, rect->left);
-  buffer->dirty.top = std::min(buffer->dirty.top, rect->top);
-  buffer->dirty.right = std::max(buffer->dirty.right, rect->right);
-  buffer->dirty.bottom = std::max(buffer->dirty.bottom, rect->bottom);
+  GDHandle device = GetMaxDevice(&r);
+  return device ? GetDevicePixelDepth(device) : gWindowScreenDepth;
 }
 
-void InvalidateViewRect(RedrawBuffer*, const win32::RECT* rect) {
-  RecordedInvalidations().push_back({-1, -1, rect ? *rect : win32::RECT{}});
+PaletteHandle PaletteOf(const WindowRecord* window) {
+  if (window->colorTable && window->colorTable->palette) return window->colorTable->palette;
+  return PortOf(window) ? GetPalette(PortOf(window)) : nullptr;
 }
 
-void EraseObjectArea(std::int16_t slot, std::int32_t object) {
-  RecordedObjectErasures().push_back({slot, object, {}});
+CTabHandle TableFromPalette(PaletteHandle palette) {
+  auto table = reinterpret_cast<CTabHandle>(NewHandle(CTabBytes(256)));
+  if (!table) return nullptr;
+  if (palette) Palette2CTab(palette, table);
+  if (MemError() != 0) {
+    DisposeHandle(reinterpret_cast<Handle>(table));
+    return nullptr;
+  }
+  return table;
+}
+
+void ShowNoBufferAlert(const WindowRecord* window) {
+  Str255 title{0};
+  if (WindowPtr port = PortOf(window)) GetWTitle(port, title);
+  const unsigned char empty[1] = {0};
+  ParamText(title, empty, empty, empty);
+  ShowAlert(kNoBufferAlert, 0);
+}
+
+// The buffer's world: pixels at the buffer depth over the bounds, with the window's
+// palette. False, with nothing left behind, when it cannot be made.
+bool NewRedrawBufferWorld(WindowRecord* window, RedrawBuffer* buffer) {
+  PaletteHandle palette = PaletteOf(window);
+  CTabHandle table = TableFromPalette(palette);
+  if (!table) return false;
+  GWorldPtr world = nullptr;
+  bool made = NewGWorld(&world, buffer->bufferDepth, &buffer->bounds, table, nullptr, 0) == 0 && world;
+  DisposeHandle(reinterpret_cast<Handle>(table));
+  if (!made) return false;
+  SetGWorld(world, nullptr);
+  LockPixels(GetGWorldPixMap(world));
+  buffer->world = world;
+  if (palette) {
+    SetPalette(world, palette, 0);
+    ActivatePalette(world);
+  }
+  return true;
+}
+
+bool Open(const RedrawBuffer* buffer) { return buffer && (buffer->flags & kBufferOpen); }
+
+}  // namespace
+
+void InitRedrawSettings(RedrawSettings* settings) { *settings = gRedrawDefaults; }
+
+std::int16_t NewRedrawSettings(RedrawSettings** settings) {
+  auto* s = reinterpret_cast<RedrawSettings*>(NewPtrClear(sizeof(RedrawSettings)));
+  std::int16_t err = MemError();
+  if (!s) return err ? err : memFullErr;
+  InitRedrawSettings(s);
+  *settings = s;
+  return 0;
+}
+
+void DisposeRedrawSettings(RedrawSettings** settings) {
+  if (!settings || !*settings) return;
+  DisposePtr(reinterpret_cast<Ptr>(*settings));
+  *settings = nullptr;
+}
+
+void ClearRedrawBuffer(RedrawBuffer* buffer) {
+  std::int16_t screenDepth = buffer->screenDepth;
+  std::memset(buffer, 0, sizeof *buffer);
+  buffer->screenDepth = screenDepth;
+  buffer->bufferDepth = -1;
+  buffer->dirtyRect = kEmptyDirty;
+}
+
+std::int16_t NewRedrawBuffer(RedrawBuffer** buffer) {
+  auto* b = reinterpret_cast<RedrawBuffer*>(NewPtrClear(sizeof(RedrawBuffer)));
+  std::int16_t err = MemError();
+  if (!b) return err ? err : memFullErr;
+  ClearRedrawBuffer(b);
+  *buffer = b;
+  return 0;
+}
+
+std::int16_t DisposeRedrawBuffer(RedrawBuffer** buffer) {
+  if (!buffer || !*buffer) return 0;
+  CloseRedrawBuffer(*buffer);
+  DisposePtr(reinterpret_cast<Ptr>(*buffer));
+  *buffer = nullptr;
+  return 0;
+}
+
+std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!window || !buffer) return 0;
+  if (Open(buffer)) CloseRedrawBuffer(buffer);
+  CGrafPtr savedPort;
+  win32::HDC savedDevice;
+  GetGWorld(&savedPort, &savedDevice);
+  buffer->bounds = window->drawingRect;
+  buffer->screenDepth = ScreenDepthUnderRect(window);
+  buffer->settings = window->redrawSettings;
+  bool match = buffer->settings && (buffer->settings->flags & kRedrawMatchDepth);
+  buffer->bufferDepth = match ? buffer->screenDepth : kEightBitBuffer;
+  buffer->savedVisible = NewRgn();
+  buffer->invalid = NewRgn();
+  buffer->flushed = NewRgn();
+  bool regions = buffer->savedVisible && buffer->invalid && buffer->flushed;
+  bool opened = regions && !win32::IsRectEmpty(&buffer->bounds) && NewRedrawBufferWorld(window, buffer);
+  if (opened) {
+    buffer->flags = kBufferOpen;
+    win32::SetRectRgn(buffer->invalid, buffer->bounds.left, buffer->bounds.top, buffer->bounds.right,
+                      buffer->bounds.bottom);
+    ClipRect(&buffer->bounds);
+  }
+  SetGWorld(savedPort, nullptr);
+  if (!opened) {
+    bool memoryFailed = !regions && MemError() != 0;
+    CloseRedrawBuffer(buffer);
+    buffer->flags = 0;
+    if (regions || memoryFailed) ShowNoBufferAlert(window);
+  }
+  return 0;
+}
+
+void CloseRedrawBuffer(RedrawBuffer* buffer) {
+  if (!buffer) return;
+  if (buffer->world) {
+    UnlockPixels(GetGWorldPixMap(buffer->world));
+    DisposeGWorld(buffer->world);
+  }
+  DisposeRegion(&buffer->savedVisible);
+  DisposeRegion(&buffer->invalid);
+  DisposeRegion(&buffer->flushed);
+  ClearRedrawBuffer(buffer);
+}
+
+std::int16_t ReopenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!Open(buffer)) return -1;
+  CloseRedrawBuffer(buffer);
+  OpenRedrawBuffer(window, buffer);
+  return 0;
+}
+
+void CheckRedrawBufferDepth(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!Open(buffer)) return;
+  std::int16_t depth = ScreenDepthUnderRect(window);
+  if (depth == buffer->screenDepth) return;
+  buffer->screenDepth = depth;
+  bool match = buffer->settings && (buffer->settings->flags & kRedrawMatchDepth);
+  std::int16_t needed = match ? depth : kEightBitBuffer;
+  if (needed != buffer->bufferDepth) ReopenRedrawBuffer(window, buffer);
+}
+
+std::int16_t UpdateRedrawBufferColors(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!Open(buffer)) return -1;
+  PaletteHandle palette = PaletteOf(window);
+  if (CTabHandle table = TableFromPalette(palette)) {
+    CGrafPtr savedPort;
+    win32::HDC savedDevice;
+    GetGWorld(&savedPort, &savedDevice);
+    UnlockPixels(GetGWorldPixMap(buffer->world));
+    UpdateGWorld(&buffer->world, buffer->bufferDepth, &buffer->bounds, table, nullptr, clipPix);
+    LockPixels(GetGWorldPixMap(buffer->world));
+    SetGWorld(savedPort, nullptr);
+    DisposeHandle(reinterpret_cast<Handle>(table));
+  }
+  if (palette) {
+    SetPalette(buffer->world, palette, 0);
+    ActivatePalette(buffer->world);
+  }
+  return 0;
+}
+
+std::int16_t BeginRedrawBufferDrawing(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!Open(buffer) || (buffer->flags & kBufferRedirected) || !window || window->displayMode != 0) return -1;
+  GetGWorld(&buffer->savedPort, &buffer->savedDevice);
+  buffer->flags = static_cast<std::int16_t>(buffer->flags | kBufferRedirected);
+  LockPixels(GetGWorldPixMap(buffer->world));
+  SetGWorld(buffer->world, nullptr);
+  return 0;
+}
+
+std::int16_t EndRedrawBufferDrawing(WindowRecord*, RedrawBuffer* buffer) {
+  if (!Open(buffer) || !(buffer->flags & kBufferRedirected)) return -1;
+  if (buffer->dirty) FlushRedrawBuffer(buffer->savedPort, buffer, 1);
+  buffer->flags = static_cast<std::int16_t>(buffer->flags & ~kBufferRedirected);
+  SetGWorld(buffer->savedPort, buffer->savedDevice);
+  return 0;
+}
+
+std::int16_t AddRedrawBufferDirtyRect(RedrawBuffer* buffer, const Rect* rect) {
+  if (!Open(buffer) || !(buffer->flags & kBufferRedirected) || !rect) return -1;
+  Rect& d = buffer->dirtyRect;
+  d.left = std::min(d.left, rect->left);
+  d.top = std::min(d.top, rect->top);
+  d.right = std::max(d.right, rect->right);
+  d.bottom = std::max(d.bottom, rect->bottom);
+  buffer->dirty = 1;
+  return 0;
+}
+
+std::int16_t AddRedrawBufferDirtyLine(RedrawBuffer* buffer, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                      std::int32_t y2) {
+  Rect r{std::min(x1, x2) - 1, std::min(y1, y2) - 1, std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+  return AddRedrawBufferDirtyRect(buffer, &r);
+}
+
+std::int16_t AddRedrawBufferInvalidRect(RedrawBuffer* buffer, const Rect* rect) {
+  if (!Open(buffer) || (buffer->flags & kBufferUpdating) || !rect) return -1;
+  UniteRect(buffer->invalid, rect);
+  return 0;
+}
+
+std::int16_t InvalidateViewRect(RedrawBuffer* buffer, const Rect* rect) {
+  if (rect) InvalRect(rect);
+  return AddRedrawBufferInvalidRect(buffer, rect);
+}
+
+std::int16_t BeginRedrawBufferUpdate(WindowRecord*, RedrawBuffer* buffer) {
+  if (!Open(buffer) || (buffer->flags & kBufferUpdating)) return -1;
+  win32::CombineRgn(buffer->savedVisible, GetPortVisRgn(buffer->world), nullptr, win32::RGN_COPY);
+  win32::CombineRgn(GetPortVisRgn(buffer->world), buffer->invalid, nullptr, win32::RGN_COPY);
+  win32::SetRectRgn(buffer->flushed, 0, 0, 0, 0);
+  buffer->flags = static_cast<std::int16_t>(buffer->flags | kBufferUpdating);
+  return 0;
+}
+
+std::int16_t EndRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer) {
+  if (!Open(buffer) || !(buffer->flags & kBufferUpdating)) return -1;
+  WindowPtr port = PortOf(window);
+  if (port) {
+    win32::CombineRgn(buffer->invalid, GetPortVisRgn(port), buffer->flushed, win32::RGN_DIFF);
+    win32::HRGN drawing = win32::CreateRectRgn(window->drawingRect.left, window->drawingRect.top,
+                                               window->drawingRect.right, window->drawingRect.bottom);
+    if (drawing) {
+      win32::CombineRgn(buffer->invalid, buffer->invalid, drawing, win32::RGN_AND);
+      win32::DeleteObject(drawing);
+    }
+    if (!RegionEmpty(buffer->invalid)) FlushRedrawBuffer(port, buffer, 3);
+  }
+  buffer->flags = static_cast<std::int16_t>(buffer->flags & ~kBufferUpdating);
+  win32::SetRectRgn(buffer->invalid, 0, 0, 0, 0);
+  win32::CombineRgn(GetPortVisRgn(buffer->world), buffer->savedVisible, nullptr, win32::RGN_COPY);
+  return 0;
+}
+
+bool IsRedrawBufferComplete(WindowRecord*, RedrawBuffer* buffer) {
+  return Open(buffer) && buffer->dirty == 0 && RegionEmpty(buffer->invalid);
+}
+
+std::int16_t FlushRedrawBuffer(GrafPtr port, RedrawBuffer* buffer, std::int16_t mode) {
+  if (!Open(buffer)) return -1;
+  std::int64_t now = TickCount64();
+  if (mode == 0) {
+    if (!buffer->settings || !(buffer->settings->flags & kRedrawUpdateScreen)) return -1;
+    if (now <= buffer->nextFlush) return -1;
+  }
+  Rect r = buffer->bounds;
+  if (mode == 0 || mode == 1) {
+    const Rect& d = buffer->dirtyRect;
+    r = Rect{std::max(d.left, r.left), std::max(d.top, r.top), std::min(d.right, r.right),
+             std::min(d.bottom, r.bottom)};
+  }
+  if (port && r.left < r.right && r.top < r.bottom) {
+    CGrafPtr savedPort;
+    win32::HDC savedDevice;
+    GetGWorld(&savedPort, &savedDevice);
+    SetGWorld(port, nullptr);
+    SetBlackOnWhite();
+    CopyBits(buffer->world, port, &r, &r, srcCopy, mode == 3 ? buffer->invalid : nullptr);
+    SetGWorld(savedPort, savedDevice);
+    if (buffer->flags & kBufferUpdating) {
+      SubtractRect(buffer->invalid, &r);
+      UniteRect(buffer->flushed, &r);
+    }
+  }
+  buffer->dirtyRect = kEmptyDirty;
+  buffer->dirty = 0;
+  std::int32_t interval = buffer->settings ? buffer->settings->interval : gRedrawDefaults.interval;
+  buffer->nextFlush = now + std::max<std::int32_t>(interval, 1);
+  return 0;
+}
+
+// The "Window Redraw Buffers" dialog.
+
+namespace {
+
+constexpr std::int16_t kItemActive = 4;
+constexpr std::int16_t kItemUpdateScreen = 7;
+constexpr std::int16_t kItemInterval = 10;
+constexpr std::int16_t kItemMatchDepth = 12;
+constexpr std::int16_t kItemFrame = 13;
+constexpr double kLongestInterval = 35791394;  // seconds: the ticks still fit 32 bits
+
+RedrawSettings* gEditedSettings = nullptr;
+RedrawSettings gSettingsAtOpening{};
+
+RedrawSettings* CurrentProjectSettings() {
+  if (gCurrentWindow >= 0 && gWindowRecords && gCurrentWindow < gWindowSlotCount &&
+      gWindowRecords[gCurrentWindow].redrawSettings)
+    return gWindowRecords[gCurrentWindow].redrawSettings;
+  return &gRedrawDefaults;
+}
+
+ItemHandle Item(DialogPtr dialog, std::int16_t item, std::int16_t* kind = nullptr) {
+  std::int16_t k = 0;
+  ItemHandle handle = nullptr;
+  Rect box;
+  GetDItem(dialog, item, &k, &handle, &box);
+  if (kind) *kind = k;
+  return handle;
+}
+
+void ShowCheck(DialogPtr dialog, std::int16_t item, bool on) {
+  if (ItemHandle h = Item(dialog, item)) SetControlValue(static_cast<ControlHandle>(h), on ? 1 : 0);
+}
+
+void EnableCheck(DialogPtr dialog, std::int16_t item, bool on) {
+  if (ItemHandle h = Item(dialog, item)) HiliteControl(static_cast<ControlHandle>(h), on ? 0 : 255);
+}
+
+// The interval field takes typing only while buffers are on and the screen follows.
+void SetIntervalEditable(DialogPtr dialog, bool editable, bool select) {
+  std::int16_t kind;
+  Rect box;
+  ItemHandle handle = nullptr;
+  GetDItem(dialog, kItemInterval, &kind, &handle, &box);
+  SetDItem(dialog, kItemInterval, editable ? editText : statText, handle, &box);
+  if (editable && select) SelIText(dialog, kItemInterval, 0, 32767);
+}
+
+void ShowSettings(DialogPtr dialog, const RedrawSettings& s) {
+  bool active = s.flags & kRedrawBuffersActive;
+  ShowCheck(dialog, kItemActive, active);
+  ShowCheck(dialog, kItemUpdateScreen, s.flags & kRedrawUpdateScreen);
+  ShowCheck(dialog, kItemMatchDepth, s.flags & kRedrawMatchDepth);
+  EnableCheck(dialog, kItemUpdateScreen, active);
+  EnableCheck(dialog, kItemMatchDepth, active);
+}
+
+// The interval in seconds, checked as the numeric fields check theirs; false after
+// the message, with the offending text selected.
+bool ReadInterval(DialogPtr dialog, double* seconds) {
+  char text[256] = {0};
+  win32::GetDlgItemTextA(dialog, kItemInterval, text, sizeof text);
+  std::int16_t bad = FindInvalidNumericChar(text);
+  if (bad >= 0) {
+    SelIText(dialog, kItemInterval, bad, static_cast<std::int16_t>(InvalidRunEnd(text, bad) + 1));
+    return false;
+  }
+  double value = 0;
+  if (std::sscanf(text, "%lf", &value) != 1) value = 0;
+  if (!(value > 0 && value < kLongestInterval)) {
+    unsigned char label[256];
+    char name[256];
+    GetIndString(label, 1041, 88);
+    CopyPascalToC(name, label);
+    AlertValueOutOfRange(dialog, name, 0, kLongestInterval, 6, 1 | 4);
+    SelIText(dialog, kItemInterval, 0, 32767);
+    return false;
+  }
+  *seconds = value;
+  return true;
+}
+
+// Every window of the current project's ring, from the current window on.
+template <class F>
+void ForEachProjectWindow(F f) {
+  if (gCurrentWindow < 0 || !gWindowRecords || gCurrentWindow >= gWindowSlotCount) return;
+  std::int16_t w = gCurrentWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount; ++n) {
+    f(gWindowRecords[w]);
+    w = gWindowRecords[w].nextWindow;
+    if (w == gCurrentWindow || w < 0 || w >= gWindowSlotCount) break;
+  }
+}
+
+void InvalidateDrawingArea(WindowRecord& w) {
+  if (!w.window) return;
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
+void ApplyChanges(const RedrawSettings& now, const RedrawSettings& before) {
+  GrafPtr saved;
+  GetPort(&saved);
+  if ((now.flags ^ before.flags) & kRedrawBuffersActive) {
+    bool active = now.flags & kRedrawBuffersActive;
+    ForEachProjectWindow([&](WindowRecord& w) {
+      if (active) {
+        OpenRedrawBuffer(&w, w.redrawBuffer);
+        InvalidateDrawingArea(w);
+      } else {
+        CloseRedrawBuffer(w.redrawBuffer);
+      }
+    });
+  } else if (((now.flags ^ before.flags) & kRedrawMatchDepth) && (now.flags & kRedrawBuffersActive)) {
+    ForEachProjectWindow([&](WindowRecord& w) {
+      ReopenRedrawBuffer(&w, w.redrawBuffer);
+      InvalidateDrawingArea(w);
+    });
+  }
+  if (saved && win32::IsWindow(saved)) SetPort(saved);
+}
+
+void EndWith(DialogPtr dialog, std::int16_t item, std::int32_t result) {
+  SetDialogResult(FindDialogLevel(dialog), result);
+  gEditedSettings = nullptr;
+  EndDialogOnItem(dialog, item);
+}
+
+void Confirm(DialogPtr dialog) {
+  RedrawSettings& s = *gEditedSettings;
+  if ((s.flags & kRedrawBuffersActive) && (s.flags & kRedrawUpdateScreen)) {
+    double seconds;
+    if (!ReadInterval(dialog, &seconds)) return;
+    double ticks = std::floor(seconds * 60);
+    s.interval = ticks <= 0 ? 1 : static_cast<std::int32_t>(ticks);
+  }
+  if (gCurrentWindow >= 0 && gWindowRecords && gCurrentWindow < gWindowSlotCount)
+    SetProjectModified(&gWindowRecords[gCurrentWindow]);
+  ApplyChanges(s, gSettingsAtOpening);
+  EndWith(dialog, ok, 1);
+}
+
+void Toggle(DialogPtr dialog, std::int16_t item) {
+  RedrawSettings& s = *gEditedSettings;
+  std::int16_t bit = item == kItemActive ? kRedrawBuffersActive
+                                         : (item == kItemUpdateScreen ? kRedrawUpdateScreen : kRedrawMatchDepth);
+  s.flags = static_cast<std::int16_t>(s.flags ^ bit);
+  ShowSettings(dialog, s);
+  bool active = s.flags & kRedrawBuffersActive, follows = s.flags & kRedrawUpdateScreen;
+  if (item == kItemActive && follows) SetIntervalEditable(dialog, active, active);
+  if (item == kItemUpdateScreen) SetIntervalEditable(dialog, follows && active, follows && active);
+}
+
+}  // namespace
+
+win32::INT_PTR RedrawBuffersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                       win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      gEditedSettings = CurrentProjectSettings();
+      gSettingsAtOpening = *gEditedSettings;
+      const RedrawSettings& s = *gEditedSettings;
+      ShowSettings(dialog, s);
+      double seconds = s.interval / 60.0;
+      SetDialogNumber(dialog, kItemInterval, &seconds, 6);
+      bool editable = (s.flags & kRedrawBuffersActive) && (s.flags & kRedrawUpdateScreen);
+      SetIntervalEditable(dialog, editable, editable);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || !gEditedSettings) return win32::TRUE;
+      auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      if (item == ok) {
+        Confirm(dialog);
+      } else if (item == cancel || item == -2) {
+        *gEditedSettings = gSettingsAtOpening;
+        EndWith(dialog, cancel, 0);
+      } else if (item == kItemActive || item == kItemUpdateScreen || item == kItemMatchDepth) {
+        Toggle(dialog, item);
+      }
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t RedrawBuffersDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what != updateEvt) return 0;
+  WindowPtr window = EventWindow(*event);
+  if (window == dialog) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPort(dialog);
+    BeginUpdate(dialog);
+    DrawDialogTitleRule(dialog);
+    DrawDialogGroupBox(dialog, kItemFrame, kItemActive);
+    EndUpdate(dialog);
+    SetPort(saved);
+  } else {
+    DoUpdateEvent(window);
+  }
+  if (item) *item = -1;
+  return 1;
 }

@@ -1,26 +1,99 @@
-// Redraw buffers and view invalidation, in their least form until the views
-// land: a buffer only gathers its dirty rectangle, and erasing and
-// invalidation are recorded so that tests can see them.
+// Redraw buffers: a wire-frame window's off-screen copy of its drawing area. While
+// a buffer is open, drawing of that window goes into the buffer and reaches the
+// screen as copies of rectangles: an uncovered window is repaired by a copy, a long
+// redraw shows its progress at the project's interval, and what is out of date is
+// kept as a region so that an update redraws only that.
+//
+// Drawing: make the window the current port, BeginRedrawBufferDrawing (0 when the
+// drawing now goes to the buffer), draw while reporting extents with
+// AddRedrawBufferDirtyRect or AddRedrawBufferDirtyLine, FlushRedrawBuffer mode 0
+// after each object of a long loop, and EndRedrawBufferDrawing when the begin
+// answered 0. Invalidation goes through InvalidateViewRect.
+//
+// Results: 0 done, -1 not applicable in the buffer's state, negative memory errors.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "platform/win32/types.h"
+#include "toolbox/devices.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/types.h"
 
+struct WindowRecord;
+struct EventRecord;
+
+// Settings of a project, shared by its windows (6 bytes as stored).
+struct RedrawSettings {
+  std::int16_t flags;
+  std::int32_t interval;  // ticks between progress copies, at least 1
+};
+
+constexpr std::int16_t kRedrawBuffersActive = 1;
+constexpr std::int16_t kRedrawUpdateScreen = 2;
+constexpr std::int16_t kRedrawMatchDepth = 4;
+
+// What a new project starts with: buffers off; when on, the screen follows every
+// quarter second and the buffer takes the screen's depth.
+extern RedrawSettings gRedrawDefaults;
+
+constexpr std::int16_t kBufferOpen = 1;
+constexpr std::int16_t kBufferRedirected = 4;
+constexpr std::int16_t kBufferUpdating = 8;
+
+// A window's buffer. Every field but the screen depth keeps its closed value while
+// the buffer is closed. The world is addressed in the window's local coordinates.
 struct RedrawBuffer {
-  win32::RECT dirty;
-  bool hasDirty;
+  RedrawSettings* settings;
+  std::int16_t flags;
+  std::int16_t dirty;  // drawn into since the last copy
+  std::int16_t screenDepth;
+  std::int16_t bufferDepth;  // -1 while closed
+  Rect bounds;               // the drawing rectangle at opening
+  Rect dirtyRect;            // empty: 32000, 32000, -32000, -32000
+  std::int64_t nextFlush;    // tick of the next timed copy
+  GWorldPtr world;
+  win32::HDC savedDevice;
+  GrafPtr savedPort;
+  RgnHandle savedVisible;
+  RgnHandle invalid;  // out of date in the buffer
+  RgnHandle flushed;  // copied to the window in the current update
 };
 
-void AddRedrawBufferDirtyRect(RedrawBuffer* buffer, const win32::RECT* rect);
-void InvalidateViewRect(RedrawBuffer* buffer, const win32::RECT* rect);
-void EraseObjectArea(std::int16_t slot, std::int32_t object);
+void InitRedrawSettings(RedrawSettings* settings);
+std::int16_t NewRedrawSettings(RedrawSettings** settings);
+void DisposeRedrawSettings(RedrawSettings** settings);
+void ClearRedrawBuffer(RedrawBuffer* buffer);
+std::int16_t NewRedrawBuffer(RedrawBuffer** buffer);
+std::int16_t DisposeRedrawBuffer(RedrawBuffer** buffer);
 
-struct ViewCall {
-  std::int16_t slot;  // -1 for the buffer calls
-  std::int32_t object;
-  win32::RECT rect;
-};
-std::vector<ViewCall>& RecordedInvalidations();
-std::vector<ViewCall>& RecordedObjectErasures();
+// Opens for the window's drawing rectangle; a failure shows alert 178 and leaves the
+// buffer closed. Always 0.
+std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer);
+void CloseRedrawBuffer(RedrawBuffer* buffer);
+std::int16_t ReopenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer);
+void CheckRedrawBufferDepth(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t UpdateRedrawBufferColors(WindowRecord* window, RedrawBuffer* buffer);
+
+std::int16_t BeginRedrawBufferDrawing(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t EndRedrawBufferDrawing(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t AddRedrawBufferDirtyRect(RedrawBuffer* buffer, const Rect* rect);
+std::int16_t AddRedrawBufferDirtyLine(RedrawBuffer* buffer, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                      std::int32_t y2);
+// InvalRect on the current port (the window), and the buffer learns it is out of date.
+std::int16_t InvalidateViewRect(RedrawBuffer* buffer, const Rect* rect);
+std::int16_t AddRedrawBufferInvalidRect(RedrawBuffer* buffer, const Rect* rect);
+std::int16_t BeginRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t EndRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);
+bool IsRedrawBufferComplete(WindowRecord* window, RedrawBuffer* buffer);
+// Modes: 0 the dirty rectangle when the interval has passed and the screen is to
+// follow, 1 the dirty rectangle, 2 the whole buffer, 3 the whole buffer through the
+// invalid region.
+std::int16_t FlushRedrawBuffer(GrafPtr port, RedrawBuffer* buffer, std::int16_t mode);
+
+// The "Window Redraw Buffers" dialog (2999).
+constexpr std::int16_t kRedrawBuffersDialog = 2999;
+win32::INT_PTR RedrawBuffersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                       win32::LPARAM lParam);
+std::int16_t RedrawBuffersDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);

@@ -578,10 +578,13 @@ TEST_F(ObjectRecords, WriteAllObjectsAndReadThemBackAppended) {
   std::int32_t text = NewObject();
   object(text) = TextObject();
   NewObject();  // a deleted slot
-  const std::int32_t spinsBefore = gBusyCursorSpins;
+  static int spins = 0;
+  spins = 0;
+  gSpinHook = [] { ++spins; };
   std::FILE* f = std::tmpfile();
   ASSERT_EQ(WriteAllObjects(kSlot, f, 73, 4, 1), 0);
-  EXPECT_GT(gBusyCursorSpins, spinsBefore);
+  gSpinHook = nullptr;
+  EXPECT_GT(spins, 0);
   Bytes section = FileBytes(f);
   std::fclose(f);
 

@@ -92,7 +92,11 @@ TEST_F(Planes, OutlineOrientationInCoordinateAndActivePlanes) {
   EXPECT_EQ(OutlineOrientationInActivePlane(kSlot, &object(t), 0), -1);
   // The arbitrary plane: here a half turn about x, which mirrors the outline.
   window().activePlane = 3;
-  MakeAxisRotationMatrix(&window().arbitraryPlane->toPlane, M_PI, 0);
+  AxisLineRecord axes[3] = {};
+  axes[0].worldEnd = {1, 0, 0};
+  axes[1].worldEnd = {0, -1, 0};
+  axes[2].worldEnd = {0, 0, -1};
+  SetArbitraryPlaneFromAxisLines(&window().planes[3], axes);
   EXPECT_EQ(OutlineOrientationInActivePlane(kSlot, &object(t), 0), 1);
 }
 

@@ -118,7 +118,13 @@ class Undo : public ScratchProject {
     std::int32_t lastUsed = -1;
     for (std::int32_t o = 0; o <= *project().lastObject; ++o)
       if (ObjectSlotInUse(&object(o))) lastUsed = o;
-    for (std::int32_t o = 0; o <= lastUsed; ++o) EXPECT_EQ(WriteObjectRecord(&object(o), f, 73, 4, 1), 0);
+    // The change word tells the views what to redraw; it is not part of the model.
+    for (std::int32_t o = 0; o <= lastUsed; ++o) {
+      std::int16_t change = object(o).changeWord;
+      object(o).changeWord = 0;
+      EXPECT_EQ(WriteObjectRecord(&object(o), f, 73, 4, 1), 0);
+      object(o).changeWord = change;
+    }
     std::int32_t lastNode = 0;
     for (std::int32_t n = 0; n <= *project().lastGroupNode; ++n)
       if (nodes()[n].kind != kNodeFree) lastNode = n;

@@ -9,6 +9,7 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "scratch_fixture.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TEST_F(Windows, TwoWindowsShareObjectsAndCountersAfterTheArrayMoves) {
   EXPECT_EQ(window(3).lights, window(kSlot).lights);
   EXPECT_NE(window(3).redrawBuffer, window(kSlot).redrawBuffer);
   EXPECT_NE(window(3).pickMarkers, window(kSlot).pickMarkers);
-  EXPECT_NE(window(3).arbitraryPlane, window(kSlot).arbitraryPlane);
+  EXPECT_EQ(window(3).redrawSettings, window(kSlot).redrawSettings);
+  EXPECT_EQ(window(3).colorTable, window(kSlot).colorTable);
 }
 
 TEST_F(Windows, ANewProjectHasItsRootLayerAndTemplateDefaults) {
@@ -67,7 +69,7 @@ TEST_F(Windows, ANewProjectHasItsRootLayerAndTemplateDefaults) {
   EXPECT_EQ(w.preHighlight[0], -100);
   EXPECT_EQ(*w.journalNewest, -1);
   EXPECT_EQ(*w.journalEnd, 0);
-  EXPECT_EQ(*w.deviceResolution, 96.0);
+  EXPECT_EQ(*w.pixelsPerInch, 96.0);
   EXPECT_EQ(w.symbolLibraries->current, -1);
   EXPECT_EQ(w.symbolLibraries->styles->itemSize, kSurfaceStyleItemSize);
   EXPECT_EQ(w.lights->itemSize, kLightItemSize);
@@ -229,6 +231,13 @@ TEST_F(Windows, ProjectionCacheGrowsAndEachWindowProjectsForItself) {
   obj.points[1] = {10, 0, 0};
   obj.points[2] = {0, 5, 0};
   obj.lastPoint = 2;
+  // A plan view at one model unit per pixel.
+  WindowRecord& w = window(kSlot);
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  w.drawingRect = {0, 0, 100, 100};
+  const double plan[4] = {0, -100, 100, 0};
+  std::memcpy(w.viewRect, plan, sizeof plan);
+  BuildViewMatrices(&w);
   EXPECT_EQ(UpdateObjectProjection(kSlot, o), 2);
   EXPECT_EQ(window(kSlot).projectionCapacity, 40);
   EXPECT_EQ(window(kSlot).lastProjection, -1) << "the drawing code raises the last index";

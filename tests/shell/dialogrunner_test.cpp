@@ -6,6 +6,7 @@
 
 #include "shell/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
+#include "ui/busy.h"
 #include "ui/dialogkit.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
+#include "ui/colors.h"
 #include "views/planes.h"
 
 class ToolsTest : public ScratchProject {
@@ -34,7 +35,6 @@ class ToolsTest : public ScratchProject {
   void SetUp() override {
     ScratchProject::SetUp();
     RecordedErrors().clear();
-    RecordedObjectDraws().clear();
     RecordedPrompts().clear();
     ScriptedPicks().clear();
     ScriptedInputs().clear();

@@ -172,18 +172,17 @@ TEST_F(UnitSystemsTest, AProjectTakesTheDefaultsOfItsNewSystemInEveryWindow) {
   std::int16_t second = 3;
   ASSERT_EQ(InitSharedWindowRecord(kSlot, second), 0);
   window().unitFormat->unitType = kMetricUnits;
-  RecordedPlaneExtents().clear();
   ApplyUnitDefaultsToProject(kSlot, kMetricUnits);
   EXPECT_EQ(window().unitFormat->accuracy, 0.1);
   EXPECT_EQ(project().unitSettings->scale, 200);
   EXPECT_EQ(gAllowedNumericChars, gMetricNumericChars);
   for (std::int16_t slot : {kSlot, second}) {
     EXPECT_EQ(window(slot).gridModule[1], 100) << slot;
-    EXPECT_EQ(window(slot).recompute, 1) << slot;
+    EXPECT_EQ(window(slot).recomputeDisplay, 1) << slot;
   }
-  ASSERT_EQ(RecordedPlaneExtents().size(), 6u);
-  EXPECT_EQ(RecordedPlaneExtents()[0].extent, 1000) << "ten grid modules in metric";
-  EXPECT_EQ(RecordedPlaneExtents()[3].window, second);
+  for (std::int16_t slot : {kSlot, second}) {
+    EXPECT_EQ(window(slot).planes[1].gridExtents[3], 10 * window(slot).gridModule[1]) << "ten grid modules in metric";
+  }
   ApplyUnitDefaultsToProject(-1, kMetricUnits);
   CloseSharedWindow(second);
 }
@@ -211,7 +210,7 @@ TEST_F(UnitSystemsTest, AProjectConvertedToMetricAndBackKeepsEveryPoint) {
   o.changeWord = 0;
   gTextureTransforms = 0;
   window().unitFormat->accuracy = 0.0625;
-  window().eyePoint = {0, 0, 700};
+  window().viewPoint = {0, 0, 700};
   window().hither = 144;
 
   ConvertModelUnits(kSlot, 1, 0, 0, 0, 0, 0, 0, 0, kConvertAccuracyAndScale | kConvertWindowViews);
@@ -221,7 +220,7 @@ TEST_F(UnitSystemsTest, AProjectConvertedToMetricAndBackKeepsEveryPoint) {
   EXPECT_EQ(o.changeWord >> 8, 0) << "the renderer's byte is left";
   EXPECT_EQ(gTextureTransforms, 1);
   EXPECT_DOUBLE_EQ(window().unitFormat->accuracy, 0.0625 * kEnglishToMetric);
-  EXPECT_DOUBLE_EQ(window().eyePoint.z, 700 * kEnglishToMetric);
+  EXPECT_DOUBLE_EQ(window().viewPoint.z, 700 * kEnglishToMetric);
   EXPECT_DOUBLE_EQ(window().hither, 144 * kEnglishToMetric);
 
   ConvertModelUnits(kSlot, 0, 0, 0, 0, 0, 0, 0, 0, kConvertAccuracyAndScale | kConvertWindowViews);
@@ -244,7 +243,7 @@ TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResoluti
   ChangeProjectUnitType(kSlot, kMetricUnits);
   EXPECT_EQ(gUnitSystemInUse, kMetricUnits);
   EXPECT_DOUBLE_EQ(object(cube).points[7].x, kEnglishToMetric);
-  EXPECT_NEAR(*window().deviceResolution, 96 * kMetricToEnglish, 1e-12);
+  EXPECT_NEAR(*window().pixelsPerInch, 96 * 0.3937, 1e-12);
   EXPECT_EQ(window().gridModule[0], 100) << "the metric defaults without converting all values";
   EXPECT_EQ(RecordedRenderingClears(), std::vector<std::int16_t>{kSlot});
   EXPECT_EQ(gSymbolUnitConversions, symbolConversions + 1);
@@ -255,14 +254,14 @@ TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResoluti
   ChangeProjectUnitType(kSlot, kEnglishUnits);
   EXPECT_EQ(window().gridModule[0], 39);
   EXPECT_NEAR(object(cube).points[7].x, 1.0, 1e-11);
-  EXPECT_EQ(*window().deviceResolution, 96);
+  EXPECT_EQ(*window().pixelsPerInch, 96);
 }
 
 TEST_F(UnitSystemsTest, AMetricProjectIsMadeWithTheMetricFormatAndResolution) {
   SetDefaultUnitFormat(kMetricUnits);
   std::int16_t metric = OtherProject(kMetricUnits);
   EXPECT_EQ(window(metric).unitFormat->lengthDisplay, 3);
-  EXPECT_NEAR(*window(metric).deviceResolution, 96 * kMetricToEnglish, 1e-12);
+  EXPECT_NEAR(*window(metric).pixelsPerInch, 96 * 0.3937, 1e-12);
   EXPECT_EQ(project(metric).unitSettings->scale, gProjectUnitDefaults.scale);
   gCurrentUnitFormat = window(metric).unitFormat;
   FreeWindowRecord(metric);

@@ -24,10 +24,10 @@ constexpr std::uint8_t kLayOutAgain = 2;
 
 void transformThroughInputPlane(std::int16_t window, const Matrix4* matrix, ModelPoint* point) {
   const WindowRecord& w = gWindowRecords[window];
-  if (w.inputPlane == 3 && w.arbitraryPlane) {
-    WorldToPlane(w.arbitraryPlane, point, false);
+  if (w.inputPlane == 3) {
+    WorldToPlane(&w.planes[3], point, false);
     TransformPoint(matrix, point);
-    PlaneToWorld(w.arbitraryPlane, point);
+    PlaneToWorld(&w.planes[3], point);
   } else {
     TransformPoint(matrix, point);
   }

@@ -14,6 +14,7 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "ui/colors.h"
 #include "shell/errors.h"
 #include "tools/generate/topology.h"
 #include "tools/options/toolstate.h"
@@ -38,7 +39,7 @@ struct PlaneFrame {
   const ReferencePlane* arbitrary;
 
   PlaneFrame(std::int16_t window, std::int16_t planeIndex)
-      : index(planeIndex), arbitrary(gWindowRecords[window].arbitraryPlane) {
+      : index(planeIndex), arbitrary(&gWindowRecords[window].planes[3]) {
     if (index == 3 && !arbitrary) index = 0;
   }
 

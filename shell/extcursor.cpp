@@ -1,0 +1,5 @@
+#include "shell/extcursor.h"
+
+void DrawExtendedCursor(std::int16_t) {}
+
+std::int16_t ReleaseExtendedCursor() { return 0; }

@@ -1,0 +1,7 @@
+#include "shell/progress.h"
+
+std::int32_t gProgressStopShown = 0;
+
+void SetProgressStopState(std::int16_t pressed) {
+  if (pressed) ++gProgressStopShown;
+}

@@ -1,0 +1,177 @@
+// The busy cursor and the user's abort on the virtual clock, and colour tables.
+#include "materials/attributes.h"
+#include "platform/win32/system.h"
+#include "shell/progress.h"
+#include "tests/views/views_fixture.h"
+#include "toolbox/colorpicker.h"
+#include "toolbox/resources.h"
+
+namespace viewstest {
+namespace {
+
+class Busy : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    frames_ = 0;
+    gSpinStepHook = [] { ++frames_; };
+    SpinBusyCursor(2);
+  }
+  void TearDown() override {
+    gSpinStepHook = nullptr;
+    SpinBusyCursor(2);
+    gBusyCursorStyle = 1;
+    SelectBusyCursorSet();
+    ViewsTest::TearDown();
+  }
+  static int frames_;
+};
+
+int Busy::frames_ = 0;
+
+TEST_F(Busy, AThousandSpinsInAQuarterSecondChangeTheFrameAtMostOnce) {
+  for (int i = 0; i < 1000; ++i) {
+    SpinBusyCursor(0);
+    if (i % 4 == 3) host::headless::AdvanceClock(1);
+  }
+  EXPECT_LE(frames_, 1);
+  EXPECT_EQ(gCursorKind, -1);
+}
+
+TEST_F(Busy, TheFramesCycleWithoutTheSetsFirstCursor) {
+  gBusyCursorStyle = 0;
+  SelectBusyCursorSet();
+  EXPECT_EQ(gBusyCursorId, kBusyCursorsFirst);
+  SpinBusyCursor(0);  // starts; no frame yet
+  std::vector<std::int16_t> shown;
+  for (int i = 0; i < 9; ++i) {
+    host::headless::AdvanceClock(300);
+    SpinBusyCursor(1);
+    shown.push_back(gBusyCursorId);
+    EXPECT_EQ(host::headless::ShownCursor(), GetCursor(gBusyCursorId));
+  }
+  const std::vector<std::int16_t> expected = {200, 201, 202, 203, 204, 205, 206, 207, 200};
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(frames_, 9);
+  SpinBusyCursor(2);
+  EXPECT_EQ(gBusySpinning, 0);
+  EXPECT_EQ(host::headless::ShownCursor(), GetCursor(0)) << "back to the arrow";
+}
+
+TEST_F(Busy, EscAndCtrlPeriodAbortButAPlainPeriodDoesNot) {
+  struct Case {
+    std::vector<win32::UINT> keys;  // pressed in order, released in reverse
+    std::int16_t aborted;
+  };
+  const Case cases[] = {{{win32::VK_ESCAPE}, 1},
+                        {{win32::VK_OEM_PERIOD}, 0},
+                        {{win32::VK_CONTROL, win32::VK_OEM_PERIOD}, 1},
+                        {{'A'}, 0}};
+  for (const Case& c : cases) {
+    for (win32::UINT k : c.keys) host::headless::KeyDown(k);
+    for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k) host::headless::KeyUp(*k);
+    int stops = gProgressStopShown;
+    EXPECT_EQ(UserAborted(), c.aborted) << c.keys.back();
+    EXPECT_EQ(gProgressStopShown - stops, c.aborted);
+    EXPECT_EQ(UserAborted(), 0) << "the keys were taken";
+  }
+  gAbortRequested = 1;
+  EXPECT_EQ(UserAborted(), 1) << "the progress window's Stop button";
+  EXPECT_EQ(gAbortRequested, 0);
+}
+
+TEST_F(Busy, CursorKinds) {
+  gCursorKind = -1;
+  EXPECT_EQ(SetCursorKind(kFixedCursorKind), 0);
+  EXPECT_EQ(gCursorId, 1);
+  SetCursorKind(kToolCursorKind);
+  EXPECT_EQ(gCursorId, 2);
+  window().objectSnap = 1;
+  gCursorKind = -1;
+  SetCursorKind(kToolCursorKind);
+  EXPECT_EQ(gCursorId, 210);
+  EXPECT_EQ(host::headless::ShownCursor(), GetCursor(210));
+  SetCursorKind(kArrowCursorKind);
+  EXPECT_EQ(gCursorId, 0);
+}
+
+class Colors : public ViewsTest {};
+
+TEST_F(Colors, TheMiddleShadeOfAColour) {
+  struct Case {
+    std::int16_t shades, color, slot;
+  };
+  const Case cases[] = {{15, 1, 24}, {15, 2, 39}, {8, 1, 20}, {1, 1, 16}, {1, 7, 22}, {60, 4, 226}};
+  WindowColorTable table{};
+  for (const Case& c : cases) {
+    table.shades = c.shades;
+    EXPECT_EQ(ColorSlotOfColor(&table, c.color), c.slot) << c.shades << " " << c.color;
+  }
+}
+
+TEST_F(Colors, TheDefaultTableOnATrueColourScreen) {
+  const WindowColorTable* t = gDefaultColorTable;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->colorMode, kExtendedColorMode);
+  EXPECT_EQ(t->colorCount, 16);
+  EXPECT_EQ(t->shades, 15);
+  EXPECT_EQ(t->currentColor, 1);
+  EXPECT_EQ(t->fixedColors[5].red, 0xFFFF);
+  EXPECT_EQ(t->fixedColors[5].green, 0);
+  EXPECT_EQ(t->fixedColors[5].blue, 0);
+  EXPECT_EQ(t->colors[6].red, 0xFFFF) << "colour 7";
+  RGBColor slot5 = GetEntryColor(t->palette, 5);
+  EXPECT_EQ(slot5.red >> 8, 0xFF);
+  EXPECT_EQ(slot5.green >> 8, 0);
+  // A window's table is a copy with its own palette and the same ramps.
+  const WindowColorTable* w = window().colorTable;
+  EXPECT_NE(w->palette, t->palette);
+  for (std::int16_t s : {std::int16_t{4}, std::int16_t{24}, std::int16_t{255}})
+    EXPECT_EQ(GetEntryColor(w->palette, s).blue, GetEntryColor(t->palette, s).blue) << s;
+}
+
+TEST_F(Colors, ARampRunsFromDarkToLightAroundTheColour) {
+  WindowColorTable& t = *window().colorTable;
+  t.colorMode = 16;
+  BuildColorShades(&t);
+  HSLColor base;
+  RGB2HSL(&t.colors[2], &base);
+  double step = t.shadeSpan / 15;
+  // Colour 3's ramp occupies slots 46 to 60, L - 8 steps to L + 6 steps.
+  for (std::int16_t i = -8; i <= 6; ++i) {
+    RGBColor c = GetEntryColor(t.palette, static_cast<std::int16_t>(46 + i + 8));
+    HSLColor hsl;
+    RGB2HSL(&c, &hsl);
+    double expected = std::clamp(base.lightness + std::trunc(i * step), 0.0, 65535.0);
+    EXPECT_NEAR(hsl.lightness, expected, 400) << i;
+  }
+}
+
+TEST_F(Colors, BackgroundLightnessAndObjectSlots) {
+  EXPECT_TRUE(IsDarkLightness(16250));
+  EXPECT_FALSE(IsDarkLightness(16251));
+  EXPECT_EQ(PickByBackgroundLightness(kSlot, 0), 1) << "white background: the black pen";
+  const RGBColor navy{0, 0, 0x4000};
+  SetEntryColor(window().colorTable->palette, kSlotBackground, &navy);
+  EXPECT_EQ(PickByBackgroundLightness(kSlot, 0), 0) << "dark background: the white pen";
+  EXPECT_EQ(PickByBackgroundLightness(kSlot, 1), 1);
+
+  std::int32_t box = NewObject(1, 1, 3, 3);
+  ObjectRecord& o = object(box);
+  o.lastPoint = 2;
+  AddFace(o, {0, 1, 2});
+  const WindowColorTable* t = window().colorTable;
+  EXPECT_EQ(ObjectColorSlot(t, &o, -1), 24) << "no colour: the first";
+  SetColor(o, 3);
+  EXPECT_EQ(ObjectColorSlot(t, &o, -1), ColorSlotOfColor(t, 3));
+  EXPECT_EQ(ObjectColorSlot(t, &o, 0), ColorSlotOfColor(t, 3)) << "a face falls back to its object";
+  std::int16_t faceColor = 5;
+  ASSERT_EQ(SetAttribute(&o.faces[0].ring, kTagColor, &o.attributes, nullptr, &faceColor), 0);
+  EXPECT_EQ(ObjectColorSlot(t, &o, 0), ColorSlotOfColor(t, 5));
+  std::int16_t ghosted = 1;
+  ASSERT_EQ(SetAttribute(&o.ring, kTagObjectFlags, &o.attributes, nullptr, &ghosted), 0);
+  EXPECT_EQ(ObjectColorSlot(t, &o, -1), kSlotGhosted);
+}
+
+}  // namespace
+}  // namespace viewstest

@@ -1,0 +1,296 @@
+// A headless screen with the toolbox, the default colour table and a model window
+// in slot 2 shown in a real window whose drawing rectangle is 800 x 600; objects
+// for it (a closed cube, an open box), and the PNG helpers of the golden images.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "platform/host/headless.h"
+#include "platform/win32/user.h"
+#include "toolbox/events.h"
+#include "toolbox/palettes.h"
+#include "toolbox/regions.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace viewstest {
+
+constexpr std::int16_t kSlot = 2;
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+class ViewsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::headless::Options options;
+    options.width = 1024;
+    options.height = 768;
+    host::headless::Start(options);
+    InitToolbox("kelvQ_ViewsTest");
+    SetUpdateCallback(nullptr);
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(10), 0);
+    }
+    ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
+    OpenWindow(kSlot);
+    gCurrentWindow = kSlot;
+    Drain();
+  }
+
+  void TearDown() override {
+    gCurrentWindow = -1;
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
+      WindowRecord& w = gWindowRecords[s];
+      if (w.window) DisposeWindow(w.window);
+      w.window = nullptr;
+    }
+    // Windows that share a project leave it first, then each project goes.
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
+      WindowRecord& w = gWindowRecords[s];
+      if (!w.project.lastObject || w.nextWindow == s) continue;
+      std::int16_t previous = w.previousWindow, next = w.nextWindow;
+      DetachProjectWindow(s);
+      gWindowRecords[previous].nextWindow = next;
+      gWindowRecords[next].previousWindow = previous;
+      w.nextWindow = w.previousWindow = s;
+    }
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
+      if (gWindowRecords[s].project.lastObject) FreeWindowRecord(s);
+    if (gDefaultColorTable) {
+      DisposePalette(gDefaultColorTable->palette);
+      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+      gDefaultColorTable = nullptr;
+    }
+    ShutdownToolbox();
+    host::headless::Stop();
+  }
+
+  static WindowRecord& window(std::int16_t slot = kSlot) { return gWindowRecords[slot]; }
+  static ObjectRecord& object(std::int32_t i, std::int16_t slot = kSlot) { return window(slot).project.objects[i]; }
+
+  // A shown window for the slot, its drawing rectangle 800 x 600 at (40, 40) global.
+  static void OpenWindow(std::int16_t slot) {
+    WindowRecord& w = window(slot);
+    Rect bounds{40, 40, 40 + kWidth, 40 + kHeight};
+    const unsigned char title[] = "\x05" "Model";
+    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, slot);
+    ASSERT_NE(w.window, nullptr);
+    w.slotState = kSlotShown;
+    w.drawingRect = Rect{0, 0, kWidth, kHeight};
+    SetPalette(w.window, w.colorTable->palette, 0);
+    SetPort(w.window);
+  }
+
+  static void Drain() {
+    EventRecord e;
+    for (int i = 0; i < 200; ++i) {
+      if (!GetNextEvent(everyEvent, &e)) {
+        win32::MSG m;
+        if (!win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_NOREMOVE)) return;
+        continue;
+      }
+      if (e.what == updateEvt) {
+        BeginUpdate(EventWindow(e));
+        EndUpdate(EventWindow(e));
+      }
+    }
+  }
+
+  // A view rectangle of the window's proportions around the given view extent.
+  static void FitViewRect(std::int16_t slot, double x0, double y0, double x1, double y1) {
+    WindowRecord& w = window(slot);
+    double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    double width = (x1 - x0) * 1.25, height = (y1 - y0) * 1.25;
+    double aspect = double(kWidth) / kHeight;
+    if (width / height < aspect)
+      width = height * aspect;
+    else
+      height = width / aspect;
+    double r[4] = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+    std::memcpy(w.viewRect, r, sizeof r);
+  }
+
+  // Builds the view, then fits the view rectangle around the projected points of the
+  // project and builds it again.
+  static void FitView(std::int16_t slot = kSlot) {
+    WindowRecord& w = window(slot);
+    if (w.viewRect[2] <= w.viewRect[0]) FitViewRect(slot, -1, -1, 1, 1);
+    BuildViewMatrices(&w);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i)
+      for (std::int32_t p = 0; p <= object(i, slot).lastPoint; ++p) {
+        ModelPoint q = object(i, slot).points[p];
+        ProjectToView(slot, &q);
+        lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
+        hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
+      }
+    FitViewRect(slot, lo[0], lo[1], hi[0], hi[1]);
+    BuildViewMatrices(&w);
+  }
+
+  // A new empty object with room for the given counts.
+  static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments,
+                                std::int32_t points, std::int16_t slot = kSlot) {
+    EXPECT_EQ(GrowObjectArray(slot, 1), 0);
+    std::int32_t index = ++*window(slot).project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(slot, index, faces, outlines, segments, points), 0);
+    return index;
+  }
+
+  // A closed outline through the points as a face of its own.
+  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) {
+    std::int32_t face = ++o.lastFace;
+    std::int32_t outline = ++o.lastOutline;
+    std::int32_t first = o.lastSegment + 1;
+    auto n = static_cast<std::int32_t>(points.size());
+    o.faces[face] = {outline, 0, 0};
+    o.outlines[outline] = {first, 0, outline, outline, face};
+    std::int32_t i = 0;
+    for (std::int32_t p : points) {
+      o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
+      ++i;
+    }
+    o.lastSegment += n;
+  }
+
+  static void MateSegments(ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
+      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
+        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
+    }
+  }
+
+  static void SetColor(ObjectRecord& o, std::int16_t color) {
+    ASSERT_EQ(SetAttribute(&o.ring, kTagColor, &o.attributes, nullptr, &color), 0);
+  }
+
+  // A box from `at` of the given size; each outline runs clockwise seen from outside.
+  // Without its top it is an open box whose rim edges are free.
+  static std::int32_t Box(ModelPoint at, ModelPoint size, bool top, std::int16_t color, std::int16_t slot = kSlot) {
+    std::int32_t index = NewObject(6, 6, 24, 8, slot);
+    ObjectRecord& o = object(index, slot);
+    for (int i = 0; i < 8; ++i)
+      o.points[i] = {at.x + size.x * (i & 1), at.y + size.y * ((i >> 1) & 1), at.z + size.z * ((i >> 2) & 1)};
+    o.lastPoint = 7;
+    AddFace(o, {0, 1, 3, 2});
+    if (top) AddFace(o, {4, 6, 7, 5});
+    AddFace(o, {0, 4, 5, 1});
+    AddFace(o, {2, 3, 7, 6});
+    AddFace(o, {0, 2, 6, 4});
+    AddFace(o, {1, 5, 7, 3});
+    MateSegments(o);
+    SetColor(o, color);
+    return index;
+  }
+
+  // The window's drawing area on the screen, 0x00RRGGBB row by row.
+  static std::vector<std::uint32_t> WindowPixels(std::int16_t slot = kSlot) {
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(window(slot).window, &origin);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+    return pixels;
+  }
+
+  static bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, info ? &info : nullptr);
+      std::fclose(f);
+      return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+        row[3 * x] = static_cast<png_byte>(p >> 16), row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+        row[3 * x + 2] = static_cast<png_byte>(p);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return true;
+  }
+
+  // An 8-bit RGB PNG as 0x00RRGGBB; empty when it cannot be read.
+  static std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+    std::vector<std::uint32_t> pixels;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return pixels;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+      png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+      std::fclose(f);
+      return {};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    *width = static_cast<int>(png_get_image_width(png, info));
+    *height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+      png_destroy_read_struct(&png, &info, nullptr);
+      std::fclose(f);
+      return {};
+    }
+    std::vector<png_byte> row(static_cast<std::size_t>(*width) * 3);
+    for (int y = 0; y < *height; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (int x = 0; x < *width; ++x)
+        pixels.push_back(std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return pixels;
+  }
+
+  // Writes the window's image into the build folder and compares it with the golden
+  // image of that name.
+  static void ExpectGolden(const std::string& name) {
+    std::vector<std::uint32_t> pixels = WindowPixels();
+    std::string written = "views_" + name + ".png";
+    ASSERT_TRUE(WritePng(written, pixels, kWidth, kHeight));
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> golden = ReadPng(std::string(KELVQ_TEST_DATA_DIR) + "/views/" + name + ".png", &width,
+                                                &height);
+    ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      if (pixels[i] != golden[i]) ++differ;
+    EXPECT_EQ(differ, 0u) << name << ": see " << written;
+  }
+};
+
+}  // namespace viewstest
