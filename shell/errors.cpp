@@ -32,3 +32,10 @@ std::vector<DiskWarning>& RecordedDiskWarnings() {
 }
 
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes) { RecordedDiskWarnings().push_back({folder, freeBytes}); }
+
+std::vector<ErrorReport>& RecordedErrors() {
+  static std::vector<ErrorReport> reports;
+  return reports;
+}
+
+void ShowError(std::int16_t list, std::int16_t index) { RecordedErrors().push_back({list, index}); }

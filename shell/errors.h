@@ -1,6 +1,7 @@
 // Error reporting. For now only the memory alert, in its least form: it runs
 // the cushion sequence and records each call (with whether the internal limit
-// was what failed) instead of showing an alert, until the alerts exist.
+// was what failed) instead of showing an alert, until the alerts exist. The
+// errors of modeling operations are recorded the same way.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +33,12 @@ struct DiskWarning {
 };
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 std::vector<DiskWarning>& RecordedDiskWarnings();
+
+// Errors of modeling operations (a string list and its item), in their least
+// form until the message log exists: each call is recorded.
+struct ErrorReport {
+  std::int16_t list;
+  std::int16_t index;
+};
+void ShowError(std::int16_t list, std::int16_t index);
+std::vector<ErrorReport>& RecordedErrors();
