@@ -24,3 +24,4 @@ std::int16_t gDirectionsKind = 0;
 std::int16_t gLineEditKind = 0;
 std::int16_t gGhostDeleteMode = 1;
 std::int16_t gPrimitiveKind = 0;
+std::uint8_t gNewObjectStatusOption = 1;

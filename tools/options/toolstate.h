@@ -29,3 +29,5 @@ extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
+// Status Of New Objects of the Boolean tools: 0 all volumes in one object, 1 one object per volume.
+extern std::uint8_t gNewObjectStatusOption;
