@@ -114,6 +114,14 @@ void markSharedJunction(std::int32_t j) {
   }
 }
 
+// Whether a point lies in the box of a segment grown by twice the tolerance:
+// outside it no projection can find it on the segment, so the costly test is spared.
+inline bool nearBox(double u, double v, double au, double av, double bu, double bv, double tolerance) {
+  double t = 2 * tolerance;
+  return u >= std::min(au, bu) - t && u <= std::max(au, bu) + t && v >= std::min(av, bv) - t &&
+         v <= std::max(av, bv) + t;
+}
+
 // Whether two segments cross at a point inside both, by the signs of the
 // turns: nearly parallel edges that do cross are found too.
 bool SegmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
@@ -346,7 +354,8 @@ std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::in
           const ContourPoint& ph = pointOf(h);
           const ContourPoint& pm = pointOf(m);
           double fu, fv, distance;
-          if (!ProjectPointOnSegment2D(p.u, p.v, ph.u, ph.v, pm.u, pm.v, kVertexTolerance, &fu, &fv, &distance))
+          if (!nearBox(p.u, p.v, ph.u, ph.v, pm.u, pm.v, kVertexTolerance) ||
+              !ProjectPointOnSegment2D(p.u, p.v, ph.u, ph.v, pm.u, pm.v, kVertexTolerance, &fu, &fv, &distance))
             continue;
           std::int32_t d = InsertContourNode(std::abs(node(a).point), h);
           if (d < 0) return false;
@@ -380,6 +389,14 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
         return forEachNode(loopB, [&](std::int32_t g) {
           std::int32_t e = node(d).next;
           std::int32_t t = node(g).next;
+          const ContourPoint& pd = pointOf(d);
+          const ContourPoint& pe = pointOf(e);
+          const ContourPoint& pg = pointOf(g);
+          const ContourPoint& pt = pointOf(t);
+          // Edges whose boxes are apart cannot cross.
+          if (std::max(pd.u, pe.u) < std::min(pg.u, pt.u) || std::max(pg.u, pt.u) < std::min(pd.u, pe.u) ||
+              std::max(pd.v, pe.v) < std::min(pg.v, pt.v) || std::max(pg.v, pt.v) < std::min(pd.v, pe.v))
+            return true;
           const ContourNode& nd = node(d);
           const ContourNode& ne = node(e);
           const ContourNode& ng = node(g);
@@ -395,10 +412,6 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
           if (sameUV(d, g, kVertexTolerance) || sameUV(d, t, kVertexTolerance) || sameUV(e, g, kVertexTolerance) ||
               sameUV(e, t, kVertexTolerance))
             return true;
-          const ContourPoint& pd = pointOf(d);
-          const ContourPoint& pe = pointOf(e);
-          const ContourPoint& pg = pointOf(g);
-          const ContourPoint& pt = pointOf(t);
           double u, v;
           if (!SegmentsCross(pd, pe, pg, pt, &u, &v)) return true;
           if (++made > limit) return false;
@@ -543,7 +556,9 @@ std::int16_t EdgePointOnPolygon(std::int32_t n, double u, double v) {
     const PolygonVertex& a = gPolygonVertices[i - 1];
     const PolygonVertex& b = gPolygonVertices[i];
     double fu, fv, distance;
-    if (ProjectPointOnSegment2D(u, v, a.u, a.v, b.u, b.v, kVertexTolerance, &fu, &fv, &distance)) return 1;
+    if (nearBox(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
+        ProjectPointOnSegment2D(u, v, a.u, a.v, b.u, b.v, kVertexTolerance, &fu, &fv, &distance))
+      return 1;
   }
   return 0;
 }
@@ -627,8 +642,8 @@ std::int16_t PointInPolygonByRays(double u, double v) {
       double x, y;
       if (!IntersectSegments2D(u, v, u2, v2, a.u, a.v, b.u, b.v, kCrossingTolerance, &x, &y, 2)) continue;
       bool within = std::fabs(b.u - a.u) >= std::fabs(b.v - a.v)
-                        ? std::fmin(a.u, b.u) <= x && x <= std::fmax(a.u, b.u)
-                        : std::fmin(a.v, b.v) <= y && y <= std::fmax(a.v, b.v);
+                        ? std::min(a.u, b.u) <= x && x <= std::max(a.u, b.u)
+                        : std::min(a.v, b.v) <= y && y <= std::max(a.v, b.v);
       if (!within) continue;
       if (!GrowCrossingPoints(gCrossingPointLast, 1)) return -1;
       gCrossingPoints[++gCrossingPointLast] = {x, y};
