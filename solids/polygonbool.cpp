@@ -124,7 +124,7 @@ inline bool nearBox(double u, double v, double au, double av, double bu, double 
 
 // Whether two segments cross at a point inside both, by the signs of the
 // turns: nearly parallel edges that do cross are found too.
-bool SegmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
+bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c, const ContourPoint& d,
                    double* u, double* v) {
   double ru = b.u - a.u, rv = b.v - a.v, su = d.u - c.u, sv = d.v - c.v;
   double o1 = ru * (c.v - a.v) - rv * (c.u - a.u);
@@ -413,7 +413,7 @@ std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
               sameUV(e, t, kVertexTolerance))
             return true;
           double u, v;
-          if (!SegmentsCross(pd, pe, pg, pt, &u, &v)) return true;
+          if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return true;
           if (++made > limit) return false;
           double w = std::fabs(c.cw) > 1e-7 ? -(c.cv * v + c.cu * u - c.d) / c.cw : 0;
           std::int32_t p = AddContourPoint(u, v, w);

@@ -53,8 +53,10 @@ class ContourTables : public ::testing::Test {
       std::int32_t loop = ++gContourLoopLast;
       gContourLoops[loop] = {list, first, n, 3, loop + 1};
     }
-    if (!rings.empty()) gContourLoops[gContourLoopLast].next = -1;
-    else gContourLists[list].firstLoop = -1;
+    if (!rings.empty())
+      gContourLoops[gContourLoopLast].next = -1;
+    else
+      gContourLists[list].firstLoop = -1;
   }
 
   // Runs the operation as the surface Boolean does: the second operand reversed for a difference.
@@ -102,7 +104,7 @@ class ContourTables : public ::testing::Test {
     return r;
   }
 
-public:
+ public:
   static double RingArea(const Ring& r) {
     double s = 0;
     for (std::size_t i = 0; i < r.size(); ++i) {
