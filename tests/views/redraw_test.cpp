@@ -35,7 +35,9 @@ class Redraw : public ViewsTest {
   }
   // A red square drawn into the buffer at (x, y), reported as dirty.
   void DrawSquare(std::int32_t x, std::int32_t y) {
-    if (!(Buffer()->flags & kBufferRedirected)) ASSERT_EQ(BeginRedrawBufferDrawing(&window(), Buffer()), 0);
+    if (!(Buffer()->flags & kBufferRedirected)) {
+      ASSERT_EQ(BeginRedrawBufferDrawing(&window(), Buffer()), 0);
+    }
     const RGBColor red{0xFFFF, 0, 0};
     RGBForeColor(&red);
     Rect r{x, y, x + 4, y + 4};
