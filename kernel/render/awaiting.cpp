@@ -419,8 +419,9 @@ void LwPreparePrimitiveShading(LiPrimitive* primitive) {
 
 // ===========================================================================
 // Clipping and pen lines (kernel/render/clip), in their least form until
-// clipping lands: no clipping at all. A polygon or a pen line is kept whole
-// or dropped whole when it lies outside one plane of the view volume.
+// clipping lands: no clipping at all. A polygon is kept whole or dropped
+// whole when it lies outside one plane of the view volume; a pen line is
+// drawn whole unless an end lies behind the eye.
 // ===========================================================================
 
 namespace {
@@ -484,7 +485,7 @@ void LwPenDraw(const float point[3]) {
     LwTransformPointHomogeneous(to, point, gViewingMatrix);
     const float ends[2][4] = {{gPen[0], gPen[1], gPen[2], gPen[3]}, {to[0], to[1], to[2], to[3]}};
     std::memcpy(gPen, to, sizeof gPen);
-    if (ends[0][3] <= 0 || ends[1][3] <= 0 || LwClipClass(2, ends) == 1) return;
+    if (ends[0][3] <= 0 || ends[1][3] <= 0) return;
     LwDriverDrawLine3D(ends[0], ends[1], 2);
 }
 
