@@ -151,21 +151,16 @@ int CellClass(Corners c) {
     return LwDecompTestPoints(4, points);
 }
 
-int Measure(Corners c, int level_u, int level_v) {
+int Measure(Corners c) {
     int result = 0;
     bool screen = C.screenTest;
     if (C.viewClass != 0) {
         const int cell = CellClass(c);
         if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
-            if (!C.noCull) {
-                // Outside the view: a leaf. A neighbour that must split it to
-                // keep the mesh closed gets its split.
-                if (LwQuadForcedSplit()) return 16;
-                if (C.quadric && C.type != kPrimParaboloid) return 0;
-                const bool at_minimum = (level_u == C.minLevelU && !C.linearU) ||
-                                        (level_v == C.minLevelV && !C.linearV);
-                return at_minimum ? 16 : 0;
-            }
+            // Outside the view: a leaf. It stays an ordinary leaf (never one
+            // marked empty) so that a finer neighbour still splits it and the
+            // mesh stays closed.
+            if (!C.noCull) return 16;
             screen = false;
         } else if (C.viewClass == 3 && cell == 3) {
             // Each corner behind the eye plane toggles its two edges.
@@ -246,7 +241,7 @@ int DecideCell(Corners c, int level_u, int level_v) {
     if (level_u < C.minLevelU) r |= 21;
     if (level_v < C.minLevelV) r |= 26;
     if (r) return r == 31 ? 31 : Aspect(c, r);
-    return Measure(c, level_u, level_v);
+    return Measure(c);
 }
 
 int Decide(quad* q, quad*) {

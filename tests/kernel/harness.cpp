@@ -43,6 +43,7 @@ int Report(int type, int severity, const char* text) {
 int Poll() {
     KernelHarness& h = KernelHarness::Get();
     h.poll_rows.push_back(h.current_row);
+    h.polls++;
     if (!h.poll_script.empty()) {
         int answer = h.poll_script.front();
         h.poll_script.pop_front();
@@ -72,6 +73,33 @@ void WriteScanline(int row, const void* pixels) {
     h.rows[row].assign(p, p + static_cast<size_t>(h.width) * h.bytes_per_pixel);
 }
 
+void SetPen(int pen) {
+    KernelHarness& h = KernelHarness::Get();
+    h.pen = pen;
+    h.pens.push_back(pen);
+}
+
+void DrawLine3D(const float a[4], const float b[4], int kind) {
+    KernelHarness& h = KernelHarness::Get();
+    KernelHarness::Line3D line;
+    std::memcpy(line.a, a, sizeof line.a);
+    std::memcpy(line.b, b, sizeof line.b);
+    line.kind = kind;
+    line.pen = h.pen;
+    h.lines.push_back(line);
+}
+
+void BeginPolyline(int count, int pen) {
+    KernelHarness::Get().polylines.push_back({count, pen, {}});
+}
+
+void AddPolylinePoint(int column, int row) {
+    KernelHarness& h = KernelHarness::Get();
+    if (!h.polylines.empty()) h.polylines.back().points.emplace_back(column, row);
+}
+
+void EndPolyline() {}
+
 }  // namespace
 
 KernelHarness& KernelHarness::Get() {
@@ -93,6 +121,11 @@ void KernelHarness::Install() {
     hooks.DriverBeginImage = BeginImage;
     hooks.DriverEndImage = EndImage;
     hooks.DriverWriteScanline = WriteScanline;
+    hooks.DriverSetPen = SetPen;
+    hooks.DriverDrawLine3D = DrawLine3D;
+    hooks.BeginDisplayPolyline = BeginPolyline;
+    hooks.AddDisplayPolylinePoint = AddPolylinePoint;
+    hooks.EndDisplayPolyline = EndPolyline;
     LiInstallHooks(&hooks);
 }
 

@@ -35,6 +35,22 @@ struct KernelHarness {
     int poll_default = 0;
     int current_row = 0;  // set by the test's loop; recorded at each poll
     std::vector<int> poll_rows;
+    int polls = 0;
+    // Vector output: 3-D lines and polylines with their kinds and pens.
+    struct Line3D {
+        float a[4], b[4];
+        int kind;
+        int pen;
+    };
+    struct Polyline {
+        int declared;  // the point count announced at its start
+        int pen;
+        std::vector<std::pair<int, int>> points;  // column, row
+    };
+    int pen = -1;
+    std::vector<int> pens;  // every pen set, in order
+    std::vector<Line3D> lines;
+    std::vector<Polyline> polylines;
 
     static KernelHarness& Get();
     void Reset();
