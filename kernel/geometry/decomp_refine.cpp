@@ -283,6 +283,40 @@ void* Midpoint(void* a, void* b) {
     return m;
 }
 
+void* KeepFirst(void* a, void*) {
+    return a;
+}
+
+bool SamePoint(const float a[3], const float b[3]) {
+    const double scale = std::fmax(1.0, std::fmax(std::fabs(a[0]), std::fmax(std::fabs(a[1]), std::fabs(a[2]))));
+    const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) <= 1e-6 * scale;
+}
+
+// A side of the domain that the surface shrinks to a point (a pole, an
+// apex, a centre) becomes one vertex, and a closed direction's seam one row
+// of vertices when no surface parameters tell its two sides apart; so the
+// mesh is closed by its shared vertices, not only by its positions.
+void JoinCoincidentVertices() {
+    int collapse = 0;
+    for (int side = 0; side < 4; ++side) {
+        const LwDecompVertex* a = C.corners[kEnds[side][0]];
+        const LwDecompVertex* b = C.corners[kEnds[side][1]];
+        if (!SamePoint(a->P, b->P)) continue;
+        float middle[3], clip[4];
+        LwDecompSurfacePoint(0.5 * (double(a->u) + b->u), 0.5 * (double(a->v) + b->v), middle, clip);
+        if (SamePoint(a->P, middle)) collapse |= 1 << side;
+    }
+    if (collapse) LwCollapseQuadSides(C.root, collapse, KeepFirst);
+    if (C.switches & (kLwDecompParameters | kLwDecompDerivatives)) return;
+    const int seams = (C.closedU ? 1 : 0) | (C.closedV && C.type == kPrimTorus ? 2 : 0);
+    if (!seams) return;
+    const int wrap = LwGetQuadWrap(C.root);
+    LwSetQuadWrap(C.root, seams);
+    LwMergeQuadWrapVertices(C.root, KeepFirst);
+    LwSetQuadWrap(C.root, wrap);
+}
+
 }  // namespace
 
 void* LwDecompTrimmedVertex(segment_2d* a, segment_2d* b, double t, int flag) {
@@ -342,5 +376,6 @@ bool LwDecompRefine() {
         LwSubdivideTrimmedTree(root, TrimmedDecide, LwDecompTrimmedVertex, nullptr);
     }
     if (LwQuadTreeRefused()) LwDecompShortOfMemory();
+    if (!C.interrupted && !C.trimmedRoot) JoinCoincidentVertices();
     return !C.interrupted;
 }

@@ -328,8 +328,9 @@ bool SharePolygon(const EdgeData* a, const EdgeData* b) {
 }
 
 void AddEdgeIntersection(EdgeData* e, double t) {
-    auto* first = reinterpret_cast<Intersection*>(e->splits.first);
-    for (auto* s = first ? reinterpret_cast<Intersection*>(first->link.next) : nullptr; s;
+    // A split at an end (edges meeting at a vertex) would only make a
+    // segment of no length: the first entry counts too.
+    for (auto* s = reinterpret_cast<Intersection*>(e->splits.first); s;
          s = reinterpret_cast<Intersection*>(s->link.next)) {
         if (std::fabs(t - s->t) < 0.0001 * (std::fabs(t) + std::fabs(s->t) + 1)) return;
         if (s->t > t) {
