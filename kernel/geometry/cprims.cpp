@@ -846,6 +846,7 @@ LwDecompVertex* LwNewDecompVertex(float u, float v) {
     vertex->vertexData = nullptr;
     vertex->front = 0;
     vertex->facing = 3;
+    vertex->towards[0] = vertex->towards[1] = nullptr;
     if (gTemplate && !LwRenewVertexData(vertex)) {
         LwFreeListPut(gVertexList, vertex);
         return nullptr;

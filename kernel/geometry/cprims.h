@@ -86,6 +86,10 @@ struct LwDecompVertex {
     uint8_t front;   // in front of the eye plane
     uint8_t facing;  // 0 toward the eye, 1 edge-on, 2 away, 3 not known
     uint8_t spare[2];
+    // The surface point last measured halfway to a vertex of larger u (0)
+    // or larger v (1): that vertex, the world and homogeneous screen point.
+    const LwDecompVertex* towards[2];
+    float measured[2][7];
 };
 
 // ---- The primitive ----

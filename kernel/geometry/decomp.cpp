@@ -588,6 +588,28 @@ void LwDecompSurfacePoint(double u, double v, float world[3], float clip[4]) {
     ToScreen(p, C.toScreen, clip);
 }
 
+namespace {
+
+// Normal, pixel and facing of a vertex whose positions are known.
+void EvaluateKnown(LwDecompVertex* v, const float world[3], const float clip[4]) {
+    std::memcpy(v->P, world, sizeof v->P);
+    std::memcpy(v->clip, clip, sizeof v->clip);
+    v->dPdu[0] = v->dPdu[1] = v->dPdu[2] = v->dPdv[0] = v->dPdv[1] = v->dPdv[2] = 0.0f;
+    if (C.needNormals) {
+        C.cprim->methods->normalAt(C.primitive, v->u, v->v, v->N);
+        if (C.cprim->orientation < 0)
+            for (float& x : v->N) x = -x;
+        if (C.transform) CarryNormal(v->N);
+        SetFacing(v);
+    } else {
+        v->N[0] = v->N[1] = v->N[2] = 0.0f;
+        v->facing = 3;
+    }
+    v->front = LwDecompPixel(v->clip, v->pixel) ? 1 : 0;
+}
+
+}  // namespace
+
 void LwDecompEvaluate(LwDecompVertex* v) {
     float p[3], du[3], dv[3];
     const LwCPrimMethods* m = C.cprim->methods;
@@ -641,13 +663,21 @@ void LwDecompEvaluate(LwDecompVertex* v) {
 }
 
 LwDecompVertex* LwDecompMakeVertex(float u, float v) {
+    return LwDecompMakeVertexAt(u, v, nullptr, nullptr);
+}
+
+LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip) {
     LwDecompVertex* vertex = LwNewDecompVertex(u, v);
     if (!vertex) {
         LwDecompShortOfMemory();
         return nullptr;
     }
     SurfaceParameters(vertex);
-    LwDecompEvaluate(vertex);
+    // Derivatives come with the point; only a point already known is spared.
+    if (world && !C.needDerivatives)
+        EvaluateKnown(vertex, world, clip);
+    else
+        LwDecompEvaluate(vertex);
     if (C.collecting) {
         // Kept apart from the chain: it outlives the piece being made.
         int count;

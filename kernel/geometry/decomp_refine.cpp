@@ -5,7 +5,9 @@
 // chords in space, normal angles and an aspect control), and for the
 // vertex at each new edge point.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "kernel/geometry/decomp.h"
 #include "kernel/geometry/tilecove.h"
@@ -53,12 +55,73 @@ bool SameFacing(Corners c) {
            c[2]->facing == c[3]->facing;
 }
 
+// Surface points measured halfway along cell edges are kept in the edge's
+// first vertex: a neighbour measures the same edge again, and a split makes
+// its vertex there.
+struct Measured {
+    const float* world;
+    const float* clip;
+};
+
+// The edge's first vertex and which of its slots holds the edge; false for
+// a diagonal.
+bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, LwDecompVertex** owner,
+              const LwDecompVertex** other, int* slot) {
+    if (a->v == b->v) {
+        *slot = 0;
+        const bool first = a->u < b->u;
+        *owner = const_cast<LwDecompVertex*>(first ? a : b);
+        *other = first ? b : a;
+        return true;
+    }
+    if (a->u == b->u) {
+        *slot = 1;
+        const bool first = a->v < b->v;
+        *owner = const_cast<LwDecompVertex*>(first ? a : b);
+        *other = first ? b : a;
+        return true;
+    }
+    return false;
+}
+
+bool FindMeasured(const LwDecompVertex* a, const LwDecompVertex* b, Measured* found) {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    if (!EdgeSlot(a, b, &owner, &other, &slot) || owner->towards[slot] != other) return false;
+    found->world = owner->measured[slot];
+    found->clip = owner->measured[slot] + 3;
+    return true;
+}
+
+void RememberMeasured(const LwDecompVertex* a, const LwDecompVertex* b, const float world[3],
+                      const float clip[4]) {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    if (!EdgeSlot(a, b, &owner, &other, &slot)) return;
+    owner->towards[slot] = other;
+    std::memcpy(owner->measured[slot], world, 3 * sizeof(float));
+    std::memcpy(owner->measured[slot] + 3, clip, 4 * sizeof(float));
+}
+
+// The parameters halfway between two vertices, as a split makes them.
+float Half(float a, float b) {
+    return 0.5f * (a + b);
+}
+
 // The surface point halfway along a measuring position, remembered.
 void MeasuredPoint(Corners c, int position, float world[3]) {
     const LwDecompVertex* a = c[kEnds[position][0]];
     const LwDecompVertex* b = c[kEnds[position][1]];
-    LwDecompSurfacePoint(0.5 * (double(a->u) + b->u), 0.5 * (double(a->v) + b->v), world,
-                         C.lastPoint[position]);
+    Measured m;
+    if (position < 4 && FindMeasured(a, b, &m)) {
+        std::memcpy(world, m.world, 3 * sizeof(float));
+        std::memcpy(C.lastPoint[position], m.clip, 4 * sizeof(float));
+        return;
+    }
+    LwDecompSurfacePoint(Half(a->u, b->u), Half(a->v, b->v), world, C.lastPoint[position]);
+    if (position < 4) RememberMeasured(a, b, world, C.lastPoint[position]);
 }
 
 void Average(const float a[4], const float b[4], float out[4]) {
@@ -275,7 +338,11 @@ void* Midpoint(void* a, void* b) {
     auto* p = static_cast<LwDecompVertex*>(a);
     auto* q = static_cast<LwDecompVertex*>(b);
     if (!p || !q || C.interrupted) return nullptr;
-    LwDecompVertex* m = LwDecompMakeVertex(0.5f * (p->u + q->u), 0.5f * (p->v + q->v));
+    Measured known;
+    const bool have = FindMeasured(p, q, &known);
+    LwDecompVertex* m = LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v),
+                                             have ? known.world : nullptr,
+                                             have ? known.clip : nullptr);
     if (m) {
         m->s = 0.5f * (p->s + q->s);
         m->t = 0.5f * (p->t + q->t);

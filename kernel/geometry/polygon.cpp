@@ -19,6 +19,10 @@ namespace {
 int gDepth = 0;
 int gDepthLimit = -1;
 int gHandled = 0;
+// The camera's homogeneous eye vector and the viewing matrix it was found
+// for.
+double gEye[4] = {0, 0, 0, 1};
+double gEyeMatrix[16] = {};
 
 void CannotRender(int type, int severity) {
     LwReportInt(kLwMsgGeneral, severity, "cannot render primitive type %d", type);
@@ -135,18 +139,22 @@ int LwPolygonCulled(LwPolygon* polygon) {
     if (polygon->owner && polygon->owner->twoSided) return 0;
     float plane[4];
     WorldPlane(polygon, plane);
-    double e[4];
-    EyeVector(e);
+    if (std::memcmp(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix) != 0) {
+        EyeVector(gEye);
+        std::memcpy(gEyeMatrix, gViewingMatrix, sizeof gEyeMatrix);
+    }
+    const double* e = gEye;
     const double value = plane[0] * e[0] + plane[1] * e[1] + plane[2] * e[2] + plane[3] * e[3];
     return value >= 0 ? 1 : 0;
 }
 
 int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
-    double m[16];
-    if (const LiTransform* t = OwnerTransform(polygon))
-        LwMultiplyMatrices(m, t->forward, gViewingMatrix);
-    else
-        LwCopyMatrix(m, gViewingMatrix);
+    double product[16];
+    const double* m = gViewingMatrix;
+    if (const LiTransform* t = OwnerTransform(polygon)) {
+        LwMultiplyMatrices(product, t->forward, gViewingMatrix);
+        m = product;
+    }
     LwFreeList* pool = polygon->format ? polygon->format->pool : nullptr;
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;

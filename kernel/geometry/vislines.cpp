@@ -203,10 +203,17 @@ int Classify(const PolyData* a, const PolyData* b) {
 
 // ---- Topology tree ----
 
+// The tree is ordered by the keys scrambled one to one: vertex records come
+// from free lists in address order, which would grow a plain tree into a
+// list.
+uint64_t Scramble(const float* key) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+}
+
 bool KeyLess(const float* a0, const float* a1, const float* b0, const float* b1) {
-    const auto x0 = reinterpret_cast<uintptr_t>(a0), y0 = reinterpret_cast<uintptr_t>(b0);
+    const uint64_t x0 = Scramble(a0), y0 = Scramble(b0);
     if (x0 != y0) return x0 < y0;
-    return reinterpret_cast<uintptr_t>(a1) < reinterpret_cast<uintptr_t>(b1);
+    return Scramble(a1) < Scramble(b1);
 }
 
 Topology* Join(Topology* lower, Topology* higher) {
@@ -573,7 +580,9 @@ void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
         }
         Poly* p_list = nullptr;
         int p_count = 0;
-        for (Poly* p = polys; p && !Stop(); p = p->next) {
+        // A half without segments has nothing to draw: its polygons are not
+        // sorted.
+        for (Poly* p = s_count > 0 ? polys : nullptr; p && !Stop(); p = p->next) {
             Vertex* vertex_hint;
             Vertex* crossing_hint;
             if (!PlaceInHalf(p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) continue;
