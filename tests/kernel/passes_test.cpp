@@ -361,7 +361,9 @@ TEST_F(Passes, RaysFindTheNearerHit) {
     for (const Case& c : {Case{0, 100, 1, 4}, Case{4.5f, 100, 1, 5}, Case{0, 3, 0, 0}}) {
         float t = -1;
         EXPECT_EQ(LwRayHitsPrimitive(layers, origin, down, c.t_min, c.t_max, &t), c.hit);
-        if (c.hit) EXPECT_FLOAT_EQ(t, c.t);
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(t, c.t);
+        }
     }
     // A ray nearly in a polygon's plane misses it.
     const float grazing[3] = {1, 0, 0.00005f};
