@@ -239,6 +239,35 @@ TEST_F(Passes, AStopAtTheFirstLeafGivesEverythingBack) {
     LiDeletePrimitive(sphere);
 }
 
+TEST_F(Passes, RefusedVisibleLineRecordsBackOutOnce) {
+    const float eye[3] = {3, 4, 5}, target[3] = {0, 0, 0};
+    Camera(eye, target);
+    int refused = 0;
+    for (long n = 0; n < 60; n += 3) {
+        LiPrimitive* cube = Cube();
+        LiSetPrimitiveTwoSided(cube, 1);
+        LwReleaseFreeLists();
+        h.messages.clear();
+        h.lines.clear();
+        h.fail_after = n;
+        HiddenLines({cube});
+        h.fail_after = -1;
+        const auto memory = h.MessagesOf(kLwMsgMemory);
+        if (gRenderInterrupted) {
+            refused++;
+            EXPECT_EQ(memory.size(), 1u) << n;
+        } else {
+            EXPECT_TRUE(memory.empty()) << n;
+            EXPECT_EQ(h.lines.size(), 6u) << n;
+        }
+        gRenderInterrupted = 0;
+        LiDeletePrimitive(cube);
+        for (const char* list : {"vertex", "edge_data", "poly_data", "topology", "segment_data"})
+            ASSERT_EQ(FreeListInUse(list), 0) << n << " " << list;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(Passes, HiddenLinesOfCurvedSurfaces) {
     // A sphere in front of a torus: silhouettes only, each drawn visible or
     // not at all.
