@@ -1,6 +1,6 @@
-// What the geometry modules call of render modules not built yet, each in
-// its least form until its module lands. Every section names the module
-// that replaces it; a section goes once its module is in.
+// Render services the geometry modules call, in their least form until
+// their modules land. Every section names the module that replaces it; a
+// section goes once its module is in.
 #include <cmath>
 #include <cstring>
 

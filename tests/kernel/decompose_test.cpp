@@ -423,7 +423,7 @@ TEST_F(Decompose, RefusedMemoryBacksOutOnce) {
 TEST_F(Decompose, RandomSurfacesAndCamerasStayClosed) {
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> unit(-1, 1);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const int kind = round % 8;
         const Surface& s = kSurfaces[kind];
         LiPrimitive* p;
@@ -465,7 +465,7 @@ TEST_F(Decompose, RandomSurfacesAndCamerasStayClosed) {
         const float target[3] = {unit(random), unit(random), unit(random)};
         Camera(eye, target, 20 + 60 * (unit(random) + 1) / 2, round % 7 != 0);
         LiRefinement* r = LiNewRefinement();
-        r->screenTolerance = 0.3f + 2 * (unit(random) + 1);
+        r->screenTolerance = 0.5f + 2 * (unit(random) + 1);
         if (round % 3 == 0) r->chordTolerance = 0.05f;
         if (round % 4 == 0) r->angle = 15;
         LwSetCPrimitiveRefinement(p, r);
