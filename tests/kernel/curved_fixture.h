@@ -265,6 +265,9 @@ protected:
             "segment",      "poly_data",     "poly",       "topology",     "refinement",
             "trim_curve",   "retained_geom"};
         for (const char* name : kLists) EXPECT_EQ(FreeListInUse(name), 0) << name << " leaked";
+        // Later tests find the viewing matrices as a fresh kernel has them.
+        LwIdentityMatrix(gViewingMatrix);
+        LwIdentityMatrix(gInverseViewingMatrix);
         GeometryTest::TearDown();
     }
 };
