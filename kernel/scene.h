@@ -53,9 +53,23 @@ void LwRestoreEnvironment();
 // Viewing data of the current camera (world to homogeneous screen and back).
 extern double gViewingMatrix[16];
 extern double gInverseViewingMatrix[16];
-// The clipped 3-D line path through the viewing matrix to the display driver.
-void LwMoveTo3D(const float point[3]);
-void LwLineTo3D(const float point[3]);
+// The pen of the vector modes: a 3-D line path through the viewing matrix,
+// clipped to the view, to the display driver's 3-D line slot (kind 2).
+void LwPenMove(const float point[3]);
+void LwPenDraw(const float point[3]);
+// Clipping in homogeneous clip space: the class of a point set (0 all
+// inside, 1 all outside one plane, 2 otherwise), a polygon's clip outline
+// (1 when some vertex lay outside) and the clipped-vertex cache.
+int LwClipClass(int count, const float (*points)[4]);
+int LwClipPolygon(LwPolygon* polygon);
+void LwClearClipCache();
+// Pixel rectangle a primitive's bound covers (empty: x0 > x1).
+void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1);
+// Row buckets of the scan renderers: the primitive-start bucket of a region
+// row, null while no scan conversion runs.
+int LwBeginScanConversion();
+void LwEndScanConversion();
+LwLinkList* LwPrimitiveStartBucket(int row);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;
@@ -178,7 +192,25 @@ void LiEnvironmentLookup(float colour[3], LiEnvironmentMap* map, const float dir
 void LiEnvironmentLookupCurrent(float colour[3], const float direction[3], double cone_angle);
 
 // ---- Refinement, trim curves, retained geometry ----
-struct LiRefinement;
+// How finely a curved primitive is cut; shared by counted reference. The
+// option id of each field is given after it.
+struct LiRefinement {
+    float screenTolerance;      // 0: pixels
+    float silhouetteTolerance;  // 1: pixels, on silhouettes
+    float minimumCellSize;      // 9: projected size below which cells stay whole
+    float chordTolerance;       // 8: model units
+    float angle;                // 7: degrees between the normals of a cell edge
+    float spare;                // 21
+    int32_t minimumLevel;       // 10
+    int32_t maximumLevel;       // 2
+    int32_t uLines;             // 3: profile lines across u
+    int32_t vLines;             // 4
+    int32_t retainLines;        // 5
+    int32_t retainPolygons;     // 6
+    int16_t useCount;
+    uint8_t flags;  // bit 0: cells outside the view are refined too
+    uint8_t level;  // 23
+};
 LiRefinement* LiNewRefinement();
 LiRefinement* LiCopyRefinement(LiRefinement* refinement);
 void LiDeleteRefinement(LiRefinement* refinement);
@@ -190,6 +222,33 @@ void LiSetPrimitiveRefinement(LiPrimitive* primitive, LiRefinement* refinement);
 void LiGetPrimitiveRefinement(LiPrimitive* primitive, LiRefinement** refinement);
 LiRefinement* LwEffectiveRefinement(LiRefinement* refinement, int apply_defaults);
 void LwReleaseRefinement(LiRefinement* refinement);
+void LwInitialiseGeometryOptions();
+void LwTerminateGeometryOptions();
+
+// A curved primitive's trim curves: loops of 2-D curve pieces (LwCurveLoop
+// items), counted by their holders.
+struct LwTrimCurveSet {
+    LwLinkList loops;
+    int16_t refCount;
+    uint8_t kind;  // 0 polylines, 1 straight-edged loops, 2 B-spline curves, 3 user curves
+    uint8_t spare;
+};
+LwTrimCurveSet* LwNewTrimCurveSet();
+void LwReleaseTrimCurveSet(LwTrimCurveSet* set);
+
+// Geometry a curved primitive keeps between renders: its polygons (kept as
+// shared-data primitives) and a pair of point blocks.
+struct LwRetainedGeometry;
+LwRetainedGeometry* LwNewRetainedGeometry();
+void LwFreeRetainedRecord(LwRetainedGeometry* record);
+// which 1: deletes the primitives; 0: frees the point blocks. 0 when that
+// half was empty.
+int LwClearRetained(LwRetainedGeometry* record, int which);
+int LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
+// `block` starts with four bytes the record uses for its count.
+int LwSetRetainedPoints(LwRetainedGeometry* record, void* block, void* extra);
+int LwGetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
+int LwGetRetainedPoints(LwRetainedGeometry* record, void** points, void** extra);
 
 typedef void (*LiTrimEvaluate)(void* curve, float t, float* u, float* v);
 typedef void (*LiTrimRelease)(void* curve);

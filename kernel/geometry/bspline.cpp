@@ -319,7 +319,7 @@ int LwNextDistinctKnot(int n, int k, const float* knots, int multiplicity, int* 
     return 0;
 }
 
-int LwNextBreakKnot(int n, int k, const float* knots, int* index, float* value) {
+int LwNextContinuityBreak(int n, int k, const float* knots, int* index, float* value) {
     return LwNextDistinctKnot(n, k, knots, k - 1, index, value);
 }
 

@@ -207,7 +207,7 @@ int LwGetCurve2DControlCount(const LwCurve2D* curve) {
 int LwNextCurve2DBreakKnot(const LwCurve2D* curve, int* index, float* value) {
     if (curve->kind != kLwCurveBspline) return 0;
     auto* data = static_cast<const LwBsplineCurve2D*>(curve->kindData);
-    return LwNextBreakKnot(data->n, data->k, data->knots, index, value);
+    return LwNextContinuityBreak(data->n, data->k, data->knots, index, value);
 }
 
 void LwGetCurve2DPolyline(const LwCurve2D* curve, int* n, float** points) {

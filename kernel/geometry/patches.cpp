@@ -556,8 +556,8 @@ int LwNextPatchBreakKnot(const LwPatchSurface* patch, int v_direction, int* inde
         return 0;
     }
     auto* b = static_cast<const LwBsplineData*>(patch->kindData);
-    if (v_direction) return LwNextBreakKnot(b->nv, b->kv, b->vKnots, index, value);
-    return LwNextBreakKnot(b->nu, b->ku, b->uKnots, index, value);
+    if (v_direction) return LwNextContinuityBreak(b->nv, b->kv, b->vKnots, index, value);
+    return LwNextContinuityBreak(b->nu, b->ku, b->uKnots, index, value);
 }
 
 int LwSplitBsplinePatch(LwPatchSurface* patch, float* u, float* v, int* split_u, int* split_v,

@@ -127,17 +127,17 @@ void LwOutlineBox(const float box[6], int surfaces, LwLinkList* list) {
     static const int kPath[] = {4, 6, 7, 5, 4, 0, 2, 3, 1, 5};
     float p[3];
     BoxCorner(box, kPath[0], p);
-    LwMoveTo3D(p);
+    LwPenMove(p);
     for (int i = 1; i < 10; ++i) {
         BoxCorner(box, kPath[i], p);
-        LwLineTo3D(p);
+        LwPenDraw(p);
     }
     static const int kEdges[3][2] = {{6, 2}, {7, 3}, {0, 1}};
     for (const auto& edge : kEdges) {
         BoxCorner(box, edge[0], p);
-        LwMoveTo3D(p);
+        LwPenMove(p);
         BoxCorner(box, edge[1], p);
-        LwLineTo3D(p);
+        LwPenDraw(p);
     }
 }
 

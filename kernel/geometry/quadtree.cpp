@@ -16,6 +16,8 @@ LwFreeList* gRootPool = nullptr;
 bool gStarted = false;
 int gLiveVertices = 0, gLiveEdges = 0, gLiveQuads = 0;
 int gDefaultStyle = 0;
+// Set when a record could not be had; the tree is then incomplete.
+bool gRefused = false;
 
 // Subdivision state (one subdivision at a time in the whole module).
 bool gRunning = false;
@@ -38,7 +40,10 @@ struct Remembered {
 
 quad_vertex* NewVertex(void* data) {
     auto* v = static_cast<quad_vertex*>(LwFreeListGet(gVertexPool));
-    if (!v) return nullptr;
+    if (!v) {
+        gRefused = true;
+        return nullptr;
+    }
     v->data = data;
     v->flags = 0;
     v->refs = 0;
@@ -56,7 +61,10 @@ void ReleaseVertex(quad_vertex* v) {
 
 quad_edge* NewEdge(quad_vertex* start, quad_vertex* end, quad* owner0, quad* owner1) {
     auto* e = static_cast<quad_edge*>(LwFreeListGet(gEdgePool));
-    if (!e) return nullptr;
+    if (!e) {
+        gRefused = true;
+        return nullptr;
+    }
     e->owner0 = owner0;
     e->owner1 = owner1;
     e->start = start;
@@ -112,7 +120,10 @@ void SetSide(quad* q, int side, quad_edge* e) {
 
 quad* NewQuad(quad_root* root, int level_u, int level_v) {
     auto* q = static_cast<quad*>(LwFreeListGet(gQuadPool));
-    if (!q) return nullptr;
+    if (!q) {
+        gRefused = true;
+        return nullptr;
+    }
     q->data = nullptr;
     q->root = root;
     for (int i = 0; i < 4; i++) {
@@ -126,6 +137,20 @@ quad* NewQuad(quad_root* root, int level_u, int level_v) {
     q->refs = 1;
     gLiveQuads++;
     return q;
+}
+
+// Gives back a quad that was never given sides.
+void DropQuad(quad* q) {
+    if (!q) return;
+    LwFreeListPut(gQuadPool, q);
+    gLiveQuads--;
+}
+
+// Gives back an edge that no side slot holds yet.
+void DropEdge(quad_edge* e) {
+    if (!e) return;
+    e->refs = 1;
+    ReleaseEdge(e);
 }
 
 bool SplitEdge(quad_edge* e, quad_vertex* mid) {
@@ -183,7 +208,11 @@ bool SplitU(quad* q, Remembered* r) {
     quad* c0 = NewQuad(q->root, q->level_u + 1, q->level_v);
     quad* c1 = c0 ? NewQuad(q->root, q->level_u + 1, q->level_v) : nullptr;
     quad_edge* middle = c1 ? NewEdge(m0, m2, c0, c1) : nullptr;
-    if (!middle) return false;  // out of records: the quad stays a leaf
+    if (!middle) {  // out of records: the quad stays a leaf
+        DropQuad(c0);
+        DropQuad(c1);
+        return false;
+    }
     SetSide(c0, 0, q->side[0]->child0);
     SetSide(c0, 1, middle);
     SetSide(c0, 2, q->side[2]->child0);
@@ -207,7 +236,11 @@ bool SplitV(quad* q, Remembered* r) {
     quad* c0 = NewQuad(q->root, q->level_u, q->level_v + 1);
     quad* c1 = c0 ? NewQuad(q->root, q->level_u, q->level_v + 1) : nullptr;
     quad_edge* middle = c1 ? NewEdge(m3, m1, c1, c0) : nullptr;
-    if (!middle) return false;
+    if (!middle) {
+        DropQuad(c0);
+        DropQuad(c1);
+        return false;
+    }
     HandSide(q, 0, c0, 0);
     SetSide(c0, 1, q->side[1]->child0);
     SetSide(c0, 2, middle);
@@ -235,14 +268,27 @@ bool SplitFour(quad* q, Remembered* r) {
     quad_vertex* centre = NewVertex(centre_data);
     if (!centre) return false;
     quad* c[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int i = 0; i < 4; i++) {
+    bool made = true;
+    for (int i = 0; i < 4 && made; i++) {
         c[i] = NewQuad(q->root, q->level_u + 1, q->level_v + 1);
-        if (!c[i]) return false;
+        made = c[i] != nullptr;
     }
-    quad_edge* inner[4] = {NewEdge(m[0], centre, c[0], c[1]), NewEdge(centre, m[1], c[2], c[1]),
-                           NewEdge(centre, m[2], c[3], c[2]), NewEdge(m[3], centre, c[3], c[0])};
-    for (int i = 0; i < 4; i++)
-        if (!inner[i]) return false;
+    quad_edge* inner[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (made) {
+        inner[0] = NewEdge(m[0], centre, c[0], c[1]);
+        inner[1] = NewEdge(centre, m[1], c[2], c[1]);
+        inner[2] = NewEdge(centre, m[2], c[3], c[2]);
+        inner[3] = NewEdge(m[3], centre, c[3], c[0]);
+        for (int i = 0; i < 4; i++) made = made && inner[i];
+    }
+    if (!made) {
+        // Out of records: the quad stays a leaf, whatever was made goes back.
+        centre->refs++;
+        for (quad_edge* e : inner) DropEdge(e);
+        for (quad* child : c) DropQuad(child);
+        ReleaseVertex(centre);
+        return false;
+    }
     for (int i = 0; i < 4; i++) {
         SetSide(c[i], (i + 1) % 4, inner[i]);
         SetSide(c[i], (i + 2) % 4, inner[(i + 3) % 4]);
@@ -579,17 +625,6 @@ void FreeQuadRecords(quad* q, LwQuadDataFree quad_free) {
     gLiveQuads--;
 }
 
-// Vertices of an edge tree in order, each once; the end is left out.
-void CollectVertices(const quad_edge* e, quad_vertex** out, int* n, int capacity) {
-    if (!e->child0) {
-        if (*n < capacity) out[*n] = e->start;
-        (*n)++;
-        return;
-    }
-    CollectVertices(e->child0, out, n, capacity);
-    CollectVertices(e->child1, out, n, capacity);
-}
-
 }  // namespace
 
 void LwInitQuadTrees() {
@@ -638,8 +673,26 @@ quad* LwNewQuadTree(void* const corners[4]) {
     q->root = root;
     quad_vertex* v[4];
     for (int i = 0; i < 4; i++) v[i] = NewVertex(corners ? corners[i] : nullptr);
-    quad_edge* s[4] = {NewEdge(v[0], v[1], q, nullptr), NewEdge(v[1], v[2], q, nullptr),
-                       NewEdge(v[3], v[2], nullptr, q), NewEdge(v[0], v[3], nullptr, q)};
+    quad_edge* s[4] = {nullptr, nullptr, nullptr, nullptr};
+    if (v[0] && v[1] && v[2] && v[3]) {
+        s[0] = NewEdge(v[0], v[1], q, nullptr);
+        s[1] = NewEdge(v[1], v[2], q, nullptr);
+        s[2] = NewEdge(v[3], v[2], nullptr, q);
+        s[3] = NewEdge(v[0], v[3], nullptr, q);
+    }
+    if (!s[0] || !s[1] || !s[2] || !s[3]) {
+        // Out of records: nothing is made; the corners' data stay the caller's.
+        LwQuadDataFree saved = gVertexFree;
+        gVertexFree = nullptr;
+        for (quad_vertex* x : v)
+            if (x) x->refs++;
+        for (quad_edge* e : s) DropEdge(e);
+        for (quad_vertex* x : v) ReleaseVertex(x);
+        gVertexFree = saved;
+        LwFreeListPut(gRootPool, root);
+        DropQuad(q);
+        return nullptr;
+    }
     for (int i = 0; i < 4; i++) {
         q->side[i] = s[i];
         HoldEdge(s[i]);
@@ -722,6 +775,7 @@ int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide, LwQua
     if (!root_quad || !root_quad->root || gRunning) return 0;
     quad_root* root = root_quad->root;
     gRunning = true;
+    gRefused = false;
     root->state = 1;
     gBalance = balance < 0 ? -1 : balance > 0 ? 1 : 0;
     LwQuadClient temporary = {nullptr, nullptr, nullptr};
@@ -751,6 +805,10 @@ int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide, LwQua
 
 int LwQuadForcedSplit() {
     return gForced;
+}
+
+int LwQuadTreeRefused() {
+    return gRefused ? 1 : 0;
 }
 
 int LwChooseQuadSplit(quad* q, int code) {
@@ -947,16 +1005,15 @@ void* LwQuadNoMerge(void*, void*) {
 
 namespace {
 
-// The vertices along one side of a quad, its end last, at most 64; none when
-// the quad has no such side.
-int SideVertices(const quad* q, int side, quad_vertex* v[64]) {
-    quad_edge* e = LwFindQuadSide(q, side);
-    if (!e) return 0;
-    int n = 0;
-    CollectVertices(e, v, &n, 63);
-    if (n > 63) n = 63;
-    v[n++] = e->end;
-    return n;
+// Calls visit(vertex) for every vertex along an edge tree in order, each
+// once, however deeply the edge was split; the end is left out.
+template <class Visit>
+void WalkSideVertices(const quad_edge* e, Visit& visit) {
+    while (e->child0) {
+        WalkSideVertices(e->child0, visit);
+        e = e->child1;
+    }
+    visit(e->start);
 }
 
 }  // namespace
@@ -965,12 +1022,14 @@ void LwMapQuadSideVertices(quad* q, int mask, LwQuadVertexMap map) {
     if (!q || !map) return;
     for (int i = 0; i < 4; i++) {
         if (!(mask & (1 << i))) continue;
-        quad_vertex* v[64];
-        const int n = SideVertices(q, i, v);
-        for (int k = 0; k < n; k++) {
-            void* r = map(v[k]->data, 1 << i);
-            if (r) v[k]->data = r;
-        }
+        quad_edge* e = LwFindQuadSide(q, i);
+        if (!e) continue;
+        auto visit = [&](quad_vertex* v) {
+            void* r = map(v->data, 1 << i);
+            if (r) v->data = r;
+        };
+        WalkSideVertices(e, visit);
+        visit(e->end);
     }
 }
 
@@ -978,16 +1037,23 @@ void LwCollapseQuadSides(quad* q, int mask, LwQuadMerge merge) {
     if (!q || !merge) return;
     for (int i = 0; i < 4; i++) {
         if (!(mask & (1 << i))) continue;
-        quad_vertex* v[64];
-        const int n = SideVertices(q, i, v);
-        for (int k = 1; k < n; k++) {
-            if (v[k] == v[0]) continue;
-            void* r = merge(v[0]->data, v[k]->data);
-            if (!r) continue;
-            v[0]->data = r;
-            v[k]->data = r;
-            v[k]->flags |= 1;
-        }
+        quad_edge* e = LwFindQuadSide(q, i);
+        if (!e) continue;
+        quad_vertex* first = nullptr;
+        auto visit = [&](quad_vertex* v) {
+            if (!first) {
+                first = v;
+                return;
+            }
+            if (v == first) return;
+            void* r = merge(first->data, v->data);
+            if (!r) return;
+            first->data = r;
+            v->data = r;
+            v->flags |= 1;
+        };
+        WalkSideVertices(e, visit);
+        visit(e->end);
     }
 }
 

@@ -99,6 +99,8 @@ quad* LwGetQuadRoot(const quad* q);
 int LwSubdivideQuadTree(quad* root_quad, int balance, LwQuadDecide decide, LwQuadMidpoint midpoint,
                         LwQuadNotify notify);
 int LwQuadForcedSplit();
+// 1 when the last subdivision could not have every record it asked for.
+int LwQuadTreeRefused();
 int LwChooseQuadSplit(quad* q, int code);
 int LwEdgeDepth(const quad_edge* e, const quad_edge* f);
 

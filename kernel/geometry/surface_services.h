@@ -20,7 +20,7 @@ int LwPreviousDistinctKnot(int n, int k, const float* knots, int multiplicity, i
 int LwNextDistinctKnot(int n, int k, const float* knots, int multiplicity, int* index,
                        float* value);
 // The next knot whose multiplicity reaches k - 1.
-int LwNextBreakKnot(int n, int k, const float* knots, int* index, float* value);
+int LwNextContinuityBreak(int n, int k, const float* knots, int* index, float* value);
 
 // ---- Evaluators ----
 int LwBsplineCurvePoint2D(const LwBsplineCurve2D* curve, double t, float* x, float* y);

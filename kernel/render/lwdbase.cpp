@@ -1,24 +1,13 @@
 // The primitive database calls the geometry modules rely on, in the least
 // form they need: start-up of the primitive free lists, polygon, mesh and
 // container creation, transforms and the two-sided flag set through
-// groups, deletion, and the 3-D line path (unclipped) to the display
-// driver. The full database (quadric and patch creation, sectioning,
+// groups, and deletion. The full database (quadric and patch creation, sectioning,
 // picking, refinement) replaces this file.
 #include "kernel/geometry/containers.h"
 #include "kernel/geometry/cprims.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/hooks.h"
 #include "kernel/scene.h"
-
-namespace {
-
-float gPenPoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-
-void ToScreen(const float point[3], float out[4]) {
-    LwTransformPointHomogeneous(out, point, gViewingMatrix);
-}
-
-}  // namespace
 
 void LwDatabaseInitialise() {
     gLwPrimitiveList = LwNewFreeList("primitive", sizeof(LiPrimitive));
@@ -27,6 +16,7 @@ void LwDatabaseInitialise() {
     LwInitPolygons();
     LwInitProceduralPrimitives();
     LwInitCPrimitives();
+    LwInitialiseGeometryOptions();
 }
 
 void LwDatabaseTerminate() {
@@ -176,15 +166,4 @@ void LiSetPrimitiveTwoSided(LiPrimitive* primitive, int on) {
 
 void LiGetPrimitiveTwoSided(LiPrimitive* primitive, int* on) {
     *on = primitive ? primitive->twoSided : 0;
-}
-
-void LwMoveTo3D(const float point[3]) {
-    ToScreen(point, gPenPoint);
-}
-
-void LwLineTo3D(const float point[3]) {
-    float to[4];
-    ToScreen(point, to);
-    LwDriverDrawLine3D(gPenPoint, to, 0);
-    for (int i = 0; i < 4; ++i) gPenPoint[i] = to[i];
 }

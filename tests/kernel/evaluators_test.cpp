@@ -303,10 +303,10 @@ TEST_F(EvaluatorsTest, BreakKnots) {
     std::vector<float> knots = {0, 0, 0, 0, 0.25f, 0.5f, 0.5f, 0.5f, 1, 1, 1, 1};
     int index = 3;
     float value = -1;
-    EXPECT_EQ(LwNextBreakKnot(8, 4, knots.data(), &index, &value), 1);
+    EXPECT_EQ(LwNextContinuityBreak(8, 4, knots.data(), &index, &value), 1);
     EXPECT_EQ(index, 7);
     EXPECT_EQ(value, 0.5f);
-    EXPECT_EQ(LwNextBreakKnot(8, 4, knots.data(), &index, &value), 0);
+    EXPECT_EQ(LwNextContinuityBreak(8, 4, knots.data(), &index, &value), 0);
     EXPECT_EQ(value, 1.0f);
     index = 11;
     EXPECT_EQ(LwPreviousDistinctKnot(8, 4, knots.data(), 2, &index, &value), 1);
@@ -327,7 +327,7 @@ TEST_F(EvaluatorsTest, BreakKnots) {
 
     std::vector<float> uniform = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     index = 0;
-    EXPECT_EQ(LwNextBreakKnot(5, 4, uniform.data(), &index, &value), 0);
+    EXPECT_EQ(LwNextContinuityBreak(5, 4, uniform.data(), &index, &value), 0);
     EXPECT_EQ(value, 8.0f);
 }
 

@@ -46,6 +46,7 @@ int Report(int type, int severity, const char* text) {
 int Poll() {
     KernelHarness& h = KernelHarness::Get();
     h.poll_rows.push_back(h.current_row);
+    h.polls++;
     if (!h.poll_script.empty()) {
         int answer = h.poll_script.front();
         h.poll_script.pop_front();
@@ -92,6 +93,33 @@ void EvaluateColourLayers(float colour[3], float* weight) {
     *weight = h.layer_weight;
 }
 
+void SetPen(int pen) {
+    KernelHarness& h = KernelHarness::Get();
+    h.pen = pen;
+    h.pens.push_back(pen);
+}
+
+void DrawLine3D(const float a[4], const float b[4], int kind) {
+    KernelHarness& h = KernelHarness::Get();
+    KernelHarness::Line3D line;
+    std::memcpy(line.a, a, sizeof line.a);
+    std::memcpy(line.b, b, sizeof line.b);
+    line.kind = kind;
+    line.pen = h.pen;
+    h.lines.push_back(line);
+}
+
+void BeginPolyline(int count, int pen) {
+    KernelHarness::Get().polylines.push_back({count, pen, {}});
+}
+
+void AddPolylinePoint(int column, int row) {
+    KernelHarness& h = KernelHarness::Get();
+    if (!h.polylines.empty()) h.polylines.back().points.emplace_back(column, row);
+}
+
+void EndPolyline() {}
+
 }  // namespace
 
 KernelHarness& KernelHarness::Get() {
@@ -125,6 +153,11 @@ void KernelHarness::Install() {
     hooks.PrepareDecalLayers = PrepareDecals;
     hooks.EvaluateDecalLayers = EvaluateDecals;
     hooks.EvaluateColourLayers = EvaluateColourLayers;
+    hooks.DriverSetPen = SetPen;
+    hooks.DriverDrawLine3D = DrawLine3D;
+    hooks.BeginDisplayPolyline = BeginPolyline;
+    hooks.AddDisplayPolylinePoint = AddPolylinePoint;
+    hooks.EndDisplayPolyline = EndPolyline;
     LiInstallHooks(&hooks);
 }
 

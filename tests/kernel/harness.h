@@ -48,6 +48,22 @@ struct KernelHarness {
     std::vector<DecalCall> decals_prepared;
     std::vector<DecalCall> decals_evaluated;
     int colour_layer_calls = 0;
+    int polls = 0;
+    // Vector output: 3-D lines and polylines with their kinds and pens.
+    struct Line3D {
+        float a[4], b[4];
+        int kind;
+        int pen;
+    };
+    struct Polyline {
+        int declared;  // the point count announced at its start
+        int pen;
+        std::vector<std::pair<int, int>> points;  // column, row
+    };
+    int pen = -1;
+    std::vector<int> pens;  // every pen set, in order
+    std::vector<Line3D> lines;
+    std::vector<Polyline> polylines;
 
     static KernelHarness& Get();
     void Reset();

@@ -1,0 +1,448 @@
+// Adaptive refinement of a curved primitive's parameter domain: the quad
+// tree asks, for every cell, which edges to split and whether to subdivide
+// it (minimum and maximum levels, the cell's place in the view, chords on
+// the screen with a finer tolerance on silhouettes, a projected-size limit,
+// chords in space, normal angles and an aspect control), and for the
+// vertex at each new edge point.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "kernel/geometry/decomp.h"
+#include "kernel/geometry/tilecove.h"
+#include "kernel/hooks.h"
+
+namespace {
+
+LwDecompContext& C = gLwDecomp;
+
+// Corners of each edge: 0 along u low, 1 along v high, 2 along u high,
+// 3 along v low; then the two diagonals.
+constexpr int kEnds[6][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {0, 2}, {1, 3}};
+
+using Corners = LwDecompVertex* const*;
+using Distance = double (*)(Corners c, int position);
+
+int EdgeCount(int mask) {
+    return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1) + ((mask >> 3) & 1);
+}
+
+double WorldLength(const LwDecompVertex* a, const LwDecompVertex* b) {
+    const double dx = double(a->P[0]) - b->P[0], dy = double(a->P[1]) - b->P[1],
+                 dz = double(a->P[2]) - b->P[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int Aspect(Corners c, int r) {
+    if (!C.aspectOn) return r;
+    const double a = std::fmax(WorldLength(c[0], c[1]), WorldLength(c[3], c[2]));
+    const double b = std::fmax(WorldLength(c[1], c[2]), WorldLength(c[0], c[3]));
+    if (a < 0.0001) return r | 26;
+    if (b < 0.0001) return r | 21;
+    if ((r & 5) && b > C.aspectRatio * a) return r | 26;
+    if ((r & 10) && a > C.aspectRatio * b) return r | 21;
+    return r;
+}
+
+int Final(int r) {
+    if (EdgeCount(r & 15) == 1 && r <= 16) return r;
+    return r | 16;
+}
+
+bool SameFacing(Corners c) {
+    return c[0]->facing == c[1]->facing && c[1]->facing == c[2]->facing &&
+           c[2]->facing == c[3]->facing;
+}
+
+// Surface points measured halfway along cell edges are kept in the edge's
+// first vertex: a neighbour measures the same edge again, and a split makes
+// its vertex there.
+struct Measured {
+    const float* world;
+    const float* clip;
+};
+
+// The edge's first vertex and which of its slots holds the edge; false for
+// a diagonal.
+bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, LwDecompVertex** owner,
+              const LwDecompVertex** other, int* slot) {
+    if (a->v == b->v) {
+        *slot = 0;
+        const bool first = a->u < b->u;
+        *owner = const_cast<LwDecompVertex*>(first ? a : b);
+        *other = first ? b : a;
+        return true;
+    }
+    if (a->u == b->u) {
+        *slot = 1;
+        const bool first = a->v < b->v;
+        *owner = const_cast<LwDecompVertex*>(first ? a : b);
+        *other = first ? b : a;
+        return true;
+    }
+    return false;
+}
+
+bool FindMeasured(const LwDecompVertex* a, const LwDecompVertex* b, Measured* found) {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    if (!EdgeSlot(a, b, &owner, &other, &slot) || owner->towards[slot] != other) return false;
+    found->world = owner->measured[slot];
+    found->clip = owner->measured[slot] + 3;
+    return true;
+}
+
+void RememberMeasured(const LwDecompVertex* a, const LwDecompVertex* b, const float world[3],
+                      const float clip[4]) {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    if (!EdgeSlot(a, b, &owner, &other, &slot)) return;
+    owner->towards[slot] = other;
+    std::memcpy(owner->measured[slot], world, 3 * sizeof(float));
+    std::memcpy(owner->measured[slot] + 3, clip, 4 * sizeof(float));
+}
+
+// The parameters halfway between two vertices, as a split makes them.
+float Half(float a, float b) {
+    return 0.5f * (a + b);
+}
+
+// The surface point halfway along a measuring position, remembered.
+void MeasuredPoint(Corners c, int position, float world[3]) {
+    const LwDecompVertex* a = c[kEnds[position][0]];
+    const LwDecompVertex* b = c[kEnds[position][1]];
+    Measured m;
+    if (position < 4 && FindMeasured(a, b, &m)) {
+        std::memcpy(world, m.world, 3 * sizeof(float));
+        std::memcpy(C.lastPoint[position], m.clip, 4 * sizeof(float));
+        return;
+    }
+    LwDecompSurfacePoint(Half(a->u, b->u), Half(a->v, b->v), world, C.lastPoint[position]);
+    if (position < 4) RememberMeasured(a, b, world, C.lastPoint[position]);
+}
+
+void Average(const float a[4], const float b[4], float out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = 0.5f * (a[i] + b[i]);
+}
+
+double ScreenDistance(Corners c, int position) {
+    float world[3], chord[4];
+    MeasuredPoint(c, position, world);
+    Average(c[kEnds[position][0]]->clip, c[kEnds[position][1]]->clip, chord);
+    return LwDecompScreenDistance(C.lastPoint[position], chord);
+}
+
+double SpaceDistance(Corners c, int position) {
+    float world[3];
+    MeasuredPoint(c, position, world);
+    const LwDecompVertex* a = c[kEnds[position][0]];
+    const LwDecompVertex* b = c[kEnds[position][1]];
+    double d = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double x = world[i] - 0.5 * (double(a->P[i]) + b->P[i]);
+        d += x * x;
+    }
+    return d;
+}
+
+// Marks the edges whose chord is off by the tolerance; a decisive answer
+// (31) is returned, else 0.
+int EdgeTest(Corners c, Distance distance, double tolerance, bool screen, int* marks) {
+    if (!C.linearV) {
+        if (distance(c, 1) >= tolerance) *marks |= 2;
+        if (distance(c, 3) >= tolerance) *marks |= 8;
+    }
+    if (C.linearU) {
+        if (C.linearV && (distance(c, 4) >= tolerance || distance(c, 5) >= tolerance)) return 31;
+    } else {
+        if (distance(c, 0) >= tolerance) *marks |= 1;
+        if (distance(c, 2) >= tolerance) *marks |= 4;
+    }
+    if (screen && !C.linearV && EdgeCount(*marks) <= 1 && C.needNormals && !SameFacing(c) &&
+        (distance(c, 4) >= tolerance || distance(c, 5) >= tolerance))
+        return 31;
+    return 0;
+}
+
+// Two further points on the one marked edge; true when either is off.
+bool QuarterTest(Corners c, int edge) {
+    const LwDecompVertex* a = c[kEnds[edge][0]];
+    const LwDecompVertex* b = c[kEnds[edge][1]];
+    float middle[4];
+    std::memcpy(middle, C.lastPoint[edge], sizeof middle);
+    const double du = double(b->u) - a->u, dv = double(b->v) - a->v;
+    float world[3], point[4], chord[4];
+    LwDecompSurfacePoint(a->u + 0.25 * du, a->v + 0.25 * dv, world, point);
+    Average(a->clip, middle, chord);
+    if (LwDecompScreenDistance(point, chord) >= C.screenTolerance2) return true;
+    LwDecompSurfacePoint(a->u + 0.75 * du, a->v + 0.75 * dv, world, point);
+    Average(middle, b->clip, chord);
+    return LwDecompScreenDistance(point, chord) >= C.screenTolerance2;
+}
+
+double PixelLength2(const LwDecompVertex* a, const LwDecompVertex* b) {
+    if (!a->front || !b->front) return 1e20;
+    const double dx = double(a->pixel[0]) - b->pixel[0], dy = double(a->pixel[1]) - b->pixel[1];
+    return dx * dx + dy * dy;
+}
+
+bool BelowSize(Corners c, double threshold) {
+    double e[4];
+    for (int k = 0; k < 4; ++k) e[k] = PixelLength2(c[kEnds[k][0]], c[kEnds[k][1]]);
+    return std::fmax(e[0], e[2]) * std::fmax(e[1], e[3]) < threshold;
+}
+
+int CellClass(Corners c) {
+    float points[8][4];
+    if (C.quadric && C.type != kPrimParaboloid) {
+        LiBound2D rect = {c[0]->u, c[1]->u, c[0]->v, c[3]->v};
+        float box[6];
+        C.cprim->methods->rectangleBound(C.primitive, &rect, box);
+        for (int i = 0; i < 8; ++i) {
+            const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
+            const double x = p[0], y = p[1], z = p[2];
+            for (int j = 0; j < 4; ++j)
+                points[i][j] = static_cast<float>(x * C.toScreen[j] + y * C.toScreen[4 + j] +
+                                                  z * C.toScreen[8 + j] + C.toScreen[12 + j]);
+        }
+        return LwDecompTestPoints(8, points);
+    }
+    for (int i = 0; i < 4; ++i) std::memcpy(points[i], c[i]->clip, sizeof points[i]);
+    return LwDecompTestPoints(4, points);
+}
+
+int Measure(Corners c) {
+    int result = 0;
+    bool screen = C.screenTest;
+    if (C.viewClass != 0) {
+        const int cell = CellClass(c);
+        if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
+            // Outside the view: a leaf. It stays an ordinary leaf (never one
+            // marked empty) so that a finer neighbour still splits it and the
+            // mesh stays closed.
+            if (!C.noCull) return 16;
+            screen = false;
+        } else if (C.viewClass == 3 && cell == 3) {
+            // Each corner behind the eye plane toggles its two edges.
+            static const int kCornerEdges[4] = {1 | 8, 1 | 2, 2 | 4, 4 | 8};
+            int marks = 0;
+            for (int i = 0; i < 4; ++i)
+                if (!c[i]->front) marks ^= kCornerEdges[i];
+            if (marks) return Aspect(c, marks | 16);
+            // Corners all behind measure nothing on the screen.
+            screen = !C.noCull && c[0]->front;
+        } else if (C.viewClass == 2) {
+            screen = false;
+        }
+    }
+    if (screen) {
+        if (C.sizeGiven && BelowSize(c, C.sizeThreshold)) return Final(result);
+        if (C.screenTest) {
+            double tolerance = C.screenTolerance2;
+            if (C.needNormals && C.silhouetteGiven && C.screenTolerance2 > C.silhouetteTolerance2 &&
+                !SameFacing(c))
+                tolerance = C.silhouetteTolerance2;
+            if (const int d = EdgeTest(c, ScreenDistance, tolerance, true, &result)) return d;
+            if ((result & 15) == 15) return 31;
+            if (EdgeCount(result) == 1) {
+                const int edge = result & 1 ? 0 : result & 2 ? 1 : result & 4 ? 2 : 3;
+                if (QuarterTest(c, edge)) result |= 16;
+            }
+        }
+        if (C.patch && !C.sizeGiven && BelowSize(c, 2.0)) return Final(result);
+    }
+    if (C.chordTest)
+        if (const int d = EdgeTest(c, SpaceDistance, C.chordTolerance2, false, &result)) return d;
+    if (C.angleTest) {
+        for (int k = 0; k < 4; ++k) {
+            if (result & (1 << k)) continue;
+            const LwDecompVertex* a = c[kEnds[k][0]];
+            const LwDecompVertex* b = c[kEnds[k][1]];
+            double cosine;
+            if (!C.planar) {
+                cosine = double(a->N[0]) * b->N[0] + double(a->N[1]) * b->N[1] +
+                         double(a->N[2]) * b->N[2];
+            } else {
+                const float* da = (k == 0 || k == 2) ? a->dPdu : a->dPdv;
+                const float* db = (k == 0 || k == 2) ? b->dPdu : b->dPdv;
+                const double la = std::sqrt(double(da[0]) * da[0] + double(da[1]) * da[1] +
+                                            double(da[2]) * da[2]);
+                const double lb = std::sqrt(double(db[0]) * db[0] + double(db[1]) * db[1] +
+                                            double(db[2]) * db[2]);
+                if (la <= 0 || lb <= 0) continue;
+                cosine = (double(da[0]) * db[0] + double(da[1]) * db[1] + double(da[2]) * db[2]) /
+                         (la * lb);
+            }
+            if (std::fabs(cosine - 1) >= C.angleTolerance) result |= 1 << k;
+        }
+    }
+    if (C.aspectOn && (result & 15) && (result | 16) != 31) result = Aspect(c, result);
+    return Final(result);
+}
+
+int DecideCell(Corners c, int level_u, int level_v) {
+    if (C.interrupted) return 0;
+    if (LwPollDisplayDriver()) {
+        C.interrupted = true;
+        gRenderInterrupted = 1;
+        return 0;
+    }
+    if (!c[0] || !c[1] || !c[2] || !c[3]) return 16;
+    if (level_u > C.deepestU) C.deepestU = level_u;
+    if (level_v > C.deepestV) C.deepestV = level_v;
+    if (level_u == 0 && level_v == 0) {
+        if (C.closedU && C.closedV) return 31;
+        if (C.closedU) return Aspect(c, 21);
+        if (C.closedV) return Aspect(c, 26);
+    }
+    if (level_u >= C.maxLevel || level_v >= C.maxLevel) return 16;
+    if (!C.screenTest && !C.chordTest && !C.angleTest) return Aspect(c, C.defaultMask);
+    int r = 0;
+    if (level_u < C.minLevelU) r |= 21;
+    if (level_v < C.minLevelV) r |= 26;
+    if (r) return r == 31 ? 31 : Aspect(c, r);
+    return Measure(c);
+}
+
+int Decide(quad* q, quad*) {
+    void* c[4];
+    LwQuadCorners(q, c);
+    return DecideCell(reinterpret_cast<LwDecompVertex* const*>(c), LwQuadLevelU(q),
+                      LwQuadLevelV(q));
+}
+
+int TrimmedDecide(quad* q, quad*) {
+    void* s[4];
+    LwQuadCorners(q, s);
+    LwDecompVertex* c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = s[i] ? static_cast<LwDecompVertex*>(static_cast<segment_2d*>(s[i])->data) : nullptr;
+    const auto* cell = static_cast<const surface_cell*>(LwGetQuadData(q));
+    const bool crossed = cell && cell->kind == kLwCellCrossed;
+    const bool saved_on = C.aspectOn;
+    const double saved_ratio = C.aspectRatio;
+    if (crossed) {
+        C.aspectOn = true;
+        C.aspectRatio = 0.75;
+    }
+    const int answer = DecideCell(c, LwQuadLevelU(q), LwQuadLevelV(q));
+    C.aspectOn = saved_on;
+    C.aspectRatio = saved_ratio;
+    return answer;
+}
+
+void* Midpoint(void* a, void* b) {
+    auto* p = static_cast<LwDecompVertex*>(a);
+    auto* q = static_cast<LwDecompVertex*>(b);
+    if (!p || !q || C.interrupted) return nullptr;
+    Measured known;
+    const bool have = FindMeasured(p, q, &known);
+    LwDecompVertex* m = LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v),
+                                             have ? known.world : nullptr,
+                                             have ? known.clip : nullptr);
+    if (m) {
+        m->s = 0.5f * (p->s + q->s);
+        m->t = 0.5f * (p->t + q->t);
+    }
+    return m;
+}
+
+void* KeepFirst(void* a, void*) {
+    return a;
+}
+
+bool SamePoint(const float a[3], const float b[3]) {
+    const double scale = std::fmax(1.0, std::fmax(std::fabs(a[0]), std::fmax(std::fabs(a[1]), std::fabs(a[2]))));
+    const double dx = double(a[0]) - b[0], dy = double(a[1]) - b[1], dz = double(a[2]) - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) <= 1e-6 * scale;
+}
+
+// A side of the domain that the surface shrinks to a point (a pole, an
+// apex, a centre) becomes one vertex, and a closed direction's seam one row
+// of vertices when no surface parameters tell its two sides apart; so the
+// mesh is closed by its shared vertices, not only by its positions.
+void JoinCoincidentVertices() {
+    int collapse = 0;
+    for (int side = 0; side < 4; ++side) {
+        const LwDecompVertex* a = C.corners[kEnds[side][0]];
+        const LwDecompVertex* b = C.corners[kEnds[side][1]];
+        if (!SamePoint(a->P, b->P)) continue;
+        float middle[3], clip[4];
+        LwDecompSurfacePoint(0.5 * (double(a->u) + b->u), 0.5 * (double(a->v) + b->v), middle, clip);
+        if (SamePoint(a->P, middle)) collapse |= 1 << side;
+    }
+    if (collapse) LwCollapseQuadSides(C.root, collapse, KeepFirst);
+    if (C.switches & (kLwDecompParameters | kLwDecompDerivatives)) return;
+    const int seams = (C.closedU ? 1 : 0) | (C.closedV && C.type == kPrimTorus ? 2 : 0);
+    if (!seams) return;
+    const int wrap = LwGetQuadWrap(C.root);
+    LwSetQuadWrap(C.root, seams);
+    LwMergeQuadWrapVertices(C.root, KeepFirst);
+    LwSetQuadWrap(C.root, wrap);
+}
+
+}  // namespace
+
+void* LwDecompTrimmedVertex(segment_2d* a, segment_2d* b, double t, int flag) {
+    if (!a || C.interrupted) return nullptr;
+    if (!b) return LwDecompMakeVertex(a->u, a->v);
+    float uv[2];
+    LwLerpSegment2DTo(t, a, b, uv);
+    auto* va = static_cast<LwDecompVertex*>(a->data);
+    auto* vb = static_cast<LwDecompVertex*>(b->data);
+    if (!flag || C.collecting || !va || !vb) return LwDecompMakeVertex(uv[0], uv[1]);
+    // On a trim segment: the values are interpolated along it.
+    LwDecompVertex* v = LwNewDecompVertex(uv[0], uv[1]);
+    if (!v) {
+        LwDecompShortOfMemory();
+        return nullptr;
+    }
+    const float s = static_cast<float>(1 - t), r = static_cast<float>(t);
+    double length = 0;
+    for (int i = 0; i < 3; ++i) {
+        v->P[i] = s * va->P[i] + r * vb->P[i];
+        v->N[i] = s * va->N[i] + r * vb->N[i];
+        v->dPdu[i] = s * va->dPdu[i] + r * vb->dPdu[i];
+        v->dPdv[i] = s * va->dPdv[i] + r * vb->dPdv[i];
+        length += double(v->N[i]) * v->N[i];
+    }
+    if (length > 0)
+        for (float& x : v->N) x = static_cast<float>(x / std::sqrt(length));
+    v->s = s * va->s + r * vb->s;
+    v->t = s * va->t + r * vb->t;
+    LwTransformPointHomogeneous(v->clip, v->P, gViewingMatrix);
+    v->front = LwDecompPixel(v->clip, v->pixel) ? 1 : 0;
+    v->facing = va->facing == vb->facing ? va->facing : 3;
+    return v;
+}
+
+bool LwDecompRefine() {
+    C.deepestU = C.deepestV = -1;
+    const int wrap = (C.closedU ? 1 : 0) | (C.closedV ? 2 : 0);
+    void* corners[4] = {C.corners[0], C.corners[1], C.corners[2], C.corners[3]};
+    if (!C.loops) {
+        quad* root = LwNewQuadTree(corners);
+        if (!root) {
+            LwDecompShortOfMemory();
+            return false;
+        }
+        C.root = root;
+        C.trimmedRoot = false;
+        LwSetQuadWrap(root, wrap);
+        LwSubdivideQuadTree(root, 1, Decide, Midpoint, nullptr);
+    } else {
+        LiBound2D rect = {C.umin, C.umax, C.vmin, C.vmax};
+        quad* root = LwNewTrimmedQuadTree(&rect, corners, &C.loops, 0, LwDecompTrimmedVertex);
+        if (!root) return false;
+        C.root = root;
+        C.trimmedRoot = true;
+        LwSetQuadWrap(root, wrap);
+        LwSubdivideTrimmedTree(root, TrimmedDecide, LwDecompTrimmedVertex, nullptr);
+    }
+    if (LwQuadTreeRefused()) LwDecompShortOfMemory();
+    if (!C.interrupted && !C.trimmedRoot) JoinCoincidentVertices();
+    return !C.interrupted;
+}

@@ -1,0 +1,747 @@
+// Visible lines: while polygons come in (already in homogeneous screen
+// space), the edges each primitive's polygons share are matched and
+// classed; then the outline edges are split where they pass behind other
+// outline edges, cut into segments, and the midpoint of every segment is
+// tested against the polygons that cover it. Both searches work on a
+// recursive subdivision of the screen.
+#include "kernel/geometry/vislines.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "kernel/hooks.h"
+#include "kernel/scene.h"
+
+namespace {
+
+struct PolyData;
+
+struct Vertex {
+    LwListLink link;
+    float x, y, z;
+    float A, B, C;  // screen line of the edge that ends here
+};
+
+struct Intersection {
+    LwListLink link;
+    float t;
+};
+
+struct EdgeData {
+    float end0[4];
+    float end1[4];
+    int32_t direction;
+    float A, B, C;
+    LwList splits;  // Intersection items sorted by t, 0 and 1 included
+    uint8_t kind;
+    PolyData* poly[2];
+};
+
+struct Edge {
+    Edge* next;
+    EdgeData* data;
+};
+
+struct SegmentData {
+    float x, y, z;  // midpoint
+    EdgeData* edge;
+    float t0, t1;
+};
+
+struct Segment {
+    Segment* next;
+    SegmentData* data;
+};
+
+struct PolyData {
+    LwList vertices;
+    float a, b, c, d;
+};
+
+struct Poly {
+    Poly* next;
+    PolyData* data;
+    Vertex* vertexHint;
+    Vertex* crossingHint;
+};
+
+struct Topology {
+    Topology* lower;
+    Topology* higher;
+    const float* key0;  // the lower address
+    const float* key1;
+    PolyData* first;
+    PolyData* second;
+};
+
+enum { kHidden = 1, kBoundary = 2, kOutline = 4, kVisible = 8, kTwice = 16, kSamePolygon = 32 };
+
+struct FreeLists {
+    LwFreeList* vertex;
+    LwFreeList* intersection;
+    LwFreeList* edgeData;
+    LwFreeList* edge;
+    LwFreeList* segmentData;
+    LwFreeList* segment;
+    LwFreeList* polyData;
+    LwFreeList* poly;
+    LwFreeList* topology;
+};
+
+FreeLists gLists = {};
+bool gRegistered = false;
+
+Poly* gPolys = nullptr;
+int gPolyCount = 0;
+Edge* gEdges = nullptr;
+int gEdgeCount = 0;
+Segment* gSegments = nullptr;
+int gSegmentCount = 0;
+PolyData* gOpen = nullptr;
+const float* gFirstKey = nullptr;
+const float* gLastKey = nullptr;
+Topology* gTree = nullptr;
+int gBuilt = 0;  // edges built, for the parity of tree joins
+bool gMemoryReported = false;
+
+void* Take(LwFreeList* list) {
+    void* item = LwFreeListGet(list);
+    if (!item) {
+        if (!gMemoryReported)
+            LwReport(kLwMsgMemory, kLwError, "Insufficient memory for visible lines");
+        gMemoryReported = true;
+        gRenderInterrupted = 1;
+    }
+    return item;
+}
+
+bool Stop() {
+    return gRenderInterrupted != 0;
+}
+
+bool Poll() {
+    if (LwPollDisplayDriver()) gRenderInterrupted = 1;
+    return gRenderInterrupted != 0;
+}
+
+int Option(int id) {
+    return LwGetVisibleLineOption(id);
+}
+
+// ---- Edges ----
+
+void ScreenLine(float x0, float y0, float x1, float y1, float* A, float* B, float* C) {
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double s = length > 0 ? 1 / length : 0;
+    *A = static_cast<float>((double(y0) - y1) * s);
+    *B = static_cast<float>(dx * s);
+    *C = -(*A * x1 + *B * y1);
+}
+
+bool AddSplit(EdgeData* e, double t, LwListLink* after) {
+    auto* item = static_cast<Intersection*>(Take(gLists.intersection));
+    if (!item) return false;
+    item->t = static_cast<float>(t);
+    if (after)
+        LwListInsertAfter(&e->splits, after, item);
+    else
+        LwListPushBack(&e->splits, item);
+    return true;
+}
+
+void MakeEdge(const float* p0, const float* p1, int kind, PolyData* a, PolyData* b) {
+    auto* e = static_cast<EdgeData*>(Take(gLists.edgeData));
+    auto* node = e ? static_cast<Edge*>(Take(gLists.edge)) : nullptr;
+    if (!node) {
+        if (e) LwFreeListPut(gLists.edgeData, e);
+        return;
+    }
+    float q[2][4];
+    const float* p[2] = {p0, p1};
+    for (int i = 0; i < 2; ++i) {
+        const float f = p[i][3] != 0 ? 1.0f / p[i][3] : 0.0f;
+        q[i][0] = p[i][0] * f;
+        q[i][1] = p[i][1] * f;
+        q[i][2] = p[i][2] * f;
+        q[i][3] = 1.0f;
+    }
+    const bool swap = q[1][0] < q[0][0] ||
+                      (q[1][0] == q[0][0] &&
+                       (q[1][1] < q[0][1] || (q[1][1] == q[0][1] && q[1][2] < q[0][2])));
+    std::memcpy(e->end0, q[swap ? 1 : 0], sizeof e->end0);
+    std::memcpy(e->end1, q[swap ? 0 : 1], sizeof e->end1);
+    e->direction = (e->end1[0] < e->end0[0] ? 1 : 0) | (e->end1[1] < e->end0[1] ? 2 : 0) |
+                   (e->end1[2] < e->end0[2] ? 4 : 0);
+    ScreenLine(e->end0[0], e->end0[1], e->end1[0], e->end1[1], &e->A, &e->B, &e->C);
+    LwListInit(&e->splits);
+    e->kind = static_cast<uint8_t>(kind);
+    e->poly[0] = a;
+    e->poly[1] = b;
+    if (!AddSplit(e, 0.0, nullptr) || !AddSplit(e, 1.0, nullptr)) {
+        while (void* s = LwListPopFront(&e->splits)) LwFreeListPut(gLists.intersection, s);
+        LwFreeListPut(gLists.edgeData, e);
+        LwFreeListPut(gLists.edge, node);
+        return;
+    }
+    node->data = e;
+    node->next = gEdges;
+    gEdges = node;
+    gEdgeCount++;
+    gBuilt++;
+}
+
+int Classify(const PolyData* a, const PolyData* b) {
+    int kind = kTwice;
+    if (a == b) kind |= kSamePolygon;
+    const float c1 = a->c, c2 = b->c;
+    const bool same_way = (c1 >= 0.0001f && c2 >= 0.0001f) || (c1 <= -0.0001f && c2 <= -0.0001f);
+    if (!same_way) kind |= kOutline;
+    return kind;
+}
+
+// ---- Topology tree ----
+
+// The tree is ordered by the keys scrambled one to one: vertex records come
+// from free lists in address order, which would grow a plain tree into a
+// list.
+uint64_t Scramble(const float* key) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+}
+
+bool KeyLess(const float* a0, const float* a1, const float* b0, const float* b1) {
+    const uint64_t x0 = Scramble(a0), y0 = Scramble(b0);
+    if (x0 != y0) return x0 < y0;
+    return Scramble(a1) < Scramble(b1);
+}
+
+Topology* Join(Topology* lower, Topology* higher) {
+    if (!lower) return higher;
+    if (!higher) return lower;
+    if (gBuilt % 2 == 0) {
+        Topology* t = higher;
+        while (t->lower) t = t->lower;
+        t->lower = lower;
+        return higher;
+    }
+    Topology* t = lower;
+    while (t->higher) t = t->higher;
+    t->higher = higher;
+    return lower;
+}
+
+void InsertTopologyEdge(const float* a, const float* b, PolyData* poly) {
+    if (a == b) return;
+    const float* k0 = reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b) ? a : b;
+    const float* k1 = k0 == a ? b : a;
+    Topology** link = &gTree;
+    while (Topology* node = *link) {
+        if (node->key0 == k0 && node->key1 == k1) {
+            // Seen again: the edge is complete.
+            const int kind = Classify(node->first, poly);
+            if (kind & Option(5)) MakeEdge(k0, k1, kind, node->first, poly);
+            *link = Join(node->lower, node->higher);
+            LwFreeListPut(gLists.topology, node);
+            return;
+        }
+        link = KeyLess(k0, k1, node->key0, node->key1) ? &node->lower : &node->higher;
+    }
+    auto* node = static_cast<Topology*>(Take(gLists.topology));
+    if (!node) return;
+    *node = {nullptr, nullptr, k0, k1, poly, nullptr};
+    *link = node;
+}
+
+void FlushTree(Topology* node) {
+    if (!node) return;
+    FlushTree(node->lower);
+    FlushTree(node->higher);
+    int kind;
+    if (!node->second) {
+        kind = kBoundary | kOutline;
+    } else {
+        LwReport(kLwMsgGeneral, kLwError, "Warning; residual internal edge in topolgy tree");
+        kind = Classify(node->first, node->second);
+    }
+    if ((kind & Option(5)) && !Stop()) MakeEdge(node->key0, node->key1, kind, node->first, node->second);
+    LwFreeListPut(gLists.topology, node);
+}
+
+void CloseOpenPolygon() {
+    if (gOpen && gFirstKey && gLastKey) InsertTopologyEdge(gLastKey, gFirstKey, gOpen);
+    gFirstKey = gLastKey = nullptr;
+}
+
+// ---- Cells ----
+
+bool LineMisses(float A, float B, float C, const float xr[2], const float yr[2]) {
+    const float v[4] = {A * xr[0] + B * yr[0] + C, A * xr[1] + B * yr[0] + C,
+                        A * xr[1] + B * yr[1] + C, A * xr[0] + B * yr[1] + C};
+    bool below = true, above = true;
+    for (float x : v) {
+        if (!(x < -0.0001f)) below = false;
+        if (!(x > 0.0001f)) above = false;
+    }
+    return below || above;
+}
+
+// The halves of a cell along `axis` (0 x, 1 y).
+void Halves(const float xr[2], const float yr[2], int axis, float h[2][2][2], float* split) {
+    for (int i = 0; i < 2; ++i) {
+        h[i][0][0] = xr[0];
+        h[i][0][1] = xr[1];
+        h[i][1][0] = yr[0];
+        h[i][1][1] = yr[1];
+    }
+    const float* r = axis == 0 ? xr : yr;
+    *split = 0.5f * (r[0] + r[1]);
+    h[0][axis][1] = *split;
+    h[1][axis][0] = *split;
+}
+
+void FreeEdgeNodes(Edge* e) {
+    while (e) {
+        Edge* next = e->next;
+        LwFreeListPut(gLists.edge, e);
+        e = next;
+    }
+}
+
+void FreeSegmentNodes(Segment* s) {
+    while (s) {
+        Segment* next = s->next;
+        LwFreeListPut(gLists.segment, s);
+        s = next;
+    }
+}
+
+void FreePolyNodes(Poly* p) {
+    while (p) {
+        Poly* next = p->next;
+        LwFreeListPut(gLists.poly, p);
+        p = next;
+    }
+}
+
+bool Outline(const EdgeData* e) {
+    return (e->kind & kOutline) && !(e->kind & kHidden);
+}
+
+bool SharePolygon(const EdgeData* a, const EdgeData* b) {
+    for (PolyData* p : a->poly)
+        if (p && (p == b->poly[0] || p == b->poly[1])) return true;
+    return false;
+}
+
+void AddEdgeIntersection(EdgeData* e, double t) {
+    // A split at an end (edges meeting at a vertex) would only make a
+    // segment of no length: the first entry counts too.
+    for (auto* s = reinterpret_cast<Intersection*>(e->splits.first); s;
+         s = reinterpret_cast<Intersection*>(s->link.next)) {
+        if (std::fabs(t - s->t) < 0.0001 * (std::fabs(t) + std::fabs(s->t) + 1)) return;
+        if (s->t > t) {
+            AddSplit(e, t, s->link.prev);
+            return;
+        }
+    }
+    LwReport(kLwMsgGeneral, kLwError, "error in vislines");
+}
+
+void IntersectPair(EdgeData* e1, EdgeData* e2, const float xr[2], const float yr[2]) {
+    if (SharePolygon(e1, e2)) return;
+    const bool o1 = Outline(e1), o2 = Outline(e2);
+    if (!o1 && !o2) return;
+    auto overlap = [](float a0, float a1, float b0, float b1, float c0, float c1, float* lo,
+                      float* hi) {
+        *lo = std::fmax(std::fmax(std::fmin(a0, a1), std::fmin(b0, b1)), c0) - 0.0001f;
+        *hi = std::fmin(std::fmin(std::fmax(a0, a1), std::fmax(b0, b1)), c1) + 0.0001f;
+        return *lo < *hi;
+    };
+    float xlo, xhi, ylo, yhi;
+    if (!overlap(e1->end0[0], e1->end1[0], e2->end0[0], e2->end1[0], xr[0], xr[1], &xlo, &xhi))
+        return;
+    if (!overlap(e1->end0[1], e1->end1[1], e2->end0[1], e2->end1[1], yr[0], yr[1], &ylo, &yhi))
+        return;
+    const double det = double(e2->B) * e1->A - double(e1->B) * e2->A;
+    if (std::fabs(det) <= 0.0001) return;
+    const double x = (double(e1->B) * e2->C - double(e2->B) * e1->C) / det;
+    const double y = (double(e2->A) * e1->C - double(e1->A) * e2->C) / det;
+    if (!(x >= xlo && x < xhi && y >= ylo && y < yhi)) return;
+    auto along = [x, y](const EdgeData* e, double* z) {
+        const double den = double(e->B) * (double(e->end1[0]) - e->end0[0]) -
+                           double(e->A) * (double(e->end1[1]) - e->end0[1]);
+        double u = 0.5;
+        if (den != 0) {
+            u = (double(e->B) * (x - e->end0[0]) - double(e->A) * (y - e->end0[1])) / den;
+            u = u < 0 ? 0 : u > 1 ? 1 : u;
+        }
+        *z = e->end0[2] + u * (double(e->end1[2]) - e->end0[2]);
+        return u;
+    };
+    double z1, z2;
+    const double u1 = along(e1, &z1), u2 = along(e2, &z2);
+    if (o2 && z1 + 0.000001 > z2) AddEdgeIntersection(e1, u1);
+    if (o1 && z1 < z2 + 0.000001) AddEdgeIntersection(e2, u2);
+}
+
+void IntersectCell(Edge* edges, int count, const float xr[2], const float yr[2], int depth) {
+    if (Stop()) return;
+    if (count < Option(8) || depth <= 0) {
+        if (Poll()) return;
+        for (Edge* a = edges; a && !Stop(); a = a->next)
+            for (Edge* b = a->next; b; b = b->next) IntersectPair(a->data, b->data, xr, yr);
+        return;
+    }
+    const int next_depth = depth - 1;
+    const int axis = next_depth % 2 ? 1 : 0;
+    float h[2][2][2], split;
+    Halves(xr, yr, axis, h, &split);
+    for (int half = 0; half < 2 && !Stop(); ++half) {
+        Edge* list = nullptr;
+        int n = 0;
+        for (Edge* e = edges; e; e = e->next) {
+            const EdgeData* d = e->data;
+            const float lo = std::fmin(d->end0[axis], d->end1[axis]);
+            const float hi = std::fmax(d->end0[axis], d->end1[axis]);
+            bool in;
+            if (hi < split) {
+                in = half == 0;
+            } else if (lo > split) {
+                in = half == 1;
+            } else {
+                const bool meets_first = !LineMisses(d->A, d->B, d->C, h[0][0], h[0][1]);
+                in = half == 0 ? meets_first
+                               : !(meets_first && LineMisses(d->A, d->B, d->C, h[1][0], h[1][1]));
+            }
+            if (!in) continue;
+            auto* node = static_cast<Edge*>(Take(gLists.edge));
+            if (!node) break;
+            node->data = e->data;
+            node->next = list;
+            list = node;
+            n++;
+        }
+        if (!Stop()) IntersectCell(list, n, h[half][0], h[half][1], next_depth);
+        FreeEdgeNodes(list);
+    }
+}
+
+void MakeSegments() {
+    if (Poll()) return;
+    for (Edge* e = gEdges; e && !Stop(); e = e->next) {
+        EdgeData* d = e->data;
+        auto* a = reinterpret_cast<Intersection*>(d->splits.first);
+        for (auto* b = a ? reinterpret_cast<Intersection*>(a->link.next) : nullptr; b;
+             a = b, b = reinterpret_cast<Intersection*>(b->link.next)) {
+            auto* s = static_cast<SegmentData*>(Take(gLists.segmentData));
+            auto* node = s ? static_cast<Segment*>(Take(gLists.segment)) : nullptr;
+            if (!node) {
+                if (s) LwFreeListPut(gLists.segmentData, s);
+                return;
+            }
+            const float t = 0.5f * (a->t + b->t);
+            s->x = d->end0[0] + t * (d->end1[0] - d->end0[0]);
+            s->y = d->end0[1] + t * (d->end1[1] - d->end0[1]);
+            s->z = d->end0[2] + t * (d->end1[2] - d->end0[2]);
+            s->edge = d;
+            s->t0 = a->t;
+            s->t1 = b->t;
+            node->data = s;
+            node->next = gSegments;
+            gSegments = node;
+            gSegmentCount++;
+        }
+    }
+}
+
+Vertex* FirstVertex(const PolyData* p) {
+    return reinterpret_cast<Vertex*>(p->vertices.first);
+}
+
+Vertex* NextVertex(const Vertex* v) {
+    return reinterpret_cast<Vertex*>(v->link.next);
+}
+
+Vertex* PreviousVertex(const PolyData* p, const Vertex* v) {
+    return v->link.prev ? reinterpret_cast<Vertex*>(v->link.prev)
+                        : reinterpret_cast<Vertex*>(p->vertices.last);
+}
+
+bool InsidePolygon(float px, float py, const PolyData* p) {
+    int right = 0, left = 0;
+    const Vertex* a = reinterpret_cast<const Vertex*>(p->vertices.last);
+    for (const Vertex* b = FirstVertex(p); b && a; a = b, b = NextVertex(b)) {
+        const bool a_below = a->y < py, b_below = b->y < py;
+        if (a_below == b_below) continue;
+        const bool a_left = a->x < px, b_left = b->x < px;
+        if (a_left && b_left) {
+            left++;
+        } else if (!a_left && !b_left) {
+            right++;
+        } else {
+            // B the lower end, A the upper.
+            const Vertex* lower = a_below ? a : b;
+            const Vertex* upper = a_below ? b : a;
+            const double s = (double(upper->y) - lower->y) * (double(lower->x) - px) +
+                             (double(lower->x) - upper->x) * (double(lower->y) - py);
+            if (s > 0)
+                right++;
+            else
+                left++;
+        }
+    }
+    return (right & 1) || (left & 1);
+}
+
+void TestAndDraw(const SegmentData* s, Poly* polys) {
+    const EdgeData* e = s->edge;
+    float from[4], to[4];
+    if (s->t0 > 0 || s->t1 < 1) {
+        for (int i = 0; i < 3; ++i) {
+            from[i] = e->end0[i] + s->t0 * (e->end1[i] - e->end0[i]);
+            to[i] = e->end0[i] + s->t1 * (e->end1[i] - e->end0[i]);
+        }
+        from[3] = to[3] = 1.0f;
+    } else {
+        std::memcpy(from, e->end0, sizeof from);
+        std::memcpy(to, e->end1, sizeof to);
+    }
+    bool visible = true;
+    for (Poly* p = polys; p && visible; p = p->next) {
+        const PolyData* d = p->data;
+        if (d == e->poly[0] || d == e->poly[1]) continue;
+        if (std::fabs(d->c) < 1e-12f) continue;  // edge-on: covers nothing
+        if (s->z < -(d->a * s->x + d->b * s->y + d->d) / d->c + 0.000001f) continue;
+        if (!p->crossingHint || InsidePolygon(s->x, s->y, d)) visible = false;
+    }
+    const int kind = e->kind + (visible ? kVisible : kHidden);
+    if (kind & Option(6)) LwDriverDrawLine3D(from, to, kind);
+}
+
+// Where a polygon goes in one half of a cell (see DrawCell); false when it
+// does not reach the half.
+bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
+                 Vertex** crossing_hint) {
+    if (!p->crossingHint) {
+        *vertex_hint = p->vertexHint;
+        *crossing_hint = nullptr;
+        return true;
+    }
+    for (Vertex* v = p->vertexHint; v; v = NextVertex(v)) {
+        if (v->x >= xr[0] && v->x <= xr[1] && v->y >= yr[0] && v->y <= yr[1]) {
+            *vertex_hint = v;
+            *crossing_hint = p->crossingHint;
+            return true;
+        }
+    }
+    for (Vertex* v = p->crossingHint; v; v = NextVertex(v)) {
+        const Vertex* a = PreviousVertex(p->data, v);
+        if ((a->x < xr[0] && v->x < xr[0]) || (a->x > xr[1] && v->x > xr[1]) ||
+            (a->y < yr[0] && v->y < yr[0]) || (a->y > yr[1] && v->y > yr[1]))
+            continue;
+        if (LineMisses(v->A, v->B, v->C, xr, yr)) continue;
+        *vertex_hint = nullptr;
+        *crossing_hint = v;
+        return true;
+    }
+    if (InsidePolygon(0.5f * (xr[0] + xr[1]), 0.5f * (yr[0] + yr[1]), p->data)) {
+        *vertex_hint = nullptr;
+        *crossing_hint = nullptr;
+        return true;
+    }
+    return false;
+}
+
+void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
+              const float xr[2], const float yr[2], int depth) {
+    if (Stop()) return;
+    if (depth <= 0 || (segment_count < Option(9) && poly_count < Option(10))) {
+        if (Poll()) return;
+        for (Segment* s = segments; s && !Stop(); s = s->next) TestAndDraw(s->data, polys);
+        return;
+    }
+    const int next_depth = depth - 1;
+    const int axis = next_depth % 2 ? 1 : 0;
+    float h[2][2][2], split;
+    Halves(xr, yr, axis, h, &split);
+    for (int half = 0; half < 2 && !Stop(); ++half) {
+        Segment* s_list = nullptr;
+        int s_count = 0;
+        for (Segment* s = segments; s; s = s->next) {
+            const float c = axis == 0 ? s->data->x : s->data->y;
+            if ((c > split) != (half == 1)) continue;
+            auto* node = static_cast<Segment*>(Take(gLists.segment));
+            if (!node) break;
+            node->data = s->data;
+            node->next = s_list;
+            s_list = node;
+            s_count++;
+        }
+        Poly* p_list = nullptr;
+        int p_count = 0;
+        // A half without segments has nothing to draw: its polygons are not
+        // sorted.
+        for (Poly* p = s_count > 0 ? polys : nullptr; p && !Stop(); p = p->next) {
+            Vertex* vertex_hint;
+            Vertex* crossing_hint;
+            if (!PlaceInHalf(p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) continue;
+            auto* node = static_cast<Poly*>(Take(gLists.poly));
+            if (!node) break;
+            *node = {p_list, p->data, vertex_hint, crossing_hint};
+            p_list = node;
+            p_count++;
+        }
+        if (!Stop() && s_count > 0) DrawCell(p_list, p_count, s_list, s_count, h[half][0], h[half][1],
+                                             next_depth);
+        FreeSegmentNodes(s_list);
+        FreePolyNodes(p_list);
+    }
+}
+
+void PreparePolygon(Poly* poly) {
+    PolyData* p = poly->data;
+    for (Vertex* v = FirstVertex(p); v; v = NextVertex(v)) {
+        const Vertex* a = PreviousVertex(p, v);
+        ScreenLine(a->x, a->y, v->x, v->y, &v->A, &v->B, &v->C);
+    }
+    poly->vertexHint = poly->crossingHint = FirstVertex(p);
+}
+
+}  // namespace
+
+void LwInitVisibleLines() {
+    if (!gRegistered) {
+        gLists.vertex = LwNewFreeList("vertex", sizeof(Vertex));
+        gLists.intersection = LwNewFreeList("intersection", sizeof(Intersection));
+        gLists.edgeData = LwNewFreeList("edge_data", sizeof(EdgeData));
+        gLists.edge = LwNewFreeList("edge", sizeof(Edge));
+        gLists.segmentData = LwNewFreeList("segment_data", sizeof(SegmentData));
+        gLists.segment = LwNewFreeList("segment", sizeof(Segment));
+        gLists.polyData = LwNewFreeList("poly_data", sizeof(PolyData));
+        gLists.poly = LwNewFreeList("poly", sizeof(Poly));
+        gLists.topology = LwNewFreeList("topology", sizeof(Topology));
+        gRegistered = true;
+    }
+    gPolys = nullptr;
+    gEdges = nullptr;
+    gSegments = nullptr;
+    gPolyCount = gEdgeCount = gSegmentCount = 0;
+    gOpen = nullptr;
+    gBuilt = 0;
+    gMemoryReported = false;
+    LwEndVisiblePrimitive();
+}
+
+void LwTermVisibleLines() {
+    gLists = {};
+    gRegistered = false;
+    gTree = nullptr;
+}
+
+void LwBeginVisiblePolygon(const float plane[4]) {
+    CloseOpenPolygon();
+    gOpen = nullptr;
+    float p[4];
+    LwTransformColumn4(p, plane, gInverseViewingMatrix);
+    const double length = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
+    if (!(length > 0)) {
+        LwReport(kLwMsgGeneral, kLwError, "problem creating visible polygon plane equation");
+        return;
+    }
+    auto* data = static_cast<PolyData*>(Take(gLists.polyData));
+    auto* node = data ? static_cast<Poly*>(Take(gLists.poly)) : nullptr;
+    if (!node) {
+        if (data) LwFreeListPut(gLists.polyData, data);
+        return;
+    }
+    LwListInit(&data->vertices);
+    data->a = static_cast<float>(p[0] / length);
+    data->b = static_cast<float>(p[1] / length);
+    data->c = static_cast<float>(p[2] / length);
+    data->d = static_cast<float>(p[3] / length);
+    *node = {gPolys, data, nullptr, nullptr};
+    gPolys = node;
+    gPolyCount++;
+    gOpen = data;
+}
+
+void LwAddVisibleVertex(const float* position) {
+    if (!gOpen) return;
+    auto* v = static_cast<Vertex*>(Take(gLists.vertex));
+    if (!v) return;
+    const float w = position[3];
+    const float f = w != 0 ? 1.0f / w : 0.0f;
+    v->x = position[0] * f;
+    v->y = position[1] * f;
+    v->z = position[2] * f;
+    v->A = v->B = v->C = 0;
+    LwListPushBack(&gOpen->vertices, v);
+    if (gFirstKey)
+        InsertTopologyEdge(gLastKey, position, gOpen);
+    else
+        gFirstKey = position;
+    gLastKey = position;
+}
+
+void LwEndVisiblePrimitive() {
+    CloseOpenPolygon();
+    gOpen = nullptr;
+    FlushTree(gTree);
+    gTree = nullptr;
+}
+
+void LwFinishVisibleLines() {
+    LwEndVisiblePrimitive();
+    if (gEdgeCount > 0 && !Stop()) {
+        for (Poly* p = gPolys; p; p = p->next) PreparePolygon(p);
+        const float xr[2] = {-1, 1}, yr[2] = {-1, 1};
+        const int depth = Option(7);
+        IntersectCell(gEdges, gEdgeCount, xr, yr, depth);
+        if (!Stop()) MakeSegments();
+        if (!Stop()) DrawCell(gPolys, gPolyCount, gSegments, gSegmentCount, xr, yr, depth);
+    }
+    LwFreeVisibleLines();
+}
+
+void LwFreeVisibleLines() {
+    while (Poly* p = gPolys) {
+        gPolys = p->next;
+        while (void* v = LwListPopFront(&p->data->vertices)) LwFreeListPut(gLists.vertex, v);
+        LwFreeListPut(gLists.polyData, p->data);
+        LwFreeListPut(gLists.poly, p);
+    }
+    while (Edge* e = gEdges) {
+        gEdges = e->next;
+        while (void* s = LwListPopFront(&e->data->splits)) LwFreeListPut(gLists.intersection, s);
+        LwFreeListPut(gLists.edgeData, e->data);
+        LwFreeListPut(gLists.edge, e);
+    }
+    while (Segment* s = gSegments) {
+        gSegments = s->next;
+        LwFreeListPut(gLists.segmentData, s->data);
+        LwFreeListPut(gLists.segment, s);
+    }
+    gPolyCount = gEdgeCount = gSegmentCount = 0;
+    gOpen = nullptr;
+    gFirstKey = gLastKey = nullptr;
+    // The tree is normally empty by now; whatever is left goes back unbuilt.
+    struct Drop {
+        static void Go(Topology* t) {
+            if (!t) return;
+            Go(t->lower);
+            Go(t->higher);
+            LwFreeListPut(gLists.topology, t);
+        }
+    };
+    Drop::Go(gTree);
+    gTree = nullptr;
+}
+
+int LwVisiblePolygonCount() {
+    return gPolyCount;
+}
+
+int LwVisibleEdgeCount() {
+    return gEdgeCount;
+}
