@@ -285,15 +285,15 @@ struct LiRefinement {
     float silhouetteTolerance;  // (1)
     float minimumCellSize;      // (9) used squared; 0 = none
     float chordTolerance;       // (8) model units
-    float normalAngle;          // (7) degrees; 0 or 179 and more = none
-    float extraTolerance;       // (21)
+    float angle;          // (7) degrees; 0 or 179 and more = none
+    float spare;       // (21)
     int32_t minimumLevel;       // (10) clamped to at most the maximum level
     int32_t maximumLevel;       // (2)
-    int32_t uProfileLines;      // (3)
-    int32_t vProfileLines;      // (4)
+    int32_t uLines;      // (3)
+    int32_t vLines;      // (4)
     int32_t retainLines;        // (5)
     int32_t retainPolygons;     // (6)
-    int16_t refCount;
+    int16_t useCount;
     uint8_t flags;  // bit 0: completed from the defaults of ray-traced scenes
     uint8_t level;  // (23) merged by maximum
 };
@@ -358,8 +358,9 @@ struct LwRetainedGeometry {
 };
 LwRetainedGeometry* LwNewRetainedGeometry();
 void LwFreeRetainedRecord(LwRetainedGeometry* record);
-void LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives);
-void LwSetRetainedPoints(LwRetainedGeometry* record, void* points, void* extra);
+// 1 when the primitives (or blocks) were stored.
+int LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives);
+int LwSetRetainedPoints(LwRetainedGeometry* record, void* points, void* extra);
 int LwGetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
 int LwGetRetainedPoints(LwRetainedGeometry* record, void** points, void** extra);
 int LwClearRetained(LwRetainedGeometry* record, int with_primitives);

@@ -219,7 +219,7 @@ void LwSetCPrimitiveRefinement(LiPrimitive* primitive, void* refinement) {
         return;
     }
     auto* r = static_cast<LiRefinement*>(refinement);
-    if (r) r->refCount++;
+    if (r) r->useCount++;
     LwReleaseRefinement(static_cast<LiRefinement*>(root->refinement));
     root->refinement = r;
 }

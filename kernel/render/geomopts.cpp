@@ -45,12 +45,12 @@ void* OptionField(LiRefinement* r, int id, int* bytes) {
     case 1: return &r->silhouetteTolerance;
     case 9: return &r->minimumCellSize;
     case 8: return &r->chordTolerance;
-    case 7: return &r->normalAngle;
-    case 21: return &r->extraTolerance;
+    case 7: return &r->angle;
+    case 21: return &r->spare;
     case 10: return &r->minimumLevel;
     case 2: return &r->maximumLevel;
-    case 3: return &r->uProfileLines;
-    case 4: return &r->vProfileLines;
+    case 3: return &r->uLines;
+    case 4: return &r->vLines;
     case 5: return &r->retainLines;
     case 6: return &r->retainPolygons;
     case 23: *bytes = 1; return &r->level;
@@ -65,7 +65,7 @@ LiRefinement* NewRefinementFrom(const LiRefinement* source) {
         return nullptr;
     }
     *r = *source;
-    r->refCount = 1;
+    r->useCount = 1;
     return r;
 }
 
@@ -133,9 +133,9 @@ void LwInitialiseGeometryOptions() {
     gBaseDefaults = LiRefinement{};
     gBaseDefaults.screenTolerance = 0.5f;
     gBaseDefaults.maximumLevel = 10;
-    gBaseDefaults.refCount = 1;
+    gBaseDefaults.useCount = 1;
     gRayTraceDefaultsA = gBaseDefaults;
-    gRayTraceDefaultsA.normalAngle = 20.0f;
+    gRayTraceDefaultsA.angle = 20.0f;
     gRayTraceDefaultsB = gRayTraceDefaultsA;
     gRayTraceDefaultsB.screenTolerance = 0.0f;
     gInitialDefault = gBaseDefaults;
@@ -164,12 +164,12 @@ void LiDeleteRefinement(LiRefinement* refinement) {
 
 void LwReleaseRefinement(LiRefinement* refinement) {
     if (!refinement) return;
-    if (refinement->refCount > 1) {
-        refinement->refCount--;
+    if (refinement->useCount > 1) {
+        refinement->useCount--;
         return;
     }
-    if (refinement->refCount == 1 && !IsBuiltIn(refinement)) {
-        refinement->refCount = 0;
+    if (refinement->useCount == 1 && !IsBuiltIn(refinement)) {
+        refinement->useCount = 0;
         LwFreeListPut(gRefinementList, refinement);
     }
 }
@@ -180,7 +180,7 @@ void LiGetDefaultRefinement(LiRefinement** refinement) {
 
 void LiSetDefaultRefinement(LiRefinement* refinement) {
     if (!refinement) return;
-    refinement->refCount++;
+    refinement->useCount++;
     LwReleaseRefinement(gDefault);
     gDefault = refinement;
 }
@@ -215,8 +215,8 @@ LiRefinement* LwMergeRefinement(const LiRefinement* refinement, const LiRefineme
     }
     if (groups & kLwMergeAngles) {
         if (Tiny(m.chordTolerance)) m.chordTolerance = defaults->chordTolerance;
-        if (Tiny(m.normalAngle)) m.normalAngle = defaults->normalAngle;
-        if (Tiny(m.extraTolerance)) m.extraTolerance = defaults->extraTolerance;
+        if (Tiny(m.angle)) m.angle = defaults->angle;
+        if (Tiny(m.spare)) m.spare = defaults->spare;
     }
     m.maximumLevel = refinement->maximumLevel;
     int lower = refinement->minimumLevel > defaults->minimumLevel ? refinement->minimumLevel
@@ -233,7 +233,7 @@ LiRefinement* LwEffectiveRefinement(LiRefinement* refinement, int apply_defaults
     if (!apply_defaults) return refinement;
     if (gRayTracedScene) {
         LiRefinement* merged;
-        if (!Tiny(refinement->chordTolerance) || !Tiny(refinement->normalAngle))
+        if (!Tiny(refinement->chordTolerance) || !Tiny(refinement->angle))
             merged = LwMergeRefinement(refinement, &gRayTraceDefaultsB, kLwMergeAngles);
         else
             merged = LwMergeRefinement(refinement, &gRayTraceDefaultsA,
@@ -242,7 +242,7 @@ LiRefinement* LwEffectiveRefinement(LiRefinement* refinement, int apply_defaults
         return merged;
     }
     if (Tiny(refinement->screenTolerance) && Tiny(refinement->chordTolerance) &&
-        Tiny(refinement->normalAngle) && refinement->maximumLevel == 0)
+        Tiny(refinement->angle) && refinement->maximumLevel == 0)
         return LwMergeRefinement(refinement, &gBaseDefaults, kLwMergeTolerances);
     return refinement;
 }
@@ -394,9 +394,9 @@ void LwFreeRetainedRecord(LwRetainedGeometry* record) {
     if (record) LwFreeListPut(gRetainedList, record);
 }
 
-void LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives) {
+int LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives) {
     const int n = primitives->count;
-    if (n <= 0) return;
+    if (n <= 0) return 0;
     void* stored;
     if (n == 1) {
         stored = primitives->first;
@@ -405,7 +405,7 @@ void LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives)
             static_cast<LiPrimitive**>(LwAllocateRenderMemory(static_cast<long>(n) * sizeof(LiPrimitive*)));
         if (!array) {
             LwReport(kLwMsgMemory, kLwError, "Cannot retain geometry");
-            return;
+            return 0;
         }
         int i = 0;
         for (auto* p = static_cast<LiPrimitive*>(primitives->first); p && i < n; p = p->next)
@@ -418,14 +418,16 @@ void LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives)
     else
         record->count = n;
     for (int i = 0; i < n; ++i) RetainedAt(record, i)->origin = kOriginSharedData;
+    return 1;
 }
 
-void LwSetRetainedPoints(LwRetainedGeometry* record, void* points, void* extra) {
-    if (!points) return;
+int LwSetRetainedPoints(LwRetainedGeometry* record, void* points, void* extra) {
+    if (!points) return 0;
     auto* block = static_cast<int32_t*>(points);
     block[0] = RetainedCount(record);
     record->points = block;
     record->extra = extra;
+    return 1;
 }
 
 int LwGetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list) {

@@ -4,6 +4,7 @@
 // that the library shaders share.
 #include <cmath>
 
+#include "kernel/render/lighting.h"
 #include "kernel/scene.h"
 #include "kernel/shaders/fresnel.h"
 
@@ -369,14 +370,14 @@ int LwSplineLookup(float* out, double x, int count, const float* knots) {
     return 1;
 }
 
-int LwColourSplineLookup(float out[3], double x, int count, const float* knots) {
+int LwColourSplineLookup(float out[3], double x, int count, const float (*knots)[3]) {
     if (count <= 3 || !(x >= 0.0 && x <= 1.0)) return 0;
     int i;
     double f;
     SplineSegment(x, count, &i, &f);
     for (int c = 0; c < 3; ++c)
-        out[c] = static_cast<float>(Hermite(knots[3 * i + c], knots[3 * (i + 1) + c],
-                                            knots[3 * (i + 2) + c], knots[3 * (i + 3) + c], f));
+        out[c] = static_cast<float>(
+            Hermite(knots[i][c], knots[i + 1][c], knots[i + 2][c], knots[i + 3][c], f));
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kernel/hooks.h"
+#include "kernel/render/lighting.h"
 #include "kernel/scene.h"
 
 namespace {
