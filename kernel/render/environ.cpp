@@ -353,6 +353,7 @@ void LiGetRenderPrimitives(int* count, LiPrimitive*** primitives) {
     *primitives = nullptr;
     if (e.primitive_count <= 0) return;
     const long bytes = static_cast<long>(e.primitive_count) * sizeof(LiPrimitive*);
+    LwFreeScratchBuffer(0);
     auto* copy = static_cast<LiPrimitive**>(LwAllocScratchBuffer(0, bytes));
     if (!copy) return;
     std::memcpy(copy, e.primitives, bytes);

@@ -881,6 +881,8 @@ void LiPickPrimitives(int x, int y, int* count, LiPrimitive*** primitives) {
         ++n;
     }
     if (n == 0) return;
+    // The pick array replaces the previous one.
+    LwFreeScratchBuffer(1);
     auto* array = static_cast<LiPrimitive**>(
         LwAllocScratchBuffer(1, static_cast<long>(n) * sizeof(LiPrimitive*)));
     int k = 0;
