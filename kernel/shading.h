@@ -337,6 +337,9 @@ void LwMakeRandomTable(int count);
 void LwFreeRandomTable();
 void LwStartRandomTable();
 float LwNextTableRandom();
+// The next `count` values of LwNextTableRandom at once (0 without a
+// table): in the table itself when they follow on, else copied to `scratch`.
+const float* LwNextTableRandoms(float* scratch, int count);
 int LwRandomTableCount();
 float LwPower(double x, int n);
 void LwInitialiseShading();

@@ -18,6 +18,16 @@ LiLight** gArray = nullptr;
 int gArrayCount = 0;
 int gArrayCapacity = 0;
 
+// Filter samples of one lookup: the prepared counts stay within 16 x 16.
+constexpr int kMaxFilterSamples = 256;
+// Where the jitter values go when they wrap round the random table.
+float gJitterScratch[2 * kMaxFilterSamples];
+
+int CeilToInt(double x) {
+    const int t = static_cast<int>(x);
+    return t + (x > t ? 1 : 0);
+}
+
 }  // namespace
 
 // ---- Registry ----
@@ -203,25 +213,50 @@ float LwShadowMapLookup(double u, double v, float depth, LiLight* light, int map
     const LiShadowMap& m = light->shadow_maps[map];
     const double U = u * light->map_resolution, V = v * light->map_resolution;
     const double wu = light->filter_width_u, wv = light->filter_width_v;
-    const int xlo = static_cast<int>(U - wu), xhi = static_cast<int>(std::ceil(U + wu));
-    const int ylo = static_cast<int>(V - wv), yhi = static_cast<int>(std::ceil(V + wv));
+    const int xlo = static_cast<int>(U - wu), xhi = CeilToInt(U + wu);
+    const int ylo = static_cast<int>(V - wv), yhi = CeilToInt(V + wv);
     if (!m.data || xlo > m.x1 || xhi < m.x0 || ylo > m.y1 || yhi < m.y0) return 0.0f;
     LwStartRandomTable();
-    const int row = m.x1 - m.x0 + 1;
     const int nu = light->filter_count_u, nv = light->filter_count_v;
+    if (nu <= 0 || nv <= 0 || nu * nv > kMaxFilterSamples) return 0.0f;
+    // Two table values per sample, drawn in sample order.
+    const float* r = LwNextTableRandoms(gJitterScratch, 2 * nu * nv);
     const float ju = light->filter_jitter_u, jv = light->filter_jitter_v;
     const float step_u = light->filter_step_u, step_v = light->filter_step_v;
+    const float first_column = static_cast<float>(U - wu + ju);
+    const float first_row = static_cast<float>(V - wv + jv);
+    const int row = m.x1 - m.x0 + 1;
+    const float* data = m.data - static_cast<long>(m.y0) * row - m.x0;
     int hidden = 0;
-    float su = static_cast<float>(U - wu + ju);
-    const float sv0 = static_cast<float>(V - wv + jv);
-    for (int i = 0; i < nu; ++i, su += step_u) {
-        float sv = sv0;
-        for (int j = 0; j < nv; ++j, sv += step_v) {
-            const int x = static_cast<int>(LwNextTableRandom() * ju + su);
-            const int y = static_cast<int>(LwNextTableRandom() * jv + sv);
-            if (x >= m.x0 && x <= m.x1 && y >= m.y0 && y <= m.y1 &&
-                m.data[(y - m.y0) * row + (x - m.x0)] < depth)
-                ++hidden;
+    if (nv == 4 && nu <= 16 && xlo >= m.x0 && xhi <= m.x1 && ylo >= m.y0 && yhi <= m.y1) {
+        // The usual filter, wholly over stored texels: four rows of samples
+        // per column, with no bounds test per sample.
+        float rows[4];
+        rows[0] = first_row;
+        for (int j = 1; j < 4; ++j) rows[j] = rows[j - 1] + step_v;
+        int per_row[4] = {0, 0, 0, 0};
+        float column = first_column;
+        for (int i = 0; i < nu; ++i, column += step_u, r += 8) {
+            int at[4];
+            for (int j = 0; j < 4; ++j) {
+                const int x = static_cast<int>(r[2 * j] * ju + column);
+                const int y = static_cast<int>(r[2 * j + 1] * jv + rows[j]);
+                at[j] = y * row + x;
+            }
+            for (int j = 0; j < 4; ++j) per_row[j] += data[at[j]] < depth;
+        }
+        hidden = per_row[0] + per_row[1] + per_row[2] + per_row[3];
+    } else {
+        // Samples outside the stored rectangle count as lit.
+        float column = first_column;
+        for (int i = 0; i < nu; ++i, column += step_u) {
+            float sv = first_row;
+            for (int j = 0; j < nv; ++j, sv += step_v, r += 2) {
+                const int x = static_cast<int>(r[0] * ju + column);
+                const int y = static_cast<int>(r[1] * jv + sv);
+                if (x >= m.x0 && x <= m.x1 && y >= m.y0 && y <= m.y1)
+                    hidden += data[static_cast<long>(y) * row + x] < depth;
+            }
         }
     }
     return static_cast<float>(hidden) / (nu * nv);

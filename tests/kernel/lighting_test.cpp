@@ -282,6 +282,80 @@ TEST_F(LightingTest, ShadowMapLookups) {
     EXPECT_EQ(LwDistantShadow(aside, any, N0, distant), 0.0f);  // off the map square
 }
 
+// The filtered comparison exactly as the filter is described, one table
+// value at a time.
+float ReferenceLookup(double u, double v, float depth, const LiLight* light, int map) {
+    const LiShadowMap& m = light->shadow_maps[map];
+    const double U = u * light->map_resolution, V = v * light->map_resolution;
+    const int xlo = static_cast<int>(U - light->filter_width_u);
+    const int xhi = static_cast<int>(std::ceil(U + light->filter_width_u));
+    const int ylo = static_cast<int>(V - light->filter_width_v);
+    const int yhi = static_cast<int>(std::ceil(V + light->filter_width_v));
+    if (xlo > m.x1 || xhi < m.x0 || ylo > m.y1 || yhi < m.y0) return 0.0f;
+    LwStartRandomTable();
+    int hidden = 0;
+    float su = static_cast<float>(U - light->filter_width_u + light->filter_jitter_u);
+    for (int i = 0; i < light->filter_count_u; ++i, su += light->filter_step_u) {
+        float sv = static_cast<float>(V - light->filter_width_v + light->filter_jitter_v);
+        for (int j = 0; j < light->filter_count_v; ++j, sv += light->filter_step_v) {
+            const int x = static_cast<int>(LwNextTableRandom() * light->filter_jitter_u + su);
+            const int y = static_cast<int>(LwNextTableRandom() * light->filter_jitter_v + sv);
+            if (x >= m.x0 && x <= m.x1 && y >= m.y0 && y <= m.y1 &&
+                m.data[(y - m.y0) * (m.x1 - m.x0 + 1) + (x - m.x0)] < depth)
+                ++hidden;
+        }
+    }
+    return static_cast<float>(hidden) / (light->filter_count_u * light->filter_count_v);
+}
+
+TEST_F(LightingTest, FilteredLookupFollowsTheTableValueByValue) {
+    // Runs of table values, across the table's end and longer than it.
+    LwSeedRandom(9);
+    LwStartRandomTable();
+    std::vector<float> one_by_one;
+    for (int i = 0; i < 400; ++i) one_by_one.push_back(LwNextTableRandom());
+    LwSeedRandom(9);
+    LwStartRandomTable();
+    std::vector<float> runs;
+    float scratch[256];
+    for (int count : {32, 99, 150, 1, 100, 18}) {
+        const float* run = LwNextTableRandoms(scratch, count);
+        runs.insert(runs.end(), run, run + count);
+    }
+    runs.push_back(LwNextTableRandom());
+    ASSERT_EQ(runs.size(), one_by_one.size() + 1);
+    for (size_t i = 0; i < one_by_one.size(); ++i) ASSERT_EQ(runs[i], one_by_one[i]) << i;
+
+    // The lookup against the description, for the usual filter and others,
+    // over windows inside, across and off a cropped map.
+    LiLight* spot = Light("spot");
+    auto* block = static_cast<float*>(LwAllocateRenderMemory(40 * 30 * sizeof(float)));
+    for (int i = 0; i < 40 * 30; ++i) block[i] = float((i * 7919) % 13);
+    LiShadowMap& map = spot->shadow_maps[0];
+    map.data = block;
+    map.x0 = 100;
+    map.x1 = 139;
+    map.y0 = 50;
+    map.y1 = 79;
+    for (int quality : {4, 1, 9, 16}) {
+        for (float softness : {1.0f, 2.5f}) {
+            SetInt(spot, "shadow quality", quality);
+            Set(spot, "shadow softness", softness);
+            LwPrepareShaderParameters(spot->component, spot);
+            for (int k = 0; k < 200; ++k) {
+                const double u = (95 + 50 * ((k * 37) % 100) / 100.0) / 256;
+                const double v = (45 + 40 * ((k * 61) % 100) / 100.0) / 256;
+                const float depth = float(k % 14);
+                LwSeedRandom(k);
+                const float expected = ReferenceLookup(u, v, depth, spot, 0);
+                LwSeedRandom(k);
+                ASSERT_EQ(LwShadowMapLookup(u, v, depth, spot, 0), expected)
+                    << quality << " " << softness << " " << k;
+            }
+        }
+    }
+}
+
 TEST_F(LightingTest, SumsOverTheLitLights) {
     // A point light 2 above the sample: fall-off 3 gives a quarter.
     LiLight* point = Light("point");
