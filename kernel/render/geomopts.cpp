@@ -193,15 +193,30 @@ void LiSetRefinementOption(LiRefinement* refinement, int id, const void* value) 
 }
 
 void LiGetRefinementOption(LiRefinement* refinement, int id, void** value) {
-    // One cell per id, so that pointers to different options stay apart.
-    static int32_t cells[24];
+    // One cell per id, so that pointers to different options stay apart;
+    // each holds its option in the option's own type.
+    union Cell {
+        float f;
+        int32_t i;
+        uint8_t b;
+    };
+    static Cell cells[24];
     *value = nullptr;
     if (!refinement || id < 0 || id > 23) return;
     int bytes;
     void* field = OptionField(refinement, id, &bytes);
     if (!field) return;
-    std::memcpy(&cells[id], field, bytes);
-    *value = &cells[id];
+    Cell& cell = cells[id];
+    if (bytes == 1) {
+        cell.b = *static_cast<uint8_t*>(field);
+        *value = &cell.b;
+    } else if (id == 10 || (id >= 2 && id <= 6)) {
+        cell.i = *static_cast<int32_t*>(field);
+        *value = &cell.i;
+    } else {
+        cell.f = *static_cast<float*>(field);
+        *value = &cell.f;
+    }
 }
 
 LiRefinement* LwMergeRefinement(const LiRefinement* refinement, const LiRefinement* defaults,
