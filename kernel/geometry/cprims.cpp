@@ -36,7 +36,7 @@ void LwInitCPrimitives() {
     if (gInitialised) return;
     gCPrimList = LwNewFreeList("cprim", sizeof(LwCPrimitive));
     gRootList = LwNewFreeList("cprim_root", sizeof(LwCPrimitiveRoot));
-    gMeshList = LwNewFreeList("patch_mesh", sizeof(LwPatchMesh));
+    gMeshList = LwNewFreeList("patch_mesh", sizeof(LwPatchMeshRecord));
     LwInitCurveLoops();
     gInitialised = true;
 }
@@ -116,7 +116,7 @@ void LwFreeCPrimitiveRecord(LiPrimitive* primitive) {
 void LwDeleteCPrimitiveData(LiPrimitive* primitive) {
     if (!primitive->data || (primitive->flags & kPrimFlagSharedData)) return;
     if (primitive->type == kPrimPatchMesh) {
-        auto* mesh = static_cast<LwPatchMesh*>(primitive->data);
+        auto* mesh = static_cast<LwPatchMeshRecord*>(primitive->data);
         while (auto* patch = static_cast<LiPrimitive*>(LwLinkListPop(&mesh->patches)))
             LiDeletePrimitive(patch);
         LwFreeRenderMemory(mesh->points);
@@ -135,7 +135,7 @@ void LwDeleteCPrimitiveData(LiPrimitive* primitive) {
 
 void LwCPrimitiveBound(LiPrimitive* primitive, float box[6]) {
     if (primitive->type == kPrimPatchMesh)
-        LwCopyBox(box, static_cast<LwPatchMesh*>(primitive->data)->bound);
+        LwCopyBox(box, static_cast<LwPatchMeshRecord*>(primitive->data)->bound);
     else
         LwCopyBox(box, static_cast<LwCPrimitive*>(primitive->data)->bound);
     LwScaleBox(box, 1.01);
@@ -153,7 +153,7 @@ LwCPrimitiveRoot* AttachmentRoot(LiPrimitive* primitive) {
     if (!primitive || !primitive->data) return nullptr;
     if (primitive->type == kPrimPatchMesh) {
         auto* first = static_cast<LiPrimitive*>(
-            static_cast<LwPatchMesh*>(primitive->data)->patches.first);
+            static_cast<LwPatchMeshRecord*>(primitive->data)->patches.first);
         return first ? static_cast<LwCPrimitive*>(first->data)->root : nullptr;
     }
     if (!IsQuadricType(primitive->type) && !IsPatchType(primitive->type)) return nullptr;
@@ -165,7 +165,7 @@ LwCPrimitiveRoot* AttachmentRoot(LiPrimitive* primitive) {
 LiPrimitive* LwNewPatchMeshPrimitive(int nu, int u_order, int u_step, int u_wrap, int nv,
                                      int v_order, int v_step, int v_wrap, float* points,
                                      LwLinkList* patches) {
-    auto* mesh = static_cast<LwPatchMesh*>(LwFreeListGet(gMeshList));
+    auto* mesh = static_cast<LwPatchMeshRecord*>(LwFreeListGet(gMeshList));
     if (!mesh) return nullptr;
     LiPrimitive* primitive = LwNewPrimitive(kPrimPatchMesh, mesh);
     if (!primitive) {
@@ -246,7 +246,7 @@ void LwSetCPrimitiveTrimCurves(LiPrimitive* primitive, void* trim) {
 
 int LwSetPatchBases(LiPrimitive* primitive, const float* u_basis, const float* v_basis) {
     if (primitive && primitive->type == kPrimPatchMesh) {
-        auto* mesh = static_cast<LwPatchMesh*>(primitive->data);
+        auto* mesh = static_cast<LwPatchMeshRecord*>(primitive->data);
         for (auto* p = static_cast<LiPrimitive*>(mesh->patches.first); p; p = p->next)
             LwSetBicubicBases(static_cast<LwPatchSurface*>(static_cast<LwCPrimitive*>(p->data)->surface),
                               u_basis, v_basis);
@@ -269,7 +269,7 @@ int LwGetPatchBases(LiPrimitive* primitive, float** u_basis, float** v_basis) {
     if (!primitive) return 0;
     if (primitive->type == kPrimPatchMesh) {
         auto* first = static_cast<LiPrimitive*>(
-            static_cast<LwPatchMesh*>(primitive->data)->patches.first);
+            static_cast<LwPatchMeshRecord*>(primitive->data)->patches.first);
         return first ? LwGetPatchBases(first, u_basis, v_basis) : 0;
     }
     if (!IsPatchType(primitive->type)) {

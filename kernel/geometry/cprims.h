@@ -40,7 +40,7 @@ void LwCPrimitiveBound(LiPrimitive* primitive, float box[6]);
 void LwProfileCPrimitive(LiPrimitive* primitive, int surfaces, LwLinkList* list);
 
 // Type data of a patch mesh (11): the grid and its patch primitives.
-struct LwPatchMesh {
+struct LwPatchMeshRecord {
     int32_t nu, uOrder, uStep, uWrap;
     int32_t nv, vOrder, vStep, vWrap;
     float* points;  // nu x nv points of four floats, owned

@@ -159,7 +159,7 @@ std::vector<float> Grid(int nu, int nv) {
 }
 
 int MeshPatches(LiPrimitive* mesh) {
-    return static_cast<LwPatchMesh*>(mesh->data)->patches.count;
+    return static_cast<LwPatchMeshRecord*>(mesh->data)->patches.count;
 }
 
 TEST_F(DatabaseTest, PatchMeshesCheckTheirStepsAndCounts) {
