@@ -203,6 +203,12 @@ void LiGetPrimitiveTransform(LiPrimitive* primitive, LiTransform** transform);
 void LiSetPrimitiveVertexData(LiPrimitive* primitive, int type_count, const int* types,
                               const float* const* corner_values);
 void LiPickPrimitives(int x, int y, int* count, LiPrimitive*** primitives);
+// The u range of a quadric cut to `sweep_degrees` around its axis from the
+// reference direction toward `reference_point` (from it with `opposite`);
+// 0 with a message when refused.
+int LwSectionRange(LiPrimitive* primitive, int type, const float reference_point[3],
+                   double sweep_degrees, int opposite, float* u_start, float* u_end);
+void LwDiscBounds(const float centre[3], const float unit_axis[3], double radius, float box[6]);
 void LiDeletePrimitive(LiPrimitive* primitive);
 
 // ---- Public transform interface (angles in degrees) ----

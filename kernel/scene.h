@@ -40,17 +40,76 @@ void LiTransformToScreen(float clip[4], const float world[3]);
 void LiScreenToPixel(float pixel[2], const float clip[4]);
 void LiWorldToPixel(float pixel[2], const float world[3]);
 void LiGetPixelRay(float origin[3], float direction[3], const float pixel[2]);
-// Rows carry an alpha byte (pixel type 4) when on.
-void LiSetAlphaMode(int on);
+// Mode 4 makes rows of RGBA bytes (pixel type 4); any other mode RGB bytes.
+void LiSetAlphaMode(int mode);
 
+// The render environment: what the application set, and the viewing data
+// derived from it that the renderers read.
+struct LwEnvironment {
+    // Image.
+    int32_t width, height;
+    float pixel_aspect;
+    float scale;  // size multiplier of the vector modes
+    float aspect, inverse_aspect;  // width / height x pixel aspect
+    // Camera as given; the angle used is clamped (in radians for perspective).
+    float eye[3], target[3], up[3];
+    int32_t perspective;
+    float angle_given;
+    float angle;
+    float angle_radians;
+    float hither, yon;
+    int32_t render_mode;
+    int32_t pixel_type;
+    int32_t background_colour;  // the pixel type asks for a flat background colour
+    int32_t preview, flat;
+    // Render region as requested, and clamped to the image.
+    int32_t request_x0, request_x1, request_y0, request_y1;
+    int32_t x0, x1, y0, y1;
+    int32_t region_width, region_height;
+    float left, right, top, bottom;  // the region in normalised device coordinates
+    int32_t frame;
+    int32_t wireframe_pen;
+    LiPrimitive** primitives;
+    int32_t primitive_count;
+    float bounds[6];
+    int32_t bounds_valid;
+    int32_t scene_changes;
+    int32_t changed;
+    int32_t internal_render;  // shadow and environment maps: no driver images, no frame count
+    int32_t ray_trace_needed;  // raised while a render prepares its primitives
+    void* row_buffer;  // the finished row the scan loop hands to the scanline output
+    // Derived viewing data (LwComputeViewing).
+    int32_t working_width, working_height;
+    float view_eye[3], view_target[3], view_up[3];
+    float D[3];  // unit view direction
+    float U[3];  // unit, right along the image
+    float V[3];  // unit, down the image
+    float scaled_U[3], scaled_V[3];  // the image's sides on the plane at distance 1
+    float corner[3];  // top-left of the image on that plane
+    float effective_hither;
+    double eye_vector[4];  // (E, 1) in perspective, (-D, 0) in parallel: back-face tests
+};
+extern LwEnvironment gLwEnvironment;
+
+void LwInitialiseEnvironment();
+void LwComputeViewing();
 void LwEyeRayDirection(float direction[3], float x, float y);
 void LwMarkEnvironmentChanged();
 void LwSceneChanged();
 void LwUpdateEnvironment();
 void LwSaveEnvironment();
 void LwRestoreEnvironment();
+typedef void (*LwRowRoutine)(int row);
+typedef void (*LwPollReset)();
+// The row loop: buckets the work list, then per region row starts the row's
+// primitives, runs the renderer's update and row routine, deletes the
+// row's temporary primitives and hands the row on, polling at the pace of
+// the row checks.
+void LwScanImage(LwLinkList* primitives, int flag, LwRowRoutine row_update,
+                 LwRowRoutine row_routine, LwPollReset poll_reset);
 
-// Viewing data of the current camera (world to homogeneous screen and back).
+// Viewing data of the current camera: world to clip space, and back (the
+// plane transform).
 extern double gViewingMatrix[16];
 extern double gInverseViewingMatrix[16];
 // The pen of the vector modes: a 3-D line path through the viewing matrix,
@@ -73,6 +132,39 @@ LwLinkList* LwPrimitiveStartBucket(int row);
 // Half the working image width and height in pixels (kept with the matrix).
 extern float gImageHalfWidth;
 extern float gImageHalfHeight;
+
+// What the render driver keeps between renders: the flat background colour
+// bytes and the render type of its renderers.
+extern uint8_t gLwFlatBackground[3];
+extern int gLwRenderType;
+
+// Row buckets of the scan conversion: per region row, the primitives that
+// start there and the temporary primitives to delete after it.
+struct LwRowBuckets {
+    LwLinkList* primitive_starts;
+    LwLinkList* temporary_ends;
+    LwList* polygon_starts;
+    LwList* edge_starts;
+};
+extern LwRowBuckets gLwRowBuckets;
+
+// What the environment starts, stops and tells of the renderers' modules.
+int LwBuildMaskTables(int a, int b, int xsteps, int ysteps);
+void LwFreeMaskTables();
+void LwInitActivePolyMemory();
+void LwResetClipPlanes();
+void LwSetClipRegion(float xmin, float xmax, float ymax, float ymin);
+void LwForgetClipCache();
+void LwResetProjectionArray();
+void LwFreeProjectionArray();
+void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth);
+void LwInitialiseEnvironmentMaps();
+void LwInitialiseRayTracer();
+void LwTerminateRayTracer();
+// The nearest polygon along a ray between the distances, skipping the
+// surface `excluded`; null when none.
+LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], double tmin,
+                            double tmax, void* excluded);
 
 // Render modes.
 enum {
@@ -167,7 +259,16 @@ int LiCreateLightShadow(LiLight* light);
 // Frees the light's shadow maps (they are computed again when next asked).
 void LiDeleteLightShadow(LiLight* light);
 LiShaderComponent* LwFindLightComponent(const char* name);
+LiLight* LwNewLight(LiShaderComponent* component);
+// Sums the light colours of the leading ambient lights of the active list;
+// the first other light (or null) is where the per-sample walk starts.
+LiLight* LwSumAmbientLights(float ambient[3]);
+void LwPrepareLights();
 void LwFreeLightShadow(LiLight* light);
+// The filtered depth comparison: the fraction of the filter samples around
+// map position (u, v) (fractions of the full map) whose stored depth is
+// nearer than `depth`.
+float LwShadowMapLookup(double u, double v, float depth, LiLight* light, int map);
 void LwLightInitialise();
 void LwLightTerminate();
 
@@ -192,65 +293,61 @@ void LiEnvironmentLookup(float colour[3], LiEnvironmentMap* map, const float dir
 void LiEnvironmentLookupCurrent(float colour[3], const float direction[3], double cone_angle);
 
 // ---- Refinement, trim curves, retained geometry ----
-// How finely a curved primitive is cut; shared by counted reference. The
-// option id of each field is given after it.
+// How finely a curved primitive is decomposed. Option ids in brackets.
 struct LiRefinement {
-    float screenTolerance;      // 0: pixels
-    float silhouetteTolerance;  // 1: pixels, on silhouettes
-    float minimumCellSize;      // 9: projected size below which cells stay whole
-    float chordTolerance;       // 8: model units
-    float angle;                // 7: degrees between the normals of a cell edge
-    float spare;                // 21
-    int32_t minimumLevel;       // 10
-    int32_t maximumLevel;       // 2
-    int32_t uLines;             // 3: profile lines across u
-    int32_t vLines;             // 4
-    int32_t retainLines;        // 5
-    int32_t retainPolygons;     // 6
+    float screenTolerance;      // (0) pixels
+    float silhouetteTolerance;  // (1)
+    float minimumCellSize;      // (9) used squared; 0 = none
+    float chordTolerance;       // (8) model units
+    float angle;          // (7) degrees; 0 or 179 and more = none
+    float spare;       // (21)
+    int32_t minimumLevel;       // (10) clamped to at most the maximum level
+    int32_t maximumLevel;       // (2)
+    int32_t uLines;      // (3)
+    int32_t vLines;      // (4)
+    int32_t retainLines;        // (5)
+    int32_t retainPolygons;     // (6)
     int16_t useCount;
-    uint8_t flags;  // bit 0: cells outside the view are refined too
-    uint8_t level;  // 23
+    uint8_t flags;  // bit 0: completed from the defaults of ray-traced scenes
+    uint8_t level;  // (23) merged by maximum
 };
+enum { kLwRefinementRayTraced = 1 };
+
 LiRefinement* LiNewRefinement();
 LiRefinement* LiCopyRefinement(LiRefinement* refinement);
 void LiDeleteRefinement(LiRefinement* refinement);
 void LiGetDefaultRefinement(LiRefinement** refinement);
 void LiSetDefaultRefinement(LiRefinement* refinement);
 void LiSetRefinementOption(LiRefinement* refinement, int id, const void* value);
-void* LiGetRefinementOption(LiRefinement* refinement, int id);
+// Copies the option into a static cell of its id; null for an unknown id.
+void LiGetRefinementOption(LiRefinement* refinement, int id, void** value);
 void LiSetPrimitiveRefinement(LiPrimitive* primitive, LiRefinement* refinement);
 void LiGetPrimitiveRefinement(LiPrimitive* primitive, LiRefinement** refinement);
+// Selections of field groups for LwMergeRefinement.
+enum { kLwMergeTolerances = 1, kLwMergeAngles = 2 };
+LiRefinement* LwMergeRefinement(const LiRefinement* refinement, const LiRefinement* defaults,
+                                int groups);
 LiRefinement* LwEffectiveRefinement(LiRefinement* refinement, int apply_defaults);
 void LwReleaseRefinement(LiRefinement* refinement);
+// Whether some primitive of the render needs ray tracing (handed over by the
+// scan loop and the octree): refinements then take the ray-traced defaults.
+void LwSetRayTracedScene(int flag);
+int LwGetRayTracedScene();
 void LwInitialiseGeometryOptions();
 void LwTerminateGeometryOptions();
 
-// A curved primitive's trim curves: loops of 2-D curve pieces (LwCurveLoop
-// items), counted by their holders.
+// Loops of 2-D curves that trim a patch or quadric.
+enum { kLwTrimPolylines = 0, kLwTrimPolygons = 1, kLwTrimBSplines = 2, kLwTrimUser = 3 };
 struct LwTrimCurveSet {
-    LwLinkList loops;
+    LwLinkList loops;  // LwCurveLoop items
     int16_t refCount;
-    uint8_t kind;  // 0 polylines, 1 straight-edged loops, 2 B-spline curves, 3 user curves
+    uint8_t kind;
     uint8_t spare;
 };
 LwTrimCurveSet* LwNewTrimCurveSet();
 void LwReleaseTrimCurveSet(LwTrimCurveSet* set);
 
-// Geometry a curved primitive keeps between renders: its polygons (kept as
-// shared-data primitives) and a pair of point blocks.
-struct LwRetainedGeometry;
-LwRetainedGeometry* LwNewRetainedGeometry();
-void LwFreeRetainedRecord(LwRetainedGeometry* record);
-// which 1: deletes the primitives; 0: frees the point blocks. 0 when that
-// half was empty.
-int LwClearRetained(LwRetainedGeometry* record, int which);
-int LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
-// `block` starts with four bytes the record uses for its count.
-int LwSetRetainedPoints(LwRetainedGeometry* record, void* block, void* extra);
-int LwGetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
-int LwGetRetainedPoints(LwRetainedGeometry* record, void** points, void** extra);
-
-typedef void (*LiTrimEvaluate)(void* curve, float t, float* u, float* v);
+typedef int (*LiTrimEvaluate)(void* curve, double t, float* u, float* v);
 typedef void (*LiTrimRelease)(void* curve);
 void LiSetPolylineTrimCurves(LiPrimitive* primitive, int loop_count, const int* point_counts,
                              const float* points);
@@ -263,3 +360,21 @@ void LiSetBSplineTrimCurves(LiPrimitive* primitive, int homogeneous, int loop_co
 void LiSetUserTrimCurves(LiPrimitive* primitive, int loop_count, const int* curves_per_loop,
                          const float* starts, const float* ends, void* const* curves,
                          const LiTrimEvaluate* evaluate, const LiTrimRelease* release);
+
+// Geometry a curved primitive keeps from its decomposition: its polygons,
+// and a point block (whose first word then holds the primitive count) with
+// an extra block.
+struct LwRetainedGeometry {
+    int32_t count;       // while no point block is attached
+    void* primitives;    // the one primitive, or an array of them
+    int32_t* points;     // the point block: its count word, then the points
+    void* extra;
+};
+LwRetainedGeometry* LwNewRetainedGeometry();
+void LwFreeRetainedRecord(LwRetainedGeometry* record);
+// 1 when the primitives (or blocks) were stored.
+int LwSetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* primitives);
+int LwSetRetainedPoints(LwRetainedGeometry* record, void* points, void* extra);
+int LwGetRetainedPrimitives(LwRetainedGeometry* record, LwLinkList* list);
+int LwGetRetainedPoints(LwRetainedGeometry* record, void** points, void** extra);
+int LwClearRetained(LwRetainedGeometry* record, int with_primitives);

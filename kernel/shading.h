@@ -337,10 +337,14 @@ void LwMakeRandomTable(int count);
 void LwFreeRandomTable();
 void LwStartRandomTable();
 float LwNextTableRandom();
+// The next `count` values of LwNextTableRandom at once (0 without a
+// table): in the table itself when they follow on, else copied to `scratch`.
+const float* LwNextTableRandoms(float* scratch, int count);
 int LwRandomTableCount();
 float LwPower(double x, int n);
 void LwInitialiseShading();
 void LwTerminateShading();
+void LwTerminateNoise();
 void LwInitialiseImageTextures();
 
 // ---- Interrupt pacing, fast root, perpendicular ----
@@ -354,6 +358,9 @@ void LwNextVectorCheck();
 // One step of the check protocol: 1 when the driver asked to stop (the
 // interrupted flag is then set).
 int LwCheckRowInterrupt(int mode);
+// Counts one row down; 1 when the countdown had already reached 0 (the
+// caller then polls and reloads it).
+int LwRowCheckDue();
 int LwCheckVectorInterrupt();
 void LwResetCheckIntervals();
 int LwInitFastRoot(int bits);

@@ -421,12 +421,12 @@ void LwBucketPrimitives(LwLinkList* list) {
         }
         int row = first_row - r[2];
         if (row < 0) row = 0;
+        if (visible) LwPreparePrimitiveShading(p);
         LwLinkList* bucket = visible ? LwPrimitiveStartBucket(row) : nullptr;
         if (!bucket) {
             if (p->origin != kOriginCaller) LiDeletePrimitive(p);
             continue;
         }
         LwLinkListAppend(bucket, p);
-        LwPreparePrimitiveShading(p);
     }
 }

@@ -79,6 +79,12 @@ int LwCheckRowInterrupt(int mode) {
     return 0;
 }
 
+int LwRowCheckDue() {
+    int32_t c = gRowCountdown;
+    gRowCountdown = c - 1;
+    return c == 0 ? 1 : 0;
+}
+
 int LwCheckVectorInterrupt() {
     int32_t c = gVectorCountdown;
     gVectorCountdown = c - 1;

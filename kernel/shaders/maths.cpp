@@ -41,12 +41,15 @@ double LwRandomDouble() {
 void LwMakeRandomTable(int count) {
     if (count <= 0) return;
     LwFreeRandomTable();
-    auto* table = static_cast<float*>(LwAllocateRenderMemory(static_cast<long>(count) * sizeof(float)));
+    // Twice over, so that any run of up to `count` values lies in one piece.
+    auto* table =
+        static_cast<float*>(LwAllocateRenderMemory(2L * static_cast<long>(count) * sizeof(float)));
     if (!table) {
         LwReport(kLwMsgMemory, kLwError, "Cannot allocate random table");
         return;
     }
     for (int i = 0; i < count; i++) table[i] = LwRandom();
+    for (int i = 0; i < count; i++) table[count + i] = table[i];
     gTable = table;
     gTableCount = count;
     gCursor = 0;
@@ -67,6 +70,27 @@ float LwNextTableRandom() {
     if (gTableCount <= 0) return 0.0f;  // no table: no jitter
     gCursor = (gCursor + 1) % gTableCount;
     return gTable[gCursor];
+}
+
+const float* LwNextTableRandoms(float* scratch, int count) {
+    if (gTableCount <= 0) {
+        for (int i = 0; i < count; i++) scratch[i] = 0.0f;
+        return scratch;
+    }
+    int c = gCursor + 1;
+    if (c >= gTableCount) c = 0;
+    if (count <= gTableCount) {
+        const int last = c + count - 1;
+        gCursor = last >= gTableCount ? last - gTableCount : last;
+        return gTable + c;
+    }
+    // More values than the table holds: the cycle, run after run.
+    for (int i = 0; i < count; i++) {
+        scratch[i] = gTable[c];
+        if (++c == gTableCount) c = 0;
+    }
+    gCursor = c == 0 ? gTableCount - 1 : c - 1;
+    return scratch;
 }
 
 int LwRandomTableCount() {

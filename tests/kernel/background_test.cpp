@@ -314,6 +314,7 @@ TEST_F(BackgroundTest, TextureSpaceCopiesAndTables) {
 TEST_F(BackgroundTest, TextureFootprint) {
     // An identity viewing matrix over a 200 x 100 image: one unit is
     // 100 pixels across and 50 down.
+    LwIdentityMatrix(gViewingMatrix);
     gImageHalfWidth = 100.0f;
     gImageHalfHeight = 50.0f;
     LiShadingSample& s = gShadingSample;

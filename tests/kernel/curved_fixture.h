@@ -125,6 +125,7 @@ inline void Camera(const float eye[3], const float target[3], double angle = 45,
     LiSetImageSize(1024, 768, 1, 1);
     LiSetHitherYon(0.1, 1000);
     LiSetCamera(eye, target, up, perspective, angle);
+    LwUpdateEnvironment();
 }
 
 // ---- Meshes of an output list ----

@@ -19,13 +19,9 @@ inline int FreeListInUse(const char* name) {
     return total;
 }
 
+// The kernel's start-up has started the database and the curved surfaces.
 class GeometryTest : public KernelTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        LwDatabaseInitialise();
-        LwInitCurvedSurfaces();
-    }
     void TearDown() override {
         static const char* const kLists[] = {
             "primitive",        "instance",         "group-primitive", "procedural primitive",
@@ -38,10 +34,6 @@ protected:
             "parameter_pair",   "curve_loop_list_elem", "curve_loop_element", "cprim",
             "cprim_root"};
         for (const char* name : kLists) EXPECT_EQ(FreeListInUse(name), 0) << name << " leaked";
-        LwTermCPrimitives();
-        LwDatabaseTerminate();
-        LwTermVertexTemplates();
-        LwTermVertexVariables();
         KernelTest::TearDown();
     }
 

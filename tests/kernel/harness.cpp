@@ -202,30 +202,17 @@ bool KernelHarness::WritePng(const std::string& path) const {
 }
 
 void StartKernelCore() {
-    LwResetScanlineOutput();
+    // Settings that outlive a kernel shut-down are reset, so that no test
+    // sees another's.
     LwResetRenderOptions();
     LwResetCheckIntervals();
     gRenderInterrupted = 0;
-    LwInitialiseShaderComponents();
-    LwStateInitialise();
-    LwInitialiseBackgrounds();
-    LwInitialiseForegrounds();
-    LwTextureSpaceInitialise();
-    LwInitialiseShading();
-    LwMakeRandomTable(100);
-    LwInitFastRoot(12);
+    LiInitialise();
+    LiSetImageSize(768, 576, 1, 1);
 }
 
 void StopKernelCore() {
-    LwTerminateShading();
-    LwFreeRandomTable();
-    LwFreeFastRoot();
-    LwTextureSpaceTerminate();
-    LwTerminateForegrounds();
-    LwTerminateBackgrounds();
-    LwStateTerminate();
-    LwTerminateShaderComponents();
-    LwDestroyFreeLists();
+    LiTerminate();
     LiSetBackground(nullptr);
     LiSetForeground(nullptr);
     LwTerminateNoise();

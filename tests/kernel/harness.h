@@ -75,8 +75,8 @@ struct KernelHarness {
     bool WritePng(const std::string& path) const;
 };
 
-// Starts the kernel modules the core owns; Stop shuts them down and
-// destroys every free list.
+// Starts the kernel (LiInitialise) on settings reset for the test; Stop
+// shuts it down (LiTerminate), which destroys every free list.
 void StartKernelCore();
 void StopKernelCore();
 

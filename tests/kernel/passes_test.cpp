@@ -159,6 +159,7 @@ TEST_F(Passes, AnEdgeBehindANearerTriangle) {
     const float eye[3] = {0, 0, 10}, target[3] = {0, 0, 0};
     const float up[3] = {0, 1, 0};
     LiSetCamera(eye, target, up, 1, 45);
+    LwUpdateEnvironment();
     const float far_points[9] = {-2, -1, 0, 2, -1, 0, 0, 2, 0};
     const float near_points[9] = {-0.5f, -2, 2, 0.5f, -2, 2, 0, 0, 2};
     for (const int drawn : {8, 9}) {

@@ -379,6 +379,9 @@ TEST_F(Primitives, ContainerOutlinesCoverTheBox) {
     LiHooks hooks = *LiGetHooks();
     hooks.DriverDrawLine3D = CountLine;
     LiInstallHooks(&hooks);
+    const float eye[3] = {5, 6, 7}, target[3] = {0.5f, 0.5f, 1}, up[3] = {0, 0, 1};
+    LiSetCamera(eye, target, up, 1, 45);
+    LwUpdateEnvironment();  // the whole box in front of the eye
     gLines = 0;
     LiPrimitive* instance = LiCreateInstance(2, members);
     LwOutlinePrimitive(instance, 0, &list);
