@@ -6,6 +6,9 @@
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/render/lighting.h"
+#include "kernel/render/raytrace.h"
+#include "kernel/scene.h"
+#include "kernel/shaders/fresnel.h"
 #include "kernel/shading.h"
 
 // ---- Lighting module: smooth step, spline lookups, mirror direction, in
@@ -153,3 +156,89 @@ void LwTextureSample(float* out, int channels, LiTexture* texture) {
 void LwTextureSampleFiltered(float* out, int channels, LiTexture* texture) {
     LwTextureSample(out, channels, texture);
 }
+
+// ---- Render environment, light sums, refraction and Fresnel helpers, in
+// their least form until the environment, lighting and Fresnel modules land:
+// the image size as last set, no light reaches a sample, the limiter leaves
+// N, and a conductor reflects as at normal incidence ----
+
+namespace {
+
+struct ImageSize {
+    int width, height;
+    double pixel_aspect, scale;
+};
+ImageSize gImageSize = {768, 576, 1.0, 1.0};
+
+}  // namespace
+
+void LiSetImageSize(int width, int height, double pixel_aspect, double scale) {
+    gImageSize = {width, height, pixel_aspect, scale};
+}
+
+void LiGetImageSize(int* width, int* height, double* pixel_aspect, double* scale) {
+    *width = gImageSize.width;
+    *height = gImageSize.height;
+    *pixel_aspect = gImageSize.pixel_aspect;
+    *scale = gImageSize.scale;
+}
+
+void LwLightSample() {}
+
+void LwAmbient(float colour[3]) {
+    for (int i = 0; i < 3; i++) colour[i] = gShadingStages.ambient[i];
+}
+
+void LwDiffuse(float colour[3]) {
+    colour[0] = colour[1] = colour[2] = 0.0f;
+}
+
+void LwSpecular(float colour[3], double) {
+    colour[0] = colour[1] = colour[2] = 0.0f;
+}
+
+void LwConductorSpecular(float colour[3], const float*, const float*, double) {
+    colour[0] = colour[1] = colour[2] = 0.0f;
+}
+
+void LwTransmissiveSpecular(float colour[3], double, double) {
+    colour[0] = colour[1] = colour[2] = 0.0f;
+}
+
+int LwRefract(float out[3], const float incident[3], const float normal[3], double index) {
+    double c = static_cast<double>(normal[0]) * incident[0] +
+               static_cast<double>(normal[1]) * incident[1] +
+               static_cast<double>(normal[2]) * incident[2];
+    bool leaving = c > 0.0;
+    double n = leaving ? 1.0 / index : index;
+    double g = leaving ? index : 1.0 / index;
+    c = std::fabs(c);
+    double k = c * c + n * n - 1.0;
+    if (k < 0.0) return 0;
+    double m = leaving ? std::sqrt(k) - c : c - std::sqrt(k);
+    for (int i = 0; i < 3; i++) out[i] = static_cast<float>(g * (incident[i] + m * normal[i]));
+    return 1;
+}
+
+void LwLimitShadingNormal(float*, const float*, const float*) {}
+
+void LwSampleConductorFresnel(float F[3], float reflected[3], const float n[3], const float k[3]) {
+    if (reflected) LwReflect(reflected, gShadingSample.unitI, gShadingSample.N);
+    for (int i = 0; i < 3; i++) {
+        double k2 = static_cast<double>(k[i]) * k[i];
+        double below = (n[i] - 1.0) * (n[i] - 1.0) + k2;
+        double above = (n[i] + 1.0) * (n[i] + 1.0) + k2;
+        F[i] = static_cast<float>(below / above);
+    }
+}
+
+// ---- Secondary rays, in their least form until the ray tracer lands:
+// every ray answers the ambient colour, as it does with secondary rays
+// disabled ----
+
+int LwTraceRay(float colour[3], const float*, const float*, double) {
+    LwAmbient(colour);
+    return 0;
+}
+
+void LwDisableSecondaryRays() {}
