@@ -38,8 +38,8 @@ inline bool ReflectionRay() {
 }
 
 inline void Fog() {
-    if (gBackgroundFogSwitch) LwMix(gShadingSample.Cb, gShadingSample.Cb, gBackgroundFogColour,
-                                    gBackgroundFogMix);
+    if (gBackgroundFogSwitch)
+        LwMix(gShadingSample.Cb, gShadingSample.Cb, gBackgroundFogColour, gBackgroundFogMix);
 }
 
 // The vertical coordinate: the application's elevation while it looks a
@@ -202,8 +202,7 @@ struct ImageBlock {
     float tile_width, tile_height;
     float inverse_tile_width, inverse_tile_height;
 };
-constexpr ImageBlock kImageDefaults = {0, 0, 0, 0, 1.0f, 0, 0, 0, 0, 0,
-                                       1, 1, 0, 0, 1,    1, 1, 1};
+constexpr ImageBlock kImageDefaults = {0, 0, 0, 0, 1.0f, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1};
 constexpr LwUnitParameter kImageParams[] = {
     PARAM(ImageBlock, texture, kLiParamInteger, "texture"),
     PARAM(ImageBlock, width, kLiParamInteger, "width"),
@@ -400,8 +399,7 @@ struct StripeBlock {
     LwStripeGeometry g;
     CellScale cells;
 };
-constexpr StripeBlock kStripeDefaults = {0,    0.1f, 0.2f, {1, 1, 1}, {1, 0, 0},
-                                         0.1f, 0.0f, {},   {}};
+constexpr StripeBlock kStripeDefaults = {0, 0.1f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}, {}};
 constexpr LwUnitParameter kStripeParams[] = {
     PARAM(StripeBlock, size, kLiParamReal, "size"),
     PARAM(StripeBlock, width, kLiParamReal, "width"),
@@ -580,7 +578,7 @@ struct MarbleBlock {
     float fx, fy;
 };
 constexpr MarbleBlock kMarbleDefaults = {
-    0,    1.0f, 4,    {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f}, 1.0f, 1.0f, 1.0f, 0.0f,
+    0,    1.0f, 4,   {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f}, 1.0f, 1.0f, 1.0f, 0.0f,
     0.0f, 0.0f, 0.0f};
 constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, scale, kLiParamReal, "scale"),
@@ -627,9 +625,9 @@ void MarbleEvaluate(void* p) {
     float c[3];
     LwMarbleColour(c, ImageTurbulence(b->fx, b->fy, b->detail) - 0.4f, gMarbleKnots);
     const float x = b->fx * s.xi, y = b->fy * s.yi;
-    float f = (0.5f - LwNoise2(b->grain_frequency * x, b->grain_frequency * y)) *
-                  b->grain_strength +
-              1.0f;
+    float f =
+        (0.5f - LwNoise2(b->grain_frequency * x, b->grain_frequency * y)) * b->grain_strength +
+        1.0f;
     for (int i = 0; i < 3; i++) s.Cb[i] = f * c[i];
     Fog();
 }
@@ -645,8 +643,8 @@ struct BlueMarbleBlock {
     Knots* knots;
     float fx, fy;
 };
-constexpr BlueMarbleBlock kBlueMarbleDefaults = {
-    0, 1.0f, 3, {0.4f, 0.4f, 0.6f}, nullptr, 0.0f, 0.0f};
+constexpr BlueMarbleBlock kBlueMarbleDefaults = {0,       1.0f, 3,   {0.4f, 0.4f, 0.6f},
+                                                 nullptr, 0.0f, 0.0f};
 constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, scale, kLiParamReal, "scale"),
     PARAM(BlueMarbleBlock, detail, kLiParamInteger, "detail"),
@@ -729,19 +727,19 @@ void CloudsEvaluate(void* p) {
 
 }  // namespace
 
-#define BACKGROUND_UNIT(needs, prefix, evaluate, prepare, after, before, noise)         \
-    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,                \
-                                             static_cast<int32_t>(std::size(needs)),    \
-                                             needs,                                     \
-                                             evaluate,                                  \
-                                             prepare,                                   \
-                                             prefix##Make,                              \
-                                             LwUnitFree,                                \
-                                             prefix##Table,                             \
-                                             prefix##Set,                               \
-                                             after,                                     \
-                                             before,                                    \
-                                             noise};                                    \
+#define BACKGROUND_UNIT(needs, prefix, evaluate, prepare, after, before, noise)      \
+    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,             \
+                                             static_cast<int32_t>(std::size(needs)), \
+                                             needs,                                  \
+                                             evaluate,                               \
+                                             prepare,                                \
+                                             prefix##Make,                           \
+                                             LwUnitFree,                             \
+                                             prefix##Table,                          \
+                                             prefix##Set,                            \
+                                             after,                                  \
+                                             before,                                 \
+                                             noise};                                 \
     return LwRegisterUnit(&kRoutines, name)
 
 int LwRegisterBackgroundPlain(const char* name) {
@@ -784,8 +782,7 @@ int LwRegisterBackgroundChecker(const char* name) {
     BACKGROUND_UNIT(kPatternNeeds, Checker, CheckerEvaluate, CheckerPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterBackgroundHorizon(const char* name) {
-    BACKGROUND_UNIT(kVerticalNeeds, Horizon, HorizonEvaluate, HorizonPrepare, nullptr, nullptr,
-                    0);
+    BACKGROUND_UNIT(kVerticalNeeds, Horizon, HorizonEvaluate, HorizonPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterBackgroundAlpha(const char* name) {
     static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,

@@ -46,8 +46,8 @@ struct DepthCueBlock {
     float far_distance;
     float range;
 };
-constexpr DepthCueBlock kDepthCueDefaults = {
-    0, 0.0f, 1.0f, {0, 0, 0}, 0.0f, 6000.0f, 0, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+constexpr DepthCueBlock kDepthCueDefaults = {0,    0.0f, 1.0f, {0, 0, 0}, 0.0f, 6000.0f, 0,
+                                             0.0f, 0.0f, 0.5f, 0.0f,      0.0f, 0.0f};
 constexpr LwUnitParameter kDepthCueParams[] = {
     PARAM(DepthCueBlock, near_hither, kLiParamReal, "near_hither"),
     PARAM(DepthCueBlock, far_hither, kLiParamReal, "far_hither"),
@@ -110,8 +110,7 @@ LW_DEFINE_UNIT(Fog, FogBlock, kFogDefaults, kFogParams)
 
 void FogPrepare(void* p) {
     auto* b = static_cast<FogBlock*>(p);
-    float d = b->from_eye ? b->distance_eye
-                          : b->hither + (b->yon - b->hither) * b->distance_hither;
+    float d = b->from_eye ? b->distance_eye : b->hither + (b->yon - b->hither) * b->distance_hither;
     // A distance of 0 (hither = yon = 0 by default) would divide by zero.
     b->distance = d > 0.0f ? d : 1.0f;
     AskBackgroundFog(b->mix, b->colour);

@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kLitNeeds[] = {"Co", "To"};
 constexpr const char* kMirrorNeeds[] = {"Co", "To", "N", "unitI"};
-constexpr const char* kTracedNeeds[] = {"Co", "To", "Pw", "Ng", "N", "unitI", "reverse",
-                                        "ray_trace"};
+constexpr const char* kTracedNeeds[] = {"Co", "To",    "Pw",      "Ng",
+                                        "N",  "unitI", "reverse", "ray_trace"};
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kDefaultIndex = 1.59144f;
@@ -178,7 +178,7 @@ struct PlasticBlock {
     int32_t integer_exponent;
     float tint[3];
 };
-constexpr PlasticBlock kPlasticDefaults = {0,         1.0f, 0.75f, 0.5f, 0.1f,
+constexpr PlasticBlock kPlasticDefaults = {0,         1.0f, 0.75f, 0.5f,     0.1f,
                                            {1, 1, 1}, 0.0f, 0,     {0, 0, 0}};
 constexpr LwUnitParameter kPlasticParams[] = {
     PARAM(PlasticBlock, ambient, kLiParamReal, "ambient factor"),
@@ -285,8 +285,8 @@ void EnvironmentEvaluate(void* p) {
 constexpr int kChromeSide = 200;
 constexpr int kChromeCell = 10;
 constexpr float kChromePalette[10][3] = {
-    {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f}, {0.4f, 0.4f, 0.5f}, {0.9f, 0.9f, 1.0f},
-    {0.5f, 0.6f, 0.6f},    {0.5f, 0.5f, 0.6f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+    {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f},    {0.4f, 0.4f, 0.5f}, {0.9f, 0.9f, 1.0f},
+    {0.5f, 0.6f, 0.6f},    {0.5f, 0.5f, 0.6f},    {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
     {0.5f, 0.5f, 0.7f},    {0.15f, 0.15f, 0.26f},
 };
 float (*gChromePattern)[kChromeSide][3] = nullptr;
@@ -464,8 +464,8 @@ void MirrorPrepare(void* p) {
 }
 
 // A lit colour of the factors above 0: (ambient + diffuse) x C + specular.
-void TracedLitColour(float out[3], const float c[3], float ambient, const float a[3],
-                     float diffuse, const float d[3], float specular, const float s[3]) {
+void TracedLitColour(float out[3], const float c[3], float ambient, const float a[3], float diffuse,
+                     const float d[3], float specular, const float s[3]) {
     for (int i = 0; i < 3; i++) {
         float v = ambient > 0.0f ? ambient * a[i] : 0.0f;
         if (diffuse > 0.0f) v += diffuse * d[i];
@@ -590,7 +590,7 @@ struct DielectricBlock {
     float exponent;
     float index;
 };
-constexpr DielectricBlock kDielectricDefaults = {0,    0.0f,          0.0f, 0.9f, 0.9f,
+constexpr DielectricBlock kDielectricDefaults = {0,    0.0f, 0.0f,          0.9f, 0.9f,
                                                  0.9f, 0.1f, kDefaultIndex, 0.0f, 0.0f};
 constexpr LwUnitParameter kDielectricParams[] = {
     PARAM(DielectricBlock, ambient, kLiParamReal, "ambient factor"),
@@ -742,19 +742,19 @@ void ConductorEvaluate(void* p) {
 
 }  // namespace
 
-#define REFLECTANCE_UNIT(needs, prefix, evaluate, prepare, after, before)             \
-    static const LwUnitRoutines kRoutines = {LiRegisterReflectanceShader,             \
-                                             static_cast<int32_t>(std::size(needs)),  \
-                                             needs,                                   \
-                                             evaluate,                                \
-                                             prepare,                                 \
-                                             prefix##Make,                            \
-                                             LwUnitFree,                              \
-                                             prefix##Table,                           \
-                                             prefix##Set,                             \
-                                             after,                                   \
-                                             before,                                  \
-                                             0};                                      \
+#define REFLECTANCE_UNIT(needs, prefix, evaluate, prepare, after, before)            \
+    static const LwUnitRoutines kRoutines = {LiRegisterReflectanceShader,            \
+                                             static_cast<int32_t>(std::size(needs)), \
+                                             needs,                                  \
+                                             evaluate,                               \
+                                             prepare,                                \
+                                             prefix##Make,                           \
+                                             LwUnitFree,                             \
+                                             prefix##Table,                          \
+                                             prefix##Set,                            \
+                                             after,                                  \
+                                             before,                                 \
+                                             0};                                     \
     return LwRegisterUnit(&kRoutines, name)
 
 int LwRegisterReflectanceConstant(const char* name) {

@@ -119,8 +119,8 @@ void LwReleaseSharedTable(LwSharedTable* table) {
 namespace {
 
 constexpr LiParameterBlockHeader kEmptyDefaults = {0};
-const LwUnitTables kEmptyUnit = {&kEmptyDefaults, sizeof kEmptyDefaults, nullptr, 0,
-                                 nullptr,         nullptr,               nullptr};
+const LwUnitTables kEmptyUnit = {
+    &kEmptyDefaults, sizeof kEmptyDefaults, nullptr, 0, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -180,6 +180,5 @@ void LwReleaseSharedTable(LwSharedTable* table);
 // leaves the arrays as they were; setting a value does nothing at all, not
 // even clearing `prepared`.
 void* LwEmptyUnitMake();
-void LwEmptyUnitTable(void* block, int* count, const char*** names, int** types,
-                      void*** values);
+void LwEmptyUnitTable(void* block, int* count, const char*** names, int** types, void*** values);
 int LwEmptyUnitSet(void* block, int index, const void* value);

@@ -266,8 +266,8 @@ const char* const kReflectanceNames[] = {
 const char* const kForegroundNames[] = {"no fore", "fog", "depth cue"};
 // Kind 13 has a name in the application's list but no unit: it registers nothing.
 const char* const kBackgroundNames[] = {
-    "plain2", "graduated", "clouds", "image",   "brick",   "polka",   "blue marble", "textured brick",
-    "marble", "stripe",    "grid",   "checker", "horizon", nullptr,   "alpha",
+    "plain2", "graduated", "clouds", "image",   "brick",   "polka", "blue marble", "textured brick",
+    "marble", "stripe",    "grid",   "checker", "horizon", nullptr, "alpha",
 };
 const char* const kTextureSpaceNames[] = {
     "auto axis", "arbitrary plane2", "cylindrical2", "spherical2",

@@ -120,10 +120,14 @@ TEST_F(ReflectanceTest, LitModelsFollowTheirFormulas) {
     };
     LwSet3(h.environment_colour, 0.1f, 0.2f, 0.3f);
     const std::vector<LitCase> cases = {
-        {"constant2", "constant2", {}, [](const Sums&, const float* c, const float*, int i) {
-             return c[i];
-         }},
-        {"matte2", "matte2", {}, [](const Sums& s, const float* c, const float*, int i) {
+        {"constant2",
+         "constant2",
+         {},
+         [](const Sums&, const float* c, const float*, int i) { return c[i]; }},
+        {"matte2",
+         "matte2",
+         {},
+         [](const Sums& s, const float* c, const float*, int i) {
              return c[i] * (s.a[i] + s.d[i]);
          }},
         {"matte2 factors",
@@ -277,8 +281,8 @@ TEST_F(ReflectanceTest, SpecularExponents) {
         int32_t integer;
     };
     const Case cases[] = {
-        {0.25f, 4.0f, 4},       {0.3f, 3.3333333f, 0}, {0.0005f, 1000.0f, 1000},
-        {0.0f, 1000.0f, 1000},  {0.334f, 2.994012f, 3}, {0.0999f, 10.01001f, 0},
+        {0.25f, 4.0f, 4},      {0.3f, 3.3333333f, 0},  {0.0005f, 1000.0f, 1000},
+        {0.0f, 1000.0f, 1000}, {0.334f, 2.994012f, 3}, {0.0999f, 10.01001f, 0},
         {0.5f, 2.0f, 2},
     };
     for (const Case& c : cases) {
@@ -305,8 +309,8 @@ TEST_F(ReflectanceTest, SpecularExponents) {
     Real(plastic, "specular factor", 0.4f);
     EXPECT_COLOUR(static_cast<float*>(Word(plastic, 4, 5)), 0.4f, 0.2f, 0.0f, 1e-7f);
     // The traced shaders' exponents are safe reciprocals (10000 below 0.0001).
-    for (const char* name : {"mirror", "glass", "dielectric", "conductor", "chrome 2D",
-                             "environment"}) {
+    for (const char* name :
+         {"mirror", "glass", "dielectric", "conductor", "chrome 2D", "environment"}) {
         SCOPED_TRACE(name);
         LiState* s = Shader(name);
         Real(s, "roughness", 0.00005f);
@@ -325,8 +329,8 @@ TEST_F(ReflectanceTest, SpecularExponents) {
 // draws: palette colours on a 10-pixel lattice, blended between.
 std::vector<Vec> ReferenceChrome() {
     static const float palette[10][3] = {
-        {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f}, {0.4f, 0.4f, 0.5f}, {0.9f, 0.9f, 1.0f},
-        {0.5f, 0.6f, 0.6f},    {0.5f, 0.5f, 0.6f}, {1, 1, 1},          {1, 1, 1},
+        {0.25f, 0.25f, 0.25f}, {0.9f, 0.9f, 0.9f},   {0.4f, 0.4f, 0.5f}, {0.9f, 0.9f, 1.0f},
+        {0.5f, 0.6f, 0.6f},    {0.5f, 0.5f, 0.6f},   {1, 1, 1},          {1, 1, 1},
         {0.5f, 0.5f, 0.7f},    {0.15f, 0.15f, 0.26f}};
     std::vector<Vec> p(200 * 200);
     auto at = [&](int r, int c) -> float* { return p[(r % 200) * 200 + (c % 200)].v; };
@@ -463,8 +467,8 @@ TEST_F(ReflectanceTest, GlassRefractsThroughAThinSurface) {
     float s[3];
     LwSetShadingContext(nullptr, ambient, 0, 0);
     LwTransmissiveSpecular(s, 1.5, 10.0);
-    EXPECT_COLOUR(Reflect(glass), 0.5f * s[0] + 0.9f * ambient[0],
-                  0.5f * s[1] + 0.9f * ambient[1], 0.5f * s[2] + 0.9f * ambient[2], 1e-6f);
+    EXPECT_COLOUR(Reflect(glass), 0.5f * s[0] + 0.9f * ambient[0], 0.5f * s[1] + 0.9f * ambient[1],
+                  0.5f * s[2] + 0.9f * ambient[2], 1e-6f);
     EXPECT_EQ(gShadingSample.reverse, 1);
     // From inside below it: the refracted view, tinted, and no mirror.
     const float sine = 0.3f;
@@ -476,8 +480,8 @@ TEST_F(ReflectanceTest, GlassRefractsThroughAThinSurface) {
     // none) stands in for the view through it.
     gRefractionRaysOn = 0;
     At(c);
-    EXPECT_COLOUR(Reflect(glass), 0.1f * 0.5f * 0.8f + 0.1f * 0.5f, 0.1f * 0.6f * 0.4f + 0.1f * 0.6f,
-                  0.1f * 0.7f * 0.2f + 0.1f * 0.7f, 1e-6f);
+    EXPECT_COLOUR(Reflect(glass), 0.1f * 0.5f * 0.8f + 0.1f * 0.5f,
+                  0.1f * 0.6f * 0.4f + 0.1f * 0.6f, 0.1f * 0.7f * 0.2f + 0.1f * 0.7f, 1e-6f);
     gRefractionRaysOn = 1;
     // No transmission: the mirror alone besides the lit part.
     Real(glass, "transmission factor", 0);
@@ -533,7 +537,8 @@ TEST_F(ReflectanceTest, ConductorReflectsItsFresnelColourAtNormalIncidence) {
     const double n[3] = {0.13764f, 1.5f, 0.156556f}, k[3] = {3.75633f, 0, 2.3437f};
     const float* co = Reflect(conductor);
     for (int i = 0; i < 3; i++) {
-        double f = ((n[i] - 1) * (n[i] - 1) + k[i] * k[i]) / ((n[i] + 1) * (n[i] + 1) + k[i] * k[i]);
+        double f =
+            ((n[i] - 1) * (n[i] - 1) + k[i] * k[i]) / ((n[i] + 1) * (n[i] + 1) + k[i] * k[i]);
         EXPECT_NEAR(co[i], f, 1e-6) << i;
     }
     EXPECT_NEAR(co[1], 0.04f, 1e-7f);

@@ -61,8 +61,12 @@ protected:
     static void Set(LiShaderInstance* i, const char* name, const void* value) {
         EXPECT_EQ(LwSetShaderParameter(i->component, i->parameters, name, value), 1) << name;
     }
-    static void Real(LiShaderInstance* i, const char* name, float v) { Set(i, name, &v); }
-    static void Int(LiShaderInstance* i, const char* name, int32_t v) { Set(i, name, &v); }
+    static void Real(LiShaderInstance* i, const char* name, float v) {
+        Set(i, name, &v);
+    }
+    static void Int(LiShaderInstance* i, const char* name, int32_t v) {
+        Set(i, name, &v);
+    }
     static void Colour(LiShaderInstance* i, const char* name, float r, float g, float b) {
         const float v[3] = {r, g, b};
         Set(i, name, v);
@@ -112,7 +116,8 @@ protected:
                 p[1] = static_cast<uint8_t>(y);
                 p[2] = 200;
             }
-        int32_t id = LiNewHandle(pixels->data(), bytes < 0 ? static_cast<long>(pixels->size()) : bytes);
+        int32_t id =
+            LiNewHandle(pixels->data(), bytes < 0 ? static_cast<long>(pixels->size()) : bytes);
         handles.push_back(id);
         return id;
     }
@@ -129,8 +134,8 @@ TEST_F(SceneShaderTest, EveryUnitRegistersUnderItsName) {
               (std::vector<std::string>{"depth cue", "fog", "no fore"}));
     EXPECT_EQ(Names(LiGetBackgroundShaderNames),
               (std::vector<std::string>{"alpha", "blue marble", "brick", "checker", "clouds",
-                                        "graduated", "grid", "horizon", "image", "marble",
-                                        "plain2", "polka", "stripe", "textured brick"}));
+                                        "graduated", "grid", "horizon", "image", "marble", "plain2",
+                                        "polka", "stripe", "textured brick"}));
     EXPECT_TRUE(h.messages.empty());
 
     // The second background set names the same units: the kernel keeps the
@@ -173,7 +178,7 @@ struct UnitTable {
 
 const std::vector<UnitTable>& UnitTables() {
     static const std::vector<const char*> pattern = {"Cb", "xi", "yi"};
-    static const std::vector<const char*> traced = {"Co", "Pw",      "Ng",       "N",
+    static const std::vector<const char*> traced = {"Co", "Pw",    "Ng",      "N",
                                                     "To", "unitI", "reverse", "ray_trace"};
     static const std::vector<UnitTable> tables = {
         {1, "constant2", {}, {"Co", "To"}, false},
@@ -410,8 +415,7 @@ TEST_F(SceneShaderTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         void* block;
         if (unit.type == 1) {
             LiSetReflectanceShader(state, unit.shader);
-            LiGetReflectanceParameterTable(state, &component_name, &count, &names, &types,
-                                           &values);
+            LiGetReflectanceParameterTable(state, &component_name, &count, &names, &types, &values);
             component = state->reflectance_shader;
             block = state->reflectance_parameters;
         } else {
@@ -485,7 +489,12 @@ TEST_F(SceneShaderTest, BackgroundsFollowTheirFormulas) {
          0.5f,
          0.25f,
          {0.35f, 0.25f, 0.125f}},
-        {"horizon 1: all sky", "horizon", {{"horizon", 0, {1}}}, 0.5f, 0.75f, {0.625f, 0.625f, 0.775f}},
+        {"horizon 1: all sky",
+         "horizon",
+         {{"horizon", 0, {1}}},
+         0.5f,
+         0.75f,
+         {0.625f, 0.625f, 0.775f}},
         {"alpha", "alpha", {}, 0.5f, 0.5f, {0, 0, 0}},
         {"checker odd", "checker", {}, 0.025f, 0.025f, {1, 1, 1}},
         {"checker even", "checker", {}, 0.075f, 0.025f, {0, 0, 0}},
@@ -597,11 +606,11 @@ TEST_F(SceneShaderTest, ImageBackgroundPlacements) {
     // starts at picture column 100 - floor(50 / 2) = 75.
     LiSetImageSize(250, 2, 1.0, 1.0);
     Int(image, "flags", 1);
-    EXPECT_EQ(DerivedReal(image, 4, 7), 75.0f);   // x offset
-    EXPECT_EQ(DerivedReal(image, 4, 8), 1.0f);    // (4 - 2) / 2
+    EXPECT_EQ(DerivedReal(image, 4, 7), 75.0f);  // x offset
+    EXPECT_EQ(DerivedReal(image, 4, 8), 1.0f);   // (4 - 2) / 2
     EXPECT_EQ(column(0, 0, 0, 0), 751);
-    EXPECT_EQ(column(0, 0, 30, 2), 53);      // wraps to column 5, row 3
-    EXPECT_EQ(column(0, 0, -76, 0), 991);    // before the image: still a column
+    EXPECT_EQ(column(0, 0, 30, 2), 53);    // wraps to column 5, row 3
+    EXPECT_EQ(column(0, 0, -76, 0), 991);  // before the image: still a column
     // A picture wider than the image shows its middle.
     LiSetImageSize(50, 2, 1.0, 1.0);
     Int(image, "flags", 1);
@@ -931,9 +940,8 @@ TEST_F(SceneShaderTest, BackgroundSwatches) {
     Real(all[10], "scale", 0.25f);
     EXPECT_EQ(CheckPaintedSwatches("swatch_backgrounds", static_cast<int>(all.size()),
                                    [&](int i, int x, int y, float* colour) {
-                                       const float* c =
-                                           Cb(all[i], (x + 0.5f) / kSwatchSize,
-                                              (y + 0.5f) / kSwatchSize, x, y);
+                                       const float* c = Cb(all[i], (x + 0.5f) / kSwatchSize,
+                                                           (y + 0.5f) / kSwatchSize, x, y);
                                        LwCopy3(colour, c);
                                        return true;
                                    }),
@@ -956,8 +964,8 @@ TEST_F(SceneShaderTest, ForegroundSwatches) {
     EXPECT_EQ(CheckPaintedSwatches("swatch_foregrounds", 3,
                                    [&](int i, int x, int y, float* colour) {
                                        float v = (y + 0.5f) / kSwatchSize;
-                                       LwCopy3(colour, Faded(all[i], 10.0f * x / kSwatchSize,
-                                                             v, 0.5f, 1 - v));
+                                       LwCopy3(colour, Faded(all[i], 10.0f * x / kSwatchSize, v,
+                                                             0.5f, 1 - v));
                                        return true;
                                    }),
               "");
