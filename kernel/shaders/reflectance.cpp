@@ -83,6 +83,10 @@ inline void MirrorDirection(float r[3]) {
 // specular sum may use for it instead.
 void LitExponent(float roughness, float* exponent, int32_t* integer) {
     *exponent = std::fabs(roughness) < 0.001f ? 1000.0f : 1.0f / roughness;
+    if (!std::isfinite(*exponent)) {  // a roughness read as NaN
+        *integer = 0;
+        return;
+    }
     int32_t n = static_cast<int32_t>(std::trunc(*exponent));
     float f = *exponent - static_cast<float>(n);
     if (f < 0.01f)

@@ -303,6 +303,10 @@ TEST_F(ReflectanceTest, SpecularExponents) {
             EXPECT_TRUE(gLwSpecularExponent1 == c.integer || gLwSpecularExponent1 == 0);
         }
     }
+    // A roughness read as NaN asks for no integer power.
+    LiState* odd = Shader("metal2");
+    Real(odd, "roughness", std::nanf(""));
+    EXPECT_EQ(*static_cast<int32_t*>(Word(odd, 2, 2)), 0);
     // The highlight of "plastic2" takes the specular colour.
     LiState* plastic = Shader("plastic2");
     Colour(plastic, "specular colour", 1, 0.5f, 0);
