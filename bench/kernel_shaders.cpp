@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "kernel/render/raytrace.h"
 #include "kernel/shaders/noise.h"
 
 namespace {
@@ -209,6 +211,143 @@ void BM_TextureSpaces(benchmark::State& state) {
     RunFamily(state, family);
 }
 BENCHMARK(BM_TextureSpaces)->Unit(benchmark::kMillisecond);
+
+// ---- Reflectance, foregrounds and backgrounds ----
+
+// Their units under their names; reflectance without lights and with
+// secondary rays disabled.
+void StartSceneShaders() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    StartLibrary();
+    const char* reflectance[] = {"constant2", "matte2",     "metal2", "plastic2", "chrome 2D",
+                                 "conductor", "dielectric", "glass",  "mirror",   "environment"};
+    for (int kind = 0; kind < 10; kind++) LiGetLibraryShader(1, kind)(reflectance[kind]);
+    const char* foregrounds[] = {"no fore", "fog", "depth cue"};
+    for (int kind = 0; kind < 3; kind++) LiGetLibraryShader(4, kind)(foregrounds[kind]);
+    const char* backgrounds[] = {"plain2", "graduated",   "clouds",         "image",  "brick",
+                                 "polka",  "blue marble", "textured brick", "marble", "stripe",
+                                 "grid",   "checker",     "horizon",        nullptr,  "alpha"};
+    for (int kind = 0; kind < 15; kind++)
+        if (backgrounds[kind]) LiGetLibraryShader(5, kind)(backgrounds[kind]);
+    LiSetImageSize(1000, 1000, 1.0, 1.0);
+    LwDisableSecondaryRays();
+}
+
+void RunFamilyWith(benchmark::State& state, float (*run)(const Family&), const Family& family) {
+    long before = gAllocations;
+    for (auto _ : state) benchmark::DoNotOptimize(run(family));
+    state.counters["allocations"] = static_cast<double>(gAllocations - before);
+    state.counters["ratio"] = Seconds(run, family) / BaselineSeconds();
+}
+
+void BM_Reflectance(benchmark::State& state) {
+    StartSceneShaders();
+    static Family family = [] {
+        Family f;
+        const char* names[] = {"constant2", "matte2",     "metal2", "plastic2", "chrome 2D",
+                               "conductor", "dielectric", "glass",  "mirror",   "environment"};
+        for (const char* name : names) {
+            LiState* s = NewState("plain2");
+            LiSetReflectanceShader(s, name);
+            float colour[3];
+            LwPrepareState(s, colour);
+            f.states.push_back(s);
+        }
+        return f;
+    }();
+    RunFamily(state, family);
+}
+BENCHMARK(BM_Reflectance)->Unit(benchmark::kMillisecond);
+
+std::vector<LiForeground*> gForegrounds;
+
+// A million samples of the family's first state shared out over the
+// foregrounds, each the last stage in turn.
+float ShadeForegrounds(const Family& family) {
+    float sum = 0.0f;
+    const int each = kSamples / static_cast<int>(gForegrounds.size());
+    for (LiForeground* foreground : gForegrounds) {
+        LiSetForeground(foreground);
+        LwSetShadingContext(nullptr, nullptr, 0, 0);
+        LwSelectShaders(family.states[0], 0, 0);
+        for (int i = 0; i < each; i++) {
+            Place(i, each);
+            gShadingSample.E[0] = gShadingSample.E[1] = 0.0f;
+            gShadingSample.E[2] = 5.0f;
+            LwShadeSample();
+            sum += gShadingSample.Co[0];
+        }
+    }
+    LiSetForeground(nullptr);
+    return sum;
+}
+
+void BM_Foregrounds(benchmark::State& state) {
+    StartSceneShaders();
+    static Family family = [] {
+        for (const char* name : {"no fore", "fog", "depth cue"}) {
+            LiForeground* f = LiCreateForeground(name);
+            int from_eye = 1;
+            float near = 4.0f, far = 6.0f;
+            LiSetForegroundParameter(f, "from_eye", &from_eye);
+            LiSetForegroundParameter(f, "near_eye", &near);
+            LiSetForegroundParameter(f, "far_eye", &far);
+            LiSetForegroundParameter(f, "distance_eye", &far);
+            LwPrepareShaderParameters(f->component, f->parameters);
+            gForegrounds.push_back(f);
+        }
+        return Family{{NewState("plain2")}, {}};
+    }();
+    RunFamilyWith(state, ShadeForegrounds, family);
+}
+BENCHMARK(BM_Foregrounds)->Unit(benchmark::kMillisecond);
+
+std::vector<LiBackground*> gBackgrounds;
+
+// A million image positions shared out over the backgrounds.
+float EvaluateBackgrounds(const Family&) {
+    float sum = 0.0f;
+    const int each = kSamples / static_cast<int>(gBackgrounds.size());
+    LiShadingSample& s = gShadingSample;
+    for (LiBackground* background : gBackgrounds) {
+        LwPrepareShaderParameters(background->component, background->parameters);
+        for (int i = 0; i < each; i++) {
+            s.xp = (i * 1000 / each) % 1000;
+            s.yp = i % 1000;
+            s.xi = (s.xp + 0.5f) * 0.001f;
+            s.yi = (s.yp + 0.5f) * 0.001f;
+            background->component->evaluate_full(background->parameters);
+            sum += s.Cb[0];
+        }
+    }
+    return sum;
+}
+
+void BM_Backgrounds(benchmark::State& state) {
+    StartSceneShaders();
+    static unsigned char pixels[64 * 64 * 3];
+    static Family family = [] {
+        for (int i = 0; i < 64 * 64 * 3; i++) pixels[i] = static_cast<unsigned char>(i * 5);
+        int32_t id = LiNewHandle(pixels, sizeof pixels);
+        int32_t side = 64;
+        for (const char* name :
+             {"plain2", "graduated", "clouds", "image", "brick", "polka", "blue marble",
+              "textured brick", "marble", "stripe", "grid", "checker", "horizon", "alpha"}) {
+            LiBackground* b = LiCreateBackground(name);
+            if (std::string(name) == "image") {
+                LiSetBackgroundParameter(b, "texture", &id);
+                LiSetBackgroundParameter(b, "width", &side);
+                LiSetBackgroundParameter(b, "height", &side);
+            }
+            gBackgrounds.push_back(b);
+        }
+        return Family{};
+    }();
+    RunFamilyWith(state, EvaluateBackgrounds, family);
+}
+BENCHMARK(BM_Backgrounds)->Unit(benchmark::kMillisecond);
 
 // ---- Noise against the per-corner formula ----
 

@@ -62,6 +62,6 @@ void LiFreeHandle(int32_t id);
 // The library's registration routine of the shader of (type, kind index),
 // or null where the library has none: types 0 colour, 1 reflectance,
 // 2 transparency, 3 displacement, 4 foreground, 5 background, 6 texture
-// space, 7 the second background set (the units of type 5).
+// space, 7 the second background set (units 0 .. 12 of type 5).
 typedef int (*LiShaderRegistration)(const char* name);
 LiShaderRegistration LiGetLibraryShader(int type, int kind);

@@ -10,7 +10,9 @@
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/render/lighting.h"
+#include "kernel/render/raytrace.h"
 #include "kernel/scene.h"
+#include "kernel/shaders/fresnel.h"
 #include "kernel/shading.h"
 
 // ---- Image textures, in their least form until image textures land: the
@@ -300,3 +302,14 @@ void LwTerminateRayTracer() {}
 LwPolygon* LwIntersectScene(const float*, const float*, double, double, void*) {
     return nullptr;
 }
+
+// ---- Secondary rays, in their least form until the ray tracer lands:
+// every ray answers the ambient colour, as it does with secondary rays
+// disabled ----
+
+int LwTraceRay(float colour[3], const float*, const float*, double) {
+    LwAmbient(colour);
+    return 0;
+}
+
+void LwDisableSecondaryRays() {}

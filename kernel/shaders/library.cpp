@@ -5,7 +5,10 @@
 
 #include <iterator>
 
+#include "kernel/shaders/background.h"
 #include "kernel/shaders/colour.h"
+#include "kernel/shaders/foreground.h"
+#include "kernel/shaders/reflectance.h"
 #include "kernel/shaders/texspace.h"
 
 namespace {
@@ -39,6 +42,45 @@ const LiShaderRegistration kTextureSpaceUnits[] = {
     LwRegisterTextureSpaceZPlane,          // 7 "z plane2"
 };
 
+const LiShaderRegistration kReflectanceUnits[] = {
+    LwRegisterReflectanceConstant,     // 0 "constant2"
+    LwRegisterReflectanceMatte,        // 1 "matte2"
+    LwRegisterReflectanceMetal,        // 2 "metal2"
+    LwRegisterReflectancePlastic,      // 3 "plastic2"
+    LwRegisterReflectanceChrome,       // 4 "chrome 2D"
+    LwRegisterReflectanceConductor,    // 5 "conductor"
+    LwRegisterReflectanceDielectric,   // 6 "dielectric"
+    LwRegisterReflectanceGlass,        // 7 "glass"
+    LwRegisterReflectanceMirror,       // 8 "mirror"
+    LwRegisterReflectanceEnvironment,  // 9 "environment"
+};
+
+const LiShaderRegistration kForegroundUnits[] = {
+    LwRegisterForegroundNone,      // 0 "no fore"
+    LwRegisterForegroundFog,       // 1 "fog"
+    LwRegisterForegroundDepthCue,  // 2 "depth cue"
+};
+
+// The second background set asks for the first thirteen again.
+constexpr int kSecondBackgroundCount = 13;
+const LiShaderRegistration kBackgroundUnits[] = {
+    LwRegisterBackgroundPlain,          // 0 "plain2"
+    LwRegisterBackgroundGraduated,      // 1 "graduated"
+    LwRegisterBackgroundClouds,         // 2 "clouds"
+    LwRegisterBackgroundImage,          // 3 "image"
+    LwRegisterBackgroundBrick,          // 4 "brick"
+    LwRegisterBackgroundPolka,          // 5 "polka"
+    LwRegisterBackgroundBlueMarble,     // 6 "blue marble"
+    LwRegisterBackgroundTexturedBrick,  // 7 "textured brick"
+    LwRegisterBackgroundMarble,         // 8 "marble"
+    LwRegisterBackgroundStripe,         // 9 "stripe"
+    LwRegisterBackgroundGrid,           // 10 "grid"
+    LwRegisterBackgroundChecker,        // 11 "checker"
+    LwRegisterBackgroundHorizon,        // 12 "horizon"
+    nullptr,                            // 13 has no unit
+    LwRegisterBackgroundAlpha,          // 14 "alpha"
+};
+
 constexpr LwLibraryKinds kNone = {0, 0, nullptr};
 
 // Types 0 colour, 1 reflectance, 2 transparency (from kind -1, the cone
@@ -46,21 +88,20 @@ constexpr LwLibraryKinds kNone = {0, 0, nullptr};
 // 7 the second background set.
 const LwLibraryKinds kTypes[8] = {
     {0, static_cast<int>(std::size(kColourUnits)), kColourUnits},
+    {0, static_cast<int>(std::size(kReflectanceUnits)), kReflectanceUnits},
     kNone,
     kNone,
-    kNone,
-    kNone,
-    kNone,
+    {0, static_cast<int>(std::size(kForegroundUnits)), kForegroundUnits},
+    {0, static_cast<int>(std::size(kBackgroundUnits)), kBackgroundUnits},
     {0, static_cast<int>(std::size(kTextureSpaceUnits)), kTextureSpaceUnits},
-    kNone,
+    {0, kSecondBackgroundCount, kBackgroundUnits},
 };
 
 }  // namespace
 
 const LwLibraryKinds* LwLibraryType(int type) {
     if (type < 0 || type > 7) return nullptr;
-    // The second background set registers the background units again.
-    return &kTypes[type == 7 ? 5 : type];
+    return &kTypes[type];
 }
 
 LiShaderRegistration LiGetLibraryShader(int type, int kind) {

@@ -115,3 +115,23 @@ void LwReleaseSharedTable(LwSharedTable* table) {
     LwFreeRenderMemory(table->values);
     table->values = nullptr;
 }
+
+namespace {
+
+constexpr LiParameterBlockHeader kEmptyDefaults = {0};
+const LwUnitTables kEmptyUnit = {
+    &kEmptyDefaults, sizeof kEmptyDefaults, nullptr, 0, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+void* LwEmptyUnitMake() {
+    return LwUnitMake(&kEmptyUnit);
+}
+
+void LwEmptyUnitTable(void*, int* count, const char***, int**, void***) {
+    *count = 0;
+}
+
+int LwEmptyUnitSet(void*, int, const void*) {
+    return 0;
+}

@@ -173,3 +173,12 @@ struct LwSharedTable {
 };
 void LwTakeSharedTable(LwSharedTable* table);
 void LwReleaseSharedTable(LwSharedTable* table);
+
+// ---- Units without parameters ----
+
+// Their block holds `prepared` alone; the table reports a count of 0 and
+// leaves the arrays as they were; setting a value does nothing at all, not
+// even clearing `prepared`.
+void* LwEmptyUnitMake();
+void LwEmptyUnitTable(void* block, int* count, const char*** names, int** types, void*** values);
+int LwEmptyUnitSet(void* block, int index, const void* value);

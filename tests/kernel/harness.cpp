@@ -120,6 +120,44 @@ void AddPolylinePoint(int column, int row) {
 
 void EndPolyline() {}
 
+void EvaluateReflectanceLayers(float colour[3], float* weight) {
+    KernelHarness& h = KernelHarness::Get();
+    h.reflectance_layer_calls++;
+    for (int i = 0; i < 3; i++) colour[i] = h.layer_colour[i];
+    *weight = h.layer_weight;
+}
+
+void EvaluateReflectionBackground(const float direction[3]) {
+    KernelHarness& h = KernelHarness::Get();
+    h.reflection_lookups.push_back({{direction[0], direction[1], direction[2]}, 0.0f});
+    for (int i = 0; i < 3; i++) gShadingSample.Cb[i] = h.reflection_colour[i];
+}
+
+void EvaluateEnvironmentReflection(float colour[3], const float direction[3], float spread) {
+    KernelHarness& h = KernelHarness::Get();
+    h.environment_lookups.push_back({{direction[0], direction[1], direction[2]}, spread});
+    for (int i = 0; i < 3; i++) colour[i] = h.environment_colour[i];
+}
+
+// The render set-up's square cells: 1 along the longer image side, the side
+// ratio along the shorter, whose cut cells at both edges are made equal.
+void ImagePatternScale(float cell, float* sx, float* sy, float* ox, float* oy) {
+    int width = 0, height = 0;
+    double pixel_aspect = 1, scale = 1;
+    LiGetImageSize(&width, &height, &pixel_aspect, &scale);
+    *sx = *sy = 1.0f;
+    *ox = *oy = 0.0f;
+    if (height < width) {
+        *sy = static_cast<float>(height) / static_cast<float>(width);
+        double g = height / (static_cast<double>(cell) * width);
+        *oy = static_cast<float>(cell * std::fabs(std::ceil(g) - g) * 0.5);
+    } else if (width < height) {
+        *sx = static_cast<float>(width) / static_cast<float>(height);
+        double g = width / (static_cast<double>(cell) * height);
+        *ox = static_cast<float>(cell * std::fabs(std::ceil(g) - g) * 0.5);
+    }
+}
+
 }  // namespace
 
 KernelHarness& KernelHarness::Get() {
@@ -138,6 +176,16 @@ void KernelHarness::Reset() {
     gLayerCount = 0;
     gLayerArray = nullptr;
     gTextureFrame = LwTextureFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}};
+    gReflectionBackgroundSwitch = 0;
+    gBackgroundFogSwitch = 0;
+    gBackgroundFogMix = 0.0f;
+    gBackgroundFogColour[0] = gBackgroundFogColour[1] = gBackgroundFogColour[2] = 0.0f;
+    gElevationOverride = 0.0f;
+    gReflectionDepth = 0;
+    gReflectingSurfaceColour[0] = gReflectingSurfaceColour[1] = gReflectingSurfaceColour[2] = 0.0f;
+    gSecondaryRayDirection[0] = gSecondaryRayDirection[1] = gSecondaryRayDirection[2] = 0.0f;
+    gReflectionRaysOn = 1;
+    gRefractionRaysOn = 1;
 }
 
 void KernelHarness::Install() {
@@ -158,6 +206,10 @@ void KernelHarness::Install() {
     hooks.BeginDisplayPolyline = BeginPolyline;
     hooks.AddDisplayPolylinePoint = AddPolylinePoint;
     hooks.EndDisplayPolyline = EndPolyline;
+    hooks.EvaluateReflectanceLayers = EvaluateReflectanceLayers;
+    hooks.EvaluateReflectionBackground = EvaluateReflectionBackground;
+    hooks.EvaluateEnvironmentReflection = EvaluateEnvironmentReflection;
+    hooks.GetImagePatternScale = ImagePatternScale;
     LiInstallHooks(&hooks);
 }
 
@@ -227,6 +279,16 @@ const char* const kColourShaderNames[] = {
     "wrapped brick", "wrapped textured brick", "chrome", "cubes",         "solid clouds",
     "solid polka",   "wrapped polka", "wrapped checker", "wrapped grid",  "wrapped stripe",
 };
+const char* const kReflectanceNames[] = {
+    "constant2", "matte2",     "metal2", "plastic2", "chrome 2D",
+    "conductor", "dielectric", "glass",  "mirror",   "environment",
+};
+const char* const kForegroundNames[] = {"no fore", "fog", "depth cue"};
+// Kind 13 has a name in the application's list but no unit: it registers nothing.
+const char* const kBackgroundNames[] = {
+    "plain2", "graduated", "clouds", "image",   "brick",   "polka", "blue marble", "textured brick",
+    "marble", "stripe",    "grid",   "checker", "horizon", nullptr, "alpha",
+};
 const char* const kTextureSpaceNames[] = {
     "auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
     "uv2",       "x plane2",         "y plane2",     "z plane2",
@@ -242,13 +304,13 @@ struct LibraryNames {
 // 4 foreground, 5 background, 6 texture space, 7 the second background set.
 const LibraryNames kLibraryNames[8] = {
     {0, 15, kColourShaderNames},
+    {0, 10, kReflectanceNames},
     {0, 0, nullptr},
     {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
+    {0, 3, kForegroundNames},
+    {0, 15, kBackgroundNames},
     {0, 8, kTextureSpaceNames},
-    {0, 0, nullptr},
+    {0, 13, kBackgroundNames},
 };
 
 }  // namespace
@@ -364,28 +426,13 @@ bool LoadPngRows(const std::string& path, int* width, int* height, int* channels
     return true;
 }
 
-std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& swatches) {
+namespace {
+
+// Hands the swatch image to the display driver, writes it to <name>.png and
+// compares it with the golden image.
+std::string CompareSwatches(const std::string& name, int width,
+                            const std::vector<std::vector<uint8_t>>& image) {
     KernelHarness& h = KernelHarness::Get();
-    const int count = static_cast<int>(swatches.size());
-    const int width = count * kSwatchSize;
-    std::vector<std::vector<uint8_t>> image(kSwatchSize, std::vector<uint8_t>(width * 3, 128));
-    for (int i = 0; i < count; i++) {
-        const Swatch& swatch = swatches[i];
-        gTextureFrame = LwTextureFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}};
-        float representative[3];
-        LwPrepareState(swatch.state, representative);
-        LwSetShadingContext(nullptr, nullptr, 0, 0);
-        LwSelectShaders(swatch.state, 0, 0);
-        if (swatch.space) LwPrepareShaderParameters(swatch.space->component, swatch.space->parameters);
-        for (int y = 0; y < kSwatchSize; y++)
-            for (int x = 0; x < kSwatchSize; x++) {
-                if (!PlaceSample(swatch.place, x, y)) continue;
-                if (swatch.space) swatch.space->component->evaluate_full(swatch.space->parameters);
-                LwShadeSample();
-                uint8_t* pixel = &image[y][(i * kSwatchSize + x) * 3];
-                for (int c = 0; c < 3; c++) pixel[c] = ToByte(gShadingSample.Co[c]);
-            }
-    }
     gShadingSample.pixel_x = gShadingSample.pixel_y = -1.0f;
     LwDriverBeginImage(1, 0, 0, width, kSwatchSize, 1.0, 0);
     for (int y = 0; y < kSwatchSize; y++) LwDriverWriteScanline(y, image[y].data());
@@ -410,4 +457,51 @@ std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& sw
     if (differing == 0) return "";
     return std::to_string(differing) + " channels differ from " + golden + " by up to " +
            std::to_string(worst) + "; this run wrote " + written;
+}
+
+}  // namespace
+
+std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& swatches) {
+    const int count = static_cast<int>(swatches.size());
+    const int width = count * kSwatchSize;
+    std::vector<std::vector<uint8_t>> image(kSwatchSize, std::vector<uint8_t>(width * 3, 128));
+    for (int i = 0; i < count; i++) {
+        const Swatch& swatch = swatches[i];
+        gTextureFrame = LwTextureFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, {0, 0, 1}};
+        float representative[3];
+        LwPrepareState(swatch.state, representative);
+        LwSetShadingContext(nullptr, nullptr, 0, 0);
+        LwSelectShaders(swatch.state, 0, 0);
+        if (swatch.space) LwPrepareShaderParameters(swatch.space->component, swatch.space->parameters);
+        for (int y = 0; y < kSwatchSize; y++)
+            for (int x = 0; x < kSwatchSize; x++) {
+                if (!PlaceSample(swatch.place, x, y)) continue;
+                if (swatch.space) swatch.space->component->evaluate_full(swatch.space->parameters);
+                LwShadeSample();
+                uint8_t* pixel = &image[y][(i * kSwatchSize + x) * 3];
+                for (int c = 0; c < 3; c++) pixel[c] = ToByte(gShadingSample.Co[c]);
+            }
+    }
+    return CompareSwatches(name, width, image);
+}
+
+// ---- Painted swatches (backgrounds, foregrounds, reflectance) ----
+
+bool PlaceSwatchSample(SwatchPlace place, int x, int y) {
+    return PlaceSample(place, x, y);
+}
+
+std::string CheckPaintedSwatches(const std::string& name, int count,
+                                 const std::function<bool(int, int, int, float*)>& paint) {
+    const int width = count * kSwatchSize;
+    std::vector<std::vector<uint8_t>> image(kSwatchSize, std::vector<uint8_t>(width * 3, 128));
+    for (int i = 0; i < count; i++)
+        for (int y = 0; y < kSwatchSize; y++)
+            for (int x = 0; x < kSwatchSize; x++) {
+                float colour[3];
+                if (!paint(i, x, y, colour)) continue;
+                uint8_t* pixel = &image[y][(i * kSwatchSize + x) * 3];
+                for (int c = 0; c < 3; c++) pixel[c] = ToByte(colour[c]);
+            }
+    return CompareSwatches(name, width, image);
 }

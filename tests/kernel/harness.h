@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,19 @@ struct KernelHarness {
     std::vector<int> pens;  // every pen set, in order
     std::vector<Line3D> lines;
     std::vector<Polyline> polylines;
+    // The reflectance layers answer `layer_colour` and `layer_weight` too.
+    int reflectance_layer_calls = 0;
+    // The render set-up's reflection background answers `reflection_colour`
+    // in "Cb", its environment `environment_colour`; both record the
+    // directions (and spreads) they were asked for.
+    float reflection_colour[3] = {0, 0, 0};
+    float environment_colour[3] = {0, 0, 0};
+    struct Lookup {
+        float direction[3];
+        float spread;
+    };
+    std::vector<Lookup> reflection_lookups;
+    std::vector<Lookup> environment_lookups;
 
     static KernelHarness& Get();
     void Reset();
@@ -109,6 +123,13 @@ constexpr int kSwatchSize = 64;
 // tests/data/kernel/<name>.png within 2/255 per channel. Returns "" when
 // they match, else what differs.
 std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& swatches);
+// Places swatch sample (x, y) as CheckSwatches does; false off the shape.
+bool PlaceSwatchSample(SwatchPlace place, int x, int y);
+// Swatches painted pixel by pixel: paint(swatch, x, y, colour) gives the
+// colour of one pixel, or false to leave it grey. Written and compared as
+// CheckSwatches does.
+std::string CheckPaintedSwatches(const std::string& name, int count,
+                                 const std::function<bool(int, int, int, float*)>& paint);
 // Reads an 8-bit RGB(A) PNG as rows of bytes.
 bool LoadPngRows(const std::string& path, int* width, int* height, int* channels,
                  std::vector<std::vector<uint8_t>>* rows);
