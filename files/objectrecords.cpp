@@ -761,25 +761,42 @@ T* NewArray(std::int32_t count) {
   return p;
 }
 
-// An older style record: run and style tables framed by 32-bit lengths.
+// Reads one framed table of an older style record into a handle of its own.
+std::int16_t ReadOldStyleTable(Transfer& t, std::int32_t least, char*** table, std::int32_t* length) {
+  if (std::int16_t err = t.I32(length)) return err;
+  if (*length < least || !t.Fits(*length)) return kDamagedDataCode;
+  if (*length == 0) return 0;
+  *table = NewHandle(static_cast<std::uint32_t>(*length));
+  if (!*table) {
+    MemError();
+    return kReadMemoryCode;
+  }
+  return t.Raw(**table, 1, static_cast<std::size_t>(*length));
+}
+
+// An older style record: run and style tables framed by 32-bit lengths, then three blocks
+// of no further use. The tables are converted and the old record freed on every road.
 std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
+  auto* old = reinterpret_cast<OldTextStyleRecord*>(NewPtrClear(sizeof(OldTextStyleRecord)));
+  if (!old) {
+    MemError();
+    return kReadMemoryCode;
+  }
+  struct Release {
+    OldTextStyleRecord* record;
+    ~Release() { DisposeTextStyleHandles(record); }
+  } release{old};
+
   std::int16_t err = 0;
   std::int32_t length = 0;
-  if ((err = t.I32(&length))) return err;
-  if (length < 20 || !t.Fits(length)) return kDamagedDataCode;
-  WorkBlock runBytes(length);
-  if (!runBytes.data()) return kReadMemoryCode;
-  if ((err = t.Raw(runBytes.data(), 1, static_cast<std::size_t>(length)))) return err;
-  const std::int32_t runCount = F16(runBytes.data()) + 1;
-  const std::int32_t styleCount = F16(runBytes.data() + 2);
+  if ((err = ReadOldStyleTable(t, 20, &old->runTable, &length))) return err;
+  const Byte* runBytes = reinterpret_cast<const Byte*>(*old->runTable);
+  const std::int32_t runCount = F16(runBytes) + 1;
+  const std::int32_t styleCount = F16(runBytes + 2);
   if (runCount < 1 || runCount > kLimit16 || styleCount < 0 || 20 + 4 * runCount > length)
     return kDamagedDataCode;
 
-  if ((err = t.I32(&length))) return err;
-  if (length < 18 * styleCount || !t.Fits(length)) return kDamagedDataCode;
-  WorkBlock styleBytes(length);
-  if (length > 0 && !styleBytes.data()) return kReadMemoryCode;
-  if ((err = t.Raw(styleBytes.data(), 1, static_cast<std::size_t>(length)))) return err;
+  if ((err = ReadOldStyleTable(t, 18 * styleCount, &old->styleTable, &length))) return err;
   for (int i = 0; i < 3; ++i) {
     if ((err = t.I32(&length))) return err;
     if (!t.Fits(length)) return kDamagedDataCode;
@@ -796,11 +813,12 @@ std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
   runs->runCapacity = static_cast<std::int16_t>(runCount);
   runs->styleCapacity = static_cast<std::int16_t>(styleCount);
   for (std::int32_t i = 0; i < runCount; ++i) {
-    const Byte* p = runBytes.data() + 20 + 4 * i;
+    const Byte* p = runBytes + 20 + 4 * i;
     runs->runs[i] = {F16(p), F16(p + 2)};
   }
+  const Byte* styleBytes = old->styleTable ? reinterpret_cast<const Byte*>(*old->styleTable) : nullptr;
   for (std::int32_t i = 0; i < styleCount; ++i) {
-    const Byte* p = styleBytes.data() + 18 * i;
+    const Byte* p = styleBytes + 18 * i;
     runs->styles[i] = {F16(p + 6), p[8], F16(p + 10)};
   }
   runs->lastRun = static_cast<std::int16_t>(runCount - 1);

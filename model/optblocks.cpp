@@ -240,6 +240,13 @@ void FreeTextObjectRecord(ObjectRecord* object) {
   object->text = nullptr;
 }
 
+void DisposeTextStyleHandles(OldTextStyleRecord* style) {
+  if (!style) return;
+  if (style->runTable) DisposeHandle(style->runTable);
+  if (style->styleTable) DisposeHandle(style->styleTable);
+  DisposePtr(reinterpret_cast<Ptr>(style));
+}
+
 std::int16_t NewRoundingRecord(ObjectRecord* object, std::int32_t n) {
   FreeRoundingRecord(object);
   if (n < 0) n = 0;

@@ -122,6 +122,13 @@ struct TextObjectRecord {
   TextPlacementBlock* placement;  // the optional 168-byte block
 };
 
+// A text style record as older files hold it: the run and style tables, each in a handle of
+// its own, kept only until they are converted into a TextStyleRuns record.
+struct OldTextStyleRecord {
+  char** runTable;    // run count, style count, 16 bytes, then the runs
+  char** styleTable;  // 18 bytes a style
+};
+
 struct InstanceTextEntry {
   std::int16_t key;     // -1 a free slot
   char* text;           // own buffer, null in a free slot
@@ -165,6 +172,8 @@ void SetControlRecordsWord(ObjectRecord* object, std::int16_t value);
 
 std::int16_t NewTextObjectRecord(ObjectRecord* object, bool withExtra);
 void FreeTextObjectRecord(ObjectRecord* object);
+// Frees an older style record: its table handles, then the record itself (a NewPtr block).
+void DisposeTextStyleHandles(OldTextStyleRecord* style);
 
 std::int16_t NewRoundingRecord(ObjectRecord* object, std::int32_t n);
 std::int16_t GrowRoundingItems(ObjectRecord* object, std::int32_t n);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "toolbox/resources.h"
+
 void CToPascalString(const char* text, unsigned char* out) {
   std::size_t len = std::min<std::size_t>(std::strlen(text), 255);
   std::memmove(out + 1, text, len);
@@ -121,4 +123,8 @@ void InsertThousandsSeparators(char* text) {
   }
   out += text + end;
   std::memcpy(text, out.c_str(), out.size() + 1);
+}
+
+std::int16_t GetResourceData(std::uint32_t type, std::int16_t id, char*** data, std::int32_t* size) {
+  return LoadResourceCopy(type, id, data, size);
 }

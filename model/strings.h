@@ -18,3 +18,7 @@ bool AllBytesEqual(const void* buffer, std::int32_t n, std::uint8_t value);
 void TrimTrailingZeros(char* text);
 // The text must have room for the separators (one per three digits).
 void InsertThousandsSeparators(char* text);
+
+// A copy of a typed resource's bytes in a new handle, and its size: 0, or resNotFound with
+// no handle and size 0 when the program has no such resource.
+std::int16_t GetResourceData(std::uint32_t type, std::int16_t id, char*** data, std::int32_t* size);

@@ -350,15 +350,16 @@ void DecodeRle(const std::uint8_t* in, std::size_t n, bool four, int width, int 
   }
 }
 
-// A bit-field component scaled to `to` bits.
+// A bit-field component scaled to `to` bits, rounded. The field runs from the mask's lowest to its
+// highest set bit, so wide fields keep their most significant bits.
 std::uint32_t Component(std::uint32_t pixel, std::uint32_t mask, int to) {
   if (!mask) return 0;
-  int shift = std::countr_zero(mask);
-  int width = std::min(std::popcount(mask), 16);
-  std::uint32_t v = (pixel & mask) >> shift;
-  v &= (1u << width) - 1;
-  if (width >= to) return v >> (width - to);
-  return v * ((1u << to) - 1) / ((1u << width) - 1);
+  const int shift = std::countr_zero(mask);
+  const int width = 32 - std::countl_zero(mask) - shift;
+  const std::uint64_t top = (std::uint64_t{1} << width) - 1;
+  const std::uint64_t v = (pixel & mask) >> shift;
+  const std::uint64_t out = (std::uint64_t{1} << to) - 1;
+  return static_cast<std::uint32_t>((v * out + top / 2) / top);
 }
 
 // Bit-field pixels rewritten in place as 5-5-5 (16 bits) or blue, green, red, 0 (32 bits).

@@ -219,3 +219,23 @@ TEST_F(OptionalBlocks, SymbolInstanceDefaultsAndCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// An older style record goes back whole: both table handles and the record (LeakSanitizer
+// reports anything left); absent tables and an absent record are fine.
+TEST(OldTextStyle, DisposingFreesTheTablesAndTheRecord) {
+  auto* style = reinterpret_cast<OldTextStyleRecord*>(NewPtrClear(sizeof(OldTextStyleRecord)));
+  ASSERT_NE(style, nullptr);
+  style->runTable = NewHandle(24);
+  style->styleTable = NewHandle(36);
+  ASSERT_TRUE(style->runTable && style->styleTable);
+  DisposeTextStyleHandles(style);
+
+  auto* empty = reinterpret_cast<OldTextStyleRecord*>(NewPtrClear(sizeof(OldTextStyleRecord)));
+  ASSERT_NE(empty, nullptr);
+  DisposeTextStyleHandles(empty);
+  DisposeTextStyleHandles(nullptr);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "toolbox/memory.h"
+
 namespace {
 
 TEST(Strings, LengthPrefixedConversions) {
@@ -85,6 +87,32 @@ TEST(Strings, InsertThousandsSeparators) {
     InsertThousandsSeparators(text);
     EXPECT_STREQ(text, c.out) << c.in;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Strings, ResourceDataIsACopyOrNothing) {
+  char** data = nullptr;
+  std::int32_t size = -1;
+  const std::uint32_t vers = 'v' << 24 | 'e' << 16 | 'r' << 8 | 's';
+  EXPECT_EQ(GetResourceData(vers, 1, &data, &size), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_GT(size, 6);
+  EXPECT_EQ(GetHandleSize(data), size);
+  (*data)[0] = 99;  // a copy: the next lookup is untouched
+  char** again = nullptr;
+  EXPECT_EQ(GetResourceData(vers, 1, &again, nullptr), 0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE((*again)[0], 99);
+  DisposeHandle(data);
+  DisposeHandle(again);
+
+  data = reinterpret_cast<char**>(1);
+  EXPECT_EQ(GetResourceData(vers, 31000, &data, &size), -192);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(size, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -371,6 +372,63 @@ TEST(BmpReader, BitFieldImagesAreNormalised) {
   const std::uint8_t* px = static_cast<std::uint8_t*>(DIBPixelPtr(l.p));
   EXPECT_EQ(px[0] | px[1] << 8, 0x7C00);
   EXPECT_EQ(px[2] | px[3] << 8, 0x03E0);
+}
+
+// 32-bit bit fields of any width and order: every channel lands within one level of its exact
+// 8-bit value, wide fields included; bits outside the masks (an alpha channel) are ignored.
+TEST(BmpReader, WideAndNarrowBitFieldsKeepTheirTopBits) {
+  struct Field {
+    int shift, width;
+  };
+  struct Case {
+    Field red, green, blue;
+    bool alpha;  // the bits no mask names are all set
+  };
+  const Case cases[] = {
+      {{0, 1}, {1, 4}, {5, 5}, false},      {{10, 6}, {16, 8}, {0, 10}, true},
+      {{25, 6}, {7, 18}, {0, 7}, false},    {{0, 16}, {16, 8}, {24, 8}, false},
+      {{8, 24}, {0, 4}, {4, 4}, false},     {{16, 8}, {8, 8}, {0, 8}, true},
+      {{21, 10}, {0, 5}, {5, 16}, true},    {{0, 6}, {6, 18}, {24, 1}, true},
+  };
+  for (const Case& c : cases) {
+    const Field fields[3] = {c.red, c.green, c.blue};
+    std::uint32_t all = 0;
+    BmpSpec s;
+    s.width = 4;
+    s.height = 1;
+    s.bits = 32;
+    s.compression = 3;
+    for (const Field& f : fields) {
+      std::uint32_t mask = static_cast<std::uint32_t>(((std::uint64_t{1} << f.width) - 1) << f.shift);
+      Put32(s.masks, mask);
+      all |= mask;
+    }
+    // Pixel k carries, in every field, 0, the maximum, half the maximum and an odd pattern.
+    std::uint32_t values[4][3];
+    for (int k = 0; k < 4; ++k) {
+      std::uint32_t p = c.alpha ? ~all : 0;
+      for (int i = 0; i < 3; ++i) {
+        std::uint64_t top = (std::uint64_t{1} << fields[i].width) - 1;
+        std::uint64_t v = k == 0 ? 0 : k == 1 ? top : k == 2 ? top / 2 : (0x5A5A5A5Aull + i) & top;
+        values[k][i] = static_cast<std::uint32_t>(v);
+        p |= static_cast<std::uint32_t>(v << fields[i].shift);
+      }
+      Put32(s.pixels, p);
+    }
+    win32::HGLOBAL dib = ReadFile(MakeBmp(s));
+    ASSERT_NE(dib, nullptr);
+    Locked l(dib);
+    const std::uint8_t* px = static_cast<std::uint8_t*>(DIBPixelPtr(l.p));
+    for (int k = 0; k < 4; ++k) {
+      for (int i = 0; i < 3; ++i) {
+        double top = static_cast<double>((std::uint64_t{1} << fields[i].width) - 1);
+        double exact = values[k][i] * 255.0 / top;
+        int got = px[4 * k + 2 - i];  // stored blue, green, red
+        EXPECT_LE(std::abs(got - exact), 1.0)
+            << "field " << i << " width " << fields[i].width << " pixel " << k;
+      }
+    }
+  }
 }
 
 // Mutated files: every answer is either none or a DIB whose header describes exactly
