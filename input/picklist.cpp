@@ -1,6 +1,7 @@
 #include "input/picklist.h"
 
 #include "model/arrays.h"
+#include "shell/leastcalls.h"
 
 std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
   if (list->last + 1 >= list->capacity) {
@@ -22,8 +23,14 @@ void ClearPickList(std::int16_t, PickList* list, std::int16_t erase) {
   list->last = -1;
 }
 
-void DrawPickList(std::int16_t, PickList*, std::int16_t, std::int16_t) { ++gPickListDraws; }
+void DrawPickList(std::int16_t, PickList*, std::int16_t, std::int16_t) {
+  ++gPickListDraws;
+  RecordLeastCall("DrawPickList");
+}
 
 void MarkPickedGroupNodes(std::int16_t) {}
 
-void UpdateSelectionMenuItems() {}
+void PreHighlight(std::int16_t, std::int16_t mode) { RecordLeastCall(mode < 0 ? "PreHighlight hide" : "PreHighlight show"); }
+void ClearPreHighlight(std::int16_t, std::int16_t) { RecordLeastCall("ClearPreHighlight"); }
+void SelectAllObjects(std::int16_t, std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectAllObjects"); }
+void SelectByCriteria(std::int16_t) { RecordLeastCall("SelectByCriteria"); }

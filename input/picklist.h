@@ -42,7 +42,13 @@ constexpr std::int16_t kHighlightColor = 5;
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
 void DrawPickList(std::int16_t window, PickList* list, std::int16_t color, std::int16_t flag);
 void MarkPickedGroupNodes(std::int16_t window);
-void UpdateSelectionMenuItems();
+
+// The pre-highlight (mode -1 hides it, 8 shows it again) and the selection commands of
+// the Edit menu; recorded (shell/leastcalls.h), nothing is picked in this form.
+void PreHighlight(std::int16_t window, std::int16_t mode);
+void ClearPreHighlight(std::int16_t window, std::int16_t erase);
+void SelectAllObjects(std::int16_t window, std::int16_t highlight, std::int16_t ghosted, std::int16_t kind);
+void SelectByCriteria(std::int16_t window);
 
 extern std::int32_t gPickListDraws;
 extern std::int32_t gPickListErasures;

@@ -5,6 +5,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n) {
   std::int32_t grow = SixteenBitGrowth(list->lastLayer, list->capacity, n, 5);
@@ -25,3 +26,7 @@ void SetToActiveLayer(std::int16_t window, std::int32_t object) {
   const WindowRecord& w = gWindowRecords[window];
   w.project.objects[object].layer = w.layers ? w.layers->activeLayer : 0;
 }
+
+TERec** gLayerNameField = nullptr;
+void RedrawLayersPalette() { RecordLeastCall("RedrawLayersPalette"); }
+void CommitLayerNameEdit() { RecordLeastCall("CommitLayerNameEdit"); }

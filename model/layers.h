@@ -28,3 +28,10 @@ struct LayerList {
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n);
 // Puts the object on the window's active layer.
 void SetToActiveLayer(std::int16_t window, std::int32_t object);
+
+// The Layers palette as the shell calls it, in its least form until the layers
+// palette lands: no palette, no name field; the calls are recorded.
+struct TERec;
+extern TERec** gLayerNameField;
+void RedrawLayersPalette();
+void CommitLayerNameEdit();

@@ -12,3 +12,5 @@ std::int16_t UserAborted() {
   gAbortRequested = 0;
   return 1;
 }
+
+void SelectBusyCursorSet() {}

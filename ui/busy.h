@@ -8,4 +8,6 @@ extern std::uint8_t gAbortRequested;
 extern std::int32_t gBusyCursorSpins;
 
 void SpinBusyCursor(std::int16_t step);
+// Chooses the busy cursor set by the preference.
+void SelectBusyCursorSet();
 std::int16_t UserAborted();

@@ -1,6 +1,7 @@
 #include "ui/dialogkit.h"
 
 #include "shell/dialogrunner.h"
+#include "shell/errors.h"
 #include "toolbox/events.h"
 #include "toolbox/windows.h"
 
@@ -67,3 +68,36 @@ void PositionDialog(DialogPtr dialog) {
 void RecordDialogClose(DialogPtr) {}
 
 std::int16_t InitDialogStore(std::int32_t wanted) { return InitDialogValueStore(gDialogDepth, wanted); }
+
+std::int16_t ShowAlert(std::int16_t id, std::int16_t kind) {
+  SetCursorKind(0);
+  std::int16_t item = RunAlert(id, nullptr, kind);
+  const unsigned char empty[1] = {0};
+  ParamText(empty, empty, empty, empty);
+  return item;
+}
+
+void SetDialogAnchorToScreen() {}
+
+std::int32_t gDoubleClickTicks = 30;
+std::int32_t gTripleClickTicks = 60;
+
+void InitClickTimes() {
+  gDoubleClickTicks = static_cast<std::int32_t>(win32::GetDoubleClickTime() * 60 / 1000);
+  gTripleClickTicks = 2 * gDoubleClickTicks;
+}
+
+void RecordMouseDown(const EventRecord*) {}
+void RecordMouseUp(const EventRecord*) {}
+
+std::int16_t GetFileDialogOrigin(std::int32_t, Point* point) {
+  if (point) *point = Point{win32::GetSystemMetrics(win32::SM_CXSCREEN) / 2 - 200, 80};
+  return 1;
+}
+
+void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
+  if (id == kMessagesDialogId) {
+    if (procedure) *procedure = MessagesDialogProc;
+    if (filter) *filter = MessagesDialogFilter;
+  }
+}

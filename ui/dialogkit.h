@@ -24,3 +24,18 @@ void PositionDialog(DialogPtr dialog);
 void RecordDialogClose(DialogPtr dialog);
 // The value store of the running dialog (its level is gDialogDepth).
 std::int16_t InitDialogStore(std::int32_t wanted);
+
+// Arrow cursor, the alert run modally, its ^0 to ^3 texts cleared afterwards; the item hit.
+std::int16_t ShowAlert(std::int16_t id, std::int16_t kind);
+// Dialogs are centred on the main screen, 20 pixels below its top.
+void SetDialogAnchorToScreen();
+// The double- and triple-click times from the system's.
+void InitClickTimes();
+extern std::int32_t gDoubleClickTicks;
+extern std::int32_t gTripleClickTicks;
+void RecordMouseDown(const EventRecord* event);
+void RecordMouseUp(const EventRecord* event);
+// The top-left point of a standard file dialog: centred across the screen, 80 from the top.
+std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);
+// The dialog dispatch hook: the procedures of the dialog ids it serves.
+void GetDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter);

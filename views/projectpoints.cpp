@@ -6,6 +6,7 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecord* record) {
   const ObjectRecord& o = gWindowRecords[slot].project.objects[object];
@@ -27,3 +28,8 @@ void ProjectObjectPoints(std::int16_t slot, std::int32_t object, ProjectionRecor
   }
   record->lastPoint = o.lastPoint;
 }
+
+void UpdateViewScale(WindowRecord*) { RecordLeastCall("UpdateViewScale"); }
+void BuildViewMatrices(WindowRecord*) { RecordLeastCall("BuildViewMatrices"); }
+void InitDisplayGlobals() { RecordLeastCall("InitDisplayGlobals"); }
+void LoadCachedPictures() { RecordLeastCall("LoadCachedPictures"); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/leastcalls.h"
+
 std::vector<ViewCall>& RecordedInvalidations() {
   static std::vector<ViewCall> calls;
   return calls;
@@ -31,4 +33,31 @@ void InvalidateViewRect(RedrawBuffer*, const win32::RECT* rect) {
 
 void EraseObjectArea(std::int16_t slot, std::int32_t object) {
   RecordedObjectErasures().push_back({slot, object, {}});
+}
+
+std::int16_t OpenRedrawBuffer(WindowRecord*, RedrawBuffer*) {
+  RecordLeastCall("OpenRedrawBuffer");
+  return 0;
+}
+void CheckRedrawBufferDepth(WindowRecord*, RedrawBuffer*) { RecordLeastCall("CheckRedrawBufferDepth"); }
+std::int16_t BeginRedrawBufferDrawing(WindowRecord*, RedrawBuffer*) {
+  RecordLeastCall("BeginRedrawBufferDrawing");
+  return -1;
+}
+std::int16_t EndRedrawBufferDrawing(WindowRecord*, RedrawBuffer*) {
+  RecordLeastCall("EndRedrawBufferDrawing");
+  return -1;
+}
+std::int16_t BeginRedrawBufferUpdate(WindowRecord*, RedrawBuffer*) {
+  RecordLeastCall("BeginRedrawBufferUpdate");
+  return -1;
+}
+std::int16_t EndRedrawBufferUpdate(WindowRecord*, RedrawBuffer*) {
+  RecordLeastCall("EndRedrawBufferUpdate");
+  return -1;
+}
+bool IsRedrawBufferComplete(WindowRecord*, RedrawBuffer*) { return false; }
+std::int16_t FlushRedrawBuffer(win32::HWND, RedrawBuffer*, std::int16_t) {
+  RecordLeastCall("FlushRedrawBuffer");
+  return -1;
 }

@@ -13,7 +13,21 @@ struct RedrawBuffer {
   bool hasDirty;
 };
 
+struct WindowRecord;
+
 void AddRedrawBufferDirtyRect(RedrawBuffer* buffer, const win32::RECT* rect);
+
+// The buffers stay closed in this form: drawing is never redirected, an update is
+// never taken over and a buffer is never complete (the calls are recorded,
+// shell/leastcalls.h).
+std::int16_t OpenRedrawBuffer(WindowRecord* window, RedrawBuffer* buffer);
+void CheckRedrawBufferDepth(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t BeginRedrawBufferDrawing(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t EndRedrawBufferDrawing(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t BeginRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t EndRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);
+bool IsRedrawBufferComplete(WindowRecord* window, RedrawBuffer* buffer);
+std::int16_t FlushRedrawBuffer(win32::HWND port, RedrawBuffer* buffer, std::int16_t mode);
 void InvalidateViewRect(RedrawBuffer* buffer, const win32::RECT* rect);
 void EraseObjectArea(std::int16_t slot, std::int32_t object);
 

@@ -24,3 +24,10 @@ std::int16_t gDirectionsKind = 0;
 std::int16_t gLineEditKind = 0;
 std::int16_t gGhostDeleteMode = 1;
 std::int16_t gPrimitiveKind = 0;
+
+std::int16_t gPolygonSides = 6;
+std::int16_t gCurveSegments = 24;
+HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
+double gCurrentHeight = 0;
+double gCustomHeight = 0;
+std::int16_t gHeightInputMode = 0;

@@ -29,3 +29,20 @@ extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
+
+// Drawing settings and the height lists the Heights menu shows, in their least
+// form until the option dialogs land.
+extern std::int16_t gPolygonSides;  // sides of the free polygon
+extern std::int16_t gCurveSegments;  // segments of circles, ellipses and arcs
+
+constexpr std::int16_t kHeightListSize = 100;
+// One unit system's heights: up to 100 values, last index -1 empty, current -1 none.
+struct HeightList {
+  double* values;  // an 800-byte block
+  std::int16_t last;
+  std::int16_t current;
+};
+extern HeightList gHeightLists[2];  // English, metric
+extern double gCurrentHeight;
+extern double gCustomHeight;
+extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
