@@ -34,3 +34,5 @@ void SetFileTypeFilter(std::int16_t, std::int16_t, std::int16_t, std::int16_t, s
 }
 
 std::int16_t FileTypeKind(std::int16_t) { return 5; }
+
+const FileTypeEntry* FindFileType(std::int16_t, std::int16_t) { return nullptr; }

@@ -18,3 +18,12 @@ void RegisterFileTypes();
 void SetFileTypeFilter(std::int16_t window, std::int16_t kinds, std::int16_t a, std::int16_t b, std::int16_t c);
 // The kind code of a row (5 a project).
 std::int16_t FileTypeKind(std::int16_t row);
+
+// A row of the table: what the error alerts read of it.
+struct FileTypeEntry {
+  char label[64];
+  std::int16_t kind;
+  std::int16_t errorList;  // the kind's own error texts, 0 none
+};
+// The row of a file-type id; none in this form.
+const FileTypeEntry* FindFileType(std::int16_t list, std::int16_t id);

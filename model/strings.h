@@ -18,3 +18,7 @@ bool AllBytesEqual(const void* buffer, std::int32_t n, std::uint8_t value);
 void TrimTrailingZeros(char* text);
 // The text must have room for the separators (one per three digits).
 void InsertThousandsSeparators(char* text);
+
+// The window's title: its project's name, then " - n [Model]" with its number within
+// the project (string list 2048 item 56).
+void UpdateWindowTitle(std::int16_t slot);

@@ -13,6 +13,7 @@
 #include "model/objects.h"
 #include "model/undo.h"
 #include "platform/win32/types.h"
+#include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
@@ -227,6 +228,7 @@ bool BuildProject(std::int16_t slot) {
     InsertGroupNode(slot, w.project.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
     if (!(w.deviceResolution = Allocate<double>())) return false;
     *w.deviceResolution = kScreenPixelsPerInch;
+    SetWindowBoundsAndViewRect(&w);
     if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
     *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr};
     if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
@@ -469,6 +471,10 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.drawingRect = s.drawingRect;
   w.defaultWindowRect = {s.defaultWindowRect.left + 20, s.defaultWindowRect.top + 20, s.defaultWindowRect.right + 20,
                          s.defaultWindowRect.bottom + 20};
+  SetWindowBoundsAndViewRect(&w);
+  w.viewOptionFlags = s.viewOptionFlags;
+  w.rulerOptionFlags = s.rulerOptionFlags;
+  w.hideGhosted = s.hideGhosted;
   std::memcpy(w.unitSteps, s.unitSteps, sizeof w.unitSteps);
   std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);
   std::memcpy(w.angleCos, s.angleCos, sizeof w.angleCos);

@@ -45,3 +45,4 @@ void UpdateColorsPalette() { RecordLeastCall("UpdateColorsPalette"); }
 void ApplyColorsToPaletteWindows(std::int16_t) { RecordLeastCall("ApplyColorsToPaletteWindows"); }
 void RefreshSurfaceStylePalette() { RecordLeastCall("RefreshSurfaceStylePalette"); }
 void RefreshAllListPalettes() { RecordLeastCall("RefreshAllListPalettes"); }
+void SelectNextCommaField(TERec**) { RecordLeastCall("SelectNextCommaField"); }

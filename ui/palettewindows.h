@@ -10,6 +10,7 @@
 #include "toolbox/types.h"
 
 struct EventRecord;
+struct TERec;
 
 constexpr std::int16_t kFloatingPaletteCount = 44;
 constexpr std::int16_t kFixedPaletteCount = 15;
@@ -48,3 +49,5 @@ void UpdateColorsPalette();
 void ApplyColorsToPaletteWindows(std::int16_t slot);
 void RefreshSurfaceStylePalette();
 void RefreshAllListPalettes();
+// Selects the next comma-separated part of the field's text, after the last the first.
+void SelectNextCommaField(TERec** field);

@@ -46,3 +46,6 @@ extern HeightList gHeightLists[2];  // English, metric
 extern double gCurrentHeight;
 extern double gCustomHeight;
 extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
+
+// Makes the message log's field: a 200 x 200 view parked under the frame window.
+void CreateMessageLog();
