@@ -131,8 +131,10 @@ WindowColorTable* NewColorTable() {
     Release(table);
     return nullptr;
   }
-  // Screens here are deeper than 8 bits: the full 240 colours.
+  // Screens here are deeper than 8 bits: the full 240 colours. Until the colour
+  // tables land the background entry (4) is white and the others black.
   table->colorCount = 240;
+  table->palette[4] = 0x00FFFFFF;
   return table;
 }
 

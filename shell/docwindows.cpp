@@ -123,6 +123,11 @@ void FitBoundsToDesktop(Rect* bounds, const Rect& desktop) {
     height = kMinimumWindowSide;
     width = static_cast<std::int32_t>(static_cast<std::int64_t>(oldWidth) * kMinimumWindowSide / oldHeight);
   }
+  // A very long or tall window cannot keep its shape at 63 pixels: it keeps to the desktop.
+  std::int32_t maxWidth = desktop.right - 2 - desktop.left;
+  std::int32_t maxHeight = desktop.bottom - 2 - desktop.top;
+  if (maxWidth >= kMinimumWindowSide && width > maxWidth) width = maxWidth;
+  if (maxHeight >= kMinimumWindowSide && height > maxHeight) height = maxHeight;
   r.right = r.left + width;
   r.bottom = r.top + height;
   // Back inside the desktop when an edge still lies outside.
@@ -194,7 +199,13 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
   if (slot == kScratchProjectSlot) gCurrentUnitTable = UnitSystemOf(*w) ? gMetricCoordinateChars : gEnglishCoordinateChars;
   for (std::int16_t& f : w->planeDisplay) f = 0;
   w->planeDisplay[w->activePlane % 4] = (w->viewOptionFlags & kPlaneDisplayTwo) ? 2 : 1;
-  PmBackColor(4);
+  if (w->colorTable && w->colorTable->palette) {
+    win32::COLORREF c = w->colorTable->palette[4];
+    RGBColor back{static_cast<std::uint16_t>(win32::GetRValue(c) << 8 | 0x7F),
+                  static_cast<std::uint16_t>(win32::GetGValue(c) << 8 | 0x7F),
+                  static_cast<std::uint16_t>(win32::GetBValue(c) << 8 | 0x7F)};
+    RGBBackColor(&back);
+  }
   GrowPickList(w->pickList, 1);
   w = &gWindowRecords[slot];
   if (slot > kScratchProjectSlot && w->redrawSettings && (w->redrawSettings[0] & 1))

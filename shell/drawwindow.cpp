@@ -38,6 +38,18 @@ bool IsConeOfVisionWindow(std::int16_t slot) {
   return false;
 }
 
+// A colour of the window's colour table.
+RGBColor TableColor(const WindowRecord& w, int index) {
+  win32::COLORREF c = w.colorTable && w.colorTable->palette ? w.colorTable->palette[index] : 0;
+  auto wide = [](unsigned v) { return static_cast<std::uint16_t>(v << 8 | 0x7F); };
+  return RGBColor{wide(win32::GetRValue(c)), wide(win32::GetGValue(c)), wide(win32::GetBValue(c))};
+}
+
+void SetTableBackColor(const WindowRecord& w, int index) {
+  RGBColor c = TableColor(w, index);
+  RGBBackColor(&c);
+}
+
 bool RectsMeet(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -79,7 +91,8 @@ void DrawFrameParts(std::int16_t slot) {
   if (slot == gCurrentWindow) DrawGrowIcon(w.window);
   RGBColor saved{};
   GetForeColor(&saved);
-  PmForeColor(1);
+  RGBColor line = TableColor(w, 1);
+  RGBForeColor(&line);
   DrawingHooks.MoveTo(gCurrentPortDC, strip.left, strip.top, nullptr);
   DrawingHooks.LineTo(gCurrentPortDC, strip.right, strip.top);
   RGBForeColor(&saved);
@@ -202,12 +215,12 @@ void DrawWindow(std::int16_t slot) {
   bool throughBuffer = false;
   bool wireFrame = mode == kDisplayWireFrame;
   if (!wireFrame || BeginRedrawBufferUpdate(w, w->redrawBuffer) != 0) {
-    PmBackColor(4);
+    SetTableBackColor(*w, 4);
     EraseRect(&port);
   } else if (BeginRedrawBufferDrawing(w, w->redrawBuffer) == 0) {
     throughBuffer = true;
     if (w->recompute || !IsRedrawBufferComplete(w, w->redrawBuffer)) {
-      PmBackColor(4);
+      SetTableBackColor(*w, 4);
       EraseRect(&w->drawingRect);
     }
     EndRedrawBufferDrawing(w, w->redrawBuffer);

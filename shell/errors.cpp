@@ -104,8 +104,11 @@ void AppendToLog(const unsigned char* text) {
   MakeRoomInLog(adding);
   std::int32_t end = TEGetTextLength(gMessageLog);
   TESetSelect(end, end, gMessageLog);
-  TEInsert(text + 1, text[0], gMessageLog);
-  TEInsert("\r", 1, gMessageLog);
+  // One insertion: the field keeps its selection where it was.
+  char line[257];
+  std::memcpy(line, text + 1, text[0]);
+  line[text[0]] = '\r';
+  TEInsert(line, text[0] + 1, gMessageLog);
 }
 
 // Alert 134 with the texts made; the cushion released around it for memory causes.

@@ -73,7 +73,11 @@ std::string SingleInstancePath(const char* frameClassName) {
 }
 
 std::int16_t ClaimSingleInstance(const char* frameClassName) {
-  ReleaseSingleInstance();
+  // A listener held from before (inherited by a copy started from this one) is let go
+  // without taking the name from its owner.
+  if (gListener >= 0) ::close(gListener);
+  gListener = -1;
+  gListenerPath.clear();
   std::string path = SingleInstancePath(frameClassName);
   sockaddr_un address{};
   if (!FillAddress(path, &address)) return kInstanceUnchecked;

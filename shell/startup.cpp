@@ -244,6 +244,9 @@ int WinMain() {
 void StartApplication() {
   gQuitting = 0;
   gFinishPending = true;
+  // The splash takes its own updates until the update callback is installed.
+  SetUpdateCallback(nullptr);
+  SetQuitCallback(nullptr);
   SetReferenceThreshold(kPaletteRefBase);
   std::int32_t version = DetectPlatformKind();
   gPlatformKind = (version >> 16) & 0xFF;
