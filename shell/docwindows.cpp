@@ -530,7 +530,7 @@ void DoUpdateEvent(WindowPtr window) {
   GrafPtr saved = CurrentPort();
   std::int32_t ref = GetWRefCon(window);
   std::int16_t slot = SlotOfWindow(window);
-  if (ref >= kPaletteRefBase && ref <= kPaletteRefBase + kFloatingPaletteCount) {
+  if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount) {
     DrawPaletteWindow(static_cast<std::int16_t>(ref - kPaletteRefBase));
   } else if (slot >= kFirstDocumentSlot && gWindowRecords[slot].slotState == kSlotShown) {
     SetPort(window);

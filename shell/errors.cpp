@@ -214,7 +214,10 @@ void SetUpMessagesDialog(DialogPtr dialog) {
   std::int32_t visible = VisibleLogLines();
   std::int32_t hidden = lines > visible ? lines - visible : 0;
   if (hidden > 32767) hidden = 32767;
-  TEScroll(0, -hidden * TEGetLineHeight(gMessageLog), gMessageLog);
+  // The field keeps its own first line: it is put where the last line shows.
+  win32::HWND field = TEWindow(gMessageLog);
+  auto first = static_cast<std::int32_t>(win32::SendMessageA(field, win32::EM_GETFIRSTVISIBLELINE, 0, 0));
+  win32::SendMessageA(field, win32::EM_LINESCROLL, 0, hidden - first);
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
   Rect barRect{gLogFrame.right - 16, gLogFrame.top, gLogFrame.right, gLogFrame.bottom};
@@ -237,7 +240,10 @@ void EndMessagesDialog(DialogPtr dialog, std::int16_t item) {
     TESetDestRect(gMessageLog, &parked);
   }
   if (bar) DisposeControl(bar);
-  if (level >= 0) FreeDialogValueStore(level);
+  if (level >= 0) {
+    SetDialogResult(level, item);
+    FreeDialogValueStore(level);
+  }
   EndDialogOnItem(dialog, item);
 }
 
@@ -498,9 +504,18 @@ std::int16_t MessagesDialogFilter(DialogPtr dialog, EventRecord* event, std::int
       DoUpdateEvent(window);
       return 0;
     }
+    // Drawing the dialog paints it again at once: that nested update only validates.
+    static bool drawing = false;
+    if (drawing) {
+      win32::ValidateRect(dialog, nullptr);
+      if (item) *item = -1;
+      return 1;
+    }
+    drawing = true;
     BeginUpdate(dialog);
     DrawDialog(dialog);
     DrawLogFrame(dialog);
+    drawing = false;
     if (gMessageLog) TEUpdate(&gLogFrame, gMessageLog);
     EndUpdate(dialog);
     if (item) *item = -1;

@@ -766,7 +766,10 @@ std::int16_t OpenDroppedFiles(const EventRecord* event) {
   std::size_t size = win32::GlobalSize(block);
   auto* records = static_cast<DroppedFileRecord*>(win32::GlobalLock(block));
   if (records) {
+    // The count travels with the block, and never beyond what the block holds.
     std::size_t count = size / sizeof(DroppedFileRecord);
+    std::size_t told = static_cast<std::size_t>(event->platformMessage.wParam);
+    if (told < count) count = told;
     for (std::size_t i = 0; i < count; ++i) {
       DroppedFileRecord& r = records[i];
       std::size_t length = strnlen(r.name, sizeof r.name);

@@ -1,5 +1,6 @@
 // Error reporting: the message log, the error, memory, file and disk alerts, and the
 // log saved as text.
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -7,6 +8,7 @@
 #include "model/arrays.h"
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
@@ -16,6 +18,7 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "tools/options/toolstate.h"
+#include "ui/dialogkit.h"
 
 namespace {
 
@@ -166,6 +169,42 @@ TEST_F(Errors, TheLogIsSavedAsTextAndAFailureIsACode) {
   // A folder that does not exist (any more): nothing is written and the code says so.
   std::filesystem::remove_all(folder.path());
   EXPECT_NE(SaveMessageLog(number, name), 0);
+}
+
+TEST_F(Errors, TheMessagesDialogShowsTheLogAndClearsIt) {
+  gShowErrorsImmediately = 0;
+  for (int i = 0; i < 40; ++i) ShowError(128, 1);
+  SetDialogDispatchHook(GetDialogProcs);
+  bool shown = false;
+  ControlHandle bar = nullptr;
+  std::int16_t barMaximum = -1;
+  host::headless::SetIdleHandler([&, step = 0]() mutable {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    WindowPtr dialog = gDialogWindows[gDialogDepth];
+    if (step == 0) {
+      shown = win32::GetParent(TEWindow(gMessageLog)) == dialog;
+      void* slot = nullptr;
+      if (GetDialogValuePtr(gDialogDepth, 1, &slot) == 0 && slot) std::memcpy(&bar, slot, sizeof bar);
+      if (bar) barMaximum = GetControlMaximum(bar);
+      win32::PostMessageA(dialog, win32::WM_COMMAND, 6, 0);  // Clear
+    } else if (step == 1) {
+      win32::PostMessageA(dialog, win32::WM_COMMAND, 1, 0);  // OK
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  EXPECT_EQ(RunDialog(kMessagesDialogId), 1);
+  host::headless::SetIdleHandler(nullptr);
+  SetDialogDispatchHook(nullptr);
+  EXPECT_TRUE(shown);
+  ASSERT_NE(bar, nullptr);
+  // Forty messages take more lines than the log shows: the bar starts at the end.
+  EXPECT_GT(barMaximum, 0);
+  EXPECT_EQ(Log(), "");
+  // Parked under the frame again.
+  EXPECT_EQ(win32::GetParent(TEWindow(gMessageLog)), gFrameWindow);
 }
 
 TEST_F(Errors, FileSystemCodes) {
