@@ -489,6 +489,7 @@ void RunSplash() {
   ShowWindow(gSplash.window);
   SetPort(gSplash.window);
   bool initialised = false;
+  bool quitAsked = false;
   std::int16_t mask = static_cast<std::int16_t>(~(1 << 10));
   for (;;) {
     EventRecord e{};
@@ -526,6 +527,11 @@ void RunSplash() {
       }
       continue;
     }
+    // A request to quit ends the splash and is taken up once the program runs.
+    if (e.what == platformEvt && e.platformMessage.message == kMsgQuit) {
+      quitAsked = true;
+      break;
+    }
     std::int16_t low = static_cast<std::int16_t>(e.message & 0xFF);
     bool keyOrOther = e.what != mouseDown && e.what != nullEvent && (low == 3 || low == 13);
     if (e.what == mouseDown || (e.what == platformEvt && e.platformMessage.message == kMsgMenuBarBlocked) ||
@@ -543,6 +549,7 @@ void RunSplash() {
     SetCursorKind(0);
   }
   CloseSplash();
+  if (quitAsked && gFrameWindow) win32::PostMessageA(gFrameWindow, kMsgQuit, 0, 0);
 }
 
 void InitApplication() {
