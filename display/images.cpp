@@ -1,5 +1,7 @@
 #include "display/images.h"
 
+#include "shell/leastcalls.h"
+
 std::vector<std::int16_t>& RecordedDisplayInvalidations() {
   static std::vector<std::int16_t> calls;
   return calls;
@@ -12,4 +14,14 @@ std::vector<std::int16_t>& RecordedRenderingClears() {
   return calls;
 }
 
-void ClearRenderingMemory(std::int16_t window, std::int16_t, std::int16_t) { RecordedRenderingClears().push_back(window); }
+void ClearRenderingMemory(std::int16_t window, std::int16_t, std::int16_t) {
+  RecordLeastCall("ClearRenderingMemory");
+  RecordedRenderingClears().push_back(window);
+}
+
+void DeleteDisplayBufferFiles(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("DeleteDisplayBufferFiles"); }
+void StoreDisplayImages(std::int16_t, std::int16_t) { RecordLeastCall("StoreDisplayImages"); }
+std::int16_t ReplayDisplayBuffer(std::int16_t, std::int16_t) {
+  RecordLeastCall("ReplayDisplayBuffer");
+  return -1;
+}

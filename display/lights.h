@@ -12,3 +12,8 @@ void DeselectLight(std::int16_t window, std::int16_t light);
 void DrawLightsInWindow(std::int16_t window);
 
 extern std::int32_t gLightInvalidations;
+
+void RedrawLights(std::int16_t window);
+// Whether a model window's light list has a selected or highlighted light.
+bool AnyLightSelected(std::int16_t window);
+void DeselectAllLights(std::int16_t window, std::int16_t redraw);

@@ -1,6 +1,7 @@
 #include "display/modes.h"
 
 #include "model/objects.h"
+#include "shell/leastcalls.h"
 
 std::int32_t gShadowPolygonFrees = 0;
 
@@ -38,3 +39,18 @@ std::int16_t ClipHomogeneousSegment(double p0[4], double p1[4], std::int16_t mas
   }
   return result;
 }
+
+std::int16_t ComposeHiddenScene(std::int16_t) {
+  RecordLeastCall("ComposeHiddenScene");
+  return 1;
+}
+std::int16_t AskRegenerateDisplay(std::int16_t) {
+  RecordLeastCall("AskRegenerateDisplay");
+  return 0;
+}
+void ComposeQuickPaintScene(std::int16_t) { RecordLeastCall("ComposeQuickPaintScene"); }
+void DrawQuickPaint(std::int16_t) { RecordLeastCall("DrawQuickPaint"); }
+void DrawHiddenDisplay(std::int16_t) { RecordLeastCall("DrawHiddenDisplay"); }
+void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
+void InitImageDefaults(WindowRecord*) { RecordLeastCall("InitImageDefaults"); }
+void AllocateLightSymbols() { RecordLeastCall("AllocateLightSymbols"); }

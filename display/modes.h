@@ -1,6 +1,7 @@
-// Display-mode services the views call, in their least form until the display
-// modes land: dropping the shadow polygons is counted so that tests can see it;
-// the open-edge test and the homogeneous clip are complete.
+// Display-mode services, in their least form until the display modes land: no
+// scene is ever composed (the window falls back to wire frame) and the calls are
+// recorded (shell/leastcalls.h); dropping the shadow polygons is counted; the
+// open-edge test and the homogeneous clip are complete.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,17 @@ bool ObjectHasOpenEdges(const ObjectRecord* object);
 // in bit order: 1 w - x, 2 w + x, 4 w + y, 8 w - y, 16 w + z, 32 -z (each >= 0).
 // 0 when wholly outside, 3 when nothing was cut, else 1 or 2 for the end cut last.
 std::int16_t ClipHomogeneousSegment(double p0[4], double p1[4], std::int16_t mask);
+
+struct WindowRecord;
+
+// Nonzero when the window must show wire frame instead.
+std::int16_t ComposeHiddenScene(std::int16_t slot);
+// The mode to use: the same mode to regenerate, or 0 (wire frame).
+std::int16_t AskRegenerateDisplay(std::int16_t mode);
+void ComposeQuickPaintScene(std::int16_t slot);
+void DrawQuickPaint(std::int16_t slot);
+void DrawHiddenDisplay(std::int16_t slot);
+void FreeQuickPaintScene(std::int16_t slot);
+// Output-image defaults: 640 x 480 pixels at 72 dots per inch.
+void InitImageDefaults(WindowRecord* window);
+void AllocateLightSymbols();

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/win32/paths.h"
+#include "shell/leastcalls.h"
+#include "toolbox/stdfile.h"
 
 OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType*, OSType*, std::int16_t) {
   std::int16_t saved = 0;
@@ -24,3 +26,13 @@ OSErr GetFileTypeByExtension(const char* name, std::int16_t folder, OSType*, OST
   SetCurrentFolder(saved);
   return result;
 }
+
+void RegisterFileTypes() { RecordLeastCall("RegisterFileTypes"); }
+
+void SetFileTypeFilter(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  SetFileDialogFilter("kelv\xB7Q Projects (*.kvq)|*.kvq|All Files (*.*)|*.*|");
+}
+
+std::int16_t FileTypeKind(std::int16_t) { return 5; }
+
+const FileTypeEntry* FindFileType(std::int16_t, std::int16_t) { return nullptr; }

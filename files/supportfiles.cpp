@@ -1,5 +1,6 @@
 #include "files/supportfiles.h"
 
-HeightList gEnglishHeights = {-1, {}};
-HeightList gMetricHeights = {-1, {}};
-double gCustomHeight = 18.0;
+#include "shell/leastcalls.h"
+
+void ReadExtensionsFile() { RecordLeastCall("ReadExtensionsFile"); }
+void WriteExtensionsFile() { RecordLeastCall("WriteExtensionsFile"); }

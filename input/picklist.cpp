@@ -5,6 +5,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
   if (list->last + 1 >= list->capacity) {
@@ -43,7 +44,6 @@ void RemoveFromPickList(PickList* list, std::int16_t index) {
 
 void MarkPickedGroupNodes(std::int16_t) {}
 
-void UpdateSelectionMenuItems() {}
 
 std::int16_t AddToPickList(std::int16_t, PickList* list, const std::int32_t click[2], std::int16_t kind,
                            std::int32_t object, std::int32_t subEntity, std::int16_t* index) {
@@ -80,3 +80,7 @@ std::int16_t QuickSortRange(std::int16_t lo, std::int16_t hi) {
                    [](const PickEntry& a, const PickEntry& b) { return a.pickOrder < b.pickOrder; });
   return 1;
 }
+void PreHighlight(std::int16_t, std::int16_t mode) { RecordLeastCall(mode < 0 ? "PreHighlight hide" : "PreHighlight show"); }
+void ClearPreHighlight(std::int16_t, std::int16_t) { RecordLeastCall("ClearPreHighlight"); }
+void SelectAllObjects(std::int16_t, std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectAllObjects"); }
+void SelectByCriteria(std::int16_t) { RecordLeastCall("SelectByCriteria"); }

@@ -42,7 +42,6 @@ constexpr std::int16_t kHighlightColor = 5;
 // Empties the list (its highlight erased first when asked).
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
 void MarkPickedGroupNodes(std::int16_t window);
-void UpdateSelectionMenuItems();
 // 1 when the object can be picked (ghost state wanted: -1 either, 0 or 1), else 0
 // with the reason (0 empty) when asked.
 std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16_t ghosted, std::int16_t* reason);
@@ -50,6 +49,13 @@ std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16
 std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);
 // Removes one entry, renumbering the later entries.
 void RemoveFromPickList(PickList* list, std::int16_t index);
+
+// The pre-highlight (mode -1 hides it, 8 shows it again) and the selection commands of
+// the Edit menu; recorded (shell/leastcalls.h), nothing is picked in this form.
+void PreHighlight(std::int16_t window, std::int16_t mode);
+void ClearPreHighlight(std::int16_t window, std::int16_t erase);
+void SelectAllObjects(std::int16_t window, std::int16_t highlight, std::int16_t ghosted, std::int16_t kind);
+void SelectByCriteria(std::int16_t window);
 
 extern std::int32_t gPickListErasures;
 

@@ -6,6 +6,7 @@
 
 #include "input/picklist.h"
 #include "shell/errors.h"
+#include "shell/leastcalls.h"
 #include "toolbox/memory.h"
 
 std::uint8_t gInternalLimitFlag = 0;
@@ -230,3 +231,5 @@ std::int16_t FillScratchBuffer(std::int32_t n, std::uint8_t value) {
   gScratchBufferSize = n;
   return 0;
 }
+
+void DrawFreeMemoryIndicator(std::int16_t) { RecordLeastCall("DrawFreeMemoryIndicator"); }

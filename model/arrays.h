@@ -64,3 +64,7 @@ void ReleaseMemoryCushion();
 // "%4ld.%1d K" up to 9999 K, else "%2ld,%03ld K". text holds at least 16 bytes.
 void FormatMemorySize(std::int32_t bytes, char* text);
 std::int16_t FillScratchBuffer(std::int32_t n, std::uint8_t value);
+
+// The free-memory figure in the window's strip, in its least form until it is
+// drawn: the call is recorded (shell/leastcalls.h).
+void DrawFreeMemoryIndicator(std::int16_t window);

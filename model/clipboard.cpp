@@ -4,6 +4,7 @@
 
 #include "model/layers.h"
 #include "shell/errors.h"
+#include "shell/leastcalls.h"
 
 std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer, LayerList* targetLayers,
                                std::int16_t* targetLayer) {
@@ -54,3 +55,9 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
 std::int16_t MapSymbolToProject(std::int16_t, std::int16_t, std::int16_t, std::int16_t, SymbolInstanceRecord*) {
   return 0;
 }
+
+void CutSelection(std::int16_t) { RecordLeastCall("CutSelection"); }
+void CopySelectionToClipboard(std::int16_t) { RecordLeastCall("CopySelectionToClipboard"); }
+void PasteClipboard(std::int16_t) { RecordLeastCall("PasteClipboard"); }
+void DuplicateSelection(std::int16_t) { RecordLeastCall("DuplicateSelection"); }
+void GrabWindowImage(std::int16_t) { RecordLeastCall("GrabWindowImage"); }

@@ -15,3 +15,11 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
 // Nothing to map until symbol libraries exist: 0.
 std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolReference, std::int16_t targetWindow,
                                 std::int16_t slot, SymbolInstanceRecord* instance);
+
+// The Edit menu's clipboard commands, in their least form until copying between
+// projects lands: nothing is copied; the calls are recorded (shell/leastcalls.h).
+void CutSelection(std::int16_t window);
+void CopySelectionToClipboard(std::int16_t window);
+void PasteClipboard(std::int16_t window);
+void DuplicateSelection(std::int16_t window);
+void GrabWindowImage(std::int16_t window);

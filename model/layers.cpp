@@ -5,6 +5,7 @@
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 std::int16_t GrowLayerList(LayerList* list, std::int16_t n) {
   std::int32_t grow = SixteenBitGrowth(list->lastLayer, list->capacity, n, 5);
@@ -32,3 +33,6 @@ void CheckObjectLayer(std::int16_t window, std::int32_t object) {
   std::int16_t layer = w.project.objects[object].layer;
   if (layer < 0 || layer > w.layers->lastLayer || w.layers->layers[layer].flags == -1) SetToActiveLayer(window, object);
 }
+TERec** gLayerNameField = nullptr;
+void RedrawLayersPalette() { RecordLeastCall("RedrawLayersPalette"); }
+void CommitLayerNameEdit() { RecordLeastCall("CommitLayerNameEdit"); }

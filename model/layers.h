@@ -31,3 +31,10 @@ std::int16_t GrowLayerList(LayerList* list, std::int16_t n);
 void SetToActiveLayer(std::int16_t window, std::int32_t object);
 // An object whose layer lies beyond the table or was deleted goes to the active layer.
 void CheckObjectLayer(std::int16_t window, std::int32_t object);
+
+// The Layers palette as the shell calls it, in its least form until the layers
+// palette lands: no palette, no name field; the calls are recorded.
+struct TERec;
+extern TERec** gLayerNameField;
+void RedrawLayersPalette();
+void CommitLayerNameEdit();

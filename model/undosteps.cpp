@@ -10,6 +10,7 @@
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"
+#include "shell/menubar.h"
 #include "toolbox/memory.h"
 #include "ui/busy.h"
 #include "views/objectdraw.h"

@@ -76,10 +76,30 @@ struct SymbolReferences {
   void* entries;
 };
 
+// The title record a project's windows share: the folder and name of its file, or
+// the name of a new project.
+struct WindowTitleRecord {
+  std::int16_t folder;
+  unsigned char name[256];  // length-prefixed
+  std::uint8_t spare[10];
+};
+static_assert(sizeof(WindowTitleRecord) == 268);
+
+// Bits of a window's view option flags.
+constexpr std::int16_t kShowWorldAxes = 0x0001;
+constexpr std::int16_t kShowGrid = 0x0002;
+constexpr std::int16_t kShowCursorPreview = 0x0004;
+constexpr std::int16_t kPlaneDisplayTwo = 0x0008;
+constexpr std::int16_t kGridFollowsScale = 0x0010;
+constexpr std::int16_t kShowPlaneAxes = 0x0100;
+constexpr std::int16_t kShowRulers = 0x0200;
+
 struct WindowRecord {
   // Window (the document window's own)
   win32::HWND window;  // null in a free slot
   std::int32_t windowWord;
+  win32::HWND horizontalBar;
+  win32::HWND verticalBar;
   // Drag previews (own)
   PreviewBuffer cursorPreview;  // the 3D cursor
   PreviewBuffer dragPreview;
@@ -235,7 +255,16 @@ struct WindowRecord {
   void* deferredRegion;
   // The display mode the redraw restores.
   std::uint8_t restoreDisplayMode;
+  // Shell: option flags, what the last draw did, and the screen under the window.
+  std::int16_t viewOptionFlags;   // kShowWorldAxes ...
+  std::int16_t rulerOptionFlags;  // 2: rulers shown
+  std::uint8_t lastDrawnMode;
+  std::int16_t screenDepth;
+  std::int16_t extraFlags;  // 2: an image viewer
+  double cachedViewRect[4];  // the view rectangle when the projections were last brought up to date
 };
+
+inline WindowTitleRecord* TitleRecordOf(const WindowRecord& w) { return reinterpret_cast<WindowTitleRecord*>(w.title); }
 
 extern WindowRecord* gWindowRecords;
 extern std::int16_t gWindowSlotCount;

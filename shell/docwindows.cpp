@@ -1,71 +1,725 @@
 #include "shell/docwindows.h"
 
-#include <cmath>
+#include <cstring>
 
+#include "display/images.h"
+#include "display/modes.h"
+#include "files/underlay.h"
+#include "input/picklist.h"
+#include "model/arrays.h"
+#include "model/layers.h"
+#include "model/strings.h"
+#include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "shell/drawwindow.h"
+#include "shell/errors.h"
+#include "shell/extcursor.h"
+#include "shell/listpalettes.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "shell/viewcommands.h"
+#include "shell/windowstrip.h"
+#include "symbols/libraries.h"
+#include "text/fontlists.h"
+#include "toolbox/controls.h"
 #include "toolbox/devices.h"
+#include "toolbox/events.h"
+#include "toolbox/palettes.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/windows.h"
+#include "tools/options/toolstate.h"
+#include "ui/unitsystems.h"
+#include "views/drawhelpers.h"
+#include "views/viewstate.h"
+#include "ui/colors.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "ui/units.h"
+#include "views/objectdraw.h"
+#include "views/projectpoints.h"
+#include "views/redraw.h"
+#include "views/viewcontrol.h"
+
+std::int16_t gCurrentWindowKind = -1;
+std::int32_t gSavedModelingToolState[7] = {};
+const char* gCurrentUnitTable = gEnglishCoordinateChars;
+std::int16_t gApplicationSuspended = 0;
 
 namespace {
 
-constexpr std::int32_t kSmallestWindow = 63;
+// The widths of the strip with and without the free-memory figure.
+constexpr std::int32_t kStripWidth = 168;
+constexpr std::int32_t kStripWidthWithMemory = 219;
 
-bool Unset(const double r[4]) {
-  for (int i = 0; i < 4; ++i)
-    if (std::fabs(r[i]) > 1e-8) return false;
-  return true;
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+std::int16_t UnitSystemOf(const WindowRecord& w) { return w.unitFormat && w.unitFormat->unitType == kMetricUnits ? 1 : 0; }
+
+Rect DesktopBounds() {
+  Rect r{};
+  win32::GetRgnBox(GetGrayRgn(), &r);
+  return r;
 }
 
-Rect Desktop() {
-  Rect r{0, 0, 1024, 768};
-  if (GDHandle device = GetMainDevice()) GetDeviceRect(&r, device);
-  return r;
+bool Meets(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+
+WindowPtr PaletteWindow(std::int16_t index) {
+  if (index < 0 || !gFloatingPalettes) return nullptr;
+  return gFloatingPalettes[index].window;
+}
+
+void ClipToDrawing(const WindowRecord& w) {
+  SetPort(w.window);
+  ClipRect(&w.drawingRect);
 }
 
 }  // namespace
 
-void SetWindowBoundsAndViewRect(WindowRecord* window) {
-  WindowRecord& w = *window;
-  bool unset = Unset(w.viewRect);
-  Rect old = w.defaultWindowRect;
-  Rect& b = w.defaultWindowRect;
-  Rect desktop = Desktop();
-  if (b.right > desktop.right - 3) b.right = desktop.right - 3;
-  if (b.bottom > desktop.bottom - 3) b.bottom = desktop.bottom - 3;
-  if (b.right - b.left < kSmallestWindow || b.bottom - b.top < kSmallestWindow) {
-    std::int32_t width = old.right - old.left, height = old.bottom - old.top;
-    b = Rect{35, 40, 35 + width, 40 + height};
-  }
-  w.drawingRect = Rect{0, 0, b.right - b.left - 15, b.bottom - b.top - 15};
-  double pixelsAcross = w.drawingRect.right, pixelsDown = w.drawingRect.bottom;
-  if (unset) {
-    double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96;
-    double s = w.displayScale / ppi;
-    w.viewRect[0] = -pixelsAcross * s / 2;
-    w.viewRect[1] = -pixelsDown * s / 2;
-    w.viewRect[2] = pixelsAcross * s / 2;
-    w.viewRect[3] = pixelsDown * s / 2;
-    return;
-  }
-  if (b.left == old.left && b.top == old.top && b.right == old.right && b.bottom == old.bottom) return;
-  double cx = (w.viewRect[0] + w.viewRect[2]) / 2, cy = (w.viewRect[1] + w.viewRect[3]) / 2;
-  double dx = w.viewRect[2] - w.viewRect[0], dy = w.viewRect[3] - w.viewRect[1];
-  if (pixelsAcross <= 0 || pixelsDown <= 0) return;
-  if (dx / pixelsAcross > dy / pixelsDown) {
-    double span = pixelsDown * dx / pixelsAcross;
-    w.viewRect[1] = cy - span / 2, w.viewRect[3] = cy + span / 2;
-  } else {
-    double span = pixelsAcross * dy / pixelsDown;
-    w.viewRect[0] = cx - span / 2, w.viewRect[2] = cx + span / 2;
-  }
+std::int16_t SlotOfWindow(WindowPtr window) {
+  if (!window || !gWindowRecords) return -1;
+  std::int32_t r = GetWRefCon(window);
+  if (r < 0 || r >= gWindowSlotCount || r > gHighestWindowSlot) return -1;
+  return gWindowRecords[r].window == window ? static_cast<std::int16_t>(r) : -1;
 }
 
 void SetProjectModified(WindowRecord* window) {
-  if (window && window->modified && *window->modified == 0) *window->modified = 1;
+  if (!window || !window->modified || *window->modified) return;
+  *window->modified = 1;
+  UpdateSaveRevertItems();
+}
+
+void ClearProjectModified(WindowRecord* window) {
+  if (!window || !window->modified || !*window->modified) return;
+  *window->modified = 0;
+  UpdateSaveRevertItems();
+}
+
+void FitBoundsToDesktop(Rect* bounds, const Rect& desktop) {
+  Rect& r = *bounds;
+  std::int32_t oldWidth = r.right - r.left > 0 ? r.right - r.left : 1;
+  std::int32_t oldHeight = r.bottom - r.top > 0 ? r.bottom - r.top : 1;
+  if (r.right <= desktop.right - 2 && r.bottom <= desktop.bottom - 2) return;
+  if (r.right > desktop.right - 2) r.right = desktop.right - 2;
+  if (r.bottom > desktop.bottom - 2) r.bottom = desktop.bottom - 2;
+  std::int32_t width = r.right - r.left < kMinimumWindowSide ? kMinimumWindowSide : r.right - r.left;
+  std::int32_t height = r.bottom - r.top < kMinimumWindowSide ? kMinimumWindowSide : r.bottom - r.top;
+  // The side that shrank less is shortened to keep the aspect ratio.
+  if (static_cast<double>(width) / oldWidth > static_cast<double>(height) / oldHeight)
+    width = static_cast<std::int32_t>(static_cast<std::int64_t>(oldWidth) * height / oldHeight);
+  else
+    height = static_cast<std::int32_t>(static_cast<std::int64_t>(oldHeight) * width / oldWidth);
+  if (width < kMinimumWindowSide) {
+    width = kMinimumWindowSide;
+    height = static_cast<std::int32_t>(static_cast<std::int64_t>(oldHeight) * kMinimumWindowSide / oldWidth);
+  }
+  if (height < kMinimumWindowSide) {
+    height = kMinimumWindowSide;
+    width = static_cast<std::int32_t>(static_cast<std::int64_t>(oldWidth) * kMinimumWindowSide / oldHeight);
+  }
+  // A very long or tall window cannot keep its shape at 63 pixels: it keeps to the desktop.
+  std::int32_t maxWidth = desktop.right - 2 - desktop.left;
+  std::int32_t maxHeight = desktop.bottom - 2 - desktop.top;
+  if (maxWidth >= kMinimumWindowSide && width > maxWidth) width = maxWidth;
+  if (maxHeight >= kMinimumWindowSide && height > maxHeight) height = maxHeight;
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  // Back inside the desktop when an edge still lies outside.
+  std::int32_t dx = r.right > desktop.right - 2 ? r.right - (desktop.right - 2) : 0;
+  std::int32_t dy = r.bottom > desktop.bottom - 2 ? r.bottom - (desktop.bottom - 2) : 0;
+  if (r.left - dx < desktop.left) dx = r.left - desktop.left;
+  if (r.top - dy < desktop.top) dy = r.top - desktop.top;
+  if (dx > 0) {
+    r.left -= dx;
+    r.right -= dx;
+  }
+  if (dy > 0) {
+    r.top -= dy;
+    r.bottom -= dy;
+  }
+}
+
+std::int16_t OpenDocumentWindow(std::int16_t slot) {
+  if (!ValidSlot(slot)) return -1;
+  WindowRecord* w = &gWindowRecords[slot];
+  unsigned char title[256] = {0};
+  if (w->title) CopyPascalString(title, TitleRecordOf(*w)->name);
+  Rect bounds = w->defaultWindowRect;
+  std::int16_t front = FrontmostPalette();
+  WindowPtr behind = front >= 0 && PaletteWindow(front) ? PaletteWindow(front) : kInFront;
+  WindowPtr window = NewWindow(nullptr, &bounds, title, 0, 8, behind, 1, slot);
+  if (!window) {
+    ReportMemoryError(-10, 1);
+    return -1;
+  }
+  w = &gWindowRecords[slot];
+  w->window = window;
+  Rect desktop = DesktopBounds();
+  if (!Meets(bounds, desktop)) {
+    Rect screen{};
+    GetMainScreenRect(&screen);
+    std::int32_t width = bounds.right - bounds.left;
+    std::int32_t height = bounds.bottom - bounds.top;
+    bounds = Rect{screen.left + 35, screen.top + 40, screen.left + 35 + width, screen.top + 40 + height};
+    MoveWindow(window, static_cast<std::int16_t>(bounds.left), static_cast<std::int16_t>(bounds.top), 0);
+  }
+  if (bounds.right > desktop.right - 2 || bounds.bottom > desktop.bottom - 2) {
+    FitBoundsToDesktop(&bounds, desktop);
+    SizeWindow(window, static_cast<std::int16_t>(bounds.right - bounds.left),
+               static_cast<std::int16_t>(bounds.bottom - bounds.top), 0);
+    MoveWindow(window, static_cast<std::int16_t>(bounds.left), static_cast<std::int16_t>(bounds.top), 0);
+    w->defaultWindowRect = bounds;
+    w->drawingRect = Rect{0, 0, bounds.right - bounds.left - kScrollBarWidth, bounds.bottom - bounds.top - kScrollBarWidth};
+  }
+  SetPort(window);
+  Rect port{};
+  GetPortRect(&port, window);
+  ClipRect(&port);
+  UpdateViewScale(w);
+  BuildViewMatrices(w);
+  w->slotState = kSlotShown;
+  w->stripRect = Rect{port.left, port.bottom - kScrollBarWidth,
+                            port.left + (gShowFreeMemory ? kStripWidthWithMemory : kStripWidth), port.bottom};
+  if (w->viewOptionFlags & kShowCursorPreview) InitCursorPreviewBuffer(slot);
+  if (CreateWindowScrollBars(slot) != 0) {
+    ReportMemoryError(-10, 2);
+    return -1;
+  }
+  w = &gWindowRecords[slot];
+  ClipToDrawing(*w);
+  SetWindowZoomRect(window);
+  ActivatePalette(window);
+  if (PaletteWindow(kColorsPalette)) ActivatePalette(PaletteWindow(kColorsPalette));
+  if (slot == kScratchProjectSlot) gCurrentUnitTable = UnitSystemOf(*w) ? gMetricCoordinateChars : gEnglishCoordinateChars;
+  for (std::int16_t& f : w->planeDisplay) f = 0;
+  w->planeDisplay[w->activePlane % 4] = (w->viewOptionFlags & kPlaneDisplayTwo) ? 2 : 1;
+  if (w->colorTable && w->colorTable->palette) {
+    RGBColor back = GetEntryColor(w->colorTable->palette, 4);
+    RGBBackColor(&back);
+  }
+  GrowPickList(w->pickList, 1);
+  w = &gWindowRecords[slot];
+  if (slot > kScratchProjectSlot && w->redrawSettings && (w->redrawSettings->flags & kRedrawBuffersActive))
+    OpenRedrawBuffer(w, w->redrawBuffer);
+  UpdateViewScale(w);
+  RedrawRulers(slot, 0);
+  InitViewHistory(slot);
+  return 0;
+}
+
+std::int16_t CreateWindowScrollBars(std::int16_t slot) {
+  if (!ValidSlot(slot)) return -1;
+  WindowRecord& w = gWindowRecords[slot];
+  const Rect& d = w.drawingRect;
+  Rect horizontal{d.left, d.bottom, d.right + 1, d.bottom + 16};
+  Rect vertical{d.right, d.top - 1, d.right + 16, d.bottom + 1};
+  static const unsigned char kNoTitle[1] = {0};
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  w.horizontalBar = NewControl(w.window, &horizontal, kNoTitle, true, 0, 0, 0, scrollBarProc, 0);
+  w.verticalBar = NewControl(w.window, &vertical, kNoTitle, true, 0, 0, 0, scrollBarProc, 1);
+  SetPort(saved);
+  return w.horizontalBar && w.verticalBar ? 0 : -1;
+}
+
+void SetWindowBoundsAndViewRect(WindowRecord* window) {
+  if (!window) return;
+  WindowRecord& w = *window;
+  bool unset = true;
+  for (double v : w.viewRect)
+    if (v > 1e-8 || v < -1e-8) unset = false;
+  Rect desktop = DesktopBounds();
+  Rect& b = w.defaultWindowRect;
+  Rect before = b;
+  if (desktop.right > desktop.left && b.right > desktop.right - 3) b.right = desktop.right - 3;
+  if (desktop.bottom > desktop.top && b.bottom > desktop.bottom - 3) b.bottom = desktop.bottom - 3;
+  if (b.right - b.left < kMinimumWindowSide || b.bottom - b.top < kMinimumWindowSide) {
+    std::int32_t width = b.right - b.left;
+    std::int32_t height = b.bottom - b.top;
+    b = Rect{35, 40, 35 + width, 40 + height};
+  }
+  w.drawingRect = Rect{0, 0, b.right - b.left - kScrollBarWidth, b.bottom - b.top - kScrollBarWidth};
+  double width = w.drawingRect.right;
+  double height = w.drawingRect.bottom;
+  if (unset) {
+    double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96.0;
+    double s = w.displayScale / ppi;
+    w.viewRect[0] = -width * s / 2;
+    w.viewRect[1] = -height * s / 2;
+    w.viewRect[2] = width * s / 2;
+    w.viewRect[3] = height * s / 2;
+    return;
+  }
+  if (before.left == b.left && before.top == b.top && before.right == b.right && before.bottom == b.bottom) return;
+  if (width <= 0 || height <= 0) return;
+  // The view keeps its centre; the span that would distort the scale follows the window.
+  double cx = (w.viewRect[0] + w.viewRect[2]) / 2;
+  double cy = (w.viewRect[1] + w.viewRect[3]) / 2;
+  double dx = w.viewRect[2] - w.viewRect[0];
+  double dy = w.viewRect[3] - w.viewRect[1];
+  if (dx / width > dy / height) {
+    double span = height * dx / width;
+    w.viewRect[1] = cy - span / 2;
+    w.viewRect[3] = cy + span / 2;
+  } else {
+    double span = width * dy / height;
+    w.viewRect[0] = cx - span / 2;
+    w.viewRect[2] = cx + span / 2;
+  }
+}
+
+void ActivateDocumentWindow(WindowPtr window, std::int16_t active) {
+  if (!window) return;
+  std::int32_t ref = GetWRefCon(window);
+  if (ref >= 3999 || GetWindowKind(window) < 0) return;
+  std::int16_t slot = SlotOfWindow(window);
+  if (slot < 0) return;
+  GrafPtr saved = CurrentPort();
+  WindowRecord& w = gWindowRecords[slot];
+  w.active = active ? 1 : 0;
+  SetPort(window);
+  for (ControlHandle bar : {w.horizontalBar, w.verticalBar}) {
+    if (!bar) continue;
+    HiliteControl(bar, static_cast<std::int16_t>(active ? 0 : 255));
+    Rect r{};
+    GetControlBounds(bar, &r);
+    InvalRect(&r);
+  }
+  const Rect& d = w.drawingRect;
+  Rect grow{d.right, d.bottom, d.right + 16, d.bottom + 16};
+  InvalRect(&grow);
+  Rect strip = w.stripRect;
+  if (gShowFreeMemory) strip.right -= 51;
+  strip.left += 1;
+  strip.top += 1;
+  strip.right -= 1;
+  strip.bottom -= 1;
+  InvalRect(&strip);
+  if (active)
+    CheckWindowScreenDepth(slot);
+  else
+    ClearPreHighlight(slot, 1);
+  HiliteWindow(window, active);
+  SetPort(saved);
+}
+
+void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
+  if (slot == gCurrentWindow) return;
+  std::int16_t old = gCurrentWindow;
+  bool projectChanged = true;
+  if (slot >= 0 && ValidSlot(slot)) {
+    projectChanged = old < 0 || !IsWindowOfProject(old, slot);
+    WindowRecord& w = gWindowRecords[slot];
+    if (projectChanged) {
+      (void)unitChoice;  // the system in force is the one installed last
+      const bool switched = old < 0 || UnitSystemOf(w) != gUnitSystemInUse;
+      SwitchUnitSystemForWindow(slot);
+      if (switched) RebuildHeightsMenu();
+      gCurrentUnitTable = UnitSystemOf(w) ? gMetricCoordinateChars : gEnglishCoordinateChars;
+      WindowRecord& n = gWindowRecords[slot];
+      std::int32_t flags = n.project.projectFlags ? *n.project.projectFlags : 0;
+      if (n.kind == kModelWindowKind && (flags & 0x800) && n.displayMode != kDisplayWireFrame && old >= 0)
+        ClearRenderingMemory(old, 0, 0);
+      if (old >= 0 && gWindowRecords[old].journal) CloseUndoJournal(old);
+      ReopenUndoJournal(slot);
+      ClearRedoJournal();
+    }
+    SelectNamedViewInPalette(slot, -1, projectChanged ? 0 : 1);
+    SelectNamedPlaneInPalette(slot, -1, projectChanged ? 0 : 1);
+  }
+  if (old >= 0 && ValidSlot(old)) {
+    RefreshPaletteWindowsForWindow(old, slot);
+    SaveWindowStripState(old);
+    if (gWindowRecords[old].window) ActivateDocumentWindow(gWindowRecords[old].window, 0);
+  }
+  ReleaseExtendedCursor();
+  if (slot >= 0 && ValidSlot(slot) && gWindowRecords[slot].window) {
+    BringDocumentWindowForward(gWindowRecords[slot].window);
+    ActivateDocumentWindow(gWindowRecords[slot].window, 1);
+  }
+  gCurrentWindow = slot;
+  SwitchWindowKind(slot >= 0 && ValidSlot(slot) ? gWindowRecords[slot].kind : -1);
+  UpdateColorsPalette();
+  ApplyColorsToPaletteWindows(slot);
+  AttachExtendedCursor(slot);
+  if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow)) {
+    WindowRecord& w = gWindowRecords[gCurrentWindow];
+    if (!w.window) return;
+    ActivatePalette(w.window);
+    SetPort(w.window);
+    InvalRect(&w.stripRect);
+    ClipRect(&w.drawingRect);
+    LoadWindowStripState(gCurrentWindow);
+    if (gToolInputActive) gToolInputInterrupt = 1;
+    UpdateViewMenuItems();
+    RebuildWindowsMenu();
+    UpdateDisplayScaleItems(gCurrentWindow);
+    UpdateSelectionMenuItems();
+    UpdatePasteItems();
+    UpdateSaveRevertItems();
+    if (projectChanged) RefreshAllListPalettes();
+    UpdateEditMenuForObjects();
+    gLastCursorPoint.h += 1;
+    RefreshSymbolLibraries(gCurrentWindow);
+  }
+}
+
+void DoWindowDragClick(const EventRecord*, std::int32_t, std::int32_t, WindowPtr window) {
+  if (gToolInputActive && gToolInputKind == 200) {
+    gToolInputInterrupt = 1;
+    return;
+  }
+  std::int16_t slot = SlotOfWindow(window);
+  if (slot >= 0 && slot != gCurrentWindow) {
+    MakeWindowCurrent(slot, 0);
+    if (gToolInputActive) gToolInputInterrupt = 1;
+  } else if (slot >= 0 && gToolInputActive) {
+    gToolInputInterrupt = 2;
+  }
+  UpdatePaletteClipRegion();
+}
+
+void DragWindowOutline(WindowPtr window, std::int32_t h, std::int32_t v, std::int16_t front) {
+  if (!window) return;
+  win32::HRGN outline = win32::CreateRectRgn(0, 0, 0, 0);
+  win32::CombineRgn(outline, GetWindowStructureRgn(window), nullptr, win32::RGN_COPY);
+  Rect limit{-10000, -10000, 10000, 10000};
+  std::int32_t moved = DragGrayRgn(outline, Point{h, v}, &limit, &limit, 0, nullptr);
+  win32::DeleteObject(outline);
+  std::int16_t dv = static_cast<std::int16_t>(moved >> 16);
+  std::int16_t dh = static_cast<std::int16_t>(moved & 0xFFFF);
+  if (dh || dv) {
+    win32::RECT content{};
+    win32::GetRgnBox(GetWindowContentRgn(window), &content);
+    MoveWindow(window, static_cast<std::int16_t>(content.left + dh), static_cast<std::int16_t>(content.top + dv), front);
+  }
+  std::int32_t ref = GetWRefCon(window);
+  if (ref >= 0 && ref <= 3998) {
+    GrafPtr saved = CurrentPort();
+    SetPort(window);
+    std::int16_t slot = SlotOfWindow(window);
+    if (slot >= 0) CheckWindowScreenDepth(slot);
+    SetPort(saved);
+  }
+  SetWindowZoomRect(window);
+}
+
+void BringDocumentWindowForward(WindowPtr window) {
+  if (!window) return;
+  std::int16_t front = FrontmostPalette();
+  WindowPtr palette = PaletteWindow(front);
+  SendBehind(window, palette ? palette : kInFront);
+}
+
+void SwitchWindowKind(std::int16_t kind) {
+  if (kind == gCurrentWindowKind) return;
+  std::int16_t old = gCurrentWindowKind;
+  if (old == kModelWindowKind) {
+    gSavedModelingToolState[3] = gActiveToolId;
+    gSavedModelingToolState[1] = gShapeObjectType;
+    gSavedModelingToolState[2] = gTransformCopyMode;
+    gSavedModelingToolState[4] = gToolInputKind;
+  }
+  ClearRedoJournal();
+  SwitchToolPaletteWindows(old, kind);
+  InvalidateToolPalettes();
+  std::int16_t name = 0;
+  if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].undoNames)
+    name = gWindowRecords[gCurrentWindow].undoNames[kUndoName];
+  SetUndoMenuText(gCurrentWindow, name);
+  gCurrentWindowKind = kind;
+  if (kind == kModelWindowKind) {
+    SetMenusForWindowState(1);
+    if (old >= 0) {
+      gActiveToolId = static_cast<std::int16_t>(gSavedModelingToolState[3]);
+      gShapeObjectType = static_cast<std::int16_t>(gSavedModelingToolState[1]);
+      gTransformCopyMode = static_cast<std::int16_t>(gSavedModelingToolState[2]);
+    }
+    SetModelingMenuItems();
+    ShowActiveToolTitle();
+  } else if (kind == -2) {
+    SetMenusForWindowState(1);
+    SetMenusForOtherWindowKind();
+  } else {
+    SetMenusForWindowState(0);
+  }
+  if (gToolInputActive) gToolInputInterrupt = 1;
+  PlaceFloatingPalettes();
+  if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
+    SetPort(gWindowRecords[gCurrentWindow].window);
+  SetActiveToolsFromPalette(kind);
+  ShowPalettesForKind(kind, old, 1);
+  UpdateViewsPaletteScrollBar();
+  RedrawLayersPalette();
+  RedrawSymbolsPalette();
+}
+
+std::int16_t CloseDocumentWindow(std::int16_t slot) {
+  if (!ValidSlot(slot)) return 0;
+  std::int16_t candidate = -1;
+  if (gViewKeyTool != -1) {
+    gToolInputInterrupt = 1;
+    return 0;
+  }
+  WindowRecord* w = &gWindowRecords[slot];
+  bool last = w->nextWindow == slot;
+  // The project is asked about before anything of the window is taken down.
+  if (last && !ConfirmCloseProject(slot)) return 0;
+  w = &gWindowRecords[slot];
+  FreeUnderlay(slot);
+  DeleteDisplayBufferFiles(slot, 0, gWindowRecords[slot].displayImageCounters[0]);
+  w = &gWindowRecords[slot];
+  for (WindowPtr next = w->window ? GetNextWindow(w->window) : nullptr; next; next = GetNextWindow(next)) {
+    std::int32_t ref = GetWRefCon(next);
+    if (ref == kClipboardSlot || ref == kScratchProjectSlot) break;
+    std::int16_t s = SlotOfWindow(next);
+    if (s >= kFirstDocumentSlot && gWindowRecords[s].slotState == kSlotShown) {
+      candidate = s;
+      break;
+    }
+  }
+  for (win32::HWND* bar : {&w->horizontalBar, &w->verticalBar}) {
+    if (*bar) DisposeControl(*bar);
+    *bar = nullptr;
+  }
+  RefreshPaletteWindowsForWindow(slot, candidate);
+  if (w->window) DisposeWindow(w->window);
+  w->window = nullptr;
+  std::int16_t unitSystem = UnitSystemOf(*w);
+  bool wasCurrent = slot == gCurrentWindow;
+  if (last) {
+    FreeWindowRecord(slot);
+  } else {
+    std::int16_t previous = w->previousWindow;
+    std::int16_t next = w->nextWindow;
+    DetachProjectWindow(slot);
+    if (ValidSlot(previous)) gWindowRecords[previous].nextWindow = next;
+    if (ValidSlot(next)) gWindowRecords[next].previousWindow = previous;
+  }
+  gWindowRecords[slot].previousWindow = -1;
+  gWindowRecords[slot].nextWindow = -1;
+  gWindowRecords[slot].window = nullptr;
+  if (wasCurrent) {
+    MakeWindowCurrent(candidate, static_cast<std::int16_t>(unitSystem + 1));
+  } else if (last && candidate >= kFirstDocumentSlot && candidate <= 9) {
+    ReopenUndoJournal(candidate);
+  }
+  RebuildWindowsMenu();
+  RefreshAllListPalettes();
+  return 1;
 }
 
 void DoUpdateEvent(WindowPtr window) {
   if (!window) return;
-  BeginUpdate(window);
-  EndUpdate(window);
+  GrafPtr saved = CurrentPort();
+  std::int32_t ref = GetWRefCon(window);
+  std::int16_t slot = SlotOfWindow(window);
+  if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount) {
+    DrawPaletteWindow(static_cast<std::int16_t>(ref - kPaletteRefBase));
+  } else if (slot >= kFirstDocumentSlot && gWindowRecords[slot].slotState == kSlotShown) {
+    SetPort(window);
+    DrawWindow(slot);
+  } else if (!DeliverDialogUpdate(window)) {
+    // Validated without drawing, so that the update does not come back.
+    BeginUpdate(window);
+    EndUpdate(window);
+  }
+  SetPort(saved);
+}
+
+void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t length, std::int16_t mode) {
+  if (!ValidSlot(slot) || offset < 0 || length < 0 ||
+      static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > sizeof(WindowRecord))
+    return;
+  GrafPtr saved = CurrentPort();
+  std::int16_t s = gWindowRecords[slot].nextWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s) && s != slot; ++n) {
+    WindowRecord& other = gWindowRecords[s];
+    if (other.kind == gWindowRecords[slot].kind) {
+      std::memcpy(reinterpret_cast<std::uint8_t*>(&other) + offset,
+                  reinterpret_cast<const std::uint8_t*>(&gWindowRecords[slot]) + offset, static_cast<std::size_t>(length));
+      if (other.window) SetPort(other.window);
+      if (mode == 1) {
+        if (other.viewOptionFlags & kGridFollowsScale)
+          for (int i = 0; i < 3; ++i) other.gridModule[i] = other.displayScale;
+        MarkWindowRedraw(s);
+        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
+        InvalidateRulers(s, 1);
+      } else if (mode == 2) {
+        RedrawRulers(s, 1);
+      } else if (mode == 3) {
+        RedrawRulers(s, 1);
+        InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
+      }
+    }
+    s = gWindowRecords[s].nextWindow;
+  }
+  SetPort(saved);
+}
+
+void BeginDeferredUpdates(std::int16_t slot) {
+  if (!ValidSlot(slot)) return;
+  std::int16_t& count = gWindowRecords[slot].deferredCount;
+  count = count < 0 ? 1 : static_cast<std::int16_t>(count + 1);
+}
+
+void DeferWindowUpdate(std::int16_t slot) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.slotState != kSlotShown || !w.window) return;
+  win32::HRGN pending = GetWindowUpdateRgn(w.window);
+  if (!EmptyRgn(pending)) {
+    if (!w.deferredRegion) w.deferredRegion = win32::CreateRectRgn(0, 0, 0, 0);
+    auto region = static_cast<win32::HRGN>(w.deferredRegion);
+    if (region) win32::CombineRgn(region, region, pending, win32::RGN_OR);
+  }
+  BeginUpdate(w.window);
+  EndUpdate(w.window);
+}
+
+void EndDeferredUpdates(std::int16_t slot) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.slotState == kSlotShown && w.window && w.deferredCount == 1 && w.deferredRegion) {
+    auto region = static_cast<win32::HRGN>(w.deferredRegion);
+    win32::RECT content{};
+    win32::GetRgnBox(GetWindowContentRgn(w.window), &content);
+    win32::OffsetRgn(region, -content.left, -content.top);
+    GrafPtr saved = CurrentPort();
+    SetPort(w.window);
+    InvalRgn(region);
+    SetPort(saved);
+    win32::DeleteObject(region);
+    w.deferredRegion = nullptr;
+  }
+  if (w.deferredCount > 0) --w.deferredCount;
+}
+
+void BeginDeferredUpdatesAll() {
+  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+    BeginDeferredUpdates(s);
+}
+
+void EndDeferredUpdatesAll() {
+  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+    EndDeferredUpdates(s);
+}
+
+void SuspendApplication() {
+  SetCursorKind(0);
+  if (gToolInputActive) gToolInputInterrupt = 1;
+  if (!gApplicationSuspended) {
+    ShowPalettesForKind(-1, gCurrentWindowKind, 0);
+    if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
+      ActivateDocumentWindow(gWindowRecords[gCurrentWindow].window, 0);
+  }
+  gApplicationSuspended = 1;
+}
+
+void ResumeApplication() {
+  if (gApplicationSuspended) {
+    if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
+      ActivateDocumentWindow(gWindowRecords[gCurrentWindow].window, 1);
+    ShowPalettesForKind(gCurrentWindowKind, -1, 0);
+  }
+  gApplicationSuspended = 0;
+  InitClickTimes();
+  if (FontListsChanged()) RebuildFontLists();
+  if (gCurrentWindow >= 0) RefreshSymbolLibraries(gCurrentWindow);
+  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+    if (gWindowRecords[s].slotState == kSlotShown) CheckWindowScreenDepth(s);
+  LoadCachedPictures();
+  for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s) {
+    WindowRecord& w = gWindowRecords[s];
+    if (w.slotState == kSlotShown) CheckRedrawBufferDepth(&w, w.redrawBuffer);
+  }
+}
+
+void GetMainScreenRect(Rect* out) {
+  if (!out) return;
+  GetDeviceRect(out, GetMainDevice());
+}
+
+void FindScreenForRect(const Rect* rect, Rect* screen, std::int16_t* isMain) {
+  // One display: the main screen shows every window.
+  (void)rect;
+  if (screen) GetMainScreenRect(screen);
+  if (isMain) *isMain = 1;
+}
+
+void ComputeStandardWindowRect(WindowPtr window, Rect* out) {
+  if (!window || !out) return;
+  Rect port{};
+  GetPortRect(&port, window);
+  Point topLeft{port.left, port.top};
+  Point bottomRight{port.right, port.bottom};
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  LocalToGlobal(&topLeft);
+  LocalToGlobal(&bottomRight);
+  SetPort(saved);
+  Rect r{topLeft.h, topLeft.v - 20, bottomRight.h, bottomRight.v};
+  Rect screen{};
+  std::int16_t isMain = 1;
+  FindScreenForRect(&r, &screen, &isMain);
+  r = screen;
+  if (isMain) {
+    WindowPtr tools = PaletteWindow(0);
+    if (tools && win32::IsWindowVisible(tools)) {
+      Rect p{};
+      win32::GetRgnBox(GetWindowStructureRgn(tools), &p);
+      if (p.left < -7500 && p.top < -7500) {
+        p.left += 15000;
+        p.top += 15000;
+        p.right += 15000;
+        p.bottom += 15000;
+      }
+      if (p.right <= 40)
+        r.left = p.right + 1;
+      else if (p.bottom <= 70)
+        r.top = p.bottom + 1;
+    }
+  } else {
+    r.top += 1;
+  }
+  r.top += 20;
+  r.right -= 3;
+  r.bottom -= 3;
+  r.left += 2;
+  *out = r;
+}
+
+void SetWindowZoomRect(WindowPtr window) {
+  if (!window) return;
+  std::int32_t ref = GetWRefCon(window);
+  if (ref > 3998 || ref < 0) return;
+  Rect r{};
+  ComputeStandardWindowRect(window, &r);
+  SetWindowStandardState(window, r.left, r.top, r.right, r.bottom);
+}
+
+void CheckWindowScreenDepth(std::int16_t slot) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!w.window) return;
+  std::int16_t depth = GetDevicePixelDepth(GetMaxDevice(&w.defaultWindowRect));
+  if (depth == w.screenDepth) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  SetPort(saved);
+  if (!w.recomputeDisplay) w.recomputeDisplay = 1;
+  MarkWindowRedraw(slot);
+  w.screenDepth = depth;
 }

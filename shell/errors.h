@@ -1,50 +1,65 @@
-// Error reporting. For now only the memory alert, in its least form: it runs
-// the cushion sequence and records each call (with whether the internal limit
-// was what failed) instead of showing an alert, until the alerts exist.
-// ShowError is in its least form until the application shell lands: each call
-// is recorded instead of logged and shown.
+// Error reporting: every error the user sees passes through here. ShowError logs
+// the errors of modeling operations in the message log and shows them at once or
+// only beeps; the memory, file, disk-space and display-list alerts; and the
+// Messages dialog that shows, saves and clears the log.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-struct MemoryErrorReport {
-  std::int32_t a;
-  std::int32_t b;
-  bool internalLimit;  // "Internal Limit Exceeded" would have been shown
-};
+#include "platform/win32/userext.h"
+#include "toolbox/controls.h"
+#include "toolbox/dialogs.h"
 
-void ReportMemoryError(std::int32_t a, std::int32_t b);
+constexpr std::int16_t kMessagesDialogId = 2920;
+// The log's field holds at most this many characters; the oldest lines give way.
+constexpr std::int32_t kMessageLogLimit = 30000;
 
-// The calls made so far, oldest first; tests read and clear them.
-std::vector<MemoryErrorReport>& RecordedMemoryErrors();
+// Alerts.
+constexpr std::int16_t kLaunchMemoryAlert = 129;
+constexpr std::int16_t kMemoryAlert = 132;
+constexpr std::int16_t kFileErrorAlert = 134;
+constexpr std::int16_t kTooManyWindowsAlert = 138;
+constexpr std::int16_t kDiskLowAlert = 140;
+constexpr std::int16_t kDisplayListAlert = 146;
+constexpr std::int16_t kErrorMessageAlert = 169;
 
-// The display-list memory alert, in its least form until the alerts exist: each
-// call is recorded (where: 1 the cache, 2 a record).
-void ReportDisplayListMemory(std::int16_t where);
-std::vector<std::int16_t>& RecordedDisplayListMemoryErrors();
+constexpr std::uint32_t kDiskWarningReset = 262144;
 
-// File errors and the low-disk warning, in their least form until the alerts
-// exist: each call is recorded.
-struct FileErrorReport {
-  std::int16_t operation;  // index into the operation texts
-  std::int32_t code;
-};
-void ReportFileError(std::int16_t operation, std::int32_t code);
-std::vector<FileErrorReport>& RecordedFileErrors();
+struct TERec;
+extern TERec** gMessageLog;
+extern std::uint8_t gShowErrorsImmediately;
+extern std::uint32_t gDiskWarningThreshold;
+extern std::int32_t gLastDisplayListAlert;
 
-struct DiskWarning {
-  std::int16_t folder;
-  std::int32_t freeBytes;
-};
-void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
-std::vector<DiskWarning>& RecordedDiskWarnings();
-
-// An entry of a numbered string list reported to the user (its text begins
-// with its id, such as "O.5").
+// Appends item index of string list `list` and a CR to the log; then beeps, or shows
+// alert 169 with the message and its id, by gShowErrorsImmediately.
+void ShowError(std::int16_t list, std::int16_t index);
+// The latest errors shown (at most 1000, oldest first), for tests to read and clear.
 struct ErrorReport {
   std::int16_t list;
   std::int16_t index;
 };
-void ShowError(std::int16_t list, std::int16_t index);
 std::vector<ErrorReport>& RecordedErrors();
+// a = -100: too many windows (alert 138); otherwise the memory alert with "ID = a : b".
+void ReportMemoryError(std::int32_t a, std::int32_t b);
+// Alert 134 with STR# 134 item `operation` and the cause of the code.
+void ReportFileError(std::int16_t operation, std::int32_t code);
+// Alert 134 naming the file kind of the file-type row; operation 0 open, 1 save;
+// a code of -1 stands for -41.
+void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code);
+// Alert 140 when the folder's volume runs low; the next warning comes at half the space.
+void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
+// Alert 146 at most once in 3 ticks, then the window being drawn is redrawn whole.
+void ReportDisplayListMemory(std::int32_t id);
+// 1 for the codes of the file system.
+std::int16_t IsFileSystemError(std::int32_t code);
+
+// Dialog 2920.
+win32::INT_PTR MessagesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                  win32::LPARAM lParam);
+std::int16_t MessagesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+void MessagesScrollAction(ControlHandle bar, std::int16_t part);
+// Writes the log as plain text (lines ended by LF) to the named file of the folder,
+// through a temporary file renamed over the old one. 0 or a file-system code.
+std::int16_t SaveMessageLog(std::int16_t folder, const unsigned char* name);

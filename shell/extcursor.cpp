@@ -1,5 +1,13 @@
 #include "shell/extcursor.h"
 
-void DrawExtendedCursor(std::int16_t) {}
+#include "shell/leastcalls.h"
 
-std::int16_t ReleaseExtendedCursor() { return 0; }
+std::int16_t gExtendedCursorFlags = 0;
+
+void DrawExtendedCursor(std::int16_t) { RecordLeastCall("DrawExtendedCursor"); }
+std::int16_t ReleaseExtendedCursor() {
+  RecordLeastCall("ReleaseExtendedCursor");
+  return 0;
+}
+void AttachExtendedCursor(std::int16_t) { RecordLeastCall("AttachExtendedCursor"); }
+void ReattachExtendedCursor(std::int16_t) { RecordLeastCall("ReattachExtendedCursor"); }

@@ -3,3 +3,10 @@
 std::int32_t gListPaletteRefreshes = 0;
 
 void RefreshListPalette(std::int16_t) { ++gListPaletteRefreshes; }
+
+TERec** gListNameField = nullptr;
+
+std::int16_t NameFieldEditKey(std::int16_t) { return 0; }
+void DeletePaletteEditItem(std::int16_t) {}
+std::int16_t HandleListNameFieldKey(std::int16_t) { return 0; }
+void CommitPaletteNameEdit(std::int16_t, std::int16_t) {}

@@ -1,8 +1,17 @@
 #include "shell/prompts.h"
 
+#include "shell/leastcalls.h"
+
+std::uint8_t gCoordinateReadout = 1;
+
 std::vector<PromptRequest>& RecordedPrompts() {
   static std::vector<PromptRequest> requests;
   return requests;
 }
 
-void ShowToolPrompt(std::int16_t prompt, std::int16_t step) { RecordedPrompts().push_back({prompt, step}); }
+void ShowActiveToolTitle() { RecordLeastCall("ShowActiveToolTitle"); }
+void ShowToolPrompt(std::int16_t line, std::int16_t step) {
+  RecordLeastCall("ShowToolPrompt");
+  RecordedPrompts().push_back({line, step});
+}
+void ShowCursorCoordinates(const double*, const double*, std::int16_t) { RecordLeastCall("ShowCursorCoordinates"); }

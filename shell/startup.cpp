@@ -1,11 +1,862 @@
 #include "shell/startup.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
 
-void FatalError(std::int16_t id, std::int16_t code) {
-  std::fprintf(stderr, "Id = %d : %d\n", id, code);
-  std::exit(0);
+#include "display/modes.h"
+#include "files/filetypes.h"
+#include "files/folders.h"
+#include "files/openproject.h"
+#include "files/projectfile.h"
+#include "files/streams.h"
+#include "files/supportfiles.h"
+#include "files/underlay.h"
+#include "materials/styles.h"
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/strings.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "platform/win32/memory.h"
+#include "platform/win32/paths.h"
+#include "render/kernelstart.h"
+#include "shell/defaultsfile.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/instance.h"
+#include "shell/mainloop.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "shell/windowstrip.h"
+#include "symbols/libraries.h"
+#include "text/fontlists.h"
+#include "toolbox/cmdline.h"
+#include "toolbox/devices.h"
+#include "toolbox/events.h"
+#include "toolbox/files.h"
+#include "toolbox/fonts.h"
+#include "toolbox/menus.h"
+#include "toolbox/pens.h"
+#include "toolbox/pictures.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
+#include "toolbox/resources.h"
+#include "toolbox/windows.h"
+#include "tools/options/toolstate.h"
+#include "ui/unitsystems.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "ui/units.h"
+#include "views/projectpoints.h"
+#include "views/viewcontrol.h"
+
+std::int16_t gSupportNameList = kLongSupportNames;
+std::int16_t gStartupFolder = 0;
+std::int16_t gScratchFolder = -1;
+std::uint8_t gStartupComplete = 0;
+std::int16_t gQuitting = 0;
+EventHandler gEventHandler = nullptr;
+std::int16_t gUntitledCounter = 0;
+std::uint8_t gStartupAction = 0;
+char gLastException[80] = {};
+std::int16_t gPaletteFont = 0;
+std::int16_t gPaletteTextSize = 9;
+std::int16_t gFixedFont = 0;
+std::int16_t gFixedTextSize = 9;
+std::int16_t gThirdFont = 0;
+std::uint8_t* gPaletteVisibility = nullptr;
+char gEnglishCoordinateChars[32] = {};
+char gMetricCoordinateChars[32] = {};
+char gProgramVersionText[16] = {};
+char gFileVersionText[16] = {};
+void* gGlobalUnderlay = nullptr;
+
+namespace {
+
+constexpr char kScratchFileName[] = "$$$kvq$$.qsr";
+constexpr std::int16_t kSplashWidth = 487;
+constexpr std::int16_t kSplashHeight = 304;
+constexpr std::int16_t kSplashPicture = 30617;
+constexpr std::int16_t kSplashPictureMonochrome = 30618;
+constexpr std::int16_t kFatalAlert = 143;
+constexpr std::int16_t kReadOnlyFolderAlert = 156;
+constexpr std::int16_t kProgressTexts = 155;
+constexpr std::int16_t kClickToContinueStep = 23;
+
+// The splash, while it is up.
+struct Splash {
+  WindowPtr window = nullptr;
+  PicHandle picture = nullptr;
+  Rect textRect{};
+  bool dismissed = false;
+  bool redrawNeeded = false;
+  bool waiting = false;
+};
+Splash gSplash;
+
+Handle gVersionResource = nullptr;
+ObjectRecord gScratchObject{};
+Pattern gDrawingPattern{};
+// Start-up runs once; FinishStartup's body too.
+bool gFinishPending = true;
+
+std::string ListText(std::int16_t list, std::int16_t index) {
+  unsigned char text[256];
+  GetIndString(text, list, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::int16_t gScratchFolder = -1;
+void SetPascal(unsigned char* out, const std::string& text) { CToPascalString(text.c_str(), out); }
+
+void SetTexts(const std::string& a) {
+  unsigned char t[4][256];
+  SetPascal(t[0], a);
+  t[1][0] = t[2][0] = t[3][0] = 0;
+  ParamText(t[0], t[1], t[2], t[3]);
+}
+
+std::string HostFolderPath(std::int16_t folder) {
+  char path[kFullPathLimit + 1];
+  if (GetWorkingDirPath(path, folder) != noErr) return {};
+  return win32::HostPath(path);
+}
+
+// The per-user folder for scratch files.
+std::string CacheFolderHost() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/kelvq";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.cache/kelvq";
+  return {};
+}
+
+std::int16_t BigEndian16(const unsigned char* p) { return static_cast<std::int16_t>((p[0] << 8) | p[1]); }
+
+// A QDEF resource: its bytes, empty when missing.
+std::string DefaultFontResource(std::int16_t id) {
+  Handle data = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC("QDEF"), id, &data, &size) != noErr || !data) return {};
+  std::string bytes(*data, static_cast<std::size_t>(size > 0 ? size : 0));
+  DisposeHandle(data);
+  return bytes;
+}
+
+std::int16_t FontNumberOf(const std::string& name) {
+  unsigned char p[256];
+  SetPascal(p, name);
+  std::int16_t number = GetAppFont();
+  GetFNum(p, &number);
+  return number;
+}
+
+void DrawSplashTexts() {
+  char version[64];
+  FormatVersionString(version);
+  char platform[32];
+  PlatformName(platform);
+  TextFont(gPaletteFont);
+  TextFace(0);
+  TextSize(gPaletteTextSize);
+  TextMode(srcOr);
+  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&white);
+  std::string line = std::string(version) + "  " + platform;
+  unsigned char text[256];
+  SetPascal(text, line);
+  DrawingHooks.MoveTo(gCurrentPortDC, 16, kSplashHeight - 12, nullptr);
+  DrawString(text);
+  RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+}
+
+void DrawSplash() {
+  Rect port{0, 0, kSplashWidth, kSplashHeight};
+  if (gSplash.picture) DrawPicture(gSplash.picture, &port);
+  gSplash.redrawNeeded = false;
+  DrawSplashTexts();
+}
+
+bool CommandLineNamesFiles() {
+  std::int16_t print = 0;
+  std::int16_t count = 0;
+  ParseCommandLine(&print, &count);
+  return count > 0;
+}
+
+void EndProgram(int code) {
+  gQuitting = 1;
+  throw ProgramExit{code};
+}
+
+// Makes hidden slot 0 or 1; a failure ends the program.
+void MakeHiddenWindow(std::int16_t slot, const char* title) {
+  if (InitWindowRecord(slot, kModelWindowKind) != 0) EndProgram(kExitHiddenWindowFailed);
+  WindowRecord& w = gWindowRecords[slot];
+  CToPascalString(title, TitleRecordOf(w)->name);
+  if (OpenDocumentWindow(slot) != 0) EndProgram(kExitHiddenWindowFailed);
+  WindowRecord& opened = gWindowRecords[slot];
+  opened.slotState = kSlotHidden;
+  CloseUndoJournal(slot);
+  gHighestWindowSlot = slot;
+}
+
+}  // namespace
+
+std::vector<std::string>& RecordedStartupProgress() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+bool SplashWaiting() { return gSplash.window && gSplash.waiting; }
+
+void BuildFrameClassName(char* buffer) { std::strcpy(buffer, "kelv\xB7Q LumenField"); }
+
+int WinMain() {
+  char frameClass[256];
+  BuildFrameClassName(frameClass);
+  if (gSingleInstanceEnabled && ClaimSingleInstance(frameClass) == kInstanceRunning) return kExitNormal;
+  try {
+    StartApplication();
+  } catch (const ProgramExit& e) {
+    ReleaseSingleInstance();
+    return e.code;
+  }
+  return RunApplication();
+}
+
+void StartApplication() {
+  gQuitting = 0;
+  gFinishPending = true;
+  // The splash takes its own updates until the update callback is installed.
+  SetUpdateCallback(nullptr);
+  SetQuitCallback(nullptr);
+  SetReferenceThreshold(kPaletteRefBase);
+  std::int32_t version = DetectPlatformKind();
+  gPlatformKind = (version >> 16) & 0xFF;
+  gSupportNameList = gPlatformKind == kPlatformWin32s ? kShortSupportNames : kLongSupportNames;
+  gStartupComplete = 0;
+  InitToolboxAndApplication();
+  gEventHandler = DoEvent;
+  LoadVersionResource();
+  SetUpMenuBar();
+  ChooseScratchFolder();
+  RunSplash();
+  FinishStartup();
+  RedrawFrameWindow();
+  SetUpdateCallback(DoUpdateEvent);
+  InstallQuitCallback();
+  RegisterPictureReadHook();
+  OpenCommandLineDocuments();
+  ShowActiveToolTitle();
+  SpinBusyCursor(2);
+}
+
+int RunApplication() {
+  try {
+    RunMainLoop();
+  } catch (const ProgramExit& e) {
+    ReleaseSingleInstance();
+    return e.code;
+  } catch (const std::exception& e) {
+    if (HandleAppException(kLanguageException, e.what()) == 1) {
+      EmergencyShutdown();
+      return kExitEmergency;
+    }
+    throw;
+  } catch (...) {
+    HandleAppException(kLanguageException, "unknown exception");
+    EmergencyShutdown();
+    return kExitEmergency;
+  }
+}
+
+std::int16_t HandleAppException(std::uint32_t code, const char* description) {
+  std::memset(gLastException, 0, sizeof gLastException);
+  std::snprintf(gLastException, sizeof gLastException, "%08X %s", code, description ? description : "");
+  if (code == kQuitException) return gQuitting ? -1 : 1;
+  return code >= 0xC0000000u ? 1 : 0;
+}
+
+void EmergencyShutdown() {
+  if (gScratchFolder >= 0) DeleteAllUndoFiles(gScratchFolder);
+  DisposeShellTextFields();
+  DisposeShellDrawingObjects();
+  gQuitting = 1;
+  ShutdownToolbox();
+  ReleaseSingleInstance();
+}
+
+void InitToolboxAndApplication() {
+  char frameClass[256];
+  BuildFrameClassName(frameClass);
+  InitToolbox(frameClass);
+  // The program's own folder, where its support files are.
+  gStartupFolder = 0;
+  SelectBusyCursorSet();
+  gInternalLimitFlag = 0;
+  gDialogDepth = -1;
+  SetDialogDispatchHook(GetDialogProcs);
+  PreloadErrorAlerts();
+  InitDisplayGlobals();
+  InitSegmentFlags();
+  InitDefaultFonts();
+  gCurrentWindowKind = kModelWindowKind;
+  gWindowStripPaletteIndex = 0;
+}
+
+void PreloadErrorAlerts() {
+  // The alerts that report a shortage must not need memory of their own later.
+  unsigned char text[256];
+  for (std::int16_t list : {131, 134, 135, 136, 137}) GetIndString(text, list, 1);
+  for (std::int16_t id : {132, 134, 142, 129}) FindDialogTemplate(id);
+}
+
+void InitDefaultFonts() {
+  gPaletteTextSize = gFixedTextSize = GetDefFontSize();
+  gPaletteFont = gFixedFont = gThirdFont = GetAppFont();
+  std::string size = DefaultFontResource(128);
+  if (size.size() >= 2) gPaletteTextSize = BigEndian16(reinterpret_cast<const unsigned char*>(size.data()));
+  std::string first = DefaultFontResource(129);
+  if (!first.empty()) gPaletteFont = FontNumberOf(first.c_str());
+  std::string second = DefaultFontResource(130);
+  if (!second.empty()) gFixedFont = FontNumberOf(second.c_str());
+  std::string secondSize = DefaultFontResource(131);
+  if (secondSize.size() >= 2) gFixedTextSize = BigEndian16(reinterpret_cast<const unsigned char*>(secondSize.data()));
+  std::string third = DefaultFontResource(132);
+  if (!third.empty()) gThirdFont = FontNumberOf(third.c_str());
+  // The port's font and a fixed-width one win over the resources' names.
+  std::int16_t portFont = GetPortTextFont(CurrentPort());
+  gPaletteFont = gThirdFont = portFont;
+  gFixedFont = FontNumberOf("Courier New");
+}
+
+void LoadVersionResource() {
+  gVersionResource = GetResource(FourCC("vers"), 1);
+  if (!gVersionResource) FatalError(-1, 9);
+}
+
+void FormatVersionString(char* buffer) {
+  buffer[0] = 0;
+  Handle data = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC("vers"), 1, &data, &size) != noErr || !data || size < 4) {
+    if (data) DisposeHandle(data);
+    return;
+  }
+  const auto* v = reinterpret_cast<const unsigned char*>(*data);
+  std::string text;
+  char part[64];
+  std::snprintf(part, sizeof part, "v %ld.%ld.%ld", static_cast<long>(v[0]), static_cast<long>(v[1] >> 4),
+                static_cast<long>(v[1] & 15));
+  text = part;
+  unsigned char stage = v[2];
+  unsigned char revision = v[3];
+  if (stage != 0x80) {
+    const char* letter = stage == 0x20 ? "g" : stage == 0x40 ? "a" : stage == 0x60 ? "b" : "";
+    if (*letter) {
+      std::snprintf(part, sizeof part, "%s%d ", letter, revision);
+      text += part;
+    }
+    // The short version string follows the region code.
+    if (size > 6) {
+      std::size_t length = v[6];
+      if (7 + length <= static_cast<std::size_t>(size)) text.append(reinterpret_cast<const char*>(v + 7), length);
+    }
+  } else if (revision != 0) {
+    std::snprintf(part, sizeof part, ".%d", revision);
+    text += part;
+  }
+  DisposeHandle(data);
+  std::snprintf(buffer, 64, "%s", text.c_str());
+}
+
+void PlatformName(char* buffer) {
+  static constexpr const char* kNames[3] = {"Windows", "Windows 95", "Windows NT"};
+  std::strcpy(buffer, gPlatformKind >= 0 && gPlatformKind <= 2 ? kNames[gPlatformKind] : "Windows NT");
+}
+
+std::int16_t TestScratchFolderWritable(std::int16_t folder) {
+  std::int16_t saved = 0;
+  if (GetCurrentFolderNumber(&saved) != noErr) saved = 0;
+  std::int16_t result = 1;
+  if (SetCurrentFolder(folder) == noErr) {
+    std::string path = HostFolderPath(folder);
+    if (!path.empty()) {
+      path += "/";
+      path += kScratchFileName;
+      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fclose(f);
+        std::remove(path.c_str());
+        result = 0;
+      }
+    }
+  }
+  errno = 0;
+  SetCurrentFolder(saved);
+  return result;
+}
+
+void ChooseScratchFolder() {
+  std::string cache = CacheFolderHost();
+  std::int16_t folder = -1;
+  if (!cache.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(cache, error);
+    if (GetWorkingDirNumber((win32::WindowsPath(cache) + "\\").c_str(), &folder) != noErr) folder = -1;
+  }
+  if (folder >= 0 && TestScratchFolderWritable(folder) == 0) {
+    gScratchFolder = folder;
+    return;
+  }
+  SetTexts(cache);
+  ShowAlert(kReadOnlyFolderAlert, 1);
+  if (TestScratchFolderWritable(GetStartupVolume()) == 0) {
+    gScratchFolder = GetStartupVolume();
+    return;
+  }
+  std::int16_t system = 0;
+  gScratchFolder = GetSystemFolder(&system) == noErr ? system : 0;
+}
+
+void ShowStartupProgress(std::int16_t step) {
+  std::string text = ListText(kProgressTexts, static_cast<std::int16_t>(step + 1)) + "...";
+  RecordedStartupProgress().push_back(text);
+  if (!gSplash.window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(gSplash.window);
+  Rect port{0, 0, kSplashWidth, kSplashHeight};
+  if (step == 1) gSplash.textRect = Rect{port.right - 200, 28 - gPaletteTextSize, port.right, 31};
+  TextFont(gPaletteFont);
+  TextFace(0);
+  TextSize(gPaletteTextSize);
+  if (step != 1 && gSplash.picture) {
+    // The picture under the text rectangle is the saved background.
+    ClipRect(&gSplash.textRect);
+    DrawPicture(gSplash.picture, &port);
+    ClipRect(&port);
+  }
+  unsigned char p[256];
+  SetPascal(p, text);
+  TextMode(srcOr);
+  RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&white);
+  std::int16_t width = StringWidth(p);
+  DrawingHooks.MoveTo(gCurrentPortDC, port.right - 11 - width, 28, nullptr);
+  DrawString(p);
+  RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+  win32::GdiFlush();
+  SetPort(saved);
+}
+
+void CloseSplash() {
+  if (!gSplash.window) return;
+  if (gSplash.picture) KillPicture(gSplash.picture);
+  DisposeWindow(gSplash.window);
+  gSplash = Splash{};
+}
+
+void RunSplash() {
+  gSplash = Splash{};
+  Rect screen{};
+  GetMainScreenRect(&screen);
+  std::int32_t left = screen.left + (screen.right - screen.left - kSplashWidth) / 2;
+  std::int32_t top = screen.top + (screen.bottom - screen.top - kSplashHeight) / 2;
+  if (top < 28) top = 28;
+  Rect bounds{left, top, left + kSplashWidth, top + kSplashHeight};
+  static const unsigned char kNoTitle[1] = {0};
+  gSplash.window = NewWindow(nullptr, &bounds, kNoTitle, 0, 2, kInFront, 0, -1);
+  if (!gSplash.window) FatalError(-1, 666);
+  std::int16_t depth = GetDevicePixelDepth(GetMainDevice());
+  if (depth < 2) gSplash.picture = GetPicture(kSplashPictureMonochrome);
+  if (!gSplash.picture) gSplash.picture = GetPicture(kSplashPicture);
+  ShowWindow(gSplash.window);
+  SetPort(gSplash.window);
+  bool initialised = false;
+  bool quitAsked = false;
+  std::int16_t mask = static_cast<std::int16_t>(~(1 << 10));
+  for (;;) {
+    EventRecord e{};
+    if (!GetNextEvent(mask, &e)) {
+      IdleWait();
+      continue;
+    }
+    if (e.what == activateEvt && EventWindow(e) == gSplash.window) {
+      Rect port{0, 0, kSplashWidth, kSplashHeight};
+      SetPort(gSplash.window);
+      InvalRect(&port);
+      continue;
+    }
+    if (e.what == updateEvt) {
+      if (EventWindow(e) != gSplash.window) {
+        DoUpdateEvent(EventWindow(e));
+        continue;
+      }
+      BeginUpdate(gSplash.window);
+      DrawSplash();
+      EndUpdate(gSplash.window);
+      if (!initialised) {
+        initialised = true;
+        InitApplication();
+        SetCursorKind(0);
+        SetMenuBarState(-1, 0);
+        if (CommandLineNamesFiles()) break;
+        mask = everyEvent;
+        gSplash.waiting = true;
+        if (gSplash.redrawNeeded) {
+          SetPort(gSplash.window);
+          DrawSplash();
+          ShowStartupProgress(kClickToContinueStep);
+        }
+      }
+      continue;
+    }
+    // A request to quit ends the splash and is taken up once the program runs.
+    if (e.what == platformEvt && e.platformMessage.message == kMsgQuit) {
+      quitAsked = true;
+      break;
+    }
+    std::int16_t low = static_cast<std::int16_t>(e.message & 0xFF);
+    bool keyOrOther = e.what != mouseDown && e.what != nullEvent && (low == 3 || low == 13);
+    if (e.what == mouseDown || (e.what == platformEvt && e.platformMessage.message == kMsgMenuBarBlocked) ||
+        keyOrOther) {
+      gSplash.dismissed = true;
+      break;
+    }
+  }
+  gSplash.waiting = false;
+  SetMenuBarState(1, 0);
+  if (!initialised) {
+    SetPort(gSplash.window);
+    DrawSplash();
+    InitApplication();
+    SetCursorKind(0);
+  }
+  CloseSplash();
+  if (quitAsked && gFrameWindow) win32::PostMessageA(gFrameWindow, kMsgQuit, 0, 0);
+}
+
+void InitApplication() {
+  ShowStartupProgress(1);
+  // Code resources do not exist here; nothing is released.
+  BuildAttributeTagTable();
+  AllocateHeightLists();
+  if (std::int16_t r = CreateGlobalUnderlay()) FatalError(r, 911);
+  ShowStartupProgress(2);
+  InitFontLists();
+  ShowStartupProgress(3);
+  BuildUnitDefaults();
+  ShowStartupProgress(3);
+  InitGlobalDefaults();
+  ShowStartupProgress(4);
+  RegisterFileTypes();
+  SetDialogAnchorToScreen();
+  ShowStartupProgress(22);
+  if (std::int16_t r = InitRenderKernel()) FatalError(r, 911);
+  ShowStartupProgress(6);
+  InitWindowTemplate();
+  ShowStartupProgress(7);
+  LoadIconsMenuFile();
+  ShowStartupProgress(8);
+  CreateFloatingPalettes();
+  InitScratchObject();
+  ShowStartupProgress(9);
+  SetDialogUpdateHooks(BeginDeferredUpdatesAll, EndDeferredUpdatesAll);
+  ShowStartupProgress(10);
+  ReadExtensionsFile();
+  ShowStartupProgress(11);
+  LoadDefaultSurfaceStyles();
+  ShowStartupProgress(12);
+  InitDefaultLights();
+  AllocateLightSymbols();
+  ShowStartupProgress(14);
+  LoadStartupDefaults();
+  ShowStartupProgress(15);
+  DeleteStaleUndoFiles(gScratchFolder);
+  if (gFontOptions & 1) {
+    ShowStartupProgress(16);
+    LoadPostScriptFontTables();
+    gSplash.redrawNeeded = true;
+  }
+  CreateRulerWorlds();
+  ShowStartupProgress(18);
+  RebuildHeightsMenu();
+  SetModelingMenuItems();
+  SetMenusForWindowState(0);
+  ResetTextureDrawPointers();
+  InitSymbolTables();
+  gHighestWindowSlot = -1;
+  if (GrowWindowRecords(10) != 0) EndProgram(kExitHiddenWindowFailed);
+  ShowStartupProgress(19);
+  MakeHiddenWindow(kClipboardSlot, "ClipBoard");
+  ShowStartupProgress(20);
+  MakeHiddenWindow(kScratchProjectSlot, "Temp Ruzeri");
+  Handle script = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC("SCoc"), 0, &script, &size) == noErr && script) {
+    if (size >= 2) gFontScriptCode = BigEndian16(reinterpret_cast<const unsigned char*>(*script));
+    DisposeHandle(script);
+  }
+  ShowStartupProgress(21);
+  SetCurrentFolder(gScratchFolder);
+  OpenRedoJournal();
+  AttachPaletteToRenderWindows();
+  ShowStartupProgress(kClickToContinueStep);
+}
+
+void InitGlobalDefaults() {
+  NewDefaultColorTable();
+  TakeMemoryCushion();
+  gActiveToolId = kPickToolId;
+  gShapeObjectType = 201;
+  gPolygonSides = 6;
+  gCurveSegments = 24;
+  gTransformCopyMode = 0;
+  gToolInputKind = 0;
+  gToolInputActive = 0;
+  gViewKeyTool = -1;
+  if (gWindowRecords) {
+    DisposePtr(reinterpret_cast<Ptr>(gWindowRecords));
+    gWindowRecords = nullptr;
+  }
+  gHighestWindowSlot = -1;
+  gWindowSlotCount = 0;
+  gCurrentWindow = -1;
+  gLastCursorPoint.h = -700;
+  InitClickTimes();
+  gCurrentCoordinateField = nullptr;
+  gCoordinateFieldIndex = 0;
+  gSavedCoordinateFieldIndex = -1;
+  gCoordinateFieldEdited = 0;
+  gLastEntryKey = -1;
+  std::strcpy(gEnglishCoordinateChars, " 1234567890-.\xB0'\"/NnSsEeWw");
+  std::strcpy(gMetricCoordinateChars, " 1234567890-.\xB0MmDdCcNnSsEeWw");
+  gCurrentUnitTable = gEnglishCoordinateChars;
+  if (!gFloatingPalettes)
+    gFloatingPalettes = reinterpret_cast<FloatingPalette*>(NewPtrClear(sizeof(FloatingPalette) * kFloatingPaletteCount));
+  if (gFloatingPalettes)
+    for (std::int16_t i = 0; i < kFloatingPaletteCount; ++i) gFloatingPalettes[i].toolPalette = -1;
+  std::strcpy(gProgramVersionText, "0.9b10");
+  std::strcpy(gFileVersionText, "7.3g10");
+  double version = 0;
+  std::sscanf(gFileVersionText, "%lf", &version);
+  gProjectFileVersion = static_cast<std::int16_t>(std::floor(10 * version + 0.5));
+  gUntitledCounter = 0;
+  if (!gDrawingRegion) gDrawingRegion = NewRgn();
+  if (!gPaletteVisibility) {
+    gPaletteVisibility = reinterpret_cast<std::uint8_t*>(NewPtrClear(kFixedPaletteCount));
+    if (!gPaletteVisibility) FatalError(MemError(), 1020);
+  }
+  std::strcpy(gRedoJournalFile.path, "redoscrp.qsr");
+  InitConeOfVision();
+  CreateMessageLog();
+  // English unless the installation says otherwise.
+  SetDefaultUnitFormat(kEnglishUnits);
+  InitNumericCharacters();
+  gCurrentUnitFormat = &gDefaultUnitFormat;
+  InitViewWorkTable();
+  GetIndPattern(&gDrawingPattern, 0, 4);
+  InstallUnitDefaults(kEnglishUnits, 1);
+}
+
+std::int16_t CreateGlobalUnderlay() {
+  if (!gGlobalUnderlay) CreateUnderlayRecord(&gGlobalUnderlay);
+  return gGlobalUnderlay ? 0 : memFullErr;
+}
+
+void AllocateHeightLists() {
+  for (HeightList& list : gHeightLists) {
+    if (!list.values) list.values = reinterpret_cast<double*>(NewPtrClear(kHeightListSize * sizeof(double)));
+    if (!list.values) FatalError(MemError(), 12);
+    list.last = -1;
+    list.current = -1;
+  }
+}
+
+void InitScratchObject() { InitObjectRecord(&gScratchObject); }
+
+void FinishStartup() {
+  if (!gFinishPending) return;
+  gFinishPending = false;
+  CloseSplash();
+  PlaceFloatingPalettes();
+  MarkTornOffPalettesShown();
+  ShowPalettesForWindowKind();
+  SwitchToolPaletteWindows(18, 5);
+  SetActiveToolsFromPalette(gCurrentWindowKind);
+  UpdatePaletteClipRegion();
+  EventRecord e{};
+  while (GetNextEvent(everyEvent, &e)) DoEvent(&e);
+  gStartupComplete = 1;
+}
+
+void FatalError(std::int16_t id, std::int16_t code) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Id = %d : %d", id, code);
+  std::fprintf(stderr, "kelvQ: %s\n", text);
+  if (gFrameWindow) {
+    SetTexts(text);
+    ShowAlert(kFatalAlert, 0);
+  }
+  gQuitting = 1;
+  throw ProgramExit{kExitFatal};
+}
+
+void OpenCommandLineDocuments() {
+  std::int16_t print = 0;
+  std::int16_t count = 0;
+  ParseCommandLine(&print, &count);
+  if (count == 0) {
+    OpenStartupDocument();
+    return;
+  }
+  if (print != 0 && print != 1) return;
+  for (std::int16_t i = 1; i <= count; ++i) {
+    std::int16_t remembered = gCurrentWindow;
+    CommandLineFile file{};
+    GetCommandLineFile(i, &file);
+    if (file.name[0] == 0) continue;
+    std::int16_t result = OpenDocumentByType(file.folder, file.name);
+    if (print == 1) {
+      if (result == 0) {
+        DoFileMenu(14);
+        DoFileMenu(15);
+        DoFileMenu(17);
+      }
+      if (gCurrentWindow != remembered && gCurrentWindow >= 0) {
+        WindowRecord& w = gWindowRecords[gCurrentWindow];
+        if (w.modified) *w.modified = 0;
+        DoFileMenu(6);
+      }
+    }
+  }
+  ReleaseCommandLine(count);
+}
+
+void OpenStartupDocument() {
+  if (gHighestWindowSlot >= kFirstDocumentSlot) {
+    for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot; ++s)
+      if (gWindowRecords[s].slotState != kSlotFree) return;
+  }
+  switch (gStartupAction) {
+    case 0:
+      DoFileMenu(1);
+      break;
+    case 2:
+      DoFileMenu(4);
+      if (gCurrentWindow < 0) SetMenusForWindowState(0);
+      break;
+    default:
+      break;
+  }
+}
+
+std::int16_t OpenDroppedFiles(const EventRecord* event) {
+  if (!event) return 0;
+  auto block = reinterpret_cast<win32::HGLOBAL>(event->platformMessage.lParam);
+  if (!block) return 0;
+  std::size_t size = win32::GlobalSize(block);
+  auto* records = static_cast<DroppedFileRecord*>(win32::GlobalLock(block));
+  if (records) {
+    // The count travels with the block, and never beyond what the block holds.
+    std::size_t count = size / sizeof(DroppedFileRecord);
+    std::size_t told = static_cast<std::size_t>(event->platformMessage.wParam);
+    if (told < count) count = told;
+    for (std::size_t i = 0; i < count; ++i) {
+      DroppedFileRecord& r = records[i];
+      std::size_t length = strnlen(r.name, sizeof r.name);
+      if (length > 255) length = 255;
+      unsigned char name[256];
+      name[0] = static_cast<unsigned char>(length);
+      std::memcpy(name + 1, r.name, length);
+      OpenDocumentByType(r.folder, name);
+    }
+    win32::GlobalUnlock(block);
+  }
+  win32::GlobalFree(block);
+  return 0;
+}
+
+void InstallQuitCallback() { SetQuitCallback(QuitFromSystem); }
+
+std::int32_t QuitFromSystem() {
+  DoMenuCommand(kFileMenu, 19);
+  return 1;
+}
+
+void QuitApplication() {
+  if (!DoWindowsMenu(5)) {
+    UpdateColorsPalette();
+    RefreshPaletteWindowsForWindow(-1, -1);
+    return;
+  }
+  DisposeShellTextFields();
+  if (gWindowRecords) {
+    FreeWindowRecord(kClipboardSlot);
+    FreeWindowRecord(kScratchProjectSlot);
+  }
+  WriteExtensionsFile();
+  SaveStartupDefaults();
+  if (gWindowRecords) DisposePtr(reinterpret_cast<Ptr>(gWindowRecords));
+  gWindowRecords = nullptr;
+  gWindowSlotCount = 0;
+  gHighestWindowSlot = -1;
+  gCurrentWindow = -1;
+  DisposeShellDrawingObjects();
+  FreeViewWorkTable();
+  // The redo journal goes with the run.
+  if (gScratchFolder >= 0) {
+    SetCurrentFolder(gScratchFolder);
+    CloseFileStream(&gRedoJournalFile);
+    if (gRedoJournalFile.path[0]) {
+      std::string path = HostFolderPath(gRedoJournalFile.folder >= 0 ? gRedoJournalFile.folder : gScratchFolder);
+      if (!path.empty()) std::remove((path + "/" + gRedoJournalFile.path).c_str());
+    }
+  }
+  gQuitting = 1;
+  DisposeSegmentFlags();
+  ShutdownToolbox();
+  ReleaseSingleInstance();
+  throw ProgramExit{kExitNormal};
+}
+
+void DisposeShellTextFields() {
+  for (TEHandle& field : gCoordinateFields) {
+    if (field) TEDispose(field);
+    field = nullptr;
+  }
+  if (gMessageLog) TEDispose(gMessageLog);
+  gMessageLog = nullptr;
+  if (gPromptField) TEDispose(gPromptField);
+  gPromptField = nullptr;
+}
+
+void DisposeShellDrawingObjects() {
+  if (gDrawingRegion) win32::DeleteObject(gDrawingRegion);
+  gDrawingRegion = nullptr;
+  if (gFloatingPalettes) {
+    for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
+      FloatingPalette& p = gFloatingPalettes[i];
+      if (!p.window) continue;
+      DisposeWindow(p.window);
+      p.window = nullptr;
+    }
+  }
+  FreeMenuBar();
+}

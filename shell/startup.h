@@ -1,12 +1,112 @@
-// Start-up failures that cannot be survived, in their least form until the
-// start-up code exists: the two numbers go to the standard error stream and the
-// program ends with exit code 0.
+// Start-up and shutdown: the single-instance check, the fixed sequence of start-up
+// steps (most of them under the splash window, which reports their progress), the
+// first document, and the two ways out: the Quit road and the emergency shutdown
+// after an exception escapes the main loop.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
+#include "toolbox/types.h"
 
-// The folder number of the scratch folder (journals and other scratch files),
+struct EventRecord;
+
+// Exit codes of the program.
+constexpr int kExitNormal = 0;
+constexpr int kExitHiddenWindowFailed = 1;
+constexpr int kExitFatal = 2;
+constexpr int kExitEmergency = 3;
+
+// How the program ends once Quit or a fatal error has done its work: thrown, and
+// caught by WinMain, which answers the code.
+struct ProgramExit {
+  int code;
+};
+
+// The support-file name lists.
+constexpr std::int16_t kShortSupportNames = 2054;
+constexpr std::int16_t kLongSupportNames = 2055;
+
+using EventHandler = void (*)(const EventRecord* event);
+
+extern std::int16_t gSupportNameList;
+extern std::int16_t gStartupFolder;
 // -1 until start-up has chosen it.
 extern std::int16_t gScratchFolder;
+extern std::uint8_t gStartupComplete;
+extern std::int16_t gQuitting;
+extern EventHandler gEventHandler;
+extern std::int16_t gUntitledCounter;
+// With no document named: 0 a new model, 1 a new draft, 2 the open dialog.
+extern std::uint8_t gStartupAction;
+extern char gLastException[80];
+// The interface fonts: the palette and splash font with its size, the font of
+// fixed-width texts with its size, and the third font.
+extern std::int16_t gPaletteFont;
+extern std::int16_t gPaletteTextSize;
+extern std::int16_t gFixedFont;
+extern std::int16_t gFixedTextSize;
+extern std::int16_t gThirdFont;
+// 15 bytes: palettes hidden by Palettes > Hide Palettes.
+extern std::uint8_t* gPaletteVisibility;
+// The characters a coordinate field accepts in each unit system.
+extern char gEnglishCoordinateChars[32];
+extern char gMetricCoordinateChars[32];
+// The version texts.
+extern char gProgramVersionText[16];
+extern char gFileVersionText[16];
+
+// The whole program: start-up, then the main loop; answers the exit code.
+int WinMain();
+// Steps before the main loop (the instance check excepted); throws ProgramExit when
+// the program must end.
+void StartApplication();
+// The main loop under the exception guard; answers the exit code.
+int RunApplication();
+
+// Its result: 1 handle (end through EmergencyShutdown), -1 continue, 0 pass on.
+std::int16_t HandleAppException(std::uint32_t code, const char* description);
+constexpr std::uint32_t kQuitException = 0x60000001;
+constexpr std::uint32_t kLanguageException = 0xE06D7363;  // an escaping C++ exception
+void EmergencyShutdown();
+
+void BuildFrameClassName(char* buffer);
+void InitToolboxAndApplication();
+void PreloadErrorAlerts();
+void InitDefaultFonts();
+void LoadVersionResource();
+void FormatVersionString(char* buffer);
+void PlatformName(char* buffer);
+// 0 when a scratch file can be made and removed in the folder, else 1.
+std::int16_t TestScratchFolderWritable(std::int16_t folder);
+// The per-user cache folder, made when missing; else alert 156 and folder 0 or the system folder.
+void ChooseScratchFolder();
+void RunSplash();
+void ShowStartupProgress(std::int16_t step);
+void CloseSplash();
+void InitApplication();
+void InitGlobalDefaults();
+std::int16_t CreateGlobalUnderlay();
+void AllocateHeightLists();
+void InitScratchObject();
+void FinishStartup();
+// Alert 143 with "Id = id : code", then the program ends (exit code 2).
+[[noreturn]] void FatalError(std::int16_t id, std::int16_t code);
+void OpenCommandLineDocuments();
+void OpenStartupDocument();
+std::int16_t OpenDroppedFiles(const EventRecord* event);
+void InstallQuitCallback();
+std::int32_t QuitFromSystem();
+// File > Quit: returns only when a project refused to close.
+void QuitApplication();
+void DisposeShellTextFields();
+void DisposeShellDrawingObjects();
+
+// The global underlay record and the shared scratch object.
+extern void* gGlobalUnderlay;
+
+// Progress texts the splash showed since start, for tests.
+std::vector<std::string>& RecordedStartupProgress();
+// Whether the splash is waiting to be dismissed.
+bool SplashWaiting();

@@ -1,12 +1,11 @@
 #include "shell/toolinput.h"
 
 std::int16_t gToolInputActive = 0;
+std::int16_t gToolInputKind = 0;
+std::int16_t gToolInputInterrupt = 0;
 std::int16_t gToolInputMode = 0;
 std::int16_t gInputClickState = 0;
-
-namespace {
-Point gLastCursorPoint{0, 0};
-}
+Point gLastCursorPoint = {-700, 0};
 
 std::deque<ScriptedInput>& ScriptedInputs() {
   static std::deque<ScriptedInput> inputs;
@@ -26,4 +25,7 @@ std::int16_t TrackToolInput(std::int16_t, std::int16_t, Point* where) {
   return input.result;
 }
 
-void TrackCursorPoint(std::int16_t, std::int32_t h, std::int32_t v, std::int16_t) { gLastCursorPoint = {h, v}; }
+std::int16_t TrackCursorPoint(std::int16_t, Point where, std::int16_t) {
+  gLastCursorPoint = where;
+  return 0;
+}

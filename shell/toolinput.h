@@ -1,6 +1,6 @@
-// Interactive tool input, in its least form until the tool dispatcher lands:
-// each input step takes its result from a script that tests fill; an empty
-// script cancels. The cursor point is only remembered.
+// Interactive tool input and cursor tracking, in their least form until tool input
+// lands: each input step takes its result from a script that tests fill (an empty
+// script cancels), and tracking only remembers the cursor point (answering 0).
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,16 @@
 
 #include "toolbox/types.h"
 
-extern std::int16_t gToolInputActive;  // 1 while an input loop waits
+// A tool waits for input while set; its kind, and what happened meanwhile (1 cancel,
+// 2 the click was not a point, 3 the view changed, 4 another open-shape tool, 6 take
+// back the last point).
+extern std::int16_t gToolInputActive;
+extern std::int16_t gToolInputKind;
+extern std::int16_t gToolInputInterrupt;
 extern std::int16_t gToolInputMode;    // 13 while entities are picked
 extern std::int16_t gInputClickState;  // how the last input ended: 0 none, 1 single, 2 double, 3 triple click
+// The last tracked cursor point; changing its horizontal value forces the next pass.
+extern Point gLastCursorPoint;
 
 // Results of TrackToolInput.
 constexpr std::int16_t kInputPoint = 0;      // the cursor position (a click when the click state says so)
@@ -26,5 +33,6 @@ std::deque<ScriptedInput>& ScriptedInputs();
 
 // One step of a tool's input loop; the cursor position goes to where.
 std::int16_t TrackToolInput(std::int16_t window, std::int16_t clickKind, Point* where);
-// The snapped point on the active plane under a window point (flag 1 for a click).
-void TrackCursorPoint(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
+// The snapped point on the active plane under a window point (take 1 for a click):
+// 0 outside the drawing area, 1 unchanged, 2 moved, 3 coordinates were typed.
+std::int16_t TrackCursorPoint(std::int16_t slot, Point where, std::int16_t take);

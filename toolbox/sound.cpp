@@ -2,4 +2,9 @@
 
 std::int32_t gBeepCount = 0;
 
-void SysBeep(std::int16_t) { ++gBeepCount; }
+std::int16_t gLastBeepUnits = 0;
+
+void SysBeep(std::int16_t units) {
+  ++gBeepCount;
+  gLastBeepUnits = units;
+}

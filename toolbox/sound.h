@@ -8,3 +8,5 @@
 void SysBeep(std::int16_t units);
 
 extern std::int32_t gBeepCount;
+// The length of the last beep, in units of 25 milliseconds.
+extern std::int16_t gLastBeepUnits;

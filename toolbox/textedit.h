@@ -10,6 +10,7 @@
 
 #include "platform/win32/userext.h"
 #include "toolbox/memory.h"
+#include "toolbox/pens.h"
 #include "toolbox/types.h"
 
 struct TERec {
@@ -38,10 +39,7 @@ struct TextStyle {
   std::int16_t tsSize;
 };
 
-// Face bits.
-constexpr std::uint8_t bold = 1;
-constexpr std::uint8_t italic = 2;
-constexpr std::uint8_t underline = 4;
+// Face bits: QuickDraw's (toolbox/pens.h).
 
 // TESetStyle modes.
 constexpr std::int16_t doFont = 1;

@@ -135,3 +135,4 @@ std::int16_t UserAborted() {
   if (aborted) SetProgressStopState(1);
   return aborted ? 1 : 0;
 }
+

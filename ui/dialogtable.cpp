@@ -7,6 +7,7 @@
 #include "model/namedlists.h"
 #include "render/dialogprocs.h"
 #include "shell/dialogrunner.h"
+#include "shell/errors.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/options/namedialogs.h"
@@ -48,7 +49,8 @@ constexpr auto kTable = [] {
       // Core model: layers, objects.
       Empty(2937), Empty(3006),
       // Application shell: help and messages.
-      Empty(2905), Empty(2907), Empty(2908), Empty(2909), Empty(2910), Empty(2920), Empty(2955), Empty(2956),
+      Empty(2905), Empty(2907), Empty(2908), Empty(2909), Empty(2910),
+      Filtered(2920, MessagesDialogProc, MessagesDialogFilter), Empty(2955), Empty(2956),
       Empty(2957),
       // Display modes, sun and lights.
       Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),

@@ -1,10 +1,11 @@
 #include "ui/unitsystems.h"
 
+#include "tools/options/toolstate.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "display/images.h"
-#include "files/supportfiles.h"
 #include "materials/attributes.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -93,10 +94,10 @@ void ForEachRingWindow(std::int16_t window, F f) {
 }
 
 void FillHeightList(HeightList* list, const UnitDefaults* record) {
-  list->lastIndex = -1;
-  if (!record) return;
-  for (int i = 0; i <= 6; ++i) list->values[++list->lastIndex] = record->field[i];
-  for (int i = 6; i >= 0; --i) list->values[++list->lastIndex] = -record->field[i];
+  list->last = -1;
+  if (!record || !list->values) return;
+  for (int i = 0; i <= 6; ++i) list->values[++list->last] = record->field[i];
+  for (int i = 6; i >= 0; --i) list->values[++list->last] = -record->field[i];
 }
 
 void ScalePoint(ModelPoint* p, double factor) {
@@ -162,8 +163,8 @@ void InstallUnitDefaults(std::int16_t system, std::int16_t withLists) {
   const UnitDefaults* record = Record(system);
   if (!record) return;
   if (withLists) {
-    FillHeightList(&gEnglishHeights, gEnglishUnitDefaults);
-    FillHeightList(&gMetricHeights, gMetricUnitDefaults);
+    FillHeightList(&gHeightLists[0], gEnglishUnitDefaults);
+    FillHeightList(&gHeightLists[1], gMetricUnitDefaults);
   }
   gAllowedNumericChars = NumericCharsOf(system);
   for (int f = 0; f < kUnitDefaultFields; ++f)

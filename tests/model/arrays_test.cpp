@@ -9,6 +9,7 @@
 #include "model/optblocks.h"
 #include "platform/win32/memory.h"
 #include "shell/errors.h"
+#include "tests/model/reported_errors.h"
 #include "toolbox/memory.h"
 
 namespace {
@@ -17,9 +18,13 @@ class Arrays : public ::testing::Test {
  protected:
   void SetUp() override {
     gInternalLimitFlag = 0;
-    RecordedMemoryErrors().clear();
+    RecordedAlerts().clear();
+    SetAlertScript(true);
   }
-  void TearDown() override { win32::SetGlobalAllocLimitForTesting(0); }
+  void TearDown() override {
+    SetAlertScript(false);
+    win32::SetGlobalAllocLimitForTesting(0);
+  }
 };
 
 TEST_F(Arrays, RoundUpToMultiple) {
@@ -70,8 +75,8 @@ TEST_F(Arrays, SixteenBitGrowerRefusesTheLimitAndKeepsItsBlock) {
 
   // The alert that follows says "Internal Limit Exceeded" and clears the flag.
   ReportMemoryError(9, -1);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_TRUE(RecordedMemoryErrors()[0].internalLimit);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_TRUE(MemoryAlerts()[0].internalLimit);
   EXPECT_EQ(gInternalLimitFlag, 0);
 
   PickList picks{-1, 0, nullptr};
@@ -153,7 +158,7 @@ TEST_F(Arrays, CushionIsTheLargestMultipleOf512ThatCanBeHad) {
   ReportMemoryError(4, 12);
   EXPECT_EQ(gMemoryCushionSize, kMemoryCushionSize);
   EXPECT_EQ(gCushionReleased, 0);
-  EXPECT_FALSE(RecordedMemoryErrors()[0].internalLimit);
+  EXPECT_FALSE(MemoryAlerts()[0].internalLimit);
 }
 
 TEST_F(Arrays, ScratchBufferGrowsAndReportsItsFailure) {
@@ -164,8 +169,8 @@ TEST_F(Arrays, ScratchBufferGrowsAndReportsItsFailure) {
   EXPECT_EQ(gScratchBuffer[4999], 1);
   win32::SetGlobalAllocLimitForTesting(6000);
   EXPECT_EQ(FillScratchBuffer(10000, 2), 1);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].a, -1);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].a, -1);
   EXPECT_EQ(gScratchBufferSize, 5000);
 }
 

@@ -154,7 +154,7 @@ TEST_F(CopyAndName, AFailedCopyLeavesNoHalfObject) {
   EXPECT_EQ(*project().lastObject, last);
   EXPECT_EQ(*project().lastGroupNode, lastNode);
   EXPECT_FALSE(ObjectSlotInUse(&object(last + 1)));
-  ASSERT_FALSE(RecordedMemoryErrors().empty());
+  ASSERT_FALSE(MemoryAlerts().empty());
 }
 
 TEST_F(CopyAndName, GroupsSortByNameAtEveryLevel) {

@@ -286,8 +286,8 @@ TEST_F(NamedLists, GrowthStopsAtTheSixteenBitLimit) {
   big.capacity = 32760;  // as if grown; no array is touched before the test fails
   big.lastIndex = 32759;
   EXPECT_EQ(GrowNamedListStorage(&big, 10, 1), -1);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_TRUE(RecordedMemoryErrors()[0].internalLimit);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_TRUE(MemoryAlerts()[0].internalLimit);
   EXPECT_EQ(big.capacity, 32760);
 }
 

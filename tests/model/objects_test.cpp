@@ -82,7 +82,7 @@ TEST_F(Objects, UnitCubeIsBuiltGroupedAttributedAndCopiedWithinTheProject) {
     EXPECT_EQ(nodes()[c.groupNode].item, i);
     EXPECT_EQ(nodes()[c.groupNode].parent, 0);
   }
-  EXPECT_TRUE(RecordedMemoryErrors().empty());
+  EXPECT_TRUE(MemoryAlerts().empty());
 }
 
 TEST_F(Objects, CounterClockwiseOutlineSeenFromAboveHasDownwardNormal) {
@@ -219,9 +219,9 @@ TEST_F(Objects, FailedReservationReportsThePartAndTakesTheObjectBack) {
   win32::SetGlobalAllocLimitForTesting(4096);
   EXPECT_EQ(ReserveNewObjectArrays(kSlot, i, 1, 1, 1, 1000), 1);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].a, kPartPoints);
-  EXPECT_EQ(RecordedMemoryErrors()[0].b, 1000);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].a, kPartPoints);
+  EXPECT_EQ(MemoryAlerts()[0].b, 1000);
   EXPECT_EQ(*project().lastObject, i - 1);
   EXPECT_EQ(object(i).faces, nullptr) << "the arrays already grown are freed";
 }

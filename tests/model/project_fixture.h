@@ -11,6 +11,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "shell/errors.h"
+#include "tests/model/reported_errors.h"
 
 class ProjectTest : public ::testing::Test {
  protected:
@@ -21,11 +22,13 @@ class ProjectTest : public ::testing::Test {
       ASSERT_EQ(GrowWindowRecords(10), 0);
     }
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
-    RecordedMemoryErrors().clear();
+    RecordedAlerts().clear();
+    SetAlertScript(true);
     gInternalLimitFlag = 0;
   }
 
   void TearDown() override {
+    SetAlertScript(false);
     win32::SetGlobalAllocLimitForTesting(0);
     for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
       if (gWindowRecords[s].project.lastObject && gWindowRecords[s].nextWindow == s) FreeWindowRecord(s);

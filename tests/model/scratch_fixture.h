@@ -17,6 +17,7 @@
 #include "platform/win32/paths.h"
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
+#include "tests/model/reported_errors.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -41,9 +42,7 @@ class ScratchProject : public ::testing::Test {
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
     gWindowRecords[kSlot].slotState = kSlotShown;
     MakeCurrent(kSlot);
-    RecordedMemoryErrors().clear();
-    RecordedFileErrors().clear();
-    RecordedAlerts().clear();
+        RecordedAlerts().clear();
     ScriptedAlertItems().clear();
     SetAlertScript(true);
     SetDialogScript(true);

@@ -247,7 +247,7 @@ TEST_F(Undo, EmptyJournalsChangeNothing) {
   EXPECT_EQ(RedoLastStep(kSlot), 0);
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditRedo));
   EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kEditMenu), kEditRedoAll));
-  EXPECT_TRUE(RecordedFileErrors().empty());
+  EXPECT_TRUE(FileAlerts().empty());
 }
 
 TEST_F(Undo, NameBytesTravelWithTheSteps) {
@@ -371,7 +371,7 @@ TEST_F(Undo, RandomOperationsUndoAndRedoByteForByte) {
     }
     ++steps;
   }
-  ASSERT_TRUE(RecordedFileErrors().empty());
+  ASSERT_TRUE(FileAlerts().empty());
   std::string finish = Snapshot();
   int undone = 0;
   while (*newest() != -1) {
@@ -387,7 +387,7 @@ TEST_F(Undo, RandomOperationsUndoAndRedoByteForByte) {
   }
   EXPECT_EQ(redone, steps);
   EXPECT_EQ(Snapshot(), finish);
-  EXPECT_TRUE(RecordedFileErrors().empty());
+  EXPECT_TRUE(FileAlerts().empty());
 }
 
 TEST_F(Undo, JournalFilesLiveWithTheirWindowsAndStaleOnesAreRemoved) {
@@ -427,8 +427,8 @@ TEST_F(Undo, ATruncatedJournalMakesUndoRefuseCleanly) {
   ASSERT_EQ(ftruncate(fileno(journal()->stream), *end() - 7), 0);
   EXPECT_EQ(Undo1(), 0);
   EXPECT_EQ(Snapshot(), before) << "the model is untouched";
-  ASSERT_EQ(RecordedFileErrors().size(), 1u);
-  EXPECT_EQ(RecordedFileErrors()[0].operation, kUndoJournalError);
+  ASSERT_EQ(FileAlerts().size(), 1u);
+  EXPECT_EQ(FileAlerts()[0].operation, kUndoJournalError);
   EXPECT_EQ(*newest(), -1) << "the journal starts again empty";
   EXPECT_EQ(*end(), 0);
   EXPECT_TRUE(JournalFileExists(journal()->path));
@@ -467,10 +467,10 @@ TEST_F(Undo, CountsAndIndicesThatDoNotFitTheModelAreRefused) {
     EncodeUndoStepHeader(&h, bytes);
     std::fflush(journal()->stream);
     ASSERT_EQ(pwrite(fileno(journal()->stream), bytes, sizeof bytes, at), static_cast<ssize_t>(sizeof bytes));
-    RecordedFileErrors().clear();
+    RecordedAlerts().clear();
     EXPECT_EQ(Undo1(), 0) << int(p.type);
     EXPECT_EQ(Snapshot(), before) << int(p.type);
-    EXPECT_EQ(RecordedFileErrors().size(), 1u) << int(p.type);
+    EXPECT_EQ(FileAlerts().size(), 1u) << int(p.type);
     EXPECT_EQ(*newest(), -1);
     EXPECT_TRUE(ObjectSlotInUse(&object(o)));
   }
@@ -484,8 +484,8 @@ TEST_F(Undo, AFailedWriteRestartsTheJournalEmpty) {
   journal()->stream = readOnly;
   EXPECT_EQ(RecordUndoStep(kSlot, kStepGroupTree, 0), 0);
   std::fclose(writable);
-  ASSERT_EQ(RecordedFileErrors().size(), 1u);
-  EXPECT_EQ(RecordedFileErrors()[0].operation, kUndoJournalError);
+  ASSERT_EQ(FileAlerts().size(), 1u);
+  EXPECT_EQ(FileAlerts()[0].operation, kUndoJournalError);
   EXPECT_EQ(*newest(), -1);
   EXPECT_EQ(*end(), 0);
   ASSERT_NE(journal()->stream, nullptr);

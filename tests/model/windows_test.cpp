@@ -143,15 +143,15 @@ TEST_F(Windows, HiddenWindowsHaveNoJournalAndTheClipboardNoSceneState) {
   }
   EXPECT_NE(window().selectionCriteria, nullptr);
   EXPECT_EQ(RecordUndoStep(0, kStepGroupTree, 0), 0) << "the hidden windows record nothing";
-  EXPECT_TRUE(RecordedFileErrors().empty());
+  EXPECT_TRUE(FileAlerts().empty());
 }
 
 TEST_F(Windows, AFailedSetUpReportsAndFreesTheSlot) {
   win32::SetGlobalAllocLimitForTesting(2000);  // the group-node array cannot be had
   EXPECT_EQ(InitWindowRecord(3, kModelWindowKind), -1);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].a, -1);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].a, -1);
   EXPECT_EQ(window(3).slotState, kSlotFree);
   EXPECT_EQ(window(3).project.lastObject, nullptr);
   EXPECT_EQ(window(3).journal, nullptr);
@@ -161,8 +161,8 @@ TEST_F(Windows, AFailedSharedWindowNeverJoinsTheRing) {
   win32::SetGlobalAllocLimitForTesting(150);  // the point marker buffers cannot be had
   EXPECT_EQ(InitSharedWindowRecord(kSlot, 3), -1);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].a, -11);
+  ASSERT_EQ(MemoryAlerts().size(), 1u);
+  EXPECT_EQ(MemoryAlerts()[0].a, -11);
   EXPECT_EQ(window(kSlot).nextWindow, kSlot);
   EXPECT_EQ(window(kSlot).previousWindow, kSlot);
   EXPECT_EQ(window(3).project.objects, nullptr);

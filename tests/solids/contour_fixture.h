@@ -14,21 +14,24 @@
 #include "shell/errors.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
+#include "tests/model/reported_errors.h"
 
 using Ring = std::vector<std::pair<double, double>>;
 
 class ContourTables : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetAlertScript(true);
     ASSERT_EQ(AllocContourTables(), 1);
     ASSERT_EQ(AllocPolygonBuffers(), 1);
     gContourPlane = {1, 0, 1, 0, 0};  // w = 0
     RecordedErrors().clear();
-    RecordedMemoryErrors().clear();
+    RecordedAlerts().clear();
     gInternalLimitFlag = 0;
   }
 
   void TearDown() override {
+    SetAlertScript(false);
     win32::SetGlobalAllocLimitForTesting(0);
     FreeContourTables();
     FreePolygonBuffers();

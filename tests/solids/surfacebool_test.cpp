@@ -15,6 +15,7 @@
 #include "tests/model/scratch_fixture.h"
 #include "toolbox/resources.h"
 #include "tools/options/toolstate.h"
+#include "tests/model/reported_errors.h"
 
 namespace {
 
@@ -23,12 +24,14 @@ using Outline = std::vector<ModelPoint>;
 class SurfaceBoolean : public ScratchProject {
  protected:
   void SetUp() override {
+    SetAlertScript(true);
     ScratchProject::SetUp();
     RecordedErrors().clear();
     gNewObjectsStatus = 1;
     gUndoStepCount = 0;
   }
   void TearDown() override {
+    SetAlertScript(false);
     gNewObjectsStatus = 1;
     ScratchProject::TearDown();
   }

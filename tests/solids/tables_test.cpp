@@ -11,16 +11,19 @@
 #include "solids/contours.h"
 #include "solids/worktables.h"
 #include "tests/model/project_fixture.h"
+#include "tests/model/reported_errors.h"
 
 namespace {
 
 class WorkTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    RecordedMemoryErrors().clear();
+    SetAlertScript(true);
+    RecordedAlerts().clear();
     gInternalLimitFlag = 0;
   }
   void TearDown() override {
+    SetAlertScript(false);
     win32::SetGlobalAllocLimitForTesting(0);
     FreeContourTables();
     FreeSavedContourNodes();
@@ -66,7 +69,7 @@ const GrowCase kGrowCases[] = {
 TEST_F(WorkTables, GrowthFollowsTheStepAndReportsTheTable) {
   for (const GrowCase& c : kGrowCases) {
     SCOPED_TRACE(c.name);
-    RecordedMemoryErrors().clear();
+    RecordedAlerts().clear();
     ASSERT_EQ(*c.capacity, 0);
     ASSERT_EQ(c.grow(-1, 0), 1) << "n of 0 asks for one step";
     EXPECT_EQ(*c.capacity, c.step);
@@ -84,9 +87,9 @@ TEST_F(WorkTables, GrowthFollowsTheStepAndReportsTheTable) {
     win32::SetGlobalAllocLimitForTesting(0);
     EXPECT_EQ(*c.capacity, 2 * c.step);
     EXPECT_EQ(*c.records, block);
-    ASSERT_EQ(RecordedMemoryErrors().size(), 1u);
-    EXPECT_EQ(RecordedMemoryErrors()[0].a, 1060);
-    EXPECT_EQ(RecordedMemoryErrors()[0].b, c.id);
+    ASSERT_EQ(MemoryAlerts().size(), 1u);
+    EXPECT_EQ(MemoryAlerts()[0].a, 1060);
+    EXPECT_EQ(MemoryAlerts()[0].b, c.id);
     ASSERT_EQ(c.grow(2 * c.step - 1, 1), 1) << "the table is still usable";
     EXPECT_EQ(*c.capacity, 3 * c.step);
   }
@@ -95,7 +98,7 @@ TEST_F(WorkTables, GrowthFollowsTheStepAndReportsTheTable) {
 TEST_F(WorkTables, RequestsPastTheCountRangeRaiseTheLimitFlag) {
   EXPECT_EQ(GrowCutLines(std::numeric_limits<std::int32_t>::max() - 1, 2), 0);
   EXPECT_EQ(gInternalLimitFlag, 1);
-  EXPECT_TRUE(RecordedMemoryErrors().empty());
+  EXPECT_TRUE(MemoryAlerts().empty());
   EXPECT_EQ(gCutLineCapacity, 0);
 }
 
@@ -162,18 +165,18 @@ TEST_F(WorkTables, FailedAllocationsFreeTheirGroup) {
   win32::SetGlobalAllocLimitForTesting(0);
   EXPECT_EQ(gLoopRecords, nullptr);
   EXPECT_EQ(gLoopRecordCapacity, 0);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 2u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].b, 12);
-  EXPECT_EQ(RecordedMemoryErrors()[1].b, 85);
-  RecordedMemoryErrors().clear();
+  ASSERT_EQ(MemoryAlerts().size(), 2u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 12);
+  EXPECT_EQ(MemoryAlerts()[1].b, 85);
+  RecordedAlerts().clear();
   win32::SetGlobalAllocLimitForTesting(1);
   EXPECT_EQ(AllocCutTables(), 0);
   EXPECT_EQ(AllocFacePlanes2(12), 0);
   win32::SetGlobalAllocLimitForTesting(0);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 3u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].b, 51);
-  EXPECT_EQ(RecordedMemoryErrors()[1].b, 42);
-  EXPECT_EQ(RecordedMemoryErrors()[2].b, 82);
+  ASSERT_EQ(MemoryAlerts().size(), 3u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 51);
+  EXPECT_EQ(MemoryAlerts()[1].b, 42);
+  EXPECT_EQ(MemoryAlerts()[2].b, 82);
   ASSERT_EQ(AllocFacePlanes2(12), 1);
   gFacePlanes2[11] = {0, 0, 1, 2};
   FreeFacePlanes2();
@@ -199,9 +202,9 @@ TEST_F(WorkTables, WorkCopyKeepsASpareRecordAndSurvivesAFailedGrowth) {
   EXPECT_EQ(copy->faceCapacity, 50) << "the capacity names the block that exists";
   EXPECT_EQ(copy->faces, faces);
   EXPECT_EQ(copy->pointCapacity, 48);
-  ASSERT_EQ(RecordedMemoryErrors().size(), 2u);
-  EXPECT_EQ(RecordedMemoryErrors()[0].b, 71);
-  EXPECT_EQ(RecordedMemoryErrors()[1].b, 74);
+  ASSERT_EQ(MemoryAlerts().size(), 2u);
+  EXPECT_EQ(MemoryAlerts()[0].b, 71);
+  EXPECT_EQ(MemoryAlerts()[1].b, 74);
   ASSERT_EQ(GrowWorkFaces(copy), 1);
   EXPECT_EQ(copy->faceCapacity, 60);
   ASSERT_EQ(GrowWorkPoints(copy), 1);

@@ -29,10 +29,12 @@
 #include "views/objectdraw.h"
 #include "ui/colors.h"
 #include "views/planes.h"
+#include "tests/model/reported_errors.h"
 
 class ToolsTest : public ScratchProject {
  protected:
   void SetUp() override {
+    SetAlertScript(true);
     ScratchProject::SetUp();
     RecordedErrors().clear();
     RecordedPrompts().clear();
@@ -58,6 +60,7 @@ class ToolsTest : public ScratchProject {
   }
 
   void TearDown() override {
+    SetAlertScript(false);
     gTempPlaneActive = 0;
     ScratchProject::TearDown();
   }

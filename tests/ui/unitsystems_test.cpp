@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "display/images.h"
-#include "files/supportfiles.h"
+#include "shell/startup.h"
+#include "tools/options/toolstate.h"
 #include "materials/attributes.h"
 #include "model/optblocks.h"
 #include "symbols/instances.h"
@@ -23,6 +24,7 @@ class UnitSystemsTest : public ProjectTest {
  protected:
   void SetUp() override {
     BuildUnitDefaults();
+    AllocateHeightLists();
     InitNumericCharacters();
     SetDefaultUnitFormat(kEnglishUnits);
     gCurrentUnitFormat = &gDefaultUnitFormat;
@@ -75,13 +77,13 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
   EXPECT_EQ(gUnitSettingAddress[12], nullptr) << "the accuracy goes to windows, not to a setting";
   for (double* extra : gUnitRenderExtraAddress) EXPECT_EQ(*extra, 0.0);
   // Each Heights list: the seven heights, then the same negated, smallest magnitude first.
-  ASSERT_EQ(gEnglishHeights.lastIndex, 13);
-  ASSERT_EQ(gMetricHeights.lastIndex, 13);
-  EXPECT_EQ(gEnglishHeights.values[0], 240);
-  EXPECT_EQ(gEnglishHeights.values[6], 12);
-  EXPECT_EQ(gEnglishHeights.values[7], -12);
-  EXPECT_EQ(gEnglishHeights.values[13], -240);
-  EXPECT_EQ(gMetricHeights.values[7], -10);
+  ASSERT_EQ(gHeightLists[0].last, 13);
+  ASSERT_EQ(gHeightLists[1].last, 13);
+  EXPECT_EQ(gHeightLists[0].values[0], 240);
+  EXPECT_EQ(gHeightLists[0].values[6], 12);
+  EXPECT_EQ(gHeightLists[0].values[7], -12);
+  EXPECT_EQ(gHeightLists[0].values[13], -240);
+  EXPECT_EQ(gHeightLists[1].values[7], -10);
   // An unknown system changes nothing.
   *gUnitSettingAddress[50] = 7;
   InstallUnitDefaults(5, 1);

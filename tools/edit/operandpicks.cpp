@@ -49,7 +49,7 @@ std::int16_t pickLoop(std::int16_t window, std::int16_t n, std::int16_t clickKin
 
 std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std::int32_t clickV, std::int16_t n,
                                    std::int16_t clickKind, std::int16_t pickKind) {
-  TrackCursorPoint(window, clickH, clickV, 1);
+  TrackCursorPoint(window, Point{clickH, clickV}, 1);
   RememberSelection(window);
   const std::int16_t kind = pickKind < 0 ? gCurrentPickLevel : pickKind;
   if (!PickEntityAtPoint(window, kind, Point{clickH, clickV}, 0)) return 0;

@@ -1,5 +1,10 @@
 #include "tools/options/toolstate.h"
 
+#include "shell/errors.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
+
 std::int16_t gShapeObjectType = 200;
 std::int16_t gTransformCopyMode = 0;
 std::int16_t gProjectionToolMode = 0;
@@ -45,3 +50,19 @@ std::int16_t gGraphicHeightMode = 1;
 double gKeyedHeight = 0;
 std::uint8_t gAllowIntersectingLines = 0;
 std::uint8_t gPrecheckContours = 0;
+std::int16_t gPolygonSides = 6;
+std::int16_t gCurveSegments = 24;
+HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
+double gCurrentHeight = 0;
+double gCustomHeight = 0;
+std::int16_t gHeightInputMode = 0;
+
+void CreateMessageLog() {
+  if (gMessageLog) return;
+  GrafPtr saved = CurrentPort();
+  if (gFrameWindow) SetPort(gFrameWindow);
+  Rect view{0, 0, 200, 200};
+  gMessageLog = TENew(&view, &view);
+  if (gMessageLog) TESetOwnerWindow(gMessageLog, kParkField);
+  SetPort(saved);
+}

@@ -51,3 +51,22 @@ extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the
 extern double gKeyedHeight;
 extern std::uint8_t gAllowIntersectingLines;
 extern std::uint8_t gPrecheckContours;           // Precheck For Intersecting Contours
+// Drawing settings and the height lists the Heights menu shows, in their least
+// form until the option dialogs land.
+extern std::int16_t gPolygonSides;  // sides of the free polygon
+extern std::int16_t gCurveSegments;  // segments of circles, ellipses and arcs
+
+constexpr std::int16_t kHeightListSize = 100;
+// One unit system's heights: up to 100 values, last index -1 empty, current -1 none.
+struct HeightList {
+  double* values;  // an 800-byte block
+  std::int16_t last;
+  std::int16_t current;
+};
+extern HeightList gHeightLists[2];  // English, metric
+extern double gCurrentHeight;
+extern double gCustomHeight;
+extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
+
+// Makes the message log's field: a 200 x 200 view parked under the frame window.
+void CreateMessageLog();

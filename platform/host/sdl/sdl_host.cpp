@@ -215,8 +215,10 @@ class SdlHost : public user::Host {
       SDL_MinimizeWindow(window);
     else if (command == SW_MAXIMIZE)
       SDL_MaximizeWindow(window);
-    else
+    else {
       SDL_RestoreWindow(window);
+      SDL_RaiseWindow(window);
+    }
   }
 
   void Key(const SDL_KeyboardEvent& k, bool down) {
@@ -438,9 +440,13 @@ int HostRun() {
     code = static_cast<int>(msg.wParam);
   } catch (const win32::user::NoMoreInput&) {
   }
+  HostStop();
+  return code;
+}
+
+void HostStop() {
   sdl::Stop();
   SDL_Quit();
-  return code;
 }
 
 }  // namespace host

@@ -25,5 +25,7 @@ namespace host {
 bool HostStart(const char* title);
 // Runs the message loop until WM_QUIT and closes the host; answers the quit code.
 int HostRun();
+// Closes the host after a program that ran its own loop.
+void HostStop();
 
 }  // namespace host

@@ -1,0 +1,13 @@
+// Opening files by their type and reading projects, in their least form until the
+// project reader lands: a ".kvq" file opens as a project through the shell's
+// OpenDocument, and reading one only checks that it can be opened.
+#pragma once
+
+#include <cstdint>
+
+struct WindowTitleRecord;
+
+// Opens the file by its type; 0 when a document was opened.
+std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name);
+// Nonzero when read; 0 on failure after the error was reported.
+std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::int16_t mode, std::int16_t flag);

@@ -1,0 +1,8 @@
+#include "materials/styles.h"
+
+#include "shell/leastcalls.h"
+
+NamedList* gDefaultSurfaceStyleList = nullptr;
+
+void LoadDefaultSurfaceStyles() { RecordLeastCall("LoadDefaultSurfaceStyles"); }
+void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }

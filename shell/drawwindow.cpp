@@ -1,0 +1,337 @@
+#include "shell/drawwindow.h"
+
+#include <cmath>
+
+#include "display/images.h"
+#include "display/modes.h"
+#include "input/picklist.h"
+#include "model/arrays.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "render/kernelstart.h"
+#include "shell/docwindows.h"
+#include "shell/extcursor.h"
+#include "shell/menubar.h"
+#include "toolbox/controls.h"
+#include "toolbox/palettes.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/unitsystems.h"
+#include "views/viewstate.h"
+#include "ui/colors.h"
+#include "ui/busy.h"
+#include "ui/toolpalettes.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+#include "views/redraw.h"
+#include "views/viewcontrol.h"
+
+std::int32_t gWindowInUpdate = 0;
+AfterDrawHook gAfterDrawHook = nullptr;
+ConeOfVisionList gConeOfVisionList = {0, {-1, -1, -1, -1}};
+
+namespace {
+
+bool IsConeOfVisionWindow(std::int16_t slot) {
+  if (!gConeOfVisionList.active) return false;
+  for (std::int16_t s : gConeOfVisionList.slots)
+    if (s == slot) return true;
+  return false;
+}
+
+// A colour of the window's colour table.
+RGBColor TableColor(const WindowRecord& w, int index) {
+  if (!w.colorTable || !w.colorTable->palette) return RGBColor{0, 0, 0};
+  return GetEntryColor(w.colorTable->palette, static_cast<std::int16_t>(index));
+}
+
+void SetTableBackColor(const WindowRecord& w, int index) {
+  RGBColor c = TableColor(w, index);
+  RGBBackColor(&c);
+}
+
+bool RectsMeet(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every object that is not empty, or that carries a text or symbol block, is projected again.
+void ReprojectAllObjects(std::int16_t slot) {
+  const WindowRecord& w = gWindowRecords[slot];
+  std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const ObjectRecord& o = gWindowRecords[slot].project.objects[i];
+    if (o.lastFace != -1 || o.text || o.symbol) ReprojectAndDrawObject(slot, i, 0);
+  }
+}
+
+void DrawBackdrop(std::int16_t slot) { DrawWindowBackground(slot); }
+
+void DrawPicks(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.pickList && w.pickList->last >= 0) DrawPickList(slot, w.pickList, kHighlightColor, 1);
+}
+
+// Step 11: the strip, the scroll bars, the grow icon and the strip's top line.
+void DrawFrameParts(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
+  Rect strip = w.stripRect;
+  if (slot == gCurrentWindow || gCurrentWindow < 0) {
+    DrawToolPalette(gWindowStripPaletteIndex, &strip, -1, 0);
+  } else {
+    // A window that is not current shows its own strip states.
+    SaveWindowStripState(gCurrentWindow);
+    LoadWindowStripState(slot);
+    DrawToolPalette(gWindowStripPaletteIndex, &strip, -1, 0);
+    LoadWindowStripState(gCurrentWindow);
+  }
+  Rect port{};
+  GetPortRect(&port, w.window);
+  ClipRect(&port);
+  DrawControls(w.window);
+  if (slot == gCurrentWindow) DrawGrowIcon(w.window);
+  RGBColor saved{};
+  GetForeColor(&saved);
+  RGBColor line = TableColor(w, 1);
+  RGBForeColor(&line);
+  DrawingHooks.MoveTo(gCurrentPortDC, strip.left, strip.top, nullptr);
+  DrawingHooks.LineTo(gCurrentPortDC, strip.right, strip.top);
+  RGBForeColor(&saved);
+  ClipRect(&w.drawingRect);
+}
+
+}  // namespace
+
+void EndPendingWindowUpdate() {
+  if (gWindowInUpdate < 1) return;
+  std::int16_t slot = static_cast<std::int16_t>(gWindowInUpdate);
+  gWindowInUpdate = 0;
+  if (!gWindowRecords || slot >= gWindowSlotCount) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!w.window) return;
+  EndUpdate(w.window);
+  ClipRect(&w.drawingRect);
+}
+
+void DrawWindow(std::int16_t slot) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  WindowRecord* w = &gWindowRecords[slot];
+  if (!w->window) return;
+  // 1. An update-only window is validated without drawing.
+  if (w->slotState == kSlotHidden) {
+    BeginUpdate(w->window);
+    EndUpdate(w->window);
+    return;
+  }
+  // 2. The cone-of-vision set-up draws its own windows.
+  if (IsConeOfVisionWindow(slot)) {
+    DrawConeOfVisionWindow(slot);
+    return;
+  }
+  // 3. While updates are deferred the region is only collected.
+  if (w->deferredCount != 0) {
+    DeferWindowUpdate(slot);
+    return;
+  }
+  // 4.
+  BeginDeferredUpdates(slot);
+  bool modeling = w->kind == kModelWindowKind;
+  std::int32_t projectFlags = w->project.projectFlags ? *w->project.projectFlags : 0;
+  // 5. Memory of a mode no longer shown goes when the project asks for it.
+  if (modeling && (projectFlags & 0x800) && w->lastDrawnMode != kDisplayWireFrame &&
+      w->lastDrawnMode != w->displayMode)
+    ClearRenderingMemory(slot, 0, 0);
+  w = &gWindowRecords[slot];
+  // 6. Preparation by mode.
+  Rect drawing = w->drawingRect;
+  switch (w->displayMode) {
+    case kDisplayHiddenLine:
+    case kDisplaySurfaceRender:
+      if (!modeling) break;
+      if (w->recomputeDisplay || w->displayMode == kDisplaySurfaceRender) {
+        if (ComposeHiddenScene(slot) != 0) gWindowRecords[slot].displayMode = kDisplayWireFrame;
+      } else if (w->displayMode == kDisplayHiddenLine && w->displayImageCounters[0] == 0) {
+        std::int16_t mode = AskRegenerateDisplay(w->displayMode);
+        w = &gWindowRecords[slot];
+        if (mode != w->displayMode) {
+          w->displayMode = static_cast<std::uint8_t>(mode);
+          InvalidateViewRect(w->redrawBuffer, &w->drawingRect);
+        }
+        w->recomputeDisplay = 1;
+      }
+      break;
+    case kDisplayShadedRender:
+    case kDisplayLumenField:
+      if (w->recomputeDisplay) {
+        bool lumen = w->displayMode == kDisplayLumenField;
+        std::int32_t code = PrepareRenderScene(slot, lumen ? 1 : 0, &drawing, 0) & 0xFFFF;
+        if (code != 0) {
+          std::int16_t result = static_cast<std::int16_t>(code);
+          if (lumen)
+            FinishLumenFieldRender(slot, &drawing, result);
+          else
+            FinishShadedRender(slot, &drawing, result);
+          gWindowRecords[slot].displayMode = kDisplayWireFrame;
+        }
+      }
+      break;
+    case kDisplayQuickPaint: {
+      Point topLeft{drawing.left, drawing.top};
+      Point bottomRight{drawing.right, drawing.bottom};
+      LocalToGlobal(&topLeft);
+      LocalToGlobal(&bottomRight);
+      Rect global{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+      if (!w->recomputeDisplay) {
+        Rect pending{};
+        GetWindowUpdateBox(w->window, &pending);
+        if (RectsMeet(pending, global)) ComposeQuickPaintScene(slot);
+      } else {
+        ReprojectAllObjects(slot);
+        ComposeQuickPaintScene(slot);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  w = &gWindowRecords[slot];
+  std::uint8_t mode = w->displayMode;
+  // 7.
+  if (slot == gCurrentWindow) SetDisplayModeCheck(mode);
+  // 8.
+  std::int16_t recomputeBefore = w->recomputeDisplay;
+  PreHighlight(slot, -1);
+  EndDeferredUpdates(slot);
+  // 9.
+  w = &gWindowRecords[slot];
+  Rect port{};
+  GetPortRect(&port, w->window);
+  ClipRect(&port);
+  BeginUpdate(w->window);
+  gWindowInUpdate = slot;
+  if (w->viewOptionFlags & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
+  DrawExtendedCursor(slot);
+  // 10. The background.
+  w = &gWindowRecords[slot];
+  bool throughBuffer = false;
+  bool wireFrame = mode == kDisplayWireFrame;
+  if (!wireFrame || BeginRedrawBufferUpdate(w, w->redrawBuffer) != 0) {
+    SetTableBackColor(*w, 4);
+    EraseRect(&port);
+  } else if (BeginRedrawBufferDrawing(w, w->redrawBuffer) == 0) {
+    throughBuffer = true;
+    if (w->recomputeDisplay || !IsRedrawBufferComplete(w, w->redrawBuffer)) {
+      SetTableBackColor(*w, 4);
+      EraseRect(&w->drawingRect);
+    }
+    EndRedrawBufferDrawing(w, w->redrawBuffer);
+  }
+  // 11.
+  DrawFrameParts(slot);
+  // 12. The contents.
+  w = &gWindowRecords[slot];
+  bool replayFailed = false;
+  bool visible = throughBuffer || win32::RectInRegion(GetPortVisRgn(w->window), &w->drawingRect);
+  bool rulers = (w->rulerOptionFlags & 2) != 0;
+  if (visible) {
+    if (rulers) DrawRulers(slot, 1);
+    if (w->recomputeDisplay) {
+      DeleteDisplayBufferFiles(slot, 1, w->displayImageCounters[0]);
+      ProjectAxisLines(slot, w->worldAxes);
+      for (ReferencePlane& plane : w->planes) ProjectAxisLines(slot, plane.axes);
+      w = &gWindowRecords[slot];
+      if (mode == kDisplayWireFrame) {
+        if (BeginRedrawBufferDrawing(w, w->redrawBuffer) != 0) AddRedrawBufferDirtyRect(w->redrawBuffer, &w->drawingRect);
+        DrawModelWireframe(slot);
+        w = &gWindowRecords[slot];
+        EndRedrawBufferDrawing(w, w->redrawBuffer);
+      } else {
+        if (mode == kDisplayHiddenLine || mode == kDisplaySurfaceRender || mode == kDisplayQuickPaint) DrawBackdrop(slot);
+        ReprojectAllObjects(slot);
+        switch (mode) {
+          case kDisplayQuickPaint:
+            DrawQuickPaint(slot);
+            break;
+          case kDisplayLumenField:
+            FinishLumenFieldRender(slot, &drawing, 0);
+            break;
+          case kDisplayShadedRender:
+            FinishShadedRender(slot, &drawing, 0);
+            break;
+          default:
+            DrawHiddenDisplay(slot);
+            break;
+        }
+        SpinBusyCursor(2);
+        DrawPicks(slot);
+      }
+      gWindowRecords[slot].recomputeDisplay = 0;
+      StoreDisplayImages(slot, slot);
+    } else if (mode == kDisplayWireFrame && IsRedrawBufferComplete(w, w->redrawBuffer)) {
+      FlushRedrawBuffer(w->window, w->redrawBuffer, 2);
+    } else if (mode == kDisplayWireFrame) {
+      BeginRedrawBufferDrawing(w, w->redrawBuffer);
+      DrawModelFromCacheWithBackground(slot);
+      w = &gWindowRecords[slot];
+      EndRedrawBufferDrawing(w, w->redrawBuffer);
+      StoreDisplayImages(slot, slot);
+    } else if (mode == kDisplayQuickPaint) {
+      DrawBackdrop(slot);
+      DrawQuickPaint(slot);
+      StoreDisplayImages(slot, slot);
+    } else {
+      if (mode == kDisplayHiddenLine || mode == kDisplaySurfaceRender) DrawBackdrop(slot);
+      if (mode == kDisplaySurfaceRender) {
+        DrawHiddenDisplay(slot);
+        SpinBusyCursor(2);
+      } else if (ReplayDisplayBuffer(slot, slot) == 0) {
+        w = &gWindowRecords[slot];
+        bool moved = false;
+        for (int i = 0; i < 4; ++i)
+          if (std::fabs(w->viewRect[i] - w->cachedViewRect[i]) > 1e-5) moved = true;
+        if (moved) {
+          ReprojectAllObjects(slot);
+          w = &gWindowRecords[slot];
+          for (int i = 0; i < 4; ++i) w->cachedViewRect[i] = w->viewRect[i];
+        }
+      } else {
+        replayFailed = true;
+      }
+      DrawPicks(slot);
+      StoreDisplayImages(slot, slot);
+    }
+  } else if (rulers) {
+    Rect inner{port.left, port.top, port.right - kScrollBarWidth, port.bottom - kScrollBarWidth};
+    if (win32::RectInRegion(GetPortVisRgn(w->window), &inner)) DrawRulers(slot, 1);
+  }
+  // 13.
+  DrawFreeMemoryIndicator(slot);
+  // 14.
+  w = &gWindowRecords[slot];
+  if (mode == kDisplayQuickPaint)
+    FreeQuickPaintScene(slot);
+  else if (mode == kDisplayWireFrame)
+    EndRedrawBufferUpdate(w, w->redrawBuffer);
+  // 15.
+  DrawExtendedCursor(slot);
+  w = &gWindowRecords[slot];
+  if (w->viewOptionFlags & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
+  // 16.
+  EndPendingWindowUpdate();
+  // 17.
+  if (gAfterDrawHook) gAfterDrawHook(slot, recomputeBefore);
+  // 18.
+  PreHighlight(slot, 8);
+  // 19. A failed replay asks once; the next update computes the picture.
+  w = &gWindowRecords[slot];
+  if (replayFailed) {
+    std::int16_t next = AskRegenerateDisplay(mode);
+    w = &gWindowRecords[slot];
+    w->displayMode = static_cast<std::uint8_t>(next);
+    InvalidateViewRect(w->redrawBuffer, &w->drawingRect);
+    w->recomputeDisplay = 1;
+  }
+  // 20.
+  if (w->kind == kModelWindowKind) w->lastDrawnMode = w->displayMode;
+}

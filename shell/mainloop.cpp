@@ -1,0 +1,499 @@
+#include "shell/mainloop.h"
+
+#include "display/lights.h"
+#include "model/arrays.h"
+#include "model/layers.h"
+#include "model/windows.h"
+#include "shell/docwindows.h"
+#include "shell/instance.h"
+#include "shell/listpalettes.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "shell/windowstrip.h"
+#include "symbols/libraries.h"
+#include "toolbox/devices.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/sound.h"
+#include "toolbox/windows.h"
+#include "tools/edit/editcommands.h"
+#include "ui/unitsystems.h"
+#include "views/viewstate.h"
+#include "ui/colors.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "views/objectdraw.h"
+#include "views/viewcontrol.h"
+
+std::int16_t gShiftDown = 0;
+std::int8_t gKeyFocus = -1;
+std::int16_t gPromptFieldEnabled = 1;
+std::uint8_t gCoordinatesTyped = 0;
+TEHandle gPromptField = nullptr;
+TEHandle gCoordinateFields[3] = {};
+std::int16_t gCoordinateFieldIndex = 0;
+TEHandle* gCurrentCoordinateField = nullptr;
+std::int16_t gCoordinateFieldEdited = 0;
+std::int16_t gSavedCoordinateFieldIndex = -1;
+std::int16_t gLastEntryKey = -1;
+std::uint8_t gContentClicksHeld = 0;
+std::int16_t gSecondaryClick = 0;
+std::uint8_t gPendingRedraw = 0;
+
+namespace {
+
+constexpr int kShiftKeyBit = 32;
+constexpr int kOptionKeyBit = 34;
+
+bool KeyMapBit(int bit) {
+  KeyMap keys;
+  GetKeys(keys);
+  return (keys[(bit >> 3) & 15] >> (bit & 7)) & 1;
+}
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+WindowRecord* CurrentRecord() { return ValidSlot(gCurrentWindow) ? &gWindowRecords[gCurrentWindow] : nullptr; }
+
+bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+Point ToLocal(WindowPtr window, Point global) {
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  GlobalToLocal(&global);
+  SetPort(saved);
+  return global;
+}
+
+// Gives the active text field its idle time.
+void IdleActiveField() {
+  if (gLayerNameField) {
+    TEIdle(gLayerNameField);
+  } else if (gPlaneNameField) {
+    TEIdle(gPlaneNameField);
+  } else if (gListNameField) {
+    TEIdle(gListNameField);
+  } else if (gPromptField && gFloatingPalettes && gFloatingPalettes[2].window) {
+    GrafPtr saved = CurrentPort();
+    WindowPtr palette = gFloatingPalettes[2].window;
+    SetPort(palette);
+    TEIdle(gPromptField);
+    Rect port{};
+    GetPortRect(&port, palette);
+    ClipRect(&port);
+    SetPort(saved);
+  }
+}
+
+void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
+  std::int32_t r = GetWRefCon(window);
+  if (gContentClicksHeld) {
+    gToolInputInterrupt = 0;
+    return;
+  }
+  if (r >= kPaletteRefBase) {
+    DoPaletteClick(static_cast<std::int16_t>(r - kPaletteRefBase), &e);
+    return;
+  }
+  std::int16_t slot = SlotOfWindow(window);
+  if (slot < 0) return;
+  if (primary && gCurrentWindow >= 0 && slot != gCurrentWindow) {
+    if (gToolInputActive && (!IsWindowOfProject(gCurrentWindow, slot) || gToolInputKind == 200)) {
+      gToolInputInterrupt = 1;
+      return;
+    }
+    MakeWindowCurrent(slot, 0);
+    UpdatePaletteClipRegion();
+    return;
+  }
+  if (primary && TrackWindowScrollBars(window, e.where)) {
+    if (gToolInputActive) gToolInputInterrupt = 3;
+    return;
+  }
+  WindowRecord& w = gWindowRecords[slot];
+  Point local = ToLocal(window, e.where);
+  Rect port{};
+  GetPortRect(&port, window);
+  if (local.v >= w.drawingRect.bottom && local.h < w.stripRect.right && local.h < port.right - 65) {
+    std::int16_t code = HitWindowStripIcon(window, &w.stripRect, e.where, gWindowStripPaletteIndex);
+    DoWindowStripIcon(e.where, code, 0);
+    GrafPtr saved = CurrentPort();
+    SetPort(window);
+    ClipRect(&gWindowRecords[slot].drawingRect);
+    SetPort(saved);
+    return;
+  }
+  if (!primary) return;
+  bool inside = InRect(w.drawingRect, local);
+  if (!gToolInputActive && inside) {
+    SetPort(window);
+    DispatchToolClick(e.where);
+    return;
+  }
+  gToolInputInterrupt = inside ? 0 : 2;
+}
+
+void MouseDown(const EventRecord& e) {
+  bool primary = e.what == mouseDown;
+  RecordMouseDown(&e);
+  gShiftDown = KeyMapBit(kShiftKeyBit) ? 1 : 0;
+  if (gToolInputActive) gToolInputInterrupt = 2;
+  WindowPtr window = e.platformMessage.message == kMsgSyntheticClick ? EventWindow(e) : nullptr;
+  std::int16_t part = FindWindow(e.where, &window);
+  if (!primary && part != inContent) return;
+  switch (part) {
+    case inDesk:
+      SysBeep(16);
+      if (gToolInputActive) gToolInputInterrupt = 1;
+      break;
+    case inMenuBar:
+      if (std::int32_t command = MenuSelect(e.where))
+        DoMenuCommand(static_cast<std::int16_t>(command >> 16), static_cast<std::int16_t>(command & 0xFFFF));
+      break;
+    case 2:
+      SystemClick(&e, window);
+      if (gToolInputActive) gToolInputInterrupt = 1;
+      break;
+    case inContent:
+      ContentClick(e, window, primary);
+      break;
+    case inDrag:
+    case inSystemMenu:
+      DoWindowDragClick(&e, e.where.h, e.where.v, window);
+      break;
+    case inGrow:
+      if (GetWRefCon(window) != -1) {
+        GrowDocumentWindow(SlotOfWindow(window), e.where);
+        UpdatePaletteClipRegion();
+        if (gToolInputActive) gToolInputInterrupt = 3;
+      }
+      break;
+    case inGoAway: {
+      if (!TrackGoAway(window, e.where)) break;
+      std::int16_t slot = SlotOfWindow(window);
+      if (slot >= 0 && slot != gCurrentWindow) MakeWindowCurrent(slot, 0);
+      if (gToolInputActive) {
+        gToolInputInterrupt = 1;
+        break;
+      }
+      DoWindowsMenu((e.modifiers & optionKey) ? 5 : 4);
+      break;
+    }
+    case inZoomIn:
+    case inZoomOut: {
+      if (GetWRefCon(window) == -1 || !TrackBox(window, e.where, part)) break;
+      std::int16_t slot = SlotOfWindow(window);
+      if (slot >= 0 && slot != gCurrentWindow) {
+        MakeWindowCurrent(slot, 0);
+        if (gToolInputActive) gToolInputInterrupt = 1;
+      } else if (gToolInputActive) {
+        gToolInputInterrupt = 3;
+      }
+      ZoomDocumentWindow(gCurrentWindow, e.where, part);
+      UpdatePaletteClipRegion();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void RunViewKey(const EventRecord& e, std::int16_t command) {
+  if (command != gViewKeyTool && gFloatingPalettes) {
+    Rect none{0, 0, 0, 0};
+    SelectPaletteTool(gFloatingPalettes[0].window, &none, gWindowStripPaletteIndex, command, 0);
+  }
+  DoWindowStripIcon(e.where, command, 1);
+}
+
+void CoordinateFieldKey(const EventRecord& e, std::int16_t ch) {
+  if (ch == 9) {
+    TEHandle field = gCoordinateFields[gCoordinateFieldIndex];
+    if (field) TEDeactivate(field);
+    if (gCoordinateFieldEdited) {
+      gCoordinateFieldEdited = 0;
+      gSavedCoordinateFieldIndex = gCoordinateFieldIndex;
+    }
+    gCoordinateFieldIndex = static_cast<std::int16_t>((gCoordinateFieldIndex + 1) % 3);
+    gCurrentCoordinateField = &gCoordinateFields[gCoordinateFieldIndex];
+    if (TEHandle next = *gCurrentCoordinateField) {
+      TEActivate(next);
+      TESetSelect(0, TEGetTextLength(next), next);
+    }
+    return;
+  }
+  if (ch == 13 || ch == 3) {
+    gLastEntryKey = ch;
+    WindowRecord* w = CurrentRecord();
+    Point local = w && w->window ? ToLocal(w->window, e.where) : Point{-1, -1};
+    if (w && InRect(w->drawingRect, local)) {
+      if (gCoordinateFieldEdited) {
+        gCoordinateFieldEdited = 0;
+        gSavedCoordinateFieldIndex = gCoordinateFieldIndex;
+      }
+      EventRecord click = e;
+      click.what = mouseDown;
+      click.message = reinterpret_cast<std::intptr_t>(w->window);
+      DoEvent(&click);
+    } else {
+      SysBeep(2);
+    }
+    return;
+  }
+  bool allowed = ch == 8;
+  for (const char* p = gCurrentUnitTable; p && *p && !allowed; ++p)
+    if (static_cast<unsigned char>(*p) == static_cast<unsigned char>(ch)) allowed = true;
+  if (allowed && gCurrentCoordinateField && *gCurrentCoordinateField) {
+    TEKey(ch, *gCurrentCoordinateField);
+    gCoordinateFieldEdited = 1;
+  }
+}
+
+void PromptFieldKey(std::int16_t ch) {
+  if (ch == 13 || ch == 3) {
+    gCoordinatesTyped = 1;
+    return;
+  }
+  if (!gCoordinateReadout || !gPromptField || !gFloatingPalettes || !gFloatingPalettes[2].window) return;
+  GrafPtr saved = CurrentPort();
+  WindowPtr palette = gFloatingPalettes[2].window;
+  SetPort(palette);
+  if (ch == 9)
+    SelectNextCommaField(gPromptField);
+  else
+    TEKey(ch, gPromptField);
+  SetCursorVisible(1);
+  Rect port{};
+  GetPortRect(&port, palette);
+  ClipRect(&port);
+  SetPort(saved);
+}
+
+void Keys(const EventRecord& e) {
+  std::int16_t ch = static_cast<std::int16_t>(e.message & 0xFF);
+  gLastEntryKey = -1;
+  gShiftDown = (e.modifiers & shiftKey) ? 1 : 0;
+  if (e.modifiers & optionKey) {
+    if (LastEventShiftDown() && ch != 'F' && ch != 'f' && gCurrentWindow >= 0) {
+      if (std::int16_t command = MapKeyToViewCommand(ch, 1)) {
+        RunViewKey(e, command);
+        return;
+      }
+    }
+  }
+  if (e.modifiers & cmdKey) {
+    if (!gShiftDown) {
+      if (std::int32_t command = MenuKey(ch)) {
+        DoMenuCommand(static_cast<std::int16_t>(command >> 16), static_cast<std::int16_t>(command & 0xFFFF));
+        return;
+      }
+    }
+    if (NameFieldEditKey(ch)) return;
+    if (ch == 8) {
+      DeletePaletteEditItem(gCurrentWindow);
+      return;
+    }
+    if (gCurrentWindow >= 0)
+      if (std::int16_t command = MapKeyToViewCommand(ch, gShiftDown)) RunViewKey(e, command);
+    return;
+  }
+  if (ch == 27 && gCurrentWindow >= 0 && (gToolInputActive || gViewKeyTool != -1)) {
+    gToolInputInterrupt = 1;
+    return;
+  }
+  if (ch == 8 && !gToolInputActive && gKeyFocus == -1 && gCurrentWindow >= 0) {
+    bool promptEmpty = !gPromptFieldEnabled || !gPromptField || TEGetSelEnd(gPromptField) == 0;
+    if (promptEmpty && !gListNameField) {
+      if (!(gCoordinateReadout && gPromptFieldEnabled)) {
+        if (gCurrentWindowKind == kModelWindowKind) DeleteKeyCommand(gCurrentWindow, e.where);
+        SetProjectModified(&gWindowRecords[gCurrentWindow]);
+      }
+      return;
+    }
+  }
+  if (ToolShortcutKey(gCurrentWindow, static_cast<std::int16_t>((e.message >> 8) & 0xFF), e.modifiers)) return;
+  if (HandleListNameFieldKey(ch)) return;
+  switch (gKeyFocus) {
+    case -1:
+      if (gPromptFieldEnabled) PromptFieldKey(ch);
+      break;
+    case 2:
+      PromptFieldKey(ch);
+      break;
+    case 1:
+      CoordinateFieldKey(e, ch);
+      break;
+    case 6:
+      if (ch == 13 || ch == 3) {
+        CommitLayerNameEdit();
+      } else if (gLayerNameField) {
+        TEKey(ch, gLayerNameField);
+      }
+      break;
+    case 7:
+      if (ch == 13 || ch == 3) {
+        CommitPlaneNameEdit();
+      } else if (gPlaneNameField) {
+        TEKey(ch, gPlaneNameField);
+      }
+      break;
+    default:
+      HandleListNameFieldKey(ch);
+      break;
+  }
+}
+
+void IdleWork() {
+  if (gCurrentWindow < 0 || gApplicationSuspended) return;
+  if (gPendingRedraw && !KeyMapBit(kShiftKeyBit)) {
+    if (gPendingRedraw & 1) {
+      InvalidateProjectWindows(gCurrentWindow, (gPendingRedraw & 4) ? 1 : 0, 0, -1);
+      if (gPendingRedraw & 4) {
+        WindowRecord& w = gWindowRecords[gCurrentWindow];
+        MarkInstancesShowingLayer(gCurrentWindow, -1, w.project.objects, w.project.lastObject ? *w.project.lastObject + 1 : 0,
+                                  nullptr);
+      }
+    } else if (gPendingRedraw & 2) {
+      RedrawLights(gCurrentWindow);
+    }
+    gPendingRedraw = 0;
+  }
+  EventRecord e{};
+  EventAvail(0, &e);
+  std::int16_t tracked = TrackCursorPoint(gCurrentWindow, e.where, 0);
+  if (tracked == 3) {
+    WindowRecord* w = CurrentRecord();
+    if (w && w->window) {
+      SetPort(w->window);
+      DispatchToolClick(e.where);
+    }
+  } else if (tracked > 1 && gCoordinateReadout) {
+    ShowCursorCoordinates(nullptr, nullptr, 1);
+  }
+}
+
+}  // namespace
+
+void DoEvent(const EventRecord* event) {
+  if (!event) return;
+  EventRecord e = *event;
+  WindowRecord* current = CurrentRecord();
+  if (current && current->window && e.what == mouseDown) {
+    Point local = ToLocal(current->window, e.where);
+    bool inRegion = gDrawingRegion && win32::PtInRegion(gDrawingRegion, e.where.h, e.where.v);
+    if (!inRegion)
+      SetCursorKind(0);
+    else
+      SetCursorKind(InRect(current->drawingRect, local) ? 1 : 0);
+  }
+  IdleActiveField();
+  switch (e.what) {
+    case platformEvt:
+      HandlePlatformMessage(&e);
+      break;
+    case secondaryMouseDown:
+      gSecondaryClick = 1;
+      MouseDown(e);
+      gSecondaryClick = 0;
+      break;
+    case mouseDown:
+      MouseDown(e);
+      gSecondaryClick = 0;
+      break;
+    case mouseUp:
+      RecordMouseUp(&e);
+      break;
+    case keyDown:
+    case autoKey:
+      Keys(e);
+      break;
+    case keyUp: {
+      std::int16_t ch = static_cast<std::int16_t>(e.message & 0xFF);
+      if (ch == 3 || ch == 13) {
+        // The release of the key that made a click completes it.
+        EventRecord up = e;
+        up.what = mouseUp;
+        DoEvent(&up);
+      }
+      break;
+    }
+    case updateEvt:
+      DoUpdateEvent(EventWindow(e));
+      break;
+    case activateEvt:
+      ActivateDocumentWindow(EventWindow(e), static_cast<std::int16_t>(e.modifiers & activeFlag));
+      break;
+    case 7:
+      if ((e.message >> 16) != 0) {
+        DILoad();
+        DIBadMount(Point{100, 100}, static_cast<std::int32_t>(e.message));
+        DIUnload();
+      }
+      break;
+    default:
+      break;
+  }
+  DrawFreeMemoryIndicator(gCurrentWindow);
+}
+
+void HandlePlatformMessage(const EventRecord* event) {
+  const win32::MSG& m = event->platformMessage;
+  switch (m.message) {
+    case kMsgMenuCommand: {
+      auto w = static_cast<std::uint32_t>(m.wParam & 0xFFFF);
+      std::int16_t menu = static_cast<std::int16_t>(w >> 6);
+      std::int16_t item = static_cast<std::int16_t>(w & 63);
+      if (menu || item) DoMenuCommand(menu, item);
+      RedrawFrameWindow();
+      break;
+    }
+    case kMsgDroppedFiles:
+      OpenDroppedFiles(event);
+      break;
+    case kMsgWindowMoved:
+      UpdatePaletteClipRegion();
+      break;
+    case kMsgResume:
+      if (m.wParam)
+        ResumeApplication();
+      else
+        SuspendApplication();
+      break;
+    case kMsgQuit:
+      // A close request while Quit runs is not a second Quit.
+      if (gQuitting) break;
+      DoMenuCommand(kFileMenu, 19);
+      ResumeApplication();
+      break;
+    default:
+      break;
+  }
+  SpinBusyCursor(2);
+}
+
+std::int16_t MainLoopPass() {
+  if (PollSingleInstance()) BringFrameForward();
+  EventRecord e{};
+  if (GetNextEvent(everyEvent, &e)) {
+    if (gEventHandler)
+      gEventHandler(&e);
+    else
+      DoEvent(&e);
+    return 1;
+  }
+  IdleWork();
+  return 0;
+}
+
+void RunMainLoop() {
+  for (;;) {
+    if (!MainLoopPass()) IdleWait();
+  }
+}

@@ -1,0 +1,38 @@
+// The main loop and DoEvent, the program's one dispatcher: private messages, mouse
+// downs by window part, keys (menu keys, view keys, tool shortcuts, cancel, delete,
+// typing into the active entry field), updates and activation. Between events the
+// loop performs deferred redraws and follows the cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/textedit.h"
+
+struct EventRecord;
+
+extern std::int16_t gShiftDown;
+// The field that takes typed keys: -1 none, 1 the coordinates palette, 2 the prompts
+// palette, 6 the layer name, 7 the plane name, other values a list palette's name.
+extern std::int8_t gKeyFocus;
+extern std::int16_t gPromptFieldEnabled;
+extern std::uint8_t gCoordinatesTyped;
+extern TEHandle gPromptField;
+extern TEHandle gCoordinateFields[3];
+extern std::int16_t gCoordinateFieldIndex;
+extern TEHandle* gCurrentCoordinateField;
+extern std::int16_t gCoordinateFieldEdited;
+extern std::int16_t gSavedCoordinateFieldIndex;
+extern std::int16_t gLastEntryKey;
+extern std::uint8_t gContentClicksHeld;
+extern std::int16_t gSecondaryClick;
+// Bit 0: invalidate the project's windows (bit 2 also every symbol instance showing a
+// layer); bit 1: redraw the light symbols.
+extern std::uint8_t gPendingRedraw;
+
+void DoEvent(const EventRecord* event);
+void HandlePlatformMessage(const EventRecord* event);
+// One pass of the loop without its wait: an event taken and dispatched (answers 1), or
+// the idle work (answers 0).
+std::int16_t MainLoopPass();
+// The loop itself, forever; the program ends through Quit or the exception road.
+[[noreturn]] void RunMainLoop();

@@ -1,0 +1,7 @@
+#include "shell/windowstrip.h"
+
+#include "shell/leastcalls.h"
+
+std::int16_t gViewKeyTool = -1;
+
+void DoWindowStripIcon(Point, std::int16_t, std::int16_t) { RecordLeastCall("DoWindowStripIcon"); }

@@ -1,0 +1,10 @@
+#include "symbols/libraries.h"
+
+#include "shell/leastcalls.h"
+
+void InitSymbolTables() { RecordLeastCall("InitSymbolTables"); }
+void RefreshSymbolLibraries(std::int16_t) { RecordLeastCall("RefreshSymbolLibraries"); }
+void RedrawSymbolsPalette() { RecordLeastCall("RedrawSymbolsPalette"); }
+void MarkInstancesShowingLayer(std::int16_t, std::int16_t, ObjectRecord*, std::int32_t, void*) {
+  RecordLeastCall("MarkInstancesShowingLayer");
+}

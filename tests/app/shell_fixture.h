@@ -1,0 +1,149 @@
+// The whole program started headless on the virtual clock: private scratch, data and
+// runtime folders, the single-instance check off, alerts scripted, and the splash
+// dismissed with Return once it waits.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/windows.h"
+#include "platform/host/headless.h"
+#include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
+#include "shell/instance.h"
+#include "shell/leastcalls.h"
+#include "shell/mainloop.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "shell/startup.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
+#include "toolbox/windows.h"
+
+namespace apptest {
+
+// A folder of its own under /tmp, removed with the object.
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/kelvq-app-XXXXXX";
+    if (mkdtemp(pattern)) path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code error;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, error);
+    std::filesystem::remove_all(path_, error);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The folder the test program lies in: screenshots go there, never into the sources.
+inline std::string BuildFolder() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
+}
+
+inline std::string MenuText(std::int16_t menuId, std::int16_t item) {
+  unsigned char text[256];
+  GetMenuItemText(GetMenuHandle(menuId), item, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+inline std::string WindowTitle(WindowPtr window) {
+  unsigned char text[256];
+  GetWTitle(window, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void StartUp() {
+    setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    host::headless::Options options;
+    options.width = 1024;
+    options.height = 768;
+    host::headless::Start(options);
+    host::headless::SetIdleHandler([] {
+      if (!SplashWaiting()) return false;
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    });
+    gSingleInstanceEnabled = false;
+    RecordedAlerts().clear();
+    ScriptedAlertItems().clear();
+    SetAlertScript(true);
+    RecordedLeastCalls().clear();
+    RecordedStartupProgress().clear();
+    running_ = true;
+    try {
+      StartApplication();
+    } catch (const ProgramExit& e) {
+      running_ = false;
+      FAIL() << "start-up ended with code " << e.code;
+    }
+    Pump();
+  }
+
+  void ShutDown() {
+    if (running_) {
+      // Nothing is left to save: the projects are marked unmodified first.
+      for (std::int16_t s = 0; gWindowRecords && s < gWindowSlotCount; ++s)
+        if (gWindowRecords[s].modified) *gWindowRecords[s].modified = 0;
+      ScriptedAlertItems().clear();
+      try {
+        QuitApplication();
+      } catch (const ProgramExit&) {
+      }
+    }
+    SetAlertScript(false);
+    host::headless::SetIdleHandler(nullptr);
+    host::headless::Stop();
+  }
+
+  void SetUp() override;
+  void TearDown() override;
+
+ public:
+  // Runs the main loop's passes until nothing is left to do.
+  static void Pump(int limit = 2000) {
+    for (int i = 0; i < limit; ++i) {
+      if (MainLoopPass()) continue;
+      win32::MSG m;
+      if (!win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_NOREMOVE)) return;
+    }
+  }
+
+
+ protected:
+  // Quits through File > Quit: the exit code, or -1 when the quit was refused.
+  int Quit() {
+    try {
+      DoMenuCommand(kFileMenu, 19);
+    } catch (const ProgramExit& e) {
+      running_ = false;
+      return e.code;
+    }
+    return -1;
+  }
+
+  TempFolder cache_;
+  TempFolder data_;
+  TempFolder runtime_;
+  bool running_ = false;
+};
+
+inline void ShellTest::SetUp() { StartUp(); }
+inline void ShellTest::TearDown() { ShutDown(); }
+
+}  // namespace apptest

@@ -1,0 +1,332 @@
+// Start-up, the first window, the menu bar, closing, New and Quit, driven headless the
+// way a user drives the program.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "files/streams.h"
+#include "model/undo.h"
+#include "platform/win32/paths.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/drawwindow.h"
+#include "shell/menucommands.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/files.h"
+
+namespace {
+
+using apptest::MenuText;
+using apptest::ShellTest;
+using apptest::WindowTitle;
+
+bool Checked(std::int16_t menu, std::int16_t item) {
+  std::int16_t mark = 0;
+  GetItemMark(GetMenuHandle(menu), item, &mark);
+  return mark != noMark;
+}
+
+std::vector<std::int16_t> EnabledItems(std::int16_t menu) {
+  std::vector<std::int16_t> items;
+  MenuHandle m = GetMenuHandle(menu);
+  for (std::int16_t i = 1; i <= CountMItems(m); ++i)
+    if (IsMenuItemEnabled(m, i) && MenuText(menu, i) != "-") items.push_back(i);
+  return items;
+}
+
+// The calls of one window update: from hiding the pre-highlight to showing it again.
+std::vector<std::string> UpdateCalls(std::int16_t slot) {
+  RecordedLeastCalls().clear();
+  WindowRecord& w = gWindowRecords[slot];
+  SetPort(w.window);
+  Rect port{};
+  GetPortRect(&port, w.window);
+  InvalRect(&port);
+  ShellTest::Pump();
+  const std::vector<std::string>& all = RecordedLeastCalls();
+  auto first = std::find(all.begin(), all.end(), "PreHighlight hide");
+  auto last = std::find(all.rbegin(), all.rend(), "PreHighlight show");
+  if (first == all.end() || last == all.rend()) return {};
+  return std::vector<std::string>(first, last.base());
+}
+
+TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
+  const std::vector<std::string> expected = {
+      "Loading...",                 "Initalizing Text...",         "Initalizing Defaults...",
+      "Initalizing Defaults...",    "Initalizing File Formats...", "Initalizing LumenField...",
+      "Initalizing Windows...",     "Loading Tool Menus...",       "Setting Up Palettes...",
+      "Initalizing Dialogs...",     "Loading Extensions...",       "Initalizing Surface Styles...",
+      "Initalizing Lights...",      "Loading Preferences...",      "Initalizing Undo Files...",
+      "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
+      "Initalizing Redo File...",   "Click or press Enter to continue..."};
+  EXPECT_EQ(RecordedStartupProgress(), expected);
+  EXPECT_EQ(gStartupComplete, 1);
+  EXPECT_EQ(gSupportNameList, kLongSupportNames);
+
+  // The two hidden windows answer updates only.
+  EXPECT_EQ(gWindowRecords[0].slotState, kSlotHidden);
+  EXPECT_EQ(gWindowRecords[1].slotState, kSlotHidden);
+  EXPECT_EQ(WindowTitle(gWindowRecords[0].window), "ClipBoard");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TitleRecordOf(gWindowRecords[0])->name + 1),
+                        TitleRecordOf(gWindowRecords[0])->name[0]),
+            "ClipBoard");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(TitleRecordOf(gWindowRecords[1])->name + 1),
+                        TitleRecordOf(gWindowRecords[1])->name[0]),
+            "Temp Ruzeri");
+  EXPECT_FALSE(win32::IsWindowVisible(gWindowRecords[0].window));
+
+  // Untitled1 in slot 2, current, listed and checked in the Windows menu.
+  ASSERT_EQ(gCurrentWindow, 2);
+  const WindowRecord& w = gWindowRecords[2];
+  EXPECT_EQ(w.slotState, kSlotShown);
+  EXPECT_EQ(WindowTitle(w.window), "Untitled1 - 1 [Model]");
+  EXPECT_TRUE(win32::IsWindowVisible(w.window));
+  ASSERT_EQ(gWindowsMenuCount, 1);
+  EXPECT_EQ(MenuText(kWindowsMenu, kFirstWindowItem), "Untitled1 - 1 [Model]");
+  EXPECT_TRUE(Checked(kWindowsMenu, kFirstWindowItem));
+  EXPECT_NE(w.horizontalBar, nullptr);
+  EXPECT_NE(w.verticalBar, nullptr);
+
+  // The frame's menu bar, in order.
+  win32::HMENU bar = win32::GetMenu(gFrameWindow);
+  ASSERT_NE(bar, nullptr);
+  std::vector<std::string> titles;
+  for (int i = 0; i < win32::GetMenuItemCount(bar); ++i) {
+    char text[64] = {};
+    win32::GetMenuStringA(bar, static_cast<win32::UINT>(i), text, sizeof text, win32::MF_BYPOSITION);
+    std::string t = text;
+    t.erase(std::remove(t.begin(), t.end(), '&'), t.end());
+    titles.push_back(t);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "Windows", "Heights", "View", "Display", "Options",
+                                              "Palettes"}));
+  EXPECT_EQ(RecordedMenuItemText(kFileMenu, 19), "Exit\tCtrl+Q");
+  EXPECT_EQ(MenuText(kOptionsMenu, 33), "About kelv\xB7Q LumenField...");
+
+  // The update of a window runs the drawing steps in their order (those of the
+  // subsystems still to come are recorded; the views draw for real in between).
+  const std::vector<std::string> steps = {"PreHighlight hide",       "DrawExtendedCursor", "DrawToolPalette",
+                                          "DrawFreeMemoryIndicator", "DrawExtendedCursor", "PreHighlight show"};
+  std::vector<std::string> calls = UpdateCalls(2);
+  std::vector<std::string> seen;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(seen),
+               [&](const std::string& c) { return std::find(steps.begin(), steps.end(), c) != steps.end(); });
+  EXPECT_EQ(seen, steps);
+  // The window was drawn once with its picture computed; the recompute flag is spent.
+  EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
+  EXPECT_EQ(gWindowInUpdate, 0);
+
+  EXPECT_TRUE(host::headless::SavePng(apptest::BuildFolder() + "/startup.png"));
+}
+
+TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
+  gWindowRecords[2].recomputeDisplay = 1;
+  std::vector<std::string> calls = UpdateCalls(2);
+  const std::vector<std::string> steps = {"DrawToolPalette", "DeleteDisplayBufferFiles", "StoreDisplayImages",
+                                          "DrawFreeMemoryIndicator"};
+  std::vector<std::string> seen;
+  for (const std::string& c : calls)
+    if (std::find(steps.begin(), steps.end(), c) != steps.end() && (seen.empty() || seen.back() != c)) seen.push_back(c);
+  EXPECT_EQ(seen, steps);
+  EXPECT_EQ(gWindowRecords[2].lastDrawnMode, kDisplayWireFrame);
+}
+
+TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
+  DoMenuCommand(kFileMenu, 6);
+  Pump();
+  EXPECT_EQ(gCurrentWindow, -1);
+  EXPECT_EQ(gWindowRecords[2].slotState, kSlotFree);
+  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 2, 3, 4, 12, 19}));
+  EXPECT_EQ(EnabledItems(kEditMenuId), (std::vector<std::int16_t>{26}));
+  EXPECT_EQ(EnabledItems(kOptionsMenu), (std::vector<std::int16_t>{32, 33}));
+  for (std::int16_t menu : {kWindowsMenu, kViewMenu, kDisplayMenu})
+    EXPECT_TRUE(EnabledItems(menu).empty()) << menu;
+  EXPECT_EQ(gWindowsMenuCount, 0);
+
+  // Ctrl+N reaches the shell as menu command 8257 (message 2050).
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('N');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ASSERT_EQ(gCurrentWindow, 2);
+  EXPECT_EQ(WindowTitle(gWindowRecords[2].window), "Untitled2 - 1 [Model]");
+  // Everything but Save and Revert, which wait for a change.
+  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 2, 3, 4, 6, 8, 11, 12, 14, 15, 16, 17, 19}));
+}
+
+TEST_F(ShellTest, NewWindowOnTheProjectJoinsItsRingAndCloseTakesBoth) {
+  DoMenuCommand(kWindowsMenu, 1);
+  Pump();
+  ASSERT_EQ(gCurrentWindow, 3);
+  EXPECT_EQ(WindowTitle(gWindowRecords[3].window), "Untitled1 - 2 [Model]");
+  EXPECT_EQ(gWindowRecords[2].nextWindow, 3);
+  EXPECT_EQ(gWindowsMenuCount, 2);
+  // The menu lists them by title; the current one is checked.
+  EXPECT_EQ(MenuText(kWindowsMenu, kFirstWindowItem + 1), "Untitled1 - 2 [Model]");
+  EXPECT_TRUE(Checked(kWindowsMenu, kFirstWindowItem + 1));
+  EXPECT_FALSE(Checked(kWindowsMenu, kFirstWindowItem));
+  // Windows > Close closes the current window only.
+  DoMenuCommand(kWindowsMenu, 4);
+  Pump();
+  EXPECT_EQ(gCurrentWindow, 2);
+  EXPECT_EQ(gWindowRecords[2].nextWindow, 2);
+  DoMenuCommand(kWindowsMenu, 1);
+  Pump();
+  DoMenuCommand(kFileMenu, 6);
+  Pump();
+  EXPECT_EQ(gCurrentWindow, -1);
+  EXPECT_EQ(gWindowRecords[2].slotState, kSlotFree);
+  EXPECT_EQ(gWindowRecords[3].slotState, kSlotFree);
+}
+
+TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
+  SetProjectModified(&gWindowRecords[2]);
+  EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kFileMenu), 7));
+  ScriptedAlertItems().push_back(kSaveChangesCancel);
+  EXPECT_EQ(Quit(), -1);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, kSaveChangesAlert);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Untitled1");
+  EXPECT_EQ(gCurrentWindow, 2);
+  EXPECT_NE(gWindowRecords[2].window, nullptr);
+  EXPECT_EQ(*gWindowRecords[2].modified, 1);
+
+  // The frame's close request takes the same road.
+  ScriptedAlertItems().push_back(kSaveChangesCancel);
+  win32::PostMessageA(gFrameWindow, win32::WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(RecordedAlerts().size(), 2u);
+  EXPECT_NE(gWindowRecords[2].window, nullptr);
+
+  // Don't Save: the journals go, the writers run, the program ends with 0.
+  std::string scratch = std::string(getenv("XDG_CACHE_HOME")) + "/kelvq";
+  std::string journal = gWindowRecords[2].journal->path;
+  std::string redo = gRedoJournalFile.path;
+  ASSERT_FALSE(journal.empty());
+  ASSERT_FALSE(redo.empty());
+  EXPECT_TRUE(std::filesystem::exists(scratch + "/" + journal));
+  EXPECT_TRUE(std::filesystem::exists(scratch + "/" + redo));
+  RecordedLeastCalls().clear();
+  ScriptedAlertItems().push_back(kSaveChangesDiscard);
+  EXPECT_EQ(Quit(), kExitNormal);
+  EXPECT_FALSE(std::filesystem::exists(scratch + "/" + journal));
+  EXPECT_FALSE(std::filesystem::exists(scratch + "/" + redo));
+  const std::vector<std::string>& calls = RecordedLeastCalls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteExtensionsFile"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveStartupDefaults"), calls.end());
+  EXPECT_EQ(gQuitting, 1);
+}
+
+TEST_F(ShellTest, ASaveThatFailsLeavesTheOldFileAndTheModifiedFlag) {
+  apptest::TempFolder folder;
+  std::string file = folder.path() + "/p.kvq";
+  { std::ofstream(file) << "the old project"; }
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder.path()) + "\\").c_str(), &number), noErr);
+  WindowRecord& w = gWindowRecords[2];
+  WindowTitleRecord* title = TitleRecordOf(w);
+  title->folder = number;
+  const unsigned char name[] = "\x05p.kvq";
+  std::memcpy(title->name, name, sizeof name);
+  *w.hasFile = 1;
+  SetProjectModified(&w);
+  // The folder can be read but not written by the user who saves.
+  chmod(folder.path().c_str(), 0555);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    DoMenuCommand(kFileMenu, 7);
+    bool reported = RecordedAlerts().size() == 1 && RecordedAlerts()[0].id == kFileErrorAlert;
+    _exit(!reported ? 11 : *gWindowRecords[2].modified != 1 ? 12 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(file);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "the old project");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 1);
+
+  // Into a writable folder the save succeeds and clears the flag.
+  chmod(folder.path().c_str(), 0755);
+  DoMenuCommand(kFileMenu, 7);
+  EXPECT_EQ(*w.modified, 0);
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kFileMenu), 7));
+  EXPECT_EQ(WindowTitle(w.window), "p.kvq - 1 [Model]");
+}
+
+TEST_F(ShellTest, ASecondStartHandsOverToTheRunningOneAndEnds) {
+  char frameClass[256];
+  BuildFrameClassName(frameClass);
+  ASSERT_EQ(ClaimSingleInstance(frameClass), kInstanceFirst);
+  win32::ShowWindow(gFrameWindow, win32::SW_MINIMIZE);
+  ASSERT_TRUE(win32::IsIconic(gFrameWindow));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    gSingleInstanceEnabled = true;
+    _exit(WinMain());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitNormal);
+  Pump();
+  EXPECT_FALSE(win32::IsIconic(gFrameWindow));
+  std::string path = SingleInstancePath(frameClass);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ReleaseSingleInstance();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(ShellTest, NestedDeferralsNeedTwoEnds) {
+  const std::int16_t slot = 2;
+  BeginDeferredUpdates(slot);
+  BeginDeferredUpdates(slot);
+  EXPECT_TRUE(UpdateCalls(slot).empty());
+  EndDeferredUpdates(slot);
+  Pump();
+  RecordedLeastCalls().clear();
+  Pump();
+  EXPECT_EQ(gWindowRecords[slot].deferredCount, 1);
+  EXPECT_TRUE(std::find(RecordedLeastCalls().begin(), RecordedLeastCalls().end(), "PreHighlight hide") ==
+              RecordedLeastCalls().end());
+  EndDeferredUpdates(slot);
+  EXPECT_EQ(gWindowRecords[slot].deferredCount, 0);
+  RecordedLeastCalls().clear();
+  Pump();
+  EXPECT_FALSE(std::find(RecordedLeastCalls().begin(), RecordedLeastCalls().end(), "PreHighlight hide") ==
+               RecordedLeastCalls().end());
+}
+
+TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {
+  const Rect desktop{0, 20, 800, 600};
+  struct Case {
+    Rect in;
+    Rect out;
+  } cases[] = {
+      {{10, 30, 500, 400}, {10, 30, 500, 400}},         // inside: unchanged
+      {{0, 20, 1600, 1200}, {0, 20, 783, 598}},        // too wide and tall: the height rules
+      {{100, 40, 2100, 240}, {100, 40, 798, 109}},      // wide: the width rules
+      {{700, 500, 40700, 600}, {0, 500, 798, 563}},     // at least 63 high, kept to the desktop
+  };
+  for (const Case& c : cases) {
+    Rect r = c.in;
+    FitBoundsToDesktop(&r, desktop);
+    EXPECT_EQ(r.left, c.out.left);
+    EXPECT_EQ(r.top, c.out.top);
+    EXPECT_EQ(r.right, c.out.right);
+    EXPECT_EQ(r.bottom, c.out.bottom);
+    EXPECT_GE(r.right - r.left, 63);
+    EXPECT_GE(r.bottom - r.top, 63);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// View control, rulers, the cone of vision, named views and drag previews as the
+// shell's windows use them, in their least form until the views land: nothing is
+// drawn or changed; the calls are recorded (shell/leastcalls.h).
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/types.h"
+
+struct PreviewBuffer;
+
+void DrawRulers(std::int16_t slot, std::int16_t mode);
+void RedrawRulers(std::int16_t slot, std::int16_t mode);
+void InvalidateRulers(std::int16_t slot, std::int16_t mode);
+void CreateRulerWorlds();
+void DrawConeOfVisionWindow(std::int16_t slot);
+void InitConeOfVision();
+void InitViewHistory(std::int16_t slot);
+void GrowDocumentWindow(std::int16_t slot, Point where);
+void ZoomDocumentWindow(std::int16_t slot, Point where, std::int16_t part);
+// Nonzero when the point hit one of the window's scroll bars.
+std::int16_t TrackWindowScrollBars(WindowPtr window, Point where);
+void DrawPreviewOutline(std::int16_t slot, PreviewBuffer* buffer, std::int16_t mode);
+void InitViewWorkTable();
+void FreeViewWorkTable();
+void MarkWindowRedraw(std::int16_t slot);
+void SelectNamedViewInPalette(std::int16_t slot, std::int16_t view, std::int16_t sameProject);
+void SelectNamedPlaneInPalette(std::int16_t slot, std::int16_t plane, std::int16_t sameProject);
+void UpdateViewsPaletteScrollBar();
+void SaveNamedView(std::int16_t slot);
+void ShowViewsDialog();
+void KeepNamedView(std::int16_t slot, std::int16_t index, const char* name);
+void ApplyNamedView(std::int16_t slot, const char* name);
+void AlignTileViews(const std::int16_t tiles[4]);
+
+// The Reference Planes palette's in-place name field; none while no edit runs.
+struct TERec;
+extern TERec** gPlaneNameField;
+void CommitPlaneNameEdit();
