@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/geometry.h"
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/render/lighting.h"
+#include "kernel/scene.h"
 #include "kernel/shading.h"
 
 // ---- Lighting module: smooth step, spline lookups, mirror direction, in
@@ -152,4 +154,62 @@ void LwTextureSample(float* out, int channels, LiTexture* texture) {
 
 void LwTextureSampleFiltered(float* out, int channels, LiTexture* texture) {
     LwTextureSample(out, channels, texture);
+}
+
+// ---- Render environment: camera, image size and the screen transform, in
+// their least form until the render environment lands: the camera and the
+// size are kept as last set, and points reach the screen through
+// gViewingMatrix as it stands ----
+
+namespace {
+
+struct AwaitedCamera {
+    float eye[3];
+    float target[3];
+    float up[3];
+    int perspective;
+    double angle;
+};
+AwaitedCamera gAwaitedCamera = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, 1, 90.0};
+
+struct AwaitedImage {
+    int width;
+    int height;
+    double pixel_aspect;
+    double scale;
+};
+AwaitedImage gAwaitedImage = {768, 576, 1.0, 1.0};
+
+}  // namespace
+
+void LiSetCamera(const float eye[3], const float target[3], const float up[3], int perspective,
+                 double angle) {
+    std::memcpy(gAwaitedCamera.eye, eye, sizeof gAwaitedCamera.eye);
+    std::memcpy(gAwaitedCamera.target, target, sizeof gAwaitedCamera.target);
+    std::memcpy(gAwaitedCamera.up, up, sizeof gAwaitedCamera.up);
+    gAwaitedCamera.perspective = perspective;
+    gAwaitedCamera.angle = angle;
+}
+
+void LiGetCamera(float eye[3], float target[3], float up[3], int* perspective, double* angle) {
+    std::memcpy(eye, gAwaitedCamera.eye, sizeof gAwaitedCamera.eye);
+    std::memcpy(target, gAwaitedCamera.target, sizeof gAwaitedCamera.target);
+    std::memcpy(up, gAwaitedCamera.up, sizeof gAwaitedCamera.up);
+    *perspective = gAwaitedCamera.perspective;
+    *angle = gAwaitedCamera.angle;
+}
+
+void LiSetImageSize(int width, int height, double pixel_aspect, double scale) {
+    gAwaitedImage = AwaitedImage{width, height, pixel_aspect, scale};
+}
+
+void LiGetImageSize(int* width, int* height, double* pixel_aspect, double* scale) {
+    *width = gAwaitedImage.width;
+    *height = gAwaitedImage.height;
+    *pixel_aspect = gAwaitedImage.pixel_aspect;
+    *scale = gAwaitedImage.scale;
+}
+
+void LiTransformToScreen(float clip[4], const float world[3]) {
+    LwTransformPointHomogeneous(clip, world, gViewingMatrix);
 }
