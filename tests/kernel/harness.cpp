@@ -125,12 +125,19 @@ int ProjectCone(const float*, float end[3], float, float, float* outer, float* i
     return AnswerCone(h.cone_projection, outer, inner, axis, apex_x, apex_y);
 }
 
-int ProjectConeAlongRay(const float ray[3], const float*, float, const float*, const float*,
-                        const float*, const float*, float, float, float* outer, float* inner,
-                        float* axis, float* apex_x, float* apex_y, double matrix[16]) {
+int ProjectConeAlongRay(const float ray[3], const float cone_axis[3], float cos_half_angle,
+                        const float across1[3], const float across2[3], const float*,
+                        const float*, float, float, float* outer, float* inner, float* axis,
+                        float* apex_x, float* apex_y, double matrix[16]) {
     KernelHarness& h = KernelHarness::Get();
     h.cone_ray_calls++;
-    for (int i = 0; i < 3; i++) h.cone_last_ray[i] = ray[i];
+    h.cone_last_cos = cos_half_angle;
+    for (int i = 0; i < 3; i++) {
+        h.cone_last_ray[i] = ray[i];
+        h.cone_last_axis[i] = cone_axis[i];
+        h.cone_last_across1[i] = across1[i];
+        h.cone_last_across2[i] = across2[i];
+    }
     for (int i = 0; i < 16; i++) matrix[i] = h.cone_ray_matrix[i];
     return AnswerCone(h.cone_ray_projection, outer, inner, axis, apex_x, apex_y);
 }

@@ -72,6 +72,10 @@ struct KernelHarness {
     int cone_projection_calls = 0;
     int cone_ray_calls = 0;
     float cone_last_ray[3] = {0, 0, 0};
+    float cone_last_axis[3] = {0, 0, 0};
+    float cone_last_cos = 0;
+    float cone_last_across1[3] = {0, 0, 0};
+    float cone_last_across2[3] = {0, 0, 0};
 
     static KernelHarness& Get();
     void Reset();
