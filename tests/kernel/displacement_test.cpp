@@ -228,7 +228,7 @@ TEST_F(DisplacementTest, SolidFrameTurnsBackwardBumps) {
     // The units: "rough" keeps what the bump gives, "casting" turns it back.
     LiState* rough = Shader("rough");
     LiState* casting = Shader("casting");
-    const float big = 3000.0f;
+    const float big = 15000.0f;
     LiSetDisplacementParameter(rough, "amplitude", &big);
     LiSetDisplacementParameter(casting, "casting amplitude", &big);
     int rough_back = 0, casting_back = 0;
