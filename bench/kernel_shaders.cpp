@@ -215,17 +215,21 @@ BENCHMARK(BM_TextureSpaces)->Unit(benchmark::kMillisecond);
 
 // The transparency units (kind -1 is the cone flare) and the displacement
 // units (13 has none) under their names.
-const char* const kTransparencies[] = {
-    "cone flare",    "no trans",      "plain2",       "wrapped image",
-    "eroded",        "wrapped grid",  "radial flare", "edge density",
-    "simple",        "blue marble",   "marble",       "simple wood",
-    "wrapped brick", "wrapped textured brick", "cubes", "solid clouds",
-    "solid polka",   "wrapped polka", "wrapped checker", "wrapped stripe"};
+const char* const kTransparencies[] = {"cone flare",      "no trans",
+                                       "plain2",          "wrapped image",
+                                       "eroded",          "wrapped grid",
+                                       "radial flare",    "edge density",
+                                       "simple",          "blue marble",
+                                       "marble",          "simple wood",
+                                       "wrapped brick",   "wrapped textured brick",
+                                       "cubes",           "solid clouds",
+                                       "solid polka",     "wrapped polka",
+                                       "wrapped checker", "wrapped stripe"};
 const char* const kWrappedDisplacements[] = {
-    "no bumps",      "wrapped bump map", "wrapped rough",   "wrapped dimple",
+    "no bumps",      "wrapped bump map",    "wrapped rough", "wrapped dimple",
     "wrapped knurl", "wrapped tread plate", "wrapped brick", "wrapped textured brick",
-    "wrapped polka", "wrapped checker",  "wrapped grid",    "wrapped stripe"};
-const char* const kSolidDisplacements[] = {"casting", "rough",  "blue marble",  "marble",
+    "wrapped polka", "wrapped checker",     "wrapped grid",  "wrapped stripe"};
+const char* const kSolidDisplacements[] = {"casting",     "rough", "blue marble",  "marble",
                                            "simple wood", "cubes", "solid clouds", "solid polka"};
 
 int32_t BenchTexture(int bytes) {

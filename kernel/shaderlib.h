@@ -61,8 +61,7 @@ int LwProjectConeFlareAlongRay(const float ray[3], const float axis[3], float co
                                const float across1[3], const float across2[3],
                                const float origin[3], const float end[3], float outer_radius,
                                float inner_radius, float* outer_angle, float* inner_angle,
-                               float* axis_angle, float* apex_x, float* apex_y,
-                               double matrix[16]);
+                               float* axis_angle, float* apex_x, float* apex_y, double matrix[16]);
 
 // Ids that stand for application objects in 4-byte integer parameters
 // ("texture", "decals"). 0 when the object is null or the table is full;

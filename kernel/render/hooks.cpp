@@ -142,8 +142,7 @@ int LwProjectConeFlareAlongRay(const float ray[3], const float axis[3], float co
                                const float across1[3], const float across2[3],
                                const float origin[3], const float end[3], float outer_radius,
                                float inner_radius, float* outer_angle, float* inner_angle,
-                               float* axis_angle, float* apex_x, float* apex_y,
-                               double matrix[16]) {
+                               float* axis_angle, float* apex_x, float* apex_y, double matrix[16]) {
     if (gHooks.ProjectConeFlareAlongRay)
         return gHooks.ProjectConeFlareAlongRay(ray, axis, cos_half_angle, across1, across2, origin,
                                                end, outer_radius, inner_radius, outer_angle,

@@ -79,8 +79,8 @@ struct NoBumpsBlock {
     int32_t prepared;
 };
 constexpr NoBumpsBlock kNoBumpsDefaults = {0};
-const LwUnitTables kNoBumpsUnit = {&kNoBumpsDefaults, sizeof(NoBumpsBlock), nullptr, 0,
-                                   nullptr,           nullptr,              nullptr};
+const LwUnitTables kNoBumpsUnit = {
+    &kNoBumpsDefaults, sizeof(NoBumpsBlock), nullptr, 0, nullptr, nullptr, nullptr};
 
 void* NoBumpsMake() {
     return LwUnitMake(&kNoBumpsUnit);
@@ -100,12 +100,12 @@ void NoBumpsEvaluate(void*) {
     if (weight < 1.0f) BlendLayers(vector);
 }
 
-#define DERIVED_HOOKS(prefix, Block, Derived)                                   \
-    void prefix##Attach(void* p) {                                              \
-        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived));     \
-    }                                                                           \
-    void prefix##Detach(void* p) {                                              \
-        LwDetachDerived(&static_cast<Block*>(p)->derived);                      \
+#define DERIVED_HOOKS(prefix, Block, Derived)                               \
+    void prefix##Attach(void* p) {                                          \
+        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived)); \
+    }                                                                       \
+    void prefix##Detach(void* p) {                                          \
+        LwDetachDerived(&static_cast<Block*>(p)->derived);                  \
     }
 
 // ---- wrapped stripe ----
@@ -150,7 +150,8 @@ void StripePrepare(void* p) {
 }
 float StripeHeight(double u, double v, const void* p) {
     auto* d = static_cast<const StripeDerived*>(p);
-    float m = LwStripeWeight(&d->g, d->width, d->fuzz, static_cast<float>(u), static_cast<float>(v));
+    float m =
+        LwStripeWeight(&d->g, d->width, d->fuzz, static_cast<float>(u), static_cast<float>(v));
     return 0.1f * (d->background + (d->stripe - d->background) * m);
 }
 void StripeEvaluate(void* p) {
@@ -357,7 +358,7 @@ struct TexturedBrickBlock {
     float rough_amplitude;
     void* derived;
 };
-constexpr TexturedBrickBlock kTexturedBrickDefaults = {0,    1.0f, 0.9f, 0.4f, 0.1f, 0.2f,
+constexpr TexturedBrickBlock kTexturedBrickDefaults = {0,    1.0f, 0.9f, 0.4f, 0.1f,   0.2f,
                                                        0.3f, 0.0f, 1.0f, 1.0f, nullptr};
 constexpr LwUnitParameter kTexturedBrickParams[] = {
     PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
@@ -493,20 +494,28 @@ float TreadHeight(double u, double v, const void* p) {
     // The bars of the 4 x 4 tile turn by quarter turns from cell to cell.
     switch (cell) {
         case 0:
-        case 10: return TreadElement(d, fu, fv);
+        case 10:
+            return TreadElement(d, fu, fv);
         case 1:
-        case 11: return TreadElement(d, 1.0f - fv, fu);
+        case 11:
+            return TreadElement(d, 1.0f - fv, fu);
         case 2:
-        case 8: return TreadElement(d, fv, fu);
+        case 8:
+            return TreadElement(d, fv, fu);
         case 3:
-        case 9: return TreadElement(d, fu, 1.0f - fv);
+        case 9:
+            return TreadElement(d, fu, 1.0f - fv);
         case 4:
-        case 14: return TreadElement(d, fv, 1.0f - fu);
+        case 14:
+            return TreadElement(d, fv, 1.0f - fu);
         case 5:
-        case 15: return TreadElement(d, 1.0f - fu, 1.0f - fv);
+        case 15:
+            return TreadElement(d, 1.0f - fu, 1.0f - fv);
         case 6:
-        case 12: return TreadElement(d, 1.0f - fu, fv);
-        default: return TreadElement(d, 1.0f - fv, 1.0f - fu);
+        case 12:
+            return TreadElement(d, 1.0f - fu, fv);
+        default:
+            return TreadElement(d, 1.0f - fv, 1.0f - fu);
     }
 }
 void TreadEvaluate(void* p) {
@@ -891,7 +900,7 @@ int LwBumpMapCallCount() {
                                              noise};                                 \
     return LwRegisterUnit(&kRoutines, name)
 
-#define WRAPPED_UNIT(prefix, noise)                                                          \
+#define WRAPPED_UNIT(prefix, noise)                                                             \
     DISPLACEMENT_UNIT(kWrappedNeeds, prefix, prefix##Evaluate, prefix##Prepare, prefix##Attach, \
                       prefix##Detach, noise)
 

@@ -469,19 +469,19 @@ void CastingEvaluate(void* p) {
 
 }  // namespace
 
-#define SOLID_UNIT(prefix, noise)                                                 \
-    static const LwUnitRoutines kRoutines = {LiRegisterDisplacementShader,        \
+#define SOLID_UNIT(prefix, noise)                                                          \
+    static const LwUnitRoutines kRoutines = {LiRegisterDisplacementShader,                 \
                                              static_cast<int32_t>(std::size(kSolidNeeds)), \
-                                             kSolidNeeds,                         \
-                                             prefix##Evaluate,                    \
-                                             prefix##Prepare,                     \
-                                             prefix##Make,                        \
-                                             LwUnitFree,                          \
-                                             prefix##Table,                       \
-                                             prefix##Set,                         \
-                                             prefix##Attach,                      \
-                                             prefix##Detach,                      \
-                                             noise};                              \
+                                             kSolidNeeds,                                  \
+                                             prefix##Evaluate,                             \
+                                             prefix##Prepare,                              \
+                                             prefix##Make,                                 \
+                                             LwUnitFree,                                   \
+                                             prefix##Table,                                \
+                                             prefix##Set,                                  \
+                                             prefix##Attach,                               \
+                                             prefix##Detach,                               \
+                                             noise};                                       \
     return LwRegisterUnit(&kRoutines, name)
 
 int LwRegisterDisplacementCasting(const char* name) {

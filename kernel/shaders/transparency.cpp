@@ -61,8 +61,8 @@ struct NoTransBlock {
     int32_t prepared;
 };
 constexpr NoTransBlock kNoTransDefaults = {0};
-const LwUnitTables kNoTransUnit = {&kNoTransDefaults, sizeof(NoTransBlock), nullptr, 0,
-                                   nullptr,           nullptr,              nullptr};
+const LwUnitTables kNoTransUnit = {
+    &kNoTransDefaults, sizeof(NoTransBlock), nullptr, 0, nullptr, nullptr, nullptr};
 
 void* NoTransMake() {
     return LwUnitMake(&kNoTransUnit);
@@ -215,9 +215,9 @@ struct ConeBlock {
     ConeProjection ray_set;
     double ray_matrix[16];
 };
-constexpr ConeBlock kConeDefaults = {
-    0, 0.5f, {0, 0, 0}, {0, 0, 1}, 1.0f, 0.5f, 2, 0, {0, 0, 0}, 0, {0, 0, 0}, {0, 0, 0}, {},
-    0, 0,    {0, 0, 0}, {},        {}};
+constexpr ConeBlock kConeDefaults = {0,  0.5f, {0, 0, 0}, {0, 0, 1}, 1.0f,      0.5f,
+                                     2,  0,    {0, 0, 0}, 0,         {0, 0, 0}, {0, 0, 0},
+                                     {}, 0,    0,         {0, 0, 0}, {},        {}};
 constexpr LwUnitParameter kConeParams[] = {
     PARAM(ConeBlock, intensity, kLiParamReal, "intensity"),
     PARAM(ConeBlock, origin, kLiParamPoint, "origin"),
@@ -286,10 +286,10 @@ const ConeProjection& RaySet(ConeBlock* b) {
         return b->ray_set;
     LwCopy3(b->ray, ray);
     ConeProjection& set = b->ray_set;
-    set.state = LwProjectConeFlareAlongRay(
-        ray, b->axis, b->cos_half_angle, b->across1, b->across2, b->origin, b->coi,
-        b->outer_radius, b->inner_radius, &set.outer, &set.inner, &set.axis, &set.apex_x,
-        &set.apex_y, b->ray_matrix);
+    set.state =
+        LwProjectConeFlareAlongRay(ray, b->axis, b->cos_half_angle, b->across1, b->across2,
+                                   b->origin, b->coi, b->outer_radius, b->inner_radius, &set.outer,
+                                   &set.inner, &set.axis, &set.apex_x, &set.apex_y, b->ray_matrix);
     NoRampWithoutWidth(&set);
     return set;
 }
@@ -331,7 +331,8 @@ void ConeEvaluate(void* p) {
             }
             x -= set.apex_x;
             y -= set.apex_y;
-            float theta = std::fabs(x) < 0.0001f ? (y > 0.0f ? kHalfPi : -kHalfPi) : std::atan2(y, x);
+            float theta =
+                std::fabs(x) < 0.0001f ? (y > 0.0f ? kHalfPi : -kHalfPi) : std::atan2(y, x);
             float phi = set.axis;
             float delta;
             if (theta > kHalfPi && phi < -kHalfPi)
@@ -524,8 +525,8 @@ struct TexturedBrickBlock {
     float rough_amplitude;
     LwTexturedBrickGeometry g;
 };
-constexpr TexturedBrickBlock kTexturedBrickDefaults = {0,     1.0f, 0.9f, 0.4f, 0.1f, 0.25f,
-                                                       0.0f,  1.0f, 1.0f, 1.0f, {}};
+constexpr TexturedBrickBlock kTexturedBrickDefaults = {0,    1.0f, 0.9f, 0.4f, 0.1f, 0.25f,
+                                                       0.0f, 1.0f, 1.0f, 1.0f, {}};
 constexpr LwUnitParameter kTexturedBrickParams[] = {
     PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
     PARAM(TexturedBrickBlock, brick_width, kLiParamReal, "brick width"),
@@ -1000,8 +1001,7 @@ int LwRegisterTransparencyWrappedPolka(const char* name) {
     TRANSPARENCY_UNIT(kWrappedNeeds, Polka, PolkaEvaluate, PolkaPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyWrappedChecker(const char* name) {
-    TRANSPARENCY_UNIT(kWrappedNeeds, Checker, CheckerEvaluate, CheckerPrepare, nullptr, nullptr,
-                      0);
+    TRANSPARENCY_UNIT(kWrappedNeeds, Checker, CheckerEvaluate, CheckerPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyWrappedStripe(const char* name) {
     TRANSPARENCY_UNIT(kWrappedNeeds, Stripe, StripeEvaluate, StripePrepare, nullptr, nullptr, 0);

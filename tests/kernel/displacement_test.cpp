@@ -1,3 +1,5 @@
+#include "kernel/shaders/displacement.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "harness.h"
 #include "kernel/render/lighting.h"
 #include "kernel/shaders/calcnorm.h"
-#include "kernel/shaders/displacement.h"
 #include "kernel/shaders/noise.h"
 
 namespace {
@@ -413,9 +414,8 @@ TEST_F(DisplacementTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         LiShaderRequirements expected;
         LwSetShaderRequirements(&expected, static_cast<int>(unit.requirements.size()),
                                 unit.requirements.data());
-        EXPECT_EQ(std::memcmp(&expected, &state->displacement_shader->requirements,
-                              sizeof expected),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(&expected, &state->displacement_shader->requirements, sizeof expected), 0);
     }
 }
 
@@ -434,8 +434,8 @@ float Mod(float x, float p) {
 }
 
 // The bent normal of a relief over (k s, k t) on the flat "z plane2" frame.
-void ExpectedST(float out[3], const std::function<float(double, double)>& height, float s,
-                float t, float k) {
+void ExpectedST(float out[3], const std::function<float(double, double)>& height, float s, float t,
+                float k) {
     double u = k * s, v = k * t;
     float h0 = height(u, v);
     float hu = height(u + 0.01, v) - h0;
@@ -493,7 +493,8 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
             float c1 = (1 / q - 1) * 0.70710678f, c2 = 1 - c1 * c1, X = M;
             if (q * M < m) {
                 float s = m + M;
-                X = 0.70710678f * (c1 + 0.70710678f) * (s - std::sqrt(s * s - 2 * c2 * (m * m + M * M))) / c2;
+                X = 0.70710678f * (c1 + 0.70710678f) *
+                    (s - std::sqrt(s * s - 2 * c2 * (m * m + M * M))) / c2;
                 X = std::min(X, 1.0f);
             }
             return 0.5f * (1 - X) * (1 - X);
@@ -504,7 +505,8 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
             float R = 0.5f, D = std::min(R, std::fabs(depth)), f = (R - D) * 0.1f;
             float o = R + f, w = f + D, kx = R * w / o;
             float c4 = R * R - kx * kx, c6 = o * o - w * w, c5 = std::sqrt(c6);
-            float dx = 0.5f - Mod(static_cast<float>(u), 1), dy = 0.5f - Mod(static_cast<float>(v), 1);
+            float dx = 0.5f - Mod(static_cast<float>(u), 1),
+                  dy = 0.5f - Mod(static_cast<float>(v), 1);
             float e2 = dx * dx + dy * dy, h = 0;
             if (e2 <= c6) {
                 float e = c5 - std::sqrt(e2);
@@ -514,20 +516,32 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
         };
     };
     const WrappedCase cases[] = {
-        {"wrapped stripe", {}, 0.3f, 0.79f, 1,
+        {"wrapped stripe",
+         {},
+         0.3f,
+         0.79f,
+         1,
          [](double u, double v) {
              float fx = Wrap(-0.0f * static_cast<float>(u)), fy = Wrap(static_cast<float>(v));
              float d = fx > fy ? fx - fy : fx - fy + 1;
              return 0.1f * 0.5f * S(0, 0.1f, d) * (1 - S(0.2f, 0.3f, d));
          }},
-        {"wrapped grid", {}, 0.1f, 0.5f, 1,
+        {"wrapped grid",
+         {},
+         0.1f,
+         0.5f,
+         1,
          [](double u, double v) {
              float x = Mod(static_cast<float>(u), 1), y = Mod(static_cast<float>(v), 1);
              float m = S(0.05f, 0.15f, x) * (1 - S(0.85f, 0.95f, x)) * S(0.05f, 0.15f, y) *
                        (1 - S(0.85f, 0.95f, y));
              return 0.5f + 0.1f * m * (0 - 0.5f);
          }},
-        {"wrapped checker", {}, 0.48f, 0.26f, 1,
+        {"wrapped checker",
+         {},
+         0.48f,
+         0.26f,
+         1,
          [](double u, double v) {
              float fx = Wrap(static_cast<float>(u)), fy = Wrap(static_cast<float>(v));
              bool same = (fx > 0.5f) == (fy > 0.5f);
@@ -538,28 +552,41 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
              };
              float tx = edge(fx), ty = edge(fy), w = 1;
              auto E = [](float x) { return S(-0.05f, 0.05f, x); };
-             if (tx <= 0.05f && ty <= 0.05f) w = (0.5f - E(ty)) * (1 - 2 * E(tx)) + 0.5f;
-             else if (ty <= 0.05f) w = E(ty);
-             else if (tx <= 0.05f) w = E(tx);
+             if (tx <= 0.05f && ty <= 0.05f)
+                 w = (0.5f - E(ty)) * (1 - 2 * E(tx)) + 0.5f;
+             else if (ty <= 0.05f)
+                 w = E(ty);
+             else if (tx <= 0.05f)
+                 w = E(tx);
              if (same) w = 1 - w;
              return 0.1f * (0.5f + (0 - 0.5f) * w);
          }},
-        {"wrapped polka", {}, 0.05f, 0.5f, 1,
+        {"wrapped polka",
+         {},
+         0.05f,
+         0.5f,
+         1,
          [](double u, double v) {
-             float dx = 0.5f - Mod(static_cast<float>(u), 1), dy = 0.5f - Mod(static_cast<float>(v), 1);
+             float dx = 0.5f - Mod(static_cast<float>(u), 1),
+                   dy = 0.5f - Mod(static_cast<float>(v), 1);
              float c = S(0.16f, 0.25f, dx * dx + dy * dy);
              return -0.1f * (0 + 0.5f * c);
          }},
-        {"wrapped brick", {}, 0.43f, 0.625f, 1,  // the second course: read at 0.93
+        {"wrapped brick",
+         {},
+         0.43f,
+         0.625f,
+         1,  // the second course: read at 0.93
          [](double u, double v) {
-             float x = Mod(static_cast<float>(u), 1), y = Mod(static_cast<float>(v), 1) * 0.5f / 0.5f;
+             float x = Mod(static_cast<float>(u), 1),
+                   y = Mod(static_cast<float>(v), 1) * 0.5f / 0.5f;
              float y2 = 2 * y;
              if (y >= 0.5f) {
                  y2 = 2 * (y - 0.5f);
                  x = x > 0.5f ? x - 0.5f : x + 0.5f;
              }
-             float M = (1 - S(0.85f, 0.95f, y2)) * (1 - S(0.925f, 0.975f, x)) * S(0.05f, 0.15f, y2) *
-                       S(0.025f, 0.075f, x);
+             float M = (1 - S(0.85f, 0.95f, y2)) * (1 - S(0.925f, 0.975f, x)) *
+                       S(0.05f, 0.15f, y2) * S(0.025f, 0.075f, x);
              return 0 + 0.1f * M * 0.2f;
          }},
         {"wrapped tread plate", {}, 0.1f, 0.05f, 4, tread(0.4f, 0.2f)},
@@ -571,7 +598,11 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
         {"wrapped dimple", {}, 0.6f, 0.5f, 1, dimple(0.25f)},
         {"wrapped dimple", {}, 0.5f + 0.435f, 0.5f, 1, dimple(0.25f)},  // the fillet
         {"wrapped dimple", {{"centre depth", R, -0.25f}}, 0.6f, 0.45f, 1, dimple(-0.25f)},
-        {"wrapped rough", {}, 0.3f, 0.7f, 5,
+        {"wrapped rough",
+         {},
+         0.3f,
+         0.7f,
+         5,
          [](double u, double v) {
              float sum = 0;
              for (int i = 0; i < 3; i++)
@@ -579,7 +610,11 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
                         std::ldexp(1.0f, -i);
              return 0.5f * sum;
          }},
-        {"wrapped rough", {{"sharpness", I, 3}}, 0.3f, 0.7f, 5,
+        {"wrapped rough",
+         {{"sharpness", I, 3}},
+         0.3f,
+         0.7f,
+         5,
          [](double u, double v) {
              float sum = 0;
              for (int i = 0; i < 3; i++)
@@ -661,8 +696,9 @@ TEST_F(DisplacementTest, SolidReliefsFollowTheirFormulas) {
     };
     float knots[13];
     const float d = 0.8f;
-    const float marble[13] = {0.2f,     0.2f,      0.5f * d,  0.3f * d,  0.2f * d, 0.1f * d, 0.06f * d,
-                              0.1f * d, -0.2f * d, -0.5f * d, -0.3f * d, 0.2f,     -0.1f * d};
+    const float marble[13] = {0.2f,      0.2f,      0.5f * d, 0.3f * d,  0.2f * d,
+                              0.1f * d,  0.06f * d, 0.1f * d, -0.2f * d, -0.5f * d,
+                              -0.3f * d, 0.2f,      -0.1f * d};
     std::memcpy(knots, marble, sizeof knots);
     auto marble_value = [](float e, const float* k) {
         if (e < 0) return k[0];
@@ -671,18 +707,25 @@ TEST_F(DisplacementTest, SolidReliefsFollowTheirFormulas) {
         LwSplineLookup(&v, 4 * e, 13, k);
         return v;
     };
-    const float f[13] = {1.25f, 1.25f, 1, 1, 1, 1.25f, 1.25f, 0.75f, 0.75f, 0.5f, 0.5f, 1.25f, 0.5f};
+    const float f[13] = {1.25f, 1.25f, 1,    1,    1,     1.25f, 1.25f,
+                         0.75f, 0.75f, 0.5f, 0.5f, 1.25f, 0.5f};
     float blue[13];
     for (int k = 0; k < 13; k++) blue[k] = 0.2f * f[k];
 
     std::vector<SolidCase> cases = {
-        {"solid polka", {}, {0.95f, 0.5f, 0.5f}, 1,
+        {"solid polka",
+         {},
+         {0.95f, 0.5f, 0.5f},
+         1,
          [](const float* q) {
              float c2 = 0;
              for (int i = 0; i < 3; i++) c2 += (0.5f - Mod(q[i], 1)) * (0.5f - Mod(q[i], 1));
              return 0.1f * (0.5f * S(0.16f, 0.25f, c2));
          }},
-        {"cubes", {}, {0.52f, 0.3f, 0.7f}, 1,
+        {"cubes",
+         {},
+         {0.52f, 0.3f, 0.7f},
+         1,
          [](const float* q) {
              float g = 1;
              int sign = 1;
@@ -697,14 +740,20 @@ TEST_F(DisplacementTest, SolidReliefsFollowTheirFormulas) {
              float w = sign == -1 ? g : 1 - g;
              return 0.1f * (0.5f + (0 - 0.5f) * w);
          }},
-        {"casting", {{"dented threshold", R, 1.5f}}, {0.3f, 0.1f, 0.7f}, 5,
+        {"casting",
+         {{"dented threshold", R, 1.5f}},
+         {0.3f, 0.1f, 0.7f},
+         5,
          [&](const float* q) {
              float h = 0.05f * octaves(q, 2);
              const float dent[3] = {q[0] + 100, q[1] + 200, q[2] + 300};
              float c = LwNoise3(dent);
              return c > 0 ? h + c * 0.5f : h;  // threshold 0, gain the amplitude
          }},
-        {"rough", {{"sharpness", I, 2}}, {0.3f, 0.1f, 0.7f}, 5,
+        {"rough",
+         {{"sharpness", I, 2}},
+         {0.3f, 0.1f, 0.7f},
+         5,
          [&](const float* q) {
              float sum = octaves(q, 3);
              return 0.5f * sum * sum;
@@ -716,12 +765,12 @@ TEST_F(DisplacementTest, SolidReliefsFollowTheirFormulas) {
         cases.push_back({"solid clouds", {}, {p[0], p[1], p[2]}, 5, [&](const float* q) {
                              return 0.25f * 0.5f * (octaves(q, 2) * (1 / 0.75f));
                          }});
-        cases.push_back({"marble", {}, {p[0], p[1], p[2]}, 2, [&](const float* q) {
-                             float v = marble_value(LwTurbulence3(q, 4) - 0.4f, knots);
-                             const float g[3] = {q[0] * (2 / 0.03f), q[1] * (2 / 0.03f),
-                                                 q[2] * (2 / 0.03f)};
-                             return 0.1f * v * (1 + (0.5f - LwNoise3(g)) * 0.5f);
-                         }});
+        cases.push_back(
+            {"marble", {}, {p[0], p[1], p[2]}, 2, [&](const float* q) {
+                 float v = marble_value(LwTurbulence3(q, 4) - 0.4f, knots);
+                 const float g[3] = {q[0] * (2 / 0.03f), q[1] * (2 / 0.03f), q[2] * (2 / 0.03f)};
+                 return 0.1f * v * (1 + (0.5f - LwNoise3(g)) * 0.5f);
+             }});
         cases.push_back({"blue marble", {}, {p[0], p[1], p[2]}, 2, [&](const float* q) {
                              return 0.1f * marble_value(LwTurbulence3(q, 3) - 0.375f, blue);
                          }});
@@ -967,7 +1016,8 @@ TEST_F(DisplacementTest, WrappedReliefSwatches) {
     static unsigned char rings[16 * 16];
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 16; x++)
-            rings[y * 16 + x] = static_cast<unsigned char>(((x - 8) * (x - 8) + (y - 8) * (y - 8)) * 3 / 2);
+            rings[y * 16 + x] =
+                static_cast<unsigned char>(((x - 8) * (x - 8) + (y - 8) * (y - 8)) * 3 / 2);
     std::vector<Swatch> swatches;
     for (const char* name :
          {"wrapped stripe", "wrapped grid", "wrapped checker", "wrapped polka", "wrapped brick",

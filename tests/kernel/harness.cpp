@@ -126,9 +126,9 @@ int ProjectCone(const float*, float end[3], float, float, float* outer, float* i
 }
 
 int ProjectConeAlongRay(const float ray[3], const float cone_axis[3], float cos_half_angle,
-                        const float across1[3], const float across2[3], const float*,
-                        const float*, float, float, float* outer, float* inner, float* axis,
-                        float* apex_x, float* apex_y, double matrix[16]) {
+                        const float across1[3], const float across2[3], const float*, const float*,
+                        float, float, float* outer, float* inner, float* axis, float* apex_x,
+                        float* apex_y, double matrix[16]) {
     KernelHarness& h = KernelHarness::Get();
     h.cone_ray_calls++;
     h.cone_last_cos = cos_half_angle;
@@ -262,19 +262,39 @@ const char* const kColourShaderNames[] = {
     "solid polka",   "wrapped polka", "wrapped checker", "wrapped grid",  "wrapped stripe",
 };
 const char* const kTransparencyShaderNames[] = {
-    "cone flare",    "no trans",          "plain2",          "wrapped image",
-    "eroded",        "wrapped grid",      "radial flare",    "edge density",
-    "simple",        "blue marble",       "marble",          "simple wood",
-    "wrapped brick", "wrapped textured brick", "cubes",      "solid clouds",
-    "solid polka",   "wrapped polka",     "wrapped checker", "wrapped stripe",
+    "cone flare",      "no trans",
+    "plain2",          "wrapped image",
+    "eroded",          "wrapped grid",
+    "radial flare",    "edge density",
+    "simple",          "blue marble",
+    "marble",          "simple wood",
+    "wrapped brick",   "wrapped textured brick",
+    "cubes",           "solid clouds",
+    "solid polka",     "wrapped polka",
+    "wrapped checker", "wrapped stripe",
 };
 // Index 13 of the displacement names has no shader.
 const char* const kDisplacementShaderNames[] = {
-    "no bumps",          "wrapped bump map",       "casting",         "rough",
-    "wrapped rough",     "wrapped dimple",         "wrapped knurl",   "wrapped tread plate",
-    "blue marble",       "marble",                 "simple wood",     "wrapped brick",
-    "wrapped textured brick", nullptr,             "cubes",           "solid clouds",
-    "solid polka",       "wrapped polka",          "wrapped checker", "wrapped grid",
+    "no bumps",
+    "wrapped bump map",
+    "casting",
+    "rough",
+    "wrapped rough",
+    "wrapped dimple",
+    "wrapped knurl",
+    "wrapped tread plate",
+    "blue marble",
+    "marble",
+    "simple wood",
+    "wrapped brick",
+    "wrapped textured brick",
+    nullptr,
+    "cubes",
+    "solid clouds",
+    "solid polka",
+    "wrapped polka",
+    "wrapped checker",
+    "wrapped grid",
     "wrapped stripe",
 };
 const char* const kTextureSpaceNames[] = {

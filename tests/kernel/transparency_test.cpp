@@ -60,7 +60,9 @@ protected:
             EXPECT_EQ(LiSetTransparencyParameter(s, v.name, v.v), 1) << v.name;
         }
     }
-    static void Real(LiState* s, const char* name, float v) { Set(s, {name, R, {v}}); }
+    static void Real(LiState* s, const char* name, float v) {
+        Set(s, {name, R, {v}});
+    }
     static void Int(LiState* s, const char* name, int32_t v) {
         EXPECT_EQ(LiSetTransparencyParameter(s, name, &v), 1) << name;
     }
@@ -120,12 +122,12 @@ protected:
     }
 };
 
-#define EXPECT_VECTOR(actual, x, y, z, tolerance)   \
-    do {                                            \
-        const float* v_ = (actual);                 \
-        EXPECT_NEAR(v_[0], (x), (tolerance)) << 0;  \
-        EXPECT_NEAR(v_[1], (y), (tolerance)) << 1;  \
-        EXPECT_NEAR(v_[2], (z), (tolerance)) << 2;  \
+#define EXPECT_VECTOR(actual, x, y, z, tolerance)  \
+    do {                                           \
+        const float* v_ = (actual);                \
+        EXPECT_NEAR(v_[0], (x), (tolerance)) << 0; \
+        EXPECT_NEAR(v_[1], (y), (tolerance)) << 1; \
+        EXPECT_NEAR(v_[2], (z), (tolerance)) << 2; \
     } while (0)
 
 std::vector<std::string> Names(void (*list)(int*, char***)) {
@@ -291,9 +293,8 @@ TEST_F(TransparencyTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         LiShaderRequirements expected;
         LwSetShaderRequirements(&expected, static_cast<int>(unit.requirements.size()),
                                 unit.requirements.data());
-        EXPECT_EQ(std::memcmp(&expected, &state->transparency_shader->requirements,
-                              sizeof expected),
-                  0);
+        EXPECT_EQ(
+            std::memcmp(&expected, &state->transparency_shader->requirements, sizeof expected), 0);
     }
     // The units without parameters ignore every set-value call.
     LiState* none = Shader("no trans");
@@ -320,23 +321,51 @@ struct Case {
 TEST_F(TransparencyTest, UnitsFollowTheirFormulas) {
     const Case cases[] = {
         {"no trans", "no trans", {}, 0, 0, {}, {}, 1, {0, 0, 0}},
-        {"plain2 passes the complement", "plain2", {{"colour", C, {1, 0, 0}}}, 0, 0, {}, {},
-         1, {0, 1, 1}},
+        {"plain2 passes the complement",
+         "plain2",
+         {{"colour", C, {1, 0, 0}}},
+         0,
+         0,
+         {},
+         {},
+         1,
+         {0, 1, 1}},
         {"simple", "simple", {{"transp", R, {0.25f}}}, 0, 0, {}, {}, 0.75f, {0, 0, 0}},
         {"edge density face-on", "edge density", {}, 0, 0, {}, {}, 0.1f, {0, 0, 0}},
         {"edge density at the silhouette", "edge density", {}, 0, 0, {}, {1, 0, 0}, 0.5f, {}},
         {"edge density between", "edge density", {}, 0, 0, {}, {0.8f, 0, 0.6f}, 0.356f, {}},
         {"edge density falloff 0", "edge density", {{"falloff", I, {0}}}, 0, 0, {}, {}, 0.5f, {}},
         {"edge density out of range", "edge density", {}, 0, 0, {}, {0, 0, 1.5f}, 0.1f, {}},
-        {"edge density clamped", "edge density", {{"edge transp", R, {-2}}}, 0, 0, {},
-         {1, 0, 0}, 1, {}},
+        {"edge density clamped",
+         "edge density",
+         {{"edge transp", R, {-2}}},
+         0,
+         0,
+         {},
+         {1, 0, 0},
+         1,
+         {}},
         {"radial flare face-on", "radial flare", {}, 0, 0, {}, {}, 0.5f, {}},
         {"radial flare between", "radial flare", {}, 0, 0, {}, {0.8f, 0, 0.6f}, 0.02f, {}},
-        {"radial flare falloff -3 as 3", "radial flare", {{"falloff", I, {-3}}}, 0, 0, {},
-         {0.8f, 0, 0.6f}, 0.004f, {}},
+        {"radial flare falloff -3 as 3",
+         "radial flare",
+         {{"falloff", I, {-3}}},
+         0,
+         0,
+         {},
+         {0.8f, 0, 0.6f},
+         0.004f,
+         {}},
         {"radial flare back side", "radial flare", {}, 0, 0, {}, {0, 0, -1}, 0, {}},
-        {"radial flare beyond face-on", "radial flare", {{"intensity", R, {0.7f}}}, 0, 0, {},
-         {0, 0, 1.5f}, 0.7f, {}},
+        {"radial flare beyond face-on",
+         "radial flare",
+         {{"intensity", R, {0.7f}}},
+         0,
+         0,
+         {},
+         {0, 0, 1.5f},
+         0.7f,
+         {}},
         {"checker odd", "wrapped checker", {}, 0.25f, 0.25f, {}, {}, 0, {}},
         {"checker even", "wrapped checker", {}, 0.75f, 0.25f, {}, {}, 1, {}},
         {"stripe background", "wrapped stripe", {}, 0.3f, 0, {}, {}, 0, {}},
@@ -378,11 +407,17 @@ TEST_F(TransparencyTest, UnitsFollowTheirFormulas) {
         {"cubes odd", "cubes", {}, 0, 0, {0.75f, 0.75f, 0.75f}, {}, 0, {}},
         {"solid spot", "solid polka", {}, 0, 0, {0.5f, 0.5f, 0.5f}, {}, 1, {}},
         {"between balls", "solid polka", {}, 0, 0, {0, 0, 0}, {}, 0, {}},
-        {"solid cell 0", "solid polka", {{"separation", R, {0}}}, 0, 0, {0.5f, 0.5f, 0.5f}, {},
-         0, {}},
-        {"wood on the axis", "simple wood", {{"noise", R, {0}}}, 0, 0, {0, 0, 0.3f}, {}, 0, {}},
-        {"wood ring", "simple wood", {{"noise", R, {0}}}, 0, 0, {0.425f, 0, 0}, {}, 0.83673f,
+        {"solid cell 0",
+         "solid polka",
+         {{"separation", R, {0}}},
+         0,
+         0,
+         {0.5f, 0.5f, 0.5f},
+         {},
+         0,
          {}},
+        {"wood on the axis", "simple wood", {{"noise", R, {0}}}, 0, 0, {0, 0, 0.3f}, {}, 0, {}},
+        {"wood ring", "simple wood", {{"noise", R, {0}}}, 0, 0, {0.425f, 0, 0}, {}, 0.83673f, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,8 +455,9 @@ TEST_F(TransparencyTest, NoiseUnitsFollowTheirFormulas) {
     };
     float knots[13];
     const float c = 0.8f;
-    const float vein[13] = {1, 1, 0.5f * c, 0.3f * c, 0.2f * c, 0.1f * c, 0.06f * c,
-                            0.1f * c, -0.2f * c, -0.5f * c, -0.3f * c, 1, -0.1f * c};
+    const float vein[13] = {1,         1,         0.5f * c, 0.3f * c,  0.2f * c,
+                            0.1f * c,  0.06f * c, 0.1f * c, -0.2f * c, -0.5f * c,
+                            -0.3f * c, 1,         -0.1f * c};
     std::memcpy(knots, vein, sizeof knots);
     float highest_blue = 0.0f;
     int opaque = 0, clear = 0;
@@ -489,7 +525,12 @@ TEST_F(TransparencyTest, WrappedImageMasks) {
     const float k = 1.0f / 255.0f;
     const ImageCase cases[] = {
         {"outside shows the colour", ramp, 8, 1.5f, -0.5f, 1, {0.8f, 0.6f, 0.4f}},
-        {"clamped to the right edge", ramp, 0, 1.5f, -0.5f, 1,
+        {"clamped to the right edge",
+         ramp,
+         0,
+         1.5f,
+         -0.5f,
+         1,
          {1 - 224 * k, 1 - 128 * k, 1 - 200 * k}},
         {"inside, filtered", ramp, 14, 0.25f, -0.75f, 1, {1 - 64 * k, 1 - 64 * k, 1 - 200 * k}},
         {"opacity from the image", ramp, 16, 0.25f, -0.75f, (64 + 64 + 200) * k / 3, {0, 0, 0}},
@@ -648,7 +689,7 @@ TEST_F(ConeFlareTest, RampsAcrossTheSilhouette) {
     Projection(0, 0.2f, 0.6f);
     EXPECT_NEAR(Along(2, 2 * std::tan(0.1f)), Flare(2, 0.1f, 0, 0.2f, 0.6f), 1e-5f);
     EXPECT_NEAR(Along(2, 2 * std::tan(0.1f)), 0.125f, 1e-6f);  // inside the inner angle
-    EXPECT_NEAR(Along(2, 2 * t4), 0.0625f, 1e-5f);           // half way up the ramp
+    EXPECT_NEAR(Along(2, 2 * t4), 0.0625f, 1e-5f);             // half way up the ramp
     EXPECT_NEAR(Along(2, -2 * t4), 0.0625f, 1e-5f);
     EXPECT_NEAR(Along(2, 2 * std::tan(0.6f)), 0, 1e-5f);  // the outer angle
     // Beyond the outer angle the ramp is not held.
@@ -828,8 +869,8 @@ TEST_F(TransparencySwatchTest, WrappedPatternSwatches) {
 }
 
 TEST_F(TransparencySwatchTest, SolidPatternSwatches) {
-    for (const char* name : {"eroded", "blue marble", "marble", "simple wood", "cubes",
-                             "solid clouds", "solid polka"})
+    for (const char* name :
+         {"eroded", "blue marble", "marble", "simple wood", "cubes", "solid clouds", "solid polka"})
         Add(name, SwatchPlace::kHemisphere);
     Real(swatches[4].state, "size", 0.5f);
     Real(swatches[6].state, "scale", 0.5f);
