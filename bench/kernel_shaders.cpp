@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,121 @@ void BM_TextureSpaces(benchmark::State& state) {
     RunFamily(state, family);
 }
 BENCHMARK(BM_TextureSpaces)->Unit(benchmark::kMillisecond);
+
+// ---- Transparency and displacement families ----
+
+// The transparency units (kind -1 is the cone flare) and the displacement
+// units (13 has none) under their names.
+const char* const kTransparencies[] = {"cone flare",      "no trans",
+                                       "plain2",          "wrapped image",
+                                       "eroded",          "wrapped grid",
+                                       "radial flare",    "edge density",
+                                       "simple",          "blue marble",
+                                       "marble",          "simple wood",
+                                       "wrapped brick",   "wrapped textured brick",
+                                       "cubes",           "solid clouds",
+                                       "solid polka",     "wrapped polka",
+                                       "wrapped checker", "wrapped stripe"};
+const char* const kWrappedDisplacements[] = {
+    "no bumps",      "wrapped bump map",    "wrapped rough", "wrapped dimple",
+    "wrapped knurl", "wrapped tread plate", "wrapped brick", "wrapped textured brick",
+    "wrapped polka", "wrapped checker",     "wrapped grid",  "wrapped stripe"};
+const char* const kSolidDisplacements[] = {"casting",     "rough", "blue marble",  "marble",
+                                           "simple wood", "cubes", "solid clouds", "solid polka"};
+
+int32_t BenchTexture(int bytes) {
+    static unsigned char pixels[64 * 64 * 3];
+    for (int i = 0; i < 64 * 64 * 3; i++) pixels[i] = static_cast<unsigned char>(i * 7);
+    LiTexture* texture = LiCreateImageTexture(pixels, bytes, 64, 64, nullptr);
+    return LiNewHandle(texture, 64 * 64 * bytes);
+}
+
+void StartTransparencyAndDisplacement() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    StartLibrary();
+    for (int kind = -1; kind <= 18; kind++) LiGetLibraryShader(2, kind)(kTransparencies[kind + 1]);
+    const char* displacements[] = {"no bumps",
+                                   "wrapped bump map",
+                                   "casting",
+                                   "rough",
+                                   "wrapped rough",
+                                   "wrapped dimple",
+                                   "wrapped knurl",
+                                   "wrapped tread plate",
+                                   "blue marble",
+                                   "marble",
+                                   "simple wood",
+                                   "wrapped brick",
+                                   "wrapped textured brick",
+                                   nullptr,
+                                   "cubes",
+                                   "solid clouds",
+                                   "solid polka",
+                                   "wrapped polka",
+                                   "wrapped checker",
+                                   "wrapped grid",
+                                   "wrapped stripe"};
+    for (int kind = 0; kind <= 20; kind++)
+        if (displacements[kind]) LiGetLibraryShader(3, kind)(displacements[kind]);
+}
+
+// A state with a white colour and the named transparency or displacement.
+LiState* NewStageState(int transparency, const char* name) {
+    LiState* state = LiCreateState();
+    if (transparency) {
+        LiSetTransparencyShader(state, name);
+        if (std::strcmp(name, "wrapped image") == 0) {
+            int32_t id = BenchTexture(3);
+            LiSetTransparencyParameter(state, "texture", &id);
+        }
+    } else {
+        LiSetDisplacementShader(state, name);
+        if (std::strcmp(name, "wrapped bump map") == 0) {
+            int32_t id = BenchTexture(1), size = 64;
+            LiSetDisplacementParameter(state, "texture", &id);
+            LiSetDisplacementParameter(state, "width", &size);
+            LiSetDisplacementParameter(state, "height", &size);
+        }
+    }
+    float colour[3];
+    LwPrepareState(state, colour);
+    return state;
+}
+
+void BM_Transparencies(benchmark::State& state) {
+    StartTransparencyAndDisplacement();
+    static Family family = [] {
+        Family f;
+        for (const char* name : kTransparencies) f.states.push_back(NewStageState(1, name));
+        return f;
+    }();
+    RunFamily(state, family);
+}
+BENCHMARK(BM_Transparencies)->Unit(benchmark::kMillisecond);
+
+void BM_WrappedDisplacements(benchmark::State& state) {
+    StartTransparencyAndDisplacement();
+    static Family family = [] {
+        Family f;
+        for (const char* name : kWrappedDisplacements) f.states.push_back(NewStageState(0, name));
+        return f;
+    }();
+    RunFamily(state, family);
+}
+BENCHMARK(BM_WrappedDisplacements)->Unit(benchmark::kMillisecond);
+
+void BM_SolidDisplacements(benchmark::State& state) {
+    StartTransparencyAndDisplacement();
+    static Family family = [] {
+        Family f;
+        for (const char* name : kSolidDisplacements) f.states.push_back(NewStageState(0, name));
+        return f;
+    }();
+    RunFamily(state, family);
+}
+BENCHMARK(BM_SolidDisplacements)->Unit(benchmark::kMillisecond);
 
 // ---- Reflectance, foregrounds and backgrounds ----
 

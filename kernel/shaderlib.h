@@ -52,6 +52,16 @@ void LwApplyTransparencyLayers(float colour[3], float* opacity);
 void LwEvaluateReflectionBackground(const float direction[3]);
 void LwEvaluateEnvironmentReflection(float colour[3], const float direction[3], float spread);
 void LwGetImagePatternScale(float cell, float* sx, float* sy, float* ox, float* oy);
+// The cone-flare projections of the application: without them the cone has
+// no silhouette (0, outputs zero).
+int LwProjectConeFlare(const float origin[3], float end[3], float outer_radius, float inner_radius,
+                       float* outer_angle, float* inner_angle, float* axis_angle, float* apex_x,
+                       float* apex_y);
+int LwProjectConeFlareAlongRay(const float ray[3], const float axis[3], float cos_half_angle,
+                               const float across1[3], const float across2[3],
+                               const float origin[3], const float end[3], float outer_radius,
+                               float inner_radius, float* outer_angle, float* inner_angle,
+                               float* axis_angle, float* apex_x, float* apex_y, double matrix[16]);
 
 // Ids that stand for application objects in 4-byte integer parameters
 // ("texture", "decals"). 0 when the object is null or the table is full;

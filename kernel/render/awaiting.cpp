@@ -7,6 +7,7 @@
 #include "kernel/geometry/curves2d.h"
 #include "kernel/geometry/curvloop.h"
 #include "kernel/geometry/polys.h"
+#include "kernel/geometry.h"
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/render/lighting.h"

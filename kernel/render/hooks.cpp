@@ -127,3 +127,27 @@ void LwGetImagePatternScale(float cell, float* sx, float* sy, float* ox, float* 
     *sx = *sy = 1.0f;
     *ox = *oy = 0.0f;
 }
+
+int LwProjectConeFlare(const float origin[3], float end[3], float outer_radius, float inner_radius,
+                       float* outer_angle, float* inner_angle, float* axis_angle, float* apex_x,
+                       float* apex_y) {
+    if (gHooks.ProjectConeFlare)
+        return gHooks.ProjectConeFlare(origin, end, outer_radius, inner_radius, outer_angle,
+                                       inner_angle, axis_angle, apex_x, apex_y);
+    *outer_angle = *inner_angle = *axis_angle = *apex_x = *apex_y = 0.0f;
+    return 0;
+}
+
+int LwProjectConeFlareAlongRay(const float ray[3], const float axis[3], float cos_half_angle,
+                               const float across1[3], const float across2[3],
+                               const float origin[3], const float end[3], float outer_radius,
+                               float inner_radius, float* outer_angle, float* inner_angle,
+                               float* axis_angle, float* apex_x, float* apex_y, double matrix[16]) {
+    if (gHooks.ProjectConeFlareAlongRay)
+        return gHooks.ProjectConeFlareAlongRay(ray, axis, cos_half_angle, across1, across2, origin,
+                                               end, outer_radius, inner_radius, outer_angle,
+                                               inner_angle, axis_angle, apex_x, apex_y, matrix);
+    *outer_angle = *inner_angle = *axis_angle = *apex_x = *apex_y = 0.0f;
+    for (int i = 0; i < 16; i++) matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
+    return 0;
+}

@@ -7,9 +7,11 @@
 
 #include "kernel/shaders/background.h"
 #include "kernel/shaders/colour.h"
+#include "kernel/shaders/displacement.h"
 #include "kernel/shaders/foreground.h"
 #include "kernel/shaders/reflectance.h"
 #include "kernel/shaders/texspace.h"
+#include "kernel/shaders/transparency.h"
 
 namespace {
 
@@ -29,6 +31,53 @@ const LiShaderRegistration kColourUnits[] = {
     LwRegisterColourWrappedChecker,        // 12 "wrapped checker"
     LwRegisterColourWrappedGrid,           // 13 "wrapped grid"
     LwRegisterColourWrappedStripe,         // 14 "wrapped stripe"
+};
+
+const LiShaderRegistration kTransparencyUnits[] = {
+    LwRegisterTransparencyConeFlare,             // -1 "cone flare"
+    LwRegisterTransparencyNoTrans,               // 0 "no trans"
+    LwRegisterTransparencyPlain,                 // 1 "plain2"
+    LwRegisterTransparencyWrappedImage,          // 2 "wrapped image"
+    LwRegisterTransparencyEroded,                // 3 "eroded"
+    LwRegisterTransparencyWrappedGrid,           // 4 "wrapped grid"
+    LwRegisterTransparencyRadialFlare,           // 5 "radial flare"
+    LwRegisterTransparencyEdgeDensity,           // 6 "edge density"
+    LwRegisterTransparencySimple,                // 7 "simple"
+    LwRegisterTransparencyBlueMarble,            // 8 "blue marble"
+    LwRegisterTransparencyMarble,                // 9 "marble"
+    LwRegisterTransparencySimpleWood,            // 10 "simple wood"
+    LwRegisterTransparencyWrappedBrick,          // 11 "wrapped brick"
+    LwRegisterTransparencyWrappedTexturedBrick,  // 12 "wrapped textured brick"
+    LwRegisterTransparencyCubes,                 // 13 "cubes"
+    LwRegisterTransparencySolidClouds,           // 14 "solid clouds"
+    LwRegisterTransparencySolidPolka,            // 15 "solid polka"
+    LwRegisterTransparencyWrappedPolka,          // 16 "wrapped polka"
+    LwRegisterTransparencyWrappedChecker,        // 17 "wrapped checker"
+    LwRegisterTransparencyWrappedStripe,         // 18 "wrapped stripe"
+};
+
+const LiShaderRegistration kDisplacementUnits[] = {
+    LwRegisterDisplacementNoBumps,               // 0 "no bumps"
+    LwRegisterDisplacementWrappedBumpMap,        // 1 "wrapped bump map"
+    LwRegisterDisplacementCasting,               // 2 "casting"
+    LwRegisterDisplacementRough,                 // 3 "rough"
+    LwRegisterDisplacementWrappedRough,          // 4 "wrapped rough"
+    LwRegisterDisplacementWrappedDimple,         // 5 "wrapped dimple"
+    LwRegisterDisplacementWrappedKnurl,          // 6 "wrapped knurl"
+    LwRegisterDisplacementWrappedTreadPlate,     // 7 "wrapped tread plate"
+    LwRegisterDisplacementBlueMarble,            // 8 "blue marble"
+    LwRegisterDisplacementMarble,                // 9 "marble"
+    LwRegisterDisplacementSimpleWood,            // 10 "simple wood"
+    LwRegisterDisplacementWrappedBrick,          // 11 "wrapped brick"
+    LwRegisterDisplacementWrappedTexturedBrick,  // 12 "wrapped textured brick"
+    nullptr,                                     // 13 has no unit
+    LwRegisterDisplacementCubes,                 // 14 "cubes"
+    LwRegisterDisplacementSolidClouds,           // 15 "solid clouds"
+    LwRegisterDisplacementSolidPolka,            // 16 "solid polka"
+    LwRegisterDisplacementWrappedPolka,          // 17 "wrapped polka"
+    LwRegisterDisplacementWrappedChecker,        // 18 "wrapped checker"
+    LwRegisterDisplacementWrappedGrid,           // 19 "wrapped grid"
+    LwRegisterDisplacementWrappedStripe,         // 20 "wrapped stripe"
 };
 
 const LiShaderRegistration kTextureSpaceUnits[] = {
@@ -89,8 +138,8 @@ constexpr LwLibraryKinds kNone = {0, 0, nullptr};
 const LwLibraryKinds kTypes[8] = {
     {0, static_cast<int>(std::size(kColourUnits)), kColourUnits},
     {0, static_cast<int>(std::size(kReflectanceUnits)), kReflectanceUnits},
-    kNone,
-    kNone,
+    {-1, static_cast<int>(std::size(kTransparencyUnits)), kTransparencyUnits},
+    {0, static_cast<int>(std::size(kDisplacementUnits)), kDisplacementUnits},
     {0, static_cast<int>(std::size(kForegroundUnits)), kForegroundUnits},
     {0, static_cast<int>(std::size(kBackgroundUnits)), kBackgroundUnits},
     {0, static_cast<int>(std::size(kTextureSpaceUnits)), kTextureSpaceUnits},

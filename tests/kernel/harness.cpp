@@ -158,6 +158,56 @@ void ImagePatternScale(float cell, float* sx, float* sy, float* ox, float* oy) {
     }
 }
 
+void ApplyTransparencyLayers(float colour[3], float* opacity) {
+    KernelHarness& h = KernelHarness::Get();
+    h.transparency_layer_calls++;
+    *opacity = *opacity + (1.0f - *opacity) * h.decal_alpha;
+    for (int i = 0; i < 3; i++) colour[i] *= h.decal_to[i];
+}
+
+void EvaluateDisplacementLayers(float vector[3], float* weight) {
+    KernelHarness& h = KernelHarness::Get();
+    h.displacement_layer_calls++;
+    for (int i = 0; i < 3; i++) vector[i] = h.layer_vector[i];
+    *weight = h.layer_normal_weight;
+}
+
+int AnswerCone(const KernelHarness::ConeProjection& p, float* outer, float* inner, float* axis,
+               float* apex_x, float* apex_y) {
+    *outer = p.outer;
+    *inner = p.inner;
+    *axis = p.axis;
+    *apex_x = p.apex_x;
+    *apex_y = p.apex_y;
+    return p.result;
+}
+
+int ProjectCone(const float*, float end[3], float, float, float* outer, float* inner, float* axis,
+                float* apex_x, float* apex_y) {
+    KernelHarness& h = KernelHarness::Get();
+    h.cone_projection_calls++;
+    if (h.cone_move_end)
+        for (int i = 0; i < 3; i++) end[i] = h.cone_moved_end[i];
+    return AnswerCone(h.cone_projection, outer, inner, axis, apex_x, apex_y);
+}
+
+int ProjectConeAlongRay(const float ray[3], const float cone_axis[3], float cos_half_angle,
+                        const float across1[3], const float across2[3], const float*, const float*,
+                        float, float, float* outer, float* inner, float* axis, float* apex_x,
+                        float* apex_y, double matrix[16]) {
+    KernelHarness& h = KernelHarness::Get();
+    h.cone_ray_calls++;
+    h.cone_last_cos = cos_half_angle;
+    for (int i = 0; i < 3; i++) {
+        h.cone_last_ray[i] = ray[i];
+        h.cone_last_axis[i] = cone_axis[i];
+        h.cone_last_across1[i] = across1[i];
+        h.cone_last_across2[i] = across2[i];
+    }
+    for (int i = 0; i < 16; i++) matrix[i] = h.cone_ray_matrix[i];
+    return AnswerCone(h.cone_ray_projection, outer, inner, axis, apex_x, apex_y);
+}
+
 }  // namespace
 
 KernelHarness& KernelHarness::Get() {
@@ -210,6 +260,10 @@ void KernelHarness::Install() {
     hooks.EvaluateReflectionBackground = EvaluateReflectionBackground;
     hooks.EvaluateEnvironmentReflection = EvaluateEnvironmentReflection;
     hooks.GetImagePatternScale = ImagePatternScale;
+    hooks.ApplyTransparencyLayers = ApplyTransparencyLayers;
+    hooks.EvaluateDisplacementLayers = EvaluateDisplacementLayers;
+    hooks.ProjectConeFlare = ProjectCone;
+    hooks.ProjectConeFlareAlongRay = ProjectConeAlongRay;
     LiInstallHooks(&hooks);
 }
 
@@ -289,6 +343,42 @@ const char* const kBackgroundNames[] = {
     "plain2", "graduated", "clouds", "image",   "brick",   "polka", "blue marble", "textured brick",
     "marble", "stripe",    "grid",   "checker", "horizon", nullptr, "alpha",
 };
+const char* const kTransparencyShaderNames[] = {
+    "cone flare",      "no trans",
+    "plain2",          "wrapped image",
+    "eroded",          "wrapped grid",
+    "radial flare",    "edge density",
+    "simple",          "blue marble",
+    "marble",          "simple wood",
+    "wrapped brick",   "wrapped textured brick",
+    "cubes",           "solid clouds",
+    "solid polka",     "wrapped polka",
+    "wrapped checker", "wrapped stripe",
+};
+// Index 13 of the displacement names has no shader.
+const char* const kDisplacementShaderNames[] = {
+    "no bumps",
+    "wrapped bump map",
+    "casting",
+    "rough",
+    "wrapped rough",
+    "wrapped dimple",
+    "wrapped knurl",
+    "wrapped tread plate",
+    "blue marble",
+    "marble",
+    "simple wood",
+    "wrapped brick",
+    "wrapped textured brick",
+    nullptr,
+    "cubes",
+    "solid clouds",
+    "solid polka",
+    "wrapped polka",
+    "wrapped checker",
+    "wrapped grid",
+    "wrapped stripe",
+};
 const char* const kTextureSpaceNames[] = {
     "auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
     "uv2",       "x plane2",         "y plane2",     "z plane2",
@@ -305,8 +395,8 @@ struct LibraryNames {
 const LibraryNames kLibraryNames[8] = {
     {0, 15, kColourShaderNames},
     {0, 10, kReflectanceNames},
-    {0, 0, nullptr},
-    {0, 0, nullptr},
+    {-1, 20, kTransparencyShaderNames},
+    {0, 21, kDisplacementShaderNames},
     {0, 3, kForegroundNames},
     {0, 15, kBackgroundNames},
     {0, 8, kTextureSpaceNames},
@@ -399,6 +489,22 @@ bool PlaceSample(SwatchPlace place, int x, int y) {
     return true;
 }
 
+// The pixel a swatch shows for the shaded sample at (x, y).
+void SwatchPixel(SwatchShow show, int x, int y, float out[3]) {
+    const LiShadingSample& s = gShadingSample;
+    for (int c = 0; c < 3; c++) {
+        if (show == SwatchShow::kNormal) {
+            out[c] = (s.N[c] + 1.0f) * 0.5f;
+        } else if (show == SwatchShow::kOverChecker) {
+            float behind = ((x / 8 + y / 8) & 1) ? 0.6f : 0.15f;
+            out[c] = s.Co[c] + s.To[c] * behind;
+            if (s.alpha < 1.0f) out[c] += (1.0f - s.alpha) * behind;
+        } else {
+            out[c] = s.Co[c];
+        }
+    }
+}
+
 uint8_t ToByte(float c) {
     if (!(c > 0.0f)) return 0;  // also NaN
     if (c >= 1.0f) return 255;
@@ -479,7 +585,9 @@ std::string CheckSwatches(const std::string& name, const std::vector<Swatch>& sw
                 if (swatch.space) swatch.space->component->evaluate_full(swatch.space->parameters);
                 LwShadeSample();
                 uint8_t* pixel = &image[y][(i * kSwatchSize + x) * 3];
-                for (int c = 0; c < 3; c++) pixel[c] = ToByte(gShadingSample.Co[c]);
+                float shown[3];
+                SwatchPixel(swatch.show, x, y, shown);
+                for (int c = 0; c < 3; c++) pixel[c] = ToByte(shown[c]);
             }
     }
     return CompareSwatches(name, width, image);

@@ -78,6 +78,34 @@ struct KernelHarness {
     };
     std::vector<Lookup> reflection_lookups;
     std::vector<Lookup> environment_lookups;
+    // Transparency and displacement layers: ApplyTransparencyLayers blends
+    // in one decal of opacity `decal_alpha` and transmitted colour
+    // `decal_to` (the normal mode); EvaluateDisplacementLayers answers
+    // `layer_vector` and `layer_normal_weight`. Both count their calls.
+    float decal_alpha = 1.0f;
+    float decal_to[3] = {1, 1, 1};
+    int transparency_layer_calls = 0;
+    float layer_vector[3] = {0, 0, 0};
+    float layer_normal_weight = 1.0f;
+    int displacement_layer_calls = 0;
+    // Cone-flare projections: scripted answers; the first may move the end
+    // point to `cone_moved_end`. Calls are counted and the last ray kept.
+    struct ConeProjection {
+        int result;
+        float outer, inner, axis, apex_x, apex_y;
+    };
+    ConeProjection cone_projection = {0, 0, 0, 0, 0, 0};
+    ConeProjection cone_ray_projection = {0, 0, 0, 0, 0, 0};
+    double cone_ray_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int cone_move_end = 0;
+    float cone_moved_end[3] = {0, 0, 0};
+    int cone_projection_calls = 0;
+    int cone_ray_calls = 0;
+    float cone_last_ray[3] = {0, 0, 0};
+    float cone_last_axis[3] = {0, 0, 0};
+    float cone_last_cos = 0;
+    float cone_last_across1[3] = {0, 0, 0};
+    float cone_last_across2[3] = {0, 0, 0};
 
     static KernelHarness& Get();
     void Reset();
@@ -111,10 +139,14 @@ void RegisterLibraryShaders();
 // of the unit sphere seen along -z (P = Pw = N), s = x, t = -y, u and v its
 // longitude and latitude in turns; samples off the sphere stay grey.
 enum class SwatchPlace { kFlat, kHemisphere };
+// What a pixel shows: the shaded colour; the colour composited over a fixed
+// grey checker by "To" and "alpha"; or the shading normal N as (N + 1) / 2.
+enum class SwatchShow { kColour, kOverChecker, kNormal };
 struct Swatch {
     LiState* state;         // its colour shader paints the swatch
     LiTextureSpace* space;  // run on every sample before the stages; may be null
     SwatchPlace place;
+    SwatchShow show = SwatchShow::kColour;
 };
 constexpr int kSwatchSize = 64;
 // Shades kSwatchSize x kSwatchSize samples of each swatch, side by side,
