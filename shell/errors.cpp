@@ -39,3 +39,12 @@ std::vector<ErrorReport>& RecordedErrors() {
 }
 
 void ShowError(std::int16_t list, std::int16_t index) { RecordedErrors().push_back({list, index}); }
+
+std::vector<FileKindErrorReport>& RecordedFileKindErrors() {
+  static std::vector<FileKindErrorReport> reports;
+  return reports;
+}
+
+void ReportFileErrorForFile(std::int16_t fileKind, std::int16_t, std::int32_t code) {
+  RecordedFileKindErrors().push_back({fileKind, code});
+}

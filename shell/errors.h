@@ -43,3 +43,12 @@ struct ErrorReport {
 };
 void ShowError(std::int16_t list, std::int16_t index);
 std::vector<ErrorReport>& RecordedErrors();
+
+// The file-error alert naming a file-type table entry (15 TARGA, 19 BMP), in its
+// least form until the alerts exist: each call is recorded.
+struct FileKindErrorReport {
+  std::int16_t fileKind;
+  std::int32_t code;
+};
+void ReportFileErrorForFile(std::int16_t fileKind, std::int16_t unused, std::int32_t code);
+std::vector<FileKindErrorReport>& RecordedFileKindErrors();

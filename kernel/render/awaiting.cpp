@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/render/lighting.h"
+#include "kernel/scene.h"
+#include "kernel/shaders/noise.h"
 #include "kernel/shading.h"
 
 // ---- Lighting module: smooth step, spline lookups, mirror direction, in
@@ -152,4 +155,82 @@ void LwTextureSample(float* out, int channels, LiTexture* texture) {
 
 void LwTextureSampleFiltered(float* out, int channels, LiTexture* texture) {
     LwTextureSample(out, channels, texture);
+}
+
+// ---- Kernel start-up, quadric and transform creation, lights and
+// environment maps, in their least form until the render environment, the
+// primitive database, the lights and the environment maps land: start-up
+// starts and stops the modules there are, creators answer null silently,
+// and calls on a null handle do nothing ----
+
+void LiInitialise() {
+    LwResetScanlineOutput();
+    LwResetRenderOptions();
+    LwResetCheckIntervals();
+    gRenderInterrupted = 0;
+    LwInitialiseShaderComponents();
+    LwStateInitialise();
+    LwInitialiseBackgrounds();
+    LwInitialiseForegrounds();
+    LwTextureSpaceInitialise();
+    LwInitialiseShading();
+    LwMakeRandomTable(100);
+    LwInitFastRoot(12);
+    LwInitialiseImageTextures();
+    LwDatabaseInitialise();
+    LwInitCurvedSurfaces();
+}
+
+void LiTerminate() {
+    LwTermCPrimitives();
+    LwDatabaseTerminate();
+    LwTermVertexTemplates();
+    LwTermVertexVariables();
+    LwTerminateShading();
+    LwFreeRandomTable();
+    LwFreeFastRoot();
+    LwTextureSpaceTerminate();
+    LwTerminateForegrounds();
+    LwTerminateBackgrounds();
+    LwStateTerminate();
+    LwTerminateShaderComponents();
+    LwDestroyFreeLists();
+    LiSetBackground(nullptr);
+    LiSetForeground(nullptr);
+    LwTerminateNoise();
+}
+
+void LiCreateStandardSurfaceShaders() {}
+void LiCreateStandardLights() {}
+
+LiPrimitive* LiCreateSphere(const float[3], double) { return nullptr; }
+LiPrimitive* LiCreateCylinder(const float[3], const float[3], double) { return nullptr; }
+LiPrimitive* LiCreateDisk(const float[3], const float[3], double) { return nullptr; }
+
+LiTransform* LiCreateTransform() { return nullptr; }
+void LiDeleteTransform(LiTransform*) {}
+void LiRotationAxisTransform(LiTransform*, double, const float[3]) {}
+void LiTranslationTransform(LiTransform*, const float[3]) {}
+void LiConcatenateTransforms(LiTransform*, LiTransform*) {}
+
+LiLight* LiCreateLight(const char*) { return nullptr; }
+void LiDeleteLight(LiLight*) {}
+int LiSetLightParameter(LiLight*, const char*, const void*) { return 0; }
+
+void LiGetLightParameterTable(LiLight*, const char** component_name, int* count, const char*** names,
+                              int** types, void*** values) {
+    *component_name = "no light";
+    *count = 0;
+    *names = nullptr;
+    *types = nullptr;
+    *values = nullptr;
+}
+
+int LiCreateLightShadow(LiLight*) { return 0; }
+
+void LiDeleteEnvironmentMap(LiEnvironmentMap*) {}
+
+void LiWorldToPixel(float pixel[2], const float[3]) {
+    pixel[0] = 0.0f;
+    pixel[1] = 0.0f;
 }

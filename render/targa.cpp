@@ -1,0 +1,326 @@
+#include "render/targa.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kernel/base.h"
+#include "render/displaydriver.h"
+#include "render/hooks.h"
+#include "ui/busy.h"
+
+namespace {
+
+// Message types of the reader's reports: a read that failed, a kind of file
+// this reader does not take, and a row buffer it could not have.
+constexpr int kReadFailure = 3;
+constexpr int kUnsupported = 5;
+constexpr int kNoMemory = 7;
+
+constexpr std::size_t kInputChunk = 64 * 1024;
+
+struct TargaReaderContext {
+  std::FILE* stream;
+  std::int16_t littleEndian;
+  TargaHeader header;
+  TargaRowCallback row;
+  void* buffer;  // released at teardown when set
+  // Bytes read ahead of the decoder; what was not used goes back to the stream.
+  std::uint8_t* input;
+  std::size_t inputPos;
+  std::size_t inputEnd;
+};
+
+struct TargaSecondContext {
+  std::FILE* stream;
+  std::int16_t littleEndian;
+  void* buffer;
+};
+
+TargaReaderContext gTarga{};
+TargaSecondContext gTargaSecond{};
+std::uint8_t gInputChunk[kInputChunk];
+std::int32_t gViewerWidth = 0;
+
+void Report(int type, int severity, const char* text) { ReportRenderMessage(type, severity, text); }
+
+bool Refill() {
+  gTarga.inputPos = 0;
+  gTarga.inputEnd = gTarga.stream ? std::fread(gTarga.input, 1, kInputChunk, gTarga.stream) : 0;
+  return gTarga.inputEnd > 0;
+}
+
+// Gives back what was read ahead, so the stream stands just behind the bytes used.
+void ReleaseInput() {
+  std::size_t unread = gTarga.inputEnd - gTarga.inputPos;
+  if (unread && gTarga.stream) std::fseek(gTarga.stream, -static_cast<long>(unread), SEEK_CUR);
+  gTarga.inputPos = gTarga.inputEnd = 0;
+}
+
+void BeginInput(std::FILE* stream) {
+  gTarga.stream = stream;
+  gTarga.input = gInputChunk;
+  gTarga.inputPos = gTarga.inputEnd = 0;
+}
+
+bool GetByte(std::uint8_t* out) {
+  if (gTarga.inputPos == gTarga.inputEnd && !Refill()) return false;
+  *out = gTarga.input[gTarga.inputPos++];
+  return true;
+}
+
+bool ReadByte(std::uint8_t* out) {
+  if (GetByte(out)) return true;
+  Report(kReadFailure, kLwError, "Can't read byte");
+  return false;
+}
+
+bool SkipBytes(std::uint32_t count) {
+  std::uint8_t b;
+  while (count > 0) {
+    if (gTarga.inputPos == gTarga.inputEnd && !Refill()) return ReadByte(&b);
+    std::size_t take = std::min<std::size_t>(count, gTarga.inputEnd - gTarga.inputPos);
+    gTarga.inputPos += take;
+    count -= static_cast<std::uint32_t>(take);
+  }
+  return true;
+}
+
+// File pixels are blue, green, red (, alpha); rows are red, green, blue or alpha, red, green, blue.
+inline void PutPixel(std::uint8_t* out, const std::uint8_t* in, int n) {
+  if (n == 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+  } else {
+    out[0] = in[3];
+    out[1] = in[2];
+    out[2] = in[1];
+    out[3] = in[0];
+  }
+}
+
+bool ReadPixels(std::uint8_t* out, std::int32_t count, int n) {
+  while (count > 0) {
+    if (gTarga.inputPos == gTarga.inputEnd && !Refill()) {
+      Report(kReadFailure, kLwError, "Can't read byte");
+      return false;
+    }
+    std::int32_t whole = static_cast<std::int32_t>((gTarga.inputEnd - gTarga.inputPos) / n);
+    if (whole == 0) {
+      // A pixel split between two reads.
+      std::uint8_t in[4];
+      for (int k = 0; k < n; ++k)
+        if (!ReadByte(&in[k])) return false;
+      PutPixel(out, in, n);
+      out += n;
+      --count;
+      continue;
+    }
+    std::int32_t take = std::min(whole, count);
+    const std::uint8_t* in = gTarga.input + gTarga.inputPos;
+    if (n == 3) {
+      for (std::int32_t i = 0; i < take; ++i, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+    } else {
+      for (std::int32_t i = 0; i < take; ++i, in += 4, out += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, in, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(out, &v, 4);
+      }
+    }
+    gTarga.inputPos += static_cast<std::size_t>(take) * n;
+    count -= take;
+  }
+  return true;
+}
+
+// Copies of one pixel, made by doubling what is already there.
+void RepeatPixel(std::uint8_t* out, const std::uint8_t* pixel, std::int32_t count, int n) {
+  if (count <= 0) return;
+  std::memcpy(out, pixel, n);
+  std::size_t done = n;
+  const std::size_t total = static_cast<std::size_t>(count) * n;
+  while (done < total) {
+    std::size_t step = std::min(done, total - done);
+    std::memcpy(out + done, out, step);
+    done += step;
+  }
+}
+
+bool ReadTargaHeader(TargaHeader* h) {
+  return ReadByte(&h->idLength) && ReadByte(&h->colourMapType) && ReadByte(&h->imageType) &&
+         LwTargaReadShort(&h->colourMapFirst) && LwTargaReadShort(&h->colourMapLength) &&
+         ReadByte(&h->colourMapEntrySize) && LwTargaReadShort(&h->xOrigin) && LwTargaReadShort(&h->yOrigin) &&
+         LwTargaReadShort(&h->width) && LwTargaReadShort(&h->height) && ReadByte(&h->pixelDepth) &&
+         ReadByte(&h->descriptor);
+}
+
+bool Unsupported(const char* text) {
+  Report(kUnsupported, kLwError, text);
+  return false;
+}
+
+bool ReadTargaPixels(TargaRowCallback callback) {
+  const TargaHeader& h = gTarga.header;
+  switch (h.imageType) {
+    case 1:
+      return Unsupported("Can't read uncompressed colour mapped images");
+    case 3:
+      return Unsupported("Can't read uncompressed black and white images");
+    case 9:
+      return Unsupported("Can't read rle colour mapped images");
+    case 11:
+      return Unsupported("Can't read rle black and white images");
+    case 2:
+      if (h.pixelDepth != 24 && h.pixelDepth != 32)
+        return Unsupported("Can't read images with a PixelDepth less than 24 or 32");
+      break;
+    case 10:
+      if (h.pixelDepth != 24 && h.pixelDepth != 32)
+        return Unsupported("Can't read images with a pixel depth lesss than 24 or 32");
+      break;
+    default:
+      return Unsupported("The file does not conform to the TARGA format");
+  }
+  const int n = h.pixelDepth == 32 ? 4 : 3;
+  const std::int32_t width = h.width;
+  const std::int32_t height = h.height;
+  if (width == 0 || height == 0) {
+    Report(kReadFailure, kLwError, "The image has no pixels");
+    return false;
+  }
+  auto* row = static_cast<std::uint8_t*>(AllocateRenderMemory(static_cast<long>(n) * width));
+  if (!row) {
+    Report(kNoMemory, kLwFatal, "Could not allocate scanline");
+    return false;
+  }
+  const bool topDown = (h.descriptor & 0x20) != 0;
+  // A run-length packet may go on into the next row, never past the last pixel.
+  std::int32_t packetLeft = 0;
+  bool packetRepeats = false;
+  std::uint8_t packetPixel[4] = {};
+  bool ok = true;
+  for (std::int32_t y = 0; ok && y < height; ++y) {
+    if (h.imageType == 2) {
+      ok = ReadPixels(row, width, n);
+    } else {
+      std::int32_t x = 0;
+      while (ok && x < width) {
+        if (packetLeft == 0) {
+          std::uint8_t header;
+          if (!(ok = ReadByte(&header))) break;
+          packetRepeats = header >= 128;
+          packetLeft = packetRepeats ? header - 127 : header + 1;
+          std::int64_t remaining = static_cast<std::int64_t>(height - 1 - y) * width + (width - x);
+          if (packetLeft > remaining) {
+            Report(kReadFailure, kLwError, "Run-length packet beyond the last pixel");
+            ok = false;
+            break;
+          }
+          if (packetRepeats) {
+            std::uint8_t in[4];
+            for (int k = 0; ok && k < n; ++k) ok = ReadByte(&in[k]);
+            if (!ok) break;
+            PutPixel(packetPixel, in, n);
+          }
+        }
+        std::int32_t take = std::min(packetLeft, width - x);
+        if (packetRepeats)
+          RepeatPixel(row + static_cast<std::size_t>(x) * n, packetPixel, take, n);
+        else
+          ok = ReadPixels(row + static_cast<std::size_t>(x) * n, take, n);
+        x += take;
+        packetLeft -= take;
+      }
+    }
+    if (ok && callback) callback(topDown ? y : height - 1 - y, row, static_cast<std::int16_t>(n));
+  }
+  FreeRenderMemory(row);
+  return ok;
+}
+
+}  // namespace
+
+void InitTargaReader() {
+  FreeTargaReaderBuffer();
+  gTarga = TargaReaderContext{};
+  gTarga.littleEndian = 1;
+}
+
+void SetTargaByteOrder(std::int16_t order) { gTarga.littleEndian = order == 1 ? 1 : 0; }
+
+void ResetTargaRowContext() {
+  FreeTargaRowBuffer();
+  gTargaSecond.stream = stdout;
+  SetTargaSecondByteOrder(1);
+}
+
+void SetTargaSecondByteOrder(std::int16_t order) { gTargaSecond.littleEndian = order == 1 ? 1 : 0; }
+
+void FreeTargaRowBuffer() {
+  FreeRenderMemory(gTargaSecond.buffer);
+  gTargaSecond.buffer = nullptr;
+}
+
+void FreeTargaReaderBuffer() {
+  FreeRenderMemory(gTarga.buffer);
+  gTarga.buffer = nullptr;
+}
+
+std::int16_t LwTargaReadShort(std::uint16_t* value) {
+  std::uint8_t a, b;
+  if (!GetByte(&a) || !GetByte(&b)) {
+    Report(kReadFailure, kLwError, "LwTargaReadShort: Read error\n");
+    return 0;
+  }
+  *value = gTarga.littleEndian ? static_cast<std::uint16_t>(a | (b << 8)) : static_cast<std::uint16_t>((a << 8) | b);
+  return 1;
+}
+
+std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t* height) {
+  BeginInput(stream);
+  TargaHeader h{};
+  bool ok = stream && ReadTargaHeader(&h);
+  ReleaseInput();
+  if (!ok) return 0;
+  gTarga.header = h;
+  if (width) *width = h.width;
+  if (height) *height = h.height;
+  return 1;
+}
+
+std::int16_t ReadTargaFile(std::FILE* stream, TargaSizeCallback size, TargaEndCallback end,
+                           TargaRowCallback row) {
+  BeginInput(stream);
+  gTarga.row = row;
+  TargaHeader& h = gTarga.header;
+  h = TargaHeader{};
+  bool ok = stream && ReadTargaHeader(&h) && SkipBytes(h.idLength);
+  if (ok && h.colourMapType)
+    ok = SkipBytes(static_cast<std::uint32_t>(h.colourMapLength) * ((h.colourMapEntrySize + 7u) / 8u));
+  if (ok && size) size(h.width, h.height);
+  if (ok) ok = ReadTargaPixels(row);
+  ReleaseInput();
+  gTarga.row = nullptr;
+  if (!ok) return 0;
+  if (end) end();
+  return 1;
+}
+
+void TargaViewerSize(std::int32_t width, std::int32_t) { gViewerWidth = width; }
+
+void TargaViewerEnd() {}
+
+void TargaViewerColourRow(std::int32_t row, const std::uint8_t* bytes, std::int16_t bytesPerPixel) {
+  DrawRgbRow(bytes, bytesPerPixel, gViewerWidth, row, 0, 0, 1);
+  SpinBusyCursor(1);
+}
+
+void TargaViewerAlphaRow(std::int32_t row, const std::uint8_t* bytes, std::int16_t bytesPerPixel) {
+  DrawGreyRow(bytes, bytesPerPixel, gViewerWidth, row, 0, 0, 0);
+  SpinBusyCursor(1);
+}
