@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/base.h"
+#include "kernel/hooks.h"
 #include "render/displaydriver.h"
 #include "render/hooks.h"
 #include "ui/busy.h"
@@ -41,7 +42,14 @@ TargaSecondContext gTargaSecond{};
 std::uint8_t gInputChunk[kInputChunk];
 std::int32_t gViewerWidth = 0;
 
-void Report(int type, int severity, const char* text) { ReportRenderMessage(type, severity, text); }
+// Through the installed message hook, as the kernel's own reports go.
+void Report(int type, int severity, const char* text) {
+  const LiHooks* hooks = LiGetHooks();
+  if (hooks && hooks->ReportRenderMessage)
+    hooks->ReportRenderMessage(type, severity, text);
+  else
+    ReportRenderMessage(type, severity, text);
+}
 
 bool Refill() {
   gTarga.inputPos = 0;
