@@ -67,6 +67,7 @@ constexpr char kDriverName[] = "kelv\xF9Q screen driver";
 std::uint8_t* gOversampleOutput = nullptr;
 std::uint8_t* gUnpremultipliedRow = nullptr;
 std::int16_t gImageOversampling = 1;
+constexpr long kRowSlack = 8;
 
 std::int32_t Ticks() { return static_cast<std::int32_t>(win32::GetTickCount() * 60.0 * 0.001); }
 
@@ -108,6 +109,15 @@ void RefuseRender() {
   FreeDriverRows();
   RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
   gRenderStopPending = 1;
+}
+
+// s * 683 >> 11 is s / 3 for every sum of three bytes; blocks of a fixed length
+// let the compiler work on many bytes at once.
+constexpr std::int32_t kMeanBlock = 32;
+inline void MeanOfThree(std::uint8_t* __restrict out, const std::uint8_t* __restrict a,
+                        const std::uint8_t* __restrict b, const std::uint8_t* __restrict c, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k)
+    out[k] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(a[k] + b[k] + c[k]) * 683u) >> 11);
 }
 
 void PassRow(const void* pixels) {
@@ -278,7 +288,8 @@ void ScreenBeginImage(int, int, int, int width, int, double, int) {
   gOversampleCount = 0;
   if (width < 0) width = 0;
   if (gImageOversampling > 1) {
-    long bytes = static_cast<long>(width / gImageOversampling) * 3;
+    // Rows keep a few spare bytes: the filter writes eight bytes at a time.
+    long bytes = static_cast<long>(width / gImageOversampling) * 3 + kRowSlack;
     for (std::uint8_t*& row : gOversampleRows)
       if (!(row = static_cast<std::uint8_t*>(AllocateRenderMemory(bytes)))) break;
     gOversampleOutput = static_cast<std::uint8_t*>(AllocateRenderMemory(bytes));
@@ -377,11 +388,15 @@ void ScreenScanline(int, const void* pixels) {
     const auto* in = static_cast<const std::uint8_t*>(pixels);
     std::uint8_t* out = gUnpremultipliedRow;
     for (std::int32_t i = 0; i < gImageWidth; ++i, in += 4, out += 4) {
+      // Opaque and empty pixels, most of a rendered row, stay as they are.
+      if (in[3] == 255 || in[3] == 0) {
+        std::memcpy(out, in, 4);
+        continue;
+      }
       const std::uint8_t* t = table.value[in[3]];
-      out[0] = t[in[0]];
-      out[1] = t[in[1]];
-      out[2] = t[in[2]];
-      out[3] = in[3];
+      const std::uint32_t v = static_cast<std::uint32_t>(t[in[0]]) | static_cast<std::uint32_t>(t[in[1]]) << 8 |
+                              static_cast<std::uint32_t>(t[in[2]]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
+      std::memcpy(out, &v, 4);
     }
     row = gUnpremultipliedRow;
   }
@@ -400,7 +415,18 @@ void ShadedScanline(int row, const void* pixels) {
   const auto* in = static_cast<const std::uint8_t*>(pixels);
   std::uint8_t* reduced = gOversampleRows[f];
   if (f == 2) {
-    for (std::int32_t j = 0; j < n; ++j, in += 6, reduced += 3) {
+    // Eight bytes at a time: the pixel pair's halves are three bytes apart, and
+    // (x & y) + ((x ^ y) >> 1) is their truncated mean in every byte. The last
+    // pairs go byte by byte so that nothing past the kernel's row is read.
+    std::int32_t j = 0;
+    for (; j + 2 < n; ++j, in += 6, reduced += 3) {
+      std::uint64_t x, y;
+      std::memcpy(&x, in, 8);
+      std::memcpy(&y, in + 3, 8);
+      const std::uint64_t mean = (x & y) + (((x ^ y) & 0xFEFEFEFEFEFEFEFEull) >> 1);
+      std::memcpy(reduced, &mean, 8);
+    }
+    for (; j < n; ++j, in += 6, reduced += 3) {
       reduced[0] = static_cast<std::uint8_t>((in[0] + in[3]) >> 1);
       reduced[1] = static_cast<std::uint8_t>((in[1] + in[4]) >> 1);
       reduced[2] = static_cast<std::uint8_t>((in[2] + in[5]) >> 1);
@@ -424,7 +450,9 @@ void ShadedScanline(int row, const void* pixels) {
     const std::uint8_t* a = gOversampleRows[0];
     const std::uint8_t* b = gOversampleRows[1];
     const std::uint8_t* c = gOversampleRows[2];
-    for (std::int32_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>((a[i] + b[i] + c[i]) / 3);
+    std::int32_t i = 0;
+    for (; i + kMeanBlock <= bytes; i += kMeanBlock) MeanOfThree(out + i, a + i, b + i, c + i, kMeanBlock);
+    MeanOfThree(out + i, a + i, b + i, c + i, bytes - i);
   } else {
     for (std::int32_t i = 0; i < bytes; ++i) {
       int sum = 0;

@@ -1,6 +1,7 @@
 #include "render/kernelstart.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <numbers>
 
@@ -336,7 +337,7 @@ std::int16_t BuildTypeTables(std::int16_t type, LiState* state) {
     CreateKernelShader(type, kind, name);
     StoreCaptured(e);
     gShaderEntryIndex[type][kind] = index;
-    std::strncpy(e.name, name, kShaderNameSize - 1);
+    std::memcpy(e.name, name, std::strlen(name));  // a record's name, at most 31 characters
     e.dialogId = -1;
     for (ShaderLayer& layer : e.layers) {
       layer.component = type;

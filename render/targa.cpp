@@ -1,6 +1,7 @@
 #include "render/targa.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "kernel/base.h"
@@ -18,6 +19,7 @@ constexpr int kUnsupported = 5;
 constexpr int kNoMemory = 7;
 
 constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kDirectRead = 4096;  // rows this long skip the read-ahead buffer
 
 struct TargaReaderContext {
   std::FILE* stream;
@@ -37,7 +39,8 @@ struct TargaSecondContext {
   void* buffer;
 };
 
-TargaReaderContext gTarga{};
+// 16-bit fields are little-endian until told otherwise.
+TargaReaderContext gTarga{nullptr, 1, {}, nullptr, nullptr, nullptr, 0, 0};
 TargaSecondContext gTargaSecond{};
 std::uint8_t gInputChunk[kInputChunk];
 std::int32_t gViewerWidth = 0;
@@ -107,42 +110,61 @@ inline void PutPixel(std::uint8_t* out, const std::uint8_t* in, int n) {
   }
 }
 
-bool ReadPixels(std::uint8_t* out, std::int32_t count, int n) {
-  while (count > 0) {
-    if (gTarga.inputPos == gTarga.inputEnd && !Refill()) {
-      Report(kReadFailure, kLwError, "Can't read byte");
-      return false;
-    }
-    std::int32_t whole = static_cast<std::int32_t>((gTarga.inputEnd - gTarga.inputPos) / n);
-    if (whole == 0) {
-      // A pixel split between two reads.
-      std::uint8_t in[4];
-      for (int k = 0; k < n; ++k)
-        if (!ReadByte(&in[k])) return false;
-      PutPixel(out, in, n);
-      out += n;
-      --count;
-      continue;
-    }
-    std::int32_t take = std::min(whole, count);
-    const std::uint8_t* in = gTarga.input + gTarga.inputPos;
-    if (n == 3) {
-      for (std::int32_t i = 0; i < take; ++i, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-      }
-    } else {
-      for (std::int32_t i = 0; i < take; ++i, in += 4, out += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, in, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(out, &v, 4);
-      }
-    }
-    gTarga.inputPos += static_cast<std::size_t>(take) * n;
-    count -= take;
+// Blue, green, red to red, green, blue in place, four pixels (three words) at a time.
+void SwapRedBlue(std::uint8_t* p, std::int32_t count) {
+  std::int32_t i = 0;
+  for (; i + 4 <= count; i += 4, p += 12) {
+    std::uint32_t a, b, c;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + 4, 4);
+    std::memcpy(&c, p + 8, 4);
+    const std::uint32_t x = ((a >> 16) & 0xFF) | (a & 0xFF00) | ((a & 0xFF) << 16) | (((b >> 8) & 0xFF) << 24);
+    const std::uint32_t y = (b & 0xFF) | ((a >> 24) << 8) | ((c & 0xFF) << 16) | (b & 0xFF000000u);
+    const std::uint32_t z = ((b >> 16) & 0xFF) | ((c >> 24) << 8) | (c & 0xFF0000) | (((c >> 8) & 0xFF) << 24);
+    std::memcpy(p, &x, 4);
+    std::memcpy(p + 4, &y, 4);
+    std::memcpy(p + 8, &z, 4);
   }
+  for (; i < count; ++i, p += 3) std::swap(p[0], p[2]);
+}
+
+// Blue, green, red, alpha to alpha, red, green, blue in place.
+void ReverseBytes(std::uint8_t* p, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i, p += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+  }
+}
+
+// The file's next bytes; long stretches are read straight into place.
+bool ReadRaw(std::uint8_t* out, std::size_t bytes) {
+  while (bytes > 0) {
+    std::size_t ready = gTarga.inputEnd - gTarga.inputPos;
+    if (ready == 0 && bytes >= kDirectRead && gTarga.stream) {
+      std::size_t got = std::fread(out, 1, bytes, gTarga.stream);
+      if (got != bytes) break;
+      return true;
+    }
+    if (ready == 0 && !Refill()) break;
+    std::size_t take = std::min(bytes, gTarga.inputEnd - gTarga.inputPos);
+    std::memcpy(out, gTarga.input + gTarga.inputPos, take);
+    gTarga.inputPos += take;
+    out += take;
+    bytes -= take;
+  }
+  if (bytes == 0) return true;
+  Report(kReadFailure, kLwError, "Can't read byte");
+  return false;
+}
+
+bool ReadPixels(std::uint8_t* out, std::int32_t count, int n) {
+  if (!ReadRaw(out, static_cast<std::size_t>(count) * n)) return false;
+  if (n == 3)
+    SwapRedBlue(out, count);
+  else
+    ReverseBytes(out, count);
   return true;
 }
 

@@ -75,20 +75,14 @@ struct DrawingWorld {
 };
 
 TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
-  Oversample(2);
-  buffer.rowBytes = 2 * 3;
-  ScreenBeginImage(0, 0, 0, 4, 5, 1.0, 0);
   // Row r, column x, channel c.
-  auto value = [](int r, int x, int c) { return static_cast<std::uint8_t>(10 * r + 3 * x + c * 50 + (r == 3 ? 7 : 0)); };
-  std::vector<std::uint8_t> row(4 * 3);
-  auto deliver = [&](int r) {
-    for (int x = 0; x < 4; ++x)
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
-    ShadedScanline(r, row.data());
+  auto value = [](int r, int x, int c) {
+    return static_cast<std::uint8_t>(10 * r + 3 * x + c * 50 + (r == 3 ? 7 : 0) + (x % 7) * 29);
   };
-  auto expected = [&](int first) {
+  // Output row of the rows from `first` on: pairs of columns, then three rows.
+  auto expected = [&](int first, int width) {
     std::vector<std::uint8_t> out;
-    for (int j = 0; j < 2; ++j)
+    for (int j = 0; j < width / 2; ++j)
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
         for (int r = first; r < first + 3; ++r) sum += (value(r, 2 * j, c) + value(r, 2 * j + 1, c)) / 2;
@@ -96,17 +90,50 @@ TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
       }
     return out;
   };
+  // Narrow rows and rows wide enough for the word-at-a-time filter.
+  for (int width : {4, 70, 131}) {
+    SCOPED_TRACE(width);
+    Oversample(2);
+    buffer = DisplayBufferImage{};
+    buffer.capacity = 100;
+    buffer.rowBytes = width / 2 * 3;
+    ScreenBeginImage(0, 0, 0, width, 5, 1.0, 0);
+    std::vector<std::uint8_t> row(width * 3);
+    for (int r = 0; r < 5; ++r) {
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
+      ShadedScanline(r, row.data());
+      if (r == 1) {
+        EXPECT_TRUE(buffer.rows.empty());
+      }
+    }
+    ASSERT_EQ(buffer.rows.size(), 2u);
+    EXPECT_EQ(buffer.rows[0], expected(0, width));
+    EXPECT_EQ(buffer.rows[1], expected(2, width));
+    ScreenEndImage(0);
+  }
+  Oversample(2);
+  buffer = DisplayBufferImage{};
+  buffer.capacity = 100;
+  buffer.rowBytes = 2 * 3;
+  ScreenBeginImage(0, 0, 0, 4, 5, 1.0, 0);
+  std::vector<std::uint8_t> row(4 * 3);
+  auto deliver = [&](int r) {
+    for (int x = 0; x < 4; ++x)
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
+    ShadedScanline(r, row.data());
+  };
   deliver(0);
   deliver(1);
   EXPECT_TRUE(buffer.rows.empty());
   deliver(2);
-  ASSERT_EQ(buffer.rows.size(), 1u);
-  EXPECT_EQ(buffer.rows[0], expected(0));
+  ASSERT_EQ(buffer.rows.size(), 1u);  // after row 2
+  EXPECT_EQ(buffer.rows[0], expected(0, 4));
   deliver(3);
   EXPECT_EQ(buffer.rows.size(), 1u);
   deliver(4);
   ASSERT_EQ(buffer.rows.size(), 2u);
-  EXPECT_EQ(buffer.rows[1], expected(2));
+  EXPECT_EQ(buffer.rows[1], expected(2, 4));
   EXPECT_EQ(buffer.rowsEnded, 2);
   ScreenEndImage(0);
   for (std::uint8_t* r : gOversampleRows) EXPECT_EQ(r, nullptr);

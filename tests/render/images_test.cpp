@@ -1,6 +1,7 @@
 // The TARGA and BMP readers on files made by a small writer: the kinds read,
 // the kinds refused with their reports, broken and truncated files, and
 // thousands of mutated files read under the sanitizers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -277,6 +278,49 @@ TEST_F(ImagesTest, TruncatedAndEmptyFilesFailAndTheRowBufferGoesBack) {
   EXPECT_TRUE(Reported(7, "Could not allocate scanline"));
   EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 3);
   EXPECT_EQ(RenderErrorLatch(kLatchFatal, 0, 0), 1);
+}
+
+TEST_F(ImagesTest, WideImagesReadWhole) {
+  // Rows long enough to be read straight into place, over several read-ahead blocks.
+  constexpr int kWidth = 1501, kHeight = 60;
+  auto channel = [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 3 + y * 7 + c * 91 + (x / 5) * 13); };
+  for (int depth : {24, 32}) {
+    const int n = depth / 8;
+    TgaSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.depth = depth;
+    s.descriptor = 0x20;
+    Bytes raw;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        for (int c = 0; c < n; ++c) raw.push_back(channel(x, y, c));
+    // The same pixels as run-length packets of at most 128 raw pixels.
+    Bytes packed;
+    for (std::size_t p = 0; p < raw.size() / n; p += 128) {
+      const std::size_t count = std::min<std::size_t>(128, raw.size() / n - p);
+      packed.push_back(static_cast<std::uint8_t>(count - 1));
+      packed.insert(packed.end(), raw.begin() + p * n, raw.begin() + (p + count) * n);
+    }
+    for (int type : {2, 10}) {
+      SCOPED_TRACE(std::to_string(depth) + " bits, type " + std::to_string(type));
+      s.type = type;
+      ASSERT_EQ(ReadTga(Tga(s, type == 2 ? raw : packed)), 1);
+      ASSERT_EQ(static_cast<int>(gRead.order.size()), kHeight);
+      for (int y = 0; y < kHeight; y += 7)
+        for (int x = 0; x < kWidth; x += 97) {
+          const std::uint8_t* px = gRead.rows[y].data() + x * n;
+          if (n == 3) {
+            ASSERT_EQ(px[0], channel(x, y, 2));
+            ASSERT_EQ(px[2], channel(x, y, 0));
+          } else {
+            ASSERT_EQ(px[0], channel(x, y, 3));
+            ASSERT_EQ(px[1], channel(x, y, 2));
+            ASSERT_EQ(px[3], channel(x, y, 0));
+          }
+        }
+    }
+  }
 }
 
 TEST_F(ImagesTest, TheStreamStandsBehindTheImageAfterARead) {
