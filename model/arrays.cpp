@@ -1,12 +1,19 @@
 #include "model/arrays.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "input/picklist.h"
 #include "shell/errors.h"
-#include "shell/leastcalls.h"
+#include "model/windows.h"
+#include "toolbox/palettes.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
 #include "toolbox/memory.h"
 
 std::uint8_t gInternalLimitFlag = 0;
@@ -232,4 +239,67 @@ std::int16_t FillScratchBuffer(std::int32_t n, std::uint8_t value) {
   return 0;
 }
 
-void DrawFreeMemoryIndicator(std::int16_t) { RecordLeastCall("DrawFreeMemoryIndicator"); }
+std::int32_t gFreeMemoryDraws = 0;  // calls, for tests
+
+bool FreeMemoryIndicatorBox(std::int16_t window, Rect* box) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  if (!w.window) return false;
+  Rect port;
+  GetPortRect(&port, w.window);
+  if (port.left + 168 >= port.right - 65) return false;
+  const win32::RECT& strip = w.stripRect;
+  box->left = std::min<std::int32_t>(strip.right - 51, port.right - 64);
+  box->right = strip.right;
+  box->top = strip.top + 1;
+  box->bottom = strip.top + 15;
+  return box->left < box->right;
+}
+
+void DrawFreeMemoryFigure(const Rect* box, std::int32_t bytes) {
+  EraseRect(box);
+  char text[32];
+  FormatMemorySize(bytes < 0 ? 0 : bytes, text);
+  unsigned char pascal[32];
+  const std::size_t n = std::strlen(text);
+  pascal[0] = static_cast<unsigned char>(n);
+  std::memcpy(pascal + 1, text, n);
+  TextFont(0);
+  TextFace(0);
+  TextSize(9);
+  PmForeColor(5);
+  DrawingHooks.MoveTo(gCurrentPortDC, box->left + 2, box->bottom - 3, nullptr);
+  DrawString(pascal);
+}
+
+void DrawFreeMemoryIndicator(std::int16_t window) {
+  ++gFreeMemoryDraws;
+  Rect box;
+  if (!gShowFreeMemory || !FreeMemoryIndicatorBox(window, &box)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(gWindowRecords[window].window);
+  RgnHandle clip = NewRgn();
+  if (clip) GetClip(clip);
+  PenState pen;
+  GetPenState(&pen);
+  RGBColor fore, back;
+  GetForeColor(&fore);
+  GetBackColor(&back);
+  SaveCurrentFont();
+  ClipRect(&box);
+  PenNormal();
+  if (window == gCurrentWindow) {
+    DrawFreeMemoryFigure(&box, GetFreeMemoryFigure() - gCushionReleased);
+  } else {
+    EraseRect(&box);
+  }
+  RestoreSavedFont();
+  RGBForeColor(&fore);
+  RGBBackColor(&back);
+  SetPenState(&pen);
+  if (clip) {
+    SetClip(clip);
+    DisposeDrawingObject(clip);
+  }
+  if (saved) SetPort(saved);
+}

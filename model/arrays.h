@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "toolbox/types.h"
+
 #include "model/points.h"
 
 extern std::uint8_t gInternalLimitFlag;
@@ -65,6 +67,12 @@ void ReleaseMemoryCushion();
 void FormatMemorySize(std::int32_t bytes, char* text);
 std::int16_t FillScratchBuffer(std::int32_t n, std::uint8_t value);
 
-// The free-memory figure in the window's strip, in its least form until it is
-// drawn: the call is recorded (shell/leastcalls.h).
+// The free-memory figure at the right of the window's strip, for the current window
+// only (other windows get an empty box); nothing while gShowFreeMemory is off or the
+// window is too narrow. The port's drawing state is kept.
 void DrawFreeMemoryIndicator(std::int16_t window);
+// The box the figure goes in, window-local; false when the window has none.
+bool FreeMemoryIndicatorBox(std::int16_t window, Rect* box);
+// Draws the figure for `bytes` into the box of the current port (palette colour 5).
+void DrawFreeMemoryFigure(const Rect* box, std::int32_t bytes);
+extern std::int32_t gFreeMemoryDraws;  // calls of DrawFreeMemoryIndicator

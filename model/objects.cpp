@@ -7,7 +7,7 @@
 #include "model/optblocks.h"
 #include "model/projectarrays.h"
 #include "model/windows.h"
-#include "render/kit.h"
+#include "render/scenecache.h"
 #include "shell/errors.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
@@ -169,5 +169,5 @@ void DeleteAllObjects(std::int16_t slot, std::int16_t keepNodes) {
   *project.lastObject = -1;
   FreeProjectFontTable(slot, 1);
   ResetSymbolData(slot, -1);
-  TearDownRenderKit(slot);
+  ClearWindowRenderScene(slot);
 }

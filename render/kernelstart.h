@@ -1,29 +1,92 @@
-// Render set-up as the shell calls it, in its least form until the render set-up
-// lands: the kernel is not started, no scene is ever prepared (a shaded or
-// LumenField window falls back to wire frame), and the calls are recorded
-// (shell/leastcalls.h).
+// Kernel start-up and the shader tables: the kernel is started once, every
+// library shader is registered under its name, and each shader a user can pick
+// gets an entry with its menu position, parameter layout, default layers and
+// dialog. Everything else finds shaders by (shader type, kind) through the
+// tables.
 #pragma once
 
 #include <cstdint>
 
-#include "toolbox/types.h"
+#include "kernel/kernel.h"
+#include "materials/shaderlayer.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/palettes.h"
 
-struct NamedList;
-struct WindowRecord;
+// Shader types: also the SHDR and SMNU resource ids, type 0 stored as 32766.
+enum ShaderType : std::int16_t {
+  kShaderColour = 0,
+  kShaderReflectance = 1,
+  kShaderTransparency = 2,
+  kShaderDisplacement = 3,
+  kShaderForeground = 4,
+  kShaderBackground = 5,
+  kShaderTextureSpace = 6,
+  kShaderEnvironment = 7,
+};
+constexpr int kShaderTypeCount = 8;
+constexpr int kShaderTableSlots = 104;
+constexpr int kShaderEntryCount = 103;
+constexpr int kShaderNameSize = 32;
+constexpr int kMaxShaderParameters = 15;
 
-// The lights that new projects copy; none in this form.
-extern NamedList* gDefaultLightList;
+// Entry flags.
+constexpr std::int32_t kShaderSolid = 1;
+constexpr std::int32_t kShaderPattern = 2;
+constexpr std::int32_t kShaderImage = 4;
 
-// 0, or an error id for FatalError(id, 911).
+struct ShaderTableEntry {
+  char name[kShaderNameSize];  // the kernel component's name
+  std::int16_t totalBytes;
+  std::int16_t count;
+  std::int16_t sizes[kMaxShaderParameters];
+  std::int16_t nameIndex[kMaxShaderParameters];  // into gShaderParameterNames
+  std::int16_t types[kMaxShaderParameters];      // the kernel's type codes
+  // [0] keeps the kernel's defaults; [1] the parameters last accepted in a dialog.
+  ShaderLayer layers[2];
+  DialogProcPtr dialogProc;  // null: nothing to edit
+  std::int16_t dialogId;     // -1 none
+  std::int32_t flags;
+  LiShaderEvaluate evaluate;
+  LiShaderEvaluate prepare;
+};
+
+extern ShaderTableEntry* gShaderTable;
+extern std::int16_t gShaderEntryCount;
+// Per type and kind: the entry, -1 none.
+extern std::int16_t* gShaderEntryIndex[kShaderTypeCount];
+// Per type and menu position (stored at position - 1): the kind, -1 at separators.
+// Texture spaces have no menu.
+extern std::int16_t* gShaderMenuKind[kShaderTypeCount];
+// Per type and kind: the 1-based menu position, -1 when not in the menu.
+extern std::int16_t* gShaderMenuPosition[kShaderTypeCount];
+// Distinct parameter names in order of first appearance.
+extern char (*gShaderParameterNames)[kShaderNameSize];
+extern std::int16_t gShaderParameterNameCount;
+extern double* gAngleCosTable;  // cos and sin of k pi / 16, k = 0 .. 31
+extern double* gAngleSinTable;
+extern char* gRenderScratchText;  // 256 bytes
+extern std::uint8_t gRenderKernelReady;
+
+// Per type: its SHDR kinds, the capacity of its menu arrays, its resource id.
+std::int16_t ShaderKindCount(std::int16_t type);
+std::int16_t ShaderMenuCapacity(std::int16_t type);
+std::int16_t ShaderResourceId(std::int16_t type);
+// The SHDR name of a kind, null when the type or kind has none.
+const char* ShaderKindName(std::int16_t type, std::int16_t kind);
+
+// 0, or the latched render error: -1 memory, 1003 a menu name missing from SHDR,
+// or the default scene's code. A second call does nothing and answers the latch.
 std::int16_t InitRenderKernel();
-void RegisterPictureReadHook();
-void AttachPaletteToRenderWindows();
-// Low 16 bits 0 when the scene is ready, else an error code (-999 aborted).
-std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* rect, std::int16_t flag);
-// Code 0 renders the prepared scene; any other only tidies up and reports it.
-void FinishShadedRender(std::int16_t slot, const Rect* rect, std::int32_t code);
-void FinishLumenFieldRender(std::int16_t slot, const Rect* rect, std::int32_t code);
-bool SceneHasRenderData(const WindowRecord* window);
-void InitDefaultLights();
-// Copies a light list with its settings into another; 0 or an error.
-std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
+// Registers the library shader of (type, kind) under name; kind -1 of the
+// transparency type is the "cone flare". Answers 1 when the library registered one.
+std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char* name);
+// The kind whose SHDR record is exactly name, or -1.
+void ShaderLookupByName(const std::uint8_t* shaderNames, std::int16_t type, const char* name, std::int16_t* kind);
+// Minimised document windows show icon 2.
+void InstallMinimisedIconCallback();
+std::int16_t MinimisedWindowIcon(WindowPtr window);
+// Gives the application's palette (when it has one) to every preview world.
+void GivePreviewWorldsPalette(PaletteHandle palette);
+
+// A cursor id the render set-up shows while it is not 0 (in the tool cursor's place).
+extern std::int16_t gCursorOverride;

@@ -9,6 +9,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
+#include "render/renderscene.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/menubar.h"

@@ -14,6 +14,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
+#include "render/renderscene.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/startup.h"

@@ -20,6 +20,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
+#include "render/renderscene.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"

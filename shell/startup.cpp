@@ -26,6 +26,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "render/kernelstart.h"
+#include "render/renderscene.h"
 #include "shell/defaultsfile.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
@@ -261,7 +262,7 @@ void StartApplication() {
   RedrawFrameWindow();
   SetUpdateCallback(DoUpdateEvent);
   InstallQuitCallback();
-  RegisterPictureReadHook();
+  InstallMinimisedIconCallback();
   OpenCommandLineDocuments();
   ShowActiveToolTitle();
   SpinBusyCursor(2);
@@ -616,7 +617,7 @@ void InitApplication() {
   ShowStartupProgress(21);
   SetCurrentFolder(gScratchFolder);
   OpenRedoJournal();
-  AttachPaletteToRenderWindows();
+  GivePreviewWorldsPalette(gDefaultColorTable ? gDefaultColorTable->palette : nullptr);
   ShowStartupProgress(kClickToContinueStep);
 }
 

@@ -4,7 +4,7 @@
 #include "model/windows.h"
 #include "platform/win32/system.h"
 #include "platform/win32/user.h"
-#include "render/kit.h"
+#include "render/kernelstart.h"
 #include "shell/extcursor.h"
 #include "shell/progress.h"
 #include "toolbox/pens.h"

@@ -314,3 +314,11 @@ int LwTraceRay(float colour[3], const float*, const float*, double) {
 }
 
 void LwDisableSecondaryRays() {}
+
+// ---- Shadow maps, in their least form until the shadow maps land: none is made ----
+
+int LiCreateLightShadow(LiLight*) { return 0; }
+
+// ---- Environment maps, in their least form until they land: none to delete ----
+
+void LiDeleteEnvironmentMap(LiEnvironmentMap*) {}

@@ -1,0 +1,18 @@
+// BMP files: the size from the file's headers, and the whole bitmap read by the
+// toolbox's bitmap reader and drawn into an offscreen world.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "toolbox/quickdraw.h"
+
+// With a stream its position is kept; without one the named file of the folder
+// is opened. 0; -43 cannot be opened; -52 position unreadable; -36 not a BMP
+// file whose size can be taken (a side of 0, below 0 or above 32767).
+std::int16_t ProbeBmpFile(std::FILE* stream, const char* name, std::int16_t folder, std::int16_t* width,
+                          std::int16_t* height);
+// Draws the bitmap into *world over (0, 0, width, height), making a world of the
+// bitmap's depth when *world is null. 0; -43, -52, -36 (unreadable bitmap), or
+// the code of NewGWorld.
+std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folder, GWorldPtr* world, Rect* rect);

@@ -1,0 +1,66 @@
+#include "render/errorlatch.h"
+
+#include "shell/errors.h"
+
+namespace {
+
+struct RenderErrorState {
+  std::int16_t code;
+  std::int16_t fatal;
+  std::int16_t fileError;
+  std::int16_t fileOperation;
+};
+
+RenderErrorState gLatch{};
+
+constexpr std::int16_t kTargaFileKind = 15;
+constexpr std::int16_t kBmpFileKind = 19;
+constexpr std::int16_t kImageReadError = 1001;
+constexpr std::int16_t kTargaUnsupported = 1015;
+
+}  // namespace
+
+std::int16_t RenderErrorLatch(std::int16_t operation, std::int16_t a, std::int16_t b) {
+  switch (operation) {
+    case kLatchClear:
+      gLatch.code = gLatch.fatal = gLatch.fileError = 0;
+      return 0;
+    case kLatchSet:
+      // The memory alert shows once, when the shortage is first latched.
+      if (a == kRenderNoMemory && gLatch.code != kRenderNoMemory) ReportMemoryError(7000, -1);
+      gLatch.code = a;
+      gLatch.fatal = b;
+      return 0;
+    case kLatchQuery:
+      return gLatch.code ? gLatch.code : gLatch.fileError;
+    case kLatchFatal:
+      return gLatch.fatal;
+    case kLatchReport:
+      if (gLatch.fileError)
+        ReportFileError(gLatch.fileOperation, gLatch.fileError);
+      else if (gLatch.code > 1000)
+        ShowError(kRenderWarningList, static_cast<std::int16_t>(gLatch.code - 1000));
+      else if (gLatch.code > 0)
+        ShowError(kRenderErrorList, gLatch.code);
+      return RenderErrorLatch(kLatchClear, 0, 0);
+    case kLatchFileError:
+      gLatch.fileError = a;
+      gLatch.fileOperation = b;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void ReportImageFileError(std::uint32_t fileType, std::int16_t result) {
+  if (result == 0) return;
+  if (result == -1 || result == -2) {
+    if (result == -1)
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 0);
+    else if (RenderErrorLatch(kLatchQuery, 0, 0) != kTargaUnsupported)
+      RenderErrorLatch(kLatchSet, kImageReadError, 0);
+    RenderErrorLatch(kLatchReport, 0, 0);
+    return;
+  }
+  ReportFileErrorForFile(fileType == kTargaFileType ? kTargaFileKind : kBmpFileKind, 0, result);
+}

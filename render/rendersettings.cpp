@@ -1,0 +1,38 @@
+#include "render/rendersettings.h"
+
+#include <vector>
+
+#include "model/windows.h"
+
+namespace {
+
+struct SlotRecords {
+  RenderSettings settings{1};
+  RenderSceneCache* cache = nullptr;
+};
+
+std::vector<SlotRecords>& Records() {
+  static std::vector<SlotRecords> records;
+  return records;
+}
+
+SlotRecords* Slot(std::int16_t slot) {
+  if (slot < 0 || slot >= gWindowSlotCount) return nullptr;
+  auto& records = Records();
+  if (records.size() < static_cast<std::size_t>(gWindowSlotCount)) records.resize(gWindowSlotCount);
+  return &records[slot];
+}
+
+}  // namespace
+
+RenderSettings* WindowRenderSettings(std::int16_t slot) {
+  SlotRecords* r = Slot(slot);
+  return r ? &r->settings : nullptr;
+}
+
+RenderSceneCache*& WindowRenderSceneCache(std::int16_t slot) {
+  static RenderSceneCache* none = nullptr;
+  SlotRecords* r = Slot(slot);
+  if (!r) return none = nullptr;
+  return r->cache;
+}

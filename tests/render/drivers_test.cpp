@@ -1,0 +1,485 @@
+// The display drivers called as the kernel calls them: the screen and shaded
+// scanlines into the display buffer, begin image without its rows, the polls,
+// the preview world stack, the preview slots and the row painters.
+#include <functional>
+#include <vector>
+
+#include "display/images.h"
+#include "kernel/shaderlib.h"
+#include "materials/shaderdialogs.h"
+#include "model/arrays.h"
+#include "model/windows.h"
+#include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "platform/win32/user.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/rendersettings.h"
+#include "render_fixture.h"
+#include "shell/dialogrunner.h"
+#include "shell/errors.h"
+#include "toolbox/events.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/shapes.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "tests/model/reported_errors.h"
+
+namespace {
+
+constexpr std::int16_t kSlot = 2;
+
+class DriversTest : public RenderTest {
+ protected:
+  DisplayBufferImage buffer{};
+
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    gRenderWindowSlot = kSlot;
+    buffer = DisplayBufferImage{};
+    buffer.capacity = 100;
+    gRenderDisplayBuffer = &buffer;
+    gRowsToDisplayBuffer = 1;
+  }
+  void TearDown() override {
+    WindowRenderSettings(kSlot)->shadedOversampling = 1;
+    ScreenEndImage(0);
+    RenderTest::TearDown();
+  }
+  void Oversample(std::int16_t f) { WindowRenderSettings(kSlot)->shadedOversampling = f; }
+};
+
+// A world to draw into, made current for the test; the previous port comes back after.
+struct DrawingWorld {
+  GWorldPtr world = nullptr;
+  CGrafPtr port = nullptr;
+  GDHandle device = nullptr;
+  DrawingWorld(int width, int height) {
+    Rect r{0, 0, width, height};
+    EXPECT_EQ(NewGWorld(&world, 24, &r, nullptr, nullptr, 0), 0);
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EraseRect(&r);
+  }
+  ~DrawingWorld() {
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+  }
+  std::uint32_t At(int x, int y) {
+    int w, h;
+    std::vector<std::uint32_t> p = WorldPixels(world, &w, &h);
+    return p.empty() ? 0xDEAD : p[y * w + x];
+  }
+};
+
+TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
+  // Row r, column x, channel c.
+  auto value = [](int r, int x, int c) {
+    return static_cast<std::uint8_t>(10 * r + 3 * x + c * 50 + (r == 3 ? 7 : 0) + (x % 7) * 29);
+  };
+  // Output row of the rows from `first` on: pairs of columns, then three rows.
+  auto expected = [&](int first, int width) {
+    std::vector<std::uint8_t> out;
+    for (int j = 0; j < width / 2; ++j)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int r = first; r < first + 3; ++r) sum += (value(r, 2 * j, c) + value(r, 2 * j + 1, c)) / 2;
+        out.push_back(static_cast<std::uint8_t>(sum / 3));
+      }
+    return out;
+  };
+  // Narrow rows and rows wide enough for the word-at-a-time filter.
+  for (int width : {4, 70, 131}) {
+    SCOPED_TRACE(width);
+    Oversample(2);
+    buffer = DisplayBufferImage{};
+    buffer.capacity = 100;
+    buffer.rowBytes = width / 2 * 3;
+    ScreenBeginImage(0, 0, 0, width, 5, 1.0, 0);
+    std::vector<std::uint8_t> row(width * 3);
+    for (int r = 0; r < 5; ++r) {
+      for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
+      ShadedScanline(r, row.data());
+      if (r == 1) {
+        EXPECT_TRUE(buffer.rows.empty());
+      }
+    }
+    ASSERT_EQ(buffer.rows.size(), 2u);
+    EXPECT_EQ(buffer.rows[0], expected(0, width));
+    EXPECT_EQ(buffer.rows[1], expected(2, width));
+    ScreenEndImage(0);
+  }
+  Oversample(2);
+  buffer = DisplayBufferImage{};
+  buffer.capacity = 100;
+  buffer.rowBytes = 2 * 3;
+  ScreenBeginImage(0, 0, 0, 4, 5, 1.0, 0);
+  std::vector<std::uint8_t> row(4 * 3);
+  auto deliver = [&](int r) {
+    for (int x = 0; x < 4; ++x)
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
+    ShadedScanline(r, row.data());
+  };
+  deliver(0);
+  deliver(1);
+  EXPECT_TRUE(buffer.rows.empty());
+  deliver(2);
+  ASSERT_EQ(buffer.rows.size(), 1u);  // after row 2
+  EXPECT_EQ(buffer.rows[0], expected(0, 4));
+  deliver(3);
+  EXPECT_EQ(buffer.rows.size(), 1u);
+  deliver(4);
+  ASSERT_EQ(buffer.rows.size(), 2u);
+  EXPECT_EQ(buffer.rows[1], expected(2, 4));
+  EXPECT_EQ(buffer.rowsEnded, 2);
+  ScreenEndImage(0);
+  for (std::uint8_t* r : gOversampleRows) EXPECT_EQ(r, nullptr);
+
+  // Without oversampling every row goes on as it came.
+  Oversample(1);
+  buffer = DisplayBufferImage{};
+  buffer.capacity = 10;
+  buffer.rowBytes = 3;
+  ScreenBeginImage(0, 0, 0, 1, 2, 1.0, 0);
+  const std::uint8_t pixel[3] = {1, 2, 3};
+  ShadedScanline(0, pixel);
+  ShadedScanline(1, pixel);
+  EXPECT_EQ(buffer.rows.size(), 2u);
+}
+
+TEST_F(DriversTest, AlphaRowsAreUnpremultiplied) {
+  gUnpremultiplyRows = 1;
+  buffer.rowBytes = 3 * 4;
+  ScreenBeginImage(0, 0, 0, 3, 1, 1.0, 0);
+  const std::uint8_t row[12] = {200, 100, 50, 128, 10, 20, 30, 0, 64, 255, 1, 255};
+  ScreenScanline(0, row);
+  ASSERT_EQ(buffer.rows.size(), 1u);
+  EXPECT_EQ(buffer.rows[0], (std::vector<std::uint8_t>{255, 199, 99, 128, 10, 20, 30, 0, 64, 255, 1, 255}));
+  // The kernel's own row is not written.
+  EXPECT_EQ(row[0], 200);
+}
+
+TEST_F(DriversTest, BeginImageWithoutItsRowsStopsTheRender) {
+  Oversample(2);
+  buffer.rowBytes = 2048 * 3;
+  win32::SetGlobalAllocLimitForTesting(4096);
+  ScreenBeginImage(0, 0, 0, 4096, 10, 1.0, 0);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), -1);
+  EXPECT_EQ(RenderErrorLatch(kLatchFatal, 0, 0), 1);
+  EXPECT_EQ(MemoryAlerts().size(), 1u);
+  for (std::uint8_t* r : gOversampleRows) EXPECT_EQ(r, nullptr);
+  std::vector<std::uint8_t> row(4096 * 3, 9);
+  for (int r = 0; r < 6; ++r) ShadedScanline(r, row.data());
+  EXPECT_TRUE(buffer.rows.empty());
+  EXPECT_EQ(ScreenPoll(), 1);
+  EXPECT_EQ(ScreenPoll(), 0);
+
+  // The alpha row alike.
+  RenderErrorLatch(kLatchClear, 0, 0);
+  Oversample(1);
+  gUnpremultiplyRows = 1;
+  win32::SetGlobalAllocLimitForTesting(1024);
+  ScreenBeginImage(0, 0, 0, 4096, 10, 1.0, 0);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_EQ(RenderErrorLatch(kLatchFatal, 0, 0), 1);
+  std::vector<std::uint8_t> alpha(4096 * 4, 9);
+  ScreenScanline(0, alpha.data());
+  EXPECT_TRUE(buffer.rows.empty());
+  EXPECT_EQ(ScreenPoll(), 1);
+}
+
+TEST_F(DriversTest, TheScreenPollStopsOnAbortTwiceDuringShadows) {
+  EXPECT_EQ(ScreenPoll(), 0);
+  gAbortRequested = 1;
+  EXPECT_EQ(ScreenPoll(), 1);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), -999);
+  EXPECT_EQ(RenderErrorLatch(kLatchFatal, 0, 0), 0);
+  EXPECT_EQ(ScreenPoll(), 0);
+
+  gShadowPassActive = 1;
+  gAbortRequested = 1;
+  EXPECT_EQ(ScreenPoll(), 1);  // the shadow pass stops
+  EXPECT_EQ(ScreenPoll(), 1);  // and then the render
+  EXPECT_EQ(ScreenPoll(), 0);
+  RenderErrorLatch(kLatchReport, 0, 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+
+  // The free-memory figure is redrawn at most once a second.
+  const std::int32_t redraws = gFreeMemoryDraws;
+  host::headless::AdvanceClock(2000);
+  ScreenPoll();
+  ScreenPoll();
+  EXPECT_EQ(gFreeMemoryDraws, redraws + 1);
+  EXPECT_EQ(QuietPreviewPoll(), 0);
+}
+
+TEST_F(DriversTest, RowPaintersDrawRunsOfEqualColour) {
+  DrawingWorld w(8, 4);
+  const std::uint8_t rgb[] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  DrawRgbRow(rgb, 3, 5, 1, 2, 0, 7);  // 3 bytes a pixel: the offset is ignored
+  EXPECT_EQ(w.At(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(w.At(2, 1), 0xFF0000u);
+  EXPECT_EQ(w.At(3, 1), 0xFF0000u);
+  EXPECT_EQ(w.At(4, 1), 0x0000FFu);
+  EXPECT_EQ(w.At(6, 1), 0x0000FFu);
+  EXPECT_EQ(w.At(7, 1), 0xFFFFFFu);
+
+  // Alpha, red, green, blue rows: offset 1 skips the alpha byte; the grey painter reads it.
+  const std::uint8_t argb[] = {9, 0, 255, 0, 9, 0, 255, 0, 200, 1, 2, 3};
+  DrawRgbRow(argb, 4, 3, 2, 0, 0, 1);
+  EXPECT_EQ(w.At(0, 2), 0x00FF00u);
+  EXPECT_EQ(w.At(2, 2), 0x010203u);
+  DrawGreyRow(argb, 4, 3, 3, 0, 0, 0);
+  EXPECT_EQ(w.At(1, 3), 0x090909u);
+  // The toolbox rounds 16-bit components to the nearer 8-bit step: 200 shows as 201.
+  EXPECT_EQ(w.At(2, 3), 0xC9C9C9u);
+  DrawGreyRow(rgb, 3, 5, 0, 0, 0, 0);
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(w.At(x, 0), 0u) << x;
+  EXPECT_EQ(w.At(5, 0), 0xFFFFFFu);
+}
+
+TEST_F(DriversTest, ThePreviewStackHasThreeLevelsAndBalances) {
+  GWorldPtr startWorlds[kPreviewLevels] = {gPreviewWorlds[0], gPreviewWorlds[1], gPreviewWorlds[2]};
+  ASSERT_EQ(gPreviewWorldTop, -1);
+  Rect small{0, 0, 10, 6};
+  for (int i = 0; i < 5; ++i) PushPreviewWorld(&small);
+  EXPECT_EQ(gPreviewWorldTop, 4);
+  EXPECT_EQ(gPreviewWorlds[0], startWorlds[0]);  // made at start-up, reused
+  ASSERT_NE(gPreviewWorlds[2], nullptr);
+  // Beyond the third level there is no world: rows go to the current port.
+  DrawingWorld port(20, 20);
+  gImageOriginX = 3;
+  gImageOriginY = 4;
+  gImageWidth = 2;
+  const std::uint8_t red[] = {255, 0, 0, 255, 0, 0};
+  PreviewScanline(1, red);
+  EXPECT_EQ(port.At(3, 5), 0xFF0000u);
+  EXPECT_EQ(gPreviewStopRow, 1);
+  PreviewBeginImage(0, 0, 0, 2, 2, 1.0, 1);
+  PreviewEndImage(0);
+  ShowPreviewWorld(nullptr);
+  for (int i = 0; i < 5; ++i) PopPreviewWorld(i < 3 ? 1 : 0);
+  EXPECT_EQ(gPreviewWorldTop, -1);
+  EXPECT_EQ(gPreviewWorlds[2], nullptr);  // disposed
+  EXPECT_EQ(gPreviewWorlds[0], startWorlds[0]);
+  PopPreviewWorld(0);
+  EXPECT_EQ(gPreviewWorldTop, -1);
+  gImageOriginX = gImageOriginY = 0;
+}
+
+TEST_F(DriversTest, APreviewRowIsDrawnSmallAndShownMagnified) {
+  DrawingWorld port(120, 120);
+  PushPreviewWorld(nullptr);  // level 0: the 96 x 96 world of start-up
+  ASSERT_NE(gPreviewWorlds[0], nullptr);
+  gPreviewBlockSize = 0;  // counts as 1
+  gImageOriginX = 10;
+  gImageOriginY = 20;
+  PreviewBeginImage(0, 0, 0, 3, 3, 1.0, 1);
+  gPreviewBlockSize = 2;
+  const std::uint8_t row[] = {255, 0, 0, 255, 0, 0, 0, 255, 0};
+  PreviewScanline(3, row);
+  int w, h;
+  std::vector<std::uint32_t> world = WorldPixels(gPreviewWorlds[0], &w, &h);
+  ASSERT_FALSE(world.empty());
+  EXPECT_EQ(world[3 * w + 0], 0xFF0000u);
+  EXPECT_EQ(world[3 * w + 2], 0x00FF00u);
+  // Shown twice the size at the origin: rows 26 and 27 of the port.
+  EXPECT_EQ(port.At(10, 26), 0xFF0000u);
+  EXPECT_EQ(port.At(11, 27), 0xFF0000u);
+  EXPECT_EQ(port.At(10, 25), 0xFFFFFFu);
+  PopPreviewWorld(0);
+  gPreviewBlockSize = 1;
+  gImageOriginX = gImageOriginY = 0;
+}
+
+TEST_F(DriversTest, AResumedPassStartsFromTheBackdropOrTheLastPicture) {
+  DrawingWorld port(120, 120);
+  PushPreviewWorld(nullptr);
+  GWorldPtr world = gPreviewWorlds[0];
+  ASSERT_NE(world, nullptr);
+  int w, h;
+  std::vector<std::uint32_t> backdrop = WorldPixels(gPreviewBackdrop, &w, &h);
+  ASSERT_FALSE(backdrop.empty());
+  gPreviewBlockSize = 0;
+  gPreviewRestart = 1;
+  PreviewResumeBeginImage(0, 0, 0, 96, 96, 1.0, 1);
+  EXPECT_EQ(gPreviewStopRow, -1);
+  EXPECT_EQ(gPreviewRestart, 0);
+  EXPECT_EQ(gImageWidth, 96);
+  EXPECT_EQ(WorldPixels(world, &w, &h), backdrop);
+
+  // Without a valid style preview the style dialog's start is the backdrop too.
+  gEditedSurfaceStyle = nullptr;
+  PreviewResumeBeginImage(0, 0, 0, 96, 96, 1.0, 2);
+  EXPECT_EQ(WorldPixels(world, &w, &h), backdrop);
+
+  // A finished pass at block size 4 grows into the area of block size 2.
+  {
+    CGrafPtr saved;
+    GDHandle device;
+    GetGWorld(&saved, &device);
+    SetGWorld(world, nullptr);
+    Rect all{0, 0, 96, 96};
+    EraseRect(&all);
+    const std::uint8_t red[12 * 3] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0,
+                                      255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+    for (int r = 0; r < 12; ++r) DrawRgbRow(red, 3, 12, r, 0, 0, 0);
+    SetGWorld(saved, device);
+  }
+  gPreviewBlockSize = 2;
+  gPreviewStopRow = -2;
+  PreviewResumeBeginImage(0, 0, 0, 48, 48, 1.0, 0);
+  std::vector<std::uint32_t> grown = WorldPixels(world, &w, &h);
+  EXPECT_EQ(grown[20 * w + 20], 0xFF0000u);
+  EXPECT_EQ(grown[40 * w + 40], 0xFFFFFFu);
+  gLayersActive = 1;
+  gPreviewInterrupt = 0;
+  PreviewEndImage(0);
+  EXPECT_EQ(gLayersActive, 0);
+  PopPreviewWorld(0);
+  gPreviewBlockSize = 1;
+}
+
+TEST_F(DriversTest, LinesAndPolylinesDrawAtTheImageOrigin) {
+  DrawingWorld port(30, 30);
+  gImageOriginX = 5;
+  gImageOriginY = 6;
+  DriverLine2D(0, 0, 4, 0);
+  EXPECT_NE(port.At(5, 6), 0xFFFFFFu);
+  EXPECT_NE(port.At(8, 6), 0xFFFFFFu);
+  EXPECT_EQ(port.At(9, 6), 0xFFFFFFu);  // the end point is not painted
+  RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+  DriverPolylineBegin(0, 0);
+  DriverPolylineVertex(0, 10);
+  DriverPolylineVertex(0, 14);
+  DriverPolylineEnd();
+  EXPECT_EQ(port.At(5, 16), 0u);
+  EXPECT_EQ(port.At(5, 19), 0u);
+  EXPECT_EQ(port.At(6, 17), 0xFFFFFFu);
+  gImageOriginX = gImageOriginY = 0;
+}
+
+// ---- The preview poll runs one step of the dialog that shows the preview ----
+
+std::int16_t gFilterItem = -1;
+int gFilterCalls = 0;
+
+std::int16_t PreviewFilter(DialogPtr, EventRecord* event, std::int16_t* item) {
+  if (event->what != mouseDown) return 0;
+  ++gFilterCalls;
+  *item = gFilterItem;
+  return 1;
+}
+
+std::uint8_t gHookAnswer = 0;
+std::uint8_t TestHook(std::int16_t, std::int16_t) { return gHookAnswer; }
+
+win32::INT_PTR PollDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+  if (message == win32::WM_INITDIALOG) return win32::TRUE;
+  if (message == win32::WM_COMMAND && (win32::LOWORD(wParam) == cancel || win32::LOWORD(wParam) == ok)) {
+    SetDialogResult(gDialogDepth, win32::LOWORD(wParam));
+    EndDialogOnItem(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)));
+    return win32::TRUE;
+  }
+  return win32::FALSE;
+}
+
+void PollDialogProcs(std::int32_t, DialogProcPtr* procedure, DialogFilterProc* filter) {
+  *procedure = PollDialogProc;
+  *filter = nullptr;
+}
+
+struct PollCase {
+  const char* what;
+  PreviewPollHook hook;
+  std::uint8_t answer;
+  std::int16_t item;
+  std::int16_t stopRow;
+  std::uint8_t shadows;
+  bool click;
+  int expected;
+  std::int16_t stopRowAfter;
+  std::uint8_t interruptAfter;
+  std::uint8_t stopPendingAfter;
+};
+
+TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
+  const PollCase cases[] = {
+      {"no event waiting", TestHook, 1, 5, 10, 0, false, 0, 10, 0, 0},
+      {"the hook goes on", TestHook, 0, 5, 10, 0, true, 0, 10, 0, 0},
+      {"stop and start again", TestHook, 1, 5, 10, 0, true, 1, -2, 1, 0},
+      {"stop and keep the image", TestHook, 2, 5, 10, 0, true, 1, 10, 2, 0},
+      {"stop during shadows", TestHook, 2, 5, 10, 1, true, 1, 10, 2, 1},
+      {"no item, no answer", TestHook, 1, -1, 10, 0, true, 0, 10, 0, 0},
+      {"OK late in a style pass", StyleDialogItem, 2, 1, 49, 0, true, 0, 49, 3, 0},
+      {"OK at row 48 stops", StyleDialogItem, 2, 1, 48, 0, true, 1, 48, 2, 0},
+  };
+  std::vector<std::string> failures;
+  SetDialogDispatchHook(PollDialogProcs);
+  bool done = false;
+  host::headless::SetIdleHandler([&] {
+    if (done || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    win32::RECT client{};
+    win32::GetClientRect(top, &client);
+    win32::POINT corner{4, client.bottom - 4};
+    win32::ClientToScreen(top, &corner);
+    host::headless::MoveMouse(corner.x, corner.y);
+    // Each case starts from an empty queue: a pending move or release would be the dialog step.
+    auto drain = [] {
+      win32::MSG m;
+      while (win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_REMOVE)) win32::DispatchMessageA(&m);
+    };
+    for (const PollCase& c : cases) {
+      drain();
+      gPreviewPollHook = c.hook;
+      gPreviewDialogFilter = PreviewFilter;
+      gPreviewInterrupt = 0;
+      gStyleDialogItemAnswer = c.answer;
+      gHookAnswer = c.answer;
+      gFilterItem = c.item;
+      gPreviewStopRow = c.stopRow;
+      gShadowPassActive = c.shadows;
+      gRenderStopPending = 0;
+      gFilterCalls = 0;
+      if (c.click) host::headless::PressButton();
+      int answer = PreviewPoll();
+      if (c.click) host::headless::ReleaseButton();
+      if (answer != c.expected || gPreviewStopRow != c.stopRowAfter || gPreviewInterrupt != c.interruptAfter ||
+          gRenderStopPending != c.stopPendingAfter || gFilterCalls != (c.click ? 1 : 0))
+        failures.push_back(std::string(c.what) + ": answer " + std::to_string(answer) + ", stop row " +
+                           std::to_string(gPreviewStopRow) + ", interrupt " + std::to_string(gPreviewInterrupt) +
+                           ", filter calls " + std::to_string(gFilterCalls));
+    }
+    // A stop answered earlier comes first; a finishing pass looks at nothing.
+    drain();
+    gRenderStopPending = 1;
+    if (PreviewPoll() != 1 || gRenderStopPending) failures.push_back("pending stop");
+    gPreviewInterrupt = 3;
+    gFilterCalls = 0;
+    host::headless::PressButton();
+    if (PreviewPoll() != 0 || gFilterCalls != 0) failures.push_back("finishing pass");
+    host::headless::ReleaseButton();
+    done = true;
+    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+    return true;
+  });
+  RunDialog(2919);
+  host::headless::SetIdleHandler(nullptr);
+  SetDialogDispatchHook(GetDialogProcs);
+  gPreviewPollHook = nullptr;
+  gPreviewDialogFilter = nullptr;
+  gPreviewInterrupt = 0;
+  gShadowPassActive = 0;
+  gRenderStopPending = 0;
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+}
+
+}  // namespace

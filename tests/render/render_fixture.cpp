@@ -1,0 +1,82 @@
+#include "render_fixture.h"
+
+#include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/hooks.h"
+#include "render/kernelstart.h"
+#include "shell/errors.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "tests/model/reported_errors.h"
+
+std::int16_t gInitRenderKernelResult = -32768;
+
+namespace {
+
+class RenderEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    host::headless::Options options;
+    options.width = 800;
+    options.height = 600;
+    host::headless::Start(options);
+    InitToolbox("kelvQ_RenderTests");
+    SetUpdateCallback(nullptr);
+    gInitRenderKernelResult = InitRenderKernel();
+  }
+  void TearDown() override {
+    ShutdownToolbox();
+    host::headless::Stop();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+
+}  // namespace
+
+bool LibraryHolds(std::int16_t type, std::int16_t kind) {
+  if (type == kShaderBackground && kind == 13) kind = 0;
+  return LiGetLibraryShader(type, kind) != nullptr;
+}
+
+void RenderTest::SetUp() {
+  SetAlertScript(true);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  RecordedErrors().clear();
+  RecordedAlerts().clear();
+  gAbortRequested = 0;
+  gRenderStopPending = 0;
+  gShadowPassActive = 0;
+}
+
+void RenderTest::TearDown() {
+  SetAlertScript(false);
+  win32::SetGlobalAllocLimitForTesting(0);
+  gShadowMapReserveArmed = 0;
+  gRenderWindowSlot = -1;
+  gRowsToDisplayBuffer = 0;
+  gRenderDisplayBuffer = nullptr;
+  gUnpremultiplyRows = 0;
+  gDisplayDriver = nullptr;
+}
+
+std::vector<std::uint32_t> WorldPixels(WindowPtr world, int* width, int* height) {
+  Rect r{};
+  GetPortRect(&r, world);
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  std::uint8_t* pixels = nullptr;
+  std::int32_t rowBytes = 0;
+  std::vector<std::uint32_t> out;
+  if (!DIBSectionWorldPixels(world, &pixels, &rowBytes)) return out;
+  for (int y = 0; y < *height; ++y)
+    for (int x = 0; x < *width; ++x) {
+      const std::uint8_t* p = pixels + y * rowBytes + x * 3;
+      out.push_back((p[2] << 16) | (p[1] << 8) | p[0]);
+    }
+  return out;
+}

@@ -1,0 +1,5 @@
+#include "toolbox/minimised.h"
+
+MinimisedIconCallback gMinimisedIconCallback = nullptr;
+
+void SetMinimisedIconCallback(MinimisedIconCallback callback) { gMinimisedIconCallback = callback; }
