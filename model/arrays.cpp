@@ -256,6 +256,11 @@ bool FreeMemoryIndicatorBox(std::int16_t window, Rect* box) {
   return box->left < box->right;
 }
 
+std::int32_t FreeMemoryIndicatorBytes() {
+  const std::int64_t bytes = static_cast<std::int64_t>(GetFreeMemoryFigure()) - gCushionReleased;
+  return bytes < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(bytes, 0x7FFFFFFF));
+}
+
 void DrawFreeMemoryFigure(const Rect* box, std::int32_t bytes) {
   EraseRect(box);
   char text[32];
@@ -289,7 +294,7 @@ void DrawFreeMemoryIndicator(std::int16_t window) {
   ClipRect(&box);
   PenNormal();
   if (window == gCurrentWindow) {
-    DrawFreeMemoryFigure(&box, GetFreeMemoryFigure() - gCushionReleased);
+    DrawFreeMemoryFigure(&box, FreeMemoryIndicatorBytes());
   } else {
     EraseRect(&box);
   }

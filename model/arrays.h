@@ -73,6 +73,8 @@ std::int16_t FillScratchBuffer(std::int32_t n, std::uint8_t value);
 void DrawFreeMemoryIndicator(std::int16_t window);
 // The box the figure goes in, window-local; false when the window has none.
 bool FreeMemoryIndicatorBox(std::int16_t window, Rect* box);
+// What the figure shows: the free memory less what the cushion released, never below 0.
+std::int32_t FreeMemoryIndicatorBytes();
 // Draws the figure for `bytes` into the box of the current port (palette colour 5).
 void DrawFreeMemoryFigure(const Rect* box, std::int32_t bytes);
 extern std::int32_t gFreeMemoryDraws;  // calls of DrawFreeMemoryIndicator

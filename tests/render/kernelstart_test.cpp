@@ -69,10 +69,7 @@ std::string ComponentName(LiTextureSpace* space) {
 }
 
 TEST_F(KernelStartTest, StartsOnceAndASecondCallRegistersNothing) {
-  // The default scene's backgrounds and foregrounds come from the library's
-  // background and foreground units; without them the kernel reports R.4.
-  const bool complete = LibraryHolds(kShaderBackground, 0) && LibraryHolds(kShaderForeground, 0);
-  EXPECT_EQ(gInitRenderKernelResult, complete ? 0 : 4);
+  EXPECT_EQ(gInitRenderKernelResult, 0);
   EXPECT_EQ(gRenderKernelReady, 1);
 
   RenderErrorLatch(kLatchSet, 1002, 0);
@@ -198,9 +195,9 @@ TEST_F(KernelStartTest, ParameterLayoutsFollowTheKernelsTables) {
     EXPECT_LE(total, kShaderParameterBlockSize);
   }
 
-  // Units the library holds are registered and read; the captured routines are theirs.
+  // Every unit is registered and read; the captured routines are theirs.
   for (std::int16_t kind = 0; kind < 15; ++kind) {
-    if (!LibraryHolds(kShaderColour, kind)) continue;
+    ASSERT_TRUE(LibraryHolds(kShaderColour, kind)) << kind;
     ShaderTableEntry* e = Entry(kShaderColour, kind);
     SCOPED_TRACE(e->name);
     EXPECT_NE(e->evaluate, nullptr);
@@ -211,7 +208,7 @@ TEST_F(KernelStartTest, ParameterLayoutsFollowTheKernelsTables) {
 
   // "wrapped checker": its "size" default is in both layers at its offset.
   ShaderTableEntry* checker = Entry(kShaderColour, 12);
-  if (LibraryHolds(kShaderColour, 12)) {
+  {
     int offset = 0;
     bool found = false;
     for (int i = 0; i < checker->count; ++i) {
@@ -263,7 +260,7 @@ TEST_F(KernelStartTest, LookupAndRegistrationByTypeAndKind) {
     EXPECT_EQ(CreateKernelShader(type, kind, "x"), 0) << type << "/" << kind;
     EXPECT_EQ(gCurrentShaderPrepare, nullptr);
   }
-  EXPECT_EQ(CreateKernelShader(kShaderTransparency, -1, ""), LiGetLibraryShader(kShaderTransparency, -1) ? 1 : 0);
+  EXPECT_EQ(CreateKernelShader(kShaderTransparency, -1, "cone flare"), 1);
   EXPECT_EQ(CreateKernelShader(kShaderColour, 12, "wrapped checker"), 1);
   EXPECT_EQ(gCurrentShaderEvaluate, Entry(kShaderColour, 12)->evaluate);
 }
@@ -280,13 +277,19 @@ TEST_F(KernelStartTest, AngleTablesAndTheMinimisedIcon) {
 }
 
 TEST_F(KernelStartTest, TheDefaultSceneHoldsItsObjectsStatesAndSpaces) {
+  // The quadrics, the lights and the floor's transform.
+  ASSERT_NE(gPreviewObjects[0], nullptr);
+  ASSERT_NE(gPreviewObjects[1], nullptr);
+  for (LiPrimitive* part : gPreviewCylinderParts) EXPECT_NE(part, nullptr);
+  for (LiLight* light : gPreviewLights) EXPECT_NE(light, nullptr);
+  EXPECT_NE(gPreviewTransforms[0], nullptr);
   // Floor: "wrapped checker" with size 4, turned and moved.
   ASSERT_NE(gPreviewFloorState, nullptr);
   ASSERT_NE(gPreviewObjects[4], nullptr);
   LiState* state = nullptr;
   LiGetPrimitiveState(gPreviewObjects[4], &state);
   EXPECT_EQ(state, gPreviewFloorState);
-  if (LibraryHolds(kShaderColour, 12)) {
+  {
     const void* size = ColourParameter(gPreviewFloorState, "wrapped checker", "size");
     ASSERT_NE(size, nullptr);
     EXPECT_FLOAT_EQ(*static_cast<const float*>(size), 4.0f);
@@ -328,16 +331,12 @@ TEST_F(KernelStartTest, TheDefaultSceneHoldsItsObjectsStatesAndSpaces) {
   LiGetPrimitiveTextureSpace(gSwatchPrimitive, &space);
   EXPECT_EQ(space, gPreviewTextureSpaces[4]);
 
-  // Backgrounds and foregrounds of the first names, when the library holds them.
-  if (LibraryHolds(kShaderBackground, 0)) {
-    EXPECT_NE(gWindowBackground, nullptr);
-    EXPECT_NE(gEnvironmentBackground, nullptr);
-    EXPECT_NE(gPlainBackground, nullptr);
-  }
-  if (LibraryHolds(kShaderForeground, 0)) {
-    EXPECT_NE(gWindowForeground, nullptr);
-    EXPECT_NE(gEmptyForeground, nullptr);
-  }
+  // Backgrounds and foregrounds of the first names.
+  EXPECT_NE(gWindowBackground, nullptr);
+  EXPECT_NE(gEnvironmentBackground, nullptr);
+  EXPECT_NE(gPlainBackground, nullptr);
+  EXPECT_NE(gWindowForeground, nullptr);
+  EXPECT_NE(gEmptyForeground, nullptr);
   // The slots previews fill start empty.
   EXPECT_EQ(gPreviewPrimitive, nullptr);
   EXPECT_EQ(gPreviewState, nullptr);

@@ -4,6 +4,7 @@
 #include "shell/progress.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/colorpicker.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/resources.h"
 
 namespace viewstest {
@@ -171,6 +172,103 @@ TEST_F(Colors, BackgroundLightnessAndObjectSlots) {
   std::int16_t ghosted = 1;
   ASSERT_EQ(SetAttribute(&o.ring, kTagObjectFlags, &o.attributes, nullptr, &ghosted), 0);
   EXPECT_EQ(ObjectColorSlot(t, &o, -1), kSlotGhosted);
+}
+
+}  // namespace
+}  // namespace viewstest
+
+namespace viewstest {
+namespace {
+
+class FreeMemory : public ViewsTest {
+ protected:
+  void TearDown() override {
+    gShowFreeMemory = 0;
+    gCushionReleased = 0;
+    ViewsTest::TearDown();
+  }
+  // The figure for `bytes` drawn into a 64 x 16 world, 0x00RRGGBB row by row.
+  static std::vector<std::uint32_t> Figure(std::int32_t bytes, WindowPtr paletteOf) {
+    const Rect bounds{0, 0, 64, 16};
+    GWorldPtr world = nullptr;
+    EXPECT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+    if (!world) return {};
+    GrafPtr saved = CurrentPort();
+    SetPort(world);
+    if (paletteOf) SetPalette(world, GetPalette(paletteOf), 0);
+    DrawFreeMemoryFigure(&bounds, bytes);
+    PixMapHandle map = GetGWorldPixMap(world);
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(GetPixBaseAddr(map, world));
+    const std::int32_t rowBytes = GetPixRowBytes(map);
+    std::vector<std::uint32_t> out;
+    if (pixels && GetPixDepth(map) == 32)
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x) {
+          std::uint32_t p;
+          std::memcpy(&p, pixels + y * rowBytes + 4 * x, 4);
+          out.push_back(p & 0xFFFFFF);
+        }
+    UnlockPixelCopy(world);
+    SetPort(saved);
+    DisposeGWorld(world);
+    return out;
+  }
+};
+
+// The figure of a fixed amount as the golden image shows it, in the window's colour 5.
+TEST_F(FreeMemory, TheFigureMatchesItsGoldenImage) {
+  std::vector<std::uint32_t> pixels = Figure(1234567, window().window);
+  ASSERT_EQ(pixels.size(), 64u * 16u);
+  ASSERT_TRUE(WritePng("views_free_memory.png", pixels, 64, 16));
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> golden = ReadPng(std::string(KELVQ_TEST_DATA_DIR) + "/views/free_memory.png", &width, &height);
+  ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in views_free_memory.png";
+  ASSERT_EQ(width, 64);
+  ASSERT_EQ(height, 16);
+  EXPECT_EQ(pixels, golden);
+}
+
+// The figure is the free memory less what the cushion released, never below 0; it is
+// drawn in the box at the right of the current window's strip, and another window's
+// box is only erased.
+TEST_F(FreeMemory, TheCurrentWindowShowsTheCushionAccounting) {
+  gCushionReleased = 0;
+  const std::int32_t all = FreeMemoryIndicatorBytes();
+  EXPECT_GT(all, 0);
+  gCushionReleased = 4096;
+  EXPECT_LE(FreeMemoryIndicatorBytes(), all);
+  gCushionReleased = 0x7FFFFFFF;
+  EXPECT_EQ(FreeMemoryIndicatorBytes(), 0);
+
+  window().stripRect = {0, 100, 300, 115};
+  Rect box;
+  ASSERT_TRUE(FreeMemoryIndicatorBox(kSlot, &box));
+  EXPECT_EQ(box.left, 249);
+  EXPECT_EQ(box.top, 101);
+  EXPECT_EQ(box.right, 300);
+  EXPECT_EQ(box.bottom, 115);
+  RGBColor five = GetEntryColor(window().colorTable->palette, 5);
+  const std::uint32_t figure = (five.red >> 8) << 16 | (five.green >> 8) << 8 | five.blue >> 8;
+  auto figurePixels = [&] {
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(window().window, &origin);
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        if ((host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF) == figure) ++n;
+    return n;
+  };
+  gShowFreeMemory = 1;
+  gCurrentWindow = kSlot;
+  DrawFreeMemoryIndicator(kSlot);
+  EXPECT_GT(figurePixels(), 10);
+  gCurrentWindow = -1;
+  DrawFreeMemoryIndicator(kSlot);
+  EXPECT_EQ(figurePixels(), 0);
+  const std::int32_t calls = gFreeMemoryDraws;
+  gShowFreeMemory = 0;
+  DrawFreeMemoryIndicator(kSlot);
+  EXPECT_EQ(gFreeMemoryDraws, calls + 1);
 }
 
 }  // namespace
