@@ -727,20 +727,7 @@ void CloudsEvaluate(void* p) {
 
 }  // namespace
 
-#define BACKGROUND_UNIT(needs, prefix, evaluate, prepare, after, before, noise)      \
-    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,             \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return LwRegisterUnit(&kRoutines, name)
+#define BACKGROUND_UNIT(...) LW_REGISTER_UNIT(LiRegisterBackgroundShader, __VA_ARGS__)
 
 int LwRegisterBackgroundPlain(const char* name) {
     BACKGROUND_UNIT(kPlainNeeds, Plain, PlainEvaluate, PlainPrepare, nullptr, nullptr, 0);
@@ -785,17 +772,5 @@ int LwRegisterBackgroundHorizon(const char* name) {
     BACKGROUND_UNIT(kVerticalNeeds, Horizon, HorizonEvaluate, HorizonPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterBackgroundAlpha(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,
-                                             static_cast<int32_t>(std::size(kPlainNeeds)),
-                                             kPlainNeeds,
-                                             AlphaEvaluate,
-                                             nullptr,
-                                             LwEmptyUnitMake,
-                                             LwUnitFree,
-                                             LwEmptyUnitTable,
-                                             LwEmptyUnitSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    BACKGROUND_UNIT(kPlainNeeds, LwEmptyUnit, AlphaEvaluate, nullptr, nullptr, nullptr, 0);
 }

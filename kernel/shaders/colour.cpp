@@ -12,6 +12,7 @@
 #include "kernel/shaders/handles.h"
 #include "kernel/shaders/noise.h"
 #include "kernel/shaders/patterns.h"
+#include "kernel/shaders/transparency.h"
 #include "kernel/shaders/unit.h"
 
 namespace {
@@ -488,126 +489,18 @@ void PlainEvaluate(void* p) {
     LwFinishColourLayers(&layers, b->colour);
 }
 
-// ---- wrapped image ----
-enum {
-    kImageUnfiltered = 1,
-    kImageRepeatS = 2,
-    kImageRepeatT = 4,
-    kImageOutsideColour = 8,
-    kImageCentreS = 64,
-    kImageCentreT = 128,
-};
-
-struct ImageBlock {
-    int32_t prepared;
-    int32_t texture;  // a handle id
-    int32_t flags;
-    int32_t repeat_s;
-    int32_t repeat_t;
-    float colour[3];
-    float scale;
-    int32_t filtered;
-    int32_t outside_colour;
-    int32_t unlimited_s;
-    int32_t unlimited_t;
-    float frequency;
-    int32_t s_low, s_high;
-    int32_t t_low, t_high;
-};
-constexpr ImageBlock kImageDefaults = {0, 0, 14, 1,    1, {1, 1, 1}, 1.0f, 0,
-                                       0, 0, 0,  0.0f, 0, 0,         0,    0};
-constexpr LwUnitParameter kImageParams[] = {
-    PARAM(ImageBlock, texture, kLiParamInteger, "texture"),
-    PARAM(ImageBlock, flags, kLiParamInteger, "flags"),
-    PARAM(ImageBlock, repeat_s, kLiParamInteger, "repeat s"),
-    PARAM(ImageBlock, repeat_t, kLiParamInteger, "repeat t"),
-    PARAM(ImageBlock, colour, kLiParamColour, "colour"),
-    PARAM(ImageBlock, scale, kLiParamReal, "scale"),
-};
-LW_DEFINE_UNIT(Image, ImageBlock, kImageDefaults, kImageParams)
-
-void ImagePrepare(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
-    b->filtered = (b->flags & kImageUnfiltered) == 0;
-    b->outside_colour = (b->flags & kImageOutsideColour) != 0;
-    b->unlimited_s = (b->flags & kImageRepeatS) != 0;
-    b->unlimited_t = (b->flags & kImageRepeatT) != 0;
-    b->frequency = b->scale >= 0.0001f ? 1.0f / b->scale : 1.0f;
-    double half_s = b->repeat_s / 2.0;
-    double half_t = b->repeat_t / 2.0;
-    if (b->flags & kImageCentreS) {
-        b->s_low = static_cast<int32_t>(-std::floor(half_s));
-        b->s_high = static_cast<int32_t>(std::ceil(half_s));
-    } else {
-        b->s_low = 0;
-        b->s_high = b->repeat_s;
-    }
-    if (b->flags & kImageCentreT) {
-        b->t_low = static_cast<int32_t>(-std::ceil(half_t));
-        b->t_high = static_cast<int32_t>(std::floor(half_t));
-    } else {
-        // Negated in 64 bits: the most negative repeat has no 32-bit negative.
-        int64_t low = -static_cast<int64_t>(b->repeat_t);
-        b->t_low = low > INT32_MAX ? INT32_MAX : static_cast<int32_t>(low);
-        b->t_high = 0;
-    }
-}
-
-// Tests q against [low, high]: 0 inside; 1 when "colour" is to be painted;
-// otherwise clamps q to 0 below or 0.999 above and answers 2.
-int ImageRange(float* q, int32_t low, int32_t high, int32_t outside_colour) {
-    if (*q >= static_cast<float>(low) && *q <= static_cast<float>(high)) return 0;
-    if (outside_colour) return 1;
-    *q = *q > static_cast<float>(high) ? 0.999f : 0.0f;
-    return 2;
-}
+// ---- wrapped image (the transparency image's block) ----
+LW_DEFINE_UNIT(Image, LwImageBlock, kLwImageDefaults, kLwImageParams)
 
 void ImageEvaluate(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
-    LiShadingSample& s = gShadingSample;
+    auto* b = static_cast<LwImageBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     auto* texture = static_cast<LiTexture*>(LwHandleTarget(b->texture));
     float c[3];
-    LwCopy3(c, s.Co);
-    if (texture) {
-        float keep_s = s.s, keep_t = s.t;
-        float sp = s.s * b->frequency;
-        float tp = s.t * b->frequency;
-        int answer = 0;
-        bool clamped = false;
-        if (!b->unlimited_s) {
-            answer = ImageRange(&sp, b->s_low, b->s_high, b->outside_colour);
-            clamped = answer == 2;
-        }
-        if (answer != 1 && !b->unlimited_t) {
-            answer = ImageRange(&tp, b->t_low, b->t_high, b->outside_colour);
-            clamped = clamped || answer == 2;
-        }
-        if (answer == 1) {
-            LwCopy3(c, b->colour);
-        } else {
-            s.s = sp;
-            s.t = tp;
-            if (!b->filtered || clamped) {
-                LwTextureSample(c, 3, texture);
-            } else {
-                // The footprint frame turned into the surface for the lookup.
-                float keep_ds[3], keep_dt[3];
-                LwCopy3(keep_ds, s.dPds);
-                LwCopy3(keep_dt, s.dPdt);
-                if (1.0f - std::fabs(LwDot3(s.dPdt, s.N)) > 0.0001f) {
-                    LwCross3(s.dPds, s.N, s.dPdt);
-                    LwCross3(s.dPdt, s.N, s.dPds);
-                }
-                LwTextureSampleFiltered(c, 3, texture);
-                LwCopy3(s.dPds, keep_ds);
-                LwCopy3(s.dPdt, keep_dt);
-            }
-        }
-        s.s = keep_s;
-        s.t = keep_t;
-    }
+    LwCopy3(c, gShadingSample.Co);
+    if (texture && !LwSampleImage(c, 3, texture, b->flags, b->frequency, &b->range))
+        LwCopy3(c, b->colour);
     LwFinishColourLayers(&layers, c);
 }
 
@@ -653,32 +546,15 @@ void ChromeEvaluate(void* p) {
 
 #undef PARAM
 
-int Register(const LwUnitRoutines& routines, const char* name) {
-    return LwRegisterUnit(&routines, name);
-}
-
 }  // namespace
 
-#define COLOUR_UNIT(needs, prefix, evaluate, prepare, after, before, noise)          \
-    static const LwUnitRoutines kRoutines = {LiRegisterColourShader,                 \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return Register(kRoutines, name)
+#define COLOUR_UNIT(...) LW_REGISTER_UNIT(LiRegisterColourShader, __VA_ARGS__)
 
 int LwRegisterColourPlain(const char* name) {
     COLOUR_UNIT(kPlainNeeds, Plain, PlainEvaluate, nullptr, nullptr, nullptr, 0);
 }
 int LwRegisterColourWrappedImage(const char* name) {
-    COLOUR_UNIT(kImageNeeds, Image, ImageEvaluate, ImagePrepare, nullptr, nullptr, 0);
+    COLOUR_UNIT(kImageNeeds, Image, ImageEvaluate, LwImagePrepare, nullptr, nullptr, 0);
 }
 int LwRegisterColourBlueMarble(const char* name) {
     COLOUR_UNIT(kSolidNeeds, BlueMarble, BlueMarbleEvaluate, BlueMarblePrepare, BlueMarbleAttach,

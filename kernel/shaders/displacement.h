@@ -40,6 +40,15 @@ void LwSolidDisplacement(LwSolidHeight height, const void* derived, const float 
 // reported and stays null), freed by the before-free hook.
 void LwAttachDerived(void** slot, long bytes);
 void LwDetachDerived(void** slot);
+// The hooks `<prefix>Attach` and `<prefix>Detach` of a unit whose block
+// type `Block` keeps a `Derived` record in its `derived` slot.
+#define LW_DERIVED_HOOKS(prefix, Block, Derived)                            \
+    void prefix##Attach(void* p) {                                          \
+        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived)); \
+    }                                                                       \
+    void prefix##Detach(void* p) {                                          \
+        LwDetachDerived(&static_cast<Block*>(p)->derived);                  \
+    }
 
 // h multiplied by sum another sharpness - 1 times (none below 2).
 float LwSharpen(float h, float sum, int sharpness);

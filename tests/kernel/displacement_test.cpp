@@ -295,6 +295,14 @@ TEST_F(DisplacementTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         {"scale", R, 1}, {"amplitude", R, 0.1f}, {"detail", I, 3}, {"sharpness", I, 1}};
     const std::vector<Value> checker = {
         {"size", R, 1}, {"odd colour", R, 0.5f}, {"even colour", R, 0}};
+    const std::vector<Value> brick = {{"scale", R, 1},
+                                      {"brick width", R, 0.9f},
+                                      {"brick height", R, 0.4f},
+                                      {"mortar size", R, 0.1f}};
+    auto with = [](std::vector<Value> a, const std::vector<Value>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const UnitTable tables[] = {
         {"no bumps", {}, {"N"}},
         {"wrapped bump map",
@@ -344,24 +352,14 @@ TEST_F(DisplacementTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
           {"dark  amplitude", R, 0},
           {"noise", R, 0.5f}},
          solid},
-        {"wrapped brick",
-         {{"scale", R, 1},
-          {"brick width", R, 0.9f},
-          {"brick height", R, 0.4f},
-          {"mortar size", R, 0.1f},
-          {"brick colour", R, 0.2f},
-          {"mortar colour", R, 0}},
+        {"wrapped brick", with(brick, {{"brick colour", R, 0.2f}, {"mortar colour", R, 0}}),
          wrapped},
         {"wrapped textured brick",
-         {{"scale", R, 1},
-          {"brick width", R, 0.9f},
-          {"brick height", R, 0.4f},
-          {"mortar size", R, 0.1f},
-          {"brick colour 1", R, 0.2f},
-          {"brick colour 2", R, 0.3f},
-          {"mortar colour", R, 0},
-          {"rough scale", R, 1},
-          {"rough amplitude", R, 1}},
+         with(brick, {{"brick colour 1", R, 0.2f},
+                      {"brick colour 2", R, 0.3f},
+                      {"mortar colour", R, 0},
+                      {"rough scale", R, 1},
+                      {"rough amplitude", R, 1}}),
          wrapped},
         {"cubes", checker, solid},
         {"solid clouds",
