@@ -650,41 +650,15 @@ void DimpleEvaluate(void* p) {
 }
 
 // ---- wrapped rough ----
-struct RoughDerived {
-    int32_t octaves;
-    int32_t sharpness;
-    float amplitude;  // 5 x "amplitude"
-};
-struct RoughBlock {
-    int32_t prepared;
-    float scale;
-    float amplitude;
-    int32_t detail;
-    int32_t sharpness;
-    float k;
-    void* derived;
-};
-constexpr RoughBlock kRoughDefaults = {0, 1.0f, 0.1f, 3, 1, 0.0f, nullptr};
-constexpr LwUnitParameter kRoughParams[] = {
-    PARAM(RoughBlock, scale, kLiParamReal, "scale"),
-    PARAM(RoughBlock, amplitude, kLiParamReal, "amplitude"),
-    PARAM(RoughBlock, detail, kLiParamInteger, "detail"),
-    PARAM(RoughBlock, sharpness, kLiParamInteger, "sharpness"),
-};
-LW_DEFINE_UNIT(Rough, RoughBlock, kRoughDefaults, kRoughParams)
-LW_DERIVED_HOOKS(Rough, RoughBlock, RoughDerived)
+LW_DEFINE_UNIT(Rough, LwRoughBlock, kLwRoughDefaults, kLwRoughParams)
+LW_DERIVED_HOOKS(Rough, LwRoughBlock, LwRoughDerived)
 
 void RoughPrepare(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    b->k = 0.5f * LwSafeReciprocal(b->scale, 10.0f, 100000.0f);
-    auto* d = static_cast<RoughDerived*>(b->derived);
-    if (!d) return;
-    d->octaves = b->detail > 10 ? 10 : b->detail;
-    d->sharpness = b->sharpness;
-    d->amplitude = 5.0f * b->amplitude;
+    auto* b = static_cast<LwRoughBlock*>(p);
+    LwPrepareRough(b, 0.5f * LwSafeReciprocal(b->scale, 10.0f, 100000.0f));
 }
 float RoughHeight(double u, double v, const void* p) {
-    auto* d = static_cast<const RoughDerived*>(p);
+    auto* d = static_cast<const LwRoughDerived*>(p);
     float sum = 0.0f;
     for (int i = 0; i < d->octaves; i++) {
         double f = std::ldexp(1.0, i);
@@ -693,8 +667,8 @@ float RoughHeight(double u, double v, const void* p) {
     return LwSharpen(d->amplitude * sum, sum, d->sharpness);
 }
 void RoughEvaluate(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    Emboss(RoughHeight, b->derived, b->k);
+    auto* b = static_cast<LwRoughBlock*>(p);
+    Emboss(RoughHeight, b->derived, b->frequency);
 }
 
 // ---- wrapped bump map ----
@@ -839,6 +813,15 @@ void LwSolidDisplacement(LwSolidHeight height, const void* derived, const float 
             for (float& c : s.N) c = -c;
     }
     FinishLayers(&layers);
+}
+
+void LwPrepareRough(LwRoughBlock* b, float frequency) {
+    b->frequency = frequency;
+    auto* d = static_cast<LwRoughDerived*>(b->derived);
+    if (!d) return;
+    d->octaves = b->detail > 10 ? 10 : b->detail;
+    d->sharpness = b->sharpness;
+    d->amplitude = 5.0f * b->amplitude;
 }
 
 void LwAttachDerived(void** slot, long bytes) {

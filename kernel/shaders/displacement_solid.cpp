@@ -310,47 +310,21 @@ void BlueMarbleEvaluate(void* p) {
 }
 
 // ---- rough ----
-struct RoughDerived {
-    int32_t octaves;
-    int32_t sharpness;
-    float amplitude;  // 5 x "amplitude"
-};
-struct RoughBlock {
-    int32_t prepared;
-    float scale;
-    float amplitude;
-    int32_t detail;
-    int32_t sharpness;
-    float frequency;
-    void* derived;
-};
-constexpr RoughBlock kRoughDefaults = {0, 1.0f, 0.1f, 3, 1, 0.0f, nullptr};
-constexpr LwUnitParameter kRoughParams[] = {
-    PARAM(RoughBlock, scale, kLiParamReal, "scale"),
-    PARAM(RoughBlock, amplitude, kLiParamReal, "amplitude"),
-    PARAM(RoughBlock, detail, kLiParamInteger, "detail"),
-    PARAM(RoughBlock, sharpness, kLiParamInteger, "sharpness"),
-};
-LW_DEFINE_UNIT(Rough, RoughBlock, kRoughDefaults, kRoughParams)
-LW_DERIVED_HOOKS(Rough, RoughBlock, RoughDerived)
+LW_DEFINE_UNIT(Rough, LwRoughBlock, kLwRoughDefaults, kLwRoughParams)
+LW_DERIVED_HOOKS(Rough, LwRoughBlock, LwRoughDerived)
 
 void RoughPrepare(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    auto* d = static_cast<RoughDerived*>(b->derived);
-    if (!d) return;
-    d->octaves = b->detail > 10 ? 10 : b->detail;
-    d->sharpness = b->sharpness;
-    d->amplitude = 5.0f * b->amplitude;
+    auto* b = static_cast<LwRoughBlock*>(p);
+    LwPrepareRough(b, LwSafeReciprocal(b->scale, 5.0f, 100000.0f));
 }
 float RoughHeight(const float q[3], const void* p) {
-    auto* d = static_cast<const RoughDerived*>(p);
+    auto* d = static_cast<const LwRoughDerived*>(p);
     float sum = OctaveSum(q, d->octaves);
     return LwSharpen(d->amplitude * sum, sum, d->sharpness);
 }
 // Rough bumps may turn the normal away from the surface.
 void RoughEvaluate(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
+    auto* b = static_cast<LwRoughBlock*>(p);
     Bump(RoughHeight, b->derived, b->frequency, 0);
 }
 
