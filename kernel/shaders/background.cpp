@@ -528,13 +528,8 @@ constexpr LwUnitParameter kTexturedBrickParams[] = {
 LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
     LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
@@ -548,16 +543,7 @@ void TexturedBrickEvaluate(void* p) {
     LwBrickCell cell;
     LwTexturedBrickCell(&b->g, CellX(b->cells) * b->g.inverse_width,
                         CellY(b->cells) * b->g.half_inverse_height, &cell);
-    if (cell.weight == 0.0f) {
-        LwCopy3(s.Cb, b->mortar);
-    } else {
-        float brick[3];
-        LwMix(brick, b->colour2, b->colour1, LwTexturedBrickTone(&cell, gBrickTable.values));
-        if (cell.weight == 1.0f)
-            LwCopy3(s.Cb, brick);
-        else
-            LwMix(s.Cb, b->mortar, brick, cell.weight);
-    }
+    LwTexturedBrickColour(s.Cb, &cell, gBrickTable.values, b->colour1, b->colour2, b->mortar);
     Fog();
 }
 
@@ -652,15 +638,10 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots =
-        static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
+Knots* NewKnots() {
+    return static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
 }
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     NoiseFrequencies(LwSafeReciprocal(b->scale, 10.0f, 10000.0f), &b->fx, &b->fy);
@@ -697,8 +678,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     NoiseFrequencies(LwSafeReciprocal(b->scale, 2.0f, 100000.0f), &b->fx, &b->fy);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);

@@ -256,13 +256,8 @@ constexpr LwUnitParameter kTexturedBrickParams[] = {
 LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
     LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
@@ -275,18 +270,8 @@ void TexturedBrickEvaluate(void* p) {
     LwBrickCell cell;
     LwTexturedBrickCell(&b->g, gShadingSample.s * b->g.inverse_width,
                         gShadingSample.t * b->g.half_inverse_height, &cell);
-    if (cell.weight == 0.0f) {
-        LwFinishColourLayers(&layers, b->mortar);
-        return;
-    }
-    float brick[3];
-    LwMix(brick, b->colour2, b->colour1, LwTexturedBrickTone(&cell, gBrickTable.values));
-    if (cell.weight == 1.0f) {
-        LwFinishColourLayers(&layers, brick);
-        return;
-    }
     float c[3];
-    LwMix(c, b->mortar, brick, cell.weight);
+    LwTexturedBrickColour(c, &cell, gBrickTable.values, b->colour1, b->colour2, b->mortar);
     LwFinishColourLayers(&layers, c);
 }
 
@@ -313,8 +298,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
@@ -401,14 +385,7 @@ constexpr LwUnitParameter kMarbleParams[] = {
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
 
-void MarbleAttach(void* p) {
-    static_cast<MarbleBlock*>(p)->knots = NewKnots();
-}
-void MarbleDetach(void* p) {
-    auto* b = static_cast<MarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
+LW_KNOT_HOOKS(Marble, MarbleBlock, NewKnots)
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->grain_strength = b->grain * 0.5f;
@@ -447,14 +424,7 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots = NewKnots();
-}
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);

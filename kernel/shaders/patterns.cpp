@@ -205,6 +205,20 @@ float LwTexturedBrickTone(const LwBrickCell* cell, const float* table) {
     return (LwNoise2(5.0f * cell->x, 5.0f * cell->y) - 0.5f) * 0.75f + random;
 }
 
+void LwTexturedBrickColour(float out[3], const LwBrickCell* cell, const float* table,
+                           const float colour1[3], const float colour2[3], const float mortar[3]) {
+    if (cell->weight == 0.0f) {
+        LwCopy3(out, mortar);
+        return;
+    }
+    float brick[3];
+    LwMix(brick, colour2, colour1, LwTexturedBrickTone(cell, table));
+    if (cell->weight == 1.0f)
+        LwCopy3(out, brick);
+    else
+        LwMix(out, mortar, brick, cell->weight);
+}
+
 int LwCubesOdd(const float q[3]) {
     int lower = 0;
     for (int i = 0; i < 3; i++) {
@@ -212,6 +226,11 @@ int LwCubesOdd(const float q[3]) {
         if (v > 0.0001f && v < 0.5f) lower++;
     }
     return (lower & 1) == 0;
+}
+
+void LwCloudsOctaves(int32_t detail, int32_t* octaves, float* first_weight) {
+    *octaves = detail < 1 ? 1 : (detail > 10 ? 10 : detail);
+    *first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -*octaves)));
 }
 
 float LwCloudsSum(const float q[3], int octaves, float first_weight) {

@@ -83,10 +83,17 @@ void LwTexturedBrickCell(const LwTexturedBrickGeometry* g, float x0, float y0, L
 // The brick's tone: the table value plus noise; a missing table reads 0.
 float LwTexturedBrickTone(const LwBrickCell* cell, const float* table);
 constexpr int kLwBrickTableSize = 127;
+// The colour of a textured-brick cell: the mortar, the brick's tone between
+// colour2 and colour1, or their mix on a brick's edge.
+void LwTexturedBrickColour(float out[3], const LwBrickCell* cell, const float* table,
+                           const float colour1[3], const float colour2[3], const float mortar[3]);
 
 // Cubes: 1 where the frame point lies in an odd cube, else 0.
 int LwCubesOdd(const float q[3]);
 
+// Clouds: the octaves of a detail (held to 1 .. 10), and the first weight
+// that makes their halving weights add up to 1.
+void LwCloudsOctaves(int32_t detail, int32_t* octaves, float* first_weight);
 // Clouds: the sum over `octaves` of |0.5 - noise| with halving weights.
 float LwCloudsSum(const float q[3], int octaves, float first_weight);
 

@@ -456,13 +456,8 @@ constexpr LwUnitParameter kTexturedBrickParams[] = {
 LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
     LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
@@ -645,14 +640,7 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots = NewKnots();
-}
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -699,14 +687,7 @@ constexpr LwUnitParameter kMarbleParams[] = {
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
 
-void MarbleAttach(void* p) {
-    static_cast<MarbleBlock*>(p)->knots = NewKnots();
-}
-void MarbleDetach(void* p) {
-    auto* b = static_cast<MarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
+LW_KNOT_HOOKS(Marble, MarbleBlock, NewKnots)
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -789,8 +770,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);

@@ -188,6 +188,28 @@ struct LwSharedTable {
 };
 void LwTakeSharedTable(LwSharedTable* table);
 void LwReleaseSharedTable(LwSharedTable* table);
+// The after-make and before-free hooks `<prefix>Take` and `<prefix>Release`
+// of a unit whose blocks share `table`.
+#define LW_SHARED_TABLE_HOOKS(prefix, table) \
+    void prefix##Take(void*) {               \
+        LwTakeSharedTable(&(table));         \
+    }                                        \
+    void prefix##Release(void*) {            \
+        LwReleaseSharedTable(&(table));      \
+    }
+
+// The after-make and before-free hooks `<prefix>Attach` and `<prefix>Detach`
+// of a unit whose blocks own the table in their `knots` slot, made by
+// `make()` (null when memory is short) and freed with the block.
+#define LW_KNOT_HOOKS(prefix, Block, make)      \
+    void prefix##Attach(void* p) {              \
+        static_cast<Block*>(p)->knots = make(); \
+    }                                           \
+    void prefix##Detach(void* p) {              \
+        auto* b = static_cast<Block*>(p);       \
+        LwFreeRenderMemory(b->knots);           \
+        b->knots = nullptr;                     \
+    }
 
 // ---- Units without parameters ----
 
