@@ -619,14 +619,12 @@ void MarbleEvaluate(void* p) {
 }
 
 // ---- blue marble: each block owns its knot table ----
-typedef float Knots[13][3];
-
 struct BlueMarbleBlock {
     int32_t prepared;
     float scale;
     int32_t detail;
     float colour[3];
-    Knots* knots;
+    LwColourKnots* knots;
     float fx, fy;
 };
 constexpr BlueMarbleBlock kBlueMarbleDefaults = {0,       1.0f, 3,   {0.4f, 0.4f, 0.6f},
@@ -637,11 +635,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, colour, kLiParamColour, "colour"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, LwNewColourKnots)
 
-Knots* NewKnots() {
-    return static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
-}
-LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     NoiseFrequencies(LwSafeReciprocal(b->scale, 10.0f, 10000.0f), &b->fx, &b->fy);

@@ -351,12 +351,6 @@ void WoodEvaluate(void* p) {
 }
 
 // ---- marble and blue marble: each block owns a knot table ----
-typedef float Knots[13][3];
-
-Knots* NewKnots() {
-    return static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
-}
-
 struct MarbleBlock {
     int32_t prepared;
     float scale;
@@ -369,7 +363,7 @@ struct MarbleBlock {
     float grain_strength;
     float frequency;
     float grain_frequency;
-    Knots* knots;
+    LwColourKnots* knots;
 };
 constexpr MarbleBlock kMarbleDefaults = {
     0,    1.0f, 4,      {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f}, 1.0f, 1.0f, 1.0f, 0.0f,
@@ -384,8 +378,8 @@ constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, grain_scale, kLiParamReal, "grain scale"),
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
+LW_KNOT_HOOKS(Marble, MarbleBlock, LwNewColourKnots)
 
-LW_KNOT_HOOKS(Marble, MarbleBlock, NewKnots)
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->grain_strength = b->grain * 0.5f;
@@ -414,7 +408,7 @@ struct BlueMarbleBlock {
     int32_t detail;
     float colour[3];
     float frequency;
-    Knots* knots;
+    LwColourKnots* knots;
 };
 constexpr BlueMarbleBlock kBlueMarbleDefaults = {0, 1.0f, 3, {0.4f, 0.4f, 0.6f}, 0.0f, nullptr};
 constexpr LwUnitParameter kBlueMarbleParams[] = {
@@ -423,8 +417,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, colour, kLiParamColour, "colour"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, LwNewColourKnots)
 
-LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);

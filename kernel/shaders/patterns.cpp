@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/shaders/noise.h"
 #include "kernel/shaders/unit.h"
@@ -252,6 +253,10 @@ float LwWoodWeight(const float d[3], const float axis[3], float ring_frequency, 
     const float scaled[3] = {10.0f * d[0], 10.0f * d[1], 10.0f * d[2]};
     float g = LwWrap(r * ring_frequency * gTextureFrame.solid_scale + LwNoise3(scaled) * noise);
     return (1.0f - Ramp(0.83f, 0.9f, g)) * Ramp(0.0f, 0.8f, g);
+}
+
+LwColourKnots* LwNewColourKnots() {
+    return static_cast<LwColourKnots*>(LwAllocateRenderMemory(sizeof(LwColourKnots)));
 }
 
 void LwMarbleKnots(float knots[13][3], const float ground[3], const float vein[3], float contrast) {

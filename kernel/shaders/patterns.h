@@ -101,7 +101,10 @@ float LwCloudsSum(const float q[3], int octaves, float first_weight);
 // d: the point minus the texture origin.
 float LwWoodWeight(const float d[3], const float axis[3], float ring_frequency, float noise);
 
-// Marble: 13 colour knots, and the colour of a turbulence excess e.
+// Marble: 13 colour knots (a block's own table: null when memory is
+// short), and the colour of a turbulence excess e.
+typedef float LwColourKnots[13][3];
+LwColourKnots* LwNewColourKnots();
 void LwMarbleKnots(float knots[13][3], const float ground[3], const float vein[3], float contrast);
 void LwBlueMarbleKnots(float knots[13][3], const float colour[3]);
 // knot 0 below 0, knot 11 above a quarter, the spline between; pure red

@@ -639,8 +639,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, transp2, kLiParamReal, "transp2"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
-
 LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
+
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -686,8 +686,8 @@ constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, grain_scale, kLiParamReal, "grain scale"),
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
-
 LW_KNOT_HOOKS(Marble, MarbleBlock, NewKnots)
+
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
