@@ -30,109 +30,52 @@ constexpr const char* kChromeNeeds[] = {"Co", "N", "dPds", "unitI"};
 constexpr float kRed[3] = {1, 0, 0};
 
 // ---- wrapped stripe ----
-struct StripeBlock {
-    int32_t prepared;
-    float size;
-    float width;
-    float background[3];
-    float stripe[3];
-    float fuzz;
-    float angle;
-    LwStripeGeometry g;
-};
-constexpr StripeBlock kStripeDefaults = {0, 1.0f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}};
-constexpr LwUnitParameter kStripeParams[] = {
-    PARAM(StripeBlock, size, kLiParamReal, "size"),
-    PARAM(StripeBlock, width, kLiParamReal, "width"),
-    PARAM(StripeBlock, background, kLiParamColour, "background colour"),
-    PARAM(StripeBlock, stripe, kLiParamColour, "stripe colour"),
-    PARAM(StripeBlock, fuzz, kLiParamReal, "fuzz"),
-    PARAM(StripeBlock, angle, kLiParamReal, "angle"),
-};
-LW_DEFINE_UNIT(Stripe, StripeBlock, kStripeDefaults, kStripeParams)
+constexpr LwColourStripe kStripeDefaults = {0, 1.0f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}};
+LW_DEFINE_UNIT(Stripe, LwColourStripe, kStripeDefaults, kLwColourStripeParams)
 
 void StripePrepare(void* p) {
-    auto* b = static_cast<StripeBlock*>(p);
-    LwPrepareStripe(&b->g, b->size, b->width, b->fuzz, b->angle);
+    LwPrepareColourStripe(static_cast<LwColourStripe*>(p));
 }
 void StripeEvaluate(void* p) {
-    auto* b = static_cast<StripeBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwStripeWeight(&b->g, b->width, b->fuzz, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->background, b->stripe, w);
+    LwColourStripeAt(static_cast<LwColourStripe*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped grid ----
-struct GridBlock {
-    int32_t prepared;
-    float scale;
-    float width;
-    float height;
-    float grid_size;
-    float grid[3];
-    float background[3];
-    LwGridGeometry g;
-};
-constexpr GridBlock kGridDefaults = {0, 1.0f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}};
-constexpr LwUnitParameter kGridParams[] = {
-    PARAM(GridBlock, scale, kLiParamReal, "scale"),
-    PARAM(GridBlock, width, kLiParamReal, "width"),
-    PARAM(GridBlock, height, kLiParamReal, "height"),
-    PARAM(GridBlock, grid_size, kLiParamReal, "grid size"),
-    PARAM(GridBlock, grid, kLiParamColour, "grid colour"),
-    PARAM(GridBlock, background, kLiParamColour, "background colour"),
-};
-LW_DEFINE_UNIT(Grid, GridBlock, kGridDefaults, kGridParams)
+constexpr LwColourGrid kGridDefaults = {0, 1.0f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}};
+LW_DEFINE_UNIT(Grid, LwColourGrid, kGridDefaults, kLwColourGridParams)
 
 void GridPrepare(void* p) {
-    auto* b = static_cast<GridBlock*>(p);
-    LwPrepareGrid(&b->g, b->scale, b->width, b->height, b->grid_size);
+    LwPrepareColourGrid(static_cast<LwColourGrid*>(p));
 }
 void GridEvaluate(void* p) {
-    auto* b = static_cast<GridBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwGridWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->grid, b->background, w);
+    LwColourGridAt(static_cast<LwColourGrid*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped checker and cubes (one block layout, tables of their own) ----
-struct CheckerBlock {
-    int32_t prepared;
-    float size;
-    float odd[3];
-    float even[3];
-    float frequency;
-};
-constexpr CheckerBlock kCheckerDefaults = {0, 1.0f, {1, 1, 1}, {0, 0, 0}, 0.0f};
-constexpr LwUnitParameter kCheckerParams[] = {
-    PARAM(CheckerBlock, size, kLiParamReal, "size"),
-    PARAM(CheckerBlock, odd, kLiParamColour, "odd colour"),
-    PARAM(CheckerBlock, even, kLiParamColour, "even colour"),
-};
-LW_DEFINE_UNIT(Checker, CheckerBlock, kCheckerDefaults, kCheckerParams)
-LW_DEFINE_UNIT(Cubes, CheckerBlock, kCheckerDefaults, kCheckerParams)
+constexpr LwColourChecker kCheckerDefaults = {0, 1.0f, {1, 1, 1}, {0, 0, 0}, 0.0f};
+LW_DEFINE_UNIT(Checker, LwColourChecker, kCheckerDefaults, kLwColourCheckerParams)
+LW_DEFINE_UNIT(Cubes, LwColourChecker, kCheckerDefaults, kLwColourCheckerParams)
 
 void CheckerPrepare(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
-    b->frequency = LwSafeReciprocal(b->size, 1.0f, 10000.0f);
+    LwPrepareColourChecker(static_cast<LwColourChecker*>(p));
 }
 void CheckerEvaluate(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwCheckerWeight(b->frequency, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->odd, b->even, w);
+    LwColourCheckerAt(static_cast<LwColourChecker*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 void CubesEvaluate(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
+    auto* b = static_cast<LwColourChecker*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     float q[3];
@@ -141,43 +84,22 @@ void CubesEvaluate(void* p) {
 }
 
 // ---- wrapped polka and solid polka (one block layout, tables of their own) ----
-struct PolkaBlock {
-    int32_t prepared;
-    float scale;
-    float separation;
-    float radius;
-    float softness;
-    float background[3];
-    float spot[3];
-    LwPolkaGeometry g;
-};
-constexpr PolkaBlock kPolkaDefaults = {0, 1.0f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}};
-constexpr LwUnitParameter kPolkaParams[] = {
-    PARAM(PolkaBlock, scale, kLiParamReal, "scale"),
-    PARAM(PolkaBlock, separation, kLiParamReal, "separation"),
-    PARAM(PolkaBlock, radius, kLiParamReal, "radius"),
-    PARAM(PolkaBlock, softness, kLiParamReal, "edge softness"),
-    PARAM(PolkaBlock, background, kLiParamColour, "background colour"),
-    PARAM(PolkaBlock, spot, kLiParamColour, "spot colour"),
-};
-LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kPolkaParams)
-LW_DEFINE_UNIT(SolidPolka, PolkaBlock, kPolkaDefaults, kPolkaParams)
+constexpr LwColourPolka kPolkaDefaults = {0, 1.0f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}};
+LW_DEFINE_UNIT(Polka, LwColourPolka, kPolkaDefaults, kLwColourPolkaParams)
+LW_DEFINE_UNIT(SolidPolka, LwColourPolka, kPolkaDefaults, kLwColourPolkaParams)
 
 void PolkaPrepare(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
-    LwPreparePolka(&b->g, b->scale, b->separation, b->radius, b->softness);
+    LwPrepareColourPolka(static_cast<LwColourPolka*>(p));
 }
 void PolkaEvaluate(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwPolkaWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->spot, b->background, w);
+    LwColourPolkaAt(static_cast<LwColourPolka*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 void SolidPolkaEvaluate(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
+    auto* b = static_cast<LwColourPolka*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     float q[3];
@@ -189,89 +111,40 @@ void SolidPolkaEvaluate(void* p) {
 }
 
 // ---- wrapped brick ----
-struct BrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float brick[3];
-    float mortar[3];
-    LwBrickGeometry g;
-};
-constexpr BrickBlock kBrickDefaults = {
+constexpr LwColourBrick kBrickDefaults = {
     0, 1.0f, 0.9f, 0.4f, 0.1f, {1, 0.58f, 0.19f}, {0.58f, 0.58f, 0.58f}, {}};
-constexpr LwUnitParameter kBrickParams[] = {
-    PARAM(BrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(BrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(BrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(BrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(BrickBlock, brick, kLiParamColour, "brick colour"),
-    PARAM(BrickBlock, mortar, kLiParamColour, "mortar colour"),
-};
-LW_DEFINE_UNIT(Brick, BrickBlock, kBrickDefaults, kBrickParams)
+LW_DEFINE_UNIT(Brick, LwColourBrick, kBrickDefaults, kLwColourBrickParams)
 
 void BrickPrepare(void* p) {
-    auto* b = static_cast<BrickBlock*>(p);
-    LwPrepareBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size);
+    LwPrepareColourBrick(static_cast<LwColourBrick*>(p));
 }
 void BrickEvaluate(void* p) {
-    auto* b = static_cast<BrickBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwBrickWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->mortar, b->brick, w);
+    LwColourBrickAt(static_cast<LwColourBrick*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped textured brick ----
-struct TexturedBrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float colour1[3];
-    float colour2[3];
-    float mortar[3];
-    float rough_scale;
-    float rough_amplitude;
-    LwTexturedBrickGeometry g;
-};
-constexpr TexturedBrickBlock kTexturedBrickDefaults = {
+constexpr LwColourTexturedBrick kTexturedBrickDefaults = {
     0,    1.0f, 0.9f, 0.4f, 0.1f, {0.5f, 0.1f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.3f, 0.3f},
     1.0f, 1.0f, {}};
-constexpr LwUnitParameter kTexturedBrickParams[] = {
-    PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(TexturedBrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(TexturedBrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(TexturedBrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(TexturedBrickBlock, colour1, kLiParamColour, "brick colour 1"),
-    PARAM(TexturedBrickBlock, colour2, kLiParamColour, "brick colour 2"),
-    PARAM(TexturedBrickBlock, mortar, kLiParamColour, "mortar colour"),
-    PARAM(TexturedBrickBlock, rough_scale, kLiParamReal, "rough scale"),
-    PARAM(TexturedBrickBlock, rough_amplitude, kLiParamReal, "rough amplitude"),
-};
-LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
+LW_DEFINE_UNIT(TexturedBrick, LwColourTexturedBrick, kTexturedBrickDefaults,
+               kLwColourTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
 LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
 void TexturedBrickPrepare(void* p) {
-    auto* b = static_cast<TexturedBrickBlock*>(p);
-    LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
-                           b->rough_scale, b->rough_amplitude, 10000.0f);
+    LwPrepareColourTexturedBrick(static_cast<LwColourTexturedBrick*>(p));
 }
 void TexturedBrickEvaluate(void* p) {
-    auto* b = static_cast<TexturedBrickBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    LwBrickCell cell;
-    LwTexturedBrickCell(&b->g, gShadingSample.s * b->g.inverse_width,
-                        gShadingSample.t * b->g.half_inverse_height, &cell);
     float c[3];
-    LwTexturedBrickColour(c, &cell, gBrickTable.values, b->colour1, b->colour2, b->mortar);
+    LwColourTexturedBrickAt(static_cast<LwColourTexturedBrick*>(p), gShadingSample.s,
+                            gShadingSample.t, gBrickTable.values, c);
     LwFinishColourLayers(&layers, c);
 }
 
