@@ -184,6 +184,9 @@ const std::vector<UnitTable>& UnitTables() {
                                              {"brick width", R, {0.9f}},
                                              {"brick height", R, {0.4f}},
                                              {"mortar size", R, {0.1f}}};
+    // The fading foregrounds end alike.
+    static const std::vector<Entry> fade = {
+        {"from_eye", S, {0}}, {"hither", R, {0}}, {"yon", R, {0}}, {"mix", R, {0.5f}}};
     auto with = [](std::vector<Entry> a, const std::vector<Entry>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -275,26 +278,20 @@ const std::vector<UnitTable>& UnitTables() {
         {4, "no fore", {}, {}, false},
         {4,
          "fog",
-         {{"distance_hither", R, {0.5f}},
-          {"fog colour", C, {1, 1, 1}},
-          {"distance_eye", R, {6000}},
-          {"from_eye", S, {0}},
-          {"hither", R, {0}},
-          {"yon", R, {0}},
-          {"mix", R, {0.5f}}},
+         with({{"distance_hither", R, {0.5f}},
+               {"fog colour", C, {1, 1, 1}},
+               {"distance_eye", R, {6000}}},
+              fade),
          {"Co", "Pw", "E"},
          true},
         {4,
          "depth cue",
-         {{"near_hither", R, {0}},
-          {"far_hither", R, {1}},
-          {"background colour", C, {0, 0, 0}},
-          {"near_eye", R, {0}},
-          {"far_eye", R, {6000}},
-          {"from_eye", S, {0}},
-          {"hither", R, {0}},
-          {"yon", R, {0}},
-          {"mix", R, {0.5f}}},
+         with({{"near_hither", R, {0}},
+               {"far_hither", R, {1}},
+               {"background colour", C, {0, 0, 0}},
+               {"near_eye", R, {0}},
+               {"far_eye", R, {6000}}},
+              fade),
          {"Co", "Pw", "E"},
          true},
         {5, "plain2", {{"colour", C, {0, 0, 0}}}, {"Cb"}, true},
