@@ -34,6 +34,9 @@ void InstallCountingHooks() {
     LiInstallHooks(&hooks);
 }
 
+const char* const kSpaces[] = {"auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
+                               "uv2",       "x plane2",         "y plane2",     "z plane2"};
+
 // The kernel modules the library needs, and the library's colour and
 // texture-space units under their names.
 void StartLibrary() {
@@ -65,9 +68,7 @@ void StartLibrary() {
                              "wrapped grid",
                              "wrapped stripe"};
     for (int kind = 0; kind < 15; kind++) LiGetLibraryShader(0, kind)(colours[kind]);
-    const char* spaces[] = {"auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
-                            "uv2",       "x plane2",         "y plane2",     "z plane2"};
-    for (int kind = 0; kind < 8; kind++) LiGetLibraryShader(6, kind)(spaces[kind]);
+    for (int kind = 0; kind < 8; kind++) LiGetLibraryShader(6, kind)(kSpaces[kind]);
 }
 
 constexpr int kSamples = 1000000;
@@ -146,11 +147,23 @@ double BaselineSeconds() {
     return Seconds(ShadeFamily, plain);
 }
 
-void RunFamily(benchmark::State& state, const Family& family) {
+void RunFamilyWith(benchmark::State& state, float (*run)(const Family&), const Family& family) {
     long before = gAllocations;
-    for (auto _ : state) benchmark::DoNotOptimize(ShadeFamily(family));
+    for (auto _ : state) benchmark::DoNotOptimize(run(family));
     state.counters["allocations"] = static_cast<double>(gAllocations - before);
-    state.counters["ratio"] = Seconds(ShadeFamily, family) / BaselineSeconds();
+    state.counters["ratio"] = Seconds(run, family) / BaselineSeconds();
+}
+
+void RunFamily(benchmark::State& state, const Family& family) {
+    RunFamilyWith(state, ShadeFamily, family);
+}
+
+// A 64 x 64 image of `bytes` channels under a new handle.
+int32_t BenchTexture(int bytes) {
+    static unsigned char pixels[64 * 64 * 3];
+    for (int i = 0; i < 64 * 64 * 3; i++) pixels[i] = static_cast<unsigned char>(i * 7);
+    LiTexture* texture = LiCreateImageTexture(pixels, bytes, 64, 64, nullptr);
+    return LiNewHandle(texture, 64 * 64 * bytes);
 }
 
 void BM_Plain2(benchmark::State& state) {
@@ -181,11 +194,8 @@ BENCHMARK(BM_SolidTextures)->Unit(benchmark::kMillisecond);
 
 void BM_ImageAndChrome(benchmark::State& state) {
     StartLibrary();
-    static unsigned char pixels[64 * 64 * 3];
     static Family family = [] {
-        for (int i = 0; i < 64 * 64 * 3; i++) pixels[i] = static_cast<unsigned char>(i * 7);
-        LiTexture* texture = LiCreateImageTexture(pixels, 3, 64, 64, nullptr);
-        int32_t id = LiNewHandle(texture, sizeof pixels);
+        int32_t id = BenchTexture(3);
         LiState* image = NewState("wrapped image");
         LiSetColourParameter(image, "texture", &id);
         float colour[3];
@@ -200,10 +210,8 @@ void BM_TextureSpaces(benchmark::State& state) {
     StartLibrary();
     static Family family = [] {
         Family f;
-        const char* names[] = {"auto axis", "arbitrary plane2", "cylindrical2", "spherical2",
-                               "uv2",       "x plane2",         "y plane2",     "z plane2"};
         LiState* checker = NewState("wrapped checker");
-        for (const char* name : names) {
+        for (const char* name : kSpaces) {
             f.states.push_back(checker);
             f.spaces.push_back(LiCreateTextureSpace(name));
         }
@@ -233,13 +241,6 @@ const char* const kWrappedDisplacements[] = {
     "wrapped polka", "wrapped checker",     "wrapped grid",  "wrapped stripe"};
 const char* const kSolidDisplacements[] = {"casting",     "rough", "blue marble",  "marble",
                                            "simple wood", "cubes", "solid clouds", "solid polka"};
-
-int32_t BenchTexture(int bytes) {
-    static unsigned char pixels[64 * 64 * 3];
-    for (int i = 0; i < 64 * 64 * 3; i++) pixels[i] = static_cast<unsigned char>(i * 7);
-    LiTexture* texture = LiCreateImageTexture(pixels, bytes, 64, 64, nullptr);
-    return LiNewHandle(texture, 64 * 64 * bytes);
-}
 
 void StartTransparencyAndDisplacement() {
     static bool started = false;
@@ -295,40 +296,40 @@ LiState* NewStageState(int transparency, const char* name) {
     return state;
 }
 
+// One state per name.
+template <size_t N>
+Family StageFamily(int transparency, const char* const (&names)[N]) {
+    Family f;
+    for (const char* name : names) f.states.push_back(NewStageState(transparency, name));
+    return f;
+}
+
 void BM_Transparencies(benchmark::State& state) {
     StartTransparencyAndDisplacement();
-    static Family family = [] {
-        Family f;
-        for (const char* name : kTransparencies) f.states.push_back(NewStageState(1, name));
-        return f;
-    }();
+    static Family family = StageFamily(1, kTransparencies);
     RunFamily(state, family);
 }
 BENCHMARK(BM_Transparencies)->Unit(benchmark::kMillisecond);
 
 void BM_WrappedDisplacements(benchmark::State& state) {
     StartTransparencyAndDisplacement();
-    static Family family = [] {
-        Family f;
-        for (const char* name : kWrappedDisplacements) f.states.push_back(NewStageState(0, name));
-        return f;
-    }();
+    static Family family = StageFamily(0, kWrappedDisplacements);
     RunFamily(state, family);
 }
 BENCHMARK(BM_WrappedDisplacements)->Unit(benchmark::kMillisecond);
 
 void BM_SolidDisplacements(benchmark::State& state) {
     StartTransparencyAndDisplacement();
-    static Family family = [] {
-        Family f;
-        for (const char* name : kSolidDisplacements) f.states.push_back(NewStageState(0, name));
-        return f;
-    }();
+    static Family family = StageFamily(0, kSolidDisplacements);
     RunFamily(state, family);
 }
 BENCHMARK(BM_SolidDisplacements)->Unit(benchmark::kMillisecond);
 
 // ---- Reflectance, foregrounds and backgrounds ----
+
+const char* const kReflectances[] = {"constant2", "matte2",     "metal2",     "plastic2",
+                                     "chrome 2D", "conductor",  "dielectric", "glass",
+                                     "mirror",    "environment"};
 
 // Their units under their names; reflectance without lights and with
 // secondary rays disabled.
@@ -337,9 +338,7 @@ void StartSceneShaders() {
     if (started) return;
     started = true;
     StartLibrary();
-    const char* reflectance[] = {"constant2", "matte2",     "metal2", "plastic2", "chrome 2D",
-                                 "conductor", "dielectric", "glass",  "mirror",   "environment"};
-    for (int kind = 0; kind < 10; kind++) LiGetLibraryShader(1, kind)(reflectance[kind]);
+    for (int kind = 0; kind < 10; kind++) LiGetLibraryShader(1, kind)(kReflectances[kind]);
     const char* foregrounds[] = {"no fore", "fog", "depth cue"};
     for (int kind = 0; kind < 3; kind++) LiGetLibraryShader(4, kind)(foregrounds[kind]);
     const char* backgrounds[] = {"plain2", "graduated",   "clouds",         "image",  "brick",
@@ -351,20 +350,11 @@ void StartSceneShaders() {
     LwDisableSecondaryRays();
 }
 
-void RunFamilyWith(benchmark::State& state, float (*run)(const Family&), const Family& family) {
-    long before = gAllocations;
-    for (auto _ : state) benchmark::DoNotOptimize(run(family));
-    state.counters["allocations"] = static_cast<double>(gAllocations - before);
-    state.counters["ratio"] = Seconds(run, family) / BaselineSeconds();
-}
-
 void BM_Reflectance(benchmark::State& state) {
     StartSceneShaders();
     static Family family = [] {
         Family f;
-        const char* names[] = {"constant2", "matte2",     "metal2", "plastic2", "chrome 2D",
-                               "conductor", "dielectric", "glass",  "mirror",   "environment"};
-        for (const char* name : names) {
+        for (const char* name : kReflectances) {
             LiState* s = NewState("plain2");
             LiSetReflectanceShader(s, name);
             float colour[3];
@@ -505,20 +495,11 @@ float ReferenceNoise3(const float p[3]) {
 }
 
 float ReferenceTurbulence3(const float p[3], int octaves) {
-    static const float kWeights[11] = {1.0f,
-                                       1.0f,
-                                       2.0f / 3.0f,
-                                       4.0f / 7.0f,
-                                       8.0f / 15.0f,
-                                       16.0f / 31.0f,
-                                       32.0f / 63.0f,
-                                       64.0f / 127.0f,
-                                       128.0f / 255.0f,
-                                       256.0f / 511.0f,
-                                       512.0f / 1023.0f};
     int n = octaves >= 10 ? 10 : octaves;
     if (n <= 0) return 0.0f;
-    float q[3] = {p[0], p[1], p[2]}, amp = kWeights[n], sum = 0.0f;
+    // The first of n weights halving from it that add up to 1.
+    float amp = std::ldexp(1.0f, n - 1) / static_cast<float>((1 << n) - 1);
+    float q[3] = {p[0], p[1], p[2]}, sum = 0.0f;
     for (int i = 0; i < n; i++) {
         sum = sum + std::fabs(amp * ReferenceNoise3(q));
         for (float& c : q) c = c * 2.0f;

@@ -178,18 +178,22 @@ int IntegerExponent(float exponent) {
     return 0;
 }
 
+// The rest of a plastic or phong block once its exponent is set.
+void PrepareHighlight(Plastic* b) {
+    b->integer_exponent = IntegerExponent(b->exponent);
+    for (int i = 0; i < 3; ++i) b->weighted_specular[i] = b->specular_factor * b->specular_colour[i];
+}
+
 void PreparePlastic(void* block) {
     auto* b = static_cast<Plastic*>(block);
     b->exponent = ExponentFromRoughness(b->roughness);
-    b->integer_exponent = IntegerExponent(b->exponent);
-    for (int i = 0; i < 3; ++i) b->weighted_specular[i] = b->specular_factor * b->specular_colour[i];
+    PrepareHighlight(b);
 }
 
 void PreparePhong(void* block) {
     auto* b = static_cast<Plastic*>(block);
     b->exponent = b->roughness > 1.0f ? b->roughness : 1.0f;
-    b->integer_exponent = IntegerExponent(b->exponent);
-    for (int i = 0; i < 3; ++i) b->weighted_specular[i] = b->specular_factor * b->specular_colour[i];
+    PrepareHighlight(b);
 }
 
 void PrepareMetal(void* block) {
@@ -207,32 +211,31 @@ void PrepareNothing(void*) {}
 
 // ---- Evaluate ----
 
-void EvaluatePlastic(void* block) {
-    const auto* b = static_cast<const Plastic*>(block);
+// Plastic and phong differ only in their highlight.
+void EvaluateHighlighted(const Plastic* b, bool phong) {
     LiShadingSample& s = gShadingSample;
     float A[3], D[3], S[3];
     LwLightSample();
     LwAmbient(A);
     LwDiffuse(D);
-    gLwSpecularExponent1 = b->integer_exponent;
-    LwSpecular(S, b->exponent);
+    if (phong) {
+        gLwSpecularExponent2 = b->integer_exponent;
+        LwPhongSpecular(S, b->exponent);
+    } else {
+        gLwSpecularExponent1 = b->integer_exponent;
+        LwSpecular(S, b->exponent);
+    }
     for (int i = 0; i < 3; ++i)
         s.Co[i] = (b->ambient_factor * A[i] + b->diffuse_factor * D[i]) * s.Co[i] +
                   b->weighted_specular[i] * S[i];
 }
 
+void EvaluatePlastic(void* block) {
+    EvaluateHighlighted(static_cast<const Plastic*>(block), false);
+}
+
 void EvaluatePhong(void* block) {
-    const auto* b = static_cast<const Plastic*>(block);
-    LiShadingSample& s = gShadingSample;
-    float A[3], D[3], S[3];
-    LwLightSample();
-    LwAmbient(A);
-    LwDiffuse(D);
-    gLwSpecularExponent2 = b->integer_exponent;
-    LwPhongSpecular(S, b->exponent);
-    for (int i = 0; i < 3; ++i)
-        s.Co[i] = (b->ambient_factor * A[i] + b->diffuse_factor * D[i]) * s.Co[i] +
-                  b->weighted_specular[i] * S[i];
+    EvaluateHighlighted(static_cast<const Plastic*>(block), true);
 }
 
 void EvaluateMetal(void* block) {

@@ -9,6 +9,7 @@
 
 #include "kernel/hooks.h"
 #include "kernel/scene.h"
+#include "kernel/shaders/colour.h"
 #include "kernel/shaders/handles.h"
 #include "kernel/shaders/noise.h"
 #include "kernel/shaders/patterns.h"
@@ -322,242 +323,139 @@ void ImageEvaluate(void* p) {
 }
 
 // ---- checker ----
-struct CheckerBlock {
-    int32_t prepared;
-    float size;
-    float odd[3];
-    float even[3];
-    float frequency;
+struct CheckerBlock : LwColourChecker {
     CellScale cells;
 };
-constexpr CheckerBlock kCheckerDefaults = {0, 0.1f, {1, 1, 1}, {0, 0, 0}, 0.0f, {}};
-constexpr LwUnitParameter kCheckerParams[] = {
-    PARAM(CheckerBlock, size, kLiParamReal, "size"),
-    PARAM(CheckerBlock, odd, kLiParamColour, "odd colour"),
-    PARAM(CheckerBlock, even, kLiParamColour, "even colour"),
-};
-LW_DEFINE_UNIT(Checker, CheckerBlock, kCheckerDefaults, kCheckerParams)
+static_assert(sizeof(CheckerBlock) == sizeof(LwColourChecker) + sizeof(CellScale));
+constexpr CheckerBlock kCheckerDefaults = {{0, 0.1f, {1, 1, 1}, {0, 0, 0}, 0.0f}, {}};
+LW_DEFINE_UNIT(Checker, CheckerBlock, kCheckerDefaults, kLwColourCheckerParams)
 
 void CheckerPrepare(void* p) {
     auto* b = static_cast<CheckerBlock*>(p);
-    b->frequency = LwSafeReciprocal(b->size, 1.0f, 10000.0f);
+    LwPrepareColourChecker(b);
     PrepareCells(&b->cells, b->size);
 }
 void CheckerEvaluate(void* p) {
     auto* b = static_cast<CheckerBlock*>(p);
     if (ReflectionRay()) return;
-    float w = LwCheckerWeight(b->frequency, CellX(b->cells), CellY(b->cells));
-    LwMix(gShadingSample.Cb, b->odd, b->even, w);
+    LwColourCheckerAt(b, CellX(b->cells), CellY(b->cells), gShadingSample.Cb);
     Fog();
 }
 
 // ---- grid ----
-struct GridBlock {
-    int32_t prepared;
-    float scale;
-    float width;
-    float height;
-    float grid_size;
-    float grid[3];
-    float background[3];
-    LwGridGeometry g;
+struct GridBlock : LwColourGrid {
     CellScale cells;
 };
-constexpr GridBlock kGridDefaults = {0, 0.1f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}, {}};
-constexpr LwUnitParameter kGridParams[] = {
-    PARAM(GridBlock, scale, kLiParamReal, "scale"),
-    PARAM(GridBlock, width, kLiParamReal, "width"),
-    PARAM(GridBlock, height, kLiParamReal, "height"),
-    PARAM(GridBlock, grid_size, kLiParamReal, "grid size"),
-    PARAM(GridBlock, grid, kLiParamColour, "grid colour"),
-    PARAM(GridBlock, background, kLiParamColour, "background colour"),
-};
-LW_DEFINE_UNIT(Grid, GridBlock, kGridDefaults, kGridParams)
+static_assert(sizeof(GridBlock) == sizeof(LwColourGrid) + sizeof(CellScale));
+constexpr GridBlock kGridDefaults = {{0, 0.1f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}}, {}};
+LW_DEFINE_UNIT(Grid, GridBlock, kGridDefaults, kLwColourGridParams)
 
 void GridPrepare(void* p) {
     auto* b = static_cast<GridBlock*>(p);
-    LwPrepareGrid(&b->g, b->scale, b->width, b->height, b->grid_size);
+    LwPrepareColourGrid(b);
     PrepareCells(&b->cells, b->scale);
 }
 void GridEvaluate(void* p) {
     auto* b = static_cast<GridBlock*>(p);
     if (ReflectionRay()) return;
-    float w = LwGridWeight(&b->g, CellX(b->cells), CellY(b->cells));
-    LwMix(gShadingSample.Cb, b->grid, b->background, w);
+    LwColourGridAt(b, CellX(b->cells), CellY(b->cells), gShadingSample.Cb);
     Fog();
 }
 
 // ---- stripe ----
-struct StripeBlock {
-    int32_t prepared;
-    float size;
-    float width;
-    float background[3];
-    float stripe[3];
-    float fuzz;
-    float angle;
-    LwStripeGeometry g;
+struct StripeBlock : LwColourStripe {
     CellScale cells;
 };
-constexpr StripeBlock kStripeDefaults = {0, 0.1f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}, {}};
-constexpr LwUnitParameter kStripeParams[] = {
-    PARAM(StripeBlock, size, kLiParamReal, "size"),
-    PARAM(StripeBlock, width, kLiParamReal, "width"),
-    PARAM(StripeBlock, background, kLiParamColour, "background colour"),
-    PARAM(StripeBlock, stripe, kLiParamColour, "stripe colour"),
-    PARAM(StripeBlock, fuzz, kLiParamReal, "fuzz"),
-    PARAM(StripeBlock, angle, kLiParamReal, "angle"),
-};
-LW_DEFINE_UNIT(Stripe, StripeBlock, kStripeDefaults, kStripeParams)
+static_assert(sizeof(StripeBlock) == sizeof(LwColourStripe) + sizeof(CellScale));
+constexpr StripeBlock kStripeDefaults = {{0, 0.1f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}}, {}};
+LW_DEFINE_UNIT(Stripe, StripeBlock, kStripeDefaults, kLwColourStripeParams)
 
 void StripePrepare(void* p) {
     auto* b = static_cast<StripeBlock*>(p);
-    LwPrepareStripe(&b->g, b->size, b->width, b->fuzz, b->angle);
+    LwPrepareColourStripe(b);
     PrepareCells(&b->cells, b->size);
 }
 void StripeEvaluate(void* p) {
     auto* b = static_cast<StripeBlock*>(p);
     if (ReflectionRay()) return;
-    float w = LwStripeWeight(&b->g, b->width, b->fuzz, CellX(b->cells), CellY(b->cells));
-    LwMix(gShadingSample.Cb, b->background, b->stripe, w);
+    LwColourStripeAt(b, CellX(b->cells), CellY(b->cells), gShadingSample.Cb);
     Fog();
 }
 
 // ---- polka ----
-struct PolkaBlock {
-    int32_t prepared;
-    float scale;
-    float separation;
-    float radius;
-    float softness;
-    float background[3];
-    float spot[3];
-    LwPolkaGeometry g;
+struct PolkaBlock : LwColourPolka {
     CellScale cells;
 };
-constexpr PolkaBlock kPolkaDefaults = {0, 0.1f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}, {}};
-constexpr LwUnitParameter kPolkaParams[] = {
-    PARAM(PolkaBlock, scale, kLiParamReal, "scale"),
-    PARAM(PolkaBlock, separation, kLiParamReal, "separation"),
-    PARAM(PolkaBlock, radius, kLiParamReal, "radius"),
-    PARAM(PolkaBlock, softness, kLiParamReal, "edge softness"),
-    PARAM(PolkaBlock, background, kLiParamColour, "background colour"),
-    PARAM(PolkaBlock, spot, kLiParamColour, "spot colour"),
-};
-LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kPolkaParams)
+static_assert(sizeof(PolkaBlock) == sizeof(LwColourPolka) + sizeof(CellScale));
+constexpr PolkaBlock kPolkaDefaults = {{0, 0.1f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}}, {}};
+LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kLwColourPolkaParams)
 
 void PolkaPrepare(void* p) {
     auto* b = static_cast<PolkaBlock*>(p);
-    LwPreparePolka(&b->g, b->scale, b->separation, b->radius, b->softness);
+    LwPrepareColourPolka(b);
     PrepareCells(&b->cells, b->scale);
 }
 void PolkaEvaluate(void* p) {
     auto* b = static_cast<PolkaBlock*>(p);
     if (ReflectionRay()) return;
-    float w = LwPolkaWeight(&b->g, CellX(b->cells), CellY(b->cells));
-    LwMix(gShadingSample.Cb, b->spot, b->background, w);
+    LwColourPolkaAt(b, CellX(b->cells), CellY(b->cells), gShadingSample.Cb);
     Fog();
 }
 
 // ---- brick ----
-struct BrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float brick[3];
-    float mortar[3];
-    LwBrickGeometry g;
+struct BrickBlock : LwColourBrick {
     CellScale cells;
 };
+static_assert(sizeof(BrickBlock) == sizeof(LwColourBrick) + sizeof(CellScale));
 constexpr BrickBlock kBrickDefaults = {
-    0, 0.1f, 0.9f, 0.4f, 0.1f, {1, 0.58f, 0.19f}, {0.58f, 0.58f, 0.58f}, {}, {}};
-constexpr LwUnitParameter kBrickParams[] = {
-    PARAM(BrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(BrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(BrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(BrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(BrickBlock, brick, kLiParamColour, "brick colour"),
-    PARAM(BrickBlock, mortar, kLiParamColour, "mortar colour"),
-};
-LW_DEFINE_UNIT(Brick, BrickBlock, kBrickDefaults, kBrickParams)
+    {0, 0.1f, 0.9f, 0.4f, 0.1f, {1, 0.58f, 0.19f}, {0.58f, 0.58f, 0.58f}, {}}, {}};
+LW_DEFINE_UNIT(Brick, BrickBlock, kBrickDefaults, kLwColourBrickParams)
 
 void BrickPrepare(void* p) {
     auto* b = static_cast<BrickBlock*>(p);
-    LwPrepareBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size);
+    LwPrepareColourBrick(b);
     PrepareCells(&b->cells, b->scale);
 }
 void BrickEvaluate(void* p) {
     auto* b = static_cast<BrickBlock*>(p);
     if (ReflectionRay()) return;
-    float w = LwBrickWeight(&b->g, CellX(b->cells), CellY(b->cells));
-    LwMix(gShadingSample.Cb, b->mortar, b->brick, w);
+    LwColourBrickAt(b, CellX(b->cells), CellY(b->cells), gShadingSample.Cb);
     Fog();
 }
 
 // ---- textured brick: a tone per brick from the unit's own random table ----
-struct TexturedBrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float colour1[3];
-    float colour2[3];
-    float mortar[3];
-    float rough_scale;
-    float rough_amplitude;
-    LwTexturedBrickGeometry g;
+struct TexturedBrickBlock : LwColourTexturedBrick {
     CellScale cells;
 };
-constexpr TexturedBrickBlock kTexturedBrickDefaults = {
-    0,    0.1f, 0.9f, 0.4f, 0.1f, {0.5f, 0.1f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.3f, 0.3f},
-    1.0f, 1.0f, {},   {}};
-constexpr LwUnitParameter kTexturedBrickParams[] = {
-    PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(TexturedBrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(TexturedBrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(TexturedBrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(TexturedBrickBlock, colour1, kLiParamColour, "brick colour 1"),
-    PARAM(TexturedBrickBlock, colour2, kLiParamColour, "brick colour 2"),
-    PARAM(TexturedBrickBlock, mortar, kLiParamColour, "mortar colour"),
-    PARAM(TexturedBrickBlock, rough_scale, kLiParamReal, "rough scale"),
-    PARAM(TexturedBrickBlock, rough_amplitude, kLiParamReal, "rough amplitude"),
-};
-LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
+static_assert(sizeof(TexturedBrickBlock) == sizeof(LwColourTexturedBrick) + sizeof(CellScale));
+constexpr TexturedBrickBlock kTexturedBrickDefaults = {{0,
+                                                        0.1f,
+                                                        0.9f,
+                                                        0.4f,
+                                                        0.1f,
+                                                        {0.5f, 0.1f, 0},
+                                                        {0.7f, 0.2f, 0},
+                                                        {0.3f, 0.3f, 0.3f},
+                                                        1.0f,
+                                                        1.0f,
+                                                        {}},
+                                                       {}};
+LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults,
+               kLwColourTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
-    LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
-                           b->rough_scale, b->rough_amplitude, 10000.0f);
+    LwPrepareColourTexturedBrick(b);
     PrepareCells(&b->cells, b->scale);
 }
 void TexturedBrickEvaluate(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
-    LiShadingSample& s = gShadingSample;
     if (ReflectionRay()) return;
-    LwBrickCell cell;
-    LwTexturedBrickCell(&b->g, CellX(b->cells) * b->g.inverse_width,
-                        CellY(b->cells) * b->g.half_inverse_height, &cell);
-    if (cell.weight == 0.0f) {
-        LwCopy3(s.Cb, b->mortar);
-    } else {
-        float brick[3];
-        LwMix(brick, b->colour2, b->colour1, LwTexturedBrickTone(&cell, gBrickTable.values));
-        if (cell.weight == 1.0f)
-            LwCopy3(s.Cb, brick);
-        else
-            LwMix(s.Cb, b->mortar, brick, cell.weight);
-    }
+    LwColourTexturedBrickAt(b, CellX(b->cells), CellY(b->cells), gBrickTable.values,
+                            gShadingSample.Cb);
     Fog();
 }
 
@@ -633,14 +531,12 @@ void MarbleEvaluate(void* p) {
 }
 
 // ---- blue marble: each block owns its knot table ----
-typedef float Knots[13][3];
-
 struct BlueMarbleBlock {
     int32_t prepared;
     float scale;
     int32_t detail;
     float colour[3];
-    Knots* knots;
+    LwColourKnots* knots;
     float fx, fy;
 };
 constexpr BlueMarbleBlock kBlueMarbleDefaults = {0,       1.0f, 3,   {0.4f, 0.4f, 0.6f},
@@ -651,16 +547,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, colour, kLiParamColour, "colour"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, LwNewColourKnots)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots =
-        static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
-}
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     NoiseFrequencies(LwSafeReciprocal(b->scale, 10.0f, 10000.0f), &b->fx, &b->fy);
@@ -697,8 +585,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     NoiseFrequencies(LwSafeReciprocal(b->scale, 2.0f, 100000.0f), &b->fx, &b->fy);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
@@ -727,20 +614,7 @@ void CloudsEvaluate(void* p) {
 
 }  // namespace
 
-#define BACKGROUND_UNIT(needs, prefix, evaluate, prepare, after, before, noise)      \
-    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,             \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return LwRegisterUnit(&kRoutines, name)
+#define BACKGROUND_UNIT(...) LW_REGISTER_UNIT(LiRegisterBackgroundShader, __VA_ARGS__)
 
 int LwRegisterBackgroundPlain(const char* name) {
     BACKGROUND_UNIT(kPlainNeeds, Plain, PlainEvaluate, PlainPrepare, nullptr, nullptr, 0);
@@ -785,17 +659,5 @@ int LwRegisterBackgroundHorizon(const char* name) {
     BACKGROUND_UNIT(kVerticalNeeds, Horizon, HorizonEvaluate, HorizonPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterBackgroundAlpha(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterBackgroundShader,
-                                             static_cast<int32_t>(std::size(kPlainNeeds)),
-                                             kPlainNeeds,
-                                             AlphaEvaluate,
-                                             nullptr,
-                                             LwEmptyUnitMake,
-                                             LwUnitFree,
-                                             LwEmptyUnitTable,
-                                             LwEmptyUnitSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    BACKGROUND_UNIT(kPlainNeeds, LwEmptyUnit, AlphaEvaluate, nullptr, nullptr, nullptr, 0);
 }

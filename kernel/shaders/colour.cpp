@@ -12,6 +12,7 @@
 #include "kernel/shaders/handles.h"
 #include "kernel/shaders/noise.h"
 #include "kernel/shaders/patterns.h"
+#include "kernel/shaders/transparency.h"
 #include "kernel/shaders/unit.h"
 
 namespace {
@@ -29,109 +30,52 @@ constexpr const char* kChromeNeeds[] = {"Co", "N", "dPds", "unitI"};
 constexpr float kRed[3] = {1, 0, 0};
 
 // ---- wrapped stripe ----
-struct StripeBlock {
-    int32_t prepared;
-    float size;
-    float width;
-    float background[3];
-    float stripe[3];
-    float fuzz;
-    float angle;
-    LwStripeGeometry g;
-};
-constexpr StripeBlock kStripeDefaults = {0, 1.0f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}};
-constexpr LwUnitParameter kStripeParams[] = {
-    PARAM(StripeBlock, size, kLiParamReal, "size"),
-    PARAM(StripeBlock, width, kLiParamReal, "width"),
-    PARAM(StripeBlock, background, kLiParamColour, "background colour"),
-    PARAM(StripeBlock, stripe, kLiParamColour, "stripe colour"),
-    PARAM(StripeBlock, fuzz, kLiParamReal, "fuzz"),
-    PARAM(StripeBlock, angle, kLiParamReal, "angle"),
-};
-LW_DEFINE_UNIT(Stripe, StripeBlock, kStripeDefaults, kStripeParams)
+constexpr LwColourStripe kStripeDefaults = {0, 1.0f, 0.2f, {1, 1, 1}, {1, 0, 0}, 0.1f, 0.0f, {}};
+LW_DEFINE_UNIT(Stripe, LwColourStripe, kStripeDefaults, kLwColourStripeParams)
 
 void StripePrepare(void* p) {
-    auto* b = static_cast<StripeBlock*>(p);
-    LwPrepareStripe(&b->g, b->size, b->width, b->fuzz, b->angle);
+    LwPrepareColourStripe(static_cast<LwColourStripe*>(p));
 }
 void StripeEvaluate(void* p) {
-    auto* b = static_cast<StripeBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwStripeWeight(&b->g, b->width, b->fuzz, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->background, b->stripe, w);
+    LwColourStripeAt(static_cast<LwColourStripe*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped grid ----
-struct GridBlock {
-    int32_t prepared;
-    float scale;
-    float width;
-    float height;
-    float grid_size;
-    float grid[3];
-    float background[3];
-    LwGridGeometry g;
-};
-constexpr GridBlock kGridDefaults = {0, 1.0f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}};
-constexpr LwUnitParameter kGridParams[] = {
-    PARAM(GridBlock, scale, kLiParamReal, "scale"),
-    PARAM(GridBlock, width, kLiParamReal, "width"),
-    PARAM(GridBlock, height, kLiParamReal, "height"),
-    PARAM(GridBlock, grid_size, kLiParamReal, "grid size"),
-    PARAM(GridBlock, grid, kLiParamColour, "grid colour"),
-    PARAM(GridBlock, background, kLiParamColour, "background colour"),
-};
-LW_DEFINE_UNIT(Grid, GridBlock, kGridDefaults, kGridParams)
+constexpr LwColourGrid kGridDefaults = {0, 1.0f, 0.8f, 0.8f, 0.2f, {1, 0, 0}, {1, 1, 1}, {}};
+LW_DEFINE_UNIT(Grid, LwColourGrid, kGridDefaults, kLwColourGridParams)
 
 void GridPrepare(void* p) {
-    auto* b = static_cast<GridBlock*>(p);
-    LwPrepareGrid(&b->g, b->scale, b->width, b->height, b->grid_size);
+    LwPrepareColourGrid(static_cast<LwColourGrid*>(p));
 }
 void GridEvaluate(void* p) {
-    auto* b = static_cast<GridBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwGridWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->grid, b->background, w);
+    LwColourGridAt(static_cast<LwColourGrid*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped checker and cubes (one block layout, tables of their own) ----
-struct CheckerBlock {
-    int32_t prepared;
-    float size;
-    float odd[3];
-    float even[3];
-    float frequency;
-};
-constexpr CheckerBlock kCheckerDefaults = {0, 1.0f, {1, 1, 1}, {0, 0, 0}, 0.0f};
-constexpr LwUnitParameter kCheckerParams[] = {
-    PARAM(CheckerBlock, size, kLiParamReal, "size"),
-    PARAM(CheckerBlock, odd, kLiParamColour, "odd colour"),
-    PARAM(CheckerBlock, even, kLiParamColour, "even colour"),
-};
-LW_DEFINE_UNIT(Checker, CheckerBlock, kCheckerDefaults, kCheckerParams)
-LW_DEFINE_UNIT(Cubes, CheckerBlock, kCheckerDefaults, kCheckerParams)
+constexpr LwColourChecker kCheckerDefaults = {0, 1.0f, {1, 1, 1}, {0, 0, 0}, 0.0f};
+LW_DEFINE_UNIT(Checker, LwColourChecker, kCheckerDefaults, kLwColourCheckerParams)
+LW_DEFINE_UNIT(Cubes, LwColourChecker, kCheckerDefaults, kLwColourCheckerParams)
 
 void CheckerPrepare(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
-    b->frequency = LwSafeReciprocal(b->size, 1.0f, 10000.0f);
+    LwPrepareColourChecker(static_cast<LwColourChecker*>(p));
 }
 void CheckerEvaluate(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwCheckerWeight(b->frequency, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->odd, b->even, w);
+    LwColourCheckerAt(static_cast<LwColourChecker*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 void CubesEvaluate(void* p) {
-    auto* b = static_cast<CheckerBlock*>(p);
+    auto* b = static_cast<LwColourChecker*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     float q[3];
@@ -140,43 +84,22 @@ void CubesEvaluate(void* p) {
 }
 
 // ---- wrapped polka and solid polka (one block layout, tables of their own) ----
-struct PolkaBlock {
-    int32_t prepared;
-    float scale;
-    float separation;
-    float radius;
-    float softness;
-    float background[3];
-    float spot[3];
-    LwPolkaGeometry g;
-};
-constexpr PolkaBlock kPolkaDefaults = {0, 1.0f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}};
-constexpr LwUnitParameter kPolkaParams[] = {
-    PARAM(PolkaBlock, scale, kLiParamReal, "scale"),
-    PARAM(PolkaBlock, separation, kLiParamReal, "separation"),
-    PARAM(PolkaBlock, radius, kLiParamReal, "radius"),
-    PARAM(PolkaBlock, softness, kLiParamReal, "edge softness"),
-    PARAM(PolkaBlock, background, kLiParamColour, "background colour"),
-    PARAM(PolkaBlock, spot, kLiParamColour, "spot colour"),
-};
-LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kPolkaParams)
-LW_DEFINE_UNIT(SolidPolka, PolkaBlock, kPolkaDefaults, kPolkaParams)
+constexpr LwColourPolka kPolkaDefaults = {0, 1.0f, 1.0f, 0.4f, 0.1f, {1, 1, 1}, {1, 0, 0}, {}};
+LW_DEFINE_UNIT(Polka, LwColourPolka, kPolkaDefaults, kLwColourPolkaParams)
+LW_DEFINE_UNIT(SolidPolka, LwColourPolka, kPolkaDefaults, kLwColourPolkaParams)
 
 void PolkaPrepare(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
-    LwPreparePolka(&b->g, b->scale, b->separation, b->radius, b->softness);
+    LwPrepareColourPolka(static_cast<LwColourPolka*>(p));
 }
 void PolkaEvaluate(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwPolkaWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->spot, b->background, w);
+    LwColourPolkaAt(static_cast<LwColourPolka*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 void SolidPolkaEvaluate(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
+    auto* b = static_cast<LwColourPolka*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     float q[3];
@@ -188,104 +111,40 @@ void SolidPolkaEvaluate(void* p) {
 }
 
 // ---- wrapped brick ----
-struct BrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float brick[3];
-    float mortar[3];
-    LwBrickGeometry g;
-};
-constexpr BrickBlock kBrickDefaults = {
+constexpr LwColourBrick kBrickDefaults = {
     0, 1.0f, 0.9f, 0.4f, 0.1f, {1, 0.58f, 0.19f}, {0.58f, 0.58f, 0.58f}, {}};
-constexpr LwUnitParameter kBrickParams[] = {
-    PARAM(BrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(BrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(BrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(BrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(BrickBlock, brick, kLiParamColour, "brick colour"),
-    PARAM(BrickBlock, mortar, kLiParamColour, "mortar colour"),
-};
-LW_DEFINE_UNIT(Brick, BrickBlock, kBrickDefaults, kBrickParams)
+LW_DEFINE_UNIT(Brick, LwColourBrick, kBrickDefaults, kLwColourBrickParams)
 
 void BrickPrepare(void* p) {
-    auto* b = static_cast<BrickBlock*>(p);
-    LwPrepareBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size);
+    LwPrepareColourBrick(static_cast<LwColourBrick*>(p));
 }
 void BrickEvaluate(void* p) {
-    auto* b = static_cast<BrickBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    float w = LwBrickWeight(&b->g, gShadingSample.s, gShadingSample.t);
     float c[3];
-    LwMix(c, b->mortar, b->brick, w);
+    LwColourBrickAt(static_cast<LwColourBrick*>(p), gShadingSample.s, gShadingSample.t, c);
     LwFinishColourLayers(&layers, c);
 }
 
 // ---- wrapped textured brick ----
-struct TexturedBrickBlock {
-    int32_t prepared;
-    float scale;
-    float brick_width;
-    float brick_height;
-    float mortar_size;
-    float colour1[3];
-    float colour2[3];
-    float mortar[3];
-    float rough_scale;
-    float rough_amplitude;
-    LwTexturedBrickGeometry g;
-};
-constexpr TexturedBrickBlock kTexturedBrickDefaults = {
+constexpr LwColourTexturedBrick kTexturedBrickDefaults = {
     0,    1.0f, 0.9f, 0.4f, 0.1f, {0.5f, 0.1f, 0}, {0.7f, 0.2f, 0}, {0.3f, 0.3f, 0.3f},
     1.0f, 1.0f, {}};
-constexpr LwUnitParameter kTexturedBrickParams[] = {
-    PARAM(TexturedBrickBlock, scale, kLiParamReal, "scale"),
-    PARAM(TexturedBrickBlock, brick_width, kLiParamReal, "brick width"),
-    PARAM(TexturedBrickBlock, brick_height, kLiParamReal, "brick height"),
-    PARAM(TexturedBrickBlock, mortar_size, kLiParamReal, "mortar size"),
-    PARAM(TexturedBrickBlock, colour1, kLiParamColour, "brick colour 1"),
-    PARAM(TexturedBrickBlock, colour2, kLiParamColour, "brick colour 2"),
-    PARAM(TexturedBrickBlock, mortar, kLiParamColour, "mortar colour"),
-    PARAM(TexturedBrickBlock, rough_scale, kLiParamReal, "rough scale"),
-    PARAM(TexturedBrickBlock, rough_amplitude, kLiParamReal, "rough amplitude"),
-};
-LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
+LW_DEFINE_UNIT(TexturedBrick, LwColourTexturedBrick, kTexturedBrickDefaults,
+               kLwColourTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
-    auto* b = static_cast<TexturedBrickBlock*>(p);
-    LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
-                           b->rough_scale, b->rough_amplitude, 10000.0f);
+    LwPrepareColourTexturedBrick(static_cast<LwColourTexturedBrick*>(p));
 }
 void TexturedBrickEvaluate(void* p) {
-    auto* b = static_cast<TexturedBrickBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
-    LwBrickCell cell;
-    LwTexturedBrickCell(&b->g, gShadingSample.s * b->g.inverse_width,
-                        gShadingSample.t * b->g.half_inverse_height, &cell);
-    if (cell.weight == 0.0f) {
-        LwFinishColourLayers(&layers, b->mortar);
-        return;
-    }
-    float brick[3];
-    LwMix(brick, b->colour2, b->colour1, LwTexturedBrickTone(&cell, gBrickTable.values));
-    if (cell.weight == 1.0f) {
-        LwFinishColourLayers(&layers, brick);
-        return;
-    }
     float c[3];
-    LwMix(c, b->mortar, brick, cell.weight);
+    LwColourTexturedBrickAt(static_cast<LwColourTexturedBrick*>(p), gShadingSample.s,
+                            gShadingSample.t, gBrickTable.values, c);
     LwFinishColourLayers(&layers, c);
 }
 
@@ -312,8 +171,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
@@ -366,12 +224,6 @@ void WoodEvaluate(void* p) {
 }
 
 // ---- marble and blue marble: each block owns a knot table ----
-typedef float Knots[13][3];
-
-Knots* NewKnots() {
-    return static_cast<Knots*>(LwAllocateRenderMemory(sizeof(Knots)));
-}
-
 struct MarbleBlock {
     int32_t prepared;
     float scale;
@@ -384,7 +236,7 @@ struct MarbleBlock {
     float grain_strength;
     float frequency;
     float grain_frequency;
-    Knots* knots;
+    LwColourKnots* knots;
 };
 constexpr MarbleBlock kMarbleDefaults = {
     0,    1.0f, 4,      {1, 0.75f, 0.85f}, {0.775f, 0.63f, 0.875f}, 1.0f, 1.0f, 1.0f, 0.0f,
@@ -399,15 +251,8 @@ constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, grain_scale, kLiParamReal, "grain scale"),
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
+LW_KNOT_HOOKS(Marble, MarbleBlock, LwNewColourKnots)
 
-void MarbleAttach(void* p) {
-    static_cast<MarbleBlock*>(p)->knots = NewKnots();
-}
-void MarbleDetach(void* p) {
-    auto* b = static_cast<MarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->grain_strength = b->grain * 0.5f;
@@ -436,7 +281,7 @@ struct BlueMarbleBlock {
     int32_t detail;
     float colour[3];
     float frequency;
-    Knots* knots;
+    LwColourKnots* knots;
 };
 constexpr BlueMarbleBlock kBlueMarbleDefaults = {0, 1.0f, 3, {0.4f, 0.4f, 0.6f}, 0.0f, nullptr};
 constexpr LwUnitParameter kBlueMarbleParams[] = {
@@ -445,15 +290,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, colour, kLiParamColour, "colour"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, LwNewColourKnots)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots = NewKnots();
-}
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -488,126 +326,18 @@ void PlainEvaluate(void* p) {
     LwFinishColourLayers(&layers, b->colour);
 }
 
-// ---- wrapped image ----
-enum {
-    kImageUnfiltered = 1,
-    kImageRepeatS = 2,
-    kImageRepeatT = 4,
-    kImageOutsideColour = 8,
-    kImageCentreS = 64,
-    kImageCentreT = 128,
-};
-
-struct ImageBlock {
-    int32_t prepared;
-    int32_t texture;  // a handle id
-    int32_t flags;
-    int32_t repeat_s;
-    int32_t repeat_t;
-    float colour[3];
-    float scale;
-    int32_t filtered;
-    int32_t outside_colour;
-    int32_t unlimited_s;
-    int32_t unlimited_t;
-    float frequency;
-    int32_t s_low, s_high;
-    int32_t t_low, t_high;
-};
-constexpr ImageBlock kImageDefaults = {0, 0, 14, 1,    1, {1, 1, 1}, 1.0f, 0,
-                                       0, 0, 0,  0.0f, 0, 0,         0,    0};
-constexpr LwUnitParameter kImageParams[] = {
-    PARAM(ImageBlock, texture, kLiParamInteger, "texture"),
-    PARAM(ImageBlock, flags, kLiParamInteger, "flags"),
-    PARAM(ImageBlock, repeat_s, kLiParamInteger, "repeat s"),
-    PARAM(ImageBlock, repeat_t, kLiParamInteger, "repeat t"),
-    PARAM(ImageBlock, colour, kLiParamColour, "colour"),
-    PARAM(ImageBlock, scale, kLiParamReal, "scale"),
-};
-LW_DEFINE_UNIT(Image, ImageBlock, kImageDefaults, kImageParams)
-
-void ImagePrepare(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
-    b->filtered = (b->flags & kImageUnfiltered) == 0;
-    b->outside_colour = (b->flags & kImageOutsideColour) != 0;
-    b->unlimited_s = (b->flags & kImageRepeatS) != 0;
-    b->unlimited_t = (b->flags & kImageRepeatT) != 0;
-    b->frequency = b->scale >= 0.0001f ? 1.0f / b->scale : 1.0f;
-    double half_s = b->repeat_s / 2.0;
-    double half_t = b->repeat_t / 2.0;
-    if (b->flags & kImageCentreS) {
-        b->s_low = static_cast<int32_t>(-std::floor(half_s));
-        b->s_high = static_cast<int32_t>(std::ceil(half_s));
-    } else {
-        b->s_low = 0;
-        b->s_high = b->repeat_s;
-    }
-    if (b->flags & kImageCentreT) {
-        b->t_low = static_cast<int32_t>(-std::ceil(half_t));
-        b->t_high = static_cast<int32_t>(std::floor(half_t));
-    } else {
-        // Negated in 64 bits: the most negative repeat has no 32-bit negative.
-        int64_t low = -static_cast<int64_t>(b->repeat_t);
-        b->t_low = low > INT32_MAX ? INT32_MAX : static_cast<int32_t>(low);
-        b->t_high = 0;
-    }
-}
-
-// Tests q against [low, high]: 0 inside; 1 when "colour" is to be painted;
-// otherwise clamps q to 0 below or 0.999 above and answers 2.
-int ImageRange(float* q, int32_t low, int32_t high, int32_t outside_colour) {
-    if (*q >= static_cast<float>(low) && *q <= static_cast<float>(high)) return 0;
-    if (outside_colour) return 1;
-    *q = *q > static_cast<float>(high) ? 0.999f : 0.0f;
-    return 2;
-}
+// ---- wrapped image (the transparency image's block) ----
+LW_DEFINE_UNIT(Image, LwImageBlock, kLwImageDefaults, kLwImageParams)
 
 void ImageEvaluate(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
-    LiShadingSample& s = gShadingSample;
+    auto* b = static_cast<LwImageBlock*>(p);
     LwColourLayers layers;
     if (LwBeginColourLayers(&layers)) return;
     auto* texture = static_cast<LiTexture*>(LwHandleTarget(b->texture));
     float c[3];
-    LwCopy3(c, s.Co);
-    if (texture) {
-        float keep_s = s.s, keep_t = s.t;
-        float sp = s.s * b->frequency;
-        float tp = s.t * b->frequency;
-        int answer = 0;
-        bool clamped = false;
-        if (!b->unlimited_s) {
-            answer = ImageRange(&sp, b->s_low, b->s_high, b->outside_colour);
-            clamped = answer == 2;
-        }
-        if (answer != 1 && !b->unlimited_t) {
-            answer = ImageRange(&tp, b->t_low, b->t_high, b->outside_colour);
-            clamped = clamped || answer == 2;
-        }
-        if (answer == 1) {
-            LwCopy3(c, b->colour);
-        } else {
-            s.s = sp;
-            s.t = tp;
-            if (!b->filtered || clamped) {
-                LwTextureSample(c, 3, texture);
-            } else {
-                // The footprint frame turned into the surface for the lookup.
-                float keep_ds[3], keep_dt[3];
-                LwCopy3(keep_ds, s.dPds);
-                LwCopy3(keep_dt, s.dPdt);
-                if (1.0f - std::fabs(LwDot3(s.dPdt, s.N)) > 0.0001f) {
-                    LwCross3(s.dPds, s.N, s.dPdt);
-                    LwCross3(s.dPdt, s.N, s.dPds);
-                }
-                LwTextureSampleFiltered(c, 3, texture);
-                LwCopy3(s.dPds, keep_ds);
-                LwCopy3(s.dPdt, keep_dt);
-            }
-        }
-        s.s = keep_s;
-        s.t = keep_t;
-    }
+    LwCopy3(c, gShadingSample.Co);
+    if (texture && !LwSampleImage(c, 3, texture, b->flags, b->frequency, &b->range))
+        LwCopy3(c, b->colour);
     LwFinishColourLayers(&layers, c);
 }
 
@@ -653,32 +383,15 @@ void ChromeEvaluate(void* p) {
 
 #undef PARAM
 
-int Register(const LwUnitRoutines& routines, const char* name) {
-    return LwRegisterUnit(&routines, name);
-}
-
 }  // namespace
 
-#define COLOUR_UNIT(needs, prefix, evaluate, prepare, after, before, noise)          \
-    static const LwUnitRoutines kRoutines = {LiRegisterColourShader,                 \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return Register(kRoutines, name)
+#define COLOUR_UNIT(...) LW_REGISTER_UNIT(LiRegisterColourShader, __VA_ARGS__)
 
 int LwRegisterColourPlain(const char* name) {
     COLOUR_UNIT(kPlainNeeds, Plain, PlainEvaluate, nullptr, nullptr, nullptr, 0);
 }
 int LwRegisterColourWrappedImage(const char* name) {
-    COLOUR_UNIT(kImageNeeds, Image, ImageEvaluate, ImagePrepare, nullptr, nullptr, 0);
+    COLOUR_UNIT(kImageNeeds, Image, ImageEvaluate, LwImagePrepare, nullptr, nullptr, 0);
 }
 int LwRegisterColourBlueMarble(const char* name) {
     COLOUR_UNIT(kSolidNeeds, BlueMarble, BlueMarbleEvaluate, BlueMarblePrepare, BlueMarbleAttach,

@@ -1,8 +1,8 @@
 // Displacement shaders over the texture coordinates: the evaluate frames,
-// "no bumps", the embossed patterns (stripes, grid, checker, polka dots,
-// bricks) and the reliefs (tread plate, knurl, dimples, roughness, image
-// bump map). Each gives a height; the frame bends N by its differences and
-// blends the decal layers' normal in.
+// "no bumps", the embossed patterns (stripes, grid, checker, polka dots and
+// the solid polka balls that share their block, bricks) and the reliefs (tread plate, knurl,
+// dimples, roughness, image bump map). Each gives a height; the frame bends N by its differences
+// and blends the decal layers' normal in.
 #include "kernel/shaders/displacement.h"
 
 #include <cmath>
@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kNoBumpsNeeds[] = {"N"};
 constexpr const char* kWrappedNeeds[] = {"N", "s", "t"};
+constexpr const char* kSolidNeeds[] = {"P", "N", "s"};
 constexpr const char* kBumpMapNeeds[] = {"Ng", "N", "s", "t", "dPds", "dPdt"};
 
 constexpr float kRootHalf = 0.7071067811865476f;
@@ -66,6 +67,12 @@ void FinishLayers(const Layers* layers) {
     if (layers->active && layers->weight < 1.0f) BlendLayers(layers->vector);
 }
 
+// The relief over (k s, k t) of a unit's derived block; a unit without one
+// leaves only the layers to act.
+void Emboss(LwWrappedHeight height, const void* derived, float k) {
+    LwWrappedDisplacement(derived ? height : nullptr, derived, k);
+}
+
 // x folded into [0, period); a period of 0 gives NaN, which the normal
 // routines turn into no bump.
 inline float Fold(float x, float period) {
@@ -74,23 +81,7 @@ inline float Fold(float x, float period) {
     return r;
 }
 
-// ---- no bumps ----
-struct NoBumpsBlock {
-    int32_t prepared;
-};
-constexpr NoBumpsBlock kNoBumpsDefaults = {0};
-const LwUnitTables kNoBumpsUnit = {
-    &kNoBumpsDefaults, sizeof(NoBumpsBlock), nullptr, 0, nullptr, nullptr, nullptr};
-
-void* NoBumpsMake() {
-    return LwUnitMake(&kNoBumpsUnit);
-}
-void NoBumpsTable(void* block, int* count, const char*** names, int** types, void*** values) {
-    LwUnitTable(&kNoBumpsUnit, block, count, names, types, values);
-}
-int NoBumpsSet(void*, int, const void*) {
-    return 0;
-}
+// ---- no bumps (no parameters) ----
 // A fully covering layer set still averages with the surface normal.
 void NoBumpsEvaluate(void*) {
     if (!gLayersActive) return;
@@ -99,14 +90,6 @@ void NoBumpsEvaluate(void*) {
     LwEvaluateDisplacementLayers(vector, &weight);
     if (weight < 1.0f) BlendLayers(vector);
 }
-
-#define DERIVED_HOOKS(prefix, Block, Derived)                               \
-    void prefix##Attach(void* p) {                                          \
-        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived)); \
-    }                                                                       \
-    void prefix##Detach(void* p) {                                          \
-        LwDetachDerived(&static_cast<Block*>(p)->derived);                  \
-    }
 
 // ---- wrapped stripe ----
 struct StripeDerived {
@@ -136,7 +119,7 @@ constexpr LwUnitParameter kStripeParams[] = {
     PARAM(StripeBlock, angle, kLiParamReal, "angle"),
 };
 LW_DEFINE_UNIT(Stripe, StripeBlock, kStripeDefaults, kStripeParams)
-DERIVED_HOOKS(Stripe, StripeBlock, StripeDerived)
+LW_DERIVED_HOOKS(Stripe, StripeBlock, StripeDerived)
 
 void StripePrepare(void* p) {
     auto* b = static_cast<StripeBlock*>(p);
@@ -155,8 +138,7 @@ float StripeHeight(double u, double v, const void* p) {
     return 0.1f * (d->background + (d->stripe - d->background) * m);
 }
 void StripeEvaluate(void* p) {
-    void* d = static_cast<StripeBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? StripeHeight : nullptr, d, 1.0f);
+    Emboss(StripeHeight, static_cast<StripeBlock*>(p)->derived, 1.0f);
 }
 
 // ---- wrapped grid ----
@@ -185,7 +167,7 @@ constexpr LwUnitParameter kGridParams[] = {
     PARAM(GridBlock, background, kLiParamReal, "background colour"),
 };
 LW_DEFINE_UNIT(Grid, GridBlock, kGridDefaults, kGridParams)
-DERIVED_HOOKS(Grid, GridBlock, GridDerived)
+LW_DERIVED_HOOKS(Grid, GridBlock, GridDerived)
 
 void GridPrepare(void* p) {
     auto* b = static_cast<GridBlock*>(p);
@@ -201,8 +183,7 @@ float GridHeight(double u, double v, const void* p) {
     return d->grid + 0.1f * m * (d->background - d->grid);
 }
 void GridEvaluate(void* p) {
-    void* d = static_cast<GridBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? GridHeight : nullptr, d, 1.0f);
+    Emboss(GridHeight, static_cast<GridBlock*>(p)->derived, 1.0f);
 }
 
 // ---- wrapped checker ----
@@ -225,7 +206,7 @@ constexpr LwUnitParameter kCheckerParams[] = {
     PARAM(CheckerBlock, even, kLiParamReal, "even colour"),
 };
 LW_DEFINE_UNIT(Checker, CheckerBlock, kCheckerDefaults, kCheckerParams)
-DERIVED_HOOKS(Checker, CheckerBlock, CheckerDerived)
+LW_DERIVED_HOOKS(Checker, CheckerBlock, CheckerDerived)
 
 void CheckerPrepare(void* p) {
     auto* b = static_cast<CheckerBlock*>(p);
@@ -241,11 +222,10 @@ float CheckerHeight(double u, double v, const void* p) {
     return 0.1f * (d->odd + (d->even - d->odd) * w);
 }
 void CheckerEvaluate(void* p) {
-    void* d = static_cast<CheckerBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? CheckerHeight : nullptr, d, 1.0f);
+    Emboss(CheckerHeight, static_cast<CheckerBlock*>(p)->derived, 1.0f);
 }
 
-// ---- wrapped polka ----
+// ---- wrapped polka and solid polka (one block layout, tables of their own) ----
 struct PolkaDerived {
     LwPolkaGeometry g;
     float spot;
@@ -271,7 +251,8 @@ constexpr LwUnitParameter kPolkaParams[] = {
     PARAM(PolkaBlock, spot, kLiParamReal, "spot colour"),
 };
 LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kPolkaParams)
-DERIVED_HOOKS(Polka, PolkaBlock, PolkaDerived)
+LW_DEFINE_UNIT(SolidPolka, PolkaBlock, kPolkaDefaults, kPolkaParams)
+LW_DERIVED_HOOKS(Polka, PolkaBlock, PolkaDerived)
 
 void PolkaPrepare(void* p) {
     auto* b = static_cast<PolkaBlock*>(p);
@@ -288,8 +269,19 @@ float PolkaHeight(double u, double v, const void* p) {
     return -0.1f * (d->background + (d->spot - d->background) * c);
 }
 void PolkaEvaluate(void* p) {
+    Emboss(PolkaHeight, static_cast<PolkaBlock*>(p)->derived, 1.0f);
+}
+// Unlike the wrapped dots the solid balls sink; a cell of 0 has none.
+float SolidPolkaHeight(const float q[3], const void* p) {
+    auto* d = static_cast<const PolkaDerived*>(p);
+    float c = LwSolidPolkaWeight(&d->g, q);
+    return 0.1f * (d->background + (d->spot - d->background) * c);
+}
+void SolidPolkaEvaluate(void* p) {
     void* d = static_cast<PolkaBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? PolkaHeight : nullptr, d, 1.0f);
+    float q[3];
+    LwFramePoint(gShadingSample.P, 1.0f, q);
+    LwSolidDisplacement(d ? SolidPolkaHeight : nullptr, d, q, 1);
 }
 
 // ---- wrapped brick ----
@@ -318,7 +310,7 @@ constexpr LwUnitParameter kBrickParams[] = {
     PARAM(BrickBlock, mortar, kLiParamReal, "mortar colour"),
 };
 LW_DEFINE_UNIT(Brick, BrickBlock, kBrickDefaults, kBrickParams)
-DERIVED_HOOKS(Brick, BrickBlock, BrickDerived)
+LW_DERIVED_HOOKS(Brick, BrickBlock, BrickDerived)
 
 void BrickPrepare(void* p) {
     auto* b = static_cast<BrickBlock*>(p);
@@ -334,8 +326,7 @@ float BrickHeight(double u, double v, const void* p) {
     return d->mortar + 0.1f * m * (d->brick - d->mortar);
 }
 void BrickEvaluate(void* p) {
-    void* d = static_cast<BrickBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? BrickHeight : nullptr, d, 1.0f);
+    Emboss(BrickHeight, static_cast<BrickBlock*>(p)->derived, 1.0f);
 }
 
 // ---- wrapped textured brick ----
@@ -405,8 +396,7 @@ float TexturedBrickHeight(double u, double v, const void* p) {
     return 0.1f * brick;
 }
 void TexturedBrickEvaluate(void* p) {
-    void* d = static_cast<TexturedBrickBlock*>(p)->derived;
-    LwWrappedDisplacement(d ? TexturedBrickHeight : nullptr, d, 1.0f);
+    Emboss(TexturedBrickHeight, static_cast<TexturedBrickBlock*>(p)->derived, 1.0f);
 }
 
 // ---- wrapped tread plate ----
@@ -437,7 +427,7 @@ constexpr LwUnitParameter kTreadParams[] = {
     PARAM(TreadBlock, blend, kLiParamReal, "blend"),
 };
 LW_DEFINE_UNIT(Tread, TreadBlock, kTreadDefaults, kTreadParams)
-DERIVED_HOOKS(Tread, TreadBlock, TreadDerived)
+LW_DERIVED_HOOKS(Tread, TreadBlock, TreadDerived)
 
 inline float UnitClamp(float x) {
     return x > 1.0f ? 1.0f : (x < 0.0f ? 0.0f : x);
@@ -520,7 +510,7 @@ float TreadHeight(double u, double v, const void* p) {
 }
 void TreadEvaluate(void* p) {
     auto* b = static_cast<TreadBlock*>(p);
-    LwWrappedDisplacement(b->derived ? TreadHeight : nullptr, b->derived, b->k);
+    Emboss(TreadHeight, b->derived, b->k);
 }
 
 // ---- wrapped knurl ----
@@ -545,7 +535,7 @@ constexpr LwUnitParameter kKnurlParams[] = {
     PARAM(KnurlBlock, amplitude, kLiParamReal, "amplitude"),
 };
 LW_DEFINE_UNIT(Knurl, KnurlBlock, kKnurlDefaults, kKnurlParams)
-DERIVED_HOOKS(Knurl, KnurlBlock, KnurlDerived)
+LW_DERIVED_HOOKS(Knurl, KnurlBlock, KnurlDerived)
 
 void KnurlPrepare(void* p) {
     auto* b = static_cast<KnurlBlock*>(p);
@@ -578,7 +568,7 @@ float KnurlHeight(double u, double v, const void* p) {
 }
 void KnurlEvaluate(void* p) {
     auto* b = static_cast<KnurlBlock*>(p);
-    LwWrappedDisplacement(b->derived ? KnurlHeight : nullptr, b->derived, b->k);
+    Emboss(KnurlHeight, b->derived, b->k);
 }
 
 // ---- wrapped dimple ----
@@ -613,7 +603,7 @@ constexpr LwUnitParameter kDimpleParams[] = {
     PARAM(DimpleBlock, blend, kLiParamReal, "blend"),
 };
 LW_DEFINE_UNIT(Dimple, DimpleBlock, kDimpleDefaults, kDimpleParams)
-DERIVED_HOOKS(Dimple, DimpleBlock, DimpleDerived)
+LW_DERIVED_HOOKS(Dimple, DimpleBlock, DimpleDerived)
 
 void DimplePrepare(void* p) {
     auto* b = static_cast<DimpleBlock*>(p);
@@ -656,45 +646,19 @@ float DimpleHeight(double u, double v, const void* p) {
 }
 void DimpleEvaluate(void* p) {
     auto* b = static_cast<DimpleBlock*>(p);
-    LwWrappedDisplacement(b->derived ? DimpleHeight : nullptr, b->derived, b->k);
+    Emboss(DimpleHeight, b->derived, b->k);
 }
 
 // ---- wrapped rough ----
-struct RoughDerived {
-    int32_t octaves;
-    int32_t sharpness;
-    float amplitude;  // 5 x "amplitude"
-};
-struct RoughBlock {
-    int32_t prepared;
-    float scale;
-    float amplitude;
-    int32_t detail;
-    int32_t sharpness;
-    float k;
-    void* derived;
-};
-constexpr RoughBlock kRoughDefaults = {0, 1.0f, 0.1f, 3, 1, 0.0f, nullptr};
-constexpr LwUnitParameter kRoughParams[] = {
-    PARAM(RoughBlock, scale, kLiParamReal, "scale"),
-    PARAM(RoughBlock, amplitude, kLiParamReal, "amplitude"),
-    PARAM(RoughBlock, detail, kLiParamInteger, "detail"),
-    PARAM(RoughBlock, sharpness, kLiParamInteger, "sharpness"),
-};
-LW_DEFINE_UNIT(Rough, RoughBlock, kRoughDefaults, kRoughParams)
-DERIVED_HOOKS(Rough, RoughBlock, RoughDerived)
+LW_DEFINE_UNIT(Rough, LwRoughBlock, kLwRoughDefaults, kLwRoughParams)
+LW_DERIVED_HOOKS(Rough, LwRoughBlock, LwRoughDerived)
 
 void RoughPrepare(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    b->k = 0.5f * LwSafeReciprocal(b->scale, 10.0f, 100000.0f);
-    auto* d = static_cast<RoughDerived*>(b->derived);
-    if (!d) return;
-    d->octaves = b->detail > 10 ? 10 : b->detail;
-    d->sharpness = b->sharpness;
-    d->amplitude = 5.0f * b->amplitude;
+    auto* b = static_cast<LwRoughBlock*>(p);
+    LwPrepareRough(b, 0.5f * LwSafeReciprocal(b->scale, 10.0f, 100000.0f));
 }
 float RoughHeight(double u, double v, const void* p) {
-    auto* d = static_cast<const RoughDerived*>(p);
+    auto* d = static_cast<const LwRoughDerived*>(p);
     float sum = 0.0f;
     for (int i = 0; i < d->octaves; i++) {
         double f = std::ldexp(1.0, i);
@@ -703,8 +667,8 @@ float RoughHeight(double u, double v, const void* p) {
     return LwSharpen(d->amplitude * sum, sum, d->sharpness);
 }
 void RoughEvaluate(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    LwWrappedDisplacement(b->derived ? RoughHeight : nullptr, b->derived, b->k);
+    auto* b = static_cast<LwRoughBlock*>(p);
+    Emboss(RoughHeight, b->derived, b->frequency);
 }
 
 // ---- wrapped bump map ----
@@ -744,7 +708,7 @@ constexpr LwUnitParameter kBumpMapParams[] = {
     PARAM(BumpMapBlock, repeat_t, kLiParamInteger, "repeat t"),
 };
 LW_DEFINE_UNIT(BumpMap, BumpMapBlock, kBumpMapDefaults, kBumpMapParams)
-DERIVED_HOOKS(BumpMap, BumpMapBlock, BumpMapDerived)
+LW_DERIVED_HOOKS(BumpMap, BumpMapBlock, BumpMapDerived)
 
 int16_t gBumpMapCalls = 0;
 
@@ -794,17 +758,7 @@ float BumpMapHeight(double u, double v, const void* p) {
     if ((d->flags & kLwImagePointSampling) || clamped) {
         LwTextureSample(&value, 1, d->image);
     } else {
-        // The footprint frame turned into the surface for the lookup.
-        float keep_ds[3], keep_dt[3];
-        LwCopy3(keep_ds, s.dPds);
-        LwCopy3(keep_dt, s.dPdt);
-        if (1.0f - std::fabs(LwDot3(s.dPdt, s.Ng)) > 0.0001f) {
-            LwCross3(s.dPds, s.Ng, s.dPdt);
-            LwCross3(s.dPdt, s.Ng, s.dPds);
-        }
-        LwTextureSampleFiltered(&value, 1, d->image);
-        LwCopy3(s.dPds, keep_ds);
-        LwCopy3(s.dPdt, keep_dt);
+        LwSampleFootprint(&value, 1, d->image, s.Ng);
     }
     s.s = keep_s;
     s.t = keep_t;
@@ -823,7 +777,6 @@ void BumpMapEvaluate(void* p) {
     LwWrappedDisplacement(BumpMapHeight, d, b->k);
 }
 
-#undef DERIVED_HOOKS
 #undef PARAM
 
 }  // namespace
@@ -862,6 +815,15 @@ void LwSolidDisplacement(LwSolidHeight height, const void* derived, const float 
     FinishLayers(&layers);
 }
 
+void LwPrepareRough(LwRoughBlock* b, float frequency) {
+    b->frequency = frequency;
+    auto* d = static_cast<LwRoughDerived*>(b->derived);
+    if (!d) return;
+    d->octaves = b->detail > 10 ? 10 : b->detail;
+    d->sharpness = b->sharpness;
+    d->amplitude = 5.0f * b->amplitude;
+}
+
 void LwAttachDerived(void** slot, long bytes) {
     *slot = LwAllocateRenderMemory(bytes);
     if (!*slot) LwReport(kLwMsgMemory, kLwError, "Cannot allocate shader tables");
@@ -885,27 +847,14 @@ int LwBumpMapCallCount() {
     return gBumpMapCalls;
 }
 
-#define DISPLACEMENT_UNIT(needs, prefix, evaluate, prepare, after, before, noise)    \
-    static const LwUnitRoutines kRoutines = {LiRegisterDisplacementShader,           \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return LwRegisterUnit(&kRoutines, name)
+#define DISPLACEMENT_UNIT(...) LW_REGISTER_UNIT(LiRegisterDisplacementShader, __VA_ARGS__)
 
 #define WRAPPED_UNIT(prefix, noise)                                                             \
     DISPLACEMENT_UNIT(kWrappedNeeds, prefix, prefix##Evaluate, prefix##Prepare, prefix##Attach, \
                       prefix##Detach, noise)
 
 int LwRegisterDisplacementNoBumps(const char* name) {
-    DISPLACEMENT_UNIT(kNoBumpsNeeds, NoBumps, NoBumpsEvaluate, nullptr, nullptr, nullptr, 0);
+    DISPLACEMENT_UNIT(kNoBumpsNeeds, LwEmptyUnit, NoBumpsEvaluate, nullptr, nullptr, nullptr, 0);
 }
 int LwRegisterDisplacementWrappedBumpMap(const char* name) {
     DISPLACEMENT_UNIT(kBumpMapNeeds, BumpMap, BumpMapEvaluate, BumpMapPrepare, BumpMapAttach,
@@ -931,6 +880,10 @@ int LwRegisterDisplacementWrappedTexturedBrick(const char* name) {
 }
 int LwRegisterDisplacementWrappedPolka(const char* name) {
     WRAPPED_UNIT(Polka, 0);
+}
+int LwRegisterDisplacementSolidPolka(const char* name) {
+    DISPLACEMENT_UNIT(kSolidNeeds, SolidPolka, SolidPolkaEvaluate, PolkaPrepare, PolkaAttach,
+                      PolkaDetach, 0);
 }
 int LwRegisterDisplacementWrappedChecker(const char* name) {
     WRAPPED_UNIT(Checker, 0);

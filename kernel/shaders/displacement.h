@@ -3,7 +3,11 @@
 // a height function; calcnorm turns its heights into the bent normal.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "kernel/shaders/calcnorm.h"
+#include "kernel/shaders/unit.h"
 
 int LwRegisterDisplacementNoBumps(const char* name);               // 0 "no bumps"
 int LwRegisterDisplacementWrappedBumpMap(const char* name);        // 1 "wrapped bump map"
@@ -40,6 +44,41 @@ void LwSolidDisplacement(LwSolidHeight height, const void* derived, const float 
 // reported and stays null), freed by the before-free hook.
 void LwAttachDerived(void** slot, long bytes);
 void LwDetachDerived(void** slot);
+// The hooks `<prefix>Attach` and `<prefix>Detach` of a unit whose block
+// type `Block` keeps a `Derived` record in its `derived` slot.
+#define LW_DERIVED_HOOKS(prefix, Block, Derived)                            \
+    void prefix##Attach(void* p) {                                          \
+        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived)); \
+    }                                                                       \
+    void prefix##Detach(void* p) {                                          \
+        LwDetachDerived(&static_cast<Block*>(p)->derived);                  \
+    }
+
+// The block of the wrapped and solid rough units; `frequency` scales the
+// point each maps.
+struct LwRoughDerived {
+    int32_t octaves;
+    int32_t sharpness;
+    float amplitude;  // 5 x "amplitude"
+};
+struct LwRoughBlock {
+    int32_t prepared;
+    float scale;
+    float amplitude;
+    int32_t detail;
+    int32_t sharpness;
+    float frequency;
+    void* derived;
+};
+inline constexpr LwRoughBlock kLwRoughDefaults = {0, 1.0f, 0.1f, 3, 1, 0.0f, nullptr};
+inline constexpr LwUnitParameter kLwRoughParams[] = {
+    {"scale", kLiParamReal, offsetof(LwRoughBlock, scale)},
+    {"amplitude", kLiParamReal, offsetof(LwRoughBlock, amplitude)},
+    {"detail", kLiParamInteger, offsetof(LwRoughBlock, detail)},
+    {"sharpness", kLiParamInteger, offsetof(LwRoughBlock, sharpness)},
+};
+// Stores `frequency`, then fills the derived record when there is one.
+void LwPrepareRough(LwRoughBlock* b, float frequency);
 
 // h multiplied by sum another sharpness - 1 times (none below 2).
 float LwSharpen(float h, float sum, int sharpness);

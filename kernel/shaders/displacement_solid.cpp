@@ -1,6 +1,7 @@
 // Displacement shaders in space: reliefs of the shaded point mapped through
 // the texture frame, so that they run on over edges and curved surfaces
-// (polka balls, clouds, cubes, wood rings, marbles, roughness, castings).
+// (clouds, cubes, wood rings, marbles, roughness, castings; the polka balls
+// share the wrapped dots' block in displacement.cpp).
 #include <cmath>
 #include <cstddef>
 
@@ -47,60 +48,6 @@ void Bump(LwSolidHeight height, const void* derived, float frequency, int face_f
     LwSolidDisplacement(height, derived, q, face_forward);
 }
 
-#define DERIVED_HOOKS(prefix, Block, Derived)                               \
-    void prefix##Attach(void* p) {                                          \
-        LwAttachDerived(&static_cast<Block*>(p)->derived, sizeof(Derived)); \
-    }                                                                       \
-    void prefix##Detach(void* p) {                                          \
-        LwDetachDerived(&static_cast<Block*>(p)->derived);                  \
-    }
-
-// ---- solid polka ----
-struct PolkaDerived {
-    LwPolkaGeometry g;
-    float spot;
-    float background;
-};
-struct PolkaBlock {
-    int32_t prepared;
-    float scale;
-    float separation;
-    float radius;
-    float softness;
-    float background;
-    float spot;
-    void* derived;
-};
-constexpr PolkaBlock kPolkaDefaults = {0, 1.0f, 1.0f, 0.4f, 0.1f, 0.0f, 0.5f, nullptr};
-constexpr LwUnitParameter kPolkaParams[] = {
-    PARAM(PolkaBlock, scale, kLiParamReal, "scale"),
-    PARAM(PolkaBlock, separation, kLiParamReal, "separation"),
-    PARAM(PolkaBlock, radius, kLiParamReal, "radius"),
-    PARAM(PolkaBlock, softness, kLiParamReal, "edge softness"),
-    PARAM(PolkaBlock, background, kLiParamReal, "background colour"),
-    PARAM(PolkaBlock, spot, kLiParamReal, "spot colour"),
-};
-LW_DEFINE_UNIT(Polka, PolkaBlock, kPolkaDefaults, kPolkaParams)
-DERIVED_HOOKS(Polka, PolkaBlock, PolkaDerived)
-
-void PolkaPrepare(void* p) {
-    auto* b = static_cast<PolkaBlock*>(p);
-    auto* d = static_cast<PolkaDerived*>(b->derived);
-    if (!d) return;
-    LwPreparePolka(&d->g, b->scale, b->separation, b->radius, b->softness);
-    d->spot = b->spot;
-    d->background = b->background;
-}
-// Unlike the wrapped dots the balls sink; a cell of 0 has none.
-float PolkaHeight(const float q[3], const void* p) {
-    auto* d = static_cast<const PolkaDerived*>(p);
-    float c = LwSolidPolkaWeight(&d->g, q);
-    return 0.1f * (d->background + (d->spot - d->background) * c);
-}
-void PolkaEvaluate(void* p) {
-    Bump(PolkaHeight, static_cast<PolkaBlock*>(p)->derived, 1.0f);
-}
-
 // ---- solid clouds ----
 struct CloudsDerived {
     float frequency;
@@ -125,7 +72,7 @@ constexpr LwUnitParameter kCloudsParams[] = {
     PARAM(CloudsBlock, detail, kLiParamInteger, "detail"),
 };
 LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
-DERIVED_HOOKS(Clouds, CloudsBlock, CloudsDerived)
+LW_DERIVED_HOOKS(Clouds, CloudsBlock, CloudsDerived)
 
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
@@ -172,7 +119,7 @@ constexpr LwUnitParameter kCubesParams[] = {
     PARAM(CubesBlock, even, kLiParamReal, "even colour"),
 };
 LW_DEFINE_UNIT(Cubes, CubesBlock, kCubesDefaults, kCubesParams)
-DERIVED_HOOKS(Cubes, CubesBlock, CubesDerived)
+LW_DERIVED_HOOKS(Cubes, CubesBlock, CubesDerived)
 
 void CubesPrepare(void* p) {
     auto* b = static_cast<CubesBlock*>(p);
@@ -228,7 +175,7 @@ constexpr LwUnitParameter kWoodParams[] = {
     PARAM(WoodBlock, noise, kLiParamReal, "noise"),
 };
 LW_DEFINE_UNIT(Wood, WoodBlock, kWoodDefaults, kWoodParams)
-DERIVED_HOOKS(Wood, WoodBlock, WoodDerived)
+LW_DERIVED_HOOKS(Wood, WoodBlock, WoodDerived)
 
 void WoodPrepare(void* p) {
     auto* b = static_cast<WoodBlock*>(p);
@@ -297,7 +244,7 @@ constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, grain_scale, kLiParamReal, "grain scale"),
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
-DERIVED_HOOKS(Marble, MarbleBlock, MarbleDerived)
+LW_DERIVED_HOOKS(Marble, MarbleBlock, MarbleDerived)
 
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
@@ -341,7 +288,7 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, height, kLiParamReal, "height"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
-DERIVED_HOOKS(BlueMarble, BlueMarbleBlock, BlueMarbleDerived)
+LW_DERIVED_HOOKS(BlueMarble, BlueMarbleBlock, BlueMarbleDerived)
 
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
@@ -363,47 +310,21 @@ void BlueMarbleEvaluate(void* p) {
 }
 
 // ---- rough ----
-struct RoughDerived {
-    int32_t octaves;
-    int32_t sharpness;
-    float amplitude;  // 5 x "amplitude"
-};
-struct RoughBlock {
-    int32_t prepared;
-    float scale;
-    float amplitude;
-    int32_t detail;
-    int32_t sharpness;
-    float frequency;
-    void* derived;
-};
-constexpr RoughBlock kRoughDefaults = {0, 1.0f, 0.1f, 3, 1, 0.0f, nullptr};
-constexpr LwUnitParameter kRoughParams[] = {
-    PARAM(RoughBlock, scale, kLiParamReal, "scale"),
-    PARAM(RoughBlock, amplitude, kLiParamReal, "amplitude"),
-    PARAM(RoughBlock, detail, kLiParamInteger, "detail"),
-    PARAM(RoughBlock, sharpness, kLiParamInteger, "sharpness"),
-};
-LW_DEFINE_UNIT(Rough, RoughBlock, kRoughDefaults, kRoughParams)
-DERIVED_HOOKS(Rough, RoughBlock, RoughDerived)
+LW_DEFINE_UNIT(Rough, LwRoughBlock, kLwRoughDefaults, kLwRoughParams)
+LW_DERIVED_HOOKS(Rough, LwRoughBlock, LwRoughDerived)
 
 void RoughPrepare(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
-    b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    auto* d = static_cast<RoughDerived*>(b->derived);
-    if (!d) return;
-    d->octaves = b->detail > 10 ? 10 : b->detail;
-    d->sharpness = b->sharpness;
-    d->amplitude = 5.0f * b->amplitude;
+    auto* b = static_cast<LwRoughBlock*>(p);
+    LwPrepareRough(b, LwSafeReciprocal(b->scale, 5.0f, 100000.0f));
 }
 float RoughHeight(const float q[3], const void* p) {
-    auto* d = static_cast<const RoughDerived*>(p);
+    auto* d = static_cast<const LwRoughDerived*>(p);
     float sum = OctaveSum(q, d->octaves);
     return LwSharpen(d->amplitude * sum, sum, d->sharpness);
 }
 // Rough bumps may turn the normal away from the surface.
 void RoughEvaluate(void* p) {
-    auto* b = static_cast<RoughBlock*>(p);
+    auto* b = static_cast<LwRoughBlock*>(p);
     Bump(RoughHeight, b->derived, b->frequency, 0);
 }
 
@@ -436,7 +357,7 @@ constexpr LwUnitParameter kCastingParams[] = {
     PARAM(CastingBlock, detail, kLiParamInteger, "detail"),
 };
 LW_DEFINE_UNIT(Casting, CastingBlock, kCastingDefaults, kCastingParams)
-DERIVED_HOOKS(Casting, CastingBlock, CastingDerived)
+LW_DERIVED_HOOKS(Casting, CastingBlock, CastingDerived)
 
 void CastingPrepare(void* p) {
     auto* b = static_cast<CastingBlock*>(p);
@@ -464,25 +385,13 @@ void CastingEvaluate(void* p) {
     Bump(CastingHeight, b->derived, b->frequency);
 }
 
-#undef DERIVED_HOOKS
 #undef PARAM
 
 }  // namespace
 
-#define SOLID_UNIT(prefix, noise)                                                          \
-    static const LwUnitRoutines kRoutines = {LiRegisterDisplacementShader,                 \
-                                             static_cast<int32_t>(std::size(kSolidNeeds)), \
-                                             kSolidNeeds,                                  \
-                                             prefix##Evaluate,                             \
-                                             prefix##Prepare,                              \
-                                             prefix##Make,                                 \
-                                             LwUnitFree,                                   \
-                                             prefix##Table,                                \
-                                             prefix##Set,                                  \
-                                             prefix##Attach,                               \
-                                             prefix##Detach,                               \
-                                             noise};                                       \
-    return LwRegisterUnit(&kRoutines, name)
+#define SOLID_UNIT(prefix, noise)                                                         \
+    LW_REGISTER_UNIT(LiRegisterDisplacementShader, kSolidNeeds, prefix, prefix##Evaluate, \
+                     prefix##Prepare, prefix##Attach, prefix##Detach, noise)
 
 int LwRegisterDisplacementCasting(const char* name) {
     SOLID_UNIT(Casting, 1);
@@ -504,7 +413,4 @@ int LwRegisterDisplacementCubes(const char* name) {
 }
 int LwRegisterDisplacementSolidClouds(const char* name) {
     SOLID_UNIT(Clouds, 1);
-}
-int LwRegisterDisplacementSolidPolka(const char* name) {
-    SOLID_UNIT(Polka, 0);
 }

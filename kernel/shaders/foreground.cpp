@@ -121,56 +121,26 @@ void FogEvaluate(void* p) {
     LwMix(gShadingSample.Co, b->colour, gShadingSample.Co, f);
 }
 
-void NoneEvaluate(void*) {}
+void NoneEvaluate(void*) {
+}
 
 #undef PARAM
 
 }  // namespace
 
+#define FOREGROUND_UNIT(prefix)                                                        \
+    LW_REGISTER_UNIT(LiRegisterForegroundShader, kFadeNeeds, prefix, prefix##Evaluate, \
+                     prefix##Prepare, nullptr, nullptr, 0)
+
 int LwRegisterForegroundNone(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterForegroundShader,
-                                             0,
-                                             nullptr,
-                                             NoneEvaluate,
-                                             nullptr,
-                                             LwEmptyUnitMake,
-                                             LwUnitFree,
-                                             LwEmptyUnitTable,
-                                             LwEmptyUnitSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    LW_REGISTER_UNIT_NEEDS(LiRegisterForegroundShader, 0, nullptr, LwEmptyUnit, NoneEvaluate,
+                           nullptr, nullptr, nullptr, 0);
 }
 
 int LwRegisterForegroundFog(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterForegroundShader,
-                                             static_cast<int32_t>(std::size(kFadeNeeds)),
-                                             kFadeNeeds,
-                                             FogEvaluate,
-                                             FogPrepare,
-                                             FogMake,
-                                             LwUnitFree,
-                                             FogTable,
-                                             FogSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    FOREGROUND_UNIT(Fog);
 }
 
 int LwRegisterForegroundDepthCue(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterForegroundShader,
-                                             static_cast<int32_t>(std::size(kFadeNeeds)),
-                                             kFadeNeeds,
-                                             DepthCueEvaluate,
-                                             DepthCuePrepare,
-                                             DepthCueMake,
-                                             LwUnitFree,
-                                             DepthCueTable,
-                                             DepthCueSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    FOREGROUND_UNIT(DepthCue);
 }

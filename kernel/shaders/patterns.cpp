@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kernel/hooks.h"
 #include "kernel/render/lighting.h"
 #include "kernel/shaders/noise.h"
 #include "kernel/shaders/unit.h"
@@ -205,6 +206,20 @@ float LwTexturedBrickTone(const LwBrickCell* cell, const float* table) {
     return (LwNoise2(5.0f * cell->x, 5.0f * cell->y) - 0.5f) * 0.75f + random;
 }
 
+void LwTexturedBrickColour(float out[3], const LwBrickCell* cell, const float* table,
+                           const float colour1[3], const float colour2[3], const float mortar[3]) {
+    if (cell->weight == 0.0f) {
+        LwCopy3(out, mortar);
+        return;
+    }
+    float brick[3];
+    LwMix(brick, colour2, colour1, LwTexturedBrickTone(cell, table));
+    if (cell->weight == 1.0f)
+        LwCopy3(out, brick);
+    else
+        LwMix(out, mortar, brick, cell->weight);
+}
+
 int LwCubesOdd(const float q[3]) {
     int lower = 0;
     for (int i = 0; i < 3; i++) {
@@ -212,6 +227,11 @@ int LwCubesOdd(const float q[3]) {
         if (v > 0.0001f && v < 0.5f) lower++;
     }
     return (lower & 1) == 0;
+}
+
+void LwCloudsOctaves(int32_t detail, int32_t* octaves, float* first_weight) {
+    *octaves = detail < 1 ? 1 : (detail > 10 ? 10 : detail);
+    *first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -*octaves)));
 }
 
 float LwCloudsSum(const float q[3], int octaves, float first_weight) {
@@ -233,6 +253,10 @@ float LwWoodWeight(const float d[3], const float axis[3], float ring_frequency, 
     const float scaled[3] = {10.0f * d[0], 10.0f * d[1], 10.0f * d[2]};
     float g = LwWrap(r * ring_frequency * gTextureFrame.solid_scale + LwNoise3(scaled) * noise);
     return (1.0f - Ramp(0.83f, 0.9f, g)) * Ramp(0.0f, 0.8f, g);
+}
+
+LwColourKnots* LwNewColourKnots() {
+    return static_cast<LwColourKnots*>(LwAllocateRenderMemory(sizeof(LwColourKnots)));
 }
 
 void LwMarbleKnots(float knots[13][3], const float ground[3], const float vein[3], float contrast) {

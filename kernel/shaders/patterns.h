@@ -83,10 +83,17 @@ void LwTexturedBrickCell(const LwTexturedBrickGeometry* g, float x0, float y0, L
 // The brick's tone: the table value plus noise; a missing table reads 0.
 float LwTexturedBrickTone(const LwBrickCell* cell, const float* table);
 constexpr int kLwBrickTableSize = 127;
+// The colour of a textured-brick cell: the mortar, the brick's tone between
+// colour2 and colour1, or their mix on a brick's edge.
+void LwTexturedBrickColour(float out[3], const LwBrickCell* cell, const float* table,
+                           const float colour1[3], const float colour2[3], const float mortar[3]);
 
 // Cubes: 1 where the frame point lies in an odd cube, else 0.
 int LwCubesOdd(const float q[3]);
 
+// Clouds: the octaves of a detail (held to 1 .. 10), and the first weight
+// that makes their halving weights add up to 1.
+void LwCloudsOctaves(int32_t detail, int32_t* octaves, float* first_weight);
 // Clouds: the sum over `octaves` of |0.5 - noise| with halving weights.
 float LwCloudsSum(const float q[3], int octaves, float first_weight);
 
@@ -94,7 +101,10 @@ float LwCloudsSum(const float q[3], int octaves, float first_weight);
 // d: the point minus the texture origin.
 float LwWoodWeight(const float d[3], const float axis[3], float ring_frequency, float noise);
 
-// Marble: 13 colour knots, and the colour of a turbulence excess e.
+// Marble: 13 colour knots (a block's own table: null when memory is
+// short), and the colour of a turbulence excess e.
+typedef float LwColourKnots[13][3];
+LwColourKnots* LwNewColourKnots();
 void LwMarbleKnots(float knots[13][3], const float ground[3], const float vein[3], float contrast);
 void LwBlueMarbleKnots(float knots[13][3], const float colour[3]);
 // knot 0 below 0, knot 11 above a quarter, the spline between; pure red

@@ -746,35 +746,10 @@ void ConductorEvaluate(void* p) {
 
 }  // namespace
 
-#define REFLECTANCE_UNIT(needs, prefix, evaluate, prepare, after, before)            \
-    static const LwUnitRoutines kRoutines = {LiRegisterReflectanceShader,            \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             0};                                     \
-    return LwRegisterUnit(&kRoutines, name)
+#define REFLECTANCE_UNIT(...) LW_REGISTER_UNIT(LiRegisterReflectanceShader, __VA_ARGS__, 0)
 
 int LwRegisterReflectanceConstant(const char* name) {
-    static const LwUnitRoutines kRoutines = {LiRegisterReflectanceShader,
-                                             static_cast<int32_t>(std::size(kLitNeeds)),
-                                             kLitNeeds,
-                                             ConstantEvaluate,
-                                             nullptr,
-                                             LwEmptyUnitMake,
-                                             LwUnitFree,
-                                             LwEmptyUnitTable,
-                                             LwEmptyUnitSet,
-                                             nullptr,
-                                             nullptr,
-                                             0};
-    return LwRegisterUnit(&kRoutines, name);
+    REFLECTANCE_UNIT(kLitNeeds, LwEmptyUnit, ConstantEvaluate, nullptr, nullptr, nullptr);
 }
 int LwRegisterReflectanceMatte(const char* name) {
     REFLECTANCE_UNIT(kLitNeeds, Matte, MatteEvaluate, nullptr, nullptr, nullptr);

@@ -644,20 +644,9 @@ void SphereEvaluate(void* p) {
 
 }  // namespace
 
-#define SPACE_UNIT(needs, prefix, evaluate, prepare)                                 \
-    static const LwUnitRoutines kRoutines = {LiRegisterTextureSpaceShader,           \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             nullptr,                                \
-                                             nullptr,                                \
-                                             0};                                     \
-    return LwRegisterUnit(&kRoutines, name)
+#define SPACE_UNIT(needs, prefix, evaluate, prepare)                                          \
+    LW_REGISTER_UNIT(LiRegisterTextureSpaceShader, needs, prefix, evaluate, prepare, nullptr, \
+                     nullptr, 0)
 
 int LwRegisterTextureSpaceAutoAxis(const char* name) {
     SPACE_UNIT(kAutoAxisNeeds, AutoAxis, AutoAxisEvaluate, AutoAxisPrepare);

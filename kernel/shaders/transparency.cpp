@@ -56,23 +56,7 @@ inline double Across(float a) {
     return std::sin(std::acos(static_cast<double>(a)));
 }
 
-// ---- no trans ----
-struct NoTransBlock {
-    int32_t prepared;
-};
-constexpr NoTransBlock kNoTransDefaults = {0};
-const LwUnitTables kNoTransUnit = {
-    &kNoTransDefaults, sizeof(NoTransBlock), nullptr, 0, nullptr, nullptr, nullptr};
-
-void* NoTransMake() {
-    return LwUnitMake(&kNoTransUnit);
-}
-void NoTransTable(void* block, int* count, const char*** names, int** types, void*** values) {
-    LwUnitTable(&kNoTransUnit, block, count, names, types, values);
-}
-int NoTransSet(void*, int, const void*) {
-    return 0;
-}
+// ---- no trans (no parameters) ----
 void NoTransEvaluate(void*) {
     Finish(0.0f);
 }
@@ -353,84 +337,15 @@ void ConeEvaluate(void* p) {
 }
 
 // ---- wrapped image ----
-struct ImageBlock {
-    int32_t prepared;
-    int32_t texture;  // a handle id
-    int32_t flags;
-    int32_t repeat_s;
-    int32_t repeat_t;
-    float colour[3];
-    float scale;
-    float frequency;
-    LwImageRepeat range;
-};
-constexpr ImageBlock kImageDefaults = {0, 0, 14, 1, 1, {1, 1, 1}, 1.0f, 0.0f, {}};
-constexpr LwUnitParameter kImageParams[] = {
-    PARAM(ImageBlock, texture, kLiParamInteger, "texture"),
-    PARAM(ImageBlock, flags, kLiParamInteger, "flags"),
-    PARAM(ImageBlock, repeat_s, kLiParamInteger, "repeat s"),
-    PARAM(ImageBlock, repeat_t, kLiParamInteger, "repeat t"),
-    PARAM(ImageBlock, colour, kLiParamColour, "colour"),
-    PARAM(ImageBlock, scale, kLiParamReal, "scale"),
-};
-LW_DEFINE_UNIT(Image, ImageBlock, kImageDefaults, kImageParams)
-
-void ImagePrepare(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
-    b->frequency = b->scale >= 0.0001f ? 1.0f / b->scale : 1.0f;
-    LwPrepareImageRepeat(&b->range, b->flags, b->repeat_s, b->repeat_t);
-}
-
-// Tests q against [low, high]: 0 inside; 1 outside with the outside colour;
-// otherwise q is clamped to 0 below or 0.999 above and the answer is 2.
-int ImageRange(float* q, int32_t low, int32_t high, int32_t flags) {
-    if (LwInsideRepeat(*q, low, high)) return 0;
-    if (flags & kLwImageOutsideFlat) return 1;
-    *q = *q > static_cast<float>(high) ? 0.999f : 0.0f;
-    return 2;
-}
+LW_DEFINE_UNIT(Image, LwImageBlock, kLwImageDefaults, kLwImageParams)
 
 void ImageEvaluate(void* p) {
-    auto* b = static_cast<ImageBlock*>(p);
+    auto* b = static_cast<LwImageBlock*>(p);
     LiShadingSample& s = gShadingSample;
     auto* texture = static_cast<LiTexture*>(LwHandleTarget(b->texture));
     if (texture) {
-        const float keep_s = s.s, keep_t = s.t;
-        float sp = s.s * b->frequency;
-        float tp = s.t * b->frequency;
-        int answer = 0;
-        bool clamped = false;
-        if (!(b->flags & kLwImageUnlimitedS)) {
-            answer = ImageRange(&sp, b->range.s_low, b->range.s_high, b->flags);
-            clamped = answer == 2;
-        }
-        if (answer != 1 && !(b->flags & kLwImageUnlimitedT)) {
-            answer = ImageRange(&tp, b->range.t_low, b->range.t_high, b->flags);
-            clamped = clamped || answer == 2;
-        }
-        if (answer == 1) {
+        if (!LwSampleImage(s.To, 3, texture, b->flags, b->frequency, &b->range))
             LwCopy3(s.To, b->colour);
-        } else {
-            s.s = sp;
-            s.t = tp;
-            if ((b->flags & kLwImagePointSampling) || clamped) {
-                LwTextureSample(s.To, 3, texture);
-            } else {
-                // The footprint frame turned into the surface for the lookup.
-                float keep_ds[3], keep_dt[3];
-                LwCopy3(keep_ds, s.dPds);
-                LwCopy3(keep_dt, s.dPdt);
-                if (1.0f - std::fabs(LwDot3(s.dPdt, s.N)) > 0.0001f) {
-                    LwCross3(s.dPds, s.N, s.dPdt);
-                    LwCross3(s.dPdt, s.N, s.dPds);
-                }
-                LwTextureSampleFiltered(s.To, 3, texture);
-                LwCopy3(s.dPds, keep_ds);
-                LwCopy3(s.dPdt, keep_dt);
-            }
-            s.s = keep_s;
-            s.t = keep_t;
-        }
         if (b->flags & kLwImageMask) {
             float clear = (s.To[0] <= 0.0001f && s.To[1] <= 0.0001f && s.To[2] <= 0.0001f);
             LwSet3(s.To, clear, clear, clear);
@@ -541,13 +456,8 @@ constexpr LwUnitParameter kTexturedBrickParams[] = {
 LW_DEFINE_UNIT(TexturedBrick, TexturedBrickBlock, kTexturedBrickDefaults, kTexturedBrickParams)
 
 LwSharedTable gBrickTable = {nullptr, kLwBrickTableSize, 0};
+LW_SHARED_TABLE_HOOKS(TexturedBrick, gBrickTable)
 
-void TexturedBrickTake(void*) {
-    LwTakeSharedTable(&gBrickTable);
-}
-void TexturedBrickRelease(void*) {
-    LwReleaseSharedTable(&gBrickTable);
-}
 void TexturedBrickPrepare(void* p) {
     auto* b = static_cast<TexturedBrickBlock*>(p);
     LwPrepareTexturedBrick(&b->g, b->scale, b->brick_width, b->brick_height, b->mortar_size,
@@ -729,15 +639,8 @@ constexpr LwUnitParameter kBlueMarbleParams[] = {
     PARAM(BlueMarbleBlock, transp2, kLiParamReal, "transp2"),
 };
 LW_DEFINE_UNIT(BlueMarble, BlueMarbleBlock, kBlueMarbleDefaults, kBlueMarbleParams)
+LW_KNOT_HOOKS(BlueMarble, BlueMarbleBlock, NewKnots)
 
-void BlueMarbleAttach(void* p) {
-    static_cast<BlueMarbleBlock*>(p)->knots = NewKnots();
-}
-void BlueMarbleDetach(void* p) {
-    auto* b = static_cast<BlueMarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
 void BlueMarblePrepare(void* p) {
     auto* b = static_cast<BlueMarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -783,15 +686,8 @@ constexpr LwUnitParameter kMarbleParams[] = {
     PARAM(MarbleBlock, grain_scale, kLiParamReal, "grain scale"),
 };
 LW_DEFINE_UNIT(Marble, MarbleBlock, kMarbleDefaults, kMarbleParams)
+LW_KNOT_HOOKS(Marble, MarbleBlock, NewKnots)
 
-void MarbleAttach(void* p) {
-    static_cast<MarbleBlock*>(p)->knots = NewKnots();
-}
-void MarbleDetach(void* p) {
-    auto* b = static_cast<MarbleBlock*>(p);
-    LwFreeRenderMemory(b->knots);
-    b->knots = nullptr;
-}
 void MarblePrepare(void* p) {
     auto* b = static_cast<MarbleBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 2.0f, 10000.0f);
@@ -874,8 +770,7 @@ LW_DEFINE_UNIT(Clouds, CloudsBlock, kCloudsDefaults, kCloudsParams)
 void CloudsPrepare(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
     b->frequency = LwSafeReciprocal(b->scale, 5.0f, 100000.0f);
-    b->octaves = b->detail < 1 ? 1 : (b->detail > 10 ? 10 : b->detail);
-    b->first_weight = static_cast<float>(1.0 / (1.0 - std::ldexp(1.0, -b->octaves)));
+    LwCloudsOctaves(b->detail, &b->octaves, &b->first_weight);
 }
 void CloudsEvaluate(void* p) {
     auto* b = static_cast<CloudsBlock*>(p);
@@ -888,6 +783,67 @@ void CloudsEvaluate(void* p) {
 #undef PARAM
 
 }  // namespace
+
+namespace {
+
+// Tests q against [low, high]: 0 inside; 1 outside with the outside colour;
+// otherwise q is clamped to 0 below or 0.999 above and the answer is 2.
+int ImageRange(float* q, int32_t low, int32_t high, int32_t flags) {
+    if (LwInsideRepeat(*q, low, high)) return 0;
+    if (flags & kLwImageOutsideFlat) return 1;
+    *q = *q > static_cast<float>(high) ? 0.999f : 0.0f;
+    return 2;
+}
+
+}  // namespace
+
+void LwSampleFootprint(float* out, int channels, LiTexture* texture, const float n[3]) {
+    LiShadingSample& s = gShadingSample;
+    float keep_ds[3], keep_dt[3];
+    LwCopy3(keep_ds, s.dPds);
+    LwCopy3(keep_dt, s.dPdt);
+    if (1.0f - std::fabs(LwDot3(s.dPdt, n)) > 0.0001f) {
+        LwCross3(s.dPds, n, s.dPdt);
+        LwCross3(s.dPdt, n, s.dPds);
+    }
+    LwTextureSampleFiltered(out, channels, texture);
+    LwCopy3(s.dPds, keep_ds);
+    LwCopy3(s.dPdt, keep_dt);
+}
+
+bool LwSampleImage(float* out, int channels, LiTexture* texture, int32_t flags, float frequency,
+                   const LwImageRepeat* range) {
+    LiShadingSample& s = gShadingSample;
+    float sp = s.s * frequency;
+    float tp = s.t * frequency;
+    int answer = 0;
+    bool clamped = false;
+    if (!(flags & kLwImageUnlimitedS)) {
+        answer = ImageRange(&sp, range->s_low, range->s_high, flags);
+        clamped = answer == 2;
+    }
+    if (answer != 1 && !(flags & kLwImageUnlimitedT)) {
+        answer = ImageRange(&tp, range->t_low, range->t_high, flags);
+        clamped = clamped || answer == 2;
+    }
+    if (answer == 1) return false;
+    const float keep_s = s.s, keep_t = s.t;
+    s.s = sp;
+    s.t = tp;
+    if ((flags & kLwImagePointSampling) || clamped)
+        LwTextureSample(out, channels, texture);
+    else
+        LwSampleFootprint(out, channels, texture, s.N);
+    s.s = keep_s;
+    s.t = keep_t;
+    return true;
+}
+
+void LwImagePrepare(void* block) {
+    auto* b = static_cast<LwImageBlock*>(block);
+    b->frequency = b->scale >= 0.0001f ? 1.0f / b->scale : 1.0f;
+    LwPrepareImageRepeat(&b->range, b->flags, b->repeat_s, b->repeat_t);
+}
 
 void LwPrepareImageRepeat(LwImageRepeat* range, int32_t flags, int32_t repeat_s, int32_t repeat_t) {
     double half_s = repeat_s / 2.0;
@@ -927,32 +883,19 @@ void LwMarbleKnotValues(float knots[13], float ground, float vein, float contras
         knots[k] = (k == 0 || k == 1 || k == 11) ? ground : vein + kVeinSteps[k] * c;
 }
 
-#define TRANSPARENCY_UNIT(needs, prefix, evaluate, prepare, after, before, noise)    \
-    static const LwUnitRoutines kRoutines = {LiRegisterTransparencyShader,           \
-                                             static_cast<int32_t>(std::size(needs)), \
-                                             needs,                                  \
-                                             evaluate,                               \
-                                             prepare,                                \
-                                             prefix##Make,                           \
-                                             LwUnitFree,                             \
-                                             prefix##Table,                          \
-                                             prefix##Set,                            \
-                                             after,                                  \
-                                             before,                                 \
-                                             noise};                                 \
-    return LwRegisterUnit(&kRoutines, name)
+#define TRANSPARENCY_UNIT(...) LW_REGISTER_UNIT(LiRegisterTransparencyShader, __VA_ARGS__)
 
 int LwRegisterTransparencyConeFlare(const char* name) {
     TRANSPARENCY_UNIT(kConeNeeds, Cone, ConeEvaluate, ConePrepare, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyNoTrans(const char* name) {
-    TRANSPARENCY_UNIT(kUniformNeeds, NoTrans, NoTransEvaluate, nullptr, nullptr, nullptr, 0);
+    TRANSPARENCY_UNIT(kUniformNeeds, LwEmptyUnit, NoTransEvaluate, nullptr, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyPlain(const char* name) {
     TRANSPARENCY_UNIT(kUniformNeeds, Plain, PlainEvaluate, PlainPrepare, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyWrappedImage(const char* name) {
-    TRANSPARENCY_UNIT(kImageNeeds, Image, ImageEvaluate, ImagePrepare, nullptr, nullptr, 0);
+    TRANSPARENCY_UNIT(kImageNeeds, Image, ImageEvaluate, LwImagePrepare, nullptr, nullptr, 0);
 }
 int LwRegisterTransparencyEroded(const char* name) {
     TRANSPARENCY_UNIT(kSolidNeeds, Eroded, ErodedEvaluate, ErodedPrepare, nullptr, nullptr, 1);

@@ -1,9 +1,15 @@
 // The library's transparency shaders: their registration routines by kind
-// index, and the image-repeat ranges and one-value marble lookup they share
-// with the displacement shaders.
+// index, the image-repeat ranges and image lookups they share with the
+// colour and displacement shaders, and the one-value marble lookup they
+// share with the displacement shaders.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "kernel/shaders/unit.h"
+
+struct LiTexture;
 
 int LwRegisterTransparencyConeFlare(const char* name);             // -1 "cone flare"
 int LwRegisterTransparencyNoTrans(const char* name);               // 0 "no trans"
@@ -49,6 +55,40 @@ void LwPrepareImageRepeat(LwImageRepeat* range, int32_t flags, int32_t repeat_s,
 inline bool LwInsideRepeat(float q, int32_t low, int32_t high) {
     return q >= static_cast<float>(low) && q <= static_cast<float>(high);
 }
+
+// The block of the colour and transparency image units: "colour" is what
+// lies outside the repeats when kLwImageOutsideFlat is set.
+struct LwImageBlock {
+    int32_t prepared;
+    int32_t texture;  // a handle id
+    int32_t flags;
+    int32_t repeat_s;
+    int32_t repeat_t;
+    float colour[3];
+    float scale;
+    float frequency;
+    LwImageRepeat range;
+};
+inline constexpr LwImageBlock kLwImageDefaults = {0, 0, 14, 1, 1, {1, 1, 1}, 1.0f, 0.0f, {}};
+inline constexpr LwUnitParameter kLwImageParams[] = {
+    {"texture", kLiParamInteger, offsetof(LwImageBlock, texture)},
+    {"flags", kLiParamInteger, offsetof(LwImageBlock, flags)},
+    {"repeat s", kLiParamInteger, offsetof(LwImageBlock, repeat_s)},
+    {"repeat t", kLiParamInteger, offsetof(LwImageBlock, repeat_t)},
+    {"colour", kLiParamColour, offsetof(LwImageBlock, colour)},
+    {"scale", kLiParamReal, offsetof(LwImageBlock, scale)},
+};
+void LwImagePrepare(void* block);
+
+// The filtered lookup of `channels` channels at the sample's s and t, with
+// its footprint frame turned into the surface of normal n for the lookup.
+void LwSampleFootprint(float* out, int channels, LiTexture* texture, const float n[3]);
+// The image at s and t times `frequency` within `range`: false (out
+// untouched) outside it when kLwImageOutsideFlat is set; otherwise the
+// position is clamped into the image and the lookup is a point sample when
+// clamped or asked for, else filtered about N. s and t are kept.
+bool LwSampleImage(float* out, int channels, LiTexture* texture, int32_t flags, float frequency,
+                   const LwImageRepeat* range);
 
 // Marble values from 13 knots for a turbulence excess e: knot 0 below 0,
 // knot 11 above a quarter, the spline between; `failed` when the lookup

@@ -88,6 +88,21 @@ struct LwUnitRoutines {
 // publishes its evaluate and prepare routines and returns the kernel's answer.
 int LwRegisterUnit(const LwUnitRoutines* unit, const char* name);
 
+// The body of a unit's registration routine (its argument is `name`): the
+// unit made by LW_DEFINE_UNIT under `prefix` (LwEmptyUnit for one without
+// parameters), registered by the kind's `call` with the `count` names in
+// `needs` and its evaluate, prepare, after-make and before-free routines (or
+// null); `noise` builds the noise tables first.
+#define LW_REGISTER_UNIT_NEEDS(call, count, needs, prefix, evaluate, prepare, after, before,       \
+                               noise)                                                              \
+    static const LwUnitRoutines kRoutines = {call,        count,        needs,      evaluate,      \
+                                             prepare,     prefix##Make, LwUnitFree, prefix##Table, \
+                                             prefix##Set, after,        before,     noise};        \
+    return LwRegisterUnit(&kRoutines, name)
+#define LW_REGISTER_UNIT(call, needs, prefix, evaluate, prepare, after, before, noise)            \
+    LW_REGISTER_UNIT_NEEDS(call, static_cast<int32_t>(std::size(needs)), needs, prefix, evaluate, \
+                           prepare, after, before, noise)
+
 // ---- Shared steps ----
 
 // c / k, or `fixed` when |k| < 0.0001.
@@ -173,6 +188,28 @@ struct LwSharedTable {
 };
 void LwTakeSharedTable(LwSharedTable* table);
 void LwReleaseSharedTable(LwSharedTable* table);
+// The after-make and before-free hooks `<prefix>Take` and `<prefix>Release`
+// of a unit whose blocks share `table`.
+#define LW_SHARED_TABLE_HOOKS(prefix, table) \
+    void prefix##Take(void*) {               \
+        LwTakeSharedTable(&(table));         \
+    }                                        \
+    void prefix##Release(void*) {            \
+        LwReleaseSharedTable(&(table));      \
+    }
+
+// The after-make and before-free hooks `<prefix>Attach` and `<prefix>Detach`
+// of a unit whose blocks own the table in their `knots` slot, made by
+// `make()` (null when memory is short) and freed with the block.
+#define LW_KNOT_HOOKS(prefix, Block, make)      \
+    void prefix##Attach(void* p) {              \
+        static_cast<Block*>(p)->knots = make(); \
+    }                                           \
+    void prefix##Detach(void* p) {              \
+        auto* b = static_cast<Block*>(p);       \
+        LwFreeRenderMemory(b->knots);           \
+        b->knots = nullptr;                     \
+    }
 
 // ---- Units without parameters ----
 

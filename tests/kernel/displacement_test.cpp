@@ -295,6 +295,14 @@ TEST_F(DisplacementTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
         {"scale", R, 1}, {"amplitude", R, 0.1f}, {"detail", I, 3}, {"sharpness", I, 1}};
     const std::vector<Value> checker = {
         {"size", R, 1}, {"odd colour", R, 0.5f}, {"even colour", R, 0}};
+    const std::vector<Value> brick = {{"scale", R, 1},
+                                      {"brick width", R, 0.9f},
+                                      {"brick height", R, 0.4f},
+                                      {"mortar size", R, 0.1f}};
+    auto with = [](std::vector<Value> a, const std::vector<Value>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const UnitTable tables[] = {
         {"no bumps", {}, {"N"}},
         {"wrapped bump map",
@@ -344,24 +352,14 @@ TEST_F(DisplacementTest, ParameterTablesAndRequirementsAreTheStoredFormat) {
           {"dark  amplitude", R, 0},
           {"noise", R, 0.5f}},
          solid},
-        {"wrapped brick",
-         {{"scale", R, 1},
-          {"brick width", R, 0.9f},
-          {"brick height", R, 0.4f},
-          {"mortar size", R, 0.1f},
-          {"brick colour", R, 0.2f},
-          {"mortar colour", R, 0}},
+        {"wrapped brick", with(brick, {{"brick colour", R, 0.2f}, {"mortar colour", R, 0}}),
          wrapped},
         {"wrapped textured brick",
-         {{"scale", R, 1},
-          {"brick width", R, 0.9f},
-          {"brick height", R, 0.4f},
-          {"mortar size", R, 0.1f},
-          {"brick colour 1", R, 0.2f},
-          {"brick colour 2", R, 0.3f},
-          {"mortar colour", R, 0},
-          {"rough scale", R, 1},
-          {"rough amplitude", R, 1}},
+         with(brick, {{"brick colour 1", R, 0.2f},
+                      {"brick colour 2", R, 0.3f},
+                      {"mortar colour", R, 0},
+                      {"rough scale", R, 1},
+                      {"rough amplitude", R, 1}}),
          wrapped},
         {"cubes", checker, solid},
         {"solid clouds",
@@ -515,6 +513,19 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
             return depth < 0 ? -h : h;
         };
     };
+    // Three octaves at 5 x "amplitude" 0.1, times the sum once more for each
+    // step of sharpness above 1.
+    auto rough = [](int sharpness) {
+        return [=](double u, double v) {
+            float sum = 0;
+            for (int i = 0; i < 3; i++)
+                sum += std::fabs(0.5f - LwNoise2(std::ldexp(u, i), std::ldexp(v, i))) *
+                       std::ldexp(1.0f, -i);
+            float h = 0.5f * sum;
+            for (int i = 1; i < sharpness; i++) h *= sum;
+            return h;
+        };
+    };
     const WrappedCase cases[] = {
         {"wrapped stripe",
          {},
@@ -598,30 +609,8 @@ TEST_F(DisplacementTest, WrappedReliefsFollowTheirFormulas) {
         {"wrapped dimple", {}, 0.6f, 0.5f, 1, dimple(0.25f)},
         {"wrapped dimple", {}, 0.5f + 0.435f, 0.5f, 1, dimple(0.25f)},  // the fillet
         {"wrapped dimple", {{"centre depth", R, -0.25f}}, 0.6f, 0.45f, 1, dimple(-0.25f)},
-        {"wrapped rough",
-         {},
-         0.3f,
-         0.7f,
-         5,
-         [](double u, double v) {
-             float sum = 0;
-             for (int i = 0; i < 3; i++)
-                 sum += std::fabs(0.5f - LwNoise2(std::ldexp(u, i), std::ldexp(v, i))) *
-                        std::ldexp(1.0f, -i);
-             return 0.5f * sum;
-         }},
-        {"wrapped rough",
-         {{"sharpness", I, 3}},
-         0.3f,
-         0.7f,
-         5,
-         [](double u, double v) {
-             float sum = 0;
-             for (int i = 0; i < 3; i++)
-                 sum += std::fabs(0.5f - LwNoise2(std::ldexp(u, i), std::ldexp(v, i))) *
-                        std::ldexp(1.0f, -i);
-             return 0.5f * sum * sum * sum;
-         }},
+        {"wrapped rough", {}, 0.3f, 0.7f, 5, rough(1)},
+        {"wrapped rough", {{"sharpness", I, 3}}, 0.3f, 0.7f, 5, rough(3)},
     };
     for (const WrappedCase& c : cases) {
         SCOPED_TRACE(std::string(c.shader) + " at " + std::to_string(c.s));
