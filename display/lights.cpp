@@ -77,6 +77,8 @@ void DuplicateSelectedLights(std::int16_t, std::int16_t, const Matrix4*, std::in
   RecordLeastCall("DuplicateSelectedLights");
 }
 
+std::int16_t PrepareSunDialog(std::int16_t) { return 0; }
+
 void ValidateCurrentLight(NamedList* list) {
   if (!list) return;
   if (list->currentItem >= 0 && list->currentItem <= list->lastIndex && NamedItemIsLive(list, list->currentItem))

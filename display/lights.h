@@ -32,3 +32,6 @@ void DeleteSelectedLights(std::int16_t window, std::int16_t mode);
 void DuplicateSelectedLights(std::int16_t window, std::int16_t flag, const Matrix4* matrix, std::int16_t undo);
 // Keeps the list's current light on a live one.
 void ValidateCurrentLight(NamedList* list);
+// Gives the Sun dialog the records of the window's sun; 0 when its lights have no
+// sun, which they never have in this form.
+std::int16_t PrepareSunDialog(std::int16_t window);

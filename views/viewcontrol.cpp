@@ -70,3 +70,5 @@ void EditConeOfVision(std::int16_t) { RecordLeastCall("EditConeOfVision"); }
 void RefreshViewsPalette(std::int16_t) { RecordLeastCall("RefreshViewsPalette"); }
 void ClearPlanesPaletteSelection(std::int16_t) { RecordLeastCall("ClearPlanesPaletteSelection"); }
 void ShowReferencePlanesDialog(const Rect*) { RecordLeastCall("ShowReferencePlanesDialog"); }
+void RestorePlaneProjectionFrame(std::int16_t) { RecordLeastCall("RestorePlaneProjectionFrame"); }
+void SetUpPlaneView(std::int16_t, std::int16_t) { RecordLeastCall("SetUpPlaneView"); }

@@ -56,3 +56,7 @@ void RefreshViewsPalette(std::int16_t slot);
 void ClearPlanesPaletteSelection(std::int16_t slot);
 // Runs the reference planes dialog placed by the palette's rectangle.
 void ShowReferencePlanesDialog(const Rect* paletteRect);
+// The plane projections of the arbitrary plane: the frame saved for an earlier one put
+// back, and plane view n (1-6) set up, saving the frames and turning the axes for n > 2.
+void RestorePlaneProjectionFrame(std::int16_t slot);
+void SetUpPlaneView(std::int16_t slot, std::int16_t n);
