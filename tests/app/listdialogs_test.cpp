@@ -1,13 +1,16 @@
-// The Layers dialog run for real on Untitled-1: New, Top and Sort change the list in
-// place, and Cancel puts back exactly what was there.
+// The Layers and Objects dialogs run for real on Untitled-1: what is done in them
+// changes the project in place, and Cancel puts back exactly what was there.
 #include <string>
 #include <vector>
 
+#include "model/grouptools.h"
+#include "model/groups.h"
 #include "model/layerlist.h"
 #include "model/layers.h"
 #include "platform/win32/dialogs.h"
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
 
 namespace apptest {
 namespace {
@@ -96,6 +99,74 @@ TEST_F(ShellTest, CancelInTheLayersDialogRestoresEverything) {
   EXPECT_EQ(inside, expected);
   EXPECT_EQ(Take(list), before);
   EXPECT_EQ(gLayersDialogList, nullptr);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+};
+
+TEST_F(ShellTest, CancelInTheObjectsDialogUndoesItsDeletionsAndNewGroups) {
+  constexpr std::int16_t kSlot = 2;
+  ProjectModel& p = gWindowRecords[kSlot].project;
+  auto node = [&](std::uint8_t kind, std::int32_t parent, std::int32_t item) {
+    EXPECT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    std::int32_t n = ++*p.lastGroupNode;
+    InsertGroupNode(kSlot, p.groupNodes, n, kind, parent, item, -1, 0);
+    return n;
+  };
+  const std::int32_t root = *p.currentGroup;
+  const std::int32_t g = node(kNodeGroup2, root, -1);
+  const std::int32_t c1 = Cubes::BuildUnitCube(kSlot);
+  node(kNodeObject, g, c1);
+  const std::int32_t c2 = Cubes::BuildUnitCube(kSlot);
+  node(kNodeObject, g, c2);
+  const std::int32_t lastNode = *p.lastGroupNode;
+  const std::int32_t start = *gWindowRecords[kSlot].journalEnd;
+
+  bool deleted = false;
+  bool added = false;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth != 0) return false;
+    switch (step) {
+      case 0:
+        Post(4);  // New
+        break;
+      case 1:
+        added = *p.lastGroupNode == lastNode + 1 && p.groupNodes[lastNode + 1].kind == kNodeGroup2;
+        gGroupsListSelection = static_cast<std::int16_t>(RowOfNode(kSlot, root, g));
+        Post(5);  // Delete
+        break;
+      case 2:
+        deleted = p.groupNodes[g].kind == kNodeFree && !ObjectSlotInUse(&p.objects[c1]) &&
+                  !ObjectSlotInUse(&p.objects[c2]);
+        Post(2);  // Cancel
+        break;
+      default:
+        return false;
+    }
+    ++step;
+    return true;
+  });
+  DoOptionsMenu(22);
+  host::headless::SetIdleHandler(nullptr);
+
+  ASSERT_EQ(step, 3);
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(*gWindowRecords[kSlot].journalEnd, start);
+  EXPECT_TRUE(ObjectSlotInUse(&p.objects[c1]));
+  EXPECT_TRUE(ObjectSlotInUse(&p.objects[c2]));
+  EXPECT_EQ(p.groupNodes[g].kind, kNodeGroup2);
+  EXPECT_EQ(p.groupNodes[p.objects[c1].groupNode].parent, g);
+  EXPECT_EQ(p.groupNodes[p.objects[c2].groupNode].parent, g);
+  EXPECT_EQ(CountGroupsListRows(kSlot, root), 3) << "the new group is gone";
 }
 
 }  // namespace
