@@ -14,6 +14,7 @@
 #include "tests/model/project_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/textedit.h"
+#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
 
@@ -32,7 +33,7 @@ class ListPalettes : public ShellTest {
     ShellTest::SetUp();
     ASSERT_EQ(gCurrentWindow, kSlot);
     ASSERT_NE(gFloatingPalettes, nullptr);
-    const Rect bounds{600, 100, 800, 258};
+    const Rect bounds{600, 100, 800, 246};
     const unsigned char title[] = "\x07" "Objects";
     palette_ = NewWindow(nullptr, &bounds, title, 1, 0, kInFront, 0, 0);
     ASSERT_NE(palette_, nullptr);
@@ -156,6 +157,62 @@ TEST_F(ListPalettes, ThirtyRowsWithTenVisibleScrollToTwenty) {
   EXPECT_EQ(GetControlValue(bar_), 5);
   EXPECT_EQ(ScrollListPaletteToRow(kGroupsListPalette, 2, &list_, palette_, bar_), 1);
   EXPECT_EQ(GetControlValue(bar_), 2);
+}
+
+TEST_F(ListPalettes, DraggingBelowTheListScrollsOneRowEveryFourTicks) {
+  std::vector<std::int32_t> nodes;
+  for (int i = 0; i < 30; ++i) nodes.push_back(Cube("Box"));
+  const std::int32_t top = CurrentGroupOf(kSlot);
+  UpdateListPaletteScroll(kGroupsListPalette, &list_, bar_);
+  ASSERT_EQ(GetControlMaximum(bar_), 20);
+  SetControlValue(bar_, 0);
+
+  // Window points to the headless screen.
+  auto screen = [&](Point local) {
+    GrafPtr saved = CurrentPort();
+    SetPort(palette_);
+    LocalToGlobal(&local);
+    SetPort(saved);
+    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  };
+  const Point start{60, static_cast<std::int32_t>(list_.top + kListHeaderHeight + 5)};
+  win32::POINT s = screen(start);
+  host::headless::MoveMouse(s.x, s.y);
+  host::headless::PressButton();
+  // The click handler runs once the press was taken off the queue.
+  win32::MSG press;
+  while (win32::PeekMessageA(&press, nullptr, 0, 0, win32::PM_REMOVE))
+    if (press.message == win32::WM_LBUTTONDOWN) break;
+  int step = 0;
+  std::int64_t scrollStart = 0;
+  host::headless::SetIdleHandler([&] {
+    if (step == 0) {
+      win32::POINT p = screen(Point{start.h, start.v + 3});
+      host::headless::MoveMouse(p.x, p.y);
+    } else if (step == 1) {
+      win32::POINT p = screen(Point{start.h, list_.bottom + 30});
+      scrollStart = TickCount64();
+      host::headless::MoveMouse(p.x, p.y);
+    } else if (GetControlValue(bar_) == 20) {
+      host::headless::ReleaseButton();
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  std::int32_t moved = -1;
+  std::int16_t result =
+      DragListPaletteRow(kGroupsListPalette, &list_, nodes[0], kListHeaderHeight, 0, start, palette_, bar_, &moved);
+  const std::int64_t elapsed = TickCount64() - scrollStart;
+  host::headless::SetIdleHandler(nullptr);
+
+  EXPECT_EQ(GetControlValue(bar_), 20) << "it stopped at the maximum";
+  EXPECT_GE(elapsed, 4 * 19);
+  EXPECT_LE(elapsed, 4 * 21 + 2);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(moved, nodes[29]);
+  EXPECT_EQ(RowOfNode(kSlot, top, nodes[0]), 29) << "dropped on the last row";
 }
 
 }  // namespace
