@@ -466,8 +466,9 @@ void SetStandardProjection(std::int16_t n) {
   w.activePlane = w.standardView;
   w.arbitraryPlaneFlag = 0;
   SetStripIconState(slot, static_cast<std::int16_t>('F' + w.standardView), 1);
+  // The plane's grid is drawn as the window's view options say (bit 3).
   for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[w.activePlane] = 1;
+  w.planeDisplay[w.activePlane] = (w.viewOptionFlags & 8) ? 2 : 1;
   if (Perspective(w))
     PlaceEyeFromAngles(slot);
   else

@@ -6,6 +6,8 @@
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"
+#include "model/layerlist.h"
+#include "model/layers.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -157,6 +159,27 @@ TEST_F(ListPalettes, ThirtyRowsWithTenVisibleScrollToTwenty) {
   EXPECT_EQ(GetControlValue(bar_), 5);
   EXPECT_EQ(ScrollListPaletteToRow(kGroupsListPalette, 2, &list_, palette_, bar_), 1);
   EXPECT_EQ(GetControlValue(bar_), 2);
+}
+
+TEST_F(ListPalettes, ALayerNamedInThePaletteIsLayerNWithFlagsFive) {
+  gFloatingPalettes[kLayersListPalette].window = palette_;
+  LayerList* layers = w().layers;
+  AddLayer(layers, 0, "walls", kLayerVisible);
+  const std::int16_t number = layers->nextNumber;
+  StartLayerNameEdit(kSlot, -1);
+  ASSERT_NE(gLayerNameField, nullptr);
+  EXPECT_EQ(gLayerEditLayer, -2);
+  char text[64] = {};
+  GetFieldText(gLayerNameField, text, 63, nullptr);
+  EXPECT_EQ(std::string(text), "layer " + std::to_string(number));
+  CommitLayerNameEdit();
+  gFloatingPalettes[kLayersListPalette].window = nullptr;
+  EXPECT_EQ(gLayerNameField, nullptr);
+  ASSERT_EQ(layers->lastLayer, 2);
+  EXPECT_EQ(std::string(layers->layers[2].name), "layer " + std::to_string(number));
+  EXPECT_EQ(layers->layers[2].flags, kLayerVisible | kLayerSnapable);
+  EXPECT_EQ(LastLayerInDisplayOrder(layers), 2);
+  EXPECT_EQ(layers->nextNumber, number + 1);
 }
 
 TEST_F(ListPalettes, DraggingBelowTheListScrollsOneRowEveryFourTicks) {
