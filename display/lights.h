@@ -1,5 +1,6 @@
 // Lights shown in model windows, in their least form until the display modes
-// land: invalidating is counted; there are no light symbols to draw.
+// land: invalidating is counted; there are no light symbols to draw. A light's
+// selection is kept beside its list, by the list and the light's index.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,20 @@ void RedrawLights(std::int16_t window);
 // Whether a model window's light list has a selected or highlighted light.
 bool AnyLightSelected(std::int16_t window);
 void DeselectAllLights(std::int16_t window, std::int16_t redraw);
+
+struct Matrix4;
+struct NamedList;
+
+// Whether that light of the window's list is selected.
+bool LightSelected(std::int16_t window, std::int16_t light);
+// flags 1 selects, 0 deselects, -1 toggles.
+void SetLightSelection(std::int16_t window, std::int16_t light, std::int16_t flags);
+// Deletes the selected lights with their undo steps; recorded in this form.
+void DeleteSelectedLights(std::int16_t window, std::int16_t mode);
+// Duplicates the selected lights moved by the matrix; recorded in this form.
+void DuplicateSelectedLights(std::int16_t window, std::int16_t flag, const Matrix4* matrix, std::int16_t undo);
+// Keeps the list's current light on a live one.
+void ValidateCurrentLight(NamedList* list);
+// Gives the Sun dialog the records of the window's sun; 0 when its lights have no
+// sun, which they never have in this form.
+std::int16_t PrepareSunDialog(std::int16_t window);

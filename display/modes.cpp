@@ -1,6 +1,8 @@
 #include "display/modes.h"
 
 #include "model/objects.h"
+#include "model/windows.h"
+#include "views/objectdraw.h"
 #include "shell/leastcalls.h"
 
 std::int32_t gShadowPolygonFrees = 0;
@@ -54,3 +56,11 @@ void DrawHiddenDisplay(std::int16_t) { RecordLeastCall("DrawHiddenDisplay"); }
 void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
 void InitImageDefaults(WindowRecord*) { RecordLeastCall("InitImageDefaults"); }
 void AllocateLightSymbols() { RecordLeastCall("AllocateLightSymbols"); }
+
+void ToggleDoubleSidedSurfaces(std::int16_t slot) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  std::int32_t* flags = gWindowRecords[slot].project.projectFlags;
+  if (!flags) return;
+  *flags ^= 0x10;
+  InvalidateProjectWindows(slot, 1, 0, kModelWindowKind);
+}

@@ -31,3 +31,6 @@ void FreeQuickPaintScene(std::int16_t slot);
 // Output-image defaults: 640 x 480 pixels at 72 dots per inch.
 void InitImageDefaults(WindowRecord* window);
 void AllocateLightSymbols();
+// Toggles bit 0x10 (single-sided surfaces) of the project flags and invalidates every
+// modeling window of the project.
+void ToggleDoubleSidedSurfaces(std::int16_t slot);

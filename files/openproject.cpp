@@ -39,3 +39,8 @@ std::int16_t ReadProjectFile(std::int16_t, WindowTitleRecord* title, std::int16_
   std::fclose(f);
   return 1;
 }
+
+std::int16_t ImportProjectSettings(std::int16_t, std::int16_t) {
+  RecordLeastCall("ImportProjectSettings");
+  return 0;
+}

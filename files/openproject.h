@@ -11,3 +11,7 @@ struct WindowTitleRecord;
 std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name);
 // Nonzero when read; 0 on failure after the error was reported.
 std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::int16_t mode, std::int16_t flag);
+// Lets the user choose a project file and imports the kinds of settings the bits
+// ask (4 the layers) into the window, merging names; non-zero when something was
+// imported. Nothing is imported in this form (the call is recorded).
+std::int16_t ImportProjectSettings(std::int16_t window, std::int16_t bits);

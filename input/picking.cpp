@@ -2,6 +2,7 @@
 
 #include "input/picklist.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 std::int16_t gCurrentPickLevel = 4;
 
@@ -37,3 +38,5 @@ std::int16_t PickAxisLine(std::int16_t, std::int32_t, std::int32_t, std::int16_t
   if (plane) *plane = -1;
   return -1;
 }
+
+void RubberBandImageInput(std::int16_t, Rect*, std::int16_t) { RecordLeastCall("RubberBandImageInput"); }

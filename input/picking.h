@@ -27,3 +27,6 @@ std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t level, Point po
 // plane (-1 a world axis), or -1.
 std::int16_t PickAxisLine(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t* plane,
                           std::int16_t kinds);
+// Lets the user drag a rectangle in the window and grabs that part of its image;
+// recorded in this form (shell/leastcalls.h).
+void RubberBandImageInput(std::int16_t window, Rect* rect, std::int16_t flag);

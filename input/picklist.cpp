@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"
@@ -42,7 +43,16 @@ void RemoveFromPickList(PickList* list, std::int16_t index) {
   --list->last;
 }
 
-void MarkPickedGroupNodes(std::int16_t) {}
+void DropGhostedFromPickList(std::int16_t window, PickList* list) {
+  if (!list || !gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
+  const ProjectModel& p = gWindowRecords[window].project;
+  for (std::int16_t i = list->last; i >= 0; --i) {
+    std::int32_t object = list->entries[i].object;
+    if (object < 0 || !p.lastObject || object > *p.lastObject) continue;
+    // Ghosted (1) and hidden (8) bits of the object's flags attribute.
+    if (GetObjectAttributeShort(&p.objects[object], kTagObjectFlags) & (1 | 8)) RemoveFromPickList(list, i);
+  }
+}
 
 
 std::int16_t AddToPickList(std::int16_t, PickList* list, const std::int32_t click[2], std::int16_t kind,

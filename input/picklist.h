@@ -41,12 +41,13 @@ constexpr std::int16_t kHighlightColor = 5;
 
 // Empties the list (its highlight erased first when asked).
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
-void MarkPickedGroupNodes(std::int16_t window);
 // 1 when the object can be picked (ghost state wanted: -1 either, 0 or 1), else 0
 // with the reason (0 empty) when asked.
 std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16_t ghosted, std::int16_t* reason);
 // The index of the group entry of the top group holding the object, or -1.
 std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);
+// Removes the entries whose objects are ghosted or hidden.
+void DropGhostedFromPickList(std::int16_t window, PickList* list);
 // Removes one entry, renumbering the later entries.
 void RemoveFromPickList(PickList* list, std::int16_t index);
 

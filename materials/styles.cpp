@@ -6,3 +6,4 @@ NamedList* gDefaultSurfaceStyleList = nullptr;
 
 void LoadDefaultSurfaceStyles() { RecordLeastCall("LoadDefaultSurfaceStyles"); }
 void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }
+void ShowSurfaceStylesDialog(const Rect*) { RecordLeastCall("ShowSurfaceStylesDialog"); }

@@ -2,6 +2,8 @@
 // their least form until the surface styles land: no styles; calls recorded.
 #pragma once
 
+#include "toolbox/types.h"
+
 struct NamedList;
 
 // The styles new projects copy; none in this form.
@@ -9,3 +11,5 @@ extern NamedList* gDefaultSurfaceStyleList;
 
 void LoadDefaultSurfaceStyles();
 void ResetTextureDrawPointers();
+// Runs the surface styles dialog placed by the palette's rectangle; recorded in this form.
+void ShowSurfaceStylesDialog(const Rect* paletteRect);

@@ -1,25 +1,59 @@
-// Mapping an object's layer and symbol into another project, in the least
-// form copying objects needs until copying between projects lands.
+// Cut, Copy, Paste and Duplicate through the hidden ClipBoard window (slot 0), a
+// project of its own; the system clipboard is never used. Copy places copies of
+// the picked objects and groups (with their names, layers, surface styles, symbols
+// and fonts) and of the selected lights in it, together with the source window's
+// view; Paste copies its contents into the target project, converting units and
+// mapping layers by name, in place of the target's selection; Duplicate copies
+// within one project, moved by the duplication offset. The layer mapping serves
+// every copy of objects between projects.
 #pragma once
 
 #include <cstdint>
 
 struct LayerList;
+struct ObjectRecord;
 struct SymbolInstanceRecord;
 
-// 0, or 1 after reporting: the target's layer of the same name and flags
-// (added when missing), the same index within one list, or the target's active
-// layer when its flags word has bit 2 set.
+// The window whose selection was last cut, copied, pasted or duplicated.
+extern std::int32_t gClipboardSource;
+// The metric flag of the window last copied into the ClipBoard.
+extern std::uint8_t gClipboardMetric;
+// The style flag of copies between projects; 2 also refreshes the colours after a paste.
+extern std::int16_t gPasteOption;
+// The clipboard dialog's Show Symbol Instances As Bounding Box; Cut and Copy clear it.
+extern std::uint8_t gClipboardSymbolBoxes;
+
+// The Edit menu's commands; a slot of -1 does nothing.
+void CutSelection(std::int16_t slot);
+// 1 when something was copied, else 0.
+std::int16_t CopySelectionToClipboard(std::int16_t slot);
+void PasteClipboard(std::int16_t slot);
+void DuplicateSelection(std::int16_t slot);
+// Starts grabbing a rectangle of the window's image.
+void GrabWindowImage(std::int16_t slot);
+
+// Empties the ClipBoard's objects, layers, lights, styles, fonts and symbols.
+void ClearClipboardWindow(std::int16_t clip, std::int16_t symbolArg);
+// Copies the picked objects and groups of one window into another project under its
+// current group; 1, or 0 on failure.
+std::int16_t CopySelectionToProject(std::int16_t sourceSlot, std::int16_t targetSlot);
+// The pick entry that picks the object's top-level group, -1 none.
+std::int16_t PickedGroupEntryOfObject(std::int16_t window, std::int32_t object);
+
+// The target's layer for an object on a source layer: the target's active layer
+// when its list pastes on the active layer, the same index within one list, else
+// the target's layer of the same name (added with the source's flags when missing).
+// 0, or 1 after the memory alert.
 std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer, LayerList* targetLayers,
                                std::int16_t* targetLayer);
-// Nothing to map until symbol libraries exist: 0.
+// An instance's definition made available in the target, in its least form until
+// the symbol libraries land: there is nothing to map, 0.
 std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolReference, std::int16_t targetWindow,
                                 std::int16_t slot, SymbolInstanceRecord* instance);
+// With the paste option 2 and changed colour counts: the colour palette again.
+void RefreshColorsAfterPaste(std::int16_t window, std::int16_t oldCount, std::int16_t oldExtra);
 
-// The Edit menu's clipboard commands, in their least form until copying between
-// projects lands: nothing is copied; the calls are recorded (shell/leastcalls.h).
-void CutSelection(std::int16_t window);
-void CopySelectionToClipboard(std::int16_t window);
-void PasteClipboard(std::int16_t window);
-void DuplicateSelection(std::int16_t window);
-void GrabWindowImage(std::int16_t window);
+// Symbol helpers sharing this module.
+// Exchanges previous and next of every segment of a closed outline, moving the
+// segments' attribute rings so that edge attributes stay with their edges.
+void ReverseClosedOutlines(ObjectRecord* object);

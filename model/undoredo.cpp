@@ -8,6 +8,7 @@
 
 #include "display/lights.h"
 #include "files/blocks.h"
+#include "model/grouptools.h"
 #include "model/undo.h"
 #include "model/undoio.h"
 #include "model/undonames.h"

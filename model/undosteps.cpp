@@ -7,6 +7,7 @@
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
 #include "files/objectrecords.h"
+#include "model/grouptools.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
 #include "model/undoio.h"

@@ -210,7 +210,7 @@ bool BuildProject(std::int16_t slot) {
     // Named views, layers with layer 0, named planes.
     if (!(w.namedViews = NewViewList())) return false;
     if (!(w.layers = Allocate<LayerList>())) return false;
-    *w.layers = {nullptr, -1, 0, 0, 0, 2};
+    *w.layers = {nullptr, -1, 0, 0, 0, 2, 0, LayerMayBeDeleted};
     if (GrowLayerList(w.layers, 20) != 0) return false;
     unsigned char name[256];
     GetIndString(name, 2048, 71);

@@ -7,7 +7,7 @@
 namespace {
 
 struct SlotRecords {
-  RenderSettings settings{1};
+  RenderSettings settings{1, 0, 0};
   RenderSceneCache* cache = nullptr;
 };
 

@@ -9,6 +9,8 @@ struct RenderSceneCache;
 
 struct RenderSettings {
   std::int16_t shadedOversampling;  // rows and columns per output pixel of the shaded render (1 or 2)
+  std::int16_t shadedFlags;         // 0x20: Shaded Render renders at once
+  std::int16_t lumenFieldFlags;     // 0x20: LumenField renders at once
 };
 
 // Null for a slot outside the window records.

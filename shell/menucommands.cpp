@@ -14,6 +14,7 @@
 #include "input/picklist.h"
 #include "materials/styles.h"
 #include "model/clipboard.h"
+#include "model/grouptools.h"
 #include "model/namedlists.h"
 #include "model/strings.h"
 #include "model/undo.h"

@@ -6,3 +6,6 @@
 
 void SetProgressStopState(std::int16_t pressed);
 extern std::int32_t gProgressStopShown;
+// Ticks before the progress window shows (120 by default); 0 shows it at the next poll.
+extern std::int32_t gProgressShowDelay;
+void SetProgressShowDelay(std::int32_t ticks);

@@ -5,3 +5,4 @@
 std::int16_t gViewKeyTool = -1;
 
 void DoWindowStripIcon(Point, std::int16_t, std::int16_t) { RecordLeastCall("DoWindowStripIcon"); }
+void SetStripIconState(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SetStripIconState"); }

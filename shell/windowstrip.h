@@ -10,3 +10,6 @@
 extern std::int16_t gViewKeyTool;
 
 void DoWindowStripIcon(Point where, std::int16_t code, std::int16_t fromKey);
+// Shows a strip icon ('F', 'G', 'H' the standard planes, 'O' the arbitrary one)
+// pressed or released; recorded in this form.
+void SetStripIconState(std::int16_t slot, std::int16_t code, std::int16_t pressed);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/grouptools.h"
+#include "model/layerlist.h"
 #include "model/namedlists.h"
 #include "render/dialogprocs.h"
 #include "shell/dialogrunner.h"
@@ -47,7 +49,8 @@ constexpr auto kTable = [] {
       // Views: redraw buffers, named views, reference planes, rulers.
       Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958), Empty(2959), Empty(5300),
       // Core model: layers, objects.
-      Empty(2937), Empty(3006),
+      Filtered(2937, LayersDialogProc, LayersDialogFilter),
+      Filtered(3006, ObjectsDialogProc, ObjectsDialogFilter),
       // Application shell: help and messages.
       Empty(2905), Empty(2907), Empty(2908), Empty(2909), Empty(2910),
       Filtered(2920, MessagesDialogProc, MessagesDialogFilter), Empty(2955), Empty(2956),

@@ -46,3 +46,7 @@ void ApplyColorsToPaletteWindows(std::int16_t) { RecordLeastCall("ApplyColorsToP
 void RefreshSurfaceStylePalette() { RecordLeastCall("RefreshSurfaceStylePalette"); }
 void RefreshAllListPalettes() { RecordLeastCall("RefreshAllListPalettes"); }
 void SelectNextCommaField(TERec**) { RecordLeastCall("SelectNextCommaField"); }
+void DrawLightsPaletteRows(WindowPtr, const Rect*, std::int16_t, ControlHandle) {
+  RecordLeastCall("DrawLightsPaletteRows");
+}
+std::int16_t ScrollStylesPaletteToCurrent(std::int16_t, const Rect*, WindowPtr, ControlHandle) { return 0; }

@@ -51,3 +51,10 @@ void RefreshSurfaceStylePalette();
 void RefreshAllListPalettes();
 // Selects the next comma-separated part of the field's text, after the last the first.
 void SelectNextCommaField(TERec** field);
+// The Lights palette's rows (the column header with the flag) from the scroll bar's
+// value on; nothing is drawn in this form (the call is recorded).
+void DrawLightsPaletteRows(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+// Scrolls the Surface Styles palette so that the current style's row shows; 1 when
+// it scrolled. It never does in this form.
+std::int16_t ScrollStylesPaletteToCurrent(std::int16_t slot, const Rect* list, WindowPtr palette,
+                                          ControlHandle scrollBar);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -66,3 +67,10 @@ void CenterViewOnTarget(std::int16_t slot) {
   BuildViewMatrices(&w);
   w.recomputeDisplay = 1;
 }
+
+void PlaceEyeFromAngles(std::int16_t slot) {
+  ResyncPerspectiveFromAngles(slot);
+  CenterViewOnTarget(slot);
+}
+
+void SetViewFromEyeAndTarget(std::int16_t) { RecordLeastCall("SetViewFromEyeAndTarget"); }

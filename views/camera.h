@@ -8,3 +8,7 @@
 void SetEyeAndTargetFromView(std::int16_t slot);
 // viewRect centred on the projected target, its larger side the eye-target distance.
 void CenterViewOnTarget(std::int16_t slot);
+// A perspective window's eye and target again from its angles, the view centred.
+void PlaceEyeFromAngles(std::int16_t slot);
+// A parallel view's angles from its eye and target; recorded in this form.
+void SetViewFromEyeAndTarget(std::int16_t slot);

@@ -1,5 +1,7 @@
 #include "views/viewcontrol.h"
 
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
 #include "shell/leastcalls.h"
 
 void DrawRulers(std::int16_t, std::int16_t) { RecordLeastCall("DrawRulers"); }
@@ -27,3 +29,46 @@ void AlignTileViews(const std::int16_t*) { RecordLeastCall("AlignTileViews"); }
 
 TERec** gPlaneNameField = nullptr;
 void CommitPlaneNameEdit() { RecordLeastCall("CommitPlaneNameEdit"); }
+void DeleteEditedPlane(std::int16_t) { RecordLeastCall("DeleteEditedPlane"); }
+
+void SetDisplayScale(std::int16_t slot, double scale) {
+  RecordLeastCall("SetDisplayScale");
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !(scale > 0)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  double old = w.displayScale > 0 ? w.displayScale : scale;
+  double f = scale / old;
+  double cx = (w.viewRect[0] + w.viewRect[2]) / 2;
+  double cy = (w.viewRect[1] + w.viewRect[3]) / 2;
+  double hw = (w.viewRect[2] - w.viewRect[0]) / 2 * f;
+  double hh = (w.viewRect[3] - w.viewRect[1]) / 2 * f;
+  w.viewRect[0] = cx - hw;
+  w.viewRect[1] = cy - hh;
+  w.viewRect[2] = cx + hw;
+  w.viewRect[3] = cy + hh;
+  w.displayScale = scale;
+}
+
+void RememberPlaneForStandardView(std::int16_t) { RecordLeastCall("RememberPlaneForStandardView"); }
+void RestorePlaneAfterStandardView(std::int16_t) { RecordLeastCall("RestorePlaneAfterStandardView"); }
+
+std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t) {
+  std::int32_t id = kind == 1 ? 3022 : kind == 4 ? 3023 : (kind & 2) ? 5212 : 5214;
+  return RunDialog(id) == 1 ? 1 : 0;
+}
+
+void SetViewRectangle(std::int16_t slot, double left, double top, double right, double bottom) {
+  RecordLeastCall("SetViewRectangle");
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  WindowRecord& w = gWindowRecords[slot];
+  w.viewRect[0] = left;
+  w.viewRect[1] = top;
+  w.viewRect[2] = right;
+  w.viewRect[3] = bottom;
+}
+
+void EditConeOfVision(std::int16_t) { RecordLeastCall("EditConeOfVision"); }
+void RefreshViewsPalette(std::int16_t) { RecordLeastCall("RefreshViewsPalette"); }
+void ClearPlanesPaletteSelection(std::int16_t) { RecordLeastCall("ClearPlanesPaletteSelection"); }
+void ShowReferencePlanesDialog(const Rect*) { RecordLeastCall("ShowReferencePlanesDialog"); }
+void RestorePlaneProjectionFrame(std::int16_t) { RecordLeastCall("RestorePlaneProjectionFrame"); }
+void SetUpPlaneView(std::int16_t, std::int16_t) { RecordLeastCall("SetUpPlaneView"); }

@@ -37,3 +37,26 @@ void AlignTileViews(const std::int16_t tiles[4]);
 struct TERec;
 extern TERec** gPlaneNameField;
 void CommitPlaneNameEdit();
+
+// Deletes the named plane the Reference Planes palette's field edits and closes the field.
+void DeleteEditedPlane(std::int16_t slot);
+
+// View changes the View and Display menus ask for. The display scale is set and the
+// view rectangle resized about its centre; the others are recorded.
+void SetDisplayScale(std::int16_t slot, double scale);
+// The active reference plane before a standard view, and putting it back.
+void RememberPlaneForStandardView(std::int16_t slot);
+void RestorePlaneAfterStandardView(std::int16_t slot);
+// Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023); 0 when cancelled.
+std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t flag);
+// The view rectangle (view coordinates); the old one would go to the view history.
+void SetViewRectangle(std::int16_t slot, double left, double top, double right, double bottom);
+void EditConeOfVision(std::int16_t slot);
+void RefreshViewsPalette(std::int16_t slot);
+void ClearPlanesPaletteSelection(std::int16_t slot);
+// Runs the reference planes dialog placed by the palette's rectangle.
+void ShowReferencePlanesDialog(const Rect* paletteRect);
+// The plane projections of the arbitrary plane: the frame saved for an earlier one put
+// back, and plane view n (1-6) set up, saving the frames and turning the axes for n > 2.
+void RestorePlaneProjectionFrame(std::int16_t slot);
+void SetUpPlaneView(std::int16_t slot, std::int16_t n);

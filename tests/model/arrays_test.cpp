@@ -87,7 +87,7 @@ TEST_F(Arrays, SixteenBitGrowerRefusesTheLimitAndKeepsItsBlock) {
   EXPECT_EQ(picks.capacity, 10);
   DisposePtr(reinterpret_cast<Ptr>(picks.entries));
 
-  LayerList layers{nullptr, -1, 0, 0, 0, 0};
+  LayerList layers{nullptr, -1, 0, 0, 0, 0, 0, nullptr};
   ASSERT_EQ(GrowLayerList(&layers, 0), 0);
   EXPECT_EQ(layers.capacity, 5);
   EXPECT_STREQ(layers.layers[4].name, " ");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/grouptools.h"
+#include "model/layerlist.h"
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
 #include "render/dialogprocs.h"
@@ -184,8 +186,10 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
   for (std::int32_t id : {2941, 5087, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
-  for (std::int32_t id : {2937, 5041, 2904, 6506})
+  for (std::int32_t id : {2958, 5041, 2904, 6506})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
+  EXPECT_EQ(ask(2937), std::make_pair(DialogProcPtr{LayersDialogProc}, DialogFilterProc{LayersDialogFilter}));
+  EXPECT_EQ(ask(3006), std::make_pair(DialogProcPtr{ObjectsDialogProc}, DialogFilterProc{ObjectsDialogFilter}));
   for (std::int32_t id : {7999, 9000, 1999, 6507})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
   RecordedRenderDialogIds().clear();

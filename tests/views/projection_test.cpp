@@ -267,7 +267,7 @@ TEST_F(Projection, DisplayStartUpCachesThePicturesInWorldsOfTheScreensDepth) {
     ASSERT_NE(gCachedPictureWorlds[i], nullptr) << i;
     EXPECT_EQ(GetPixDepth(GetGWorldPixMap(gCachedPictureWorlds[i])), 32) << i;
   }
-  // Picture 130 is a cube drawn in black on white: its world holds both.
+  // Picture 130 is drawn in black on white: its world holds both.
   Rect frame = (*gCachedPictures[0])->picFrame;
   GWorldPtr world = gCachedPictureWorlds[0];
   CGrafPtr port;

@@ -66,3 +66,8 @@ void CreateMessageLog() {
   if (gMessageLog) TESetOwnerWindow(gMessageLog, kParkField);
   SetPort(saved);
 }
+
+double gCustomViewAngles[3] = {0, 0, 0};
+double gDuplicationOffset[3] = {0, 0, 0};
+std::int32_t gQueryObject = -1;
+std::uint8_t gHelixShape = 0;

@@ -70,3 +70,11 @@ extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
 
 // Makes the message log's field: a 200 x 200 view parked under the frame window.
 void CreateMessageLog();
+
+// The Custom View Angles dialog's angles (radians, about x, y and z), the duplication
+// offset of Edit > Duplicate, the object the Query Object dialog shows (-1 none), and
+// the helix tool's shape byte.
+extern double gCustomViewAngles[3];
+extern double gDuplicationOffset[3];
+extern std::int32_t gQueryObject;
+extern std::uint8_t gHelixShape;

@@ -1,0 +1,5 @@
+#include "shell/help.h"
+
+#include "shell/leastcalls.h"
+
+void ShowHelp() { RecordLeastCall("ShowHelp"); }

@@ -1,0 +1,173 @@
+// The Layers and Objects dialogs run for real on Untitled-1: what is done in them
+// changes the project in place, and Cancel puts back exactly what was there.
+#include <string>
+#include <vector>
+
+#include "model/grouptools.h"
+#include "model/groups.h"
+#include "model/layerlist.h"
+#include "model/layers.h"
+#include "platform/win32/dialogs.h"
+#include "shell/viewcommands.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
+
+namespace apptest {
+namespace {
+
+std::vector<std::string> Order(const LayerList* list) {
+  std::vector<std::string> names;
+  for (std::int16_t l = list->firstInOrder; l >= 0 && names.size() < 100; l = list->layers[l].next)
+    names.emplace_back(list->layers[l].name);
+  return names;
+}
+
+struct Snapshot {
+  std::vector<std::string> names;
+  std::vector<std::int16_t> flags;
+  std::vector<std::string> order;
+  std::int16_t last;
+  std::int16_t active;
+  std::int16_t options;
+  std::int16_t nextNumber;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const LayerList* list) {
+  Snapshot s{{}, {}, Order(list), list->lastLayer, list->activeLayer, list->flags, list->nextNumber};
+  for (std::int16_t l = 0; l <= list->lastLayer; ++l) {
+    s.names.emplace_back(list->layers[l].name);
+    s.flags.push_back(list->layers[l].flags);
+  }
+  return s;
+}
+
+void Post(std::int16_t item) {
+  win32::HWND top = gDialogWindows[gDialogDepth];
+  win32::PostMessageA(top, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+}
+
+TEST_F(ShellTest, CancelInTheLayersDialogRestoresEverything) {
+  LayerList* list = gWindowRecords[2].layers;
+  ASSERT_NE(list, nullptr);
+  AddLayer(list, 0, "roof", kLayerVisible | kLayerGhosted);
+  AddLayer(list, 0, "base", kLayerVisible | kLayerLocked);
+  list->activeLayer = 1;
+  list->flags = kLayersPasteOnActive;
+  const Snapshot before = Take(list);
+
+  std::vector<std::string> inside;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0) return false;
+    switch (step) {
+      case 0:
+        if (gDialogDepth != 0) return false;
+        Post(8);  // New...
+        break;
+      case 1:
+        if (gDialogDepth != 1) return false;
+        win32::SetDlgItemTextA(gDialogWindows[1], 4, "walls");
+        Post(1);
+        break;
+      case 2:
+        if (gDialogDepth != 0) return false;
+        inside = Order(list);
+        Post(9);  // Top
+        break;
+      case 3:
+        Post(14);  // Sort
+        break;
+      case 4:
+        inside.insert(inside.end(), {"|"});
+        for (const std::string& n : Order(list)) inside.push_back(n);
+        Post(2);  // Cancel
+        break;
+      default:
+        return false;
+    }
+    ++step;
+    return true;
+  });
+  DoOptionsMenu(11);
+  host::headless::SetIdleHandler(nullptr);
+
+  ASSERT_EQ(step, 5) << "the dialog ran every step";
+  // New added "walls" at the end, Top and Sort changed the order.
+  const std::vector<std::string> expected = {"layer 1", "roof", "base", "walls", "|",
+                                             "base", "layer 1", "roof", "walls"};
+  EXPECT_EQ(inside, expected);
+  EXPECT_EQ(Take(list), before);
+  EXPECT_EQ(gLayersDialogList, nullptr);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+};
+
+TEST_F(ShellTest, CancelInTheObjectsDialogUndoesItsDeletionsAndNewGroups) {
+  constexpr std::int16_t kSlot = 2;
+  ProjectModel& p = gWindowRecords[kSlot].project;
+  auto node = [&](std::uint8_t kind, std::int32_t parent, std::int32_t item) {
+    EXPECT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    std::int32_t n = ++*p.lastGroupNode;
+    InsertGroupNode(kSlot, p.groupNodes, n, kind, parent, item, -1, 0);
+    return n;
+  };
+  const std::int32_t root = *p.currentGroup;
+  const std::int32_t g = node(kNodeGroup2, root, -1);
+  const std::int32_t c1 = Cubes::BuildUnitCube(kSlot);
+  node(kNodeObject, g, c1);
+  const std::int32_t c2 = Cubes::BuildUnitCube(kSlot);
+  node(kNodeObject, g, c2);
+  const std::int32_t lastNode = *p.lastGroupNode;
+  const std::int32_t start = *gWindowRecords[kSlot].journalEnd;
+
+  bool deleted = false;
+  bool added = false;
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth != 0) return false;
+    switch (step) {
+      case 0:
+        Post(4);  // New
+        break;
+      case 1:
+        added = *p.lastGroupNode == lastNode + 1 && p.groupNodes[lastNode + 1].kind == kNodeGroup2;
+        gGroupsListSelection = static_cast<std::int16_t>(RowOfNode(kSlot, root, g));
+        Post(5);  // Delete
+        break;
+      case 2:
+        deleted = p.groupNodes[g].kind == kNodeFree && !ObjectSlotInUse(&p.objects[c1]) &&
+                  !ObjectSlotInUse(&p.objects[c2]);
+        Post(2);  // Cancel
+        break;
+      default:
+        return false;
+    }
+    ++step;
+    return true;
+  });
+  DoOptionsMenu(22);
+  host::headless::SetIdleHandler(nullptr);
+
+  ASSERT_EQ(step, 3);
+  EXPECT_TRUE(added);
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(*gWindowRecords[kSlot].journalEnd, start);
+  EXPECT_TRUE(ObjectSlotInUse(&p.objects[c1]));
+  EXPECT_TRUE(ObjectSlotInUse(&p.objects[c2]));
+  EXPECT_EQ(p.groupNodes[g].kind, kNodeGroup2);
+  EXPECT_EQ(p.groupNodes[p.objects[c1].groupNode].parent, g);
+  EXPECT_EQ(p.groupNodes[p.objects[c2].groupNode].parent, g);
+  EXPECT_EQ(CountGroupsListRows(kSlot, root), 3) << "the new group is gone";
+}
+
+}  // namespace
+}  // namespace apptest

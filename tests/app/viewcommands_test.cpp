@@ -1,0 +1,226 @@
+// The Display, View and Windows toggle commands on Untitled-1: display modes and
+// what they recompute, preset and standard views with the View menu kept in step,
+// projection kinds, the plane projection items and the toggles.
+#include <cmath>
+
+#include "display/images.h"
+#include "shell/extcursor.h"
+#include "shell/progress.h"
+#include "shell/toolinput.h"
+#include "shell/viewcommands.h"
+#include "tests/app/shell_fixture.h"
+#include "tools/options/toolstate.h"
+
+namespace apptest {
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+class ViewCommands : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(gCurrentWindow, 2);
+    SetDialogScript(true);
+  }
+  void TearDown() override {
+    SetDialogScript(false);
+    ShellTest::TearDown();
+  }
+  static WindowRecord& w() { return gWindowRecords[2]; }
+  static MenuHandle Menu(int index) { return gMenuHandles[index]; }
+  static bool Checked(int index, std::int16_t item) {
+    std::int16_t mark = 0;
+    GetItemMark(Menu(index), item, &mark);
+    return mark != 0;
+  }
+  static std::vector<std::int16_t> CheckedItems(int index, std::int16_t last) {
+    std::vector<std::int16_t> out;
+    for (std::int16_t i = 1; i <= last; ++i)
+      if (Checked(index, i)) out.push_back(i);
+    return out;
+  }
+};
+
+TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
+  struct Case {
+    std::int16_t item;
+    std::uint8_t mode;
+    std::int16_t recompute;
+    std::int32_t delay;  // the progress delay afterwards
+  };
+  const Case cases[] = {
+      {8, kDisplayHiddenLine, 1, 0},    {8, kDisplayHiddenLine, 1, 0},  // twice: recomputed twice
+      {6, kDisplayWireFrame, 0, 120},   {9, kDisplaySurfaceRender, 1, 0},
+      {7, kDisplayQuickPaint, 1, 120},  {7, kDisplayQuickPaint, 0, 120},  // already quick paint
+      {10, kDisplayShadedRender, 1, 0}, {11, kDisplayLumenField, 1, 0},
+  };
+  for (const Case& c : cases) {
+    w().recomputeDisplay = 0;
+    gProgressShowDelay = 120;
+    RecordedDisplayInvalidations().clear();
+    DoDisplayMenu(c.item);
+    EXPECT_EQ(w().displayMode, c.mode) << "item " << c.item;
+    EXPECT_EQ(w().recomputeDisplay, c.recompute) << "item " << c.item;
+    EXPECT_EQ(gProgressShowDelay, c.delay) << "item " << c.item;
+    if (c.item <= 9) {
+      EXPECT_EQ(RecordedDisplayInvalidations(), std::vector<std::int16_t>{2}) << "item " << c.item;
+    }
+  }
+  // A waiting tool is only interrupted by the render items.
+  w().displayMode = kDisplayWireFrame;
+  gToolInputActive = 1;
+  gToolInputInterrupt = 0;
+  DoDisplayMenu(10);
+  EXPECT_EQ(gToolInputInterrupt, 1);
+  EXPECT_EQ(w().displayMode, kDisplayWireFrame);
+  gToolInputActive = 0;
+  gToolInputInterrupt = 0;
+
+  // Always Clear Rendering Memory and double-sided surfaces toggle project flags.
+  const std::int32_t flags = *w().project.projectFlags;
+  DoDisplayMenu(14);
+  DoDisplayMenu(15);
+  EXPECT_EQ(*w().project.projectFlags, flags ^ 0x800 ^ 0x10);
+}
+
+TEST_F(ViewCommands, PresetAndStandardViewsSetAnglesAndChecks) {
+  ASSERT_EQ(w().projectionKind, 0);
+  DoViewMenu(1);
+  EXPECT_NEAR(w().viewAngles[0], 60 * kDegree, 1e-12);
+  EXPECT_NEAR(w().viewAngles[1], 0, 1e-12);
+  EXPECT_NEAR(w().viewAngles[2], 30 * kDegree, 1e-12);
+  EXPECT_EQ(w().standardView, -1);
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{1});
+  EXPECT_EQ(RecordedMenuItemText(kViewMenu, 1), "z= 30\xB0    x= 60\xB0\tCtrl+1");
+  EXPECT_TRUE(Checked(kViewMenuIndex, 16));
+
+  // Front with the XY plane active: the ZX plane becomes active.
+  w().activePlane = 0;
+  DoViewMenu(13);
+  EXPECT_EQ(w().standardView, 2);
+  EXPECT_EQ(w().negativeSide, 1);
+  EXPECT_EQ(w().activePlane, 2);
+  EXPECT_NEAR(w().viewAngles[0], 90 * kDegree, 1e-12);
+  EXPECT_NEAR(w().viewAngles[1], 270 * kDegree, 1e-12);
+  EXPECT_NEAR(w().viewAngles[2], 90 * kDegree, 1e-12);
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{13});
+  DoViewMenu(10);  // Right Side
+  EXPECT_EQ(w().activePlane, 1);
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{10});
+
+  // Custom angles: Cancel (2) changes nothing, OK takes the dialog's angles.
+  ScriptedDialogResults().push_back(2);
+  DoViewMenu(6);
+  EXPECT_EQ(w().standardView, 1);
+  gCustomViewAngles[0] = 0.5;
+  gCustomViewAngles[1] = 0.25;
+  gCustomViewAngles[2] = 1.5;
+  ScriptedDialogResults().push_back(1);
+  DoViewMenu(6);
+  EXPECT_EQ(w().standardView, -1);
+  EXPECT_EQ(w().viewAngles[2], 1.5);
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{6});
+}
+
+TEST_F(ViewCommands, IsometricAndObliqueUseTheirOwnPresets) {
+  w().displayMode = kDisplayLumenField;
+  w().quickPaintOptions = 3;
+  DoViewMenu(17);
+  EXPECT_EQ(w().projectionKind, 1);
+  EXPECT_EQ(w().displayMode, kDisplayWireFrame) << "LumenField falls back to wire frame";
+  EXPECT_EQ(w().quickPaintOptions, 0);
+  for (std::int16_t i = 8; i <= 13; ++i) EXPECT_FALSE(IsMenuItemEnabled(Menu(kViewMenuIndex), i)) << i;
+  EXPECT_TRUE(Checked(kViewMenuIndex, 17));
+
+  RecordedDialogs().clear();
+  DoViewMenu(6);
+  EXPECT_NEAR(w().inclinationX, 45 * kDegree, 1e-12);
+  EXPECT_NEAR(w().inclinationY, 45 * kDegree, 1e-12);
+  EXPECT_EQ(w().viewRotation, 0.0);
+  EXPECT_EQ(w().isoScaleX, 1.0);
+  EXPECT_TRUE(RecordedDialogs().empty()) << "no custom angles dialog";
+  EXPECT_EQ(MenuText(kViewMenu, 6), "x= 45\xB0    y= 45\xB0");
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{6});
+  // A changed further parameter leaves no preset checked.
+  w().isoScaleY = 2;
+  UpdateViewMenuItems();
+  EXPECT_TRUE(CheckedItems(kViewMenuIndex, 13).empty());
+
+  DoViewMenu(18);
+  EXPECT_EQ(w().projectionKind, 4);
+  DoViewMenu(4);
+  EXPECT_NEAR(w().obliqueInclination, 120 * kDegree, 1e-12);
+  EXPECT_EQ(RecordedMenuItemText(kViewMenu, 4), "Inclination = 120\xB0\tCtrl+4");
+  EXPECT_EQ(CheckedItems(kViewMenuIndex, 13), std::vector<std::int16_t>{4});
+
+  DoViewMenu(16);
+  EXPECT_EQ(w().projectionKind, 0);
+  for (std::int16_t i = 8; i <= 13; ++i) EXPECT_TRUE(IsMenuItemEnabled(Menu(kViewMenuIndex), i)) << i;
+  EXPECT_EQ(MenuText(kViewMenu, 6), "Custom View Angles...");
+}
+
+TEST_F(ViewCommands, PlaneProjectionFollowsTheActivePlane) {
+  for (std::int16_t code = 0; code <= 7; ++code) {
+    w().activePlane = code;
+    UpdatePlaneMenus(2);
+    EXPECT_EQ(IsMenuItemEnabled(Menu(kViewMenuIndex), 14), code == 3 || code == 7) << code;
+  }
+  w().activePlane = 3;
+  w().projectionKind = 1;
+  UpdatePlaneMenus(2);
+  EXPECT_FALSE(IsMenuItemEnabled(Menu(kViewMenuIndex), 14));
+  w().projectionKind = 0;
+
+  // A projection of the arbitrary plane in its other orientation.
+  w().activePlane = 7;
+  DoProjectionsMenu(4);
+  EXPECT_EQ(w().standardView, 3);
+  EXPECT_EQ(w().negativeSide, 1);
+  EXPECT_EQ(w().activePlane, 3);
+  EXPECT_EQ(CheckedItems(kProjectionsMenuIndex, 6), std::vector<std::int16_t>{4});
+}
+
+TEST_F(ViewCommands, WindowsTogglesFlipTheirFlagsAndChecks) {
+  struct Case {
+    std::int16_t item;
+    std::int16_t flag;
+  };
+  const Case cases[] = {{12, kShowPlaneAxes}, {13, kShowWorldAxes}, {14, kShowGrid}, {15, kShowRulers}};
+  for (const Case& c : cases) {
+    const std::int16_t before = w().viewOptionFlags;
+    const bool checked = Checked(kWindowsMenuIndex, c.item);
+    EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, c.item), 0);
+    EXPECT_EQ(w().viewOptionFlags, before ^ c.flag) << c.item;
+    EXPECT_NE(Checked(kWindowsMenuIndex, c.item), checked) << c.item;
+    EXPECT_EQ(Checked(kWindowsMenuIndex, c.item), (w().viewOptionFlags & c.flag) != 0) << c.item;
+  }
+  const std::int16_t cursor = gExtendedCursorFlags;
+  EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 10), 0);
+  EXPECT_EQ(gExtendedCursorFlags, cursor ^ 1);
+  EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 11), -2);
+  EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 16), -2);
+  EXPECT_EQ(DoWindowsToggleItem(-1, kWindowsMenu, 9, 14), -3);
+}
+
+TEST_F(ViewCommands, HeightsCheckOneItemUnlessADialogDid) {
+  HeightList& list = gHeightLists[0];
+  ASSERT_GE(list.last, 1) << "the English heights";
+  DoHeightsMenu(4);  // the second height
+  EXPECT_EQ(gHeightInputMode, 0);
+  EXPECT_EQ(gCurrentHeight, list.values[1]);
+  EXPECT_TRUE(Checked(kHeightsMenuIndex, 4));
+  EXPECT_FALSE(Checked(kHeightsMenuIndex, 1));
+  DoHeightsMenu(1);
+  EXPECT_EQ(gHeightInputMode, 1);
+  EXPECT_TRUE(Checked(kHeightsMenuIndex, 1));
+  EXPECT_FALSE(Checked(kHeightsMenuIndex, 4));
+  // Edit Menu... leaves the checks to its dialog.
+  std::int16_t k = static_cast<std::int16_t>(list.last + 3);
+  HeightForMenuItem(&k);
+  EXPECT_EQ(k, -1);
+  EXPECT_EQ(RecordedDialogs().back(), 2923);
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,5 @@
+#include "tools/generate/profiles.h"
+
+#include "shell/leastcalls.h"
+
+void RedrawProfilesPalette() { RecordLeastCall("RedrawProfilesPalette"); }
