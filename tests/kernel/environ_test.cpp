@@ -393,7 +393,9 @@ TEST_F(EnvironmentTest, ScanLoopHandsTheRayTracingNeedOn) {
     const float c[3] = {-5, 0, 0};  // ahead of the default camera
     LiPrimitive* sphere = LiCreateSphere(c, 1.0);
     LiSetPrimitiveState(sphere, state);
-    LiSetRenderRegion(0, 3, 0, 3);
+    // A small region at the image centre, where the sphere is seen.
+    const int cx = gLwEnvironment.width / 2, cy = gLwEnvironment.height / 2;
+    LiSetRenderRegion(cx - 2, cx + 1, cy - 2, cy + 1);
     LwSetRayTracedScene(0);
     gLwEnvironment.ray_trace_needed = 0;
     LwLinkList work;
