@@ -86,6 +86,7 @@ void RenderScan(int mode) {
         LwLinkListClear(&gWork);
         if (!LwAllocateRayTraceBuffers(buffers)) {
             OutOfMemory();
+            CloseScan();
             return;
         }
         LwEnableShadows(1);
@@ -101,6 +102,7 @@ void RenderScan(int mode) {
     const bool anti_aliased = mode == kRenderFullScan;
     if (!(anti_aliased ? LwBeginFullScan() : LwBeginPreviewScan())) {
         OutOfMemory();
+        CloseScan();  // the image begun is ended all the same
         return;
     }
     LwEnableShadows(1);
@@ -132,6 +134,8 @@ void RenderZBuffer(int mode) {
     gPacingMode = mode;
     if (!LwBeginZBuffer()) {
         OutOfMemory();
+        EndImage();  // the image begun is ended all the same
+        LwReleaseFreeLists();
         return;
     }
     LwEnableShadows(0);

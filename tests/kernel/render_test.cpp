@@ -389,6 +389,57 @@ TEST_F(RenderTest, VectorModes) {
     EXPECT_EQ(h.images_ended, h.images_begun);
 }
 
+
+// Records handed out by every free list.
+long RecordsInUse() {
+    long n = 0;
+    for (auto* list = static_cast<LwFreeList*>(LwAllFreeLists()->first); list; list = list->next)
+        n += list->in_use;
+    return n;
+}
+
+TEST_F(RenderTest, MemoryRefusedDuringARenderIsReportedOnceAndReleased) {
+    GoldenScene();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        // After one whole render the free lists' blocks are there to be
+        // reused: what a render still asks for are its buffers and buckets.
+        ASSERT_EQ(Render(mode), 0);
+        const long in_use = RecordsInUse();
+        int refused_renders = 0;
+        for (long k = 0;; ++k) {
+            SCOPED_TRACE(std::to_string(mode) + " refused after " + std::to_string(k));
+            h.messages.clear();
+            const long before = h.refusals;
+            h.fail_after = k + 1;  // the random table Render makes first is granted
+            const int result = Render(mode);
+            h.fail_after = -1;
+            if (h.refusals == before) break;
+            ++refused_renders;
+            EXPECT_EQ(h.MessagesOf(kLwMsgMemory).size(), 1u);
+            if (result == 1) {
+                EXPECT_TRUE(h.HasMessage(kLwMsgRender, kLwNotice, "The renderer was interrupted"));
+            }
+            EXPECT_EQ(LwShadingStackDepth(), 0);
+            EXPECT_EQ(RecordsInUse(), in_use);
+            EXPECT_EQ(h.images_begun, h.images_ended);
+        }
+        EXPECT_GE(refused_renders, 3);
+        // And the next render is whole again.
+        EXPECT_EQ(Render(mode), 0);
+        EXPECT_EQ(h.rows.size(), 96u);
+        EXPECT_EQ(RecordsInUse(), in_use);
+    }
+}
+
+TEST(PixelBytes, QuantisationAndItsEdges) {
+    const struct {
+        float in;
+        int out;
+    } cases[] = {{0.5f, 128}, {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0},
+                 {std::nanf(""), 0}, {-std::nanf(""), 0}, {1e30f, 255}};
+    for (const auto& c : cases) EXPECT_EQ(LwQuantizeByte(c.in), c.out) << c.in;
+}
+
 // ---- Scan units ----
 
 TEST_F(RenderTest, MaskTables) {
@@ -463,6 +514,57 @@ TEST_F(RenderTest, ClippingDropsAndSharesVertices) {
     for (LwPolygon* q : {pa, pb})
         LwFreeVertexInstances(&q->clipVertices, q->format ? q->format->pool : nullptr);
     LwClearClipCache();
+}
+
+
+TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
+    // In a 32-row image a clip-space y of 0.34375 is 24.8 Y 2688, the
+    // centre of row 10.
+    LiSetImageSize(32, 32, 1.0, 1.0);
+    LiSetRenderRegion(0, 31, 0, 31);
+    LwUpdateEnvironment();
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float clip[3][4] = {{0, 0.34375f, 0.5f, 1}, {0.5f, -0.5f, 0.5f, 1}, {-0.5f, -0.5f, 0.5f, 1}};
+    for (int mode : {kRenderPreviewScan, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        LiPrimitive* p = Add(Polygon(3, corners), State(1, 1, 1, true));
+        auto* polygon = static_cast<LwPolygon*>(p->data);
+        SetClipOutline(p, clip);
+        gLwRenderType = mode;
+        LwSelectPixelWriters();
+        ASSERT_EQ(LwBeginScanConversion(), 1);
+        int top = 0, bottom = 0;
+        LwActivatePolygon(polygon, &top, &bottom);
+        EXPECT_EQ(top, 10);
+        if (mode == kRenderPreviewScan) {
+            LwScanlineUpdate(10);
+            EXPECT_EQ(gLwActiveEdges.count, 0);
+            EXPECT_EQ(gLwRowBuckets.edge_starts[11].count, 2);
+        } else {
+            LwZBufferUpdate(10);
+            ASSERT_EQ(gLwActivePolys.count, 1);
+            auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first));
+            EXPECT_EQ(poly->edges.count, 0);
+            ASSERT_EQ(poly->pending.count, 2);
+            for (auto* e = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first)); e;
+                 e = e->next)
+                EXPECT_EQ(e->start_row, 11);
+        }
+        LwEndScanConversion();
+        LwFreeVertexInstances(&polygon->clipVertices, polygon->format ? polygon->format->pool : nullptr);
+    }
+}
+
+TEST_F(RenderTest, DistantShadowWithItsLocationOnItsTarget) {
+    GoldenScene();
+    LiLight* distant = lights_[1];
+    Set(distant, "location", 0.0f, 0.0f, 0.0f);
+    SetInt(distant, "shadows", 1);
+    SetInt(distant, "shadow resolution", 64);
+    EXPECT_EQ(LiCreateLightShadow(distant), 0);
+    EXPECT_EQ(distant->shadow_valid, 1);
+    EXPECT_NE(distant->shadow_maps[0].data, nullptr);
+    EXPECT_GT(distant->shadow_extent, 0.0f);
 }
 
 // ---- Shadow maps ----
