@@ -87,7 +87,7 @@ struct LwEnvironment {
     float scaled_U[3], scaled_V[3];  // the image's sides on the plane at distance 1
     float corner[3];  // top-left of the image on that plane
     float effective_hither;
-    double eye_vector[4];  // (E, 1) in perspective, (-D, 0) in parallel: back-face tests
+    double eye_vector[4];  // (-E, -1) in perspective, (D, 0) in parallel: a plane facing the eye is negative there
 };
 extern LwEnvironment gLwEnvironment;
 

@@ -57,18 +57,19 @@ void WorldPlane(const LwPolygon* polygon, float plane[4]) {
         std::memcpy(plane, polygon->plane, 4 * sizeof(float));
 }
 
-// The camera's homogeneous eye vector: (E, 1) in perspective, (-D, 0) in
-// parallel projection.
+// The camera's homogeneous eye vector, negated so that a plane facing the
+// eye is negative there: (-E, -1) in perspective, (D, 0) in parallel
+// projection.
 void EyeVector(double e[4]) {
     float eye[3], target[3], up[3];
     int perspective;
     double angle;
     LiGetCamera(eye, target, up, &perspective, &angle);
     if (perspective) {
-        e[0] = eye[0];
-        e[1] = eye[1];
-        e[2] = eye[2];
-        e[3] = 1;
+        e[0] = -eye[0];
+        e[1] = -eye[1];
+        e[2] = -eye[2];
+        e[3] = -1;
         return;
     }
     double d[3] = {double(target[0]) - eye[0], double(target[1]) - eye[1],
@@ -80,9 +81,9 @@ void EyeVector(double e[4]) {
     } else {
         for (double& x : d) x /= l;
     }
-    e[0] = -d[0];
-    e[1] = -d[1];
-    e[2] = -d[2];
+    e[0] = d[0];
+    e[1] = d[1];
+    e[2] = d[2];
     e[3] = 0;
 }
 

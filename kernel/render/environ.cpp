@@ -502,10 +502,10 @@ void LwComputeViewing() {
                                          e.scaled_V[i] / 2.0);
     }
     if (e.perspective) {
-        for (int i = 0; i < 3; ++i) e.eye_vector[i] = e.view_eye[i];
-        e.eye_vector[3] = 1.0;
+        for (int i = 0; i < 3; ++i) e.eye_vector[i] = -e.view_eye[i];
+        e.eye_vector[3] = -1.0;
     } else {
-        for (int i = 0; i < 3; ++i) e.eye_vector[i] = -e.D[i];
+        for (int i = 0; i < 3; ++i) e.eye_vector[i] = e.D[i];
         e.eye_vector[3] = 0.0;
     }
     gImageHalfWidth = e.working_width / 2.0f;

@@ -152,11 +152,12 @@ TEST_F(EnvironmentTest, ImageFrameSpansTheViewAngle) {
     EXPECT_NEAR(Length(e.scaled_V), 3.0, 1e-5);
     LwEyeRayDirection(direction, 0.3f, 0.9f);
     EXPECT_EQ(direction[0], 1.0f);
-    EXPECT_EQ(e.eye_vector[0], -1.0);
+    // The eye vector is negative on the side of a plane that faces the eye.
+    EXPECT_EQ(e.eye_vector[0], 1.0);
     EXPECT_EQ(e.eye_vector[3], 0.0);
     LiSetCamera(eye, target, up, 1, 90.0);
     LwUpdateEnvironment();
-    EXPECT_EQ(e.eye_vector[3], 1.0);
+    EXPECT_EQ(e.eye_vector[3], -1.0);
     LiSetImageSize(768, 576, 1.0, 1.0);
 }
 
@@ -393,7 +394,9 @@ TEST_F(EnvironmentTest, ScanLoopHandsTheRayTracingNeedOn) {
     const float c[3] = {-5, 0, 0};  // ahead of the default camera
     LiPrimitive* sphere = LiCreateSphere(c, 1.0);
     LiSetPrimitiveState(sphere, state);
-    LiSetRenderRegion(0, 3, 0, 3);
+    // A small region at the image centre, where the sphere is seen.
+    const int cx = gLwEnvironment.width / 2, cy = gLwEnvironment.height / 2;
+    LiSetRenderRegion(cx - 2, cx + 1, cy - 2, cy + 1);
     LwSetRayTracedScene(0);
     gLwEnvironment.ray_trace_needed = 0;
     LwLinkList work;

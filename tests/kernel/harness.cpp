@@ -14,7 +14,10 @@ namespace {
 void* Allocate(long bytes) {
     KernelHarness& h = KernelHarness::Get();
     if (bytes < 0) return nullptr;
-    if (h.fail_after == 0) return nullptr;
+    if (h.fail_after == 0) {
+        h.refusals++;
+        return nullptr;
+    }
     if (h.fail_after > 0) h.fail_after--;
     void* p = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
     if (p) {
@@ -33,7 +36,10 @@ void Free(void* block) {
 void* Resize(void* block, long bytes) {
     KernelHarness& h = KernelHarness::Get();
     if (!block || bytes < 0) return nullptr;
-    if (h.fail_after == 0) return nullptr;
+    if (h.fail_after == 0) {
+        h.refusals++;
+        return nullptr;
+    }
     if (h.fail_after > 0) h.fail_after--;
     return std::realloc(block, bytes > 0 ? static_cast<size_t>(bytes) : 1);
 }

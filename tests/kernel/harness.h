@@ -24,6 +24,7 @@ struct KernelHarness {
     long live_blocks = 0;
     long allocations = 0;
     long fail_after = -1;  // allocations that still succeed; -1: never fail
+    long refusals = 0;     // allocations and resizes refused by `fail_after`
     // Messages.
     std::vector<KernelMessage> messages;
     // Display.

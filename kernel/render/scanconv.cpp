@@ -1,0 +1,326 @@
+// The first half of scan conversion: the row buckets of a render, the start
+// of the primitives of each row (curved and composite ones decomposed when
+// the scan reaches them), the active-polygon record of every clipped
+// polygon, screen bounds, and the release of everything a render holds.
+#include <cmath>
+
+#include "kernel/geometry/polys.h"
+#include "kernel/hooks.h"
+#include "kernel/render/scan.h"
+
+LwRowBuckets gLwRowBuckets = {nullptr, nullptr, nullptr, nullptr};
+LwList gLwActiveEdges = {nullptr, nullptr, 0};
+LwList gLwActivePolys = {nullptr, nullptr, 0};
+int gLwScanRow = 0;
+
+namespace {
+
+int gBucketRows = 0;  // region height + 1 while buckets exist
+bool gMemoryReported = false;
+
+bool IsDecomposed(int type) {
+    return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||
+           (type >= kPrimGroup && type <= kPrimProcedural);
+}
+
+bool IsIdentity(const LiTransform* t) {
+    return !t || t->kind == 0 || LwIsSharedIdentity(t);
+}
+
+// Image row of a clip-space vertex from e = y / w.
+int VertexRow(const float clip[4]) {
+    const LwEnvironment& e = gLwEnvironment;
+    const double q = double(clip[1]) / clip[3];
+    if (q >= e.top) return e.y0;
+    if (q > e.bottom) return static_cast<int>((1.0 - q) * e.working_height / 2.0);
+    return e.y1;
+}
+
+// Depth gradient from one plane ratio, limited to [-1, 1] of the full scale.
+int32_t Gradient(double g) {
+    if (!(g > -1.0)) g = g == g ? -1.0 : 0.0;
+    if (g > 1.0) g = 1.0;
+    return static_cast<int32_t>(g * 2147483647.0);
+}
+
+void DeleteTemporaries(LwLinkList* list) {
+    LwDeleteKernelPrimitives(list);
+}
+
+}  // namespace
+
+int32_t LwDepthOfRatio(double q) {
+    if (!(q > 0.0)) return 0;
+    if (q >= 1.0) return 2147483647;
+    return static_cast<int32_t>(q * 2147483647.0);
+}
+
+void LwScanMemoryFailure() {
+    if (!gMemoryReported) {
+        gMemoryReported = true;
+        LwReport(kLwMsgMemory, kLwError, "Insufficient memory for rendering");
+    }
+    gRenderInterrupted = 1;
+}
+
+// ---- Buckets ----
+
+int LwBeginScanConversion() {
+    const LwEnvironment& e = gLwEnvironment;
+    const int rows = e.region_height + 1;
+    const long n = rows;
+    gLwRowBuckets.primitive_starts =
+        static_cast<LwLinkList*>(LwAllocateRenderMemory(n * long(sizeof(LwLinkList))));
+    gLwRowBuckets.temporary_ends =
+        static_cast<LwLinkList*>(LwAllocateRenderMemory(n * long(sizeof(LwLinkList))));
+    gLwRowBuckets.polygon_starts =
+        static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
+    gLwRowBuckets.edge_starts = static_cast<LwList*>(LwAllocateRenderMemory(n * long(sizeof(LwList))));
+    if (!gLwRowBuckets.primitive_starts || !gLwRowBuckets.temporary_ends ||
+        !gLwRowBuckets.polygon_starts || !gLwRowBuckets.edge_starts) {
+        LwFreeRenderMemory(gLwRowBuckets.primitive_starts);
+        LwFreeRenderMemory(gLwRowBuckets.temporary_ends);
+        LwFreeRenderMemory(gLwRowBuckets.polygon_starts);
+        LwFreeRenderMemory(gLwRowBuckets.edge_starts);
+        gLwRowBuckets = LwRowBuckets{nullptr, nullptr, nullptr, nullptr};
+        gBucketRows = 0;
+        return 0;
+    }
+    for (int i = 0; i < rows; ++i) {
+        LwLinkListClear(&gLwRowBuckets.primitive_starts[i]);
+        LwLinkListClear(&gLwRowBuckets.temporary_ends[i]);
+        LwListInit(&gLwRowBuckets.polygon_starts[i]);
+        LwListInit(&gLwRowBuckets.edge_starts[i]);
+    }
+    gBucketRows = rows;
+    gLwScanRow = 0;
+    gMemoryReported = false;
+    LwListInit(&gLwActiveEdges);
+    LwListInit(&gLwActivePolys);
+    LwInstallHandlers(gLwRenderType);
+    return 1;
+}
+
+void LwEndScanConversion() {
+    LwFreeEdgeList(&gLwActiveEdges);
+    while (auto* poly = static_cast<LwActivePoly*>(LwListPopFront(&gLwActivePolys))) {
+        while (auto* edge = static_cast<LwEdge*>(LwListPopFront(&poly->edges))) LwReleaseEdge(edge);
+        while (auto* edge = static_cast<LwEdge*>(LwListPopFront(&poly->pending)))
+            LwReleaseEdge(edge);
+        LwFreeListPut(gLwActivePolyRecords, poly);
+    }
+    if (gLwRowBuckets.primitive_starts) {
+        for (int i = 0; i < gBucketRows; ++i) {
+            LwFreeEdgeList(&gLwRowBuckets.edge_starts[i]);
+            LwFreeActivePolyList(&gLwRowBuckets.polygon_starts[i]);
+        }
+        for (int i = 0; i < gBucketRows; ++i) {
+            DeleteTemporaries(&gLwRowBuckets.temporary_ends[i]);
+            DeleteTemporaries(&gLwRowBuckets.primitive_starts[i]);
+        }
+    }
+    LwFreeRenderMemory(gLwRowBuckets.primitive_starts);
+    LwFreeRenderMemory(gLwRowBuckets.temporary_ends);
+    LwFreeRenderMemory(gLwRowBuckets.polygon_starts);
+    LwFreeRenderMemory(gLwRowBuckets.edge_starts);
+    gLwRowBuckets = LwRowBuckets{nullptr, nullptr, nullptr, nullptr};
+    gBucketRows = 0;
+    gLwScanRow = 0;
+}
+
+LwLinkList* LwPrimitiveStartBucket(int row) {
+    if (!gLwRowBuckets.primitive_starts || row < 0 || row >= gBucketRows) return nullptr;
+    // Rows already started take no more work: it starts on the current row.
+    if (row < gLwScanRow) row = gLwScanRow;
+    return &gLwRowBuckets.primitive_starts[row];
+}
+
+// ---- Starting the primitives of a row ----
+
+void LwStartRowPrimitives(int row, LwLinkList* bucket, int smooth) {
+    if (!bucket) return;
+    const LwEnvironment& e = gLwEnvironment;
+    LiShadingSample& s = gShadingSample;
+    const float xi = s.xi, yi = s.yi;
+    gLwScanRow = row;
+    while (auto* p = static_cast<LiPrimitive*>(LwLinkListPop(bucket))) {
+        int last = e.y0 + row;
+        const int type = p->type;
+        if (type == kPrimPolygon) {
+            int top;
+            LwActivatePolygon(static_cast<LwPolygon*>(p->data), &top, &last);
+        } else if (type == kPrimPolygonMesh) {
+            auto* mesh = static_cast<LwMeshRecord*>(p->data);
+            for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
+                int top, bottom = last;
+                LwActivatePolygon(q, &top, &bottom);
+                if (bottom > last) last = bottom;
+            }
+        } else if (IsDecomposed(type)) {
+            last = e.working_height - 1;
+            int x0, x1, y0, y1;
+            LwScreenBound(p, &x0, &x1, &y0, &y1);
+            if (y1 < last) last = y1;
+            int uv = 0, derivatives = 0;
+            if (smooth) {
+                const LiState* state = p->state;
+                const LiTextureSpace* space = p->textureSpace;
+                uv = (state && state->needs_uv) || (space && space->needs_uv);
+                derivatives = (state && state->needs_uv_derivatives) ||
+                              (space && space->needs_uv_derivatives);
+            }
+            LwSetDecompositionData(smooth ? 1 : 0, uv, derivatives);
+            LwLinkList fresh;
+            LwLinkListClear(&fresh);
+            LwExpandPrimitive(p, &fresh);
+            LwBucketPrimitives(&fresh);
+        } else {
+            LwReportInt(kLwMsgGeneral, kLwError, "invalid primitive type %d encountered", type);
+            // Deleted after the region's last row (or at the end of the render).
+            last = e.y1;
+        }
+        if (p->origin != kOriginCaller) {
+            int end = last - e.y0;
+            if (end < row) end = row;
+            if (end > gBucketRows - 2) end = gBucketRows - 2;
+            if (end >= 0 && gLwRowBuckets.temporary_ends)
+                LwLinkListPush(&gLwRowBuckets.temporary_ends[end], p);
+            else
+                LiDeletePrimitive(p);
+        }
+    }
+    s.xi = xi;
+    s.yi = yi;
+}
+
+// ---- Activation ----
+
+void LwActivatePolygon(LwPolygon* polygon, int* top, int* bottom) {
+    if (!polygon || polygon->clipVertices.count == 0) return;
+    const LwEnvironment& e = gLwEnvironment;
+    *top = e.working_height;
+    *bottom = 0;
+    auto* poly = static_cast<LwActivePoly*>(LwFreeListGet(gLwActivePolyRecords));
+    if (!poly) {
+        LwScanMemoryFailure();
+        return;
+    }
+    LiPrimitive* primitive = polygon->owner;
+    poly->prev = poly->next = nullptr;
+    poly->primitive = primitive;
+    poly->polygon = polygon;
+    poly->outside = 1;
+    poly->in_list = 0;
+    poly->edge_count = 0;
+    poly->left = poly->right = nullptr;
+    poly->span_start = nullptr;
+    poly->span_step = poly->span_t = poly->w_span = 0.0f;
+    poly->alpha = 1.0f;
+    LwListInit(&poly->edges);
+    LwListInit(&poly->pending);
+    const LiState* state = primitive ? primitive->state : nullptr;
+    if (!state) state = LwGetDefaultState();
+    poly->opaque = (state && state->transparency_enabled && state->transparency_shader &&
+                    state->transparency_shader->evaluate_full)
+                       ? 0
+                       : 1;
+    float world[4];
+    LwWorldPlane(poly, world);
+    LwTransformColumn4(poly->plane, world, gInverseViewingMatrix);
+    const double a = poly->plane[0], b = poly->plane[1], c = poly->plane[2];
+    if (std::fabs(c) >= 0.00001) {
+        poly->dzdx = Gradient(-2.0 * a / (c * e.working_width));
+        poly->dzdy = Gradient(2.0 * b / (c * e.working_height));
+    } else {
+        poly->dzdx = poly->dzdy = 0;
+    }
+    if (gLwHandlers.init_active_poly) gLwHandlers.init_active_poly(poly);
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->clipVertices.first); vi; vi = vi->next) {
+        const int r = VertexRow(vi->vertex->clip);
+        if (r < *top) *top = r;
+        if (r > *bottom) *bottom = r;
+    }
+    int row = *top - e.y0;
+    if (row < gLwScanRow) row = gLwScanRow;
+    if (!gLwRowBuckets.polygon_starts || row >= gBucketRows) {
+        LwFreeListPut(gLwActivePolyRecords, poly);
+        return;
+    }
+    LwListPushFront(&gLwRowBuckets.polygon_starts[row], poly);
+}
+
+void LwWorldPlane(const LwActivePoly* poly, float plane[4]) {
+    const LwPolygon* polygon = poly->polygon;
+    const LiPrimitive* primitive = poly->primitive;
+    if (primitive && primitive->origin == kOriginCaller && !IsIdentity(primitive->transform)) {
+        LwTransformColumn4(plane, polygon->plane, primitive->transform->inverse);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) plane[i] = polygon->plane[i];
+}
+
+// ---- Screen bounds ----
+
+void LwScreenBound(LiPrimitive* primitive, int* x0, int* x1, int* y0, int* y1) {
+    const LwEnvironment& e = gLwEnvironment;
+    const int width = e.working_width, height = e.working_height;
+    float box[6];
+    LwGetPrimitiveBound(primitive, box);
+    float corners[8][4];
+    for (int i = 0; i < 8; ++i) {
+        const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
+        LwTransformPointHomogeneous(corners[i], p, gViewingMatrix);
+    }
+    *x0 = width;
+    *x1 = -1;
+    *y0 = height;
+    *y1 = -1;
+    switch (LwClipClass(8, corners)) {
+    case 1:
+        return;
+    case 2:
+        *x0 = e.x0;
+        *x1 = e.x1;
+        *y0 = 0;
+        *y1 = e.y1;
+        return;
+    default:
+        break;
+    }
+    for (const auto& c : corners) {
+        const double x = double(c[0]) / c[3], y = double(c[1]) / c[3];
+        const int column = x <= e.left    ? e.x0
+                           : x >= e.right ? e.x1
+                                          : static_cast<int>((x + 1.0) * width / 2.0);
+        const int row = y >= e.top      ? e.y0
+                        : y > e.bottom ? static_cast<int>((1.0 - y) * height / 2.0)
+                                       : e.y1;
+        if (column < *x0) *x0 = column;
+        if (column > *x1) *x1 = column;
+        if (row < *y0) *y0 = row;
+        if (row > *y1) *y1 = row;
+    }
+}
+
+// ---- Releasing ----
+
+void LwReleaseEdge(LwEdge* edge) {
+    if (edge->attributes) {
+        LwVertexTemplate* format = edge->poly ? edge->poly->polygon->format : nullptr;
+        if (format) LwFreeListPut(format->pool, edge->attributes);
+        edge->attributes = nullptr;
+    }
+    LwFreeListPut(gLwEdgeRecords, edge);
+}
+
+void LwFreeEdgeList(LwList* list) {
+    while (auto* edge = static_cast<LwEdge*>(LwListPopFront(list))) {
+        LwActivePoly* poly = edge->poly;
+        LwReleaseEdge(edge);
+        if (poly && --poly->edge_count <= 0) LwFreeListPut(gLwActivePolyRecords, poly);
+    }
+}
+
+void LwFreeActivePolyList(LwList* list) {
+    while (void* poly = LwListPopFront(list)) LwFreeListPut(gLwActivePolyRecords, poly);
+}

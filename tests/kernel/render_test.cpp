@@ -1,0 +1,614 @@
+// Whole renders through LiRenderImage and the in-memory display driver:
+// golden images of one small scene in the scan modes, the pixel types, the
+// driver's interruption, the vector modes, the scan units (masks, clipping,
+// edge rows) and shadow maps.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <string>
+#include <array>
+#include <vector>
+
+#include "harness.h"
+#include "kernel/geometry/polys.h"
+#include "kernel/geometry/ptplate.h"
+#include "kernel/render/lights.h"
+#include "kernel/render/scan.h"
+
+namespace {
+
+const int kPositionOnly[1] = {kLwVarP};
+const int kPositionNormal[2] = {kLwVarP, kLwVarN};
+
+LiPrimitive* Polygon(int n, const float* points) {
+    const float* values[1] = {points};
+    return LiCreatePolygon(n, 1, kPositionOnly, values);
+}
+
+// Orders a face's corners counter-clockwise seen from the side `front`
+// points to, and gives every corner the shading normal `front`.
+void FaceToward(int n, float* points, float* normals, const float front[3]) {
+    double newell[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const float* a = points + 3 * ((i + n - 1) % n);
+        const float* b = points + 3 * i;
+        newell[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        newell[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        newell[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+    }
+    if (newell[0] * front[0] + newell[1] * front[1] + newell[2] * front[2] < 0)
+        for (int i = 0, j = n - 1; i < j; ++i, --j)
+            for (int k = 0; k < 3; ++k) std::swap(points[3 * i + k], points[3 * j + k]);
+    const double l = std::sqrt(double(front[0]) * front[0] + double(front[1]) * front[1] +
+                               double(front[2]) * front[2]);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) normals[3 * i + k] = static_cast<float>(front[k] / l);
+}
+
+// A polygon seen from the side `front` points to, shaded with that normal.
+LiPrimitive* Face(int n, const float* corners, const float front[3]) {
+    std::vector<float> points(corners, corners + 3 * n), normals(3 * n);
+    FaceToward(n, points.data(), normals.data(), front);
+    const float* values[2] = {points.data(), normals.data()};
+    return LiCreatePolygon(n, 2, kPositionNormal, values);
+}
+
+// A cube mesh of side `side` centred at c, four corners of its own per face.
+LiPrimitive* Cube(const float c[3], float side) {
+    const float h = side / 2;
+    std::vector<float> points, normals;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            float face[12], n[12];
+            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+            for (int k = 0; k < 4; ++k) {
+                face[3 * k + axis] = c[axis] + sign * h;
+                face[3 * k + u] = c[u] + su[k] * h;
+                face[3 * k + v] = c[v] + sv[k] * h;
+            }
+            float front[3] = {0, 0, 0};
+            front[axis] = static_cast<float>(sign);
+            FaceToward(4, face, n, front);
+            points.insert(points.end(), face, face + 12);
+            normals.insert(normals.end(), n, n + 12);
+        }
+    int counts[6], indices[24];
+    for (int f = 0; f < 6; ++f) counts[f] = 4;
+    for (int i = 0; i < 24; ++i) indices[i] = i;
+    const float* values[2] = {points.data(), normals.data()};
+    return LiCreatePolygonMesh(6, counts, indices, 2, kPositionNormal, values);
+}
+
+class RenderTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        LiCreateStandardLights();
+        LiCreateStandardSurfaceShaders();
+    }
+    void TearDown() override {
+        LiSetRenderPrimitives(nullptr, 0);
+        LiSetLights(0, nullptr);
+        for (LiPrimitive* p : primitives_) LiDeletePrimitive(p);
+        for (LiLight* l : lights_) LiDeleteLight(l);
+        for (LiState* s : states_) LiDeleteState(s);
+        KernelTest::TearDown();
+    }
+
+    // A plastic (or, with `flat`, constant) state of colour c.
+    LiState* State(float r, float g, float b, bool flat = false) {
+        LiState* state = LiCreateState();
+        LiSetColourShader(state, "plain");
+        const float colour[3] = {r, g, b};
+        LiSetColourParameter(state, "colour", colour);
+        LiSetReflectanceShader(state, flat ? "constant" : "plastic");
+        states_.push_back(state);
+        return state;
+    }
+
+    LiPrimitive* Add(LiPrimitive* p, LiState* state) {
+        if (p && state) LiSetPrimitiveState(p, state);
+        if (p) primitives_.push_back(p);
+        return p;
+    }
+
+    LiLight* Light(const char* name) {
+        LiLight* light = LiCreateLight(name);
+        if (light) lights_.push_back(light);
+        return light;
+    }
+    static void Set(LiLight* light, const char* name, float x, float y = 0, float z = 0) {
+        const float value[3] = {x, y, z};
+        LiSetLightParameter(light, name, value);
+    }
+    static void SetInt(LiLight* light, const char* name, int value) {
+        LiSetLightParameter(light, name, &value);
+    }
+
+    void Camera(const float eye[3], const float target[3], double angle, int w, int hgt) {
+        const float up[3] = {0, 0, 1};
+        LiSetImageSize(w, hgt, 1.0, 1.0);
+        LiSetRenderRegion(0, w - 1, 0, hgt - 1);
+        LiSetCamera(eye, target, up, 1, angle);
+        LiSetHitherYon(0.5, 50);
+    }
+
+    void Use() {
+        LiSetRenderPrimitives(primitives_.data(), static_cast<int>(primitives_.size()));
+        LiSetLights(static_cast<int>(lights_.size()), lights_.data());
+    }
+
+    int Render(int mode, int pixel_type = kPixelRGB) {
+        LiSetRenderMode(mode);
+        LiSetPixelType(pixel_type);
+        h.bytes_per_pixel = LwPixelSize(pixel_type);
+        // The shadow filter's jitter starts alike whatever ran before.
+        LwSeedRandom(1);
+        LwMakeRandomTable(100);
+        return LiRenderImage(0);
+    }
+
+    // The golden scene: a tilted quad under a cube, two interpenetrating
+    // triangles and a sphere, lit by a shadowing spot light, a distant
+    // light and some ambient light.
+    void GoldenScene() {
+        const float eye[3] = {3.5f, -5.0f, 3.2f}, target[3] = {0.0f, 0.0f, 0.3f};
+        Camera(eye, target, 40.0, 128, 96);
+        const float quad[12] = {-2.5f, -2, -0.2f, 2.5f, -2, -0.2f, 2.5f, 2, 0.2f, -2.5f, 2, 0.2f};
+        const float up[3] = {0.0f, -0.1f, 1.0f};
+        Add(Face(4, quad, up), State(0.7f, 0.7f, 0.7f));
+        const float centre[3] = {-1.0f, 0.3f, 0.3f};
+        Add(Cube(centre, 1.0f), State(0.85f, 0.25f, 0.2f));
+        const float t1[9] = {0.2f, -1.2f, 0.0f, 1.2f, -1.2f, 0.0f, 0.7f, -1.2f, 1.2f};
+        const float t2[9] = {0.7f, -1.8f, 0.1f, 0.7f, -0.6f, 0.1f, 0.7f, -1.2f, 1.0f};
+        const float minus_y[3] = {0, -1, 0}, plus_x[3] = {1, 0, 0};
+        LiSetPrimitiveTwoSided(Add(Face(3, t1, minus_y), State(0.2f, 0.8f, 0.3f)), 1);
+        LiSetPrimitiveTwoSided(Add(Face(3, t2, plus_x), State(0.2f, 0.4f, 0.9f)), 1);
+        const float sc[3] = {1.1f, 0.9f, 0.6f};
+        Add(LiCreateSphere(sc, 0.55), State(0.9f, 0.8f, 0.2f));
+        LiLight* spot = Light("spot");
+        Set(spot, "location", 1.0f, -2.0f, 4.5f);
+        Set(spot, "to", 0.0f, 0.0f, 0.0f);
+        Set(spot, "cone angle", 70.0f);
+        Set(spot, "intensity", 0.9f);
+        SetInt(spot, "shadows", 1);
+        SetInt(spot, "shadow resolution", 256);
+        LiLight* distant = Light("distant");
+        Set(distant, "location", -3.0f, -2.0f, 5.0f);
+        Set(distant, "to", 0.0f, 0.0f, 0.0f);
+        Set(distant, "intensity", 0.4f);
+        LiLight* ambient = Light("ambient");
+        Set(ambient, "intensity", 0.2f);
+        Use();
+        LiCreateLightShadow(spot);
+    }
+
+    // Compares the driver's last image with tests/data/kernel/<name>.png:
+    // equal, or within 2 levels everywhere but `loose` of the pixels.
+    // KELVQ_UPDATE_GOLDEN=1 rewrites the golden image.
+    std::string CheckGolden(const std::string& name, double loose = 0.005) {
+        const std::string written = name + ".png";
+        if (!h.WritePng(written)) return "cannot write " + written;
+        const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/kernel/" + name + ".png";
+        const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
+        if (update && std::strcmp(update, "1") == 0 && !h.WritePng(golden))
+            return "cannot write " + golden;
+        int width = 0, height = 0, channels = 0;
+        std::vector<std::vector<uint8_t>> rows;
+        if (!LoadPngRows(golden, &width, &height, &channels, &rows))
+            return "no golden image " + golden + "; this run wrote " + written;
+        if (width != h.width || height != h.height || channels != h.bytes_per_pixel)
+            return "golden image " + golden + " has another size";
+        int beyond = 0, worst = 0;
+        for (int y = 0; y < height; ++y) {
+            const std::vector<uint8_t>& row = h.rows[h.y0 + y];
+            if (row.size() != static_cast<size_t>(width * channels)) return "row missing";
+            for (int x = 0; x < width; ++x) {
+                int d = 0;
+                for (int c = 0; c < channels; ++c)
+                    d = std::max(d, std::abs(int(rows[y][x * channels + c]) -
+                                             int(row[x * channels + c])));
+                if (d > 2) ++beyond;
+                worst = std::max(worst, d);
+            }
+        }
+        if (beyond <= loose * width * height) return "";
+        return std::to_string(beyond) + " pixels differ from " + golden + " by up to " +
+               std::to_string(worst) + "; this run wrote " + written;
+    }
+
+    std::vector<LiPrimitive*> primitives_;
+    std::vector<LiLight*> lights_;
+    std::vector<LiState*> states_;
+};
+
+TEST_F(RenderTest, GoldenSceneInTheScanModes) {
+    GoldenScene();
+    const struct {
+        int mode;
+        const char* name;
+    } cases[] = {
+        {kRenderPreviewScan, "render_preview"},
+        {kRenderFlatZ, "render_flat"},
+        {kRenderGouraudZ, "render_gouraud"},
+        {kRenderPhongZ, "render_phong"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int begun = h.images_begun;
+        EXPECT_EQ(Render(c.mode), 0);
+        EXPECT_EQ(h.images_begun, begun + 1);
+        EXPECT_EQ(h.images_ended, h.images_begun);
+        EXPECT_EQ(CheckGolden(c.name), "");
+    }
+}
+
+
+// ---- Pixels: one face seen head-on, filling the image's middle ----
+
+class PixelTest : public RenderTest {
+protected:
+    // A constant-coloured face in the plane y = 0 over x, z in [-1, 1],
+    // seen from (0, -5, 0) in a 32 x 32 image.
+    void HeadOn(float r, float g, float b) {
+        const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+        Camera(eye, target, 40.0, 32, 32);
+        const float square[12] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f};
+        const float toward[3] = {0, -1, 0};
+        Add(Face(4, square, toward), State(r, g, b, true));
+        Use();
+    }
+    const uint8_t* Pixel(int x, int y) { return h.rows[y].data() + x * h.bytes_per_pixel; }
+    float Float(int x, int y, int channel) {
+        float f;
+        std::memcpy(&f, Pixel(x, y) + 4 * channel, sizeof f);
+        return f;
+    }
+};
+
+TEST_F(PixelTest, TypesWriteTheirBytes) {
+    HeadOn(0.5f, 1.2f, -0.1f);
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode, kPixelRGB), 0);
+        const uint8_t* centre = Pixel(16, 16);
+        EXPECT_EQ(centre[0], 128);
+        EXPECT_EQ(centre[1], 255);
+        EXPECT_EQ(centre[2], 0);
+        const uint8_t* corner = Pixel(0, 0);
+        EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
+
+        ASSERT_EQ(Render(mode, kPixelRGBA), 0);
+        EXPECT_EQ(Pixel(16, 16)[3], 255);
+        EXPECT_EQ(Pixel(16, 16)[1], 255);
+        EXPECT_EQ(Pixel(0, 0)[3], 0);
+    }
+    ASSERT_EQ(Render(kRenderPreviewScan, kPixelDepth), 0);
+    float depth;
+    std::memcpy(&depth, Pixel(0, 0), sizeof depth);
+    EXPECT_EQ(depth, 1e20f);
+    std::memcpy(&depth, Pixel(16, 16), sizeof depth);
+    EXPECT_NEAR(depth, 5.0f, 0.05f);
+}
+
+TEST_F(PixelTest, FloatTypeKeepsTheColourUnclamped) {
+    HeadOn(1.5f, -0.2f, 0.5f);
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ}) {
+        ASSERT_EQ(Render(mode, kPixelFloat), 0);
+        EXPECT_FLOAT_EQ(Float(16, 16, 0), 1.5f);
+        EXPECT_FLOAT_EQ(Float(16, 16, 1), -0.2f);
+        EXPECT_FLOAT_EQ(Float(16, 16, 2), 0.5f);
+    }
+}
+
+TEST_F(PixelTest, OfTwoCoplanarFacesTheOneDrawnLaterWins) {
+    // The red square (z up to 0.5) and a blue one overlapping it: in the
+    // z-buffer modes the face whose top row comes later is activated later
+    // and wins where both have the same depth, whichever was listed first.
+    const struct {
+        float z0;
+        int x, y;
+        int blue;
+    } cases[] = {
+        {-0.2f, 18, 14, 0},  // blue starts higher: red is drawn later
+        {-0.8f, 18, 18, 255},  // blue starts lower: blue is drawn later
+    };
+    for (const auto& c : cases) {
+        for (LiPrimitive* p : primitives_) LiDeletePrimitive(p);
+        primitives_.clear();
+        HeadOn(1, 0, 0);
+        const float z0 = c.z0, z1 = c.z0 + 1.0f;
+        const float square[12] = {-0.2f, 0, z0, 0.8f, 0, z0, 0.8f, 0, z1, -0.2f, 0, z1};
+        const float toward[3] = {0, -1, 0};
+        Add(Face(4, square, toward), State(0, 0, 1, true));
+        Use();
+        for (int mode : {kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+            SCOPED_TRACE(mode);
+            ASSERT_EQ(Render(mode), 0);
+            EXPECT_EQ(Pixel(c.x, c.y)[2], c.blue);
+            EXPECT_EQ(Pixel(c.x, c.y)[0], 255 - c.blue);
+            EXPECT_EQ(Pixel(13, 16)[0], 255);  // the red one alone
+        }
+    }
+}
+
+TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    // Rows are 2 tan 20° x 5 / 32 = 0.114 high; the sliver keeps within a
+    // tenth of a row about the line between rows 15 and 16.
+    const float sliver[9] = {-1, 0, 0.005f, 1, 0, 0.005f, 0, 0, -0.005f};
+    const float toward[3] = {0, -1, 0};
+    Add(Face(3, sliver, toward), State(1, 1, 1, true));
+    Use();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Render(mode), 0);
+        int lit = 0;
+        for (const auto& row : h.rows)
+            for (uint8_t b : row.second) lit += b != 0;
+        EXPECT_EQ(lit, 0);
+    }
+}
+
+// ---- The driver ----
+
+TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
+    GoldenScene();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        h.messages.clear();
+        h.poll_script.assign({0, 0, 0, 0, 1});
+        const int ended = h.images_ended;
+        EXPECT_EQ(Render(mode), 1);
+        EXPECT_TRUE(h.HasMessage(kLwMsgRender, kLwNotice, "The renderer was interrupted"));
+        EXPECT_EQ(h.images_ended, ended + 1);
+        EXPECT_LT(h.rows.size(), 96u);
+        EXPECT_EQ(LwShadingStackDepth(), 0);
+        h.poll_script.clear();
+        // The next render is whole again.
+        EXPECT_EQ(Render(mode), 0);
+        EXPECT_EQ(h.rows.size(), 96u);
+    }
+}
+
+TEST_F(RenderTest, VectorModes) {
+    GoldenScene();
+    h.pens.clear();
+    const int begun = h.images_begun;
+    EXPECT_EQ(Render(kRenderWireAndHidden), 0);
+    EXPECT_EQ(h.images_begun, begun + 1);
+    ASSERT_GE(h.pens.size(), 2u);
+    EXPECT_EQ(h.pens.front(), 1);
+    EXPECT_EQ(h.pens.back(), 8);
+    EXPECT_FALSE(h.lines.empty() && h.polylines.empty());
+    EXPECT_EQ(Render(kRenderVectors), 0);
+    EXPECT_EQ(h.images_begun, begun + 1);
+    EXPECT_EQ(h.images_ended, h.images_begun);
+}
+
+
+// Records handed out by every free list.
+long RecordsInUse() {
+    long n = 0;
+    for (auto* list = static_cast<LwFreeList*>(LwAllFreeLists()->first); list; list = list->next)
+        n += list->in_use;
+    return n;
+}
+
+TEST_F(RenderTest, MemoryRefusedDuringARenderIsReportedOnceAndReleased) {
+    GoldenScene();
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+        // After one whole render the free lists' blocks are there to be
+        // reused: what a render still asks for are its buffers and buckets.
+        ASSERT_EQ(Render(mode), 0);
+        const long in_use = RecordsInUse();
+        int refused_renders = 0;
+        for (long k = 0;; ++k) {
+            SCOPED_TRACE(std::to_string(mode) + " refused after " + std::to_string(k));
+            h.messages.clear();
+            const long before = h.refusals;
+            h.fail_after = k + 1;  // the random table Render makes first is granted
+            const int result = Render(mode);
+            h.fail_after = -1;
+            if (h.refusals == before) break;
+            ++refused_renders;
+            EXPECT_EQ(h.MessagesOf(kLwMsgMemory).size(), 1u);
+            if (result == 1) {
+                EXPECT_TRUE(h.HasMessage(kLwMsgRender, kLwNotice, "The renderer was interrupted"));
+            }
+            EXPECT_EQ(LwShadingStackDepth(), 0);
+            EXPECT_EQ(RecordsInUse(), in_use);
+            EXPECT_EQ(h.images_begun, h.images_ended);
+        }
+        EXPECT_GE(refused_renders, 3);
+        // And the next render is whole again.
+        EXPECT_EQ(Render(mode), 0);
+        EXPECT_EQ(h.rows.size(), 96u);
+        EXPECT_EQ(RecordsInUse(), in_use);
+    }
+}
+
+TEST(PixelBytes, QuantisationAndItsEdges) {
+    const struct {
+        float in;
+        int out;
+    } cases[] = {{0.5f, 128}, {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0},
+                 {std::nanf(""), 0}, {-std::nanf(""), 0}, {1e30f, 255}};
+    for (const auto& c : cases) EXPECT_EQ(LwQuantizeByte(c.in), c.out) << c.in;
+}
+
+// ---- Scan units ----
+
+TEST_F(RenderTest, MaskTables) {
+    ASSERT_EQ(LwBuildMaskTables(8, 4, 8, 4), 1);
+    EXPECT_EQ(gLwMaskTable.points * gLwMaskTable.points, 2025);
+    EXPECT_EQ(LwMaskEntry(4, 0, 4, 4), 0x0F0F0F0Fu);  // the vertical half segment
+    EXPECT_EQ(LwMaskEntry(0, 0, 0, 4), 0xFFFFFFFFu);  // the left side
+    EXPECT_EQ(LwMaskEntry(8, 0, 8, 4), 0u);           // the right side
+    EXPECT_EQ(LwMaskEntry(0, 2, 8, 2), 0u);           // horizontal: no samples
+    EXPECT_EQ(LwBuildMaskTables(8, 5, 8, 4), 0);      // 40 samples do not fit
+    ASSERT_EQ(LwBuildMaskTables(8, 4, 8, 4), 1);
+}
+
+// The polygon's clip outline set to the given clip-space points.
+void SetClipOutline(LiPrimitive* p, const float (*clip)[4]) {
+    auto* polygon = static_cast<LwPolygon*>(p->data);
+    int i = 0;
+    for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
+        std::memcpy(vi->vertex->clip, clip[i++], sizeof vi->vertex->clip);
+        LwVertexInstance* instance = LwNewInstanceOf(vi->vertex);
+        vi->vertex->useCount++;
+        LwLinkListAppend(&polygon->clipVertices, instance);
+    }
+}
+
+TEST_F(RenderTest, ClippingDropsAndSharesVertices) {
+    LwStartClipping();
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    LiPrimitive* on_hither = Add(Polygon(3, corners), nullptr);
+    const float flat[3][4] = {{0, 0, 0, 1}, {0.5f, 0, 0, 1}, {0, 0.5f, 0, 1}};
+    SetClipOutline(on_hither, flat);
+    auto* polygon = static_cast<LwPolygon*>(on_hither->data);
+    EXPECT_EQ(LwClipPolygon(polygon), 1);
+    EXPECT_EQ(polygon->clipVertices.count, 0);
+
+    // Two triangles share the edge (0.5, 0) - (2, 0) that crosses x = w.
+    LiPrimitive* a = Add(Polygon(3, corners), nullptr);
+    LiPrimitive* b = Add(Polygon(3, corners), nullptr);
+    auto* pa = static_cast<LwPolygon*>(a->data);
+    auto* pb = static_cast<LwPolygon*>(b->data);
+    const float ta[3][4] = {{0.5f, 0, 0.5f, 1}, {2, 0, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 1}};
+    const float tb[3][4] = {{2, 0, 0.5f, 1}, {0.5f, 0, 0.5f, 1}, {0.5f, -0.5f, 0.5f, 1}};
+    SetClipOutline(a, ta);
+    SetClipOutline(b, tb);
+    // b's copies of the shared corners are a's: one vertex per corner.
+    auto* va = static_cast<LwVertexInstance*>(pa->clipVertices.first);
+    auto* vb = static_cast<LwVertexInstance*>(pb->clipVertices.first);
+    LwVertexHeader* shared[2] = {va->vertex, va->next->vertex};
+    vb->vertex->useCount--;
+    vb->vertex = shared[1];
+    shared[1]->useCount++;
+    vb->next->vertex->useCount--;
+    vb->next->vertex = shared[0];
+    shared[0]->useCount++;
+    EXPECT_EQ(LwClipPolygon(pa), 1);
+    EXPECT_EQ(LwClipPolygon(pb), 1);
+    // Both outlines hold the point where the shared edge meets x = w.
+    LwVertexHeader* made = nullptr;
+    int holders = 0;
+    for (LwPolygon* q : {pa, pb})
+        for (auto* vi = static_cast<LwVertexInstance*>(q->clipVertices.first); vi; vi = vi->next)
+            if (vi->vertex->clip[0] == 1.0f && vi->vertex->clip[1] == 0.0f) {
+                if (made) {
+                    EXPECT_EQ(vi->vertex, made);
+                }
+                made = vi->vertex;
+                ++holders;
+            }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(holders, 2);
+    EXPECT_EQ(made->useCount, 2);
+    for (LwPolygon* q : {pa, pb})
+        LwFreeVertexInstances(&q->clipVertices, q->format ? q->format->pool : nullptr);
+    LwClearClipCache();
+}
+
+
+TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
+    // In a 32-row image a clip-space y of 0.34375 is 24.8 Y 2688, the
+    // centre of row 10.
+    LiSetImageSize(32, 32, 1.0, 1.0);
+    LiSetRenderRegion(0, 31, 0, 31);
+    LwUpdateEnvironment();
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const float clip[3][4] = {{0, 0.34375f, 0.5f, 1}, {0.5f, -0.5f, 0.5f, 1}, {-0.5f, -0.5f, 0.5f, 1}};
+    for (int mode : {kRenderPreviewScan, kRenderPhongZ}) {
+        SCOPED_TRACE(mode);
+        LiPrimitive* p = Add(Polygon(3, corners), State(1, 1, 1, true));
+        auto* polygon = static_cast<LwPolygon*>(p->data);
+        SetClipOutline(p, clip);
+        gLwRenderType = mode;
+        LwSelectPixelWriters();
+        ASSERT_EQ(LwBeginScanConversion(), 1);
+        int top = 0, bottom = 0;
+        LwActivatePolygon(polygon, &top, &bottom);
+        EXPECT_EQ(top, 10);
+        if (mode == kRenderPreviewScan) {
+            LwScanlineUpdate(10);
+            EXPECT_EQ(gLwActiveEdges.count, 0);
+            EXPECT_EQ(gLwRowBuckets.edge_starts[11].count, 2);
+        } else {
+            LwZBufferUpdate(10);
+            ASSERT_EQ(gLwActivePolys.count, 1);
+            auto* poly = static_cast<LwActivePoly*>(static_cast<void*>(gLwActivePolys.first));
+            EXPECT_EQ(poly->edges.count, 0);
+            ASSERT_EQ(poly->pending.count, 2);
+            for (auto* e = static_cast<LwEdge*>(static_cast<void*>(poly->pending.first)); e;
+                 e = e->next)
+                EXPECT_EQ(e->start_row, 11);
+        }
+        LwEndScanConversion();
+        LwFreeVertexInstances(&polygon->clipVertices, polygon->format ? polygon->format->pool : nullptr);
+    }
+}
+
+TEST_F(RenderTest, DistantShadowWithItsLocationOnItsTarget) {
+    GoldenScene();
+    LiLight* distant = lights_[1];
+    Set(distant, "location", 0.0f, 0.0f, 0.0f);
+    SetInt(distant, "shadows", 1);
+    SetInt(distant, "shadow resolution", 64);
+    EXPECT_EQ(LiCreateLightShadow(distant), 0);
+    EXPECT_EQ(distant->shadow_valid, 1);
+    EXPECT_NE(distant->shadow_maps[0].data, nullptr);
+    EXPECT_GT(distant->shadow_extent, 0.0f);
+}
+
+// ---- Shadow maps ----
+
+TEST_F(RenderTest, ShadowMapsAreMadeOnceAndDarkenTheirRegion) {
+    // A small square above a large one, a spot light straight above both.
+    const float eye[3] = {0, -0.01f, 8}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 64, 64);
+    const float floor_corners[12] = {-2, -2, 0, 2, -2, 0, 2, 2, 0, -2, 2, 0};
+    const float roof[12] = {0.5f, -0.5f, 1, 1.5f, -0.5f, 1, 1.5f, 0.5f, 1, 0.5f, 0.5f, 1};
+    const float up[3] = {0, 0, 1};
+    Add(Face(4, floor_corners, up), State(0.8f, 0.8f, 0.8f));
+    Add(Face(4, roof, up), State(0.8f, 0.8f, 0.8f));
+    LiLight* spot = Light("spot");
+    Set(spot, "location", -1.0f, 0.0f, 5.0f);
+    Set(spot, "to", -1.0f, 0.0f, 0.0f);
+    Set(spot, "cone angle", 120.0f);
+    SetInt(spot, "shadows", 1);
+    SetInt(spot, "shadow resolution", 128);
+    Use();
+    EXPECT_EQ(LiCreateLightShadow(spot), 0);
+    ASSERT_EQ(spot->shadow_valid, 1);
+    ASSERT_NE(spot->shadow_maps[0].data, nullptr);
+    const LiShadowMap& m = spot->shadow_maps[0];
+    EXPECT_LE(m.x1 - m.x0 + 1, 128);
+    // Nothing changed: nothing is computed again.
+    h.messages.clear();
+    EXPECT_EQ(LiCreateLightShadow(spot), 0);
+    EXPECT_TRUE(h.messages.empty());
+
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    // The roof (x 0.5 to 1.5 at height 1) throws its shadow over x 0.875 to
+    // 2.125 of the floor; from above, the roof hides the floor up to x 1.71.
+    auto grey = [&](int x, int y) { return int(h.rows[y][3 * x]); };
+    float lit[2], shaded[2];
+    LiWorldToPixel(lit, std::array<float, 3>{-1.5f, 0.0f, 0.0f}.data());
+    LiWorldToPixel(shaded, std::array<float, 3>{1.9f, 0.0f, 0.0f}.data());
+    EXPECT_GT(grey(int(lit[0]), int(lit[1])), grey(int(shaded[0]), int(shaded[1])) + 20);
+
+    // Resolution 0: no map, and nothing else goes wrong.
+    SetInt(spot, "shadow resolution", 0);
+    EXPECT_EQ(LiCreateLightShadow(spot), 0);
+    EXPECT_EQ(spot->shadow_valid, 0);
+    EXPECT_EQ(spot->shadow_maps[0].data, nullptr);
+}
+
+}  // namespace
