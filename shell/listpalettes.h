@@ -1,7 +1,11 @@
-// List palettes, in their least form until they land: refreshes are counted.
+// List palettes, in their least form until they land: refreshes are counted; the
+// Objects and Layers palettes draw nothing and take no clicks.
 #pragma once
 
 #include <cstdint>
+
+#include "toolbox/controls.h"
+#include "toolbox/types.h"
 
 constexpr std::int16_t kGroupsListPalette = 4;
 constexpr std::int16_t kLightsListPalette = 11;
@@ -19,3 +23,12 @@ void DeletePaletteEditItem(std::int16_t window);
 // Nonzero when the name field took the key.
 std::int16_t HandleListNameFieldKey(std::int16_t character);
 void CommitPaletteNameEdit(std::int16_t palette, std::int16_t which);
+
+// The Objects (4) and Layers (6) palettes in their palette windows: drawing with the
+// port rectangle and scroll bar, a click at a global point (the work area unused here),
+// and the scroll range of a list with 12-pixel rows after a resize.
+void DrawGroupsPalette(WindowPtr palette, const Rect* port, std::int16_t flag, ControlHandle scrollBar);
+void ClickObjectsPalette(WindowPtr palette, const Rect* port, Point where, ControlHandle scrollBar, void* work);
+void DrawLayersPalette(WindowPtr palette, const Rect* port, std::int16_t flag, ControlHandle scrollBar);
+void ClickLayersPalette(WindowPtr palette, const Rect* port, Point where, ControlHandle scrollBar, void* work);
+void UpdateListPaletteScroll(std::int16_t palette, const Rect* rect, ControlHandle scrollBar);

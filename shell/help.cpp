@@ -1,0 +1,3 @@
+#include "shell/help.h"
+
+std::uint8_t gPaletteHelpMode = 0;

@@ -1,0 +1,5 @@
+#include "ui/stylepalettes.h"
+
+#include "shell/leastcalls.h"
+
+void RefreshSurfaceStylePalette() { RecordLeastCall("RefreshSurfaceStylePalette"); }
