@@ -313,6 +313,7 @@ std::int16_t ReadIconsMenu(const char* bytes, std::size_t size) {
 }
 
 void LoadIconsMenuFile() {
+  gMainToolPaletteIndex = kModelingToolSet;
   std::FILE* stream = nullptr;
   char name[256] = {0};
   // Binary: the lines may end in CR, LF or CR LF.
