@@ -18,6 +18,7 @@
 #include "symbols/libraries.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/files.h"
 #include "toolbox/lists.h"
 #include "toolbox/pens.h"
 #include "toolbox/regions.h"
@@ -776,4 +777,50 @@ void SetMarkedListRow(std::int16_t row, const char* text, std::int16_t marked, L
   cell += text;
   if (cell.size() > 255) cell.resize(255);
   LSetCell(cell.data(), static_cast<std::int16_t>(cell.size()), Cell{0, row}, list);
+}
+
+namespace {
+
+std::int32_t PathWidth(const std::string& text) {
+  unsigned char p[256];
+  std::size_t n = std::min<std::size_t>(text.size(), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text.data(), n);
+  return StringWidth(p);
+}
+
+}  // namespace
+
+std::string ShortenedPath(const std::string& full, std::int32_t room) {
+  std::string path = full.size() > 255 ? full.substr(0, 255) : full;
+  if (PathWidth(path) <= room) return path;
+  std::size_t first = path.find('\\');
+  std::size_t second = first == std::string::npos ? std::string::npos : path.find('\\', first + 1);
+  std::size_t last = path.size() < 2 ? std::string::npos : path.rfind('\\', path.size() - 2);
+  if (second == std::string::npos || last == std::string::npos || last <= second) return path;
+  std::size_t headEnd = second + 1;  // the head runs through the second backslash
+  std::size_t tailStart = last;      // the tail from the last backslash before the end
+  std::string built = path.substr(0, headEnd) + "..." + path.substr(tailStart);
+  bool takeTail = true;
+  while (PathWidth(built) < room && headEnd < tailStart) {
+    if (takeTail)
+      --tailStart;
+    else
+      ++headEnd;
+    takeTail = !takeTail;
+    built = path.substr(0, headEnd) + "..." + path.substr(tailStart);
+  }
+  return built;
+}
+
+void SetPathListRow(std::int16_t folder, const char* name, const Rect* rect, ListHandle list, std::int16_t afterRow,
+                    std::int16_t withName) {
+  if (!list || !rect) return;
+  char folderPath[512] = {0};
+  if (GetWorkingDirPath(folderPath, folder) != noErr) return;
+  std::string path = folderPath;
+  if (withName && name) path += name;
+  std::string text = ShortenedPath(path, rect->right - rect->left - 15);
+  std::int16_t row = LAddRow(1, static_cast<std::int16_t>(afterRow + 1), list);
+  LSetCell(text.data(), static_cast<std::int16_t>(text.size()), Cell{0, row}, list);
 }

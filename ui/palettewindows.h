@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "toolbox/controls.h"
 #include "toolbox/lists.h"
@@ -118,6 +119,12 @@ void ScrollFieldToSelection(TERec** field, const Rect* rect);
 void SelectNextEntryField(TERec** field);
 void RefreshAllListPalettes();
 void SetMarkedListRow(std::int16_t row, const char* text, std::int16_t marked, ListHandle list);
+// A new row after afterRow holding the folder's path (and the name when withName is set),
+// shortened in the middle with "..." to the rectangle's width less 15 in the port's font.
+void SetPathListRow(std::int16_t folder, const char* name, const Rect* rect, ListHandle list, std::int16_t afterRow,
+                    std::int16_t withName);
+// The text SetPathListRow puts in the row.
+std::string ShortenedPath(const std::string& path, std::int32_t room);
 
 // Tracking the mouse while its button is held (palettedraw.cpp): the next global position,
 // or false once the button is up (the release stays queued); TakeMouseRelease takes the

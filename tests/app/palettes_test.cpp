@@ -637,3 +637,36 @@ TEST_F(PaletteTest, GrowZoomAndCollapseFollowTheSizeRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaletteTest, LongPathsAreShortenedInTheMiddleToFitTheirRow) {
+  SetPort(FloatingPaletteAt(kLayersPalette)->window);
+  auto width = [](const std::string& s) {
+    unsigned char p[256];
+    p[0] = static_cast<unsigned char>(s.size());
+    std::memcpy(p + 1, s.data(), s.size());
+    return StringWidth(p);
+  };
+  const std::string shortPath = "C:\\kelvQ\\";
+  EXPECT_EQ(ShortenedPath(shortPath, width(shortPath)), shortPath);
+  const std::string path = "C:\\Projects\\Houses\\Harbour Street\\Number Twelve\\kitchen.qpr";
+  for (std::int32_t room : {180, 220, 260}) {
+    std::string s = ShortenedPath(path, room);
+    SCOPED_TRACE(s);
+    ASSERT_EQ(s.rfind("C:\\Projects\\", 0), 0u) << "the head keeps the first two components";
+    ASSERT_NE(s.find("..."), std::string::npos);
+    EXPECT_EQ(s.substr(s.size() - 12), "\\kitchen.qpr");
+    // Characters are added until the string no longer fits: it is the first that does
+    // not, so one character fewer on the side last grown fits.
+    std::size_t dots = s.find("...");
+    std::string lessTail = s.substr(0, dots + 3) + s.substr(dots + 4);
+    std::string lessHead = s.substr(0, dots - 1) + s.substr(dots);
+    EXPECT_GE(width(s), room);
+    EXPECT_TRUE(width(lessTail) < room || width(lessHead) < room);
+  }
+  EXPECT_EQ(ShortenedPath(path, 10), "C:\\Projects\\...\\kitchen.qpr") << "nothing is added once the start is too wide";
+  EXPECT_EQ(ShortenedPath(path, 1000), path);
+}
+
+}  // namespace
