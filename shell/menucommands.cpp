@@ -280,7 +280,7 @@ void DoPalettesMenu(std::int16_t item) {
     std::int16_t* setting = PaletteShownFlag(p);
     if (!shown) {
       ShowHidePalette(p, 1, 0);
-      if (setting && !(gFloatingPalettes && gFloatingPalettes[p].orientation)) *setting = 1;
+      if (setting && !(gFloatingPalettes && gFloatingPalettes[p].collapsed)) *setting = 1;
     } else {
       ShowHidePalette(p, 0, 0);
       if (setting) *setting = 0;
@@ -302,7 +302,7 @@ void DoPalettesMenu(std::int16_t item) {
         if (!gPaletteVisibility[p]) continue;
         ShowHidePalette(p, 1, 0);
         std::int16_t* setting = PaletteShownFlag(p);
-        if (setting && !(gFloatingPalettes && gFloatingPalettes[p].orientation)) *setting = 1;
+        if (setting && !(gFloatingPalettes && gFloatingPalettes[p].collapsed)) *setting = 1;
         gPaletteVisibility[p] = 0;
       }
       gPalettesHidden = 0;

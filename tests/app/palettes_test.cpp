@@ -627,6 +627,20 @@ TEST_F(PaletteTest, GrowZoomAndCollapseFollowTheSizeRules) {
   EXPECT_EQ(WindowSize(layers->window), (Point{133, 85}));
   EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 1);
 
+  // Shown again from the Palettes menu, a palette is remembered as shown unless it is
+  // collapsed (a tall list palette included).
+  std::int16_t item = 0;
+  for (std::int16_t i = 0; i < gPalettesMenuCount; ++i)
+    if (gPalettesMenuPalettes[i] == kLayersPalette) item = static_cast<std::int16_t>(i + 1);
+  ASSERT_GT(item, 0);
+  DoPalettesMenu(item);
+  EXPECT_FALSE(win32::IsWindowVisible(layers->window));
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 0);
+  DoPalettesMenu(item);
+  EXPECT_TRUE(win32::IsWindowVisible(layers->window));
+  EXPECT_EQ(layers->orientation, 1);
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 1);
+
   // A drag of the Layers grow box, scripted, sizes the window by the same rules.
   Pump();
   Rect port{};
