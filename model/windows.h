@@ -116,6 +116,10 @@ struct WindowRecord {
   // View (the views give these fields their meaning)
   std::int16_t viewChanged[4];
   std::int16_t iconStripState;
+  // The window strip as this window shows it: per strip entry, the shown entry of its
+  // group and the entry's state (the strip palette itself is shared by every window).
+  std::int16_t stripChoices[8];
+  std::int16_t stripStates[8];
   double viewRect[4];  // xmin, ymin, xmax, ymax in view coordinates
   double viewBlocks[3][4];
   double worldExtent[6];  // minimum x, y, z, then maximum x, y, z

@@ -41,6 +41,7 @@
 #include "ui/colors.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "ui/colorpalette.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/units.h"
@@ -156,7 +157,7 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
   unsigned char title[256] = {0};
   if (w->title) CopyPascalString(title, TitleRecordOf(*w)->name);
   Rect bounds = w->defaultWindowRect;
-  std::int16_t front = FrontmostPalette();
+  std::int16_t front = LowestPaletteWindow();
   WindowPtr behind = front >= 0 && PaletteWindow(front) ? PaletteWindow(front) : kInFront;
   WindowPtr window = NewWindow(nullptr, &bounds, title, 0, 8, behind, 1, slot);
   if (!window) {
@@ -339,7 +340,7 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
     SelectNamedPlaneInPalette(slot, -1, projectChanged ? 0 : 1);
   }
   if (old >= 0 && ValidSlot(old)) {
-    RefreshPaletteWindowsForWindow(old, slot);
+    InvalidateChangedStripPalettes(old, slot);
     SaveWindowStripState(old);
     if (gWindowRecords[old].window) ActivateDocumentWindow(gWindowRecords[old].window, 0);
   }
@@ -417,7 +418,7 @@ void DragWindowOutline(WindowPtr window, std::int32_t h, std::int32_t v, std::in
 
 void BringDocumentWindowForward(WindowPtr window) {
   if (!window) return;
-  std::int16_t front = FrontmostPalette();
+  std::int16_t front = LowestPaletteWindow();
   WindowPtr palette = PaletteWindow(front);
   SendBehind(window, palette ? palette : kInFront);
 }
@@ -432,7 +433,8 @@ void SwitchWindowKind(std::int16_t kind) {
     gSavedModelingToolState[4] = gToolInputKind;
   }
   ClearRedoJournal();
-  SwitchToolPaletteWindows(old, kind);
+  gMainToolPaletteIndex = kind == kModelWindowKind || kind == kDraftingToolSet ? kind : static_cast<std::int16_t>(-1);
+  SwitchToolSetPalettes(old, kind);
   InvalidateToolPalettes();
   std::int16_t name = 0;
   if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].undoNames)
@@ -455,11 +457,11 @@ void SwitchWindowKind(std::int16_t kind) {
     SetMenusForWindowState(0);
   }
   if (gToolInputActive) gToolInputInterrupt = 1;
-  PlaceFloatingPalettes();
+  FitToolsPalette();
   if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
     SetPort(gWindowRecords[gCurrentWindow].window);
   SetActiveToolsFromPalette(kind);
-  ShowPalettesForKind(kind, old, 1);
+  RearrangePalettes(kind, old, 1);
   UpdateViewsPaletteScrollBar();
   RedrawLayersPalette();
   RedrawSymbolsPalette();
@@ -493,7 +495,7 @@ std::int16_t CloseDocumentWindow(std::int16_t slot) {
     if (*bar) DisposeControl(*bar);
     *bar = nullptr;
   }
-  RefreshPaletteWindowsForWindow(slot, candidate);
+  InvalidateChangedStripPalettes(slot, candidate);
   if (w->window) DisposeWindow(w->window);
   w->window = nullptr;
   std::int16_t unitSystem = UnitSystemOf(*w);
@@ -620,7 +622,7 @@ void SuspendApplication() {
   SetCursorKind(0);
   if (gToolInputActive) gToolInputInterrupt = 1;
   if (!gApplicationSuspended) {
-    ShowPalettesForKind(-1, gCurrentWindowKind, 0);
+    RearrangePalettes(-1, gCurrentWindowKind, 0);
     if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
       ActivateDocumentWindow(gWindowRecords[gCurrentWindow].window, 0);
   }
@@ -631,7 +633,7 @@ void ResumeApplication() {
   if (gApplicationSuspended) {
     if (gCurrentWindow >= 0 && ValidSlot(gCurrentWindow) && gWindowRecords[gCurrentWindow].window)
       ActivateDocumentWindow(gWindowRecords[gCurrentWindow].window, 1);
-    ShowPalettesForKind(gCurrentWindowKind, -1, 0);
+    RearrangePalettes(gCurrentWindowKind, -1, 0);
   }
   gApplicationSuspended = 0;
   InitClickTimes();

@@ -2,4 +2,6 @@
 
 #include "shell/leastcalls.h"
 
+std::uint8_t gPaletteHelpMode = 0;
+
 void ShowHelp() { RecordLeastCall("ShowHelp"); }

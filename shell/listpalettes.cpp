@@ -38,6 +38,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
 #include "views/namedviews.h"
 #include "views/viewcontrol.h"
 

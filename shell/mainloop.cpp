@@ -27,6 +27,7 @@
 #include "ui/colors.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
@@ -45,6 +46,7 @@ std::int16_t gSavedCoordinateFieldIndex = -1;
 std::int16_t gLastEntryKey = -1;
 std::uint8_t gContentClicksHeld = 0;
 std::int16_t gSecondaryClick = 0;
+std::int16_t gSyntheticClick = 0;
 std::uint8_t gPendingRedraw = 0;
 
 namespace {
@@ -145,8 +147,14 @@ void MouseDown(const EventRecord& e) {
   RecordMouseDown(&e);
   gShiftDown = KeyMapBit(kShiftKeyBit) ? 1 : 0;
   if (gToolInputActive) gToolInputInterrupt = 2;
-  WindowPtr window = e.platformMessage.message == kMsgSyntheticClick ? EventWindow(e) : nullptr;
+  bool synthetic = e.platformMessage.message == kMsgSyntheticClick;
+  WindowPtr window = synthetic ? EventWindow(e) : nullptr;
   std::int16_t part = FindWindow(e.where, &window);
+  struct SyntheticScope {
+    std::int16_t saved = gSyntheticClick;
+    ~SyntheticScope() { gSyntheticClick = saved; }
+  } scope;
+  gSyntheticClick = synthetic ? 1 : 0;
   if (!primary && part != inContent) return;
   switch (part) {
     case inDesk:
@@ -266,7 +274,7 @@ void PromptFieldKey(std::int16_t ch) {
   WindowPtr palette = gFloatingPalettes[2].window;
   SetPort(palette);
   if (ch == 9)
-    SelectNextCommaField(gPromptField);
+    SelectNextEntryField(gPromptField);
   else
     TEKey(ch, gPromptField);
   SetCursorVisible(1);
@@ -318,7 +326,7 @@ void Keys(const EventRecord& e) {
       return;
     }
   }
-  if (ToolShortcutKey(gCurrentWindow, static_cast<std::int16_t>((e.message >> 8) & 0xFF), e.modifiers)) return;
+  if (DoToolShortcut(gCurrentWindow, static_cast<std::int16_t>((e.message >> 8) & 0xFF), e.modifiers)) return;
   if (HandleListNameFieldKey(ch)) return;
   switch (gKeyFocus) {
     case -1:
@@ -387,7 +395,7 @@ void DoEvent(const EventRecord* event) {
   WindowRecord* current = CurrentRecord();
   if (current && current->window && e.what == mouseDown) {
     Point local = ToLocal(current->window, e.where);
-    bool inRegion = gDrawingRegion && win32::PtInRegion(gDrawingRegion, e.where.h, e.where.v);
+    bool inRegion = gDrawingAreaRegion && win32::PtInRegion(gDrawingAreaRegion, e.where.h, e.where.v);
     if (!inRegion)
       SetCursorKind(0);
     else

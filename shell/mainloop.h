@@ -25,6 +25,8 @@ extern std::int16_t gSavedCoordinateFieldIndex;
 extern std::int16_t gLastEntryKey;
 extern std::uint8_t gContentClicksHeld;
 extern std::int16_t gSecondaryClick;
+// Set while a synthetic click (Return or Enter) is dispatched.
+extern std::int16_t gSyntheticClick;
 // Bit 0: invalidate the project's windows (bit 2 also every symbol instance showing a
 // layer); bit 1: redraw the light symbols.
 extern std::uint8_t gPendingRedraw;

@@ -44,7 +44,9 @@
 #include "ui/colors.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "ui/colorpalette.h"
 #include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "ui/units.h"
 #include "views/objectdraw.h"
@@ -119,7 +121,7 @@ void CloseProjectOfCurrentWindow() {
     slot = next;
   }
   UpdateColorsPalette();
-  RefreshPaletteWindowsForWindow(-1, -1);
+  InvalidateChangedStripPalettes(-1, -1);
   ResetUnitFormatWithoutWindow();
 }
 
@@ -276,12 +278,12 @@ void DoPalettesMenu(std::int16_t item) {
     std::int16_t p = gPalettesMenuPalettes[index];
     CommitPaletteNameEdit(p, -1);
     bool shown = gFloatingPalettes && gFloatingPalettes[p].window && win32::IsWindowVisible(gFloatingPalettes[p].window);
-    std::int16_t* setting = PaletteShownSetting(p);
+    std::int16_t* setting = PaletteShownFlag(p);
     if (!shown) {
-      ShowFloatingPalette(p, 1, 0);
-      if (setting && !(gFloatingPalettes && gFloatingPalettes[p].alternateSize)) *setting = 1;
+      ShowHidePalette(p, 1, 0);
+      if (setting && !(gFloatingPalettes && gFloatingPalettes[p].collapsed)) *setting = 1;
     } else {
-      ShowFloatingPalette(p, 0, 0);
+      ShowHidePalette(p, 0, 0);
       if (setting) *setting = 0;
     }
     if (menu) CheckItem(menu, item, !shown);
@@ -291,17 +293,17 @@ void DoPalettesMenu(std::int16_t item) {
         std::int16_t p = gPalettesMenuPalettes[i];
         bool shown = gFloatingPalettes && gFloatingPalettes[p].window && win32::IsWindowVisible(gFloatingPalettes[p].window);
         if (!shown) continue;
-        ShowFloatingPalette(p, 0, 0);
-        if (std::int16_t* setting = PaletteShownSetting(p)) *setting = 0;
+        ShowHidePalette(p, 0, 0);
+        if (std::int16_t* setting = PaletteShownFlag(p)) *setting = 0;
         if (gPaletteVisibility && p < kFixedPaletteCount) gPaletteVisibility[p] = 1;
       }
       gPalettesHidden = 1;
     } else {
       for (std::int16_t p = 0; gPaletteVisibility && p < kFixedPaletteCount; ++p) {
         if (!gPaletteVisibility[p]) continue;
-        ShowFloatingPalette(p, 1, 0);
-        std::int16_t* setting = PaletteShownSetting(p);
-        if (setting && !(gFloatingPalettes && gFloatingPalettes[p].alternateSize)) *setting = 1;
+        ShowHidePalette(p, 1, 0);
+        std::int16_t* setting = PaletteShownFlag(p);
+        if (setting && !(gFloatingPalettes && gFloatingPalettes[p].collapsed)) *setting = 1;
         gPaletteVisibility[p] = 0;
       }
       gPalettesHidden = 0;
@@ -536,7 +538,7 @@ std::int16_t DoWindowsMenu(std::int16_t item) {
       if (gCurrentWindow >= 0) {
         CloseDocumentWindow(gCurrentWindow);
         UpdateColorsPalette();
-        RefreshPaletteWindowsForWindow(-1, -1);
+        InvalidateChangedStripPalettes(-1, -1);
         if (gToolInputActive) gToolInputInterrupt = 1;
         ResetUnitFormatWithoutWindow();
       }
@@ -550,7 +552,7 @@ std::int16_t DoWindowsMenu(std::int16_t item) {
         if (!CloseDocumentWindow(slot)) return 0;
       }
       UpdateColorsPalette();
-      RefreshPaletteWindowsForWindow(-1, -1);
+      InvalidateChangedStripPalettes(-1, -1);
       ResetUnitFormatWithoutWindow();
       return 1;
     case 7:
@@ -610,7 +612,7 @@ void DoTileWindowsMenu(std::int16_t item) {
         gWindowRecords[slot].recomputeDisplay = 1;
       }
       RebuildWindowsMenu();
-      RefreshPaletteWindowsForWindow(-1, -1);
+      InvalidateChangedStripPalettes(-1, -1);
       break;
     }
     case 2: {
@@ -627,7 +629,7 @@ void DoTileWindowsMenu(std::int16_t item) {
         return;
       }
       UpdateColorsPalette();
-      RefreshPaletteWindowsForWindow(-1, -1);
+      InvalidateChangedStripPalettes(-1, -1);
       if (gToolInputActive) gToolInputInterrupt = 1;
       break;
     }

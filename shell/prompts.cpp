@@ -15,3 +15,9 @@ void ShowToolPrompt(std::int16_t line, std::int16_t step) {
   RecordedPrompts().push_back({line, step});
 }
 void ShowCursorCoordinates(const double*, const double*, std::int16_t) { RecordLeastCall("ShowCursorCoordinates"); }
+
+ControlHandle gPromptCheckBoxes[4] = {};
+
+void DrawPromptsPalette(std::int16_t) { RecordLeastCall("DrawPromptsPalette"); }
+void ClickPromptsPalette(const EventRecord*) { RecordLeastCall("ClickPromptsPalette"); }
+void LayoutPromptsPalette(FloatingPalette*) { RecordLeastCall("LayoutPromptsPalette"); }

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolbox/controls.h"
+
+struct EventRecord;
+struct FloatingPalette;
+
 // The cursor's coordinates are shown in the prompts palette.
 extern std::uint8_t gCoordinateReadout;
 
@@ -14,6 +19,14 @@ void ShowActiveToolTitle();
 // current one, -2 the current one.
 void ShowToolPrompt(std::int16_t line, std::int16_t step);
 void ShowCursorCoordinates(const double* point, const double* reference, std::int16_t mode);
+
+// The prompts palette (floating palette 2): its four check boxes (absolute, world,
+// cartesian, track; none in this form), its content, a click in it, and its layout
+// after the palette was made or resized.
+extern ControlHandle gPromptCheckBoxes[4];
+void DrawPromptsPalette(std::int16_t mode);
+void ClickPromptsPalette(const EventRecord* event);
+void LayoutPromptsPalette(FloatingPalette* palette);
 
 struct PromptRequest {
   std::int16_t prompt;

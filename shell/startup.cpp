@@ -60,6 +60,7 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/colorpalette.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/units.h"
@@ -652,14 +653,14 @@ void InitGlobalDefaults() {
   if (!gFloatingPalettes)
     gFloatingPalettes = reinterpret_cast<FloatingPalette*>(NewPtrClear(sizeof(FloatingPalette) * kFloatingPaletteCount));
   if (gFloatingPalettes)
-    for (std::int16_t i = 0; i < kFloatingPaletteCount; ++i) gFloatingPalettes[i].toolPalette = -1;
+    for (std::int16_t i = 0; i < kFloatingPaletteCount; ++i) gFloatingPalettes[i].contentIndex = -1;
   std::strcpy(gProgramVersionText, "0.9b10");
   std::strcpy(gFileVersionText, "7.3g10");
   double version = 0;
   std::sscanf(gFileVersionText, "%lf", &version);
   gProjectFileVersion = static_cast<std::int16_t>(std::floor(10 * version + 0.5));
   gUntitledCounter = 0;
-  if (!gDrawingRegion) gDrawingRegion = NewRgn();
+  if (!gDrawingAreaRegion) gDrawingAreaRegion = NewRgn();
   if (!gPaletteVisibility) {
     gPaletteVisibility = reinterpret_cast<std::uint8_t*>(NewPtrClear(kFixedPaletteCount));
     if (!gPaletteVisibility) FatalError(MemError(), 1020);
@@ -696,10 +697,10 @@ void FinishStartup() {
   if (!gFinishPending) return;
   gFinishPending = false;
   CloseSplash();
-  PlaceFloatingPalettes();
-  MarkTornOffPalettesShown();
-  ShowPalettesForWindowKind();
-  SwitchToolPaletteWindows(18, 5);
+  FitToolsPalette();
+  ShowPalettes();
+  RememberStripPalettesShown();
+  UpdatePaletteClipRegion();
   SetActiveToolsFromPalette(gCurrentWindowKind);
   UpdatePaletteClipRegion();
   EventRecord e{};
@@ -804,7 +805,7 @@ std::int32_t QuitFromSystem() {
 void QuitApplication() {
   if (!DoWindowsMenu(5)) {
     UpdateColorsPalette();
-    RefreshPaletteWindowsForWindow(-1, -1);
+    InvalidateChangedStripPalettes(-1, -1);
     return;
   }
   DisposeShellTextFields();
@@ -849,8 +850,8 @@ void DisposeShellTextFields() {
 }
 
 void DisposeShellDrawingObjects() {
-  if (gDrawingRegion) win32::DeleteObject(gDrawingRegion);
-  gDrawingRegion = nullptr;
+  if (gDrawingAreaRegion) win32::DeleteObject(gDrawingAreaRegion);
+  gDrawingAreaRegion = nullptr;
   if (gFloatingPalettes) {
     for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
       FloatingPalette& p = gFloatingPalettes[i];

@@ -9,6 +9,8 @@ void RedrawRulers(std::int16_t, std::int16_t) { RecordLeastCall("RedrawRulers");
 void InvalidateRulers(std::int16_t, std::int16_t) { RecordLeastCall("InvalidateRulers"); }
 void CreateRulerWorlds() { RecordLeastCall("CreateRulerWorlds"); }
 void DrawConeOfVisionWindow(std::int16_t) { RecordLeastCall("DrawConeOfVisionWindow"); }
+std::uint8_t gConeModeActive = 0;
+
 void InitConeOfVision() { RecordLeastCall("InitConeOfVision"); }
 void InitViewHistory(std::int16_t) { RecordLeastCall("InitViewHistory"); }
 void GrowDocumentWindow(std::int16_t, Point) { RecordLeastCall("GrowDocumentWindow"); }

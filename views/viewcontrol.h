@@ -15,6 +15,9 @@ void InvalidateRulers(std::int16_t slot, std::int16_t mode);
 void CreateRulerWorlds();
 void DrawConeOfVisionWindow(std::int16_t slot);
 void InitConeOfVision();
+// Set while the cone of vision is edited: palettes take nothing out of the drawing area
+// and nothing can be torn off.
+extern std::uint8_t gConeModeActive;
 void InitViewHistory(std::int16_t slot);
 void GrowDocumentWindow(std::int16_t slot, Point where);
 void ZoomDocumentWindow(std::int16_t slot, Point where, std::int16_t part);

@@ -110,8 +110,8 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
 
   // The update of a window runs the drawing steps in their order (those of the
   // subsystems still to come are recorded; the views draw for real in between).
-  const std::vector<std::string> steps = {"PreHighlight hide", "DrawExtendedCursor", "DrawToolPalette",
-                                          "DrawExtendedCursor", "PreHighlight show"};
+  const std::vector<std::string> steps = {"PreHighlight hide", "DrawExtendedCursor", "DrawExtendedCursor",
+                                          "PreHighlight show"};
   std::vector<std::string> calls = UpdateCalls(2);
   std::vector<std::string> seen;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(seen),
@@ -127,7 +127,7 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
 TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
   gWindowRecords[2].recomputeDisplay = 1;
   std::vector<std::string> calls = UpdateCalls(2);
-  const std::vector<std::string> steps = {"DrawToolPalette", "DeleteDisplayBufferFiles", "StoreDisplayImages"};
+  const std::vector<std::string> steps = {"DeleteDisplayBufferFiles", "StoreDisplayImages"};
   std::vector<std::string> seen;
   for (const std::string& c : calls)
     if (std::find(steps.begin(), steps.end(), c) != steps.end() && (seen.empty() || seen.back() != c)) seen.push_back(c);

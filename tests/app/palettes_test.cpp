@@ -1,0 +1,686 @@
+// The tool palettes and the floating palette windows in the running program: the
+// icons-menu file and its loader, the palette state, the palettes on the screen, clicks
+// in them (tools, pop-outs, tearing off), keyboard shortcuts and palette sizes.
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "files/streams.h"
+#include "platform/win32/paths.h"
+#include "shell/docwindows.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/files.h"
+#include "toolbox/events.h"
+#include "input/picking.h"
+#include "tools/options/toolstate.h"
+#include "ui/coordinates.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+
+// Sizes compare and print as width x height.
+static bool operator==(const Point& a, const Point& b) { return a.h == b.h && a.v == b.v; }
+static std::ostream& operator<<(std::ostream& out, const Point& p) { return out << p.h << " x " << p.v; }
+
+namespace {
+
+using apptest::ShellTest;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers.
+
+std::string IconsMenuText() {
+  std::ifstream in(apptest::BuildFolder() + "/support/kelv\xC2\xB7Q LF Icons", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::int16_t Read(const std::string& text) { return ReadIconsMenu(text.data(), text.size()); }
+
+// The screen point of a point in a window's port.
+win32::POINT ScreenOf(WindowPtr window, Point local) {
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  LocalToGlobal(&local);
+  SetPort(saved);
+  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+}
+
+win32::POINT ScreenOfGlobal(Point global) { return win32::POINT{global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y}; }
+
+Rect CellOf(std::int16_t floating, std::int16_t position) {
+  FloatingPalette* f = FloatingPaletteAt(floating);
+  Rect cell{};
+  LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+  return cell;
+}
+
+win32::POINT CellCentre(std::int16_t floating, std::int16_t position) {
+  Rect c = CellOf(floating, position);
+  return ScreenOf(FloatingPaletteAt(floating)->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+}
+
+Rect GlobalContent(std::int16_t floating) {
+  FloatingPalette* f = FloatingPaletteAt(floating);
+  Point a{f->contentRect.left, f->contentRect.top}, b{f->contentRect.right, f->contentRect.bottom};
+  GrafPtr saved = CurrentPort();
+  SetPort(f->window);
+  LocalToGlobal(&a);
+  LocalToGlobal(&b);
+  SetPort(saved);
+  return Rect{a.h, a.v, b.h, b.v};
+}
+
+Point WindowSize(WindowPtr window) {
+  Rect r{};
+  GetPortRect(&r, window);
+  return Point{r.right - r.left, r.bottom - r.top};
+}
+
+std::vector<std::uint32_t> ScreenPixels(const win32::RECT& r) {
+  std::vector<std::uint32_t> pixels;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+  return pixels;
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+      row[3 * x] = static_cast<png_byte>(p >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return true;
+}
+
+std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+  std::vector<std::uint32_t> pixels;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return pixels;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    std::fclose(f);
+    return {};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  *width = static_cast<int>(png_get_image_width(png, info));
+  *height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
+    std::vector<png_byte> row(static_cast<std::size_t>(*width) * 3);
+    for (int y = 0; y < *height; ++y) {
+      png_read_row(png, row.data(), nullptr);
+      for (int x = 0; x < *width; ++x)
+        pixels.push_back(std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return pixels;
+}
+
+// The running program, with a script of steps that run one at a time whenever the
+// program waits for input (the mouse moves and the release of a drag).
+class PaletteTest : public ShellTest {
+ protected:
+  // Options dialogs answer from the script (item -1 when nothing is queued).
+  void SetUp() override {
+    ShellTest::SetUp();
+    SetDialogScript(true);
+    RecordedDialogs().clear();
+    ScriptedDialogResults().clear();
+  }
+  void TearDown() override {
+    SetDialogScript(false);
+    ShellTest::TearDown();
+  }
+  void Script(std::vector<std::function<void()>> steps) {
+    steps_.assign(steps.begin(), steps.end());
+    host::headless::SetIdleHandler([this] {
+      if (steps_.empty()) return false;
+      std::function<void()> step = steps_.front();
+      steps_.pop_front();
+      step();
+      return true;
+    });
+  }
+  // A press at the point, the steps while the button is held, then the release.
+  void Drag(win32::POINT from, std::vector<win32::POINT> path) {
+    std::vector<std::function<void()>> steps;
+    for (win32::POINT p : path) steps.push_back([p] { host::headless::MoveMouse(p.x, p.y); });
+    steps.push_back([] { host::headless::ReleaseButton(); });
+    Script(steps);
+    host::headless::MoveMouse(from.x, from.y);
+    host::headless::PressButton();
+    Pump();
+    EXPECT_TRUE(steps_.empty());
+  }
+  void Click(win32::POINT at) { Drag(at, {}); }
+
+  std::deque<std::function<void()>> steps_;
+};
+
+// A small file of three palettes listed out of order; line ends as given.
+std::string SmallMenu(const char* eol, const std::string& palette2Entries = "   1 5200 200 1 0{}   1 5202 202 1 5045{}") {
+  std::string text = std::string("Palettes = 3{}") + "Palette = 2{}  Entries = 2{}  Kind, Name = 0 7{}" +
+                     palette2Entries + "Palette = 0{}  Entries = 2{}  Kind, Name = 0 6{}   0 0 2 1 0{}   1 5190 190 1 5052{}" +
+                     "Palette = 1{}  Entries = 0{}  Kind, Name = 0 nameless{}";
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "{}") == 0) {
+      out += eol;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The icons-menu file and its loader.
+
+TEST_F(PaletteTest, TheShippedIconsMenuFileLoadsEveryIconAndKeepsTheFixedRoles) {
+  std::string text = IconsMenuText();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find('\n'), std::string::npos) << "the file's lines end with CR alone";
+  ASSERT_EQ(Read(text), 0);
+  // Every entry line has its icon: the declared counts are the loaded ones.
+  std::istringstream lines(text);
+  std::string line;
+  std::vector<int> declared;
+  for (std::size_t at = 0; (at = text.find("Entries =", at)) != std::string::npos; ++at)
+    declared.push_back(std::atoi(text.c_str() + at + 9));
+  ASSERT_EQ(static_cast<std::int16_t>(declared.size()), gToolPaletteCount);
+  std::vector<int> order;
+  for (std::size_t at = 0; (at = text.find("Palette =", at)) != std::string::npos; ++at)
+    order.push_back(std::atoi(text.c_str() + at + 9));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const ToolPalette& p = gToolPalettes[order[i]];
+    EXPECT_EQ(p.entryCount, declared[i]) << "palette " << order[i] << " lost an entry to a missing icon";
+    for (std::int16_t e = 0; e < p.entryCount; ++e) {
+      if (p.entries[e].state == kGroupEntry) continue;
+      EXPECT_NE(p.entries[e].icon, nullptr) << order[i] << "/" << e;
+      if (p.kind == kStripGroupKind) {
+        EXPECT_NE(p.entries[e].secondIcon, nullptr) << order[i] << "/" << e;
+      }
+    }
+  }
+  // The fixed roles: the strip and its groups, the two main sets and their modifier groups.
+  EXPECT_EQ(gToolPalettes[kStripPalette].kind, kStripGroupKind);
+  EXPECT_LE(gToolPalettes[kStripPalette].entryCount, kStripSlots);
+  const std::pair<std::int16_t, std::vector<std::int16_t>> codes[] = {
+      {kPlanesGroup, {70, 71, 72, 73}},
+      {kDirectionGroup, {90, 91, 92, 93, 94}},
+      {kObjectSnapGroup, {100, 101, 102, 103, 104, 105, 106, 107, 108}}};
+  for (const auto& [palette, ids] : codes) {
+    std::vector<std::int16_t> got;
+    for (std::int16_t e = 0; e < gToolPalettes[palette].entryCount; ++e) got.push_back(gToolPalettes[palette].entries[e].toolId);
+    EXPECT_EQ(got, ids) << palette;
+  }
+  EXPECT_STREQ(gToolPalettes[kModelingToolSet].name, "Modeling Tools");
+  EXPECT_STREQ(gToolPalettes[kDraftingToolSet].name, "Drafting Tools");
+  EXPECT_STREQ(gToolPalettes[26].name, "Topo. Level");
+  EXPECT_STREQ(gToolPalettes[28].name, "Self/Copy");
+  for (std::int16_t set : {kModelingToolSet, kDraftingToolSet}) {
+    std::vector<std::int16_t> groups;
+    for (std::int16_t e = 0; e < gToolPalettes[set].entryCount; ++e)
+      if (gToolPalettes[set].entries[e].state == kGroupEntry) groups.push_back(gToolPalettes[set].entries[e].toolId);
+    for (std::int16_t modifier : {1, 8, 10})
+      EXPECT_NE(std::find(groups.begin(), groups.end(), set + modifier), groups.end()) << set << "+" << modifier;
+  }
+}
+
+TEST_F(PaletteTest, TheLoaderPlacesPalettesByIndexAndDropsToolsWithoutIcons) {
+  for (const char* eol : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(testing::Message() << "line end " << (eol[0] == '\r' ? (eol[1] ? "CR LF" : "CR") : "LF"));
+    ASSERT_EQ(Read(SmallMenu(eol)), 0);
+    ASSERT_EQ(gToolPaletteCount, 3);
+    EXPECT_EQ(gToolPalettes[0].entryCount, 2);
+    EXPECT_EQ(gToolPalettes[0].entries[0].state, kGroupEntry);
+    EXPECT_EQ(gToolPalettes[0].entries[0].toolId, 2);
+    EXPECT_EQ(gToolPalettes[0].entries[1].toolId, 190);
+    EXPECT_EQ(gToolPalettes[0].entries[1].optionsDialog, 5052);
+    EXPECT_STREQ(gToolPalettes[0].name, "Modeling Tools");
+    EXPECT_EQ(gToolPalettes[1].entryCount, 0);
+    EXPECT_STREQ(gToolPalettes[1].name, " ") << "a word where the name index belongs gives the default name";
+    EXPECT_EQ(gToolPalettes[2].entries[1].toolId, 202);
+    EXPECT_EQ(gToolPalettes[2].floatingPalette, -1);
+  }
+  // Two tools in a row whose icons are missing go; the tool after them moves up.
+  std::string three = SmallMenu("\r", "   1 9990 200 1 0\r   1 9991 201 1 0\r   1 5202 202 1 0\r");
+  three.replace(three.find("Entries = 2"), 11, "Entries = 3");
+  ASSERT_EQ(Read(three), 0);
+  EXPECT_EQ(gToolPalettes[2].entryCount, 1);
+  EXPECT_EQ(gToolPalettes[2].entries[0].toolId, 202);
+}
+
+TEST_F(PaletteTest, TheLoaderRefusesDamagedFilesAndKeepsWhatItHad) {
+  ASSERT_EQ(Read(SmallMenu("\r")), 0);
+  const std::string good = SmallMenu("\r");
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"no palette count", "Palettes 3\r"},
+      {"cut in a palette header", good.substr(0, good.find("Entries = 2"))},
+      {"cut in an entry line", good.substr(0, good.find("5202") + 2)},
+      {"cut before the last palette", good.substr(0, good.find("Palette = 1"))},
+      {"index repeated", replaced("Palette = 1", "Palette = 2")},
+      {"index out of range", replaced("Palette = 1", "Palette = 3")},
+      {"negative index", replaced("Palette = 1", "Palette = -1")},
+      {"negative count", replaced("Entries = 0", "Entries = -1")},
+      {"huge count", replaced("Entries = 0", "Entries = 30000")},
+      {"group naming no palette", replaced("   0 0 2 1 0", "   0 0 7 1 0")},
+      {"negative palette count", replaced("Palettes = 3", "Palettes = -3")},
+  };
+  for (const auto& [name, text] : cases) {
+    EXPECT_EQ(Read(text), kDamagedDataCode) << name;
+    // A refused file leaves the palettes as they were.
+    ASSERT_EQ(gToolPaletteCount, 3) << name;
+    EXPECT_EQ(gToolPalettes[0].entries[1].toolId, 190) << name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Palette state.
+
+TEST_F(PaletteTest, ThePaletteStateBlockWritesReadsAndTravelsInMenuFiles) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_EQ(WritePaletteState(f), 0);
+  EXPECT_EQ(std::ftell(f), 5);
+  std::rewind(f);
+  unsigned char bytes[8] = {};
+  EXPECT_EQ(std::fread(bytes, 1, 8, f), 5u);
+  EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 5), (std::vector<unsigned char>{0, 0, 0, 0, 1}));
+  std::rewind(f);
+  EXPECT_EQ(ReadPaletteState(-1, f), 0);
+  std::fclose(f);
+
+  // Big-endian, one code 0x0502: entry 2 of palette 5.
+  f = std::tmpfile();
+  const unsigned char big[] = {0, 0, 0, 0, 0, 0, 1, 5, 2};
+  std::fwrite(big, 1, sizeof big, f);
+  std::rewind(f);
+  EXPECT_EQ(ReadPaletteState(-1, f), 0);
+  std::fclose(f);
+  EXPECT_EQ(gToolPalettes[5].entries[2].state, kGroupEntry);
+  EXPECT_EQ(gToolPalettes[5].entries[2].available, 1) << "a group entry is never removed";
+  // Entry 13 of palette 5 is a tool: code 0x050D.
+  f = std::tmpfile();
+  const unsigned char tool[] = {0, 0, 0, 0, 0, 0, 1, 5, 13};
+  std::fwrite(tool, 1, sizeof tool, f);
+  std::rewind(f);
+  EXPECT_EQ(ReadPaletteState(-1, f), 0);
+  std::fclose(f);
+  EXPECT_EQ(gToolPalettes[5].entries[13].available, 0);
+  // A list the count promised but the file cut short changes nothing.
+  f = std::tmpfile();
+  const unsigned char cut[] = {0, 0, 0, 0, 1, 2, 0, 13, 5};
+  std::fwrite(cut, 1, sizeof cut, f);
+  std::rewind(f);
+  EXPECT_EQ(ReadPaletteState(-1, f), kEndOfFileCode);
+  std::fclose(f);
+  EXPECT_EQ(gToolPalettes[5].entries[13].available, 1);
+
+  // With a tool at entry 2 of palette 5, the big-endian code removes it.
+  std::string six = "Palettes = 6\r";
+  for (int i = 0; i < 5; ++i) six += "Palette = " + std::to_string(i) + "\r Entries = 0\r Kind = 0 1\r";
+  six += "Palette = 5\r Entries = 3\r Kind = 0 6\r 1 5190 190 1 0\r 1 5200 200 1 0\r 1 5202 202 1 0\r";
+  ASSERT_EQ(Read(six), 0);
+  f = std::tmpfile();
+  std::fwrite(big, 1, sizeof big, f);
+  std::rewind(f);
+  EXPECT_EQ(ReadPaletteState(-1, f), 0);
+  std::fclose(f);
+  EXPECT_EQ(gToolPalettes[5].entries[2].available, 0);
+  EXPECT_EQ(gToolPalettes[5].availableCount, 2);
+  ASSERT_EQ(Read(IconsMenuText()), 0);
+
+  // Saved to a menu file and loaded back; the old file is replaced whole.
+  apptest::TempFolder folder;
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder.path()) + "\\").c_str(), &number), noErr);
+  { std::ofstream(folder.path() + "/Menus", std::ios::binary) << "an older file, longer than the block"; }
+  gToolPalettes[6].entries[3].available = 0;
+  gToolPalettes[18].entries[0].available = 0;
+  const unsigned char name[] = "\x05Menus";
+  ASSERT_EQ(WriteMenuFile(name, number), 0);
+  std::ifstream saved(folder.path() + "/Menus", std::ios::binary);
+  std::string block((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(block, std::string("\0\0\0\0\1\2\0\3\6\0\x12", 11));
+  ReadPaletteState(0, nullptr);
+  EXPECT_EQ(gToolPalettes[6].entries[3].available, 1);
+  ASSERT_EQ(LoadMenuFile("Menus", number), 0);
+  EXPECT_EQ(gToolPalettes[6].entries[3].available, 0);
+  EXPECT_EQ(gToolPalettes[18].entries[0].available, 0);
+  EXPECT_EQ(gToolPalettes[6].entries[2].available, 1);
+}
+
+TEST_F(PaletteTest, DimmingCountsActiveToolsAndStripStateFollowTheRules) {
+  ToolEntry& pick = gToolPalettes[kModelingToolSet].entries[0];
+  ASSERT_EQ(pick.toolId, 190);
+  DimPaletteTool(kModelingToolSet, 190, -1, 0);
+  EXPECT_EQ(pick.dimCount, 0);
+  DimPaletteTool(kModelingToolSet, 190, 1, 1);
+  DimPaletteTool(kModelingToolSet, 190, 1, 1);
+  DimPaletteTool(kModelingToolSet, 190, -1, 1);
+  EXPECT_EQ(pick.dimCount, 1);
+  DimPaletteTool(kModelingToolSet, 190, 255, 1);
+  EXPECT_EQ(pick.dimCount, 0);
+  // A tool inside a group is found through the group.
+  DimPaletteTool(kModelingToolSet, 202, 1, 1);
+  EXPECT_EQ(FindPaletteEntry(kModelingToolSet, 202)->dimCount, 1);
+
+  // Two highlighted tools: the first stays active, the second becomes plain.
+  ToolPalette& set = gToolPalettes[kModelingToolSet];
+  std::int16_t last = static_cast<std::int16_t>(set.entryCount - 1);
+  set.entries[0].state = -1;
+  set.entries[last].state = -1;
+  SetActiveToolsFromPalette(kModelingToolSet);
+  EXPECT_EQ(gActiveToolId, 190);
+  EXPECT_EQ(set.entries[last].state, 1);
+  set.entries[0].state = 1;
+  for (std::int16_t e = 0; e < set.entryCount; ++e)
+    if (set.entries[e].state == kGroupEntry)
+      for (std::int16_t k = 0; k < gToolPalettes[set.entries[e].toolId].entryCount; ++k) {
+        std::int16_t& s = gToolPalettes[set.entries[e].toolId].entries[k].state;
+        if (s < 0 && set.entries[e].toolId != 6 && set.entries[e].toolId != 13 && set.entries[e].toolId != 15) s = -s;
+      }
+  SetActiveToolsFromPalette(kModelingToolSet);
+  EXPECT_EQ(gActiveToolId, -1);
+
+  // A new window's strip from its settings: plane code 6 is choice 2, entry 1 lit.
+  WindowRecord& w = gWindowRecords[gCurrentWindow];
+  w.activePlane = 6;
+  w.gridSnap = 0;
+  w.directionSnap = 3;
+  w.objectSnap = 5;
+  InitWindowStripState(gCurrentWindow);
+  EXPECT_EQ(w.stripChoices[0], 2);
+  EXPECT_EQ(w.stripStates[0], -2);
+  EXPECT_EQ(w.stripStates[1], -1);
+  EXPECT_EQ(w.stripStates[2], 1);
+  EXPECT_EQ(w.stripChoices[3], 3);
+  EXPECT_EQ(w.stripChoices[4], 5);
+  LoadWindowStripState(gCurrentWindow);
+  EXPECT_EQ(gToolPalettes[kStripPalette].entries[1].state, -1);
+  EXPECT_EQ(gToolPalettes[kPlanesGroup].entries[2].state, -2);
+  EXPECT_EQ(gToolPalettes[kPlanesGroup].entries[0].state, 1);
+  EXPECT_EQ(gToolPalettes[kObjectSnapGroup].entries[5].state, -2);
+  InitWindowStripState(-1);  // nothing for no window
+}
+
+// ---------------------------------------------------------------------------------------------
+// The palettes on the screen.
+
+TEST_F(PaletteTest, StartUpMakesThePalettesOfTheTypeTableAndDrawsTheTools) {
+  const std::pair<std::int16_t, bool> shown[] = {{0, true},  {1, true},  {2, true},  {3, false},
+                                                 {4, true},  {6, true},  {7, false}, {8, true},
+                                                 {9, false}, {10, false}, {11, true}, {12, true}};
+  for (const auto& [index, visible] : shown) {
+    FloatingPalette* f = FloatingPaletteAt(index);
+    ASSERT_NE(f->window, nullptr) << index;
+    EXPECT_EQ(GetWRefCon(f->window), kPaletteRefBase + index);
+    EXPECT_EQ(win32::IsWindowVisible(f->window) != 0, visible) << index;
+  }
+  for (std::int16_t index : {5, 13, 14, 15, 43}) EXPECT_EQ(FloatingPaletteAt(index)->window, nullptr) << index;
+  EXPECT_EQ(WindowSize(FloatingPaletteAt(kCoordinatesPalette)->window), (Point{133, 60}));
+  EXPECT_EQ(WindowSize(FloatingPaletteAt(kLayersPalette)->window), (Point{133, 85}));
+  EXPECT_STREQ(FloatingPaletteAt(kLightsPalette)->title, "Lights");
+  // The Tools palette shows the modeling set, one 31-pixel cell per shown entry.
+  FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
+  EXPECT_EQ(tools->contentIndex, kModelingToolSet);
+  EXPECT_EQ(tools->orientation, 1);
+  EXPECT_EQ(WindowSize(tools->window).v, 31 * CountShownEntries(kModelingToolSet) + 11);
+  // The current window's drawing area leaves the palettes out.
+  EXPECT_TRUE(gDrawingAreaRegion);
+
+  Pump();
+  EXPECT_TRUE(host::headless::SavePng(apptest::BuildFolder() + "/palettes.png"));
+  win32::RECT r{};
+  win32::GetWindowRect(tools->window, &r);
+  std::vector<std::uint32_t> pixels = ScreenPixels(r);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  std::string written = apptest::BuildFolder() + "/palettes_tools.png";
+  ASSERT_TRUE(WritePng(written, pixels, width, height));
+  int gw = 0, gh = 0;
+  std::vector<std::uint32_t> golden = ReadPng(std::string(KELVQ_TEST_DATA_DIR) + "/palettes/tools.png", &gw, &gh);
+  ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
+  ASSERT_EQ(gw, width);
+  ASSERT_EQ(gh, height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != golden[i];
+  EXPECT_EQ(differ, 0u) << "see " << written;
+}
+
+TEST_F(PaletteTest, ClickingAToolCellChoosesAndHighlightsIt) {
+  ToolPalette& set = gToolPalettes[kModelingToolSet];
+  std::int16_t last = static_cast<std::int16_t>(set.entryCount - 1);
+  std::int16_t id = set.entries[last].toolId;
+  ASSERT_NE(gActiveToolId, id);
+  Click(CellCentre(kToolsPalette, CountShownEntries(kModelingToolSet) - 1));
+  EXPECT_EQ(gActiveToolId, id);
+  EXPECT_LT(set.entries[last].state, 0);
+  EXPECT_GT(set.entries[0].state, 0) << "the pick tool's cell is released";
+
+  // Ctrl+Shift on a tool with options runs its dialog and still chooses the tool.
+  RecordedDialogs().clear();
+  ScriptedDialogResults().push_back(1);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  Click(CellCentre(kToolsPalette, 0));
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(gActiveToolId, 190);
+  EXPECT_EQ(RecordedDialogs(), (std::vector<std::int16_t>{5052}));
+  EXPECT_EQ(gToolOptionsResult, 1);
+}
+
+TEST_F(PaletteTest, APopOutChoosesItsEntryAndTearsOffIntoAFloatingPalette) {
+  // The Polygons group (palette 7), the fifth entry of the modeling set.
+  constexpr std::int16_t kGroup = 7;
+  ToolPalette& set = gToolPalettes[kModelingToolSet];
+  std::int16_t position = PositionOfEntry(kModelingToolSet, 4);
+  ASSERT_EQ(set.entries[4].toolId, kGroup);
+  ToolPalette& group = gToolPalettes[kGroup];
+  Rect source = GlobalContent(kToolsPalette);
+  Rect cell = CellOf(kToolsPalette, position);
+  win32::POINT press = CellCentre(kToolsPalette, position);
+  // The pop-out is a row right of the palette, level with the cell.
+  Point centre = [&] {
+    Point p{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    GrafPtr saved = CurrentPort();
+    SetPort(FloatingPaletteAt(kToolsPalette)->window);
+    LocalToGlobal(&p);
+    SetPort(saved);
+    return p;
+  }();
+  auto popoutCell = [&](int k) { return ScreenOfGlobal(Point{source.right + 1 + k * 31 + 15, centre.v}); };
+  Drag(press, {popoutCell(0), popoutCell(1), popoutCell(2)});
+  EXPECT_EQ(gActiveToolId, group.entries[2].toolId);
+  EXPECT_EQ(group.entries[2].state, -kShownEntry);
+  EXPECT_EQ(group.entries[1].state, kToolEntry);
+
+  // Dragged away from the pop-out, the group becomes floating palette 15.
+  win32::POINT away{popoutCell(1).x + 40, popoutCell(1).y + 150};
+  Drag(press, {popoutCell(0), popoutCell(1), win32::POINT{away.x, away.y - 60}, away});
+  FloatingPalette* torn = FloatingPaletteAt(kFirstTornOffPalette);
+  ASSERT_NE(torn->window, nullptr);
+  EXPECT_TRUE(win32::IsWindowVisible(torn->window));
+  EXPECT_EQ(torn->contentIndex, kGroup);
+  EXPECT_EQ(group.floatingPalette, kFirstTornOffPalette);
+  EXPECT_STREQ(torn->title, group.name);
+  EXPECT_EQ(gActiveToolId, group.entries[2].toolId) << "tearing off chooses nothing";
+  Pump();
+
+  // A click in the torn-off palette chooses its tool.
+  Click(CellCentre(kFirstTornOffPalette, PositionOfEntry(kGroup, 4)));
+  EXPECT_EQ(gActiveToolId, group.entries[4].toolId);
+  EXPECT_EQ(group.entries[4].state, -kShownEntry);
+
+  // Its close box destroys it.
+  ClosePalette(kFirstTornOffPalette);
+  EXPECT_EQ(torn->window, nullptr);
+  EXPECT_EQ(group.floatingPalette, -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and sizes.
+
+TEST_F(PaletteTest, ShortcutLettersAndViewKeysMapAsTheTablesSay) {
+  struct Case {
+    std::int16_t letter, modifiers, id, palette;
+  };
+  const Case cases[] = {
+      {'X', optionKey, 'F', kPlanesGroup},          {'X', controlKey, 'Z', kDirectionGroup},
+      {'X', controlKey | shiftKey, 'Z', kDirectionGroup}, {'D', optionKey, 0, -1},
+      {'D', controlKey, '\\', kDirectionGroup},      {'C', optionKey, 262, 13},
+      {'G', optionKey, 'P', kStripPalette},           {'N', controlKey, 'd', kObjectSnapGroup},
+      {'X', 0, 0, -1},                                {'X', cmdKey, 0, -1},
+      {'Q', optionKey, 0, -1},
+  };
+  for (const Case& c : cases) {
+    std::int16_t palette = -1;
+    EXPECT_EQ(ShortcutForLetter(c.letter, c.modifiers, &palette), c.id) << char(c.letter) << " " << c.modifiers;
+    if (c.id) {
+      EXPECT_EQ(palette, c.palette) << char(c.letter);
+    }
+  }
+  const std::tuple<char, int, std::int16_t> keys[] = {{'[', 1, 'n'}, {'[', 0, 'p'}, {']', 1, 'o'}, {'.', 0, 0},
+                                                      {'.', 1, 'r'}, {'/', 1, 130}, {'a', 0, 0}};
+  for (const auto& [ch, shifted, code] : keys)
+    EXPECT_EQ(MapKeyToViewCommand(ch, static_cast<std::int16_t>(shifted)), code) << ch << shifted;
+
+  // Ctrl+Shift+C picks pick level 2 and shows it in its group.
+  std::int16_t scan = static_cast<std::int16_t>(win32::MapVirtualKeyA('C', 0));
+  EXPECT_EQ(DoToolShortcut(gCurrentWindow, scan, optionKey), 1);
+  EXPECT_EQ(gCurrentPickLevel, 2);
+  EXPECT_EQ(gToolPalettes[13].entries[2].state, -kShownEntry);
+  EXPECT_EQ(DoToolShortcut(gCurrentWindow, scan, 0), 0);
+}
+
+TEST_F(PaletteTest, GrowZoomAndCollapseFollowTheSizeRules) {
+  struct Grow {
+    std::int16_t type;
+    std::int32_t width, height;  // the window size dragged to
+    Point expected;
+  };
+  const Grow grows[] = {
+      {kPromptsPalette, 400, 100, {400, 93}}, {kPromptsPalette, 250, 60, {298, 82}},
+      {kLayersPalette, 90, 100, {120, 97}},   {kLayersPalette, 133, 85, {133, 85}},
+      {kProfilesPalette, 125, 86, {125, 86}}, {kProfilesPalette, 20, 20, {53, 86}},
+      {kColorsPalette, 100, 100, {96, 93}},
+  };
+  for (const Grow& g : grows)
+    EXPECT_EQ(SnapPaletteGrowSize(g.type, g.width + 2, g.height + 2), g.expected) << g.type << " " << g.width << "x" << g.height;
+
+  // The Coordinates palette zooms between its wide and tall layouts.
+  FloatingPalette* coords = FloatingPaletteAt(kCoordinatesPalette);
+  ZoomPalette(kCoordinatesPalette);
+  EXPECT_EQ(WindowSize(coords->window), (Point{400, 30}));
+  EXPECT_EQ(coords->orientation, 0);
+  ZoomPalette(kCoordinatesPalette);
+  EXPECT_EQ(WindowSize(coords->window), (Point{133, 60}));
+  EXPECT_EQ(coords->orientation, 1);
+
+  // Collapsing keeps only the title strip and clears the type's shown flag.
+  FloatingPalette* layers = FloatingPaletteAt(kLayersPalette);
+  CollapsePalette(kLayersPalette, 1, 1);
+  EXPECT_EQ(layers->collapsed, 1);
+  EXPECT_EQ(WindowSize(layers->window), (Point{133, 11}));
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 0);
+  CollapsePalette(kLayersPalette, 1, 1);
+  EXPECT_EQ(WindowSize(layers->window), (Point{133, 85}));
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 1);
+
+  // Shown again from the Palettes menu, a palette is remembered as shown unless it is
+  // collapsed (a tall list palette included).
+  std::int16_t item = 0;
+  for (std::int16_t i = 0; i < gPalettesMenuCount; ++i)
+    if (gPalettesMenuPalettes[i] == kLayersPalette) item = static_cast<std::int16_t>(i + 1);
+  ASSERT_GT(item, 0);
+  DoPalettesMenu(item);
+  EXPECT_FALSE(win32::IsWindowVisible(layers->window));
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 0);
+  DoPalettesMenu(item);
+  EXPECT_TRUE(win32::IsWindowVisible(layers->window));
+  EXPECT_EQ(layers->orientation, 1);
+  EXPECT_EQ(*PaletteShownFlag(kLayersPalette), 1);
+
+  // A drag of the Layers grow box, scripted, sizes the window by the same rules.
+  Pump();
+  Rect port{};
+  GetPortRect(&port, layers->window);
+  win32::POINT corner = ScreenOf(layers->window, Point{port.right - 4, port.bottom - 4});
+  Drag(corner, {win32::POINT{corner.x - 43, corner.y + 15}});
+  EXPECT_EQ(WindowSize(layers->window), (Point{120, 97}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaletteTest, LongPathsAreShortenedInTheMiddleToFitTheirRow) {
+  SetPort(FloatingPaletteAt(kLayersPalette)->window);
+  auto width = [](const std::string& s) {
+    unsigned char p[256];
+    p[0] = static_cast<unsigned char>(s.size());
+    std::memcpy(p + 1, s.data(), s.size());
+    return StringWidth(p);
+  };
+  const std::string shortPath = "C:\\kelvQ\\";
+  EXPECT_EQ(ShortenedPath(shortPath, width(shortPath)), shortPath);
+  const std::string path = "C:\\Projects\\Houses\\Harbour Street\\Number Twelve\\kitchen.qpr";
+  for (std::int32_t room : {180, 220, 260}) {
+    std::string s = ShortenedPath(path, room);
+    SCOPED_TRACE(s);
+    ASSERT_EQ(s.rfind("C:\\Projects\\", 0), 0u) << "the head keeps the first two components";
+    ASSERT_NE(s.find("..."), std::string::npos);
+    EXPECT_EQ(s.substr(s.size() - 12), "\\kitchen.qpr");
+    // Characters are added until the string no longer fits: it is the first that does
+    // not, so one character fewer on the side last grown fits.
+    std::size_t dots = s.find("...");
+    std::string lessTail = s.substr(0, dots + 3) + s.substr(dots + 4);
+    std::string lessHead = s.substr(0, dots - 1) + s.substr(dots);
+    EXPECT_GE(width(s), room);
+    EXPECT_TRUE(width(lessTail) < room || width(lessHead) < room);
+  }
+  EXPECT_EQ(ShortenedPath(path, 10), "C:\\Projects\\...\\kitchen.qpr") << "nothing is added once the start is too wide";
+  EXPECT_EQ(ShortenedPath(path, 1000), path);
+}
+
+}  // namespace

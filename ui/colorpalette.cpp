@@ -1,0 +1,5 @@
+#include "ui/colorpalette.h"
+
+#include "shell/leastcalls.h"
+
+void UpdateColorsPalette() { RecordLeastCall("UpdateColorsPalette"); }

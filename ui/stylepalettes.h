@@ -1,0 +1,19 @@
+// The Surface Styles and Lights palettes, in their least form until those palettes land:
+// their bodies stay empty (the calls are recorded, shell/leastcalls.h).
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/controls.h"
+#include "toolbox/types.h"
+
+// Lays out and redraws the Surface Styles palette for the current window.
+void RefreshSurfaceStylePalette();
+
+// The Lights palette's rows (the column header with the flag) from the scroll bar's
+// value on; nothing is drawn in this form (the call is recorded).
+void DrawLightsPaletteRows(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+// Scrolls the Surface Styles palette so that the current style's row shows; 1 when
+// it scrolled. It never does in this form.
+std::int16_t ScrollStylesPaletteToCurrent(std::int16_t slot, const Rect* list, WindowPtr palette,
+                                          ControlHandle scrollBar);
