@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "solids/classify.h"
@@ -236,3 +238,255 @@ TEST_F(SolidBoolean, FacesOutward) {
 }
 
 }  // namespace
+
+// ---- Robustness: random box pairs ----
+
+namespace {
+
+struct Vec {
+  double x, y, z;
+};
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(Vec a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+using Polygon = std::vector<Vec>;
+using Polyhedron = std::vector<Polygon>;
+
+Polyhedron FromCorners(const Corners& c) {
+  Polyhedron out;
+  for (const auto& f : BoxFaces()) {
+    Polygon p;
+    for (std::int32_t i : f) p.push_back({c[i].x, c[i].y, c[i].z});
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Keeps the part of a convex polyhedron where n.x <= d. Points within a hair
+// of the plane count as on it, so that a face lying on the plane is neither
+// doubled by the cap nor cut into slivers.
+Polyhedron Clip(const Polyhedron& solid, Vec n, double d) {
+  constexpr double kOn = 1e-9;
+  auto side = [&](Vec p) {
+    const double s = Dot(n, p) - d;
+    return s > kOn ? 1 : s < -kOn ? -1 : 0;
+  };
+  bool inside = false, outside = false;
+  for (const Polygon& face : solid)
+    for (Vec p : face) {
+      inside |= side(p) < 0;
+      outside |= side(p) > 0;
+    }
+  if (!inside) return {};
+  if (!outside) return solid;
+  Polyhedron out;
+  Polygon cap;
+  for (const Polygon& face : solid) {
+    Polygon kept;
+    bool off = false;
+    for (std::size_t i = 0; i < face.size(); ++i) {
+      Vec a = face[i], b = face[(i + 1) % face.size()];
+      const int sa = side(a), sb = side(b);
+      if (sa <= 0) kept.push_back(a);
+      if (sa < 0) off = true;
+      if (sa == 0) cap.push_back(a);
+      if (sa * sb < 0) {
+        const double da = Dot(n, a) - d, db = Dot(n, b) - d;
+        Vec x = a + (b - a) * (da / (da - db));
+        kept.push_back(x);
+        cap.push_back(x);
+      }
+    }
+    if (kept.size() >= 3 && off) out.push_back(kept);
+  }
+  Polygon distinct;
+  for (Vec p : cap) {
+    bool seen = false;
+    for (Vec q : distinct) seen |= Dot(p - q, p - q) < 1e-18;
+    if (!seen) distinct.push_back(p);
+  }
+  if (distinct.size() >= 3) {
+    Vec c{0, 0, 0};
+    for (Vec p : distinct) c = c + p;
+    c = c * (1.0 / static_cast<double>(distinct.size()));
+    Vec u = std::fabs(n.x) < 0.9 ? Cross(n, {1, 0, 0}) : Cross(n, {0, 1, 0});
+    Vec v = Cross(n, u);
+    std::sort(distinct.begin(), distinct.end(), [&](Vec a, Vec b) {
+      return std::atan2(Dot(a - c, v), Dot(a - c, u)) < std::atan2(Dot(b - c, v), Dot(b - c, u));
+    });
+    out.push_back(distinct);
+  }
+  return out;
+}
+
+double PolyhedronVolume(const Polyhedron& solid) {
+  Vec c{0, 0, 0};
+  double n = 0;
+  for (const Polygon& f : solid)
+    for (Vec p : f) c = c + p, n += 1;
+  if (n == 0) return 0;
+  c = c * (1 / n);
+  double v = 0;
+  for (const Polygon& f : solid) {
+    Vec s{0, 0, 0};
+    for (std::size_t i = 0; i < f.size(); ++i) s = s + Cross(f[i], f[(i + 1) % f.size()]);
+    double area2 = std::sqrt(Dot(s, s));
+    if (area2 < 1e-300) continue;
+    Vec unit = s * (1 / area2);
+    v += area2 / 2 * std::fabs(Dot(unit, f[0] - c)) / 3;
+  }
+  return v;
+}
+
+// The intersection of two boxes: one clipped by the other's six face planes.
+double IntersectionVolume(const Corners& a, const Corners& b) {
+  Polyhedron solid = FromCorners(a);
+  for (const Polygon& face : FromCorners(b)) {
+    Vec s{0, 0, 0};
+    for (std::size_t i = 0; i < face.size(); ++i) s = s + Cross(face[i], face[(i + 1) % face.size()]);
+    // The faces turn clockwise seen from outside: their Newell sum points inward.
+    Vec n = s * (-1 / std::sqrt(Dot(s, s)));
+    solid = Clip(solid, n, Dot(n, face[0]));
+    if (solid.empty()) return 0;
+  }
+  return PolyhedronVolume(solid);
+}
+
+// Numbers from a fixed generator, so that every run meets the same cases.
+class Draws {
+ public:
+  explicit Draws(std::uint32_t seed) : state_(seed) {}
+  double Uniform(double lo, double hi) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + (hi - lo) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+  int Integer(int lo, int hi) { return lo + static_cast<int>(Uniform(0, hi - lo + 1 - 1e-9)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Rotation {
+  double m[3][3];
+  ModelPoint Apply(ModelPoint p) const {
+    return {m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z, m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z,
+            m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z};
+  }
+};
+
+Rotation RandomRotation(Draws& d) {
+  double q[4];
+  double len = 0;
+  for (double& c : q) c = d.Uniform(-1, 1), len += c * c;
+  len = std::sqrt(len);
+  for (double& c : q) c /= len;
+  double w = q[0], x = q[1], y = q[2], z = q[3];
+  return {{{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+           {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+           {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}}};
+}
+
+// Turned about the middle of the region the boxes are drawn from, so that
+// boxes turned two ways still mostly overlap.
+Corners Rotated(const Corners& c, const Rotation& r) {
+  Corners out;
+  for (std::size_t i = 0; i < 8; ++i) {
+    ModelPoint p = r.Apply({c[i].x - 4, c[i].y - 4, c[i].z - 4});
+    out[i] = {p.x + 4, p.y + 4, p.z + 4};
+  }
+  return out;
+}
+
+// An axis-aligned box: corners on the unit grid when snapped, else anywhere.
+Corners RandomBox(Draws& d, bool snapped) {
+  if (snapped) {
+    double x = d.Integer(0, 4), y = d.Integer(0, 4), z = d.Integer(0, 4);
+    return AxisBox(x, y, z, x + d.Integer(1, 4), y + d.Integer(1, 4), z + d.Integer(1, 4));
+  }
+  double x = d.Uniform(0, 4), y = d.Uniform(0, 4), z = d.Uniform(0, 4);
+  return AxisBox(x, y, z, x + d.Uniform(0.5, 4), y + d.Uniform(0.5, 4), z + d.Uniform(0.5, 4));
+}
+
+double BoxVolume(const Corners& c) {
+  Vec o{c[0].x, c[0].y, c[0].z};
+  Vec a = Vec{c[1].x, c[1].y, c[1].z} - o, b = Vec{c[2].x, c[2].y, c[2].z} - o, e = Vec{c[4].x, c[4].y, c[4].z} - o;
+  return std::fabs(Dot(Cross(a, b), e));
+}
+
+double AxisOverlap(const Corners& a, const Corners& b) {
+  double x = std::min(a[7].x, b[7].x) - std::max(a[0].x, b[0].x);
+  double y = std::min(a[7].y, b[7].y) - std::max(a[0].y, b[0].y);
+  double z = std::min(a[7].z, b[7].z) - std::max(a[0].z, b[0].z);
+  return x > 0 && y > 0 && z > 0 ? x * y * z : 0;
+}
+
+std::string Describe(const Corners& c) {
+  std::string s;
+  for (const ModelPoint& p : c)
+    s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+  return s;
+}
+
+}  // namespace
+
+TEST_F(SolidBoolean, RandomBoxPairsGiveClosedSolidsOfTheRightVolume) {
+  Draws draws(20240611);
+  constexpr int kPairs = 320;
+  int failures = 0;
+  for (int pair = 0; pair < kPairs && failures < 12; ++pair) {
+    const bool snapped = pair % 2 == 0;
+    const int kind = (pair / 2) % 4;  // 0, 1 axis-aligned; 2 one rotation for both; 3 two rotations
+    Corners a = RandomBox(draws, snapped), b = RandomBox(draws, snapped);
+    double shared;
+    if (kind == 2) {
+      // Turning both boxes alike keeps their overlap: exact, coincident faces and all.
+      shared = AxisOverlap(a, b);
+      Rotation r = RandomRotation(draws);
+      a = Rotated(a, r);
+      b = Rotated(b, r);
+    } else if (kind == 3) {
+      a = Rotated(a, RandomRotation(draws));
+      b = Rotated(b, RandomRotation(draws));
+      shared = IntersectionVolume(a, b);
+    } else {
+      shared = AxisOverlap(a, b);
+    }
+    const double va = BoxVolume(a), vb = BoxVolume(b);
+    const double expected[3] = {va + vb - shared, shared, va - shared};
+    for (std::int16_t operation = 0; operation < 3; ++operation) {
+      // A fresh pair for each operation, so that a fault in one cannot reach the next.
+      std::int32_t first = Box(a), second = Box(b);
+      RecordedErrors().clear();
+      RecordedDialogs().clear();
+      std::int32_t result;
+      std::vector<std::int32_t> made = Run(operation, first, second, &result);
+      std::string problem;
+      if (!Errors().empty()) problem = "error " + std::to_string(Errors().front());
+      if (AskedAboutMalformedResult()) problem = "asked about a malformed result";
+      for (std::int32_t i : made) {
+        std::string m = Malformed(object(i));
+        if (!m.empty() && problem.empty()) problem = m;
+      }
+      const double volume = Volume(made);
+      const double want = expected[operation];
+      if (problem.empty() && std::fabs(volume - want) > 1e-6 * std::max(1.0, want))
+        problem = "volume " + std::to_string(volume) + " instead of " + std::to_string(want);
+      if (problem.empty() && want < 1e-9 && result != -3 && !made.empty() && volume > 1e-9)
+        problem = "a result where nothing should be";
+      if (!problem.empty()) {
+        ++failures;
+        ADD_FAILURE() << "pair " << pair << " kind " << kind << (snapped ? " snapped" : "") << " operation "
+                      << operation << ": " << problem << "\n  A " << Describe(a) << "\n  B " << Describe(b);
+      }
+      // The project is kept small: the operands and results go again.
+      for (std::int32_t i = lastObject(); i >= first; --i) {
+        if (object(i).groupNode >= 0) RemoveGroupNode(project().groupNodes, object(i).groupNode);
+        DeleteObject(kSlot, i, 0);
+      }
+      *project().lastObject = first - 1;
+    }
+  }
+}
