@@ -78,22 +78,31 @@ std::uint64_t PlaneOrder::key(const std::int64_t c[4]) const {
 }
 
 void PlaneOrder::Add(const Plane& plane, std::int32_t index) {
-  const std::int64_t c[4] = {std::llround(plane.a / cell_), std::llround(plane.b / cell_),
-                             std::llround(plane.c / cell_), std::llround(plane.d / cell_)};
+  const double v[4] = {plane.a, plane.b, plane.c, plane.d};
+  std::int64_t c[4];
+  for (int i = 0; i < 4; ++i) c[i] = static_cast<std::int64_t>(std::floor(v[i] / cell_));
   cells_[key(c)].push_back(index);
 }
 
 void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_t>* out) const {
   out->clear();
   const double s = opposite ? -1 : 1;
-  const std::int64_t c[4] = {std::llround(s * plane.a / cell_), std::llround(s * plane.b / cell_),
-                             std::llround(s * plane.c / cell_), std::llround(s * plane.d / cell_)};
-  for (int n = 0; n < 81; ++n) {
-    std::int64_t k[4];
-    for (int i = 0, m = n; i < 4; ++i, m /= 3) k[i] = c[i] + (m % 3) - 1;
-    auto found = cells_.find(key(k));
-    if (found != cells_.end()) out->insert(out->end(), found->second.begin(), found->second.end());
+  const double v[4] = {s * plane.a, s * plane.b, s * plane.c, s * plane.d};
+  // Per coefficient the cells a value within the tolerance can fall in: its own, and the
+  // neighbour on a side whose border is nearer than the tolerance.
+  std::int64_t low[4], high[4];
+  for (int i = 0; i < 4; ++i) {
+    low[i] = static_cast<std::int64_t>(std::floor((v[i] - tolerance_) / cell_));
+    high[i] = static_cast<std::int64_t>(std::floor((v[i] + tolerance_) / cell_));
   }
+  std::int64_t k[4];
+  for (k[0] = low[0]; k[0] <= high[0]; ++k[0])
+    for (k[1] = low[1]; k[1] <= high[1]; ++k[1])
+      for (k[2] = low[2]; k[2] <= high[2]; ++k[2])
+        for (k[3] = low[3]; k[3] <= high[3]; ++k[3]) {
+          auto found = cells_.find(key(k));
+          if (found != cells_.end()) out->insert(out->end(), found->second.begin(), found->second.end());
+        }
   std::sort(out->begin(), out->end());
   out->erase(std::unique(out->begin(), out->end()), out->end());
 }
@@ -260,6 +269,17 @@ std::int16_t AddUnitedFace(const ObjectRecord* object, ObjectWorkCopy* copy, con
 std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
                                     const std::int32_t* marks, std::int32_t lastFace, std::int32_t group,
                                     std::int16_t sign) {
+  std::vector<std::int32_t> members;
+  for (std::int32_t f = 0; f <= lastFace; ++f)
+    if (marks[f] == group) members.push_back(f);
+  return UniteCoplanarFaceGroup(object, copy, planes, members.data(), static_cast<std::int32_t>(members.size()),
+                                sign);
+}
+
+std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
+                                    const std::int32_t* members, std::int32_t count, std::int16_t sign) {
+  if (count <= 0) return 1;
+  const std::int32_t group = members[0];
   std::int32_t source = OperandFaceSource(object, group, sign);
   gEdgeRecords.clear();
   std::vector<std::int32_t> distinct;  // object points collected, by first occurrence
@@ -269,8 +289,8 @@ std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* 
     distinct.push_back(p);
     return p;
   };
-  for (std::int32_t f = 0; f <= lastFace; ++f) {
-    if (marks[f] != group) continue;
+  for (std::int32_t member = 0; member < count; ++member) {
+    const std::int32_t f = members[member];
     std::int32_t firstOutline = object->faces[f].firstOutline;
     std::int32_t o = firstOutline;
     for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
@@ -289,11 +309,11 @@ std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* 
     }
   }
   // Cancel edges that two faces of the group share, running opposite ways.
-  const auto count = static_cast<std::int32_t>(gEdgeRecords.size());
+  const auto edges = static_cast<std::int32_t>(gEdgeRecords.size());
   for (bool changed = true; changed;) {
     changed = false;
-    for (std::int32_t k = 0; k < count; ++k) {
-      for (std::int32_t m = k + 1; m < count; ++m) {
+    for (std::int32_t k = 0; k < edges; ++k) {
+      for (std::int32_t m = k + 1; m < edges; ++m) {
         EdgeRecord& a = gEdgeRecords[static_cast<std::size_t>(k)];
         EdgeRecord& b = gEdgeRecords[static_cast<std::size_t>(m)];
         if (a.state != 0 || b.state != 0) continue;
@@ -311,7 +331,7 @@ std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* 
     }
   }
   // Rings that folded onto themselves (P -> Q -> P) leave no area.
-  for (std::int32_t k = 0; k < count; ++k) {
+  for (std::int32_t k = 0; k < edges; ++k) {
     EdgeRecord& a = gEdgeRecords[static_cast<std::size_t>(k)];
     if (a.state != 0) continue;
     EdgeRecord& an = gEdgeRecords[static_cast<std::size_t>(a.next)];
@@ -335,19 +355,20 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     for (std::int32_t f = 0; f <= lastFace; ++f)
       if (marks[f] == -1 && !PlaneDegenerate(planes[f])) order.Add(planes[f], f);
     bool united = false;
-    std::vector<std::int32_t> same;
+    std::vector<std::int32_t> same, members;
     for (std::int32_t i = 0; i <= lastFace; ++i) {
       if (marks[i] != -1 || PlaneDegenerate(planes[i])) continue;
       order.Near(planes[i], false, &same);
-      bool grouped = false;
+      members.assign(1, i);
       for (std::int32_t j : same) {
         if (j <= i || marks[j] != -1 || ComparePlanes(&planes[i], &planes[j]) != 1) continue;
         marks[j] = i;
-        grouped = true;
+        members.push_back(j);
       }
-      if (!grouped) continue;
+      if (members.size() < 2) continue;
       marks[i] = i;
-      if (!UniteCoplanarFaceGroup(object, copy, planes, marks, lastFace, i, sign)) {
+      if (!UniteCoplanarFaceGroup(object, copy, planes, members.data(), static_cast<std::int32_t>(members.size()),
+                                  sign)) {
         ShowError(kBooleanErrorList, 28);
         return 0;
       }

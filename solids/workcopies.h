@@ -66,18 +66,22 @@ inline bool PlaneDegenerate(const Plane& p) {
 }
 
 // Faces by their plane, so that equal or opposite planes are found without
-// comparing every pair: the coefficients are cut into cells of the given size
-// and a query looks at the neighbouring cells. Answers are in index order.
+// comparing every pair: the coefficients are cut into cells four tolerances
+// wide, and a query looks into a neighbouring cell only along a coefficient
+// that lies within the tolerance of the cell's border, so most queries read
+// one cell. Answers are in index order.
 class PlaneOrder {
  public:
-  explicit PlaneOrder(double cell) : cell_(cell) {}
+  explicit PlaneOrder(double tolerance) : tolerance_(tolerance), cell_(4 * tolerance) {}
   void Add(const Plane& plane, std::int32_t index);
-  // The indices whose coefficients each lie within a cell of the plane's (or of
-  // its negation with opposite), ascending.
+  // Every index whose coefficients each lie within the tolerance of the
+  // plane's (or of its negation with opposite), ascending; a few farther ones
+  // may come too, so callers compare the planes themselves.
   void Near(const Plane& plane, bool opposite, std::vector<std::int32_t>* out) const;
 
  private:
   std::uint64_t key(const std::int64_t c[4]) const;
+  double tolerance_;
   double cell_;
   std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
 };
@@ -118,6 +122,9 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
 std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
                                     const std::int32_t* marks, std::int32_t lastFace, std::int32_t group,
                                     std::int16_t sign);
+// The same for a group whose faces are listed, ascending (the group is the first).
+std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
+                                    const std::int32_t* members, std::int32_t count, std::int16_t sign);
 // Appends one face from the live edge records of a coplanar group: 1 or 0.
 std::int16_t AddUnitedFace(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* plane,
                            std::int32_t source);
