@@ -50,7 +50,7 @@ Mesh Sphere(double cx, double cy, double cz) {
   for (int i = 1; i < kStacks; ++i) {
     const double polar = M_PI * i / kStacks;
     for (int j = 0; j < kSlices; ++j) {
-      const double turn = 2 * M_PI * j / kSlices;
+      const double turn = 2 * M_PI * (j + 0.5 * (i % 2)) / kSlices;
       m.points.push_back({cx + kRadius * std::sin(polar) * std::cos(turn),
                           cy + kRadius * std::sin(polar) * std::sin(turn), cz + kRadius * std::cos(polar)});
     }
@@ -189,10 +189,8 @@ void SphereBoolean(benchmark::State& state) {
   const auto operation = static_cast<std::int16_t>(state.range(0));
   Project& project = TheProject();
   std::int32_t faces = 0;
-  for (auto _ : state) {
-    faces = project.Run(operation);
-    benchmark::DoNotOptimize(faces);
-  }
+  // The objects made and deleted are the work that cannot be optimised away.
+  for (auto _ : state) faces = project.Run(operation);
   state.counters["result faces"] = faces;
 #ifdef KELVQ_HAS_CGAL
   const double ours = Seconds([&] { project.Run(operation); }, 3);
