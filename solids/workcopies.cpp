@@ -491,29 +491,46 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
   auto key = [](std::int32_t a, std::int32_t b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
   };
-  struct Candidates {
-    std::vector<std::int32_t> segments;
-    std::size_t cursor = 0;
+  // The unmated segments of each directed edge, ascending, in an open-addressed
+  // table of list heads: no allocation per edge. A head moves past segments as
+  // they are taken, as a cursor.
+  std::size_t capacity = 16;
+  while (capacity < 2 * static_cast<std::size_t>(last + 1)) capacity <<= 1;
+  const std::size_t mask = capacity - 1;
+  constexpr std::uint64_t kNoKey = ~0ull;
+  std::vector<std::uint64_t> keys(capacity, kNoKey);
+  std::vector<std::int32_t> heads(capacity, -1), tails(capacity, -1);
+  std::vector<std::int32_t> following(static_cast<std::size_t>(last + 1), -1);
+  auto slotOf = [&](std::uint64_t k) {
+    std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (keys[i] != k && keys[i] != kNoKey) i = (i + 1) & mask;
+    return i;
   };
-  std::unordered_map<std::uint64_t, Candidates> edges;
-  edges.reserve(static_cast<std::size_t>(last + 1));
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || g[s].mate != -1) continue;
     std::int32_t e = WorkSegmentEnd(copy, s);
-    if (e >= 0) edges[key(g[s].startPoint, e)].segments.push_back(s);
+    if (e < 0) continue;
+    const std::uint64_t k = key(g[s].startPoint, e);
+    const std::size_t i = slotOf(k);
+    if (keys[i] == kNoKey) {
+      keys[i] = k;
+      heads[i] = s;
+    } else {
+      following[static_cast<std::size_t>(tails[i])] = s;
+    }
+    tails[i] = s;
   }
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || g[s].mate != -1) continue;
     std::int32_t e = WorkSegmentEnd(copy, s);
     if (e < 0) continue;
-    auto found = edges.find(key(e, g[s].startPoint));
-    if (found == edges.end()) continue;
-    Candidates& c = found->second;
-    while (c.cursor < c.segments.size() &&
-           (c.segments[c.cursor] == s || g[c.segments[c.cursor]].mate != -1))
-      ++c.cursor;
-    if (c.cursor == c.segments.size()) continue;
-    std::int32_t m = c.segments[c.cursor++];
+    const std::size_t i = slotOf(key(e, g[s].startPoint));
+    if (keys[i] == kNoKey) continue;
+    std::int32_t& head = heads[i];
+    while (head >= 0 && (head == s || g[head].mate != -1)) head = following[static_cast<std::size_t>(head)];
+    if (head < 0) continue;
+    std::int32_t m = head;
+    head = following[static_cast<std::size_t>(head)];
     g[s].mate = m;
     g[m].mate = s;
   }
