@@ -1,5 +1,6 @@
 // Union, intersection and difference of two closed spheres of about 10,000
-// triangles each, the second moved by half a radius. When CGAL is installed the
+// triangles each, the second moved by half a radius: triangles in general
+// position, and a triangulated globe whose quads' triangle pairs are coplanar. When CGAL is installed the
 // same meshes go through its corefinement Boolean in the same program, and each
 // operation reports its time over CGAL's as the counter "ratio".
 #include <benchmark/benchmark.h>
@@ -44,13 +45,16 @@ struct Mesh {
   std::vector<std::vector<std::int32_t>> faces;  // clockwise seen from outside
 };
 
-Mesh Sphere(double cx, double cy, double cz) {
+// With turned, every other ring is turned by half a slice so that no two
+// triangles share a plane; without, each quad's two triangles lie on one plane
+// (as a triangulated globe's do), and the engine unites them.
+Mesh Sphere(double cx, double cy, double cz, bool turned) {
   Mesh m;
   m.points.push_back({cx, cy, cz + kRadius});
   for (int i = 1; i < kStacks; ++i) {
     const double polar = M_PI * i / kStacks;
     for (int j = 0; j < kSlices; ++j) {
-      const double turn = 2 * M_PI * (j + 0.5 * (i % 2)) / kSlices;
+      const double turn = 2 * M_PI * (j + (turned ? 0.5 * (i % 2) : 0)) / kSlices;
       m.points.push_back({cx + kRadius * std::sin(polar) * std::cos(turn),
                           cy + kRadius * std::sin(polar) * std::sin(turn), cz + kRadius * std::cos(polar)});
     }
@@ -69,13 +73,14 @@ Mesh Sphere(double cx, double cy, double cz) {
   return m;
 }
 
-const Mesh& First() {
-  static const Mesh m = Sphere(0, 0, 0);
-  return m;
+const Mesh& First(bool turned) {
+  static const Mesh m[2] = {Sphere(0, 0, 0, false), Sphere(0, 0, 0, true)};
+  return m[turned];
 }
-const Mesh& Second() {
-  static const Mesh m = Sphere(kRadius / 2, kRadius * 0.013, kRadius * 0.007);
-  return m;
+const Mesh& Second(bool turned) {
+  static const Mesh m[2] = {Sphere(kRadius / 2, kRadius * 0.013, kRadius * 0.007, false),
+                            Sphere(kRadius / 2, kRadius * 0.013, kRadius * 0.007, true)};
+  return m[turned];
 }
 
 // A scratch project in window slot 2 with its journal open, as the program keeps one.
@@ -96,9 +101,12 @@ class Project {
     ReopenUndoJournal(kSlot);
     gNewObjectsStatus = 1;
     gSingleResultObject = 0;
-    first_ = Add(First());
-    second_ = Add(Second());
-    if (ObjectFacesOutward(&object(first_)) != 1 || ObjectFacesOutward(&object(second_)) != 1) std::abort();
+    for (int turned = 0; turned < 2; ++turned) {
+      first_[turned] = Add(First(turned));
+      second_[turned] = Add(Second(turned));
+      if (ObjectFacesOutward(&object(first_[turned])) != 1 || ObjectFacesOutward(&object(second_[turned])) != 1)
+        std::abort();
+    }
   }
   ~Project() {
     FreeWindowRecord(kSlot);
@@ -109,11 +117,11 @@ class Project {
   }
 
   // Runs the operation and deletes what it made; the faces of the result.
-  std::int32_t Run(std::int16_t operation) {
+  std::int32_t Run(std::int16_t operation, bool turned) {
     ProjectModel& p = gWindowRecords[kSlot].project;
     const std::int32_t before = *p.lastObject;
     gUndoStepCount = 0;
-    if (BooleanSolidObjects(kSlot, operation, first_, second_, 222, nullptr, nullptr) < 0) std::abort();
+    if (BooleanSolidObjects(kSlot, operation, first_[turned], second_[turned], 222, nullptr, nullptr) < 0) std::abort();
     if (!RecordedErrors().empty()) std::abort();
     std::int32_t faces = 0;
     for (std::int32_t i = *p.lastObject; i > before; --i) {
@@ -144,7 +152,7 @@ class Project {
   }
 
   std::string host_;
-  std::int32_t first_ = -1, second_ = -1;
+  std::int32_t first_[2] = {-1, -1}, second_[2] = {-1, -1};
 };
 
 Project& TheProject() {
@@ -166,9 +174,10 @@ SurfaceMesh ToSurfaceMesh(const Mesh& m) {
 }
 
 // The operation on fresh copies of the meshes (corefinement changes its inputs); the result's faces.
-std::size_t RunCgal(std::int16_t operation) {
-  static const SurfaceMesh a = ToSurfaceMesh(First()), b = ToSurfaceMesh(Second());
-  SurfaceMesh x = a, y = b, out;
+std::size_t RunCgal(std::int16_t operation, bool turned) {
+  static const SurfaceMesh a[2] = {ToSurfaceMesh(First(false)), ToSurfaceMesh(First(true))};
+  static const SurfaceMesh b[2] = {ToSurfaceMesh(Second(false)), ToSurfaceMesh(Second(true))};
+  SurfaceMesh x = a[turned], y = b[turned], out;
   namespace PMP = CGAL::Polygon_mesh_processing;
   bool ok = operation == 0   ? PMP::corefine_and_compute_union(x, y, out)
             : operation == 1 ? PMP::corefine_and_compute_intersection(x, y, out)
@@ -187,19 +196,23 @@ double Seconds(F work, int repeats) {
 
 void SphereBoolean(benchmark::State& state) {
   const auto operation = static_cast<std::int16_t>(state.range(0));
+  const bool turned = state.range(1) != 0;
   Project& project = TheProject();
   std::int32_t faces = 0;
   // The objects made and deleted are the work that cannot be optimised away.
-  for (auto _ : state) faces = project.Run(operation);
+  for (auto _ : state) faces = project.Run(operation, turned);
   state.counters["result faces"] = faces;
 #ifdef KELVQ_HAS_CGAL
-  const double ours = Seconds([&] { project.Run(operation); }, 3);
+  const double ours = Seconds([&] { project.Run(operation, turned); }, 3);
   std::size_t theirs_faces = 0;
-  const double theirs = Seconds([&] { theirs_faces = RunCgal(operation); }, 3);
+  const double theirs = Seconds([&] { theirs_faces = RunCgal(operation, turned); }, 3);
   state.counters["CGAL faces"] = static_cast<double>(theirs_faces);
   state.counters["ratio"] = ours / theirs;
 #endif
 }
-BENCHMARK(SphereBoolean)->ArgName("operation")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SphereBoolean)
+    ->ArgNames({"operation", "turned"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

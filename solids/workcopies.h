@@ -66,13 +66,13 @@ inline bool PlaneDegenerate(const Plane& p) {
 }
 
 // Faces by their plane, so that equal or opposite planes are found without
-// comparing every pair: the coefficients are cut into cells four tolerances
+// comparing every pair: the coefficients are cut into cells 16 tolerances
 // wide, and a query looks into a neighbouring cell only along a coefficient
 // that lies within the tolerance of the cell's border, so most queries read
 // one cell. Answers are in index order.
 class PlaneOrder {
  public:
-  explicit PlaneOrder(double tolerance) : tolerance_(tolerance), cell_(4 * tolerance) {}
+  explicit PlaneOrder(double tolerance) : tolerance_(tolerance), cell_(16 * tolerance) {}
   void Add(const Plane& plane, std::int32_t index);
   // Every index whose coefficients each lie within the tolerance of the
   // plane's (or of its negation with opposite), ascending; a few farther ones
