@@ -224,6 +224,52 @@ TEST_F(SolidBoolean, TwoRectangleTopEntersAsOneFace) {
   EXPECT_EQ(Malformed(object(made[0])), "");
 }
 
+// Faces of the result carry their source face's attributes, or its object's
+// when the face has none of its own.
+TEST_F(SolidBoolean, FacesKeepTheAttributesOfTheirSource) {
+  const AttributeTagTable* table = window().attributeTable;
+  std::int32_t a = Box(AxisBox(0, 0, 0, 10, 10, 10));
+  std::int32_t b = Box(AxisBox(5, 2, 2, 15, 8, 8));
+  const std::int16_t objectColour = 3, faceColour = 7;
+  ASSERT_EQ(SetAttribute(&object(a).ring, kTagColor, &object(a).attributes, table, &objectColour), 0);
+  for (std::int32_t f = 0; f <= object(b).lastFace; ++f)
+    ASSERT_EQ(SetAttribute(&object(b).faces[f].ring, kTagColor, &object(b).attributes, table, &faceColour), 0);
+  for (std::int16_t operation : {0, 2}) {
+    SCOPED_TRACE(operation);
+    std::vector<std::int32_t> made = Run(operation, a, b);
+    ASSERT_EQ(made.size(), 1u);
+    const ObjectRecord& o = object(made[0]);
+    std::int32_t fromA = 0, fromB = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (o.faces[f].firstOutline < 0) continue;
+      // A face lies on one of A's planes (a coordinate of its first outline's
+      // centre is 0 or 10) or else on one of B's.
+      double c[3] = {0, 0, 0};
+      std::int32_t n = 0;
+      std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment, s = first;
+      do {
+        const ModelPoint& p = o.points[o.segments[s].startPoint];
+        c[0] += p.x, c[1] += p.y, c[2] += p.z;
+        ++n;
+        s = o.segments[s].next;
+      } while (s != first && n <= o.lastSegment + 1);
+      bool onA = false;
+      for (double& v : c) {
+        v /= n;
+        onA |= std::fabs(v) < 1e-9 || std::fabs(v - 10) < 1e-9;
+      }
+      const bool fromOther = !onA;
+      std::int16_t colour = -1;
+      ASSERT_EQ(GetAttribute(o.faces[f].ring, kTagColor, &o.attributes, table, &colour), 0) << "face " << f;
+      EXPECT_EQ(colour, fromOther ? faceColour : objectColour) << "face " << f << " at " << c[0] << "," << c[1] << ","
+                                                               << c[2];
+      ++(fromOther ? fromB : fromA);
+    }
+    EXPECT_GT(fromA, 0);
+    EXPECT_GT(fromB, 0);
+  }
+}
+
 TEST_F(SolidBoolean, FacesOutward) {
   std::int32_t cube = Box(AxisBox(0, 0, 0, 10, 10, 10));
   EXPECT_EQ(ObjectFacesOutward(&object(cube)), 1);
