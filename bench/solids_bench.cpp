@@ -1,0 +1,218 @@
+// Union, intersection and difference of two closed spheres of about 10,000
+// triangles each, the second moved by half a radius: triangles in general
+// position, and a triangulated globe whose quads' triangle pairs are coplanar. When CGAL is installed the
+// same meshes go through its corefinement Boolean in the same program, and each
+// operation reports its time over CGAL's as the counter "ratio".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/arrays.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "platform/win32/paths.h"
+#include "shell/errors.h"
+#include "shell/startup.h"
+#include "solids/classify.h"
+#include "solids/solidbool.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "tools/options/toolstate.h"
+#include "toolbox/files.h"
+
+#ifdef KELVQ_HAS_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Surface_mesh.h>
+#endif
+
+namespace {
+
+constexpr std::int16_t kSlot = 2;
+constexpr int kStacks = 71, kSlices = 71;  // 2 * 71 * 70 = 9,940 triangles
+constexpr double kRadius = 10;
+
+struct Mesh {
+  std::vector<ModelPoint> points;
+  std::vector<std::vector<std::int32_t>> faces;  // clockwise seen from outside
+};
+
+// With turned, every other ring is turned by half a slice so that no two
+// triangles share a plane; without, each quad's two triangles lie on one plane
+// (as a triangulated globe's do), and the engine unites them.
+Mesh Sphere(double cx, double cy, double cz, bool turned) {
+  Mesh m;
+  m.points.push_back({cx, cy, cz + kRadius});
+  for (int i = 1; i < kStacks; ++i) {
+    const double polar = M_PI * i / kStacks;
+    for (int j = 0; j < kSlices; ++j) {
+      const double turn = 2 * M_PI * (j + (turned ? 0.5 * (i % 2) : 0)) / kSlices;
+      m.points.push_back({cx + kRadius * std::sin(polar) * std::cos(turn),
+                          cy + kRadius * std::sin(polar) * std::sin(turn), cz + kRadius * std::cos(polar)});
+    }
+  }
+  m.points.push_back({cx, cy, cz - kRadius});
+  const auto ring = [](int i, int j) { return 1 + (i - 1) * kSlices + (j % kSlices); };
+  const std::int32_t bottom = static_cast<std::int32_t>(m.points.size()) - 1;
+  for (int j = 0; j < kSlices; ++j) {
+    m.faces.push_back({0, ring(1, j + 1), ring(1, j)});
+    for (int i = 1; i + 1 < kStacks; ++i) {
+      m.faces.push_back({ring(i, j), ring(i, j + 1), ring(i + 1, j + 1)});
+      m.faces.push_back({ring(i, j), ring(i + 1, j + 1), ring(i + 1, j)});
+    }
+    m.faces.push_back({bottom, ring(kStacks - 1, j), ring(kStacks - 1, j + 1)});
+  }
+  return m;
+}
+
+const Mesh& First(bool turned) {
+  static const Mesh m[2] = {Sphere(0, 0, 0, false), Sphere(0, 0, 0, true)};
+  return m[turned];
+}
+const Mesh& Second(bool turned) {
+  static const Mesh m[2] = {Sphere(kRadius / 2, kRadius * 0.013, kRadius * 0.007, false),
+                            Sphere(kRadius / 2, kRadius * 0.013, kRadius * 0.007, true)};
+  return m[turned];
+}
+
+// A scratch project in window slot 2 with its journal open, as the program keeps one.
+class Project {
+ public:
+  Project() {
+    char pattern[] = "/tmp/kelvq-bench-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    host_ = pattern;
+    if (InitWorkingDirectories() != 0) std::abort();
+    if (GetWorkingDirNumber((win32::WindowsPath(host_) + "\\").c_str(), &gScratchFolder) != noErr) std::abort();
+    if (!gWindowRecords && GrowWindowRecords(10) != 0) std::abort();
+    if (gHighestWindowSlot < 1) gHighestWindowSlot = 1;
+    OpenRedoJournal();
+    if (InitWindowRecord(kSlot, kModelWindowKind) != 0) std::abort();
+    gWindowRecords[kSlot].slotState = kSlotShown;
+    gCurrentWindow = kSlot;
+    ReopenUndoJournal(kSlot);
+    gNewObjectsStatus = 1;
+    gSingleResultObject = 0;
+    for (int turned = 0; turned < 2; ++turned) {
+      first_[turned] = Add(First(turned));
+      second_[turned] = Add(Second(turned));
+      if (ObjectFacesOutward(&object(first_[turned])) != 1 || ObjectFacesOutward(&object(second_[turned])) != 1)
+        std::abort();
+    }
+  }
+  ~Project() {
+    FreeWindowRecord(kSlot);
+    gCurrentWindow = -1;
+    CloseRedoJournal(0);
+    ShutdownWorkingDirectories();
+    std::filesystem::remove_all(host_);
+  }
+
+  // Runs the operation and deletes what it made; the faces of the result.
+  std::int32_t Run(std::int16_t operation, bool turned) {
+    ProjectModel& p = gWindowRecords[kSlot].project;
+    const std::int32_t before = *p.lastObject;
+    gUndoStepCount = 0;
+    if (BooleanSolidObjects(kSlot, operation, first_[turned], second_[turned], 222, nullptr, nullptr) < 0) std::abort();
+    if (!RecordedErrors().empty()) std::abort();
+    std::int32_t faces = 0;
+    for (std::int32_t i = *p.lastObject; i > before; --i) {
+      faces += p.objects[i].lastFace + 1;
+      if (p.objects[i].groupNode >= 0) RemoveGroupNode(p.groupNodes, p.objects[i].groupNode);
+      DeleteObject(kSlot, i, 0);
+    }
+    *p.lastObject = before;
+    return faces;
+  }
+
+ private:
+  static ObjectRecord& object(std::int32_t i) { return gWindowRecords[kSlot].project.objects[i]; }
+
+  static std::int32_t Add(const Mesh& m) {
+    ProjectModel& p = gWindowRecords[kSlot].project;
+    if (GrowObjectArray(kSlot, 1) != 0) std::abort();
+    const std::int32_t index = ++*p.lastObject;
+    if (ReserveNewObjectArrays(kSlot, index, 1, 1, 1, 1) != 0) std::abort();
+    ObjectRecord& o = object(index);
+    for (const ModelPoint& q : m.points) AddObjectPoint(&o, &q);
+    for (const auto& f : m.faces)
+      if (AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()) != 1) std::abort();
+    LinkMateSegments(&o);
+    if (GrowGroupNodes(kSlot, 2) != 0) std::abort();
+    AddNewObjectToGroupTree(kSlot);
+    return index;
+  }
+
+  std::string host_;
+  std::int32_t first_[2] = {-1, -1}, second_[2] = {-1, -1};
+};
+
+Project& TheProject() {
+  static Project project;
+  return project;
+}
+
+#ifdef KELVQ_HAS_CGAL
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+
+SurfaceMesh ToSurfaceMesh(const Mesh& m) {
+  SurfaceMesh s;
+  std::vector<SurfaceMesh::Vertex_index> v;
+  for (const ModelPoint& p : m.points) v.push_back(s.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+  // CGAL turns its faces counter-clockwise seen from outside.
+  for (const auto& f : m.faces) s.add_face(v[f[2]], v[f[1]], v[f[0]]);
+  return s;
+}
+
+// The operation on fresh copies of the meshes (corefinement changes its inputs); the result's faces.
+std::size_t RunCgal(std::int16_t operation, bool turned) {
+  static const SurfaceMesh a[2] = {ToSurfaceMesh(First(false)), ToSurfaceMesh(First(true))};
+  static const SurfaceMesh b[2] = {ToSurfaceMesh(Second(false)), ToSurfaceMesh(Second(true))};
+  SurfaceMesh x = a[turned], y = b[turned], out;
+  namespace PMP = CGAL::Polygon_mesh_processing;
+  bool ok = operation == 0   ? PMP::corefine_and_compute_union(x, y, out)
+            : operation == 1 ? PMP::corefine_and_compute_intersection(x, y, out)
+                             : PMP::corefine_and_compute_difference(x, y, out);
+  if (!ok) std::abort();
+  return out.number_of_faces();
+}
+
+template <typename F>
+double Seconds(F work, int repeats) {
+  auto start = std::chrono::steady_clock::now();
+  for (int r = 0; r < repeats; ++r) work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+}
+#endif
+
+void SphereBoolean(benchmark::State& state) {
+  const auto operation = static_cast<std::int16_t>(state.range(0));
+  const bool turned = state.range(1) != 0;
+  Project& project = TheProject();
+  std::int32_t faces = 0;
+  // The objects made and deleted are the work that cannot be optimised away.
+  for (auto _ : state) faces = project.Run(operation, turned);
+  state.counters["result faces"] = faces;
+#ifdef KELVQ_HAS_CGAL
+  const double ours = Seconds([&] { project.Run(operation, turned); }, 3);
+  std::size_t theirs_faces = 0;
+  const double theirs = Seconds([&] { theirs_faces = RunCgal(operation, turned); }, 3);
+  state.counters["CGAL faces"] = static_cast<double>(theirs_faces);
+  state.counters["ratio"] = ours / theirs;
+#endif
+}
+BENCHMARK(SphereBoolean)
+    ->ArgNames({"operation", "turned"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

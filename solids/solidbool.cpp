@@ -1,0 +1,951 @@
+#include "solids/solidbool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/layers.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "solids/classify.h"
+#include "solids/coplanar.h"
+#include "solids/cutfaces.h"
+#include "solids/polygonbool.h"
+#include "solids/surfacebool.h"
+#include "solids/workcopies.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "tools/options/toolstate.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/memory.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+
+std::uint8_t gSingleResultObject = 0;
+
+ObjectWorkCopy* gBooleanCopy1 = nullptr;
+ObjectWorkCopy* gBooleanCopy2 = nullptr;
+ObjectWorkCopy* gBooleanResult = nullptr;
+SolidBox* gFaceBoxes1 = nullptr;
+SolidBox* gFaceBoxes2 = nullptr;
+SolidBox gObjectBox1 = {0, 0, 0, 0, 0, 0};
+SolidBox gObjectBox2 = {0, 0, 0, 0, 0, 0};
+std::int32_t* gFaceMarks1 = nullptr;
+std::int32_t* gFaceMarks2 = nullptr;
+
+namespace {
+
+// Errors of list 132 raised here.
+constexpr std::int16_t kIncompleteObject = 6;
+constexpr std::int16_t kIncompleteFace = 7;
+constexpr std::int16_t kUnableMatch = 16;
+constexpr std::int16_t kUnablePlace = 17;
+constexpr std::int16_t kUnableEdges = 18;
+constexpr std::int16_t kUnableLines = 19;
+constexpr std::int16_t kUnableCut = 20;
+constexpr std::int16_t kUnableRegroup = 21;
+constexpr std::int16_t kUnableClassify = 22;
+constexpr std::int16_t kUnableSelect = 24;
+constexpr std::int16_t kUnableStraighten = 25;
+constexpr std::int16_t kUnableVolumes = 26;
+
+// Entry of string list 142 asking whether to keep a malformed result.
+constexpr std::int16_t kDubiousBoolean = 1;
+
+ObjectRecord* objectAt(std::int16_t window, std::int32_t index) {
+  return &gWindowRecords[window].project.objects[index];
+}
+
+template <typename T>
+T* newArray(std::int32_t count) {
+  std::int64_t bytes = static_cast<std::int64_t>(count < 1 ? 1 : count) * static_cast<std::int64_t>(sizeof(T));
+  if (bytes > 0x7fffffff) return nullptr;
+  Ptr p = NewPtr(static_cast<std::uint32_t>(bytes));
+  if (!p) MemError();
+  return reinterpret_cast<T*>(p);
+}
+
+template <typename T>
+void disposeArray(T** p) {
+  if (*p) DisposePtr(reinterpret_cast<Ptr>(*p));
+  *p = nullptr;
+}
+
+void freeCopy(ObjectWorkCopy** copy) {
+  if (*copy) ForgetWorkPointIndex(*copy);
+  FreeObjectWorkCopy(copy);
+}
+
+void emptyCopy(ObjectWorkCopy* copy) {
+  copy->lastFace = copy->lastOutline = copy->lastSegment = copy->lastPoint = -1;
+  ForgetWorkPointIndex(copy);
+}
+
+bool aborted() {
+  SpinBusyCursor(1);
+  return UserAborted() != 0;
+}
+
+std::int32_t faceOfSegment(const ObjectWorkCopy* copy, std::int32_t s) {
+  std::int32_t o = copy->segments[s].outline;
+  return o < 0 ? -1 : copy->outlines[o].face;
+}
+
+// Points of the object being built, by tolerance cell.
+// The points of the object being filled by cell, in an open-addressed table of
+// chain heads (an empty slot's head is -1) with one chain link per point, so
+// that adding a point allocates nothing but the occasional doubling.
+struct ObjectPointLookup {
+  const ObjectRecord* object = nullptr;
+  std::int32_t indexedLast = -1;
+  std::vector<std::uint64_t> keys;
+  std::vector<std::int32_t> heads;
+  std::vector<std::int32_t> chain;  // the next point of the same cell, -1 none
+  std::size_t used = 0;
+
+  void Clear() {
+    keys.assign(1024, 0);
+    heads.assign(1024, -1);
+    chain.clear();
+    used = 0;
+  }
+  std::size_t SlotOf(std::uint64_t key) const {
+    const std::size_t mask = keys.size() - 1;
+    std::size_t i = static_cast<std::size_t>(key >> 17) & mask;
+    while (heads[i] >= 0 && keys[i] != key) i = (i + 1) & mask;
+    return i;
+  }
+  void Add(std::uint64_t key, std::int32_t point) {
+    if (2 * (used + 1) > keys.size()) {
+      std::vector<std::uint64_t> oldKeys(keys.size() * 2, 0);
+      std::vector<std::int32_t> oldHeads(keys.size() * 2, -1);
+      oldKeys.swap(keys);
+      oldHeads.swap(heads);
+      for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+        if (oldHeads[i] < 0) continue;
+        const std::size_t j = SlotOf(oldKeys[i]);
+        keys[j] = oldKeys[i];
+        heads[j] = oldHeads[i];
+      }
+    }
+    if (chain.size() <= static_cast<std::size_t>(point)) chain.resize(static_cast<std::size_t>(point) + 1, -1);
+    const std::size_t i = SlotOf(key);
+    if (heads[i] < 0) {
+      keys[i] = key;
+      ++used;
+    }
+    chain[static_cast<std::size_t>(point)] = heads[i];
+    heads[i] = point;
+  }
+  std::int32_t First(std::uint64_t key) const { return heads[SlotOf(key)]; }
+} gObjectPoints;
+
+constexpr double kObjectCell = 1e-5;
+
+std::uint64_t objectCellKey(std::int64_t i, std::int64_t j, std::int64_t k) {
+  std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+  h ^= static_cast<std::uint64_t>(k) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::int64_t objectCell(double x) { return static_cast<std::int64_t>(std::floor(x / kObjectCell)); }
+
+}  // namespace
+
+// ---- Face boxes ----
+
+void ComputeFaceBoxes(const ObjectRecord* object, SolidBox* boxes, SolidBox* objectBox) {
+  *objectBox = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+  for (std::int32_t f = 0; f <= object->lastFace; ++f) {
+    SolidBox b = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+    std::int32_t firstOutline = object->faces[f].firstOutline;
+    std::int32_t o = firstOutline;
+    for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
+      std::int32_t first = object->outlines[o].firstSegment;
+      std::int32_t s = first;
+      for (std::int32_t k = 0; s >= 0 && k <= object->lastSegment; ++k) {
+        const ModelPoint& p = object->points[object->segments[s].startPoint];
+        b = {std::min(b.x0, p.x), std::max(b.x1, p.x), std::min(b.y0, p.y),
+             std::max(b.y1, p.y), std::min(b.z0, p.z), std::max(b.z1, p.z)};
+        s = object->segments[s].next;
+        if (s == first) break;
+      }
+      o = object->outlines[o].next;
+      if (o == firstOutline) break;
+    }
+    boxes[f] = b;
+    *objectBox = {std::min(objectBox->x0, b.x0), std::max(objectBox->x1, b.x1), std::min(objectBox->y0, b.y0),
+                  std::max(objectBox->y1, b.y1), std::min(objectBox->z0, b.z0), std::max(objectBox->z1, b.z1)};
+  }
+}
+
+void MarkFacesNearBox(const SolidBox* boxes, const SolidBox* other, std::int32_t* marks, std::int32_t lastFace) {
+  for (std::int32_t f = 0; f <= lastFace; ++f) {
+    const SolidBox& b = boxes[f];
+    bool near = other->x0 - 0.1 <= b.x1 && b.x0 <= other->x1 + 0.1 && other->y0 - 0.1 <= b.y1 &&
+                b.y0 <= other->y1 + 0.1 && other->z0 - 0.1 <= b.z1 && b.z0 <= other->z1 + 0.1;
+    marks[f] = near ? -1 : -2;
+  }
+}
+
+std::int16_t PrepareFaceBoxes(std::int16_t window, std::int32_t first, std::int32_t second) {
+  const ObjectRecord* a = objectAt(window, first);
+  const ObjectRecord* b = objectAt(window, second);
+  gFaceBoxes1 = newArray<SolidBox>(a->lastFace + 2);
+  gFaceBoxes2 = newArray<SolidBox>(b->lastFace + 2);
+  gFaceMarks1 = newArray<std::int32_t>(a->lastFace + 2);
+  gFaceMarks2 = newArray<std::int32_t>(b->lastFace + 2);
+  if (!gFaceBoxes1 || !gFaceBoxes2 || !gFaceMarks1 || !gFaceMarks2) {
+    ReportMemoryError(kWorkTableReport, kTableFacePlanes2);
+    return 0;
+  }
+  ComputeFaceBoxes(a, gFaceBoxes1, &gObjectBox1);
+  ComputeFaceBoxes(b, gFaceBoxes2, &gObjectBox2);
+  MarkFacesNearBox(gFaceBoxes1, &gObjectBox2, gFaceMarks1, a->lastFace);
+  MarkFacesNearBox(gFaceBoxes2, &gObjectBox1, gFaceMarks2, b->lastFace);
+  return 1;
+}
+
+void FreeBooleanTables(std::int16_t stage) {
+  for (std::int16_t s = stage; s <= 6; ++s) {
+    switch (s) {
+      case 0:
+        FreeFacePlanes2();
+        break;
+      case 1:
+        FreeFacePlanes1();
+        break;
+      case 2:
+        freeCopy(&gBooleanResult);
+        break;
+      case 3:
+        freeCopy(&gBooleanCopy2);
+        break;
+      case 4:
+        freeCopy(&gBooleanCopy1);
+        break;
+      case 5:
+        FreePolygonBuffers();
+        break;
+      default:
+        FreeCutTables();
+        break;
+    }
+  }
+  disposeArray(&gFaceBoxes1);
+  disposeArray(&gFaceBoxes2);
+  disposeArray(&gFaceMarks1);
+  disposeArray(&gFaceMarks2);
+  FreeEnginePairTable();
+  ForgetSolidFaceBoxes();
+}
+
+// ---- Building the result copy ----
+
+std::int16_t CopyOutlineIntoResult(ObjectWorkCopy* copy, std::int32_t outline, ObjectWorkCopy* result,
+                                   std::int32_t face, std::int16_t forwards) {
+  std::int32_t o = AppendWorkOutline(result, -1, face);
+  if (o < 0) return 0;
+  result->outlines[o].mark = -1;
+  const std::int32_t start = copy->outlines[outline].firstSegment;
+  std::int32_t first = -1, previous = -1;
+  std::int32_t s = start;
+  for (std::int32_t k = 0; k <= copy->lastSegment; ++k) {
+    if (s < 0) return 0;
+    std::int32_t p = FindOrAddWorkPoint(result, copy->points[copy->segments[s].startPoint]);
+    if (p < 0) return 0;
+    std::int32_t n = AppendWorkSegment(result, p, -1, o);
+    if (n < 0) return 0;
+    result->segments[n].previous = previous;
+    if (previous >= 0) result->segments[previous].next = n;
+    if (first < 0) first = n;
+    previous = n;
+    s = forwards ? copy->segments[s].next : copy->segments[s].previous;
+    if (s == start) break;
+  }
+  result->segments[first].previous = previous;
+  result->segments[previous].next = first;
+  result->outlines[o].firstSegment = first;
+  return 1;
+}
+
+std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* result, ObjectWorkCopy* copy,
+                                   std::int16_t which) {
+  std::int32_t wanted;
+  bool reversed = false;
+  switch (operation) {
+    case 1:
+      wanted = kClassInside;
+      break;
+    case 2:
+      wanted = which == 1 ? kClassOutside : kClassInside;
+      reversed = which == 2;
+      break;
+    case 3:
+      wanted = which == 1 ? kClassInside : kClassOutside;
+      reversed = which == 1;
+      break;
+    default:
+      wanted = kClassOutside;
+      break;
+  }
+  for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
+    const WorkFace face = copy->faces[f];
+    if (face.firstOutline < 0 || face.faceClass != wanted) continue;
+    std::int32_t n = AppendWorkFace(result, -1, face.source, 0, face.plane);
+    if (n < 0) return 0;
+    std::vector<std::int32_t> outlines;
+    bool ok = true;
+    ForEachFaceOutline(copy, f, [&](std::int32_t o) {
+      std::int32_t s = copy->outlines[o].firstSegment;
+      if (s < 0 || copy->segments[s].next == s) return true;  // a one-segment ring
+      if (!CopyOutlineIntoResult(copy, o, result, n, reversed ? 0 : 1)) return ok = false;
+      outlines.push_back(result->lastOutline);
+      return true;
+    });
+    if (!ok) return 0;
+    if (outlines.empty()) {
+      --result->lastFace;
+      continue;
+    }
+    result->faces[n].firstOutline = outlines.front();
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+      result->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
+      result->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
+    }
+    if (reversed) WorkOutlinePlane(result, outlines.front(), &result->faces[n].plane);
+  }
+  return 1;
+}
+
+std::int16_t CopyFarFaces(const ObjectRecord* object, const Plane* planes, ObjectWorkCopy* result,
+                          const std::int32_t* marks, std::int16_t sign) {
+  for (std::int32_t f = 0; f <= object->lastFace; ++f) {
+    if (marks[f] != -2 || PlaneDegenerate(planes[f])) continue;
+    std::int32_t face = AppendWorkFace(result, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
+    if (face < 0) return 0;
+    std::vector<std::int32_t> outlines;
+    std::int32_t firstOutline = object->faces[f].firstOutline;
+    std::int32_t o = firstOutline;
+    for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
+      std::int32_t outline = AppendWorkOutline(result, -1, face);
+      if (outline < 0) return 0;
+      const std::int32_t firstSeg = object->outlines[o].firstSegment;
+      std::int32_t first = -1, previous = -1, count = 0;
+      std::int32_t s = firstSeg;
+      for (std::int32_t k = 0; s >= 0 && k <= object->lastSegment; ++k) {
+        const SegmentRecord& g = object->segments[s];
+        std::int32_t before = g.previous >= 0 ? object->segments[g.previous].startPoint : -1;
+        bool repeated = before == g.startPoint ||
+                        (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
+        if (!repeated) {
+          std::int32_t p = FindOrAddWorkPoint(result, object->points[g.startPoint]);
+          if (p < 0) return 0;
+          std::int32_t n = AppendWorkSegment(result, p, 0, outline);
+          if (n < 0) return 0;
+          result->segments[n].previous = previous;
+          if (previous >= 0) result->segments[previous].next = n;
+          if (first < 0) first = n;
+          previous = n;
+          ++count;
+        }
+        s = g.next;
+        if (s == firstSeg) break;
+      }
+      if (count < 3) {
+        // An outline that keeps fewer than three corners bounds nothing.
+        result->lastSegment -= count;
+        --result->lastOutline;
+      } else {
+        result->segments[first].previous = previous;
+        result->segments[previous].next = first;
+        result->outlines[outline].firstSegment = first;
+        outlines.push_back(outline);
+      }
+      o = object->outlines[o].next;
+      if (o == firstOutline) break;
+    }
+    if (outlines.empty()) {
+      --result->lastFace;
+      continue;
+    }
+    result->faces[face].firstOutline = outlines.front();
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+      result->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
+      result->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
+    }
+  }
+  return 1;
+}
+
+void UnlinkWorkSegment(ObjectWorkCopy* copy, std::int32_t segment) {
+  WorkSegment* g = copy->segments;
+  const WorkSegment s = g[segment];
+  if (s.previous >= 0) g[s.previous].next = s.next;
+  if (s.next >= 0) g[s.next].previous = s.previous;
+  if (s.outline >= 0 && copy->outlines[s.outline].firstSegment == segment)
+    copy->outlines[s.outline].firstSegment = s.previous != segment ? s.previous : -1;
+  g[segment] = {-1, 0, -1, -1, -1, -1};
+}
+
+std::int16_t RemoveStraightVertices(ObjectWorkCopy* result) {
+  WorkSegment* g = result->segments;
+  const std::int32_t last = result->lastSegment;
+  // The segments that start at each point.
+  std::vector<std::int32_t> start(static_cast<std::size_t>(result->lastPoint) + 2, 0);
+  for (std::int32_t s = 0; s <= last; ++s)
+    if (g[s].startPoint >= 0) ++start[static_cast<std::size_t>(g[s].startPoint) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<std::int32_t> at(static_cast<std::size_t>(start.back()));
+  {
+    std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+    for (std::int32_t s = 0; s <= last; ++s)
+      if (g[s].startPoint >= 0) at[static_cast<std::size_t>(fill[static_cast<std::size_t>(g[s].startPoint)]++)] = s;
+  }
+  auto straight = [&](std::int32_t s) {
+    std::int32_t p = g[s].previous, n = g[s].next;
+    if (p < 0 || n < 0) return false;
+    std::int32_t f = faceOfSegment(result, s);
+    if (f < 0) return false;
+    return OrientationInCoordinatePlane(WorkFaceAxis(result, f), &result->points[g[p].startPoint],
+                                        &result->points[g[s].startPoint], &result->points[g[n].startPoint]) == 0;
+  };
+  for (std::int32_t s = 0; s <= last; ++s) {
+    if (g[s].startPoint < 0 || !straight(s)) continue;
+    const std::int32_t point = g[s].startPoint;
+    std::vector<std::int32_t> here;
+    for (std::int32_t k = start[static_cast<std::size_t>(point)]; k < start[static_cast<std::size_t>(point) + 1]; ++k)
+      if (g[at[static_cast<std::size_t>(k)]].startPoint == point) here.push_back(at[static_cast<std::size_t>(k)]);
+    if (here.size() > 20) return 0;
+    bool all = true;
+    for (std::int32_t t : here)
+      if (!straight(t)) all = false;
+    if (!all) continue;
+    for (std::int32_t t : here) UnlinkWorkSegment(result, t);
+  }
+  for (std::int32_t s = 0; s <= last; ++s) {
+    if (g[s].startPoint < 0 || g[s].next < 0 || g[s].next != g[s].previous) continue;
+    std::int32_t other = g[s].next;
+    UnlinkWorkSegment(result, s);
+    if (other != s && g[other].startPoint >= 0) UnlinkWorkSegment(result, other);
+  }
+  // Outlines whose ring went with their segments leave their face's ring;
+  // a face left without outlines is gone.
+  for (std::int32_t f = 0; f <= result->lastFace; ++f) {
+    WorkFace& face = result->faces[f];
+    if (face.firstOutline < 0) continue;
+    std::vector<std::int32_t> keep;
+    ForEachFaceOutline(result, f, [&](std::int32_t o) {
+      std::int32_t s = result->outlines[o].firstSegment;
+      if (s >= 0 && g[s].startPoint >= 0)
+        keep.push_back(o);
+      else
+        result->outlines[o] = {-1, 0, -1, -1, -1};
+      return true;
+    });
+    if (keep.empty()) {
+      face.firstOutline = -1;
+      continue;
+    }
+    face.firstOutline = keep.front();
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+      result->outlines[keep[i]].previous = keep[(i + keep.size() - 1) % keep.size()];
+      result->outlines[keep[i]].next = keep[(i + 1) % keep.size()];
+    }
+  }
+  CompactWorkSegments(result);
+  return 1;
+}
+
+std::int16_t NumberVolumes(ObjectWorkCopy* result, std::int32_t* lastVolume) {
+  std::int32_t volume = -1;
+  for (std::int32_t f = 0; f <= result->lastFace; ++f) result->faces[f].group = -1;
+  std::vector<std::int32_t> stack;
+  for (std::int32_t f = 0; f <= result->lastFace; ++f) {
+    if (result->faces[f].firstOutline < 0 || result->faces[f].group >= 0) continue;
+    ++volume;
+    result->faces[f].group = volume;
+    stack.assign(1, f);
+    while (!stack.empty()) {
+      std::int32_t g = stack.back();
+      stack.pop_back();
+      ForEachFaceOutline(result, g, [&](std::int32_t o) {
+        ForEachRingSegment(result, o, [&](std::int32_t s) {
+          std::int32_t m = result->segments[s].mate;
+          if (m < 0) return true;
+          std::int32_t n = faceOfSegment(result, m);
+          if (n >= 0 && result->faces[n].group < 0 && result->faces[n].firstOutline >= 0) {
+            result->faces[n].group = volume;
+            stack.push_back(n);
+          }
+          return true;
+        });
+        return true;
+      });
+    }
+  }
+  *lastVolume = volume;
+  return 1;
+}
+
+void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_t* faces, std::int32_t* outlines,
+                        std::int32_t* segments, std::int32_t* points) {
+  *faces = *outlines = *segments = *points = 1;
+  std::vector<std::int32_t> used;
+  for (std::int32_t f = 0; f <= result->lastFace; ++f) {
+    if (result->faces[f].firstOutline < 0 || result->faces[f].group != volume) continue;
+    ++*faces;
+    ForEachFaceOutline(result, f, [&](std::int32_t o) {
+      ++*outlines;
+      ForEachRingSegment(result, o, [&](std::int32_t s) {
+        ++*segments;
+        result->segments[s].mark = volume;
+        used.push_back(result->segments[s].startPoint);
+        return true;
+      });
+      return true;
+    });
+  }
+  std::sort(used.begin(), used.end());
+  *points += static_cast<std::int32_t>(std::unique(used.begin(), used.end()) - used.begin());
+}
+
+std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point) {
+  ObjectPointLookup& l = gObjectPoints;
+  if (l.object != object || l.indexedLast > object->lastPoint || l.keys.empty()) {
+    l.object = object;
+    l.indexedLast = -1;
+    l.Clear();
+  }
+  for (; l.indexedLast < object->lastPoint;) {
+    std::int32_t p = ++l.indexedLast;
+    const ModelPoint& q = object->points[p];
+    l.Add(objectCellKey(objectCell(q.x), objectCell(q.y), objectCell(q.z)), p);
+  }
+  std::int32_t best = -1;
+  for (std::int64_t i = objectCell(point->x - kPointTolerance); i <= objectCell(point->x + kPointTolerance); ++i)
+    for (std::int64_t j = objectCell(point->y - kPointTolerance); j <= objectCell(point->y + kPointTolerance); ++j)
+      for (std::int64_t k = objectCell(point->z - kPointTolerance); k <= objectCell(point->z + kPointTolerance);
+           ++k) {
+        for (std::int32_t p = l.First(objectCellKey(i, j, k)); p >= 0; p = l.chain[static_cast<std::size_t>(p)])
+          if ((best < 0 || p < best) && WorkPointsEqual(object->points[p], *point)) best = p;
+      }
+  if (best >= 0) return best;
+  return AddObjectPoint(object, point);
+}
+
+// ---- Result objects ----
+
+namespace {
+
+// Deletes the objects this call made and drops their steps, so that no object outlives its step.
+void dropMadeObjects(std::int16_t window, std::int32_t firstNew, std::int32_t made) {
+  ProjectModel& project = gWindowRecords[window].project;
+  for (std::int32_t i = *project.lastObject; i >= firstNew; --i) {
+    ObjectRecord& o = project.objects[i];
+    if (o.groupNode >= 0) RemoveGroupNode(project.groupNodes, o.groupNode);
+    DeleteObject(window, i, 0);
+  }
+  *project.lastObject = firstNew - 1;
+  for (std::int32_t k = 0; k < made; ++k) {
+    DiscardLastUndoStep(window);
+    --gUndoStepCount;
+  }
+  gObjectPoints.object = nullptr;
+}
+
+// Room for the counts in a new object; false after the report.
+bool reserveObject(ObjectRecord* o, std::int32_t faces, std::int32_t outlines, std::int32_t segments,
+                   std::int32_t points) {
+  if (GrowObjectFaces(o, faces)) {
+    ReportMemoryError(kPartFaces, o->lastFace);
+    return false;
+  }
+  if (GrowObjectOutlines(o, outlines)) {
+    ReportMemoryError(kPartOutlines, o->lastOutline);
+    return false;
+  }
+  if (GrowObjectSegments(o, segments)) {
+    ReportMemoryError(kPartSegments, o->lastSegment);
+    return false;
+  }
+  if (GrowObjectPoints(o, points)) {
+    ReportMemoryError(kPartPoints, o->lastPoint);
+    return false;
+  }
+  return true;
+}
+
+// Appends one face of the result copy to the object, with the attributes of its source.
+bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std::int32_t first, std::int32_t second,
+                      std::int16_t colour, bool hasColour) {
+  const ObjectWorkCopy* r = gBooleanResult;
+  const AttributeTagTable* table = gWindowRecords[window].attributeTable;
+  if (GrowObjectFaces(o, 1)) {
+    ReportMemoryError(kPartFaces, o->lastFace);
+    return false;
+  }
+  const std::int32_t face = ++o->lastFace;
+  o->faces[face] = {-1, 0, 0};
+  const std::int32_t source = r->faces[f].source;
+  if (source != 0) {
+    const ObjectRecord* operand = objectAt(window, source > 0 ? first : second);
+    AttributeRing ring = 0;
+    if (CopyAttributes(std::abs(source), &operand->attributes, table, &ring, &o->attributes, table, kTagAll)) {
+      ReportMemoryError(-1, -1);
+      return false;
+    }
+    o->faces[face].ring = ring;
+  } else if (hasColour) {
+    AttributeRing ring = 0;
+    if (SetAttribute(&ring, kTagColor, &o->attributes, table, &colour)) {
+      ReportMemoryError(-1, -1);
+      return false;
+    }
+    o->faces[face].ring = ring;
+  }
+  std::vector<std::int32_t> outlines;
+  bool ok = true;
+  ForEachFaceOutline(r, f, [&](std::int32_t wo) {
+    if (GrowObjectOutlines(o, 1)) {
+      ReportMemoryError(kPartOutlines, o->lastOutline);
+      return ok = false;
+    }
+    const std::int32_t outline = ++o->lastOutline;
+    o->outlines[outline] = {-1, 0, outline, outline, face};
+    std::int32_t firstSeg = -1, previous = -1;
+    ForEachRingSegment(r, wo, [&](std::int32_t s) {
+      std::int32_t p = AddUniquePoint(o, &r->points[r->segments[s].startPoint]);
+      if (p < 0 || GrowObjectSegments(o, 1)) {
+        if (p >= 0) ReportMemoryError(kPartSegments, o->lastSegment);
+        return ok = false;
+      }
+      const std::int32_t n = ++o->lastSegment;
+      o->segments[n] = {p, 0, -1, previous, -1, outline};
+      if (previous >= 0) o->segments[previous].next = n;
+      if (firstSeg < 0) firstSeg = n;
+      previous = n;
+      return true;
+    });
+    if (!ok) return false;
+    o->segments[firstSeg].previous = previous;
+    o->segments[previous].next = firstSeg;
+    o->outlines[outline].firstSegment = firstSeg;
+    outlines.push_back(outline);
+    return true;
+  });
+  if (!ok) return false;
+  o->faces[face].firstOutline = outlines.empty() ? -1 : outlines.front();
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    o->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
+    o->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolume, std::int16_t origin,
+                                     std::int32_t first, std::int32_t second) {
+  ProjectModel& project = gWindowRecords[window].project;
+  const AttributeTagTable* table = gWindowRecords[window].attributeTable;
+  const std::int32_t firstNew = *project.lastObject + 1;
+  const bool perVolume = gNewObjectsStatus == 1 && gSingleResultObject == 0;
+  std::int16_t colour = 0;
+  bool hasColour;
+  {
+    const ObjectRecord* a = objectAt(window, first);
+    hasColour = GetAttribute(a->ring, kTagColor, &a->attributes, table, &colour) == 0;
+  }
+  std::int32_t made = 0, index = -1;
+  auto fail = [&]() {
+    dropMadeObjects(window, firstNew, made);
+    return -1;
+  };
+  for (std::int32_t v = 0; v <= lastVolume; ++v) {
+    if (v == 0 || perVolume) {
+      if (GrowObjectArray(window, 1)) {
+        ReportMemoryError(kPartObjects, *project.lastObject);
+        return fail();
+      }
+      index = ++*project.lastObject;
+      RecordUndoStep(window, kStepCreated, index);
+      ++gUndoStepCount;
+      ++made;
+      SetToActiveLayer(window, index);
+      std::int32_t faces, outlines, segments, points;
+      if (perVolume) {
+        CountVolumeRecords(gBooleanResult, v, &faces, &outlines, &segments, &points);
+      } else {
+        faces = gBooleanResult->lastFace + 1;
+        outlines = gBooleanResult->lastOutline + 1;
+        segments = gBooleanResult->lastSegment + 1;
+        points = gBooleanResult->lastPoint + 1;
+      }
+      ObjectRecord* o = objectAt(window, index);
+      if (!reserveObject(o, faces, outlines, segments, points)) return fail();
+      const ObjectRecord* a = objectAt(window, first);
+      if (CopyAttributes(a->ring, &a->attributes, table, &o->ring, &o->attributes, table, kTagAll)) {
+        ReportMemoryError(-1, -1);
+        return fail();
+      }
+      o->flagsWord = origin;
+    }
+    ObjectRecord* o = objectAt(window, index);
+    for (std::int32_t f = 0; f <= gBooleanResult->lastFace; ++f) {
+      if (gBooleanResult->faces[f].firstOutline < 0 || gBooleanResult->faces[f].group != v) continue;
+      if (!appendResultFace(window, o, f, first, second, colour, hasColour)) return fail();
+    }
+    LinkMateSegments(o);
+    if (perVolume || v == lastVolume) {
+      if (GrowGroupNodes(window, 2)) {
+        ReportMemoryError(kPartGroupNodes, 2);
+        return fail();
+      }
+      AddNewObjectToGroupTree(window);
+    }
+    SpinBusyCursor(1);
+  }
+  gObjectPoints.object = nullptr;
+  if (made > 1 && !MergeNestedObjects(window, firstNew, *project.lastObject)) return fail();
+  // Objects merged into their shell leave empty slots; the answer is the last one that holds an object.
+  std::int32_t last = *project.lastObject;
+  while (last > firstNew && !ObjectSlotInUse(objectAt(window, last))) --last;
+  return last;
+}
+
+std::int16_t MergeNestedObjects(std::int16_t window, std::int32_t firstObject, std::int32_t lastObject) {
+  ProjectModel& project = gWindowRecords[window].project;
+  if (!AllocLoopTables()) return 0;
+  const bool ownHits = gHitRecords == nullptr;
+  if (ownHits && !AllocHitRecords()) {
+    FreeLoopTables();
+    return 0;
+  }
+  auto finish = [&](std::int16_t result) {
+    FreeLoopTables();
+    if (ownHits) FreeHitRecords();
+    ForgetSolidFaceBoxes();
+    return result;
+  };
+  gLoopRecordLast = -1;
+  gLoopIndexLast = -1;
+  for (std::int32_t o = firstObject; o <= lastObject; ++o) {
+    if (!GrowLoopRecords(gLoopRecordLast, 1)) return finish(0);
+    gLoopRecords[++gLoopRecordLast] = {o, 0, -1, -1};
+  }
+  for (std::int32_t r = 0; r <= gLoopRecordLast; ++r) {
+    const ObjectRecord* o = objectAt(window, gLoopRecords[r].outline);
+    if (!AllocFacePlanes3(o->lastFace + 5)) return finish(0);
+    for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+      gFacePlanes3[f] = {0, 0, 0, 0};
+      if (o->faces[f].firstOutline >= 0) OutlinePlaneChecked(o, o->faces[f].firstOutline, &gFacePlanes3[f]);
+    }
+    ForgetSolidFaceBoxes();
+    for (std::int32_t k = 0; k <= gLoopRecordLast; ++k) {
+      if (k == r) continue;
+      const ObjectRecord* j = objectAt(window, gLoopRecords[k].outline);
+      if (j->lastPoint < 0) continue;
+      std::int16_t in = PointInSolid(o, gFacePlanes3, &j->points[0]);
+      if (in < 0) {
+        FreeFacePlanes3();
+        return finish(0);
+      }
+      if (in != 0) continue;
+      if (!GrowLoopIndexList(gLoopIndexLast, 1)) {
+        FreeFacePlanes3();
+        return finish(0);
+      }
+      gLoopIndexList[++gLoopIndexLast] = k;
+      if (gLoopRecords[r].first < 0) gLoopRecords[r].first = gLoopIndexLast;
+      gLoopRecords[r].last = gLoopIndexLast;
+    }
+    FreeFacePlanes3();
+  }
+  KeepDirectContainment();
+  std::vector<bool> out(static_cast<std::size_t>(gLoopRecordLast) + 1, false);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::int32_t k = 0; k <= gLoopRecordLast; ++k) {
+      const LoopRecord rec = gLoopRecords[k];
+      if (out[static_cast<std::size_t>(k)] || rec.first < 0) continue;
+      bool listed = false;
+      for (std::int32_t r = 0; r <= gLoopRecordLast && !listed; ++r) {
+        if (r == k || out[static_cast<std::size_t>(r)] || gLoopRecords[r].first < 0) continue;
+        for (std::int32_t x = gLoopRecords[r].first; x <= gLoopRecords[r].last; ++x)
+          if (gLoopIndexList[x] == k) listed = true;
+      }
+      if (listed) continue;
+      for (std::int32_t x = rec.first; x <= rec.last; ++x) {
+        std::int32_t inner = gLoopIndexList[x];
+        if (out[static_cast<std::size_t>(inner)]) continue;
+        std::int32_t object = gLoopRecords[inner].outline;
+        if (MergeObjectInto(window, rec.outline, object) < 0) return finish(0);
+        ObjectRecord* gone = objectAt(window, object);
+        if (gone->groupNode >= 0) RemoveGroupNode(project.groupNodes, gone->groupNode);
+        DeleteObject(window, object, 0);
+        out[static_cast<std::size_t>(inner)] = true;
+      }
+      out[static_cast<std::size_t>(k)] = true;
+      changed = true;
+    }
+  }
+  // The merged shells' mates pair within each object again.
+  for (std::int32_t o = firstObject; o <= lastObject; ++o) {
+    ObjectRecord* object = objectAt(window, o);
+    if (object->lastFace >= 0) LinkMateSegments(object);
+  }
+  return finish(1);
+}
+
+// ---- The engine ----
+
+namespace {
+
+bool anyTouching(const ObjectWorkCopy* copy) {
+  for (std::int32_t p = 0; p <= copy->lastPoint; ++p)
+    if (copy->pointStates[p] != kPointFree) return true;
+  return false;
+}
+
+// Steps 7 to 9 of the engine on the result copy: straight vertices, mates,
+// volumes and the objects. -1, -3 for no face, or the last object made.
+std::int32_t finishResult(std::int16_t window, std::int16_t origin, std::int32_t first, std::int32_t second) {
+  if (!RemoveStraightVertices(gBooleanResult)) {
+    ShowError(kBooleanErrorList, kUnableStraighten);
+    return -1;
+  }
+  if (!PairWorkMates(gBooleanResult) && AskKeepDubiousResult(kDubiousBoolean) != ok) return -1;
+  std::int32_t lastVolume;
+  if (!NumberVolumes(gBooleanResult, &lastVolume)) {
+    ShowError(kBooleanErrorList, kUnableVolumes);
+    return -1;
+  }
+  if (lastVolume < 0) return -3;
+  return BuildSolidResultObjects(window, lastVolume, origin, first, second);
+}
+
+}  // namespace
+
+std::int16_t IntersectAndSelectFaces(std::int16_t window, std::int16_t operation, std::int32_t first,
+                                     const Plane* planes1, std::int32_t second, const Plane* planes2) {
+  ObjectWorkCopy* c1 = gBooleanCopy1;
+  ObjectWorkCopy* c2 = gBooleanCopy2;
+  const std::int32_t newPoint1 = c1->lastPoint + 1, newSegment1 = c1->lastSegment + 1;
+  const std::int32_t newPoint2 = c2->lastPoint + 1, newSegment2 = c2->lastSegment + 1;
+  auto step = [&](bool done, std::int16_t error) {
+    if (!done) {
+      ShowError(kBooleanErrorList, error);
+      return false;
+    }
+    return !aborted();
+  };
+  if (!step(MatchCoincidentPoints(c1, c2), kUnableMatch)) return 0;
+  if (!step(PlacePointsOnFaces(c1, c2) && PlacePointsOnFaces(c2, c1), kUnablePlace)) return 0;
+  const std::int16_t touching1 = anyTouching(c1), touching2 = anyTouching(c2);
+  if (!step(CutEdgesThroughFaces(c1, c2) && CutEdgesThroughFaces(c2, c1), kUnableEdges)) return 0;
+  if (!step(CollectCutLines(c1, c2), kUnableLines)) return 0;
+  if (!step(CutFacesAlongLines(c1, 1) && CutFacesAlongLines(c2, 2), kUnableCut)) return 0;
+  if (!step(RegroupFaceOutlines(c1) && RegroupFaceOutlines(c2), kUnableRegroup)) return 0;
+  const ObjectRecord* a = objectAt(window, first);
+  const ObjectRecord* b = objectAt(window, second);
+  if (!step(ClassifyWorkFaces(c1, b, planes2, newPoint1, newSegment1, touching1) &&
+                ClassifyWorkFaces(c2, a, planes1, newPoint2, newSegment2, touching2),
+            kUnableClassify))
+    return 0;
+  ResolveOnFaces(operation, c1, c2);
+  if (aborted()) return 0;
+  std::int16_t united = 0;
+  bool selected = SelectFacesIntoResult(operation, gBooleanResult, c1, 1) &&
+                  SelectFacesIntoResult(operation, gBooleanResult, c2, 2);
+  if (selected) united = UniteCoplanarFaces(window, gBooleanResult, first, second);
+  if (!step(selected && united > 0, kUnableSelect)) return 0;
+  return 1;
+}
+
+std::int32_t BuildSplitPart(std::int16_t window, std::int16_t operation, std::int16_t origin,
+                            std::int32_t operandObject, std::int16_t sign, std::int32_t first, std::int32_t second) {
+  for (ObjectWorkCopy* c : {gBooleanCopy1, gBooleanCopy2}) {
+    if (operation == 3)
+      for (std::int32_t f = 0; f <= c->lastFace; ++f)
+        if (c->faces[f].group == 2 && (c->faces[f].faceClass == 0 || c->faces[f].faceClass == 1))
+          c->faces[f].faceClass = 1 - c->faces[f].faceClass;
+    for (std::int32_t o = 0; o <= c->lastOutline; ++o) c->outlines[o].mark = 0;
+  }
+  emptyCopy(gBooleanResult);
+  bool ok = SelectFacesIntoResult(operation, gBooleanResult, gBooleanCopy1, 1) &&
+            SelectFacesIntoResult(operation, gBooleanResult, gBooleanCopy2, 2) &&
+            UniteCoplanarFaces(window, gBooleanResult, first, second) > 0;
+  if (!ok) {
+    ShowError(kBooleanErrorList, kUnableSelect);
+    return -1;
+  }
+  if (operation == 3 &&
+      !CopyFarFaces(objectAt(window, operandObject), gFacePlanes2, gBooleanResult, gFaceMarks2, sign))
+    return -1;
+  return finishResult(window, origin, first, second);
+}
+
+std::int32_t BooleanSolidObjects(std::int16_t window, std::int16_t operation, std::int32_t first,
+                                 std::int32_t second, std::int16_t origin, std::int32_t* extra1,
+                                 std::int32_t* extra2) {
+  if (extra1) *extra1 = -1;
+  if (extra2) *extra2 = -1;
+  const std::int16_t core = operation == 3 || operation == 4 ? 2 : operation;
+  for (std::int32_t operand : {first, second}) {
+    std::int16_t check = CheckSegmentLinks(objectAt(window, operand));
+    if (check) {
+      ShowError(kBooleanErrorList, check == 6 ? kIncompleteObject : kIncompleteFace);
+      return -1;
+    }
+  }
+  ForgetSolidFaceBoxes();
+  auto quit = [&]() {
+    FreeBooleanTables(0);
+    return -1;
+  };
+  const ObjectRecord* a = objectAt(window, first);
+  const ObjectRecord* b = objectAt(window, second);
+  if (!AllocCutTables()) return quit();
+  if (!AllocPolygonBuffers()) return quit();
+  if (!AllocObjectWorkCopy(&gBooleanCopy1, a->lastFace, a->lastOutline, a->lastSegment, a->lastPoint)) return quit();
+  if (!AllocObjectWorkCopy(&gBooleanCopy2, b->lastFace, b->lastOutline, b->lastSegment, b->lastPoint)) return quit();
+  if (!AllocObjectWorkCopy(&gBooleanResult, a->lastFace + b->lastFace + 2, a->lastOutline + b->lastOutline + 2,
+                           a->lastSegment + b->lastSegment + 2, a->lastPoint + b->lastPoint + 2))
+    return quit();
+  emptyCopy(gBooleanResult);
+  if (!AllocFacePlanes1(a->lastFace + 5)) return quit();
+  if (aborted()) return quit();
+  if (!PrepareFaceBoxes(window, first, second)) return quit();
+  if (!BuildOperandWorkCopy(objectAt(window, first), gFacePlanes1, gBooleanCopy1, gFaceMarks1, 1, 1)) return quit();
+  if (!AllocFacePlanes2(objectAt(window, second)->lastFace + 5)) return quit();
+  if (!BuildOperandWorkCopy(objectAt(window, second), gFacePlanes2, gBooleanCopy2, gFaceMarks2, 1, -1))
+    return quit();
+  if (aborted()) return quit();
+  if (!IntersectAndSelectFaces(window, core, first, gFacePlanes1, second, gFacePlanes2)) return quit();
+  if (core != 1 && !CopyFarFaces(objectAt(window, first), gFacePlanes1, gBooleanResult, gFaceMarks1, 1))
+    return quit();
+  if (core == 0 && !CopyFarFaces(objectAt(window, second), gFacePlanes2, gBooleanResult, gFaceMarks2, -1))
+    return quit();
+  if (aborted()) return quit();
+  std::int32_t result = finishResult(window, origin, first, second);
+  if (result == -1) return quit();
+  if (operation == 3 || operation == 4) {
+    std::int32_t part = BuildSplitPart(window, 1, origin, first, 1, first, second);
+    if (extra1) *extra1 = part;
+    if (operation == 4) {
+      part = BuildSplitPart(window, 3, origin, second, -1, first, second);
+      if (extra2) *extra2 = part;
+    }
+  }
+  FreeBooleanTables(0);
+  return result;
+}
