@@ -54,3 +54,8 @@ void DrawHiddenDisplay(std::int16_t) { RecordLeastCall("DrawHiddenDisplay"); }
 void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
 void InitImageDefaults(WindowRecord*) { RecordLeastCall("InitImageDefaults"); }
 void AllocateLightSymbols() { RecordLeastCall("AllocateLightSymbols"); }
+
+std::int16_t CheckDisplayAfterViewChange(std::int16_t) {
+  RecordLeastCall("CheckDisplayAfterViewChange");
+  return 0;
+}

@@ -31,3 +31,6 @@ void FreeQuickPaintScene(std::int16_t slot);
 // Output-image defaults: 640 x 480 pixels at 72 dots per inch.
 void InitImageDefaults(WindowRecord* window);
 void AllocateLightSymbols();
+// 1 when the window's display image still covers its new view and is kept; in this
+// form never (the caller marks the display for recomputation).
+std::int16_t CheckDisplayAfterViewChange(std::int16_t slot);

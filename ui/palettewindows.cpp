@@ -45,4 +45,5 @@ void UpdateColorsPalette() { RecordLeastCall("UpdateColorsPalette"); }
 void ApplyColorsToPaletteWindows(std::int16_t) { RecordLeastCall("ApplyColorsToPaletteWindows"); }
 void RefreshSurfaceStylePalette() { RecordLeastCall("RefreshSurfaceStylePalette"); }
 void RefreshAllListPalettes() { RecordLeastCall("RefreshAllListPalettes"); }
+void RefreshCoordinatesPalette() { RecordLeastCall("RefreshCoordinatesPalette"); }
 void SelectNextCommaField(TERec**) { RecordLeastCall("SelectNextCommaField"); }

@@ -49,5 +49,7 @@ void UpdateColorsPalette();
 void ApplyColorsToPaletteWindows(std::int16_t slot);
 void RefreshSurfaceStylePalette();
 void RefreshAllListPalettes();
+// Redraws the Coordinates palette and sets its check boxes from the coordinate format.
+void RefreshCoordinatesPalette();
 // Selects the next comma-separated part of the field's text, after the last the first.
 void SelectNextCommaField(TERec** field);

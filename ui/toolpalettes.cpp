@@ -22,3 +22,5 @@ void SelectPaletteTool(WindowPtr, const Rect*, std::int16_t, std::int16_t, std::
 std::int16_t MapKeyToViewCommand(std::int16_t, std::int16_t) { return 0; }
 std::int16_t ToolShortcutKey(std::int16_t, std::int16_t, std::int16_t) { return 0; }
 void SetToolPaletteName(std::int16_t, const unsigned char*) { RecordLeastCall("SetToolPaletteName"); }
+void DimPaletteTool(std::int16_t, std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("DimPaletteTool"); }
+std::int16_t ToolsShareSlot(std::int16_t, std::int16_t first, std::int16_t second) { return first == second ? 1 : 0; }

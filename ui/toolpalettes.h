@@ -28,3 +28,7 @@ std::int16_t MapKeyToViewCommand(std::int16_t character, std::int16_t shift);
 // Nonzero when the key chose a tool.
 std::int16_t ToolShortcutKey(std::int16_t window, std::int16_t key, std::int16_t modifiers);
 void SetToolPaletteName(std::int16_t palette, const unsigned char* name);
+// Adds the step (1 dim, 255 undim) to the dim count of the tool (-1 every tool).
+void DimPaletteTool(std::int16_t palette, std::int16_t id, std::int16_t step, std::int16_t flag);
+// 1 when the ids are equal or lie in one pop-out group of the palette.
+std::int16_t ToolsShareSlot(std::int16_t palette, std::int16_t first, std::int16_t second);
