@@ -915,3 +915,10 @@ void ResetPromptsCheckBoxes() {
 }
 
 TEHandle PromptTranscript() { return gPrompts.transcript; }
+
+void DisposePromptFields() {
+  if (gPrompts.transcript) TEDispose(gPrompts.transcript);
+  if (gPromptField) TEDispose(gPromptField);
+  gPrompts = PromptsState{};
+  gPromptField = nullptr;
+}

@@ -73,5 +73,7 @@ void ClickPromptsPalette(const EventRecord* event);
 void ResizePromptsPalette(FloatingPalette* palette);
 void SetPromptsScrollRange();
 void ResetPromptsCheckBoxes();
+// Disposes of the transcript and the input field (the controls go with the window).
+void DisposePromptFields();
 // The transcript field, none while the palette has no window.
 TEHandle PromptTranscript();

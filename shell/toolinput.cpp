@@ -13,6 +13,7 @@
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "ui/busy.h"
@@ -60,10 +61,10 @@ Point WindowOrigin(WindowPtr window) {
   return origin;
 }
 
-// Inside the current window's drawing area less the floating palettes; without that
-// region (no palettes are made) the window's drawing rectangle.
+// Inside the current window's drawing area less the floating palettes; while that
+// region is empty (no palette windows are made) the window's drawing rectangle.
 bool InDrawingRegion(const WindowRecord& w, std::int32_t h, std::int32_t v, Point origin) {
-  if (gDrawingRegion) return win32::PtInRegion(gDrawingRegion, h, v) != 0;
+  if (gDrawingRegion && !EmptyRgn(gDrawingRegion)) return win32::PtInRegion(gDrawingRegion, h, v) != 0;
   const std::int32_t x = h - origin.h, y = v - origin.v;
   return x >= w.drawingRect.left && x < w.drawingRect.right && y >= w.drawingRect.top && y < w.drawingRect.bottom;
 }
