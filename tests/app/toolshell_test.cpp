@@ -10,6 +10,9 @@
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "model/arrays.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"
 #include "shell/errors.h"
@@ -362,6 +365,33 @@ TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
   EXPECT_FALSE(Recorded("DoBooleanTool 0"));
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
+}
+
+TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {
+  // A plain text object picked: the Boolean tools cannot take it.
+  ASSERT_EQ(GrowObjectArray(slot_, 1), 0);
+  const std::int32_t index = ++*W().project.lastObject;
+  TextObjectRecord text{};
+  text.kind = 0;
+  W().project.objects[index].text = &text;
+  const std::int32_t click[2] = {10, 10};
+  std::int16_t entry = 0;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, click, kPickObject, index, 0, &entry), 1);
+  gActiveToolId = 222;
+  gRedoWritePosition = 40;
+  gRedoLastStep = 0;
+  RecordedAlerts().clear();
+  SetPort(W().window);
+  DispatchToolClick(Global(0.5, 0.5));
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 167);
+  EXPECT_FALSE(Recorded("DoBooleanTool 0"));
+  EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
+  EXPECT_EQ(gRedoLastStep, 0);
+  ClearPickList(slot_, W().pickList, 0);
+  W().project.objects[index].text = nullptr;
+  gRedoWritePosition = 0;
+  gRedoLastStep = -1;
 }
 
 // ---------------------------------------------------------------------------
