@@ -18,7 +18,7 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
-#include "views/viewtools.h"
+#include "input/snapping.h"
 
 namespace {
 

@@ -564,6 +564,30 @@ TEST_F(ToolShell, TitlePlaceholdersExpandWithinTheirBuffer) {
   W().activePlane = 0;
 }
 
+TEST_F(ToolShell, ChoosingAToolShowsItsTitle) {
+  struct Case {
+    std::int16_t tool;
+    std::int16_t copyMode;
+    const char* title;
+  };
+  const Case cases[] = {
+      {222, 0, "Boolean Union"},
+      {233, 0, "Select Tool"},  // the fixed polygons have no title of their own
+      {291, 2, "Repeat Copy Rotate"},
+      {290, 0, "Move"},
+      {312, 0, "Move Reference Plane"},
+  };
+  for (const Case& c : cases) {
+    gTransformCopyMode = c.copyMode;
+    SelectTool(c.tool);
+    std::string text = Transcript();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    const std::size_t cut = text.find_last_of("\r\n");
+    EXPECT_EQ(cut == std::string::npos ? text : text.substr(cut + 1), c.title) << c.tool;
+  }
+  gTransformCopyMode = 0;
+}
+
 TEST_F(ToolShell, TheTranscriptKeepsThirtyLines) {
   for (int i = 0; i < 45; ++i) AppendPromptLine(("line " + std::to_string(i)).c_str(), 0, 1, 0);
   const std::string text = Transcript();
@@ -634,6 +658,7 @@ TEST_F(Progress, NestedOpensShareTheOuterWindowAndPhasesSplitTheBar) {
   host::headless::AdvanceClock(500);
   counter = 3;
   PollProgress();
+  EXPECT_EQ(ProgressBarFillEdge(), 16 + 289 - 1) << "the last phase fills the bar to its inner edge";
   CloseProgressWindow(0);
   EXPECT_EQ(ProgressWindow(), nullptr);
 }
