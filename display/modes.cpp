@@ -64,3 +64,8 @@ void ToggleDoubleSidedSurfaces(std::int16_t slot) {
   *flags ^= 0x10;
   InvalidateProjectWindows(slot, 1, 0, kModelWindowKind);
 }
+
+std::int16_t CheckDisplayAfterViewChange(std::int16_t) {
+  RecordLeastCall("CheckDisplayAfterViewChange");
+  return 0;
+}

@@ -34,3 +34,6 @@ void AllocateLightSymbols();
 // Toggles bit 0x10 (single-sided surfaces) of the project flags and invalidates every
 // modeling window of the project.
 void ToggleDoubleSidedSurfaces(std::int16_t slot);
+// 1 when the window's display image still covers its new view and is kept; in this
+// form never (the caller marks the display for recomputation).
+std::int16_t CheckDisplayAfterViewChange(std::int16_t slot);

@@ -1,6 +1,6 @@
 // Input lines, in their least form until shape input lands: the point-pair
 // list a drawn line arrives in (world points with a parallel array of window
-// pixels), and its release.
+// pixels), its release, and the state of the open shape being drawn.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,8 @@ struct PointPairList {
 };
 
 void FreePointPairArrays(PointPairList* list);
+
+// Set while the arc being drawn already has points, and the points of the smooth
+// curve being drawn; the shape input keeps them.
+extern std::uint8_t gArcInputStarted;
+extern std::int16_t gSmoothCurvePoints;

@@ -1,6 +1,7 @@
 // Picking under the cursor, in its least form until picking lands: the
 // entities under the cursor come from a script that tests fill, one per pick,
-// and no axis line is ever found.
+// no axis line is ever found and an area pick is only recorded. The check of a
+// tool's operand kinds is complete.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,12 @@ std::int16_t PickAxisLine(std::int16_t window, std::int32_t x, std::int32_t y, s
 // Lets the user drag a rectangle in the window and grabs that part of its image;
 // recorded in this form (shell/leastcalls.h).
 void RubberBandImageInput(std::int16_t window, Rect* rect, std::int16_t flag);
+
+// In a modeling window, refuses the active tool (alert 167 or 171, arrow cursor first)
+// when the pick list holds a plain text object or a symbol instance the tool cannot
+// take. 1 to go on, 0 refused.
+struct WindowRecord;
+std::int16_t CheckToolOperandKinds(WindowRecord* window);
+// Lets the user drag a rectangle from the local point while the button is down and
+// picks what lies in it; in this form it only records the call.
+void PickEntitiesInArea(std::int16_t window, std::int16_t level, const Point* start, std::int16_t flag);

@@ -27,7 +27,9 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
 #include "ui/colors.h"
+#include "ui/colorpalette.h"
 #include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/objectdraw.h"
@@ -476,7 +478,7 @@ void RefreshColorsAfterPaste(std::int16_t window, std::int16_t oldCount, std::in
   if (!table || (table->colorCount == oldCount && table->colorMode == oldExtra)) return;
   if (table->colorCount != oldCount) UpdateColorsPalette();
   BuildColorShades(table);
-  RefreshPaletteWindowsForWindow(-1, -1);
+  InvalidateChangedStripPalettes(-1, -1);
   SetProjectModified(&gWindowRecords[window]);
 }
 

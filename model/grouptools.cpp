@@ -586,7 +586,7 @@ std::int16_t GroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
 
 std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y) {
   if (!HasTree(slot)) return 0;
-  TrackCursorPoint(slot, Point{x, y}, 1);
+  TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (CountObjectsAndGroups(gWindowRecords[slot].pickList) == 0) {
     PickEntityAtPoint(slot, kPickGroup, Point{x, y}, 0);
@@ -637,7 +637,7 @@ std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y)
 
 std::int16_t ExtractFromGroups(std::int16_t slot, std::int16_t kind, std::int32_t x, std::int32_t y) {
   if (!HasTree(slot)) return 0;
-  TrackCursorPoint(slot, Point{x, y}, 1);
+  TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (!PickHasKind(gWindowRecords[slot].pickList, kind)) {
     PickEntityAtPoint(slot, kind, Point{x, y}, 0);

@@ -125,7 +125,7 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   GetPortRect(&port, window);
   if (local.v >= w.drawingRect.bottom && local.h < w.stripRect.right && local.h < port.right - 65) {
     std::int16_t code = HitWindowStripIcon(window, &w.stripRect, e.where, gWindowStripPaletteIndex);
-    DoWindowStripIcon(e.where, code, 0);
+    DoWindowStripIcon(e.where.h, e.where.v, code, 0);
     GrafPtr saved = CurrentPort();
     SetPort(window);
     ClipRect(&gWindowRecords[slot].drawingRect);
@@ -218,7 +218,7 @@ void RunViewKey(const EventRecord& e, std::int16_t command) {
     Rect none{0, 0, 0, 0};
     SelectPaletteTool(gFloatingPalettes[0].window, &none, gWindowStripPaletteIndex, command, 0);
   }
-  DoWindowStripIcon(e.where, command, 1);
+  DoWindowStripIcon(e.where.h, e.where.v, command, 1);
 }
 
 void CoordinateFieldKey(const EventRecord& e, std::int16_t ch) {
@@ -375,7 +375,9 @@ void IdleWork() {
   }
   EventRecord e{};
   EventAvail(0, &e);
-  std::int16_t tracked = TrackCursorPoint(gCurrentWindow, e.where, 0);
+  Point local{};
+  ModelPoint view{}, world{};
+  std::int16_t tracked = TrackCursorPoint(gCurrentWindow, e.where.h, e.where.v, 0, &local, &view, &world);
   if (tracked == 3) {
     WindowRecord* w = CurrentRecord();
     if (w && w->window) {
@@ -383,7 +385,7 @@ void IdleWork() {
       DispatchToolClick(e.where);
     }
   } else if (tracked > 1 && gCoordinateReadout) {
-    ShowCursorCoordinates(nullptr, nullptr, 1);
+    ShowCursorCoordinates(&world, nullptr, 1);
   }
 }
 

@@ -1,23 +1,942 @@
 #include "shell/prompts.h"
 
-#include "shell/leastcalls.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-std::uint8_t gCoordinateReadout = 1;
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/lines2d.h"
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/mainloop.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "shell/windowstrip.h"
+#include "toolbox/controls.h"
+#include "toolbox/events.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
+#include "tools/edit/edittools.h"
+#include "tools/options/toolstate.h"
+#include "ui/palettewindows.h"
+#include "ui/dialogkit.h"
+#include "ui/units.h"
+#include "views/viewcontrol.h"
 
-std::vector<PromptRequest>& RecordedPrompts() {
-  static std::vector<PromptRequest> requests;
-  return requests;
+std::uint8_t gCoordinateReadout = 0;
+std::uint8_t gPromptCoordinateFormat = 1;
+std::uint8_t gPromptTracking = 1;
+std::uint8_t gPromptTrackingDefault = 1;
+ModelPoint gRelativeOrigin{0, 0, 0};
+std::uint8_t gCurveEditActive = 0;
+std::uint8_t gControlMeshEditActive = 0;
+std::int16_t gCurveEditType = 1;
+
+namespace {
+
+constexpr std::int16_t kWords = 1027;
+constexpr std::int16_t kViewToolTitles = 1028;
+constexpr std::int16_t kToolTitles = 1031;
+constexpr std::int16_t kPromptTexts = 1039;
+constexpr std::int16_t kSelectTool = 2;
+constexpr std::int16_t kBlank = 3;
+constexpr std::int16_t kJoiner = 4;
+constexpr std::int16_t kTrackLabel = 1;
+constexpr std::int16_t kHeaderHeight = 12;
+constexpr std::int16_t kBoxColumnWidth = 40;
+constexpr std::int16_t kBoxSize = 14;
+constexpr std::size_t kTitleLimit = kTitleTextSize - 1;
+constexpr std::int16_t kWorkingUnitsDialog = 5022;
+constexpr int kKeyCtrlShift = 34;
+
+struct PromptsState {
+  TEHandle transcript = nullptr;
+  std::int16_t lines = 0;
+  std::int16_t firstVisible = 0;
+  std::int16_t scrollMax = 0;
+  std::int16_t topOffset = kHeaderHeight;
+  std::int16_t lineHeight = 12;
+  ControlHandle boxes[4] = {};
+  Rect column{};
+  double typedValues[3] = {0, 0, 0};
+  std::uint8_t typedKind = 0;
+  std::string shownText;  // what ShowCursorCoordinates wrote last
+};
+
+PromptsState gPrompts;
+
+std::string IndText(std::int16_t list, std::int16_t index) {
+  unsigned char text[256] = {};
+  GetIndString(text, list, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-void ShowActiveToolTitle() { RecordLeastCall("ShowActiveToolTitle"); }
-void ShowToolPrompt(std::int16_t line, std::int16_t step) {
-  RecordLeastCall("ShowToolPrompt");
-  RecordedPrompts().push_back({line, step});
+WindowPtr PaletteWindow() {
+  return gFloatingPalettes ? gFloatingPalettes[kPromptsPalette].window : nullptr;
 }
-void ShowCursorCoordinates(const double*, const double*, std::int16_t) { RecordLeastCall("ShowCursorCoordinates"); }
 
-ControlHandle gPromptCheckBoxes[4] = {};
+FloatingPalette* PaletteRecord() { return gFloatingPalettes ? &gFloatingPalettes[kPromptsPalette] : nullptr; }
 
-void DrawPromptsPalette(std::int16_t) { RecordLeastCall("DrawPromptsPalette"); }
-void ClickPromptsPalette(const EventRecord*) { RecordLeastCall("ClickPromptsPalette"); }
-void LayoutPromptsPalette(FloatingPalette*) { RecordLeastCall("LayoutPromptsPalette"); }
+// Runs fn with the prompts palette as the port (nothing without its window).
+template <typename Fn>
+void InPalettePort(Fn fn) {
+  WindowPtr palette = PaletteWindow();
+  if (!palette) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(palette);
+  fn();
+  if (saved && saved != palette) SetPort(saved);
+}
+
+std::string FieldText(TEHandle field) {
+  if (!field) return {};
+  Handle h = nullptr;
+  TEGetText(field, &h);
+  if (!h) return {};
+  std::string text(reinterpret_cast<const char*>(*h));
+  TEReleaseText(&h);
+  return text;
+}
+
+WindowRecord* CurrentRecord() {
+  return gWindowRecords && gCurrentWindow >= 0 && gCurrentWindow < gWindowSlotCount ? &gWindowRecords[gCurrentWindow]
+                                                                                      : nullptr;
+}
+
+bool ModelingWindow() { return gCurrentWindowKind == kModelWindowKind; }
+
+const ReferencePlane* CurrentPlane() {
+  const WindowRecord* w = CurrentRecord();
+  if (!w) return nullptr;
+  const std::int16_t code = w->activePlane > 3 ? static_cast<std::int16_t>(w->activePlane - 4) : w->activePlane;
+  return code >= 0 && code <= 3 ? &w->planes[code] : nullptr;
+}
+
+std::int16_t PlaneCode() {
+  const WindowRecord* w = CurrentRecord();
+  return w ? static_cast<std::int16_t>(w->activePlane & 3) : 0;
+}
+
+std::int16_t PickKindWord(std::int16_t kind) {
+  static constexpr std::int16_t kWordsByKind[7] = {27, 22, 23, 24, 28, 29, 25};
+  return kind >= 0 && kind <= 6 ? kWordsByKind[kind] : 0;
+}
+
+// The text of one placeholder letter.
+std::string Placeholder(char letter) {
+  const bool modeling = ModelingWindow();
+  switch (letter) {
+    case 'c': {
+      const std::uint8_t format = gPromptCoordinateFormat;
+      std::int16_t item;
+      if (modeling)
+        item = (format & 4) ? static_cast<std::int16_t>(PlaneCode() == 1 ? 32 : PlaneCode() == 2 ? 33 : 31)
+                            : (format & 1) ? 34 : 35;
+      else
+        item = (format & 4) ? 36 : (format & 1) ? 37 : 38;
+      return IndText(kWords, item);
+    }
+    case 'e': {
+      const WindowRecord* w = CurrentRecord();
+      const PickList* list = w ? w->pickList : nullptr;
+      if (!list || list->last < 0) return {};
+      const std::int16_t kind = list->entries[0].kind;
+      bool mixed = false;
+      for (std::int16_t i = 1; i <= list->last; ++i)
+        if (list->entries[i].kind != kind) mixed = true;
+      if (mixed) return IndText(kWords, 43);
+      std::string text = IndText(kWords, PickKindWord(kind));
+      if (list->last > 0) text += IndText(kWords, 44);
+      return text;
+    }
+    case 'g': {
+      if (!modeling) return {};
+      switch (gShapeObjectType) {
+        case 200: return IndText(kWords, 15);
+        case 201: return IndText(kWords, 17);
+        case 202: return IndText(kWords, 18);
+        case 205: return IndText(kWords, 16);
+        case 206: return IndText(kWords, 19);
+        default: return IndText(kWords, 20);
+      }
+    }
+    case 'i': {
+      if (!modeling) return {};
+      switch (gShapeObjectType) {
+        case 203: return IndText(kWords, 23);
+        case 204: return IndText(kWords, 24);
+        case 207: return IndText(kWords, 25);
+        case 208: return IndText(kWords, 22);
+        case 209: return IndText(kWords, 26);
+        default: return {};
+      }
+    }
+    case 'l':
+      return modeling ? IndText(kWords, 47) : std::string();
+    case 'm': {
+      if (gActiveToolId < 296 || gActiveToolId > 298) return {};
+      const std::int16_t macro = gMacroIconTable[gActiveToolId - 296];
+      if (macro < 0) return {};
+      char name[64] = {};
+      GetTransformMacroName(macro, name);
+      return name;
+    }
+    case 'o':
+      return modeling ? IndText(kWords, 28) : std::string();
+    case 'p':
+      return IndText(kWords, PickKindWord(gCurrentPickLevel));
+    case 'r': {
+      static constexpr std::int16_t kPlaneWords[4] = {40, 41, 42, 39};
+      return CurrentRecord() ? IndText(kWords, kPlaneWords[PlaneCode()]) : std::string();
+    }
+    case 's':
+      return gCurveEditType >= 1 && gCurveEditType <= 10 ? IndText(kWords, static_cast<std::int16_t>(gCurveEditType + 4))
+                                                         : std::string();
+    case 't':
+      return gTransformCopyMode >= 1 && gTransformCopyMode <= 4 ? IndText(kWords, gTransformCopyMode) : std::string();
+    default:
+      return IndText(kPromptTexts, kBlank);
+  }
+}
+
+// The title items of a tool under its options; second is appended when not 0.
+void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
+  auto ranged = [](std::int16_t value, std::int16_t count, std::int16_t base) -> std::int16_t {
+    return value >= 0 && value < count ? static_cast<std::int16_t>(base + value) : 0;
+  };
+  std::int16_t item = 0;
+  *second = 0;
+  switch (tool) {
+    case 190: item = 84; break;
+    case 210: item = 16; break;
+    case 211: item = 17; break;
+    case 212: item = gRevolutionKind >= 1 && gRevolutionKind <= 5 ? static_cast<std::int16_t>(143 + gRevolutionKind) : 18; break;
+    case 214: item = gSweepKind >= 1 && gSweepKind <= 3 ? static_cast<std::int16_t>(148 + gSweepKind) : 19; break;
+    case 215: item = 20; break;
+    case 216: item = gSectionKind == 2 ? 21 : gSectionKind == 1 ? 22 : 23; break;
+    case 217: item = ranged(gProjectionToolMode, 2, 27); if (gProjectionToolMode == 2) item = 158; break;
+    case 218: item = 29; break;
+    case 219: item = 30; break;
+    case 222: item = 31; break;
+    case 223: item = 32; break;
+    case 224: item = 33; break;
+    case 225: item = gBooleanSplitMode == 1 ? 35 : 34; break;
+    case 230: item = 3; break;
+    case 237: item = 5; break;
+    case 238: item = 4; break;
+    case 250: item = 6; break;
+    case 251: item = 8; break;
+    case 252: item = 9; break;
+    case 253: item = 10; break;
+    case 254: item = 7; break;
+    case 294: item = gMirrorMode >= 1 && gMirrorMode <= 3 ? static_cast<std::int16_t>(71 + gMirrorMode) : 75; break;
+    case 295: item = 76; break;
+    case 305: item = gSeparateKind >= 1 && gSeparateKind <= 3 ? static_cast<std::int16_t>(131 + gSeparateKind) : 41; break;
+    case 311: item = 114; break;
+    case 312: item = 116; break;
+    case 313: item = 118; break;
+    case 314: item = gColorClearFirst ? 103 : 102; break;
+    case 315: item = gTransparencyOption ? 104 : 105; break;
+    case 316: item = (gSmoothingOption & 2) ? 106 : 107; break;
+    case 317: item = gShadowCastingOption ? 154 : 153; break;
+    case 318: item = 113; break;
+    case 319: item = 155; break;
+    case 320: item = 156; break;
+    case 321: item = 157; break;
+    case 322: item = 108; break;
+    case 323: item = 109; break;
+    case 324: item = 117; break;
+    case 325: item = 110; break;
+    case 326: item = 115; break;
+    case 327: item = 119; break;
+    case 328: item = 159; break;
+    case 330: item = 112; break;
+    case 332: {
+      const bool copy = gTransformCopyMode != 0;
+      item = gAttachEntireObject ? (copy ? 79 : 81) : (copy ? 78 : 80);
+      break;
+    }
+    case 333: item = 82; break;
+    case 336: item = 83; break;
+    case 340: item = 45; break;
+    case 341: item = 46; break;
+    case 342:
+      if (gMeshMoveFamily == 0) item = ranged(gMoveMeshKind, 3, 47);
+      else if (gMeshMoveFamily == 1) item = ranged(gDisturbanceKind, 2, 135);
+      else if (gMeshMoveFamily == 2) item = ranged(gDeformationKind, 7, 137);
+      break;
+    case 343: item = 42; break;
+    case 344: item = gTerrainModelKind == 0 ? 26 : gTerrainModelKind == 1 ? 25 : gTerrainModelKind == 2 ? 24 : 0; break;
+    case 345: item = gQueryMode >= 1 && gQueryMode <= 6 ? static_cast<std::int16_t>(159 + gQueryMode) : 111; break;
+    case 346: item = 63; break;
+    case 347:
+      item = gRoundingFamily == 1 ? 64 : gRoundingFamily == 2 ? 152
+             : gPlainRoundingTarget == 0 ? 65 : gPlainRoundingTarget == 1 ? 66 : 67;
+      break;
+    case 348: item = 43; break;
+    case 349:
+      if (gTrimSplitCode == 10) {
+        item = 50;
+      } else if (gTrimSplitCode == 9) {
+        item = 51;
+      } else if (gTrimSplitCode >= 0 && gTrimSplitCode <= 8) {
+        item = static_cast<std::int16_t>(52 + gTrimSplitCode % 3);
+        *second = static_cast<std::int16_t>(55 + gTrimSplitCode / 3);
+      }
+      break;
+    case 350:
+      item = 58;
+      *second = ranged(gDirectionsKind, 4, 59);
+      break;
+    case 351: item = 44; break;
+    case 360: item = gTextPlacementKind <= 1 ? 85 : gTextPlacementKind <= 3 ? 86 : 87; break;
+    case 361: item = 88; break;
+    case 362: item = 89; break;
+    case 363: item = gParallelDouble ? 90 : 91; break;
+    case 364: item = ranged(gLineEditKind, 10, 92); break;
+    case 365: item = 120; break;
+    case 366: item = 121; break;
+    case 372: item = 122; break;
+    case 373: item = 123; break;
+    case 374: item = ranged(gPrimitiveKind, 8, 124); break;
+    default:
+      if (tool >= 240 && tool <= 244) item = static_cast<std::int16_t>(tool - 229);
+      else if (tool >= 290 && tool <= 293) item = static_cast<std::int16_t>(tool - 222);
+      else if (tool >= 296 && tool <= 298) item = 77;
+      else if (tool >= 300 && tool <= 304) item = static_cast<std::int16_t>(tool - 264);
+      break;
+  }
+  *first = item;
+}
+
+std::string ActiveToolTitle() {
+  if (gViewKeyTool != -1) {
+    static constexpr char kViewTools[] = "norxy";
+    for (std::int16_t i = 0; i < 5; ++i)
+      if (gViewKeyTool == kViewTools[i]) return IndText(kViewToolTitles, static_cast<std::int16_t>(i + 1));
+    return IndText(kPromptTexts, kSelectTool);
+  }
+  if (gCurveEditActive) return IndText(kToolTitles, 1);
+  if (gControlMeshEditActive) return IndText(kToolTitles, 2);
+  std::int16_t first = 0, second = 0;
+  TitleItems(gActiveToolId, &first, &second);
+  std::string title = first ? IndText(kToolTitles, first) : std::string();
+  if (title.empty()) return IndText(kPromptTexts, kSelectTool);
+  if (second) title += IndText(kToolTitles, second);
+  return title;
+}
+
+std::int16_t VisibleLines() {
+  if (!gPrompts.transcript || gPrompts.lineHeight <= 0) return 1;
+  Rect view{};
+  TEGetViewRect(gPrompts.transcript, &view);
+  return static_cast<std::int16_t>(std::max<std::int32_t>(1, (view.bottom - view.top) / gPrompts.lineHeight));
+}
+
+// The input field starts where the transcript's last text ends, on its line.
+void PlaceInputField() {
+  if (!gPromptField || !gPrompts.transcript) return;
+  Rect view{};
+  TEGetViewRect(gPrompts.transcript, &view);
+  const std::int32_t length = TEGetTextLength(gPrompts.transcript);
+  const std::int32_t end = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : 0;
+  Point at = TEGetPoint(end, gPrompts.transcript);
+  std::int32_t top = gPrompts.lines > 0 ? at.v - gPrompts.lineHeight : view.top;
+  top = std::clamp<std::int32_t>(top, view.top, std::max<std::int32_t>(view.top, view.bottom - gPrompts.lineHeight));
+  std::int32_t left = gPrompts.lines > 0 ? at.h + 2 : view.left;
+  left = std::min<std::int32_t>(left, view.right - 8);
+  Rect field{left, top, view.right, top + gPrompts.lineHeight};
+  TESetViewRect(gPromptField, &field);
+  TESetDestRect(gPromptField, &field);
+}
+
+void ScrollToLast() {
+  const std::int16_t visible = VisibleLines();
+  const std::int16_t first = static_cast<std::int16_t>(std::max(0, gPrompts.lines - visible));
+  if (first != gPrompts.firstVisible) {
+    ScrollPrompts(static_cast<std::int16_t>((first - gPrompts.firstVisible) * gPrompts.lineHeight));
+    gPrompts.firstVisible = first;
+  }
+}
+
+void FormatValue(double value, char* text, bool angle, bool number) {
+  if (angle)
+    FormatAngle(value, text, 0, 0, 0);
+  else if (number)
+    FormatPlainNumber(value, text, 0);
+  else
+    FormatLength(value, text, 0);
+}
+
+// The values of the point in the palette's format, joined for the field.
+std::string CoordinatesText(std::uint8_t kind, const ModelPoint& point, const ModelPoint& origin) {
+  const std::string joiner = IndText(kPromptTexts, kJoiner);
+  char buffer[kUnitTextSize];
+  std::string text;
+  auto add = [&](double value, bool angle, bool number) {
+    if (!text.empty()) text += joiner;
+    FormatValue(value, buffer, angle, number);
+    text += buffer;
+  };
+  if (kind == 1) {
+    const std::uint8_t format = gPromptCoordinateFormat;
+    const bool absolute = (format & 1) != 0;
+    ModelPoint p = point, o = origin;
+    if (format & 6) {
+      if (const ReferencePlane* plane = CurrentPlane()) {
+        WorldToPlane(plane, &p, false);
+        WorldToPlane(plane, &o, false);
+      }
+    }
+    if (format & 4) {
+      const double dx = absolute ? p.x : p.x - o.x, dy = absolute ? p.y : p.y - o.y;
+      add(std::hypot(dx, dy), false, false);
+      add(std::atan2(dy, dx), true, false);
+      add(absolute ? p.z : p.z - o.z, false, false);
+    } else {
+      add(absolute ? p.x : p.x - o.x, false, false);
+      add(absolute ? p.y : p.y - o.y, false, false);
+      add(absolute ? p.z : p.z - o.z, false, false);
+    }
+  } else if (kind == 2) {
+    add(point.x, true, false);
+  } else if (kind == 3) {
+    add(point.x, false, true);
+  } else if (kind >= 4 && kind <= 9) {
+    const double values[3] = {point.x, point.y, point.z};
+    const int count = kind <= 6 ? kind - 3 : kind - 6;
+    for (int i = 0; i < count; ++i) add(values[i], false, kind >= 7);
+  }
+  return text + IndText(kPromptTexts, kBlank);
+}
+
+void CheckBoxLabel() {
+  ControlHandle box = gPrompts.boxes[3];
+  if (!box) return;
+  Rect r{};
+  GetControlBounds(box, &r);
+  unsigned char label[256] = {};
+  GetIndString(label, kPromptTexts, kTrackLabel);
+  DrawingHooks.MoveTo(gCurrentPortDC, r.right + 3, r.bottom - 3, nullptr);
+  DrawString(label);
+}
+
+// Parses the comma-separated values of one typed text; a value left empty is absent.
+int SplitValues(const char* text, std::string values[3]) {
+  int count = 0;
+  std::string current;
+  for (const char* p = text;; ++p) {
+    if (*p == ',' || *p == 0) {
+      if (count < 3) values[count] = current;
+      ++count;
+      current.clear();
+      if (*p == 0) break;
+    } else {
+      current += *p;
+    }
+  }
+  return std::min(count, 3);
+}
+
+bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void ShowActiveToolTitle() {
+  if (gCoordinateReadout) ShowTypedInput(nullptr, 0, nullptr);
+  gCoordinateReadout = 0;
+  gPromptPointNumber = 1;
+  if (gPromptField) InPalettePort([] { TESetText("", 0, gPromptField); });
+  gPrompts.shownText.clear();
+  char title[kTitleTextSize] = {};
+  std::snprintf(title, sizeof title, "%s", ActiveToolTitle().c_str());
+  SetRelativeOrigin(&gLastClickPoint);
+  ExpandTitlePlaceholders(title);
+  AppendPromptLine(title, 0, 1, 1);
+  ShowToolPrompt(1, 1);
+}
+
+void ExpandTitlePlaceholders(char* text) {
+  if (!text) return;
+  const std::size_t length = strnlen(text, kTitleLimit);
+  std::string out;
+  for (std::size_t i = 0; i < length && out.size() < kTitleLimit;) {
+    // A replacement is never scanned again, so a text that holds "<x>" cannot loop.
+    if (text[i] == '<' && i + 2 < length && text[i + 2] == '>') {
+      out += Placeholder(text[i + 1]);
+      i += 3;
+    } else {
+      out += text[i++];
+    }
+  }
+  if (out.size() > kTitleLimit) out.resize(kTitleLimit);
+  std::memcpy(text, out.data(), out.size());
+  text[out.size()] = 0;
+}
+
+void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, std::int16_t selectLine) {
+  if (!gPrompts.transcript || !text) return;
+  InPalettePort([&] {
+    TEHandle t = gPrompts.transcript;
+    std::string line = std::string(text) + "\r\n";
+    std::int32_t length = TEGetTextLength(t);
+    TESetSelect(length, length, t);
+    TEInsert(line.data(), static_cast<std::int32_t>(line.size()), t);
+    ++gPrompts.lines;
+    if (gPrompts.lines > kTranscriptLines) {
+      const std::string all = FieldText(t);
+      const std::size_t end = all.find("\r\n");
+      if (end != std::string::npos) {
+        TESetSelect(0, static_cast<std::int32_t>(end + 2), t);
+        TEDelete(t);
+        --gPrompts.lines;
+        if (gPrompts.firstVisible > 0) --gPrompts.firstVisible;
+      }
+    }
+    const bool scrolled = gPrompts.lines > VisibleLines();
+    ScrollToLast();
+    length = TEGetTextLength(t);
+    const std::int32_t lineStart = length - static_cast<std::int32_t>(line.size());
+    if (selectFrom > 0)
+      TESetSelect(lineStart + selectFrom, length - 2, t);
+    else if (selectLine)
+      TESetSelect(lineStart, length - 2, t);
+    DrawPromptSeparators();
+    gPrompts.scrollMax = static_cast<std::int16_t>(std::max(0, gPrompts.lines - (scrolled ? 1 : 2)));
+    SetPromptsScrollRange();
+    PlaceInputField();
+  });
+}
+
+void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, std::int16_t update) {
+  const std::uint8_t kind = gCoordinateReadout;
+  if (kind == 0) return;
+  const ModelPoint p = point ? *point : gLastTrackedPoint;
+  const ModelPoint o = origin ? *origin : gRelativeOrigin;
+  if (point != reinterpret_cast<const ModelPoint*>(gPrompts.typedValues)) {
+    gPrompts.typedValues[0] = p.x;
+    gPrompts.typedValues[1] = p.y;
+    gPrompts.typedValues[2] = p.z;
+  }
+  if (!gPromptTracking || !gPromptField) return;
+  InPalettePort([&] {
+    // Text the user typed over the readout stays.
+    const std::string current = FieldText(gPromptField);
+    if (!current.empty() && current != gPrompts.shownText) return;
+    const std::string text = CoordinatesText(kind, p, o);
+    TESetText(text.data(), static_cast<std::int32_t>(text.size()), gPromptField);
+    gPrompts.shownText = text;
+    if (update) {
+      Rect view{};
+      TEGetViewRect(gPromptField, &view);
+      TEUpdate(&view, gPromptField);
+      TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
+      TEActivate(gPromptField);
+    }
+  });
+}
+
+void ParseTypedCoordinates(char* text) {
+  if (!text) return;
+  const std::size_t length = strnlen(text, 255);
+  text[length] = 0;
+  const bool openShape = gActiveToolId >= 250 && gActiveToolId <= 254;
+  const UnitFormat* units = gCurrentUnitFormat;
+  const bool centimetres = units && units->unitType == 1 && units->metricBase == 1;
+  const bool bearings = units && units->angleDisplay == 3;
+  int bearingLetters = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (openShape && (c == 'C' || c == 'c')) {
+      const char next = text[i + 1];
+      if (!(centimetres && (next == 'm' || next == 'M'))) {
+        gClickCount = 3;
+        text[i] = ' ';
+        continue;
+      }
+    }
+    if (openShape && (c == 'E' || c == 'e')) {
+      // In the bearing format an E after the start belongs to a bearing (at most two).
+      if (bearings && i > 0 && bearingLetters < 2) {
+        ++bearingLetters;
+      } else {
+        gClickCount = 2;
+        text[i] = ' ';
+        continue;
+      }
+    }
+    bool known = c == ',';
+    for (const char* u = gCurrentUnitTable; u && *u && !known; ++u)
+      if (*u == c) known = true;
+    if (!known) text[i] = ' ';
+  }
+  // Trim.
+  std::string trimmed(text);
+  const std::size_t a = trimmed.find_first_not_of(' ');
+  trimmed = a == std::string::npos ? std::string() : trimmed.substr(a, trimmed.find_last_not_of(' ') - a + 1);
+  std::string values[3];
+  const int count = SplitValues(trimmed.c_str(), values);
+  const std::uint8_t kind = gCoordinateReadout;
+  double* out = gPrompts.typedValues;
+  char buffer[kUnitTextSize];
+  auto parse = [&](const std::string& value, bool angle, bool number) {
+    std::snprintf(buffer, sizeof buffer, "%s", value.c_str());
+    double v = 0;
+    if (angle)
+      ParseAngle(buffer, &v, 0);
+    else if (number)
+      std::sscanf(buffer, "%lf", &v);
+    else
+      ParseLength(buffer, &v);
+    return v;
+  };
+  if (kind == 1) {
+    const std::uint8_t format = gPromptCoordinateFormat;
+    const bool absolute = (format & 1) != 0, polar = (format & 4) != 0, plane = (format & 6) != 0;
+    const ReferencePlane* reference = plane ? CurrentPlane() : nullptr;
+    ModelPoint start{0, 0, 0};
+    if (!absolute) {
+      start = gRelativeOrigin;
+      if (reference) WorldToPlane(reference, &start, false);
+    }
+    ModelPoint p = start;
+    const bool typed[3] = {count > 0 && !IsBlank(values[0]), count > 1 && !IsBlank(values[1]),
+                           count > 2 && !IsBlank(values[2])};
+    if (polar) {
+      if (typed[0]) gTypedPolarDistance = parse(values[0], false, false);
+      if (typed[1]) gTypedPolarAngle = parse(values[1], true, false);
+      if (typed[0] || typed[1])
+        PointOnCircle(start.x, start.y, gTypedPolarDistance, -gTypedPolarAngle, &p.x, &p.y);
+      if (typed[2]) p.z = (absolute ? 0 : start.z) + parse(values[2], false, false);
+    } else {
+      double* coordinates[3] = {&p.x, &p.y, &p.z};
+      const double starts[3] = {start.x, start.y, start.z};
+      for (int i = 0; i < 3; ++i)
+        if (typed[i]) *coordinates[i] = (absolute ? 0 : starts[i]) + parse(values[i], false, false);
+    }
+    if (reference) PlaneToWorld(reference, &p);
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+    if (gCoordinatesTyped) {
+      gPreviousClickPoint = gLastClickPoint;
+      gLastClickPoint = p;
+      if (gCurrentWindow >= 0) InvalidateRulers(gCurrentWindow, 2);
+    }
+  } else if (kind == 2) {
+    out[0] = parse(values[0], true, false);
+  } else if (kind == 3) {
+    out[0] = parse(values[0], false, true);
+  } else if (kind >= 4 && kind <= 9) {
+    const int wanted = kind <= 6 ? kind - 3 : kind - 6;
+    for (int i = 0; i < 3; ++i) out[i] = i < wanted && i < count ? parse(values[i], false, kind >= 7) : 0;
+  }
+  gPrompts.typedKind = kind;
+}
+
+std::int16_t TakeTypedCoordinates(double* values) {
+  const std::uint8_t kind = gPrompts.typedKind;
+  if (kind == 0) return 0;
+  const int count = kind == 1 ? 3 : kind <= 3 ? 1 : kind <= 6 ? kind - 3 : kind - 6;
+  for (int i = 0; values && i < count; ++i) values[i] = gPrompts.typedValues[i];
+  gPrompts.typedKind = 0;
+  return 1;
+}
+
+std::int16_t HasTypedInput() { return gPrompts.typedKind != 0 ? 1 : 0; }
+
+void ReadInputField(char* text) {
+  if (!text) return;
+  std::snprintf(text, 256, "%s", FieldText(gPromptField).c_str());
+}
+
+void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point) {
+  InPalettePort([&] {
+    if (force || !gPromptTracking) {
+      const std::uint8_t tracking = gPromptTracking;
+      gPromptTracking = 1;
+      gPrompts.shownText = FieldText(gPromptField);
+      ShowCursorCoordinates(reinterpret_cast<const ModelPoint*>(gPrompts.typedValues), point, 0);
+      gPromptTracking = tracking;
+    }
+  });
+  const std::string typed = FieldText(gPromptField);
+  InPalettePort([&] {
+    if (gPromptField) {
+      TEDeactivate(gPromptField);
+      TESetText("", 0, gPromptField);
+    }
+    gPrompts.shownText.clear();
+    if (gPrompts.transcript && !typed.empty()) {
+      // The typed text stays at the end of the prompt line it answered.
+      TEHandle t = gPrompts.transcript;
+      const std::int32_t length = TEGetTextLength(t);
+      const std::int32_t at = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : length;
+      TESetSelect(at, at, t);
+      TEInsert(typed.data(), static_cast<std::int32_t>(typed.size()), t);
+      PlaceInputField();
+    }
+  });
+  if (text) std::snprintf(text, 256, "%s", typed.c_str());
+  gCoordinateReadout = 0;
+}
+
+void RestoreCoordinateEntryMode() { gPromptTracking = gPromptTrackingDefault; }
+
+void SetRelativeOrigin(const ModelPoint* point) {
+  if (point) gRelativeOrigin = *point;
+}
+
+void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* point) {
+  if (!point) return;
+  const std::uint8_t format = gCurrentUnitFormat ? gCurrentUnitFormat->coordinateDisplay : 1;
+  const bool absolute = (format & 1) != 0;
+  ModelPoint p = *point, o = origin ? *origin : ModelPoint{0, 0, 0};
+  if (format & 6) {
+    if (const ReferencePlane* plane = CurrentPlane()) {
+      WorldToPlane(plane, &p, false);
+      WorldToPlane(plane, &o, false);
+    }
+  }
+  double values[3];
+  bool angle[3] = {false, false, false};
+  if (format & 4) {
+    const double dx = absolute ? p.x : p.x - o.x, dy = absolute ? p.y : p.y - o.y;
+    values[0] = std::hypot(dx, dy);
+    values[1] = std::atan2(dy, dx);
+    values[2] = absolute ? p.z : p.z - o.z;
+    angle[1] = true;
+    gTypedPolarDistance = values[0];
+    gTypedPolarAngle = values[1];
+  } else {
+    values[0] = absolute ? p.x : p.x - o.x;
+    values[1] = absolute ? p.y : p.y - o.y;
+    values[2] = absolute ? p.z : p.z - o.z;
+  }
+  for (std::int16_t i = 0; i < 3; ++i) {
+    TEHandle field = gCoordinateFields[i];
+    if (!field) continue;
+    // A field being edited keeps what the user typed, with its caret at the end.
+    if (gCoordinateFieldEdited && gCoordinateFieldIndex == i) {
+      const std::int32_t end = TEGetTextLength(field);
+      TESetSelect(end, end, field);
+      continue;
+    }
+    char text[kUnitTextSize];
+    FormatValue(values[i], text, angle[i], false);
+    TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
+  }
+}
+
+void CreatePromptFields(FloatingPalette* palette) {
+  if (!palette || !palette->window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(palette->window);
+  Rect port{};
+  GetPortRect(&port, palette->window);
+  const std::int32_t right = port.right - kBoxColumnWidth - 1;
+  Rect view{port.left, port.top + gPrompts.topOffset, right, port.bottom};
+  if (gPrompts.transcript) TEDispose(gPrompts.transcript);
+  gPrompts.transcript = TENew(&view, &view);
+  gPrompts.lines = 0;
+  gPrompts.firstVisible = 0;
+  if (gPrompts.transcript) {
+    const std::int16_t height = TEGetLineHeight(gPrompts.transcript);
+    if (height > 0) gPrompts.lineHeight = height;
+  }
+  Rect field{port.left, view.top, right, view.top + gPrompts.lineHeight};
+  if (gPromptField) TEDispose(gPromptField);
+  gPromptField = TENew(&field, &field);
+  ResizePromptsPalette(palette);
+  if (saved && saved != palette->window) SetPort(saved);
+}
+
+void LayoutPromptsPalette(FloatingPalette* palette) {
+  if (!palette || !palette->window || !gPrompts.transcript) return;
+  InPalettePort([&] {
+    Rect port{};
+    GetPortRect(&port, palette->window);
+    Rect view{port.left, port.top + gPrompts.topOffset, gPrompts.column.left - 1, port.bottom};
+    TESetViewRect(gPrompts.transcript, &view);
+    Rect dest = view;
+    dest.top -= gPrompts.firstVisible * gPrompts.lineHeight;
+    TESetDestRect(gPrompts.transcript, &dest);
+    PlaceInputField();
+    SetPromptsScrollRange();
+  });
+}
+
+void DrawPromptSeparators() {
+  InPalettePort([] {
+    if (gPrompts.column.right <= gPrompts.column.left) return;
+    ForeColor(blackColor);
+    DrawingHooks.MoveTo(gCurrentPortDC, gPrompts.column.left, gPrompts.column.top, nullptr);
+    DrawingHooks.LineTo(gCurrentPortDC, gPrompts.column.left, gPrompts.column.bottom);
+  });
+}
+
+const ControlHandle* PromptCheckBoxes() { return gPrompts.boxes; }
+
+void DrawPromptsPalette(std::int16_t) {
+  InPalettePort([] {
+    if (gPrompts.transcript) {
+      Rect view{};
+      TEGetViewRect(gPrompts.transcript, &view);
+      TEUpdate(&view, gPrompts.transcript);
+    }
+    if (gPromptField) {
+      Rect view{};
+      TEGetViewRect(gPromptField, &view);
+      TEUpdate(&view, gPromptField);
+    }
+  });
+  DrawPromptSeparators();
+}
+
+void ScrollPrompts(std::int16_t pixels) {
+  InPalettePort([&] {
+    if (gPrompts.transcript && pixels) TEScroll(0, -pixels, gPrompts.transcript);
+    CheckBoxLabel();
+  });
+}
+
+void TrackPromptsScroll(ControlHandle control, std::int16_t part) {
+  if (!control) return;
+  const std::int16_t page = std::max<std::int16_t>(1, static_cast<std::int16_t>(VisibleLines() - 1));
+  std::int16_t delta = 0;
+  switch (part) {
+    case inUpButton: delta = -1; break;
+    case inDownButton: delta = 1; break;
+    case inPageUp: delta = static_cast<std::int16_t>(-page); break;
+    case inPageDown: delta = page; break;
+    default: return;
+  }
+  const std::int16_t old = GetControlValue(control);
+  const std::int16_t value = static_cast<std::int16_t>(std::clamp<int>(old + delta, 0, gPrompts.scrollMax));
+  if (value == old) return;
+  SetControlValue(control, value);
+  ScrollPrompts(static_cast<std::int16_t>((value - old) * gPrompts.lineHeight));
+  gPrompts.firstVisible = value;
+}
+
+void ClickPromptsPalette(const EventRecord* event) {
+  FloatingPalette* record = PaletteRecord();
+  if (!event || !record || !record->window) return;
+  InPalettePort([&] {
+    Point local = event->where;
+    GlobalToLocal(&local);
+    KeyMap keys;
+    GetKeys(keys);
+    ControlHandle control = nullptr;
+    const std::int16_t part = FindControl(local, record->window, &control);
+    if (control && control == record->scrollBar) {
+      const std::int16_t old = GetControlValue(control);
+      if (part == inThumb) {
+        TrackControl(control, local, nullptr);
+        const std::int16_t value = GetControlValue(control);
+        ScrollPrompts(static_cast<std::int16_t>((value - old) * gPrompts.lineHeight));
+        gPrompts.firstVisible = value;
+      } else {
+        TrackControl(control, local, TrackPromptsScroll);
+      }
+      return;
+    }
+    int box = -1;
+    for (int i = 0; i < 4; ++i)
+      if (control && control == gPrompts.boxes[i]) box = i;
+    if (box >= 0) {
+      if (!TrackControl(control, local, nullptr)) return;
+      if (box == 3) {
+        gPromptTrackingDefault = gPromptTrackingDefault ? 0 : 1;
+        gPromptTracking = gPromptTracking ? 0 : 1;
+        ResetPromptsCheckBoxes();
+        return;
+      }
+      gPromptCoordinateFormat = static_cast<std::uint8_t>(gPromptCoordinateFormat ^ (1u << box));
+      ResetPromptsCheckBoxes();
+      ShowToolPrompt(-2, -2);
+      if (gPromptTracking && gToolInputActive) gPromptTracking = gPromptTrackingDefault;
+      char text[256] = {};
+      ReadInputField(text);
+      if (!IsBlank(text)) {
+        const std::uint8_t kind = gCoordinateReadout;
+        ParseTypedCoordinates(text);
+        gCoordinateReadout = kind;
+        gPrompts.shownText = FieldText(gPromptField);
+        ShowCursorCoordinates(reinterpret_cast<const ModelPoint*>(gPrompts.typedValues), nullptr, 1);
+      }
+      gPrompts.typedKind = 0;
+      return;
+    }
+    if ((keys[kKeyCtrlShift >> 3] >> (kKeyCtrlShift & 7)) & 1) {
+      RunDialog(kWorkingUnitsDialog);
+      return;
+    }
+    if (gCoordinateReadout && gPromptField) {
+      Rect field{};
+      TEGetViewRect(gPromptField, &field);
+      if (local.h >= field.left && local.h < field.right && local.v >= field.top && local.v < field.bottom)
+        TEClick(local, (event->modifiers & shiftKey) != 0, gPromptField);
+    }
+  });
+}
+
+void ResizePromptsPalette(FloatingPalette* palette) {
+  if (!palette || !palette->window) return;
+  InPalettePort([&] {
+    Rect port{};
+    GetPortRect(&port, palette->window);
+    const std::int32_t width = port.right - port.left, height = port.bottom - port.top;
+    const std::int32_t top = gPrompts.topOffset;
+    if (height < top + 48) {
+      ScrollToLast();
+      Rect below{port.left, port.top + top, port.right, port.bottom};
+      InvalRect(&below);
+    }
+    static const unsigned char kNoTitle[1] = {0};
+    const std::int32_t left = width - 39;
+    const std::int32_t tops[4] = {top + 2, top + 17, top + 32, top + 54};
+    for (int i = 0; i < 4; ++i) {
+      if (gPrompts.boxes[i]) DisposeControl(gPrompts.boxes[i]);
+      Rect r{left, tops[i], left + kBoxSize, tops[i] + kBoxSize};
+      gPrompts.boxes[i] = NewControl(palette->window, &r, kNoTitle, true, 0, 0, 1, checkBoxProc, i);
+    }
+    gPrompts.column = Rect{width - kBoxColumnWidth, top, width - 15, height};
+    ResetPromptsCheckBoxes();
+  });
+  LayoutPromptsPalette(palette);
+  DrawPromptSeparators();
+}
+
+void SetPromptsScrollRange() {
+  FloatingPalette* record = PaletteRecord();
+  if (!record || !record->scrollBar) return;
+  SetControlMinimum(record->scrollBar, 0);
+  SetControlMaximum(record->scrollBar, gPrompts.scrollMax);
+}
+
+void ResetPromptsCheckBoxes() {
+  const std::uint8_t format = gPromptCoordinateFormat;
+  const std::int16_t values[4] = {static_cast<std::int16_t>(format & 1), static_cast<std::int16_t>((format & 2) ? 0 : 1),
+                                  static_cast<std::int16_t>((format & 4) ? 0 : 1), gPromptTracking};
+  for (int i = 0; i < 4; ++i)
+    if (gPrompts.boxes[i]) SetControlValue(gPrompts.boxes[i], values[i]);
+  if (gPrompts.boxes[1]) HiliteControl(gPrompts.boxes[1], (format & 4) ? 255 : 0);
+}
+
+TEHandle PromptTranscript() { return gPrompts.transcript; }
+
+void DisposePromptFields() {
+  if (gPrompts.transcript) TEDispose(gPrompts.transcript);
+  if (gPromptField) TEDispose(gPromptField);
+  gPrompts = PromptsState{};
+  gPromptField = nullptr;
+}

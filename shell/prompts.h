@@ -1,35 +1,84 @@
-// The prompts palette's tool title, prompt line and cursor readout, in their least
-// form until the prompts land: the calls are recorded (shell/leastcalls.h) and the
-// prompt requests kept so that tests can see them.
+// The prompts palette (floating palette 2): a transcript of at most 30 lines that
+// receives each new tool title and the prompts of its steps, and a one-line input
+// field after the current prompt, where the live cursor coordinates stand selected
+// so that typing replaces them. Four check boxes choose absolute or relative, world
+// or plane, cartesian or polar coordinates and whether the field tracks the cursor.
+// The Coordinates palette's three fields are filled here too.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "model/points.h"
+#include "toolbox/types.h"
 #include "toolbox/controls.h"
+#include "toolbox/textedit.h"
+#include "ui/palettewindows.h"
+#include "ui/toolprompts.h"
 
 struct EventRecord;
 struct FloatingPalette;
 
-// The cursor's coordinates are shown in the prompts palette.
+constexpr std::int16_t kTranscriptLines = 30;
+constexpr std::int16_t kTitleTextSize = 256;  // a title: 255 characters and the terminator
+
+// What the active tool asks for: 0 nothing, 1 a point, 2 an angle, 3 a number, 4-6 one
+// to three lengths, 7-9 one to three numbers.
 extern std::uint8_t gCoordinateReadout;
+// The palette's format: bit 0 absolute (clear: relative to the relative origin), bit 1
+// plane coordinates, bit 2 polar.
+extern std::uint8_t gPromptCoordinateFormat;
+// The input field follows the cursor; its default comes back with RestoreCoordinateEntryMode.
+extern std::uint8_t gPromptTracking;
+extern std::uint8_t gPromptTrackingDefault;
+extern ModelPoint gRelativeOrigin;
+// Set by the curve and control-mesh edit modes while they run; the curve type names
+// the curve being edited.
+extern std::uint8_t gCurveEditActive;
+extern std::uint8_t gControlMeshEditActive;
+extern std::int16_t gCurveEditType;
 
+// The active tool's title and its first prompt.
 void ShowActiveToolTitle();
-// Shows the active tool's prompt text for a prompt and step: -1 the one after the
-// current one, -2 the current one.
-void ShowToolPrompt(std::int16_t line, std::int16_t step);
-void ShowCursorCoordinates(const double* point, const double* reference, std::int16_t mode);
+// Replaces each "<x>" in the zero-terminated text by its text; the result never
+// holds more than 255 characters.
+void ExpandTitlePlaceholders(char* text);
+// Adds a line to the transcript (CR LF appended); the first line goes when 30 are held.
+void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t scroll, std::int16_t selectLine);
+// Takes the point (null: the last tracked point) as the typed values and, while the
+// field tracks the cursor, writes them into the input field in the palette's format
+// (relative to origin, or to the relative origin when null); update redraws the
+// field and selects its text.
+void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, std::int16_t update);
+void ParseTypedCoordinates(char* text);
+// 1 when typed values were waiting (they are taken), else 0.
+std::int16_t TakeTypedCoordinates(double* values);
+std::int16_t HasTypedInput();
+// The input field's text (at most 255 characters and the terminator).
+void ReadInputField(char* text);
+// Closes the entry: the values shown, the text appended to the prompt line it
+// answered (and copied out when asked), the field deactivated.
+void ShowTypedInput(char* text, std::int16_t force, const ModelPoint* point);
+void RestoreCoordinateEntryMode();
+void SetRelativeOrigin(const ModelPoint* point);
+// Fills the Coordinates palette's three fields with the point in its format.
+void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* point);
 
-// The prompts palette (floating palette 2): its four check boxes (absolute, world,
-// cartesian, track; none in this form), its content, a click in it, and its layout
-// after the palette was made or resized.
-extern ControlHandle gPromptCheckBoxes[4];
-void DrawPromptsPalette(std::int16_t mode);
-void ClickPromptsPalette(const EventRecord* event);
+// The palette window's procedures, called by the palette code.
+void CreatePromptFields(FloatingPalette* palette);
 void LayoutPromptsPalette(FloatingPalette* palette);
-
-struct PromptRequest {
-  std::int16_t prompt;
-  std::int16_t step;
-};
-std::vector<PromptRequest>& RecordedPrompts();
+void DrawPromptSeparators();
+// The transcript, the input field and the column separator; the palette code draws
+// the check boxes' labels.
+void DrawPromptsPalette(std::int16_t mode);
+// The four check boxes (absolute, world, cartesian, track), none before the palette has a window.
+const ControlHandle* PromptCheckBoxes();
+void ScrollPrompts(std::int16_t pixels);
+void TrackPromptsScroll(ControlHandle control, std::int16_t part);
+void ClickPromptsPalette(const EventRecord* event);
+void ResizePromptsPalette(FloatingPalette* palette);
+void SetPromptsScrollRange();
+void ResetPromptsCheckBoxes();
+// Disposes of the transcript and the input field (the controls go with the window).
+void DisposePromptFields();
+// The transcript field, none while the palette has no window.
+TEHandle PromptTranscript();

@@ -845,8 +845,7 @@ void DisposeShellTextFields() {
   }
   if (gMessageLog) TEDispose(gMessageLog);
   gMessageLog = nullptr;
-  if (gPromptField) TEDispose(gPromptField);
-  gPromptField = nullptr;
+  DisposePromptFields();
 }
 
 void DisposeShellDrawingObjects() {

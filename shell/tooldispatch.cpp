@@ -1,33 +1,479 @@
 #include "shell/tooldispatch.h"
 
 #include "input/picking.h"
+#include "input/picklist.h"
+#include "model/grouptools.h"
+#include "model/layers.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/undonames.h"
+#include "model/windows.h"
 #include "shell/docwindows.h"
-#include "shell/leastcalls.h"
+#include "shell/errors.h"
+#include "shell/menubar.h"
+#include "shell/prompts.h"
+#include "shell/toolinput.h"
+#include "shell/viewcommands.h"
+#include "solids/solidtools.h"
+#include "symbols/symboltools.h"
+#include "text/texttools.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
+#include "tools/edit/edittools.h"
+#include "tools/edit/extend.h"
+#include "tools/generate/derivativetool.h"
+#include "tools/generate/generationtools.h"
+#include "tools/options/querytool.h"
 #include "tools/options/toolstate.h"
+#include "materials/mappingtools.h"
+#include "input/inputline.h"
+#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+#include "views/redraw.h"
+#include "views/viewcontrol.h"
+#include "views/viewtools.h"
 
 std::int16_t gActiveToolId = kPickToolId;
+std::int16_t gShapePointCount = 0;
+std::int16_t gPolygonSides = 6;
+std::int16_t gCurveSegments = 24;
+std::int16_t gArcDirection = 1;
+std::int16_t gShapeObjectType = 201;
+std::int16_t gTransformCopyMode = 0;
+std::int32_t gLastCopyMode = 0;
+std::int32_t gPreviousCopyMode = 0;
+std::int16_t gMacroIconTable[3] = {-1, -1, -1};
+std::uint8_t gTextToolRunning = 0;
 
-void DispatchToolClick(Point) { RecordLeastCall("DispatchToolClick"); }
+namespace {
+
+constexpr std::int16_t kShellErrors = 128;
+constexpr std::int16_t kNoArbitraryPlane = 4;
+constexpr std::int16_t kNothingToRecord = 5;
+constexpr std::int16_t kNoMacroAssigned = 12;
+constexpr std::int16_t kNoActiveTool = 21;
+constexpr std::int16_t kGhostedHidden = 34;
+constexpr std::int16_t kHighlight = 5;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+// The view must be drawn anew after a reference plane changed.
+void PlaneRedraw(std::int16_t window) {
+  MarkWindowRedraw(window);
+  WindowRecord& w = gWindowRecords[window];
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  InvalidateRulers(window, 1);
+  w.recomputeDisplay = 1;
+  SetProjectModified(&w);
+}
+
+void Modified(std::int16_t window) { SetProjectModified(&gWindowRecords[window]); }
+
+void PickTool(std::int16_t window, Point where) {
+  Point local = where;
+  GlobalToLocal(&local);
+  gToolInputKind = 13;
+  RememberSelection(window);
+  if (!PickEntityAtPoint(window, gCurrentPickLevel, local, 0) && StillDown())
+    PickEntitiesInArea(window, gCurrentPickLevel, &local, 0);
+  gToolInputKind = -1;
+}
+
+void ResetReferencePlane(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int16_t index = static_cast<std::int16_t>(w.activePlane >= 4 ? w.activePlane - 4 : w.activePlane);
+  if (index < 0 || index > 3) return;
+  std::int16_t grid = 0;
+  if (index <= 2) {
+    ResetStandardPlane(&w.planes[index], index);
+    grid = index;
+  }
+  SetPlaneGridExtents(&w, index, grid);
+  ComputePlaneFrame(&w.planes[index]);
+  ClearPlanesPaletteSelection(window);
+  PlaneRedraw(window);
+}
+
+// The table: the handler of the active tool and what follows it.
+void RunTool(std::int16_t window, Point where) {
+  const std::int16_t tool = gActiveToolId;
+  const std::int32_t h = where.h, v = where.v;
+  switch (tool) {
+    case 190:
+      PickTool(window, where);
+      return;
+    case 210: case 211: case 212: case 215: case 218: case 219:
+      GenerateDerivativeObjects(window, where, tool);
+      return;
+    case 214:
+      DoSweepTool(window, h, v);
+      return;
+    case 216:
+      DoSectionTool(window, h, v);
+      return;
+    case 217:
+      if (gProjectionToolMode == 2)
+        DoUnfoldTool(window, h, v);
+      else
+        DoProjectionTool(window, h, v, gProjectionToolMode == 0 ? 1 : 0);
+      return;
+    case 222: case 223: case 224:
+      DoBooleanTool(window, h, v, static_cast<std::int16_t>(tool - 222));
+      return;
+    case 225:
+      DoBooleanTool(window, h, v, static_cast<std::int16_t>(3 + gBooleanSplitMode));
+      return;
+    case 294:
+      if (gMirrorMode) {
+        DoMirrorTool(window, h, v);
+        return;
+      }
+      if (DoTransformTool(window, 4, h, v)) Modified(window);
+      return;
+    case 300:
+      GroupSelection(window, h, v);
+      Modified(window);
+      return;
+    case 301:
+      UngroupSelection(window, h, v);
+      Modified(window);
+      return;
+    case 302: case 303:
+      ExtractFromGroups(window, static_cast<std::int16_t>(tool == 302 ? 4 : 5), h, v);
+      Modified(window);
+      return;
+    case 304:
+      DoJoinTool(window, h, v);
+      return;
+    case 305:
+      DoSeparateTool(window, h, v);
+      return;
+    case 311:
+      DoArbitraryPlaneTool(window, h, v);
+      UpdatePlaneMenus(window);
+      return;
+    case 312: case 313: case 324: {
+      double result[16] = {};
+      const std::int16_t mode = tool == 312 ? 1 : tool == 313 ? 2 : 3;
+      if (DragViewOrPlane(window, h, v, result, mode, 1)) {
+        PlaneRedraw(window);
+        if (tool == 313) UpdatePlaneMenus(window);
+      }
+      return;
+    }
+    case 314: case 315: case 316: case 317: case 320: case 322:
+      DoAttributeTool(window, h, v, tool);
+      return;
+    case 323:
+      if (gWindowRecords[window].hideGhosted)
+        ShowError(kShellErrors, kGhostedHidden);
+      else
+        DoAttributeTool(window, h, v, 323);
+      return;
+    case 318:
+      DoExtendGridTool(window, h, v);
+      return;
+    case 319:
+      DoTextureMapTool(window, h, v, 0);
+      return;
+    case 321:
+      DoGetAttributesTool(window, h, v);
+      return;
+    case 325:
+      if (DoChangeLayerTool(window, h, v)) Modified(window);
+      return;
+    case 326:
+      DoPerpendicularPlaneTool(window, h, v);
+      UpdatePlaneMenus(window);
+      return;
+    case 327:
+      ResetReferencePlane(window);
+      return;
+    case 328:
+      DoDecalTool(window, h, v, 0);
+      return;
+    case 330:
+      DoTopologicalDeleteTool(window, h, v);
+      Modified(window);
+      return;
+    case 332:
+      DoAttachTool(window, h, v, static_cast<std::int16_t>(gAttachEntireObject + 1));
+      return;
+    case 333:
+      DoExtendTool(window, h, v);
+      return;
+    case 336:
+      DoPlaceTool(window, h, v);
+      return;
+    case 340:
+      DoMeshTool(window, h, v);
+      return;
+    case 341:
+      DoDefineProfileTool(window, h, v);
+      return;
+    case 342:
+      if (gMeshMoveFamily == 0)
+        DoMoveMeshTool(window, h, v);
+      else if (gMeshMoveFamily == 1)
+        DoPointDisturbanceTool(window, h, v);
+      else if (gMeshMoveFamily == 2)
+        DoDeformationTool(window, h, v);
+      return;
+    case 343:
+      DoSmoothCurveTool(window, h, v);
+      return;
+    case 344:
+      DoTerrainModelTool(window, h, v);
+      return;
+    case 345:
+      switch (gQueryMode) {
+        case 0: DoQueryTool(window, h, v); break;
+        case 1: QueryVectorLength(window, h, v); break;
+        case 2: QueryPointDistance(window, h, v); break;
+        case 3: case 4: QueryEntityDistance(window, h, v, static_cast<std::int16_t>(gQueryMode - 3)); break;
+        case 5: QueryPlaneDistance(window, h, v); break;
+        case 6: QuerySurfaceDistance(window, h, v); break;
+        default: break;
+      }
+      return;
+    case 346:
+      DoTriangulateTool(window, h, v);
+      return;
+    case 347:
+      DoRoundingTool(window, h, v);
+      return;
+    case 348:
+      DoCreateControlMeshTool(window, h, v, 0);
+      return;
+    case 349:
+      DoTrimSplitStitchTool(window, h, v);
+      return;
+    case 350:
+      DoObjectDirectionTool(window, h, v);
+      return;
+    case 351:
+      DoEditControlMeshTool(window, h, v);
+      return;
+    case 360:
+      DoPlaceTextTool(window, h, v);
+      return;
+    case 361:
+      DoEditTextTool(window, h, v, -1);
+      return;
+    case 362:
+      DoEditTextControlsTool(window, h, v);
+      return;
+    case 363:
+      DoParallelObjectsTool(window, h, v);
+      return;
+    case 364:
+      DoLineEditTool(window, h, v);
+      return;
+    case 365:
+      DoCreateSymbolDefinitionTool(window, h, v, 0, 0, 0, 1);
+      return;
+    case 366:
+      DoPlaceSymbolInstanceTool(window, h, v);
+      return;
+    case 367: case 368: case 369: case 370: case 371:
+      return;
+    case 372:
+      if (gEditInstancesSimultaneously)
+        DoEditSymbolInstancesTogetherTool(window, h, v);
+      else
+        DoEditSymbolInstanceTool(window, h, v);
+      return;
+    case 373:
+      DoExplodeSymbolInstanceTool(window, h, v);
+      return;
+    case 374:
+      DoPrimitiveSolidTool(window, h, v);
+      return;
+    default:
+      break;
+  }
+  if ((tool >= 230 && tool <= 238) || (tool >= 240 && tool <= 244) || (tool >= 250 && tool <= 254)) {
+    GenerateFromShape(window, h, v, tool);
+  } else if ((tool >= 290 && tool <= 293) || (tool >= 295 && tool <= 298)) {
+    if (DoTransformTool(window, static_cast<std::int16_t>(tool - 290), h, v)) Modified(window);
+  } else {
+    ShowError(kShellErrors, kNoActiveTool);
+  }
+}
+
+void ReleaseToolIcon(std::int16_t id) {
+  if (!gFloatingPalettes || !gFloatingPalettes[0].window) return;
+  Rect rect{};
+  GetPortRect(&rect, gFloatingPalettes[0].window);
+  SelectPaletteTool(gFloatingPalettes[0].window, &rect, gCurrentWindowKind, id, 0);
+}
+
+}  // namespace
+
+void DispatchToolClick(Point where) {
+  const std::int16_t window = gCurrentWindow;
+  if (!ValidSlot(window) || gReplayRunning) return;
+  if (!CheckToolOperandKinds(&gWindowRecords[window])) return;
+  if (gActiveToolId >= 360 && gActiveToolId <= 362) gTextToolRunning = 1;
+  SetUndoNameForTool(window, gActiveToolId);
+  const std::int32_t* end = gWindowRecords[window].journalEnd;
+  const std::int32_t endBefore = end ? *end : 0;
+  RunTool(window, where);
+  // Handlers may grow the window records: the record is read again.
+  WindowRecord& w = gWindowRecords[window];
+  if (w.journalEnd && *w.journalEnd != endBefore && w.undoNames) {
+    SetUndoMenuText(window, w.undoNames[kUndoName]);
+    w.undoNames[kRedoName] = 0;
+  }
+  ClearRedoJournal();
+  gTextToolRunning = 0;
+  if (gActiveToolId == 237)
+    gShapePointCount = gPolygonSides;
+  else if ((gActiveToolId >= 240 && gActiveToolId <= 244) || gActiveToolId == 252 || gActiveToolId == 253)
+    gShapePointCount = gCurveSegments;
+  UpdateEditMenuForObjects();
+  ShowActiveToolTitle();
+  SpinBusyCursor(2);
+}
+
+std::int16_t IsOpenShapeTool(std::int16_t id) { return id >= 250 && id <= 254 ? 1 : 0; }
 
 void SelectTool(std::int16_t id) {
-  RecordLeastCall("SelectTool");
-  if (id == -1) return;
+  if (gToolInputActive) gToolInputInterrupt = 1;
+  const std::int16_t oldKind = gToolInputKind;
+  bool stateOnly = false;  // no activation
+  bool continueShape = false;
   if (id >= 200 && id <= 209) {
     gShapeObjectType = id;
-    return;
-  }
-  if ((id >= 260 && id <= 266) || (id >= 272 && id <= 276)) {
+    stateOnly = true;
+  } else if (id == -1) {
+    stateOnly = true;
+  } else if (id == 230) {
+    gToolInputKind = 1;
+    gShapePointCount = 4;
+  } else if (id >= 231 && id <= 237) {
+    static constexpr std::int16_t kSides[6] = {3, 4, 5, 6, 8, 10};
+    gToolInputKind = 3;
+    gArcDirection = 1;
+    gShapePointCount = id == 237 ? gPolygonSides : kSides[id - 231];
+  } else if (id == 238) {
+    gToolInputKind = 2;
+    gShapePointCount = 4;
+  } else if (id >= 240 && id <= 244) {
+    gArcDirection = 1;
+    gShapePointCount = gCurveSegments;
+    gToolInputKind = static_cast<std::int16_t>(id - 232);
+  } else if (id >= 250 && id <= 254) {
+    // Another open-shape tool goes on with the shape being drawn.
+    if (IsOpenShapeTool(gActiveToolId) && gToolInputActive) {
+      gToolInputInterrupt = 4;
+      continueShape = true;
+    }
+    switch (id) {
+      case 250: gToolInputKind = 4; gShapePointCount = 1; break;
+      case 251: gToolInputKind = 6; gShapePointCount = 1; break;
+      case 252: gToolInputKind = 7; gArcDirection = 1; gShapePointCount = gCurveSegments; break;
+      case 253: gToolInputKind = 7; gArcDirection = -1; gShapePointCount = gCurveSegments; break;
+      default: gToolInputKind = 5; gShapePointCount = 1; break;
+    }
+  } else if ((id >= 260 && id <= 266) || (id >= 272 && id <= 276)) {
     gCurrentPickLevel = static_cast<std::int16_t>(id - 260);
+    if (gToolInputActive && oldKind == 13) gToolInputInterrupt = 2;
+    ShowToolPrompt(-2, -2);
     return;
+  } else if (id >= 280 && id <= 284) {
+    stateOnly = true;
+    if (id - 280 < 4) gLastCopyMode = id - 280;
+    if (!ValidSlot(gCurrentWindow)) {
+      ShowError(kShellErrors, kNothingToRecord);
+    } else if (id <= 283) {
+      gPreviousCopyMode = gTransformCopyMode;
+      gTransformCopyMode = static_cast<std::int16_t>(id - 280);
+    } else {
+      const PickList* list = gWindowRecords[gCurrentWindow].pickList;
+      const bool picked = list && list->last >= 0;
+      if (picked && AskMacroName(gCurrentWindow, 1)) {
+        gTransformCopyMode = 4;
+      } else {
+        if (!picked) ShowError(kShellErrors, kNothingToRecord);
+        if (gTransformCopyMode == 4) gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
+        ReleaseToolIcon(284);
+        ReleaseToolIcon(static_cast<std::int16_t>(280 + gTransformCopyMode));
+      }
+    }
+  } else if (id >= 296 && id <= 298 && gMacroIconTable[id - 296] < 0) {
+    ReleaseToolIcon(id);
+    if (ToolsShareGroup(gCurrentWindowKind, gActiveToolId, id)) ReleaseToolIcon(gActiveToolId);
+    ShowError(kShellErrors, kNoMacroAssigned);
+    stateOnly = true;
+  } else {
+    // Tools without shape input.
+    gToolInputKind = -1;
   }
-  if (id >= 280 && id <= 284) {
-    if (id < 284) gTransformCopyMode = static_cast<std::int16_t>(id - 280);
-    return;
+  if (!stateOnly) {
+    if (gActiveToolId >= 0 && !ToolsShareGroup(gCurrentWindowKind, gActiveToolId, id)) ReleaseToolIcon(gActiveToolId);
+    gActiveToolId = id;
   }
-  FloatingPalette* tools = FloatingPaletteAt(kToolsPalette);
-  if (gActiveToolId >= 0 && !ToolsShareGroup(gCurrentWindowKind, gActiveToolId, id) && tools && tools->window)
-    SelectPaletteTool(tools->window, &tools->contentRect, gCurrentWindowKind, gActiveToolId, tools->orientation);
-  gActiveToolId = id;
+  if (ValidSlot(gCurrentWindow)) SetUndoNameForTool(gCurrentWindow, gActiveToolId);
+  if (continueShape) {
+    if (gToolInputKind == oldKind) {
+      ShowToolPrompt(-2, -2);
+    } else {
+      --gPromptPointNumber;
+      const bool started = (oldKind == 7 && gArcInputStarted) || (oldKind == 5 && gSmoothCurvePoints > 0);
+      if (started) {
+        --gPromptPointNumber;
+        ShowToolPrompt(1, -5);
+        ++gPromptPointNumber;
+      } else {
+        ShowToolPrompt(1, -4);
+      }
+      ++gPromptPointNumber;
+    }
+  } else {
+    ShowActiveToolTitle();
+  }
+}
+
+std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!ValidSlot(window)) return 0;
+  PickList* list = gWindowRecords[window].pickList;
+  if (!list) return 0;
+  bool pickedByClick = false;
+  if (list->last < 0) {
+    Point local{h, v};
+    GlobalToLocal(&local);
+    if (!PickEntityAtPoint(window, kPickObject, local, 0)) return 0;
+    pickedByClick = true;
+  }
+  list = gWindowRecords[window].pickList;
+  if (list->last < 0) return 0;
+  bool anyObject = false;
+  for (std::int16_t i = 0; i <= list->last; ++i)
+    if (list->entries[i].kind == kPickObject) anyObject = true;
+  if (!anyObject) {
+    if (pickedByClick) ClearPickList(window, list, 1);
+    return 0;
+  }
+  RecordUndoStep(window, kStepPickedChanged, 0);
+  WindowRecord& w = gWindowRecords[window];
+  list = w.pickList;
+  const std::int16_t active = w.layers ? w.layers->activeLayer : 0;
+  const std::int32_t count = w.project.lastObject ? *w.project.lastObject + 1 : 0;
+  for (std::int16_t i = 0; i <= list->last; ++i) {
+    const PickEntry& e = list->entries[i];
+    if (e.kind != kPickObject || e.object < 0 || e.object >= count) continue;
+    gWindowRecords[window].project.objects[e.object].layer = active;
+    RedrawObjectInViews(window, e.object, 2);
+  }
+  list = gWindowRecords[window].pickList;
+  if (!pickedByClick)
+    DrawPickList(window, list, kHighlight, 0);
+  else
+    ClearPickList(window, list, 1);
+  return 1;
 }

@@ -1,31 +1,338 @@
 #include "shell/toolinput.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "input/snapping.h"
+#include "model/lines2d.h"
+#include "model/windows.h"
+#include "shell/extcursor.h"
+#include "shell/mainloop.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "toolbox/devices.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "ui/units.h"
+#include "views/viewcontrol.h"
+#include "views/viewstate.h"
+#include "views/viewtools.h"
+
 std::int16_t gToolInputActive = 0;
 std::int16_t gToolInputKind = 0;
 std::int16_t gToolInputInterrupt = 0;
-std::int16_t gToolInputMode = 0;
-std::int16_t gInputClickState = 0;
 Point gLastCursorPoint = {-700, 0};
+ModelPoint gLastClickPoint{0, 0, 0};
+ModelPoint gPreviousClickPoint{0, 0, 0};
+ModelPoint gLastTrackedPoint{0, 0, 0};
+ModelPoint gPreviousTrackedPoint{0, 0, 0};
+double gTypedPolarDistance = 0;
+double gTypedPolarAngle = 0;
+std::int16_t gCoordinatesPaletteLive = 0;
+std::uint8_t* gKeyToggleOption = nullptr;
+std::int16_t gKeyToggleBit = 0;
+std::uint32_t gWatchedKeyMask = 0;
+
+namespace {
+
+constexpr std::int16_t kKeyCtrlShift = 34;
+constexpr std::int32_t kMultiClickSlop = 3;
+
+ModelPoint gLastTrackedView{0, 0, 0};
+std::uint32_t gWatchedKeyState = 0;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+std::uint8_t CoordinatesFormat() { return gCurrentUnitFormat ? gCurrentUnitFormat->coordinateDisplay : 1; }
+
+// The window's content origin in global coordinates.
+Point WindowOrigin(WindowPtr window) {
+  GrafPtr saved = CurrentPort();
+  if (saved != window) SetPort(window);
+  Point origin{0, 0};
+  LocalToGlobal(&origin);
+  if (saved != window) SetPort(saved);
+  return origin;
+}
+
+// Inside the current window's drawing area less the floating palettes; while that
+// region is empty (no palette windows are made) the window's drawing rectangle.
+bool InDrawingRegion(const WindowRecord& w, std::int32_t h, std::int32_t v, Point origin) {
+  if (gDrawingAreaRegion && !EmptyRgn(gDrawingAreaRegion)) return win32::PtInRegion(gDrawingAreaRegion, h, v) != 0;
+  const std::int32_t x = h - origin.h, y = v - origin.v;
+  return x >= w.drawingRect.left && x < w.drawingRect.right && y >= w.drawingRect.top && y < w.drawingRect.bottom;
+}
+
+void RecordClick(std::int16_t slot, const ModelPoint& point) {
+  gPreviousClickPoint = gLastClickPoint;
+  gLastClickPoint = point;
+  InvalidateRulers(slot, 2);
+}
+
+const ReferencePlane& ActivePlane(const WindowRecord& w) {
+  const std::int16_t code = w.activePlane > 3 ? static_cast<std::int16_t>(w.activePlane - 4) : w.activePlane;
+  return w.planes[code >= 0 && code <= 3 ? code : 0];
+}
+
+// A value typed into a field of the Coordinates palette and left, applied to the last
+// tracked point in the palette's format.
+ModelPoint ApplyCoordinateField(const WindowRecord& w, std::int16_t field) {
+  char text[kUnitTextSize] = {};
+  if (TEHandle handle = gCoordinateFields[field]) {
+    Handle h = nullptr;
+    TEGetText(handle, &h);
+    if (h) {
+      std::snprintf(text, sizeof text, "%s", reinterpret_cast<const char*>(*h));
+      TEReleaseText(&h);
+    }
+  }
+  const std::uint8_t format = CoordinatesFormat();
+  const bool absolute = (format & 1) != 0, polar = (format & 4) != 0, plane = (format & 6) != 0;
+  double value = 0;
+  if (polar && field == 1)
+    ParseAngle(text, &value, 0);
+  else
+    ParseLength(text, &value);
+  ModelPoint point = gLastTrackedPoint;
+  ModelPoint origin = absolute ? ModelPoint{0, 0, 0} : gLastClickPoint;
+  const ReferencePlane& reference = ActivePlane(w);
+  if (plane) {
+    WorldToPlane(&reference, &point, false);
+    if (!absolute) WorldToPlane(&reference, &origin, false);
+  }
+  if (polar) {
+    if (field == 0) gTypedPolarDistance = value;
+    if (field == 1) gTypedPolarAngle = value;
+    if (field == 2) {
+      point.z = absolute ? value : origin.z + value;
+    } else {
+      PointOnCircle(absolute ? 0 : origin.x, absolute ? 0 : origin.y, gTypedPolarDistance, -gTypedPolarAngle,
+                    &point.x, &point.y);
+    }
+  } else {
+    double* coordinate = field == 0 ? &point.x : field == 1 ? &point.y : &point.z;
+    const double base = field == 0 ? origin.x : field == 1 ? origin.y : origin.z;
+    *coordinate = absolute ? value : base + value;
+  }
+  if (plane) PlaneToWorld(&reference, &point);
+  return point;
+}
+
+// Key watching of input kinds 14 to 16: true when the watched state changed.
+bool WatchedKeysChanged(std::int16_t kind) {
+  KeyMap keys;
+  GetKeys(keys);
+  if (kind == 14 || kind == 15) {
+    if (!gKeyToggleOption || gKeyToggleBit < 0 || gKeyToggleBit > 7) return false;
+    const bool down = (keys[kKeyCtrlShift >> 3] >> (kKeyCtrlShift & 7)) & 1;
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << gKeyToggleBit);
+    const bool set = (*gKeyToggleOption & bit) != 0;
+    if (down == set) return false;
+    *gKeyToggleOption = static_cast<std::uint8_t>(down ? *gKeyToggleOption | bit : *gKeyToggleOption & ~bit);
+    return true;
+  }
+  if (kind == 16) {
+    const std::uint32_t state = static_cast<std::uint32_t>(keys[4]) | static_cast<std::uint32_t>(keys[5]) << 8 |
+                                static_cast<std::uint32_t>(keys[6]) << 16 | static_cast<std::uint32_t>(keys[7]) << 24;
+    if ((state & gWatchedKeyMask) == (gWatchedKeyState & gWatchedKeyMask)) return false;
+    gWatchedKeyState = state;
+    return true;
+  }
+  return false;
+}
+
+void Dispatch(const EventRecord& e) {
+  if (gEventHandler)
+    gEventHandler(&e);
+  else
+    DoEvent(&e);
+}
+
+std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
+  const ScriptedInput input = ScriptedInputs().front();
+  ScriptedInputs().pop_front();
+  gClickCount = input.clickCount;
+  ModelPoint view{0, 0, 0}, world{0, 0, 0};
+  if (ValidSlot(slot) && gWindowRecords[slot].pixelWidth > 0 && gWindowRecords[slot].pixelHeight > 0) {
+    WindowToViewPoint(slot, input.where.h, input.where.v, &view);
+    world = view;
+    ViewToPlanePoint(slot, &world);
+  }
+  if (windowPoint) *windowPoint = input.where;
+  if (viewPoint) *viewPoint = view;
+  if (worldPoint) *worldPoint = world;
+  if (input.result == kInputPoint && input.clickCount > 0) {
+    gPreviousClickPoint = gLastClickPoint;
+    gLastClickPoint = world;
+  }
+  gToolInputActive = input.result == kInputTakeBack ? 1 : 0;
+  return input.result;
+}
+
+}  // namespace
 
 std::deque<ScriptedInput>& ScriptedInputs() {
   static std::deque<ScriptedInput> inputs;
   return inputs;
 }
 
-std::int16_t TrackToolInput(std::int16_t, std::int16_t, Point* where) {
-  if (ScriptedInputs().empty()) {
-    gInputClickState = 0;
-    return kInputCancelled;
+std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
+                              Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
+  if (!ValidSlot(slot) || !gWindowRecords[slot].window) return kCursorOutside;
+  // 1. Coordinates typed into the prompts palette.
+  if (gCoordinatesTyped) {
+    char text[256] = {};
+    ReadInputField(text);
+    gClickCount = 1;
+    ParseTypedCoordinates(text);
+    ShowTypedInput(nullptr, 1, &gPreviousClickPoint);
+    gCoordinatesTyped = 0;
+    gCoordinateReadout = 0;
+    if (worldPoint) *worldPoint = gLastClickPoint;
+    return kCursorTyped;
   }
-  ScriptedInput input = ScriptedInputs().front();
-  ScriptedInputs().pop_front();
-  gInputClickState = input.clickState;
-  gLastCursorPoint = input.where;
-  if (where) *where = input.where;
-  return input.result;
+  WindowRecord& w = gWindowRecords[slot];
+  const Point origin = WindowOrigin(w.window);
+  Point local{h - origin.h, v - origin.v};
+  ModelPoint view{0, 0, 0}, world{0, 0, 0};
+  std::int32_t snapH = h, snapV = v;
+  if (gSavedCoordinateFieldIndex == -1 && gLastEntryKey == -1) {
+    // 2. The mouse.
+    if (windowPoint) *windowPoint = local;
+    if (!InDrawingRegion(w, h, v, origin)) {
+      gLastCursorPoint = Point{h, v};
+      SetCursorKind(kArrowCursorKind);
+      return kCursorOutside;
+    }
+    if (h == gLastCursorPoint.h && v == gLastCursorPoint.v) {
+      if (viewPoint) *viewPoint = gLastTrackedView;
+      if (worldPoint) *worldPoint = gLastTrackedPoint;
+      if (!clicked) return kCursorUnchanged;
+      const ModelPoint previous = gLastClickPoint;
+      RecordClick(slot, gLastTrackedPoint);
+      if (gCoordinatesPaletteLive) ShowCoordinatesPalettePoint(&previous, &gLastClickPoint);
+      return kCursorUnchanged;
+    }
+    SetCursorKind(kToolCursorKind);
+    gLastCursorPoint = Point{h, v};
+    WindowToViewPoint(slot, local.h, local.v, &view);
+    view.z = 0;
+    world = view;
+    ViewToPlanePoint(slot, &world);
+  } else {
+    if (gSavedCoordinateFieldIndex >= 0 && gSavedCoordinateFieldIndex <= 2) {
+      // 3. A field of the Coordinates palette was left after typing.
+      world = ApplyCoordinateField(w, gSavedCoordinateFieldIndex);
+      gSavedCoordinateFieldIndex = -1;
+    } else {
+      // 4. Return or Enter with no field left: a click at the last tracked point.
+      world = gLastTrackedPoint;
+      gLastEntryKey = -1;
+      gSavedCoordinateFieldIndex = -1;
+    }
+    // 5. The point shown where it lies.
+    WorldToWindowPoint(slot, &world, &local);
+    if (windowPoint) *windowPoint = local;
+    snapH = local.h + origin.h;
+    snapV = local.v + origin.v;
+    gLastCursorPoint = Point{snapH, snapV};
+    WindowToViewPoint(slot, local.h, local.v, &view);
+    view.z = 0;
+    SetCursorKind(InDrawingRegion(w, snapH, snapV, origin) ? kToolCursorKind : kArrowCursorKind);
+  }
+  // 6. Feedback and snapping.
+  if (!(gExtendedCursorFlags & 2)) MoveExtendedCursor(slot, &world);
+  if (w.gridSnap) SnapToGrid(slot, &world);
+  if (w.directionSnap && gToolInputActive && w.activePlane < 4) SnapToDirection(slot, &gLastClickPoint, &world);
+  if (w.objectSnap) SnapToObjects(slot, snapH, snapV, &view, &world, &gLastClickPoint);
+  if (clicked) RecordClick(slot, world);
+  gPreviousTrackedPoint = gLastTrackedPoint;
+  gLastTrackedPoint = world;
+  gLastTrackedView = view;
+  if (gCoordinatesPaletteLive) ShowCoordinatesPalettePoint(&gLastClickPoint, &world);
+  if (w.viewOptionFlags & kShowCursorPreview) UpdateCursorPreview(slot, world);
+  if (gExtendedCursorFlags & 2) MoveExtendedCursor(slot, &world);
+  if (viewPoint) *viewPoint = view;
+  if (worldPoint) *worldPoint = world;
+  return kCursorMoved;
 }
 
-std::int16_t TrackCursorPoint(std::int16_t, Point where, std::int16_t) {
-  gLastCursorPoint = where;
-  return 0;
+std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::int16_t wait, std::int16_t,
+                            Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
+  if (!ScriptedInputs().empty()) return FromScript(slot, windowPoint, viewPoint, worldPoint);
+  // A window that is not shown gives no input.
+  if (!ValidSlot(slot) || !gWindowRecords[slot].window) {
+    gToolInputActive = 0;
+    return kInputCancelled;
+  }
+  const std::int32_t clickWindow = clicksWanted == 3 ? gTripleClickTicks : clicksWanted == 2 ? gDoubleClickTicks : 0;
+  gToolInputActive = 1;
+  const std::int16_t kind = gToolInputKind;
+  gToolInputInterrupt = 0;
+  std::int16_t result = kInputPoint;
+  bool clicked = false;
+  EventRecord e{};
+  for (;;) {
+    clicked = false;
+    gClickCount = 0;
+    const bool got = GetNextEvent(everyEvent, &e) != 0;
+    if (got) Dispatch(e);
+    const std::int16_t code = gToolInputInterrupt;
+    if (code == 1) {
+      gToolInputActive = 0;
+      return kInputCancelled;
+    }
+    if (code == 3) result = kInputViewChanged;
+    if (code == 6) return kInputTakeBack;
+    if (code == 4) {
+      gToolInputActive = 0;
+      return kInputOtherShape;
+    }
+    if (got && code != 2 && (e.what == mouseDown || e.what == secondaryMouseDown || gLastEntryKey != -1))
+      clicked = true;
+    const std::int16_t tracked =
+        TrackCursorPoint(slot, e.where.h, e.where.v, clicked ? 1 : 0, windowPoint, viewPoint, worldPoint);
+    if (tracked == kCursorTyped) {
+      gToolInputActive = 0;
+      return kInputTyped;
+    }
+    if ((kind >= 14 && kind <= 16) && WatchedKeysChanged(kind) && tracked == kCursorUnchanged) return result;
+    const bool more = clicksWanted == 1 ? !clicked : (tracked != kCursorMoved && !clicked && wait);
+    if (!more) break;
+    // Nothing happened: wait for the next message rather than spin.
+    if (!got && tracked != kCursorMoved) IdleWait();
+  }
+  gToolInputActive = 0;
+  if (!clicksWanted || !clicked || gClickCount == clicksWanted) return result;
+  // One click was wanted and a double or triple click came: it is taken as it stands.
+  if (clicksWanted == 1) return result;
+  // The wait for the remaining clicks of a double or triple click.
+  const Point first = e.where;
+  const std::int16_t firstCount = gClickCount;
+  const std::int64_t start = TickCount64();
+  for (;;) {
+    gClickCount = 0;
+    gToolInputActive = 1;
+    EventRecord next{};
+    const bool got = GetNextEvent(everyEvent, &next) != 0;
+    if (got) Dispatch(next);
+    gToolInputActive = 0;
+    if (got && (next.what == mouseDown || next.what == secondaryMouseDown) && gClickCount > 0) {
+      if (gClickCount >= clicksWanted) break;
+      if (std::abs(next.where.h - first.h) > kMultiClickSlop || std::abs(next.where.v - first.v) > kMultiClickSlop)
+        break;
+    }
+    if (TickCount64() - start >= clickWindow) {
+      gClickCount = firstCount;
+      break;
+    }
+    if (!got) IdleWait();
+  }
+  return result;
 }

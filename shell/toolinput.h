@@ -1,38 +1,75 @@
-// Interactive tool input and cursor tracking, in their least form until tool input
-// lands: each input step takes its result from a script that tests fill (an empty
-// script cancels), and tracking only remembers the cursor point (answering 0).
+// Cursor tracking and interactive tool input. TrackCursorPoint turns the cursor,
+// a value typed into the Coordinates palette, Return, or coordinates typed into
+// the prompts palette into one snapped 3D point on the active reference plane,
+// moves the extended cursor and the cursor preview to it and records clicks.
+// TrackToolInput is the small event loop a tool runs while it waits for its next
+// point: events still go through DoEvent, so menus, palettes, window changes and
+// keys keep working, and whatever changed the context meanwhile is left in
+// gToolInputInterrupt for the tool.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 
+#include "model/points.h"
 #include "toolbox/types.h"
 
-// A tool waits for input while set; its kind, and what happened meanwhile (1 cancel,
-// 2 the click was not a point, 3 the view changed, 4 another open-shape tool, 6 take
-// back the last point).
+// Set while a tool waits in TrackToolInput.
 extern std::int16_t gToolInputActive;
+// The input kind of the active tool: 1 rectangle, 2 three-point rectangle, 3 polygon,
+// 4 vector line, 5 smooth curve, 6 stream line, 7 arc, 8-12 circles and ellipses,
+// 13 picking, 14-16 key watching, 200 the window strip's view drag; -1 none.
 extern std::int16_t gToolInputKind;
+// Left by event handlers while a tool waits: 1 cancel, 2 the click was not a point,
+// 3 the view changed, 4 another open-shape tool, 6 take back the last point.
 extern std::int16_t gToolInputInterrupt;
-extern std::int16_t gToolInputMode;    // 13 while entities are picked
-extern std::int16_t gInputClickState;  // how the last input ended: 0 none, 1 single, 2 double, 3 triple click
-// The last tracked cursor point; changing its horizontal value forces the next pass.
+// The last cursor position worked on (global); changing it forces the next pass.
 extern Point gLastCursorPoint;
+// Clicks move the last click point into the previous one; the last click point is
+// also the origin of relative coordinates and of direction snapping.
+extern ModelPoint gLastClickPoint;
+extern ModelPoint gPreviousClickPoint;
+extern ModelPoint gLastTrackedPoint;
+extern ModelPoint gPreviousTrackedPoint;
+// The typed polar distance and angle (radians), kept so that typing one reuses the other.
+extern double gTypedPolarDistance;
+extern double gTypedPolarAngle;
+// 1 while the Coordinates palette shows live values.
+extern std::int16_t gCoordinatesPaletteLive;
+// Input kinds 14 and 15: the option byte and bit that Ctrl+Shift toggles.
+extern std::uint8_t* gKeyToggleOption;
+extern std::int16_t gKeyToggleBit;
+// Input kind 16: the keys 32 to 63 watched (bit 0 key 32).
+extern std::uint32_t gWatchedKeyMask;
+
+// Results of TrackCursorPoint.
+constexpr std::int16_t kCursorOutside = 0;
+constexpr std::int16_t kCursorUnchanged = 1;
+constexpr std::int16_t kCursorMoved = 2;
+constexpr std::int16_t kCursorTyped = 3;
 
 // Results of TrackToolInput.
-constexpr std::int16_t kInputPoint = 0;      // the cursor position (a click when the click state says so)
-constexpr std::int16_t kInputCancelled = 1;  // 2 and 4 are further ways of giving up
-constexpr std::int16_t kInputTyped = 5;      // coordinates typed into the prompts palette
+constexpr std::int16_t kInputPoint = 0;        // a click, or without waiting the current position
+constexpr std::int16_t kInputCancelled = 1;    // the tool gives up
+constexpr std::int16_t kInputViewChanged = 3;  // redraw the feedback and ask again
+constexpr std::int16_t kInputOtherShape = 4;   // another open-shape tool goes on with the shape
+constexpr std::int16_t kInputTyped = 5;        // coordinates typed into the prompts palette
+constexpr std::int16_t kInputTakeBack = 6;     // take back the last point; the tool asks again
 
+// h, v: the cursor (global); clicked: this position is a click. Outputs: the window
+// point (local), the view point and the world point; any may be null.
+std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
+                              Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint);
+// clicksWanted: 0 any, 1 a click, 2 a double click, 3 a triple click; wait: keep
+// waiting until a click. gClickCount tells what came.
+std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::int16_t wait, std::int16_t ignored,
+                            Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint);
+
+// Tests script the input of tools: while entries wait, TrackToolInput takes its result,
+// click count and window point from the next one instead of from events.
 struct ScriptedInput {
   std::int16_t result;
-  std::int16_t clickState;
-  Point where;
+  std::int16_t clickCount;
+  Point where;  // local
 };
 std::deque<ScriptedInput>& ScriptedInputs();
-
-// One step of a tool's input loop; the cursor position goes to where.
-std::int16_t TrackToolInput(std::int16_t window, std::int16_t clickKind, Point* where);
-// The snapped point on the active plane under a window point (take 1 for a click):
-// 0 outside the drawing area, 1 unchanged, 2 moved, 3 coordinates were typed.
-std::int16_t TrackCursorPoint(std::int16_t slot, Point where, std::int16_t take);

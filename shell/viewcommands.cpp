@@ -183,9 +183,7 @@ bool ChangeProjectionKind(std::int16_t slot, std::int16_t kind) {
 void EditConeOfVisionCommand(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   ClearPickList(slot, w.pickList, 1);
-  const std::int16_t savedMode = gToolInputMode;
   const std::int16_t savedKind = gToolInputKind;
-  gToolInputMode = 0;
   gToolInputKind = 0;
   if (w.window) HiliteWindow(w.window, false);
   if (w.standardView >= 0) RestorePlaneAfterStandardView(slot);
@@ -202,7 +200,6 @@ void EditConeOfVisionCommand(std::int16_t slot) {
   RebuildWindowsMenu();
   UpdateViewMenuItems();
   UpdateDisplayScaleItems(slot);
-  gToolInputMode = savedMode;
   gToolInputKind = savedKind;
 }
 

@@ -93,7 +93,7 @@ std::int16_t SetCursorKind(std::int16_t kind) {
     case kArrowCursorKind:
       gCursorId = 0;
       ShowCursorId(0);
-      result = ReleaseExtendedCursor();
+      result = ShowExtendedCursor(1);
       break;
     case kToolCursorKind: {
       if (gCursorOverride != 0) {
@@ -105,12 +105,13 @@ std::int16_t SetCursorKind(std::int16_t kind) {
         gCursorId = 2;
       }
       ShowCursorId(gCursorId);
+      result = ShowExtendedCursor(0);
       break;
     }
     case kFixedCursorKind:
       gCursorId = 1;
       ShowCursorId(1);
-      result = ReleaseExtendedCursor();
+      result = ShowExtendedCursor(1);
       break;
     default:
       break;
@@ -130,7 +131,8 @@ std::int16_t UserAborted() {
     if (m.message != win32::WM_KEYDOWN && m.message != win32::WM_SYSKEYDOWN) continue;
     win32::TranslateMessage(&m);
     bool control = (win32::GetKeyState(win32::VK_CONTROL) & 0x8000) != 0;
-    aborted = m.wParam == win32::VK_ESCAPE || (control && ProducesPeriod(m.wParam));
+    // Ctrl+'.' stops nothing while the progress window has Stop disabled.
+    aborted = m.wParam == win32::VK_ESCAPE || (control && ProducesPeriod(m.wParam) && ProgressStopEnabled());
   }
   if (aborted) SetProgressStopState(1);
   return aborted ? 1 : 0;

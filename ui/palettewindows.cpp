@@ -224,8 +224,8 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       break;
     case kPromptsPalette: {
       DrawPromptsPalette(1);
-      DrawModeBoxLabels(gPromptCheckBoxes);
-      if (ControlHandle fourth = gPromptCheckBoxes[3]) {
+      DrawModeBoxLabels(PromptCheckBoxes());
+      if (ControlHandle fourth = PromptCheckBoxes()[3]) {
         Rect box{};
         GetControlBounds(fourth, &box);
         unsigned char label[256];

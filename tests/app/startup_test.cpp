@@ -109,9 +109,9 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
   EXPECT_EQ(MenuText(kOptionsMenu, 33), "About kelv\xB7Q LumenField...");
 
   // The update of a window runs the drawing steps in their order (those of the
-  // subsystems still to come are recorded; the views draw for real in between).
-  const std::vector<std::string> steps = {"PreHighlight hide", "DrawExtendedCursor", "DrawExtendedCursor",
-                                          "PreHighlight show"};
+  // subsystems still to come are recorded; the views, the palettes and the extended
+  // cursor draw for real in between).
+  const std::vector<std::string> steps = {"PreHighlight hide", "PreHighlight show"};
   std::vector<std::string> calls = UpdateCalls(2);
   std::vector<std::string> seen;
   std::copy_if(calls.begin(), calls.end(), std::back_inserter(seen),

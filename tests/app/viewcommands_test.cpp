@@ -57,12 +57,12 @@ TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
   };
   for (const Case& c : cases) {
     w().recomputeDisplay = 0;
-    gProgressShowDelay = 120;
+    SetProgressShowDelay(120);
     RecordedDisplayInvalidations().clear();
     DoDisplayMenu(c.item);
     EXPECT_EQ(w().displayMode, c.mode) << "item " << c.item;
     EXPECT_EQ(w().recomputeDisplay, c.recompute) << "item " << c.item;
-    EXPECT_EQ(gProgressShowDelay, c.delay) << "item " << c.item;
+    EXPECT_EQ(ProgressShowDelay(), c.delay) << "item " << c.item;
     if (c.item <= 9) {
       EXPECT_EQ(RecordedDisplayInvalidations(), std::vector<std::int16_t>{2}) << "item " << c.item;
     }

@@ -71,9 +71,9 @@ TEST_F(Busy, EscAndCtrlPeriodAbortButAPlainPeriodDoesNot) {
   for (const Case& c : cases) {
     for (win32::UINT k : c.keys) host::headless::KeyDown(k);
     for (auto k = c.keys.rbegin(); k != c.keys.rend(); ++k) host::headless::KeyUp(*k);
-    int stops = gProgressStopShown;
+    SetProgressStopState(0);
     EXPECT_EQ(UserAborted(), c.aborted) << c.keys.back();
-    EXPECT_EQ(gProgressStopShown - stops, c.aborted);
+    EXPECT_EQ(ProgressStopState(), c.aborted) << "Stop shows pressed";
     EXPECT_EQ(UserAborted(), 0) << "the keys were taken";
   }
   gAbortRequested = 1;

@@ -7,6 +7,7 @@
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "toolbox/sound.h"
+#include "ui/dialogkit.h"
 
 namespace {
 
@@ -17,39 +18,46 @@ enum class Mode { kFromClick, kMore };
 // The loop of further picks; i counts them, and a miss restarts the set.
 std::int16_t pickLoop(std::int16_t window, std::int16_t n, std::int16_t clickKind, std::int16_t kind, Mode mode) {
   gToolInputActive = 1;
-  gToolInputMode = kPickingInput;
+  const std::int16_t savedKind = gToolInputKind;
+  gToolInputKind = kPickingInput;
   std::int16_t i = 0;
+  std::int16_t result = 1;
   do {
     Point where{};
-    const std::int16_t input = TrackToolInput(window, clickKind, &where);
-    if (input == kInputPoint && gInputClickState == 1) {
+    ModelPoint view{}, world{};
+    const std::int16_t input = TrackToolInput(window, clickKind, 1, 0, &where, &view, &world);
+    gToolInputActive = 1;
+    if (input == kInputPoint && gClickCount == 1) {
       RememberSelection(window);
       if (PickEntityAtPoint(window, kind, where, 0)) {
         ++i;
         const WindowRecord& w = gWindowRecords[window];
         if (mode == Mode::kMore && w.kind == kModelWindowKind && w.pickList->last < 0) {
-          gToolInputActive = 0;
-          return 0;
+          result = 0;
+          break;
         }
         if (mode == Mode::kMore && i < n) ShowToolPrompt(-1, -2);
       } else {
         i = -1;
       }
-    } else if (input == kInputCancelled || input == 4) {
+    } else if (input == kInputCancelled || input == kInputOtherShape) {
       SysBeep(2);
-      gToolInputActive = 0;
-      return 0;
+      result = 0;
+      break;
     }
-  } while (i < n && (clickKind == 1 || (gInputClickState != 2 && gInputClickState != 3)));
+  } while (i < n && (clickKind == 1 || (gClickCount != 2 && gClickCount != 3)));
   gToolInputActive = 0;
-  return 1;
+  gToolInputKind = savedKind;
+  return result;
 }
 
 }  // namespace
 
 std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std::int32_t clickV, std::int16_t n,
                                    std::int16_t clickKind, std::int16_t pickKind) {
-  TrackCursorPoint(window, Point{clickH, clickV}, 1);
+  Point where{};
+  ModelPoint view{}, world{};
+  TrackCursorPoint(window, clickH, clickV, 1, &where, &view, &world);
   RememberSelection(window);
   const std::int16_t kind = pickKind < 0 ? gCurrentPickLevel : pickKind;
   if (!PickEntityAtPoint(window, kind, Point{clickH, clickV}, 0)) return 0;

@@ -13,6 +13,7 @@
 #include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
+#include "ui/dialogkit.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -175,9 +176,10 @@ std::int16_t PickDerivativeOperands(std::int16_t window, Point click, std::int16
   ShowToolPrompt(-1, -1);
   for (;;) {
     Point where{};
-    std::int16_t input = TrackToolInput(window, 1, &where);
-    if (input == kInputPoint && gInputClickState >= 1) return pickAxis(window, where, axis, axisPlane);
-    if (input == kInputCancelled || input == 2 || input == 4) {
+    ModelPoint view{}, world{};
+    std::int16_t input = TrackToolInput(window, 1, 1, 0, &where, &view, &world);
+    if (input == kInputPoint && gClickCount >= 1) return pickAxis(window, where, axis, axisPlane);
+    if (input == kInputCancelled || input == 2 || input == kInputOtherShape) {
       SysBeep(2);
       ClearPickList(window, gWindowRecords[window].pickList, 1);
       return 0;

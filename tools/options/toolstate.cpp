@@ -5,8 +5,6 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 
-std::int16_t gShapeObjectType = 200;
-std::int16_t gTransformCopyMode = 0;
 std::int16_t gProjectionToolMode = 0;
 std::int16_t gBooleanSplitMode = 0;
 std::int16_t gAttachEntireObject = 0;
@@ -29,6 +27,14 @@ std::int16_t gDirectionsKind = 0;
 std::int16_t gLineEditKind = 0;
 std::int16_t gGhostDeleteMode = 1;
 std::int16_t gPrimitiveKind = 0;
+std::uint8_t gMirrorMode = 0;
+std::uint8_t gQueryMode = 0;
+std::uint8_t gEditInstancesSimultaneously = 0;
+std::uint8_t gViewToolRepeat = 0;
+std::int16_t gSweepKind = 0;
+std::int16_t gMoveMeshKind = 0;
+std::int16_t gTextPlacementKind = 2;
+std::uint8_t gParallelDouble = 1;
 
 std::int16_t gPerpendicularToSurface = 0;
 std::uint8_t gSurfaceFromOpenShape = 0;
@@ -50,8 +56,6 @@ std::int16_t gGraphicHeightMode = 1;
 double gKeyedHeight = 0;
 std::uint8_t gAllowIntersectingLines = 0;
 std::uint8_t gPrecheckContours = 0;
-std::int16_t gPolygonSides = 6;
-std::int16_t gCurveSegments = 24;
 HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
 double gCurrentHeight = 0;
 double gCustomHeight = 0;

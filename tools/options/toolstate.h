@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-extern std::int16_t gShapeObjectType;     // 200-209: the object type made from drawn shapes
-extern std::int16_t gTransformCopyMode;   // 1 or 2 copy, 3 multi-copy, other plain
 extern std::int16_t gProjectionToolMode;  // 0 view, 1 orthographic, 2 unfold
 extern std::int16_t gBooleanSplitMode;    // 1 two way, 0 one way
 extern std::int16_t gAttachEntireObject;  // 1 the whole object
@@ -29,6 +27,17 @@ extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
+// Options the tool dispatcher reads to choose a handler.
+extern std::uint8_t gMirrorMode;                  // 0 through the transformation tool, 1 point, 2 segment, 3 face
+extern std::uint8_t gQueryMode;                   // 0 the query, 1-6 the measuring queries
+extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 1 all together
+// Preferences: view key tools repeat until cancelled.
+extern std::uint8_t gViewToolRepeat;
+// Options that choose a tool's title.
+extern std::int16_t gSweepKind;          // 0 sweep, 1-3 its variants
+extern std::int16_t gMoveMeshKind;       // 0-2
+extern std::int16_t gTextPlacementKind;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
+extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
 
 // Generation options. gRevolutionKind above is the revolution type.
 extern std::int16_t gPerpendicularToSurface;     // 0 perpendicular to reference plane, 1 to surface
@@ -51,10 +60,8 @@ extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the
 extern double gKeyedHeight;
 extern std::uint8_t gAllowIntersectingLines;
 extern std::uint8_t gPrecheckContours;           // Precheck For Intersecting Contours
-// Drawing settings and the height lists the Heights menu shows, in their least
-// form until the option dialogs land.
-extern std::int16_t gPolygonSides;  // sides of the free polygon
-extern std::int16_t gCurveSegments;  // segments of circles, ellipses and arcs
+// The height lists the Heights menu shows, in their least form until the option
+// dialogs land.
 
 constexpr std::int16_t kHeightListSize = 100;
 // One unit system's heights: up to 100 values, last index -1 empty, current -1 none.

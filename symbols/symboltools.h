@@ -1,0 +1,13 @@
+// The symbol tools the tool dispatcher runs, in their least form until the
+// symbols land: each records its call (shell/leastcalls.h) and changes nothing.
+// Every tool takes the window and the click (global).
+#pragma once
+
+#include <cstdint>
+
+void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t a,
+                                  std::int16_t b, std::int16_t c, std::int16_t d);
+void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoEditSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);

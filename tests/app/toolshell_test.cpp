@@ -1,0 +1,729 @@
+// Tool input, dispatch, tool selection, the window strip, the prompts palette, the
+// progress window and the extended cursor, driven headless in the started program:
+// input is posted as a user gives it and the program's answers are read back.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/arrays.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "platform/host/headless.h"
+#include "shell/errors.h"
+#include "shell/extcursor.h"
+#include "shell/progress.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "shell/windowstrip.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/sound.h"
+#include "toolbox/textedit.h"
+#include "tools/options/toolstate.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "toolbox/regions.h"
+#include "ui/palettewindows.h"
+#include "ui/units.h"
+#include "views/viewstate.h"
+
+namespace {
+
+using apptest::ShellTest;
+
+// The view key the tests press: the keyboard's view-key table is not built yet, so
+// the test's event handler turns a plain 'x' into the strip's rotate-view code.
+EventHandler gProgramHandler = nullptr;
+void ViewKeyHandler(const EventRecord* e) {
+  if (e->what == keyDown && (e->message & 0xFF) == 'x' && !(e->modifiers & cmdKey)) {
+    DoWindowStripIcon(e->where.h, e->where.v, 'x', 1);
+    return;
+  }
+  gProgramHandler(e);
+}
+
+class ToolShell : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    slot_ = gCurrentWindow;
+    ASSERT_GE(slot_, 0);
+    MakePalettes();
+    RecordedErrors().clear();
+    RecordedLeastCalls().clear();
+  }
+  void TearDown() override {
+    if (gProgramHandler) gEventHandler = gProgramHandler;
+    gProgramHandler = nullptr;
+    ShellTest::TearDown();
+  }
+
+  WindowRecord& W() { return gWindowRecords[slot_]; }
+
+  // The palette windows are not made yet: the prompts palette and the Coordinates
+  // palette's fields are made here as the palette code will make them (hidden, as
+  // nothing draws their frames yet).
+  static void MakePalettes() {
+    static const unsigned char kNoTitle[1] = {0};
+    Rect bounds{520, 560, 1000, 700};
+    WindowPtr prompts = NewWindow(nullptr, &bounds, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
+                                  kPaletteRefBase + kPromptsPalette);
+    ASSERT_NE(prompts, nullptr);
+    gFloatingPalettes[kPromptsPalette].window = prompts;
+    CreatePromptFields(&gFloatingPalettes[kPromptsPalette]);
+    Rect coordinates{20, 560, 500, 600};
+    WindowPtr palette = NewWindow(nullptr, &coordinates, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
+                                  kPaletteRefBase + 1);
+    ASSERT_NE(palette, nullptr);
+    gFloatingPalettes[1].window = palette;
+    SetPort(palette);
+    for (int i = 0; i < 3; ++i) {
+      Rect field{10 + 150 * i, 10, 150 + 150 * i, 26};
+      gCoordinateFields[i] = TENew(&field, &field);
+    }
+  }
+
+  // A point of the drawing area (fractions of its size) in global coordinates.
+  Point Global(double fx, double fy) {
+    const Rect& r = W().drawingRect;
+    Point p{static_cast<std::int32_t>(r.left + (r.right - r.left) * fx),
+            static_cast<std::int32_t>(r.top + (r.bottom - r.top) * fy)};
+    SetPort(W().window);
+    LocalToGlobal(&p);
+    return p;
+  }
+  Point Local(Point global) {
+    SetPort(W().window);
+    GlobalToLocal(&global);
+    return global;
+  }
+  static void ClickAt(Point global) {
+    host::headless::AdvanceClock(2000);  // never a double click with the last one
+    host::headless::Click(global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y);
+  }
+  static void MoveTo(Point global) { host::headless::MoveMouse(global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y); }
+
+  std::int16_t Wait(std::int16_t clicks = 1, ModelPoint* world = nullptr, Point* local = nullptr) {
+    SetPort(W().window);
+    Point windowPoint{};
+    ModelPoint view{}, point{};
+    const std::int16_t result = TrackToolInput(slot_, clicks, 1, 0, &windowPoint, &view, &point);
+    if (world) *world = point;
+    if (local) *local = windowPoint;
+    return result;
+  }
+
+  static bool Recorded(const std::string& call) {
+    const auto& calls = RecordedLeastCalls();
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+  static std::vector<std::int16_t> Errors() {
+    std::vector<std::int16_t> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
+    return ids;
+  }
+  static std::string Transcript() {
+    Handle h = nullptr;
+    TEGetText(PromptTranscript(), &h);
+    std::string text = h ? std::string(*h) : std::string();
+    TEReleaseText(&h);
+    return text;
+  }
+  static void SetPromptText(const char* text) { TESetText(text, static_cast<std::int32_t>(std::strlen(text)), gPromptField); }
+
+  std::int16_t slot_ = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Waiting for input
+
+TEST_F(ToolShell, AClickGivesThePlanePointUnderIt) {
+  const Point at = Global(0.3, 0.6);
+  ClickAt(at);
+  ModelPoint world{};
+  Point local{};
+  EXPECT_EQ(Wait(1, &world, &local), kInputPoint);
+  EXPECT_EQ(gToolInputActive, 0);
+  const Point expectedLocal = Local(at);
+  EXPECT_EQ(local.h, expectedLocal.h);
+  EXPECT_EQ(local.v, expectedLocal.v);
+  // The XY plane: the point lies in it and projects back under the click.
+  EXPECT_NEAR(world.z, 0, 1e-9);
+  Point back{};
+  WorldToWindowPoint(slot_, &world, &back);
+  EXPECT_LE(std::abs(back.h - local.h), 1);
+  EXPECT_LE(std::abs(back.v - local.v), 1);
+  EXPECT_EQ(gLastClickPoint.x, world.x);
+  EXPECT_EQ(gLastClickPoint.y, world.y);
+
+  // The same position again is no new point, yet the click is recorded.
+  const ModelPoint first = world;
+  gLastClickPoint = ModelPoint{7, 7, 7};
+  Point w{};
+  ModelPoint v{}, again{};
+  EXPECT_EQ(TrackCursorPoint(slot_, at.h, at.v, 1, &w, &v, &again), kCursorUnchanged);
+  EXPECT_EQ(again.x, first.x);
+  EXPECT_EQ(gLastClickPoint.x, first.x);
+  EXPECT_EQ(gPreviousClickPoint.x, 7);
+}
+
+TEST_F(ToolShell, CoordinatesTypedIntoThePromptsPaletteReachTheTool) {
+  ASSERT_NE(gPromptField, nullptr);
+  struct Case {
+    std::uint8_t format;
+    const char* text;
+    ModelPoint expected;
+  };
+  // The relative origin is (1, 2, 3): the relative format adds the typed values to it.
+  const Case cases[] = {
+      {1, "10,,5", {10, 0, 5}},
+      {0, "10,,5", {11, 2, 8}},
+      {1, "-4,2.5,", {-4, 2.5, 0}},
+  };
+  for (const Case& c : cases) {
+    gActiveToolId = 230;
+    gCoordinateReadout = 1;
+    gPromptCoordinateFormat = c.format;
+    gRelativeOrigin = ModelPoint{1, 2, 3};
+    SetPromptText("");
+    const std::size_t before = Transcript().size();
+    host::headless::Type(c.text);
+    host::headless::PressKey(win32::VK_RETURN);
+    EXPECT_EQ(Wait(), kInputTyped) << c.text;
+    EXPECT_EQ(HasTypedInput(), 1);
+    double values[3] = {-1, -1, -1};
+    EXPECT_EQ(TakeTypedCoordinates(values), 1);
+    EXPECT_DOUBLE_EQ(values[0], c.expected.x) << c.text << " format " << int(c.format);
+    EXPECT_DOUBLE_EQ(values[1], c.expected.y) << c.text << " format " << int(c.format);
+    EXPECT_DOUBLE_EQ(values[2], c.expected.z) << c.text << " format " << int(c.format);
+    EXPECT_EQ(TakeTypedCoordinates(values), 0) << "taken once";
+    EXPECT_EQ(gCoordinateReadout, 0);
+    // The typed point counts as a click, and the input went to the transcript.
+    EXPECT_DOUBLE_EQ(gLastClickPoint.x, c.expected.x);
+    EXPECT_GT(Transcript().size(), before) << c.text;
+  }
+  // The first entry shows in the working units, as the field showed it.
+  EXPECT_EQ(Transcript().rfind("10\", 0'-0\", 5\"", 0), 0u) << Transcript();
+}
+
+TEST_F(ToolShell, APolarAngleTypedIntoTheCoordinatesPaletteUsesTheDistanceTypedBefore) {
+  ASSERT_NE(gCurrentUnitFormat, nullptr);
+  const std::uint8_t saved = gCurrentUnitFormat->coordinateDisplay;
+  gCurrentUnitFormat->coordinateDisplay = 1 | 4;  // absolute polar
+  if (!gCoordinateFields[1]) GTEST_SKIP() << "the Coordinates palette has no fields";
+  gTypedPolarDistance = 2;
+  gLastTrackedPoint = ModelPoint{5, 5, 0};
+  TESetText("90", 2, gCoordinateFields[1]);
+  gSavedCoordinateFieldIndex = 1;
+  Point w{};
+  ModelPoint v{}, world{};
+  EXPECT_EQ(TrackCursorPoint(slot_, 0, 0, 0, &w, &v, &world), kCursorMoved);
+  EXPECT_NEAR(world.x, 0, 1e-9);
+  EXPECT_NEAR(world.y, 2, 1e-9);
+  EXPECT_NEAR(world.z, 0, 1e-9);
+  EXPECT_EQ(gSavedCoordinateFieldIndex, -1);
+  gCurrentUnitFormat->coordinateDisplay = saved;
+}
+
+TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
+  // Escape: the tool gives up.
+  host::headless::PressKey(win32::VK_ESCAPE);
+  EXPECT_EQ(Wait(), kInputCancelled);
+  EXPECT_EQ(gToolInputActive, 0);
+
+  // Edit > Undo while a line takes points: take back the last point, go on asking.
+  gToolInputKind = 4;
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('Z');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(Wait(), kInputTakeBack);
+  EXPECT_EQ(gToolInputActive, 1);
+  gToolInputActive = 0;
+  gToolInputKind = -1;
+
+  // A view key: the rotate-view tool takes the next click, then the waiting tool
+  // carries on and takes the one after.
+  gProgramHandler = gEventHandler;
+  gEventHandler = ViewKeyHandler;
+  const Point viewClick = Global(0.2, 0.2), toolClick = Global(0.7, 0.7);
+  MoveTo(viewClick);
+  host::headless::PressKey('X');
+  ClickAt(viewClick);
+  ClickAt(toolClick);
+  ModelPoint world{};
+  Point local{};
+  EXPECT_EQ(Wait(1, &world, &local), kInputPoint);
+  EXPECT_TRUE(Recorded("DragViewOrPlane 0")) << "the view tool ran";
+  EXPECT_EQ(gViewKeyTool, -1);
+  const Point expected = Local(toolClick);
+  EXPECT_EQ(local.h, expected.h);
+  EXPECT_EQ(local.v, expected.v);
+}
+
+TEST_F(ToolShell, ADoubleClickEndsAOneClickWaitAtOnce) {
+  const Point at = Global(0.5, 0.5);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
+  host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
+  EXPECT_EQ(Wait(1), kInputPoint);
+  EXPECT_EQ(Wait(1), kInputPoint);
+  EXPECT_EQ(gClickCount, 2);
+
+  // Waiting for a double click: a single click 4 pixels away ends the wait with it.
+  const Point away{at.h + 4, at.v};
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
+  host::headless::Click(away.h + gGlobalOrigin.x, away.v + gGlobalOrigin.y);
+  // Moves end the wait too (the tool redraws its feedback and asks again).
+  for (int pass = 0; pass < 10; ++pass) {
+    ASSERT_EQ(Wait(2), kInputPoint);
+    if (gClickCount) break;
+  }
+  EXPECT_EQ(gClickCount, 1);
+  // The second click of a double click ends it with a count of 2.
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
+  host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
+  for (int pass = 0; pass < 10; ++pass) {
+    ASSERT_EQ(Wait(2), kInputPoint);
+    if (gClickCount) break;
+  }
+  EXPECT_EQ(gClickCount, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
+  struct Case {
+    std::int16_t tool;
+    std::function<void()> set;
+    const char* call;  // recorded handler call, or null for none
+    std::int16_t error;
+  };
+  auto none = [] {};
+  const Case cases[] = {
+      {222, none, "DoBooleanTool 0", 0},
+      {223, none, "DoBooleanTool 1", 0},
+      {224, none, "DoBooleanTool 2", 0},
+      {225, [] { gBooleanSplitMode = 0; }, "DoBooleanTool 3", 0},
+      {225, [] { gBooleanSplitMode = 1; }, "DoBooleanTool 4", 0},
+      {217, [] { gProjectionToolMode = 0; }, "DoProjectionTool 1", 0},
+      {217, [] { gProjectionToolMode = 1; }, "DoProjectionTool 0", 0},
+      {217, [] { gProjectionToolMode = 2; }, "DoUnfoldTool", 0},
+      {294, [] { gMirrorMode = 0; }, "DoTransformTool 4", 0},
+      {294, [] { gMirrorMode = 2; }, "DoMirrorTool", 0},
+      {291, none, "DoTransformTool 1", 0},
+      {323, [this] { W().hideGhosted = 1; }, nullptr, 34},
+      {323, [this] { W().hideGhosted = 0; }, "DoAttributeTool 323", 0},
+      {367, none, nullptr, 0},
+      {191, none, nullptr, 21},
+      {-1, none, nullptr, 21},
+  };
+  for (const Case& c : cases) {
+    RecordedLeastCalls().clear();
+    RecordedErrors().clear();
+    c.set();
+    gActiveToolId = c.tool;
+    gRedoWritePosition = 40;
+    gRedoLastStep = 0;
+    const std::size_t before = Transcript().size();
+    SetPort(W().window);
+    DispatchToolClick(Global(0.5, 0.5));
+    if (c.call) {
+      EXPECT_TRUE(Recorded(c.call)) << c.tool << " wanted " << c.call;
+    } else {
+      for (const std::string& call : RecordedLeastCalls())
+        EXPECT_EQ(call.rfind("Do", 0), std::string::npos) << c.tool << " ran " << call;
+    }
+    EXPECT_EQ(Errors(), c.error ? std::vector<std::int16_t>{c.error} : std::vector<std::int16_t>{}) << c.tool;
+    EXPECT_EQ(gRedoWritePosition, 0) << c.tool << ": every click empties the redo journal";
+    EXPECT_EQ(gRedoLastStep, -1) << c.tool;
+    EXPECT_EQ(gTextToolRunning, 0);
+    EXPECT_GT(Transcript().size(), before) << c.tool << ": the title is shown again";
+  }
+  W().hideGhosted = 0;
+  gMirrorMode = 0;
+  gProjectionToolMode = 0;
+  gBooleanSplitMode = 0;
+}
+
+TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
+  gActiveToolId = 222;
+  gRedoWritePosition = 40;
+  gReplayRunning = 1;
+  DispatchToolClick(Global(0.5, 0.5));
+  gReplayRunning = 0;
+  EXPECT_FALSE(Recorded("DoBooleanTool 0"));
+  EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
+  gRedoWritePosition = 0;
+}
+
+TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {
+  // A plain text object picked: the Boolean tools cannot take it.
+  ASSERT_EQ(GrowObjectArray(slot_, 1), 0);
+  const std::int32_t index = ++*W().project.lastObject;
+  TextObjectRecord text{};
+  text.kind = 0;
+  W().project.objects[index].text = &text;
+  const std::int32_t click[2] = {10, 10};
+  std::int16_t entry = 0;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, click, kPickObject, index, 0, &entry), 1);
+  gActiveToolId = 222;
+  gRedoWritePosition = 40;
+  gRedoLastStep = 0;
+  RecordedAlerts().clear();
+  SetPort(W().window);
+  DispatchToolClick(Global(0.5, 0.5));
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 167);
+  EXPECT_FALSE(Recorded("DoBooleanTool 0"));
+  EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
+  EXPECT_EQ(gRedoLastStep, 0);
+  ClearPickList(slot_, W().pickList, 0);
+  W().project.objects[index].text = nullptr;
+  gRedoWritePosition = 0;
+  gRedoLastStep = -1;
+}
+
+// ---------------------------------------------------------------------------
+// Tool selection
+
+TEST_F(ToolShell, SelectingAToolInterruptsTheWaitingToolByWhatItWas) {
+  struct Case {
+    std::int16_t from, kindWhileWaiting, to;
+    std::int16_t interrupt;
+    std::int16_t activeAfter;
+  };
+  const Case cases[] = {
+      {250, 4, 251, 4, 251},   // the vector line goes on as a stream line
+      {230, 1, 251, 1, 251},   // the rectangle is cancelled
+      {190, 13, 262, 2, 190},  // a pick level while picking: the click was not a point
+      {230, 1, 240, 1, 240},
+  };
+  for (const Case& c : cases) {
+    gToolInputActive = 0;
+    SelectTool(c.from);
+    ASSERT_EQ(gActiveToolId, c.from);
+    gToolInputKind = c.kindWhileWaiting;
+    gToolInputActive = 1;
+    gToolInputInterrupt = 0;
+    SelectTool(c.to);
+    EXPECT_EQ(gToolInputInterrupt, c.interrupt) << c.from << " -> " << c.to;
+    EXPECT_EQ(gActiveToolId, c.activeAfter) << c.from << " -> " << c.to;
+  }
+  gToolInputActive = 0;
+  EXPECT_EQ(gCurrentPickLevel, 2);
+  // The shape set-up the drawing tools read.
+  SelectTool(253);
+  EXPECT_EQ(gToolInputKind, 7);
+  EXPECT_EQ(gArcDirection, -1);
+  EXPECT_EQ(gShapePointCount, gCurveSegments);
+  SelectTool(233);
+  EXPECT_EQ(gToolInputKind, 3);
+  EXPECT_EQ(gShapePointCount, 5);
+  SelectTool(205);
+  EXPECT_EQ(gShapeObjectType, 205);
+  EXPECT_EQ(gActiveToolId, 233) << "an object type is no tool";
+  SelectTool(201);
+}
+
+TEST_F(ToolShell, MacroRecordingWithNothingPickedKeepsTheLastCopyMode) {
+  SelectTool(282);
+  EXPECT_EQ(gTransformCopyMode, 2);
+  ASSERT_NE(W().pickList, nullptr);
+  ClearPickList(slot_, W().pickList, 0);
+  RecordedErrors().clear();
+  SelectTool(284);
+  EXPECT_EQ(Errors(), std::vector<std::int16_t>{5});
+  EXPECT_EQ(gTransformCopyMode, 2);
+  EXPECT_EQ(gLastCopyMode, 2);
+  SelectTool(280);
+  EXPECT_EQ(gTransformCopyMode, 0);
+  EXPECT_EQ(gPreviousCopyMode, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The window strip
+
+TEST_F(ToolShell, StripIconsChangeThePlaneAndTheSnapping) {
+  const Point at = Global(0.5, 0.5);
+  W().standardView = -1;
+  W().activePlane = 0;
+  DoWindowStripIcon(at.h, at.v, 'O', 0);
+  EXPECT_EQ(W().activePlane, 4);
+  DoWindowStripIcon(at.h, at.v, 'G', 0);
+  EXPECT_EQ(W().activePlane, 5) << "the orientation stays";
+  DoWindowStripIcon(at.h, at.v, 'O', 0);
+  EXPECT_EQ(W().activePlane, 1);
+  DoWindowStripIcon(at.h, at.v, 'F', 0);
+  EXPECT_EQ(W().activePlane, 0);
+
+  // A standard projection view keeps its plane.
+  W().standardView = 0;
+  RecordedErrors().clear();
+  DoWindowStripIcon(at.h, at.v, 'F', 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+  DoWindowStripIcon(at.h, at.v, 'G', 0);
+  EXPECT_EQ(Errors(), std::vector<std::int16_t>{27});
+  EXPECT_EQ(W().activePlane, 0);
+  W().standardView = -1;
+
+  // No view history: a long beep and nothing else.
+  const std::int32_t beeps = gBeepCount;
+  DoWindowStripIcon(at.h, at.v, 's', 0);
+  EXPECT_EQ(gBeepCount, beeps + 1);
+  EXPECT_EQ(gLastBeepUnits, 11);
+
+  // Grid snap toggles; a waiting tool hears that the click was not a point.
+  const std::int16_t grid = W().gridSnap;
+  gToolInputActive = 1;
+  gToolInputInterrupt = 0;
+  DoWindowStripIcon(at.h, at.v, 'P', 0);
+  EXPECT_EQ(W().gridSnap, grid ? 0 : 1);
+  EXPECT_EQ(gToolInputInterrupt, 2);
+  gToolInputActive = 0;
+  DoWindowStripIcon(at.h, at.v, 'P', 0);
+  EXPECT_EQ(W().gridSnap, grid);
+}
+
+TEST_F(ToolShell, DirectionSnapWithTheAllWindowsModifierSetsEveryWindowOfTheProject) {
+  // Two more windows on Untitled-1's project.
+  DoMenuCommand(kWindowsMenu, 1);
+  DoMenuCommand(kWindowsMenu, 1);
+  slot_ = gCurrentWindow;
+  std::vector<std::int16_t> ring{slot_};
+  for (std::int16_t s = W().nextWindow; s != slot_ && s >= 0 && ring.size() < 8; s = gWindowRecords[s].nextWindow)
+    ring.push_back(s);
+  ASSERT_GE(ring.size(), 3u);
+  for (std::int16_t s : ring) gWindowRecords[s].directionSnap = 0;
+  const Point at = Global(0.5, 0.5);
+  DoWindowStripIcon(at.h, at.v, 'Z' + 3, 0);
+  EXPECT_EQ(W().directionSnap, 3);
+  EXPECT_EQ(gWindowRecords[ring[1]].directionSnap, 0) << "without the modifier only the current window";
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  DoWindowStripIcon(at.h, at.v, 'Z' + 2, 0);
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  for (std::int16_t s : ring) EXPECT_EQ(gWindowRecords[s].directionSnap, 2) << "window " << s;
+}
+
+TEST_F(ToolShell, SetViewInAnIsometricWindowReportsAndRunsNoLoop) {
+  const std::int16_t kind = W().projectionKind;
+  W().projectionKind = 1;
+  ClickAt(Global(0.5, 0.5));  // would be taken by a loop that ran
+  DoWindowStripIcon(0, 0, 'y', 0);
+  EXPECT_EQ(Errors(), std::vector<std::int16_t>{38});
+  EXPECT_FALSE(Recorded("SetViewByDrag"));
+  EXPECT_EQ(gViewKeyTool, -1);
+  W().projectionKind = kind;
+}
+
+// ---------------------------------------------------------------------------
+// The prompts palette
+
+TEST_F(ToolShell, TitlePlaceholdersExpandWithinTheirBuffer) {
+  struct Case {
+    std::function<void()> set;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {[] { gTransformCopyMode = 0; }, "Move<t> Objects", "Move Objects"},
+      {[this] { W().activePlane = 0; }, "Plane <r>", "Plane XY"},
+      {[this] { W().activePlane = 6; }, "Plane <r>", "Plane ZX"},
+      {[] {}, "A<q>B", "A B"},
+      {[] {}, "no placeholder <", "no placeholder <"},
+      {[] {}, "<>x", "<>x"},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    char text[kTitleTextSize] = {};
+    std::snprintf(text, sizeof text, "%s", c.in.c_str());
+    ExpandTitlePlaceholders(text);
+    EXPECT_EQ(std::string(text), c.out) << c.in;
+  }
+  // A title of placeholders that would grow past 255 characters stays bounded.
+  char guard[kTitleTextSize + 16];
+  std::memset(guard, '#', sizeof guard);
+  char* text = guard;
+  std::string many;
+  while (many.size() + 3 < kTitleTextSize - 1) many += "<c>";
+  std::snprintf(text, kTitleTextSize, "%s", many.c_str());
+  ExpandTitlePlaceholders(text);
+  EXPECT_LE(std::strlen(text), 255u);
+  for (std::size_t i = kTitleTextSize; i < sizeof guard; ++i) EXPECT_EQ(guard[i], '#') << "written past the end at " << i;
+  W().activePlane = 0;
+}
+
+TEST_F(ToolShell, ChoosingAToolShowsItsTitle) {
+  struct Case {
+    std::int16_t tool;
+    std::int16_t copyMode;
+    const char* title;
+  };
+  const Case cases[] = {
+      {222, 0, "Boolean Union"},
+      {233, 0, "Select Tool"},  // the fixed polygons have no title of their own
+      {291, 2, "Repeat Copy Rotate"},
+      {290, 0, "Move"},
+      {312, 0, "Move Reference Plane"},
+  };
+  for (const Case& c : cases) {
+    gTransformCopyMode = c.copyMode;
+    SelectTool(c.tool);
+    std::string text = Transcript();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    const std::size_t cut = text.find_last_of("\r\n");
+    EXPECT_EQ(cut == std::string::npos ? text : text.substr(cut + 1), c.title) << c.tool;
+  }
+  gTransformCopyMode = 0;
+}
+
+TEST_F(ToolShell, TheTranscriptKeepsThirtyLines) {
+  for (int i = 0; i < 45; ++i) AppendPromptLine(("line " + std::to_string(i)).c_str(), 0, 1, 0);
+  const std::string text = Transcript();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), kTranscriptLines);
+  EXPECT_EQ(text.find("line 14\r"), std::string::npos);
+  EXPECT_NE(text.find("line 44\r"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The progress window
+
+class Progress : public ToolShell {
+ protected:
+  // Runs a job of the given ticks in steps of 5 ticks, spinning the busy cursor as
+  // the operations do; answers the tick at which the window first showed, or -1.
+  static int RunJob(int ticks, int phases = 1) {
+    std::int32_t counter = 0;
+    OpenProgressWindow(static_cast<std::int16_t>(phases), 0, 1);
+    int shownAt = -1;
+    for (int p = 0; p < phases; ++p) {
+      counter = 0;
+      BeginProgressPhase(0, ticks / phases, &counter, nullptr);
+      for (int t = 0; t < ticks / phases; t += 5) {
+        host::headless::AdvanceClock(5 * 1000 / 60 + 1);
+        counter += 5;
+        SpinBusyCursor(1);
+        if (shownAt < 0 && ProgressWindowShown()) shownAt = p * ticks / phases + t + 5;
+      }
+    }
+    return shownAt;
+  }
+};
+
+TEST_F(Progress, TheWindowShowsOnlyForAJobThatLasts) {
+  EXPECT_EQ(RunJob(100), -1);
+  CloseProgressWindow(0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  const int shown = RunJob(200);
+  EXPECT_GT(shown, 120);
+  EXPECT_LE(shown, 120 + 11 + 5);
+  CloseProgressWindow(0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+TEST_F(Progress, NestedOpensShareTheOuterWindowAndPhasesSplitTheBar) {
+  std::int32_t counter = 0;
+  OpenProgressWindow(3, 0, 1);
+  SetProgressShowDelay(0);
+  WindowPtr outer = ProgressWindow();
+  ASSERT_NE(outer, nullptr);
+  OpenProgressWindow(1, 0, 1);
+  CloseProgressWindow(0);
+  EXPECT_EQ(ProgressWindow(), outer);
+  BeginProgressPhase(0, 9, &counter, nullptr);
+  host::headless::AdvanceClock(500);
+  counter = 1;
+  PollProgress();
+  EXPECT_EQ(ProgressWindowShown(), 1);
+  // The first bar is 289 pixels from 16: phases end at a third and two thirds.
+  // (the next phase paints from one pixel right of the boundary).
+  FinishProgressPhase();
+  EXPECT_EQ(ProgressBarFillEdge() - 1, 16 + 289 * 1 / 3);
+  BeginProgressPhase(0, 9, &counter, nullptr);
+  FinishProgressPhase();
+  EXPECT_EQ(ProgressBarFillEdge() - 1, 16 + 289 * 2 / 3);
+  // An empty range counts as complete rather than dividing by nothing.
+  BeginProgressPhase(5, 4, &counter, nullptr);
+  host::headless::AdvanceClock(500);
+  counter = 3;
+  PollProgress();
+  EXPECT_EQ(ProgressBarFillEdge(), 16 + 289 - 1) << "the last phase fills the bar to its inner edge";
+  CloseProgressWindow(0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+TEST_F(Progress, CtrlPeriodAbortsOnceUnlessStopIsDisabled) {
+  OpenProgressWindow(1, 0, 1);
+  std::int32_t counter = 0;
+  BeginProgressPhase(0, 100, &counter, nullptr);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(win32::VK_OEM_PERIOD);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(UserAborted(), 1);
+  EXPECT_EQ(UserAborted(), 0);
+  SetProgressStopState(kProgressStopDisabled);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(win32::VK_OEM_PERIOD);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(UserAborted(), 0);
+  CloseProgressWindow(0);
+}
+
+TEST_F(Progress, AJobOfMoreThanFiveMinutesBeepsAtTheClose) {
+  for (const int ticks : {18000, 18001}) {
+    OpenProgressWindow(1, 0, 0);
+    std::int32_t counter = 0;
+    BeginProgressPhase(0, 10, &counter, nullptr);
+    host::headless::AdvanceClock(static_cast<win32::DWORD>(ticks * 1000 / 60));
+    if (ticks % 3) host::headless::AdvanceClock(17);
+    const std::int32_t beeps = gBeepCount;
+    CloseProgressWindow(0);
+    EXPECT_EQ(gBeepCount - beeps, ticks > 18000 ? 1 : 0) << ticks;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The extended cursor
+
+TEST_F(ToolShell, DrawingTheExtendedCursorTwiceLeavesTheWindowAsItWas) {
+  const std::uint8_t flags = gExtendedCursorFlags;
+  gExtendedCursorFlags = 1 | 8;  // across the view, with the box
+  AttachExtendedCursor(slot_);
+  const ModelPoint point{0, 0, 0};
+  Rect r = W().drawingRect;
+  SetPort(W().window);
+  Point topLeft{r.left, r.top};
+  LocalToGlobal(&topLeft);
+  auto grab = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < r.bottom - r.top; y += 2)
+      for (int x = 0; x < r.right - r.left; x += 2)
+        pixels.push_back(host::headless::Pixel(topLeft.h + gGlobalOrigin.x + x, topLeft.v + gGlobalOrigin.y + y));
+    return pixels;
+  };
+  const auto before = grab();
+  MoveExtendedCursor(slot_, &point);
+  const auto drawn = grab();
+  EXPECT_NE(drawn, before) << "the cross shows";
+  DrawExtendedCursor(slot_);
+  EXPECT_EQ(grab(), before);
+  DrawExtendedCursor(slot_);
+  MoveExtendedCursor(slot_, &point);  // erases the old cross, draws the new one
+  DrawExtendedCursor(slot_);
+  EXPECT_EQ(grab(), before);
+  ReleaseExtendedCursor();
+  gExtendedCursorFlags = flags;
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The editing, transformation, attribute and measuring tools the tool dispatcher
+// runs, in their least form until those tools land: each records its call with its
+// extra argument (shell/leastcalls.h) and changes nothing; the transformation tool
+// answers 0 (nothing transformed) and no macro name is ever asked for. Every tool
+// takes the window and the click (global).
+#pragma once
+
+#include <cstdint>
+
+void DoJoinTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// toolId: 314-317, 320, 322 or 323.
+void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
+void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoTopologicalDeleteTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// what: 1 part of an object, 2 the entire object.
+void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
+void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
+void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void QueryVectorLength(std::int16_t window, std::int32_t h, std::int32_t v);
+void QueryPointDistance(std::int16_t window, std::int32_t h, std::int32_t v);
+// kind: 0 point or segment to point or segment, 1 point to surface.
+void QueryEntityDistance(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t kind);
+void QueryPlaneDistance(std::int16_t window, std::int32_t h, std::int32_t v);
+void QuerySurfaceDistance(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoMirrorTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// operation: 0 move, 1 rotate, 2 scale, 3 uniform scale, 4 mirror, 5 repeat the last
+// transformation, 6-8 the macros of icons 296-298. 1 when objects were transformed.
+std::int16_t DoTransformTool(std::int16_t window, std::int16_t operation, std::int32_t h, std::int32_t v);
+// Asks the name of the macro to record; 0 when cancelled.
+std::int16_t AskMacroName(std::int16_t window, std::int16_t flag);
+// The name of a transformation macro (zero-terminated, at most 63 characters); empty
+// when there is none.
+void GetTransformMacroName(std::int16_t macro, char* name);

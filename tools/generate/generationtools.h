@@ -1,0 +1,22 @@
+// The generation tools the tool dispatcher runs, in their least form until those
+// tools land: each records its call with its extra argument (shell/leastcalls.h)
+// and makes nothing. Every one takes the window and the click (global).
+#pragma once
+
+#include <cstdint>
+
+// The insert tools' remembered segment; -1 forgets it.
+extern std::int32_t gInsertToolSegment;
+
+void DoSweepTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// viewProjection 1 projects along the view, 0 orthographically.
+void DoProjectionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t viewProjection);
+void DoUnfoldTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoTerrainModelTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v);
+void DoPrimitiveSolidTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// The shape tools 230-238, 240-244 and 250-254, with the shape input state of the dispatcher.
+void GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
