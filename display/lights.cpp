@@ -1,5 +1,7 @@
 #include "display/lights.h"
 
+#include <cstring>
+
 #include "shell/leastcalls.h"
 
 std::int32_t gLightInvalidations = 0;
@@ -15,3 +17,5 @@ void DrawLightsInWindow(std::int16_t) {}
 void RedrawLights(std::int16_t) { RecordLeastCall("RedrawLights"); }
 bool AnyLightSelected(std::int16_t) { return false; }
 void DeselectAllLights(std::int16_t, std::int16_t) { RecordLeastCall("DeselectAllLights"); }
+
+void InitSunRecord(void* record) { std::memset(record, 0, kSunRecordSize); }
