@@ -102,6 +102,31 @@ class FieldTransfer {
     return 0;
   }
 
+  // A field of a record kept as its stored image, at its offset.
+  template <class T>
+  std::int16_t At(std::uint8_t* image, int offset) {
+    T v;
+    std::memcpy(&v, image + offset, sizeof v);
+    if (std::int16_t err = Word(&v)) return err;
+    if (reading) std::memcpy(image + offset, &v, sizeof v);
+    return 0;
+  }
+  std::int16_t RealAt(std::uint8_t* image, int offset) {
+    double v;
+    std::memcpy(&v, image + offset, sizeof v);
+    if (std::int16_t err = Real(&v)) return err;
+    if (reading) std::memcpy(image + offset, &v, sizeof v);
+    return 0;
+  }
+
+  // A 512-byte file reference: its kind and folder, then its path buffer as it stands.
+  std::int16_t FileReference(std::uint8_t* ref) {
+    std::int16_t err = At<std::int16_t>(ref, 0);
+    if (!err) err = At<std::int32_t>(ref, 2);
+    if (!err) err = Bytes(ref + 6, 506);
+    return err;
+  }
+
   // Passes over n bytes of a read (nothing is written).
   std::int16_t Skip(std::int64_t n) {
     if (!reading || n <= 0) return 0;

@@ -85,21 +85,6 @@ bool UnitFormatIsSound(const UnitFormat& u) {
 // ---------------------------------------------------------------------------
 // Environment record parts
 
-std::int16_t TransferFileRef(FieldTransfer& t, Byte* ref) {
-  std::int16_t kind;
-  std::int32_t folder;
-  std::memcpy(&kind, ref, 2);
-  std::memcpy(&folder, ref + 2, 4);
-  std::int16_t err = t.I16(&kind);
-  if (!err) err = t.I32(&folder);
-  if (!err) err = t.Bytes(ref + 6, kFileRefSize - 6);
-  if (!err && t.reading) {
-    std::memcpy(ref, &kind, 2);
-    std::memcpy(ref + 2, &folder, 4);
-  }
-  return err;
-}
-
 std::int16_t TransferShaderLayer(FieldTransfer& t, Byte* layer) {
   if (std::int16_t err = t.Bytes(layer, kStoredShaderLayerSize)) return err;
   if (t.reading) {
@@ -109,34 +94,17 @@ std::int16_t TransferShaderLayer(FieldTransfer& t, Byte* layer) {
   return 0;
 }
 
-template <class T>
-std::int16_t FieldAt(FieldTransfer& t, Byte* image, int offset) {
-  T v;
-  std::memcpy(&v, image + offset, sizeof v);
-  if (std::int16_t err = t.Word(&v)) return err;
-  if (t.reading) std::memcpy(image + offset, &v, sizeof v);
-  return 0;
-}
-
-std::int16_t RealAt(FieldTransfer& t, Byte* image, int offset) {
-  double v;
-  std::memcpy(&v, image + offset, sizeof v);
-  if (std::int16_t err = t.Real(&v)) return err;
-  if (t.reading) std::memcpy(image + offset, &v, sizeof v);
-  return 0;
-}
-
 std::int16_t TransferEnvironmentBody(FieldTransfer& t, Byte* r) {
   std::int16_t err = TransferShaderLayer(t, r + 4);
   if (!err) err = TransferShaderLayer(t, r + 3904);
-  for (int i = 0; !err && i < 6; ++i) err = FieldAt<std::int32_t>(t, r, 4510 + 4 * i);
-  if (!err) err = FieldAt<std::int16_t>(t, r, 3838);
+  for (int i = 0; !err && i < 6; ++i) err = t.At<std::int32_t>(r, 4510 + 4 * i);
+  if (!err) err = t.At<std::int16_t>(r, 3838);
   for (int i = 0; !err && i < 6; ++i) {
     Byte* e = r + 610 + 538 * i;
-    err = TransferFileRef(t, e);
-    if (!err) err = FieldAt<std::int32_t>(t, e, 514);
-    if (!err) err = FieldAt<std::int32_t>(t, e, 518);
-    for (int k = 0; !err && k < 6; ++k) err = FieldAt<std::int16_t>(t, e, 522 + 2 * k);
+    err = t.FileReference(e);
+    if (!err) err = t.At<std::int32_t>(e, 514);
+    if (!err) err = t.At<std::int32_t>(e, 518);
+    for (int k = 0; !err && k < 6; ++k) err = t.At<std::int16_t>(e, 522 + 2 * k);
   }
   return err;
 }
@@ -241,7 +209,7 @@ std::int16_t TransferFontList(FieldTransfer& t, Byte* list, std::int32_t count, 
     Byte* e = list + static_cast<std::size_t>(i) * size;
     if (size == kFontEntrySize) {
       for (int k = 0; k < 4; ++k)
-        if (std::int16_t err = FieldAt<std::int16_t>(t, e, 2 * k)) return err;
+        if (std::int16_t err = t.At<std::int16_t>(e, 2 * k)) return err;
       if (std::int16_t err = t.Bytes(e + 8, 64)) return err;
       std::int16_t runtime = -1;
       if (std::int16_t err = t.I16(&runtime)) return err;
@@ -318,12 +286,12 @@ std::int16_t TransferUnitFormat(std::uint8_t image[32], std::int16_t version, St
   Byte spare = image[5];
   if (!err) err = t.U8(&spare);
   if (!err && FieldTransfer::DoubleReals()) image[5] = spare;
-  if (!err) err = RealAt(t, image, 6);
+  if (!err) err = t.RealAt(image, 6);
   if (!err && version >= 20) {
-    err = FieldAt<std::int16_t>(t, image, 14);
-    if (!err) err = FieldAt<std::int16_t>(t, image, 16);
+    err = t.At<std::int16_t>(image, 14);
+    if (!err) err = t.At<std::int16_t>(image, 16);
     if (!err) err = t.Bytes(image + 18, 6);
-    if (!err) err = RealAt(t, image, 24);
+    if (!err) err = t.RealAt(image, 24);
   }
   return err;
 }
@@ -701,7 +669,7 @@ std::int16_t WriteSymbolSection(std::int16_t window, std::FILE* stream) {
   std::int16_t libraries = w.symbolLibraries->entries ? w.symbolLibraries->count : 0;
   if (!err) err = t.I16(&libraries);
   for (std::int16_t i = 0; !err && i < libraries; ++i)
-    err = TransferFileRef(t, w.symbolLibraries->entries + static_cast<std::size_t>(i) * kSymbolLibraryEntrySize);
+    err = t.FileReference(w.symbolLibraries->entries + static_cast<std::size_t>(i) * kSymbolLibraryEntrySize);
   return err;
 }
 
@@ -745,7 +713,7 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
     Byte* e = entries + static_cast<std::size_t>(i) * kSymbolLibraryEntrySize;
     std::int16_t err = 0;
     if (version >= 71) {
-      err = TransferFileRef(t, e);
+      err = t.FileReference(e);
     } else {
       char name[33] = {}, path[257] = {};
       std::int32_t folder = 0;
