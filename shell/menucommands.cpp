@@ -807,11 +807,9 @@ std::int16_t SaveProject(std::int16_t slot, bool askName) {
       name[0] = static_cast<unsigned char>(name[0] + 4);
     }
   }
+  // The save reports its own failures; the old file stays as it was.
   std::int16_t err = SaveProjectToFile(slot, folder, name);
-  if (err != 0) {
-    ReportFileErrorForFile(kProjectFileKind, 1, err);
-    return err;
-  }
+  if (err != 0) return err;
   w = &gWindowRecords[slot];
   title = TitleRecordOf(*w);
   title->folder = folder;
