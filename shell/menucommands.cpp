@@ -128,14 +128,15 @@ void OpenWithDialog() {
     return;
   }
   SetCursorKind(0);
-  SetFileTypeFilter(gCurrentWindow, 1, 0, 0, 1);
+  SetFileDialogTypes(gCurrentWindow, 1, 0, 0, 1);
   Point origin{0, 80};
   GetFileDialogOrigin(4000, &origin);
   SFReply reply{};
   static const unsigned char kNoPrompt[1] = {0};
   SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, nullptr, &reply, 4000, nullptr);
   if (!reply.good) return;
-  OpenDocument(reply.vRefNum, reply.fName, FileTypeKind(0));
+  const std::int16_t row = FindRowOfFile(reply.fName, reply.vRefNum, 0);
+  OpenDocument(reply.vRefNum, reply.fName, row > 0 ? GetRowId(row) : kProjectFileKind);
 }
 
 // Another window on the current project (Windows > New Model Window); its slot or -1.
