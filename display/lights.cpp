@@ -1,6 +1,7 @@
 #include "display/lights.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "model/namedlists.h"
@@ -85,3 +86,5 @@ void ValidateCurrentLight(NamedList* list) {
     return;
   list->currentItem = list->firstItem;
 }
+
+void InitSunRecord(void* record) { std::memset(record, 0, kSunRecordSize); }

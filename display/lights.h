@@ -1,6 +1,7 @@
 // Lights shown in model windows, in their least form until the display modes
-// land: invalidating is counted; there are no light symbols to draw. A light's
-// selection is kept beside its list, by the list and the light's index.
+// land: invalidating is counted; there are no light symbols to draw; a sun record's
+// defaults are zeros. A light's selection is kept beside its list, by the list and the
+// light's index.
 #pragma once
 
 #include <cstdint>
@@ -35,3 +36,7 @@ void ValidateCurrentLight(NamedList* list);
 // Gives the Sun dialog the records of the window's sun; 0 when its lights have no
 // sun, which they never have in this form.
 std::int16_t PrepareSunDialog(std::int16_t window);
+
+// A light's sun record (122 bytes as stored) to its defaults: zeros in this form.
+constexpr std::int32_t kSunRecordSize = 122;
+void InitSunRecord(void* record);

@@ -3,94 +3,283 @@
 #include <cstring>
 #include <vector>
 
+#include "display/lights.h"
 #include "files/blocks.h"
+#include "files/byteorder.h"
+#include "files/fieldtransfer.h"
+#include "materials/styles.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "ui/busy.h"
 
 namespace {
 
+using Byte = std::uint8_t;
+
 constexpr std::int32_t kLightBlockBytes = 82;
-constexpr std::int32_t kLightPointsBytes = 48;  // two points of three doubles
+constexpr std::int32_t kLightPointsAt = 82;
+constexpr std::int32_t kLightSunAt = 130;
+constexpr std::int32_t kLightTailAt = 252;
+constexpr std::int32_t kStyleBlockBytes = kStoredSurfaceStyleHeadSize;  // 14752
+constexpr std::int32_t kStyleHeadBytes = 40;
+constexpr std::int32_t kStylePreviewAt = 40;
+constexpr std::int32_t kStyleLayersAt = 12328;
+constexpr std::int32_t kOldLayerBytes = 134;
+constexpr std::int32_t kOldStyleBytes = 12888;
+constexpr std::int32_t kPackedColours = 4098;
+constexpr std::int32_t kEarlyStyleHead = 8236;
 
-std::int16_t WriteShort(std::FILE* stream, std::int16_t value) {
-  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-  return TransferItems(WriteStream, stream, bytes, 1, 2);
+bool Among(std::int32_t link, std::int32_t count) { return link >= -1 && link < count; }
+
+inline void Put16(Byte* p, std::int16_t v) { std::memcpy(p, &v, 2); }
+inline void PutF32(Byte* p, float v) { std::memcpy(p, &v, 4); }
+inline float GetF32(const Byte* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
-std::int16_t ReadShort(std::FILE* stream, std::int16_t* value) {
-  std::uint8_t bytes[2];
-  std::int16_t err = TransferItems(ReadStream, stream, bytes, 1, 2);
-  if (err == 0) *value = static_cast<std::int16_t>(bytes[0] | (bytes[1] << 8));
-  return err;
+NamedItemHeader* ItemIn(std::vector<Byte>& items, std::int32_t size, std::int32_t i) {
+  return reinterpret_cast<NamedItemHeader*>(items.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(size));
 }
 
-bool LinkAmong(std::int16_t link, std::int16_t count) { return link >= -1 && link < count; }
+// Whether the items' chain runs from first to last through links among them,
+// each item once, every link answered by its partner.
+bool ChainIsSound(std::vector<Byte>& items, std::int32_t size, std::int32_t count, std::int16_t first,
+                  std::int16_t last) {
+  if (!Among(first, count) || !Among(last, count) || (first == -1) != (last == -1)) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const NamedItemHeader* h = ItemIn(items, size, i);
+    if (!Among(h->previous, count) || !Among(h->next, count)) return false;
+  }
+  if (first == -1) return true;
+  std::vector<Byte> seen(static_cast<std::size_t>(count), 0);
+  std::int16_t previous = -1;
+  for (std::int16_t i = first; i != -1; i = ItemIn(items, size, i)->next) {
+    if (seen[static_cast<std::size_t>(i)]) return false;
+    seen[static_cast<std::size_t>(i)] = 1;
+    if (ItemIn(items, size, i)->previous != previous) return false;
+    previous = i;
+  }
+  return previous == last;
+}
+
+// Every item read, in index order.
+void RelinkInIndexOrder(std::vector<Byte>& items, std::int32_t size, std::int32_t count, NamedListHeaderWords* h) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    NamedItemHeader* item = ItemIn(items, size, i);
+    item->previous = static_cast<std::int16_t>(i - 1);
+    item->next = static_cast<std::int16_t>(i + 1 < count ? i + 1 : -1);
+  }
+  h->first = static_cast<std::int16_t>(count > 0 ? 0 : -1);
+  h->last = static_cast<std::int16_t>(count - 1);
+  if (!Among(h->current, count)) h->current = h->first;
+}
+
+// The fields of a light's first 82 bytes.
+void SwapLightHead(Byte* r) {
+  SwapInt16Array(r, 2);
+  SwapInt32(r + 36);
+  SwapInt16(r + 40);
+  SwapInt32Array(r + 42, 4);
+  SwapInt32Array(r + 58, 3);
+  SwapInt16Array(r + 70, 2);
+  SwapInt32Array(r + 74, 2);
+}
+
+// Reals as stored (doubles in the file's byte order), for a record swapped afterwards.
+std::int16_t RealsAsStored(FieldTransfer& t, Byte* p, int n) {
+  if (!t.reading || FieldTransfer::DoubleReals()) return t.Bytes(p, static_cast<std::size_t>(8 * n));
+  for (int i = 0; i < n; ++i) {
+    Byte b[kExtendedRealSize];
+    if (std::int16_t err = t.Bytes(b, sizeof b)) return err;
+    double d;
+    ConvertExtendedReals(b, &d, 1);
+    std::memcpy(p + 8 * i, &d, 8);
+  }
+  return 0;
+}
+
+// The surface-style block of an older file, into the style's stored image.
+std::int16_t ConvertOldStyleBlock(const Byte* block, std::int32_t length, std::int16_t version, Byte* style) {
+  if (version == 70) {
+    if (length != kOldStyleBytes) return kDamagedDataCode;
+    std::memcpy(style, block, kStyleHeadBytes + 12288);
+    const Byte* layers = block + kStyleHeadBytes + 12288;
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, layers + kOldLayerBytes * i, kOldLayerBytes);
+    const Byte* tail = layers + 4 * kOldLayerBytes;
+    const int at[6] = {14752, 14756, 14760, 14764, 14772, 14768};
+    for (int i = 0; i < 6; ++i) std::memcpy(style + at[i], tail + 4 * i, 4);
+    return 0;
+  }
+  if (version >= 54) {
+    if (length < kStyleHeadBytes + 2 * kPackedColours + 4 * kOldLayerBytes) return kDamagedDataCode;
+    std::memcpy(style, block, kStyleHeadBytes);
+    // The preview's colours as 5-bit components.
+    Byte* out = style + kStylePreviewAt;
+    for (std::int32_t i = 0; i < kPackedColours; ++i) {
+      const Byte* p = block + kStyleHeadBytes + 2 * i;
+      const std::uint16_t c = FieldTransfer::BigEndian() ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
+                                                         : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+      *out++ = static_cast<Byte>(((c >> 10) & 31) << 3);
+      *out++ = static_cast<Byte>(((c >> 5) & 31) << 3);
+      *out++ = static_cast<Byte>((c & 31) << 3);
+    }
+    const Byte* layers = block + kStyleHeadBytes + 2 * kPackedColours;
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, layers + kOldLayerBytes * i, kOldLayerBytes);
+    return 0;
+  }
+  if (length < kEarlyStyleHead) return kDamagedDataCode;
+  std::memcpy(style, block, kEarlyStyleHead);
+  const std::int32_t part = (length - kEarlyStyleHead) / 4;
+  const std::int32_t copied = part < kStoredShaderLayerSize ? part : kStoredShaderLayerSize;
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, block + kEarlyStyleHead + part * i,
+                static_cast<std::size_t>(copied));
+  return 0;
+}
 
 }  // namespace
 
+std::int16_t TransferNamedListHeader(NamedListHeaderWords* header, StreamOperation op, std::FILE* stream,
+                                     std::int16_t version) {
+  FieldTransfer t(op, stream);
+  std::int16_t err = t.I16(&header->first);
+  if (!err) err = t.I16(&header->last);
+  if (!err) err = t.I16(&header->current);
+  if (!err && version < 54 && t.reading) {
+    std::int16_t unused = 0;
+    err = t.I16(&unused);
+  }
+  return err;
+}
+
 std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t method, std::FILE* stream,
                             NamedItemRoutine item) {
-  std::int16_t err = WriteShort(stream, list->firstItem);
-  if (!err) err = WriteShort(stream, list->lastItem);
-  if (!err) err = WriteShort(stream, list->currentItem);
-  for (std::int16_t i = 0; !err && i <= list->lastIndex; ++i) err = item(NamedItemAt(list, i), version, method, stream, WriteStream);
+  NamedListHeaderWords header{list->firstItem, list->lastItem, list->currentItem};
+  std::int16_t err = TransferNamedListHeader(&header, WriteStream, stream, version);
+  for (std::int16_t i = 0; !err && i <= list->lastIndex; ++i) {
+    err = item(NamedItemAt(list, i), version, method, stream, WriteStream);
+    SpinBusyCursor(0);
+  }
   return err;
 }
 
 std::int16_t ReadNamedList(NamedList* list, std::int16_t version, std::int16_t count, std::int16_t method,
                            std::FILE* stream, NamedItemRoutine item) {
   if (count < 0 || list->lastIndex + count >= list->capacity) return kDamagedDataCode;
-  std::int16_t first, last, current;
-  std::int16_t err = ReadShort(stream, &first);
-  if (!err) err = ReadShort(stream, &last);
-  if (!err) err = ReadShort(stream, &current);
-  if (err) return err;
-  if (!LinkAmong(first, count) || !LinkAmong(last, count) || !LinkAmong(current, count)) return kDamagedDataCode;
+  NamedListHeaderWords header{};
+  if (std::int16_t err = TransferNamedListHeader(&header, ReadStream, stream, version)) return err;
   // The items are read into a scratch copy first, so that a damaged list leaves the live one alone.
+  const std::int32_t size = list->itemSize;
   const auto d = static_cast<std::int16_t>(list->lastIndex + 1);
-  std::vector<std::uint8_t> items(static_cast<std::size_t>(count) * static_cast<std::size_t>(list->itemSize));
+  std::vector<Byte> items(static_cast<std::size_t>(count) * static_cast<std::size_t>(size));
   for (std::int16_t i = 0; i < count; ++i) {
-    std::uint8_t* at = items.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(list->itemSize);
-    std::memcpy(at, NamedItemAt(list, static_cast<std::int16_t>(d + i)), static_cast<std::size_t>(list->itemSize));
-    err = item(at, version, method, stream, ReadStream);
-    if (err) return err;
-    auto* header = reinterpret_cast<NamedItemHeader*>(at);
-    if (!LinkAmong(header->previous, count) || !LinkAmong(header->next, count)) return kDamagedDataCode;
-    header->name[kNamedItemNameLimit] = 0;
-    if (header->previous != -1) header->previous = static_cast<std::int16_t>(header->previous + d);
-    if (header->next != -1) header->next = static_cast<std::int16_t>(header->next + d);
+    Byte* at = items.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(size);
+    std::memcpy(at, NamedItemAt(list, static_cast<std::int16_t>(d + i)), static_cast<std::size_t>(size));
+    if (std::int16_t err = item(at, version, method, stream, ReadStream)) return err;
+    reinterpret_cast<NamedItemHeader*>(at)->name[kNamedItemNameLimit] = 0;
+    SpinBusyCursor(0);
   }
-  if (count > 0)
-    std::memcpy(NamedItemAt(list, d), items.data(), items.size());
+  if (!ChainIsSound(items, size, count, header.first, header.last)) RelinkInIndexOrder(items, size, count, &header);
+  if (!Among(header.current, count)) header.current = header.first;
+  for (std::int16_t i = 0; i < count; ++i) {
+    NamedItemHeader* h = ItemIn(items, size, i);
+    if (h->previous != -1) h->previous = static_cast<std::int16_t>(h->previous + d);
+    if (h->next != -1) h->next = static_cast<std::int16_t>(h->next + d);
+  }
+  if (count > 0) std::memcpy(NamedItemAt(list, d), items.data(), items.size());
   list->lastIndex = static_cast<std::int16_t>(list->lastIndex + count);
-  if (first != -1) {
+  if (header.first != -1) {
     const bool wasEmpty = list->firstItem == -1;
-    NamedItemAt(list, static_cast<std::int16_t>(first + d))->previous = list->lastItem;
-    if (!wasEmpty && list->lastItem != -1) NamedItemAt(list, list->lastItem)->next = static_cast<std::int16_t>(first + d);
-    list->lastItem = static_cast<std::int16_t>(last + d);
+    NamedItemAt(list, static_cast<std::int16_t>(header.first + d))->previous = wasEmpty ? -1 : list->lastItem;
+    if (!wasEmpty && list->lastItem != -1)
+      NamedItemAt(list, list->lastItem)->next = static_cast<std::int16_t>(header.first + d);
+    list->lastItem = static_cast<std::int16_t>(header.last + d);
     if (wasEmpty) {
-      list->currentItem = current == -1 ? -1 : static_cast<std::int16_t>(current + d);
-      list->firstItem = static_cast<std::int16_t>(first + d);
+      list->currentItem = header.current == -1 ? -1 : static_cast<std::int16_t>(header.current + d);
+      list->firstItem = static_cast<std::int16_t>(header.first + d);
     }
   }
   return 0;
 }
 
-std::int16_t TransferLightRecord(void* light, std::int16_t, std::int16_t method, std::FILE* stream,
-                                 StreamOperation op) {
-  auto* bytes = static_cast<std::uint8_t*>(light);
-  const std::int32_t rest = kLightItemSize - kLightBlockBytes - kLightPointsBytes;
-  std::int16_t err;
-  if (op == WriteStream) {
-    err = WriteCompressedBlock(method ? method : kPackBytePlanes, 1, kLightBlockBytes, bytes, stream);
-  } else {
-    std::int32_t elementSize = 0, length = 0;
-    void* data = nullptr;
-    err = ReadCompressedBlock(&elementSize, &length, &data, stream, 1);
-    if (!err && (elementSize != 1 || length < 0)) err = kDamagedDataCode;
-    if (!err) std::memcpy(bytes, data, static_cast<std::size_t>(length < kLightBlockBytes ? length : kLightBlockBytes));
+std::int16_t TransferSurfaceStyle(void* item, std::int16_t version, std::int16_t method, std::FILE* stream,
+                                  StreamOperation op) {
+  auto* style = static_cast<Byte*>(item);
+  FieldTransfer t(op, stream);
+  double tail[3];
+  if (!t.reading) {
+    std::int16_t err = WriteCompressedBlock(method, 1, kStyleBlockBytes, style, stream);
+    std::memcpy(tail, style + kStyleBlockBytes, sizeof tail);
+    return err ? err : t.Reals(tail, 3);
   }
-  if (!err) err = TransferItems(op, stream, bytes + kLightBlockBytes, 1, kLightPointsBytes);
-  if (!err) err = TransferItems(op, stream, bytes + kLightBlockBytes + kLightPointsBytes, 1, static_cast<std::size_t>(rest));
-  return err;
+  std::int32_t elementSize = 0, length = 0;
+  void* buffer = nullptr;
+  if (std::int16_t err = ReadCompressedBlock(&elementSize, &length, &buffer, stream, gFileByteOrder)) return err;
+  const Byte* block = static_cast<const Byte*>(buffer);
+  if (version > 70) {
+    if (length != kStyleBlockBytes) return kDamagedDataCode;
+    std::memcpy(style, block, kStyleBlockBytes);
+  } else if (std::int16_t err = ConvertOldStyleBlock(block, length, version, style)) {
+    return err;
+  }
+  std::memcpy(tail, style + kStyleBlockBytes, sizeof tail);
+  if (std::int16_t err = t.Reals(tail, version >= 56 ? 3 : 2)) return err;
+  std::memcpy(style + kStyleBlockBytes, tail, sizeof tail);
+  if (FieldTransfer::BigEndian()) SwapSurfaceStyle(style, 0);
+  UpgradeSurfaceStyle(style, version);
+  return 0;
+}
+
+std::int16_t TransferLightRecord(void* item, std::int16_t version, std::int16_t method, std::FILE* stream,
+                                 StreamOperation op) {
+  (void)method;  // a light's block is always byte-plane packed
+  auto* light = static_cast<Byte*>(item);
+  FieldTransfer t(op, stream);
+  if (!t.reading) {
+    std::int16_t err = WriteCompressedBlock(kPackBytePlanes, 1, kLightBlockBytes, light, stream);
+    if (!err) err = t.Bytes(light + kLightBlockBytes, kLightItemSize - kLightBlockBytes);
+    return err;
+  }
+  std::int32_t elementSize = 0, length = 0;
+  void* buffer = nullptr;
+  if (std::int16_t err = ReadCompressedBlock(&elementSize, &length, &buffer, stream, gFileByteOrder)) return err;
+  if (length < 0) return kDamagedDataCode;
+  if (length > 0) std::memcpy(light, buffer, static_cast<std::size_t>(length < kLightBlockBytes ? length : kLightBlockBytes));
+  if (std::int16_t err = RealsAsStored(t, light + kLightPointsAt, 6)) return err;
+  const bool sun = version >= 55, tail = version >= 60;
+  if (sun) {
+    Byte* s = light + kLightSunAt;
+    std::int16_t err = t.Bytes(s, 8);
+    if (!err) err = RealsAsStored(t, s + 8, 3);
+    if (!err) err = t.Bytes(s + 32, 14 + 64 + 12);
+    if (err) return err;
+  }
+  if (tail) {
+    if (std::int16_t err = t.Bytes(light + kLightTailAt, 10)) return err;
+  }
+  if (FieldTransfer::BigEndian()) {
+    SwapLightHead(light);
+    SwapPointArray(light + kLightPointsAt, 2);
+    if (sun) SwapSunRecord(light + kLightSunAt);
+    if (tail) {
+      SwapInt16(light + kLightTailAt);
+      SwapInt32Array(light + kLightTailAt + 2, 2);
+    }
+  }
+  if (!sun) InitSunRecord(light + kLightSunAt);
+  if (!tail) {
+    Put16(light + kLightTailAt, 1);
+    PutF32(light + kLightTailAt + 2, 0.5f);
+    PutF32(light + kLightTailAt + 6, 120.0f);
+  }
+  if (version <= 60) {
+    const float half = GetF32(light + 62) / 2;
+    if (GetF32(light + 58) < half) PutF32(light + 58, half);
+    PutF32(light + 66, 120.0f);
+  }
+  return 0;
 }

@@ -1,7 +1,6 @@
-// Named lists (lights, surface styles) and light records as the project file
-// stores them, in the least form the undo journal needs until the project file
-// sections land: a list's header words and its items through an item routine,
-// and a light as its first 82 bytes in a block, its two points and the rest.
+// Named lists as a project file (and the undo journal) stores them: the list's
+// header words, then each item through its item routine. Surface styles and
+// lights are the lists' items; each record routine serves both directions.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +13,32 @@ struct NamedList;
 using NamedItemRoutine = std::int16_t (*)(void* item, std::int16_t version, std::int16_t method, std::FILE* stream,
                                           StreamOperation op);
 
-// The header words (first, last and current item), then items 0 .. last index.
+// The header words: first and last item in the user order and the current item
+// (16-bit each; files before version 54 add a fourth word, read and dropped).
+struct NamedListHeaderWords {
+  std::int16_t first;
+  std::int16_t last;
+  std::int16_t current;
+};
+std::int16_t TransferNamedListHeader(NamedListHeaderWords* header, StreamOperation op, std::FILE* stream,
+                                     std::int16_t version);
+
+// The header words, then items 0 .. last index.
 std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t method, std::FILE* stream,
                             NamedItemRoutine item);
 // Appends count items behind the list's last index and joins their chain behind
-// its last item; the room must already be there. Links and header words that do
-// not lie among the items read are damage (-62), and the list is left as it was.
+// its last item; the room must already be there (-62 otherwise). Names are
+// terminated; a chain that does not run from the header's first to its last
+// item through links among the items read is relinked in index order. A failed
+// read leaves the list as it was.
 std::int16_t ReadNamedList(NamedList* list, std::int16_t version, std::int16_t count, std::int16_t method,
                            std::FILE* stream, NamedItemRoutine item);
+
+// A surface style: a block of its first 14752 bytes, then its three doubles;
+// older layouts are converted and the style upgraded after reading.
+std::int16_t TransferSurfaceStyle(void* style, std::int16_t version, std::int16_t method, std::FILE* stream,
+                                  StreamOperation op);
+// A light: a block of its first 82 bytes, its two points, its sun record and
+// its last ten bytes; older files get the defaults of the missing parts.
 std::int16_t TransferLightRecord(void* light, std::int16_t version, std::int16_t method, std::FILE* stream,
                                  StreamOperation op);

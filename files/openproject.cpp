@@ -4,12 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "files/projectfile.h"
+#include "files/streams.h"
+#include "model/attributes.h"
+#include "model/objects.h"
 #include "model/windows.h"
-#include "platform/win32/paths.h"
 #include "shell/errors.h"
 #include "shell/leastcalls.h"
 #include "shell/menucommands.h"
+#include "symbols/libraries.h"
 #include "toolbox/files.h"
+#include "ui/busy.h"
+#include "views/planes.h"
 
 std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name) {
   RecordLeastCall("OpenDocumentByType");
@@ -21,23 +27,50 @@ std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name) 
   return OpenDocument(folder, name, kProjectFileKind);
 }
 
-std::int16_t ReadProjectFile(std::int16_t, WindowTitleRecord* title, std::int16_t, std::int16_t) {
+std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::int16_t mode, std::int16_t import) {
   RecordLeastCall("ReadProjectFile");
-  if (!title) return 0;
-  char folderPath[kFullPathLimit + 1];
-  if (GetWorkingDirPath(folderPath, title->folder) != noErr) {
-    ReportFileError(3, nsvErr);
+  if (!title || slot < 0 || slot >= gWindowSlotCount) return 0;
+  FileStreamRecord record{};
+  const std::size_t length = title->name[0] < sizeof record.path - 1 ? title->name[0] : sizeof record.path - 1;
+  std::memcpy(record.path, title->name + 1, length);
+  record.folder = title->folder;
+  SetCurrentFolder(title->folder);
+  SpinBusyCursor(0);
+  if (std::int16_t err = OpenFileStream(&record, "rb", 32768)) {
+    ReportFileError(3, err);
     return 0;
   }
-  std::string path = win32::HostPath(std::string(folderPath) +
-                                     std::string(reinterpret_cast<const char*>(title->name + 1), title->name[0]));
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    ReportFileError(3, fnfErr);
-    return 0;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!import) {
+    // The file's tree replaces the new project's root.
+    *w.project.lastGroupNode = -1;
+    FreeAttributeStore(w.groupAttributes);
   }
-  std::fclose(f);
-  return 1;
+  gProjectSectionMask = import ? kImportProjectMask : kOpenProjectMask;
+  const std::int32_t lastObject = *w.project.lastObject;
+  std::int16_t read = ReadProjectModel(slot, &record, mode, import);
+  if (std::int16_t err = CloseFileStream(&record)) {
+    ReportFileError(9, err);
+    read = 0;
+  }
+  if (read) {
+    std::int16_t s = slot;
+    for (std::int16_t n = 0; n < gWindowSlotCount; ++n) {
+      WindowRecord& x = gWindowRecords[s];
+      if (x.activePlane == 3 || x.activePlane == 7) {
+        x.arbitraryPlaneFlag = 1;
+        ComputePlaneFrame(&x.planes[3]);
+      }
+      s = x.nextWindow;
+      if (s == slot || s < 0 || s >= gWindowSlotCount) break;
+    }
+    LoadProjectSymbolLibraries(slot);
+  } else if (!import) {
+    DeleteAllObjects(slot, 1);
+  } else {
+    for (std::int32_t i = *gWindowRecords[slot].project.lastObject; i > lastObject; --i) DeleteObject(slot, i, 0);
+  }
+  return read;
 }
 
 std::int16_t ImportProjectSettings(std::int16_t, std::int16_t) {

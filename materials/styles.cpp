@@ -7,3 +7,11 @@ NamedList* gDefaultSurfaceStyleList = nullptr;
 void LoadDefaultSurfaceStyles() { RecordLeastCall("LoadDefaultSurfaceStyles"); }
 void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }
 void ShowSurfaceStylesDialog(const Rect*) { RecordLeastCall("ShowSurfaceStylesDialog"); }
+
+void UpgradeSurfaceStyle(void*, std::int16_t) {}
+void UpgradeShaderLayer(void*) {}
+
+std::int16_t CreatePaletteSurfaceStyles(WindowColorTable*, NamedList*) {
+  RecordLeastCall("CreatePaletteSurfaceStyles");
+  return 0;
+}

@@ -1,5 +1,7 @@
-// Default surface styles and the texture display code as the shell calls them, in
-// their least form until the surface styles land: no styles; calls recorded.
+// Default surface styles and the texture display code as the shell calls them,
+// and the style upgrades of the project reader, in their least form until the
+// surface styles land: no styles are made, records of older files stay as read;
+// calls recorded.
 #pragma once
 
 #include "toolbox/types.h"
@@ -13,3 +15,14 @@ void LoadDefaultSurfaceStyles();
 void ResetTextureDrawPointers();
 // Runs the surface styles dialog placed by the palette's rectangle; recorded in this form.
 void ShowSurfaceStylesDialog(const Rect* paletteRect);
+
+#include <cstdint>
+
+struct WindowColorTable;
+
+// Bring a style (14776 bytes as stored) or a 606-byte shader layer of an older
+// file up to date.
+void UpgradeSurfaceStyle(void* style, std::int16_t version);
+void UpgradeShaderLayer(void* layer);
+// One surface style per colour of the table: 0 on success.
+std::int16_t CreatePaletteSurfaceStyles(WindowColorTable* table, NamedList* styles);

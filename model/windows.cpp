@@ -15,6 +15,7 @@
 #include "platform/win32/types.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "text/textstyle.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/resources.h"
@@ -36,7 +37,7 @@ namespace {
 // Sizes of the blocks this record allocates for other subsystems' records.
 constexpr std::uint32_t kProjectBlockSize = 148;
 constexpr std::uint32_t kSceneStateSize = 350;
-constexpr std::uint32_t kFontTableSize = 20;
+constexpr std::uint32_t kFontTableSize = 32;  // a ProjectFontTable
 constexpr std::uint32_t kTitleSize = 268;
 constexpr std::uint32_t kPickMarkerSize = 2 * 102;
 constexpr std::uint32_t kSelectionCriteriaSize = 552;
@@ -264,7 +265,7 @@ bool BuildProject(std::int16_t slot) {
     SetWindowBoundsAndViewRect(&w);
     FitPlaneBounds(w);
     if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
-    *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr};
+    *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr, nullptr};
     if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
     if (!(w.symbolReferences = Allocate<SymbolReferences>())) return false;
     *w.symbolReferences = {-1, 0, nullptr};
@@ -282,6 +283,7 @@ bool BuildProject(std::int16_t slot) {
     if (NewAttributeTagTable(&w.attributeTable) != 0) return false;
     if (!(w.lights = NewNamedList(kLightItemSize)) || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize)))
       return false;
+    if (!(w.lightSettings = Allocate<LightListSettings>())) return false;
     for (std::uint8_t*& state : w.renderSceneStates)
       if (!(state = CopyBlock(gWindowTemplate->renderSceneStates[0], kRenderSceneStateSize))) return false;
     if (!(w.objectNameCounter = NewCell(0)) || !(w.groupNameCounter = NewCell(0))) return false;
@@ -496,6 +498,7 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.attributeTable = s.attributeTable;
   w.lights = s.lights;
   w.surfaceStyles = s.surfaceStyles;
+  w.lightSettings = s.lightSettings;
   w.renderSceneStates[0] = s.renderSceneStates[0];
   w.renderSceneStates[1] = s.renderSceneStates[1];
   w.objectNameCounter = s.objectNameCounter;
@@ -569,6 +572,10 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.obliqueInclination = s.obliqueInclination;
   w.obliqueRotation = s.obliqueRotation;
   w.obliqueScale = s.obliqueScale;
+  std::memcpy(w.stripChoices, s.stripChoices, sizeof w.stripChoices);
+  std::memcpy(w.stripStates, s.stripStates, sizeof w.stripStates);
+  w.setupKept = s.setupKept;
+  w.displaySettings = s.displaySettings;
 
   // Linked in right after the source.
   std::int16_t next = s.nextWindow;
@@ -604,6 +611,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
   w.pixelsPerInch = nullptr;
   w.attributeTable = nullptr;
   w.lights = w.surfaceStyles = nullptr;
+  w.lightSettings = nullptr;
   w.renderSceneStates[0] = w.renderSceneStates[1] = nullptr;
   w.objectNameCounter = w.groupNameCounter = nullptr;
   w.groupAttributes = nullptr;
@@ -651,13 +659,18 @@ void FreeWindowRecord(std::int16_t slot) {
   FreePickList(w.pickList);
   FreePickList(w.previousPickList);
   Release(w.pickMarkers);
+  if (w.fontTable) FreeProjectFontTable(slot, 1);
   Release(w.fontTable);
   FreeColorTable(w.colorTable);
   Release(w.title);
   Release(w.hasFile);
   Release(w.modified);
-  if (w.symbolLibraries) FreeNamedList(w.symbolLibraries->styles);
+  if (w.symbolLibraries) {
+    FreeNamedList(w.symbolLibraries->styles);
+    Release(w.symbolLibraries->entries);
+  }
   Release(w.symbolLibraries);
+  if (w.symbolReferences) Release(w.symbolReferences->entries);
   Release(w.symbolReferences);
   Release(w.pixelsPerInch);
   Release(w.underlay);
@@ -667,6 +680,7 @@ void FreeWindowRecord(std::int16_t slot) {
   FreeAttributeTagTable(&w.attributeTable);
   FreeNamedList(w.lights);
   FreeNamedList(w.surfaceStyles);
+  Release(w.lightSettings);
   Release(w.renderSceneStates[0]);
   Release(w.renderSceneStates[1]);
   Release(w.objectNameCounter);

@@ -68,6 +68,7 @@ struct SymbolLibraryTable {
   std::int16_t first;  // -1
   std::int16_t last;   // -1
   NamedList* styles;
+  std::uint8_t* entries;  // count library entries, each a file reference first
 };
 
 struct SymbolReferences {
@@ -84,6 +85,40 @@ struct WindowTitleRecord {
   std::uint8_t spare[10];
 };
 static_assert(sizeof(WindowTitleRecord) == 268);
+
+// Settings a project file carries in a window's set-up record for the display
+// modes and the window, which no subsystem reads yet: they are kept so that a
+// project is written back as it was read (files/windowsetup.h).
+struct WindowSetupKept {
+  std::uint8_t displayOption;  // cleared when one of the kept view blocks is degenerate
+  std::uint8_t displayOptions[2];
+  std::int16_t settingA;
+  std::uint8_t byteA;
+  double realsA[2];
+  std::int16_t settingB;
+  std::uint8_t bytesB[2];
+  std::uint8_t displayOptionC;
+  std::int16_t settingC;
+  std::uint8_t bytesC[2];
+  std::int32_t valueC;
+  double realC;
+};
+
+// A window's display-settings block as a project file stores it.
+struct DisplaySettingsBlock {
+  std::uint8_t options[3];
+  std::int16_t word;
+  std::int32_t value;
+  double real;
+};
+
+// A project's light list's own settings: the ambient light and the light that
+// casts the shadows.
+struct LightListSettings {
+  std::int32_t values[3];
+  float level;
+  std::int16_t sunLight;
+};
 
 // Bits of a window's view option flags.
 constexpr std::int16_t kShowWorldAxes = 0x0001;
@@ -266,6 +301,9 @@ struct WindowRecord {
   std::int16_t screenDepth;
   std::int16_t extraFlags;  // 2: an image viewer
   double cachedViewRect[4];  // the view rectangle when the projections were last brought up to date
+  WindowSetupKept setupKept;
+  DisplaySettingsBlock displaySettings;
+  LightListSettings* lightSettings;  // shared, beside the lights
 };
 
 inline WindowTitleRecord* TitleRecordOf(const WindowRecord& w) { return reinterpret_cast<WindowTitleRecord*>(w.title); }

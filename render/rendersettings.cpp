@@ -1,13 +1,15 @@
 #include "render/rendersettings.h"
 
+#include <cstring>
 #include <vector>
 
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 namespace {
 
 struct SlotRecords {
-  RenderSettings settings{1, 0, 0};
+  RenderSettings settings{1, 0, 0, {}, 0, {}};
   RenderSceneCache* cache = nullptr;
 };
 
@@ -24,6 +26,16 @@ SlotRecords* Slot(std::int16_t slot) {
 }
 
 }  // namespace
+
+void InitRenderSettings(RenderSettings* settings) {
+  std::memset(settings->image, 0, sizeof settings->image);
+  settings->hasEnvironment = 0;
+}
+
+void ConvertOldRenderSettings(const OldRenderFields*, RenderSettings* settings) {
+  RecordLeastCall("ConvertOldRenderSettings");
+  InitRenderSettings(settings);
+}
 
 RenderSettings* WindowRenderSettings(std::int16_t slot) {
   SlotRecords* r = Slot(slot);

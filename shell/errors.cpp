@@ -364,7 +364,7 @@ void ReportFileError(std::int16_t operation, std::int32_t code) {
 
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code) {
   std::int32_t shown = code == -1 ? -41 : code;
-  const FileTypeEntry* row = FindFileType(-1, fileType);
+  const FileTypeRow* row = GetFileTypeRow(-1, fileType);
   std::string format = ListText(134, static_cast<std::int16_t>(operation + 38));
   char text[512];
   std::snprintf(text, sizeof text, format.c_str(), row ? row->label : "");

@@ -131,14 +131,15 @@ void OpenWithDialog() {
     return;
   }
   SetCursorKind(0);
-  SetFileTypeFilter(gCurrentWindow, 1, 0, 0, 1);
+  SetFileDialogTypes(gCurrentWindow, 1, 0, 0, 1);
   Point origin{0, 80};
   GetFileDialogOrigin(4000, &origin);
   SFReply reply{};
   static const unsigned char kNoPrompt[1] = {0};
   SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, nullptr, &reply, 4000, nullptr);
   if (!reply.good) return;
-  OpenDocument(reply.vRefNum, reply.fName, FileTypeKind(0));
+  const std::int16_t row = FindRowOfFile(reply.fName, reply.vRefNum, 0);
+  OpenDocument(reply.vRefNum, reply.fName, row > 0 ? GetRowId(row) : kProjectFileKind);
 }
 
 // Another window on the current project (Windows > New Model Window); its slot or -1.
@@ -810,11 +811,9 @@ std::int16_t SaveProject(std::int16_t slot, bool askName) {
       name[0] = static_cast<unsigned char>(name[0] + 4);
     }
   }
+  // The save reports its own failures; the old file stays as it was.
   std::int16_t err = SaveProjectToFile(slot, folder, name);
-  if (err != 0) {
-    ReportFileErrorForFile(kProjectFileKind, 1, err);
-    return err;
-  }
+  if (err != 0) return err;
   w = &gWindowRecords[slot];
   title = TitleRecordOf(*w);
   title->folder = folder;

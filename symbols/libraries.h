@@ -1,5 +1,7 @@
-// Symbol tables and libraries as the shell calls them, in their least form until
-// the symbols land: nothing is made; the calls are recorded (shell/leastcalls.h).
+// Symbol tables and libraries as the shell and the project files call them, in
+// their least form until the symbols land: nothing is made or loaded; a
+// project's references are kept by name and the library entries a project file
+// names are taken over unread; the calls are recorded (shell/leastcalls.h).
 #pragma once
 
 #include <cstdint>
@@ -24,3 +26,29 @@ std::int16_t ScrollSymbolPaletteToCurrent(std::int16_t slot, const Rect* list, W
                                           ControlHandle scrollBar);
 // Runs the symbol libraries dialog placed by the palette's rectangle; recorded in this form.
 void ShowSymbolLibrariesDialog(const Rect* paletteRect);
+
+// A project's reference to a symbol definition (64 bytes as stored).
+constexpr int kSymbolNameSize = 32;
+struct SymbolReference {
+  char library[kSymbolNameSize];
+  char definition[kSymbolNameSize];
+};
+static_assert(sizeof(SymbolReference) == 64);
+
+// A library entry: the library file's 512-byte reference first.
+constexpr std::int32_t kSymbolLibraryEntrySize = 552;
+struct PendingSymbolLibraries {
+  std::int16_t count;
+  std::uint8_t* entries;  // count entries
+};
+// Left by the project reader for the library loading.
+extern PendingSymbolLibraries gPendingSymbolLibraries;
+void FreePendingSymbolLibraries();
+
+// The index of the project's reference to the definition, appended when new
+// (names are cut to 31 characters): 0, or -108 when memory runs out.
+std::int16_t FindOrAddSymbolReference(std::int16_t window, const char* library, const char* definition,
+                                      std::int16_t* index);
+// The pending library entries become the project's library list (nothing is
+// loaded in this form): 0.
+std::int16_t LoadProjectSymbolLibraries(std::int16_t slot);

@@ -1,8 +1,10 @@
 #include "text/textstyle.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "model/projection.h"
+#include "model/windows.h"
 #include "toolbox/memory.h"
 
 std::int32_t gFontTableResets = 0;
@@ -46,7 +48,61 @@ TextStyleRuns* DuplicateTextStyleData(const TextStyleRuns* style) {
   return copy;
 }
 
-void FreeProjectFontTable(std::int16_t, std::int16_t) { ++gFontTableResets; }
+void FreeProjectFontTable(std::int16_t window, std::int16_t) {
+  ++gFontTableResets;
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !gWindowRecords[window].fontTable) return;
+  ProjectFontTable* table = FontTableOf(gWindowRecords[window].fontTable);
+  for (std::uint8_t** list : {&table->fonts, &table->names, &table->shortNames}) {
+    if (*list) DisposePtr(reinterpret_cast<Ptr>(*list));
+    *list = nullptr;
+  }
+  *table = ProjectFontTable{};
+}
+
+namespace {
+
+// The list with n more entries appended (runtime fields -1); null when memory ran out.
+std::uint8_t* Appended(const std::uint8_t* list, std::int16_t count, const std::uint8_t* more, std::int16_t n,
+                       std::int32_t size) {
+  const std::int32_t total = (count + n) * size;
+  auto* out = reinterpret_cast<std::uint8_t*>(NewPtr(static_cast<std::uint32_t>(total > 0 ? total : 1)));
+  if (!out) return nullptr;
+  if (count > 0) std::memcpy(out, list, static_cast<std::size_t>(count) * size);
+  if (n > 0) std::memcpy(out + static_cast<std::size_t>(count) * size, more, static_cast<std::size_t>(n) * size);
+  for (std::int32_t i = count; i < count + n; ++i) {
+    const std::int16_t none = -1;
+    std::memcpy(out + static_cast<std::size_t>(i) * size + (size == kFontEntrySize ? 72 : 0), &none, 2);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int16_t MergeFontTable(std::int16_t window, std::int16_t fontCount, const std::uint8_t* fonts,
+                            std::int16_t nameCount, const std::uint8_t* names, std::int16_t shortCount,
+                            const std::uint8_t* shortNames) {
+  ProjectFontTable* table = FontTableOf(gWindowRecords[window].fontTable);
+  if (fontCount < 0 || nameCount < 0 || shortCount < 0 || table->fontCount + fontCount > 0x7FFF ||
+      table->nameCount + nameCount > 0x7FFF || table->shortNameCount + shortCount > 0x7FFF)
+    return -1;
+  std::uint8_t* f = Appended(table->fonts, table->fontCount, fonts, fontCount, kFontEntrySize);
+  std::uint8_t* n = Appended(table->names, table->nameCount, names, nameCount, kFontNameEntrySize);
+  std::uint8_t* s = Appended(table->shortNames, table->shortNameCount, shortNames, shortCount, kShortFontNameEntrySize);
+  if (!f || !n || !s) {
+    for (std::uint8_t* p : {f, n, s})
+      if (p) DisposePtr(reinterpret_cast<Ptr>(p));
+    return -1;
+  }
+  for (std::uint8_t* p : {table->fonts, table->names, table->shortNames})
+    if (p) DisposePtr(reinterpret_cast<Ptr>(p));
+  table->fonts = f;
+  table->names = n;
+  table->shortNames = s;
+  table->fontCount = static_cast<std::int16_t>(table->fontCount + fontCount);
+  table->nameCount = static_cast<std::int16_t>(table->nameCount + nameCount);
+  table->shortNameCount = static_cast<std::int16_t>(table->shortNameCount + shortCount);
+  return 0;
+}
 
 void CopyTextFontOfObject(std::int16_t, std::int16_t, const TextObjectRecord*) { ++gTextFontCopies; }
 

@@ -1,6 +1,7 @@
 // Font runs of a 3D text and the project's font table, in their least form
-// until the text code lands: the runs record with its copy and release, and
-// the font-table calls recorded so that tests can see them.
+// until the text code lands: the runs record with its copy and release, the
+// font table's lists kept as a project file holds them, and the font-table
+// calls counted so that tests can see them.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +28,33 @@ struct TextStyleRuns {
   TextStyle* styles;
 };
 
+// A project's font table (the window's 32-byte font-table block): its state (0
+// not loaded, 1 loaded, 2 resolved) and three lists, each entry beginning with
+// a 16-bit field that is set while the program runs.
+constexpr std::int32_t kFontEntrySize = 74;       // four 16-bit fields, a 64-byte name, a runtime field at 72
+constexpr std::int32_t kFontNameEntrySize = 66;   // a runtime field, a 64-byte name
+constexpr std::int32_t kShortFontNameEntrySize = 34;  // a runtime field, a 32-byte name
+struct ProjectFontTable {
+  std::int16_t state;
+  std::int16_t fontCount;
+  std::int16_t nameCount;
+  std::int16_t shortNameCount;
+  std::uint8_t* fonts;
+  std::uint8_t* names;
+  std::uint8_t* shortNames;
+};
+static_assert(sizeof(ProjectFontTable) <= 32);
+inline ProjectFontTable* FontTableOf(std::uint8_t* block) { return reinterpret_cast<ProjectFontTable*>(block); }
+// Appends read lists to the project's table, their runtime fields -1: 0, or -1
+// when memory runs out (the table is then as it was).
+std::int16_t MergeFontTable(std::int16_t window, std::int16_t fontCount, const std::uint8_t* fonts,
+                            std::int16_t nameCount, const std::uint8_t* names, std::int16_t shortCount,
+                            const std::uint8_t* shortNames);
+
 void FreeTextStyleData(TextStyleRuns** style);
 // A new copy, or null on failure.
 TextStyleRuns* DuplicateTextStyleData(const TextStyleRuns* style);
+// Frees the window's font lists and marks the table not loaded (counted).
 void FreeProjectFontTable(std::int16_t window, std::int16_t flag);
 void CopyTextFontOfObject(std::int16_t sourceSlot, std::int16_t targetSlot, const TextObjectRecord* text);
 

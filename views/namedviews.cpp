@@ -4,6 +4,7 @@
 
 #include "model/windows.h"
 #include "shell/leastcalls.h"
+#include "views/planes.h"
 
 void ClearCurrentNamedView(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
@@ -29,4 +30,8 @@ void DeleteNamedViewFromPalette(std::int16_t, std::int16_t, const Rect*, WindowP
 
 void DrawViewsPaletteRows(WindowPtr, const Rect*, std::int16_t, ControlHandle) {
   RecordLeastCall("DrawViewsPaletteRows");
+}
+
+std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n) {
+  return GrowViewListItems(list, n, kNamedViewSize);
 }

@@ -1,7 +1,8 @@
 // Named views, in their least form until they land: the window's current named
-// view is forgotten when its view changes; the Views palette's rows have no names
-// yet (the list is empty), so renaming, moving and deleting from the palette are
-// recorded (shell/leastcalls.h) and change nothing.
+// view is forgotten when its view changes; the views list holds 270-byte records
+// in their stored form and grows by 10. The Views palette's rows have no names yet,
+// so renaming, moving and deleting from the palette are recorded (shell/leastcalls.h)
+// and change nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +22,12 @@ void MoveNamedView(WindowRecord* window, std::int16_t from, std::int16_t to);
 void DeleteNamedViewFromPalette(std::int16_t slot, std::int16_t view, const Rect* list, WindowPtr palette,
                                 ControlHandle scrollBar);
 void DrawViewsPaletteRows(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+
+constexpr std::int32_t kNamedViewSize = 270;
+constexpr int kNamedViewNameOffset = 2;
+constexpr int kNamedViewNameSize = 48;
+
+struct ViewListHeader;
+// Room for n more named views: 0, or non-zero after the memory alert or with the
+// internal-limit flag raised.
+std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n);

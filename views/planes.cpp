@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/arrays.h"
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
+#include "shell/errors.h"
+#include "toolbox/memory.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/projector.h"
@@ -210,6 +213,8 @@ void RestoreReferencePlanes(std::int16_t slot, std::int16_t code) {
   gTempPlaneActive = 0;
 }
 
+void RestoreSavedReferencePlanes(std::int16_t slot) { RestoreReferencePlanes(slot, gSavedPlaneCode); }
+
 void SaveReferencePlanesNested(std::int16_t slot) {
   const WindowRecord& w = gWindowRecords[slot];
   for (int k = 0; k < 3; ++k) {
@@ -246,33 +251,83 @@ void SetTempPlaneThroughPoints(std::int16_t slot, const ModelPoint* xPoint, cons
   SaveReferencePlanes(slot);
   if (previousCode) *previousCode = w.activePlane;
   DefineArbitraryPlane(slot, xPoint, origin, thirdPoint);
-  ComputePlaneFrame(&w.planes[3]);
   gTempPlaneActive = 1;
   w.inputPlane = 3;
   w.activePlane = 3;
+  BuildViewMatrices(&w);
 }
 
 void SetTempPlaneOnFace(std::int16_t slot, const ObjectRecord* object, std::int32_t outline,
                         std::int16_t* previousCode) {
-  Plane plane;
-  OutlinePlane(object, outline, &plane);
-  double normal[3] = {plane.a, plane.b, plane.c};
-  std::int16_t axis = DominantAxis(normal);
-  std::int16_t sign = OutlineOrientationInCoordinatePlane(slot, axis, object, outline);
-  // The first corner that turns as the whole outline does.
-  std::int32_t first = object->outlines[outline].firstSegment;
-  std::int32_t g = first;
   ModelPoint p0{}, p1{}, p2{};
-  for (std::int32_t steps = 0; g >= 0 && steps <= object->lastSegment; ++steps) {
-    std::int32_t g1 = object->segments[g].next;
-    std::int32_t g2 = g1 >= 0 ? object->segments[g1].next : -1;
-    if (g1 < 0 || g2 < 0) break;
-    p0 = object->points[object->segments[g].startPoint];
-    p1 = object->points[object->segments[g1].startPoint];
-    p2 = object->points[object->segments[g2].startPoint];
-    if (OrientationInCoordinatePlane(axis, &p0, &p1, &p2) == sign) break;
-    g = g1;
-    if (g == first) break;
+  if (outline >= 0 && outline <= object->lastOutline) {
+    Plane plane;
+    OutlinePlane(object, outline, &plane);
+    double normal[3] = {plane.a, plane.b, plane.c};
+    std::int16_t axis = DominantAxis(normal);
+    std::int16_t sign = OutlineOrientationInCoordinatePlane(slot, axis, object, outline);
+    // The first corner that turns as the whole outline does; a damaged chain
+    // (a successor of -1, or one that never comes back) ends the search with
+    // the last complete triple.
+    const std::int32_t steps = CountOutlineSegments(object, outline, nullptr);
+    const std::int32_t first = object->outlines[outline].firstSegment;
+    auto valid = [object](std::int32_t s) {
+      return s >= 0 && s <= object->lastSegment && object->segments[s].startPoint >= 0 &&
+             object->segments[s].startPoint <= object->lastPoint;
+    };
+    std::int32_t g = first;
+    for (std::int32_t step = 0; step < steps && valid(g); ++step) {
+      std::int32_t g1 = object->segments[g].next;
+      if (!valid(g1)) break;
+      std::int32_t g2 = object->segments[g1].next;
+      if (!valid(g2)) break;
+      p0 = object->points[object->segments[g].startPoint];
+      p1 = object->points[object->segments[g1].startPoint];
+      p2 = object->points[object->segments[g2].startPoint];
+      if (OrientationInCoordinatePlane(axis, &p0, &p1, &p2) == sign) break;
+      g = g1;
+      if (g == first) break;
+    }
   }
   SetTempPlaneThroughPoints(slot, &p0, &p1, &p2, previousCode);
+}
+
+void CopyReferencePlane(const ReferencePlane* source, ReferencePlane* destination) {
+  destination->planeCode = source->planeCode;
+  std::memcpy(destination->equations, source->equations, sizeof destination->equations);
+  destination->planeToWorld = source->planeToWorld;
+  for (int k = 0; k < 3; ++k) {
+    destination->axes[k].worldStart = source->axes[k].worldStart;
+    destination->axes[k].worldEnd = source->axes[k].worldEnd;
+  }
+  std::memcpy(destination->workingGridExtents, source->workingGridExtents, sizeof destination->workingGridExtents);
+  std::memcpy(destination->gridExtents, source->gridExtents, sizeof destination->gridExtents);
+}
+
+std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize) {
+  std::int32_t growth = SixteenBitGrowth(list->lastIndex, list->capacity, n, kNamedPlaneChunk);
+  if (growth < 0) return 1;
+  if (growth == 0) return 0;
+  const std::int32_t capacity = list->capacity + growth;
+  auto* items = static_cast<std::uint8_t*>(static_cast<void*>(NewPtrClear(static_cast<std::uint32_t>(capacity * itemSize))));
+  if (!items) {
+    MemError();
+    ReportMemoryError(-11, 2);
+    return 1;
+  }
+  if (list->items) {
+    if (list->capacity > 0) std::memcpy(items, list->items, static_cast<std::size_t>(list->capacity) * itemSize);
+    DisposePtr(static_cast<Ptr>(list->items));
+  }
+  list->items = items;
+  list->capacity = static_cast<std::int16_t>(capacity);
+  return 0;
+}
+
+std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n) {
+  return GrowViewListItems(list, n, static_cast<std::int32_t>(sizeof(NamedPlane)));
+}
+
+NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index) {
+  return static_cast<NamedPlane*>(list->items) + index;
 }

@@ -1,9 +1,11 @@
-// Reference planes, in their least form until the reference planes land: the
-// plane record, its axis lines and the record operations the projection and
-// drawing code call (projecting axis lines in its least form until the
-// interactive feedback lands). The plane maths that move points between world
-// and plane coordinates and build an arbitrary plane from three points are the
-// views' own and complete.
+// Reference planes: every model window carries the three coordinate planes XY,
+// YZ and ZX, one arbitrary plane and a fifth slot of the same form that keeps a
+// saved arbitrary plane. A plane is defined by the world points of its three axis
+// lines; its equations, plane-to-world matrix, view and window points are derived
+// from them. Named planes are kept in the window's named-planes list.
+//
+// Tools that work in the plane of picked points or of a face replace the
+// arbitrary plane for the time of one operation and restore it afterwards.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include "toolbox/types.h"
 
 struct WindowRecord;
+struct ObjectRecord;
+struct ViewListHeader;
 
 // One axis line: its two ends in window pixels, in view and in world coordinates.
 struct AxisLineRecord {
@@ -29,7 +33,6 @@ constexpr std::int16_t kPlaneCodeYZ = 1;
 constexpr std::int16_t kPlaneCodeZX = 2;
 constexpr std::int16_t kPlaneCodeArbitrary = 3;
 
-// The world points of the three axis lines define the plane; the rest is derived.
 // Equations are a x + b y + c z + d = 0 with a unit normal: 0 the plane itself
 // (its value is the local z), 1 the local x, 2 the local y, 3 a spare kept only
 // for files.
@@ -38,9 +41,21 @@ struct ReferencePlane {
   double equations[4][4];
   Matrix4 planeToWorld;
   AxisLineRecord axes[3];
-  double workingGridExtents[6];
-  double gridExtents[6];  // minimum x, y, z, then maximum x, y, z, in plane coordinates
+  double workingGridExtents[6];  // the grid drawer's copy
+  double gridExtents[6];         // minimum x, y, z, then maximum x, y, z, in plane coordinates
 };
+
+// A plane saved under a name: its axis lines' world points, its grid extents and
+// the plane it is restored into.
+constexpr int kNamedPlaneNameSize = 49;  // at most 47 characters used
+struct NamedPlane {
+  ModelPoint axisPoints[6];  // axis 0 start, axis 0 end, axis 1 start ... axis 2 end
+  double gridExtents[6];
+  std::uint8_t sourcePlane;  // 0 XY, 1 YZ, 2 ZX, 3 arbitrary
+  char name[kNamedPlaneNameSize];
+};
+
+constexpr std::int16_t kNamedPlaneChunk = 10;
 
 // 1 while a temporary plane replaces the arbitrary plane.
 extern std::int32_t gTempPlaneActive;
@@ -60,31 +75,46 @@ void BuildPlaneAxes(AxisLineRecord axes[3], const ModelPoint* xPoint, const Mode
 void DefineArbitraryPlane(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                           const ModelPoint* thirdPoint);
 
-// The plane record operations the views call.
+// The three equations and the plane-to-world matrix from the axis lines' world points.
 void ComputePlaneFrame(ReferencePlane* plane);
+// Code 0-2: the standard axis lines (+-1e11 along the plane's axes) and the frame.
 void ResetStandardPlane(ReferencePlane* plane, std::int16_t code);
 void SetArbitraryPlaneFromAxisLines(ReferencePlane* plane, const AxisLineRecord axes[3]);
+// Code, equations, matrix, the axis lines' world points and both grid extents;
+// view and window points stay as the destination has them.
+void CopyReferencePlane(const ReferencePlane* source, ReferencePlane* destination);
 // Grid extents of plane p: plus and minus 10 (metric) or 4 (English) grid modules
 // along axis m.
 void SetPlaneGridExtents(WindowRecord* window, std::int16_t plane, std::int16_t module);
 // The active plane's equation in view coordinates of a parallel view.
 void ComputeActivePlaneViewEquation(WindowRecord* window, const ReferencePlane* plane);
-// Plane 0 XY, 1 YZ, 2 ZX or 3 the window's arbitrary plane.
+// Plane 0 XY, 1 YZ, 2 ZX or 3 the window's arbitrary plane (the code mod 4).
 const ReferencePlane* WindowReferencePlane(std::int16_t slot, std::int16_t index);
-// A temporary arbitrary plane through three points (saving the planes first) and
-// the active plane code it replaced.
+
+// A temporary arbitrary plane through three points (its axis lines saved first)
+// and the active plane code it replaced.
 void SetTempPlaneThroughPoints(std::int16_t slot, const ModelPoint* xPoint, const ModelPoint* origin,
                                const ModelPoint* thirdPoint, std::int16_t* previousCode);
 // The temporary plane of one outline: origin at a corner that turns as the whole
 // outline does, x axis towards the corner before it.
-struct ObjectRecord;
 void SetTempPlaneOnFace(std::int16_t slot, const ObjectRecord* object, std::int32_t outline,
                         std::int16_t* previousCode);
-// Save and restore of the arbitrary plane around work in a temporary plane.
-void SaveReferencePlanes(std::int16_t slot);
+// The saved arbitrary plane back, with the given active plane code.
 void RestoreReferencePlanes(std::int16_t slot, std::int16_t code);
+// Save and restore of the arbitrary plane and the active plane code around work in
+// a temporary plane; the nested pair serves code inside an operation that already
+// holds the first.
+void SaveReferencePlanes(std::int16_t slot);
+void RestoreSavedReferencePlanes(std::int16_t slot);
 void SaveReferencePlanesNested(std::int16_t slot);
 void RestoreReferencePlanesNested(std::int16_t slot);
 
 // The view and window points of three axis lines from their world points.
 void ProjectAxisLines(std::int16_t slot, AxisLineRecord axes[3]);
+
+// Room for n more named planes (chunks of 10, 16-bit count): 0, or non-zero after
+// the memory alert or with the internal-limit flag raised.
+std::int16_t GrowNamedPlaneList(ViewListHeader* list, std::int16_t n);
+// The same for a plain item list of the given item size.
+std::int16_t GrowViewListItems(ViewListHeader* list, std::int16_t n, std::int32_t itemSize);
+NamedPlane* NamedPlaneAt(ViewListHeader* list, std::int16_t index);

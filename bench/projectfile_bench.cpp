@@ -1,0 +1,123 @@
+// Reading a project of 200,704 faces (one 448 x 448 grid of quads) from a file in
+// the page cache, against memcpy of the same file's bytes in the same run. The
+// "of memcpy" counter is memcpy's time over the reader's: the share of memcpy's
+// speed the reader reaches.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "files/projectfile.h"
+#include "files/streams.h"
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+
+namespace {
+
+constexpr std::int16_t kSource = 2;
+constexpr std::int16_t kTarget = 3;
+constexpr int kGrid = 448;
+
+// Writes the project once; the file's name.
+const std::string& ProjectFile() {
+  static std::string name;
+  if (!name.empty()) return name;
+  GrowWindowRecords(6);
+  InitWindowTemplate();
+  InitWindowRecord(kSource, kModelWindowKind);
+  WindowRecord& w = gWindowRecords[kSource];
+  GrowObjectArray(kSource, 1);
+  const std::int32_t index = ++*w.project.lastObject;
+  const int row = kGrid + 1;
+  const int faces = kGrid * kGrid;
+  ReserveNewObjectArrays(kSource, index, faces, faces, 4 * faces, row * row);
+  ObjectRecord& o = w.project.objects[index];
+  for (int y = 0; y <= kGrid; ++y)
+    for (int x = 0; x <= kGrid; ++x) o.points[y * row + x] = {x * 12.0, y * 12.0, ((x * 7 + y * 13) % 23) * 0.5};
+  for (int y = 0; y < kGrid; ++y)
+    for (int x = 0; x < kGrid; ++x) {
+      const int f = y * kGrid + x;
+      const int s = 4 * f;
+      o.faces[f] = {f, 0, 0};
+      o.outlines[f] = {s, 0, f, f, f};
+      const int corners[4] = {y * row + x, y * row + x + 1, (y + 1) * row + x + 1, (y + 1) * row + x};
+      const int mates[4] = {y > 0 ? 4 * (f - kGrid) + 2 : -1, x < kGrid - 1 ? 4 * (f + 1) + 3 : -1,
+                            y < kGrid - 1 ? 4 * (f + kGrid) : -1, x > 0 ? 4 * (f - 1) + 1 : -1};
+      for (int k = 0; k < 4; ++k) o.segments[s + k] = {corners[k], 0, mates[k], s + (k + 3) % 4, s + (k + 1) % 4, f};
+    }
+  o.lastPoint = row * row - 1;
+  o.lastFace = o.lastOutline = faces - 1;
+  o.lastSegment = 4 * faces - 1;
+  char path[] = "/tmp/kelvq_projectXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  name = path;
+  static const struct Remover {
+    ~Remover() { std::remove(name.c_str()); }
+  } remover;
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  gProjectSectionMask = kOpenProjectMask;
+  if (!f || WriteProjectModel(kSource, f, 1, 1) != 1) std::abort();
+  std::fclose(f);
+  FreeWindowRecord(kSource);
+  return name;
+}
+
+std::vector<char> FileBytes(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  std::vector<char> bytes(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+  std::fclose(f);
+  return bytes;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void ReadProjectFromPageCache(benchmark::State& state) {
+  const std::string& name = ProjectFile();
+  const std::vector<char> bytes = FileBytes(name);
+  std::vector<char> copy(bytes.size());
+  double readTime = 0, copyTime = 0;
+  for (auto _ : state) {
+    InitWindowRecord(kTarget, kModelWindowKind);
+    WindowRecord& w = gWindowRecords[kTarget];
+    *w.project.lastGroupNode = -1;
+    FreeAttributeStore(w.groupAttributes);
+    FileStreamRecord record{};
+    record.stream = std::fopen(name.c_str(), "rb");
+    std::setvbuf(record.stream, nullptr, _IOFBF, 32768);
+    gProjectSectionMask = kOpenProjectMask;
+    auto start = std::chrono::steady_clock::now();
+    if (ReadProjectModel(kTarget, &record, 1, 0) != 1) state.SkipWithError("read failed");
+    const double read = Seconds(start);
+    std::fclose(record.stream);
+    if (*w.project.lastObject != 0 || w.project.objects[0].lastFace != kGrid * kGrid - 1)
+      state.SkipWithError("wrong model");
+    FreeWindowRecord(kTarget);
+    start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    copyTime += Seconds(start);
+    readTime += read;
+    state.SetIterationTime(read);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.counters["file MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["of memcpy"] = readTime > 0 ? copyTime / readTime : 0;
+}
+BENCHMARK(ReadProjectFromPageCache)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,521 @@
+#include "files/windowsetup.h"
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "files/fieldtransfer.h"
+#include "files/objectrecords.h"
+#include "files/readchecks.h"
+#include "files/underlay.h"
+#include "materials/styles.h"
+#include "model/projection.h"
+#include "model/windows.h"
+#include "render/rendersettings.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/filerefs.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/toolpalettes.h"
+#include "views/redraw.h"
+
+namespace {
+
+using Byte = std::uint8_t;
+
+// Offsets in the render settings' stored image.
+constexpr int kRulerFlagsAt = 678;
+constexpr int kRulerOriginAt = 682;  // horizontal, vertical
+constexpr int kRulerModuleAt = 698;
+constexpr int kRulerDivisionsAt = 714;  // four 16-bit
+constexpr int kRulerEnd = 722;
+constexpr int kShaderLayerAt = 38;
+constexpr std::int32_t kHeadSize = 632;
+constexpr std::int32_t kOldHeadSize = 160;
+constexpr std::int32_t kOldShaderLayerSize = 134;
+constexpr int kShaderLayerSize = 606;
+
+// Offsets in the underlay record.
+constexpr int kUnderlayFolderAt = 70;
+constexpr int kUnderlayFileAt = 72;
+
+constexpr double kOldSmoothingAngle = 2.443460952792061;  // 140 degrees
+constexpr double kTinyRect = 0.0001;
+
+WindowRecord& Win(std::int16_t slot) { return gWindowRecords[slot]; }
+
+bool Positive(double v) { return std::isfinite(v) && v > 0; }
+
+// The window's ruler origins and modules go with the render settings' ruler part.
+void RulerFieldsToImage(const WindowRecord& w, Byte* image) {
+  std::memcpy(image + kRulerOriginAt, w.rulerOrigin, sizeof w.rulerOrigin);
+  std::memcpy(image + kRulerModuleAt, w.rulerModule, sizeof w.rulerModule);
+}
+
+void RulerFieldsFromImage(WindowRecord& w, const Byte* image) {
+  std::memcpy(w.rulerOrigin, image + kRulerOriginAt, sizeof w.rulerOrigin);
+  std::memcpy(w.rulerModule, image + kRulerModuleAt, sizeof w.rulerModule);
+}
+
+// What a record's fields that index or divide fall back to.
+struct Fallback {
+  std::int16_t kind;
+  std::int16_t inputPlane;
+  std::int16_t projectionKind;
+  std::int16_t standardView;
+  double viewRect[4];
+  Rect frame;
+  double gridModule[3];
+  double gridDivisions[3];
+  double snapModule[3];
+  double displayScale;
+  double rulerModule[2];
+  std::int32_t redrawInterval;
+};
+
+Fallback TakeFallback(const WindowRecord& w) {
+  Fallback f{};
+  f.kind = w.kind == kSecondWindowKind ? kSecondWindowKind : kModelWindowKind;
+  f.inputPlane = w.inputPlane >= 0 && w.inputPlane <= 3 ? w.inputPlane : 0;
+  f.projectionKind = w.projectionKind;
+  f.standardView = w.standardView;
+  std::memcpy(f.viewRect, w.viewRect, sizeof f.viewRect);
+  f.frame = w.defaultWindowRect;
+  std::memcpy(f.gridModule, w.gridModule, sizeof f.gridModule);
+  std::memcpy(f.gridDivisions, w.gridDivisions, sizeof f.gridDivisions);
+  std::memcpy(f.snapModule, w.snapModule, sizeof f.snapModule);
+  f.displayScale = w.displayScale;
+  std::memcpy(f.rulerModule, w.rulerModule, sizeof f.rulerModule);
+  f.redrawInterval = w.redrawSettings ? w.redrawSettings->interval : 1;
+  return f;
+}
+
+bool RectMeetsScreen(const Rect& r) {
+  if (r.right - r.left < 32 || r.bottom - r.top < 32) return false;
+  Rect screen{};
+  GetMainScreenRect(&screen);
+  if (screen.right <= screen.left || screen.bottom <= screen.top) return true;
+  return r.left < screen.right && r.right > screen.left && r.top < screen.bottom && r.bottom > screen.top;
+}
+
+void CheckRecordFields(WindowRecord& w, const Fallback& f) {
+  if (w.kind != kModelWindowKind && w.kind != kSecondWindowKind) w.kind = f.kind;
+  if (w.inputPlane < 0 || w.inputPlane > 3) w.inputPlane = f.inputPlane;
+  if (w.standardView < -1 || w.standardView > 3) w.standardView = -1;
+  const std::int16_t p = w.projectionKind;
+  if (p != 0 && p != 1 && p != 2 && p != 4) w.projectionKind = f.projectionKind;
+  for (int i = 0; i < 8; ++i) {
+    if (w.stripChoices[i] < 0 || w.stripChoices[i] > 15) w.stripChoices[i] = 0;
+    if (w.stripStates[i] < -2 || w.stripStates[i] > 2) w.stripStates[i] = 1;
+  }
+  const double* r = w.viewRect;
+  bool rectSound = true;
+  for (int i = 0; i < 4; ++i) rectSound = rectSound && std::isfinite(r[i]);
+  if (!rectSound || !(r[2] > r[0]) || !(r[3] > r[1])) std::memcpy(w.viewRect, f.viewRect, sizeof w.viewRect);
+  if (!RectMeetsScreen(w.defaultWindowRect)) w.defaultWindowRect = f.frame;
+  for (int i = 0; i < 3; ++i) {
+    if (!Positive(w.gridModule[i])) w.gridModule[i] = f.gridModule[i];
+    if (!Positive(w.gridDivisions[i])) w.gridDivisions[i] = f.gridDivisions[i];
+    if (!Positive(w.snapModule[i])) w.snapModule[i] = f.snapModule[i];
+  }
+  if (!Positive(w.displayScale)) w.displayScale = f.displayScale;
+  for (int i = 0; i < 2; ++i)
+    if (!Positive(w.rulerModule[i])) w.rulerModule[i] = f.rulerModule[i];
+  if (w.redrawSettings && w.redrawSettings->interval < 1) w.redrawSettings->interval = f.redrawInterval;
+  for (std::int16_t k = 0; k < 4; ++k) w.planes[k].planeCode = k;
+  // The kept view blocks: one without width or height switches the display option off.
+  for (const double* block : w.viewBlocks)
+    if (!(block[2] - block[0] >= kTinyRect) || !(block[3] - block[1] >= kTinyRect)) w.setupKept.displayOption = 0;
+}
+
+// The first record into the given window, every further one into a window of the same project.
+void AfterRecord(std::int16_t slot, bool first) {
+  WindowRecord& w = Win(slot);
+  SpinBusyCursor(0);
+  w.displayMode = kDisplayWireFrame;
+  if (first && w.colorTable && w.colorTable->palette) LoadBaseColors(w.colorTable);
+  w.recomputeDisplay = 2;
+}
+
+}  // namespace
+
+std::int16_t TransferAxisLine(AxisLineRecord* line, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  std::int16_t err = t.WindowPoint(&line->windowStart);
+  if (!err) err = t.WindowPoint(&line->windowEnd);
+  if (!err) err = t.Point3(&line->viewStart);
+  if (!err) err = t.Point3(&line->viewEnd);
+  if (!err) err = t.Point3(&line->worldStart);
+  if (!err) err = t.Point3(&line->worldEnd);
+  return err;
+}
+
+std::int16_t TransferReferencePlane(ReferencePlane* plane, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  std::int16_t err = t.I16(&plane->planeCode);
+  if (!err) err = t.Reals(&plane->equations[0][0], 16);
+  if (!err) err = t.Reals(&plane->planeToWorld.m[0][0], 16);
+  for (int k = 0; !err && k < 3; ++k) err = TransferAxisLine(&plane->axes[k], op, stream);
+  if (!err) err = t.Reals(plane->workingGridExtents, 6);
+  if (!err) err = t.Reals(plane->gridExtents, 6);
+  return err;
+}
+
+std::int16_t TransferRenderValues(RenderSettings* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  Byte* image = settings->image;
+  std::int16_t word = 0;
+  double reals[2] = {0, 0};
+  std::int16_t err = t.I16(&word);
+  if (!err) err = t.Reals(reals, 2);
+  if (!err) {
+    if (r >= 18) {
+      err = t.At<std::int32_t>(image, kRulerFlagsAt);
+    } else {
+      std::int32_t flags;
+      std::memcpy(&flags, image + kRulerFlagsAt, 4);
+      err = t.I16Into32(&flags);
+      if (!err) std::memcpy(image + kRulerFlagsAt, &flags, 4);
+    }
+  }
+  if (!err) err = t.RealAt(image, kRulerOriginAt);
+  if (!err) err = t.RealAt(image, kRulerOriginAt + 8);
+  if (!err && r >= 21) {
+    for (int i = 0; !err && i < 4; ++i) err = t.At<std::int16_t>(image, kRulerDivisionsAt + 2 * i);
+    if (!err) err = t.RealAt(image, kRulerModuleAt);
+    if (!err) err = t.RealAt(image, kRulerModuleAt + 8);
+  }
+  return err;
+}
+
+std::int16_t TransferRenderSettingsHead(RenderSettings* settings, std::int16_t r, StreamOperation op,
+                                        std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  Byte* image = settings->image;
+  const std::int32_t expected = r >= 21 ? kHeadSize : kOldHeadSize;
+  std::int32_t size = expected;
+  std::int16_t err = t.At<std::int32_t>(image, 0);
+  if (!err) err = t.At<std::int16_t>(image, 4);
+  if (!err) err = t.At<std::int16_t>(image, 6);
+  if (!err) err = t.I32(&size);
+  if (err) return err;
+  if (size != expected) {
+    if (size < 0) return kDamagedDataCode;
+    if ((err = t.Skip(size))) return err;
+    // The ruler part read before the head stays.
+    Byte rulers[kRulerEnd - kRulerFlagsAt];
+    std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
+    InitRenderSettings(settings);
+    std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
+    return 0;
+  }
+  err = t.At<std::int32_t>(image, 8);
+  if (!err) err = t.At<std::int16_t>(image, 12);
+  if (!err) err = t.At<std::int16_t>(image, 14);
+  if (!err) err = t.At<std::int32_t>(image, 16);
+  for (int i = 0; !err && i < 3; ++i) err = t.At<std::int16_t>(image, 24 + 2 * i);
+  if (!err) err = t.At<std::int32_t>(image, 30);
+  if (!err) err = t.At<std::int32_t>(image, 34);
+  if (err) return err;
+  Byte* layer = image + kShaderLayerAt;
+  if (!t.reading) return t.Bytes(layer, kShaderLayerSize);
+  const std::int32_t stored = r >= 21 ? kShaderLayerSize : kOldShaderLayerSize;
+  if ((err = t.Bytes(layer, static_cast<std::size_t>(stored)))) return err;
+  if (stored < kShaderLayerSize) std::memset(layer + stored, 0, static_cast<std::size_t>(kShaderLayerSize - stored));
+  if (FieldTransfer::BigEndian()) SwapShaderLayer(layer);
+  UpgradeShaderLayer(layer);
+  return 0;
+}
+
+std::int16_t TransferRenderExtras(RenderSettings* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  Byte* image = settings->image;
+  std::int16_t err = t.At<std::int32_t>(image, 658);
+  if (!err) err = t.At<std::int32_t>(image, 662);
+  if (!err) err = t.At<std::int32_t>(image, 666);
+  if (!err) err = t.At<std::int16_t>(image, 670);
+  if (!err) err = t.At<std::int16_t>(image, 672);
+  if (!err) err = t.At<std::int32_t>(image, 674);
+  if (!err) err = t.At<std::int32_t>(image, 722);
+  for (int i = 0; !err && i < 3; ++i) err = t.At<std::int16_t>(image, 726 + 2 * i);
+  for (int i = 0; !err && r >= 19 && i < 9; ++i) err = t.RealAt(image, 766 + 8 * i);
+  if (err) return err;
+  if (r >= 20) {
+    err = t.At<std::int16_t>(image, 748);
+    if (!err) err = t.RealAt(image, 750);
+    if (!err) err = t.RealAt(image, 758);
+    return err;
+  }
+  std::int16_t a, b;
+  std::memcpy(&a, image + 726, 2);
+  std::memcpy(&b, image + 728, 2);
+  const std::int16_t dots = 72;
+  const double x = a / 72.0, y = b / 72.0;
+  std::memcpy(image + 748, &dots, 2);
+  std::memcpy(image + 750, &x, 8);
+  std::memcpy(image + 758, &y, 8);
+  return 0;
+}
+
+std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* stream) {
+  WindowRecord& w = Win(slot);
+  FieldTransfer t(op, stream);
+  auto transferFields = [&t](Byte* u) {
+    std::int16_t err = 0;
+    for (int i = 0; !err && i < 5; ++i) err = t.At<std::int16_t>(u, 2 * i);
+    if (!err) err = t.At<std::int32_t>(u, 584);
+    if (!err) err = t.Bytes(u + 590, 2);
+    if (!err) err = t.FileReference(u + kUnderlayFileAt);
+    if (!err) err = t.RealAt(u, 10);
+    for (int i = 0; !err && i < 2; ++i) err = t.RealAt(u, 18 + 8 * i);
+    for (int i = 0; !err && i < 4; ++i) err = t.RealAt(u, 38 + 8 * i);
+    return err;
+  };
+  if (!t.reading) {
+    Byte present = w.underlay ? 1 : 0;
+    std::int16_t err = t.U8(&present);
+    if (err || !present) return err;
+    auto* u = static_cast<Byte*>(w.underlay);
+    std::int16_t folder;
+    std::memcpy(&folder, u + kUnderlayFolderAt, 2);
+    SetFileRefStandardFolder(folder, reinterpret_cast<FileRef*>(u + kUnderlayFileAt));
+    return transferFields(u);
+  }
+  Byte present = 0;
+  if (t.U8(&present) || present != 1) return 0;
+  FreeUnderlay(slot);
+  CreateUnderlayRecord(&Win(slot).underlay);
+  auto* u = static_cast<Byte*>(Win(slot).underlay);
+  if (!u) return 0;
+  if (transferFields(u)) {
+    FreeUnderlay(slot);
+    return 0;
+  }
+  std::int16_t folder = 0;
+  if (CheckFileRefFolder(reinterpret_cast<const FileRef*>(u + kUnderlayFileAt), &folder) == 0)
+    std::memcpy(u + kUnderlayFolderAt, &folder, 2);
+  return 0;
+}
+
+std::int16_t TransferWindowSetup(std::int16_t slot, std::int16_t r, StreamOperation op, std::FILE* stream) {
+  WindowRecord& w = Win(slot);
+  FieldTransfer t(op, stream);
+  std::int16_t err = 0;
+#define STEP(call) \
+  if ((err = (call))) return err
+  STEP(t.I16(&w.kind));
+  STEP(t.I16s(w.stripChoices, 7));
+  STEP(t.I16s(w.stripStates, 7));
+  STEP(t.Reals(w.viewRect, 4));
+  STEP(t.Reals(w.worldExtent, 6));
+  if (r < 7) STEP(t.Skip(216));
+  STEP(t.WindowRect(&w.drawingRect));
+  STEP(t.WindowRect(&w.defaultWindowRect));
+  STEP(t.Reals(w.gridModule, 3));
+  STEP(t.Reals(w.gridDivisions, 3));
+  STEP(t.Reals(w.snapModule, 3));
+  STEP(t.Reals(w.viewAngles, 3));
+  if (r < 7) STEP(t.Skip(1440));
+  STEP(t.I16s(w.planeDisplay, 4));
+  STEP(t.I16(&w.inputPlane));
+  STEP(t.I16(&w.activePlane));
+  STEP(t.I16(&w.planeWord));
+  STEP(t.I16(&w.gridSnap));
+  STEP(t.I16(&w.gridSnap));
+  STEP(t.I16(&w.objectSnap));
+  STEP(t.I16(&w.directionSnap));
+  STEP(t.I16(&w.projectionKind));
+  if (r < 9) STEP(t.Skip(2));
+  STEP(t.I16(&w.standardView));
+  std::int16_t zeros[3] = {0, 0, 0};
+  STEP(t.I16s(zeros, 3));
+  STEP(t.I16(&w.viewWords[0]));
+  if (r < 4) STEP(t.Skip(7));
+  STEP(t.Real(&w.displayScale));
+  if (r < 9) STEP(t.Skip(12));
+  if (r < 7) STEP(t.Skip(36));
+  STEP(t.Real(&w.hither));
+  STEP(t.Real(&w.yon));
+  STEP(t.Real(&w.viewAngle));
+  STEP(t.Real(&w.verticalAngle));
+  STEP(t.Point3(&w.centreOfInterest));
+  STEP(t.Point3(&w.viewPoint));
+  STEP(t.Point3(&w.perspectivePoints[0]));
+  STEP(t.Point3(&w.perspectivePoints[1]));
+  if (r >= 1) STEP(t.Real(&w.spin));
+  if (r < 2 && t.reading) {
+    std::int16_t counters[5];
+    STEP(t.I16s(counters, 5));
+    *w.project.currentGroup = counters[0];
+    *w.project.workingGroup = counters[1];
+  }
+  if (r >= 3) {
+    STEP(t.U8(&w.clipHitherYon));
+    STEP(t.U8(&w.modeOptions[2]));
+  }
+  std::uint8_t ignored = 0;
+  if (r >= 4) {
+    STEP(t.U8(&w.setupKept.displayOption));
+    STEP(t.U8(&w.negativeSide));
+    if (r < 16) STEP(t.U8(&ignored));
+  }
+  OldRenderFields old{};
+  old.smoothingAngle = kOldSmoothingAngle;
+  if (r >= 5) {
+    if (r < 16) {
+      STEP(t.Reals(old.reals, 2));
+      STEP(t.I16(&old.word));
+      STEP(t.U8(&w.modeOptions[0]));
+      STEP(t.I16s(old.words, 2));
+    } else {
+      STEP(t.U8(&w.modeOptions[0]));
+    }
+    STEP(t.Reals(&w.viewBlocks[0][0], 12));
+  }
+  if (r >= 6) {
+    STEP(t.Bytes(w.setupKept.displayOptions, 2));
+    if (r < 16) STEP(t.U8(&ignored));
+  }
+  if (r >= 7) {
+    for (AxisLineRecord& line : w.worldAxes) STEP(TransferAxisLine(&line, op, stream));
+    for (ReferencePlane& plane : w.planes) STEP(TransferReferencePlane(&plane, op, stream));
+  }
+  if (r >= 8) STEP(t.U8(&w.hideGhosted));
+  if (r >= 10) {
+    WindowSetupKept& k = w.setupKept;
+    STEP(t.I16(&k.settingA));
+    STEP(t.U8(&k.byteA));
+    STEP(t.Reals(k.realsA, 2));
+    STEP(t.I16(&k.settingB));
+    STEP(t.Bytes(k.bytesB, 2));
+  }
+  if (r >= 11) STEP(t.U8(&w.setupKept.displayOptionC));
+  if (r >= 12) STEP(t.I16(&w.arbitraryPlaneFlag));
+  if (r >= 13) {
+    WindowSetupKept& k = w.setupKept;
+    STEP(t.I16(&k.settingC));
+    STEP(t.Bytes(k.bytesC, 2));
+    STEP(t.I32(&k.valueC));
+    STEP(t.Real(&k.realC));
+    double smoothing = 0;
+    STEP(t.Real(&smoothing));
+    if (r < 17) old.smoothingAngle = smoothing;
+  }
+  if (r >= 14) {
+    std::int16_t current[2] = {w.namedViews->currentItem, w.namedPlanes->currentItem};
+    STEP(t.I16s(current, 2));
+    w.namedViews->currentItem = current[0];
+    w.namedPlanes->currentItem = current[1];
+  }
+  if (r >= 15 && w.redrawSettings) {
+    STEP(t.I16(&w.redrawSettings->flags));
+    STEP(t.I32(&w.redrawSettings->interval));
+  } else if (r >= 15) {
+    RedrawSettings none{0, 1};
+    STEP(t.I16(&none.flags));
+    STEP(t.I32(&none.interval));
+  }
+  RenderSettings* settings = WindowRenderSettings(slot);
+  if (!settings) return kParameterError;
+  if (r >= 17) {
+    if (!t.reading) RulerFieldsToImage(w, settings->image);
+    STEP(TransferRenderValues(settings, r, op, stream));
+    STEP(TransferRenderSettingsHead(settings, r, op, stream));
+    STEP(TransferRenderExtras(settings, r, op, stream));
+    if (t.reading) RulerFieldsFromImage(w, settings->image);
+  } else if (t.reading) {
+    ConvertOldRenderSettings(&old, settings);
+    RulerFieldsToImage(w, settings->image);
+  }
+  if (r >= 22) TransferUnderlay(slot, op, stream);
+#undef STEP
+  return 0;
+}
+
+std::int16_t WriteWindowSetups(std::int16_t window, std::FILE* stream, std::int32_t* count) {
+  FieldTransfer t(WriteStream, stream);
+  std::int32_t version = kWindowSetupVersion;
+  *count = 0;
+  if (std::int16_t err = t.I32(&version)) return err;
+  const std::int16_t stop = Win(window).previousWindow;
+  std::int16_t slot = stop;
+  for (std::int16_t n = 0; n < gWindowSlotCount; ++n) {
+    WindowRecord& w = Win(slot);
+    ++*count;
+    if (w.window) {
+      Rect frame{};
+      GetPortRect(&frame, w.window);
+      SetPort(w.window);
+      Point topLeft{frame.left, frame.top}, bottomRight{frame.right, frame.bottom};
+      LocalToGlobal(&topLeft);
+      LocalToGlobal(&bottomRight);
+      w.defaultWindowRect = Rect{topLeft.h, topLeft.v, bottomRight.h, bottomRight.v};
+    }
+    if (std::int16_t err = TransferWindowSetup(slot, kWindowSetupVersion, WriteStream, stream)) return err;
+    SpinBusyCursor(0);
+    slot = w.previousWindow;
+    if (slot == stop) break;
+  }
+  if (gCurrentWindow >= 0 && gCurrentWindow < gWindowSlotCount && Win(gCurrentWindow).window)
+    SetPort(Win(gCurrentWindow).window);
+  return 0;
+}
+
+void ReleaseReadWindow(std::int16_t slot) {
+  WindowRecord& w = Win(slot);
+  const std::int16_t previous = w.previousWindow, next = w.nextWindow;
+  if (previous != slot) {
+    Win(previous).nextWindow = next;
+    Win(next).previousWindow = previous;
+  }
+  w.previousWindow = w.nextWindow = slot;
+  DetachProjectWindow(slot);
+}
+
+std::int16_t ReadWindowSetups(std::int16_t window, std::int16_t windowsMode, bool withVersion, std::int32_t count,
+                              std::FILE* stream, std::vector<std::int16_t>* made) {
+  FieldTransfer t(ReadStream, stream);
+  if (!withVersion) {
+    Win(window).slotState = kSlotHidden;
+    AfterRecord(window, true);
+    return 0;
+  }
+  std::int32_t r = 0;
+  if (std::int16_t err = t.I32(&r)) return err;
+  if (r > kWindowSetupVersion) return -2;
+  // The smallest record (version 0) holds well over 300 bytes.
+  if (r < 0 || count < 0 || !t.Fits(static_cast<std::int64_t>(count) * 300)) return kDamagedDataCode;
+  if (windowsMode == 1 && count > 1) count = 1;
+  std::int16_t previous = window;
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int16_t slot = window;
+    if (i > 0) {
+      slot = FindFreeWindowSlot();
+      if (slot < 0) {
+        ReportFileError(12, kReadMemoryCode);
+        break;
+      }
+      if (InitSharedWindowRecord(previous, slot) != 0) return kReadMemoryCode;
+      made->push_back(slot);
+    }
+    Win(slot).slotState = kSlotHidden;
+    const Fallback fallback = TakeFallback(Win(slot));
+    if (std::int16_t err = TransferWindowSetup(slot, static_cast<std::int16_t>(r), ReadStream, stream)) return err;
+    WindowRecord& w = Win(slot);
+    ValidateWindowViewSettings(&w);
+    InitWindowStripState(slot);
+    CheckRecordFields(w, fallback);
+    AfterRecord(slot, i == 0);
+    previous = slot;
+  }
+  return 0;
+}
+
+void CheckReadWindowLists(std::int16_t window) {
+  WindowRecord& w = Win(window);
+  for (ViewListHeader* list : {w.namedViews, w.namedPlanes})
+    if (list && (list->currentItem < -1 || list->currentItem > list->lastIndex)) list->currentItem = -1;
+}
