@@ -96,6 +96,11 @@ function(kelvq_add_tests)
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
     # GoogleTest's header is much of a test file's compile time.
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
+    # GCC 12 at -O2 and above reports std::string concatenations it has inlined as
+    # out-of-bounds copies or overflows (false positives); tests build optimised in release.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${exe} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overflow>")
+    endif()
     target_compile_definitions(${exe} PRIVATE
       KELVQ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
       KELVQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -199,7 +199,7 @@ void CheckObjectLayer(std::int16_t window, std::int32_t object) {
 
 void SetLayerName(LayerRecord* layer, const char* name) {
   std::memset(layer->name, 0, sizeof layer->name);
-  if (name) std::strncpy(layer->name, name, kLayerNameSize - 1);
+  if (name) std::memcpy(layer->name, name, strnlen(name, kLayerNameSize - 1));
 }
 
 std::int16_t AddLayer(LayerList* list, std::int16_t lookForName, const char* name, std::int16_t flags) {

@@ -1,7 +1,6 @@
 // The tool palettes and the floating palette windows in the running program: the
 // icons-menu file and its loader, the palette state, the palettes on the screen, clicks
 // in them (tools, pop-outs, tearing off), keyboard shortcuts and palette sizes.
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "shell/docwindows.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/views/rgb_png.h"
 #include "toolbox/files.h"
 #include "toolbox/events.h"
 #include "input/picking.h"
@@ -90,63 +90,8 @@ std::vector<std::uint32_t> ScreenPixels(const win32::RECT& r) {
   return pixels;
 }
 
-bool WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, int width, int height) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      row[3 * x] = static_cast<png_byte>(p >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(p >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(p);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
-}
-
-std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, int* height) {
-  std::vector<std::uint32_t> pixels;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return pixels;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    std::fclose(f);
-    return {};
-  }
-  png_init_io(png, f);
-  png_read_info(png, info);
-  *width = static_cast<int>(png_get_image_width(png, info));
-  *height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8) {
-    std::vector<png_byte> row(static_cast<std::size_t>(*width) * 3);
-    for (int y = 0; y < *height; ++y) {
-      png_read_row(png, row.data(), nullptr);
-      for (int x = 0; x < *width; ++x)
-        pixels.push_back(std::uint32_t{row[3 * x]} << 16 | std::uint32_t{row[3 * x + 1]} << 8 | row[3 * x + 2]);
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return pixels;
-}
+using testpng::ReadPng;
+using testpng::WritePng;
 
 // The running program, with a script of steps that run one at a time whenever the
 // program waits for input (the mouse moves and the release of a drag).
