@@ -87,7 +87,7 @@ std::int16_t AskOpenFileOfType(SFReply* reply, std::int16_t, const char* default
   unsigned char pascalPrompt[256];
   ToPascal(pascalPrompt, promptText);
   Point where{80, 80};
-  GetFileDialogOrigin(dialogId == kPlainGetFile ? -4000 : dialogId, &where);
+  GetFileDialogOrigin(dialogId, &where);
   if (dialogId == kPlainGetFile)
     SFGetFile(where, pascalPrompt, nullptr, -1, nullptr, nullptr, reply);
   else
@@ -135,8 +135,10 @@ std::int16_t FileDialogFilter(const unsigned char* name, OSType type) {
   return found >= 0 ? 0 : 1;
 }
 
-win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                               win32::LPARAM lParam) {
   if (message == win32::WM_INITDIALOG) {
+    OpenDialogHook(dialog, message, wParam, lParam);
     EnableFileTypeMenuItems(gFileDialogMask);
     return 1;
   }
@@ -190,8 +192,10 @@ std::int16_t ChooseFolder(std::int16_t* folder, const char* defaultNewName, std:
   return 0;
 }
 
-win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                  win32::LPARAM lParam) {
   if (message == win32::WM_INITDIALOG) {
+    OpenDialogHook(dialog, message, wParam, lParam);
     for (int item : {1152, 1090, 1120, 1089, 1136, 1040, 13})
       if (win32::HWND control = win32::GetDlgItem(dialog, item)) win32::EnableWindow(control, win32::FALSE);
     return 1;

@@ -183,4 +183,33 @@ TEST_F(FileDialogs, ACancelledFolderChooserAnswersMinus43) {
   EXPECT_EQ(folder, folder_);
 }
 
+TEST_F(FileDialogs, TheImageDialogOffersTheImageRowsAndTypesTheChoice) {
+  Make("Shot.TGA");
+  Make("a.kvq");
+  const struct {
+    const char* typed;
+    bool good;
+    OSType type;
+  } cases[] = {{"Shot.TGA", true, FourCC("TPIC")}, {"a.kvq", true, FourCC("VDAT")}, {"", false, 0}};
+  for (const auto& c : cases) {
+    Answer(c.typed[0] ? win32::WindowsPath(temp_.path()) + "\\" + c.typed : "");
+    std::int16_t start = folder_;
+    SFReply reply{};
+    AskImageFile(&reply, &start);
+    EXPECT_STREQ(FileDialogFilterText(),
+                 "Automatic (*.bmp;*.tga)|*.bmp;*.tga|BMP (*.bmp)|*.bmp|Targa (*.tga)|*.tga|All Files (*.*)|*.*|");
+    EXPECT_EQ(gFileDialogMask, kImageFileMask);
+    EXPECT_EQ(reply.good != 0, c.good) << c.typed;
+    if (c.good) {
+      EXPECT_EQ(reply.fType, c.type) << c.typed;
+    }
+  }
+  // The filter shows files of the current row's type or extension.
+  gCurrentFileTypeRow = FindRowById(15);
+  const unsigned char tga[] = "\x08Shot.TGA", kvq[] = "\x05" "a.kvq";
+  EXPECT_EQ(FileDialogFilter(tga, FourCC("TEXT")), 0);
+  EXPECT_EQ(FileDialogFilter(kvq, FourCC("TEXT")), 1);
+  EXPECT_EQ(FileDialogFilter(kvq, FourCC("TPIC")), 0);
+}
+
 }  // namespace
