@@ -1,54 +1,271 @@
 #include "files/filedialogs.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "shell/leastcalls.h"
+#include "files/filetypes.h"
+#include "files/folders.h"
+#include "files/stringlists.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/user.h"
+#include "shell/errors.h"
+#include "shell/startup.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
 #include "toolbox/resources.h"
 #include "toolbox/stdfile.h"
+#include "ui/dialogkit.h"
+
+SFReply* gImageDialogReply = nullptr;
+char gNewFolderName[256] = "";
+const char* gNewFolderDefault = nullptr;
 
 namespace {
 
-void TextOrListItem(unsigned char* out, const char* text, std::int16_t list, std::int16_t index) {
-  if (text) {
-    std::size_t n = std::strlen(text);
-    if (n > 255) n = 255;
-    out[0] = static_cast<unsigned char>(n);
-    std::memcpy(out + 1, text, n);
-    return;
-  }
-  GetIndString(out, list, index);
+constexpr std::int16_t kPlainGetFile = -4000;
+constexpr std::int16_t kRenameAlert = 6102;
+constexpr std::int16_t kNewFolderDialog = 6506;
+constexpr std::int16_t kFolderCaptions = 2056;
+constexpr std::int16_t kNewFolderNameIndex = 26;
+constexpr OSType kTextType = 0x54455854;  // 'TEXT'
+
+void ToPascal(unsigned char* out, const char* text) {
+  std::size_t n = std::strlen(text);
+  if (n > 255) n = 255;
+  out[0] = static_cast<unsigned char>(n);
+  std::memcpy(out + 1, text, n);
 }
+
+// A text given, or the list's item; at most 255 characters.
+void TextOrListItem(char* out, const char* text, std::int16_t list, std::int16_t index) {
+  std::snprintf(out, 256, "%s", text ? text : GetIndCString(list, index));
+}
+
+std::string ReplyName(const SFReply* reply) {
+  return std::string(reinterpret_cast<const char*>(reply->fName + 1), reply->fName[0]);
+}
+
+const FileTypeRow* CurrentRow() { return GetFileTypeRow(gCurrentFileTypeRow, 0); }
 
 }  // namespace
 
-void AskSaveFileName(SFReply* reply, std::int16_t promptList, std::int16_t promptItem, std::int16_t nameList,
-                     std::int16_t nameItem) {
-  RecordLeastCall("AskSaveFileName");
-  unsigned char prompt[256];
-  unsigned char name[256];
-  GetIndString(prompt, promptList, promptItem);
-  GetIndString(name, nameList, nameItem);
-  SFPPutFile(Point{80, 80}, prompt, name, nullptr, reply);
-}
-
 std::int16_t AskSaveFileName(SFReply* reply, std::int16_t, const char* defaultName, std::int16_t nameList,
                              std::int16_t nameIndex, const char* prompt, std::int16_t promptList,
-                             std::int16_t promptIndex, std::int16_t) {
-  RecordLeastCall("AskSaveFileName");
-  unsigned char promptText[256];
-  unsigned char name[256];
-  TextOrListItem(promptText, prompt, promptList, promptIndex);
+                             std::int16_t promptIndex, std::int16_t rowId) {
+  gCurrentFileTypeRow = FindRowById(rowId);
+  BuildFileDialogFilter(0, gCurrentFileTypeRow);
+  // Room for the row's extension after a full-length name.
+  char name[264];
   TextOrListItem(name, defaultName, nameList, nameIndex);
-  SFPPutFile(Point{80, 80}, promptText, name, nullptr, reply);
+  PrepareDialogFileName(name);
+  name[255] = 0;
+  char promptText[256];
+  TextOrListItem(promptText, prompt, promptList, promptIndex);
+  unsigned char pascalName[256], pascalPrompt[256];
+  ToPascal(pascalName, name);
+  ToPascal(pascalPrompt, promptText);
+  Point where{80, 80};
+  GetFileDialogOrigin(-3999, &where);
+  SFPPutFile(where, pascalPrompt, pascalName, nullptr, reply);
+  AfterFileDialog();
   return 0;
 }
 
-std::int16_t AskOpenFileOfType(SFReply* reply, std::int16_t, const char*, std::int16_t, std::int16_t,
-                               const char* prompt, std::int16_t promptList, std::int16_t promptIndex, std::int16_t,
-                               std::int16_t) {
-  RecordLeastCall("AskOpenFileOfType");
-  unsigned char promptText[256];
+std::int16_t AskOpenFileOfType(SFReply* reply, std::int16_t, const char* defaultName, std::int16_t nameList,
+                               std::int16_t nameIndex, const char* prompt, std::int16_t promptList,
+                               std::int16_t promptIndex, std::int16_t rowId, std::int16_t dialogId) {
+  gCurrentFileTypeRow = FindRowById(rowId);
+  BuildFileDialogFilter(0, gCurrentFileTypeRow);
+  char name[264];
+  TextOrListItem(name, defaultName, nameList, nameIndex);
+  PrepareDialogFileName(name);
+  char promptText[256];
   TextOrListItem(promptText, prompt, promptList, promptIndex);
-  SFGetFile(Point{80, 80}, promptText, nullptr, -1, nullptr, nullptr, reply);
+  unsigned char pascalPrompt[256];
+  ToPascal(pascalPrompt, promptText);
+  Point where{80, 80};
+  GetFileDialogOrigin(dialogId, &where);
+  if (dialogId == kPlainGetFile)
+    SFGetFile(where, pascalPrompt, nullptr, -1, nullptr, nullptr, reply);
+  else
+    SFPGetFile(where, pascalPrompt, nullptr, -1, nullptr, nullptr, reply, dialogId, nullptr);
+  AfterFileDialog();
+  if (!reply->good) return 0;
+  OSType creator = 0, type = 0;
+  const OSErr err = GetFileTypeAndCreator(ReplyName(reply).c_str(), reply->vRefNum, &creator, &type, 0);
+  if (err != noErr || type != GetRowType(gCurrentFileTypeRow))
+    reply->good = 0;
+  else
+    reply->fType = type;
   return 0;
+}
+
+void AskImageFile(SFReply* reply, const std::int16_t* folder) {
+  std::int16_t saved = 0;
+  GetCurrentFolder(&saved);
+  if (folder) SetCurrentFolder(*folder);
+  SetFileDialogTypes(0, 1, 0, 1, 1);
+  unsigned char prompt[1] = {0};
+  gImageDialogReply = reply;
+  SFPGetFile(Point{80, 80}, prompt, nullptr, -1, nullptr, FileDialogHook, reply, 4000, nullptr);
+  gImageDialogReply = nullptr;
+  if (reply->good) {
+    OSType creator = 0, type = 0;
+    if (GetFileTypeAndCreator(ReplyName(reply).c_str(), reply->vRefNum, &creator, &type, 0) != noErr) {
+      reply->good = 0;
+    } else {
+      const std::int16_t row = FindRowByType(type, gFileDialogMask);
+      reply->fType = row >= 0 ? GetRowType(row) : type;
+    }
+  }
+  SetCurrentFolder(saved);
+}
+
+std::int16_t FileDialogFilter(const unsigned char* name, OSType type) {
+  const FileTypeRow* row = CurrentRow();
+  if (!row) return 1;
+  if (type != kTextType && type == row->type) return 0;
+  const bool generic = row->id == 1;
+  if (generic && type != kTextType && FindRowByType(type, gFileDialogMask) >= 0) return 0;
+  const std::int16_t found = generic ? FindRowByExtensionInMask(name, gFileDialogMask)
+                                     : FindFileTypeByExtension(name, 0, gCurrentFileTypeRow, 0, 1);
+  return found >= 0 ? 0 : 1;
+}
+
+win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                               win32::LPARAM lParam) {
+  if (message == win32::WM_INITDIALOG) {
+    OpenDialogHook(dialog, message, wParam, lParam);
+    EnableFileTypeMenuItems(gFileDialogMask);
+    return 1;
+  }
+  if (message != win32::WM_COMMAND) return 0;
+  const int item = static_cast<int>(wParam & 0xFFFF);
+  const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
+  if (item == win32::lst1 && code == win32::LBN_SELCHANGE) {
+    // The selected file's row becomes the one the dialog works with.
+    char text[256] = "";
+    win32::GetDlgItemTextA(dialog, win32::edt1, text, sizeof text);
+    unsigned char name[256];
+    ToPascal(name, text);
+    const std::int16_t row = gImageDialogReply && GetRowId(gCurrentFileTypeRow) == 1
+                                 ? FindRowForDialogFile(name, kTextType, gFileDialogMask)
+                                 : FindRowByExtensionInMask(name, gFileDialogMask);
+    if (row >= 0) gCurrentFileTypeRow = row;
+  }
+  return 0;
+}
+
+std::int16_t ChooseFolder(std::int16_t* folder, const char* defaultNewName, std::int16_t captionIndex) {
+  if (captionIndex < 1 || captionIndex > 3) captionIndex = 4;
+  SetCurrentFolder(*folder);
+  unsigned char caption[256];
+  GetIndString(caption, kFolderCaptions, captionIndex);
+  ParamText(caption, nullptr, nullptr, nullptr);
+  gNewFolderName[0] = 0;
+  gNewFolderDefault = defaultNewName;
+  SFReply reply{};
+  const OSType folderType = 0x666F6C64;  // 'fold'
+  SFPGetFile(Point{80, 80}, caption, nullptr, 1, &folderType, FolderChooserHook, &reply, kFolderChooserId, nullptr);
+  EmptyParamTexts();
+  gNewFolderDefault = nullptr;
+  if (!reply.good) return -43;
+  std::int16_t chosen = reply.vRefNum;
+  if (gNewFolderName[0]) {
+    std::int16_t made = 0;
+    const OSErr err = FindOrCreateSubFolder(gNewFolderName, chosen, &made);
+    gNewFolderName[0] = 0;
+    if (err != noErr && err != -48) {
+      ReportFileError(0, err);
+      return err;
+    }
+    if (err == noErr) chosen = made;
+  }
+  if (reply.fName[0]) {
+    std::int16_t sub = 0;
+    if (FindSubFolder(ReplyName(&reply).c_str(), chosen, &sub) == noErr) chosen = sub;
+  }
+  *folder = chosen;
+  return 0;
+}
+
+win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                  win32::LPARAM lParam) {
+  if (message == win32::WM_INITDIALOG) {
+    OpenDialogHook(dialog, message, wParam, lParam);
+    for (int item : {1152, 1090, 1120, 1089, 1136, 1040, 13})
+      if (win32::HWND control = win32::GetDlgItem(dialog, item)) win32::EnableWindow(control, win32::FALSE);
+    return 1;
+  }
+  if (message == win32::WM_COMMAND && (wParam & 0xFFFF) == 11) {
+    const win32::INT_PTR answer = win32::DialogBoxParamA(
+        nullptr, win32::MAKEINTRESOURCEA(kNewFolderDialog), dialog, NewFolderDialogProc, 0);
+    if (answer == 1)
+      win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+    else
+      gNewFolderName[0] = 0;
+    win32::InvalidateRect(dialog, nullptr, win32::TRUE);
+    return 1;
+  }
+  return 0;
+}
+
+win32::INT_PTR NewFolderDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+  if (message == win32::WM_INITDIALOG) {
+    const char* text = gNewFolderDefault ? gNewFolderDefault : GetIndCString(gSupportNameList, kNewFolderNameIndex);
+    win32::SetDlgItemTextA(dialog, 4, text);
+    win32::SendDlgItemMessageA(dialog, 4, win32::EM_SETSEL, 0, -1);
+    win32::SetFocus(win32::GetDlgItem(dialog, 4));
+    return win32::FALSE;
+  }
+  if (message != win32::WM_COMMAND) return win32::FALSE;
+  const int item = static_cast<int>(wParam & 0xFFFF);
+  if (item == win32::IDOK) {
+    win32::GetDlgItemTextA(dialog, 4, gNewFolderName, sizeof gNewFolderName);
+    win32::EndDialog(dialog, 1);
+    return win32::TRUE;
+  }
+  if (item == win32::IDCANCEL) {
+    win32::EndDialog(dialog, 2);
+    return win32::TRUE;
+  }
+  return win32::FALSE;
+}
+
+std::int16_t OfferRenameToExtension(char* name, std::int16_t folder, OSType type, std::int16_t* answer) {
+  const std::int16_t row = FindRowByType(type, 0);
+  const FileTypeRow* r = GetFileTypeRow(row, 0);
+  if (!r || !r->extension[0]) return 0;
+  unsigned char pascalName[256];
+  ToPascal(pascalName, name);
+  if (FindFileTypeByExtension(pascalName, folder, row, 0, 1) == row) return 0;
+  std::int16_t choice = answer ? *answer : 0;
+  if (choice == 0) {
+    unsigned char label[256], file[256], extension[256];
+    ToPascal(label, r->label);
+    ToPascal(file, name);
+    char dotted[16];
+    std::snprintf(dotted, sizeof dotted, ".%s", r->extension);
+    ToPascal(extension, dotted);
+    ParamText(label, file, label, extension);
+    choice = ShowAlert(kRenameAlert, 2);
+    if ((choice & 0x8000) && answer) *answer = choice;
+  }
+  if ((choice & 0x7FFF) != 1) return 0;
+  char renamed[264];
+  std::snprintf(renamed, 256, "%s", name);
+  StripKnownExtension(renamed, -1, 0);
+  AppendFileTypeExtension(renamed, row, 0);
+  renamed[255] = 0;
+  std::int16_t saved = 0;
+  GetCurrentFolder(&saved);
+  SetCurrentFolder(folder);
+  const bool ok = std::rename(win32::HostPath(name).c_str(), win32::HostPath(renamed).c_str()) == 0;
+  SetCurrentFolder(saved);
+  if (!ok) return 0;
+  std::strcpy(name, renamed);
+  return 1;
 }

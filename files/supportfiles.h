@@ -25,3 +25,19 @@ extern std::int16_t gSupportFolder;
 
 void ReadExtensionsFile();
 void WriteExtensionsFile();
+
+// Heights files (version 5): the English and metric height lists alone.
+// The lists of the chosen file replace the current ones (sorted largest first, the
+// Heights menu rebuilt); 1 when read, 0 otherwise. name is length-prefixed.
+std::int16_t ReadHeightsFile(const unsigned char* name, std::int16_t folder);
+// The open dialog for a heights file, then ReadHeightsFile; 0 when cancelled.
+std::int16_t AskReadHeightsFile();
+// The save dialog, then both lists written beside the chosen file and renamed over
+// it; 0 when cancelled or not written (a failure is reported), 1 when written.
+std::int16_t WriteHeightsFile();
+// Writes the heights file named (in the current folder); 0 or the error.
+std::int16_t WriteHeightsFileNamed(const char* name);
+// One list: 16-bit last index, then the reals of the format (2 doubles, else
+// extended reals) in the byte order of gFileByteOrder. At most 100 values are kept;
+// a last index below -1 or beyond the list's room is refused (-1). 0, or the error.
+std::int16_t ReadHeightList(std::FILE* stream, std::int32_t realFormat, double* list, std::int16_t* last);

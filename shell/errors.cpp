@@ -253,7 +253,7 @@ void EndMessagesDialog(DialogPtr dialog, std::int16_t item) {
 
 void SaveMessages() {
   SFReply reply{};
-  AskSaveFileName(&reply, 1040, 9, 1040, 10);
+  AskSaveFileName(&reply, 0, nullptr, 1040, 10, nullptr, 1040, 9, 1);
   if (!reply.good) return;
   std::int16_t err = SaveMessageLog(reply.vRefNum, reply.fName);
   if (err) ReportFileError(err == -1 ? 7 : 9, err == -1 ? ioErr : err);
