@@ -1,0 +1,321 @@
+// Project files of other versions, made here byte by byte; saves that fail; the
+// temporary plane on a face whose outline chain is damaged.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/byteorder.h"
+#include "platform/win32/paths.h"
+#include "tests/files/projectfile_fixture.h"
+#include "toolbox/files.h"
+
+namespace {
+
+using projectfiletest::Bytes;
+using projectfiletest::ProjectFileTest;
+
+// A section of a made file: its kind, its directory count and its bytes.
+struct MadeSection {
+  std::int16_t kind;
+  std::int16_t count;
+  Bytes bytes;
+};
+
+// Writes the header of the given version text as that version lays it out
+// (the byte order and index width fields from version 70 and 26 on, the real
+// format from 43), a directory of the sections and the sections after it.
+Bytes MakeProjectFile(const char* text, bool bigEndian, std::int32_t realFormat, std::int32_t indexWidth,
+                      const std::vector<MadeSection>& sections) {
+  Bytes out;
+  auto put = [&](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = bigEndian ? 8 * (size - 1 - i) : 8 * i;
+      out.push_back(static_cast<unsigned char>(v >> shift));
+    }
+  };
+  auto block = [&](const char* s) {
+    char chars[16] = {};
+    std::strncpy(chars, s, sizeof chars);
+    for (char c : chars) {
+      const unsigned v = static_cast<unsigned char>(c) + kVersionCharacterOffset;
+      out.push_back(static_cast<unsigned char>(v >> 8));
+      out.push_back(static_cast<unsigned char>(v));
+    }
+  };
+  block(text);
+  block("kelvQ project");
+  const std::int16_t version = ProjectVersionNumber(text);
+  if (version >= 70) {
+    out.push_back(bigEndian ? 0 : kLittleEndianFile);
+    out.push_back(1);
+  }
+  if (version >= 43) put(static_cast<std::uint32_t>(realFormat), 4);
+  if (version >= 26) put(static_cast<std::uint32_t>(indexWidth), 4);
+  put(static_cast<std::uint32_t>(sections.size()), 2);
+  std::size_t offset = out.size() + sections.size() * 8;
+  for (const MadeSection& s : sections) {
+    put(static_cast<std::uint16_t>(s.kind), 2);
+    put(static_cast<std::uint16_t>(s.count), 2);
+    put(static_cast<std::uint32_t>(offset), 4);
+    offset += s.bytes.size();
+  }
+  for (const MadeSection& s : sections) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  return out;
+}
+
+void Relabel(Bytes& bytes, const char* text) {
+  char chars[16] = {};
+  std::strncpy(chars, text, sizeof chars);
+  for (int i = 0; i < 16; ++i) {
+    const unsigned v = static_cast<unsigned char>(chars[i]) + kVersionCharacterOffset;
+    bytes[2 * i] = static_cast<unsigned char>(v >> 8);
+    bytes[2 * i + 1] = static_cast<unsigned char>(v);
+  }
+}
+
+// Where this system's writer puts the directory: after the two text blocks, the
+// byte order flags, the real format, the index width and the directory size.
+constexpr std::size_t kDirectoryAt = 64 + 2 + 4 + 4 + 2;
+
+std::int32_t LittleWord(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                   static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+class ProjectVersions : public ProjectFileTest {
+ protected:
+  // Reads the bytes; refused reads leave nothing and say why (the last report's
+  // code: making the fresh window may report too). The slot read, or -1.
+  std::int16_t ReadOrRefuse(const Bytes& bytes, std::int32_t* code) {
+    RecordedAlerts().clear();
+    const std::int16_t before = FindFreeWindowSlot();
+    const std::int16_t slot = Read(bytes, 2);
+    const auto alerts = FileAlerts();
+    *code = alerts.empty() ? 0 : alerts.back().code;
+    if (slot < 0) {
+      EXPECT_EQ(*gWindowRecords[before].project.lastObject, -1);
+      EXPECT_EQ(gWindowRecords[before].nextWindow, before);
+      FreeWindowRecord(before);
+      EXPECT_EQ(FindFreeWindowSlot(), before);
+    }
+    return slot;
+  }
+};
+
+TEST_F(ProjectVersions, VersionTextsDecideWhetherAFileIsRead) {
+  // A project without objects is laid out alike in versions 72 and 73.
+  const Bytes written = Write(kSlot);
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"7.3g10", true}, {"7.2", true}, {"7.3", true}, {"8.0", false}, {"7.4", false}, {"7.3h", false}, {"10.0", false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = written;
+    Relabel(bytes, c.text);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    EXPECT_EQ(slot >= 0, c.read) << c.text;
+    if (slot >= 0) {
+      EXPECT_EQ(WindowsOf(slot), 1) << c.text;
+      FreeProject(slot);
+    } else {
+      // The unknown-format message, which alone carries -1.
+      EXPECT_EQ(code, -1) << c.text;
+    }
+  }
+  // A text whose characters are not shifted as the format shifts them is no project.
+  Bytes bytes = written;
+  bytes[0] = 0;
+  std::int32_t code = 0;
+  EXPECT_LT(ReadOrRefuse(bytes, &code), 0);
+  EXPECT_EQ(code, -1);
+}
+
+TEST_F(ProjectVersions, WindowSetupRecordVersions) {
+  const Bytes written = Write(kSlot);
+  ASSERT_EQ(written[kDirectoryAt] | written[kDirectoryAt + 1] << 8, kSectionWindowSetups);
+  const std::size_t at = static_cast<std::size_t>(LittleWord(written, kDirectoryAt + 4));
+  ASSERT_EQ(LittleWord(written, at), kWindowSetupVersion);
+  // A newer record is an unrecognisable format (-2); a negative one is damage.
+  struct Case {
+    std::int32_t record;
+    std::int32_t code;
+  } cases[] = {{23, -2}, {0x7FFFFFFF, -2}, {-1, kDamagedDataCode}};
+  for (const Case& c : cases) {
+    Bytes bytes = written;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(c.record) >> 8 * i);
+    std::int32_t code = 0;
+    EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.record;
+    EXPECT_EQ(code, c.code) << c.record;
+  }
+}
+
+TEST_F(ProjectVersions, Version43OpensWithoutItsSetUps) {
+  // Version 43's set-up section cannot be read (its records carry no version):
+  // it is passed over. A later version reads what stands there and finds it damaged.
+  const std::vector<MadeSection> sections = {{kSectionWindowSetups, 1, Bytes(400, 0xFF)}};
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {{"4.3", true}, {"4.4", false}};
+  for (const Case& c : cases) {
+    const Bytes bytes = MakeProjectFile(c.text, true, kRealFormatDouble, 4, sections);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    EXPECT_EQ(slot >= 0, c.read) << c.text;
+    if (slot < 0) {
+      EXPECT_EQ(code, kDamagedDataCode) << c.text;
+      continue;
+    }
+    EXPECT_EQ(WindowsOf(slot), 1);
+    EXPECT_EQ(*gWindowRecords[slot].project.lastObject, -1);
+    FreeProject(slot);
+  }
+}
+
+TEST_F(ProjectVersions, DirectoriesThatDoNotFitAreRefused) {
+  struct Case {
+    const char* text;
+    bool bigEndian;
+    std::int32_t indexWidth;
+    std::uint16_t entries;  // claimed, more than are stored when above 1
+  } cases[] = {{"7.3", false, 4, 0xFFFF}, {"6.9", true, 4, 40}, {"7.3", false, 3, 1}, {"6.9", true, 8, 1}};
+  for (const Case& c : cases) {
+    Bytes bytes = MakeProjectFile(c.text, c.bigEndian, kRealFormatDouble, c.indexWidth,
+                                  {{kSectionNamedViews, 0, Bytes(8, 0)}});
+    const std::size_t countAt = 64 + (ProjectVersionNumber(c.text) >= 70 ? 2 : 0) + 8;
+    bytes[countAt] = static_cast<unsigned char>(c.bigEndian ? c.entries >> 8 : c.entries);
+    bytes[countAt + 1] = static_cast<unsigned char>(c.bigEndian ? c.entries : c.entries >> 8);
+    std::int32_t code = 0;
+    EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.text << " " << c.entries;
+    EXPECT_EQ(code, kDamagedDataCode) << c.text << " " << c.entries;
+  }
+}
+
+// A scratch folder for saves.
+class ProjectSaves : public ProjectFileTest {
+ protected:
+  void SetUp() override {
+    ProjectFileTest::SetUp();
+    char pattern[] = "/tmp/kelvq_saves_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(dir_).c_str(), &folder_), noErr);
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    ProjectFileTest::TearDown();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir_.c_str());
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (d) ::closedir(d);
+    return names;
+  }
+  Bytes Contents(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string dir_;
+  std::int16_t folder_ = -1;
+};
+
+TEST_F(ProjectSaves, ASaveThatFailsPartWayKeepsTheOldFile) {
+  static const unsigned char kName[] = "\x0aScene.kvqz";
+  BuildProject();
+  RecordedAlerts().clear();
+  ASSERT_EQ(SaveProjectToFile(kSlot, folder_, kName), 0);
+  EXPECT_TRUE(FileAlerts().empty());
+  const Bytes old = Contents("Scene.kvqz");
+  ASSERT_GT(old.size(), 2000u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"});
+
+  // The project grows, and the file system lets no file grow past a few hundred
+  // bytes: writing the new file fails part way, at each limit.
+  for (int k = 0; k < 4; ++k) BuildUnitCube();
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{1500}, rlim_t{old.size() + 10}}) {
+    RecordedAlerts().clear();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::int16_t result = SaveProjectToFile(kSlot, folder_, kName);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_NE(result, 0) << limit;
+    EXPECT_EQ(FileAlerts().size(), 1u) << limit;
+    EXPECT_TRUE(Contents("Scene.kvqz") == old) << limit;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"}) << limit;
+  }
+  // Without the limit the same save goes through and replaces the file.
+  RecordedAlerts().clear();
+  ASSERT_EQ(SaveProjectToFile(kSlot, folder_, kName), 0);
+  EXPECT_TRUE(FileAlerts().empty());
+  EXPECT_GT(Contents("Scene.kvqz").size(), old.size());
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"});
+}
+
+// The temporary plane on the top face of the cube (z = 1), whatever the state
+// of its outline's chain: an intact chain gives the face's plane; a damaged one
+// ends the search with what it had, and never runs on.
+TEST_F(ProjectFileTest, TemporaryPlaneOnAFaceWithADamagedChain) {
+  const std::int32_t cube = BuildUnitCube();
+  struct Case {
+    const char* what;
+    int segment;    // within the outline, -1 for none
+    std::int32_t next;  // its new successor: an index relative to the outline's first segment
+    bool absolute;
+    bool facePlane;
+  } cases[] = {
+      {"intact", -1, 0, false, true},
+      {"a successor of -1 after two corners", 2, -1, true, true},
+      {"a successor of -1 at once", 0, -1, true, false},
+      {"a successor past the segments", 1, 10000, true, false},
+      {"a loop that never comes back", 3, 1, false, true},
+      {"a segment that follows itself", 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    ObjectRecord& o = object(cube);
+    const std::int32_t outline = o.faces[1].firstOutline;
+    const std::int32_t first = o.outlines[outline].firstSegment;
+    std::vector<std::int32_t> chain;
+    for (std::int32_t s = first; chain.size() < 4; s = o.segments[s].next) chain.push_back(s);
+    const std::vector<std::int32_t> savedNext = {o.segments[chain[0]].next, o.segments[chain[1]].next,
+                                                 o.segments[chain[2]].next, o.segments[chain[3]].next};
+    if (c.segment >= 0) o.segments[chain[c.segment]].next = c.absolute ? c.next : chain[c.next];
+    std::int16_t previous = -5;
+    window().activePlane = 1;
+    SetTempPlaneOnFace(kSlot, &o, outline, &previous);
+    EXPECT_EQ(previous, 1) << c.what;
+    EXPECT_EQ(window().activePlane, 3) << c.what;
+    const ReferencePlane& plane = window().planes[3];
+    for (const AxisLineRecord& axis : plane.axes) {
+      EXPECT_TRUE(std::isfinite(axis.worldStart.x + axis.worldStart.y + axis.worldStart.z)) << c.what;
+      EXPECT_TRUE(std::isfinite(axis.worldEnd.x + axis.worldEnd.y + axis.worldEnd.z)) << c.what;
+    }
+    if (c.facePlane) {
+      // The origin and the x and y axes lie in the face.
+      EXPECT_DOUBLE_EQ(plane.axes[0].worldStart.z, 1) << c.what;
+      EXPECT_DOUBLE_EQ(plane.axes[0].worldEnd.z, 1) << c.what;
+      EXPECT_DOUBLE_EQ(plane.axes[1].worldEnd.z, 1) << c.what;
+    }
+    RestoreReferencePlanes(kSlot, previous);
+    for (int i = 0; i < 4; ++i) o.segments[chain[i]].next = savedNext[i];
+  }
+}
+
+}  // namespace
