@@ -318,4 +318,23 @@ TEST_F(ProjectFileTest, TemporaryPlaneOnAFaceWithADamagedChain) {
   }
 }
 
+// A chain that circles among points on one line after leaving the first
+// corner: the whole outline turns one way, no corner of the circle turns at all,
+// and the search must still end.
+TEST_F(ProjectFileTest, TemporaryPlaneOnAChainThatCirclesWithoutTurning) {
+  ObjectRecord& o = object(BuildUnitCube());
+  const ModelPoint points[5] = {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {-1, 0, 1}, {2, 0, 1}};
+  for (int i = 0; i < 5; ++i) {
+    o.points[i] = points[i];
+    o.segments[i].startPoint = i;
+    o.segments[i].next = i == 4 ? 1 : i + 1;
+  }
+  const std::int32_t outline = o.faces[0].firstOutline;
+  o.outlines[outline].firstSegment = 0;
+  std::int16_t previous = -5;
+  SetTempPlaneOnFace(kSlot, &o, outline, &previous);
+  EXPECT_EQ(window().activePlane, 3);
+  RestoreReferencePlanes(kSlot, previous);
+}
+
 }  // namespace
