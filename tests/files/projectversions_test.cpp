@@ -12,6 +12,7 @@
 #include <string>
 
 #include "files/byteorder.h"
+#include "files/namedlistrecords.h"
 #include "platform/win32/paths.h"
 #include "tests/files/projectfile_fixture.h"
 #include "toolbox/files.h"
@@ -199,6 +200,85 @@ TEST_F(ProjectVersions, DirectoriesThatDoNotFitAreRefused) {
     EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.text << " " << c.entries;
     EXPECT_EQ(code, kDamagedDataCode) << c.text << " " << c.entries;
   }
+}
+
+// A light's record as each version stored it: from 55 the sun record, from 60
+// the tail (the kind and two spreads), before 43 the points as extended reals.
+TEST(LightRecords, OlderLayoutsReadWithTheirDefaults) {
+  constexpr int kTailAt = 252, kPointsAt = 82;
+  Bytes light(kLightItemSize);
+  for (int i = 0; i < kPointsAt; ++i) light[i] = static_cast<unsigned char>(3 * i + 1);
+  const double points[6] = {1.5, -2, 0.25, 1000, -0.125, 3};
+  std::memcpy(light.data() + kPointsAt, points, sizeof points);
+  for (int i = 130; i < kTailAt; ++i) light[i] = static_cast<unsigned char>(i);
+  const std::int16_t kind = 2;
+  const float spreads[2] = {0.75f, 30.0f};
+  std::memcpy(light.data() + kTailAt, &kind, 2);
+  std::memcpy(light.data() + kTailAt + 2, spreads, 8);
+
+  gFileByteOrder = kLittleEndianFile;
+  gFileRealFormat = kRealFormatDouble;
+  std::FILE* f = std::tmpfile();
+  ASSERT_EQ(TransferLightRecord(light.data(), 73, 1, f, WriteStream), 0);
+  Bytes written(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  ASSERT_EQ(std::fread(written.data(), 1, written.size(), f), written.size());
+  std::fclose(f);
+  const std::size_t blockEnd = written.size() - 48 - 122 - 10;
+
+  // The points as 96-bit extended reals of a little-endian file.
+  Bytes extended;
+  for (double d : points) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    unsigned char e[kExtendedRealSize] = {};
+    const unsigned exponent = static_cast<unsigned>((bits >> 52) & 0x7FF) + 15360;
+    e[0] = static_cast<unsigned char>((bits >> 63) << 7 | exponent >> 8);
+    e[1] = static_cast<unsigned char>(exponent);
+    const std::uint64_t significand = std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    for (int i = 0; i < 8; ++i) e[4 + i] = static_cast<unsigned char>(significand >> (56 - 8 * i));
+    extended.insert(extended.end(), std::rbegin(e), std::rend(e));
+  }
+  struct Case {
+    std::int16_t version;
+    bool extendedReals;
+    std::size_t stored;  // bytes of the record after the block
+    bool sun, tail;
+  } cases[] = {{73, false, 180, true, true}, {60, false, 180, true, true}, {58, false, 170, true, false},
+               {54, false, 48, false, false}, {40, true, 72, false, false}};
+  for (const Case& c : cases) {
+    Bytes stored(written.begin(), written.begin() + static_cast<long>(blockEnd));
+    if (c.extendedReals)
+      stored.insert(stored.end(), extended.begin(), extended.end());
+    else
+      stored.insert(stored.end(), written.begin() + static_cast<long>(blockEnd),
+                    written.begin() + static_cast<long>(blockEnd + c.stored));
+    ASSERT_EQ(stored.size(), blockEnd + c.stored);
+    stored.push_back(0x5A);  // what follows the record stays unread
+    f = std::tmpfile();
+    std::fwrite(stored.data(), 1, stored.size(), f);
+    std::rewind(f);
+    gFileByteOrder = kLittleEndianFile;
+    gFileRealFormat = c.extendedReals ? kRealFormatExtended : kRealFormatDouble;
+    Bytes read(kLightItemSize, 0xEE);
+    EXPECT_EQ(TransferLightRecord(read.data(), c.version, 1, f, ReadStream), 0) << c.version;
+    EXPECT_EQ(std::fgetc(f), 0x5A) << c.version;
+    std::fclose(f);
+    double readPoints[6];
+    std::memcpy(readPoints, read.data() + kPointsAt, sizeof readPoints);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(readPoints[i], points[i]) << c.version << " " << i;
+    if (c.sun) {
+      EXPECT_EQ(std::memcmp(read.data() + 130, light.data() + 130, kTailAt - 130), 0) << c.version;
+    }
+    std::int16_t readKind;
+    float readSpreads[2];
+    std::memcpy(&readKind, read.data() + kTailAt, 2);
+    std::memcpy(readSpreads, read.data() + kTailAt + 2, 8);
+    EXPECT_EQ(readKind, c.tail ? kind : 1) << c.version;
+    EXPECT_FLOAT_EQ(readSpreads[0], c.tail ? spreads[0] : 0.5f) << c.version;
+    EXPECT_FLOAT_EQ(readSpreads[1], c.tail ? spreads[1] : 120.0f) << c.version;
+  }
+  gFileRealFormat = kRealFormatDouble;
 }
 
 // A scratch folder for saves.
