@@ -281,6 +281,60 @@ TEST(LightRecords, OlderLayoutsReadWithTheirDefaults) {
   gFileRealFormat = kRealFormatDouble;
 }
 
+// Named planes in a big-endian file of version 69 (doubles, a 49-byte name) and
+// of version 40 (extended reals, a byte dropped, a 48-byte name), each with the
+// list's counter after the planes.
+TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
+  auto real = [](Bytes& out, double d, bool extended) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    if (!extended) {
+      for (int i = 7; i >= 0; --i) out.push_back(static_cast<unsigned char>(bits >> 8 * i));
+      return;
+    }
+    const unsigned exponent = d == 0 ? 0 : static_cast<unsigned>((bits >> 52) & 0x7FF) + 15360;
+    out.push_back(static_cast<unsigned char>((bits >> 63) << 7 | exponent >> 8));
+    out.push_back(static_cast<unsigned char>(exponent));
+    out.push_back(0);
+    out.push_back(0);
+    const std::uint64_t significand =
+        d == 0 ? 0 : std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<unsigned char>(significand >> 8 * i));
+  };
+  struct Case {
+    const char* text;
+    bool extended;
+    std::uint8_t source;
+    std::uint8_t sourceRead;
+  } cases[] = {{"6.9", false, 2, 2}, {"6.9", false, 7, 3}, {"4.0", true, 1, 1}, {"4.0", true, 200, 3}};
+  for (const Case& c : cases) {
+    Bytes section;
+    for (int i = 0; i < 18; ++i) real(section, 0.5 * i - 3, c.extended);   // six axis points
+    for (int i = 0; i < 6; ++i) real(section, 10.0 * (i - 3), c.extended);  // grid extents
+    section.push_back(c.source);
+    if (c.extended) section.push_back(0x77);
+    // A name filling its field without a terminator.
+    section.insert(section.end(), c.extended ? 48 : 49, static_cast<unsigned char>('P'));
+    section.push_back(0x01);  // the counter, 0x0102
+    section.push_back(0x02);
+    const Bytes bytes = MakeProjectFile(c.text, true, kRealFormatDouble, 4, {{kSectionNamedPlanes, 1, section}});
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    ASSERT_GE(slot, 0) << c.text << " " << code;
+    ViewListHeader* planes = gWindowRecords[slot].namedPlanes;
+    ASSERT_EQ(planes->lastIndex, 0) << c.text;
+    EXPECT_EQ(planes->word, 0x0102) << c.text;
+    const NamedPlane* plane = NamedPlaneAt(planes, 0);
+    EXPECT_DOUBLE_EQ(plane->axisPoints[0].x, -3) << c.text;
+    EXPECT_DOUBLE_EQ(plane->axisPoints[5].z, 5.5) << c.text;
+    EXPECT_DOUBLE_EQ(plane->gridExtents[0], -30) << c.text;
+    EXPECT_DOUBLE_EQ(plane->gridExtents[5], 20) << c.text;
+    EXPECT_EQ(plane->sourcePlane, c.sourceRead) << c.text;
+    EXPECT_EQ(std::strlen(plane->name), 48u) << c.text;
+    FreeProject(slot);
+  }
+}
+
 // A scratch folder for saves.
 class ProjectSaves : public ProjectFileTest {
  protected:
