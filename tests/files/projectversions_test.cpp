@@ -1,0 +1,474 @@
+// Project files of other versions, made here byte by byte; saves that fail; the
+// temporary plane on a face whose outline chain is damaged.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/byteorder.h"
+#include "files/namedlistrecords.h"
+#include "platform/win32/paths.h"
+#include "tests/files/projectfile_fixture.h"
+#include "toolbox/files.h"
+
+namespace {
+
+using projectfiletest::Bytes;
+using projectfiletest::ProjectFileTest;
+
+// A section of a made file: its kind, its directory count and its bytes.
+struct MadeSection {
+  std::int16_t kind;
+  std::int16_t count;
+  Bytes bytes;
+};
+
+// Writes the header of the given version text as that version lays it out
+// (the byte order and index width fields from version 70 and 26 on, the real
+// format from 43), a directory of the sections and the sections after it.
+Bytes MakeProjectFile(const char* text, bool bigEndian, std::int32_t realFormat, std::int32_t indexWidth,
+                      const std::vector<MadeSection>& sections) {
+  Bytes out;
+  auto put = [&](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) {
+      const int shift = bigEndian ? 8 * (size - 1 - i) : 8 * i;
+      out.push_back(static_cast<unsigned char>(v >> shift));
+    }
+  };
+  auto block = [&](const char* s) {
+    char chars[16] = {};
+    std::strncpy(chars, s, sizeof chars);
+    for (char c : chars) {
+      const unsigned v = static_cast<unsigned char>(c) + kVersionCharacterOffset;
+      out.push_back(static_cast<unsigned char>(v >> 8));
+      out.push_back(static_cast<unsigned char>(v));
+    }
+  };
+  block(text);
+  block("kelvQ project");
+  const std::int16_t version = ProjectVersionNumber(text);
+  if (version >= 70) {
+    out.push_back(bigEndian ? 0 : kLittleEndianFile);
+    out.push_back(1);
+  }
+  if (version >= 43) put(static_cast<std::uint32_t>(realFormat), 4);
+  if (version >= 26) put(static_cast<std::uint32_t>(indexWidth), 4);
+  put(static_cast<std::uint32_t>(sections.size()), 2);
+  std::size_t offset = out.size() + sections.size() * 8;
+  for (const MadeSection& s : sections) {
+    put(static_cast<std::uint16_t>(s.kind), 2);
+    put(static_cast<std::uint16_t>(s.count), 2);
+    put(static_cast<std::uint32_t>(offset), 4);
+    offset += s.bytes.size();
+  }
+  for (const MadeSection& s : sections) out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+  return out;
+}
+
+void Relabel(Bytes& bytes, const char* text) {
+  char chars[16] = {};
+  std::strncpy(chars, text, sizeof chars);
+  for (int i = 0; i < 16; ++i) {
+    const unsigned v = static_cast<unsigned char>(chars[i]) + kVersionCharacterOffset;
+    bytes[2 * i] = static_cast<unsigned char>(v >> 8);
+    bytes[2 * i + 1] = static_cast<unsigned char>(v);
+  }
+}
+
+// Where this system's writer puts the directory: after the two text blocks, the
+// byte order flags, the real format, the index width and the directory size.
+constexpr std::size_t kDirectoryAt = 64 + 2 + 4 + 4 + 2;
+
+std::int32_t LittleWord(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                   static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+class ProjectVersions : public ProjectFileTest {
+ protected:
+  // Reads the bytes; refused reads leave nothing and say why (the last report's
+  // code: making the fresh window may report too). The slot read, or -1.
+  std::int16_t ReadOrRefuse(const Bytes& bytes, std::int32_t* code) {
+    RecordedAlerts().clear();
+    const std::int16_t before = FindFreeWindowSlot();
+    const std::int16_t slot = Read(bytes, 2);
+    const auto alerts = FileAlerts();
+    *code = alerts.empty() ? 0 : alerts.back().code;
+    if (slot < 0) {
+      EXPECT_EQ(*gWindowRecords[before].project.lastObject, -1);
+      EXPECT_EQ(gWindowRecords[before].nextWindow, before);
+      FreeWindowRecord(before);
+      EXPECT_EQ(FindFreeWindowSlot(), before);
+    }
+    return slot;
+  }
+};
+
+TEST_F(ProjectVersions, VersionTextsDecideWhetherAFileIsRead) {
+  // A project without objects is laid out alike in versions 72 and 73.
+  const Bytes written = Write(kSlot);
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {
+      {"7.3g10", true}, {"7.2", true}, {"7.3", true}, {"8.0", false}, {"7.4", false}, {"7.3h", false}, {"10.0", false},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes = written;
+    Relabel(bytes, c.text);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    EXPECT_EQ(slot >= 0, c.read) << c.text;
+    if (slot >= 0) {
+      EXPECT_EQ(WindowsOf(slot), 1) << c.text;
+      FreeProject(slot);
+    } else {
+      // The unknown-format message, which alone carries -1.
+      EXPECT_EQ(code, -1) << c.text;
+    }
+  }
+  // A text whose characters are not shifted as the format shifts them is no project.
+  Bytes bytes = written;
+  bytes[0] = 0;
+  std::int32_t code = 0;
+  EXPECT_LT(ReadOrRefuse(bytes, &code), 0);
+  EXPECT_EQ(code, -1);
+}
+
+TEST_F(ProjectVersions, WindowSetupRecordVersions) {
+  const Bytes written = Write(kSlot);
+  ASSERT_EQ(written[kDirectoryAt] | written[kDirectoryAt + 1] << 8, kSectionWindowSetups);
+  const std::size_t at = static_cast<std::size_t>(LittleWord(written, kDirectoryAt + 4));
+  ASSERT_EQ(LittleWord(written, at), kWindowSetupVersion);
+  // A newer record is an unrecognisable format (-2); a negative one is damage.
+  struct Case {
+    std::int32_t record;
+    std::int32_t code;
+  } cases[] = {{23, -2}, {0x7FFFFFFF, -2}, {-1, kDamagedDataCode}};
+  for (const Case& c : cases) {
+    Bytes bytes = written;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(c.record) >> 8 * i);
+    std::int32_t code = 0;
+    EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.record;
+    EXPECT_EQ(code, c.code) << c.record;
+  }
+}
+
+TEST_F(ProjectVersions, Version43OpensWithoutItsSetUps) {
+  // Version 43's set-up section cannot be read (its records carry no version):
+  // it is passed over. A later version reads what stands there and finds it damaged.
+  const std::vector<MadeSection> sections = {{kSectionWindowSetups, 1, Bytes(400, 0xFF)}};
+  struct Case {
+    const char* text;
+    bool read;
+  } cases[] = {{"4.3", true}, {"4.4", false}};
+  for (const Case& c : cases) {
+    const Bytes bytes = MakeProjectFile(c.text, true, kRealFormatDouble, 4, sections);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    EXPECT_EQ(slot >= 0, c.read) << c.text;
+    if (slot < 0) {
+      EXPECT_EQ(code, kDamagedDataCode) << c.text;
+      continue;
+    }
+    EXPECT_EQ(WindowsOf(slot), 1);
+    EXPECT_EQ(*gWindowRecords[slot].project.lastObject, -1);
+    FreeProject(slot);
+  }
+}
+
+TEST_F(ProjectVersions, DirectoriesThatDoNotFitAreRefused) {
+  struct Case {
+    const char* text;
+    bool bigEndian;
+    std::int32_t indexWidth;
+    std::uint16_t entries;  // claimed, more than are stored when above 1
+  } cases[] = {{"7.3", false, 4, 0xFFFF}, {"6.9", true, 4, 40}, {"7.3", false, 3, 1}, {"6.9", true, 8, 1}};
+  for (const Case& c : cases) {
+    Bytes bytes = MakeProjectFile(c.text, c.bigEndian, kRealFormatDouble, c.indexWidth,
+                                  {{kSectionNamedViews, 0, Bytes(8, 0)}});
+    const std::size_t countAt = 64 + (ProjectVersionNumber(c.text) >= 70 ? 2 : 0) + 8;
+    bytes[countAt] = static_cast<unsigned char>(c.bigEndian ? c.entries >> 8 : c.entries);
+    bytes[countAt + 1] = static_cast<unsigned char>(c.bigEndian ? c.entries : c.entries >> 8);
+    std::int32_t code = 0;
+    EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.text << " " << c.entries;
+    EXPECT_EQ(code, kDamagedDataCode) << c.text << " " << c.entries;
+  }
+}
+
+// A light's record as each version stored it: from 55 the sun record, from 60
+// the tail (the kind and two spreads), before 43 the points as extended reals.
+TEST(LightRecords, OlderLayoutsReadWithTheirDefaults) {
+  constexpr int kTailAt = 252, kPointsAt = 82;
+  Bytes light(kLightItemSize);
+  for (int i = 0; i < kPointsAt; ++i) light[i] = static_cast<unsigned char>(3 * i + 1);
+  const double points[6] = {1.5, -2, 0.25, 1000, -0.125, 3};
+  std::memcpy(light.data() + kPointsAt, points, sizeof points);
+  for (int i = 130; i < kTailAt; ++i) light[i] = static_cast<unsigned char>(i);
+  const std::int16_t kind = 2;
+  const float spreads[2] = {0.75f, 30.0f};
+  std::memcpy(light.data() + kTailAt, &kind, 2);
+  std::memcpy(light.data() + kTailAt + 2, spreads, 8);
+
+  gFileByteOrder = kLittleEndianFile;
+  gFileRealFormat = kRealFormatDouble;
+  std::FILE* f = std::tmpfile();
+  ASSERT_EQ(TransferLightRecord(light.data(), 73, 1, f, WriteStream), 0);
+  Bytes written(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  ASSERT_EQ(std::fread(written.data(), 1, written.size(), f), written.size());
+  std::fclose(f);
+  const std::size_t blockEnd = written.size() - 48 - 122 - 10;
+
+  // The points as 96-bit extended reals of a little-endian file.
+  Bytes extended;
+  for (double d : points) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    unsigned char e[kExtendedRealSize] = {};
+    const unsigned exponent = static_cast<unsigned>((bits >> 52) & 0x7FF) + 15360;
+    e[0] = static_cast<unsigned char>((bits >> 63) << 7 | exponent >> 8);
+    e[1] = static_cast<unsigned char>(exponent);
+    const std::uint64_t significand = std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    for (int i = 0; i < 8; ++i) e[4 + i] = static_cast<unsigned char>(significand >> (56 - 8 * i));
+    extended.insert(extended.end(), std::rbegin(e), std::rend(e));
+  }
+  struct Case {
+    std::int16_t version;
+    bool extendedReals;
+    std::size_t stored;  // bytes of the record after the block
+    bool sun, tail;
+  } cases[] = {{73, false, 180, true, true}, {60, false, 180, true, true}, {58, false, 170, true, false},
+               {54, false, 48, false, false}, {40, true, 72, false, false}};
+  for (const Case& c : cases) {
+    Bytes stored(written.begin(), written.begin() + static_cast<long>(blockEnd));
+    if (c.extendedReals)
+      stored.insert(stored.end(), extended.begin(), extended.end());
+    else
+      stored.insert(stored.end(), written.begin() + static_cast<long>(blockEnd),
+                    written.begin() + static_cast<long>(blockEnd + c.stored));
+    ASSERT_EQ(stored.size(), blockEnd + c.stored);
+    stored.push_back(0x5A);  // what follows the record stays unread
+    f = std::tmpfile();
+    std::fwrite(stored.data(), 1, stored.size(), f);
+    std::rewind(f);
+    gFileByteOrder = kLittleEndianFile;
+    gFileRealFormat = c.extendedReals ? kRealFormatExtended : kRealFormatDouble;
+    Bytes read(kLightItemSize, 0xEE);
+    EXPECT_EQ(TransferLightRecord(read.data(), c.version, 1, f, ReadStream), 0) << c.version;
+    EXPECT_EQ(std::fgetc(f), 0x5A) << c.version;
+    std::fclose(f);
+    double readPoints[6];
+    std::memcpy(readPoints, read.data() + kPointsAt, sizeof readPoints);
+    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(readPoints[i], points[i]) << c.version << " " << i;
+    if (c.sun) {
+      EXPECT_EQ(std::memcmp(read.data() + 130, light.data() + 130, kTailAt - 130), 0) << c.version;
+    }
+    std::int16_t readKind;
+    float readSpreads[2];
+    std::memcpy(&readKind, read.data() + kTailAt, 2);
+    std::memcpy(readSpreads, read.data() + kTailAt + 2, 8);
+    EXPECT_EQ(readKind, c.tail ? kind : 1) << c.version;
+    EXPECT_FLOAT_EQ(readSpreads[0], c.tail ? spreads[0] : 0.5f) << c.version;
+    EXPECT_FLOAT_EQ(readSpreads[1], c.tail ? spreads[1] : 120.0f) << c.version;
+  }
+  gFileRealFormat = kRealFormatDouble;
+}
+
+// Named planes in a big-endian file of version 69 (doubles, a 49-byte name) and
+// of version 40 (extended reals, a byte dropped, a 48-byte name), each with the
+// list's counter after the planes.
+TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
+  auto real = [](Bytes& out, double d, bool extended) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    if (!extended) {
+      for (int i = 7; i >= 0; --i) out.push_back(static_cast<unsigned char>(bits >> 8 * i));
+      return;
+    }
+    const unsigned exponent = d == 0 ? 0 : static_cast<unsigned>((bits >> 52) & 0x7FF) + 15360;
+    out.push_back(static_cast<unsigned char>((bits >> 63) << 7 | exponent >> 8));
+    out.push_back(static_cast<unsigned char>(exponent));
+    out.push_back(0);
+    out.push_back(0);
+    const std::uint64_t significand =
+        d == 0 ? 0 : std::uint64_t{1} << 63 | (bits & ((std::uint64_t{1} << 52) - 1)) << 11;
+    for (int i = 7; i >= 0; --i) out.push_back(static_cast<unsigned char>(significand >> 8 * i));
+  };
+  struct Case {
+    const char* text;
+    bool extended;
+    std::uint8_t source;
+    std::uint8_t sourceRead;
+  } cases[] = {{"6.9", false, 2, 2}, {"6.9", false, 7, 3}, {"4.0", true, 1, 1}, {"4.0", true, 200, 3}};
+  for (const Case& c : cases) {
+    Bytes section;
+    for (int i = 0; i < 18; ++i) real(section, 0.5 * i - 3, c.extended);   // six axis points
+    for (int i = 0; i < 6; ++i) real(section, 10.0 * (i - 3), c.extended);  // grid extents
+    section.push_back(c.source);
+    if (c.extended) section.push_back(0x77);
+    // A name filling its field without a terminator.
+    section.insert(section.end(), c.extended ? 48 : 49, static_cast<unsigned char>('P'));
+    section.push_back(0x01);  // the counter, 0x0102
+    section.push_back(0x02);
+    const Bytes bytes = MakeProjectFile(c.text, true, kRealFormatDouble, 4, {{kSectionNamedPlanes, 1, section}});
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    ASSERT_GE(slot, 0) << c.text << " " << code;
+    ViewListHeader* planes = gWindowRecords[slot].namedPlanes;
+    ASSERT_EQ(planes->lastIndex, 0) << c.text;
+    EXPECT_EQ(planes->word, 0x0102) << c.text;
+    const NamedPlane* plane = NamedPlaneAt(planes, 0);
+    EXPECT_DOUBLE_EQ(plane->axisPoints[0].x, -3) << c.text;
+    EXPECT_DOUBLE_EQ(plane->axisPoints[5].z, 5.5) << c.text;
+    EXPECT_DOUBLE_EQ(plane->gridExtents[0], -30) << c.text;
+    EXPECT_DOUBLE_EQ(plane->gridExtents[5], 20) << c.text;
+    EXPECT_EQ(plane->sourcePlane, c.sourceRead) << c.text;
+    EXPECT_EQ(std::strlen(plane->name), 48u) << c.text;
+    FreeProject(slot);
+  }
+}
+
+// A scratch folder for saves.
+class ProjectSaves : public ProjectFileTest {
+ protected:
+  void SetUp() override {
+    ProjectFileTest::SetUp();
+    char pattern[] = "/tmp/kelvq_saves_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(dir_).c_str(), &folder_), noErr);
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    ProjectFileTest::TearDown();
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir_.c_str());
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    if (d) ::closedir(d);
+    return names;
+  }
+  Bytes Contents(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string dir_;
+  std::int16_t folder_ = -1;
+};
+
+TEST_F(ProjectSaves, ASaveThatFailsPartWayKeepsTheOldFile) {
+  static const unsigned char kName[] = "\x0aScene.kvqz";
+  BuildProject();
+  RecordedAlerts().clear();
+  ASSERT_EQ(SaveProjectToFile(kSlot, folder_, kName), 0);
+  EXPECT_TRUE(FileAlerts().empty());
+  const Bytes old = Contents("Scene.kvqz");
+  ASSERT_GT(old.size(), 2000u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"});
+
+  // The project grows, and the file system lets no file grow past a few hundred
+  // bytes: writing the new file fails part way, at each limit.
+  for (int k = 0; k < 4; ++k) BuildUnitCube();
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{1500}, rlim_t{old.size() + 10}}) {
+    RecordedAlerts().clear();
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::int16_t result = SaveProjectToFile(kSlot, folder_, kName);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_NE(result, 0) << limit;
+    EXPECT_EQ(FileAlerts().size(), 1u) << limit;
+    EXPECT_TRUE(Contents("Scene.kvqz") == old) << limit;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"}) << limit;
+  }
+  // Without the limit the same save goes through and replaces the file.
+  RecordedAlerts().clear();
+  ASSERT_EQ(SaveProjectToFile(kSlot, folder_, kName), 0);
+  EXPECT_TRUE(FileAlerts().empty());
+  EXPECT_GT(Contents("Scene.kvqz").size(), old.size());
+  EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"});
+}
+
+// The temporary plane on the top face of the cube (z = 1), whatever the state
+// of its outline's chain: an intact chain gives the face's plane; a damaged one
+// ends the search with what it had, and never runs on.
+TEST_F(ProjectFileTest, TemporaryPlaneOnAFaceWithADamagedChain) {
+  const std::int32_t cube = BuildUnitCube();
+  struct Case {
+    const char* what;
+    int segment;    // within the outline, -1 for none
+    std::int32_t next;  // its new successor: an index relative to the outline's first segment
+    bool absolute;
+    bool facePlane;
+  } cases[] = {
+      {"intact", -1, 0, false, true},
+      {"a successor of -1 after two corners", 2, -1, true, true},
+      {"a successor of -1 at once", 0, -1, true, false},
+      {"a successor past the segments", 1, 10000, true, false},
+      {"a loop that never comes back", 3, 1, false, true},
+      {"a segment that follows itself", 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    ObjectRecord& o = object(cube);
+    const std::int32_t outline = o.faces[1].firstOutline;
+    const std::int32_t first = o.outlines[outline].firstSegment;
+    std::vector<std::int32_t> chain;
+    for (std::int32_t s = first; chain.size() < 4; s = o.segments[s].next) chain.push_back(s);
+    const std::vector<std::int32_t> savedNext = {o.segments[chain[0]].next, o.segments[chain[1]].next,
+                                                 o.segments[chain[2]].next, o.segments[chain[3]].next};
+    if (c.segment >= 0) o.segments[chain[c.segment]].next = c.absolute ? c.next : chain[c.next];
+    std::int16_t previous = -5;
+    window().activePlane = 1;
+    SetTempPlaneOnFace(kSlot, &o, outline, &previous);
+    EXPECT_EQ(previous, 1) << c.what;
+    EXPECT_EQ(window().activePlane, 3) << c.what;
+    const ReferencePlane& plane = window().planes[3];
+    for (const AxisLineRecord& axis : plane.axes) {
+      EXPECT_TRUE(std::isfinite(axis.worldStart.x + axis.worldStart.y + axis.worldStart.z)) << c.what;
+      EXPECT_TRUE(std::isfinite(axis.worldEnd.x + axis.worldEnd.y + axis.worldEnd.z)) << c.what;
+    }
+    if (c.facePlane) {
+      // The origin and the x and y axes lie in the face.
+      EXPECT_DOUBLE_EQ(plane.axes[0].worldStart.z, 1) << c.what;
+      EXPECT_DOUBLE_EQ(plane.axes[0].worldEnd.z, 1) << c.what;
+      EXPECT_DOUBLE_EQ(plane.axes[1].worldEnd.z, 1) << c.what;
+    }
+    RestoreReferencePlanes(kSlot, previous);
+    for (int i = 0; i < 4; ++i) o.segments[chain[i]].next = savedNext[i];
+  }
+}
+
+// A chain that circles among points on one line after leaving the first
+// corner: the whole outline turns one way, no corner of the circle turns at all,
+// and the search must still end.
+TEST_F(ProjectFileTest, TemporaryPlaneOnAChainThatCirclesWithoutTurning) {
+  ObjectRecord& o = object(BuildUnitCube());
+  const ModelPoint points[5] = {{0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {-1, 0, 1}, {2, 0, 1}};
+  for (int i = 0; i < 5; ++i) {
+    o.points[i] = points[i];
+    o.segments[i].startPoint = i;
+    o.segments[i].next = i == 4 ? 1 : i + 1;
+  }
+  const std::int32_t outline = o.faces[0].firstOutline;
+  o.outlines[outline].firstSegment = 0;
+  std::int16_t previous = -5;
+  SetTempPlaneOnFace(kSlot, &o, outline, &previous);
+  EXPECT_EQ(window().activePlane, 3);
+  RestoreReferencePlanes(kSlot, previous);
+}
+
+}  // namespace
