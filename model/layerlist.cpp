@@ -793,27 +793,8 @@ void ScrollLayersList(ControlHandle scrollBar, std::int16_t part) {
   if (!scrollBar || !gScroll.list) return;
   std::int32_t rows = VisibleListRows(gScroll.frame);
   if (rows < 1) rows = 1;
-  std::int32_t delta = 0;
-  switch (part) {
-    case inUpButton:
-      delta = -1;
-      break;
-    case inDownButton:
-      delta = 1;
-      break;
-    case inPageUp:
-      delta = -rows;
-      break;
-    case inPageDown:
-      delta = rows;
-      break;
-    default:
-      return;
-  }
-  std::int32_t value = GetControlValue(scrollBar) + delta;
-  value = std::max<std::int32_t>(GetControlMinimum(scrollBar), std::min<std::int32_t>(value, GetControlMaximum(scrollBar)));
-  if (value == GetControlValue(scrollBar)) return;
-  SetControlValue(scrollBar, static_cast<std::int16_t>(value));
+  const std::int32_t value = StepListScrollBar(scrollBar, part, rows);
+  if (value < 0) return;
   RedrawRows(gScroll.list, gScroll.port, gScroll.frame, static_cast<std::int16_t>(value));
 }
 

@@ -690,9 +690,7 @@ std::int16_t ClickListPaletteScrollBar(Point point, std::int16_t palette, Window
   return part;
 }
 
-void ListPaletteScrollAction(ControlHandle scrollBar, std::int16_t part) {
-  if (!scrollBar || !gScroll.window) return;
-  std::int32_t rows = TrackingListRows(gScroll.list);
+std::int32_t StepListScrollBar(ControlHandle scrollBar, std::int16_t part, std::int32_t pageRows) {
   std::int32_t delta = 0;
   switch (part) {
     case inUpButton:
@@ -702,18 +700,26 @@ void ListPaletteScrollAction(ControlHandle scrollBar, std::int16_t part) {
       delta = 1;
       break;
     case inPageUp:
-      delta = -rows;
+      delta = -pageRows;
       break;
     case inPageDown:
-      delta = rows;
+      delta = pageRows;
       break;
     default:
-      return;
+      return -1;
   }
   std::int32_t value = GetControlValue(scrollBar) + delta;
   value = std::max<std::int32_t>(GetControlMinimum(scrollBar), std::min<std::int32_t>(value, GetControlMaximum(scrollBar)));
-  if (value == GetControlValue(scrollBar)) return;
+  if (value == GetControlValue(scrollBar)) return -1;
   SetControlValue(scrollBar, static_cast<std::int16_t>(value));
+  return value;
+}
+
+void ListPaletteScrollAction(ControlHandle scrollBar, std::int16_t part) {
+  if (!scrollBar || !gScroll.window) return;
+  std::int32_t rows = TrackingListRows(gScroll.list);
+  const std::int32_t value = StepListScrollBar(scrollBar, part, rows);
+  if (value < 0) return;
   RedrawRows(gScroll.palette, gScroll.window, gScroll.list, scrollBar);
 }
 

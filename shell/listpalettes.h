@@ -115,6 +115,9 @@ std::int32_t RunPaletteDialog(std::int16_t palette, std::int16_t clear, std::int
 // A click in the palette's scroll bar: the part hit, 0 outside any control.
 std::int16_t ClickListPaletteScrollBar(Point point, std::int16_t palette, WindowPtr window, const Rect* list);
 void ListPaletteScrollAction(ControlHandle scrollBar, std::int16_t part);
+// Moves the scroll bar one row (arrows) or pageRows (page parts) within its range: the
+// new value, or -1 when the part is no arrow or page or the value stays.
+std::int32_t StepListScrollBar(ControlHandle scrollBar, std::int16_t part, std::int32_t pageRows);
 // 1 when the palette scrolled so that the row is visible (and the list was invalidated).
 std::int16_t ScrollListPaletteToRow(std::int16_t palette, std::int16_t row, const Rect* list, WindowPtr window,
                                     ControlHandle scrollBar);
