@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
 #include "platform/win32/gdi.h"
@@ -29,21 +30,7 @@ constexpr int kMoves = 10000;
 
 struct Scene {
   Scene() {
-    host::headless::Options options;
-    options.width = 1700;
-    options.height = 1100;
-    options.virtualClock = false;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_CursorBench");
-    SetUpdateCallback(nullptr);
-    NewDefaultColorTable();
-    if (!gWindowRecords) GrowWindowRecords(10);
-    InitWindowRecord(kSlot, kModelWindowKind);
-    WindowRecord& w = gWindowRecords[kSlot];
-    Rect bounds{20, 20, 20 + kWidth, 20 + kHeight};
-    const unsigned char title[] = "\x05" "Bench";
-    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
-    w.drawingRect = Rect{0, 0, kWidth, kHeight};
+    WindowRecord& w = OpenBenchWindow("kelvQ_CursorBench", 1700, 1100, kSlot, kWidth, kHeight);
     double r[4] = {-800, -500, 800, 500};
     std::memcpy(w.viewRect, r, sizeof r);
     w.gridSnap = 0;

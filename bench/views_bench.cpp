@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/objects.h"
@@ -99,21 +100,7 @@ void AddMesh(std::mt19937& random, std::uniform_real_distribution<double>& place
 
 struct Scene {
   Scene() {
-    host::headless::Options options;
-    options.width = 1280;
-    options.height = 1024;
-    options.virtualClock = false;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_ViewsBench");
-    SetUpdateCallback(nullptr);
-    NewDefaultColorTable();
-    if (!gWindowRecords) GrowWindowRecords(10);
-    InitWindowRecord(kSlot, kModelWindowKind);
-    WindowRecord& w = gWindowRecords[kSlot];
-    Rect bounds{20, 20, 20 + kWidth, 20 + kHeight};
-    const unsigned char title[] = "\x05" "Bench";
-    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
-    w.drawingRect = Rect{0, 0, kWidth, kHeight};
+    WindowRecord& w = OpenBenchWindow("kelvQ_ViewsBench", 1280, 1024, kSlot, kWidth, kHeight);
     SetPalette(w.window, w.colorTable->palette, 0);
     std::mt19937 random(17);
     std::uniform_real_distribution<double> place(-600, 250);
