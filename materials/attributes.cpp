@@ -141,6 +141,17 @@ std::int16_t SetObjectAttributeShort(ObjectRecord* object, std::int16_t value, s
   return SetAttribute(&object->ring, tag, &object->attributes, nullptr, &value);
 }
 
+std::int16_t SetFaceAttributeShort(ObjectRecord* object, std::int32_t face, std::int16_t value, std::int32_t tag) {
+  if (!object || face < 0 || face > object->lastFace) return attrUnknownTag;
+  AttributeRing* ring = &object->faces[face].ring;
+  if (value == 0) {
+    if (*ring < 1) return 0;
+    std::int16_t err = RemoveAttribute(ring, tag, &object->attributes, nullptr);
+    return err == attrTagNotSet ? 0 : err;
+  }
+  return SetAttribute(ring, tag, &object->attributes, nullptr, &value);
+}
+
 std::int16_t SetObjectFlags(ObjectRecord* object, std::int16_t on, std::int16_t mask) {
   std::int16_t flags = GetObjectAttributeShort(object, kTagObjectFlags);
   flags = static_cast<std::int16_t>(on ? (flags | mask) : (flags & ~mask));

@@ -49,6 +49,8 @@ std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source,
 // A face's 16-bit attribute; with fallback the object's when the face has none.
 std::int16_t GetFaceAttributeShort(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
                                    std::int16_t fallback);
+// Sets a face's own 16-bit attribute; value 0 removes it (the face then shows the object's).
+std::int16_t SetFaceAttributeShort(ObjectRecord* object, std::int32_t face, std::int16_t value, std::int32_t tag);
 // A face's byte attribute ("FSMT"); with fallback the object's when the face has none.
 std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
                                   std::int16_t fallback);

@@ -15,3 +15,10 @@ std::int16_t CreatePaletteSurfaceStyles(WindowColorTable*, NamedList*) {
   RecordLeastCall("CreatePaletteSurfaceStyles");
   return 0;
 }
+
+std::int16_t AddSurfaceStyle(WindowColorTable*, NamedList*) {
+  RecordLeastCall("AddSurfaceStyle");
+  return -1;
+}
+void SetStyleColorFromRGB(const RGBColor*, void*) { RecordLeastCall("SetStyleColorFromRGB"); }
+void NameSurfaceStyle(void*, const char*, std::int16_t) { RecordLeastCall("NameSurfaceStyle"); }

@@ -26,3 +26,10 @@ void UpgradeSurfaceStyle(void* style, std::int16_t version);
 void UpgradeShaderLayer(void* layer);
 // One surface style per colour of the table: 0 on success.
 std::int16_t CreatePaletteSurfaceStyles(WindowColorTable* table, NamedList* styles);
+// A new style linked to the next palette colour: its index, negative on failure. None
+// is made in this form (-1).
+std::int16_t AddSurfaceStyle(WindowColorTable* table, NamedList* styles);
+struct RGBColor;
+// Gives a style (an item of a style list) a colour definition and a name; recorded.
+void SetStyleColorFromRGB(const RGBColor* color, void* style);
+void NameSurfaceStyle(void* style, const char* name, std::int16_t flag);

@@ -9,6 +9,10 @@
 void InitSymbolTables() { RecordLeastCall("InitSymbolTables"); }
 void RefreshSymbolLibraries(std::int16_t) { RecordLeastCall("RefreshSymbolLibraries"); }
 void RedrawSymbolsPalette() { RecordLeastCall("RedrawSymbolsPalette"); }
+bool IsStyleUsedBySymbols(std::int16_t, std::int16_t, std::int16_t) { return false; }
+void ReplaceSymbolColorUses(std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  RecordLeastCall("ReplaceSymbolColorUses");
+}
 void MarkInstancesShowingLayer(std::int16_t, std::int16_t, ObjectRecord*, std::int32_t, void*) {
   RecordLeastCall("MarkInstancesShowingLayer");
 }

@@ -26,6 +26,11 @@ std::int16_t ScrollSymbolPaletteToCurrent(std::int16_t slot, const Rect* list, W
                                           ControlHandle scrollBar);
 // Runs the symbol libraries dialog placed by the palette's rectangle; recorded in this form.
 void ShowSymbolLibrariesDialog(const Rect* paletteRect);
+// Whether a loaded symbol definition uses the colour (mode 1) or one above it (mode 0);
+// none is loaded in this form.
+bool IsStyleUsedBySymbols(std::int16_t window, std::int16_t mode, std::int16_t color);
+// The colour replacement of the colour table applied to the definitions; recorded in this form.
+void ReplaceSymbolColorUses(std::int16_t window, std::int16_t mode, std::int16_t newColor, std::int16_t color);
 
 // A project's reference to a symbol definition (64 bytes as stored).
 constexpr int kSymbolNameSize = 32;

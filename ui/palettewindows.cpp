@@ -212,8 +212,8 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
   Rect port{};
   GetPortRect(&port, f.window);
   if (f.hasGrowBox) DrawGrowBox(port);
-  // Colours, planes, views, profiles, symbols, lights and styles are drawn by their
-  // owners once those land; their bodies stay empty meanwhile.
+  // Planes, views, profiles, symbols, lights and styles are drawn by their owners once
+  // those land; their bodies stay empty meanwhile.
   switch (type) {
     case kToolsPalette:
       DrawToolPalette(f.contentIndex, &f.contentRect, -1, f.orientation);
@@ -238,6 +238,9 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       }
       break;
     }
+    case kColorsPalette:
+      DrawColorsPalette(CurrentColorTable(), 1, kColorCellPitch);
+      break;
     case kObjectsPalette:
       DrawGroupsPalette(f.window, port.left, port.top, port.right, port.bottom, 1, f.scrollBar);
       break;
@@ -520,6 +523,8 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
         else
           ClickLayersPalette(f->window, &port, local, f->scrollBar, nullptr);
         SetPort(saved);
+      } else if (type == kColorsPalette) {
+        ClickColorsPalette(&e);
       } else if (type >= kFirstTornOffPalette) {
         ClickTornOffPalette(type, e.where.h, e.where.v);
       }
