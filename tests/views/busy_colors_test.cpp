@@ -6,6 +6,7 @@
 #include "toolbox/colorpicker.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/resources.h"
+#include "ui/colorpalette.h"
 
 namespace viewstest {
 namespace {
@@ -96,7 +97,19 @@ TEST_F(Busy, CursorKinds) {
   EXPECT_EQ(gCursorId, 0);
 }
 
-class Colors : public ViewsTest {};
+class Colors : public ViewsTest {
+ public:
+  static std::int32_t NewTriangle() {
+    std::int32_t i = NewObject(1, 1, 3, 3);
+    ObjectRecord& o = object(i);
+    o.points[0] = {0, 0, 0};
+    o.points[1] = {1, 0, 0};
+    o.points[2] = {0, 1, 0};
+    o.lastPoint = 2;
+    AddFace(o, {0, 1, 2});
+    return i;
+  }
+};
 
 TEST_F(Colors, TheMiddleShadeOfAColour) {
   struct Case {
@@ -172,6 +185,162 @@ TEST_F(Colors, BackgroundLightnessAndObjectSlots) {
   std::int16_t ghosted = 1;
   ASSERT_EQ(SetAttribute(&o.ring, kTagObjectFlags, &o.attributes, nullptr, &ghosted), 0);
   EXPECT_EQ(ObjectColorSlot(t, &o, -1), kSlotGhosted);
+}
+
+// The window's table in the extended mode holding exactly these colours.
+void SetColors(WindowColorTable& t, std::initializer_list<RGBColor> colors) {
+  t.colorMode = kExtendedColorMode;
+  t.colorCount = 0;
+  for (const RGBColor& c : colors) t.colors[t.colorCount++] = c;
+  BuildColorShades(&t);
+}
+
+// One triangle object per colour (0 none) with a face of its own colour (0 none).
+std::vector<std::int32_t> ColoredObjects(std::initializer_list<std::pair<std::int16_t, std::int16_t>> colors) {
+  std::vector<std::int32_t> made;
+  for (auto [own, face] : colors) {
+    std::int32_t i = Colors::NewTriangle();
+    ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
+    if (own) SetObjectAttributeShort(&o, own, kTagColor);
+    if (face) SetFaceAttributeShort(&o, 0, face, kTagColor);
+    o.changeWord = 0;
+    made.push_back(i);
+  }
+  return made;
+}
+
+std::int16_t OwnColor(std::int32_t i) { return GetObjectAttributeShort(&gWindowRecords[kSlot].project.objects[i], kTagColor); }
+std::int16_t FaceColor(std::int32_t i) {
+  return GetFaceAttributeShort(&gWindowRecords[kSlot].project.objects[i], 0, kTagColor, 0);
+}
+
+constexpr RGBColor kRed{0xFFFF, 0, 0}, kDarkRed{0x8000, 0, 0}, kBlue{0, 0, 0xFFFF}, kGreen{0, 0xFFFF, 0},
+    kGrey{0x8000, 0x8000, 0x8000}, kBlack{0, 0, 0}, kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+
+TEST_F(Colors, TheNearestColourAndFindingOrAddingOne) {
+  WindowColorTable& t = *window().colorTable;
+  SetColors(t, {kRed, kDarkRed, kBlue});
+  EXPECT_EQ(FindNearestColor(&t, 1), 2) << "the last colour counts too";
+  EXPECT_EQ(FindNearestColor(&t, 2), 1);
+  EXPECT_NE(FindNearestColor(&t, 3), 3);
+
+  // Outside a modeling window every colour is a candidate; components compare by their high byte.
+  window().kind = 18;
+  struct Case {
+    RGBColor rgb;
+    std::int16_t add, expected, count;
+  };
+  const Case cases[] = {
+      {{0x80FF, 0x0012, 0}, 0, 2, 3},        // dark red by its high bytes
+      {{0xF000, 0x1000, 0x1000}, 0, 1, 3},  // nearest: red
+      {{0, 0xFFFF, 0}, 1, 4, 4},            // green appended
+      {{0, 0xFF00, 0}, 1, 4, 4},            // and found again
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindOrAddColor(kSlot, c.rgb.red, c.rgb.green, c.rgb.blue, c.add), c.expected) << c.rgb.red;
+    EXPECT_EQ(t.colorCount, c.count);
+  }
+  EXPECT_EQ(t.shades, 60) << "the ramps are rebuilt for four colours";
+
+  // A fixed-mode table becomes extended keeping its colours; a full table adds nothing.
+  t.colorMode = 8;
+  EXPECT_EQ(FindOrAddColor(kSlot, 0x1234, 0x5678, 0x9ABC, 1), 9);
+  EXPECT_EQ(t.colorMode, kExtendedColorMode);
+  t.colorCount = kMaxColors;
+  EXPECT_LE(FindOrAddColor(kSlot, 0x1200, 0x3400, 0x5600, 1), kMaxColors);
+  EXPECT_EQ(t.colorCount, kMaxColors);
+
+  // A modeling window without surface styles has no candidate and cannot make a style.
+  window().kind = kModelWindowKind;
+  SetColors(t, {kRed, kBlue});
+  t.currentColor = 2;
+  EXPECT_EQ(FindOrAddColor(kSlot, 0xFFFF, 0, 0, 0), 0);
+  EXPECT_EQ(FindOrAddColor(kSlot, 0, 0xFFFF, 0, 1), 2) << "the style could not be made: the current colour";
+}
+
+TEST_F(Colors, ShadingAColourOnDeepAndPaletteScreens) {
+  WindowColorTable& t = *window().colorTable;
+  SetColors(t, {kBlack, kGrey, kWhite});
+  const std::int16_t depth = gWindowScreenDepth;
+  for (std::int16_t d : {std::int16_t{32}, std::int16_t{8}}) {
+    gWindowScreenDepth = d;
+    RGBColor out{};
+    ShadeColor(kSlot, 0, 1, &out);
+    EXPECT_EQ(out.red >> 8, 0) << d;
+    EXPECT_EQ(out.blue >> 8, 0) << d;
+    if (d > 8) {
+      EXPECT_EQ(out.red, 0);
+      EXPECT_EQ(out.green, 0);
+      EXPECT_EQ(out.blue, 1) << "pure black comes back with blue 1";
+    }
+    ShadeColor(kSlot, 1, 2, &out);
+    EXPECT_GT(out.red, 0xA000) << d << ": the light end of grey";
+    ShadeColor(kSlot, 0, 2, &out);
+    EXPECT_LT(out.red, 0x6000) << d << ": the dark end of grey";
+  }
+  gWindowScreenDepth = 32;
+  RGBColor middle{};
+  ShadeColor(kSlot, 0.5, 2, &middle);
+  EXPECT_NEAR(middle.red, 0x8000, 0x200) << "the middle of the range is the colour itself";
+  gWindowScreenDepth = depth;
+}
+
+TEST_F(Colors, DeletedColoursRenumberTheirUses) {
+  WindowColorTable& t = *window().colorTable;
+  // Colour 3 lies nearest to colour 5, which becomes 4 once 3 is gone.
+  SetColors(t, {kRed, kBlue, kGreen, kWhite, RGBColor{0, 0xF000, 0}});
+  std::vector<std::int32_t> o = ColoredObjects({{3, 0}, {4, 0}, {5, 0}, {1, 5}, {2, 0}});
+  EXPECT_TRUE(IsColorInUse(kSlot, 1, 3));
+  EXPECT_FALSE(IsColorInUse(kSlot, 1, 6));
+  EXPECT_TRUE(IsColorInUse(kSlot, 0, 4)) << "a colour above 4 is used";
+  EXPECT_FALSE(IsColorInUse(kSlot, 0, 5));
+
+  ReplaceColorUses(kSlot, 1, -1, 3);
+  const std::int16_t own[] = {4, 3, 4, 1, 2};
+  for (std::size_t i = 0; i < o.size(); ++i) EXPECT_EQ(OwnColor(o[i]), own[i]) << i;
+  EXPECT_EQ(FaceColor(o[3]), 4) << "a face's colour follows";
+  EXPECT_NE(object(o[0]).changeWord, 0) << "changed objects are redrawn";
+  EXPECT_EQ(object(o[4]).changeWord, 0) << "unchanged ones are not";
+
+  // Mode 0: the colours above 2 go to the nearest of what is left, or to the colour given.
+  SetColors(t, {kRed, kBlue, kDarkRed, RGBColor{0, 0, 0x9000}});
+  std::vector<std::int32_t> p = ColoredObjects({{3, 4}, {4, 0}, {2, 0}});
+  t.colorCount = 2;
+  ReplaceColorUses(kSlot, 0, -1, 2);
+  EXPECT_EQ(OwnColor(p[0]), 1);
+  EXPECT_EQ(FaceColor(p[0]), 2);
+  EXPECT_EQ(OwnColor(p[1]), 2);
+  EXPECT_EQ(OwnColor(p[2]), 2);
+  ReplaceColorUses(kSlot, 0, 1, 1);
+  EXPECT_EQ(OwnColor(p[1]), 1);
+}
+
+TEST_F(Colors, RemovingUnusedColoursKeepsTheUsedOnesAndAtLeastOne) {
+  WindowColorTable& t = *window().colorTable;
+  SetColors(t, {kRed, kBlue, kGreen, kWhite});
+  t.currentColor = 4;
+  std::vector<std::int32_t> o = ColoredObjects({{1, 0}, {4, 0}, {0, 4}});
+  RemoveUnusedColors(kSlot);
+  EXPECT_EQ(t.colorCount, 2);
+  EXPECT_EQ(OwnColor(o[0]), 1);
+  EXPECT_EQ(OwnColor(o[1]), 2);
+  EXPECT_EQ(FaceColor(o[2]), 2);
+  EXPECT_EQ(t.colors[1].red, 0xFFFF) << "white moved down";
+  EXPECT_EQ(t.colors[1].blue, 0xFFFF);
+  EXPECT_EQ(t.currentColor, 2) << "the current colour follows its definition";
+  EXPECT_EQ(t.shades, 120);
+
+  // Nothing in use: one colour stays, so the ramps still divide by a count.
+  *window().project.lastObject = -1;
+  RemoveUnusedColors(kSlot);
+  EXPECT_EQ(t.colorCount, 1);
+  EXPECT_EQ(t.shades, 240);
+  EXPECT_EQ(t.currentColor, 1);
+  // A fixed-mode table is left alone.
+  SetColors(t, {kRed, kBlue, kGreen, kWhite});
+  t.colorMode = 4;
+  RemoveUnusedColors(kSlot);
+  EXPECT_EQ(t.colorCount, 4);
 }
 
 }  // namespace
