@@ -382,6 +382,10 @@ std::int16_t CreateFloatingPalettes() {
         LayoutCoordinateFields(f.orientation);
         PlaceCoordinateCheckBoxes(&f);
         break;
+      case kColorsPalette:
+        // Laid out for its colour mode once the default colour table exists.
+        gColorsPaletteMode = 0;
+        break;
       default:
         break;
     }

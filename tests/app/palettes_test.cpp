@@ -17,8 +17,13 @@
 #include "tests/views/rgb_png.h"
 #include "toolbox/files.h"
 #include "toolbox/events.h"
+#include "materials/attributes.h"
+#include "model/objects.h"
+#include "toolbox/colorpicker.h"
 #include "input/picking.h"
 #include "tools/options/toolstate.h"
+#include "ui/colorpalette.h"
+#include "ui/colors.h"
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
@@ -626,6 +631,157 @@ TEST_F(PaletteTest, LongPathsAreShortenedInTheMiddleToFitTheirRow) {
   }
   EXPECT_EQ(ShortenedPath(path, 10), "C:\\Projects\\...\\kitchen.qpr") << "nothing is added once the start is too wide";
   EXPECT_EQ(ShortenedPath(path, 1000), path);
+}
+
+}  // namespace
+
+namespace {
+
+// The Colors palette on the screen: the centre of colour cell k (counted from the first
+// shown), and the screen pixel at a point of the palette's port.
+win32::POINT ColorCellCentre(std::int16_t k) {
+  FloatingPalette* f = FloatingPaletteAt(kColorsPalette);
+  std::int16_t columns = static_cast<std::int16_t>(f->contentIndex & 0xFF);
+  return ScreenOf(f->window, Point{1 + (k - 1) % columns * 20 + 10, 2 + (k - 1) / columns * 20 + 10});
+}
+
+std::uint32_t PalettePixel(std::int16_t k, std::int32_t dh, std::int32_t dv) {
+  FloatingPalette* f = FloatingPaletteAt(kColorsPalette);
+  std::int16_t columns = static_cast<std::int16_t>(f->contentIndex & 0xFF);
+  win32::POINT p = ScreenOf(f->window, Point{1 + (k - 1) % columns * 20 + dh, 2 + (k - 1) / columns * 20 + dv});
+  return host::headless::Pixel(p.x, p.y) & 0xFFFFFF;
+}
+
+// A press and release at once: the palette acts on the press and tracks nothing.
+void Tap(win32::POINT at) {
+  host::headless::MoveMouse(at.x, at.y);
+  host::headless::PressButton();
+  host::headless::ReleaseButton();
+  ShellTest::Pump();
+}
+
+std::uint32_t Rgb(const RGBColor& c) {
+  return static_cast<std::uint32_t>(ReduceComponent(c.red)) << 16 |
+         static_cast<std::uint32_t>(ReduceComponent(c.green)) << 8 | ReduceComponent(c.blue);
+}
+
+bool Near(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+  return true;
+}
+
+// A triangle of the given colour in the window's project.
+std::int32_t ColoredTriangle(std::int16_t slot, std::int16_t color) {
+  WindowRecord& w = gWindowRecords[slot];
+  EXPECT_EQ(GrowObjectArray(slot, 1), 0);
+  std::int32_t index = ++*w.project.lastObject;
+  EXPECT_EQ(ReserveNewObjectArrays(slot, index, 1, 1, 3, 3), 0);
+  ObjectRecord& o = w.project.objects[index];
+  o.points[0] = {0, 0, 0};
+  o.points[1] = {100, 0, 0};
+  o.points[2] = {0, 100, 0};
+  o.lastPoint = 2;
+  o.lastFace = 0;
+  o.lastOutline = 0;
+  o.lastSegment = 2;
+  o.faces[0] = {0, 0, 0};
+  o.outlines[0] = {0, 0, 0, 0, 0};
+  for (std::int32_t i = 0; i < 3; ++i) o.segments[i] = {i, 0, -1, (i + 2) % 3, (i + 1) % 3, 0};
+  SetObjectAttributeShort(&o, color, kTagColor);
+  return index;
+}
+
+TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
+  ASSERT_GE(gCurrentWindow, 0);
+  const std::int16_t slot = gCurrentWindow;
+  FloatingPalette* f = FloatingPaletteAt(kColorsPalette);
+  WindowColorTable* t = CurrentColorTable();
+  ASSERT_EQ(t->colorMode, kExtendedColorMode);
+  // Laid out for the extended palette at start-up: 7 columns, 3 rows, a scroll bar.
+  EXPECT_EQ(gColorsPaletteMode, kExtendedColorMode);
+  EXPECT_EQ(WindowSize(f->window), (Point{156, 73}));
+  ASSERT_NE(f->scrollBar, nullptr);
+  EXPECT_EQ(f->contentIndex, 7 + 3 * 256);
+  ShowHidePalette(kColorsPalette, 1, 1);
+  BringToFront(f->window);
+  Pump();
+
+  // A click makes colour 3 current; the frame moves from cell 1 to cell 3.
+  ASSERT_EQ(t->currentColor, 1);
+  EXPECT_EQ(PalettePixel(1, 0, 0), 0u) << "the current colour's frame is black";
+  Tap(ColorCellCentre(3));
+  EXPECT_EQ(t->currentColor, 3);
+  EXPECT_TRUE(Near(PalettePixel(1, 0, 0), Rgb(t->colors[0]))) << std::hex << PalettePixel(1, 0, 0);
+  EXPECT_EQ(PalettePixel(3, 0, 0), 0u);
+  EXPECT_EQ(PalettePixel(3, 1, 1), 0u);
+  EXPECT_EQ(PalettePixel(3, 2, 2), 0xFFFFFFu) << "white inside the two black frames";
+  EXPECT_TRUE(Near(PalettePixel(3, 9, 9), Rgb(t->colors[2])));
+
+  // Ctrl+Alt deletes colour 3 while objects use 3, 4 and 5: "Change To Closest Color".
+  std::int32_t objects[] = {ColoredTriangle(slot, 3), ColoredTriangle(slot, 4), ColoredTriangle(slot, 5)};
+  std::int16_t closest = FindNearestColor(t, 3);
+  if (closest > 3) --closest;
+  const RGBColor fourth = t->colors[3];
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(1);
+  host::headless::AdvanceClock(2000);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  Tap(ColorCellCentre(3));
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 157);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "What Should Be Done With The Entities That Use This Color? (This Can Not Be Undone)");
+  EXPECT_EQ(t->colorCount, 15);
+  const std::int16_t expected[] = {closest, 3, 4};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(GetObjectAttributeShort(&gWindowRecords[slot].project.objects[objects[i]], kTagColor), expected[i]) << i;
+  EXPECT_TRUE(Near(PalettePixel(3, 9, 9), Rgb(fourth))) << "colour 4 moved into cell 3";
+  EXPECT_EQ(PalettePixel(3, 0, 0), 0u) << "and is current";
+  EXPECT_NE(*gWindowRecords[slot].modified, 0);
+
+  // Cancel keeps everything.
+  ScriptedAlertItems().push_back(2);
+  host::headless::AdvanceClock(2000);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  Tap(ColorCellCentre(3));
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(t->colorCount, 15);
+
+  // The grey cell after the last colour adds one through the colour dialog.
+  host::headless::AdvanceClock(2000);
+  EXPECT_TRUE(Near(PalettePixel(16, 0, 0), 0x808080)) << "the adding cell's grey frame";
+  EXPECT_TRUE(Near(PalettePixel(16, 18, 18), 0x808080));
+  EXPECT_EQ(PalettePixel(16, 9, 9), 0xFFFFFFu);
+  Script({[] { host::headless::PressKey(win32::VK_RETURN); }});
+  Tap(ColorCellCentre(16));
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(t->colorCount, 16);
+  EXPECT_EQ(t->currentColor, 16);
+  EXPECT_EQ(t->colors[15].red >> 8, 0x80) << "the mid grey it was seeded with";
+  EXPECT_TRUE(Near(PalettePixel(16, 9, 9), 0x808080));
+
+  // A hundred colours need 12 more rows than the 3 shown; scrolling a row shows colour 8 first.
+  t->colorCount = 100;
+  Rect port{};
+  GetPortRect(&port, f->window);
+  EXPECT_EQ(LayoutColorsGrid(port.left, port.top, port.right, port.bottom, f->scrollBar), 12);
+  EXPECT_EQ(f->contentIndex, 7 + 3 * 256);
+  EXPECT_EQ(GetControlMaximum(f->scrollBar), 12);
+  ScrollColorsPalette(f->scrollBar, inDownButton);
+  EXPECT_EQ(GetControlValue(f->scrollBar), 1);
+  EXPECT_TRUE(Near(PalettePixel(1, 9, 9), Rgb(t->colors[7])));
+  GrafPtr saved = CurrentPort();
+  SetPort(f->window);
+  Point first{11, 12};
+  EXPECT_EQ(ColorCellAt(first), 8);
+  SetPort(saved);
+  ScrollColorsPalette(f->scrollBar, inPageDown);
+  EXPECT_EQ(GetControlValue(f->scrollBar), 3) << "a page: (73 - 14) div 20 rows";
 }
 
 }  // namespace
