@@ -765,6 +765,25 @@ TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
   EXPECT_EQ(t->colors[15].red >> 8, 0x80) << "the mid grey it was seeded with";
   EXPECT_TRUE(Near(PalettePixel(16, 9, 9), 0x808080));
 
+  // A double click on the current colour edits it in the colour dialog.
+  host::headless::AdvanceClock(2000);
+  *gWindowRecords[slot].modified = 0;
+  Script({[] {
+    win32::HWND dlg = win32::GetActiveWindow();
+    win32::SetFocus(win32::GetDlgItem(dlg, win32::COLOR_RED));
+    win32::SendDlgItemMessageA(dlg, win32::COLOR_RED, win32::EM_SETSEL, 0, -1);
+    host::headless::Type("200");
+    host::headless::PressKey(win32::VK_RETURN);
+  }});
+  Tap(ColorCellCentre(16));
+  EXPECT_FALSE(steps_.empty()) << "a single click edits nothing";
+  Tap(ColorCellCentre(16));
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(t->colors[15].red >> 8, 200);
+  EXPECT_EQ(t->colors[15].green >> 8, 0x80);
+  EXPECT_NE(*gWindowRecords[slot].modified, 0);
+  EXPECT_TRUE(Near(PalettePixel(16, 9, 9), 0xC88080)) << std::hex << PalettePixel(16, 9, 9);
+
   // A hundred colours need 12 more rows than the 3 shown; scrolling a row shows colour 8 first.
   t->colorCount = 100;
   Rect port{};
@@ -782,6 +801,47 @@ TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
   SetPort(saved);
   ScrollColorsPalette(f->scrollBar, inPageDown);
   EXPECT_EQ(GetControlValue(f->scrollBar), 3) << "a page: (73 - 14) div 20 rows";
+
+  // Fixed modes take the wide size of their mode without a scroll bar; back in the
+  // extended mode the width keeps whole cells.
+  struct Mode {
+    std::int16_t mode;
+    Point size;
+    std::int16_t contentIndex;  // the extended grid
+  };
+  const Mode modes[] = {{16, {161, 53}, -1}, {30, {201, 73}, -1}, {4, {41, 53}, -1}, {30, {201, 73}, -1},
+                        {kExtendedColorMode, {216, 73}, 10 + 3 * 256}};
+  t->colorCount = 16;
+  for (const Mode& m : modes) {
+    t->colorMode = m.mode;
+    UpdateColorsPalette();
+    Pump();
+    EXPECT_EQ(gColorsPaletteMode, m.mode);
+    EXPECT_EQ(WindowSize(f->window), m.size) << m.mode;
+    EXPECT_EQ(f->scrollBar != nullptr, m.mode == kExtendedColorMode) << m.mode;
+    EXPECT_EQ(f->orientation, 0) << m.mode;
+    if (m.contentIndex >= 0) {
+      EXPECT_EQ(f->contentIndex, m.contentIndex);
+    }
+    if (m.mode == 30) {
+      // Ten cells a row: the second cell of the second row is colour 12.
+      host::headless::AdvanceClock(2000);
+      Tap(ScreenOf(f->window, Point{1 + 20 + 10, 2 + 20 + 10}));
+      EXPECT_EQ(t->currentColor, 12);
+      EXPECT_EQ(PalettePixel(1, 20, 20), 0u) << "cell 12's frame";
+    }
+  }
+
+  // The low-depth warning asks only on screens of 8 bits or fewer.
+  const std::int16_t depth = gDesktopScreenDepth;
+  RecordedDialogs().clear();
+  EXPECT_EQ(WarnLowColorDepth("Extended Palette"), 1);
+  EXPECT_TRUE(RecordedDialogs().empty());
+  gDesktopScreenDepth = 8;
+  ScriptedDialogResults().push_back(2);
+  EXPECT_EQ(WarnLowColorDepth("Extended Palette"), 2);
+  EXPECT_EQ(RecordedDialogs(), (std::vector<std::int16_t>{2001}));
+  gDesktopScreenDepth = depth;
 }
 
 }  // namespace
