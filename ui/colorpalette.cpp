@@ -407,20 +407,40 @@ void ReplaceColorUses(std::int16_t window, std::int16_t mode, std::int16_t newCo
 void RemoveUnusedColors(std::int16_t window) {
   WindowColorTable* table = TableOf(window);
   if (!IsModelingWindow(window) || !table || table->colorMode != kExtendedColorMode) return;
-  bool removed = false;
-  // The last colour stays whatever its use: the shade ramps divide by the count.
-  for (std::int16_t i = 1; i <= table->colorCount && table->colorCount > 1;) {
-    if (IsColorInUse(window, 1, i)) {
-      ++i;
-      continue;
-    }
-    ReplaceColorUses(window, 1, i, i);
-    RemoveTableColor(table, i);
-    if (table->currentColor > i) --table->currentColor;
-    removed = true;
+  const std::int16_t count = table->colorCount;
+  if (count <= 1) return;
+  // One pass finds the colours in use, a second renumbers: colour i becomes
+  // renumbered[i].
+  bool used[kMaxColors + 1] = {};
+  ForEachColorUse(window, [&](std::int16_t c) {
+    if (c >= 1 && c <= kMaxColors) used[c] = true;
+    return c;
+  });
+  std::int16_t kept = 0;
+  for (std::int16_t i = 1; i <= count; ++i) {
+    if (!used[i]) used[i] = IsStyleUsedBySymbols(window, 1, i);
+    kept = static_cast<std::int16_t>(kept + (used[i] ? 1 : 0));
   }
-  if (table->currentColor > table->colorCount) table->currentColor = table->colorCount;
-  if (removed) BuildColorShades(table);
+  // The shade ramps divide by the count: the first colour stays when nothing is used.
+  if (kept == 0) used[1] = true;
+  std::int16_t renumbered[kMaxColors + 1] = {};
+  std::int16_t next = 0;
+  for (std::int16_t i = 1; i <= count; ++i) {
+    if (used[i]) table->colors[next] = table->colors[i - 1];
+    renumbered[i] = static_cast<std::int16_t>(used[i] ? ++next : next);
+  }
+  if (next == count) return;
+  ForEachColorUse(window, [&](std::int16_t c) -> std::int16_t {
+    return c >= 1 && c <= count ? renumbered[c] : c;
+  });
+  // Highest first, so that each removal sees the numbers of the table as it was.
+  for (std::int16_t i = count; i >= 1; --i)
+    if (!used[i]) ReplaceSymbolColorUses(window, 1, i, i);
+  table->colorCount = next;
+  std::int16_t current = table->currentColor;
+  if (current >= 1 && current <= count) current = used[current] ? renumbered[current] : std::max<std::int16_t>(renumbered[current], 1);
+  table->currentColor = std::clamp<std::int16_t>(current, 1, next);
+  BuildColorShades(table);
 }
 
 void ShadeColor(std::int16_t window, double fraction, std::int16_t color, RGBColor* out) {
