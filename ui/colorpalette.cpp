@@ -300,7 +300,7 @@ std::int16_t ColorsOfTable(const WindowColorTable* table) {
 
 std::int16_t FindNearestColor(const WindowColorTable* table, std::int16_t color) {
   std::int16_t n = ColorsOfTable(table);
-  if (color < 1 || color > kMaxColors) return 1;
+  if (!table || color < 1 || color > kMaxColors) return 1;
   const RGBColor& c = table->colors[color - 1];
   std::int16_t best = 0;
   std::int64_t bestDistance = 0;
