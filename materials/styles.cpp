@@ -15,3 +15,11 @@ std::int16_t CreatePaletteSurfaceStyles(WindowColorTable*, NamedList*) {
   RecordLeastCall("CreatePaletteSurfaceStyles");
   return 0;
 }
+
+void SyncPaletteWithSurfaceStyles(std::int16_t, WindowColorTable*, std::int16_t) {
+  RecordLeastCall("SyncPaletteWithSurfaceStyles");
+}
+
+void LocateImportedStyleTextures(std::int16_t, std::int16_t, std::int16_t) {
+  RecordLeastCall("LocateImportedStyleTextures");
+}

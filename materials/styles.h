@@ -26,3 +26,10 @@ void UpgradeSurfaceStyle(void* style, std::int16_t version);
 void UpgradeShaderLayer(void* layer);
 // One surface style per colour of the table: 0 on success.
 std::int16_t CreatePaletteSurfaceStyles(WindowColorTable* table, NamedList* styles);
+
+// Brings the styles' colours from firstStyle on into the window's palette, restoring
+// entries from table (or none); recorded in this form.
+void SyncPaletteWithSurfaceStyles(std::int16_t slot, WindowColorTable* table, std::int16_t firstStyle);
+// Relocates the texture files of the styles from firstStyle on relative to the
+// folder; recorded in this form.
+void LocateImportedStyleTextures(std::int16_t slot, std::int16_t folder, std::int16_t firstStyle);
