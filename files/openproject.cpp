@@ -226,6 +226,8 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
                                   before.lastGroupAttribute);
         // The imported objects' layers are the file's: onto the layers appended for them.
         MergeImportedLayers(&w, w.layers, before.lastObject, before.lastLayer, 5);
+        for (std::int32_t i = before.lastObject + 1; i <= *p.lastObject; ++i)
+          if (ObjectSlotInUse(&p.objects[i])) CheckObjectLayer(slot, i);
         const std::int16_t system = UnitSystemOfWindow(w);
         if (gFileUnitSystem != system)
           ConvertModelUnits(slot, system, before.lastObject + 1, before.lastGroupAttribute + 1,

@@ -489,13 +489,10 @@ void RebaseImportedGroupTree(std::int16_t slot, std::int32_t oldLastNode, std::i
     if (p.objects[i].groupNode >= 0) p.objects[i].groupNode += f;
 }
 
-void MergeImportedLayers(WindowRecord*, LayerList* layers, std::int32_t firstObject, std::int16_t oldLastLayer,
-                         std::int16_t mode) {
+void MergeImportedLayers(WindowRecord* window, LayerList* layers, std::int32_t firstObject,
+                         std::int16_t oldLastLayer, std::int16_t mode) {
   if (!layers || layers->lastLayer <= oldLastLayer) return;
-  // The window's project: the one whose layer list this is.
-  ProjectModel* p = nullptr;
-  for (std::int16_t s = 0; s < gWindowSlotCount && !p; ++s)
-    if (gWindowRecords[s].layers == layers && gWindowRecords[s].project.lastObject) p = &gWindowRecords[s].project;
+  ProjectModel* p = window && window->project.lastObject ? &window->project : nullptr;
   const auto shift = static_cast<std::int16_t>(oldLastLayer + 1);
   if (mode == 5 && p)
     for (std::int32_t i = firstObject + 1; i <= *p->lastObject; ++i)
