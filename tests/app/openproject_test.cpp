@@ -1,6 +1,7 @@
 // Projects opened and imported in the running program: a saved two-window
 // project, damaged files repaired and reported, older versions brought up to
 // date, settings and whole projects imported, and dropped files by their type.
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -200,6 +201,62 @@ TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
     // Only the sound object's node is left under the root.
     EXPECT_EQ(p.groupNodes[0].item, p.objects[0].groupNode);
     EXPECT_EQ(p.groupNodes[p.objects[0].groupNode].next, p.objects[0].groupNode);
+    Release(slot);
+  }
+}
+
+// Trees and objects that would be walked forever or out of bounds are caught
+// before anything follows them.
+TEST_F(OpenProject, TreesAndObjectsThatCannotBeWalkedAreCaught) {
+  struct TreeCase {
+    const char* what;
+    void (*damage)(GroupNode* nodes);
+  } trees[] = {
+      {"sound", [](GroupNode*) {}},
+      {"child ring that leaves the group", [](GroupNode* n) { n[3].next = 4; }},
+      {"child naming another parent", [](GroupNode* n) { n[3].parent = 2; }},
+      {"parents in a circle", [](GroupNode* n) { n[1].parent = 2; n[2].parent = 1; n[0].item = 3; }},
+      {"sibling beyond the nodes", [](GroupNode* n) { n[4].previous = 9; }},
+  };
+  for (const TreeCase& c : trees) {
+    const std::int16_t slot = FreshSlot();
+    // Root 0; groups 1 and 2 under it; objects 3 in 1 and 4 in 2.
+    const std::int32_t g1 = Cubes::NewNode(kNodeGroup, 0, -1, slot);
+    const std::int32_t g2 = Cubes::NewNode(kNodeGroup, 0, -1, slot);
+    Cubes::NewNode(kNodeObject, g1, Cubes::BuildUnitCube(slot), slot);
+    Cubes::NewNode(kNodeObject, g2, Cubes::BuildUnitCube(slot), slot);
+    c.damage(gWindowRecords[slot].project.groupNodes);
+    RecordedAlerts().clear();
+    ValidateGroupTree(-1, slot);
+    const bool sound = std::strcmp(c.what, "sound") == 0;
+    EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
+    EXPECT_EQ(*gWindowRecords[slot].project.lastGroupNode, sound ? 4 : 2) << c.what;
+    Release(slot);
+  }
+
+  struct ObjectCase {
+    const char* what;
+    void (*damage)(ObjectRecord& o);
+  } objects[] = {
+      {"sound", [](ObjectRecord&) {}},
+      {"attribute ring beyond the store", [](ObjectRecord& o) { o.faces[3].ring = 40; }},
+      {"outline ring beyond the store", [](ObjectRecord& o) { o.outlines[1].ring = -2; }},
+      {"mate below -1", [](ObjectRecord& o) { o.segments[0].mate = -2; }},
+      {"segment chain circling past its first", [](ObjectRecord& o) { o.segments[3].next = 1; }},
+      {"point not a number", [](ObjectRecord& o) { o.points[2].z = std::nan(""); }},
+      {"smallest normal number", [](ObjectRecord& o) { o.points[0].x = 2.2250738585072014e-308; }},
+      {"group node beyond the tree", [](ObjectRecord& o) { o.groupNode = 99; }},
+  };
+  for (const ObjectCase& c : objects) {
+    const std::int16_t slot = FreshSlot();
+    const std::int32_t cube = Cubes::BuildUnitCube(slot);
+    Cubes::NewNode(kNodeObject, 0, cube, slot);
+    c.damage(gWindowRecords[slot].project.objects[cube]);
+    RecordedAlerts().clear();
+    ValidateReadObjects(-1, slot);
+    const bool sound = std::strcmp(c.what, "sound") == 0;
+    EXPECT_EQ(ObjectSlotInUse(&gWindowRecords[slot].project.objects[cube]), sound) << c.what;
+    EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
     Release(slot);
   }
 }
