@@ -247,7 +247,8 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
     }
     gCountedStream = nullptr;
     if (read) {
-      ValidateGroupTree(before.lastNode, slot);
+      // An opened file's tree replaced the initial root: every node of it is new.
+      ValidateGroupTree(import ? before.lastNode : -1, slot);
       SpinBusyCursor(0);
       ValidateReadObjects(before.lastObject, slot);
       SpinBusyCursor(0);
