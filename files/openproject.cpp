@@ -28,6 +28,7 @@
 #include "shell/menucommands.h"
 #include "shell/progress.h"
 #include "shell/startup.h"
+#include "shell/tooldispatch.h"
 #include "symbols/libraries.h"
 #include "text/textstyle.h"
 #include "toolbox/devices.h"
@@ -134,6 +135,10 @@ void SetRecordFile(FileStreamRecord* out, std::int16_t folder, const unsigned ch
 
 // Brings the palettes up to date after a palette layout file was loaded.
 void RefreshToolPalettes() {
+  // The active tool goes when the layout removed its entry.
+  const ToolEntry* entry =
+      gActiveToolId >= 0 && gToolPalettes ? FindPaletteEntry(gMainToolPaletteIndex, gActiveToolId) : nullptr;
+  if (entry && !entry->available) gActiveToolId = -1;
   CountAllPaletteTools();
   FitTornOffPalettes();
   EnsureVisiblePopoutChoices();

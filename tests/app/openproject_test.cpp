@@ -259,6 +259,21 @@ TEST_F(OpenProject, TreesAndObjectsThatCannotBeWalkedAreCaught) {
     EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
     Release(slot);
   }
+
+  // A face's texture mapping on an object without one of its own goes, and is counted.
+  const std::int16_t slot = FreshSlot();
+  const std::int32_t cube = Cubes::BuildUnitCube(slot);
+  Cubes::NewNode(kNodeObject, 0, cube, slot);
+  ObjectRecord& o = gWindowRecords[slot].project.objects[cube];
+  const std::uint8_t mapping[82] = {1};
+  ASSERT_EQ(SetAttribute(&o.faces[1].ring, kTagTextureMapping, &o.attributes, nullptr, mapping), 0);
+  RecordedAlerts().clear();
+  ValidateReadObjects(-1, slot);
+  const auto alerts = AlertsOf(kReadDamageAlert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].texts[0].rfind("Error reading texture map control attribute(s). 1 corrupt", 0), 0u);
+  EXPECT_EQ(o.faces[1].ring, 0);
+  Release(slot);
 }
 
 TEST_F(OpenProject, OlderVersionsAreBroughtUpToDate) {
