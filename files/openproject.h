@@ -1,19 +1,37 @@
-// Opening files by their type and reading projects, in their least form until
-// opening and importing land: a ".kvq" file opens as a project through the
-// shell's OpenDocument; a project is read into its window by the project reader
-// with none of the checks and imports around it.
+// Opening and importing projects: a project file read into a new window or into
+// an open project (progress window with Stop, undo journal closed around the read,
+// the read checked and repaired), one category of settings imported from another
+// project, and files named on the command line or dropped opened by their type.
 #pragma once
 
 #include <cstdint>
 
 struct WindowTitleRecord;
 
-// Opens the file by its type; 0 when a document was opened.
+// Opens the file by the type its extension gives: a project (or a row of the
+// file-type table) through OpenDocument, a palette layout file is loaded, support
+// files are passed over; anything else gets alert 154 and -1.
 std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name);
-// Nonzero when read; 0 on failure after the error was reported. mode is the
-// reader's windows mode; import 1 adds the file to the window's project.
+// 1 when read; 0 on failure after the error was reported. mode is the reader's
+// windows mode; import 1 adds the file to the window's project (one Undo takes it
+// back), 0 opens it into a freshly initialised window.
 std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::int16_t mode, std::int16_t import);
 // Lets the user choose a project file and imports the kinds of settings the bits
-// ask (4 the layers) into the window, merging names; non-zero when something was
-// imported. Nothing is imported in this form (the call is recorded).
+// ask (1 colours, 2 named views, 4 layers, 8 named planes, 16 surface styles, 32
+// lights) into the window; 1 when imported, 0 cancelled or failed.
 std::int16_t ImportProjectSettings(std::int16_t window, std::int16_t bits);
+// The import of a chosen file (name length-prefixed, in the folder).
+std::int16_t ImportSettingsFromFile(std::int16_t window, std::int16_t bits, std::int16_t folder,
+                                    const unsigned char* name);
+// The section mask of a settings import's categories.
+std::uint32_t SettingsImportMask(std::int16_t bits);
+
+// The live counts of the progress window while a file is read: the stream's
+// position (minus the recorded start offset), raising the bytes-read count,
+// which never decreases.
+std::int32_t ProgressBytesRead();
+std::int32_t ProgressBytesSinceStart();
+extern std::int32_t gProgressBytesRead;
+extern std::int32_t gProgressStartOffset;
+
+constexpr std::int16_t kUnknownFormatAlert = 154;

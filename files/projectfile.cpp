@@ -525,7 +525,9 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
     return 0;
   }
   CheckReadWindowLists(window);
-  for (std::int32_t i = before.lastObject + 1; i <= *w.project.lastObject; ++i) CheckObjectLayer(window, i);
+  // A merge's objects name the file's layers until the importer has shifted them.
+  if (!merge)
+    for (std::int32_t i = before.lastObject + 1; i <= *w.project.lastObject; ++i) CheckObjectLayer(window, i);
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 
 namespace {
 
@@ -175,3 +176,50 @@ std::int16_t CopyPartAttributes(std::int16_t window, const ObjectRecord* source,
 
 
 void ConsolidateTextureMappings(ObjectRecord*) {}
+
+std::int16_t ConvertAttributeWord(ObjectRecord* object, std::int32_t face) {
+  AttributeRing* field = face < 0 ? &object->ring : &object->faces[face].ring;
+  const auto word = static_cast<std::uint16_t>(*field);
+  *field = 0;
+  std::int16_t err = 0;
+  if (word & 0x8000) err = SetObjectFlags(object, 1, kObjectGhosted);
+  if (!err && (word & 0x4000)) err = SetObjectFlags(object, 1, 2);
+  if (!err && (word & 0x2000)) {
+    if (face < 0) {
+      // Smoothing on, its kind, and the crease angle of 140 degrees.
+      std::uint8_t record[12] = {};
+      const std::int32_t kind = 6, steps = 4;
+      const float angle = 2.4434609f;
+      std::memcpy(record, &kind, 4);
+      std::memcpy(record + 4, &steps, 4);
+      std::memcpy(record + 8, &angle, 4);
+      err = SetAttribute(&object->ring, kTagSmoothing, &object->attributes, nullptr, record);
+    } else {
+      const std::uint8_t on = 1;
+      err = SetAttribute(&object->faces[face].ring, kTagFaceSmoothing, &object->attributes, nullptr, &on);
+    }
+  }
+  const auto color = static_cast<std::int16_t>(word & 0x0FFF);
+  if (!err && face < 0) err = SetObjectAttributeShort(object, color, kTagColor);
+  if (!err && face >= 0 && color != 0)
+    err = SetAttribute(&object->faces[face].ring, kTagColor, &object->attributes, nullptr, &color);
+  return err;
+}
+
+void ConvertSignedColorNumber(AttributeRing* field) {
+  std::int32_t number = *field;
+  std::uint32_t word = 0;
+  if (number < 0) {
+    word |= 0x8000;
+    number = -number;
+  }
+  if (number >= 1000) {
+    word |= 0x4000;
+    number -= 1000;
+  }
+  *field = static_cast<AttributeRing>(word | (static_cast<std::uint32_t>(number) & 0x0FFF));
+}
+
+std::int16_t ValidateTextureMapping(const void*) { return 1; }
+
+void ValidateColorAttributes(std::int16_t) { RecordLeastCall("ValidateColorAttributes"); }

@@ -2,7 +2,9 @@
 // the surface styles land: names, 16-bit attributes and the flags word of an
 // object, the short and byte attributes the drawing code reads, the copy of an
 // object's attributes and of appended parts', the change levels of an object,
-// and texture-map transforms counted (no mappings exist yet).
+// texture-map transforms counted (no mappings exist yet, so every mapping passes
+// the check), the old attribute words of older files turned into attributes, and
+// the colour check of read objects recorded (shell/leastcalls.h).
 #pragma once
 
 #include <cstdint>
@@ -57,3 +59,14 @@ std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face,
 // Gives the object one shared texture mapping where its faces agree; nothing to
 // consolidate until mappings exist.
 void ConsolidateTextureMappings(ObjectRecord* object);
+
+// Takes the old 16-bit attribute word from the object's (face -1) or a face's ring
+// field, leaving 0: bit 15 ghosted and bit 14 transparent flags, bit 13 smoothing
+// (the object's SMTH, a face's FSMT), bits 0-11 the colour (a face's only when not 0).
+std::int16_t ConvertAttributeWord(ObjectRecord* object, std::int32_t face);
+// A signed colour number of the oldest files into an attribute word.
+void ConvertSignedColorNumber(AttributeRing* field);
+// Non-zero when a TXMP record (82 bytes) is sound; every record is in this form.
+std::int16_t ValidateTextureMapping(const void* mapping);
+// Keeps the objects' colour references within the style list; recorded in this form.
+void ValidateColorAttributes(std::int16_t slot);

@@ -22,3 +22,11 @@ std::int16_t AddSurfaceStyle(WindowColorTable*, NamedList*) {
 }
 void SetStyleColorFromRGB(const RGBColor*, void*) { RecordLeastCall("SetStyleColorFromRGB"); }
 void NameSurfaceStyle(void*, const char*, std::int16_t) { RecordLeastCall("NameSurfaceStyle"); }
+
+void SyncPaletteWithSurfaceStyles(std::int16_t, WindowColorTable*, std::int16_t) {
+  RecordLeastCall("SyncPaletteWithSurfaceStyles");
+}
+
+void LocateImportedStyleTextures(std::int16_t, std::int16_t, std::int16_t) {
+  RecordLeastCall("LocateImportedStyleTextures");
+}

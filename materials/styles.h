@@ -33,3 +33,10 @@ struct RGBColor;
 // Gives a style (an item of a style list) a colour definition and a name; recorded.
 void SetStyleColorFromRGB(const RGBColor* color, void* style);
 void NameSurfaceStyle(void* style, const char* name, std::int16_t flag);
+
+// Brings the styles' colours from firstStyle on into the window's palette, restoring
+// entries from table (or none); recorded in this form.
+void SyncPaletteWithSurfaceStyles(std::int16_t slot, WindowColorTable* table, std::int16_t firstStyle);
+// Relocates the texture files of the styles from firstStyle on relative to the
+// folder; recorded in this form.
+void LocateImportedStyleTextures(std::int16_t slot, std::int16_t folder, std::int16_t firstStyle);

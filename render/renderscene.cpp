@@ -1,5 +1,8 @@
 #include "render/renderscene.h"
 
+#include <cstring>
+
+#include "model/namedlists.h"
 #include "shell/leastcalls.h"
 
 NamedList* gDefaultLightList = nullptr;
@@ -15,4 +18,20 @@ void InitDefaultLights() { RecordLeastCall("InitDefaultLights"); }
 std::int16_t CopyLightList(const NamedList*, NamedList*) {
   RecordLeastCall("CopyLightList");
   return 0;
+}
+
+std::int16_t AddLightRecord(NamedList* list, const char* name) {
+  RecordLeastCall("AddLightRecord");
+  if (!list || GrowNamedListStorage(list, 1, 10) != 0) return -1;
+  const auto index = static_cast<std::int16_t>(list->lastIndex + 1);
+  NamedItemHeader* item = NamedItemAt(list, index);
+  std::memset(item, 0, static_cast<std::size_t>(list->itemSize));
+  char text[kNamedItemNameSize] = {};
+  std::strncpy(text, name && name[0] ? name : "Light", kNamedItemNameLimit);
+  std::memcpy(item->name, text, sizeof text);
+  item->previous = item->next = -1;
+  list->lastIndex = index;
+  RelinkNamedItem(list, index, list->lastItem, kRelinkAfter);
+  list->currentItem = index;
+  return index;
 }

@@ -23,3 +23,8 @@ bool SceneHasRenderData(const WindowRecord* window);
 void InitDefaultLights();
 // Copies a light list with its settings into another; 0 or an error.
 std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
+
+// Appends a light with zeroed parameters, named (name, or "Light"),
+// linked last in list order and made current: its index, or -1 when the list
+// cannot grow. Lights have no defaults of their own in this form.
+std::int16_t AddLightRecord(NamedList* list, const char* name);

@@ -427,12 +427,17 @@ void SetProgressStopState(std::int16_t highlight) {
 std::int16_t ProgressStopEnabled() { return gProgress.stopState != kProgressStopDisabled ? 1 : 0; }
 
 void PollProgress() {
-  if (!Active()) return;
+  // A window drawn while the events are pumped spins the busy cursor again; that
+  // inner poll must not take the progress window's update handler for the saved one.
+  static bool polling = false;
+  if (!Active() || polling) return;
   const std::int64_t now = Now();
   if (gProgress.lastPollTick >= 0 && now - gProgress.lastPollTick <= kPollTicks) return;
   gProgress.savedUpdate = GetUpdateCallback();
   SetUpdateCallback(ProgressUpdate);
+  polling = true;
   PumpEvents();
+  polling = false;
   const std::int32_t value = gProgress.counter ? *gProgress.counter : 0;
   if (gProgress.window && value != gProgress.lastValue && !gProgress.phaseFinished) {
     if (!gProgress.shown) {

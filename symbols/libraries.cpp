@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/groups.h"
+#include "model/objects.h"
 #include "model/windows.h"
 #include "shell/leastcalls.h"
 #include "toolbox/memory.h"
@@ -63,4 +65,20 @@ std::int16_t LoadProjectSymbolLibraries(std::int16_t slot) {
   table->count = gPendingSymbolLibraries.count;
   gPendingSymbolLibraries = {0, nullptr};
   return 0;
+}
+
+void ResetWindowModel(std::int16_t slot) {
+  RecordLeastCall("ResetWindowModel");
+  WindowRecord& w = gWindowRecords[slot];
+  ProjectModel& p = w.project;
+  DeleteAllObjects(slot, 1);
+  *p.lastGroupNode = -1;
+  FreeAttributeStore(w.groupAttributes);
+  *p.currentGroup = *p.workingGroup = 0;
+  if (GrowGroupNodes(slot, 1) != 0) return;
+  *p.lastGroupNode = 0;
+  InsertGroupNode(slot, p.groupNodes, 0, kNodeGroup, -1, -1, -1, 0);
+  p.groupNodes[0].ring = 0;
+  if (w.objectNameCounter) *w.objectNameCounter = 0;
+  if (w.groupNameCounter) *w.groupNameCounter = 0;
 }

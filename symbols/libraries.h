@@ -57,3 +57,7 @@ std::int16_t FindOrAddSymbolReference(std::int16_t window, const char* library, 
 // The pending library entries become the project's library list (nothing is
 // loaded in this form): 0.
 std::int16_t LoadProjectSymbolLibraries(std::int16_t slot);
+
+// Empties a (hidden) window's model: every object deleted, a new group root made
+// the current group, the group attributes freed. The layers stay in this form.
+void ResetWindowModel(std::int16_t slot);

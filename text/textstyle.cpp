@@ -5,6 +5,7 @@
 
 #include "model/projection.h"
 #include "model/windows.h"
+#include "shell/leastcalls.h"
 #include "toolbox/memory.h"
 
 std::int32_t gFontTableResets = 0;
@@ -112,3 +113,12 @@ void ProjectTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecor
 }
 
 void DrawTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecord*) {}
+
+std::int16_t ResolveProjectFonts(std::int16_t) {
+  RecordLeastCall("ResolveProjectFonts");
+  return 0;
+}
+
+void OffsetImportedTextFonts(std::int16_t, std::int32_t, std::int16_t, const std::int16_t*) {
+  RecordLeastCall("OffsetImportedTextFonts");
+}

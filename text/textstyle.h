@@ -67,3 +67,10 @@ void ProjectTextObject(std::int16_t slot, std::int32_t object, std::int16_t poin
                        std::int16_t flag);
 void DrawTextObject(std::int16_t slot, std::int32_t object, std::int16_t color, ProjectionRecord* record);
 extern std::int32_t gTextFontCopies;
+
+// Matches the font table's entries with the installed fonts; recorded in this form.
+std::int16_t ResolveProjectFonts(std::int16_t window);
+// Adds the three counts of the font tables before an import to the font indices of
+// the text objects the import added; recorded in this form.
+void OffsetImportedTextFonts(std::int16_t window, std::int32_t firstObject, std::int16_t unused,
+                             const std::int16_t counts[3]);

@@ -1,0 +1,402 @@
+// Projects opened and imported in the running program: a saved two-window
+// project, damaged files repaired and reported, older versions brought up to
+// date, settings and whole projects imported, and dropped files by their type.
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/openproject.h"
+#include "files/projectfile.h"
+#include "files/readchecks.h"
+#include "files/windowsetup.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/layers.h"
+#include "model/namedlists.h"
+#include "model/undo.h"
+#include "platform/win32/paths.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
+#include "toolbox/files.h"
+#include "views/namedviews.h"
+
+namespace apptest {
+namespace {
+
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+  using ProjectTest::NewNode;
+};
+
+using Bytes = std::vector<unsigned char>;
+
+std::vector<unsigned char> Pascal(const std::string& text) {
+  std::vector<unsigned char> out(1, static_cast<unsigned char>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+std::vector<AlertCall> AlertsOf(std::int16_t id) {
+  std::vector<AlertCall> out;
+  for (const AlertCall& call : RecordedAlerts())
+    if (call.id == id) out.push_back(call);
+  return out;
+}
+
+class OpenProject : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files_.path()).c_str(), &folder_), noErr);
+  }
+
+  // Saves the slot's project under the name in the test's folder.
+  void Save(std::int16_t slot, const std::string& name) {
+    ASSERT_EQ(SaveProjectToFile(slot, folder_, Pascal(name).data()), 0);
+  }
+  Bytes Contents(const std::string& name) const {
+    std::ifstream in(files_.path() + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void Put(const std::string& name, const Bytes& bytes) const {
+    std::ofstream out(files_.path() + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // A new project in a free slot, for a file to be read into.
+  static std::int16_t FreshSlot() {
+    const std::int16_t slot = FindFreeWindowSlot();
+    EXPECT_GE(slot, kFirstDocumentSlot);
+    EXPECT_EQ(InitWindowRecord(slot, kModelWindowKind), 0);
+    gWindowRecords[slot].slotState = kSlotHidden;
+    if (gHighestWindowSlot < slot) gHighestWindowSlot = slot;
+    return slot;
+  }
+  static void Release(std::int16_t slot) {
+    while (gWindowRecords[slot].nextWindow != slot) ReleaseReadWindow(gWindowRecords[slot].nextWindow);
+    FreeWindowRecord(slot);
+  }
+  // ReadProjectFile of the named file into the slot.
+  std::int16_t ReadInto(std::int16_t slot, const std::string& name, std::int16_t mode, std::int16_t import) {
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[slot]);
+    WindowTitleRecord file{};
+    file.folder = folder_;
+    const auto pascal = Pascal(name);
+    std::memcpy(file.name, pascal.data(), pascal.size());
+    if (!import) *title = file;
+    return ReadProjectFile(slot, import ? &file : title, mode, import);
+  }
+
+  TempFolder files_;
+  std::int16_t folder_ = -1;
+};
+
+std::int16_t RingSize(std::int16_t slot) {
+  std::int16_t n = 1;
+  for (std::int16_t s = gWindowRecords[slot].nextWindow; s != slot && n < 20; s = gWindowRecords[s].nextWindow) ++n;
+  return n;
+}
+
+TEST_F(OpenProject, ATwoWindowFileOpensIntoOneProjectAndATruncatedCopyLeavesNothing) {
+  const std::int16_t source = FreshSlot();
+  Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+  Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitSharedWindowRecord(source, other), 0);
+  gWindowRecords[other].slotState = kSlotHidden;
+  Save(source, "Two.kvq");
+  Release(source);
+
+  RecordedAlerts().clear();
+  RecordedLeastCalls().clear();
+  const std::int16_t slot = FreshSlot();
+  ASSERT_EQ(ReadInto(slot, "Two.kvq", 2, 0), 1);
+  EXPECT_EQ(RingSize(slot), 2);
+  EXPECT_EQ(*gWindowRecords[slot].project.lastObject, 1);
+  EXPECT_EQ(gWindowRecords[gWindowRecords[slot].nextWindow].kind, kModelWindowKind);
+  // The journal is open again for the steps that follow.
+  ASSERT_NE(gWindowRecords[slot].journal, nullptr);
+  EXPECT_NE(gWindowRecords[slot].journal->stream, nullptr);
+  EXPECT_TRUE(RecordedAlerts().empty());
+  Release(slot);
+
+  Bytes bytes = Contents("Two.kvq");
+  bytes.resize(bytes.size() * 2 / 3);
+  Put("Cut.kvq", bytes);
+  const std::int16_t cut = FreshSlot();
+  EXPECT_EQ(ReadInto(cut, "Cut.kvq", 2, 0), 0);
+  EXPECT_EQ(*gWindowRecords[cut].project.lastObject, -1);
+  EXPECT_EQ(RingSize(cut), 1);
+  EXPECT_FALSE(FileAlerts().empty());
+  Release(cut);
+
+  // Through the shell, as the command line and dropped files open it.
+  const std::int16_t expected = FindFreeWindowSlot();
+  EXPECT_EQ(OpenDocumentByType(folder_, Pascal("Two.kvq").data()), 0);
+  EXPECT_EQ(gWindowRecords[expected].slotState, kSlotShown);
+  EXPECT_EQ(RingSize(expected), 2);
+}
+
+TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {
+  // A group node of an unknown kind: every object under a new root.
+  {
+    const std::int16_t source = FreshSlot();
+    const std::int32_t group = Cubes::NewNode(kNodeGroup, 0, -1, source);
+    for (int i = 0; i < 3; ++i) Cubes::NewNode(kNodeObject, group, Cubes::BuildUnitCube(source), source);
+    gWindowRecords[source].project.groupNodes[2].kind = 3;
+    Save(source, "Kind.kvq");
+    Release(source);
+    RecordedAlerts().clear();
+    const std::int16_t slot = FreshSlot();
+    ASSERT_EQ(ReadInto(slot, "Kind.kvq", 1, 0), 1);
+    const auto alerts = AlertsOf(kReadDamageAlert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].texts[0], "Objects loaded ungrouped.");
+    EXPECT_EQ(alerts[0].texts[1], "File is damaged/corrupt.");
+    EXPECT_EQ(alerts[0].texts[2], "2    ");
+    const ProjectModel& p = gWindowRecords[slot].project;
+    EXPECT_EQ(*p.lastGroupNode, 3);
+    for (std::int32_t i = 0; i <= 2; ++i) {
+      const std::int32_t node = p.objects[i].groupNode;
+      ASSERT_TRUE(node >= 1 && node <= 3) << i;
+      EXPECT_EQ(p.groupNodes[node].parent, 0) << i;
+      EXPECT_EQ(p.groupNodes[node].item, i);
+    }
+    EXPECT_EQ(*gWindowRecords[slot].modified, 1);
+    Release(slot);
+  }
+  // Objects whose indices or points cannot be trusted go; shared face rings are cleared.
+  {
+    const std::int16_t source = FreshSlot();
+    for (int i = 0; i < 4; ++i) Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+    ObjectRecord* objects = gWindowRecords[source].project.objects;
+    ASSERT_EQ(SetObjectAttributeShort(&objects[0], 3, kTagColor), 0);
+    const std::int16_t color = 4;
+    ASSERT_EQ(SetAttribute(&objects[0].faces[2].ring, kTagColor, &objects[0].attributes, nullptr, &color), 0);
+    objects[0].faces[4].ring = objects[0].faces[2].ring;
+    objects[1].points[5].y = 1e64;
+    objects[2].segments[7].mate = 24;
+    // Segments 4 to 7 of the second face run 4, 5, 6, 5, ...: never back to 4.
+    objects[3].segments[7].next = 5;
+    objects[3].segments[6].next = 5;
+    Save(source, "Broken.kvq");
+    Release(source);
+    RecordedAlerts().clear();
+    const std::int16_t slot = FreshSlot();
+    ASSERT_EQ(ReadInto(slot, "Broken.kvq", 1, 0), 1);
+    const auto alerts = AlertsOf(kReadDamageAlert);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[0].texts[0], "Error reading object(s). 3 corrupt object(s) deleted.");
+    EXPECT_EQ(alerts[0].texts[2], "1");
+    EXPECT_EQ(alerts[1].texts[0],
+              "Error reading face color attribute(s). 1 face colors on 1 objects cleared. [Most likely caused by "
+              "previous version of application]");
+    const ProjectModel& p = gWindowRecords[slot].project;
+    for (std::int32_t i = 1; i <= 3; ++i) EXPECT_FALSE(ObjectSlotInUse(&p.objects[i])) << i;
+    EXPECT_NE(p.objects[0].faces[2].ring, 0);
+    EXPECT_EQ(p.objects[0].faces[4].ring, 0);
+    // Only the sound object's node is left under the root.
+    EXPECT_EQ(p.groupNodes[0].item, p.objects[0].groupNode);
+    EXPECT_EQ(p.groupNodes[p.objects[0].groupNode].next, p.objects[0].groupNode);
+    Release(slot);
+  }
+}
+
+// Trees and objects that would be walked forever or out of bounds are caught
+// before anything follows them.
+TEST_F(OpenProject, TreesAndObjectsThatCannotBeWalkedAreCaught) {
+  struct TreeCase {
+    const char* what;
+    void (*damage)(GroupNode* nodes);
+  } trees[] = {
+      {"sound", [](GroupNode*) {}},
+      {"child ring that leaves the group", [](GroupNode* n) { n[3].next = 4; }},
+      {"child naming another parent", [](GroupNode* n) { n[3].parent = 2; }},
+      {"parents in a circle", [](GroupNode* n) { n[1].parent = 2; n[2].parent = 1; n[0].item = 3; }},
+      {"sibling beyond the nodes", [](GroupNode* n) { n[4].previous = 9; }},
+  };
+  for (const TreeCase& c : trees) {
+    const std::int16_t slot = FreshSlot();
+    // Root 0; groups 1 and 2 under it; objects 3 in 1 and 4 in 2.
+    const std::int32_t g1 = Cubes::NewNode(kNodeGroup, 0, -1, slot);
+    const std::int32_t g2 = Cubes::NewNode(kNodeGroup, 0, -1, slot);
+    Cubes::NewNode(kNodeObject, g1, Cubes::BuildUnitCube(slot), slot);
+    Cubes::NewNode(kNodeObject, g2, Cubes::BuildUnitCube(slot), slot);
+    c.damage(gWindowRecords[slot].project.groupNodes);
+    RecordedAlerts().clear();
+    ValidateGroupTree(-1, slot);
+    const bool sound = std::strcmp(c.what, "sound") == 0;
+    EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
+    EXPECT_EQ(*gWindowRecords[slot].project.lastGroupNode, sound ? 4 : 2) << c.what;
+    Release(slot);
+  }
+
+  struct ObjectCase {
+    const char* what;
+    void (*damage)(ObjectRecord& o);
+  } objects[] = {
+      {"sound", [](ObjectRecord&) {}},
+      {"attribute ring beyond the store", [](ObjectRecord& o) { o.faces[3].ring = 40; }},
+      {"outline ring beyond the store", [](ObjectRecord& o) { o.outlines[1].ring = -2; }},
+      {"mate below -1", [](ObjectRecord& o) { o.segments[0].mate = -2; }},
+      {"segment chain circling past its first", [](ObjectRecord& o) { o.segments[3].next = 1; }},
+      {"point not a number", [](ObjectRecord& o) { o.points[2].z = std::nan(""); }},
+      {"smallest normal number", [](ObjectRecord& o) { o.points[0].x = 2.2250738585072014e-308; }},
+      {"group node beyond the tree", [](ObjectRecord& o) { o.groupNode = 99; }},
+  };
+  for (const ObjectCase& c : objects) {
+    const std::int16_t slot = FreshSlot();
+    const std::int32_t cube = Cubes::BuildUnitCube(slot);
+    Cubes::NewNode(kNodeObject, 0, cube, slot);
+    c.damage(gWindowRecords[slot].project.objects[cube]);
+    RecordedAlerts().clear();
+    ValidateReadObjects(-1, slot);
+    const bool sound = std::strcmp(c.what, "sound") == 0;
+    EXPECT_EQ(ObjectSlotInUse(&gWindowRecords[slot].project.objects[cube]), sound) << c.what;
+    EXPECT_EQ(AlertsOf(kReadDamageAlert).size(), sound ? 0u : 1u) << c.what;
+    Release(slot);
+  }
+
+  // A face's texture mapping on an object without one of its own goes, and is counted.
+  const std::int16_t slot = FreshSlot();
+  const std::int32_t cube = Cubes::BuildUnitCube(slot);
+  Cubes::NewNode(kNodeObject, 0, cube, slot);
+  ObjectRecord& o = gWindowRecords[slot].project.objects[cube];
+  const std::uint8_t mapping[82] = {1};
+  ASSERT_EQ(SetAttribute(&o.faces[1].ring, kTagTextureMapping, &o.attributes, nullptr, mapping), 0);
+  RecordedAlerts().clear();
+  ValidateReadObjects(-1, slot);
+  const auto alerts = AlertsOf(kReadDamageAlert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].texts[0].rfind("Error reading texture map control attribute(s). 1 corrupt", 0), 0u);
+  EXPECT_EQ(o.faces[1].ring, 0);
+  Release(slot);
+}
+
+TEST_F(OpenProject, OlderVersionsAreBroughtUpToDate) {
+  const std::int16_t slot = FreshSlot();
+  WindowRecord& w = gWindowRecords[slot];
+  // Version 55 kept the ghosted state as a byte attribute; version 40 as bits of a word.
+  const std::int32_t ghosted = Cubes::BuildUnitCube(slot);
+  const std::uint8_t on = 1;
+  ObjectRecord* o = &w.project.objects[ghosted];
+  ASSERT_EQ(SetAttribute(&o->ring, kTagGhost, &o->attributes, nullptr, &on), 0);
+  ASSERT_EQ(ConvertOldObjectAttributes(slot, 55, ghosted), 0);
+  o = &w.project.objects[ghosted];
+  EXPECT_EQ(GetObjectAttributeShort(o, kTagObjectFlags) & kObjectGhosted, kObjectGhosted);
+  std::uint8_t value = 0;
+  EXPECT_EQ(GetAttribute(o->ring, kTagGhost, &o->attributes, nullptr, &value), attrTagNotSet);
+
+  const std::int32_t old = Cubes::BuildUnitCube(slot);
+  o = &w.project.objects[old];
+  o->ring = 0x8000 | 0x2000 | 5;
+  o->faces[1].ring = 0x2000 | 7;
+  ASSERT_EQ(ConvertOldObjectAttributes(slot, 40, old), 0);
+  o = &w.project.objects[old];
+  EXPECT_EQ(GetObjectAttributeShort(o, kTagObjectFlags), kObjectGhosted);
+  EXPECT_EQ(GetObjectAttributeShort(o, kTagColor), 5);
+  EXPECT_EQ(GetFaceAttributeShort(o, 1, kTagColor, 0), 7);
+  EXPECT_EQ(GetFaceAttributeByte(o, 1, kTagFaceSmoothing, 0), 1);
+  EXPECT_EQ(GetFaceAttributeShort(o, 0, kTagColor, 0), 0);
+  std::uint8_t smoothing[12];
+  EXPECT_EQ(GetAttribute(o->ring, kTagSmoothing, &o->attributes, nullptr, smoothing), 0);
+
+  // Three views, the first two with the same further points: two lights.
+  ViewListHeader* views = w.namedViews;
+  ASSERT_EQ(GrowNamedViewList(views, 3), 0);
+  const char* names[3] = {"North", "East", "South"};
+  for (int v = 0; v < 3; ++v) {
+    auto* view = static_cast<unsigned char*>(views->items) + kNamedViewSize * ++views->lastIndex;
+    std::memset(view, 0, kNamedViewSize);
+    std::strcpy(reinterpret_cast<char*>(view + kNamedViewNameOffset), names[v]);
+    const double further[6] = {1, 2, 3, 10.0 + (v == 2 ? 5 : 0), 20, 30};
+    std::memcpy(view + 188, further, sizeof further);
+  }
+  const std::int16_t lightsBefore = CountNamedItems(w.lights);
+  gProjectSectionMask = kOpenProjectMask;
+  ASSERT_EQ(CreateLightsFromViewSuns(&w, 0), 0);
+  ASSERT_EQ(CountNamedItems(w.lights), lightsBefore + 2);
+  const std::int16_t first = NamedItemAtPosition(w.lights, lightsBefore);
+  const std::int16_t second = NamedItemAtPosition(w.lights, static_cast<std::int16_t>(lightsBefore + 1));
+  EXPECT_STREQ(NamedItemAt(w.lights, first)->name, "North Light");
+  EXPECT_STREQ(NamedItemAt(w.lights, second)->name, "South Light");
+  double location[3];
+  std::memcpy(location, reinterpret_cast<unsigned char*>(NamedItemAt(w.lights, second)) + 82, sizeof location);
+  EXPECT_EQ(location[0], 15);
+  EXPECT_EQ(w.lightSettings->sunLight, w.lights->firstItem);
+  Release(slot);
+}
+
+TEST_F(OpenProject, ImportsMergeWhatTheyBringAndOneUndoTakesAProjectBack) {
+  // The file: layers "Walls" and "walls", views "Plan" and "Side", three cubes.
+  const std::int16_t source = FreshSlot();
+  WindowRecord& s = gWindowRecords[source];
+  AddLayer(s.layers, 0, "Walls", kLayerVisible);
+  AddLayer(s.layers, 0, "walls", kLayerVisible);
+  ViewListHeader* views = s.namedViews;
+  ASSERT_EQ(GrowNamedViewList(views, 2), 0);
+  for (const char* name : {"Plan", "Side"}) {
+    auto* view = static_cast<unsigned char*>(views->items) + kNamedViewSize * ++views->lastIndex;
+    std::memset(view, 0, kNamedViewSize);
+    std::strcpy(reinterpret_cast<char*>(view + kNamedViewNameOffset), name);
+    view[60] = 0x51;
+  }
+  for (int i = 0; i < 3; ++i) Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+  s.project.objects[2].layer = 2;  // "walls"
+  Save(source, "Parts.kvq");
+  Release(source);
+
+  const std::int16_t slot = FreshSlot();
+  WindowRecord& w = gWindowRecords[slot];
+  AddLayer(w.layers, 0, "Walls", kLayerVisible);
+  ASSERT_EQ(GrowNamedViewList(w.namedViews, 1), 0);
+  auto* plan = static_cast<unsigned char*>(w.namedViews->items) + kNamedViewSize * ++w.namedViews->lastIndex;
+  std::memset(plan, 0, kNamedViewSize);
+  std::strcpy(reinterpret_cast<char*>(plan + kNamedViewNameOffset), "Plan");
+  plan[60] = 0x22;
+
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(2);  // Cancel: the project's own "Plan" stays
+  ASSERT_EQ(ImportSettingsFromFile(slot, 0x02 | 0x04, folder_, Pascal("Parts.kvq").data()), 1);
+  const auto asked = AlertsOf(kViewExistsAlert);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].texts[0], "Plan");
+  EXPECT_EQ(asked[0].texts[1], "Parts.kvq");
+  ASSERT_EQ(w.namedViews->lastIndex, 1);
+  EXPECT_EQ(plan[60], 0x22);
+  auto* side = static_cast<unsigned char*>(w.namedViews->items) + kNamedViewSize;
+  EXPECT_STREQ(reinterpret_cast<char*>(side + kNamedViewNameOffset), "Side");
+  std::vector<std::string> live;
+  for (std::int16_t l = w.layers->firstInOrder; l >= 0 && live.size() < 20; l = w.layers->layers[l].next)
+    live.emplace_back(w.layers->layers[l].name);
+  EXPECT_EQ(live, (std::vector<std::string>{"layer 1", "Walls", "walls"}));
+
+  // The whole project: three objects, and one Undo.
+  const std::int32_t lastBefore = *w.project.lastObject;
+  ASSERT_EQ(ReadInto(slot, "Parts.kvq", 0, 1), 1);
+  ASSERT_EQ(*w.project.lastObject, lastBefore + 3);
+  // The third cube is on "walls" of the project.
+  EXPECT_STREQ(w.layers->layers[w.project.objects[lastBefore + 3].layer].name, "walls");
+  ASSERT_EQ(UndoLastStep(slot, w.journal, w.journalEnd, w.journalNewest, 0), 1);
+  for (std::int32_t i = lastBefore + 1; i <= lastBefore + 3; ++i)
+    EXPECT_TRUE(i > *w.project.lastObject || !ObjectSlotInUse(&w.project.objects[i])) << i;
+  Release(slot);
+}
+
+TEST_F(OpenProject, DroppedFilesOpenByTheirType) {
+  Put("Studio.qrd", Bytes(16, 1));
+  Put("Wood.tga", Bytes(16, 2));
+  RecordedAlerts().clear();
+  EXPECT_EQ(OpenDocumentByType(folder_, Pascal("Studio.qrd").data()), 0);
+  EXPECT_TRUE(AlertsOf(kUnknownFormatAlert).empty());
+  EXPECT_EQ(OpenDocumentByType(folder_, Pascal("Wood.tga").data()), -1);
+  const auto alerts = AlertsOf(kUnknownFormatAlert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].texts[0], "Wood.tga");
+}
+
+}  // namespace
+}  // namespace apptest
