@@ -235,8 +235,8 @@ bool GatherPolygons(LwPolygon*** out, int* count) {
     return true;
 }
 
-// The octree bound: every gathered vertex, flat axes opened to 2e-6, then
-// widened by half a finest cell on each side.
+// The octree bound: a cube round every gathered vertex, at least 2e-6 on a
+// side, widened by half a finest cell on each side.
 void ComputeBound(LwPolygon** array, int count) {
     float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     bool any = false;
@@ -249,15 +249,16 @@ void ComputeBound(LwPolygon** array, int count) {
             }
             any = true;
         }
+    // Cells are kept cubic: in a flat scene flat cells would make every ray
+    // cross hundreds of them.
+    double largest = 2e-6;
+    for (int k = 0; k < 3; ++k)
+        if (double(hi[k]) - lo[k] > largest) largest = double(hi[k]) - lo[k];
     const double h = 0.5 / gN;
     for (int k = 0; k < 3; ++k) {
-        if (hi[k] - lo[k] < 2e-6f) {
-            lo[k] -= 1e-6f;
-            hi[k] += 1e-6f;
-        }
-        const double extent = double(hi[k]) - lo[k];
-        gMin[k] = static_cast<float>(lo[k] - h * extent);
-        gMax[k] = static_cast<float>(hi[k] + h * extent);
+        const double centre = (double(lo[k]) + hi[k]) / 2;
+        gMin[k] = static_cast<float>(centre - largest / 2 - h * largest);
+        gMax[k] = static_cast<float>(centre + largest / 2 + h * largest);
     }
 }
 
