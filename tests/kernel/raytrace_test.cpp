@@ -523,6 +523,8 @@ TEST_F(RayTraceTest, SecondaryRaysStopAtTheDepthAndWeightLimits) {
 
 // ---- Images ----
 
+// Mode 8 against mode 3 closely; mode 9 anti-aliases its edges, so it is
+// held to mode 3 more loosely.
 TEST_F(RayTraceTest, RayTracedImagesMatchThePreviewScanline) {
     GoldenScene();
     ASSERT_EQ(Render(kRenderPreviewScan), 0);
@@ -531,7 +533,7 @@ TEST_F(RayTraceTest, RayTracedImagesMatchThePreviewScanline) {
         int mode;
         int level;        // a pixel differs when a channel is off by more
         double fraction;  // of the pixels that may differ
-    } cases[] = {{kRenderPreviewRay, 12, 0.06}, {kRenderFullRay, 12, 0.12}};
+    } cases[] = {{kRenderPreviewRay, 12, 0.01}, {kRenderFullRay, 12, 0.06}};
     for (const Case& c : cases) {
         ASSERT_EQ(Render(c.mode), 0);
         EXPECT_EQ(h.images_ended, h.images_begun);
