@@ -11,7 +11,8 @@ constexpr int kVisibleLineDefaults[6] = {6, 8, 14, 4, 4, 2};
 int gVisibleLine[6] = {6, 8, 14, 4, 4, 2};
 }  // namespace
 
-void LwSetOctreeDepth(int value) { gOctreeDepth = value; }
+// More than 16 levels would only make the split planes outgrow the budget.
+void LwSetOctreeDepth(int value) { gOctreeDepth = value < 0 ? 0 : (value > 16 ? 16 : value); }
 int LwGetOctreeDepth() { return gOctreeDepth; }
 void LwSetOctreeCellLimit(int value) { gOctreeCellLimit = value; }
 int LwGetOctreeCellLimit() { return gOctreeCellLimit; }

@@ -1,0 +1,829 @@
+// The octree: gathering the scene's polygons (decomposing what is not a
+// polygon), the split planes, lazily refined cells within a 4 MB budget,
+// front-to-back ray queries and the vertex weights of a hit.
+#include "kernel/render/octtree.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "kernel/hooks.h"
+#include "kernel/render/lighting.h"
+#include "kernel/render/scan.h"
+#include "kernel/scene.h"
+#include "kernel/shading.h"
+
+namespace {
+
+void* const kUnbuilt = reinterpret_cast<void*>(~uintptr_t(0));
+LwPolygon** const kEmptyMarker = reinterpret_cast<LwPolygon**>(~uintptr_t(0));
+
+LwFreeList* gOccupancyRecords = nullptr;
+LwFreeList* gNodeRecords = nullptr;
+LwOccupancy gEmpty = {kEmptyMarker, 0, 0};
+
+int gCellLimit = 8;
+int64_t gUsed = 0;
+int gN = 1;
+float gMin[3] = {0, 0, 0}, gMax[3] = {0, 0, 0};
+float* gPlanes[3] = {nullptr, nullptr, nullptr};
+void* gRoot = kUnbuilt;
+int gGathered = 0;
+int gBuilds = 0;
+// Primitives made for the octree, and those of builds given up during the
+// render: a polygon being shaded may belong to one, so they live until the
+// render ends.
+LwLinkList gTemporary = {nullptr, nullptr, 0};
+LwLinkList gRetired = {nullptr, nullptr, 0};
+bool gBuildFailed = false;
+
+// ---- Query state ----
+double gO[3], gD[3];
+bool gFlat[3];  // direction component 0
+double gInv[3];
+int gMask = 0;
+float gTmin = 0.0f, gTmax = 0.0f;
+LwPolygon* gNearest = nullptr;
+const void* gExcluded = nullptr;
+const LwPolygon* gLastTested = nullptr;
+double gTieBreak = 2.0;
+float gHit[3] = {0, 0, 0};
+
+inline bool IsNode(const void* slot) {
+    return *static_cast<void* const*>(slot) == nullptr;
+}
+
+inline const float* VertexOf(const void* link) {
+    return static_cast<const LwVertexInstance*>(link)->vertex->P;
+}
+
+// Counts bytes before they are taken; false past the budget.
+bool Take(int64_t bytes) {
+    gUsed += bytes;
+    return gUsed <= kLwOctreeBudget;
+}
+
+void FreeArray(LwOccupancy* list) {
+    gUsed -= int64_t(list->count) * int64_t(sizeof(LwPolygon*));
+    LwFreeRenderMemory(list->polygons);
+    list->polygons = nullptr;
+}
+
+// Drops one reference of a list; the last one frees it.
+void DropList(LwOccupancy* list) {
+    if (list == &gEmpty) return;
+    if (--list->references > 0) return;
+    FreeArray(list);
+    gUsed -= int64_t(sizeof(LwOccupancy));
+    LwFreeListPut(gOccupancyRecords, list);
+}
+
+void CellBox(int x, int y, int z, int size, float box[6]) {
+    box[0] = gPlanes[0][x];
+    box[1] = gPlanes[0][x + size];
+    box[2] = gPlanes[1][y];
+    box[3] = gPlanes[1][y + size];
+    box[4] = gPlanes[2][z];
+    box[5] = gPlanes[2][z + size];
+}
+
+void FillPlanes(float* table, int lo, int hi) {
+    if (hi - lo < 2) return;
+    const int mid = (lo + hi) / 2;
+    table[mid] = (table[lo] + table[hi]) * 0.5f;
+    FillPlanes(table, lo, mid);
+    FillPlanes(table, mid, hi);
+}
+
+int Outcode(const float* v, const float box[6]) {
+    int code = 0;
+    if (v[0] < box[0]) code |= 1;
+    if (v[0] > box[1]) code |= 2;
+    if (v[1] < box[2]) code |= 4;
+    if (v[1] > box[3]) code |= 8;
+    if (v[2] < box[4]) code |= 16;
+    if (v[2] > box[5]) code |= 32;
+    return code;
+}
+
+// The two axes a polygon is projected on (its dominant normal axis dropped).
+void ProjectionAxes(const float* n, int* a, int* b) {
+    const float x = std::fabs(n[0]), y = std::fabs(n[1]), z = std::fabs(n[2]);
+    if (y <= x) {
+        if (x < z) {
+            *a = 1, *b = 0;
+        } else if (y < z) {
+            *a = 1, *b = 2;
+        } else {
+            *a = 2, *b = 1;
+        }
+    } else if (z <= y) {
+        if (z <= x)
+            *a = 2, *b = 0;
+        else
+            *a = 0, *b = 2;
+    } else {
+        *a = 0, *b = 1;
+    }
+}
+
+// ---- Gathering ----
+
+bool HasOwnTransform(LiPrimitive* p) {
+    return p->origin == kOriginCaller && !LwPrimitiveHasIdentityTransform(p);
+}
+
+bool Decomposable(int type) {
+    return (type >= 10 && type <= 13) || (type >= 20 && type <= 25) || type == 27 ||
+           (type >= 41 && type <= 44);
+}
+
+// Puts the polygons of a primitive that is not a polygon into the temporary
+// list; true when it was decomposed.
+bool DecomposeForOctree(LiPrimitive* p) {
+    const int type = p->type;
+    if (type == kPrimPolygon || type == kPrimPolygonMesh) {
+        LwLinkListAppend(&gTemporary, p);
+        return false;
+    }
+    if (!Decomposable(type)) return false;
+    const LiState* state = p->state;
+    const LiTextureSpace* space = p->textureSpace;
+    const int uv = (state && state->needs_uv) || (space && space->needs_uv);
+    const int derivatives =
+        (state && state->needs_uv_derivatives) || (space && space->needs_uv_derivatives);
+    LwSetDecompositionData(1, uv, derivatives);
+    LwLinkList local;
+    LwLinkListClear(&local);
+    LwExpandPrimitive(p, &local);
+    while (auto* q = static_cast<LiPrimitive*>(LwLinkListPop(&local))) {
+        const int qt = q->type;
+        const bool kept = qt == kPrimPolygon || qt == kPrimPolygonMesh;
+        const bool decomposed = DecomposeForOctree(q);
+        // What the octree neither keeps nor decomposes would be lost.
+        if ((decomposed || !kept) && q->origin != kOriginCaller) LiDeletePrimitive(q);
+    }
+    return true;
+}
+
+int CountPolygons(LiPrimitive* p) {
+    const int type = p->type;
+    if (type == kPrimPolygon || type == kPrimPolygonMesh) {
+        if (HasOwnTransform(p)) {
+            LiPrimitive* copy = type == kPrimPolygon ? LwTransformedPolygonCopy(p)
+                                                     : LwTransformedPolygonMeshCopy(p);
+            if (copy) LwLinkListAppend(&gTemporary, copy);
+            return 0;
+        }
+        if (type == kPrimPolygon) return 1;
+        return static_cast<LwMeshRecord*>(p->data)->polygons.count;
+    }
+    if (Decomposable(type)) {
+        DecomposeForOctree(p);
+        return 0;
+    }
+    LwReportInt(kLwMsgGeneral, kLwError, "invalid primitive type %d encountered", type);
+    return 0;
+}
+
+void AppendPolygons(LiPrimitive* p, LwPolygon** array, int capacity, int* n) {
+    if (HasOwnTransform(p)) return;
+    if (p->type == kPrimPolygon) {
+        if (*n < capacity) array[(*n)++] = static_cast<LwPolygon*>(p->data);
+    } else if (p->type == kPrimPolygonMesh) {
+        auto* mesh = static_cast<LwMeshRecord*>(p->data);
+        for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q && *n < capacity;
+             q = q->next)
+            array[(*n)++] = q;
+    }
+}
+
+// The scene's polygons in one array (null with count 0 when there are none
+// or memory was refused).
+bool GatherPolygons(LwPolygon*** out, int* count) {
+    const LwEnvironment& e = gLwEnvironment;
+    const int selector = LwGetRayTracedScene();
+    LwSetRayTracedScene(1);
+    int64_t total = 0;
+    for (int i = 0; i < e.primitive_count; ++i)
+        if (e.primitives[i]) total += CountPolygons(e.primitives[i]);
+    for (auto* p = static_cast<LiPrimitive*>(gTemporary.first); p; p = p->next)
+        total += CountPolygons(p);
+    LwSetRayTracedScene(selector);
+    *out = nullptr;
+    *count = 0;
+    if (total > 0x7fffffff / int64_t(sizeof(LwPolygon*))) return false;
+    const int64_t bytes = total * int64_t(sizeof(LwPolygon*));
+    gUsed += int64_t(sizeof(LwOccupancy)) + bytes;
+    if (gUsed > kLwOctreeBudget) return false;
+    auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes > 0 ? bytes : 1));
+    if (!array) return false;
+    int n = 0;
+    const int capacity = static_cast<int>(total);
+    for (int i = 0; i < e.primitive_count; ++i) {
+        LiPrimitive* p = e.primitives[i];
+        if (!p) continue;
+        LwPreparePrimitiveShading(p);
+        AppendPolygons(p, array, capacity, &n);
+    }
+    for (auto* p = static_cast<LiPrimitive*>(gTemporary.first); p; p = p->next) {
+        AppendPolygons(p, array, capacity, &n);
+        LwPreparePrimitiveShading(p);
+    }
+    *out = array;
+    *count = n;
+    return true;
+}
+
+// The octree bound: a cube round every gathered vertex, at least 2e-6 on a
+// side, widened by half a finest cell on each side.
+void ComputeBound(LwPolygon** array, int count) {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+    for (int i = 0; i < count; ++i)
+        for (auto* v = static_cast<LwVertexInstance*>(array[i]->vertices.first); v; v = v->next) {
+            const float* p = v->vertex->P;
+            for (int k = 0; k < 3; ++k) {
+                if (!any || p[k] < lo[k]) lo[k] = p[k];
+                if (!any || p[k] > hi[k]) hi[k] = p[k];
+            }
+            any = true;
+        }
+    // Cells are kept cubic: in a flat scene flat cells would make every ray
+    // cross hundreds of them.
+    double largest = 2e-6;
+    for (int k = 0; k < 3; ++k)
+        if (double(hi[k]) - lo[k] > largest) largest = double(hi[k]) - lo[k];
+    const double h = 0.5 / gN;
+    for (int k = 0; k < 3; ++k) {
+        const double centre = (double(lo[k]) + hi[k]) / 2;
+        gMin[k] = static_cast<float>(centre - largest / 2 - h * largest);
+        gMax[k] = static_cast<float>(centre + largest / 2 + h * largest);
+    }
+}
+
+// ---- Subdivision ----
+
+// Subdivides the list in `slot` when it holds too many polygons; false on
+// a budget or memory failure (the slot stays consistent).
+bool Subdivide(void** slot, int x, int y, int z, int size) {
+    auto* list = static_cast<LwOccupancy*>(*slot);
+    LwOccupancy* refined = LwRefineOccupancy(list, x, y, z, size);
+    if (!refined) return false;
+    *slot = refined;
+    if (refined == &gEmpty || refined->count <= gCellLimit) return true;
+    if (!Take(int64_t(sizeof(LwOctreeNode)))) return false;
+    auto* node = static_cast<LwOctreeNode*>(LwFreeListGet(gNodeRecords));
+    if (!node) return false;
+    node->marker = nullptr;
+    for (void*& child : node->children) child = refined;
+    refined->references += 7;
+    *slot = node;
+    const int half = size / 2;
+    if (half == 1)
+        for (int i = 0; i < 8; ++i) {
+            LwOccupancy* child = LwRefineOccupancy(
+                refined, x + ((i & 1) ? 1 : 0), y + ((i & 2) ? 1 : 0), z + ((i & 4) ? 1 : 0), 1);
+            if (!child) return false;
+            node->children[i] = child;
+        }
+    return true;
+}
+
+// ---- Queries ----
+
+// 0 on a hit, with its distance and point.
+int IntersectRayPolygon(LwPolygon* polygon, float* t_out, float point[3]) {
+    if (polygon == gLastTested || polygon == gExcluded) return 1;
+    gLastTested = polygon;
+    const LiPrimitive* owner = polygon->owner;
+    if (gLwShadowRay && owner && (owner->flags & kPrimFlagNoShadow)) return 1;
+    const float* n = polygon->plane;
+    const double dn = n[0] * gD[0] + n[1] * gD[1] + n[2] * gD[2];
+    if (!gLwShadowRay && dn > 0.0 && !(owner && owner->twoSided)) return 1;
+    if (std::fabs(dn) <= 1e-6) return 1;
+    const double t = -(n[0] * gO[0] + n[1] * gO[1] + n[2] * gO[2] + n[3]) / dn;
+    if (t > gTmax + 1e-5 || t < gTmin) return 1;
+    if (t > gTmax - 1e-5 && dn > gTieBreak) return 1;
+    float h[3];
+    for (int k = 0; k < 3; ++k) h[k] = static_cast<float>(gO[k] + t * gD[k]);
+    const float s = -(n[0] * h[0] + n[1] * h[1] + n[2] * h[2] + n[3]);
+    for (int k = 0; k < 3; ++k) h[k] += s * n[k];
+    if (!LwOctreePointInPolygon(h, polygon)) return 1;
+    *t_out = static_cast<float>(t);
+    for (int k = 0; k < 3; ++k) point[k] = h[k];
+    gTieBreak = dn;
+    return 0;
+}
+
+void IntersectOccupancy(const LwOccupancy* list) {
+    for (int i = 0; i < list->count; ++i) {
+        LwPolygon* p = list->polygons[i];
+        if (p == gNearest) continue;
+        float t, h[3];
+        if (IntersectRayPolygon(p, &t, h) == 0) {
+            gTmax = t;
+            gNearest = p;
+            for (int k = 0; k < 3; ++k) gHit[k] = h[k];
+        }
+    }
+}
+
+// The ray distance at which it crosses the plane `at` of axis k.
+inline double PlaneT(int k, float at) {
+    if (gFlat[k]) return at > gO[k] ? std::numeric_limits<double>::infinity()
+                                    : -std::numeric_limits<double>::infinity();
+    return (at - gO[k]) * gInv[k];
+}
+
+inline double Max3(const double v[3]) {
+    return v[0] > v[1] ? (v[0] > v[2] ? v[0] : v[2]) : (v[1] > v[2] ? v[1] : v[2]);
+}
+
+// Visits a slot front to back; t0 and t1 are the distances at which the
+// ray crosses the cell's entry and exit planes per axis. False on failure.
+bool Traverse(void** slot, int x, int y, int z, int size, const double t0[3],
+              const double t1[3]) {
+    if (!IsNode(*slot)) {
+        auto* list = static_cast<LwOccupancy*>(*slot);
+        if (list == &gEmpty) return true;
+        if (list->count > gCellLimit && size > 1) {
+            if (!Subdivide(slot, x, y, z, size)) return false;
+            if (!IsNode(*slot)) {
+                list = static_cast<LwOccupancy*>(*slot);
+                if (list != &gEmpty) IntersectOccupancy(list);
+                return true;
+            }
+        } else {
+            IntersectOccupancy(list);
+            return true;
+        }
+    }
+    auto* node = static_cast<LwOctreeNode*>(*slot);
+    const int half = size / 2;
+    const int corner[3] = {x, y, z};
+    double tm[3];
+    for (int k = 0; k < 3; ++k) tm[k] = PlaneT(k, gPlanes[k][corner[k] + half]);
+    // The first child (mirrored index: a set bit is the half farther along the ray).
+    const double enter = Max3(t0);
+    int m = 0;
+    if (enter == t0[0]) {
+        if (tm[1] < enter) m |= 2;
+        if (tm[2] < enter) m |= 4;
+    } else if (enter == t0[1]) {
+        if (tm[0] < enter) m |= 1;
+        if (tm[2] < enter) m |= 4;
+    } else {
+        if (tm[0] < enter) m |= 1;
+        if (tm[1] < enter) m |= 2;
+    }
+    for (;;) {
+        double c0[3], c1[3];
+        for (int k = 0; k < 3; ++k) {
+            const bool far = (m >> k) & 1;
+            c0[k] = far ? tm[k] : t0[k];
+            c1[k] = far ? t1[k] : tm[k];
+        }
+        if (Max3(c0) > gTmax) return true;  // beyond the segment or the nearest hit
+        int exit_axis = 0;
+        if (c1[1] < c1[exit_axis]) exit_axis = 1;
+        if (c1[2] < c1[exit_axis]) exit_axis = 2;
+        if (c1[exit_axis] >= gTmin) {
+            const int a = m ^ gMask;
+            if (!Traverse(&node->children[a], x + ((a & 1) ? half : 0), y + ((a & 2) ? half : 0),
+                          z + ((a & 4) ? half : 0), half, c0, c1))
+                return false;
+        }
+        const int bit = 1 << exit_axis;
+        if (m & bit) return true;
+        m |= bit;
+    }
+}
+
+// One traversal from the root; false when the octree ran out of memory.
+bool Query(const double root0[3], const double root1[3]) {
+    gLastTested = nullptr;
+    return Traverse(&gRoot, 0, 0, 0, gN, root0, root1);
+}
+
+// Gives the cells and planes back and keeps the temporary primitives until
+// the render ends.
+void RetireOctree() {
+    LwFreeOctreeCells();
+    for (float*& table : gPlanes) {
+        LwFreeRenderMemory(table);
+        table = nullptr;
+    }
+    LwLinkListJoin(&gRetired, &gTemporary);
+    LwLinkListClear(&gTemporary);
+    gUsed = 0;
+}
+
+void DeleteTemporaries(LwLinkList* list) {
+    while (auto* p = static_cast<LiPrimitive*>(LwLinkListPop(list)))
+        if (p->origin != kOriginCaller) LiDeletePrimitive(p);
+}
+
+}  // namespace
+
+// ---- Build and free ----
+
+int LwBuildOctree() {
+    if (gRoot != kUnbuilt) return 1;
+    int levels = LwGetOctreeDepth();
+    levels = levels < 0 ? 0 : (levels > 16 ? 16 : levels);
+    gN = 1 << levels;
+    gCellLimit = LwGetOctreeCellLimit();
+    gUsed = 0;
+    LwPolygon** array = nullptr;
+    int count = 0;
+    if (!GatherPolygons(&array, &count)) {
+        LwFreeRenderMemory(array);
+        gUsed = 0;
+        return 0;
+    }
+    ComputeBound(array, count);
+    for (float*& table : gPlanes) {
+        LwFreeRenderMemory(table);
+        table = nullptr;
+    }
+    const int64_t table_bytes = int64_t(gN + 1) * int64_t(sizeof(float));
+    for (int k = 0; k < 3; ++k) {
+        if (!Take(table_bytes)) break;
+        gPlanes[k] = static_cast<float*>(LwAllocateRenderMemory(table_bytes));
+        if (!gPlanes[k]) break;
+        gPlanes[k][0] = gMin[k];
+        gPlanes[k][gN] = gMax[k];
+        FillPlanes(gPlanes[k], 0, gN);
+    }
+    auto* root = gPlanes[2] ? static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords)) : nullptr;
+    if (!root) {
+        LwFreeRenderMemory(array);
+        for (float*& table : gPlanes) {
+            LwFreeRenderMemory(table);
+            table = nullptr;
+        }
+        gUsed = 0;
+        return 0;
+    }
+    root->polygons = array;
+    root->count = count;
+    root->references = 1;
+    gGathered = count;
+    gRoot = root;
+    ++gBuilds;
+    return 1;
+}
+
+void LwReleaseOctreeSlot(void* slot) {
+    if (!slot || slot == kUnbuilt) return;
+    if (IsNode(slot)) {
+        auto* node = static_cast<LwOctreeNode*>(slot);
+        for (void* child : node->children) LwReleaseOctreeSlot(child);
+        gUsed -= int64_t(sizeof(LwOctreeNode));
+        LwFreeListPut(gNodeRecords, node);
+        return;
+    }
+    DropList(static_cast<LwOccupancy*>(slot));
+}
+
+void LwFreeOctreeCells() {
+    if (gRoot == kUnbuilt) return;
+    LwReleaseOctreeSlot(gRoot);
+    LwReleaseFreeLists();
+    gRoot = kUnbuilt;
+    gEmpty.references = 0;
+}
+
+void LwFreeOctree() {
+    LwFreeOctreeCells();
+    for (float*& table : gPlanes) {
+        LwFreeRenderMemory(table);
+        table = nullptr;
+    }
+    DeleteTemporaries(&gTemporary);
+    DeleteTemporaries(&gRetired);
+    LwReleaseFreeLists();
+    gUsed = 0;
+    gGathered = 0;
+    gBuildFailed = false;
+    gNearest = nullptr;
+    gLastTested = nullptr;
+}
+
+LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int size) {
+    if (parent->count == 0) return parent;
+    float box[6];
+    CellBox(x, y, z, size, box);
+    if (parent->count == 1) {
+        if (!LwPolygonMissesBox(box, parent->polygons[0])) return parent;
+        DropList(parent);
+        gEmpty.references++;
+        return &gEmpty;
+    }
+    const int64_t bytes = int64_t(parent->count) * int64_t(sizeof(LwPolygon*));
+    if (!Take(bytes)) {
+        gUsed -= bytes;
+        return nullptr;
+    }
+    auto* array = static_cast<LwPolygon**>(LwAllocateRenderMemory(bytes));
+    if (!array) {
+        gUsed -= bytes;
+        return nullptr;
+    }
+    int kept = 0;
+    for (int i = 0; i < parent->count; ++i)
+        if (!LwPolygonMissesBox(box, parent->polygons[i])) array[kept++] = parent->polygons[i];
+    if (kept == parent->count) {
+        LwFreeRenderMemory(array);
+        gUsed -= bytes;
+        return parent;
+    }
+    if (kept == 0) {
+        LwFreeRenderMemory(array);
+        gUsed -= bytes;
+        DropList(parent);
+        gEmpty.references++;
+        return &gEmpty;
+    }
+    const int64_t kept_bytes = int64_t(kept) * int64_t(sizeof(LwPolygon*));
+    if (void* smaller = LwResizeRenderMemory(array, kept_bytes)) {
+        array = static_cast<LwPolygon**>(smaller);
+        gUsed -= bytes - kept_bytes;
+    } else {
+        gUsed -= bytes - kept_bytes;  // counted at its kept size all the same
+    }
+    LwOccupancy* list = nullptr;
+    if (Take(int64_t(sizeof(LwOccupancy))))
+        list = static_cast<LwOccupancy*>(LwFreeListGet(gOccupancyRecords));
+    if (!list) {
+        gUsed -= kept_bytes + int64_t(sizeof(LwOccupancy));
+        LwFreeRenderMemory(array);
+        return nullptr;
+    }
+    list->polygons = array;
+    list->count = kept;
+    list->references = 1;
+    DropList(parent);
+    return list;
+}
+
+// ---- Polygon and box ----
+
+int LwEdgePlaneSeparatesBox(const float box[6], const float n[3], const float p[3],
+                            const float q[3]) {
+    const double e[3] = {double(q[0]) - p[0], double(q[1]) - p[1], double(q[2]) - p[2]};
+    const double m[3] = {e[1] * n[2] - e[2] * n[1], e[2] * n[0] - e[0] * n[2],
+                         e[0] * n[1] - e[1] * n[0]};
+    const double k = -(m[0] * q[0] + m[1] * q[1] + m[2] * q[2]);
+    double high = k, low = k;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = box[2 * a], hi = box[2 * a + 1];
+        high += m[a] * (m[a] >= 0 ? hi : lo);
+        low += m[a] * (m[a] >= 0 ? lo : hi);
+    }
+    return high < -1e-6 || low > 1e-6;
+}
+
+int LwPolygonMissesBox(const float box[6], const LwPolygon* polygon) {
+    int all = 63;
+    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
+        const int code = Outcode(v->vertex->P, box);
+        if (code == 0) return 0;
+        all &= code;
+    }
+    if (all) return all;
+    const float* n = polygon->plane;
+    float high[3], low[3];
+    for (int a = 0; a < 3; ++a) {
+        high[a] = n[a] >= 0 ? box[2 * a + 1] : box[2 * a];
+        low[a] = n[a] >= 0 ? box[2 * a] : box[2 * a + 1];
+    }
+    const double vh = double(n[0]) * high[0] + double(n[1]) * high[1] + double(n[2]) * high[2] + n[3];
+    const double vl = double(n[0]) * low[0] + double(n[1]) * low[1] + double(n[2]) * low[2] + n[3];
+    if (vh < -1e-6 || vl > 1e-6) return 1;
+    const double wl = vh != vl ? vh / (vh - vl) : 0.5;
+    const double wh = vh != vl ? -vl / (vh - vl) : 0.5;
+    float pierce[3];
+    for (int a = 0; a < 3; ++a) pierce[a] = static_cast<float>(low[a] * wl + high[a] * wh);
+    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
+    if (!last) return 1;
+    const float* prev = last->vertex->P;
+    int prev_code = Outcode(prev, box);
+    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
+        const float* cur = v->vertex->P;
+        const int code = Outcode(cur, box);
+        if ((code & prev_code) == 0 && code != prev_code &&
+            !LwEdgePlaneSeparatesBox(box, n, prev, cur))
+            return 0;
+        prev = cur;
+        prev_code = code;
+    }
+    return LwOctreePointInPolygon(pierce, polygon) ? 0 : 1;
+}
+
+int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon) {
+    int A, B;
+    ProjectionAxes(polygon->plane, &A, &B);
+    const float pa = point[A], pb = point[B];
+    auto code_of = [&](const float* v) {
+        int c = 0;
+        if (v[A] < pa) c |= 4;
+        if (v[B] < pb - 1e-6f) c |= 1;
+        if (v[B] > pb + 1e-6f) c |= 2;
+        return c;
+    };
+    auto* last = static_cast<LwVertexInstance*>(polygon->vertices.last);
+    if (!last) return 0;
+    const float* prev = last->vertex->P;
+    int prev_code = code_of(prev);
+    int below = 0, above = 0;
+    for (auto* v = static_cast<LwVertexInstance*>(polygon->vertices.first); v; v = v->next) {
+        const float* cur = v->vertex->P;
+        const int code = code_of(cur);
+        if ((code ^ prev_code) & 4) {
+            if ((code & 1) && (prev_code & 1)) {
+                ++below;
+            } else if ((code & 2) && (prev_code & 2)) {
+                ++above;
+            } else if (((code ^ prev_code) & 3) == 0 && (code & 3) == 0) {
+                return 1;  // on an edge that runs along B through the point
+            } else {
+                // Where the edge crosses the line through the point along B.
+                const double b = prev[B] + (double(pa) - prev[A]) * (double(cur[B]) - prev[B]) /
+                                               (double(cur[A]) - prev[A]);
+                if (b > pb + 1e-6)
+                    ++above;
+                else if (b < pb - 1e-6)
+                    ++below;
+                else
+                    return 1;
+            }
+        } else if (std::fabs(cur[A] - pa) <= 1e-6f && std::fabs(prev[A] - pa) <= 1e-6f) {
+            // An edge lying on the line through the point along B.
+            const float lo = prev[B] < cur[B] ? prev[B] : cur[B];
+            const float hi = prev[B] < cur[B] ? cur[B] : prev[B];
+            if (pb >= lo - 1e-6f && pb <= hi + 1e-6f) return 1;
+        }
+        prev = cur;
+        prev_code = code;
+    }
+    return ((below & 1) || (above & 1)) ? 1 : 0;
+}
+
+int64_t LwOctreeMemoryUsed() { return gUsed; }
+int LwOctreeBuilt() { return gRoot != kUnbuilt ? 1 : 0; }
+int LwOctreePolygonCount() { return gRoot != kUnbuilt ? gGathered : 0; }
+int LwOctreeBuildCount() { return gBuilds; }
+
+// ---- Ray queries ----
+
+LwPolygon* LwIntersectScene(const float origin[3], const float direction[3], double tmin,
+                            double tmax, void* excluded) {
+    gNearest = nullptr;
+    if (!gOccupancyRecords || gBuildFailed) return nullptr;
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(origin[k]) || !std::isfinite(direction[k])) return nullptr;
+    for (int k = 0; k < 3; ++k) {
+        gO[k] = origin[k];
+        gD[k] = direction[k];
+        gFlat[k] = direction[k] == 0.0f;
+        gInv[k] = gFlat[k] ? 0.0 : 1.0 / gD[k];
+    }
+    gExcluded = excluded;
+    gMask = (direction[0] < 0 ? 1 : 0) | (direction[1] < 0 ? 2 : 0) | (direction[2] < 0 ? 4 : 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (gRoot == kUnbuilt && !LwBuildOctree()) {
+            RetireOctree();
+            gBuildFailed = true;
+            return nullptr;
+        }
+        // Every attempt starts afresh: a hit of an earlier attempt may be gone.
+        gNearest = nullptr;
+        gTmin = static_cast<float>(tmin);
+        gTmax = static_cast<float>(tmax);
+        gTieBreak = 2.0;
+        if (!(gTmax >= gTmin)) return nullptr;
+        double t0[3], t1[3];
+        for (int k = 0; k < 3; ++k) {
+            const double a = PlaneT(k, gMin[k]), b = PlaneT(k, gMax[k]);
+            t0[k] = gD[k] < 0 ? b : a;
+            t1[k] = gD[k] < 0 ? a : b;
+            if (gFlat[k] && (gO[k] < gMin[k] || gO[k] > gMax[k])) return nullptr;
+            if (gFlat[k]) {
+                t0[k] = -std::numeric_limits<double>::infinity();
+                t1[k] = std::numeric_limits<double>::infinity();
+            }
+        }
+        const double enter = Max3(t0);
+        const double leave = t1[0] < t1[1] ? (t1[0] < t1[2] ? t1[0] : t1[2])
+                                           : (t1[1] < t1[2] ? t1[1] : t1[2]);
+        if (enter > leave || enter > gTmax || leave < gTmin) return nullptr;
+        if (Query(t0, t1)) return gNearest;
+        RetireOctree();
+    }
+    gNearest = nullptr;
+    return nullptr;
+}
+
+float LwGetHitInterpolation(float point[3], float* w1, LwVertexHeader** l1, float* w2,
+                            LwVertexHeader** l2, float* w3, LwVertexHeader** l3, float* w4,
+                            LwVertexHeader** l4) {
+    if (!gNearest) {
+        *l1 = *l2 = *l3 = *l4 = nullptr;
+        *w1 = *w2 = *w3 = *w4 = 0.25f;
+        return gTmax;
+    }
+    const LwPolygon* polygon = gNearest;
+    const float* h = gHit;
+    for (int k = 0; k < 3; ++k) point[k] = h[k];
+    const float* n = polygon->plane;
+    const float a = std::fabs(n[0]), b = std::fabs(n[1]), c = std::fabs(n[2]);
+    const int k = c >= (a > b ? a : b) ? 2 : (a >= b ? 0 : 1);
+    const int U = (k + 1) % 3, W = (U + 1) % 3;
+    double lo = -1e20, hi = 1e20;
+    const LwVertexInstance *low_prev = nullptr, *low_cur = nullptr;
+    const LwVertexInstance *high_prev = nullptr, *high_cur = nullptr;
+    double low_wp = 0, low_wc = 1, high_wp = 1, high_wc = 0;
+    auto* prev = static_cast<const LwVertexInstance*>(polygon->vertices.last);
+    for (auto* cur = static_cast<const LwVertexInstance*>(polygon->vertices.first); cur && prev;
+         cur = cur->next) {
+        const float* p = prev->vertex->P;
+        const float* q = cur->vertex->P;
+        if ((p[U] <= h[U]) != (q[U] <= h[U])) {
+            double wp = 0.5, wc = 0.5;
+            if (q[U] != p[U]) {
+                wp = (double(q[U]) - h[U]) / (double(q[U]) - p[U]);
+                wc = (double(h[U]) - p[U]) / (double(q[U]) - p[U]);
+            }
+            const double w = wp * p[W] + wc * q[W];
+            if (w <= h[W]) {
+                if (w > lo) {
+                    lo = w;
+                    low_prev = prev, low_cur = cur, low_wp = wp, low_wc = wc;
+                }
+            } else if (w < hi) {
+                hi = w;
+                high_prev = prev, high_cur = cur, high_wp = wp, high_wc = wc;
+            }
+        }
+        prev = cur;
+    }
+    double sl = 0.5, su = 0.5;
+    if (low_cur && high_cur && hi != lo) {
+        sl = (hi - h[W]) / (hi - lo);
+        su = (h[W] - lo) / (hi - lo);
+    }
+    auto* first = static_cast<const LwVertexInstance*>(polygon->vertices.first);
+    if (!low_cur) {
+        low_prev = low_cur = first;
+        low_wp = 0, low_wc = 1;
+        sl = 0, su = 1;
+    }
+    if (!high_cur) {
+        high_prev = high_cur = first;
+        high_wp = 1, high_wc = 0;
+        sl = 1, su = 0;
+    }
+    *w1 = static_cast<float>(low_wp * sl);
+    *w2 = static_cast<float>(low_wc * sl);
+    *w3 = static_cast<float>(high_wp * su);
+    *w4 = static_cast<float>(high_wc * su);
+    *l1 = low_prev ? low_prev->vertex : nullptr;
+    *l2 = low_cur ? low_cur->vertex : nullptr;
+    *l3 = high_prev ? high_prev->vertex : nullptr;
+    *l4 = high_cur ? high_cur->vertex : nullptr;
+    return gTmax;
+}
+
+// ---- Start and stop ----
+
+void LwInitialiseOctree() {
+    gOccupancyRecords = LwNewFreeList("occupancy", sizeof(LwOccupancy));
+    gNodeRecords = LwNewFreeList("octtree", sizeof(LwOctreeNode));
+    gEmpty = {kEmptyMarker, 0, 0};
+    gRoot = kUnbuilt;
+    for (float*& table : gPlanes) table = nullptr;
+    LwLinkListClear(&gTemporary);
+    LwLinkListClear(&gRetired);
+    gUsed = 0;
+    gBuildFailed = false;
+    gNearest = nullptr;
+}
+
+// The render driver frees the octree when a render ends; at shut-down the
+// database is already gone, so only the cells and planes are given back.
+void LwTerminateOctree() {
+    if (gOccupancyRecords) {
+        LwFreeOctreeCells();
+        for (float*& table : gPlanes) {
+            LwFreeRenderMemory(table);
+            table = nullptr;
+        }
+    }
+    LwLinkListClear(&gTemporary);
+    LwLinkListClear(&gRetired);
+    gOccupancyRecords = nullptr;
+    gNodeRecords = nullptr;
+    gUsed = 0;
+}

@@ -1,0 +1,56 @@
+// The ray tracer's octree over the scene's polygons: built on the first ray
+// query of a render, refined lazily as rays pass through its cells, held
+// within a fixed memory budget and freed when the render ends.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/geometry.h"
+
+// The content of a cell that is not subdivided, shared by reference count
+// between the cells that hold the same polygons.
+struct LwOccupancy {
+    LwPolygon** polygons;  // never null; the empty list holds the marker -1
+    int32_t count;
+    int32_t references;
+};
+
+// An interior cell: `marker` is always null, which tells a node from an
+// occupancy list in a slot. Child index bits: 1 upper half in x, 2 in y, 4 in z.
+struct LwOctreeNode {
+    void* marker;
+    void* children[8];
+};
+
+constexpr int64_t kLwOctreeBudget = 4194304;
+
+// Start and stop: the free lists "occupancy" and "octtree"; stopping frees
+// whatever is still built.
+void LwInitialiseOctree();
+void LwTerminateOctree();
+// 1 when the root was made within the budget.
+int LwBuildOctree();
+// Frees the cells, the split planes and the primitives made for the octree.
+void LwFreeOctree();
+// Releases the cells only.
+void LwFreeOctreeCells();
+void LwReleaseOctreeSlot(void* slot);
+// The list for the cell with lower corner (x, y, z) in grid units and edge
+// `size`, refined from its parent's list; null past the budget.
+LwOccupancy* LwRefineOccupancy(LwOccupancy* parent, int x, int y, int z, int size);
+// 0 when the polygon touches box (xmin, xmax, ymin, ymax, zmin, zmax).
+int LwPolygonMissesBox(const float box[6], const LwPolygon* polygon);
+// 1 when the box lies wholly on one side of the plane through p and q that
+// holds the direction n.
+int LwEdgePlaneSeparatesBox(const float box[6], const float n[3], const float p[3],
+                            const float q[3]);
+// 1 when a point on the polygon's plane lies inside it or on its boundary.
+int LwOctreePointInPolygon(const float point[3], const LwPolygon* polygon);
+
+// For tests and the benchmark: the bytes the octree counts as held, whether
+// the root is built, the number of polygons gathered into it, and the
+// number of builds since start-up.
+int64_t LwOctreeMemoryUsed();
+int LwOctreeBuilt();
+int LwOctreePolygonCount();
+int LwOctreeBuildCount();

@@ -1,0 +1,647 @@
+// The octree and the ray tracer: polygon-box and point tests, queries
+// against testing every polygon, culling and shadow rules, the memory
+// budget, transparent surfaces, secondary-ray limits and the two
+// ray-traced image modes against the preview scanline.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "kernel/geometry/ptplate.h"
+#include "kernel/render/lighting.h"
+#include "kernel/render/octtree.h"
+#include "kernel/render/raytrace.h"
+#include "kernel/render/scan.h"
+
+namespace {
+
+const int kPositionNormal[2] = {kLwVarP, kLwVarN};
+
+// A polygon of n corners, wound so that its normal points along `front`.
+LiPrimitive* Face(int n, const float* corners, const float front[3]) {
+    std::vector<float> points(corners, corners + 3 * n), normals(3 * n);
+    double newell[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const float* a = &points[3 * ((i + n - 1) % n)];
+        const float* b = &points[3 * i];
+        newell[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
+        newell[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
+        newell[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
+    }
+    if (newell[0] * front[0] + newell[1] * front[1] + newell[2] * front[2] < 0)
+        for (int i = 0, j = n - 1; i < j; ++i, --j)
+            for (int k = 0; k < 3; ++k) std::swap(points[3 * i + k], points[3 * j + k]);
+    const double l = std::sqrt(double(front[0]) * front[0] + double(front[1]) * front[1] +
+                               double(front[2]) * front[2]);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) normals[3 * i + k] = static_cast<float>(front[k] / l);
+    const float* values[2] = {points.data(), normals.data()};
+    return LiCreatePolygon(n, 2, kPositionNormal, values);
+}
+
+// A small deterministic generator.
+struct Random {
+    uint32_t state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.0f;
+    }
+    float In(float lo, float hi) { return lo + (hi - lo) * Next(); }
+};
+
+class RayTraceTest : public KernelTest {
+protected:
+    void SetUp() override {
+        KernelTest::SetUp();
+        LiCreateStandardLights();
+        LiCreateStandardSurfaceShaders();
+        LiCreateStandardBackgrounds();
+    }
+    void TearDown() override {
+        LwEndRayTracing();
+        LiSetRenderPrimitives(nullptr, 0);
+        LiSetLights(0, nullptr);
+        LiSetBackground(nullptr);
+        for (LiBackground* b : backgrounds_) LiDeleteBackground(b);
+        for (LiPrimitive* p : primitives_) LiDeletePrimitive(p);
+        for (LiLight* l : lights_) LiDeleteLight(l);
+        for (LiState* s : states_) LiDeleteState(s);
+        KernelTest::TearDown();
+    }
+
+    LiState* State(float r, float g, float b, const char* reflectance = "plastic") {
+        LiState* state = LiCreateState();
+        LiSetColourShader(state, "plain");
+        const float colour[3] = {r, g, b};
+        LiSetColourParameter(state, "colour", colour);
+        LiSetReflectanceShader(state, reflectance);
+        states_.push_back(state);
+        return state;
+    }
+    LiPrimitive* Add(LiPrimitive* p, LiState* state = nullptr) {
+        if (p && state) LiSetPrimitiveState(p, state);
+        if (p) primitives_.push_back(p);
+        return p;
+    }
+    // A square of half-size r in the plane through c across axes u and v,
+    // facing `front`.
+    LiPrimitive* Square(const float c[3], int u, int v, float r, const float front[3],
+                        LiState* state = nullptr) {
+        float corners[12];
+        const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < 3; ++i) corners[3 * k + i] = c[i];
+            corners[3 * k + u] += su[k] * r;
+            corners[3 * k + v] += sv[k] * r;
+        }
+        return Add(Face(4, corners, front), state);
+    }
+    LiLight* Light(const char* name) {
+        LiLight* light = LiCreateLight(name);
+        if (light) lights_.push_back(light);
+        return light;
+    }
+    static void Set(LiLight* light, const char* name, float x, float y = 0, float z = 0) {
+        const float value[3] = {x, y, z};
+        LiSetLightParameter(light, name, value);
+    }
+    static void SetInt(LiLight* light, const char* name, int value) {
+        LiSetLightParameter(light, name, &value);
+    }
+    void Camera(const float eye[3], const float target[3], double angle, int w, int hgt) {
+        const float up[3] = {0, 0, 1};
+        LiSetImageSize(w, hgt, 1.0, 1.0);
+        LiSetRenderRegion(0, w - 1, 0, hgt - 1);
+        LiSetCamera(eye, target, up, 1, angle);
+        LiSetHitherYon(0.5, 50);
+    }
+    void Use() {
+        LiSetRenderPrimitives(primitives_.data(), static_cast<int>(primitives_.size()));
+        LiSetLights(static_cast<int>(lights_.size()), lights_.data());
+    }
+    int Render(int mode) {
+        LiSetRenderMode(mode);
+        LiSetPixelType(kPixelRGB);
+        h.bytes_per_pixel = 3;
+        LwSeedRandom(1);
+        LwMakeRandomTable(100);
+        return LiRenderImage(0);
+    }
+    std::vector<std::vector<uint8_t>> Image() const {
+        std::vector<std::vector<uint8_t>> rows;
+        for (int y = 0; y < h.height; ++y) {
+            auto it = h.rows.find(h.y0 + y);
+            rows.push_back(it == h.rows.end() ? std::vector<uint8_t>() : it->second);
+        }
+        return rows;
+    }
+    const uint8_t* Pixel(int x, int y) { return h.rows[y].data() + 3 * x; }
+    int Grey(const float world[3]) {
+        float pixel[2];
+        LiWorldToPixel(pixel, world);
+        const uint8_t* p = Pixel(int(pixel[0]), int(pixel[1]));
+        return (p[0] + p[1] + p[2]) / 3;
+    }
+    static void SetLevels(int levels, int limit) {
+        LiSetRenderOption(0, &levels);
+        LiSetRenderOption(1, &limit);
+    }
+
+    // The scan tests' scene: a tilted quad under a cube of six faces, two
+    // interpenetrating triangles and a sphere, a shadowing spot light, a
+    // distant light and ambient light.
+    void GoldenScene() {
+        const float eye[3] = {3.5f, -5.0f, 3.2f}, target[3] = {0.0f, 0.0f, 0.3f};
+        Camera(eye, target, 40.0, 128, 96);
+        const float quad[12] = {-2.5f, -2, -0.2f, 2.5f, -2, -0.2f, 2.5f, 2, 0.2f, -2.5f, 2, 0.2f};
+        const float up[3] = {0.0f, -0.1f, 1.0f};
+        Add(Face(4, quad, up), State(0.7f, 0.7f, 0.7f));
+        LiState* red = State(0.85f, 0.25f, 0.2f);
+        const float centre[3] = {-1.0f, 0.3f, 0.3f};
+        for (int axis = 0; axis < 3; ++axis)
+            for (int sign = -1; sign <= 1; sign += 2) {
+                float c[3] = {centre[0], centre[1], centre[2]}, front[3] = {0, 0, 0};
+                c[axis] += 0.5f * sign;
+                front[axis] = float(sign);
+                Square(c, (axis + 1) % 3, (axis + 2) % 3, 0.5f, front, red);
+            }
+        const float t1[9] = {0.2f, -1.2f, 0.0f, 1.2f, -1.2f, 0.0f, 0.7f, -1.2f, 1.2f};
+        const float t2[9] = {0.7f, -1.8f, 0.1f, 0.7f, -0.6f, 0.1f, 0.7f, -1.2f, 1.0f};
+        const float minus_y[3] = {0, -1, 0}, plus_x[3] = {1, 0, 0};
+        LiSetPrimitiveTwoSided(Add(Face(3, t1, minus_y), State(0.2f, 0.8f, 0.3f)), 1);
+        LiSetPrimitiveTwoSided(Add(Face(3, t2, plus_x), State(0.2f, 0.4f, 0.9f)), 1);
+        const float sc[3] = {1.1f, 0.9f, 0.6f};
+        Add(LiCreateSphere(sc, 0.55), State(0.9f, 0.8f, 0.2f));
+        LiLight* spot = Light("spot");
+        Set(spot, "location", 1.0f, -2.0f, 4.5f);
+        Set(spot, "to", 0.0f, 0.0f, 0.0f);
+        Set(spot, "cone angle", 70.0f);
+        Set(spot, "intensity", 0.9f);
+        SetInt(spot, "shadows", 1);
+        SetInt(spot, "shadow resolution", 256);
+        LiLight* distant = Light("distant");
+        Set(distant, "location", -3.0f, -2.0f, 5.0f);
+        Set(distant, "to", 0.0f, 0.0f, 0.0f);
+        Set(distant, "intensity", 0.4f);
+        LiLight* ambient = Light("ambient");
+        Set(ambient, "intensity", 0.2f);
+        Use();
+        LiCreateLightShadow(spot);
+    }
+
+    // A field of n x n small tilted quads and some loose triangles over
+    // [-4, 4]^2, for queries.
+    void Field(int n, uint32_t seed) {
+        Random r{seed};
+        const float step = 8.0f / n;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const float c[3] = {-4 + (i + 0.5f) * step, -4 + (j + 0.5f) * step,
+                                    r.In(-0.5f, 0.5f)};
+                const float front[3] = {r.In(-0.3f, 0.3f), r.In(-0.3f, 0.3f), 1.0f};
+                float corners[12];
+                const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+                for (int k = 0; k < 4; ++k) {
+                    const float x = su[k] * step * 0.45f, y = sv[k] * step * 0.45f;
+                    corners[3 * k] = c[0] + x;
+                    corners[3 * k + 1] = c[1] + y;
+                    corners[3 * k + 2] = c[2] - (front[0] * x + front[1] * y);
+                }
+                LiPrimitive* p = Add(Face(4, corners, front));
+                if ((i + j) % 3 == 0) LiSetPrimitiveTwoSided(p, 1);
+            }
+        for (int k = 0; k < 40; ++k) {
+            float t[9];
+            for (int v = 0; v < 3; ++v) {
+                t[3 * v] = r.In(-4, 4);
+                t[3 * v + 1] = r.In(-4, 4);
+                t[3 * v + 2] = r.In(-1, 2);
+            }
+            const float front[3] = {r.In(-1, 1), r.In(-1, 1), 1.0f};
+            LiSetPrimitiveTwoSided(Add(Face(3, t, front)), 1);
+        }
+        Use();
+    }
+
+    // n large two-sided triangles crossing each other in [-2, 2]^3: cells
+    // hold many polygons down to small sizes.
+    void Haystack(int n, uint32_t seed) {
+        Random r{seed};
+        for (int k = 0; k < n; ++k) {
+            float t[9];
+            for (float& v : t) v = r.In(-2, 2);
+            const float front[3] = {r.In(-1, 1), r.In(-1, 1), r.In(-1, 1)};
+            LiSetPrimitiveTwoSided(Add(Face(3, t, front)), 1);
+        }
+        Use();
+    }
+
+    std::vector<LiPrimitive*> primitives_;
+    std::vector<LiLight*> lights_;
+    std::vector<LiState*> states_;
+    std::vector<LiBackground*> backgrounds_;
+};
+
+LwPolygon* PolygonOf(LiPrimitive* p) {
+    return static_cast<LwPolygon*>(p->data);
+}
+
+// ---- Octree geometry ----
+
+TEST_F(RayTraceTest, PolygonBoxAndPointTests) {
+    const float tri[9] = {0, 0, 0, 4, 0, 0, 0, 4, 0};
+    const float up[3] = {0, 0, 1};
+    LwPolygon* p = PolygonOf(Add(Face(3, tri, up)));
+    struct BoxCase {
+        float box[6];
+        bool touches;
+        const char* what;
+    } boxes[] = {
+        {{-1, 0.5f, -1, 0.5f, -0.1f, 0.1f}, true, "holds a corner"},
+        {{1, 1.5f, 1, 1.5f, -1, 1}, true, "inside the face, no corner in it"},
+        {{-0.5f, 0.5f, 1, 2, -1, 1}, true, "crossed by an edge"},
+        {{3, 3.5f, 3, 3.5f, -1, 1}, false, "beyond the long edge, plane through it"},
+        {{1, 2, 1, 2, 0.5f, 1}, false, "above the plane"},
+        {{5, 6, -1, 1, -1, 1}, false, "beyond every corner"},
+    };
+    for (const BoxCase& c : boxes)
+        EXPECT_EQ(LwPolygonMissesBox(c.box, p) == 0, c.touches) << c.what;
+    struct PointCase {
+        float x, y;
+        int inside;
+    } points[] = {{1, 1, 1}, {2, 2, 1}, {4, 0, 1}, {2, 0, 1}, {0, 3, 1},
+                  {3, 3, 0}, {2.01f, 2.01f, 0}, {-0.01f, 1, 0}, {5, 0, 0}};
+    for (const PointCase& c : points) {
+        const float point[3] = {c.x, c.y, 0};
+        EXPECT_EQ(LwOctreePointInPolygon(point, p), c.inside) << c.x << ", " << c.y;
+    }
+    // A concave outline: the notch is outside.
+    const float notch[15] = {0, 0, 0, 4, 0, 0, 4, 4, 0, 2, 1, 0, 0, 4, 0};
+    LwPolygon* q = PolygonOf(Add(Face(5, notch, up)));
+    const float in_notch[3] = {2, 3, 0}, below_notch[3] = {2, 0.5f, 0};
+    EXPECT_EQ(LwOctreePointInPolygon(in_notch, q), 0);
+    EXPECT_EQ(LwOctreePointInPolygon(below_notch, q), 1);
+}
+
+TEST_F(RayTraceTest, HitWeightsInterpolateTheHitPoint) {
+    const float quad[12] = {-1, -1, 0, 2, -1, 0, 1.5f, 1, 0, -1, 2, 0};
+    const float up[3] = {0, 0, 1};
+    Add(Face(4, quad, up));
+    Use();
+    const float down[3] = {0, 0, -1};
+    const float targets[][2] = {{0, 0}, {1.2f, -0.5f}, {-0.9f, 1.8f}, {0.5f, 0.5f}};
+    for (const auto& t : targets) {
+        const float origin[3] = {t[0], t[1], 3};
+        ASSERT_NE(LwIntersectScene(origin, down, 0.001, 10, nullptr), nullptr);
+        float point[3], w[4];
+        LwVertexHeader* l[4];
+        const float d = LwGetHitInterpolation(point, &w[0], &l[0], &w[1], &l[1], &w[2], &l[2],
+                                              &w[3], &l[3]);
+        EXPECT_NEAR(d, 3.0f, 1e-5);
+        float sum = 0, at[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_NE(l[k], nullptr);
+            sum += w[k];
+            for (int i = 0; i < 3; ++i) at[i] += w[k] * l[k]->P[i];
+        }
+        EXPECT_NEAR(sum, 1.0f, 1e-5);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], point[i], 1e-4) << t[0] << ", " << t[1];
+    }
+    // A miss leaves no links and quarter weights.
+    const float away[3] = {0, 0, 1}, origin[3] = {0, 0, 3};
+    EXPECT_EQ(LwIntersectScene(origin, away, 0.001, 10, nullptr), nullptr);
+    float point[3], w[4];
+    LwVertexHeader* l[4];
+    LwGetHitInterpolation(point, &w[0], &l[0], &w[1], &l[1], &w[2], &l[2], &w[3], &l[3]);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(l[k], nullptr);
+        EXPECT_EQ(w[k], 0.25f);
+    }
+}
+
+// ---- Queries ----
+
+TEST_F(RayTraceTest, OctreeQueriesFindWhatTestingEveryPolygonFinds) {
+    Field(24, 7);
+    struct Ray {
+        float o[3], d[3];
+    };
+    std::vector<Ray> rays;
+    Random r{99};
+    for (int i = 0; i < 600; ++i) {
+        Ray ray;
+        for (int k = 0; k < 3; ++k) ray.o[k] = r.In(-6, 6);
+        ray.o[2] = r.In(1, 6);
+        for (int k = 0; k < 3; ++k) ray.d[k] = r.In(-1, 1);
+        if (i % 5 == 0) ray.d[0] = 0;  // parallel to a cell face
+        if (i % 7 == 0) ray.d[1] = 0;
+        rays.push_back(ray);
+    }
+    auto run = [&](int levels, int limit, bool shadow) {
+        SetLevels(levels, limit);
+        LwEndRayTracing();
+        gLwShadowRay = shadow ? 1 : 0;
+        std::vector<std::pair<LwPolygon*, float>> hits;
+        for (const Ray& ray : rays) {
+            LwPolygon* p = LwIntersectScene(ray.o, ray.d, 0.001, 40, nullptr);
+            float point[3], w[4];
+            LwVertexHeader* l[4];
+            const float t = p ? LwGetHitInterpolation(point, &w[0], &l[0], &w[1], &l[1], &w[2],
+                                                      &l[2], &w[3], &l[3])
+                              : 0.0f;
+            hits.emplace_back(p, t);
+        }
+        gLwShadowRay = 0;
+        return hits;
+    };
+    for (bool shadow : {false, true}) {
+        const auto all = run(0, 8, shadow);
+        int hit = 0;
+        for (const auto& x : all) hit += x.first != nullptr;
+        EXPECT_GT(hit, 50);
+        const std::pair<int, int> settings[] = {{8, 8}, {5, 2}, {16, 1}};
+        for (const auto& s : settings) {
+            const auto tree = run(s.first, s.second, shadow);
+            for (size_t i = 0; i < rays.size(); ++i) {
+                EXPECT_EQ(tree[i].first, all[i].first) << "ray " << i << " levels " << s.first;
+                EXPECT_NEAR(tree[i].second, all[i].second, 1e-4) << "ray " << i;
+            }
+        }
+    }
+}
+
+TEST_F(RayTraceTest, CullingShadowsExclusionAndLimits) {
+    const float c[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    LiPrimitive* floor = Square(c, 0, 1, 1, up);
+    const float c2[3] = {3, 0, 0};
+    LiPrimitive* shadowless = Square(c2, 0, 1, 1, up);
+    LiSetPrimitiveCastsShadows(shadowless, 0);
+    Use();
+    const float above[3] = {0, 0, 2}, below[3] = {0, 0, -2};
+    const float above2[3] = {3, 0, 2}, below2[3] = {3, 0, -2};
+    const float down[3] = {0, 0, -1}, upward[3] = {0, 0, 1}, along[3] = {1, 0, 0};
+    const float on[3] = {0, 0, 0};
+    struct Case {
+        const float* o;
+        const float* d;
+        double tmin, tmax;
+        int shadow;
+        void* excluded;
+        LiPrimitive* expected;
+        const char* what;
+    } cases[] = {
+        {above, down, 0.001, 10, 0, nullptr, floor, "front face"},
+        {below, upward, 0.001, 10, 0, nullptr, nullptr, "back face culled"},
+        {below, upward, 0.001, 10, 1, nullptr, floor, "back face blocks a shadow ray"},
+        {below2, upward, 0.001, 10, 1, nullptr, nullptr, "no-shadow primitive, from behind"},
+        {above2, down, 0.001, 10, 1, nullptr, nullptr, "no-shadow primitive, from the front"},
+        {above2, down, 0.001, 10, 0, nullptr, shadowless, "it is seen all the same"},
+        {above, down, 0.001, 10, 0, PolygonOf(floor), nullptr, "excluded"},
+        {on, upward, 0.0, 10, 1, PolygonOf(floor), nullptr, "leaving it at t = 0"},
+        {above, along, 0.001, 10, 0, nullptr, nullptr, "parallel"},
+        {above, down, 0.001, 1.5, 0, nullptr, nullptr, "beyond tmax"},
+        {above, down, 5, 1, 0, nullptr, nullptr, "tmax below tmin"},
+    };
+    for (const Case& k : cases) {
+        gLwShadowRay = k.shadow;
+        LwPolygon* hit = LwIntersectScene(k.o, k.d, k.tmin, k.tmax, k.excluded);
+        gLwShadowRay = 0;
+        EXPECT_EQ(hit, k.expected ? PolygonOf(k.expected) : nullptr) << k.what;
+    }
+    // Two coplanar faces: the one facing the ray more directly wins.
+    LiPrimitive* tilted = Square(c, 0, 1, 1, std::vector<float>{0.2f, 0, 1}.data());
+    LiSetPrimitiveTwoSided(tilted, 1);
+    Use();
+    LwEndRayTracing();
+    const float slant[3] = {0.6f, 0, -0.8f}, from[3] = {-1.5f, 0, 2};
+    LwPolygon* hit = LwIntersectScene(from, slant, 0.001, 10, nullptr);
+    ASSERT_NE(hit, nullptr);
+    const float* n = hit->plane;
+    EXPECT_LT(n[0] * slant[0] + n[1] * slant[1] + n[2] * slant[2], -0.5f);
+}
+
+TEST_F(RayTraceTest, UnknownTypesAreReportedAndLeftOut) {
+    const float c[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    LiPrimitive* odd = Square(c, 0, 1, 5, up);
+    LiPrimitive* kept = Square(std::vector<float>{0, 0, -1}.data(), 0, 1, 1, up);
+    odd->type = kPrimEllipsoid;
+    Use();
+    const float above[3] = {0, 0, 2}, down[3] = {0, 0, -1};
+    LwPolygon* hit = LwIntersectScene(above, down, 0.001, 10, nullptr);
+    odd->type = kPrimPolygon;
+    EXPECT_EQ(hit, PolygonOf(kept));
+    EXPECT_TRUE(h.HasMessage(kLwMsgGeneral, kLwError, "invalid primitive type 26 encountered"));
+    EXPECT_EQ(LwOctreePolygonCount(), 1);
+}
+
+TEST_F(RayTraceTest, BudgetOverrunRebuildsAndTheImageCompletes) {
+    Haystack(2500, 5);
+    const float eye[3] = {0, -7, 3}, target[3] = {0, 0, 0};
+    Camera(eye, target, 45.0, 256, 192);
+    LiLight* point = Light("point");
+    Set(point, "location", -3.0f, -2.0f, 5.0f);
+    SetInt(point, "shadows", 1);
+    SetInt(point, "shadow resolution", 0);
+    Use();
+    SetLevels(8, 8);
+    ASSERT_EQ(Render(kRenderPreviewRay), 0);
+    const auto reference = Image();
+    EXPECT_FALSE(LwOctreeBuilt());  // freed with the render
+
+    // Levels asked beyond 16 are 16.
+    SetLevels(31, 1);
+    int levels = 0;
+    LiGetRenderOption(0, &levels);
+    EXPECT_EQ(levels, 16);
+    const int builds = LwOctreeBuildCount();
+    ASSERT_EQ(Render(kRenderPreviewRay), 0);
+    EXPECT_GE(LwOctreeBuildCount() - builds, 2) << "the budget was never exceeded";
+    EXPECT_EQ(Image(), reference);
+}
+
+// ---- Rays ----
+
+TEST_F(RayTraceTest, OneCameraRayPassesThreeTransparentQuads) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 30.0, 4, 4);
+    const float toward[3] = {0, -1, 0};
+    const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        LiState* s = State(colours[i][0], colours[i][1], colours[i][2], "constant");
+        LiSetTransparencyShader(s, "plain");
+        const float half[3] = {0.5f, 0.5f, 0.5f};
+        LiSetTransparencyParameter(s, "colour", half);
+        const float c[3] = {0, float(i), 0};
+        Square(c, 0, 2, 3, toward, s);
+    }
+    LiBackground* white = LiCreateBackground("plain");
+    backgrounds_.push_back(white);
+    const float grey[3] = {0.25f, 0.25f, 0.25f};
+    LiSetBackgroundParameter(white, "colour", grey);
+    LiSetBackground(white);
+    Use();
+    std::vector<std::vector<int>> pixels;
+    for (int n = 1; n <= 3; ++n) {
+        LiSetRenderPrimitives(primitives_.data(), n);
+        ASSERT_EQ(Render(kRenderPreviewRay), 0);
+        const uint8_t* p = Pixel(2, 2);
+        pixels.push_back({p[0], p[1], p[2]});
+    }
+    // Every quad adds its own colour; what lies behind shows through.
+    EXPECT_GT(pixels[0][0], 0);
+    EXPECT_EQ(pixels[0][1], pixels[0][2]);
+    EXPECT_GT(pixels[1][1], pixels[0][1]);
+    EXPECT_GT(pixels[2][2], pixels[1][2]);
+    EXPECT_GT(pixels[2][0], 0);
+    EXPECT_GT(pixels[2][1], 0);
+}
+
+TEST_F(RayTraceTest, SecondaryRaysStopAtTheDepthAndWeightLimits) {
+    const float c[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    Square(c, 0, 1, 1, up);
+    Use();
+    const float o[3] = {0, 0, 2}, d[3] = {0, 0, -1};
+    float colour[3], ambient[3];
+    LwAmbient(ambient);
+    LwDisableSecondaryRays();
+    EXPECT_EQ(LwTraceRay(colour, o, d, 1.0), 0);
+    EXPECT_FALSE(LwOctreeBuilt());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(colour[i], ambient[i]);
+
+    LwEnableSecondaryRays();
+    LwSetRayWeightThreshold(0.25f);
+    LwResetRayWeight();
+    EXPECT_EQ(LwTraceRay(colour, o, d, 0.25), 0);  // exactly the threshold
+    EXPECT_FALSE(LwOctreeBuilt());
+    EXPECT_EQ(LwTraceRay(colour, o, d, 0.5), 1);
+    EXPECT_TRUE(LwOctreeBuilt());
+    LwSetRayWeightThreshold(0.05f);
+}
+
+// ---- Images ----
+
+// Mode 8 against mode 3 closely; mode 9 anti-aliases its edges, so it is
+// held to mode 3 more loosely.
+TEST_F(RayTraceTest, RayTracedImagesMatchThePreviewScanline) {
+    GoldenScene();
+    ASSERT_EQ(Render(kRenderPreviewScan), 0);
+    const auto scan = Image();
+    struct Case {
+        int mode;
+        int level;        // a pixel differs when a channel is off by more
+        double fraction;  // of the pixels that may differ
+    } cases[] = {{kRenderPreviewRay, 12, 0.01}, {kRenderFullRay, 12, 0.06}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(Render(c.mode), 0);
+        EXPECT_EQ(h.images_ended, h.images_begun);
+        const auto traced = Image();
+        int differ = 0;
+        for (int y = 0; y < h.height; ++y)
+            for (int x = 0; x < 3 * h.width; x += 3) {
+                int d = 0;
+                for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(scan[y][x + k] - traced[y][x + k]));
+                differ += d > c.level;
+            }
+        h.WritePng("raytrace_mode" + std::to_string(c.mode) + ".png");
+        EXPECT_LE(differ, c.fraction * h.width * h.height) << "mode " << c.mode;
+    }
+}
+
+TEST_F(RayTraceTest, UniformFullImageCastsOneRayPerCorner) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 9, 7);
+    LiBackground* plain = LiCreateBackground("plain");
+    backgrounds_.push_back(plain);
+    const float colour[3] = {0.2f, 0.4f, 0.6f};
+    LiSetBackgroundParameter(plain, "colour", colour);
+    LiSetBackground(plain);
+    Use();
+    // A region away from column 0 still casts one ray per corner.
+    LiSetRenderRegion(2, 7, 1, 5);
+    ASSERT_EQ(Render(kRenderFullRay), 0);
+    EXPECT_EQ(LwCameraRayCount(), (6 + 1) * (5 + 1));
+    for (int y = 1; y <= 5; ++y) {
+        ASSERT_EQ(h.rows[y].size(), 6u * 3);
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(h.rows[y][3 * x], LwQuantizeByte(0.2f));
+            EXPECT_EQ(h.rows[y][3 * x + 2], LwQuantizeByte(0.6f));
+        }
+    }
+}
+
+TEST_F(RayTraceTest, EdgesSubdivideOnlyBeyondTheThreshold) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 2, 2);
+    Use();
+    ASSERT_EQ(Render(kRenderPreviewRay), 0);  // sets up the camera rays
+    const float threshold = 0.25f;
+    LiSetRenderOption(4, &threshold);
+    const float p[3] = {0, 1, 0}, diff[3] = {0.01f, 0, 0};
+    const float black[3] = {0, 0, 0}, quarter[3] = {0.25f, 0, 0}, half[3] = {0.5f, 0, 0};
+    float position = 0, sum[3] = {0, 0, 0}, alpha = 0;
+    int64_t before = LwCameraRayCount();
+    EXPECT_EQ(LwSampleEdgeAdaptive(0, p, black, 0, 1, diff, quarter, 0, 4, &position, sum, &alpha), 0);
+    EXPECT_EQ(LwCameraRayCount(), before);
+    EXPECT_FLOAT_EQ(sum[0], 0.25f);
+    // Every midpoint misses (black): the change is chased down to the last
+    // sixteenth, whose two halves reach the depth limit.
+    EXPECT_EQ(LwSampleEdgeAdaptive(0, p, black, 0, 1, diff, half, 0, 4, &position, sum, &alpha), 2);
+    EXPECT_EQ(LwCameraRayCount(), before + 4);
+    EXPECT_FLOAT_EQ(position, 0.90625f + 0.96875f);
+    const float standard = 0.1f;
+    LiSetRenderOption(4, &standard);
+}
+
+TEST_F(RayTraceTest, RayCastShadowsFromASpotLight) {
+    const float c[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    Square(c, 0, 1, 4, up, State(0.8f, 0.8f, 0.8f));
+    const float centre[3] = {0, 0, 1};
+    Add(LiCreateSphere(centre, 0.5), State(0.8f, 0.2f, 0.2f));
+    LiLight* spot = Light("spot");
+    Set(spot, "location", 0.0f, 0.0f, 5.0f);
+    Set(spot, "to", 0.0f, 0.0f, 0.0f);
+    Set(spot, "cone angle", 90.0f);
+    SetInt(spot, "shadows", 1);
+    SetInt(spot, "shadow resolution", 0);
+    const float eye[3] = {4, -4, 6}, target[3] = {0, 0, 0};
+    Camera(eye, target, 45.0, 64, 64);
+    Use();
+    ASSERT_EQ(Render(kRenderPreviewRay), 0);
+    const float shaded[3] = {0.25f, -0.25f, 0}, lit[3] = {1.0f, -1.0f, 0};
+    EXPECT_GT(Grey(lit), Grey(shaded) + 30);
+    // Without shadows the same point is lit.
+    SetInt(spot, "shadows", 0);
+    ASSERT_EQ(Render(kRenderPreviewRay), 0);
+    EXPECT_LT(std::abs(Grey(lit) - Grey(shaded)), 20);
+}
+
+TEST_F(RayTraceTest, InterruptionAndRefusedMemory) {
+    GoldenScene();
+    LiSetCheckInterval(kRenderPreviewRay, 0, 1);
+    h.poll_script = {0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(Render(kRenderPreviewRay), 1);
+    EXPECT_GT(h.rows.size(), 0u);
+    EXPECT_LT(h.rows.size(), size_t(h.height));
+    for (const auto& row : h.rows) EXPECT_EQ(row.second.size(), size_t(3 * h.width));
+    EXPECT_TRUE(h.HasMessage(kLwMsgRender, kLwNotice, "The renderer was interrupted"));
+    EXPECT_FALSE(LwOctreeBuilt());
+
+    // Refusing any one allocation of a full ray trace loses nothing.
+    h.poll_script.clear();
+    LiSetRenderRegion(0, 15, 0, 11);
+    const long before = h.allocations;
+    ASSERT_EQ(Render(kRenderFullRay), 0);
+    const long needed = h.allocations - before;
+    for (long k = 0; k < needed && k < 60; ++k) {
+        h.fail_after = k;
+        Render(kRenderFullRay);
+        h.fail_after = -1;
+        EXPECT_FALSE(LwOctreeBuilt()) << k;
+    }
+    EXPECT_GT(h.refusals, 0);
+}
+
+}  // namespace
