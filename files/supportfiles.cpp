@@ -331,6 +331,8 @@ std::FILE* OpenExtensionsFile(std::int32_t* version) {
   return stream;
 }
 
+void ReadExtensionsSections(ExtensionsReader& r, std::int32_t version);
+
 }  // namespace
 
 void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version) {
@@ -354,7 +356,17 @@ void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version) {
       extended = format != kRealFormatDouble;
     }
   }
+  // Extended reals come out of their conversion in the file's byte order.
+  const std::uint8_t savedOrder = gFileByteOrder;
+  gFileByteOrder = big ? 0 : kLittleEndianFile;
   ExtensionsReader r(stream, big, extended);
+  ReadExtensionsSections(r, version);
+  gFileByteOrder = savedOrder;
+}
+
+namespace {
+
+void ReadExtensionsSections(ExtensionsReader& r, std::int32_t version) {
   if (version < 4) {
     r.I16();
     r.Skip(10 * r.RealSize());
@@ -384,6 +396,8 @@ void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version) {
   if (version == 0) return;
   ReadExtensionsProfiles(r, version);
 }
+
+}  // namespace
 
 void ReadExtensionsFile() {
   std::int32_t version = -1;
