@@ -27,8 +27,7 @@ std::int16_t growTopology(T** array, std::int32_t last, std::int32_t* capacity, 
   std::int32_t old = *capacity;
   if (GrowArray(array, capacity, sizeof(T), RoundUpToMultiple(n, kTopologyChunk))) return 1;
   const std::int64_t skipEnd = static_cast<std::int64_t>(last) + 1 + filled;
-  for (std::int32_t i = old; i < *capacity; ++i)
-    if (i >= skipEnd) init((*array)[i]);
+  for (std::int64_t i = old < skipEnd ? skipEnd : old; i < *capacity; ++i) init((*array)[i]);
   return 0;
 }
 
