@@ -142,13 +142,13 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
     const char* after;
     std::int16_t answerOut;
   } cases[] = {
-      {"a.kvq", 0, 0, 0, "a.kvq", 0},                // proper extension: nothing asked
-      {"b.tga", 0, 1, 1, "b.kvq", 0},                // Rename Now: the known extension replaced
-      {"c.dat", 0, 2, 0, "c.dat", 0},                // Don't Rename
-      {"d", 0, 1, 1, "d.kvq", 0},                    // no extension at all
-      {"e.bmp", 0, -32767, 1, "e.kvq", -32767},      // Rename, apply to all (bit 15)
+      {"a.kvq", 0, 0, 0, "a.kvq", 0},             // proper extension: nothing asked
+      {"b.tga", 0, 1, 1, "b.kvq", 0},             // Rename Now: the known extension replaced
+      {"c.dat", 0, 2, 0, "c.dat", 0},             // Don't Rename
+      {"d", 0, 1, 1, "d.kvq", 0},                 // no extension at all
+      {"e.bmp", 0, -32767, 1, "e.kvq", -32767},   // Rename, apply to all (bit 15)
       {"f.old", -32767, 0, 1, "f.old.kvq", -32767},  // the remembered answer asks nothing
-      {"g.old", -32766, 0, 0, "g.old", -32766},      // remembered Don't Rename
+      {"g.old", -32766, 0, 0, "g.old", -32766},   // remembered Don't Rename
   };
   for (const auto& c : cases) {
     Make(c.name);
@@ -206,9 +206,7 @@ TEST_F(FileDialogs, TheImageDialogOffersTheImageRowsAndTypesTheChoice) {
   }
   // The filter shows files of the current row's type or extension.
   gCurrentFileTypeRow = FindRowById(15);
-  const unsigned char tga[] = "\x08Shot.TGA", kvq[] =
-                                                  "\x05"
-                                                  "a.kvq";
+  const unsigned char tga[] = "\x08Shot.TGA", kvq[] = "\x05" "a.kvq";
   EXPECT_EQ(FileDialogFilter(tga, FourCC("TEXT")), 0);
   EXPECT_EQ(FileDialogFilter(kvq, FourCC("TEXT")), 1);
   EXPECT_EQ(FileDialogFilter(kvq, FourCC("TPIC")), 0);
