@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "files/byteorder.h"
 #include "files/streams.h"
 
@@ -95,6 +99,169 @@ const Byte* UnpackPlane(const Byte* in, const Byte* inEnd, Byte* dst, std::int64
     }
   }
   return in;
+}
+
+// Checks a packed block whose planes all hold m bytes and finds where each
+// plane's runs begin: false when a plane runs short or a run passes its end.
+bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int planes, const Byte** starts) {
+  for (int p = 0; p < planes; ++p) {
+    starts[p] = in;
+    std::int64_t k = 0;
+    while (k < m) {
+      if (in >= inEnd) return false;
+      const auto h = static_cast<std::int8_t>(*in++);
+      const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
+      const std::int64_t stored = h >= 0 ? count : 1;
+      if (count > m - k || stored > inEnd - in) return false;
+      in += stored;
+      k += count;
+    }
+  }
+  return true;
+}
+
+// Where one plane's decoding stands: the next header, or the rest of a literal
+// or repeated run begun in an earlier tile.
+struct PlaneCursor {
+  const Byte* in;
+  std::int32_t literal;
+  std::int32_t repeat;
+  Byte value;
+};
+
+// Copies or fills k <= 128 bytes of a tile row, which has room for 15 more;
+// the copy reads past its source only where the source has that much left.
+inline void CopyIntoRow(Byte* out, const Byte* in, std::int32_t k, const Byte* inEnd) {
+#if defined(__SSE2__)
+  if (inEnd - in >= k + 15) {
+    for (std::int32_t i = 0; i < k; i += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    return;
+  }
+#endif
+  std::memcpy(out, in, static_cast<std::size_t>(k));
+}
+inline void FillRow(Byte* out, std::uint32_t value, std::int32_t k) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value * 0x01010101u));
+  for (std::int32_t i = 0; i < k; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+#else
+  std::memset(out, static_cast<int>(value), static_cast<std::size_t>(k));
+#endif
+}
+
+// The next n bytes of a plane already checked by ScanEqualPlanes. The cursor
+// is kept in locals: its fields are stored back once.
+void TakePlaneBytes(PlaneCursor& cursor, Byte* out, std::int32_t n, const Byte* inEnd) {
+  const Byte* in = cursor.in;
+  std::int32_t literal = cursor.literal;
+  std::int32_t repeat = cursor.repeat;
+  std::uint32_t value = cursor.value;
+  while (n > 0) {
+    if (literal > 0) {
+      const std::int32_t k = std::min(n, literal);
+      CopyIntoRow(out, in, k, inEnd);
+      in += k;
+      literal -= k;
+      out += k;
+      n -= k;
+    } else if (repeat > 0) {
+      const std::int32_t k = std::min(n, repeat);
+      FillRow(out, value, k);
+      repeat -= k;
+      out += k;
+      n -= k;
+    } else {
+      const auto h = static_cast<std::int8_t>(*in++);
+      if (h >= 0) {
+        literal = h + 1;
+      } else {
+        repeat = 1 - h;
+        value = *in++;
+      }
+    }
+  }
+  cursor = {in, literal, repeat, static_cast<Byte>(value)};
+}
+
+#if defined(__SSE2__)
+// Interleaves 16 elements of planes [p, p + 8) of a tile into dst.
+inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
+  __m128i a[8];
+  for (int r = 0; r < 8; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
+  const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
+  const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
+  const __m128i b4 = _mm_unpacklo_epi8(a[4], a[5]), b5 = _mm_unpackhi_epi8(a[4], a[5]);
+  const __m128i b6 = _mm_unpacklo_epi8(a[6], a[7]), b7 = _mm_unpackhi_epi8(a[6], a[7]);
+  const __m128i c0 = _mm_unpacklo_epi16(b0, b2), c1 = _mm_unpackhi_epi16(b0, b2);
+  const __m128i c2 = _mm_unpacklo_epi16(b1, b3), c3 = _mm_unpackhi_epi16(b1, b3);
+  const __m128i c4 = _mm_unpacklo_epi16(b4, b6), c5 = _mm_unpackhi_epi16(b4, b6);
+  const __m128i c6 = _mm_unpacklo_epi16(b5, b7), c7 = _mm_unpackhi_epi16(b5, b7);
+  const __m128i d[8] = {_mm_unpacklo_epi32(c0, c4), _mm_unpackhi_epi32(c0, c4), _mm_unpacklo_epi32(c1, c5),
+                        _mm_unpackhi_epi32(c1, c5), _mm_unpacklo_epi32(c2, c6), _mm_unpackhi_epi32(c2, c6),
+                        _mm_unpacklo_epi32(c3, c7), _mm_unpackhi_epi32(c3, c7)};
+  for (int j = 0; j < 8; ++j) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j) * size), d[j]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 1) * size), _mm_unpackhi_epi64(d[j], d[j]));
+  }
+}
+
+// The same for planes [p, p + 4).
+inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
+  __m128i a[4];
+  for (int r = 0; r < 4; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
+  const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
+  const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
+  const __m128i c[4] = {_mm_unpacklo_epi16(b0, b2), _mm_unpackhi_epi16(b0, b2), _mm_unpacklo_epi16(b1, b3),
+                        _mm_unpackhi_epi16(b1, b3)};
+  for (int j = 0; j < 4; ++j) {
+    __m128i v = c[j];
+    for (int e = 0; e < 4; ++e) {
+      const std::int32_t word = _mm_cvtsi128_si32(v);
+      std::memcpy(out + (4 * j + e) * size, &word, 4);
+      v = _mm_srli_si128(v, 4);
+    }
+  }
+}
+#endif
+
+// Interleaves n elements held as planes (row p of the tile, `pitch` bytes
+// apart) into elements of `size` bytes, whole elements in order.
+void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64_t n, Byte* dst) {
+  std::int64_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    Byte* out = dst + i * size;
+    int p = 0;
+    for (; p + 8 <= size; p += 8) Interleave8x16(tile + p * pitch + i, pitch, out + p, size);
+    for (; p + 4 <= size; p += 4) Interleave4x16(tile + p * pitch + i, pitch, out + p, size);
+    for (; p < size; ++p)
+      for (int e = 0; e < 16; ++e) out[e * size + p] = tile[p * pitch + i + e];
+  }
+#endif
+  for (; i < n; ++i)
+    for (int p = 0; p < size; ++p) dst[i * size + p] = tile[p * pitch + i];
+}
+
+constexpr int kTileElements = 512;
+constexpr int kTilePitch = kTileElements + 16;  // room for a whole last vector
+constexpr int kTiledPlanesLimit = 48;
+
+// Unpacks planes of m bytes each: each tile of elements is gathered plane by
+// plane into a small buffer that stays in the cache, then interleaved.
+std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
+  const Byte* starts[kTiledPlanesLimit];
+  if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
+  PlaneCursor cursors[kTiledPlanesLimit];
+  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0, 0, 0};
+  alignas(16) Byte tile[kTiledPlanesLimit * kTilePitch];
+  for (std::int64_t first = 0; first < m; first += kTileElements) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
+    for (int p = 0; p < planes; ++p) TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
+    InterleavePlanes(tile, kTilePitch, planes, n, dst + first * planes);
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +466,8 @@ std::int16_t UnpackBytePlanes(const void* src, std::int32_t srcLength, void* dst
   const Byte* in = static_cast<const Byte*>(src);
   const Byte* inEnd = in + srcLength;
   Byte* d = static_cast<Byte*>(dst);
+  if (length % elementSize == 0 && elementSize <= kTiledPlanesLimit)
+    return UnpackEqualPlanes(in, inEnd, d, elementSize, length / elementSize);
   for (std::int64_t plane = 0; plane < elementSize; ++plane) {
     const std::int64_t m = PlaneLength(plane, elementSize, length);
     if (m == 0) break;
@@ -527,6 +696,39 @@ std::int16_t ReadCompressedBlock(std::int32_t* elementSize, std::int32_t* length
   *buffer = current;
   *length = static_cast<std::int32_t>(currentLength);
   return 0;
+}
+
+std::int16_t ReadCompressedBlockInto(std::int32_t length, void* (*room)(void* context), void* context,
+                                     std::FILE* stream, std::uint8_t byteOrder) {
+  Byte raw[kBlockHeaderSize];
+  if (std::int16_t err = TransferItems(ReadStream, stream, raw, kBlockHeaderSize, 1)) return err;
+  const BlockHeader h = ParseHeader(raw, byteOrder);
+  if (h.storedLength == 0) return length == 0 ? 0 : kDamagedDataCode;
+  if (!HeaderIsSound(h, StreamBytesRemaining(stream))) return kDamagedDataCode;
+  // Method 0 holds its stored bytes; every other method must unpack to its length.
+  if (length != (h.method == 0 ? h.storedLength : h.length)) return kDamagedDataCode;
+  auto* dst = static_cast<Byte*>(room(context));
+  if (!dst) return kReadMemoryCode;
+  if (h.method == 0) return TransferItems(ReadStream, stream, dst, 1, static_cast<std::size_t>(h.storedLength));
+
+  Byte* current = GetBlockScratch(h.storedLength);
+  if (!current) return kReadMemoryCode;
+  if (std::int16_t err = TransferItems(ReadStream, stream, current, 1, static_cast<std::size_t>(h.storedLength)))
+    return err;
+  std::int64_t currentLength = h.storedLength;
+  if (h.method & (kPackLZW | kPackLZWLate)) {
+    Byte* decoded = (h.method & kPackBytePlanes) ? GetBlockScratch(h.length) : dst;
+    if (!decoded) return kReadMemoryCode;
+    currentLength = DecodeLZWStage(h, current, decoded, true);
+    if (currentLength < 0) return kDamagedDataCode;
+    current = decoded;
+  }
+  if (h.method & kPackBytePlanes) {
+    if (UnpackBytePlanes(current, static_cast<std::int32_t>(currentLength), dst, h.elementSize, h.length))
+      return kDamagedDataCode;
+    currentLength = h.length;
+  }
+  return currentLength == h.length ? 0 : kDamagedDataCode;
 }
 
 std::int16_t ExpandBlockImage(std::int32_t* elementSize, std::int32_t* length, const void* image,

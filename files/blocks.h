@@ -36,6 +36,12 @@ std::int16_t WriteCompressedBlock(std::int16_t method, std::int32_t elementSize,
 // until the next read (null with length 0 for an empty block).
 std::int16_t ReadCompressedBlock(std::int32_t* elementSize, std::int32_t* length, void** buffer,
                                  std::FILE* stream, std::uint8_t byteOrder);
+// A block that must unpack to exactly length bytes, unpacked straight into the
+// caller's memory: once the header is found sound, room(context) answers where
+// the bytes go (null: -41). Codes as ReadCompressedBlock; an empty block calls
+// no room.
+std::int16_t ReadCompressedBlockInto(std::int32_t length, void* (*room)(void* context), void* context,
+                                     std::FILE* stream, std::uint8_t byteOrder);
 // A block held in memory (imageLength bytes, header included) into a new handle
 // of its unpacked length, which the caller owns (null for an empty block).
 // 0; -41 when a work block cannot be had; -1 when the handle cannot be made;

@@ -15,6 +15,7 @@
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "toolbox/stdfile.h"
 #include "ui/dialogkit.h"
@@ -135,26 +136,136 @@ std::int16_t FileDialogFilter(const unsigned char* name, OSType type) {
   return found >= 0 ? 0 : 1;
 }
 
-win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                               win32::LPARAM lParam) {
+namespace {
+
+constexpr int kFileFormatCombo = 12;
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// A label as the file-format menu shows it, with its one trailing blank dropped.
+std::string WithoutTrailingBlank(std::string text) {
+  if (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string ComboText(win32::HWND combo, win32::LRESULT index) {
+  char text[256] = "";
+  const win32::LRESULT n = win32::SendMessageA(combo, win32::CB_GETLBTEXTLEN, static_cast<win32::WPARAM>(index), 0);
+  if (n < 0 || n >= static_cast<win32::LRESULT>(sizeof text)) return {};
+  win32::SendMessageA(combo, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(index),
+                      reinterpret_cast<win32::LPARAM>(text));
+  return text;
+}
+
+// Shows the current row's label in the file-format combo; the first entry when none matches.
+void ShowCurrentFormat(win32::HWND dialog) {
+  win32::HWND combo = win32::GetDlgItem(dialog, kFileFormatCombo);
+  if (!combo) return;
+  const FileTypeRow* row = CurrentRow();
+  const std::string label = Lower(row ? row->label : "");
+  const win32::LRESULT count = win32::SendMessageA(combo, win32::CB_GETCOUNT, 0, 0);
+  win32::LRESULT chosen = 0;
+  for (win32::LRESULT i = 0; i < count; ++i)
+    if (!label.empty() && Lower(WithoutTrailingBlank(ComboText(combo, i))) == label) chosen = i;
+  win32::SendMessageA(combo, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(chosen), 0);
+}
+
+// The file-format combo holds the texts of the file-format menu's enabled items.
+void FillFormatCombo(win32::HWND dialog) {
+  win32::HWND combo = win32::GetDlgItem(dialog, kFileFormatCombo);
+  if (!combo || !gFileFormatMenu) return;
+  win32::SendMessageA(combo, win32::CB_RESETCONTENT, 0, 0);
+  const std::int16_t items = CountMItems(gFileFormatMenu);
+  for (std::int16_t item = 1; item <= items; ++item) {
+    if (!IsMenuItemEnabled(gFileFormatMenu, item)) continue;
+    unsigned char text[256];
+    GetMenuItemText(gFileFormatMenu, item, text);
+    const std::string entry(reinterpret_cast<const char*>(text + 1), text[0]);
+    win32::SendMessageA(combo, win32::CB_ADDSTRING, 0, reinterpret_cast<win32::LPARAM>(entry.c_str()));
+  }
+  ShowCurrentFormat(dialog);
+}
+
+// The visible row whose label is the text (one trailing blank ignored, any case); -1 none.
+std::int16_t VisibleRowWithLabel(const std::string& text) {
+  const std::string wanted = Lower(WithoutTrailingBlank(text));
+  for (std::int16_t i = 1; i <= gLastFileTypeRow; ++i) {
+    const FileTypeRow* row = GetFileTypeRow(i, 0);
+    if (row && !row->hidden && row->label[0] && Lower(row->label) == wanted) return i;
+  }
+  return -1;
+}
+
+// A typed pattern picks the type-list entry whose parenthesised pattern it is.
+bool SelectTypedPattern(win32::HWND dialog, const std::string& typed) {
+  win32::HWND types = win32::GetDlgItem(dialog, win32::cmb1);
+  if (!types) return false;
+  const win32::LRESULT count = win32::SendMessageA(types, win32::CB_GETCOUNT, 0, 0);
+  for (win32::LRESULT i = 0; i < count; ++i) {
+    const std::string entry = ComboText(types, i);
+    const std::size_t open = entry.rfind('(');
+    const std::size_t close = entry.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    if (Lower(entry.substr(open + 1, close - open - 1)) != Lower(typed)) continue;
+    win32::SendMessageA(types, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(i), 0);
+    // The dialog applies the entry as if it had been chosen.
+    win32::SendMessageA(dialog, win32::WM_COMMAND, win32::MAKEWPARAM(win32::cmb1, win32::CBN_SELCHANGE),
+                        reinterpret_cast<win32::LPARAM>(types));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+char gFileDialogTypedName[256] = "";
+
+win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
   if (message == win32::WM_INITDIALOG) {
     OpenDialogHook(dialog, message, wParam, lParam);
     EnableFileTypeMenuItems(gFileDialogMask);
+    FillFormatCombo(dialog);
+    gFileDialogTypedName[0] = 0;
     return 1;
   }
   if (message != win32::WM_COMMAND) return 0;
   const int item = static_cast<int>(wParam & 0xFFFF);
   const int code = static_cast<int>((wParam >> 16) & 0xFFFF);
-  if (item == win32::lst1 && code == win32::LBN_SELCHANGE) {
-    // The selected file's row becomes the one the dialog works with.
+  if (item == win32::IDOK) {
     char text[256] = "";
     win32::GetDlgItemTextA(dialog, win32::edt1, text, sizeof text);
+    if (text[0] == '*' && text[1] == '.') return SelectTypedPattern(dialog, text) ? 1 : 0;
+    std::snprintf(gFileDialogTypedName, sizeof gFileDialogTypedName, "%s", text);
+    return 0;
+  }
+  if (item == kFileFormatCombo && code == win32::CBN_SELCHANGE) {
+    win32::HWND combo = win32::GetDlgItem(dialog, kFileFormatCombo);
+    const win32::LRESULT chosen = win32::SendMessageA(combo, win32::CB_GETCURSEL, 0, 0);
+    const std::int16_t row = chosen >= 0 ? VisibleRowWithLabel(ComboText(combo, chosen)) : -1;
+    if (row >= 0) gCurrentFileTypeRow = row;
+    return 1;
+  }
+  if (item == win32::lst1 && code == win32::LBN_SELCHANGE) {
+    // The selected file's row becomes the one the dialog works with. The name
+    // field is filled by the dialog after this hook; the list has the name.
+    win32::HWND files = win32::GetDlgItem(dialog, win32::lst1);
+    const win32::LRESULT selected = files ? win32::SendMessageA(files, win32::LB_GETCURSEL, 0, 0) : -1;
+    char text[256] = "";
+    if (selected >= 0 && win32::SendMessageA(files, win32::LB_GETTEXTLEN, static_cast<win32::WPARAM>(selected), 0) <
+                             static_cast<win32::LRESULT>(sizeof text))
+      win32::SendMessageA(files, win32::LB_GETTEXT, static_cast<win32::WPARAM>(selected),
+                          reinterpret_cast<win32::LPARAM>(text));
     unsigned char name[256];
     ToPascal(name, text);
     const std::int16_t row = gImageDialogReply && GetRowId(gCurrentFileTypeRow) == 1
                                  ? FindRowForDialogFile(name, kTextType, gFileDialogMask)
                                  : FindRowByExtensionInMask(name, gFileDialogMask);
     if (row >= 0) gCurrentFileTypeRow = row;
+    ShowCurrentFormat(dialog);
   }
   return 0;
 }
@@ -192,8 +303,7 @@ std::int16_t ChooseFolder(std::int16_t* folder, const char* defaultNewName, std:
   return 0;
 }
 
-win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                  win32::LPARAM lParam) {
+win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
   if (message == win32::WM_INITDIALOG) {
     OpenDialogHook(dialog, message, wParam, lParam);
     for (int item : {1152, 1090, 1120, 1089, 1136, 1040, 13})
@@ -201,8 +311,8 @@ win32::UINT_PTR FolderChooserHook(win32::HWND dialog, win32::UINT message, win32
     return 1;
   }
   if (message == win32::WM_COMMAND && (wParam & 0xFFFF) == 11) {
-    const win32::INT_PTR answer = win32::DialogBoxParamA(
-        nullptr, win32::MAKEINTRESOURCEA(kNewFolderDialog), dialog, NewFolderDialogProc, 0);
+    const win32::INT_PTR answer =
+        win32::DialogBoxParamA(nullptr, win32::MAKEINTRESOURCEA(kNewFolderDialog), dialog, NewFolderDialogProc, 0);
     if (answer == 1)
       win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
     else

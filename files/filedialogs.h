@@ -28,7 +28,13 @@ void AskImageFile(SFReply* reply, const std::int16_t* folder);
 // 1 hides the file from the dialog: it shows when its type is the current row's, or
 // (generic row current) a type within the mask, or else its extension matches.
 std::int16_t FileDialogFilter(const unsigned char* name, OSType type);
+// The image and project dialogs' hook: on opening, the file-format combo (item
+// 12) gets the file-format menu's enabled items with the current row's label
+// chosen; OK with a typed "*.ext" picks the type-list entry of that pattern and
+// keeps the dialog open, any other typed name is kept in gFileDialogTypedName;
+// a format chosen in the combo, or a file chosen in the list, makes its row current.
 win32::UINT_PTR FileDialogHook(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+extern char gFileDialogTypedName[256];
 // The reply the image dialog fills, published to the hook while it runs.
 extern SFReply* gImageDialogReply;
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
@@ -315,6 +316,19 @@ void Reals(const Byte* p, std::int64_t n, double* out) {
   if (BigEndianFile()) SwapReal8Array(out, static_cast<std::int32_t>(n));
 }
 void Points(const Byte* p, std::int64_t n, ModelPoint* out) { Reals(p, 3 * n, &out->x); }
+// Points in a type every record reader can name; only ModelPoint's is used.
+template <class T>
+void PointsAsStored(const Byte* p, std::int64_t n, T* out) {
+  if constexpr (std::is_same_v<T, ModelPoint>) Points(p, n, out);
+}
+// Swaps records unpacked in place from a big-endian file.
+template <class T>
+void SwapInt32OrReals(T* records, std::int64_t n) {
+  if constexpr (std::is_same_v<T, ModelPoint>)
+    SwapReal8Array(records, static_cast<std::int32_t>(3 * n));
+  else
+    SwapInt32Array(records, static_cast<std::int32_t>(n * static_cast<std::int64_t>(sizeof(T) / 4)));
+}
 
 template <class T>
 using Decoder = void (*)(const Byte*, std::int64_t, T*);
@@ -328,6 +342,29 @@ std::int16_t ReadArray(Transfer& t, ObjectRecord* object, std::int32_t last, std
   const std::int64_t n = static_cast<std::int64_t>(last) + 1;
   const Byte* data = nullptr;
   std::int16_t err = 0;
+  // Elements stored as the records lie in memory are unpacked straight into the
+  // grown array and swapped there.
+  const bool direct =
+      block && (decode == Int32Records<T> || (decode == Decoder<T>(PointsAsStored<T>) && !ExtendedFile()));
+  if (direct) {
+    if (n < 0 || n * elementSize > kMaxBlockLength) return kDamagedDataCode;
+    struct Room {
+      ObjectRecord* object;
+      std::int16_t (*grow)(ObjectRecord*, std::int32_t);
+      std::int32_t n;
+      T** array;
+    } room{object, grow, static_cast<std::int32_t>(n), array};
+    auto make = [](void* context) -> void* {
+      auto* r = static_cast<Room*>(context);
+      return r->grow(r->object, r->n) ? nullptr : *r->array;
+    };
+    err = ReadCompressedBlockInto(static_cast<std::int32_t>(n * elementSize), make, &room, t.stream, gFileByteOrder);
+    SpinBusyCursor(0);
+    if (err) return err;
+    if (n > 0 && BigEndianFile()) SwapInt32OrReals(*array, n);
+    *objectLast = last;
+    return 0;
+  }
   WorkBlock plain(block ? 0 : n * elementSize);
   if (block) {
     err = t.ReadBlock(n, elementSize, &data);
@@ -353,43 +390,43 @@ std::int16_t ReadTopologyArrays(Transfer& t, ObjectRecord* o, const StoredHeader
   std::int16_t err = 0;
   // Faces
   if (!wide) {
-    err = t.version < 30 ? ReadArray<FaceRecord>(t, o, h.lastFace, 4, block, FacesTwo16, GrowObjectFaces, &o->faces,
-                                                 &o->lastFace)
-                         : ReadArray<FaceRecord>(t, o, h.lastFace, 6, block, FacesThree16, GrowObjectFaces,
+    err = t.version < 30 ? ReadArray<FaceRecord>(t, o, h.lastFace, 4, block, FacesTwo16, GrowObjectFacesToFill,
+                                                 &o->faces, &o->lastFace)
+                         : ReadArray<FaceRecord>(t, o, h.lastFace, 6, block, FacesThree16, GrowObjectFacesToFill,
                                                  &o->faces, &o->lastFace);
   } else if (t.version < 30) {
-    err = ReadArray<FaceRecord>(t, o, h.lastFace, 8, block, FacesTwo32, GrowObjectFaces, &o->faces, &o->lastFace);
+    err = ReadArray<FaceRecord>(t, o, h.lastFace, 8, block, FacesTwo32, GrowObjectFacesToFill, &o->faces, &o->lastFace);
   } else if (t.version <= 50) {
-    err = ReadArray<FaceRecord>(t, o, h.lastFace, 10, block, FacesTen, GrowObjectFaces, &o->faces, &o->lastFace);
+    err = ReadArray<FaceRecord>(t, o, h.lastFace, 10, block, FacesTen, GrowObjectFacesToFill, &o->faces, &o->lastFace);
   } else {
-    err = ReadArray<FaceRecord>(t, o, h.lastFace, 12, block, Int32Records<FaceRecord>, GrowObjectFaces, &o->faces,
+    err = ReadArray<FaceRecord>(t, o, h.lastFace, 12, block, Int32Records<FaceRecord>, GrowObjectFacesToFill, &o->faces,
                                 &o->lastFace);
   }
   if (err) return err;
   // Outlines
   if (!wide) {
-    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 10, block, OutlinesFive16, GrowObjectOutlines, &o->outlines,
-                                   &o->lastOutline);
+    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 10, block, OutlinesFive16, GrowObjectOutlinesToFill,
+                                   &o->outlines, &o->lastOutline);
   } else if (t.version >= 28 && t.version <= 50) {
-    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 18, block, OutlinesEighteen, GrowObjectOutlines,
+    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 18, block, OutlinesEighteen, GrowObjectOutlinesToFill,
                                    &o->outlines, &o->lastOutline);
   } else {
-    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 20, block, Int32Records<OutlineRecord>, GrowObjectOutlines,
-                                   &o->outlines, &o->lastOutline);
+    err = ReadArray<OutlineRecord>(t, o, h.lastOutline, 20, block, Int32Records<OutlineRecord>,
+                                   GrowObjectOutlinesToFill, &o->outlines, &o->lastOutline);
   }
   if (err) return err;
   // Segments
   if (!wide) {
-    err = ReadArray<SegmentRecord>(t, o, h.lastSegment, 12, block, SegmentsSix16, GrowObjectSegments, &o->segments,
-                                   &o->lastSegment);
-  } else {
-    err = ReadArray<SegmentRecord>(t, o, h.lastSegment, 24, block, Int32Records<SegmentRecord>, GrowObjectSegments,
+    err = ReadArray<SegmentRecord>(t, o, h.lastSegment, 12, block, SegmentsSix16, GrowObjectSegmentsToFill,
                                    &o->segments, &o->lastSegment);
+  } else {
+    err = ReadArray<SegmentRecord>(t, o, h.lastSegment, 24, block, Int32Records<SegmentRecord>,
+                                   GrowObjectSegmentsToFill, &o->segments, &o->lastSegment);
   }
   if (err) return err;
   // Points
-  return ReadArray<ModelPoint>(t, o, h.lastPoint, 3 * RealSize(), block, Points, GrowObjectPoints, &o->points,
-                               &o->lastPoint);
+  return ReadArray<ModelPoint>(t, o, h.lastPoint, 3 * RealSize(), block, PointsAsStored<ModelPoint>, GrowObjectPoints,
+                               &o->points, &o->lastPoint);
 }
 
 // One of a control record's four arrays: a 16-bit last index and its values.

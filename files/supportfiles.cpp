@@ -9,17 +9,21 @@
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
+#include "files/streams.h"
 #include "files/stringlists.h"
 #include "platform/win32/paths.h"
 #include "shell/errors.h"
-#include "shell/leastcalls.h"
 #include "shell/menubar.h"
 #include "shell/startup.h"
-#include "ui/dialogkit.h"
-#include "tools/options/toolstate.h"
+#include "shell/tooldispatch.h"
 #include "toolbox/files.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
+#include "tools/edit/macros.h"
+#include "tools/generate/profiles.h"
+#include "tools/options/toolstate.h"
+#include "ui/dialogkit.h"
 
 std::int16_t gSupportFolder = -1;
 
@@ -46,9 +50,9 @@ std::string UpperCase(std::string text) {
 
 }  // namespace
 
-std::int16_t OpenSupportFile(std::int16_t rowId, std::int16_t nameIndex, std::int16_t folder,
-                             std::int16_t messageList, std::int16_t messageIndex, std::FILE** stream,
-                             const char* mode, std::int16_t* folderOut, char* nameOut, std::int16_t ask) {
+std::int16_t OpenSupportFile(std::int16_t rowId, std::int16_t nameIndex, std::int16_t folder, std::int16_t messageList,
+                             std::int16_t messageIndex, std::FILE** stream, const char* mode, std::int16_t* folderOut,
+                             char* nameOut, std::int16_t ask) {
   const std::string name = GetIndCString(gSupportNameList, nameIndex);
   if (folder < 0) folder = SupportFolder();
   std::int16_t saved = 0;
@@ -104,8 +108,416 @@ std::int16_t OpenSupportFile(std::int16_t rowId, std::int16_t nameIndex, std::in
   return 0;
 }
 
-void ReadExtensionsFile() { RecordLeastCall("ReadExtensionsFile"); }
-void WriteExtensionsFile() { RecordLeastCall("WriteExtensionsFile"); }
+// ---------------------------------------------------------------------------
+// The extensions file
+
+namespace {
+
+constexpr std::int16_t kExtensionsRow = -1;
+constexpr std::int16_t kExtensionsNameIndex = 2;
+constexpr std::int32_t kExtensionsVersion = 12;
+constexpr char kLegacyExtensionsName[] = "kelvQ.pref";
+constexpr std::int32_t kMacroNameSize = 40;
+constexpr std::int32_t kProfileNameSize = 48;
+constexpr std::int32_t kStoredMacroSize = 196;
+constexpr std::int32_t kStoredMacroStepSize = 50;
+constexpr std::int32_t kStoredProfileSize = 4 + 16 + kProfileNameSize + 8;
+
+// Fields of an extensions file in its byte order and real format; the first
+// short read, or a count the rest of the file cannot hold, stops every later read.
+class ExtensionsReader {
+ public:
+  ExtensionsReader(std::FILE* stream, bool bigEndian, bool extended)
+      : stream_(stream), big_(bigEndian), extended_(extended) {}
+  bool ok() const { return ok_; }
+  void Stop() { ok_ = false; }
+  std::int32_t RealSize() const { return extended_ ? kExtendedRealSize : 8; }
+
+  bool Bytes(void* p, std::size_t n) {
+    if (ok_ && n > 0 && std::fread(p, 1, n, stream_) != n) ok_ = false;
+    return ok_;
+  }
+  std::int16_t I16() {
+    std::int16_t v = 0;
+    if (Bytes(&v, 2) && big_) SwapInt16(&v);
+    return ok_ ? v : 0;
+  }
+  std::int32_t I32() {
+    std::int32_t v = 0;
+    if (Bytes(&v, 4) && big_) SwapInt32(&v);
+    return ok_ ? v : 0;
+  }
+  std::uint8_t U8() {
+    std::uint8_t v = 0;
+    Bytes(&v, 1);
+    return v;
+  }
+  bool Reals(double* out, std::int32_t n) {
+    if (!ok_ || n <= 0) return ok_;
+    if (extended_) {
+      if (ReadExtendedReals(out, n, stream_)) ok_ = false;
+    } else {
+      Bytes(out, static_cast<std::size_t>(n) * 8);
+    }
+    if (ok_ && big_) SwapReal8Array(out, n);
+    return ok_;
+  }
+  double Real() {
+    double v = 0;
+    return Reals(&v, 1) ? v : 0;
+  }
+  // A fixed-size name, always terminated.
+  bool Name(char* name, std::int32_t size) {
+    if (!Bytes(name, static_cast<std::size_t>(size))) return false;
+    name[size - 1] = 0;
+    return true;
+  }
+  // Whether n more bytes lie in the file; a count beyond it stops the reading.
+  bool Holds(std::int64_t n) {
+    if (!ok_) return false;
+    const std::int64_t remaining = StreamBytesRemaining(stream_);
+    if (n < 0 || (remaining >= 0 && n > remaining)) ok_ = false;
+    return ok_;
+  }
+  void Skip(std::int64_t n) {
+    std::uint8_t scratch[64];
+    while (ok_ && n > 0) {
+      const std::int64_t step = std::min<std::int64_t>(n, sizeof scratch);
+      Bytes(scratch, static_cast<std::size_t>(step));
+      n -= step;
+    }
+  }
+
+ private:
+  std::FILE* stream_;
+  bool big_;
+  bool extended_;
+  bool ok_ = true;
+};
+
+void GrowthFailed() { SysBeep(2); }
+
+// A height list: at most 100 values are kept, the rest skipped.
+void ReadExtensionsHeights(ExtensionsReader& r, HeightList* list) {
+  const std::int16_t last = r.I16();
+  if (!r.ok() || last < -1 || !r.Holds(static_cast<std::int64_t>(last + 1) * r.RealSize())) return r.Stop();
+  const std::int16_t kept = std::min<std::int16_t>(last, kHeightListSize - 1);
+  double values[kHeightListSize];
+  if (!r.Reals(values, kept + 1)) return;
+  r.Skip(static_cast<std::int64_t>(last - kept) * r.RealSize());
+  if (!r.ok() || !list || !list->values) return;
+  std::memcpy(list->values, values, sizeof(double) * static_cast<std::size_t>(kept + 1));
+  list->last = kept;
+  if (list->current > kept) list->current = -1;
+}
+
+void ReadExtensionsMacros(ExtensionsReader& r, std::int32_t version) {
+  const std::int16_t count = r.I16();
+  const std::int64_t least = version < 3 ? 19 * r.RealSize() + kMacroNameSize : 19 * r.RealSize() + 44;
+  if (!r.ok() || count < 0 || !r.Holds(count * least)) return r.Stop();
+  FreeMacroTable(&gMacroTable);
+  if (count > 0 && GrowMacroTable(&gMacroTable, count)) {
+    GrowthFailed();
+    return r.Stop();
+  }
+  for (std::int16_t i = 0; i < count && r.ok(); ++i) {
+    TransformationMacro& m = gMacroTable.macros[i];
+    r.Reals(&m.matrix.m[0][0], 16);
+    r.Reals(&m.origin.x, 3);
+    r.Name(m.name, kMacroNameSize);
+    if (version < 3) {
+      m.style = 0;
+    } else {
+      m.style = r.U8();
+      r.U8();
+      const std::int16_t lastStep = r.I16();
+      if (!r.ok() || lastStep < -1 || !r.Holds((lastStep + 1) * (2 + 6 * static_cast<std::int64_t>(r.RealSize()))))
+        return r.Stop();
+      if (lastStep >= 0 && GrowMacroSteps(&m, static_cast<std::int16_t>(lastStep + 1))) {
+        GrowthFailed();
+        return r.Stop();
+      }
+      for (std::int16_t k = 0; k <= lastStep && r.ok(); ++k) {
+        MacroStep& step = m.steps[k];
+        step.type = r.I16();
+        r.Reals(&step.point.x, 3);
+        r.Reals(step.values, 3);
+        if (r.ok()) m.lastStep = k;
+      }
+    }
+    if (r.ok()) gMacroTable.last = i;
+  }
+  if (!r.ok()) return;
+  const std::int16_t unitSystem = version >= 11 ? r.I16() : 0;
+  if (!r.ok() || (unitSystem != 0 && unitSystem != 1)) return r.Stop();
+  gMacroTable.unitSystem = unitSystem;
+  std::int16_t slots[3];
+  for (std::int16_t& slot : slots) slot = r.I16();
+  if (!r.ok()) return;
+  for (int i = 0; i < 3; ++i) gMacroIconTable[i] = slots[i] >= -1 && slots[i] < count ? slots[i] : -1;
+}
+
+void ReadExtensionsProfiles(ExtensionsReader& r, std::int32_t version) {
+  const std::int16_t last = r.I16();
+  const std::int16_t counter = r.I16();
+  const std::int16_t current = r.I16();
+  const std::int16_t unitSystem = version >= 10 ? r.I16() : 0;
+  const std::int64_t least = (version < 2 ? 8 : 0) + 4 + (version >= 2 ? 3 : 2) * r.RealSize() + kProfileNameSize;
+  if (!r.ok() || last < -1 || current < -1 || current > last || (unitSystem != 0 && unitSystem != 1) ||
+      !r.Holds((last + 1) * least))
+    return r.Stop();
+  FreeProfileTable(&gProfileTable);
+  gProfileTable.nameCounter = counter;
+  gProfileTable.unitSystem = unitSystem;
+  if (last >= 0 && GrowProfileTable(&gProfileTable, static_cast<std::int16_t>(last + 1))) {
+    GrowthFailed();
+    return r.Stop();
+  }
+  for (std::int16_t i = 0; i <= last && r.ok(); ++i) {
+    ProfileRecord& p = gProfileTable.profiles[i];
+    if (version < 2) r.I32();
+    const std::int16_t lastPoint = r.I16();
+    p.kind = r.I16();
+    if (version < 2) r.I32();
+    r.Reals(&p.width, 1);
+    r.Reals(&p.height, 1);
+    r.Name(p.name, kProfileNameSize);
+    if (version >= 2) r.Reals(&p.aspect, 1);
+    if (!r.ok() || lastPoint < -1 || !r.Holds((lastPoint + 1) * 2 * static_cast<std::int64_t>(r.RealSize())))
+      return r.Stop();
+    if (lastPoint >= 0) {
+      p.points =
+          reinterpret_cast<ProfilePoint*>(NewPtr(static_cast<std::uint32_t>((lastPoint + 1) * sizeof(ProfilePoint))));
+      if (!p.points) {
+        GrowthFailed();
+        return r.Stop();
+      }
+      if (!r.Reals(&p.points[0].x, 2 * (lastPoint + 1))) return;
+    }
+    p.lastPoint = lastPoint;
+    if (version < 2) ComputeProfileSize(&p);
+    gProfileTable.last = i;
+  }
+  if (r.ok()) gProfileTable.current = current;
+}
+
+// The user's own folder: the extensions file is written there, never beside the program.
+std::int16_t UserFolder() {
+  std::int16_t folder = -1;
+  return GetSystemFolderNumber(&folder) == noErr ? folder : -1;
+}
+
+// Opens the extensions file: the user's copy, else the one installed with the
+// program, else a legacy file adopted under the new name. Version 0 for a legacy file.
+std::FILE* OpenExtensionsFile(std::int32_t* version) {
+  *version = -1;
+  std::FILE* stream = nullptr;
+  const std::int16_t user = UserFolder();
+  if (user >= 0 &&
+      OpenSupportFile(kExtensionsRow, kExtensionsNameIndex, user, 0, 0, &stream, "rb", nullptr, nullptr, 0) == 0)
+    return stream;
+  if (OpenSupportFile(kExtensionsRow, kExtensionsNameIndex, -1, 0, 0, &stream, "rb", nullptr, nullptr, 0) == 0)
+    return stream;
+  if (user < 0) return nullptr;
+  std::int16_t saved = 0;
+  GetCurrentFolder(&saved);
+  SetCurrentFolder(user);
+  const std::string name = GetIndCString(gSupportNameList, kExtensionsNameIndex);
+  if (std::rename(win32::HostPath(kLegacyExtensionsName).c_str(), win32::HostPath(name).c_str()) == 0) {
+    stream = OpenHere(name, "rb");
+    if (stream) *version = 0;
+  }
+  SetCurrentFolder(saved);
+  return stream;
+}
+
+void ReadExtensionsSections(ExtensionsReader& r, std::int32_t version);
+
+}  // namespace
+
+void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version) {
+  bool big = true;
+  bool extended = true;
+  if (version != 0) {
+    std::int32_t stored = 0;
+    if (std::fread(&stored, 4, 1, stream) != 1) return;
+    SwapInt32(&stored);  // always big-endian
+    version = stored;
+    if (version < 1 || version > kExtensionsVersion) return;
+    if (version >= 12) {
+      std::uint8_t flag = 0;
+      if (std::fread(&flag, 1, 1, stream) != 1) return;
+      big = flag != kLittleEndianFile;
+    }
+    if (version >= 9) {
+      std::int32_t format = 0;
+      if (std::fread(&format, 4, 1, stream) != 1) return;
+      if (big) SwapInt32(&format);
+      extended = format != kRealFormatDouble;
+    }
+  }
+  // Extended reals come out of their conversion in the file's byte order.
+  const std::uint8_t savedOrder = gFileByteOrder;
+  gFileByteOrder = big ? 0 : kLittleEndianFile;
+  ExtensionsReader r(stream, big, extended);
+  ReadExtensionsSections(r, version);
+  gFileByteOrder = savedOrder;
+}
+
+namespace {
+
+void ReadExtensionsSections(ExtensionsReader& r, std::int32_t version) {
+  if (version < 4) {
+    r.I16();
+    r.Skip(10 * r.RealSize());
+  } else if (version <= 6) {
+    HeightList single{nullptr, -1, -1};
+    double values[kHeightListSize];
+    single.values = values;
+    ReadExtensionsHeights(r, &single);
+    const bool metric = r.U8() == 1;
+    HeightList& list = gHeightLists[metric ? 1 : 0];
+    if (r.ok() && list.values) {
+      std::memcpy(list.values, values, sizeof(double) * static_cast<std::size_t>(single.last + 1));
+      list.last = single.last;
+      if (list.current > list.last) list.current = -1;
+    }
+  } else {
+    ReadExtensionsHeights(r, &gHeightLists[0]);
+    ReadExtensionsHeights(r, &gHeightLists[1]);
+  }
+  const double custom = r.Real();
+  if (!r.ok()) return;
+  gCustomHeight = custom;
+  ReadExtensionsMacros(r, version);
+  double angles[3];
+  if (!r.Reals(angles, 3)) return;
+  std::memcpy(gCustomViewAngles, angles, sizeof angles);
+  if (version == 0) return;
+  ReadExtensionsProfiles(r, version);
+}
+
+}  // namespace
+
+void ReadExtensionsFile() {
+  std::int32_t version = -1;
+  std::FILE* stream = OpenExtensionsFile(&version);
+  if (!stream) return;
+  ReadExtensionsFileStream(stream, version);
+  std::fclose(stream);
+}
+
+namespace {
+
+// Fields in this machine's (little-endian) order; the first short write stops the rest.
+class ExtensionsWriter {
+ public:
+  explicit ExtensionsWriter(std::FILE* stream) : stream_(stream) {}
+  bool ok() const { return ok_; }
+  void Bytes(const void* p, std::size_t n) {
+    if (ok_ && n > 0 && std::fwrite(p, 1, n, stream_) != n) ok_ = false;
+  }
+  void I16(std::int16_t v) { Bytes(&v, 2); }
+  void I32(std::int32_t v) { Bytes(&v, 4); }
+  void U8(std::uint8_t v) { Bytes(&v, 1); }
+  void Reals(const double* v, std::int32_t n) { Bytes(v, static_cast<std::size_t>(n) * 8); }
+  void Name(const char* name, std::int32_t size) {
+    char stored[kProfileNameSize] = {};
+    std::memcpy(stored, name, static_cast<std::size_t>(size));
+    stored[size - 1] = 0;
+    Bytes(stored, static_cast<std::size_t>(size));
+  }
+
+ private:
+  std::FILE* stream_;
+  bool ok_ = true;
+};
+
+void WriteHeights(ExtensionsWriter& w, const HeightList& list) {
+  const std::int16_t last = list.values ? std::min<std::int16_t>(list.last, kHeightListSize - 1) : -1;
+  w.I16(last);
+  if (last >= 0) w.Reals(list.values, last + 1);
+}
+
+}  // namespace
+
+std::int16_t WriteExtensionsFileStream(std::FILE* stream) {
+  ExtensionsWriter w(stream);
+  const std::uint8_t version[4] = {0, 0, 0, kExtensionsVersion};
+  w.Bytes(version, 4);
+  w.U8(kLittleEndianFile);
+  w.I32(kRealFormatDouble);
+  WriteHeights(w, gHeightLists[0]);
+  WriteHeights(w, gHeightLists[1]);
+  w.Reals(&gCustomHeight, 1);
+  const std::int16_t macros = gMacroTable.macros ? static_cast<std::int16_t>(gMacroTable.last + 1) : 0;
+  w.I16(macros);
+  for (std::int16_t i = 0; i < macros; ++i) {
+    const TransformationMacro& m = gMacroTable.macros[i];
+    const std::int16_t lastStep = m.steps ? m.lastStep : -1;
+    w.Reals(&m.matrix.m[0][0], 16);
+    w.Reals(&m.origin.x, 3);
+    w.Name(m.name, kMacroNameSize);
+    w.U8(m.style);
+    w.U8(0);
+    w.I16(lastStep);
+    for (std::int16_t k = 0; k <= lastStep; ++k) {
+      w.I16(m.steps[k].type);
+      w.Reals(&m.steps[k].point.x, 3);
+      w.Reals(m.steps[k].values, 3);
+    }
+  }
+  w.I16(gMacroTable.unitSystem);
+  for (std::int16_t slot : gMacroIconTable) w.I16(slot);
+  w.Reals(gCustomViewAngles, 3);
+  const std::int16_t profiles = gProfileTable.profiles ? gProfileTable.last : -1;
+  w.I16(profiles);
+  w.I16(gProfileTable.nameCounter);
+  w.I16(gProfileTable.current <= profiles ? gProfileTable.current : -1);
+  w.I16(gProfileTable.unitSystem);
+  for (std::int16_t i = 0; i <= profiles; ++i) {
+    const ProfileRecord& p = gProfileTable.profiles[i];
+    const std::int16_t lastPoint = p.points ? p.lastPoint : -1;
+    w.I16(lastPoint);
+    w.I16(p.kind);
+    w.Reals(&p.width, 1);
+    w.Reals(&p.height, 1);
+    w.Name(p.name, kProfileNameSize);
+    w.Reals(&p.aspect, 1);
+    if (lastPoint >= 0) w.Reals(&p.points[0].x, 2 * (lastPoint + 1));
+  }
+  return w.ok() ? 0 : -36;
+}
+
+std::int16_t WriteExtensionsFileNamed(const char* name) {
+  const std::string final = win32::HostPath(name);
+  const std::string temporary = final + ".tmp";
+  errno = 0;
+  std::FILE* stream = std::fopen(temporary.c_str(), "wb");
+  if (!stream) return static_cast<std::int16_t>(errno ? errno : -43);
+  std::int16_t err = WriteExtensionsFileStream(stream);
+  if (std::fflush(stream) != 0 || std::ferror(stream)) err = -36;
+  if (std::fclose(stream) != 0 && !err) err = -36;
+  if (!err && std::rename(temporary.c_str(), final.c_str()) != 0) err = -36;
+  if (err) std::remove(temporary.c_str());
+  return err;
+}
+
+void WriteExtensionsFile() {
+  const std::int16_t folder = UserFolder();
+  if (folder < 0) return ReportFileErrorForFile(kExtensionsRow, 1, -43);
+  // An existing copy keeps the name it was found under.
+  char name[256] = "";
+  if (OpenSupportFile(kExtensionsRow, kExtensionsNameIndex, folder, 0, 0, nullptr, "rb", nullptr, name, 0) != 0)
+    std::snprintf(name, sizeof name, "%s", GetIndCString(gSupportNameList, kExtensionsNameIndex));
+  std::int16_t saved = 0;
+  GetCurrentFolder(&saved);
+  SetCurrentFolder(folder);
+  const std::int16_t err = WriteExtensionsFileNamed(name);
+  FlushVol(nullptr, folder);
+  SetCurrentFolder(saved);
+  if (err) ReportFileErrorForFile(kExtensionsRow, 1, err);
+}
 
 namespace {
 
@@ -212,8 +624,9 @@ std::int16_t WriteHeightsFileNamed(const char* name) {
     const HeightList& list = gHeightLists[i];
     const std::int16_t last = list.values ? list.last : -1;
     ok = std::fwrite(&last, 2, 1, stream) == 1;
-    if (ok && last >= 0) ok = std::fwrite(list.values, 8, static_cast<std::size_t>(last + 1), stream) ==
-                              static_cast<std::size_t>(last + 1);
+    if (ok && last >= 0)
+      ok =
+          std::fwrite(list.values, 8, static_cast<std::size_t>(last + 1), stream) == static_cast<std::size_t>(last + 1);
   }
   ok = std::fflush(stream) == 0 && !std::ferror(stream) && ok;
   ok = std::fclose(stream) == 0 && ok;

@@ -1,5 +1,3 @@
-// The extensions file, in its least form until its reader and writer land:
-// nothing is read or written; the calls are recorded (shell/leastcalls.h).
 // Support files are found by their index in the support-file name list,
 // tolerating the case of the name and the short names of the oldest platform,
 // and a missing one can be located by the user.
@@ -23,8 +21,24 @@ std::int16_t OpenSupportFile(std::int16_t rowId, std::int16_t nameIndex, std::in
 // "support" of the program's folder, or the program's folder itself without one.
 extern std::int16_t gSupportFolder;
 
+// The extensions file (version 12): the height lists, the custom height, the
+// transformation macros with their steps and slots, the custom view angles
+// and the profiles. It is read at start-up from the user's data folder, else
+// from the support folder (a legacy "kelvQ.pref" there is adopted under the new
+// name), and written at quit into the user's data folder only, through a
+// temporary file renamed over the old one; a failed write is reported.
 void ReadExtensionsFile();
 void WriteExtensionsFile();
+// The reading from an open stream: version 0 for a legacy file without a
+// version word, else the version is read. Every version 1 to 12 is read; a
+// count the file cannot hold, a last index below -1, a bad unit system or
+// current profile, or a short read ends the reading with what was sound. A
+// height list keeps at most 100 values.
+void ReadExtensionsFileStream(std::FILE* stream, std::int32_t version);
+// The writing into an open stream; 0, or -36 at the first short write.
+std::int16_t WriteExtensionsFileStream(std::FILE* stream);
+// Writes the file named (in the current folder) through a temporary file; 0 or the error.
+std::int16_t WriteExtensionsFileNamed(const char* name);
 
 // Heights files (version 5): the English and metric height lists alone.
 // The lists of the chosen file replace the current ones (sorted largest first, the

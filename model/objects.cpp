@@ -17,16 +17,24 @@
 
 namespace {
 
-// Grows a topology array by n rounded up to the chunk and initialises the new records.
+// Grows a topology array by n rounded up to the chunk and initialises the new
+// records, except the first `filled` after last, which the caller writes itself.
 template <class T, class Init>
-std::int16_t growTopology(T** array, std::int32_t last, std::int32_t* capacity, std::int32_t n, Init init) {
+std::int16_t growTopology(T** array, std::int32_t last, std::int32_t* capacity, std::int32_t n, Init init,
+                          std::int32_t filled = 0) {
   if (n <= 0) n = kTopologyChunk;
   if (static_cast<std::int64_t>(last) + n < *capacity) return 0;
   std::int32_t old = *capacity;
   if (GrowArray(array, capacity, sizeof(T), RoundUpToMultiple(n, kTopologyChunk))) return 1;
-  for (std::int32_t i = old; i < *capacity; ++i) init((*array)[i]);
+  const std::int64_t skipEnd = static_cast<std::int64_t>(last) + 1 + filled;
+  for (std::int64_t i = old < skipEnd ? skipEnd : old; i < *capacity; ++i) init((*array)[i]);
   return 0;
 }
+
+void initFace(FaceRecord& f) { f = {-1, 0, 0}; }
+void initOutline(OutlineRecord& o) { o = {-1, 0, -1, -1, -1}; }
+void initSegment(SegmentRecord& s) { s = {-1, 0, -1, -1, -1, -1}; }
+void initPoint(ModelPoint&) {}
 
 template <class T>
 void freeArray(T** array, std::int32_t* last, std::int32_t* capacity) {
@@ -64,22 +72,31 @@ bool ObjectSlotInUse(const ObjectRecord* object) {
 }
 
 std::int16_t GrowObjectFaces(ObjectRecord* object, std::int32_t n) {
-  return growTopology(&object->faces, object->lastFace, &object->faceCapacity, n,
-                      [](FaceRecord& f) { f = {-1, 0, 0}; });
+  return growTopology(&object->faces, object->lastFace, &object->faceCapacity, n, initFace);
 }
 
 std::int16_t GrowObjectOutlines(ObjectRecord* object, std::int32_t n) {
-  return growTopology(&object->outlines, object->lastOutline, &object->outlineCapacity, n,
-                      [](OutlineRecord& o) { o = {-1, 0, -1, -1, -1}; });
+  return growTopology(&object->outlines, object->lastOutline, &object->outlineCapacity, n, initOutline);
 }
 
 std::int16_t GrowObjectSegments(ObjectRecord* object, std::int32_t n) {
-  return growTopology(&object->segments, object->lastSegment, &object->segmentCapacity, n,
-                      [](SegmentRecord& s) { s = {-1, 0, -1, -1, -1, -1}; });
+  return growTopology(&object->segments, object->lastSegment, &object->segmentCapacity, n, initSegment);
 }
 
 std::int16_t GrowObjectPoints(ObjectRecord* object, std::int32_t n) {
-  return growTopology(&object->points, object->lastPoint, &object->pointCapacity, n, [](ModelPoint&) {});
+  return growTopology(&object->points, object->lastPoint, &object->pointCapacity, n, initPoint);
+}
+
+std::int16_t GrowObjectFacesToFill(ObjectRecord* object, std::int32_t n) {
+  return growTopology(&object->faces, object->lastFace, &object->faceCapacity, n, initFace, n);
+}
+
+std::int16_t GrowObjectOutlinesToFill(ObjectRecord* object, std::int32_t n) {
+  return growTopology(&object->outlines, object->lastOutline, &object->outlineCapacity, n, initOutline, n);
+}
+
+std::int16_t GrowObjectSegmentsToFill(ObjectRecord* object, std::int32_t n) {
+  return growTopology(&object->segments, object->lastSegment, &object->segmentCapacity, n, initSegment, n);
 }
 
 std::int16_t GrowObjectArray(std::int16_t window, std::int32_t n) {

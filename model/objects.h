@@ -99,6 +99,11 @@ std::int16_t GrowObjectOutlines(ObjectRecord* object, std::int32_t n);
 std::int16_t GrowObjectSegments(ObjectRecord* object, std::int32_t n);
 std::int16_t GrowObjectPoints(ObjectRecord* object, std::int32_t n);
 std::int16_t GrowObjectArray(std::int16_t window, std::int32_t n);
+// The same for a reader that writes the n records after last itself: only the
+// records past those are initialised.
+std::int16_t GrowObjectFacesToFill(ObjectRecord* object, std::int32_t n);
+std::int16_t GrowObjectOutlinesToFill(ObjectRecord* object, std::int32_t n);
+std::int16_t GrowObjectSegmentsToFill(ObjectRecord* object, std::int32_t n);
 
 std::int16_t ReserveNewObjectArrays(std::int16_t slot, std::int32_t object, std::int32_t faces,
                                     std::int32_t outlines, std::int32_t segments, std::int32_t points);

@@ -1,9 +1,11 @@
 #include "platform/win32/memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -42,10 +44,28 @@ bool refused(SIZE_T bytes) {
   return limit != 0 && bytes >= limit;
 }
 
+// Big blocks (a large model's arrays) ask for huge pages, so that their first
+// touch costs one page fault per 2 MB instead of one per 4 KB.
+void adviseHugePages(void* data, SIZE_T bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (!data || bytes < 2 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 void* rawAlloc(SIZE_T bytes, bool zero) {
   // A zero-byte block still gets a unique address.
   SIZE_T n = bytes ? bytes : 1;
-  return zero ? std::calloc(1, n) : std::malloc(n);
+  void* data = zero ? std::calloc(1, n) : std::malloc(n);
+  adviseHugePages(data, n);
+  return data;
 }
 
 HGLOBAL handleOf(Block* b) { return b->moveable ? static_cast<HGLOBAL>(b) : b->data; }
@@ -97,6 +117,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  adviseHugePages(data, bytes);
   if (flags & GMEM_ZEROINIT) std::memset(static_cast<char*>(data) + b->size, 0, bytes - b->size);
   auto& h = heap();
   h.byData.erase(b->data);

@@ -212,4 +212,79 @@ TEST_F(FileDialogs, TheImageDialogOffersTheImageRowsAndTypesTheChoice) {
   EXPECT_EQ(FileDialogFilter(kvq, FourCC("TPIC")), 0);
 }
 
+// The image dialog's hook: the formats of the mask in the file-format combo, a
+// typed pattern picking its type-list entry, and the rows chosen by format or file.
+TEST_F(FileDialogs, TheImageDialogsHookOffersFormatsAndFollowsTypedPatterns) {
+  Make("Shot.tga");
+  Make("Logo.bmp");
+  std::vector<std::string> seen;
+  auto comboText = [](win32::HWND dialog, int id) {
+    char text[256] = "";
+    win32::HWND combo = win32::GetDlgItem(dialog, id);
+    const win32::LRESULT at = win32::SendMessageA(combo, win32::CB_GETCURSEL, 0, 0);
+    if (at >= 0)
+      win32::SendMessageA(combo, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(at),
+                          reinterpret_cast<win32::LPARAM>(text));
+    return std::string(text);
+  };
+  auto files = [](win32::HWND dialog) {
+    return static_cast<int>(win32::SendDlgItemMessageA(dialog, win32::lst1, win32::LB_GETCOUNT, 0, 0));
+  };
+  const std::string chosen = win32::WindowsPath(temp_.path()) + "\\Shot.tga";
+  host::headless::SetIdleHandler([&, step = 0]() mutable {
+    win32::HWND dialog = win32::GetActiveWindow();
+    if (step > 4 || !dialog || !win32::GetDlgItem(dialog, 12)) return false;
+    const auto command = [&](int id, int code) {
+      win32::SendMessageA(dialog, win32::WM_COMMAND,
+                          win32::MAKEWPARAM(static_cast<win32::WORD>(id), static_cast<win32::WORD>(code)),
+                          reinterpret_cast<win32::LPARAM>(win32::GetDlgItem(dialog, id)));
+    };
+    switch (step++) {
+      case 0: {  // the formats of the mask, the generic row's entry chosen; then to the test's folder
+        const auto n = win32::SendDlgItemMessageA(dialog, 12, win32::CB_GETCOUNT, 0, 0);
+        std::string entries;
+        for (win32::LRESULT i = 0; i < n; ++i) {
+          char text[64] = "";
+          win32::SendDlgItemMessageA(dialog, 12, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
+                                     reinterpret_cast<win32::LPARAM>(text));
+          entries += std::string(text) + "|";
+        }
+        seen.push_back(entries + " " + comboText(dialog, 12));
+        win32::SetDlgItemTextA(dialog, win32::edt1, win32::WindowsPath(temp_.path()).c_str());
+        command(win32::IDOK, 0);
+        seen.push_back(std::to_string(files(dialog)));
+        break;
+      }
+      case 1:  // a typed pattern picks its entry and the dialog stays
+        win32::SetDlgItemTextA(dialog, win32::edt1, "*.TGA");
+        command(win32::IDOK, 0);
+        seen.push_back(comboText(dialog, win32::cmb1) + " " + std::to_string(files(dialog)));
+        break;
+      case 2:  // a format chosen makes its row current
+        win32::SendDlgItemMessageA(dialog, 12, win32::CB_SETCURSEL, 1, 0);
+        command(12, win32::CBN_SELCHANGE);
+        seen.push_back(std::to_string(GetRowId(gCurrentFileTypeRow)));
+        break;
+      case 3:  // so does a file chosen in the list, and the combo follows
+        win32::SendDlgItemMessageA(dialog, win32::lst1, win32::LB_SETCURSEL, 0, 0);
+        command(win32::lst1, win32::LBN_SELCHANGE);
+        seen.push_back(std::to_string(GetRowId(gCurrentFileTypeRow)) + " " + comboText(dialog, 12));
+        break;
+      default:
+        win32::SetDlgItemTextA(dialog, win32::edt1, chosen.c_str());
+        win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+        break;
+    }
+    return true;
+  });
+  std::int16_t start = folder_;
+  SFReply reply{};
+  AskImageFile(&reply, &start);
+  EXPECT_TRUE(reply.good);
+  EXPECT_EQ(reply.fType, FourCC("TPIC"));
+  EXPECT_STREQ(gFileDialogTypedName, chosen.c_str());
+  EXPECT_EQ(seen, (std::vector<std::string>{"<Automatic>|BMP |Targa | <Automatic>", "2", "Targa (*.tga) 1", "19",
+                                            "15 Targa "}));
+}
+
 }  // namespace

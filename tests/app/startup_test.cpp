@@ -216,7 +216,11 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + journal));
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + redo));
   const std::vector<std::string>& calls = RecordedLeastCalls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteExtensionsFile"), calls.end());
+  // The extensions file goes to the user's data folder, never beside the program.
+  const std::string extensions = "kelv\xC2\xB7Q Extensions";
+  EXPECT_TRUE(std::filesystem::exists(std::string(getenv("XDG_DATA_HOME")) + "/kelvq/" + extensions));
+  EXPECT_FALSE(std::filesystem::exists(apptest::BuildFolder() + "/" + extensions));
+  EXPECT_FALSE(std::filesystem::exists(apptest::BuildFolder() + "/support/" + extensions));
   EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveStartupDefaults"), calls.end());
   EXPECT_EQ(gQuitting, 1);
 }

@@ -11,10 +11,13 @@
 
 #include "files/folders.h"
 #include "platform/win32/paths.h"
-#include "tests/app/shell_fixture.h"
 #include "shell/startup.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "tools/edit/macros.h"
+#include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
 
 namespace {
@@ -84,7 +87,6 @@ TEST_F(SupportFileTest, NamesAreFoundInEveryForm) {
   }
   EXPECT_TRUE(RecordedAlerts().empty());
 }
-
 
 // A heights file image: the version (big-endian), then the fields in the given order.
 struct HeightsImage {
@@ -230,6 +232,292 @@ TEST_F(HeightsFileTest, WrittenListsReadBackAndAFailedWriteKeepsTheOldFile) {
   EXPECT_TRUE(fs::is_directory(dir_ / "busy.qht"));
   EXPECT_FALSE(fs::exists(dir_ / "busy.qht.tmp"));
   EXPECT_EQ(fs::file_size(dir_ / "out.qht"), 9u + 2 + 16 + 2);
+}
+
+// ---------------------------------------------------------------------------
+// The extensions file
+
+// An extensions file image of any version: the version (big-endian), then the
+// fields in the file's order, byte order and real format.
+struct ExtensionsImage {
+  std::vector<unsigned char> bytes;
+  bool big = false;
+  bool extended = false;
+  void Raw(const void* p, int n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    if (big)
+      for (int i = n - 1; i >= 0; --i) bytes.push_back(b[i]);
+    else
+      bytes.insert(bytes.end(), b, b + n);
+  }
+  void I16(std::int16_t v) { Raw(&v, 2); }
+  void I32(std::int32_t v) { Raw(&v, 4); }
+  void Byte(unsigned char b) { bytes.push_back(b); }
+  void Real(double v) {
+    if (!extended) return Raw(&v, 8);
+    // Sign and exponent (16 bits), 16 bits of padding, 64-bit mantissa, big-endian.
+    int exponent = 0;
+    const double mantissa = std::frexp(std::fabs(v), &exponent);
+    const std::uint16_t head = v == 0 ? 0 : static_cast<std::uint16_t>((v < 0 ? 0x8000 : 0) | (16383 + exponent - 1));
+    const auto bits = v == 0 ? 0 : static_cast<std::uint64_t>(std::ldexp(mantissa, 64));
+    bytes.push_back(static_cast<unsigned char>(head >> 8));
+    bytes.push_back(static_cast<unsigned char>(head));
+    bytes.push_back(0);
+    bytes.push_back(0);
+    for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+  }
+  void Name(const char* name, int size) {
+    std::string text(name);
+    text.resize(static_cast<std::size_t>(size), '\0');
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  }
+};
+
+// What an extensions file holds, and the image of it in any version.
+struct ExtensionsSpec {
+  std::int32_t version = 12;
+  bool big = false;
+  std::vector<double> english{96, 48, 12}, metric{250, 30};
+  std::int16_t englishLast = -2;  // -2: the list's own
+  int singleList = 1;             // versions 4-6: the byte after the one list
+  double custom = 42.5;
+  std::int16_t macroCount = -2;  // -2: the macros'
+  std::vector<int> macroSteps{2, 0};
+  std::int16_t unitWord = 1;
+  std::int16_t slots[3] = {1, -1, 0};
+  double angles[3] = {0.25, 0.5, 0.75};
+  std::int16_t profileUnits = 1, profileCurrent = 1, profileCounter = 3;
+  std::vector<int> profilePoints{3, 2};
+  std::size_t cut = 0;  // bytes cut from the end
+
+  std::vector<unsigned char> Image() const {
+    ExtensionsImage m;
+    if (version > 0)
+      for (int i = 3; i >= 0; --i) m.bytes.push_back(static_cast<unsigned char>(version >> (8 * i)));
+    m.big = version < 12 || big;
+    if (version >= 12) m.Byte(big ? 0 : 1);
+    m.extended = version < 9;
+    if (version >= 9) m.I32(2);
+    auto list = [&](const std::vector<double>& values, std::int16_t last) {
+      m.I16(last == -2 ? static_cast<std::int16_t>(values.size() - 1) : last);
+      for (double v : values) m.Real(v);
+    };
+    if (version < 4) {
+      m.I16(9);
+      for (int i = 0; i < 10; ++i) m.Real(i);
+    } else if (version <= 6) {
+      list(english, englishLast);
+      m.Byte(static_cast<unsigned char>(singleList));
+    } else {
+      list(english, englishLast);
+      list(metric, -2);
+    }
+    m.Real(custom);
+    m.I16(macroCount == -2 ? static_cast<std::int16_t>(macroSteps.size()) : macroCount);
+    for (std::size_t i = 0; i < macroSteps.size(); ++i) {
+      for (int k = 0; k < 16; ++k) m.Real(k % 5 == 0 ? 1 : static_cast<double>(i));
+      for (int k = 0; k < 3; ++k) m.Real(10.0 * static_cast<double>(i) + k);
+      m.Name(i == 0 ? "Lift" : "Turn", 40);
+      if (version < 3) continue;
+      m.Byte(1);
+      m.Byte(0);
+      m.I16(static_cast<std::int16_t>(macroSteps[i] - 1));
+      for (int k = 0; k < macroSteps[i]; ++k) {
+        m.I16(static_cast<std::int16_t>(k + 1));
+        for (int j = 0; j < 6; ++j) m.Real(k * 6 + j);
+      }
+    }
+    if (version >= 11) m.I16(unitWord);
+    for (std::int16_t slot : slots) m.I16(slot);
+    for (double a : angles) m.Real(a);
+    if (version > 0) {
+      m.I16(static_cast<std::int16_t>(profilePoints.size() - 1));
+      m.I16(profileCounter);
+      m.I16(profileCurrent);
+      if (version >= 10) m.I16(profileUnits);
+      for (std::size_t i = 0; i < profilePoints.size(); ++i) {
+        if (version < 2) m.I32(0);
+        m.I16(static_cast<std::int16_t>(profilePoints[i] - 1));
+        m.I16(0);
+        if (version < 2) m.I32(0);
+        m.Real(4);
+        m.Real(2);
+        m.Name(i == 0 ? "Arch" : "Step", 48);
+        if (version >= 2) m.Real(2);
+        for (int k = 0; k < profilePoints[i]; ++k) {
+          m.Real(k * 2.0);
+          m.Real(k % 2);
+        }
+      }
+    }
+    m.bytes.resize(m.bytes.size() - cut);
+    return m.bytes;
+  }
+};
+
+class ExtensionsFileTest : public HeightsFileTest {
+ protected:
+  void SetUp() override {
+    HeightsFileTest::SetUp();
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    Reset();
+  }
+  void TearDown() override {
+    FreeMacroTable(&gMacroTable);
+    FreeProfileTable(&gProfileTable);
+    HeightsFileTest::TearDown();
+  }
+  // The state a fresh start has before the file is read.
+  void Reset() {
+    for (int i = 0; i < 2; ++i) {
+      gHeightLists[i].last = 1;
+      storage_[i][0] = 7;
+      storage_[i][1] = 3;
+    }
+    gCustomHeight = -1;
+    FreeMacroTable(&gMacroTable);
+    gMacroTable.unitSystem = 0;
+    FreeProfileTable(&gProfileTable);
+    gProfileTable.nameCounter = 1;
+    gProfileTable.unitSystem = 0;
+    for (std::int16_t& slot : gMacroIconTable) slot = -1;
+    for (double& a : gCustomViewAngles) a = -1;
+  }
+  void ReadImage(const std::vector<unsigned char>& bytes, std::int32_t version = -1) {
+    const std::string path = (dir_ / "x.qxt").string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    f = std::fopen(path.c_str(), "rb");
+    ReadExtensionsFileStream(f, version);
+    std::fclose(f);
+  }
+  // The state as text, to compare whole reads at once.
+  static std::string State() {
+    std::string s;
+    char text[128];
+    auto add = [&](const char* format, auto... v) {
+      std::snprintf(text, sizeof text, format, v...);
+      s += text;
+    };
+    for (int i = 0; i < 2; ++i) {
+      s += i ? " M" : "E";
+      for (double v : List(i)) add(" %g", v);
+    }
+    add(" | h %g | m", gCustomHeight);
+    for (std::int16_t i = 0; i <= gMacroTable.last; ++i) {
+      const TransformationMacro& m = gMacroTable.macros[i];
+      add(" %s/%d/%g,%g/%g", m.name, m.style, m.matrix.m[0][0], m.matrix.m[0][1], m.origin.z);
+      for (std::int16_t k = 0; k <= m.lastStep; ++k)
+        add(":%d,%g,%g", m.steps[k].type, m.steps[k].point.x, m.steps[k].values[2]);
+    }
+    add(" u%d | s %d %d %d | a %g %g %g | p", gMacroTable.unitSystem, gMacroIconTable[0], gMacroIconTable[1],
+        gMacroIconTable[2], gCustomViewAngles[0], gCustomViewAngles[1], gCustomViewAngles[2]);
+    for (std::int16_t i = 0; i <= gProfileTable.last; ++i) {
+      const ProfileRecord& p = gProfileTable.profiles[i];
+      add(" %s/%g,%g,%g", p.name, p.width, p.height, p.aspect);
+      for (std::int16_t k = 0; k <= p.lastPoint; ++k) add(":%g,%g", p.points[k].x, p.points[k].y);
+    }
+    add(" c%d n%d u%d", gProfileTable.current, gProfileTable.nameCounter, gProfileTable.unitSystem);
+    return s;
+  }
+  apptest::TempFolder data_;
+};
+
+constexpr char kFullState[] =
+    "E 96 48 12 M 250 30 | h 42.5 | m Lift/1/1,0/2:1,0,5:2,6,11 Turn/1/1,1/12 u1 | s 1 -1 0 | a 0.25 0.5 0.75 | p"
+    " Arch/4,2,2:0,0:2,1:4,0 Step/4,2,2:0,0:2,1 c1 n3 u1";
+
+TEST_F(ExtensionsFileTest, EveryVersionReadsWhatItHoldsAndDamageKeepsWhatWasSound) {
+  ExtensionsSpec hundredOne;
+  hundredOne.english.assign(101, 5.0);
+  hundredOne.english[0] = 9;
+  const std::string hundred = "E 9" + [] {
+    std::string s;
+    for (int i = 0; i < 99; ++i) s += " 5";
+    return s;
+  }();
+  auto with = [](auto change) {
+    ExtensionsSpec spec;
+    change(spec);
+    return spec;
+  };
+  const struct {
+    const char* what;
+    ExtensionsSpec spec;
+    std::string state;
+  } cases[] = {
+      {"version 12", {}, kFullState},
+      {"version 12 big-endian", with([](ExtensionsSpec& s) { s.big = true; }), kFullState},
+      {"version 9: big-endian doubles without a flag", with([](ExtensionsSpec& s) { s.version = 9; }),
+       "E 96 48 12 M 250 30 | h 42.5 | m Lift/1/1,0/2:1,0,5:2,6,11 Turn/1/1,1/12 u0 | s 1 -1 0 | a 0.25 0.5 0.75 | p"
+       " Arch/4,2,2:0,0:2,1:4,0 Step/4,2,2:0,0:2,1 c1 n3 u0"},
+      {"version 5: one list marked metric, extended reals", with([](ExtensionsSpec& s) { s.version = 5; }),
+       "E 7 3 M 96 48 12 | h 42.5 | m Lift/1/1,0/2:1,0,5:2,6,11 Turn/1/1,1/12 u0 | s 1 -1 0 | a 0.25 0.5 0.75 | p"
+       " Arch/4,2,2:0,0:2,1:4,0 Step/4,2,2:0,0:2,1 c1 n3 u0"},
+      {"version 5: one list not marked", with([](ExtensionsSpec& s) { s.version = 5, s.singleList = 0; }),
+       "E 96 48 12 M 7 3 | h 42.5 | m Lift/1/1,0/2:1,0,5:2,6,11 Turn/1/1,1/12 u0 | s 1 -1 0 | a 0.25 0.5 0.75 | p"
+       " Arch/4,2,2:0,0:2,1:4,0 Step/4,2,2:0,0:2,1 c1 n3 u0"},
+      {"version 1: old macros, profiles sized from their points", with([](ExtensionsSpec& s) { s.version = 1; }),
+       "E 7 3 M 7 3 | h 42.5 | m Lift/0/1,0/2 Turn/0/1,1/12 u0 | s 1 -1 0 | a 0.25 0.5 0.75 | p"
+       " Arch/4,1,0:0,0:2,1:4,0 Step/2,1,0:0,0:2,1 c1 n3 u0"},
+      {"a macro slot beyond the macros", with([](ExtensionsSpec& s) { s.slots[0] = 7, s.slots[2] = -3; }),
+       std::string(kFullState).replace(std::string(kFullState).find("s 1 -1 0"), 8, "s -1 -1 -1")},
+      {"a list of 101 heights keeps 100", hundredOne,
+       hundred + std::string(kFullState).substr(std::string(kFullState).find(" M 250"))},
+      {"a last height index below -1", with([](ExtensionsSpec& s) { s.englishLast = -3; }),
+       "E 7 3 M 7 3 | h -1 | m u0 | s -1 -1 -1 | a -1 -1 -1 | p c-1 n1 u0"},
+      {"a macro count beyond the file", with([](ExtensionsSpec& s) { s.macroCount = 30000; }),
+       "E 96 48 12 M 250 30 | h 42.5 | m u0 | s -1 -1 -1 | a -1 -1 -1 | p c-1 n1 u0"},
+      {"a bad macro unit system", with([](ExtensionsSpec& s) { s.unitWord = 7; }),
+       "E 96 48 12 M 250 30 | h 42.5 | m Lift/1/1,0/2:1,0,5:2,6,11 Turn/1/1,1/12 u0 | s -1 -1 -1 | a -1 -1 -1 | p c-1 "
+       "n1 u0"},
+      {"a bad profile unit system", with([](ExtensionsSpec& s) { s.profileUnits = 2; }),
+       std::string(kFullState).substr(0, std::string(kFullState).find(" | p")) + " | p c-1 n1 u0"},
+      {"a current profile beyond the profiles", with([](ExtensionsSpec& s) { s.profileCurrent = 2; }),
+       std::string(kFullState).substr(0, std::string(kFullState).find(" | p")) + " | p c-1 n1 u0"},
+      {"cut in the last profile's points", with([](ExtensionsSpec& s) { s.cut = 8; }),
+       std::string(kFullState).substr(0, std::string(kFullState).find(" Step")) + " c-1 n3 u1"},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    ReadImage(c.spec.Image());
+    EXPECT_EQ(State(), c.state) << c.what;
+  }
+  // A legacy file has no version word and ends after the angles.
+  Reset();
+  ReadImage(with([](ExtensionsSpec& s) { s.version = 0; }).Image(), 0);
+  EXPECT_EQ(State(),
+            "E 7 3 M 7 3 | h 42.5 | m Lift/0/1,0/2 Turn/0/1,1/12 u0 | s 1 -1 0 | a 0.25 0.5 0.75 | p c-1 n1 u0");
+}
+
+TEST_F(ExtensionsFileTest, WhatIsWrittenAtQuitReadsBackInTheUsersFolderOnly) {
+  ReadImage(ExtensionsSpec{}.Image());
+  ASSERT_EQ(State(), kFullState);
+  WriteExtensionsFile();
+  EXPECT_TRUE(RecordedAlerts().empty());
+  const fs::path written = fs::path(data_.path()) / "kelvq" / "kelv\xC2\xB7Q Extensions";
+  ASSERT_TRUE(fs::exists(written));
+  std::vector<unsigned char> first(fs::file_size(written));
+  {
+    std::FILE* f = std::fopen(written.string().c_str(), "rb");
+    ASSERT_EQ(std::fread(first.data(), 1, first.size(), f), first.size());
+    std::fclose(f);
+  }
+  EXPECT_EQ(first, ExtensionsSpec{}.Image());
+  Reset();
+  ReadExtensionsFile();
+  EXPECT_EQ(State(), kFullState);
+  for (const auto& entry : fs::directory_iterator(written.parent_path()))
+    EXPECT_EQ(entry.path().filename(), written.filename());
+  // A failed write keeps the old file and is reported.
+  fs::remove(written);
+  fs::create_directory(written);
+  fs::create_directory(written / "x");
+  WriteExtensionsFile();
+  EXPECT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(written));
+  EXPECT_FALSE(fs::exists(written.string() + ".tmp"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -245,6 +246,67 @@ TEST_F(BlockFile, MethodZeroAnswersTheBytesItHolds) {
   Bytes back;
   ASSERT_EQ(Read(block, &back), 0);
   EXPECT_EQ(back.size(), 12u);
+}
+
+// Planes are unpacked a tile of elements at a time, runs going on across tiles;
+// the result must be the plane-by-plane one at any element size and count.
+TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArray) {
+  std::mt19937 random(21);
+  for (std::int32_t elementSize : {3, 8, 20, 36, 49}) {
+    for (std::int32_t count : {15, 16, 17, 511, 513, 1500}) {
+      SCOPED_TRACE(::testing::Message() << "size " << elementSize << " count " << count);
+      Bytes data(static_cast<std::size_t>(elementSize * count));
+      for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] =
+            (i / 300) % 2 ? static_cast<std::uint8_t>(i % 7 == 0 ? random() : 9) : static_cast<std::uint8_t>(random());
+      for (std::int32_t extra : {0, 1}) {  // a length that is not a whole number of elements
+        const auto length = static_cast<std::int32_t>(data.size()) - extra;
+        Bytes packed(static_cast<std::size_t>(PackedPlanesBound(elementSize, length)));
+        std::int32_t packedLength = length;
+        PackBytePlanes(data.data(), packed.data(), elementSize, &packedLength);
+        Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
+        ASSERT_EQ(UnpackBytePlanes(packed.data(), packedLength, back.data(), elementSize, length), 0);
+        EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
+        back.pop_back();
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+        EXPECT_EQ(UnpackBytePlanes(packed.data(), packedLength - 1, back.data(), elementSize, length),
+                  kDamagedDataCode);
+      }
+      // Straight into the caller's array: room is asked for once the header is sound.
+      Bytes block = Write(kPackBytePlanes | kPackLZW, elementSize, data);
+      struct Room {
+        Bytes array;
+        int asked = 0;
+      } room;
+      auto make = [](void* context) -> void* {
+        auto* r = static_cast<Room*>(context);
+        ++r->asked;
+        r->array.assign(r->array.capacity(), 0);
+        return r->array.data();
+      };
+      room.array.reserve(data.size());
+      for (std::int32_t length : {static_cast<std::int32_t>(data.size()) + 1, static_cast<std::int32_t>(data.size())}) {
+        Bytes copy = block;
+        std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+        const std::int16_t err = ReadCompressedBlockInto(length, make, &room, f, kLittleEndianFile);
+        std::fclose(f);
+        if (length != static_cast<std::int32_t>(data.size())) {
+          EXPECT_EQ(err, kDamagedDataCode);
+          EXPECT_EQ(room.asked, 0);
+        } else {
+          EXPECT_EQ(err, 0);
+          EXPECT_EQ(room.asked, 1);
+          EXPECT_EQ(room.array, data);
+        }
+      }
+      Bytes copy = block;
+      std::FILE* f = fmemopen(copy.data(), copy.size(), "rb");
+      EXPECT_EQ(ReadCompressedBlockInto(static_cast<std::int32_t>(data.size()), [](void*) -> void* { return nullptr; },
+                                        nullptr, f, kLittleEndianFile),
+                kReadMemoryCode);
+      std::fclose(f);
+    }
+  }
 }
 
 TEST_F(BlockFile, TruncatedBlocksAreRefused) {

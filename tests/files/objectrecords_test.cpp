@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -671,6 +672,220 @@ TEST_F(ObjectRecords, BigEndianVersion40WithTenByteFaces) {
   EXPECT_EQ(o.segments[4].startPoint, 1);
   EXPECT_EQ(o.points[2].z, 3.0);
   FreeObjectData(&o);
+}
+
+// A text object as version 36 stored it (big-endian, extended reals, the older
+// order of the text fields, the older style record, the path points from the
+// fifth on) and as version 71 did (little-endian doubles, the fields in place,
+// the older style record, the path as a block): each reads to the text made here.
+TEST_F(ObjectRecords, OlderTextLayoutsReadToTheTextTheyDescribe) {
+  ObjectRecord expected = TextObject();
+  const TextObjectRecord& t = *expected.text;
+  const std::uint8_t displayFlags = t.displayFlags;
+  expected.text->placement->points[0].y = 0;  // not -0: compared byte by byte
+  for (std::int16_t version : {36, 71}) {
+    SCOPED_TRACE(version);
+    const bool old = version < 37, big = version < 70;
+    Builder b(big);
+    auto real = [&](Builder& to, double v) -> Builder& { return old ? to.Extended(v) : to.F64(v); };
+    auto side = [&](const TextRoundingSide& r) {
+      b.U8(r.style).U8(0).I16(r.edges);
+      for (double v : {r.radius, r.offset, r.extra}) real(b, v);
+    };
+    std::int32_t resolution = 0;
+    std::memcpy(&resolution, &t.curveResolution, 4);
+    // The attribute ring is 16-bit up to version 50; the store's counts come from 51.
+    b.I32(-1).I32(-1).I32(-1).I32(-1).I32(-1).I16(-1);
+    if (old)
+      b.I16(0);
+    else
+      b.I32(0);
+    b.I16(0).I16(0).I32(-1);
+    if (!old) b.I32(-1).I32(-1).I32(-1);
+    b.I16(3).I16(10);  // text with its path block, ten characters
+    for (std::int32_t size : {old ? 10 : 12, old ? 18 : 20, 24, old ? 36 : 24}) b.Block(size, {});
+    if (!old) b.Block(12, {}).Block(10, {}).Block(1, {});
+    if (old) {
+      for (std::uint8_t v : {t.objectType, t.kind, t.fontKind, t.standing, t.justification, t.verticalAlignment,
+                             t.depthAlignment, t.heightBase, t.adjusted, t.smoothing, t.adjustRounding})
+        b.U8(v);
+      b.U8(0).I16(t.baseCharacter).I16(t.fontIndex);
+      for (double v : {t.height, t.depth, t.widthPercentage, t.stringAngle, t.characterAngle, t.inclineAngle,
+                       t.leadingPercentage, t.smoothingInterval})
+        real(b, v);
+      b.I32(resolution);
+      side(t.frontRounding);
+      side(t.backRounding);
+      b.I16(t.characterCount);
+    } else {
+      b.U8(displayFlags).U8(t.kind).U8(t.fontKind).U8(t.justification).U8(t.verticalAlignment).U8(t.heightBase);
+      b.I16(t.baseCharacter).I16(t.fontIndex);
+      for (double v : {t.height, t.widthPercentage, t.depth, t.stringAngle, t.leadingPercentage}) b.F64(v);
+      b.I32(resolution).I16(t.characterCount);
+      b.U8(t.objectType).U8(t.standing).U8(t.depthAlignment).U8(t.adjusted).U8(t.smoothing).U8(t.adjustRounding);
+      for (double v : {t.characterAngle, t.inclineAngle, t.smoothingInterval}) b.F64(v);
+      side(t.frontRounding);
+      side(t.backRounding);
+    }
+    for (const char* c = "kelvQ text"; *c; ++c) b.U8(static_cast<std::uint8_t>(*c));
+    // The older style record: runs (count - 1, styles, 12 bytes of no meaning, the runs), then
+    // 18-byte styles, then three tables that are skipped.
+    const TextStyleRuns& runs = *t.styleRuns;
+    b.I32(20 + 4 * (runs.lastRun + 1)).I16(runs.lastRun).I16(runs.lastStyle + 1).I32(7).I32(7).I32(7).I32(7);
+    for (std::int16_t r = 0; r <= runs.lastRun; ++r) b.I16(runs.runs[r].first).I16(runs.runs[r].style);
+    b.I32(18 * (runs.lastStyle + 1));
+    for (std::int16_t k = 0; k <= runs.lastStyle; ++k)
+      b.I16(1)
+          .I16(20)
+          .I16(16)
+          .I16(runs.styles[k].font)
+          .U8(runs.styles[k].style)
+          .U8(0)
+          .I16(runs.styles[k].size)
+          .I16(0)
+          .I16(0)
+          .I16(0);
+    b.I32(4).I32(0).I32(0).I32(2).U8(1).U8(2);
+    if (old) {
+      for (int i : {4, 5, 6, 0, 1, 2, 3})
+        for (double v : {t.placement->points[i].x, t.placement->points[i].y, t.placement->points[i].z}) b.Extended(v);
+    } else {
+      Builder path(big);
+      for (int i = 0; i < 7; ++i)
+        path.F64(t.placement->points[i].x).F64(t.placement->points[i].y).F64(t.placement->points[i].z);
+      b.Block(24, path.bytes);
+    }
+    b.U8(0);            // no rounding
+    if (!old) b.U8(0);  // no symbol instance
+    gFileByteOrder = big ? 0 : kLittleEndianFile;
+    gFileRealFormat = old ? kRealFormatExtended : kRealFormatDouble;
+    ObjectRecord o = NewEmpty();
+    long used = 0;
+    ASSERT_EQ(Read(b.bytes, &o, version, 4, &used), 0);
+    EXPECT_EQ(used, static_cast<long>(b.bytes.size()));
+    gFileByteOrder = kLittleEndianFile;
+    gFileRealFormat = kRealFormatDouble;
+    // The older order has no display byte: plain text (kind 0 or 1) gets 2, this kind 0.
+    expected.text->displayFlags = old ? 0 : displayFlags;
+    const Bytes got = Write(o), want = Write(expected);
+    EXPECT_EQ(got.size(), want.size());
+    const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    EXPECT_EQ(differ.first - got.begin(), static_cast<long>(got.size())) << "the first byte that differs";
+    FreeObjectData(&o);
+  }
+  FreeObjectData(&expected);
+}
+
+// Control records of version 19 (an unused word after the last control index
+// and before the closed flag, no double) and 21 (two bytes of the double), with
+// 16-bit indices, extended reals and per-element arrays; the parameters of 21.
+TEST_F(ObjectRecords, ControlRecordsOfVersions19And21) {
+  for (std::int16_t version : {19, 21}) {
+    SCOPED_TRACE(version);
+    Builder b(true);
+    b.I16(-1).I16(-1).I16(-1).I16(-1).I16(-1).I16(0).I16(0).I16(0).I16(2).I16(1);
+    if (version == 19) b.I16(0x5555);
+    for (int c = 0; c < 2; ++c) {
+      b.I16(static_cast<std::int16_t>(c + 1)).I16(3).I16(5);
+      b.I16(2);
+      for (double v : {0.0, 0.5, 1.0}) b.Extended(v);
+      b.I16(c == 0 ? 0 : -1);
+      if (c == 0) b.Extended(0.75);
+      b.I16(1);
+      for (double v : {1.0, 2.0, 3.0, -4.0, -5.0, -6.0}) b.Extended(v + c);
+      b.I16(-1);
+      b.I16(static_cast<std::int16_t>(100 + c));
+      if (version < 21) b.I16(0x7777);
+      b.I16(static_cast<std::int16_t>(c));
+      if (version == 21) b.U8(0x3F).U8(0xF0);
+    }
+    if (version == 19) {
+      for (int i = 0; i < 8; ++i) b.U8(0xAA);
+      b.Extended(9).Extended(9);
+    } else {
+      b.I16(4).I16(5).I16(6).U8(7).U8(8).U8(9).U8(10).U8(11).U8(0xEE);
+      for (double v : {1.5, -2.5, 3.25, 1e10}) b.Extended(v);
+    }
+    gFileByteOrder = 0;
+    gFileRealFormat = kRealFormatExtended;
+    ObjectRecord o = NewEmpty();
+    long used = 0;
+    ASSERT_EQ(Read(b.bytes, &o, version, 2, &used), 0);
+    EXPECT_EQ(used, static_cast<long>(b.bytes.size()));
+    EXPECT_EQ(o.layer, 2);
+    ASSERT_EQ(o.lastControl, 1);
+    for (int c = 0; c < 2; ++c) {
+      const ControlRecord& r = o.controls[c];
+      EXPECT_EQ(r.curveType, c + 1);
+      EXPECT_EQ(r.pointCount, 5);
+      ASSERT_EQ(r.lastKnot, 2);
+      EXPECT_EQ(r.knots[1], 0.5);
+      EXPECT_EQ(r.lastWeight, c == 0 ? 0 : -1);
+      ASSERT_EQ(r.lastControlPoint, 1);
+      EXPECT_EQ(r.controlPoints[1].z, -6.0 + c);
+      EXPECT_EQ(r.meshWord, 100 + c);
+      EXPECT_EQ(r.closedFlag, c);
+      // Version 21 put two bytes where the double's first two lie in memory.
+      const unsigned char two[8] = {0x3F, 0xF0};
+      double interval = 0;
+      if (version == 21) std::memcpy(&interval, two, 8);
+      EXPECT_EQ(std::memcmp(&r.smoothInterval, &interval, 8), 0);
+    }
+    ASSERT_NE(o.controlParameters, nullptr);
+    const ControlParameters& p = *o.controlParameters;
+    if (version == 19) {
+      EXPECT_EQ(p.curveOption1, -1) << "the defaults stay";
+      EXPECT_EQ(p.meshValue3, 0);
+    } else {
+      EXPECT_EQ(p.meshOption2, 6);
+      EXPECT_EQ(p.combinedMeshOptions, 10);
+      EXPECT_EQ(p.meshOption3, 11);
+      EXPECT_EQ(p.curveValue, 3.25);
+      EXPECT_EQ(p.meshValue3, 1e10);
+    }
+    FreeObjectData(&o);
+  }
+}
+
+// Before version 18 the section is a table of {16-bit, 32-bit file offset}
+// entries, each object read at its offset in the table's order.
+TEST_F(ObjectRecords, Version17ObjectsAreReadAtTheOffsetsOfTheirTable) {
+  auto triangle = [](Builder& b, double lift) {
+    b.I16(-1).I16(0).I16(0).I16(2).I16(2).I16(0).I16(0).I16(0).I16(1);
+    b.I16(0).I16(0);
+    b.I16(0).I16(0).I16(0).I16(0).I16(0);
+    for (int s = 0; s < 3; ++s) b.I16(s).I16(0).I16(-1).I16((s + 2) % 3).I16((s + 1) % 3).I16(0);
+    for (int p = 0; p < 3; ++p) b.Extended(p).Extended(p * p).Extended(lift);
+  };
+  Builder file(true);
+  for (int i = 0; i < 4; ++i) file.U8(0);  // what comes before the section
+  const std::size_t table = file.bytes.size();
+  file.I16(0).I32(0).I16(0).I32(0);
+  // The second entry's object lies first in the file.
+  const std::size_t second = file.bytes.size();
+  triangle(file, 7);
+  const std::size_t first = file.bytes.size();
+  triangle(file, -2);
+  Builder entries(true);
+  entries.I16(1).I32(static_cast<std::int32_t>(first)).I16(2).I32(static_cast<std::int32_t>(second));
+  std::copy(entries.bytes.begin(), entries.bytes.end(), file.bytes.begin() + static_cast<long>(table));
+  gFileByteOrder = 0;
+  gFileRealFormat = kRealFormatExtended;
+  std::FILE* f = FileWith(file.bytes);
+  std::fseek(f, static_cast<long>(table), SEEK_SET);
+  const std::int32_t before = *window().project.lastObject;
+  ASSERT_EQ(ReadAllObjects(kSlot, f, 17, 2, 2, nullptr, 0), 0);
+  std::fclose(f);
+  ASSERT_EQ(*window().project.lastObject, before + 2);
+  for (int k = 0; k < 2; ++k) {
+    const ObjectRecord& o = window().project.objects[before + 1 + k];
+    EXPECT_EQ(o.layer, 1);
+    ASSERT_EQ(o.lastPoint, 2);
+    EXPECT_EQ(o.points[2].y, 4.0);
+    EXPECT_EQ(o.points[0].z, k == 0 ? -2.0 : 7.0);
+    EXPECT_EQ(o.segments[1].next, 2);
+    EXPECT_EQ(o.lastControl, -1);
+  }
 }
 
 TEST_F(ObjectRecords, BlocksThatDisagreeWithTheCountsAreDamage) {

@@ -14,7 +14,9 @@
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
 #include "platform/win32/paths.h"
+#include "files/objectrecords.h"
 #include "tests/files/projectfile_fixture.h"
+#include "tests/files/record_bytes.h"
 #include "toolbox/files.h"
 
 namespace {
@@ -333,6 +335,36 @@ TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
     EXPECT_EQ(std::strlen(plane->name), 48u) << c.text;
     FreeProject(slot);
   }
+}
+
+// A whole big-endian project of version 69: its objects, written by this system
+// and rewritten field by field in big-endian order (a plain object's record is
+// laid out alike in versions 69 and 73), read to the objects they were.
+TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsObjects) {
+  const std::int32_t cube = BuildUnitCube();
+  const std::int32_t second = BuildUnitCube();
+  for (std::int32_t p = 0; p <= object(second).lastPoint; ++p) object(second).points[p].z -= 2.5;
+  object(cube).layer = 0;
+  object(second).layer = 0;
+  auto section = [](std::int16_t slot) {
+    std::FILE* f = std::tmpfile();
+    EXPECT_EQ(WriteAllObjects(slot, f, 73, 4, 1), 0);
+    Bytes bytes = FileBytes(f);
+    std::fclose(f);
+    return bytes;
+  };
+  const Bytes little = section(kSlot);
+  const std::int16_t count = static_cast<std::int16_t>(*project().lastObject + 1);
+  const Bytes big = BigEndianRewriter(little).Section(count);
+  std::int32_t code = 0;
+  const std::int16_t slot =
+      ReadOrRefuse(MakeProjectFile("6.9", true, kRealFormatDouble, 4, {{kSectionObjects, count, big}}), &code);
+  ASSERT_GE(slot, 0) << code;
+  EXPECT_EQ(*gWindowRecords[slot].project.lastObject, count - 1);
+  EXPECT_EQ(gWindowRecords[slot].project.objects[second].points[7].z, object(second).points[7].z);
+  gFileByteOrder = kLittleEndianFile;
+  EXPECT_EQ(section(slot), little);
+  FreeProject(slot);
 }
 
 // A scratch folder for saves.
