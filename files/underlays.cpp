@@ -517,6 +517,8 @@ win32::INT_PTR UnderlayDialogProc(win32::HWND dialog, win32::UINT message, win32
         }
         return win32::TRUE;
       }
+      // A click elsewhere leaves the field being typed in.
+      if (item != ok && item != cancel && item != -2 && LeaveField(dialog) != 0) return win32::TRUE;
       switch (item) {
         case ok:
           Confirm(dialog);
