@@ -506,11 +506,15 @@ void CloseViewer(DialogPtr dialog) {
     gImageViewer = nullptr;
   }
   ::SetCursor(GetCursor(0));
+  SetDialogResult(GetDialogLevel(dialog), 1);
   EndDialogOnItem(dialog, cancel);
 }
 
 // Opening fails: the dialog ends cancelled and the record waits for the next viewer.
-void FailOpening(DialogPtr dialog) { EndDialogOnItem(dialog, cancel); }
+void FailOpening(DialogPtr dialog) {
+  gImageViewer->window = nullptr;
+  EndDialogOnItem(dialog, cancel);
+}
 
 void OpenViewer(DialogPtr dialog) {
   ImageViewerRecord* v = gImageViewer;
@@ -780,7 +784,11 @@ win32::INT_PTR ImageViewerDialogProc(win32::HWND dialog, win32::UINT message, wi
       return win32::TRUE;
     case win32::WM_COMMAND: {
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      if (item == cancel || item == -2) CloseViewer(dialog);
+      if (item != cancel && item != -2) return win32::TRUE;
+      if (gImageViewer && gImageViewer->window == dialog)
+        CloseViewer(dialog);
+      else
+        EndDialogOnItem(dialog, cancel);
       return win32::TRUE;
     }
     default:

@@ -110,8 +110,7 @@ std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect) {
       const char* format = GetIndCString(2048, 106);
       std::snprintf(text, sizeof text, format && *format ? format : "%s", name);
       SetAlertText(text);
-      const std::int32_t answer = RunDialog(2001);
-      EmptyParamTexts();
+      const std::int16_t answer = ShowAlert(2001, 1);
       if (answer != ok || SelectUnderlayFile(u) != 0) {
         void* cell = u;
         InitUnderlay(&cell);
@@ -324,6 +323,7 @@ void Confirm(DialogPtr dialog) {
     // No window: the copy becomes the default for new underlays.
     if (gGlobalUnderlay) *WindowUnderlay(gGlobalUnderlay) = copy;
     gHaveCopy = false;
+    SetDialogResult(GetDialogLevel(dialog), 1);
     EndDialogOnItem(dialog, ok);
     return;
   }
@@ -338,8 +338,7 @@ void Confirm(DialogPtr dialog) {
     if (old->match && in3D && old->show && old->views == kUnderlayIn3D &&
         !(copy.match && copy.show && copy.views == kUnderlayIn3D)) {
       SetAlertText(GetIndCString(1040, 277));
-      const std::int32_t answer = RunDialog(2001);
-      EmptyParamTexts();
+      const std::int16_t answer = ShowAlert(2001, 1);
       if (answer == ok) ClearMatchBit(slot);
     }
     if (!reload) {
@@ -397,7 +396,8 @@ void Confirm(DialogPtr dialog) {
     UpdatePaletteClipRegion();
   }
   gHaveCopy = false;
-  EndDialogOnItem(dialog, ok);
+  SetDialogResult(GetDialogLevel(dialog), 1);
+    EndDialogOnItem(dialog, ok);
 }
 
 }  // namespace
