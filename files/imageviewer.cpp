@@ -513,6 +513,7 @@ void CloseViewer(DialogPtr dialog) {
 // Opening fails: the dialog ends cancelled and the record waits for the next viewer.
 void FailOpening(DialogPtr dialog) {
   gImageViewer->window = nullptr;
+  SetDialogResult(GetDialogLevel(dialog), 0);
   EndDialogOnItem(dialog, cancel);
 }
 
