@@ -1,17 +1,77 @@
-// Underlay images, in their least form until the images and underlays land: a
-// record is a zeroed 592-byte block; nothing is loaded, so a window has no underlay
-// to draw.
+// Underlay images: a BMP or TARGA image lying in a window's view plane behind (or
+// over) its grid, at a scale and origin in model units, or filling the drawing area
+// of a 3D view. One record per window (the window record's underlay, null when
+// none); a global record is the Underlay dialog's starting point for windows without.
 #pragma once
 
 #include <cstdint>
 
-// Pass 0 before the grids and axes, 1 after.
-void DrawUnderlay(std::int16_t slot, std::int16_t pass);
+#include "platform/win32/types.h"
+#include "shell/filerefs.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/types.h"
+
 struct WindowRecord;
+struct EventRecord;
 
-constexpr std::uint32_t kUnderlayRecordSize = 592;
+struct UnderlayRecord {
+  std::int16_t onTop;       // 1 drawn after the grid and axes
+  std::int16_t show;
+  std::int16_t centred;     // the origin is the image's centre, else its top-left corner
+  std::int16_t panScrolls;  // 0 with the underlay shown: a pan redraws the whole drawing area
+  std::int16_t spareWord;   // only stored
+  double scale;             // model length per image length
+  double originH;
+  double originV;
+  GWorldPtr image;  // null when not loaded
+  double extent[4];  // left, bottom, right, top in view-plane model units
+  std::int16_t folder;
+  FileRef file;
+  OSType type;
+  std::int16_t state;  // 0 not loaded, 2 loaded
+  std::uint8_t views;  // 0 In Projection Views, 1 In 3D Views
+  std::uint8_t match;  // Match Image Size To Underlay Size
+};
 
-// Makes a record at *place (none when memory is short).
+constexpr std::int16_t kUnderlayLoaded = 2;
+constexpr std::uint8_t kUnderlayInProjection = 0;
+constexpr std::uint8_t kUnderlayIn3D = 1;
+
+inline UnderlayRecord* WindowUnderlay(void* cell) { return static_cast<UnderlayRecord*>(cell); }
+
+// Allocates the record when *record is null, then sets the initial values (the scale
+// by the current unit system). 0 when there is no memory, else 1.
+std::int16_t InitUnderlay(void** record);
+// A record with its initial values at *place (null when memory is short).
 void CreateUnderlayRecord(void** place);
+// Frees the image world (state 0); nothing when none is held.
+void UnloadUnderlayImage(UnderlayRecord* record);
+// Unloads and frees the window's record.
 void FreeUnderlay(std::int16_t slot);
-void LoadUnderlay(WindowRecord* window, void* underlay, std::int16_t flag);
+// Width and height in model units from the image's pixels, the window's device
+// resolution and the scale (each truncated to a whole number), placed by the origin.
+void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* record);
+
+// The image dialog in the record's folder: 0, or -43 when cancelled.
+std::int16_t SelectUnderlayFile(UnderlayRecord* record);
+// Loads the image when the record exists and Show is on (0 otherwise), looking for a
+// moved file in the project's folder and the support folder, then asking. 0 or the
+// read error; imageRect, when given, gets the image's pixel rectangle.
+std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect);
+// Pass 0 before the grid and axes, 1 after.
+void DrawUnderlay(std::int16_t slot, std::int16_t pass);
+// 0 when a zoom to the candidate view rectangle (left, top, right, bottom in view
+// coordinates) would throw the underlay beyond the window's pixel range.
+std::int16_t UnderlayFitsView(std::int16_t slot, const double viewRect[4]);
+// Puts the extent into box (left, bottom, right, top), or grows box to hold it; 1
+// when the underlay took part.
+std::int16_t UnderlayExtents(std::int16_t slot, double box[4], std::int16_t replace);
+
+// Dialog 2926.
+win32::INT_PTR UnderlayDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                  win32::LPARAM lParam);
+std::int16_t UnderlayDialogFilter(win32::HWND dialog, EventRecord* event, std::int16_t* item);
+void EnableUnderlayItems(win32::HWND dialog, const UnderlayRecord* record);
+// 0 stored; -1 or -2 refused (the field keeps the focus).
+std::int16_t ValidateUnderlayField(win32::HWND dialog, std::int16_t item, UnderlayRecord* record);
+void DrawUnderlayFileItem(win32::HWND dialog, std::int16_t item);

@@ -38,9 +38,6 @@ constexpr std::int32_t kOldHeadSize = 160;
 constexpr std::int32_t kOldShaderLayerSize = 134;
 constexpr int kShaderLayerSize = 606;
 
-// Offsets in the underlay record.
-constexpr int kUnderlayFolderAt = 70;
-constexpr int kUnderlayFileAt = 72;
 
 constexpr double kOldSmoothingAngle = 2.443460952792061;  // 140 degrees
 constexpr double kTinyRect = 0.0001;
@@ -263,40 +260,44 @@ std::int16_t TransferRenderExtras(RenderSettings* settings, std::int16_t r, Stre
 std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* stream) {
   WindowRecord& w = Win(slot);
   FieldTransfer t(op, stream);
-  auto transferFields = [&t](Byte* u) {
-    std::int16_t err = 0;
-    for (int i = 0; !err && i < 5; ++i) err = t.At<std::int16_t>(u, 2 * i);
-    if (!err) err = t.At<std::int32_t>(u, 584);
-    if (!err) err = t.Bytes(u + 590, 2);
-    if (!err) err = t.FileReference(u + kUnderlayFileAt);
-    if (!err) err = t.RealAt(u, 10);
-    for (int i = 0; !err && i < 2; ++i) err = t.RealAt(u, 18 + 8 * i);
-    for (int i = 0; !err && i < 4; ++i) err = t.RealAt(u, 38 + 8 * i);
+  auto transferFields = [&t](UnderlayRecord* u) {
+    std::int16_t err = t.I16(&u->onTop);
+    if (!err) err = t.I16(&u->show);
+    if (!err) err = t.I16(&u->centred);
+    if (!err) err = t.I16(&u->panScrolls);
+    if (!err) err = t.I16(&u->spareWord);
+    if (!err) err = t.U32(&u->type);
+    if (!err) err = t.U8(&u->views);
+    if (!err) err = t.U8(&u->match);
+    if (!err) err = t.I16(&u->file.kind);
+    if (!err) err = t.I32(&u->file.folder);
+    if (!err) err = t.Bytes(u->file.buffer, sizeof u->file.buffer);
+    if (!err) err = t.Real(&u->scale);
+    if (!err) err = t.Real(&u->originH);
+    if (!err) err = t.Real(&u->originV);
+    if (!err) err = t.Reals(u->extent, 4);
     return err;
   };
   if (!t.reading) {
     Byte present = w.underlay ? 1 : 0;
     std::int16_t err = t.U8(&present);
     if (err || !present) return err;
-    auto* u = static_cast<Byte*>(w.underlay);
-    std::int16_t folder;
-    std::memcpy(&folder, u + kUnderlayFolderAt, 2);
-    SetFileRefStandardFolder(folder, reinterpret_cast<FileRef*>(u + kUnderlayFileAt));
+    UnderlayRecord* u = WindowUnderlay(w.underlay);
+    SetFileRefStandardFolder(u->folder, &u->file);
     return transferFields(u);
   }
   Byte present = 0;
   if (t.U8(&present) || present != 1) return 0;
   FreeUnderlay(slot);
   CreateUnderlayRecord(&Win(slot).underlay);
-  auto* u = static_cast<Byte*>(Win(slot).underlay);
+  UnderlayRecord* u = WindowUnderlay(Win(slot).underlay);
   if (!u) return 0;
   if (transferFields(u)) {
     FreeUnderlay(slot);
     return 0;
   }
   std::int16_t folder = 0;
-  if (CheckFileRefFolder(reinterpret_cast<const FileRef*>(u + kUnderlayFileAt), &folder) == 0)
-    std::memcpy(u + kUnderlayFolderAt, &folder, 2);
+  if (CheckFileRefFolder(&u->file, &folder) == 0) u->folder = folder;
   return 0;
 }
 

@@ -148,9 +148,11 @@ void CopyWorld(GWorldPtr from, GWorldPtr to, const Rect& source, const Rect& des
   CopyBits(GetPortBitMap(from), GetPortBitMap(to), &source, &dest, srcCopy, nullptr);
 }
 
+// Widened the toolbox's way (c << 8 | 0x7F), which narrows back to c exactly; c * 257
+// would come back one higher for every component from 128 to 254.
 void SetForeground(const std::uint8_t* c) {
-  RGBColor colour{static_cast<std::uint16_t>(c[0] * 257), static_cast<std::uint16_t>(c[1] * 257),
-                  static_cast<std::uint16_t>(c[2] * 257)};
+  auto wide = [](std::uint8_t v) { return static_cast<std::uint16_t>(v << 8 | 0x7F); };
+  RGBColor colour{wide(c[0]), wide(c[1]), wide(c[2])};
   RGBForeColor(&colour);
 }
 

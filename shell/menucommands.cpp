@@ -385,7 +385,7 @@ void DoFileMenu(std::int16_t item) {
       if (gCurrentWindow >= 0) SaveProject(gCurrentWindow, true);
       break;
     case 12:
-      if (NewImageViewer(-1, nullptr) == 0) RunDialog(6501);
+      if (NewImageViewer(nullptr, nullptr, 0, nullptr, nullptr, -1) == 0) RunDialog(6501);
       break;
     case 19:
       QuitApplication();

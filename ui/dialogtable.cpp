@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "files/imageviewer.h"
+#include "files/underlay.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/namedlists.h"
@@ -45,7 +47,8 @@ constexpr auto kTable = [] {
       Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, nullptr),
       Unfiltered(5087, nullptr), Unfiltered(6102, nullptr),
       // Project files: file types, the image viewer, underlays.
-      Empty(6506), Empty(6501), Empty(2926),
+      Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
+      Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
       // Views: redraw buffers, named views, reference planes, rulers.
       Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958), Empty(2959), Empty(5300),
       // Core model: layers, objects.

@@ -236,8 +236,8 @@ TEST_F(DriversTest, RowPaintersDrawRunsOfEqualColour) {
   EXPECT_EQ(w.At(2, 2), 0x010203u);
   DrawGreyRow(argb, 4, 3, 3, 0, 0, 0);
   EXPECT_EQ(w.At(1, 3), 0x090909u);
-  // The toolbox rounds 16-bit components to the nearer 8-bit step: 200 shows as 201.
-  EXPECT_EQ(w.At(2, 3), 0xC9C9C9u);
+  // Components above 127 come out as they went in (widened as c << 8 | 0x7F).
+  EXPECT_EQ(w.At(2, 3), 0xC8C8C8u);
   DrawGreyRow(rgb, 3, 5, 0, 0, 0, 0);
   for (int x = 0; x < 5; ++x) EXPECT_EQ(w.At(x, 0), 0u) << x;
   EXPECT_EQ(w.At(5, 0), 0xFFFFFFu);

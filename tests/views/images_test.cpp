@@ -1,0 +1,540 @@
+// Images and underlays: BMP and TARGA files of every kind read load to the same
+// pixels, sizes the program will not hold are refused, mutated files load or are
+// refused cleanly; the image viewer's opening zoom, zoom limits and size text; the
+// underlay's extent, its search for a moved file, its drawing and its dialog.
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include <unistd.h>
+
+#include "files/filetypes.h"
+#include "files/fieldtransfer.h"
+#include "files/imageviewer.h"
+#include "files/images.h"
+#include "files/underlay.h"
+#include "files/windowsetup.h"
+#include "platform/win32/dialogs.h"
+#include "shell/dialogrunner.h"
+#include "tests/views/views_fixture.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/pens.h"
+#include "toolbox/shapes.h"
+#include "ui/units.h"
+
+namespace viewstest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Rect kSmall{0, 0, 4, 4};
+
+void Put16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// The test image: a colour of its own at every pixel, rows counted from the top.
+std::uint32_t PixelAt(int x, int y) {
+  return static_cast<std::uint32_t>(((x * 37 + y * 11) & 0xFF) << 16 | ((x * 5 + y * 73) & 0xFF) << 8 |
+                                    ((x * y + 19) & 0xFF));
+}
+
+void PutPixel(Bytes& b, std::uint32_t rgb, int bytes) {
+  b.push_back(static_cast<std::uint8_t>(rgb));
+  b.push_back(static_cast<std::uint8_t>(rgb >> 8));
+  b.push_back(static_cast<std::uint8_t>(rgb >> 16));
+  if (bytes == 4) b.push_back(0xFF);
+}
+
+Bytes MakeBmp(int w, int h, int bits, bool topDown) {
+  const int bytes = bits / 8;
+  const int rowBytes = (w * bytes + 3) & ~3;
+  Bytes b{'B', 'M'};
+  Put32(b, 54 + rowBytes * h);
+  Put32(b, 0);
+  Put32(b, 54);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(w));
+  Put32(b, static_cast<std::uint32_t>(topDown ? -h : h));
+  Put16(b, 1);
+  Put16(b, static_cast<std::uint32_t>(bits));
+  for (int i = 0; i < 6; ++i) Put32(b, 0);
+  for (int r = 0; r < h; ++r) {
+    const int y = topDown ? r : h - 1 - r;
+    for (int x = 0; x < w; ++x) PutPixel(b, PixelAt(x, y), bytes);
+    for (int p = w * bytes; p < rowBytes; ++p) b.push_back(0);
+  }
+  return b;
+}
+
+Bytes MakeTarga(int w, int h, int bits, bool topDown, bool runLength) {
+  const int bytes = bits / 8;
+  Bytes b{0, 0, static_cast<std::uint8_t>(runLength ? 10 : 2)};
+  for (int i = 0; i < 5; ++i) b.push_back(0);
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, static_cast<std::uint32_t>(w));
+  Put16(b, static_cast<std::uint32_t>(h));
+  b.push_back(static_cast<std::uint8_t>(bits));
+  b.push_back(topDown ? 0x20 : 0);
+  std::vector<std::uint32_t> pixels;
+  for (int r = 0; r < h; ++r)
+    for (int x = 0; x < w; ++x) pixels.push_back(PixelAt(x, topDown ? r : h - 1 - r));
+  if (!runLength) {
+    for (std::uint32_t p : pixels) PutPixel(b, p, bytes);
+    return b;
+  }
+  // Runs of two equal pixels where the pattern repeats, raw packets elsewhere; packets
+  // cross row ends.
+  for (std::size_t i = 0; i < pixels.size();) {
+    std::size_t run = 1;
+    while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+    if (run > 1 || i % 7 == 0) {
+      b.push_back(static_cast<std::uint8_t>(0x80 | (run - 1)));
+      PutPixel(b, pixels[i], bytes);
+      i += run;
+    } else {
+      std::size_t n = std::min<std::size_t>(3, pixels.size() - i);
+      b.push_back(static_cast<std::uint8_t>(n - 1));
+      for (std::size_t k = 0; k < n; ++k) PutPixel(b, pixels[i + k], bytes);
+      i += n;
+    }
+  }
+  return b;
+}
+
+class Images : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    if (gLastFileTypeRow < 0) RegisterFileTypes();
+    dir = std::filesystem::temp_directory_path() / ("kelvq_images_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(GetWorkingDirNumber(dir.string().c_str(), &folder), 0);
+  }
+  void TearDown() override {
+    SetAlertScript(false);
+    host::headless::SetIdleHandler(nullptr);
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) FreeUnderlay(s);
+    std::filesystem::remove_all(dir);
+    ViewsTest::TearDown();
+  }
+  void Write(const std::string& name, const Bytes& b) {
+    std::FILE* f = std::fopen((dir / name).string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+  }
+  static std::uint32_t WorldPixel(GWorldPtr world, int x, int y) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetGWorld(world, nullptr);
+    RGBColor c{};
+    GetCPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), &c);
+    SetPort(saved);
+    return static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8));
+  }
+  // Runs the dialog with the steps taken one at a time whenever its loop waits.
+  static std::int32_t RunScripted(std::int32_t id, std::vector<std::function<void(win32::HWND)>> steps) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&]() {
+      if (next >= steps.size() || gDialogDepth < 0) return false;
+      steps[next++](gDialogWindows[gDialogDepth]);
+      return true;
+    });
+    std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    return result;
+  }
+  static void Press(win32::HWND dialog, std::int16_t item) {
+    win32::PostMessageA(dialog, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+  }
+  std::filesystem::path dir;
+  std::int16_t folder = 0;
+};
+
+TEST_F(Images, EveryKindOfBmpAndTargaLoadsToTheSamePixels) {
+  constexpr int kW = 13, kH = 7;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    OSType type;
+  };
+  const Case cases[] = {
+      {"bottom24.bmp", MakeBmp(kW, kH, 24, false), kBmpImageType},
+      {"top24.bmp", MakeBmp(kW, kH, 24, true), kBmpImageType},
+      {"bottom32.bmp", MakeBmp(kW, kH, 32, false), kBmpImageType},
+      {"top32.bmp", MakeBmp(kW, kH, 32, true), kBmpImageType},
+      {"raw24.tga", MakeTarga(kW, kH, 24, false, false), kTargaImageType},
+      {"rawtop32.tga", MakeTarga(kW, kH, 32, true, false), kTargaImageType},
+      {"rle24.tga", MakeTarga(kW, kH, 24, true, true), kTargaImageType},
+      {"rle32.tga", MakeTarga(kW, kH, 32, false, true), kTargaImageType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, c.bytes);
+    std::int32_t w = 0, h = 0;
+    ASSERT_EQ(ProbeImageFile(nullptr, c.name, folder, c.type, &w, &h), 0);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    GWorldPtr world = nullptr;
+    GrafPtr before;
+    GetPort(&before);
+    ASSERT_EQ(LoadImageFile(&world, nullptr, c.name, folder, c.type, 0), 0);
+    GrafPtr after;
+    GetPort(&after);
+    EXPECT_EQ(after, before) << "the port comes back";
+    ASSERT_NE(world, nullptr);
+    Rect r{};
+    GetPortRect(&r, world);
+    EXPECT_EQ(r.right - r.left, kW);
+    EXPECT_EQ(r.bottom - r.top, kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) wrong += WorldPixel(world, x, y) != PixelAt(x, y);
+    EXPECT_EQ(wrong, 0);
+    DisposeGWorld(world);
+  }
+  // From a stream at its position, which is kept.
+  std::FILE* f = std::fopen((dir / "rle24.tga").string().c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  GWorldPtr world = nullptr;
+  EXPECT_EQ(LoadImageFile(&world, f, nullptr, 0, kTargaImageType, 0), 0);
+  EXPECT_EQ(std::ftell(f), 0);
+  std::fclose(f);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(WorldPixel(world, 5, 3), PixelAt(5, 3));
+  DisposeGWorld(world);
+}
+
+TEST_F(Images, SizesTheProgramWillNotHoldAreRefusedBeforeAWorldIsMade) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::int16_t expected;
+  };
+  // Only the header: the refusal comes before any pixel is read.
+  const Case cases[] = {{"wide.tga", 40000, 2, kImageTooLarge},
+                        {"huge.tga", 32767, 16385, kImageTooLarge},
+                        {"empty.tga", 0, 5, kImageTooLarge},
+                        {"fits.tga", 32767, 2, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = MakeTarga(1, 1, 24, false, false);
+    b[12] = static_cast<std::uint8_t>(c.width), b[13] = static_cast<std::uint8_t>(c.width >> 8);
+    b[14] = static_cast<std::uint8_t>(c.height), b[15] = static_cast<std::uint8_t>(c.height >> 8);
+    Write(c.name, b);
+    GWorldPtr world = nullptr;
+    NewGWorld(&world, 32, &kSmall, nullptr, nullptr, 0);
+    const std::int16_t result = LoadImageFile(&world, nullptr, c.name, folder, kTargaImageType, 0);
+    if (c.expected == -2)
+      EXPECT_NE(result, 0) << "a short file fails in the reader";
+    else
+      EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(world, nullptr) << "the world passed in is freed";
+  }
+  GWorldPtr world = nullptr;
+  EXPECT_EQ(LoadImageFile(&world, nullptr, "absent.bmp", folder, kBmpImageType, 0), -43);
+  EXPECT_EQ(LoadImageFile(&world, nullptr, "absent.tga", folder, kTargaImageType, 0), ENOENT);
+}
+
+TEST_F(Images, MutatedFilesLoadOrAreRefusedCleanly) {
+  const Bytes seeds[] = {MakeBmp(9, 6, 24, false), MakeBmp(5, 4, 32, true), MakeTarga(9, 6, 24, false, true),
+                         MakeTarga(7, 3, 32, true, true), MakeTarga(6, 5, 24, true, false)};
+  std::mt19937 random(2026);
+  int loaded = 0, refused = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t seed = static_cast<std::size_t>(i) % std::size(seeds);
+    Bytes b = seeds[seed];
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = random() % b.size();
+      switch (random() % 4) {
+        case 0:
+          b[at] = static_cast<std::uint8_t>(random());
+          break;
+        case 1:
+          b[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+          break;
+        case 2:
+          b.resize(at + 1);
+          break;
+        default:
+          b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random()));
+          break;
+      }
+    }
+    const bool bmp = seed < 2;
+    Write(bmp ? "m.bmp" : "m.tga", b);
+    GWorldPtr world = nullptr;
+    const std::int16_t r =
+        LoadImageFile(&world, nullptr, bmp ? "m.bmp" : "m.tga", folder, bmp ? kBmpImageType : kTargaImageType, 0);
+    if (r == 0) {
+      ASSERT_NE(world, nullptr);
+      Rect bounds{};
+      GetPortRect(&bounds, world);
+      EXPECT_GT(bounds.right, 0);
+      EXPECT_GT(bounds.bottom, 0);
+      DisposeGWorld(world);
+      ++loaded;
+    } else {
+      EXPECT_EQ(world, nullptr) << i;
+      ++refused;
+    }
+  }
+  EXPECT_GT(loaded, 100);
+  EXPECT_GT(refused, 100);
+}
+
+TEST_F(Images, TheViewerOpensALargeImageAtTheZoomThatFitsTheScreen) {
+  GWorldPtr image = nullptr;
+  const Rect big{0, 0, 4000, 3000};
+  ASSERT_EQ(NewGWorld(&image, 32, &big, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(NewImageViewer(image, "Plan", 0, nullptr, nullptr, -1), 0);
+  char title[256] = {};
+  Rect imageRect{}, content{};
+  const std::int32_t result = RunScripted(6501, {[&](win32::HWND d) {
+                                                   unsigned char t[256];
+                                                   GetWTitle(d, t);
+                                                   std::memcpy(title, t + 1, t[0]);
+                                                   imageRect = gImageViewer->imageRect;
+                                                   content = gImageViewer->content;
+                                                   Press(d, cancel);
+                                                 }});
+  EXPECT_EQ(result, 1) << "closed by Cancel";
+  EXPECT_STREQ(title, "Plan [1:8]");
+  EXPECT_EQ(imageRect.right - imageRect.left, 500);
+  EXPECT_EQ(imageRect.bottom - imageRect.top, 375);
+  EXPECT_LE(content.left, imageRect.left);
+  EXPECT_LE(content.top, imageRect.top);
+  EXPECT_EQ(gImageViewer, nullptr) << "closing frees the record";
+  DisposeGWorld(image);  // given by the caller: never freed by the viewer
+}
+
+TEST_F(Images, ZoomLimitsTitlesAndTheBoldSize) {
+  ImageViewerRecord v{};
+  v.imageBounds = Rect{0, 0, 16, 16};
+  v.imageRect = v.imageBounds;
+  v.content = Rect{0, 19, 209, 209};
+  v.zoom = 1;
+  EXPECT_FALSE(ApplyViewerZoom(&v, 0.5)) << "8 pixels or so is too small";
+  v.imageBounds = Rect{0, 0, 4000, 3000};
+  v.imageRect = v.imageBounds;
+  EXPECT_FALSE(ApplyViewerZoom(&v, 16)) << "64000 pixels is too large";
+  EXPECT_TRUE(ApplyViewerZoom(&v, 0.25));
+  EXPECT_EQ(v.imageRect.right - v.imageRect.left, 1000);
+  std::strcpy(v.fileName, "a.bmp");
+  char title[300];
+  const struct {
+    double zoom;
+    const char* title;
+  } titles[] = {{0.25, "a.bmp [1:4]"}, {1, "a.bmp [1:1]"}, {2, "a.bmp [2:1]"}, {0.125, "a.bmp [1:8]"}};
+  for (const auto& t : titles) {
+    v.zoom = t.zoom;
+    FormatViewerTitle(&v, title, sizeof title);
+    EXPECT_STREQ(title, t.title);
+  }
+  const struct {
+    std::int32_t w, h;
+    bool bold;
+  } sizes[] = {{256, 512, true}, {250, 512, false}, {0, 0, true}, {1, 2, false}, {2, 2, true}, {512, 3, false}};
+  for (const auto& s : sizes) EXPECT_EQ(ViewerSizeInBold(s.w, s.h), s.bold) << s.w << " x " << s.h;
+}
+
+TEST_F(Images, TheViewerRefusesAFileThatIsNotAnImage) {
+  Write("notes.txt", Bytes{'h', 'i'});
+  Write("broken.bmp", Bytes{'B', 'M', 1, 2});
+  SetAlertScript(true);
+  for (const char* name : {"notes.txt", "broken.bmp"}) {
+    RecordedAlerts().clear();
+    ASSERT_EQ(NewImageViewer(nullptr, name, folder, nullptr, nullptr, -1), 0);
+    EXPECT_EQ(RunDialog(6501), 0) << name << ": ended as cancelled";
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << name;
+    EXPECT_EQ(RecordedAlerts()[0].id, std::string(name) == "notes.txt" ? 6524 : 134) << name;
+  }
+}
+
+class Underlays : public Images {
+ protected:
+  UnderlayRecord* Record(std::int16_t slot = kSlot) {
+    void*& cell = window(slot).underlay;
+    if (!cell) InitUnderlay(&cell);
+    return WindowUnderlay(cell);
+  }
+  static GWorldPtr World(int w, int h) {
+    GWorldPtr world = nullptr;
+    const Rect r{0, 0, w, h};
+    EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), 0);
+    return world;
+  }
+};
+
+TEST_F(Underlays, TheExtentFollowsPixelsResolutionScaleAndOrigin) {
+  struct Case {
+    int w, h;
+    double dots, scale;
+    bool centred;
+    double originH, originV;
+    double extent[4];  // left, bottom, right, top
+  };
+  const Case cases[] = {
+      {600, 300, 72, 192, true, 0, 0, {-800, -400, 800, 400}},
+      {600, 300, 72, 192, false, 10, 20, {10, -780, 1610, 20}},
+      {4000, 10, 28.35, 1000, false, 0, 0, {0, -352, 141093, 0}},
+      {600, 300, 0, 192, true, 0, 0, {-800, -400, 800, 400}},  // no resolution: 72
+      {100, 100, 1, 1e8, false, 0, 0, {0, -2147483647.0, 2147483647.0, 0}},
+  };
+  double dots = 72;
+  window().pixelsPerInch = &dots;
+  for (const Case& c : cases) {
+    UnderlayRecord* u = Record();
+    dots = c.dots;
+    u->image = World(c.w, c.h);
+    u->state = kUnderlayLoaded;
+    u->scale = c.scale;
+    u->centred = c.centred;
+    u->originH = c.originH;
+    u->originV = c.originV;
+    ComputeUnderlayExtent(&window(), u);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(u->extent[i], c.extent[i]) << c.w << " at " << c.dots << ": " << i;
+    UnloadUnderlayImage(u);
+    EXPECT_EQ(u->state, 0);
+  }
+  window().pixelsPerInch = nullptr;
+}
+
+TEST_F(Underlays, AMovedImageIsFoundInTheProjectsFolderThenDrawnUnderTheGrid) {
+  Write("plan.bmp", MakeBmp(60, 30, 24, false));
+  double dots = 72;
+  window().pixelsPerInch = &dots;
+  std::int16_t hasFile = 1;
+  window().hasFile = &hasFile;
+  TitleRecordOf(window())->folder = folder;
+  UnderlayRecord* u = Record();
+  EXPECT_EQ(u->scale, 192);
+  EXPECT_EQ(u->centred, 1);
+  u->show = 1;
+  u->views = kUnderlayInProjection;
+  u->type = kBmpImageType;
+  u->folder = 0;  // where it was before the project moved
+  ASSERT_EQ(SetFileRefName(&u->file, "plan.bmp"), 0);
+  Rect image{};
+  ASSERT_EQ(LoadUnderlay(&window(), u, &image), 0);
+  EXPECT_EQ(u->state, kUnderlayLoaded);
+  EXPECT_EQ(u->folder, folder);
+  EXPECT_EQ(image.right, 60);
+  EXPECT_DOUBLE_EQ(u->extent[2], 80);
+  EXPECT_DOUBLE_EQ(u->extent[3], 40);
+  // A plan view of +-100 by +-75 puts the image in the window's middle.
+  window().standardView = 0;
+  FitViewRect(kSlot, -80, -60, 80, 60);
+  BuildViewMatrices(&window());
+  UpdateViewScale(&window());
+  SetPort(window().window);
+  const Rect all{0, 0, kWidth, kHeight};
+  EraseRect(&all);
+  DrawUnderlay(kSlot, 1);
+  EXPECT_EQ(WindowPixels()[static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2], 0xFFFFFFu)
+      << "the pass that is not the record's draws nothing";
+  DrawUnderlay(kSlot, 0);
+  const auto pixels = WindowPixels();
+  EXPECT_NE(pixels[static_cast<std::size_t>(kHeight / 2) * kWidth + kWidth / 2], 0xFFFFFFu);
+  EXPECT_EQ(pixels[5 * kWidth + 5], 0xFFFFFFu) << "nothing outside the extent";
+  // Zooming in until the image would pass 16383 pixels is refused.
+  const double tiny[4] = {-0.2, -0.15, 0.2, 0.15};
+  EXPECT_EQ(UnderlayFitsView(kSlot, tiny), 0);
+  EXPECT_EQ(UnderlayFitsView(kSlot, window().viewRect), 1);
+  double box[4] = {0, 0, 1, 1};
+  EXPECT_EQ(UnderlayExtents(kSlot, box, 0), 1);
+  EXPECT_DOUBLE_EQ(box[0], -80);
+  EXPECT_DOUBLE_EQ(box[2], 80);
+  window().hasFile = nullptr;
+  window().pixelsPerInch = nullptr;
+}
+
+TEST_F(Underlays, AFileNowhereToBeFoundSwitchesTheUnderlayOff) {
+  UnderlayRecord* u = Record();
+  u->show = 1;
+  u->type = kBmpImageType;
+  ASSERT_EQ(SetFileRefName(&u->file, "gone.bmp"), 0);
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(cancel);
+  EXPECT_EQ(LoadUnderlay(&window(), u, nullptr), 0);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 2001);
+  EXPECT_NE(RecordedAlerts()[0].texts[0].find("gone.bmp"), std::string::npos);
+  EXPECT_EQ(u->show, 0);
+  EXPECT_EQ(u->state, 0);
+}
+
+TEST_F(Underlays, TheRecordRoundTripsThroughTheWindowSetUpWithItsNameWhole) {
+  UnderlayRecord* u = Record();
+  u->show = 1;
+  u->scale = 96;
+  u->originH = -3.5;
+  u->type = kTargaImageType;
+  u->views = kUnderlayInProjection;
+  u->match = 1;
+  const std::string name(40, 'n');
+  ASSERT_EQ(SetFileRefName(&u->file, name.c_str()), 0);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(TransferUnderlay(kSlot, WriteStream, f), 0);
+  EXPECT_EQ(std::ftell(f), 1 + 584) << "the stored fields only";
+  FreeUnderlay(kSlot);
+  std::rewind(f);
+  ASSERT_EQ(TransferUnderlay(kSlot, ReadStream, f), 0);
+  std::fclose(f);
+  u = WindowUnderlay(window().underlay);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->show, 1);
+  EXPECT_EQ(u->scale, 96);
+  EXPECT_EQ(u->originH, -3.5);
+  EXPECT_EQ(u->type, kTargaImageType);
+  EXPECT_EQ(u->match, 1);
+  EXPECT_EQ(u->state, 0);
+  char read[kFileRefBufferSize + 1];
+  ASSERT_EQ(GetFileRefName(&u->file, read), 0);
+  EXPECT_EQ(read, name);
+}
+
+TEST_F(Underlays, TheDialogRefusesAnEnglishScaleOfNoLength) {
+  UnderlayRecord* u = Record();
+  u->show = 1;
+  u->views = kUnderlayInProjection;
+  int messages = 0;
+  char shown[64] = {};
+  const std::int32_t result = RunScripted(2926, {[&](win32::HWND d) {
+                                                   win32::GetDlgItemTextA(d, 10, shown, sizeof shown);
+                                                   win32::SetDlgItemTextA(d, 10, "0");
+                                                   Press(d, ok);
+                                                 },
+                                                 [&](win32::HWND d) {
+                                                   if (gDialogDepth > 0) ++messages;
+                                                   Press(d, ok);
+                                                 },
+                                                 [](win32::HWND d) {
+                                                   win32::SetDlgItemTextA(d, 10, "1/8\"");
+                                                   win32::SetDlgItemTextA(d, 14, "0");
+                                                   Press(d, 4);
+                                                 },
+                                                 [](win32::HWND d) { Press(d, ok); }});
+  EXPECT_EQ(result, ok);
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(std::string(shown).find("1/16"), 0u) << shown;
+  u = WindowUnderlay(window().underlay);
+  EXPECT_DOUBLE_EQ(u->scale, 96);
+  EXPECT_EQ(u->show, 0);
+}
+
+}  // namespace
+}  // namespace viewstest
