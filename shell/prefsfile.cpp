@@ -185,23 +185,22 @@ std::int16_t WritePreferences(std::FILE* stream, void* context) {
   return 0;
 }
 
-// Reads a list of count items into a copy that replaces the default list only when whole.
-std::int16_t ReadDefaultList(NamedList* target, std::int16_t count, std::int32_t projectVersion, std::FILE* stream,
-                             NamedItemRoutine item, std::int64_t smallest) {
+// Reads a list of count items into a copy (made like the target) that the caller
+// puts in place once everything that goes with it was read.
+std::int16_t ReadListCopy(const NamedList* target, std::int16_t count, std::int32_t projectVersion,
+                          std::FILE* stream, NamedItemRoutine item, std::int64_t smallest, NamedList* copy) {
+  InitNamedList(copy, target->itemSize, &target->callbacks);
   if (count < 0) return kDamagedDataCode;
   const std::int64_t remaining = StreamBytesRemaining(stream);
   if (remaining >= 0 && count * smallest > remaining) return kDamagedDataCode;
-  NamedList scratch{};
-  InitNamedList(&scratch, target->itemSize, &target->callbacks);
-  if (count > 0 && GrowNamedListStorage(&scratch, count, 1) != 0) return kReadMemoryCode;
-  std::int16_t err = ReadNamedList(&scratch, static_cast<std::int16_t>(projectVersion), count, 0, stream, item);
-  if (err) {
-    DisposeNamedList(&scratch);
-    return err;
-  }
+  if (count > 0 && GrowNamedListStorage(copy, count, 1) != 0) return kReadMemoryCode;
+  return ReadNamedList(copy, static_cast<std::int16_t>(projectVersion), count, 0, stream, item);
+}
+
+void ReplaceList(NamedList* target, NamedList* copy) {
   DisposeNamedList(target);
-  *target = scratch;
-  return 0;
+  *target = *copy;
+  InitNamedList(copy, target->itemSize, &target->callbacks);
 }
 
 void StylesFromColors() {
@@ -261,11 +260,16 @@ std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, 
   if (projectVersion < 0 || projectVersion > kCurrentObjectVersion) return kDamagedDataCode;
   std::int16_t count = 0;
   if ((err = t.I16(&count))) return err;
-  if ((err = ReadDefaultList(DefaultLights(), count, projectVersion, stream, TransferLightRecord, kSmallestLight)))
-    return err;
+  NamedList lights{};
+  err = ReadListCopy(DefaultLights(), count, projectVersion, stream, TransferLightRecord, kSmallestLight, &lights);
   LightListSettings settings = gDefaultLightSettings;
-  if ((err = t.I32s(settings.values, 3))) return err;
-  if ((err = t.F32(&settings.level))) return err;
+  if (!err) err = t.I32s(settings.values, 3);
+  if (!err) err = t.F32(&settings.level);
+  if (err) {
+    DisposeNamedList(&lights);
+    return err;
+  }
+  ReplaceList(DefaultLights(), &lights);
   gDefaultLightSettings = settings;
   std::int32_t length = 0;
   if ((err = t.I16(&count)) || (err = t.I32(&length))) return err;
@@ -273,7 +277,14 @@ std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, 
     StylesFromColors();
     return 0;
   }
-  return ReadDefaultList(DefaultStyles(), count, projectVersion, stream, TransferSurfaceStyle, kSmallestStyle);
+  NamedList styles{};
+  err = ReadListCopy(DefaultStyles(), count, projectVersion, stream, TransferSurfaceStyle, kSmallestStyle, &styles);
+  if (err) {
+    DisposeNamedList(&styles);
+    return err;
+  }
+  ReplaceList(DefaultStyles(), &styles);
+  return 0;
 }
 
 void ApplySystemOptions(const SettingsFileHeader& h, const Blocks& b) {

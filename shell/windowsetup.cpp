@@ -43,7 +43,7 @@ struct Transfer {
   std::int32_t projectVersion;
 
   std::int16_t Zeros(int bytes) {
-    Byte zero[16] = {};
+    Byte zero[32] = {};
     return t.reading ? t.Skip(bytes) : t.Bytes(zero, static_cast<std::size_t>(bytes));
   }
 

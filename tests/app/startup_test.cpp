@@ -217,7 +217,9 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + redo));
   const std::vector<std::string>& calls = RecordedLeastCalls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteExtensionsFile"), calls.end());
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveStartupDefaults"), calls.end());
+  // The defaults file goes to the data folder.
+  std::string data = std::string(getenv("XDG_DATA_HOME")) + "/kelvq/kelv\xC2\xB7Q Settings";
+  EXPECT_TRUE(std::filesystem::exists(data));
   EXPECT_EQ(gQuitting, 1);
 }
 
