@@ -332,6 +332,9 @@ class PreferencesTest : public ShellTest {
     record_->projectOptions = kOptionsPreferenceFile;
     slot_ = gCurrentWindow;
     ASSERT_GE(slot_, kFirstDocumentSlot);
+    // Lists that earlier tests left in the defaults are not this window's.
+    DisposeNamedList(gWindowRecords[slot_].lights);
+    DisposeNamedList(gWindowRecords[slot_].surfaceStyles);
   }
   void TearDown() override {
     std::free(record_);
@@ -647,9 +650,9 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   gDefaultsRecord->systemOptions = kOptionsPreviousRun;
   Restart();
   const Bytes damaged = {0, 0, 0, 99, 0, 0, 0, 73, 1, 1};
+  ShutDown();
   WriteAll(DefaultsPath(), damaged);
-  gCurveSegments = 24;
-  Restart();
+  StartUp();
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 134);
   EXPECT_EQ(gCurveSegments, 24);
