@@ -14,6 +14,8 @@
 
 #include "files/byteorder.h"
 #include "files/streams.h"
+#include "files/windowsetup.h"
+#include "render/rendersettings.h"
 #include "model/copyname.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
@@ -659,6 +661,163 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   Restart();
   EXPECT_EQ(ReadAll(DefaultsPath() + ".bak"), damaged);
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);
+}
+
+
+// ---------------------------------------------------------------------------
+// The window set-up record of the preferences file, version by version.
+
+namespace setup {
+
+struct LittleWriter {
+  std::FILE* f;
+  template <class T>
+  void Put(T v) {
+    std::fwrite(&v, sizeof v, 1, f);
+  }
+  void Reals(std::initializer_list<double> v) {
+    for (double d : v) Put(d);
+  }
+  void Bytes(std::initializer_list<int> v) {
+    for (int b : v) Put(static_cast<std::uint8_t>(b));
+  }
+};
+
+// A record of version r as the table lays it out, with values the checks recognise.
+void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
+  LittleWriter w{f};
+  w.Reals({0.1, 0.2, 0.3, 2.5});
+  for (int i = 1; i <= 9; ++i) w.Put(static_cast<double>(i));
+  for (std::int16_t v : {1, 0, 1, 0, 1, 2, 3, 2, 1, 355}) w.Put(v);
+  for (std::int32_t v : {10, 20, 610, 420}) w.Put(v);
+  w.Bytes({0, 5, 6});
+  if (r < 14) w.Bytes({99});
+  w.Bytes({7});
+  for (int i = 0; i < 17; ++i) w.Put(100.0 + i);
+  w.Reals({0.5, 0.6, 0.7});
+  if (r < 14) w.Put(std::int16_t{-9}), w.Put(std::int16_t{-9}), w.Reals({-9, -9}), w.Put(std::int16_t{-9});
+  if (r >= 2) {
+    w.Put(std::int16_t{11}), w.Put(std::int16_t{12});
+    w.Bytes({3, 4, 5});
+    if (r < 14) w.Bytes({99});
+    w.Bytes({16, 17, 20, 21, 22, 23});
+    w.Reals({0.8, 0.9});
+    w.Bytes({1, 2, 3});
+    if (r < 15) w.Reals({0.75});
+    w.Reals({4.5});
+    w.Put(std::int32_t{8});
+  }
+  if (r >= 4) w.Put(std::int16_t{2});
+  if (r >= 5)
+    for (std::int16_t k = 0; k < 4; ++k) {
+      ReferencePlane plane = gWindowTemplate->planes[k];
+      plane.equations[0][3] = 40.0 + k;
+      TransferReferencePlane(&plane, WriteStream, f);
+    }
+  if (r >= 7) {
+    w.Reals({-1, -2, 3, 4});
+    for (int i = 0; i < 12; ++i) w.Put(0.25 * i);
+    w.Reals({0.1, 0.2, 0.3});
+  }
+  if (r >= 8) w.Put(std::int16_t{355});
+  if (r >= 10) {
+    w.Bytes({8, 9});
+    if (r >= 14)
+      w.Put(std::int32_t{77});
+    else
+      w.Bytes({99});
+    w.Reals({2.0});
+    if (r < 14) w.Reals({-9});
+  }
+  if (r >= 13) {
+    w.Put(std::int16_t{3}), w.Put(std::int32_t{40});
+    w.Bytes({1}), w.Put(std::int32_t{2}), w.Put(std::int32_t{3});
+    w.Put(std::int16_t{0});
+    w.Put(std::int16_t{4}), w.Put(std::int16_t{5}), w.Put(std::int32_t{6}), w.Put(std::int32_t{7});
+    w.Bytes({0}), w.Put(0.0f), w.Put(0.0f), w.Put(0.0f), w.Put(0.0f);
+  }
+  if (r < 16) return;
+  w.Bytes({8, 9, 10, 0}), w.Put(std::int32_t{11});
+  w.Put(std::int16_t{0}), w.Reals({0, 0});
+  RenderSettings rs{};
+  InitRenderSettings(&rs);
+  TransferRenderValues(&rs, 22, WriteStream, f);
+  TransferRenderSettingsHead(&rs, 22, WriteStream, f);
+  w.Put(static_cast<std::int16_t>(more ? 1 : 0));
+  if (r < 20 && !more) return;
+  for (std::int32_t v : {500, 501, 502, 503, 504}) w.Put(v);
+  w.Put(std::int32_t{505}), w.Put(std::int16_t{1}), w.Put(std::int16_t{2}), w.Put(std::int16_t{3});
+  if (r >= 22)
+    for (int i = 0; i < 64; ++i) w.Bytes({i});
+  if (r < 18) return;
+  TransferRenderExtras(&rs, 22, WriteStream, f);
+  w.Put(std::int16_t{0}), w.Put(std::int16_t{24});
+  if (r >= 19) w.Put(std::int16_t{19}), w.Reals({1.5, 2.5});
+}
+
+}  // namespace setup
+
+TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
+  struct Case {
+    std::int32_t version;
+    bool more;
+  };
+  for (const Case c : {Case{13, false}, Case{16, false}, Case{16, true}, Case{20, true}, Case{22, true}}) {
+    SCOPED_TRACE(c.version * 10 + c.more);
+    std::FILE* f = std::tmpfile();
+    setup::WriteRecord(f, c.version, c.more);
+    const long size = std::ftell(f);
+    std::rewind(f);
+    InitWindowTemplate();
+    gSetupDefaults = SetupDefaults{};
+    gFileByteOrder = kLittleEndianFile;
+    gFileLongCoordinates = 1;
+    ASSERT_EQ(TransferWindowSetup(-1, ReadStream, f, 24, c.version, 73, kRealFormatDouble), 0);
+    EXPECT_EQ(std::ftell(f), size);
+    std::fclose(f);
+    const WindowRecord& t = *gWindowTemplate;
+    EXPECT_EQ(t.viewAngles[2], 0.3);
+    EXPECT_EQ(t.displayScale, 2.5);
+    EXPECT_EQ(t.gridDivisions[2], 9.0);
+    EXPECT_EQ(t.objectSnap, 3);
+    EXPECT_EQ(t.projectionKind, 2);
+    EXPECT_EQ(t.defaultWindowRect.right, 610);
+    EXPECT_EQ(t.modeOptions[2], 5);
+    EXPECT_EQ(t.modeOptions[9], 7);
+    EXPECT_EQ(t.hither, 100.0);
+    EXPECT_EQ(t.spin, 116.0);
+    EXPECT_EQ(t.displayDoubles[4], 0.9);
+    EXPECT_EQ(t.modeOptions[13], 23);
+    EXPECT_EQ(t.activePlane, 2);
+    EXPECT_EQ(t.planes[3].equations[0][3], 43.0);
+    EXPECT_EQ(t.viewRect[3], 4.0);
+    EXPECT_EQ(t.viewBlocks[2][3], 2.75);
+    EXPECT_EQ(t.modeOptions[14], 9);
+    EXPECT_EQ(t.spinLimit, 2.0);
+    EXPECT_EQ(gSetupDefaults.redrawInterval, 40);
+    EXPECT_EQ(gSetupDefaults.selectionTail[1], 7);
+    EXPECT_EQ(gSetupDefaults.displayWord, c.version >= 14 ? 77 : 0);
+    EXPECT_EQ(gSetupDefaults.selectionValue, c.version >= 16 ? 11 : 0);
+    EXPECT_EQ(gSetupDefaults.renderWord, c.version >= 16 && c.more ? 505 : 0);
+    EXPECT_EQ(gSetupDefaults.renderScene[63], c.version >= 22 ? 63 : 0);
+    EXPECT_EQ(gSetupDefaults.renderFormat, c.version >= 19 ? 19 : 0);
+  }
+  // A record cut short leaves the template as it was.
+  std::FILE* f = std::tmpfile();
+  setup::WriteRecord(f, 22, true);
+  const long size = std::ftell(f);
+  std::rewind(f);
+  Bytes half(static_cast<std::size_t>(size / 2));
+  ASSERT_EQ(std::fread(half.data(), 1, half.size(), f), half.size());
+  std::fclose(f);
+  f = std::tmpfile();
+  std::fwrite(half.data(), 1, half.size(), f);
+  std::rewind(f);
+  InitWindowTemplate();
+  const double before = gWindowTemplate->displayScale;
+  EXPECT_NE(TransferWindowSetup(-1, ReadStream, f, 24, 22, 73, kRealFormatDouble), 0);
+  EXPECT_EQ(gWindowTemplate->displayScale, before);
+  std::fclose(f);
 }
 
 }  // namespace
