@@ -215,13 +215,14 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   EXPECT_EQ(Quit(), kExitNormal);
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + journal));
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + redo));
-  const std::vector<std::string>& calls = RecordedLeastCalls();
   // The extensions file goes to the user's data folder, never beside the program.
   const std::string extensions = "kelv\xC2\xB7Q Extensions";
   EXPECT_TRUE(std::filesystem::exists(std::string(getenv("XDG_DATA_HOME")) + "/kelvq/" + extensions));
   EXPECT_FALSE(std::filesystem::exists(apptest::BuildFolder() + "/" + extensions));
   EXPECT_FALSE(std::filesystem::exists(apptest::BuildFolder() + "/support/" + extensions));
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveStartupDefaults"), calls.end());
+  // The defaults file goes to the data folder.
+  std::string data = std::string(getenv("XDG_DATA_HOME")) + "/kelvq/kelv\xC2\xB7Q Settings";
+  EXPECT_TRUE(std::filesystem::exists(data));
   EXPECT_EQ(gQuitting, 1);
 }
 

@@ -1,0 +1,321 @@
+#include "shell/mainoptions.h"
+
+#include <cstring>
+
+#include "files/byteorder.h"
+#include "files/fieldtransfer.h"
+#include "model/copyname.h"
+#include "model/windows.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/menubar.h"
+#include "shell/settingsfile.h"
+#include "shell/startup.h"
+#include "shell/tooldispatch.h"
+#include "toolbox/controls.h"
+#include "toolbox/menus.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
+#include "tools/options/toolstate.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+
+std::uint8_t gBlockDisplayOption = 0;
+
+namespace {
+
+using Byte = std::uint8_t;
+
+constexpr std::int32_t kParked = -15000;
+constexpr std::int32_t kParkedLimit = -7500;
+constexpr std::int16_t kLastToolPaletteWindow = 43;
+
+// Name prefixes travel zero-terminated in fields shorter than the names.
+void GetObjectPrefix(Byte* at) {
+  std::memset(at, 0, kObjectPrefixSize);
+  std::strncpy(reinterpret_cast<char*>(at), gDefaultObjectName, kObjectPrefixSize - 1);
+}
+void SetObjectPrefix(const Byte* at) {
+  char name[kObjectPrefixSize + 1] = {};
+  std::memcpy(name, at, kObjectPrefixSize);
+  name[kObjectPrefixSize - 1] = 0;
+  if (name[0]) std::strncpy(gDefaultObjectName, name, kNameSize - 1);
+}
+void GetGroupPrefix(Byte* at) {
+  std::memset(at, 0, kGroupPrefixSize);
+  std::strncpy(reinterpret_cast<char*>(at), gDefaultGroupName, kGroupPrefixSize - 1);
+}
+void SetGroupPrefix(const Byte* at) {
+  char name[kGroupPrefixSize + 1] = {};
+  std::memcpy(name, at, kGroupPrefixSize);
+  name[kGroupPrefixSize - 1] = 0;
+  if (name[0]) std::strncpy(gDefaultGroupName, name, kNameSize - 1);
+}
+// Any value but 0 and 1 is taken as 1.
+void SetDisplayOption(const Byte* at) { gBlockDisplayOption = *at > 1 ? 1 : *at; }
+
+// The settings of the block whose owners are built; every other offset is reserved.
+const SettingRow kMainOptionRows[] = {
+    {6, 1, 1, GetSetting<&gBooleanSplitMode, Byte>, SetSetting<&gBooleanSplitMode, Byte>},
+    {17, 1, 1, GetSetting<&gOperandStatusOption, Byte>, SetSetting<&gOperandStatusOption, Byte>},
+    {83, 1, 1, GetSetting<&gProjectionToolMode, Byte>, SetSetting<&gProjectionToolMode, Byte>},
+    {84, 1, 1, GetSetting<&gAttachEntireObject, Byte>, SetSetting<&gAttachEntireObject, Byte>},
+    {136, 2, 1, GetSetting<&gCurveSegments, std::int16_t>, SetSetting<&gCurveSegments, std::int16_t>},
+    {142, 2, 1, GetSetting<&gPolygonSides, std::int16_t>, SetSetting<&gPolygonSides, std::int16_t>},
+    {1245, 1, 4, GetSetting<&gShowErrorsImmediately, Byte>, SetSetting<&gShowErrorsImmediately, Byte>},
+    {1249, 1, 4, GetSetting<&gMirrorMode, Byte>, SetSetting<&gMirrorMode, Byte>},
+    {2252, 1, 7, GetSetting<&gEditInstancesSimultaneously, Byte>, SetSetting<&gEditInstancesSimultaneously, Byte>},
+    {2277, 1, 8, GetSetting<&gMeshMoveFamily, Byte>, SetSetting<&gMeshMoveFamily, Byte>},
+    {kObjectPrefixAt, kObjectPrefixSize, 13, GetObjectPrefix, SetObjectPrefix},
+    {kGroupPrefixAt, kGroupPrefixSize, 13, GetGroupPrefix, SetGroupPrefix},
+    {kDisplayOptionAt, 1, 13, GetSetting<&gBlockDisplayOption, Byte>, SetDisplayOption},
+    {2386, 1, 13, GetSetting<&gQueryMode, Byte>, SetSetting<&gQueryMode, Byte>},
+};
+
+template <class T>
+T At(const Byte* block, int offset) {
+  T v;
+  std::memcpy(&v, block + offset, sizeof v);
+  return v;
+}
+template <class T>
+void Put(Byte* block, int offset, T v) {
+  std::memcpy(block + offset, &v, sizeof v);
+}
+
+Rect GlobalPortRect(WindowPtr window) {
+  Rect port{};
+  GetPortRect(&port, window);
+  SetPort(window);
+  Point a{port.left, port.top}, b{port.right, port.bottom};
+  LocalToGlobal(&a);
+  LocalToGlobal(&b);
+  return Rect{a.h, a.v, b.h, b.v};
+}
+
+PaletteRectWords Words(const Rect& r) { return PaletteRectWords{r.left, r.top, r.right, r.bottom}; }
+
+void GatherPaletteLayout(Byte* block) {
+  for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
+    Byte* rect = block + PaletteRectOffset(i);
+    std::memset(rect, 0, 8);
+    FloatingPalette* f = FloatingPaletteAt(i);
+    if (!f || !f->window) continue;
+    Rect r = GlobalPortRect(f->window);
+    if (r.left < kParkedLimit && r.top < kParkedLimit) {
+      // A parked palette is kept where it will come back to.
+      const std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+      r = Rect{f->savedH, f->savedV, f->savedH + w, f->savedV + h};
+    }
+    const PaletteRectWords words = Words(r);
+    PackPaletteRect(&words, rect);
+    std::int16_t* shown = PaletteShownFlag(i);
+    block[PaletteShownOffset(i)] = shown ? static_cast<Byte>(*shown != 0) : 0;
+    block[kPaletteStateAt + i] = f->collapsed;
+    Put<std::int16_t>(block, kPaletteHeightAt + 2 * i, f->expandedHeight);
+    block[kPaletteVisibilityAt + i] = gPaletteVisibility ? gPaletteVisibility[i] : 0;
+  }
+  std::int16_t count = -1;
+  for (std::int16_t i = kFirstTornOffPalette; i <= kLastToolPaletteWindow && count < kMaxListedToolPalettes - 1; ++i) {
+    FloatingPalette* f = FloatingPaletteAt(i);
+    if (!f || !f->window || f->contentIndex == -1) continue;
+    Rect r = GlobalPortRect(f->window);
+    r = Rect{r.left - 1, r.top - 1, r.right - 1, r.bottom};
+    if (f->orientation == 1) ++r.right;
+    ++count;
+    const PaletteRectWords words = Words(r);
+    PackPaletteRect(&words, block + kToolPaletteRectsAt + 8 * count);
+    Put<std::int16_t>(block, kToolPaletteIndexesAt + 2 * count, f->contentIndex);
+  }
+  Put<std::int16_t>(block, kToolPaletteCountAt, count);
+}
+
+bool NoDocumentWindow() { return gCurrentWindowKind < 0; }
+
+// Keeps the top-left for later and moves the window off the screen.
+void ParkPalette(FloatingPalette* f) {
+  const Rect r = GlobalPortRect(f->window);
+  if (r.left < kParkedLimit || r.top < kParkedLimit) return;
+  f->savedH = r.left;
+  f->savedV = r.top;
+  MoveWindow(f->window, static_cast<std::int16_t>(kParked), static_cast<std::int16_t>(kParked), 0);
+}
+
+// A window that lies off the main screen comes back onto it.
+void KeepOnScreen(FloatingPalette* f) {
+  Rect screen{};
+  GetMainScreenRect(&screen);
+  if (screen.right <= screen.left || screen.bottom <= screen.top) return;
+  const Rect r = GlobalPortRect(f->window);
+  if (r.left < screen.right && r.right > screen.left && r.top < screen.bottom && r.bottom > screen.top) return;
+  std::int32_t h = r.left, v = r.top;
+  if (h < screen.left) h = screen.left;
+  if (h > screen.right) h = screen.right - (r.right - r.left);
+  if (v < screen.top) v = screen.top;
+  if (v > screen.bottom) v = screen.bottom - (r.bottom - r.top);
+  MoveWindow(f->window, static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), 0);
+}
+
+void ApplyFixedPalette(const Byte* block, std::int16_t i, std::int32_t version) {
+  PaletteRectWords r{};
+  UnpackPaletteRect(block + PaletteRectOffset(i), &r);
+  const std::int32_t width = r.right - r.left, height = r.bottom - r.top;
+  if (width < 10 || height < 10 || width > 2000 || height > 2000) return;
+  if (version < 10 && (i == kObjectsPalette || i == kLightsPalette || i == kStylesPalette)) return;
+  FloatingPalette* f = FloatingPaletteAt(i);
+  std::int16_t* shown = PaletteShownFlag(i);
+  if (shown) *shown = block[PaletteShownOffset(i)];
+  if (!f) return;
+  if (version > 7) {
+    f->collapsed = block[kPaletteStateAt + i];
+    f->expandedHeight = At<std::int16_t>(block, kPaletteHeightAt + 2 * i);
+    if (gPaletteVisibility) gPaletteVisibility[i] = block[kPaletteVisibilityAt + i];
+  }
+  if (!f->window) return;
+  SetPort(f->window);
+  MoveWindow(f->window, static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top), 0);
+  bool visible = (shown && *shown) || f->collapsed;
+  if (!(i == kColorsPalette && gCurrentWindow != -1)) {
+    SizeWindow(f->window, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0);
+    Rect port{};
+    GetPortRect(&port, f->window);
+    if (f->scrollBar) {
+      MoveControl(f->scrollBar, static_cast<std::int16_t>(port.right - 15), static_cast<std::int16_t>(port.top + 11));
+      SizeControl(f->scrollBar, 16, static_cast<std::int16_t>(port.bottom - 14));
+    }
+    InvalRect(&port);
+    f->orientation = height >= width ? 1 : 0;
+    if (i == kCoordinatesPalette) f->orientation = 3 * height >= width ? 1 : 0;
+    RelayoutPaletteContent(i);
+    visible = shown && (*shown || f->collapsed);
+    if (i == kToolsPalette) visible = true;
+  }
+  if (gPalettesHidden && i != kToolsPalette) visible = false;
+  f->shown = visible ? 1 : 0;
+  if (visible)
+    ShowWindow(f->window);
+  else
+    HideWindow(f->window);
+  KeepOnScreen(f);
+  if (NoDocumentWindow()) ParkPalette(f);
+}
+
+void ApplyToolPaletteWindows(const Byte* block) {
+  for (std::int16_t i = kFirstTornOffPalette; i <= kLastToolPaletteWindow; ++i) {
+    FloatingPalette* f = FloatingPaletteAt(i);
+    if (f && f->window && f->contentIndex >= 0) ShowHidePalette(i, 0, 0);
+  }
+  std::int16_t count = At<std::int16_t>(block, kToolPaletteCountAt);
+  if (count > kMaxListedToolPalettes - 1) count = kMaxListedToolPalettes - 1;
+  for (std::int16_t n = 0; n <= count; ++n) {
+    const std::int16_t tool = At<std::int16_t>(block, kToolPaletteIndexesAt + 2 * n);
+    if (!PaletteAt(tool)) continue;
+    PaletteRectWords words{};
+    UnpackPaletteRect(block + kToolPaletteRectsAt + 8 * n, &words);
+    const Rect r{words.left, words.top, words.right, words.bottom};
+    const std::int16_t slot = CreateTornOffPalette(&r, tool, gWindowRecords ? 1 : 0);
+    FloatingPalette* f = FloatingPaletteAt(slot);
+    if (!f || !f->window) continue;
+    PaletteAt(tool)->floatingPalette = slot;
+    Rect port{};
+    GetPortRect(&port, f->window);
+    if (port.bottom - port.top == kTitleStripHeight) {
+      f->collapsed = 1;
+      f->expandedHeight = 42;
+    } else {
+      f->collapsed = 0;
+    }
+    if (NoDocumentWindow()) ParkPalette(f);
+  }
+}
+
+}  // namespace
+
+int PaletteRectOffset(std::int16_t palette) { return palette < 10 ? 822 + 8 * palette : 2022 + 8 * palette; }
+int PaletteShownOffset(std::int16_t palette) { return palette < 10 ? 812 + palette : 2082 + palette; }
+
+void GatherMainOptionBlock(std::uint8_t* block) {
+  Put<std::int32_t>(block, 0, kMainOptionVersion);
+  GatherSettingRows(kMainOptionRows, static_cast<int>(std::size(kMainOptionRows)), block);
+  GrafPtr saved = CurrentPort();
+  GatherPaletteLayout(block);
+  SetPort(saved);
+}
+
+void ApplyMainOptionBlock(const std::uint8_t* block, std::int16_t unitSystem) {
+  (void)unitSystem;  // the unit-dependent settings it would scale have no owner yet
+  const std::int32_t version = At<std::int32_t>(block, 0);
+  ApplySettingRows(kMainOptionRows, static_cast<int>(std::size(kMainOptionRows)), block, version);
+  GrafPtr saved = CurrentPort();
+  for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
+    if (i >= 10 && version <= 6) break;
+    ApplyFixedPalette(block, i, version);
+  }
+  if (gWindowRecords && GetMenuHandle(kPalettesMenu)) UpdatePalettesMenuChecks();
+  ApplyToolPaletteWindows(block);
+  SetPort(saved);
+  UpdatePaletteClipRegion();
+  if (GetMenuHandle(kHeightsMenu)) RebuildHeightsMenu();
+}
+
+std::int16_t ReadMainOptionBlock(std::FILE* stream, std::int32_t length, std::int32_t realFormat,
+                                 std::uint8_t* block) {
+  if (length < 0) return kDamagedDataCode;
+  const std::int32_t savedFormat = gFileRealFormat;
+  gFileRealFormat = realFormat;
+  FieldTransfer t(ReadStream, stream);
+  std::int16_t err = 0;
+  if (realFormat == kRealFormatDouble && gFileByteOrder == kLittleEndianFile) {
+    const std::int32_t n = length < kMainOptionBlockSize ? length : kMainOptionBlockSize;
+    err = t.Bytes(block, static_cast<std::size_t>(n));
+    if (!err && length > kMainOptionBlockSize) err = t.Skip(length - kMainOptionBlockSize);
+    gFileRealFormat = savedFormat;
+    return err;
+  }
+  // The block's typed regions: kind 0 bytes, 2 i16, 4 i32, 8 doubles, 16 the records at 2814.
+  struct Region {
+    std::int16_t offset, kind, count;
+  };
+  static constexpr Region kRegions[] = {
+      {0, 4, 1},      {4, 0, 128},    {132, 2, 60},   {252, 4, 10},   {292, 8, 50},   {692, 8, 15},
+      {812, 0, 10},   {822, 2, 40},   {902, 2, 120},  {1142, 2, 30},  {1202, 2, 1},   {1204, 0, 128},
+      {1332, 8, 30},  {1572, 8, 50},  {1972, 2, 60},  {2092, 0, 10},  {2102, 2, 40},  {2182, 0, 512},
+      {2694, 0, 30},  {2724, 0, 30},  {2754, 2, 30},  {2814, 16, 10}, {2974, 0, 60},  {3034, 4, 50},
+  };
+  constexpr int kFirstOptional = 11;
+  std::int64_t consumed = 0;
+  for (int k = 0; k < static_cast<int>(std::size(kRegions)) && !err; ++k) {
+    const Region& g = kRegions[k];
+    if (k >= kFirstOptional && consumed >= length) break;
+    Byte* at = block + g.offset;
+    for (int i = 0; i < g.count && !err; ++i) {
+      switch (g.kind) {
+        case 0:
+          err = t.Bytes(at + i, 1);
+          consumed += 1;
+          break;
+        case 2:
+          err = t.At<std::int16_t>(at, 2 * i);
+          consumed += 2;
+          break;
+        case 4:
+          err = t.At<std::int32_t>(at, 4 * i);
+          consumed += 4;
+          break;
+        case 8:
+          err = t.RealAt(at, 8 * i);
+          consumed += t.RealSize();
+          break;
+        default:
+          err = t.Bytes(at + 16 * i, 4);
+          if (!err) err = t.At<std::int32_t>(at, 16 * i + 4);
+          if (!err) err = t.RealAt(at, 16 * i + 8);
+          consumed += 8 + t.RealSize();
+          break;
+      }
+    }
+  }
+  if (!err && consumed < length) err = t.Skip(length - consumed);
+  gFileRealFormat = savedFormat;
+  return err;
+}

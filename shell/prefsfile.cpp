@@ -1,0 +1,423 @@
+#include "shell/prefsfile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "files/byteorder.h"
+#include "files/fieldtransfer.h"
+#include "files/namedlistrecords.h"
+#include "files/objectrecords.h"
+#include "files/projectsections.h"
+#include "files/underlay.h"
+#include "materials/styles.h"
+#include "model/namedlists.h"
+#include "model/windows.h"
+#include "platform/win32/paths.h"
+#include "render/renderscene.h"
+#include "shell/defaultsfile.h"
+#include "shell/errors.h"
+#include "shell/mainoptions.h"
+#include "shell/startup.h"
+#include "shell/windowsetup.h"
+#include "toolbox/files.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colorpalette.h"
+#include "ui/colors.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+LightListSettings gDefaultLightSettings{};
+
+namespace {
+
+using Byte = std::uint8_t;
+
+constexpr std::int16_t kSavePreferencesFailed = 33;
+constexpr std::int16_t kLoadPreferencesFailed = 34;
+constexpr std::int32_t kUnderlaySize = 592;
+constexpr int kUnderlayFileAt = 72;
+// The smallest light and surface style a list section can hold.
+constexpr std::int64_t kSmallestLight = 82;
+constexpr std::int64_t kSmallestStyle = 1024;
+
+// The default lists new projects copy; made here while their owners keep none.
+NamedList* DefaultList(NamedList*& list, std::int32_t itemSize) {
+  if (!list) {
+    static NamedList lights{}, styles{};
+    list = itemSize == kLightItemSize ? &lights : &styles;
+    InitNamedList(list, itemSize, nullptr);
+  }
+  return list;
+}
+NamedList* DefaultLights() { return DefaultList(gDefaultLightList, kLightItemSize); }
+NamedList* DefaultStyles() { return DefaultList(gDefaultSurfaceStyleList, kSurfaceStyleItemSize); }
+
+// The underlay record's stored fields, the project file's order.
+std::int16_t TransferUnderlayFields(FieldTransfer& t, Byte* u) {
+  std::int16_t err = 0;
+  for (int i = 0; !err && i < 5; ++i) err = t.At<std::int16_t>(u, 2 * i);
+  if (!err) err = t.At<std::int32_t>(u, 584);
+  if (!err) err = t.Bytes(u + 590, 2);
+  if (!err) err = t.FileReference(u + kUnderlayFileAt);
+  if (!err) err = t.RealAt(u, 10);
+  for (int i = 0; !err && i < 2; ++i) err = t.RealAt(u, 18 + 8 * i);
+  for (int i = 0; !err && i < 4; ++i) err = t.RealAt(u, 38 + 8 * i);
+  return err;
+}
+
+std::int16_t TransferProjectUnits(FieldTransfer& t, ModelingDefaults* units) {
+  std::int16_t err = t.Real(&units->scale);
+  if (!err) err = t.I16s(units->words, 12);
+  return err;
+}
+
+bool UnitFormatSound(const UnitFormat& u) {
+  return u.unitType <= 1 && std::isfinite(u.accuracy) && u.accuracy > 0 && std::isfinite(u.angleAccuracy) &&
+         u.angleAccuracy > 0 && u.lengthDecimals >= 0 && u.lengthDecimals <= 16 && u.angleDecimals >= 0 &&
+         u.angleDecimals <= 16;
+}
+
+bool UnitDefaultsBuilt() { return gEnglishUnitDefaults && gMetricUnitDefaults; }
+
+struct WriteContext {
+  std::int16_t slot;
+};
+
+// Gathers the settings blocks with each unit system's defaults current in turn.
+struct Blocks {
+  Byte main[kMainOptionBlockSize];
+  Byte render[kRenderDefaultsBlockSize];
+  Byte english[kUnitSettingsBlockSize];
+  Byte metric[kUnitSettingsBlockSize];
+  Byte unitFormat[kUnitFormatRecordSize];
+};
+
+void GatherBlocks(Blocks* b) {
+  PackUnitFormat(gDefaultUnitFormat, b->unitFormat);
+  GatherMainOptionBlock(b->main);
+  if (UnitDefaultsBuilt()) {
+    const std::uint8_t current = gUnitSystemInUse;
+    StoreUnitSettings(current);
+    InstallUnitDefaults(kEnglishUnits, 0);
+    GatherUnitSettingsBlock(b->english);
+    InstallUnitDefaults(kMetricUnits, 0);
+    GatherUnitSettingsBlock(b->metric);
+    InstallUnitDefaults(current, 0);
+  } else {
+    GatherUnitSettingsBlock(b->english);
+    GatherUnitSettingsBlock(b->metric);
+  }
+  GatherRenderDefaultsBlock(b->render);
+}
+
+std::int16_t WritePreferences(std::FILE* stream, void* context) {
+  const std::int16_t slot = static_cast<WriteContext*>(context)->slot;
+  WindowRecord& w = gWindowRecords[slot];
+  gFileRealFormat = kRealFormatDouble;
+  gFileByteOrder = kLittleEndianFile;
+  gFileLongCoordinates = 1;
+  std::int16_t err = WriteSettingsFileHeader(stream, kSettingsFileVersion, kRealFormatDouble, kSettingsProjectVersion,
+                                             kLittleEndianFile, 1);
+  if (err) return err;
+  if (w.unitFormat) gDefaultUnitFormat = *w.unitFormat;
+  auto blocks = std::make_unique<Blocks>();
+  GatherBlocks(blocks.get());
+  err = TransferSettingsBlocks(blocks->main, blocks->render, blocks->english, blocks->metric, blocks->unitFormat,
+                               WriteStream, stream, kSettingsFileVersion, kRealFormatDouble);
+  if (err) return err;
+  if (w.window) {
+    GrafPtr saved = CurrentPort();
+    Rect port{};
+    GetPortRect(&port, w.window);
+    SetPort(w.window);
+    Point a{port.left, port.top}, b{port.right, port.bottom};
+    LocalToGlobal(&a);
+    LocalToGlobal(&b);
+    w.defaultWindowRect = win32::RECT{a.h, a.v, b.h, b.v};
+    SetPort(saved);
+  }
+  CopyViewSetupToTemplate(&w, gWindowTemplate);
+  FieldTransfer t(WriteStream, stream);
+  std::int32_t setupVersion = kPrefsSetupVersion;
+  if ((err = t.I32(&setupVersion))) return err;
+  if ((err = TransferWindowSetup(slot, WriteStream, stream, kSettingsFileVersion, kPrefsSetupVersion,
+                                 kSettingsProjectVersion, kRealFormatDouble)))
+    return err;
+  if (w.colorTable && gDefaultColorTable) CopyColorTable(w.colorTable, gDefaultColorTable);
+  WindowColorTable empty{};
+  WindowColorTable* table = gDefaultColorTable ? gDefaultColorTable : &empty;
+  for (int i = 0; i < 2; ++i)
+    if ((err = TransferColorTable(table, kRealFormatDouble, stream, WriteStream))) return err;
+  if (w.project.unitSettings) gProjectUnitDefaults = *w.project.unitSettings;
+  if ((err = TransferProjectUnits(t, &gProjectUnitDefaults))) return err;
+  Byte underlay[kUnderlaySize] = {};
+  if (w.underlay && gGlobalUnderlay) std::memcpy(gGlobalUnderlay, w.underlay, kUnderlaySize);
+  if (gGlobalUnderlay) std::memcpy(underlay, gGlobalUnderlay, kUnderlaySize);
+  if ((err = TransferUnderlayFields(t, underlay))) return err;
+  // Lights, then styles, each copied into the defaults first.
+  NamedList* lights = DefaultLights();
+  DisposeNamedList(lights);
+  std::int16_t count = w.lights ? static_cast<std::int16_t>(w.lights->lastIndex + 1) : 0;
+  if ((err = t.I16(&count))) return err;
+  if (w.lights && CopyNamedList(w.lights, lights) != 0) return kReadMemoryCode;
+  if (w.lightSettings) gDefaultLightSettings = *w.lightSettings;
+  if ((err = WriteNamedList(lights, kCurrentObjectVersion, 0, stream, TransferLightRecord))) return err;
+  if ((err = t.I32s(gDefaultLightSettings.values, 3))) return err;
+  if ((err = t.F32(&gDefaultLightSettings.level))) return err;
+  NamedList* styles = DefaultStyles();
+  DisposeNamedList(styles);
+  count = w.surfaceStyles ? static_cast<std::int16_t>(w.surfaceStyles->lastIndex + 1) : 0;
+  if ((err = t.I16(&count))) return err;
+  const long lengthAt = std::ftell(stream);
+  std::int32_t length = 0;
+  if ((err = t.I32(&length))) return err;
+  if (w.surfaceStyles && CopyNamedList(w.surfaceStyles, styles) != 0) return kReadMemoryCode;
+  if ((err = WriteNamedList(styles, kCurrentObjectVersion, 0, stream, TransferSurfaceStyle))) return err;
+  const long end = std::ftell(stream);
+  if (lengthAt < 0 || end < 0) return ioErr;
+  length = static_cast<std::int32_t>(end - lengthAt);
+  if (std::fseek(stream, lengthAt, SEEK_SET) != 0 || (err = t.I32(&length))) return err ? err : ioErr;
+  if (std::fseek(stream, 0, SEEK_END) != 0) return ioErr;
+  return 0;
+}
+
+// Reads a list of count items into a copy (made like the target) that the caller
+// puts in place once everything that goes with it was read.
+std::int16_t ReadListCopy(const NamedList* target, std::int16_t count, std::int32_t projectVersion,
+                          std::FILE* stream, NamedItemRoutine item, std::int64_t smallest, NamedList* copy) {
+  InitNamedList(copy, target->itemSize, &target->callbacks);
+  if (count < 0) return kDamagedDataCode;
+  const std::int64_t remaining = StreamBytesRemaining(stream);
+  if (remaining >= 0 && count * smallest > remaining) return kDamagedDataCode;
+  if (count > 0 && GrowNamedListStorage(copy, count, 1) != 0) return kReadMemoryCode;
+  return ReadNamedList(copy, static_cast<std::int16_t>(projectVersion), count, 0, stream, item);
+}
+
+void ReplaceList(NamedList* target, NamedList* copy) {
+  DisposeNamedList(target);
+  *target = *copy;
+  InitNamedList(copy, target->itemSize, &target->callbacks);
+}
+
+void StylesFromColors() {
+  NamedList* styles = DefaultStyles();
+  DisposeNamedList(styles);
+  if (gDefaultColorTable) CreatePaletteSurfaceStyles(gDefaultColorTable, styles);
+}
+
+void LoadUnitSystem(std::int16_t system) {
+  if (UnitDefaultsBuilt()) InstallUnitDefaults(system, 0);
+}
+
+std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, const Blocks& b) {
+  const std::int32_t v = h.version;
+  FieldTransfer t(ReadStream, stream);
+  UnitFormat format = gDefaultUnitFormat;
+  UnpackUnitFormat(b.unitFormat, &format);
+  if (UnitFormatSound(format)) {
+    gDefaultUnitFormat = format;
+    LoadUnitSystem(format.unitType);
+  }
+  std::int32_t setupVersion = kPrefsSetupDefaultVersion;
+  std::int16_t err = 0;
+  if (v >= 23 && (err = t.I32(&setupVersion))) return err;
+  if ((err = TransferWindowSetup(-1, ReadStream, stream, v, setupVersion, h.secondWord, gFileRealFormat))) return err;
+  if (gDefaultColorTable) {
+    WindowColorTable table = *gDefaultColorTable;
+    if (v > 15) {
+      err = TransferColorTable(&table, gFileRealFormat, stream, ReadStream);
+      if (!err) err = TransferColorTable(&table, gFileRealFormat, stream, ReadStream);
+    } else if (v >= 14) {
+      err = TransferColorTable(&table, gFileRealFormat, stream, ReadStream);
+    } else {
+      err = ReadOldColorTable(&table, gFileRealFormat, stream, v);
+    }
+    if (err) return err;
+    *gDefaultColorTable = table;
+    if (gDefaultColorTable->palette) LoadBaseColors(gDefaultColorTable);
+    UpdateColorsPalette();
+  } else {
+    return kParameterError;
+  }
+  ModelingDefaults units = gProjectUnitDefaults;
+  if ((err = TransferProjectUnits(t, &units))) return err;
+  gProjectUnitDefaults = units;
+  Byte underlay[kUnderlaySize] = {};
+  if (gGlobalUnderlay) std::memcpy(underlay, gGlobalUnderlay, kUnderlaySize);
+  if ((err = TransferUnderlayFields(t, underlay))) return err;
+  if (gGlobalUnderlay) std::memcpy(gGlobalUnderlay, underlay, kUnderlaySize);
+  if (v <= 5) CreateGlobalUnderlay();
+  if (v < 16) {
+    StylesFromColors();
+    return 0;
+  }
+  std::int32_t projectVersion = h.secondWord;
+  if (v < 23 && (err = t.I32(&projectVersion))) return err;
+  if (projectVersion < 0 || projectVersion > kCurrentObjectVersion) return kDamagedDataCode;
+  std::int16_t count = 0;
+  if ((err = t.I16(&count))) return err;
+  NamedList lights{};
+  err = ReadListCopy(DefaultLights(), count, projectVersion, stream, TransferLightRecord, kSmallestLight, &lights);
+  LightListSettings settings = gDefaultLightSettings;
+  if (!err) err = t.I32s(settings.values, 3);
+  if (!err) err = t.F32(&settings.level);
+  if (err) {
+    DisposeNamedList(&lights);
+    return err;
+  }
+  ReplaceList(DefaultLights(), &lights);
+  gDefaultLightSettings = settings;
+  std::int32_t length = 0;
+  if ((err = t.I16(&count)) || (err = t.I32(&length))) return err;
+  if (count <= 0) {
+    StylesFromColors();
+    return 0;
+  }
+  NamedList styles{};
+  err = ReadListCopy(DefaultStyles(), count, projectVersion, stream, TransferSurfaceStyle, kSmallestStyle, &styles);
+  if (err) {
+    DisposeNamedList(&styles);
+    return err;
+  }
+  ReplaceList(DefaultStyles(), &styles);
+  return 0;
+}
+
+void ApplySystemOptions(const SettingsFileHeader& h, const Blocks& b) {
+  ApplyMainOptionBlock(b.main, b.unitFormat[0]);
+  if (h.version > 15) ApplyRenderDefaultsBlock(b.render);
+  if (UnitDefaultsBuilt()) {
+    if (h.version <= 10) {
+      StoreUnitSettings(b.unitFormat[0] ? kMetricUnits : kEnglishUnits);
+    } else {
+      InstallUnitDefaults(kEnglishUnits, 0);
+      ApplyUnitSettingsBlock(b.english);
+      StoreUnitSettings(kEnglishUnits);
+      InstallUnitDefaults(kMetricUnits, 0);
+      ApplyUnitSettingsBlock(b.metric);
+      StoreUnitSettings(kMetricUnits);
+    }
+    const UnitFormat* current = gCurrentUnitFormat ? gCurrentUnitFormat : &gDefaultUnitFormat;
+    InstallUnitDefaults(current->unitType ? kMetricUnits : kEnglishUnits, 0);
+  }
+}
+
+}  // namespace
+
+std::string SettingsFilePath(std::int16_t folder, const char* name) {
+  char path[512];
+  if (!name || !name[0] || GetWorkingDirPath(path, folder) != noErr) return std::string();
+  return win32::HostPath(std::string(path) + name);
+}
+
+std::int16_t SaveSettingsFile(std::int16_t folder, const char* name, SettingsWriter write, void* context) {
+  const std::string target = SettingsFilePath(folder, name);
+  if (target.empty()) return nsvErr;
+  // The old file stays until the new one is complete.
+  const std::string temporary = target + ".saving";
+  errno = 0;
+  std::FILE* stream = std::fopen(temporary.c_str(), "wb+");
+  if (!stream) return errno == ENOENT ? nsvErr : (errno == EACCES || errno == EROFS ? wPrErr : ioErr);
+  std::setvbuf(stream, nullptr, _IOFBF, 32768);
+  std::int16_t err = write(stream, context);
+  if (std::fflush(stream) != 0 && !err) err = ioErr;
+  if (std::ferror(stream) && !err) err = ioErr;
+  if (std::fclose(stream) != 0 && !err) err = ioErr;
+  if (!err && std::rename(temporary.c_str(), target.c_str()) != 0) err = ioErr;
+  if (err) std::remove(temporary.c_str());
+  return err;
+}
+
+std::int16_t OpenSettingsFile(std::int16_t folder, const char* name, std::FILE** stream) {
+  *stream = nullptr;
+  const std::string path = SettingsFilePath(folder, name);
+  if (path.empty()) return kNotFoundCode;
+  *stream = std::fopen(path.c_str(), "rb");
+  if (!*stream) return kNotFoundCode;
+  std::setvbuf(*stream, nullptr, _IOFBF, 32768);
+  return 0;
+}
+
+std::int16_t WritePreferencesFile(std::int16_t slot, DefaultsRecord* record) {
+  if (!record || !gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return kParameterError;
+  SpinBusyCursor(0);
+  SetFileRefStandardFolder(record->preferencesFolder, &record->preferencesFile);
+  char name[kFileRefBufferSize + 1] = {};
+  std::int16_t err = GetFileRefName(&record->preferencesFile, name);
+  if (!err) {
+    WriteContext context{slot};
+    err = SaveSettingsFile(record->preferencesFolder, name, WritePreferences, &context);
+  }
+  if (err) ReportFileError(kSavePreferencesFailed, err);
+  SpinBusyCursor(2);
+  return err;
+}
+
+std::int16_t ReadPreferencesFile(DefaultsRecord* record) {
+  if (!record) return kParameterError;
+  SpinBusyCursor(0);
+  char name[kFileRefBufferSize + 1] = {};
+  std::int16_t err = GetFileRefName(&record->preferencesFile, name);
+  std::FILE* stream = nullptr;
+  if (!err) err = OpenSettingsFile(record->preferencesFolder, name, &stream);
+  if (!err) {
+    SettingsFileHeader h{};
+    auto blocks = std::make_unique<Blocks>();
+    err = ReadSettingsFileHeader(stream, &h);
+    if (!err) {
+      gFileByteOrder = h.byteOrder;
+      gFileRealFormat = h.firstWord;
+      gFileLongCoordinates = h.secondFlag;
+      std::memset(blocks.get(), 0, sizeof(Blocks));
+      err = TransferSettingsBlocks(blocks->main, blocks->render, blocks->english, blocks->metric, blocks->unitFormat,
+                                   ReadStream, stream, h.version, h.firstWord);
+    }
+    if (!err && record->systemOptions == kOptionsPreferenceFile) ApplySystemOptions(h, *blocks);
+    if (!err && record->projectOptions == kOptionsPreferenceFile) err = ReadProjectOptions(stream, h, *blocks);
+    std::fclose(stream);
+    gFileByteOrder = kLittleEndianFile;
+    gFileRealFormat = kRealFormatDouble;
+    gFileLongCoordinates = 1;
+  }
+  if (err && err != kNotFoundCode) ReportFileError(kLoadPreferencesFailed, err);
+  return err;
+}
+
+std::int16_t ReadOldColorTable(WindowColorTable* table, std::int32_t realFormat, std::FILE* stream,
+                               std::int32_t version) {
+  const std::int32_t savedFormat = gFileRealFormat;
+  gFileRealFormat = realFormat;
+  FieldTransfer t(ReadStream, stream);
+  WindowColorTable read = *table;
+  std::int16_t words[4];
+  std::int16_t err = t.I16s(words, 4);
+  double span = 0;
+  if (!err) err = t.Real(&span);
+  const int entries = version <= 2 ? 46 : 256;
+  for (int i = 0; !err && i < entries; ++i) {
+    RGBColor c{};
+    err = t.U16(&c.red);
+    if (!err) err = t.U16(&c.green);
+    if (!err) err = t.U16(&c.blue);
+    if (!err) {
+      if (i < kFixedColorCount)
+        read.fixedColors[i] = c;
+      else if (i - kFixedColorCount < kMaxColors)
+        read.colors[i - kFixedColorCount] = c;
+    }
+  }
+  gFileRealFormat = savedFormat;
+  if (err) return err;
+  const std::int16_t mode = words[1], count = words[2];
+  if ((mode == 4 || mode == 8 || mode == 16 || mode == 30 || mode == kExtendedColorMode) && count >= 1 &&
+      count <= kMaxColors && span >= 0 && span <= 65535) {
+    read.currentColor = words[0], read.colorMode = mode, read.colorCount = count, read.shades = words[3];
+    read.shadeSpan = span;
+  }
+  *table = read;
+  return 0;
+}

@@ -1,0 +1,258 @@
+#include "shell/settingsfile.h"
+
+#include <cstring>
+
+#include "files/byteorder.h"
+#include "files/fieldtransfer.h"
+#include "files/projectsections.h"
+#include "shell/mainoptions.h"
+#include "ui/busy.h"
+
+namespace {
+
+using Byte = std::uint8_t;
+
+std::int32_t BigEndianWord(std::int32_t v) {
+  SwapInt32(&v);
+  return v;
+}
+
+// Reads a block field by field, counting the bytes the fields take in the file so
+// that optional fields stop at the block's length.
+struct BlockReader {
+  BlockReader(std::FILE* stream, std::int32_t length) : t(ReadStream, stream), length(length) {}
+
+  std::int16_t Bytes(Byte* at, int n) {
+    consumed += n;
+    return t.Bytes(at, static_cast<std::size_t>(n));
+  }
+  std::int16_t I16s(Byte* at, int n) {
+    consumed += 2 * n;
+    for (int i = 0; i < n; ++i)
+      if (std::int16_t err = t.At<std::int16_t>(at, 2 * i)) return err;
+    return 0;
+  }
+  std::int16_t I32s(Byte* at, int n) {
+    consumed += 4 * n;
+    for (int i = 0; i < n; ++i)
+      if (std::int16_t err = t.At<std::int32_t>(at, 4 * i)) return err;
+    return 0;
+  }
+  std::int16_t F32(Byte* at) {
+    consumed += 4;
+    return t.At<float>(at, 0);
+  }
+  std::int16_t Reals(Byte* at, int n) {
+    consumed += n * t.RealSize();
+    for (int i = 0; i < n; ++i)
+      if (std::int16_t err = t.RealAt(at, 8 * i)) return err;
+    return 0;
+  }
+  bool More() const { return consumed < length; }
+  // The part of a longer block that no field takes.
+  std::int16_t Finish() { return consumed < length ? t.Skip(length - consumed) : 0; }
+
+  FieldTransfer t;
+  std::int32_t length;
+  std::int64_t consumed = 0;
+};
+
+// Settings-file blocks of this system's own form: the length's bytes as they stand.
+bool ImageForm(std::int32_t realFormat) {
+  return realFormat == kRealFormatDouble && gFileByteOrder == kLittleEndianFile;
+}
+
+std::int16_t ReadImage(std::FILE* stream, std::int32_t length, Byte* block, std::int32_t size) {
+  FieldTransfer t(ReadStream, stream);
+  const std::int32_t n = length < size ? length : size;
+  if (std::int16_t err = t.Bytes(block, static_cast<std::size_t>(n))) return err;
+  return length > size ? t.Skip(length - size) : 0;
+}
+
+// Keeps the real format the field readers go by for the length of one block read.
+struct RealFormatScope {
+  explicit RealFormatScope(std::int32_t f) : saved(gFileRealFormat) { gFileRealFormat = f; }
+  ~RealFormatScope() { gFileRealFormat = saved; }
+  std::int32_t saved;
+};
+
+// The unit-dependent tool settings have no built owner yet: every value of the
+// block is reserved. Rows join as the tools land.
+constexpr SettingRow kUnitSettingRows[] = {
+    {0, 0, -1, nullptr, nullptr},
+};
+// The version each range of the block's values joined (rows above use these).
+constexpr std::int32_t kUnitSettingsVersion = 4;
+constexpr int kUnitPointAt = 1180;
+constexpr int kUnitPointCopyAt = 1204;
+
+// The render and texture-mapping defaults, likewise reserved until their owners land.
+constexpr SettingRow kRenderDefaultRows[] = {
+    {0, 0, -1, nullptr, nullptr},
+};
+
+}  // namespace
+
+void GatherSettingRows(const SettingRow* rows, int count, std::uint8_t* block) {
+  for (int i = 0; i < count; ++i)
+    if (rows[i].get) rows[i].get(block + rows[i].offset);
+}
+
+void ApplySettingRows(const SettingRow* rows, int count, const std::uint8_t* block, std::int32_t version) {
+  for (int i = 0; i < count; ++i) {
+    const SettingRow& row = rows[i];
+    if (!row.set || row.from < 0) continue;
+    if (row.from > 1 && row.from > version) continue;
+    row.set(block + row.offset);
+  }
+}
+
+std::int16_t WriteSettingsFileHeader(std::FILE* stream, std::int32_t version, std::int32_t firstWord,
+                                     std::int32_t secondWord, std::uint8_t byteOrder, std::uint8_t secondFlag) {
+  FieldTransfer t(WriteStream, stream);
+  std::int32_t words[3] = {BigEndianWord(version), BigEndianWord(firstWord), BigEndianWord(secondWord)};
+  std::int16_t err = t.I32(&words[0]);
+  if (!err) err = t.I32(&words[1]);
+  if (!err) err = t.U8(&byteOrder);
+  if (!err) err = t.U8(&secondFlag);
+  if (!err) err = t.I32(&words[2]);
+  return err;
+}
+
+std::int16_t ReadSettingsFileHeader(std::FILE* stream, SettingsFileHeader* header) {
+  auto readWord = [stream](std::int32_t* v) -> std::int16_t {
+    Byte b[4];
+    if (std::int16_t err = TransferItems(ReadStream, stream, b, 1, 4)) return err;
+    *v = static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+                                   static_cast<std::uint32_t>(b[2]) << 8 | b[3]);
+    return 0;
+  };
+  *header = SettingsFileHeader{0, 1, 70, 0, 0};
+  if (std::int16_t err = readWord(&header->version)) return err;
+  const std::int32_t v = header->version;
+  if (v > kSettingsFileVersion || v == 16 || v < 0) return kSettingsVersionRefused;
+  if (v >= 12)
+    if (std::int16_t err = readWord(&header->firstWord)) return err;
+  if (v >= 21)
+    if (std::int16_t err = TransferItems(ReadStream, stream, &header->byteOrder, 1, 1)) return err;
+  if (v >= 22)
+    if (std::int16_t err = TransferItems(ReadStream, stream, &header->secondFlag, 1, 1)) return err;
+  if (v >= 23)
+    if (std::int16_t err = readWord(&header->secondWord)) return err;
+  return 0;
+}
+
+std::int16_t ReadUnitSettingsBlock(std::FILE* stream, std::int32_t length, std::int32_t realFormat,
+                                   std::uint8_t* block) {
+  if (length < 0) return kDamagedDataCode;
+  RealFormatScope scope(realFormat);
+  if (ImageForm(realFormat)) return ReadImage(stream, length, block, kUnitSettingsBlockSize);
+  BlockReader r(stream, length);
+  std::int16_t err = 0;
+  if (length >= 1) err = r.I32s(block, 1);
+  if (!err) err = r.I32s(block + 4, 32);
+  if (!err && r.More()) err = r.Reals(block + 132, 128);
+  if (!err && r.More()) err = r.Reals(block + 1156, 96);
+  return err ? err : r.Finish();
+}
+
+std::int16_t ReadRenderDefaultsBlock(std::FILE* stream, std::int32_t length, std::int32_t realFormat,
+                                     std::uint8_t* block) {
+  if (length < 0) return kDamagedDataCode;
+  RealFormatScope scope(realFormat);
+  if (ImageForm(realFormat)) return ReadImage(stream, length, block, kRenderDefaultsBlockSize);
+  BlockReader r(stream, length);
+  std::int16_t err = 0;
+  if (!err && r.More()) err = r.I32s(block, 1);
+  if (!err && r.More()) err = r.I32s(block + 4, 1);
+  if (!err && r.More()) err = r.Bytes(block + 8, 6);
+  if (!err && r.More()) err = r.I16s(block + 14, 2);
+  if (!err && r.More()) err = r.I32s(block + 18, 2);
+  if (!err && r.More()) err = r.F32(block + 26);
+  if (!err && r.More()) err = r.Reals(block + 30, 10);
+  return err ? err : r.Finish();
+}
+
+std::int16_t TransferSettingsBlocks(std::uint8_t* mainBlock, std::uint8_t* renderBlock, std::uint8_t* englishBlock,
+                                    std::uint8_t* metricBlock, std::uint8_t* unitFormat, StreamOperation op,
+                                    std::FILE* stream, std::int32_t version, std::int32_t realFormat) {
+  FieldTransfer t(op, stream);
+  if (!t.reading) {
+    // This system's own form: lengths and images little-endian, reals as doubles.
+    struct Framed {
+      Byte* block;
+      std::int32_t size;
+    };
+    if (std::int16_t err = t.Bytes(unitFormat, kUnitFormatRecordSize)) return err;
+    for (Framed f : {Framed{mainBlock, kMainOptionBlockSize}, Framed{englishBlock, kUnitSettingsBlockSize},
+                     Framed{metricBlock, kUnitSettingsBlockSize}, Framed{renderBlock, kRenderDefaultsBlockSize}}) {
+      std::int32_t length = f.size;
+      if (std::int16_t err = t.I32(&length)) return err;
+      if (std::int16_t err = t.Bytes(f.block, static_cast<std::size_t>(f.size))) return err;
+    }
+    return 0;
+  }
+  RealFormatScope scope(realFormat);
+  std::memset(unitFormat, 0, kUnitFormatRecordSize);
+  if (std::int16_t err = TransferUnitFormat(unitFormat, kSettingsProjectVersion, ReadStream, stream)) return err;
+  SpinBusyCursor(0);
+  std::memset(mainBlock, 0, kMainOptionBlockSize);
+  std::int32_t length = kOldMainOptionLength;
+  if (version > 8)
+    if (std::int16_t err = t.I32(&length)) return err;
+  if (std::int16_t err = ReadMainOptionBlock(stream, length, realFormat, mainBlock)) return err;
+  SpinBusyCursor(0);
+  if (version < 11) return 0;
+  for (Byte* block : {englishBlock, metricBlock}) {
+    std::memset(block, 0, kUnitSettingsBlockSize);
+    if (std::int16_t err = t.I32(&length)) return err;
+    if (std::int16_t err = ReadUnitSettingsBlock(stream, length, realFormat, block)) return err;
+    SpinBusyCursor(0);
+  }
+  if (version < 16) return 0;
+  std::memset(renderBlock, 0, kRenderDefaultsBlockSize);
+  if (std::int16_t err = t.I32(&length)) return err;
+  if (std::int16_t err = ReadRenderDefaultsBlock(stream, length, realFormat, renderBlock)) return err;
+  SpinBusyCursor(0);
+  return 0;
+}
+
+void GatherUnitSettingsBlock(std::uint8_t* block) {
+  const std::int32_t version = kUnitSettingsVersion;
+  std::memcpy(block, &version, 4);
+  GatherSettingRows(kUnitSettingRows, static_cast<int>(std::size(kUnitSettingRows)), block);
+  // The second point is a copy of the first.
+  std::memcpy(block + kUnitPointCopyAt, block + kUnitPointAt, 24);
+}
+
+void ApplyUnitSettingsBlock(const std::uint8_t* block) {
+  std::int32_t version;
+  std::memcpy(&version, block, 4);
+  if (version < 1) return;
+  ApplySettingRows(kUnitSettingRows, static_cast<int>(std::size(kUnitSettingRows)), block, version);
+}
+
+void GatherRenderDefaultsBlock(std::uint8_t* block) {
+  const std::int32_t head[2] = {kRenderDefaultsBlockSize, 1};
+  std::memcpy(block, head, sizeof head);
+  GatherSettingRows(kRenderDefaultRows, static_cast<int>(std::size(kRenderDefaultRows)), block);
+}
+
+void ApplyRenderDefaultsBlock(const std::uint8_t* block) {
+  std::int32_t version;
+  std::memcpy(&version, block + 4, 4);
+  if (version < 1) return;
+  ApplySettingRows(kRenderDefaultRows, static_cast<int>(std::size(kRenderDefaultRows)), block, version);
+}
+
+void PackPaletteRect(const PaletteRectWords* rect, std::uint8_t* packed) {
+  const std::int16_t words[4] = {static_cast<std::int16_t>(rect->top), static_cast<std::int16_t>(rect->left),
+                                 static_cast<std::int16_t>(rect->bottom), static_cast<std::int16_t>(rect->right)};
+  std::memcpy(packed, words, sizeof words);
+}
+
+void UnpackPaletteRect(const std::uint8_t* packed, PaletteRectWords* rect) {
+  std::int16_t words[4];
+  std::memcpy(words, packed, sizeof words);
+  *rect = PaletteRectWords{words[1], words[0], words[3], words[2]};
+}

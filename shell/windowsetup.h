@@ -1,0 +1,59 @@
+// The window set-up of the preferences file: the view set-up that new windows
+// start with (view angles and grid, snaps and projection, display options, the
+// perspective block, reference planes, redraw and selection defaults, render
+// settings). Saving copies the saved window's set-up into the window template and
+// writes it; reading puts it into the template.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "files/streams.h"
+
+struct WindowRecord;
+struct RenderSettings;
+
+constexpr std::int32_t kPrefsSetupVersion = 22;
+// The set-up version of files that carry none.
+constexpr std::int32_t kPrefsSetupDefaultVersion = 20;
+
+// What a set-up record holds that has no place in the window record yet: kept so
+// that new windows' defaults and a file written back carry it.
+struct SetupDefaults {
+  std::uint8_t sceneOptions[3];
+  double sceneValue;
+  std::int32_t projectFlags;
+  std::int32_t displayWord;
+  std::int16_t redrawFlags;
+  std::int32_t redrawInterval;
+  std::uint8_t selectionByte;
+  std::int32_t selectionWords[2];
+  std::int16_t selectionShorts[2];
+  std::int32_t selectionTail[2];
+  std::uint8_t selectionBytes[3];
+  std::int32_t selectionValue;
+  std::int32_t renderWords[5];
+  std::int32_t renderWord;
+  std::int16_t renderShorts[3];
+  std::int16_t renderFormat;
+  double renderReals[2];
+  std::uint8_t renderScene[64];
+  float lightLevel;  // the default light list's single-precision setting in old records
+};
+
+// The set-up defaults new windows take from the preferences, and the render
+// settings of the window template.
+extern SetupDefaults gSetupDefaults;
+RenderSettings* TemplateRenderSettings();
+
+// Copies into the template the source window's fields of the set-up record but the
+// view extents and the redraw, selection and render settings; and the display mode
+// and the render scene defaults.
+void CopyViewSetupToTemplate(const WindowRecord* source, WindowRecord* templ);
+
+// Writes (op WriteStream: the window of the slot, version 22) or reads (into the
+// template; the template changes only when the whole record was read) one record.
+// fileVersion, projectVersion and realFormat are those of the file.
+std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FILE* stream,
+                                 std::int32_t fileVersion, std::int32_t recordVersion, std::int32_t projectVersion,
+                                 std::int32_t realFormat);
