@@ -59,7 +59,6 @@ constexpr std::int16_t kModelingKind = 5;
 constexpr std::int16_t kRowModifier = 0x0800;  // Ctrl + Shift
 constexpr std::int16_t kHelpMenus = 8;
 constexpr long kTopicBytes = 6;  // the least a topic takes in the file: id and two lengths
-constexpr std::int32_t kTopicTableEntry = 48;
 
 // Dialog ids and items.
 constexpr std::int16_t kMainHelp = 2907;
@@ -584,7 +583,7 @@ std::int16_t ReadHelpTopics(std::FILE* f) {
   const long room = size > 36 ? (size - 36) / kTopicBytes : 0;
   count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(std::min<long>(room, 32767)));
   if (count == 0) return 0;
-  auto* table = reinterpret_cast<HelpTopic*>(NewPtrClear(static_cast<std::uint32_t>(count * kTopicTableEntry)));
+  auto* table = reinterpret_cast<HelpTopic*>(NewPtrClear(static_cast<std::uint32_t>(count * sizeof(HelpTopic))));
   if (!table) return -1;
   std::int32_t read = 0;
   for (; read < count; ++read) {
