@@ -372,14 +372,14 @@ void DrawMenuColumns() {
       const std::int32_t y = top + item * kMenuRow + (item ? 6 : 0);
       if (y < gUi.picture.top || y + kMenuRow > gUi.picture.bottom) continue;
       const std::string text = MenuItemString(menu, item);
+      if (left + widest > gUi.picture.right || left < gUi.picture.left) continue;
       if (item && text == "-") {
         PenPat(&qd.gray);
-        HookMoveTo(std::max<std::int32_t>(left, gUi.picture.left), y + kMenuRow / 2);
-        HookLineTo(std::min<std::int32_t>(left + widest, gUi.picture.right - 1), y + kMenuRow / 2);
+        HookMoveTo(left, y + kMenuRow / 2);
+        HookLineTo(left + widest, y + kMenuRow / 2);
         PenNormal();
         continue;
       }
-      if (left + widest > gUi.picture.right || left < gUi.picture.left) continue;
       unsigned char s[256];
       ToPascal(text, s);
       HookMoveTo(left + 2, y + kMenuRow - 1);
@@ -745,9 +745,15 @@ std::int16_t HelpDialogFits(std::int16_t dialogId) {
     const void* bytes = loaded ? win32::LockResource(loaded) : nullptr;
     win32::DialogTemplate t;
     if (!bytes || !win32::ParseDialogTemplate(bytes, win32::SizeofResource(nullptr, resource), t)) return 0;
-    const win32::LONG units = win32::GetDialogBaseUnits();
-    const std::int32_t width = t.cx * win32::LOWORD(units) / 4, height = t.cy * win32::HIWORD(units) / 8 + 24;
-    outer = Rect{0, 0, width, height};
+    // Measured in the units of the dialog in front, which uses the same font.
+    outer = Rect{0, 0, t.cx, t.cy};
+    if (gDialogDepth >= 0 && gDialogDepth < kDialogLevels && gDialogWindows[gDialogDepth]) {
+      win32::MapDialogRect(gDialogWindows[gDialogDepth], &outer);
+    } else {
+      const win32::LONG units = win32::GetDialogBaseUnits();
+      outer = Rect{0, 0, t.cx * win32::LOWORD(units) / 4, t.cy * win32::HIWORD(units) / 8};
+    }
+    outer.bottom += win32::GetSystemMetrics(win32::SM_CYCAPTION);
   }
   return outer.right - outer.left + 16 <= screen.right - screen.left &&
                  outer.bottom - outer.top + 16 <= screen.bottom - screen.top
@@ -853,8 +859,8 @@ win32::INT_PTR MainHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
       InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
       ShowMainTitle(dialog);
       EnableItem(dialog, kMainDrafting, false);
-      SetDialogUserItem(dialog, kMainPicture, MainHelpUserItem);
-      SetDialogUserItem(dialog, kMainDescription, MainHelpUserItem);
+      SetDItem(dialog, kMainPicture, userItem, reinterpret_cast<ItemHandle>(MainHelpUserItem), nullptr);
+      SetDItem(dialog, kMainDescription, userItem, reinterpret_cast<ItemHandle>(MainHelpUserItem), nullptr);
       PositionDialog(dialog);
       return win32::TRUE;
     case win32::WM_COMMAND: {
@@ -968,8 +974,8 @@ win32::INT_PTR ToolHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
       PlaceDescription(dialog);
       gUi.status = Rect{gUi.description.left, gUi.description.bottom + 6, gUi.description.right,
                         id == kToolHelpLarge ? ItemRect(dialog, kToolSave).top - 8 : gUi.description.bottom + 60};
-      SetDialogUserItem(dialog, kToolGrid, ToolHelpUserItem);
-      SetDialogUserItem(dialog, kToolText, ToolHelpUserItem);
+      SetDItem(dialog, kToolGrid, userItem, reinterpret_cast<ItemHandle>(ToolHelpUserItem), nullptr);
+      SetDItem(dialog, kToolText, userItem, reinterpret_cast<ItemHandle>(ToolHelpUserItem), nullptr);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
@@ -1022,10 +1028,10 @@ win32::INT_PTR MenuHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
                               static_cast<std::int16_t>(std::max<std::int32_t>(0, tallest + 8 - (r.bottom - r.top))),
                               scrollBarProc, 0);
       }
-      PlaceDescription(dialog);
+      gUi.description = ItemRect(dialog, kMenuText);
       gUi.topic = 21010;
-      SetDialogUserItem(dialog, kMenuPicture, MenuHelpUserItem);
-      SetDialogUserItem(dialog, kMenuText, MenuHelpUserItem);
+      SetDItem(dialog, kMenuPicture, userItem, reinterpret_cast<ItemHandle>(MenuHelpUserItem), nullptr);
+      SetDItem(dialog, kMenuText, userItem, reinterpret_cast<ItemHandle>(MenuHelpUserItem), nullptr);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
@@ -1046,9 +1052,9 @@ win32::INT_PTR WindowToolsHelpDialogProc(win32::HWND dialog, win32::UINT message
     case win32::WM_INITDIALOG:
       BeginHelpDialog(dialog, static_cast<std::int16_t>(lParam));
       gUi.picture = ItemRect(dialog, kWindowToolsPicture);
-      PlaceDescription(dialog);
-      SetDialogUserItem(dialog, kWindowToolsPicture, WindowToolsHelpUserItem);
-      SetDialogUserItem(dialog, kWindowToolsText, WindowToolsHelpUserItem);
+      gUi.description = ItemRect(dialog, kWindowToolsText);
+      SetDItem(dialog, kWindowToolsPicture, userItem, reinterpret_cast<ItemHandle>(WindowToolsHelpUserItem), nullptr);
+      SetDItem(dialog, kWindowToolsText, userItem, reinterpret_cast<ItemHandle>(WindowToolsHelpUserItem), nullptr);
       return win32::TRUE;
     case win32::WM_COMMAND: {
       if (gIgnoreDialogCommands) return win32::TRUE;
@@ -1106,7 +1112,7 @@ win32::INT_PTR IntroductoryHelpDialogProc(win32::HWND dialog, win32::UINT messag
       }
       SetPort(saved);
       DisposeHandle(text);
-      SetDialogUserItem(dialog, kIntroductoryText, IntroductoryHelpUserItem);
+      SetDItem(dialog, kIntroductoryText, userItem, reinterpret_cast<ItemHandle>(IntroductoryHelpUserItem), nullptr);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
@@ -1143,8 +1149,26 @@ void IntroductoryScroll(ControlHandle bar, std::int16_t part) {
 
 }  // namespace
 
+std::int16_t DrawHelpDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event || event->what != updateEvt || EventWindow(*event) != dialog) return 0;
+  // Drawing the dialog paints it again at once: that nested update only validates.
+  static bool drawing = false;
+  if (drawing) {
+    win32::ValidateRect(dialog, nullptr);
+  } else {
+    drawing = true;
+    BeginUpdate(dialog);
+    DrawDialog(dialog);
+    EndUpdate(dialog);
+    drawing = false;
+  }
+  if (item) *item = -1;
+  return 1;
+}
+
 std::int16_t HelpDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
+  if (DrawHelpDialogUpdate(dialog, event, item)) return 1;
   if (dialog != gUi.dialog || !gUi.dialog) return DefaultDialogFilter(dialog, event, item);
   if (event->what == nullEvent) {
     Hover(event->where);

@@ -74,6 +74,8 @@ win32::INT_PTR WindowToolsHelpDialogProc(win32::HWND dialog, win32::UINT message
                                          win32::LPARAM lParam);
 win32::INT_PTR IntroductoryHelpDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                           win32::LPARAM lParam);
+// Draws the help dialog on its update event (without the title rule); 1 when it did.
+std::int16_t DrawHelpDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 // The one event filter of the help dialogs: drawing, pointing and clicks.
 std::int16_t HelpDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 void MainHelpUserItem(DialogPtr dialog, std::int16_t item);

@@ -366,7 +366,7 @@ win32::INT_PTR KeyCommandsDialogProc(win32::HWND dialog, win32::UINT message, wi
       if (handle) SetIText(handle, text);
       gKeys.listMode = 1;
       CreateKeyCommandsScrollBar(dialog);
-      SetDialogUserItem(dialog, kKeyListItem, KeyCommandsUserItem);
+      SetDItem(dialog, kKeyListItem, userItem, reinterpret_cast<ItemHandle>(KeyCommandsUserItem), nullptr);
       PositionDialog(dialog);
       return win32::TRUE;
     }
@@ -383,6 +383,7 @@ win32::INT_PTR KeyCommandsDialogProc(win32::HWND dialog, win32::UINT message, wi
 
 std::int16_t KeyCommandsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
+  if (DrawHelpDialogUpdate(dialog, event, item)) return 1;
   if (event->what == mouseDown && gKeys.bar && dialog == gKeys.dialog) {
     GrafPtr saved = CurrentPort();
     SetPort(dialog);

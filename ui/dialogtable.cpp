@@ -54,7 +54,7 @@ constexpr auto kTable = [] {
       Filtered(2937, LayersDialogProc, LayersDialogFilter),
       Filtered(3006, ObjectsDialogProc, ObjectsDialogFilter),
       // Application shell: help and messages.
-      Filtered(2905, IntroductoryHelpDialogProc, HelpDialogFilter), Served(2907, MainHelpDialogProc),
+      Filtered(2905, IntroductoryHelpDialogProc, HelpDialogFilter), Filtered(2907, MainHelpDialogProc, HelpDialogFilter),
       Filtered(2908, ToolHelpDialogProc, HelpDialogFilter), Filtered(2909, MenuHelpDialogProc, HelpDialogFilter),
       Filtered(2910, WindowToolsHelpDialogProc, HelpDialogFilter),
       Filtered(2920, MessagesDialogProc, MessagesDialogFilter), Filtered(2955, ToolHelpDialogProc, HelpDialogFilter),
