@@ -769,6 +769,8 @@ std::int32_t RunHelpDialogChoice(std::int16_t compact, std::int16_t large) {
   return RunDialog(large);
 }
 
+std::int16_t PointedHelpTopic() { return gUi.dialog ? gUi.topic : static_cast<std::int16_t>(-1); }
+
 std::int16_t ToggleHelpTool(std::int16_t palette, std::int16_t entry, std::int16_t column, std::int16_t row) {
   const std::int16_t saved = gCurrentWindowKind;
   gCurrentWindowKind = palette;

@@ -84,6 +84,9 @@ void MenuHelpUserItem(DialogPtr dialog, std::int16_t item);
 void WindowToolsHelpUserItem(DialogPtr dialog, std::int16_t item);
 void IntroductoryHelpUserItem(DialogPtr dialog, std::int16_t item);
 
+// The topic the help dialog in front describes now (-1 none).
+std::int16_t PointedHelpTopic();
+
 // Makes the tool of a tool-help cell active or inactive (row: the whole pop-out row).
 // 0 done; 1 refused (fewer than two rows would keep an active tool: alert 155).
 std::int16_t ToggleHelpTool(std::int16_t palette, std::int16_t entry, std::int16_t column, std::int16_t row);

@@ -322,4 +322,42 @@ TEST_F(Help, OptionsHelpRunsEveryHelpDialog) {
   EXPECT_EQ(gDialogDepth, -1);
 }
 
+TEST_F(Help, PointingAtAToolShowsItsTopic) {
+  ASSERT_EQ(PrepareHelp(), 0);
+  LoadKeyHelpTable();
+  SetDialogDispatchHook(GetDialogProcs);
+  std::int16_t before = -2, after = -2;
+  std::int32_t id = 0;
+  host::headless::SetIdleHandler([&, step = 0]() mutable {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+    WindowPtr dialog = gDialogWindows[gDialogDepth];
+    if (step == 0) {
+      id = gDialogLevels[gDialogDepth].dialogId;
+      before = PointedHelpTopic();
+      // The first cell of the first row: the Pick tool.
+      win32::POINT p{21, id == 2908 ? 20 : 24};
+      win32::ClientToScreen(dialog, &p);
+      host::headless::MoveMouse(p.x, p.y);
+    } else if (step == 1) {
+      after = PointedHelpTopic();
+      win32::PostMessageA(dialog, win32::WM_COMMAND, 2, 0);
+    } else {
+      return false;
+    }
+    ++step;
+    return true;
+  });
+  const std::int16_t kind = gCurrentWindowKind;
+  gCurrentWindowKind = kModelingToolSet;
+  gHelpTopicBase = 0;
+  EXPECT_EQ(RunHelpDialogChoice(2908, 2955), 2);
+  gCurrentWindowKind = kind;
+  host::headless::SetIdleHandler(nullptr);
+  SetDialogDispatchHook(nullptr);
+  EXPECT_TRUE(id == 2908 || id == 2955) << id;
+  EXPECT_EQ(before, -1);
+  EXPECT_EQ(after, 190);
+  EXPECT_EQ(PointedHelpTopic(), -1);
+}
+
 }  // namespace
