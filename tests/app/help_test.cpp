@@ -208,7 +208,8 @@ TEST_F(Help, DescriptionsTakeTitlesVariableItemsAndKeyEquivalents) {
 
   std::string text;
   DescribeKeyCommand(22010, text);
-  EXPECT_EQ(text, "Key equivalent for \"Undo\" in the \"Edit\" menu.  ");
+  // The Undo item's text follows the last operation.
+  EXPECT_EQ(text, "Key equivalent for \"" + apptest::MenuText(kEditMenuId, 1) + "\" in the \"Edit\" menu.  ");
   DescribeKeyCommand(21010, text);
   EXPECT_EQ(text, "Key equivalent for \"New [Model]\" in the \"File\" menu.  Starts");
   DescribeKeyCommand(190, text);
