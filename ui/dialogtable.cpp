@@ -12,6 +12,8 @@
 #include "render/dialogprocs.h"
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
+#include "shell/help.h"
+#include "shell/keyhelp.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/options/namedialogs.h"
@@ -55,9 +57,12 @@ constexpr auto kTable = [] {
       Filtered(2937, LayersDialogProc, LayersDialogFilter),
       Filtered(3006, ObjectsDialogProc, ObjectsDialogFilter),
       // Application shell: help and messages.
-      Empty(2905), Empty(2907), Empty(2908), Empty(2909), Empty(2910),
-      Filtered(2920, MessagesDialogProc, MessagesDialogFilter), Empty(2955), Empty(2956),
-      Empty(2957),
+      Filtered(2905, IntroductoryHelpDialogProc, HelpDialogFilter), Filtered(2907, MainHelpDialogProc, HelpDialogFilter),
+      Filtered(2908, ToolHelpDialogProc, HelpDialogFilter), Filtered(2909, MenuHelpDialogProc, HelpDialogFilter),
+      Filtered(2910, WindowToolsHelpDialogProc, HelpDialogFilter),
+      Filtered(2920, MessagesDialogProc, MessagesDialogFilter), Filtered(2955, ToolHelpDialogProc, HelpDialogFilter),
+      Filtered(2956, MenuHelpDialogProc, HelpDialogFilter),
+      Filtered(2957, KeyCommandsDialogProc, KeyCommandsDialogFilter),
       // Display modes, sun and lights.
       Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
       Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216), Empty(6504),
