@@ -300,13 +300,14 @@ void LwBuildEdges(LwActivePoly* poly) {
                 edge->zstep_x = 0;
             } else {
                 // Floor quotient; the remainder made non-negative against |dX|.
-                const int64_t adx = dx < 0 ? -dx : dx;
                 int64_t yq = 256 * dy / dx, yr = 256 * dy % dx;
                 if (yr != 0 && (yr < 0) != (dx < 0)) {
                     yq -= 1;
                     yr += dx;
                 }
-                if (yr < 0) yr += adx;
+                // With dX < 0 the remainder carries dX's sign: its size is
+                // the fraction of |dX| beyond the floor.
+                if (yr < 0) yr = -yr;
                 edge->ystep = static_cast<int32_t>(yq);
                 edge->ystep_rem = static_cast<int32_t>(yr);
                 edge->zstep_x = SaturateStep(256 * dz / dx);
