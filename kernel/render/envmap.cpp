@@ -2,22 +2,14 @@
 // from the scene by the anti-aliased scanline renderer or built from six
 // images, with borders copied between neighbouring faces so that filtered
 // lookups stay continuous over the cube's edges.
+#include "kernel/render/envmap.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "kernel/hooks.h"
 #include "kernel/render/imagetex.h"
 #include "kernel/scene.h"
-
-struct LiEnvironmentMap {
-    uint8_t* block;  // six face pointers, then the six rendered faces
-    int32_t size;
-    int32_t in_place;
-    float top_level_angle;
-    float cached_angle;
-    float cached_level;
-    LiTexture* faces[6];  // +x, -x, +y, -y, +z, -z
-};
 
 namespace {
 
