@@ -637,6 +637,20 @@ TEST_F(PixelTest, AntiAliasedEdgeThroughAPixelsMiddleCoversHalfOfIt) {
         EXPECT_EQ(Pixel(16, y)[0], 128);
         EXPECT_EQ(Pixel(16, y)[3], 128);
     }
+    // Over a background the uncovered samples show it and add no alpha.
+    LiCreateStandardBackgrounds();
+    LiBackground* grey = LiCreateBackground("plain");
+    const float half_grey[3] = {0.5f, 0.5f, 0.5f};
+    LiSetBackgroundParameter(grey, "colour", half_grey);
+    LiSetBackground(grey);
+    ASSERT_EQ(Render(kRenderFullScan, kPixelRGBA), 0);
+    LiSetBackground(nullptr);
+    LiDeleteBackground(grey);
+    EXPECT_EQ(Pixel(15, 10)[0], 128);
+    EXPECT_EQ(Pixel(15, 10)[3], 0);
+    EXPECT_EQ(Pixel(16, 10)[0], 191);
+    EXPECT_EQ(Pixel(16, 10)[3], 128);
+    EXPECT_EQ(Pixel(17, 10)[0], 255);
 }
 
 TEST_F(PixelTest, AntiAliasedSharedEdgeSplitsItsPixelsBetweenTheTwoFaces) {
