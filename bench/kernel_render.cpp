@@ -1,7 +1,8 @@
 // Whole frames through LiRenderImage: a height field of 224 x 224 vertices
 // (99,458 triangles), z = 0.1 sin 6x cos 6y over [-1, 1]^2, seen in a 45
 // degree perspective from (0, -2.5, 2), one distant light, "plastic", at
-// 640 x 480 in the z-buffer modes 5, 6 and 10 and the preview scanline 3.
+// 640 x 480 in the z-buffer modes 5, 6 and 10, the preview scanline 3 and
+// the anti-aliased scanline 4 (always against mode 3).
 // When OSMesa is installed the same triangles are drawn through it (flat
 // and smooth, depth test, one directional light, one thread) and each mode
 // reports its time against OSMesa's frame; without it, against mode 3.
@@ -169,7 +170,7 @@ double MesaFrameNs(bool smooth) {
 // for 6 and 10, when present; otherwise the preview scanline.
 double BaselineNs([[maybe_unused]] int mode) {
 #ifdef KELVQ_HAS_OSMESA
-    if (mode != 3) {
+    if (mode != 3 && mode != 4) {
         const double ns = MesaFrameNs(mode != 5);
         if (ns > 0.0) return ns;
     }
@@ -190,13 +191,13 @@ void BM_Render(benchmark::State& state) {
     state.counters["baseline ms/frame"] = baseline_ns / n / 1e6;
     state.counters["ratio"] = kernel_ns / baseline_ns;
 #ifdef KELVQ_HAS_OSMESA
-    state.SetLabel(mode == 3 ? "against mode 3" : "against OSMesa");
+    state.SetLabel(mode == 3 || mode == 4 ? "against mode 3" : "against OSMesa");
 #else
     state.SetLabel("against mode 3 (no OSMesa)");
 #endif
 }
 
-BENCHMARK(BM_Render)->Arg(3)->Arg(5)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -300,13 +300,14 @@ void LwBuildEdges(LwActivePoly* poly) {
                 edge->zstep_x = 0;
             } else {
                 // Floor quotient; the remainder made non-negative against |dX|.
-                const int64_t adx = dx < 0 ? -dx : dx;
                 int64_t yq = 256 * dy / dx, yr = 256 * dy % dx;
                 if (yr != 0 && (yr < 0) != (dx < 0)) {
                     yq -= 1;
                     yr += dx;
                 }
-                if (yr < 0) yr += adx;
+                // With dX < 0 the remainder carries dX's sign: its size is
+                // the fraction of |dX| beyond the floor.
+                if (yr < 0) yr = -yr;
                 edge->ystep = static_cast<int32_t>(yq);
                 edge->ystep_rem = static_cast<int32_t>(yr);
                 edge->zstep_x = SaturateStep(256 * dz / dx);
@@ -383,20 +384,21 @@ void LwScanlineUpdate(int row) {
         LwListAppendList(active, bucket);
         return;
     }
-    // Edges that crossed since the last row go back into order.
-    for (bool moved = true; moved;) {
-        moved = false;
-        auto* edge = static_cast<LwEdge*>(static_cast<void*>(active->first));
-        while (edge && edge->next) {
-            LwEdge* next = edge->next;
-            if (Before(next, edge)) {
-                LwListRemove(active, edge);
-                LwListInsertAfter(active, next, edge);
-                moved = true;
-            } else {
-                edge = next;
-            }
+    // Edges that crossed since the last row go back into order: each one
+    // out of order moves back past those it now precedes (a stable
+    // insertion sort, linear when few crossed).
+    for (auto* edge = static_cast<LwEdge*>(static_cast<void*>(active->first)); edge;) {
+        LwEdge* following = edge->next;
+        LwEdge* at = edge->prev;
+        if (at && Before(edge, at)) {
+            while (at->prev && Before(edge, at->prev)) at = at->prev;
+            LwListRemove(active, edge);
+            if (at->prev)
+                LwListInsertAfter(active, at->prev, edge);
+            else
+                LwListPushFront(active, edge);
         }
+        edge = following;
     }
     LwEdge* position = nullptr;
     while (auto* edge = static_cast<LwEdge*>(LwListPopFront(bucket))) {

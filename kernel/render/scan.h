@@ -233,8 +233,8 @@ void LwShadowRowOutput(int row, const void* pixels);
 void LwFitShadowView(float eye[3], const float d[3], const float up[3], float* w, float* h);
 int LwCropShadowMap(const float* src, float* dst, int edge, int* x0, int* x1, int* y0, int* y1);
 
-// ---- What the anti-aliased scanline renderer and the ray tracer provide
-// (kernel/render/awaiting.cpp until they land) ----
+// ---- What the anti-aliased scanline renderer (fullscan.cpp) and the ray
+// tracer (octtree.cpp, raytrace.cpp) provide ----
 int LwBeginFullScan();
 void LwFullScanRow(int row);
 void LwEndFullScan();

@@ -456,8 +456,9 @@ bool PlaceSample(SwatchPlace place, int x, int y) {
     s.reverse = 0;
     s.primitive = nullptr;
     s.surface = nullptr;
-    s.pixel_x = x + 0.5f;
-    s.pixel_y = y + 0.5f;
+    // A swatch is no pixel of a render (its points do not project to it):
+    // image lookups read the nearest texel.
+    s.pixel_x = s.pixel_y = -1.0f;
     s.ds = s.dt = 1.0f;
     SetVector(s.dPds, 1, 0, 0);
     SetVector(s.dPdt, 0, -1, 0);

@@ -8,12 +8,14 @@
 #include <utility>
 #include <string>
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "harness.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/render/lights.h"
+#include "kernel/render/abuffer.h"
 #include "kernel/render/scan.h"
 
 namespace {
@@ -234,6 +236,7 @@ TEST_F(RenderTest, GoldenSceneInTheScanModes) {
         {kRenderFlatZ, "render_flat"},
         {kRenderGouraudZ, "render_gouraud"},
         {kRenderPhongZ, "render_phong"},
+        {kRenderFullScan, "render_full"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,7 +360,8 @@ TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
 
 TEST_F(RenderTest, InterruptEndsTheImageAndReleasesEverything) {
     GoldenScene();
-    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
+    for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ,
+                     kRenderFullScan}) {
         SCOPED_TRACE(mode);
         h.messages.clear();
         h.poll_script.assign({0, 0, 0, 0, 1});
@@ -612,3 +616,170 @@ TEST_F(RenderTest, ShadowMapsAreMadeOnceAndDarkenTheirRegion) {
 }
 
 }  // namespace
+
+// ---- The anti-aliased scanline renderer ----
+
+TEST_F(PixelTest, AntiAliasedEdgeThroughAPixelsMiddleCoversHalfOfIt) {
+    // In a 33-pixel-wide image the line x = 0 runs through column 16's middle.
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 33, 32);
+    const float half[12] = {0, 0, -3, 3, 0, -3, 3, 0, 3, 0, 0, 3};
+    const float toward[3] = {0, -1, 0};
+    Add(Face(4, half, toward), State(1, 1, 1, true));
+    Use();
+    ASSERT_EQ(Render(kRenderFullScan, kPixelRGBA), 0);
+    for (int y : {0, 10, 31}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(Pixel(15, y)[0], 0);
+        EXPECT_EQ(Pixel(17, y)[0], 255);
+        EXPECT_EQ(Pixel(17, y)[3], 255);
+        // Colour and alpha both scaled by the half coverage.
+        EXPECT_EQ(Pixel(16, y)[0], 128);
+        EXPECT_EQ(Pixel(16, y)[3], 128);
+    }
+    // Over a background the uncovered samples show it and add no alpha.
+    LiCreateStandardBackgrounds();
+    LiBackground* grey = LiCreateBackground("plain");
+    const float half_grey[3] = {0.5f, 0.5f, 0.5f};
+    LiSetBackgroundParameter(grey, "colour", half_grey);
+    LiSetBackground(grey);
+    ASSERT_EQ(Render(kRenderFullScan, kPixelRGBA), 0);
+    LiSetBackground(nullptr);
+    LiDeleteBackground(grey);
+    EXPECT_EQ(Pixel(15, 10)[0], 128);
+    EXPECT_EQ(Pixel(15, 10)[3], 0);
+    EXPECT_EQ(Pixel(16, 10)[0], 191);
+    EXPECT_EQ(Pixel(16, 10)[3], 128);
+    EXPECT_EQ(Pixel(17, 10)[0], 255);
+}
+
+TEST_F(PixelTest, AntiAliasedSharedEdgeSplitsItsPixelsBetweenTheTwoFaces) {
+    const float eye[3] = {0, -5, 0}, target[3] = {0, 0, 0};
+    Camera(eye, target, 40.0, 32, 32);
+    const float left[12] = {-0.6f, 0, -0.5f, 0.1f, 0, -0.5f, -0.1f, 0, 0.5f, -0.6f, 0, 0.5f};
+    const float right[12] = {0.1f, 0, -0.5f, 0.6f, 0, -0.5f, 0.6f, 0, 0.5f, -0.1f, 0, 0.5f};
+    const float toward[3] = {0, -1, 0};
+    Add(Face(4, left, toward), State(1, 0, 0, true));
+    Add(Face(4, right, toward), State(0, 0, 1, true));
+    Use();
+    ASSERT_EQ(Render(kRenderFullScan), 0);
+    int mixed = 0;
+    for (int y = 12; y < 20; ++y)
+        for (int x = 12; x < 20; ++x) {
+            const uint8_t* p = Pixel(x, y);
+            EXPECT_NEAR(p[0] + p[2], 255, 1) << x << ", " << y;
+            mixed += p[0] > 0 && p[2] > 0;
+        }
+    EXPECT_GE(mixed, 8);
+}
+
+// One polygon's edge piece in pixel (2, 3), ends given inside the pixel
+// in 24.8 units, with the lower-left corner inside (outside 0) or not.
+struct PieceCase {
+    int32_t x1, y1, x2, y2;
+    int outside;
+    int samples;
+    uint32_t mask;  // 0: not checked
+};
+
+uint32_t PieceMask(const PieceCase& c, LwActivePoly* poly, LwEdge* edge) {
+    *poly = LwActivePoly{};
+    *edge = LwEdge{};
+    LwFullScanInitPoly(poly);
+    poly->outside = c.outside;
+    poly->full_work[kLwEdgesInColumn] = 1;
+    edge->poly = poly;
+    const int32_t px = 512, py = 768;
+    edge->current = LwEdgePoint{px + c.x1, 0, py + c.y1, 0, 100};
+    edge->piece_end = LwEdgePoint{px + c.x2, 0, py + c.y2, 0, 200};
+    gLwColumnEdges = edge;
+    EXPECT_EQ(LwPolygonPixelMask(2, 3, edge), 1);
+    gLwColumnEdges = nullptr;
+    EXPECT_EQ(poly->full_work[kLwNearest], 100);
+    EXPECT_EQ(poly->full_work[kLwFarthest], 200);
+    return poly->coverage;
+}
+
+TEST_F(RenderTest, FragmentMasksFromEdgePieces) {
+    const PieceCase cases[] = {
+        // A vertical edge through the middle: the right half, then the left.
+        {128, 0, 128, 256, 1, 16, 0x0F0F0F0Fu},
+        {128, 0, 128, 256, 0, 16, 0xF0F0F0F0u},
+        // A slanted edge from the top to the bottom side.
+        {96, 0, 160, 256, 1, 16, 0},
+        // From the left side to the bottom: the left side closes the
+        // triangle below the edge.
+        {0, 64, 128, 256, 0, 6, 0x0080C0E0u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x1 * 1000 + c.outside);
+        LwActivePoly poly;
+        LwEdge edge;
+        const uint32_t mask = PieceMask(c, &poly, &edge);
+        EXPECT_EQ(std::popcount(mask), c.samples);
+        EXPECT_FLOAT_EQ(LwCoverage(mask), c.samples / 32.0f);
+        if (c.mask) {
+            EXPECT_EQ(mask, c.mask);
+        }
+    }
+    // Two polygons on either side of one shared piece: disjoint masks
+    // covering all 32 samples.
+    LwActivePoly a, b;
+    LwEdge ea, eb;
+    const uint32_t right = PieceMask({96, 0, 160, 256, 1, 0, 0}, &a, &ea);
+    const uint32_t left = PieceMask({96, 0, 160, 256, 0, 0, 0}, &b, &eb);
+    EXPECT_EQ(right & left, 0u);
+    EXPECT_EQ(right | left, 0xFFFFFFFFu);
+}
+
+TEST_F(RenderTest, FragmentListsResolve) {
+    int primitive_a = 0, primitive_b = 0;
+    auto fragment = [](LwActivePoly* f, float r, float g, float b, uint32_t mask, int32_t near,
+                       int32_t far, void* primitive) {
+        *f = LwActivePoly{};
+        f->colour[0] = r;
+        f->colour[1] = g;
+        f->colour[2] = b;
+        f->alpha = 1.0f;
+        f->opaque = 1;
+        f->coverage = mask;
+        f->full_work[kLwNearest] = near;
+        f->full_work[kLwFarthest] = far;
+        f->primitive = static_cast<LiPrimitive*>(primitive);
+    };
+    const struct {
+        const char* what;
+        uint32_t f_mask, n_mask;
+        int32_t f_near, f_far, n_near, n_far;
+        bool same_primitive;
+        float filter;  // of the front fragment; 0: opaque
+        float colour[3];
+        float cover;
+    } cases[] = {
+        {"opaque in front", ~0u, ~0u, 10, 20, 30, 40, false, 0, {1, 0, 0}, 1},
+        {"interpenetrating, equal ranges", ~0u, ~0u, 10, 20, 10, 20, false, 0, {0.5f, 0.5f, 0}, 1},
+        {"same primitive: the front entry", ~0u, ~0u, 10, 20, 10, 20, true, 0, {1, 0, 0}, 1},
+        {"half each", 0xF0F0F0F0u, 0x0F0F0F0Fu, 10, 20, 30, 40, false, 0, {0.5f, 0.5f, 0}, 1},
+        {"nothing covered", 0u, 0u, 10, 20, 30, 40, false, 0, {0, 0, 0}, 0},
+        {"a filter in front", ~0u, ~0u, 10, 20, 30, 40, false, 0.5f, {1, 0.5f, 0}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LwActivePoly f, n;
+        fragment(&f, 1, 0, 0, c.f_mask, c.f_near, c.f_far, &primitive_a);
+        fragment(&n, 0, 1, 0, c.n_mask, c.n_near, c.n_far,
+                 c.same_primitive ? &primitive_a : &primitive_b);
+        if (c.filter > 0) {
+            f.opaque = 0;
+            f.filter[0] = f.filter[1] = f.filter[2] = c.filter;
+        }
+        f.fragment_next = &n;
+        float colour[3], cover = -1, alpha = -1;
+        LwResolveFragments(&f, ~0u, colour, &cover, LwCoverage(c.f_mask), &alpha);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(colour[k], c.colour[k], 1e-5f) << k;
+        EXPECT_NEAR(cover, c.cover, 1e-6f);
+        if (c.filter == 0) {
+            EXPECT_NEAR(alpha, c.cover, 1e-6f);
+        }
+    }
+}
