@@ -262,8 +262,8 @@ void InvalidateItemInterior(DialogPtr dialog, const Rect* rect, std::int16_t ite
 }
 
 void SetDialogUserItem(DialogPtr dialog, std::int16_t item, UserItemProcedure procedure) {
-  ItemInfo info = Item(dialog, item);
-  if (info.kind < 0) return;
+  // A fresh user item has no procedure yet, so its handle is null: SetDItem itself
+  // ignores an item the dialog does not have.
   SetDItem(dialog, item, userItem, reinterpret_cast<ItemHandle>(procedure), nullptr);
 }
 
