@@ -5,14 +5,12 @@
 #include <cstdlib>
 
 #include "kernel/kernel.h"
+#include "bench/kernel_hooks.h"
 
 namespace {
 
 void InstallMallocHooks() {
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* { return n < 0 ? nullptr : std::malloc(n ? n : 1); };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
+    LiHooks hooks = MallocHooks();
     LiInstallHooks(&hooks);
 }
 

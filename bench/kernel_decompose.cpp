@@ -25,6 +25,7 @@
 #include "kernel/geometry/quadrics.h"
 #include "kernel/geometry/surfgeom.h"
 #include "kernel/kernel.h"
+#include "bench/kernel_hooks.h"
 
 #ifdef KELVQ_HAS_GLU
 #include <GL/glu.h>
@@ -39,10 +40,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 }
 
 void Start() {
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* { return n < 0 ? nullptr : std::malloc(n ? n : 1); };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
+    LiHooks hooks = MallocHooks();
     hooks.DriverDrawLine3D = [](const float*, const float*, int) {};
     LiInstallHooks(&hooks);
     LwInitialiseShaderComponents();

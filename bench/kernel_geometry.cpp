@@ -9,14 +9,12 @@
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/kernel.h"
+#include "bench/kernel_hooks.h"
 
 namespace {
 
 void Start() {
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* { return n < 0 ? nullptr : std::malloc(n ? n : 1); };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
+    LiHooks hooks = MallocHooks();
     LiInstallHooks(&hooks);
     LwDatabaseInitialise();
     LwInitCurvedSurfaces();

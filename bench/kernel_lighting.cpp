@@ -11,6 +11,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/render/lighting.h"
+#include "bench/kernel_hooks.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ struct Scene {
 };
 
 void Start() {
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* { return n < 0 ? nullptr : std::malloc(n ? n : 1); };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
+    LiHooks hooks = MallocHooks();
     LiInstallHooks(&hooks);
     LiInitialise();
     LiCreateStandardSurfaceShaders();

@@ -19,6 +19,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/render/raytrace.h"
+#include "bench/kernel_hooks.h"
 
 namespace {
 
@@ -67,14 +68,7 @@ void Box(float x0, float y0, float z0, float x1, float y1, float z1, LiState* st
 
 Scene* Build() {
     if (gScene) return gScene;
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* {
-        return n < 0 ? nullptr : std::malloc(n ? n : 1);
-    };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* {
-        return p ? std::realloc(p, n ? n : 1) : nullptr;
-    };
+    LiHooks hooks = MallocHooks();
     hooks.DriverWriteScanline = WriteNothing;
     LiInstallHooks(&hooks);
     LiInitialise();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kernel/kernel.h"
+#include "bench/kernel_hooks.h"
 
 #ifdef KELVQ_HAS_OSMESA
 #define GL_GLEXT_PROTOTYPES
@@ -66,14 +67,7 @@ void WriteNothing(int, const void*) {}
 
 KernelScene* Scene() {
     if (gScene) return gScene;
-    LiHooks hooks{};
-    hooks.AllocateRenderMemory = [](long n) -> void* {
-        return n < 0 ? nullptr : std::malloc(n ? n : 1);
-    };
-    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
-    hooks.ResizeRenderMemory = [](void* p, long n) -> void* {
-        return p ? std::realloc(p, n ? n : 1) : nullptr;
-    };
+    LiHooks hooks = MallocHooks();
     hooks.DriverWriteScanline = WriteNothing;
     LiInstallHooks(&hooks);
     LiInitialise();

@@ -565,21 +565,6 @@ win32::INT_PTR UnderlayDialogProc(win32::HWND dialog, win32::UINT message, win32
 }
 
 std::int16_t UnderlayDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
-  if (!event) return 0;
-  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
-  if (event->what != updateEvt) return 0;
-  WindowPtr window = EventWindow(*event);
-  if (window == dialog) {
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPort(dialog);
-    BeginUpdate(dialog);
-    DrawDialogGroupBox(dialog, kItemFrame, kItemShow);
-    EndUpdate(dialog);
-    SetPort(saved);
-  } else {
-    DoUpdateEvent(window);
-  }
-  if (item) *item = -1;
-  return 1;
+  return DecoratedDialogFilter(dialog, event, item,
+                               [](DialogPtr d) { DrawDialogGroupBox(d, kItemFrame, kItemShow); });
 }

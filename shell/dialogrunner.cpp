@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/win32/resources.h"
+#include "shell/docwindows.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
@@ -249,4 +250,25 @@ std::int16_t DeliverDialogUpdate(WindowPtr window) {
     delivered = 1;
   }
   return delivered;
+}
+
+std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                   void (*decorate)(DialogPtr dialog)) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what != updateEvt) return 0;
+  WindowPtr window = EventWindow(*event);
+  if (window == dialog) {
+    GrafPtr saved;
+    GetPort(&saved);
+    SetPort(dialog);
+    BeginUpdate(dialog);
+    decorate(dialog);
+    EndUpdate(dialog);
+    SetPort(saved);
+  } else {
+    DoUpdateEvent(window);
+  }
+  if (item) *item = -1;
+  return 1;
 }

@@ -56,6 +56,10 @@ std::int16_t SetDialogValue(std::int16_t level, std::int16_t slot, std::int16_t 
 std::int16_t FindDialogLevel(WindowPtr window);
 // 1 when a filter procedure was given the update.
 std::int16_t DeliverDialogUpdate(WindowPtr window);
+// A filter for dialogs that draw something of their own over their items: keys go to
+// the dialog kit, the dialog's update runs decorate, other windows are repaired.
+std::int16_t DecoratedDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                   void (*decorate)(DialogPtr dialog));
 
 // How many value stores have been freed, for tests of the one release.
 std::int32_t DialogStoresFreed();

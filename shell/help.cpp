@@ -904,40 +904,29 @@ win32::INT_PTR MainHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
 // ---------------------------------------------------------------------------------------------
 // Subordinate dialogs
 
-void ToolHelpUserItem(DialogPtr dialog, std::int16_t item) {
+// Draws a dialog's picture item with draw, or its description.
+void PictureOrDescription(DialogPtr dialog, std::int16_t item, std::int16_t picture, void (*draw)()) {
   if (dialog != gUi.dialog) return;
-  if (item == kToolGrid) {
+  if (item == picture) {
     GrafPtr saved = CurrentPort();
     SetPort(dialog);
-    DrawToolGrid();
+    draw();
     SetPort(saved);
   } else {
     DescriptionUserItem(dialog, item);
   }
+}
+
+void ToolHelpUserItem(DialogPtr dialog, std::int16_t item) {
+  PictureOrDescription(dialog, item, kToolGrid, DrawToolGrid);
 }
 
 void MenuHelpUserItem(DialogPtr dialog, std::int16_t item) {
-  if (dialog != gUi.dialog) return;
-  if (item == kMenuPicture) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    DrawMenuColumns();
-    SetPort(saved);
-  } else {
-    DescriptionUserItem(dialog, item);
-  }
+  PictureOrDescription(dialog, item, kMenuPicture, DrawMenuColumns);
 }
 
 void WindowToolsHelpUserItem(DialogPtr dialog, std::int16_t item) {
-  if (dialog != gUi.dialog) return;
-  if (item == kWindowToolsPicture) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    DrawStrip();
-    SetPort(saved);
-  } else {
-    DescriptionUserItem(dialog, item);
-  }
+  PictureOrDescription(dialog, item, kWindowToolsPicture, DrawStrip);
 }
 
 void IntroductoryHelpUserItem(DialogPtr dialog, std::int16_t) {

@@ -15,6 +15,7 @@
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "shell/listpalettes.h"
 #include "symbols/libraries.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/events.h"
@@ -559,28 +560,7 @@ void ScrollColorsPalette(ControlHandle scrollBar, std::int16_t part) {
   if (!f || !scrollBar) return;
   Rect port = PortOf(f->window);
   std::int32_t page = (port.bottom - port.top - 14) / kColorCellPitch;
-  std::int32_t delta = 0;
-  switch (part) {
-    case inUpButton:
-      delta = -1;
-      break;
-    case inDownButton:
-      delta = 1;
-      break;
-    case inPageUp:
-      delta = -page;
-      break;
-    case inPageDown:
-      delta = page;
-      break;
-    default:
-      return;
-  }
-  std::int32_t before = GetControlValue(scrollBar);
-  std::int32_t value =
-      std::clamp<std::int32_t>(before + delta, GetControlMinimum(scrollBar), GetControlMaximum(scrollBar));
-  if (value == before) return;
-  SetControlValue(scrollBar, static_cast<std::int16_t>(value));
+  if (StepListScrollBar(scrollBar, part, page) < 0) return;
   GrafPtr saved = CurrentPort();
   SetPort(f->window);
   Rect area{port.left, port.top + 14, port.right - kScrollColumnWidth, port.bottom};

@@ -545,22 +545,8 @@ win32::INT_PTR RedrawBuffersDialogProc(win32::HWND dialog, win32::UINT message, 
 }
 
 std::int16_t RedrawBuffersDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
-  if (!event) return 0;
-  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
-  if (event->what != updateEvt) return 0;
-  WindowPtr window = EventWindow(*event);
-  if (window == dialog) {
-    GrafPtr saved;
-    GetPort(&saved);
-    SetPort(dialog);
-    BeginUpdate(dialog);
-    DrawDialogTitleRule(dialog);
-    DrawDialogGroupBox(dialog, kItemFrame, kItemActive);
-    EndUpdate(dialog);
-    SetPort(saved);
-  } else {
-    DoUpdateEvent(window);
-  }
-  if (item) *item = -1;
-  return 1;
+  return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+    DrawDialogTitleRule(d);
+    DrawDialogGroupBox(d, kItemFrame, kItemActive);
+  });
 }

@@ -1,0 +1,14 @@
+// The kernel benchmarks' memory hooks: plain malloc, so the kernel's own costs show.
+#pragma once
+
+#include <cstdlib>
+
+#include "kernel/hooks.h"
+
+inline LiHooks MallocHooks() {
+    LiHooks hooks{};
+    hooks.AllocateRenderMemory = [](long n) -> void* { return n < 0 ? nullptr : std::malloc(n ? n : 1); };
+    hooks.FreeRenderMemory = [](void* p) { std::free(p); };
+    hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
+    return hooks;
+}
