@@ -350,7 +350,7 @@ void LoadStartupDefaults() {
     if (err && err != kNotFoundCode) {
       // It is there but cannot be used: say so, and keep it at Quit.
       gDefaultsFileUnreadable = true;
-      ReportFileErrorForFile(kDefaultsFileRow, 0, err);
+      ReportFileErrorNamed(kDefaultsFileRow, SupportName(kSupportDefaultsFile).c_str(), 0, err);
     }
   }
   if (read) {

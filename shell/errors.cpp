@@ -363,11 +363,15 @@ void ReportFileError(std::int16_t operation, std::int32_t code) {
 }
 
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code) {
+  ReportFileErrorNamed(fileType, nullptr, operation, code);
+}
+
+void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code) {
   std::int32_t shown = code == -1 ? -41 : code;
   const FileTypeRow* row = GetFileTypeRow(-1, fileType);
   std::string format = ListText(134, static_cast<std::int16_t>(operation + 38));
   char text[512];
-  std::snprintf(text, sizeof text, format.c_str(), row ? row->label : "");
+  std::snprintf(text, sizeof text, format.c_str(), kind ? kind : row ? row->label : "");
   std::string cause;
   if (code <= -33 && code >= -62)
     cause = ListText(131, static_cast<std::int16_t>(-code - 32));

@@ -48,6 +48,8 @@ void ReportFileError(std::int16_t operation, std::int32_t code);
 // Alert 134 naming the file kind of the file-type row; operation 0 open, 1 save;
 // a code of -1 stands for -41.
 void ReportFileErrorForFile(std::int16_t fileType, std::int16_t operation, std::int32_t code);
+// The same, naming the file kind itself (support files have no label in their row).
+void ReportFileErrorNamed(std::int16_t fileType, const char* kind, std::int16_t operation, std::int32_t code);
 // Alert 140 when the folder's volume runs low; the next warning comes at half the space.
 void WarnIfDiskLow(std::int16_t folder, std::int32_t freeBytes);
 // Alert 146 at most once in 3 ticks, then the window being drawn is redrawn whole.

@@ -657,6 +657,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   StartUp();
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");  // alert texts are 8-bit
   EXPECT_EQ(gCurveSegments, 24);
   Restart();
   EXPECT_EQ(ReadAll(DefaultsPath() + ".bak"), damaged);
