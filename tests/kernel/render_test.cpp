@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "scene_fixture.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/render/lights.h"
@@ -21,172 +22,15 @@
 namespace {
 
 const int kPositionOnly[1] = {kLwVarP};
-const int kPositionNormal[2] = {kLwVarP, kLwVarN};
 
 LiPrimitive* Polygon(int n, const float* points) {
     const float* values[1] = {points};
     return LiCreatePolygon(n, 1, kPositionOnly, values);
 }
 
-// Orders a face's corners counter-clockwise seen from the side `front`
-// points to, and gives every corner the shading normal `front`.
-void FaceToward(int n, float* points, float* normals, const float front[3]) {
-    double newell[3] = {0, 0, 0};
-    for (int i = 0; i < n; ++i) {
-        const float* a = points + 3 * ((i + n - 1) % n);
-        const float* b = points + 3 * i;
-        newell[0] += (double(a[1]) - b[1]) * (double(a[2]) + b[2]);
-        newell[1] += (double(a[2]) - b[2]) * (double(a[0]) + b[0]);
-        newell[2] += (double(a[0]) - b[0]) * (double(a[1]) + b[1]);
-    }
-    if (newell[0] * front[0] + newell[1] * front[1] + newell[2] * front[2] < 0)
-        for (int i = 0, j = n - 1; i < j; ++i, --j)
-            for (int k = 0; k < 3; ++k) std::swap(points[3 * i + k], points[3 * j + k]);
-    const double l = std::sqrt(double(front[0]) * front[0] + double(front[1]) * front[1] +
-                               double(front[2]) * front[2]);
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k) normals[3 * i + k] = static_cast<float>(front[k] / l);
-}
 
-// A polygon seen from the side `front` points to, shaded with that normal.
-LiPrimitive* Face(int n, const float* corners, const float front[3]) {
-    std::vector<float> points(corners, corners + 3 * n), normals(3 * n);
-    FaceToward(n, points.data(), normals.data(), front);
-    const float* values[2] = {points.data(), normals.data()};
-    return LiCreatePolygon(n, 2, kPositionNormal, values);
-}
-
-// A cube mesh of side `side` centred at c, four corners of its own per face.
-LiPrimitive* Cube(const float c[3], float side) {
-    const float h = side / 2;
-    std::vector<float> points, normals;
-    for (int axis = 0; axis < 3; ++axis)
-        for (int sign = -1; sign <= 1; sign += 2) {
-            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-            float face[12], n[12];
-            const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
-            for (int k = 0; k < 4; ++k) {
-                face[3 * k + axis] = c[axis] + sign * h;
-                face[3 * k + u] = c[u] + su[k] * h;
-                face[3 * k + v] = c[v] + sv[k] * h;
-            }
-            float front[3] = {0, 0, 0};
-            front[axis] = static_cast<float>(sign);
-            FaceToward(4, face, n, front);
-            points.insert(points.end(), face, face + 12);
-            normals.insert(normals.end(), n, n + 12);
-        }
-    int counts[6], indices[24];
-    for (int f = 0; f < 6; ++f) counts[f] = 4;
-    for (int i = 0; i < 24; ++i) indices[i] = i;
-    const float* values[2] = {points.data(), normals.data()};
-    return LiCreatePolygonMesh(6, counts, indices, 2, kPositionNormal, values);
-}
-
-class RenderTest : public KernelTest {
+class RenderTest : public SceneTest {
 protected:
-    void SetUp() override {
-        KernelTest::SetUp();
-        LiCreateStandardLights();
-        LiCreateStandardSurfaceShaders();
-    }
-    void TearDown() override {
-        LiSetRenderPrimitives(nullptr, 0);
-        LiSetLights(0, nullptr);
-        for (LiPrimitive* p : primitives_) LiDeletePrimitive(p);
-        for (LiLight* l : lights_) LiDeleteLight(l);
-        for (LiState* s : states_) LiDeleteState(s);
-        KernelTest::TearDown();
-    }
-
-    // A plastic (or, with `flat`, constant) state of colour c.
-    LiState* State(float r, float g, float b, bool flat = false) {
-        LiState* state = LiCreateState();
-        LiSetColourShader(state, "plain");
-        const float colour[3] = {r, g, b};
-        LiSetColourParameter(state, "colour", colour);
-        LiSetReflectanceShader(state, flat ? "constant" : "plastic");
-        states_.push_back(state);
-        return state;
-    }
-
-    LiPrimitive* Add(LiPrimitive* p, LiState* state) {
-        if (p && state) LiSetPrimitiveState(p, state);
-        if (p) primitives_.push_back(p);
-        return p;
-    }
-
-    LiLight* Light(const char* name) {
-        LiLight* light = LiCreateLight(name);
-        if (light) lights_.push_back(light);
-        return light;
-    }
-    static void Set(LiLight* light, const char* name, float x, float y = 0, float z = 0) {
-        const float value[3] = {x, y, z};
-        LiSetLightParameter(light, name, value);
-    }
-    static void SetInt(LiLight* light, const char* name, int value) {
-        LiSetLightParameter(light, name, &value);
-    }
-
-    void Camera(const float eye[3], const float target[3], double angle, int w, int hgt) {
-        const float up[3] = {0, 0, 1};
-        LiSetImageSize(w, hgt, 1.0, 1.0);
-        LiSetRenderRegion(0, w - 1, 0, hgt - 1);
-        LiSetCamera(eye, target, up, 1, angle);
-        LiSetHitherYon(0.5, 50);
-    }
-
-    void Use() {
-        LiSetRenderPrimitives(primitives_.data(), static_cast<int>(primitives_.size()));
-        LiSetLights(static_cast<int>(lights_.size()), lights_.data());
-    }
-
-    int Render(int mode, int pixel_type = kPixelRGB) {
-        LiSetRenderMode(mode);
-        LiSetPixelType(pixel_type);
-        h.bytes_per_pixel = LwPixelSize(pixel_type);
-        // The shadow filter's jitter starts alike whatever ran before.
-        LwSeedRandom(1);
-        LwMakeRandomTable(100);
-        return LiRenderImage(0);
-    }
-
-    // The golden scene: a tilted quad under a cube, two interpenetrating
-    // triangles and a sphere, lit by a shadowing spot light, a distant
-    // light and some ambient light.
-    void GoldenScene() {
-        const float eye[3] = {3.5f, -5.0f, 3.2f}, target[3] = {0.0f, 0.0f, 0.3f};
-        Camera(eye, target, 40.0, 128, 96);
-        const float quad[12] = {-2.5f, -2, -0.2f, 2.5f, -2, -0.2f, 2.5f, 2, 0.2f, -2.5f, 2, 0.2f};
-        const float up[3] = {0.0f, -0.1f, 1.0f};
-        Add(Face(4, quad, up), State(0.7f, 0.7f, 0.7f));
-        const float centre[3] = {-1.0f, 0.3f, 0.3f};
-        Add(Cube(centre, 1.0f), State(0.85f, 0.25f, 0.2f));
-        const float t1[9] = {0.2f, -1.2f, 0.0f, 1.2f, -1.2f, 0.0f, 0.7f, -1.2f, 1.2f};
-        const float t2[9] = {0.7f, -1.8f, 0.1f, 0.7f, -0.6f, 0.1f, 0.7f, -1.2f, 1.0f};
-        const float minus_y[3] = {0, -1, 0}, plus_x[3] = {1, 0, 0};
-        LiSetPrimitiveTwoSided(Add(Face(3, t1, minus_y), State(0.2f, 0.8f, 0.3f)), 1);
-        LiSetPrimitiveTwoSided(Add(Face(3, t2, plus_x), State(0.2f, 0.4f, 0.9f)), 1);
-        const float sc[3] = {1.1f, 0.9f, 0.6f};
-        Add(LiCreateSphere(sc, 0.55), State(0.9f, 0.8f, 0.2f));
-        LiLight* spot = Light("spot");
-        Set(spot, "location", 1.0f, -2.0f, 4.5f);
-        Set(spot, "to", 0.0f, 0.0f, 0.0f);
-        Set(spot, "cone angle", 70.0f);
-        Set(spot, "intensity", 0.9f);
-        SetInt(spot, "shadows", 1);
-        SetInt(spot, "shadow resolution", 256);
-        LiLight* distant = Light("distant");
-        Set(distant, "location", -3.0f, -2.0f, 5.0f);
-        Set(distant, "to", 0.0f, 0.0f, 0.0f);
-        Set(distant, "intensity", 0.4f);
-        LiLight* ambient = Light("ambient");
-        Set(ambient, "intensity", 0.2f);
-        Use();
-        LiCreateLightShadow(spot);
-    }
-
     // Compares the driver's last image with tests/data/kernel/<name>.png:
     // equal, or within 2 levels everywhere but `loose` of the pixels.
     // KELVQ_UPDATE_GOLDEN=1 rewrites the golden image.
@@ -221,9 +65,6 @@ protected:
                std::to_string(worst) + "; this run wrote " + written;
     }
 
-    std::vector<LiPrimitive*> primitives_;
-    std::vector<LiLight*> lights_;
-    std::vector<LiState*> states_;
 };
 
 TEST_F(RenderTest, GoldenSceneInTheScanModes) {
@@ -260,7 +101,7 @@ protected:
         Camera(eye, target, 40.0, 32, 32);
         const float square[12] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f};
         const float toward[3] = {0, -1, 0};
-        Add(Face(4, square, toward), State(r, g, b, true));
+        Add(Face(4, square, toward), State(r, g, b, "constant"));
         Use();
     }
     const uint8_t* Pixel(int x, int y) { return h.rows[y].data() + x * h.bytes_per_pixel; }
@@ -325,7 +166,7 @@ TEST_F(PixelTest, OfTwoCoplanarFacesTheOneDrawnLaterWins) {
         const float z0 = c.z0, z1 = c.z0 + 1.0f;
         const float square[12] = {-0.2f, 0, z0, 0.8f, 0, z0, 0.8f, 0, z1, -0.2f, 0, z1};
         const float toward[3] = {0, -1, 0};
-        Add(Face(4, square, toward), State(0, 0, 1, true));
+        Add(Face(4, square, toward), State(0, 0, 1, "constant"));
         Use();
         for (int mode : {kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
             SCOPED_TRACE(mode);
@@ -344,7 +185,7 @@ TEST_F(PixelTest, ThinTriangleBetweenRowCentresDrawsNothing) {
     // tenth of a row about the line between rows 15 and 16.
     const float sliver[9] = {-1, 0, 0.005f, 1, 0, 0.005f, 0, 0, -0.005f};
     const float toward[3] = {0, -1, 0};
-    Add(Face(3, sliver, toward), State(1, 1, 1, true));
+    Add(Face(3, sliver, toward), State(1, 1, 1, "constant"));
     Use();
     for (int mode : {kRenderPreviewScan, kRenderFlatZ, kRenderGouraudZ, kRenderPhongZ}) {
         SCOPED_TRACE(mode);
@@ -531,7 +372,7 @@ TEST_F(RenderTest, AVertexOnARowCentreStartsItsEdgesOnTheNextRow) {
     const float clip[3][4] = {{0, 0.34375f, 0.5f, 1}, {0.5f, -0.5f, 0.5f, 1}, {-0.5f, -0.5f, 0.5f, 1}};
     for (int mode : {kRenderPreviewScan, kRenderPhongZ}) {
         SCOPED_TRACE(mode);
-        LiPrimitive* p = Add(Polygon(3, corners), State(1, 1, 1, true));
+        LiPrimitive* p = Add(Polygon(3, corners), State(1, 1, 1, "constant"));
         auto* polygon = static_cast<LwPolygon*>(p->data);
         SetClipOutline(p, clip);
         gLwRenderType = mode;
@@ -625,7 +466,7 @@ TEST_F(PixelTest, AntiAliasedEdgeThroughAPixelsMiddleCoversHalfOfIt) {
     Camera(eye, target, 40.0, 33, 32);
     const float half[12] = {0, 0, -3, 3, 0, -3, 3, 0, 3, 0, 0, 3};
     const float toward[3] = {0, -1, 0};
-    Add(Face(4, half, toward), State(1, 1, 1, true));
+    Add(Face(4, half, toward), State(1, 1, 1, "constant"));
     Use();
     ASSERT_EQ(Render(kRenderFullScan, kPixelRGBA), 0);
     for (int y : {0, 10, 31}) {
@@ -659,8 +500,8 @@ TEST_F(PixelTest, AntiAliasedSharedEdgeSplitsItsPixelsBetweenTheTwoFaces) {
     const float left[12] = {-0.6f, 0, -0.5f, 0.1f, 0, -0.5f, -0.1f, 0, 0.5f, -0.6f, 0, 0.5f};
     const float right[12] = {0.1f, 0, -0.5f, 0.6f, 0, -0.5f, 0.6f, 0, 0.5f, -0.1f, 0, 0.5f};
     const float toward[3] = {0, -1, 0};
-    Add(Face(4, left, toward), State(1, 0, 0, true));
-    Add(Face(4, right, toward), State(0, 0, 1, true));
+    Add(Face(4, left, toward), State(1, 0, 0, "constant"));
+    Add(Face(4, right, toward), State(0, 0, 1, "constant"));
     Use();
     ASSERT_EQ(Render(kRenderFullScan), 0);
     int mixed = 0;
