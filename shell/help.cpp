@@ -939,6 +939,15 @@ void IntroductoryHelpUserItem(DialogPtr dialog, std::int16_t) {
   SetPort(saved);
 }
 
+// The subordinate help dialogs' buttons: back to the main help, or quit the help.
+static win32::INT_PTR HelpDialogCommand(DialogPtr dialog, win32::WPARAM wParam) {
+  if (gIgnoreDialogCommands) return win32::TRUE;
+  const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+  if (item == kMainHelpItem || item == kQuitHelpItem || item == -2)
+    EndHelpDialog(dialog, item == -2 ? kMainHelpItem : item);
+  return win32::TRUE;
+}
+
 win32::INT_PTR ToolHelpDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
   switch (message) {
     case win32::WM_INITDIALOG: {
@@ -1026,11 +1035,7 @@ win32::INT_PTR MenuHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
-      if (gIgnoreDialogCommands) return win32::TRUE;
-      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      if (item == kMainHelpItem || item == kQuitHelpItem || item == -2)
-        EndHelpDialog(dialog, item == -2 ? kMainHelpItem : item);
-      return win32::TRUE;
+      return HelpDialogCommand(dialog, wParam);
     }
     default:
       return win32::FALSE;
@@ -1048,11 +1053,7 @@ win32::INT_PTR WindowToolsHelpDialogProc(win32::HWND dialog, win32::UINT message
       SetDItem(dialog, kWindowToolsText, userItem, reinterpret_cast<ItemHandle>(WindowToolsHelpUserItem), nullptr);
       return win32::TRUE;
     case win32::WM_COMMAND: {
-      if (gIgnoreDialogCommands) return win32::TRUE;
-      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      if (item == kMainHelpItem || item == kQuitHelpItem || item == -2)
-        EndHelpDialog(dialog, item == -2 ? kMainHelpItem : item);
-      return win32::TRUE;
+      return HelpDialogCommand(dialog, wParam);
     }
     default:
       return win32::FALSE;
@@ -1107,11 +1108,7 @@ win32::INT_PTR IntroductoryHelpDialogProc(win32::HWND dialog, win32::UINT messag
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {
-      if (gIgnoreDialogCommands) return win32::TRUE;
-      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
-      if (item == kMainHelpItem || item == kQuitHelpItem || item == -2)
-        EndHelpDialog(dialog, item == -2 ? kMainHelpItem : item);
-      return win32::TRUE;
+      return HelpDialogCommand(dialog, wParam);
     }
     default:
       return win32::FALSE;
