@@ -46,21 +46,7 @@ void ConstantBackground(int a, int b) {
     s.xi = XiOf(b + 1);
 }
 
-void PerPixelBackground(int a, int b) {
-    LiShadingSample& s = gShadingSample;
-    s.alpha = 0.0f;
-    s.xp = a;
-    s.xi = XiOf(a);
-    uint8_t* out = Out(a);
-    for (int x = a; x <= b; ++x) {
-        if (gBackgroundWantsDirection) LwEyeRayDirection(s.unitI, s.xi, s.yi);
-        gLwBackgroundRoutine(gLwBackgroundBlock);
-        s.alpha = 0.0f;
-        out = gLwPixelWriter(out, s.Cb);
-        s.xi += gLwXiStep;
-        s.xp += 1;
-    }
-}
+void PerPixelBackground(int a, int b) { LwShadeBackgroundRun(Out(a), a, b, gBackgroundWantsDirection); }
 
 // ---- Fragment lists ----
 

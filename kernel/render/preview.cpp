@@ -38,21 +38,7 @@ void ConstantBackground(int a, int b) {
     gLwBackgroundFiller(Out(a), b - a + 1);
 }
 
-void PerPixelBackground(int a, int b) {
-    LiShadingSample& s = gShadingSample;
-    s.alpha = 0.0f;
-    s.xp = a;
-    s.xi = XiOf(a);
-    uint8_t* out = Out(a);
-    for (int x = a; x <= b; ++x) {
-        if (gBackgroundWantsDirection) LwEyeRayDirection(s.unitI, s.xi, s.yi);
-        gLwBackgroundRoutine(gLwBackgroundBlock);
-        s.alpha = 0.0f;
-        out = gLwPixelWriter(out, s.Cb);
-        s.xi += gLwXiStep;
-        s.xp += 1;
-    }
-}
+void PerPixelBackground(int a, int b) { LwShadeBackgroundRun(Out(a), a, b, gBackgroundWantsDirection); }
 
 void DepthBackground(int a, int b) {
     auto* out = reinterpret_cast<float*>(Out(a));
@@ -441,5 +427,21 @@ void LwPreviewScanRow(int) {
             LwAdvanceEdge(e);
         }
         e = following;
+    }
+}
+
+// The background shaded pixel by pixel over columns a..b of a row, written from out.
+void LwShadeBackgroundRun(uint8_t* out, int a, int b, bool wantsDirection) {
+    LiShadingSample& s = gShadingSample;
+    s.alpha = 0.0f;
+    s.xp = a;
+    s.xi = (a - gLwEnvironment.x0) * gLwXiStep + gLwFirstXi;
+    for (int x = a; x <= b; ++x) {
+        if (wantsDirection) LwEyeRayDirection(s.unitI, s.xi, s.yi);
+        gLwBackgroundRoutine(gLwBackgroundBlock);
+        s.alpha = 0.0f;
+        out = gLwPixelWriter(out, s.Cb);
+        s.xi += gLwXiStep;
+        s.xp += 1;
     }
 }

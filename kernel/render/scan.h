@@ -233,6 +233,9 @@ void LwShadowRowOutput(int row, const void* pixels);
 void LwFitShadowView(float eye[3], const float d[3], const float up[3], float* w, float* h);
 int LwCropShadowMap(const float* src, float* dst, int edge, int* x0, int* x1, int* y0, int* y1);
 
+// The background shaded pixel by pixel over columns a..b of a row (preview.cpp).
+void LwShadeBackgroundRun(uint8_t* out, int a, int b, bool wantsDirection);
+
 // ---- What the anti-aliased scanline renderer (fullscan.cpp) and the ray
 // tracer (octtree.cpp, raytrace.cpp) provide ----
 int LwBeginFullScan();
