@@ -178,7 +178,7 @@ void LightName(const char* name, char out[kNamedItemNameSize]) {
   char text[128];
   std::snprintf(text, sizeof text, "%.64s %s", name, GetIndCString(kWordList, kLightWord));
   std::memset(out, 0, kNamedItemNameSize);
-  std::strncpy(out, text, kNamedItemNameLimit);
+  std::memcpy(out, text, strnlen(text, kNamedItemNameLimit));
 }
 
 bool LightMatches(NamedList* lights, const ModelPoint& location, const ModelPoint& centre) {

@@ -30,26 +30,33 @@ constexpr std::int32_t kParked = -15000;
 constexpr std::int32_t kParkedLimit = -7500;
 constexpr std::int16_t kLastToolPaletteWindow = 43;
 
+// Copies at most size - 1 characters of from and terminates them.
+void CopyTerminated(char* to, const char* from, std::size_t size) {
+  const std::size_t n = strnlen(from, size - 1);
+  std::memcpy(to, from, n);
+  to[n] = 0;
+}
+
 // Name prefixes travel zero-terminated in fields shorter than the names.
 void GetObjectPrefix(Byte* at) {
   std::memset(at, 0, kObjectPrefixSize);
-  std::strncpy(reinterpret_cast<char*>(at), gDefaultObjectName, kObjectPrefixSize - 1);
+  CopyTerminated(reinterpret_cast<char*>(at), gDefaultObjectName, kObjectPrefixSize);
 }
 void SetObjectPrefix(const Byte* at) {
   char name[kObjectPrefixSize + 1] = {};
   std::memcpy(name, at, kObjectPrefixSize);
   name[kObjectPrefixSize - 1] = 0;
-  if (name[0]) std::strncpy(gDefaultObjectName, name, kNameSize - 1);
+  if (name[0]) CopyTerminated(gDefaultObjectName, name, kNameSize);
 }
 void GetGroupPrefix(Byte* at) {
   std::memset(at, 0, kGroupPrefixSize);
-  std::strncpy(reinterpret_cast<char*>(at), gDefaultGroupName, kGroupPrefixSize - 1);
+  CopyTerminated(reinterpret_cast<char*>(at), gDefaultGroupName, kGroupPrefixSize);
 }
 void SetGroupPrefix(const Byte* at) {
   char name[kGroupPrefixSize + 1] = {};
   std::memcpy(name, at, kGroupPrefixSize);
   name[kGroupPrefixSize - 1] = 0;
-  if (name[0]) std::strncpy(gDefaultGroupName, name, kNameSize - 1);
+  if (name[0]) CopyTerminated(gDefaultGroupName, name, kNameSize);
 }
 // Any value but 0 and 1 is taken as 1.
 void SetDisplayOption(const Byte* at) { gBlockDisplayOption = *at > 1 ? 1 : *at; }
