@@ -1,5 +1,5 @@
 // The procedures of the rendering dialogs (ids 8000 to 8999), in their least form
-// until the render set-up lands: no dialog is served yet; the ids asked are recorded
+// until the render options dialogs land: no dialog is served yet; the ids asked are recorded
 // so that tests can see them.
 #pragma once
 

@@ -332,56 +332,8 @@ std::int16_t CopyFarFaces(const ObjectRecord* object, const Plane* planes, Objec
     if (marks[f] != -2 || PlaneDegenerate(planes[f])) continue;
     std::int32_t face = AppendWorkFace(result, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
-    std::vector<std::int32_t> outlines;
-    std::int32_t firstOutline = object->faces[f].firstOutline;
-    std::int32_t o = firstOutline;
-    for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
-      std::int32_t outline = AppendWorkOutline(result, -1, face);
-      if (outline < 0) return 0;
-      const std::int32_t firstSeg = object->outlines[o].firstSegment;
-      std::int32_t first = -1, previous = -1, count = 0;
-      std::int32_t s = firstSeg;
-      for (std::int32_t k = 0; s >= 0 && k <= object->lastSegment; ++k) {
-        const SegmentRecord& g = object->segments[s];
-        std::int32_t before = g.previous >= 0 ? object->segments[g.previous].startPoint : -1;
-        bool repeated = before == g.startPoint ||
-                        (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
-        if (!repeated) {
-          std::int32_t p = FindOrAddWorkPoint(result, object->points[g.startPoint]);
-          if (p < 0) return 0;
-          std::int32_t n = AppendWorkSegment(result, p, 0, outline);
-          if (n < 0) return 0;
-          result->segments[n].previous = previous;
-          if (previous >= 0) result->segments[previous].next = n;
-          if (first < 0) first = n;
-          previous = n;
-          ++count;
-        }
-        s = g.next;
-        if (s == firstSeg) break;
-      }
-      if (count < 3) {
-        // An outline that keeps fewer than three corners bounds nothing.
-        result->lastSegment -= count;
-        --result->lastOutline;
-      } else {
-        result->segments[first].previous = previous;
-        result->segments[previous].next = first;
-        result->outlines[outline].firstSegment = first;
-        outlines.push_back(outline);
-      }
-      o = object->outlines[o].next;
-      if (o == firstOutline) break;
-    }
-    if (outlines.empty()) {
-      --result->lastFace;
-      continue;
-    }
-    result->faces[face].firstOutline = outlines.front();
-    for (std::size_t i = 0; i < outlines.size(); ++i) {
-      result->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
-      result->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
-    }
+    // An outline that keeps fewer than three corners bounds nothing.
+    if (!CopyFaceOutlines(object, f, result, face, 3)) return 0;
   }
   return 1;
 }

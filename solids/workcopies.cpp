@@ -71,6 +71,57 @@ void linkOutlineRing(ObjectWorkCopy* copy, const std::vector<std::int32_t>& ring
 
 }  // namespace
 
+std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
+                              std::int32_t minCorners) {
+  std::vector<std::int32_t> outlines;
+  const std::int32_t firstOutline = object->faces[f].firstOutline;
+  std::int32_t o = firstOutline;
+  for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
+    std::int32_t outline = AppendWorkOutline(copy, -1, face);
+    if (outline < 0) return 0;
+    const std::int32_t firstSeg = object->outlines[o].firstSegment;
+    std::int32_t first = -1, previous = -1, count = 0;
+    std::int32_t s = firstSeg;
+    for (std::int32_t k = 0; s >= 0 && k <= object->lastSegment; ++k) {
+      const SegmentRecord& g = object->segments[s];
+      std::int32_t before = g.previous >= 0 ? object->segments[g.previous].startPoint : -1;
+      bool repeated = before == g.startPoint ||
+                      (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
+      if (!repeated) {
+        std::int32_t p = FindOrAddWorkPoint(copy, object->points[g.startPoint]);
+        if (p < 0) return 0;
+        std::int32_t n = AppendWorkSegment(copy, p, 0, outline);
+        if (n < 0) return 0;
+        copy->segments[n].previous = previous;
+        if (previous >= 0) copy->segments[previous].next = n;
+        if (first < 0) first = n;
+        previous = n;
+        ++count;
+      }
+      s = g.next;
+      if (s == firstSeg) break;
+    }
+    if (count < minCorners) {
+      copy->lastSegment -= count;
+      --copy->lastOutline;
+    } else {
+      copy->segments[first].previous = previous;
+      copy->segments[previous].next = first;
+      copy->outlines[outline].firstSegment = first;
+      outlines.push_back(outline);
+    }
+    o = object->outlines[o].next;
+    if (o == firstOutline) break;
+  }
+  if (outlines.empty()) {
+    --copy->lastFace;
+  } else {
+    copy->faces[face].firstOutline = outlines.front();
+    linkOutlineRing(copy, outlines);
+  }
+  return 1;
+}
+
 std::uint64_t PlaneOrder::key(const std::int64_t c[4]) const {
   std::uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < 4; ++i) h = (h ^ static_cast<std::uint64_t>(c[i])) * 0x100000001B3ull + (h >> 29);
@@ -385,50 +436,7 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     if (marks[f] != -1 || PlaneDegenerate(planes[f])) continue;
     std::int32_t face = AppendWorkFace(copy, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
-    std::vector<std::int32_t> outlines;
-    std::int32_t firstOutline = object->faces[f].firstOutline;
-    std::int32_t o = firstOutline;
-    for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
-      std::int32_t outline = AppendWorkOutline(copy, -1, face);
-      if (outline < 0) return 0;
-      std::int32_t firstSeg = object->outlines[o].firstSegment;
-      std::int32_t first = -1, previous = -1;
-      std::int32_t s = firstSeg;
-      for (std::int32_t k = 0; s >= 0 && k <= object->lastSegment; ++k) {
-        const SegmentRecord& g = object->segments[s];
-        std::int32_t before = g.previous >= 0 ? object->segments[g.previous].startPoint : -1;
-        bool repeated = before == g.startPoint ||
-                        (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
-        if (!repeated) {
-          std::int32_t p = FindOrAddWorkPoint(copy, object->points[g.startPoint]);
-          if (p < 0) return 0;
-          std::int32_t n = AppendWorkSegment(copy, p, 0, outline);
-          if (n < 0) return 0;
-          copy->segments[n].previous = previous;
-          if (previous >= 0) copy->segments[previous].next = n;
-          if (first < 0) first = n;
-          previous = n;
-        }
-        s = g.next;
-        if (s == firstSeg) break;
-      }
-      if (first >= 0) {
-        copy->segments[first].previous = previous;
-        copy->segments[previous].next = first;
-        copy->outlines[outline].firstSegment = first;
-        outlines.push_back(outline);
-      } else {
-        --copy->lastOutline;
-      }
-      o = object->outlines[o].next;
-      if (o == firstOutline) break;
-    }
-    if (outlines.empty()) {
-      --copy->lastFace;
-    } else {
-      copy->faces[face].firstOutline = outlines.front();
-      linkOutlineRing(copy, outlines);
-    }
+    if (!CopyFaceOutlines(object, f, copy, face, 1)) return 0;
     if (UserAborted()) return 0;
   }
   // Faces back to back on one plane make a surface solid, not a solid.

@@ -117,6 +117,11 @@ std::int32_t WorkSegmentEnd(const ObjectWorkCopy* copy, std::int32_t s);
 // Fills copy from the object (sign +1 first operand, -1 second; check 1 unites
 // coplanar near faces and checks planarity). Faces marked -2 (far) are left
 // out. 1, or 0 after B.8, B.9 or B.28, an abort or lack of memory.
+// Copies face f's outlines of object into the work copy's face, dropping repeated
+// corners and outlines of fewer than minCorners; a face left without outlines is
+// dropped. 0 when memory runs out.
+std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
+                              std::int32_t minCorners);
 std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, ObjectWorkCopy* copy,
                                   std::int32_t* marks, std::int16_t check, std::int16_t sign);
 std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
