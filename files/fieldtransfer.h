@@ -147,6 +147,19 @@ class FieldTransfer {
     return remaining < 0 || n <= remaining;
   }
 
+  // n reals as stored (doubles in the file's byte order), for a record swapped afterwards.
+  std::int16_t RealsAsStored(std::uint8_t* p, int n) {
+    if (!reading || DoubleReals()) return Bytes(p, static_cast<std::size_t>(8 * n));
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t b[kExtendedRealSize];
+      if (std::int16_t err = Bytes(b, sizeof b)) return err;
+      double d;
+      ConvertExtendedReals(b, &d, 1);
+      std::memcpy(p + 8 * i, &d, 8);
+    }
+    return 0;
+  }
+
   std::int32_t RealSize() const { return reading && !DoubleReals() ? kExtendedRealSize : 8; }
   static bool BigEndian() { return gFileByteOrder != kLittleEndianFile; }
   static bool DoubleReals() { return gFileRealFormat == kRealFormatDouble; }

@@ -87,19 +87,6 @@ void SwapLightHead(Byte* r) {
   SwapInt32Array(r + 74, 2);
 }
 
-// Reals as stored (doubles in the file's byte order), for a record swapped afterwards.
-std::int16_t RealsAsStored(FieldTransfer& t, Byte* p, int n) {
-  if (!t.reading || FieldTransfer::DoubleReals()) return t.Bytes(p, static_cast<std::size_t>(8 * n));
-  for (int i = 0; i < n; ++i) {
-    Byte b[kExtendedRealSize];
-    if (std::int16_t err = t.Bytes(b, sizeof b)) return err;
-    double d;
-    ConvertExtendedReals(b, &d, 1);
-    std::memcpy(p + 8 * i, &d, 8);
-  }
-  return 0;
-}
-
 // The surface-style block of an older file, into the style's stored image.
 std::int16_t ConvertOldStyleBlock(const Byte* block, std::int32_t length, std::int16_t version, Byte* style) {
   if (version == 70) {
@@ -249,12 +236,12 @@ std::int16_t TransferLightRecord(void* item, std::int16_t version, std::int16_t 
   if (std::int16_t err = ReadCompressedBlock(&elementSize, &length, &buffer, stream, gFileByteOrder)) return err;
   if (length < 0) return kDamagedDataCode;
   if (length > 0) std::memcpy(light, buffer, static_cast<std::size_t>(length < kLightBlockBytes ? length : kLightBlockBytes));
-  if (std::int16_t err = RealsAsStored(t, light + kLightPointsAt, 6)) return err;
+  if (std::int16_t err = t.RealsAsStored(light + kLightPointsAt, 6)) return err;
   const bool sun = version >= 55, tail = version >= 60;
   if (sun) {
     Byte* s = light + kLightSunAt;
     std::int16_t err = t.Bytes(s, 8);
-    if (!err) err = RealsAsStored(t, s + 8, 3);
+    if (!err) err = t.RealsAsStored(s + 8, 3);
     if (!err) err = t.Bytes(s + 32, 14 + 64 + 12);
     if (err) return err;
   }

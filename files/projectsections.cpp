@@ -54,19 +54,6 @@ bool CountFits(FieldTransfer& t, std::int32_t count, std::int64_t bytesEach) {
   return count >= 0 && count <= kLimit16 && t.Fits(count * bytesEach);
 }
 
-// Reals as stored (doubles in the file's byte order), for a record swapped afterwards.
-std::int16_t RealsAsStored(FieldTransfer& t, Byte* p, int n) {
-  if (!t.reading || FieldTransfer::DoubleReals()) return t.Bytes(p, static_cast<std::size_t>(8 * n));
-  for (int i = 0; i < n; ++i) {
-    Byte b[kExtendedRealSize];
-    if (std::int16_t err = t.Bytes(b, sizeof b)) return err;
-    double d;
-    ConvertExtendedReals(b, &d, 1);
-    std::memcpy(p + 8 * i, &d, 8);
-  }
-  return 0;
-}
-
 // The defaults of a unit system's format, leaving the installation's alone.
 UnitFormat DefaultFormatOf(std::uint8_t system) {
   const UnitFormat installed = gDefaultUnitFormat;
@@ -408,12 +395,12 @@ std::int16_t TransferNamedView(std::uint8_t* view, std::int16_t version, StreamO
     err = t.Bytes(view, tail || !t.reading ? kNamedViewSize : 244);
   } else {
     err = t.Bytes(view, 50);
-    if (!err) err = RealsAsStored(t, view + 50, 4);
+    if (!err) err = t.RealsAsStored(view + 50, 4);
     if (!err) err = t.Bytes(view + 82, 2);
-    if (!err) err = RealsAsStored(t, view + 84, 3);
-    if (!err) err = RealsAsStored(t, view + 108, 17);
+    if (!err) err = t.RealsAsStored(view + 84, 3);
+    if (!err) err = t.RealsAsStored(view + 108, 17);
     if (!err && tail) err = t.Bytes(view + 244, 2);
-    if (!err && tail) err = RealsAsStored(t, view + 246, 3);
+    if (!err && tail) err = t.RealsAsStored(view + 246, 3);
   }
   if (err || !t.reading) return err;
   if (FieldTransfer::BigEndian()) SwapNamedViewRecord(view);
@@ -458,10 +445,10 @@ std::int16_t ReadOldViewRecords(ViewListHeader* views, std::int32_t count, std::
   for (std::int32_t i = 0; i < count; ++i) {
     Byte* r = records.data() + static_cast<std::size_t>(i) * kStoredOldViewSize;
     std::int16_t err = t.Bytes(r, 52);
-    if (!err) err = RealsAsStored(t, r + 52, 5);
+    if (!err) err = t.RealsAsStored(r + 52, 5);
     if (!err) err = t.Bytes(r + 92, 2);
-    if (!err) err = RealsAsStored(t, r + 94, 3);
-    if (!err) err = RealsAsStored(t, r + 118, 17);
+    if (!err) err = t.RealsAsStored(r + 94, 3);
+    if (!err) err = t.RealsAsStored(r + 118, 17);
     if (err) return err;
     if (FieldTransfer::BigEndian()) SwapOldViewRecord(r);
     if (r[0] == 1 && r[1] == 5) ++views16;
