@@ -642,25 +642,13 @@ TEST_F(ObjectRecords, Version27With16BitIndicesAndExtendedReals) {
 }
 
 TEST_F(ObjectRecords, BigEndianVersion40WithTenByteFaces) {
-  // Header with 32-bit indices but a 16-bit attribute ring, the text marker,
-  // faces of 10 bytes, outlines of 18, segments of 24, points as extended
-  // reals, and the rounding and symbol flags.
-  Builder b(true);
-  b.I32(1).I32(1).I32(1).I32(5).I32(2).I16(0).I16(-1).I16(0).I16(2).I32(-1);
-  b.I16(0).I16(0);
-  Builder faces(true), outlines(true), segments(true), points(true);
-  faces.I32(0).I16(-5).I32(11).I32(1).I16(-32768).I32(0);
-  outlines.I32(0).I16(-6).I32(0).I32(0).I32(0).I32(3).I16(0).I32(1).I32(1).I32(1);
-  for (int s = 0; s < 6; ++s) segments.I32(s % 3).I32(0).I32(-1).I32(s).I32(s).I32(s / 3);
-  for (int p = 0; p < 9; ++p) points.Extended(p * 0.5 - 1);
-  b.Block(10, faces.bytes).Block(18, outlines.bytes).Block(24, segments.bytes).Block(36, points.bytes);
-  b.U8(0).U8(0);
+  const Bytes bytes = Version40ObjectRecord();
   gFileByteOrder = 0;
   gFileRealFormat = kRealFormatExtended;
   ObjectRecord o = NewEmpty();
   long used = 0;
-  ASSERT_EQ(Read(b.bytes, &o, 40, 4, &used), 0);
-  EXPECT_EQ(used, static_cast<long>(b.bytes.size()));
+  ASSERT_EQ(Read(bytes, &o, 40, 4, &used), 0);
+  EXPECT_EQ(used, static_cast<long>(bytes.size()));
   EXPECT_EQ(o.ring, -1);
   EXPECT_EQ(o.layer, 2);
   EXPECT_EQ(o.faces[0].ring, -5) << "16-bit rings are sign-extended";

@@ -337,15 +337,52 @@ TEST_F(ProjectVersions, NamedPlanesOfOlderBigEndianFiles) {
   }
 }
 
-// A whole big-endian project of version 69: its objects, written by this system
-// and rewritten field by field in big-endian order (a plain object's record is
-// laid out alike in versions 69 and 73), read to the objects they were.
-TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsObjects) {
-  const std::int32_t cube = BuildUnitCube();
-  const std::int32_t second = BuildUnitCube();
+// The set-up section as this system writes it for the slot's project.
+Bytes SetupSection(std::int16_t slot, std::int32_t* count) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_EQ(WriteWindowSetups(slot, f, count), 0);
+  Bytes bytes = FileBytes(f);
+  std::fclose(f);
+  return bytes;
+}
+
+// Axis lines across a window reach far beyond it; older files kept 16-bit
+// window coordinates, so here every axis line's window ends lie within them.
+void FitWindowPointsIn16Bits(std::int16_t slot) {
+  std::int32_t k = 0;
+  auto fit = [&k](AxisLineRecord& line) {
+    line.windowStart = Point{-300 + k, 200 - 2 * k};
+    line.windowEnd = Point{400 - k, -100 + 3 * k};
+    ++k;
+  };
+  for (std::int16_t s = slot, n = 0; n == 0 || s != slot; s = gWindowRecords[s].nextWindow, ++n) {
+    for (AxisLineRecord& line : gWindowRecords[s].worldAxes) fit(line);
+    for (ReferencePlane& plane : gWindowRecords[s].planes)
+      for (AxisLineRecord& line : plane.axes) fit(line);
+  }
+}
+
+void ExpectSameFrame(const Rect& read, const Rect& written) {
+  EXPECT_EQ(read.left, written.left);
+  EXPECT_EQ(read.top, written.top);
+  EXPECT_EQ(read.right, written.right);
+  EXPECT_EQ(read.bottom, written.bottom);
+}
+
+// A whole big-endian project of version 69: two windows' set-up records with
+// 16-bit window coordinates and the objects, written by this system and
+// rewritten field by field in that version's form (a plain object's record is
+// laid out alike in versions 69 and 73), read to the windows and objects they
+// were: written again, both sections are what this system wrote.
+TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsWindowsAndObjects) {
+  BuildProject();
+  const std::int32_t second = 1;
   for (std::int32_t p = 0; p <= object(second).lastPoint; ++p) object(second).points[p].z -= 2.5;
-  object(cube).layer = 0;
+  // No layers are stored here: the objects stay on the first.
+  object(0).layer = 0;
   object(second).layer = 0;
+  window().defaultWindowRect = Rect{40, 60, 700, 500};
+  FitWindowPointsIn16Bits(kSlot);
   auto section = [](std::int16_t slot) {
     std::FILE* f = std::tmpfile();
     EXPECT_EQ(WriteAllObjects(slot, f, 73, 4, 1), 0);
@@ -356,14 +393,76 @@ TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsObjects) {
   const Bytes little = section(kSlot);
   const std::int16_t count = static_cast<std::int16_t>(*project().lastObject + 1);
   const Bytes big = BigEndianRewriter(little).Section(count);
+  std::int32_t windows = 0;
+  const Bytes setups = SetupSection(kSlot, &windows);
+  ASSERT_EQ(windows, 2);
+  const Bytes oldSetups = SetupRewriter(setups, false, 22).Section(windows);
   std::int32_t code = 0;
-  const std::int16_t slot =
-      ReadOrRefuse(MakeProjectFile("6.9", true, kRealFormatDouble, 4, {{kSectionObjects, count, big}}), &code);
+  const std::int16_t slot = ReadOrRefuse(MakeProjectFile("6.9", true, kRealFormatDouble, 4,
+                                                         {{kSectionWindowSetups, 2, oldSetups},
+                                                          {kSectionObjects, count, big}}),
+                                         &code);
   ASSERT_GE(slot, 0) << code;
+  EXPECT_EQ(WindowsOf(slot), 2);
+  const std::int16_t last = gWindowRecords[slot].nextWindow;
+  ExpectSameFrame(gWindowRecords[last].defaultWindowRect, window().defaultWindowRect);
   EXPECT_EQ(*gWindowRecords[slot].project.lastObject, count - 1);
   EXPECT_EQ(gWindowRecords[slot].project.objects[second].points[7].z, object(second).points[7].z);
   gFileByteOrder = kLittleEndianFile;
   EXPECT_EQ(section(slot), little);
+  EXPECT_TRUE(SetupSection(last, &windows) == setups);
+  FreeProject(slot);
+}
+
+// A whole big-endian project of version 40 with extended reals: two windows'
+// set-up records of record version 16 (without the render part), a named plane
+// and an object of that version's layout, each read to what it describes.
+TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
+  BuildProject();
+  window().defaultWindowRect = Rect{40, 60, 700, 500};
+  FitWindowPointsIn16Bits(kSlot);
+  std::int32_t windows = 0;
+  const Bytes setups = SetupSection(kSlot, &windows);
+  ASSERT_EQ(windows, 2);
+  const Bytes oldSetups = SetupRewriter(setups, true, 16).Section(windows);
+  Builder plane(true);
+  for (int i = 0; i < 18; ++i) plane.Extended(0.25 * i - 2);  // six axis points
+  for (int i = 0; i < 6; ++i) plane.Extended(12.0 * (i - 3));  // grid extents
+  plane.U8(1).U8(0);
+  Bytes name(48, 0);
+  std::memcpy(name.data(), "Roof", 4);
+  plane.Raw(name).I16(0);
+  Builder objects(true);
+  objects.I32(1).Raw(Version40ObjectRecord());
+  std::int32_t code = 0;
+  const std::int16_t slot = ReadOrRefuse(MakeProjectFile("4.0", true, kRealFormatDouble, 4,
+                                                         {{kSectionWindowSetups, 2, oldSetups},
+                                                          {kSectionNamedPlanes, 1, plane.bytes},
+                                                          {kSectionObjects, 1, objects.bytes}}),
+                                         &code);
+  ASSERT_GE(slot, 0) << code;
+  ASSERT_EQ(WindowsOf(slot), 2);
+  const std::int16_t last = gWindowRecords[slot].nextWindow;
+  const WindowRecord& readMain = gWindowRecords[last];
+  ExpectSameFrame(readMain.defaultWindowRect, window().defaultWindowRect);
+  EXPECT_EQ(readMain.activePlane, 3);
+  EXPECT_EQ(readMain.planes[3].axes[1].windowEnd.h, window().planes[3].axes[1].windowEnd.h);
+  EXPECT_EQ(readMain.planes[3].axes[1].windowEnd.v, window().planes[3].axes[1].windowEnd.v);
+  EXPECT_DOUBLE_EQ(readMain.viewRect[2], 100);
+  // Written again and rewritten as version 40 stored them, the records are the file's.
+  EXPECT_TRUE(SetupRewriter(SetupSection(last, &windows), true, 16).Section(windows) == oldSetups);
+  const NamedPlane* roof = NamedPlaneAt(gWindowRecords[slot].namedPlanes, 0);
+  ASSERT_EQ(gWindowRecords[slot].namedPlanes->lastIndex, 0);
+  EXPECT_STREQ(roof->name, "Roof");
+  EXPECT_DOUBLE_EQ(roof->axisPoints[5].z, 0.25 * 17 - 2);
+  EXPECT_DOUBLE_EQ(roof->gridExtents[0], -36);
+  const ProjectModel& p = gWindowRecords[slot].project;
+  ASSERT_EQ(*p.lastObject, 0);
+  const ObjectRecord& o = p.objects[0];
+  ASSERT_EQ(o.lastFace, 1);
+  EXPECT_EQ(o.outlines[1].firstSegment, 3);
+  EXPECT_EQ(o.segments[4].startPoint, 1);
+  EXPECT_EQ(o.points[2].z, 3.0);
   FreeProject(slot);
 }
 

@@ -1,7 +1,8 @@
 // Byte-level helpers for the object record tests: memory files, a builder of
 // stored bytes in either byte order, and a converter that rewrites a
-// little-endian version-73 object record in big-endian order, walking the
-// stored layout field by field on its own.
+// little-endian version-73 object record, and one that rewrites window set-up
+// records, in big-endian order, each walking the stored layout field by field
+// on its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
+#include "shell/filerefs.h"
 #include "toolbox/memory.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -82,6 +84,24 @@ class Builder {
   }
   bool big_;
 };
+
+// A big-endian object record of version 40: a header with 32-bit indices but
+// a 16-bit attribute ring, the text marker, two faces of 10 bytes, outlines of
+// 18, six segments of 24, nine points as extended reals (p * 0.5 - 1), and the
+// rounding and symbol flags.
+inline Bytes Version40ObjectRecord() {
+  Builder b(true);
+  b.I32(1).I32(1).I32(1).I32(5).I32(2).I16(0).I16(-1).I16(0).I16(2).I32(-1);
+  b.I16(0).I16(0);
+  Builder faces(true), outlines(true), segments(true), points(true);
+  faces.I32(0).I16(-5).I32(11).I32(1).I16(-32768).I32(0);
+  outlines.I32(0).I16(-6).I32(0).I32(0).I32(0).I32(3).I16(0).I32(1).I32(1).I32(1);
+  for (int s = 0; s < 6; ++s) segments.I32(s % 3).I32(0).I32(-1).I32(s).I32(s).I32(s / 3);
+  for (int p = 0; p < 9; ++p) points.Extended(p * 0.5 - 1);
+  b.Block(10, faces.bytes).Block(18, outlines.bytes).Block(24, segments.bytes).Block(36, points.bytes);
+  b.U8(0).U8(0);
+  return b.bytes;
+}
 
 // Rewrites a little-endian version-73 object record (32-bit indices, doubles)
 // in big-endian order. Packed blocks are packed again after their elements
@@ -259,4 +279,151 @@ class BigEndianRewriter {
   const Bytes& in_;
   Bytes out_;
   std::size_t at_ = 0;
+};
+
+// Rewrites window set-up records as this system writes them (record version
+// 22: little-endian, doubles, 32-bit window coordinates) in an older file's
+// form: big-endian, window points as 16-bit v, h and rectangles as 16-bit top,
+// left, bottom, right, reals as doubles or extended reals. Record version 16
+// has neither the render part nor the underlay; renderParts holds, per record,
+// the input range the rewrite left out.
+class SetupRewriter {
+ public:
+  SetupRewriter(const Bytes& in, bool extendedReals, std::int32_t recordVersion)
+      : in_(in), out_(true), extended_(extendedReals), version_(recordVersion) {}
+
+  // The section: the record version, then the records.
+  Bytes Section(std::int32_t count) {
+    EXPECT_EQ(Get(4), 22u) << "written as record version 22";
+    out_.I32(version_);
+    for (std::int32_t i = 0; i < count; ++i) Record();
+    EXPECT_EQ(at_, in_.size());
+    return out_.bytes;
+  }
+
+ private:
+  void Record() {
+    I16s(15);
+    Reals(10);
+    Rect();
+    Rect();
+    Reals(12);
+    I16s(17);
+    Reals(18);
+    U8s(5);
+    Reals(12);
+    U8s(2);
+    for (int k = 0; k < 3; ++k) AxisLine();
+    for (int k = 0; k < 4; ++k) {
+      I16s(1);
+      Reals(32);
+      for (int a = 0; a < 3; ++a) AxisLine();
+      Reals(12);
+    }
+    U8s(1);
+    I16s(1), U8s(1), Reals(2), I16s(1), U8s(2);  // version 10
+    U8s(1);
+    I16s(1);
+    I16s(1), U8s(2), I32s(1), Reals(2);  // version 13
+    I16s(2);
+    I16s(1), I32s(1);
+    const bool keep = version_ >= 17;
+    Drop drop(this, !keep);
+    // The values with the ruler part, the head, its shader layer, the extras.
+    I16s(1), Reals(2), I32s(1), Reals(2), I16s(4), Reals(2);
+    I32s(1), I16s(2);
+    EXPECT_EQ(Peek32(), 632u);
+    I32s(2), I16s(2), I32s(1), I16s(3), I32s(2);
+    ShaderLayer();
+    I32s(3), I16s(2), I32s(2), I16s(3), Reals(9), I16s(1), Reals(2);
+    const bool underlay = in_.at(at_) != 0;
+    U8s(1);
+    if (underlay) {
+      I16s(5), I32s(1), U8s(2), I16s(1), I32s(1), U8s(kFileRefBufferSize), Reals(7);
+    }
+  }
+
+  // While one stands, fields are read and not written.
+  struct Drop {
+    Drop(SetupRewriter* r, bool on) : r(r), was(r->dropping_) { r->dropping_ = on; }
+    ~Drop() { r->dropping_ = was; }
+    SetupRewriter* r;
+    bool was;
+  };
+
+  std::uint64_t Get(int n) {
+    if (at_ + static_cast<std::size_t>(n) > in_.size()) throw std::runtime_error("short");
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | in_[at_ + static_cast<std::size_t>(i)];
+    at_ += static_cast<std::size_t>(n);
+    return v;
+  }
+  std::uint32_t Peek32() {
+    const std::uint64_t v = Get(4);
+    at_ -= 4;
+    return static_cast<std::uint32_t>(v);
+  }
+  void I16s(int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::int16_t>(Get(2));
+      if (!dropping_) out_.I16(v);
+    }
+  }
+  void I32s(int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::int32_t>(Get(4));
+      if (!dropping_) out_.I32(v);
+    }
+  }
+  void U8s(int n) {
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint8_t>(Get(1));
+      if (!dropping_) out_.U8(v);
+    }
+  }
+  void Reals(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t bits = Get(8);
+      double d;
+      std::memcpy(&d, &bits, 8);
+      // An extended zero is read without its sign, so none is written.
+      if (extended_ && d == 0) d = 0;
+      if (!dropping_) extended_ ? out_.Extended(d) : out_.F64(d);
+    }
+  }
+  static std::int16_t Short(std::int32_t v) {
+    EXPECT_EQ(v, static_cast<std::int16_t>(v)) << "a window coordinate beyond 16 bits";
+    return static_cast<std::int16_t>(v);
+  }
+  // h, v as v, h.
+  void Point() {
+    const auto h = static_cast<std::int32_t>(Get(4)), v = static_cast<std::int32_t>(Get(4));
+    if (!dropping_) out_.I16(Short(v)).I16(Short(h));
+  }
+  // left, top, right, bottom as top, left, bottom, right.
+  void Rect() {
+    std::int32_t r[4];
+    for (std::int32_t& x : r) x = static_cast<std::int32_t>(Get(4));
+    if (!dropping_) out_.I16(Short(r[1])).I16(Short(r[0])).I16(Short(r[3])).I16(Short(r[2]));
+  }
+  void AxisLine() {
+    Point();
+    Point();
+    Reals(12);
+  }
+  void ShaderLayer() {
+    constexpr std::size_t kLayerSize = 606;
+    if (at_ + kLayerSize > in_.size()) throw std::runtime_error("short");
+    Bytes layer(in_.begin() + static_cast<long>(at_), in_.begin() + static_cast<long>(at_ + kLayerSize));
+    at_ += kLayerSize;
+    SwapShaderLayer(layer.data());
+    if (!dropping_) out_.Raw(layer);
+  }
+
+  const Bytes& in_;
+  Builder out_;
+  bool extended_;
+  std::int32_t version_;
+  std::size_t at_ = 0;
+  bool dropping_ = false;
 };
