@@ -159,6 +159,8 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
   PixelMap pmap = useS ? PixelMap(*ss, ds, src->dc, &dst) : PixelMap(ds, ds);
   const bool direct32 = ds.bitsPerPixel == 32;
   const bool fastCopy = useS && oneToOne && rop == 0xCC && pmap.Identity() && SameFormat(*ss, ds) && direct32;
+  // A 1:1 copy of pixels that need no mapping is unpacked straight into 32-bit rows.
+  const bool unpackCopy = useS && oneToOne && rop == 0xCC && pmap.Identity() && direct32 && !fastCopy;
   // 32-bit source rows that need no conversion are read in place.
   const bool sourceDirect = useS && pmap.Identity() && ss->bitsPerPixel == 32;
 
@@ -205,6 +207,10 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
       if (fastCopy) {
         std::memmove(ds.Row32(y) + c.left, ss->Row32(srow) + xmap[static_cast<std::size_t>(i0)],
                      static_cast<std::size_t>(n) * 4);
+        continue;
+      }
+      if (unpackCopy) {
+        UnpackRow(*ss, xmap[static_cast<std::size_t>(i0)], srow, n, ds.Row32(y) + c.left);
         continue;
       }
       std::uint32_t* d = direct32 ? ds.Row32(y) + c.left : Scratch(0, static_cast<std::size_t>(n));
