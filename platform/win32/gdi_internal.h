@@ -17,7 +17,8 @@ namespace win32::gdi {
 // pages where the system allows), so making a surface costs no fill of its own and few page
 // faults. Elements made without a value are left as allocated: zero in a fresh block.
 void* AllocatePixels(std::size_t bytes);
-void FreePixels(void* pixels);
+// bytes: as allocated.
+void FreePixels(void* pixels, std::size_t bytes);
 
 template <class T>
 struct PixelAllocator {
@@ -30,7 +31,7 @@ struct PixelAllocator {
     if (!p) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
-  void deallocate(T* p, std::size_t) { FreePixels(p); }
+  void deallocate(T* p, std::size_t n) { FreePixels(p, n * sizeof(T)); }
   template <class U>
   void construct(U*) noexcept {}
   template <class U, class... A>

@@ -75,23 +75,41 @@ bool SameColors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+// Blocks this big are mapped on their own, whole huge pages.
+constexpr std::size_t kMappedPixels = 2 * kHugePage;
+
+std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
 void* AllocatePixels(std::size_t bytes) {
-  // A big zeroed block is fresh pages that no one has touched yet: asking for huge pages
-  // now makes its first touch cost one fault per 2 MB instead of one per 4 KB.
-  void* data = std::calloc(1, bytes ? bytes : 1);
+  if (bytes < kMappedPixels) return std::calloc(1, bytes ? bytes : 1);
+  // Fresh pages, aligned to a huge page at both ends: the first touch of the whole block
+  // costs one fault per 2 MB instead of one per 4 KB.
+  const std::size_t size = MappedSize(bytes);
+  void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (at + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  if (start > at) munmap(raw, start - at);
+  const std::uintptr_t end = at + size + kHugePage;
+  if (end > start + size) munmap(reinterpret_cast<void*>(start + size), end - (start + size));
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
-  if (data && bytes >= 2 * kHuge) {
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (start + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
 #endif
-  return data;
+  return reinterpret_cast<void*>(start);
 }
 
-void FreePixels(void* pixels) { std::free(pixels); }
+void FreePixels(void* pixels, std::size_t bytes) {
+  if (!pixels) return;
+  if (bytes < kMappedPixels)
+    std::free(pixels);
+  else
+    munmap(pixels, MappedSize(bytes));
+}
 
 void Surface::MarkDirty(const RECT& r) {
   if (r.left >= r.right || r.top >= r.bottom) return;
