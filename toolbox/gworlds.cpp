@@ -396,6 +396,24 @@ bool DIBSectionWorldPixels(GWorldPtr world, std::uint8_t** pixels, std::int32_t*
   return true;
 }
 
+bool RowCopiesMatchLines() {
+  using namespace win32;
+  HDC dc = gCurrentPortDC;
+  if (!dc || !NormalLineHooksInstalled()) return false;
+  {
+    PortLock lock(CurrentPort());
+    if (!lock.IsWorld() || lock.data->dc != dc) return false;
+  }
+  const std::int16_t depth = GetPixDepth(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)));
+  if (depth != 24 && depth != 32) return false;
+  LOGPEN pen{};
+  if (GetObjectA(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) != static_cast<int>(sizeof pen)) return false;
+  if ((pen.lopnStyle != PS_SOLID && pen.lopnStyle != PS_INSIDEFRAME) || pen.lopnWidth.x > 1) return false;
+  if (GetROP2(dc) != R2_COPYPEN) return false;
+  POINT unit[2] = {{0, 0}, {1024, 1024}};
+  return LPtoDP(dc, unit, 2) && unit[1].x - unit[0].x == 1024 && unit[1].y - unit[0].y == 1024;
+}
+
 void UnlockPixelCopy(GWorldPtr world) {
   PortLock lock(world);
   if (!lock.IsWorld() || !lock.data->pixelCopy) return;

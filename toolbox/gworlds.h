@@ -54,6 +54,11 @@ bool IsDIBSectionWorld(GWorldPtr world);
 // The world's row bytes and pixels after flushing pending drawing; false for a
 // world without a DIB section.
 bool DIBSectionWorldPixels(GWorldPtr world, std::uint8_t** pixels, std::int32_t* rowBytes);
+// Whether pixels copied 1:1 into the current port land as horizontal lines of their
+// colours would: the port is an offscreen world of 24 or 32 bits (colours are exact there),
+// lines go to the drawing routines (nothing records them), the pen is solid, one pixel wide
+// and copies, and a local unit is a pixel. Clipping is the same for both.
+bool RowCopiesMatchLines();
 // Undoes every lock of the world's pixel copy.
 void UnlockPixelCopy(GWorldPtr world);
 // Writes the world's pixel copy back into its pixel map.

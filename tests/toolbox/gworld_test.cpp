@@ -159,6 +159,43 @@ TEST_F(GWorlds, UpdateGWorldKeepsTheOldPixelsAtTheTopLeft) {
   EXPECT_EQ(flags, stretchPix);
 }
 
+// Rows may be copied into a world instead of drawn as lines only where both land alike:
+// never under a recorder, a wide or hidden pen, another pen mode, a scaled mapping, a
+// depth whose colours are not exact, or a port that is not a world.
+TEST_F(GWorlds, RowCopiesMatchLinesOnlyInPlainDeepWorlds) {
+  struct Case {
+    const char* what;
+    int depth;
+    void (*change)();
+    bool matches;
+  };
+  const Case cases[] = {
+      {"32 bits", 32, [] {}, true},
+      {"24 bits", 24, [] {}, true},
+      {"16 bits", 16, [] {}, false},
+      {"8 bits", 8, [] {}, false},
+      {"a wide pen", 32, [] { PenSize(2, 2); }, false},
+      {"a hidden pen", 32, [] { HidePen(); }, false},
+      {"xor mode", 32, [] { PenMode(patXor); }, false},
+      {"a polygon recording", 32, [] { KillPoly(OpenPoly()); OpenPoly(); }, false},
+      {"a scaled mapping", 32, [] { win32::SetWindowExtEx(gCurrentPortDC, 2, 2, nullptr); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world(c.depth, R(0, 0, 8, 8));
+    SetGWorld(world.w, nullptr);
+    c.change();
+    EXPECT_EQ(RowCopiesMatchLines(), c.matches);
+    ClosePoly();
+  }
+  // The screen's port is not a world.
+  DesktopPort desktop{};
+  OpenPort(&desktop);
+  SetPort(desktop.window);
+  EXPECT_FALSE(RowCopiesMatchLines());
+  ClosePort(&desktop);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Palettes and colour tables
 

@@ -25,6 +25,14 @@ struct Weight {
 // Source index of each destination index for whole-pixel scaling; -1 outside the source.
 void NearestMap(int srcStart, int srcLen, bool flip, int dstLen, int srcLimit, std::vector<int>& out) {
   out.resize(static_cast<std::size_t>(dstLen));
+  if (srcLen == dstLen && !flip) {
+    // 1:1: index i is source index srcStart + i, no division needed.
+    for (int i = 0; i < dstLen; ++i) {
+      int s = srcStart + i;
+      out[static_cast<std::size_t>(i)] = (s >= 0 && s < srcLimit) ? s : -1;
+    }
+    return;
+  }
   for (int i = 0; i < dstLen; ++i) {
     long long k = (2LL * i + 1) * srcLen / (2LL * dstLen);
     int s = flip ? srcStart + srcLen - 1 - static_cast<int>(k) : srcStart + static_cast<int>(k);
