@@ -580,9 +580,24 @@ void DrawRgbRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::int
   // Where copying the row lands as the lines would, it is copied: one call, not one per run.
   if (RowCopiesMatchLines()) {
     gCopyRow.resize(static_cast<std::size_t>(width));
+    std::uint32_t* out = gCopyRow.data();
     const std::uint8_t* p = pixels + channel;
-    for (std::int32_t i = 0; i < width; ++i, p += bytesPerPixel)
-      gCopyRow[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    std::int32_t i = 0;
+    // Red, green, blue bytes to 0x00RRGGBB: each pixel's bytes read as a word, reversed.
+    if (bytesPerPixel == 3) {
+      for (; i + 2 <= width; ++i, p += 3) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        out[i] = __builtin_bswap32(word) >> 8;
+      }
+    } else if (bytesPerPixel == 4 && channel == 1) {
+      for (; i < width; ++i, p += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, p - 1, 4);
+        out[i] = __builtin_bswap32(word) & 0xFFFFFF;
+      }
+    }
+    for (; i < width; ++i, p += bytesPerPixel) out[i] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
     CopyRow(width, x, v);
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "platform/win32/gdi/convert.h"
 #include "platform/win32/gdi/raster.h"
@@ -27,10 +28,11 @@ void NearestMap(int srcStart, int srcLen, bool flip, int dstLen, int srcLimit, s
   out.resize(static_cast<std::size_t>(dstLen));
   if (srcLen == dstLen && !flip) {
     // 1:1: index i is source index srcStart + i, no division needed.
-    for (int i = 0; i < dstLen; ++i) {
-      int s = srcStart + i;
-      out[static_cast<std::size_t>(i)] = (s >= 0 && s < srcLimit) ? s : -1;
-    }
+    const int lo = std::clamp(-srcStart, 0, dstLen);
+    const int hi = std::clamp(srcLimit - srcStart, lo, dstLen);
+    std::fill(out.begin(), out.begin() + lo, -1);
+    std::iota(out.begin() + lo, out.begin() + hi, srcStart + lo);
+    std::fill(out.begin() + hi, out.end(), -1);
     return;
   }
   for (int i = 0; i < dstLen; ++i) {
