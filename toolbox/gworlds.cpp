@@ -111,7 +111,7 @@ win32::HBITMAP NewWorldDIBSection(GWorldPtr world, std::int32_t width, std::int3
 }
 
 std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, CTabHandle table, GDHandle,
-                       std::int32_t) {
+                       std::int32_t flags) {
   using namespace win32;
   if (out) *out = nullptr;
   if (!out || !bounds) return 1;
@@ -170,7 +170,7 @@ std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, C
   }
   HBITMAP saved = static_cast<HBITMAP>(SelectObject(dc, map));
   // White as the map's format has it (all bits set is not white in every colour table).
-  FillRect(dc, bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (!(flags & noErase)) FillRect(dc, bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   {
     PortLock lock(world);
     lock.data->dc = dc;

@@ -22,6 +22,9 @@ constexpr std::int32_t mapPix = 0x10000;
 constexpr std::int32_t newDepth = 0x20000;
 constexpr std::int32_t clipPix = 0x10000000;
 constexpr std::int32_t stretchPix = 0x20000000;
+// NewGWorld's flags: noErase leaves the new pixels as they come (zero) instead of white,
+// for a world its maker covers whole straight away.
+constexpr std::int32_t noErase = 0x40000000;
 
 // Depths round up to 1, 4, 8, 16, 24 or 32 bits.
 std::int16_t RoundPixelDepth(std::int32_t depth);

@@ -68,6 +68,17 @@ TEST_F(GWorlds, DepthTwelveMakesASixteenBitWorldWhoseBoundsTopLeftIsTheFirstPixe
   EXPECT_EQ(At16(base + 63 * 128 + 63 * 2), 0x001F);
 }
 
+TEST_F(GWorlds, WorldsMadeWithoutErasingAreZero) {
+  for (int depth : {16, 32}) {
+    GWorldPtr world = nullptr;
+    Rect bounds = R(0, 0, 5, 3);
+    ASSERT_EQ(NewGWorld(&world, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, noErase), 0);
+    SetGWorld(world, nullptr);
+    EXPECT_EQ(CountIn(0, 0, 5, 3, kBlack), 15) << depth;
+    DisposeGWorld(world);
+  }
+}
+
 TEST_F(GWorlds, DeviceFormatWorldsAnswerASnapshotCopy) {
   World world(32, R(0, 0, 8, 8));
   EXPECT_FALSE(IsDIBSectionWorld(world.w));
