@@ -103,8 +103,9 @@ std::int16_t LoadImageFile(GWorldPtr* world, std::FILE* stream, const char* name
       std::int64_t{width} * height * 4 > kLargestImageBytes)
     return kImageTooLarge;
   const Rect bounds{0, 0, width, height};
-  if (NewGWorld(world, 32, &bounds, nullptr, nullptr, 0) != 0 &&
-      NewGWorld(world, 16, &bounds, nullptr, nullptr, 0) != 0) {
+  // Every row is drawn whole, or the world goes: no need to make it white first.
+  if (NewGWorld(world, 32, &bounds, nullptr, nullptr, noErase) != 0 &&
+      NewGWorld(world, 16, &bounds, nullptr, nullptr, noErase) != 0) {
     *world = nullptr;
     return kNoMemory;
   }

@@ -103,7 +103,10 @@ std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folde
   std::int16_t result = source.Open(stream, name, folder);
   if (result) return result;
   Rect bounds{0, 0, 0, 0};
-  win32::HGLOBAL dib = ReadDIBFile(source.stream);
+  // Uncompressed pixels are drawn a band at a time as they are read; the rest whole.
+  bool banded = false;
+  win32::HGLOBAL dib = ReadDIBFileHeader(source.stream, &banded);
+  if (!banded) dib = ReadDIBFile(source.stream);
   if (!dib) {
     result = kBadFile;
   } else {
@@ -112,14 +115,23 @@ std::int16_t ReadBmpFile(std::FILE* stream, const char* name, std::int16_t folde
     bounds = Rect{0, 0, DIBWidth(header), height < 0 ? -height : height};
     const std::int16_t depth = DIBDepth(header);
     win32::GlobalUnlock(dib);
-    if (world && !*world) result = NewGWorld(world, depth, &bounds, nullptr, nullptr, 0);
+    const bool made = world && !*world;
+    if (made) result = NewGWorld(world, depth, &bounds, nullptr, nullptr, 0);
     if (result == 0 && world && *world) {
       CGrafPtr port = nullptr;
       GDHandle device = nullptr;
       GetGWorld(&port, &device);
       SetGWorld(*world, nullptr);
-      DrawDIB(gCurrentPortDC, &bounds, dib, &bounds, GetPalette(*world), win32::SRCCOPY);
+      if (banded) {
+        if (!DrawDIBFileRows(gCurrentPortDC, 0, 0, source.stream, dib, GetPalette(*world))) result = kBadFile;
+      } else {
+        DrawDIB(gCurrentPortDC, &bounds, dib, &bounds, GetPalette(*world), win32::SRCCOPY);
+      }
       SetGWorld(port, device);
+      if (result && made) {
+        DisposeGWorld(*world);
+        *world = nullptr;
+      }
     }
   }
   source.Close();

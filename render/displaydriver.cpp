@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "display/images.h"
 #include "kernel/kernel.h"
@@ -159,6 +160,28 @@ void SetForeground(const std::uint8_t* c) {
 void SetGreyForeground(std::uint8_t g) {
   std::uint8_t c[3] = {g, g, g};
   SetForeground(c);
+}
+
+// A row of 32-bit pixels (blue, green, red, 0) for copying into the port.
+std::vector<std::uint32_t> gCopyRow;
+
+// Copies the row of gCopyRow into the current port at (x, v), 1:1, and leaves the pen where
+// the lines leave it: at the row's end in the last pixel's colour.
+void CopyRow(std::int32_t width, std::int32_t x, std::int32_t v) {
+  win32::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = win32::BI_RGB;
+  win32::StretchDIBits(gCurrentPortDC, x, v, width, 1, 0, 0, width, 1, gCopyRow.data(), &info, win32::DIB_RGB_COLORS,
+                       win32::SRCCOPY);
+  const std::uint32_t last = gCopyRow[static_cast<std::size_t>(width) - 1];
+  const std::uint8_t c[3] = {static_cast<std::uint8_t>(last >> 16), static_cast<std::uint8_t>(last >> 8),
+                             static_cast<std::uint8_t>(last)};
+  SetForeground(c);
+  MoveTo(x + width, v);
 }
 
 }  // namespace
@@ -554,6 +577,30 @@ void DrawRgbRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::int
   if (!pixels || width <= 0 || bytesPerPixel < 3) return;
   if (bytesPerPixel == 3) channel = 0;
   const int v = y + row;
+  // Where copying the row lands as the lines would, it is copied: one call, not one per run.
+  if (RowCopiesMatchLines()) {
+    gCopyRow.resize(static_cast<std::size_t>(width));
+    std::uint32_t* out = gCopyRow.data();
+    const std::uint8_t* p = pixels + channel;
+    std::int32_t i = 0;
+    // Red, green, blue bytes to 0x00RRGGBB: each pixel's bytes read as a word, reversed.
+    if (bytesPerPixel == 3) {
+      for (; i + 2 <= width; ++i, p += 3) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        out[i] = __builtin_bswap32(word) >> 8;
+      }
+    } else if (bytesPerPixel == 4 && channel == 1) {
+      for (; i < width; ++i, p += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, p - 1, 4);
+        out[i] = __builtin_bswap32(word) & 0xFFFFFF;
+      }
+    }
+    for (; i < width; ++i, p += bytesPerPixel) out[i] = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    CopyRow(width, x, v);
+    return;
+  }
   const std::uint8_t* run = pixels + channel;
   SetForeground(run);
   MoveTo(x, v);
@@ -580,6 +627,13 @@ void DrawGreyRow(const std::uint8_t* pixels, std::int16_t bytesPerPixel, std::in
     return;
   }
   if (channel < 0 || channel >= bytesPerPixel) channel = 0;
+  if (RowCopiesMatchLines()) {
+    gCopyRow.resize(static_cast<std::size_t>(width));
+    const std::uint8_t* p = pixels + channel;
+    for (std::int32_t i = 0; i < width; ++i, p += bytesPerPixel) gCopyRow[static_cast<std::size_t>(i)] = *p * 0x010101u;
+    CopyRow(width, x, v);
+    return;
+  }
   std::uint8_t grey = pixels[channel];
   SetGreyForeground(grey);
   MoveTo(x, v);

@@ -692,53 +692,154 @@ HGLOBAL ReadDIBHeader(std::FILE* stream) {
   return block;
 }
 
+namespace {
+
+// Rows of an uncompressed image read and drawn at a time: small enough to stay in the cache
+// between the read and the drawing.
+constexpr std::int64_t kBandBytes = 256 * 1024;
+
+// ReadDIBFile's work up to the pixels: the headers and their checks, the colour table, the
+// stream at the pixels, and pixels the stream holds. The header is made an info header of
+// uncompressed pixels; *stored is the pixel bytes the file holds.
+bool BeginDIBPixels(std::FILE* stream, DibFile& d, std::vector<RGBQUAD>& colors, std::int64_t* stored) {
+  if (!ReadHeaders(stream, d)) return false;
+  BITMAPINFOHEADER& h = d.header;
+  const std::int64_t rows = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+  const std::int64_t image = DIBRowBytes(h.biWidth, h.biBitCount) * rows;
+  const bool rle = h.biCompression == win32::BI_RLE8 || h.biCompression == win32::BI_RLE4;
+  if (!rle && h.biSizeImage != 0 && h.biSizeImage < image) return false;
+  if (rle && (h.biSizeImage == 0 || h.biSizeImage > kMaxImageBytes)) return false;
+  colors.assign(static_cast<std::size_t>(d.colors), RGBQUAD{});
+  ReadColorTable(stream, d, colors.data());
+  if (d.fileHeader && d.pixelOffset && std::fseek(stream, d.start + static_cast<long>(d.pixelOffset), SEEK_SET) != 0)
+    return false;
+  // Nothing is allocated for pixels the stream does not hold.
+  *stored = rle ? static_cast<std::int64_t>(h.biSizeImage) : image;
+  return *stored <= Remaining(stream, d);
+}
+
+// A block of the header (its height and size those of `rows` rows) and colour table, with
+// room for the rows' pixels after them.
+HGLOBAL NewHeaderBlock(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& colors, std::int64_t pixelBytes) {
+  const std::int64_t table = 4 * static_cast<std::int64_t>(colors.size());
+  HGLOBAL block = AllocBlock(kInfoHeaderSize + table + pixelBytes);
+  if (!block) return nullptr;
+  Locked p(block);
+  std::memcpy(p.get(), &h, kInfoHeaderSize);
+  if (!colors.empty()) std::memcpy(p.get() + kInfoHeaderSize, colors.data(), static_cast<std::size_t>(table));
+  return block;
+}
+
+}  // namespace
+
 HGLOBAL ReadDIBFile(std::FILE* stream) {
   DibFile d;
-  if (!ReadHeaders(stream, d)) return nullptr;
+  std::vector<RGBQUAD> colors;
+  std::int64_t stored = 0;
+  if (!BeginDIBPixels(stream, d, colors, &stored)) return nullptr;
   BITMAPINFOHEADER& h = d.header;
   const int bits = h.biBitCount;
   const std::int64_t rows = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
   const std::int64_t rowBytes = DIBRowBytes(h.biWidth, bits);
   const std::int64_t image = rowBytes * rows;
   const bool rle = h.biCompression == win32::BI_RLE8 || h.biCompression == win32::BI_RLE4;
-  if (!rle && h.biSizeImage != 0 && h.biSizeImage < image) return nullptr;
-  if (rle && (h.biSizeImage == 0 || h.biSizeImage > kMaxImageBytes)) return nullptr;
-
-  std::vector<RGBQUAD> colors(static_cast<std::size_t>(d.colors));
-  ReadColorTable(stream, d, colors.data());
-  if (d.fileHeader && d.pixelOffset && std::fseek(stream, d.start + static_cast<long>(d.pixelOffset), SEEK_SET) != 0)
-    return nullptr;
-  // Nothing is allocated for pixels the stream does not hold.
-  const std::int64_t stored = rle ? static_cast<std::int64_t>(h.biSizeImage) : image;
-  if (stored > Remaining(stream, d)) return nullptr;
   std::vector<std::uint8_t> packed;
   if (rle) {
     packed.resize(static_cast<std::size_t>(stored));
     if (!ReadExactly(stream, packed.data(), packed.size())) return nullptr;
   }
 
-  const std::int64_t table = 4 * static_cast<std::int64_t>(d.colors);
-  HGLOBAL block = AllocBlock(kInfoHeaderSize + table + image);
+  const std::uint32_t compression = h.biCompression;
+  h.biCompression = win32::BI_RGB;
+  h.biSizeImage = static_cast<win32::DWORD>(image);
+  HGLOBAL block = NewHeaderBlock(h, colors, image);
   if (!block) return nullptr;
   bool ok = true;
   {
     Locked p(block);
-    std::uint8_t* pixels = p.get() + kInfoHeaderSize + table;
+    std::uint8_t* pixels = p.get() + kInfoHeaderSize + 4 * static_cast<std::int64_t>(colors.size());
     if (rle) {
-      DecodeRle(packed.data(), packed.size(), h.biCompression == win32::BI_RLE4, h.biWidth, static_cast<int>(rows),
+      DecodeRle(packed.data(), packed.size(), compression == win32::BI_RLE4, h.biWidth, static_cast<int>(rows),
                 pixels, rowBytes);
     } else {
       ok = ReadExactly(stream, pixels, static_cast<std::size_t>(image));
-      if (ok && h.biCompression == win32::BI_BITFIELDS)
-        NormaliseBitFields(pixels, rowBytes, rows, h.biWidth, bits, d.masks);
+      if (ok && compression == win32::BI_BITFIELDS) NormaliseBitFields(pixels, rowBytes, rows, h.biWidth, bits, d.masks);
     }
-    h.biCompression = win32::BI_RGB;
-    h.biSizeImage = static_cast<win32::DWORD>(image);
-    std::memcpy(p.get(), &h, kInfoHeaderSize);
-    if (!colors.empty()) std::memcpy(p.get() + kInfoHeaderSize, colors.data(), static_cast<std::size_t>(table));
   }
   if (!ok) block = win32::GlobalFree(block);
   return block;
+}
+
+HGLOBAL ReadDIBFileHeader(std::FILE* stream, bool* banded) {
+  if (banded) *banded = false;
+  if (!stream) return nullptr;
+  const long start = std::ftell(stream);
+  DibFile d;
+  std::vector<RGBQUAD> colors;
+  std::int64_t stored = 0;
+  const bool ok = BeginDIBPixels(stream, d, colors, &stored);
+  BITMAPINFOHEADER& h = d.header;
+  // Run-length and bit-field pixels are decoded whole by ReadDIBFile.
+  if (!ok || h.biCompression != win32::BI_RGB) {
+    std::fseek(stream, start, SEEK_SET);
+    return nullptr;
+  }
+  h.biSizeImage = static_cast<win32::DWORD>(stored);
+  HGLOBAL block = NewHeaderBlock(h, colors, 0);
+  if (!block) {
+    std::fseek(stream, start, SEEK_SET);
+    return nullptr;
+  }
+  if (banded) *banded = true;
+  return block;
+}
+
+bool DrawDIBFileRows(win32::HDC dc, std::int32_t left, std::int32_t top, std::FILE* stream, HGLOBAL header,
+                     win32::HPALETTE palette) {
+  if (!dc || !stream || !header) return false;
+  BITMAPINFOHEADER h{};
+  std::vector<std::uint8_t> table;
+  {
+    Locked p(header);
+    if (!p.get()) return false;
+    std::memcpy(&h, p.get(), kInfoHeaderSize);
+    table.assign(p.get() + kInfoHeaderSize, p.get() + win32::GlobalSize(header));
+  }
+  if (h.biSize != kInfoHeaderSize || h.biCompression != win32::BI_RGB) return false;
+  const int bits = h.biBitCount;
+  const bool bottomUp = h.biHeight > 0;
+  const std::int64_t rows = bottomUp ? h.biHeight : -static_cast<std::int64_t>(h.biHeight);
+  const std::int64_t rowBytes = DIBRowBytes(h.biWidth, bits);
+  if (rowBytes <= 0 || rows <= 0) return false;
+  const std::int64_t bandRows = std::clamp<std::int64_t>(kBandBytes / rowBytes, 1, rows);
+  // One block for every band: the header, colour table and the band's rows.
+  std::vector<std::uint8_t> band(kInfoHeaderSize + table.size() + static_cast<std::size_t>(bandRows * rowBytes));
+  if (!table.empty()) std::memcpy(band.data() + kInfoHeaderSize, table.data(), table.size());
+  std::uint8_t* pixels = band.data() + kInfoHeaderSize + table.size();
+  const auto* info = reinterpret_cast<const BITMAPINFO*>(band.data());
+  win32::HPALETTE previous = nullptr;
+  if (palette) {
+    previous = win32::SelectPalette(dc, palette, win32::TRUE);
+    win32::RealizePalette(dc);
+  }
+  bool ok = true;
+  for (std::int64_t done = 0; ok && done < rows;) {
+    const std::int64_t count = std::min(bandRows, rows - done);
+    ok = ReadExactly(stream, pixels, static_cast<std::size_t>(count * rowBytes));
+    if (!ok) break;
+    // A bottom-up file holds the bottom rows first.
+    const std::int64_t first = bottomUp ? rows - done - count : done;
+    BITMAPINFOHEADER bandHeader = h;
+    bandHeader.biHeight = static_cast<std::int32_t>(bottomUp ? count : -count);
+    bandHeader.biSizeImage = static_cast<win32::DWORD>(count * rowBytes);
+    std::memcpy(band.data(), &bandHeader, kInfoHeaderSize);
+    const int n = static_cast<int>(count);
+    win32::StretchDIBits(dc, left, top + static_cast<int>(first), h.biWidth, n, 0, 0, h.biWidth, n, pixels, info,
+                         win32::DIB_RGB_COLORS, win32::SRCCOPY);
+    done += count;
+  }
+  if (previous) win32::SelectPalette(dc, previous, IsNotFrontWindowPalette(previous));
+  return ok;
 }
 
 void GetDIBInfoHeader(HGLOBAL dib, BITMAPINFOHEADER* header) {

@@ -50,6 +50,15 @@ void DrawBitmap(win32::HDC dc, const Rect* dest, win32::HBITMAP bitmap, const Re
 // count allows (or 256), a width of 0 or below, a height of 0, header sizes other than
 // 12 and 40, images too large, and pixel data shorter than the image.
 win32::HGLOBAL ReadDIBFile(std::FILE* stream);
+// The same reading without a block the size of the image: ReadDIBFileHeader makes
+// ReadDIBFile's checks and answers a block of the info header and colour table, with
+// *banded set and the stream at the pixels; it answers none, with the stream back where
+// it was, for anything ReadDIBFile refuses and for run-length and bit-field images
+// (ReadDIBFile decodes those). DrawDIBFileRows then reads the pixels a band of rows at a time and draws them
+// 1:1 into dc with the image's top-left at (left, top); false on a short read.
+win32::HGLOBAL ReadDIBFileHeader(std::FILE* stream, bool* banded);
+bool DrawDIBFileRows(win32::HDC dc, std::int32_t left, std::int32_t top, std::FILE* stream, win32::HGLOBAL header,
+                     win32::HPALETTE palette);
 bool ReadBMPFileHeader(std::FILE* stream, std::uint16_t* type, std::uint32_t rest[3], long* start);
 // The info header and colour table of the stream's DIB; the stream is left at its pixels.
 win32::HGLOBAL ReadDIBHeader(std::FILE* stream);

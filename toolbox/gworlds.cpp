@@ -111,7 +111,7 @@ win32::HBITMAP NewWorldDIBSection(GWorldPtr world, std::int32_t width, std::int3
 }
 
 std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, CTabHandle table, GDHandle,
-                       std::int32_t) {
+                       std::int32_t flags) {
   using namespace win32;
   if (out) *out = nullptr;
   if (!out || !bounds) return 1;
@@ -170,7 +170,7 @@ std::int16_t NewGWorld(GWorldPtr* out, std::int16_t depth, const Rect* bounds, C
   }
   HBITMAP saved = static_cast<HBITMAP>(SelectObject(dc, map));
   // White as the map's format has it (all bits set is not white in every colour table).
-  FillRect(dc, bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (!(flags & noErase)) FillRect(dc, bounds, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   {
     PortLock lock(world);
     lock.data->dc = dc;
@@ -394,6 +394,24 @@ bool DIBSectionWorldPixels(GWorldPtr world, std::uint8_t** pixels, std::int32_t*
   win32::GdiFlush();
   if (rowBytes) *rowBytes = GetPixRowBytes(map);
   return true;
+}
+
+bool RowCopiesMatchLines() {
+  using namespace win32;
+  HDC dc = gCurrentPortDC;
+  if (!dc || !NormalLineHooksInstalled()) return false;
+  {
+    PortLock lock(CurrentPort());
+    if (!lock.IsWorld() || lock.data->dc != dc) return false;
+  }
+  const std::int16_t depth = GetPixDepth(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)));
+  if (depth != 24 && depth != 32) return false;
+  LOGPEN pen{};
+  if (GetObjectA(GetCurrentObject(dc, OBJ_PEN), sizeof pen, &pen) != static_cast<int>(sizeof pen)) return false;
+  if ((pen.lopnStyle != PS_SOLID && pen.lopnStyle != PS_INSIDEFRAME) || pen.lopnWidth.x > 1) return false;
+  if (GetROP2(dc) != R2_COPYPEN) return false;
+  POINT unit[2] = {{0, 0}, {1024, 1024}};
+  return LPtoDP(dc, unit, 2) && unit[1].x - unit[0].x == 1024 && unit[1].y - unit[0].y == 1024;
 }
 
 void UnlockPixelCopy(GWorldPtr world) {

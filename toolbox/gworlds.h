@@ -22,6 +22,9 @@ constexpr std::int32_t mapPix = 0x10000;
 constexpr std::int32_t newDepth = 0x20000;
 constexpr std::int32_t clipPix = 0x10000000;
 constexpr std::int32_t stretchPix = 0x20000000;
+// NewGWorld's flags: noErase leaves the new pixels as they come (zero) instead of white,
+// for a world its maker covers whole straight away.
+constexpr std::int32_t noErase = 0x40000000;
 
 // Depths round up to 1, 4, 8, 16, 24 or 32 bits.
 std::int16_t RoundPixelDepth(std::int32_t depth);
@@ -54,6 +57,11 @@ bool IsDIBSectionWorld(GWorldPtr world);
 // The world's row bytes and pixels after flushing pending drawing; false for a
 // world without a DIB section.
 bool DIBSectionWorldPixels(GWorldPtr world, std::uint8_t** pixels, std::int32_t* rowBytes);
+// Whether pixels copied 1:1 into the current port land as horizontal lines of their
+// colours would: the port is an offscreen world of 24 or 32 bits (colours are exact there),
+// lines go to the drawing routines (nothing records them), the pen is solid, one pixel wide
+// and copies, and a local unit is a pixel. Clipping is the same for both.
+bool RowCopiesMatchLines();
 // Undoes every lock of the world's pixel copy.
 void UnlockPixelCopy(GWorldPtr world);
 // Writes the world's pixel copy back into its pixel map.

@@ -128,6 +128,10 @@ void InstallNormalLineHooks() {
   DrawingHooks.LineTo = NormalLineTo;
 }
 
+bool NormalLineHooksInstalled() {
+  return DrawingHooks.MoveTo == NormalMoveTo && DrawingHooks.LineTo == NormalLineTo;
+}
+
 void InstallNormalDrawingHooks() {
   InstallNormalLineHooks();
   DrawingHooks.FrameRect = FrameRect;

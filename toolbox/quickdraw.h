@@ -102,6 +102,8 @@ extern DrawingHookTable DrawingHooks;
 // Puts the drawing routines in all six entries, or only in MoveTo and LineTo.
 void InstallNormalDrawingHooks();
 void InstallNormalLineHooks();
+// Whether MoveTo and LineTo are the drawing routines (no recorder or other hook).
+bool NormalLineHooksInstalled();
 
 // The port over the whole screen that OpenPort makes.
 struct DesktopPort {

@@ -5,11 +5,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/gdi.h"
 
 namespace win32::gdi {
+
+// Pixel memory comes zeroed from the system (big blocks straight from fresh pages, on huge
+// pages where the system allows), so making a surface costs no fill of its own and few page
+// faults. Elements made without a value are left as allocated: zero in a fresh block.
+void* AllocatePixels(std::size_t bytes);
+// bytes: as allocated.
+void FreePixels(void* pixels, std::size_t bytes);
+
+template <class T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <class U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = AllocatePixels(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { FreePixels(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  template <class U>
+  bool operator==(const PixelAllocator<U>&) const {
+    return true;
+  }
+};
+
+// Owned pixels: a fresh PixelStorage(n) is n zero bytes without writing them.
+using PixelStorage = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 // A block of pixels the GDI draws on. Row 0 is the top row; stride is the byte distance from
 // one row to the next (negative for bottom-up memory). 32-bit pixels are 0x00RRGGBB words.
@@ -32,7 +68,7 @@ struct Surface {
   // Union of what was drawn since TakeDirty (surface coordinates); empty when nothing.
   RECT dirty{0, 0, 0, 0};
   // Pixel storage when the surface owns it (empty for surfaces over outside memory).
-  std::vector<std::uint8_t> storage;
+  PixelStorage storage;
 
   std::uint8_t* Row(int y) const { return top + static_cast<std::ptrdiff_t>(y) * stride; }
   std::uint32_t* Row32(int y) const { return reinterpret_cast<std::uint32_t*>(Row(y)); }

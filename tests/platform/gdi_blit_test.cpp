@@ -59,6 +59,13 @@ TEST(GdiBlit, BitBltCopiesAndClipsToTheSource) {
   EXPECT_EQ(dst.at(1, 1), src.at(3, 2));
   EXPECT_EQ(dst.at(2, 0), kWhite);
   EXPECT_EQ(dst.at(0, 2), kWhite);
+  // And before its first column.
+  dst.Fill(kWhite);
+  BitBlt(dst.dc(), 1, 0, 5, 1, src.dc(), -2, 0, SRCCOPY);
+  EXPECT_EQ(dst.at(2, 0), kWhite);
+  EXPECT_EQ(dst.at(3, 0), src.at(0, 0));
+  EXPECT_EQ(dst.at(5, 0), src.at(2, 0));
+  EXPECT_EQ(dst.at(6, 0), kWhite);
 }
 
 TEST(GdiBlit, OverlappingCopyWithinOneSurface) {

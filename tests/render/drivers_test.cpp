@@ -1,6 +1,7 @@
 // The display drivers called as the kernel calls them: the screen and shaded
 // scanlines into the display buffer, begin image without its rows, the polls,
 // the preview world stack, the preview slots and the row painters.
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "toolbox/events.h"
+#include "toolbox/dibs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "ui/busy.h"
@@ -241,6 +243,104 @@ TEST_F(DriversTest, RowPaintersDrawRunsOfEqualColour) {
   DrawGreyRow(rgb, 3, 5, 0, 0, 0, 0);
   for (int x = 0; x < 5; ++x) EXPECT_EQ(w.At(x, 0), 0u) << x;
   EXPECT_EQ(w.At(5, 0), 0xFFFFFFu);
+}
+
+namespace {
+
+// Hooks that draw as the drawing routines do but are not them: rows go out as lines.
+win32::BOOL LineMoveTo(win32::HDC dc, int h, int v, win32::LPPOINT previous) {
+  return win32::MoveToEx(dc, h, v, previous);
+}
+win32::BOOL LineLineTo(win32::HDC dc, int h, int v) { return win32::LineTo(dc, h, v); }
+
+// The world's pixels as a top-down 32-bit DIB.
+std::vector<std::uint8_t> WorldBytes(GWorldPtr world) {
+  win32::HGLOBAL dib = BitmapToDIB(GetGWorldPixMap(world), nullptr, true, 32);
+  std::vector<std::uint8_t> bytes;
+  if (!dib) return bytes;
+  const auto* p = static_cast<const std::uint8_t*>(win32::GlobalLock(dib));
+  bytes.assign(p, p + win32::GlobalSize(dib));
+  win32::GlobalUnlock(dib);
+  win32::GlobalFree(dib);
+  return bytes;
+}
+
+}  // namespace
+
+// Rows copied straight into a world come out as the runs of lines draw them: runs and
+// single pixels, 3 and 4 bytes a pixel, each channel offset, rows partly or wholly outside
+// the world or its clip, in 24- and 32-bit worlds; the pen is left where the lines leave it.
+TEST_F(DriversTest, RowPaintersCopyWhatTheirLinesDraw) {
+  constexpr int kWidth = 24, kHeight = 5;
+  // Alpha, red, green, blue: runs of 1 to 5 pixels, every byte varying.
+  std::vector<std::uint8_t> argb;
+  for (int i = 0; i < 40; ++i) {
+    const int run = i / 3 % 2 ? i / 2 : i / 5;
+    argb.insert(argb.end(), {static_cast<std::uint8_t>(run * 37), static_cast<std::uint8_t>(run * 70),
+                             static_cast<std::uint8_t>(200 - run), static_cast<std::uint8_t>(run % 3 * 120)});
+  }
+  std::vector<std::uint8_t> rgb;
+  for (std::size_t i = 0; i < argb.size(); i += 4) rgb.insert(rgb.end(), argb.begin() + i + 1, argb.begin() + i + 4);
+  struct Case {
+    bool grey;
+    std::int16_t bytes;
+    std::int16_t channel;
+    std::int32_t width, row, x, y;
+  };
+  const Case cases[] = {
+      {false, 3, 0, 20, 1, 2, 0},   {false, 3, 2, 30, 2, -4, 1},  // the offset is ignored; partly left
+      {false, 4, 1, 12, 0, 18, 0},  {false, 4, 0, 7, 4, 0, 0},    // partly right; alpha as red
+      {false, 4, 1, 9, -1, 0, 0},   {false, 4, 1, 9, 0, 0, 5},    // wholly above and below
+      {true, 4, 0, 30, 1, -2, 0},   {true, 4, 3, 10, 3, 5, 0},    // alpha, then blue as grey
+      {true, 4, 9, 8, 2, 0, 2},     {true, 3, 0, 6, 1, 20, 0},    // a channel beyond the pixel; 3 bytes: black
+      {false, 4, 1, 1, 0, 23, 0},   {true, 4, 2, 1, 4, 0, 0},     // single pixels
+  };
+  for (int depth : {24, 32}) {
+    for (bool clipped : {false, true}) {
+      const Rect bounds{0, 0, kWidth, kHeight};
+      GWorldPtr byLines = nullptr, byCopies = nullptr;
+      ASSERT_EQ(NewGWorld(&byLines, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, 0), 0);
+      ASSERT_EQ(NewGWorld(&byCopies, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, 0), 0);
+      CGrafPtr port = nullptr;
+      GDHandle device = nullptr;
+      GetGWorld(&port, &device);
+      const Rect clip{3, 1, 17, 4};
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << depth << " bits, clipped " << clipped << ", row " << c.row << " x "
+                                        << c.x << " width " << c.width << " channel " << c.channel);
+        const std::uint8_t* pixels = c.bytes == 3 ? rgb.data() : argb.data();
+        Point lines{}, copies{};
+        RGBColor lineColour{}, copyColour{};
+        for (GWorldPtr world : {byLines, byCopies}) {
+          SetGWorld(world, nullptr);
+          if (clipped) ClipRect(&clip);
+          if (world == byLines) {
+            DrawingHooks.MoveTo = LineMoveTo;
+            DrawingHooks.LineTo = LineLineTo;
+          }
+          EXPECT_EQ(RowCopiesMatchLines(), world == byCopies);
+          if (c.grey)
+            DrawGreyRow(pixels, c.bytes, c.width, c.row, c.x, c.y, c.channel);
+          else
+            DrawRgbRow(pixels, c.bytes, c.width, c.row, c.x, c.y, c.channel);
+          InstallNormalLineHooks();
+          PenState pen{};
+          GetPenState(&pen);
+          (world == byLines ? lines : copies) = pen.pnLoc;
+          GetForeColor(world == byLines ? &lineColour : &copyColour);
+        }
+        EXPECT_EQ(copies.h, lines.h);
+        EXPECT_EQ(copies.v, lines.v);
+        EXPECT_EQ(std::memcmp(&copyColour, &lineColour, sizeof lineColour), 0);
+        SetGWorld(port, device);
+        const std::vector<std::uint8_t> a = WorldBytes(byLines), b = WorldBytes(byCopies);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b);
+      }
+      DisposeGWorld(byLines);
+      DisposeGWorld(byCopies);
+    }
+  }
 }
 
 TEST_F(DriversTest, ThePreviewStackHasThreeLevelsAndBalances) {

@@ -516,6 +516,105 @@ TEST_F(DibDrawing, DrawDIBTakesSourceRowsFromTheImageTop) {
   win32::GlobalFree(dib);
 }
 
+// Reading a file band by band draws what reading it whole and drawing it draws: images of
+// several bands with a short last one, both row orders, padded rows, colour tables, core
+// headers. Run-length and bit-field files and refused ones are left to the whole reader,
+// with the stream back where it was.
+TEST_F(DibDrawing, BandedReadingDrawsWhatTheWholeImageDraws) {
+  std::mt19937 random(7);
+  auto noise = [&random](std::size_t n) {
+    Bytes b(n);
+    for (auto& v : b) v = static_cast<std::uint8_t>(random());
+    return b;
+  };
+  auto spec = [&](std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bits, int colours) {
+    BmpSpec s;
+    s.headerSize = headerSize;
+    s.width = width;
+    s.height = height;
+    s.bits = bits;
+    s.colorsUsed = headerSize == 40 ? static_cast<std::uint32_t>(colours) : 0;
+    if (colours) s.table = noise(static_cast<std::size_t>(colours) * (headerSize == 12 ? 3 : 4));
+    s.pixels = noise(static_cast<std::size_t>(DIBRowBytes(width, bits) * std::abs(height)));
+    return s;
+  };
+  const BmpSpec cases[] = {
+      spec(40, 64, 1500, 24, 0),   // 192-byte rows: two bands, the second short
+      spec(40, 64, -1500, 24, 0),  // the same top-down
+      spec(40, 61, 40, 8, 6),      // padded rows, a short colour table
+      spec(40, 45, 1800, 32, 0),   // 32-bit pixels, bottom-up in bands
+      spec(40, 33, -7, 1, 2),
+      spec(12, 9, 5, 4, 16),
+  };
+  for (const BmpSpec& s : cases) {
+    SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << " at " << s.bits);
+    const Bytes file = MakeBmp(s);
+    const Rect bounds{0, 0, s.width, std::abs(s.height)};
+    GWorldPtr banded = nullptr, whole = nullptr;
+    ASSERT_EQ(NewGWorld(&banded, 32, &bounds, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(NewGWorld(&whole, 32, &bounds, nullptr, nullptr, 0), 0);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fseek(f, 0, SEEK_SET);
+    bool isBanded = false;
+    win32::HGLOBAL header = ReadDIBFileHeader(f, &isBanded);
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(isBanded);
+    SetGWorld(banded, nullptr);
+    EXPECT_TRUE(DrawDIBFileRows(gCurrentPortDC, 0, 0, f, header, nullptr));
+    EXPECT_EQ(std::ftell(f), static_cast<long>(file.size()));
+    std::fseek(f, 0, SEEK_SET);
+    win32::HGLOBAL dib = ReadDIBFile(f);
+    ASSERT_NE(dib, nullptr);
+    SetGWorld(whole, nullptr);
+    DrawDIB(gCurrentPortDC, &bounds, dib, &bounds, nullptr, win32::SRCCOPY);
+    std::fclose(f);
+    win32::GlobalFree(dib);
+    win32::GlobalFree(header);
+    SetGWorld(world_, nullptr);
+    win32::HGLOBAL a = BitmapToDIB(GetGWorldPixMap(banded), nullptr, true, 32);
+    win32::HGLOBAL b = BitmapToDIB(GetGWorldPixMap(whole), nullptr, true, 32);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    {
+      Locked la(a), lb(b);
+      ASSERT_EQ(win32::GlobalSize(a), win32::GlobalSize(b));
+      EXPECT_EQ(std::memcmp(la.p, lb.p, win32::GlobalSize(a)), 0);
+    }
+    DisposeGWorld(banded);
+    DisposeGWorld(whole);
+  }
+
+  BmpSpec rle;
+  rle.width = 2;
+  rle.height = 1;
+  rle.bits = 8;
+  rle.compression = 1;
+  rle.table = GreyTable(2, 4);
+  rle.pixels = {2, 1, 0, 1};
+  rle.sizeImage = 4;
+  BmpSpec fields = TwentyFourBitThreeByTwo();
+  fields.bits = 32;
+  fields.compression = 3;
+  fields.masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+  fields.pixels.assign(24, 0x40);
+  Bytes truncated = MakeBmp(TwentyFourBitThreeByTwo());
+  truncated.resize(truncated.size() - 1);
+  for (const Bytes& file : {MakeBmp(rle), MakeBmp(fields), truncated}) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("xyz", f);
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fseek(f, 3, SEEK_SET);
+    bool isBanded = true;
+    EXPECT_EQ(ReadDIBFileHeader(f, &isBanded), nullptr);
+    EXPECT_FALSE(isBanded);
+    EXPECT_EQ(std::ftell(f), 3);
+    std::fclose(f);
+  }
+}
+
 TEST_F(DibDrawing, WorldsConvertToDIBsWholeOrByRows) {
   ForeColor(redColor);
   Rect top{0, 0, 64, 1};

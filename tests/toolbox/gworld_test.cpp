@@ -68,6 +68,17 @@ TEST_F(GWorlds, DepthTwelveMakesASixteenBitWorldWhoseBoundsTopLeftIsTheFirstPixe
   EXPECT_EQ(At16(base + 63 * 128 + 63 * 2), 0x001F);
 }
 
+TEST_F(GWorlds, WorldsMadeWithoutErasingAreZero) {
+  for (int depth : {16, 32}) {
+    GWorldPtr world = nullptr;
+    Rect bounds = R(0, 0, 5, 3);
+    ASSERT_EQ(NewGWorld(&world, static_cast<std::int16_t>(depth), &bounds, nullptr, nullptr, noErase), 0);
+    SetGWorld(world, nullptr);
+    EXPECT_EQ(CountIn(0, 0, 5, 3, kBlack), 15) << depth;
+    DisposeGWorld(world);
+  }
+}
+
 TEST_F(GWorlds, DeviceFormatWorldsAnswerASnapshotCopy) {
   World world(32, R(0, 0, 8, 8));
   EXPECT_FALSE(IsDIBSectionWorld(world.w));
@@ -157,6 +168,43 @@ TEST_F(GWorlds, UpdateGWorldKeepsTheOldPixelsAtTheTopLeft) {
   Rect smaller = R(0, 0, 8, 6);
   flags = UpdateGWorld(&world.w, 32, &smaller, nullptr, nullptr, 0);
   EXPECT_EQ(flags, stretchPix);
+}
+
+// Rows may be copied into a world instead of drawn as lines only where both land alike:
+// never under a recorder, a wide or hidden pen, another pen mode, a scaled mapping, a
+// depth whose colours are not exact, or a port that is not a world.
+TEST_F(GWorlds, RowCopiesMatchLinesOnlyInPlainDeepWorlds) {
+  struct Case {
+    const char* what;
+    int depth;
+    void (*change)();
+    bool matches;
+  };
+  const Case cases[] = {
+      {"32 bits", 32, [] {}, true},
+      {"24 bits", 24, [] {}, true},
+      {"16 bits", 16, [] {}, false},
+      {"8 bits", 8, [] {}, false},
+      {"a wide pen", 32, [] { PenSize(2, 2); }, false},
+      {"a hidden pen", 32, [] { HidePen(); }, false},
+      {"xor mode", 32, [] { PenMode(patXor); }, false},
+      {"a polygon recording", 32, [] { KillPoly(OpenPoly()); OpenPoly(); }, false},
+      {"a scaled mapping", 32, [] { win32::SetWindowExtEx(gCurrentPortDC, 2, 2, nullptr); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world(c.depth, R(0, 0, 8, 8));
+    SetGWorld(world.w, nullptr);
+    c.change();
+    EXPECT_EQ(RowCopiesMatchLines(), c.matches);
+    ClosePoly();
+  }
+  // The screen's port is not a world.
+  DesktopPort desktop{};
+  OpenPort(&desktop);
+  SetPort(desktop.window);
+  EXPECT_FALSE(RowCopiesMatchLines());
+  ClosePort(&desktop);
 }
 
 // ---------------------------------------------------------------------------------------------

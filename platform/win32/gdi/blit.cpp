@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "platform/win32/gdi/convert.h"
 #include "platform/win32/gdi/raster.h"
@@ -25,6 +26,15 @@ struct Weight {
 // Source index of each destination index for whole-pixel scaling; -1 outside the source.
 void NearestMap(int srcStart, int srcLen, bool flip, int dstLen, int srcLimit, std::vector<int>& out) {
   out.resize(static_cast<std::size_t>(dstLen));
+  if (srcLen == dstLen && !flip) {
+    // 1:1: index i is source index srcStart + i, no division needed.
+    const int lo = std::clamp(-srcStart, 0, dstLen);
+    const int hi = std::clamp(srcLimit - srcStart, lo, dstLen);
+    std::fill(out.begin(), out.begin() + lo, -1);
+    std::iota(out.begin() + lo, out.begin() + hi, srcStart + lo);
+    std::fill(out.begin() + hi, out.end(), -1);
+    return;
+  }
   for (int i = 0; i < dstLen; ++i) {
     long long k = (2LL * i + 1) * srcLen / (2LL * dstLen);
     int s = flip ? srcStart + srcLen - 1 - static_cast<int>(k) : srcStart + static_cast<int>(k);
@@ -151,7 +161,8 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
         ss = &snapshot;
       }
     }
-    NearestMap(sx, sw, flipX, dw, ss->width, xmap);
+    // 1:1 columns need no map: destination column i reads source column sx + i.
+    if (!oneToOne) NearestMap(sx, sw, flipX, dw, ss->width, xmap);
     NearestMap(sy, sh, flipY, dh, ss->height, ymap);
   }
 
@@ -159,6 +170,8 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
   PixelMap pmap = useS ? PixelMap(*ss, ds, src->dc, &dst) : PixelMap(ds, ds);
   const bool direct32 = ds.bitsPerPixel == 32;
   const bool fastCopy = useS && oneToOne && rop == 0xCC && pmap.Identity() && SameFormat(*ss, ds) && direct32;
+  // A 1:1 copy of pixels that need no mapping is unpacked straight into 32-bit rows.
+  const bool unpackCopy = useS && oneToOne && rop == 0xCC && pmap.Identity() && direct32 && !fastCopy;
   // 32-bit source rows that need no conversion are read in place.
   const bool sourceDirect = useS && pmap.Identity() && ss->bitsPerPixel == 32;
 
@@ -191,20 +204,30 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
     if (!IntersectRect(&c, &rects[ri], &dr)) continue;
     if (useS) {
       // Keep to destination pixels whose source pixel exists.
-      while (c.left < c.right && xmap[static_cast<std::size_t>(c.left - dr.left)] < 0) ++c.left;
-      while (c.right > c.left && xmap[static_cast<std::size_t>(c.right - 1 - dr.left)] < 0) --c.right;
+      if (oneToOne) {
+        c.left = std::max(c.left, dr.left - sx);
+        c.right = std::min(c.right, dr.left - sx + ss->width);
+      } else {
+        while (c.left < c.right && xmap[static_cast<std::size_t>(c.left - dr.left)] < 0) ++c.left;
+        while (c.right > c.left && xmap[static_cast<std::size_t>(c.right - 1 - dr.left)] < 0) --c.right;
+      }
       if (c.left >= c.right) continue;
     }
     const int n = c.right - c.left;
     const int i0 = c.left - dr.left;
+    const int firstColumn = !useS ? 0 : oneToOne ? sx + i0 : xmap[static_cast<std::size_t>(i0)];
     UnionRect(&dirty, &dirty, &c);
     for (int y = c.top; y < c.bottom; ++y) {
       const int j = y - dr.top;
       int srow = useS ? ymap[static_cast<std::size_t>(j)] : 0;
       if (useS && srow < 0) continue;
       if (fastCopy) {
-        std::memmove(ds.Row32(y) + c.left, ss->Row32(srow) + xmap[static_cast<std::size_t>(i0)],
+        std::memmove(ds.Row32(y) + c.left, ss->Row32(srow) + firstColumn,
                      static_cast<std::size_t>(n) * 4);
+        continue;
+      }
+      if (unpackCopy) {
+        UnpackRow(*ss, firstColumn, srow, n, ds.Row32(y) + c.left);
         continue;
       }
       std::uint32_t* d = direct32 ? ds.Row32(y) + c.left : Scratch(0, static_cast<std::size_t>(n));
@@ -244,9 +267,9 @@ bool Transfer(DC& dst, int dx, int dy, int dw, int dh, Source* src, std::uint8_t
           }
           fromRgb.MapRow(sbuf, n);
         } else if (oneToOne && sourceDirect) {
-          sbuf = ss->Row32(srow) + xmap[static_cast<std::size_t>(i0)];
+          sbuf = ss->Row32(srow) + firstColumn;
         } else if (oneToOne) {
-          UnpackRow(*ss, xmap[static_cast<std::size_t>(i0)], srow, n, sbuf);
+          UnpackRow(*ss, firstColumn, srow, n, sbuf);
           pmap.MapRow(sbuf, n);
         } else {
           int lo = xmap[static_cast<std::size_t>(i0)], hi = xmap[static_cast<std::size_t>(i0 + n - 1)];

@@ -1,7 +1,11 @@
 // Surfaces, pixel formats and conversions between them.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 #include "platform/win32/gdi/convert.h"
 #include "platform/win32/gdi/private.h"
@@ -71,6 +75,42 @@ bool SameColors(const std::vector<RGBQUAD>& a, const std::vector<RGBQUAD>& b) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+// Blocks this big are mapped on their own, whole huge pages.
+constexpr std::size_t kMappedPixels = 2 * kHugePage;
+
+std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+}  // namespace
+
+void* AllocatePixels(std::size_t bytes) {
+  if (bytes < kMappedPixels) return std::calloc(1, bytes ? bytes : 1);
+  // Fresh pages, aligned to a huge page at both ends: the first touch of the whole block
+  // costs one fault per 2 MB instead of one per 4 KB.
+  const std::size_t size = MappedSize(bytes);
+  void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t start = (at + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+  if (start > at) munmap(raw, start - at);
+  const std::uintptr_t end = at + size + kHugePage;
+  if (end > start + size) munmap(reinterpret_cast<void*>(start + size), end - (start + size));
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(start), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void FreePixels(void* pixels, std::size_t bytes) {
+  if (!pixels) return;
+  if (bytes < kMappedPixels)
+    std::free(pixels);
+  else
+    munmap(pixels, MappedSize(bytes));
+}
+
 void Surface::MarkDirty(const RECT& r) {
   if (r.left >= r.right || r.top >= r.bottom) return;
   if (dirty.left >= dirty.right || dirty.top >= dirty.bottom)
@@ -92,7 +132,7 @@ void Surface::Allocate32(int w, int h, std::uint32_t fill) {
   height = h;
   bitsPerPixel = 32;
   stride = static_cast<std::ptrdiff_t>(w) * 4;
-  storage.assign(static_cast<std::size_t>(w) * h * 4, 0);
+  storage = PixelStorage(static_cast<std::size_t>(w) * h * 4);
   top = storage.data();
   colors.clear();
   redMask = 0x00FF0000;
@@ -191,7 +231,19 @@ void UnpackRow(const Surface& s, int x, int y, int n, std::uint32_t* out) {
       break;
     case 24: {
       const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
-      for (int i = 0; i < n; ++i, p += 3)
+      int i = 0;
+      // Four pixels from three words.
+      for (; i + 4 <= n; i += 4, p += 12) {
+        std::uint32_t a, b, c;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + 4, 4);
+        std::memcpy(&c, p + 8, 4);
+        out[i] = a & 0xFFFFFF;
+        out[i + 1] = (a >> 24 | b << 8) & 0xFFFFFF;
+        out[i + 2] = (b >> 16 | c << 16) & 0xFFFFFF;
+        out[i + 3] = c >> 8;
+      }
+      for (; i < n; ++i, p += 3)
         out[i] = (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
       break;
     }
@@ -283,7 +335,7 @@ void InitDibSurface(Surface& s, int width, int height, int bits, bool topDown, s
   s.width = width;
   s.height = height;
   s.bitsPerPixel = bits;
-  s.storage.assign(static_cast<std::size_t>(rowBytes) * height, 0);
+  s.storage = PixelStorage(static_cast<std::size_t>(rowBytes) * height);
   if (topDown || height == 0) {
     s.top = s.storage.data();
     s.stride = rowBytes;
