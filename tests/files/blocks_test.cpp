@@ -252,7 +252,7 @@ TEST_F(BlockFile, MethodZeroAnswersTheBytesItHolds) {
 // the result must be the plane-by-plane one at any element size and count.
 TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArray) {
   std::mt19937 random(21);
-  for (std::int32_t elementSize : {3, 8, 20, 36, 49}) {
+  for (std::int32_t elementSize : {3, 8, 12, 20, 24, 36, 49}) {
     for (std::int32_t count : {15, 16, 17, 511, 513, 1500}) {
       SCOPED_TRACE(::testing::Message() << "size " << elementSize << " count " << count);
       Bytes data(static_cast<std::size_t>(elementSize * count));
