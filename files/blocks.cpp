@@ -108,6 +108,19 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
     starts[p] = in;
     std::int64_t k = 0;
     while (k < m) {
+#if defined(__SSE2__)
+      // Eight repeated runs in a row (headers negative at even offsets) are
+      // taken at once while they cannot pass the plane's end or the input's.
+      while (inEnd - in >= 16 && m - k >= 8 * 129) {
+        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        if ((_mm_movemask_epi8(runs) & 0x5555) != 0x5555) break;
+        // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
+        const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
+        const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
+        k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        in += 16;
+      }
+#endif
       if (in >= inEnd) return false;
       const auto h = static_cast<std::int8_t>(*in++);
       const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
