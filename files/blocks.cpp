@@ -340,9 +340,11 @@ __attribute__((target("avx2"))) std::int64_t InterleaveWidePlanes(const Byte* ti
   return i;
 }
 
+bool gWideVectorsAllowed = true;
+
 bool HaveWideVectors() {
   static const bool have = __builtin_cpu_supports("avx2");
-  return have;
+  return have && gWideVectorsAllowed;
 }
 #endif
 
@@ -603,6 +605,14 @@ std::int16_t UnpackBytePlanes(const void* src, std::int32_t srcLength, void* dst
     if (!in) return kDamagedDataCode;
   }
   return 0;
+}
+
+void AllowWideVectorsForTesting(bool allowed) {
+#if defined(KELVQ_WIDE_VECTORS)
+  gWideVectorsAllowed = allowed;
+#else
+  (void)allowed;
+#endif
 }
 
 void PackPixelPlanes(const void* src, void* dst, std::int32_t* length) { PackBytePlanes(src, dst, 4, length); }

@@ -38,6 +38,7 @@ Bytes Stored(const Bytes& block) { return Bytes(block.begin() + kBlockHeaderSize
 class BlockFile : public ::testing::Test {
  protected:
   void TearDown() override {
+    AllowWideVectorsForTesting(true);
     FreeBlockScratch();
     win32::SetGlobalAllocLimitForTesting(0);
   }
@@ -264,13 +265,17 @@ TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArra
         Bytes packed(static_cast<std::size_t>(PackedPlanesBound(elementSize, length)));
         std::int32_t packedLength = length;
         PackBytePlanes(data.data(), packed.data(), elementSize, &packedLength);
-        Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
-        ASSERT_EQ(UnpackBytePlanes(packed.data(), packedLength, back.data(), elementSize, length), 0);
-        EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
-        back.pop_back();
-        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
-        EXPECT_EQ(UnpackBytePlanes(packed.data(), packedLength - 1, back.data(), elementSize, length),
-                  kDamagedDataCode);
+        for (bool wide : {true, false}) {  // with AVX2 where the processor has it, and without
+          AllowWideVectorsForTesting(wide);
+          Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
+          ASSERT_EQ(UnpackBytePlanes(packed.data(), packedLength, back.data(), elementSize, length), 0);
+          EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
+          back.pop_back();
+          EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin())) << "wide " << wide;
+          EXPECT_EQ(UnpackBytePlanes(packed.data(), packedLength - 1, back.data(), elementSize, length),
+                    kDamagedDataCode);
+        }
+        AllowWideVectorsForTesting(true);
       }
       // Straight into the caller's array: room is asked for once the header is sound.
       Bytes block = Write(kPackBytePlanes | kPackLZW, elementSize, data);
@@ -357,20 +362,25 @@ TEST_F(BlockFile, PlanesOfShortRunsUnpackAsOneRunAtATimeWholeAndDamaged) {
           const std::size_t at = random() % (variant % 2 ? damaged.size() : std::min<std::size_t>(damaged.size(), 64));
           damaged[at] = static_cast<std::uint8_t>(variant % 3 ? damaged[at] ^ 0x80 : damaged[at] + 1);
         }
-        Bytes expected, back(static_cast<std::size_t>(length) + 1, 0xEE);
+        Bytes expected;
         const std::int16_t err = UnpackOneRunAtATime(damaged, elementSize, length, &expected);
-        ASSERT_EQ(UnpackBytePlanes(damaged.data(), static_cast<std::int32_t>(damaged.size()), back.data(), elementSize,
-                                   length),
-                  err)
-            << "variant " << variant;
-        EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
-        back.pop_back();
-        if (err == 0) {
-          EXPECT_EQ(back, expected) << "variant " << variant;
+        for (bool wide : {true, false}) {
+          AllowWideVectorsForTesting(wide);
+          Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
+          ASSERT_EQ(UnpackBytePlanes(damaged.data(), static_cast<std::int32_t>(damaged.size()), back.data(),
+                                     elementSize, length),
+                    err)
+              << "variant " << variant;
+          EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
+          back.pop_back();
+          if (err == 0) {
+            EXPECT_EQ(back, expected) << "variant " << variant << " wide " << wide;
+          }
+          if (variant == 0) {
+            EXPECT_EQ(back, data);
+          }
         }
-        if (variant == 0) {
-          EXPECT_EQ(back, data);
-        }
+        AllowWideVectorsForTesting(true);
       }
     }
   }
