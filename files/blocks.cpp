@@ -101,6 +101,12 @@ const Byte* UnpackPlane(const Byte* in, const Byte* inEnd, Byte* dst, std::int64
   return in;
 }
 
+// Asks for the cache line `ahead` bytes on, which may lie past the input: the
+// runs are read in an order the processor does not foresee well enough.
+inline void FetchAhead(const Byte* in, std::uintptr_t ahead) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + ahead));
+}
+
 // Checks a packed block whose planes all hold m bytes and finds where each
 // plane's runs begin: false when a plane runs short or a run passes its end.
 bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int planes, const Byte** starts) {
@@ -112,6 +118,7 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
       // Eight repeated runs in a row (headers negative at even offsets) are
       // taken at once while they cannot pass the plane's end or the input's.
       while (inEnd - in >= 16 && m - k >= 8 * 129) {
+        FetchAhead(in, 1024);
         const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         if ((_mm_movemask_epi8(runs) & 0x5555) != 0x5555) break;
         // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
@@ -122,6 +129,7 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
       }
 #endif
       if (in >= inEnd) return false;
+      FetchAhead(in, 1024);
       const auto h = static_cast<std::int8_t>(*in++);
       const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
       const std::int64_t stored = h >= 0 ? count : 1;
@@ -201,6 +209,7 @@ void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* 
   std::int32_t out = cursor.carried;
   if (out > 0) std::memcpy(row, row + kTileElements, 128);
   while (out < n) {
+    FetchAhead(in, 512);
     const std::int32_t h = static_cast<std::int8_t>(in[0]);
     out += inEnd - in > 128 ? PutRunWide(in, row + out) : PutRunNearEnd(in, row + out);
     in += h >= 0 ? h + 2 : 2;
