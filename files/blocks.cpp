@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors with AVX2 are found at run time; their routines are marked so.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KELVQ_WIDE_VECTORS 1
+#include <immintrin.h>
+#endif
 
 #include "files/byteorder.h"
 #include "files/streams.h"
@@ -142,7 +147,7 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
 }
 
 // Runs are written into a tile row whole, in 16-byte vectors: a row holds the
-// tile, the rest of a run that passes the tile's end (at most 127 bytes, kept
+// tile, the rest of a run that passes the tile's end (at most 128 bytes, kept
 // for the next tile) and the unused part of the last vector.
 constexpr int kTileElements = 512;
 constexpr int kTilePitch = kTileElements + 128 + 16;
@@ -160,7 +165,8 @@ inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
     count = h + 1;
     std::int32_t i = 0;
     do {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i)));
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
       i += 16;
     } while (i < count);
   } else {
@@ -258,10 +264,7 @@ inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 }
 #endif
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define KELVQ_WIDE_VECTORS 1
-#include <immintrin.h>
-
+#if defined(KELVQ_WIDE_VECTORS)
 // Transposes 32 elements of 8 planes (rows `pitch` bytes apart): d[j] holds
 // the 8 bytes of elements 2j and 2j + 1 in its low half and of elements 2j + 16
 // and 2j + 17 in its high half. The steps of Interleave8x16, on both 16-element
