@@ -149,7 +149,7 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
 // Runs are written into a tile row whole, in 16-byte vectors: a row holds the
 // tile, the rest of a run that passes the tile's end (at most 128 bytes, kept
 // for the next tile) and the unused part of the last vector.
-constexpr int kTileElements = 512;
+constexpr int kTileElements = 256;
 constexpr int kTilePitch = kTileElements + 128 + 16;
 constexpr int kTiledPlanesLimit = 48;
 
