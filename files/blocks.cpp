@@ -391,14 +391,18 @@ std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int
   alignas(16) Byte tile[kTiledPlanesLimit * kTilePitch];
   for (std::int64_t first = 0; first < m; first += kTileElements) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
-    // The tile's output is fetched into the cache while its planes are gathered,
-    // a share with each plane: stores that miss would stall the interleaving.
+    // Output is fetched into the cache a tile ahead, a share with each plane
+    // gathered: stores that miss would stall the interleaving.
     Byte* out = dst + first * planes;
     const std::int64_t bytes = static_cast<std::int64_t>(n) * planes;
+    if (first == 0)
+      for (std::int64_t line = 0; line < bytes; line += 64) __builtin_prefetch(out + line, 1, 3);
+    Byte* next = out + bytes;
+    const std::int64_t nextBytes = std::min<std::int64_t>(kTileElements, m - first - n) * planes;
     std::int64_t line = 0;
     for (int p = 0; p < planes; ++p) {
-      for (; line < bytes && line < (p + 1) * static_cast<std::int64_t>(n); line += 64)
-        __builtin_prefetch(out + line, 1, 3);
+      for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
+        __builtin_prefetch(next + line, 1, 3);
       TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
     }
     InterleavePlanes(tile, kTilePitch, planes, n, out);
