@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Processors with AVX2 are found at run time; their routines are marked so.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KELVQ_WIDE_VECTORS 1
+#include <immintrin.h>
+#endif
 
 #include "files/byteorder.h"
 #include "files/streams.h"
@@ -101,6 +106,12 @@ const Byte* UnpackPlane(const Byte* in, const Byte* inEnd, Byte* dst, std::int64
   return in;
 }
 
+// Asks for the cache line `ahead` bytes on, which may lie past the input: the
+// runs are read in an order the processor does not foresee well enough.
+inline void FetchAhead(const Byte* in, std::uintptr_t ahead) {
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(in) + ahead));
+}
+
 // Checks a packed block whose planes all hold m bytes and finds where each
 // plane's runs begin: false when a plane runs short or a run passes its end.
 bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int planes, const Byte** starts) {
@@ -108,7 +119,22 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
     starts[p] = in;
     std::int64_t k = 0;
     while (k < m) {
+#if defined(__SSE2__)
+      // Eight repeated runs in a row (headers negative at even offsets) are
+      // taken at once while they cannot pass the plane's end or the input's.
+      while (inEnd - in >= 16 && m - k >= 8 * 129) {
+        FetchAhead(in, 1024);
+        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        if ((_mm_movemask_epi8(runs) & 0x5555) != 0x5555) break;
+        // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
+        const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
+        const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
+        k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        in += 16;
+      }
+#endif
       if (in >= inEnd) return false;
+      FetchAhead(in, 1024);
       const auto h = static_cast<std::int8_t>(*in++);
       const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
       const std::int64_t stored = h >= 0 ? count : 1;
@@ -120,69 +146,81 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
   return true;
 }
 
-// Where one plane's decoding stands: the next header, or the rest of a literal
-// or repeated run begun in an earlier tile.
+// Runs are written into a tile row whole, in 16-byte vectors: a row holds the
+// tile, the rest of a run that passes the tile's end (at most 128 bytes, kept
+// for the next tile) and the unused part of the last vector.
+constexpr int kTileElements = 256;
+constexpr int kTilePitch = kTileElements + 128 + 16;
+constexpr int kTiledPlanesLimit = 48;
+
+// Writes one run (its header at `in`) at out in whole 16-byte vectors, up to
+// 15 bytes past its end; answers the run's length. A literal run reads up to
+// 128 bytes after its header, so the caller keeps `in` at least 129 bytes
+// before the end of the input.
+inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
+  const std::int32_t h = static_cast<std::int8_t>(in[0]);
+  std::int32_t count;
+#if defined(__SSE2__)
+  if (h >= 0) {
+    count = h + 1;
+    std::int32_t i = 0;
+    do {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+      i += 16;
+    } while (i < count);
+  } else {
+    count = 1 - h;
+    const __m128i v = _mm_set1_epi8(static_cast<char>(in[1]));
+    std::int32_t i = 0;
+    do {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+      i += 16;
+    } while (i < count);
+  }
+#else
+  if (h >= 0) {
+    count = h + 1;
+    std::memcpy(out, in + 1, static_cast<std::size_t>(count));
+  } else {
+    count = 1 - h;
+    std::memset(out, in[1], static_cast<std::size_t>(count));
+  }
+#endif
+  return count;
+}
+
+// The same near the end of the input: literal bytes are copied exactly.
+inline std::int32_t PutRunNearEnd(const Byte* in, Byte* out) {
+  const std::int32_t h = static_cast<std::int8_t>(in[0]);
+  if (h >= 0) {
+    std::memcpy(out, in + 1, static_cast<std::size_t>(h + 1));
+    return h + 1;
+  }
+  std::memset(out, in[1], static_cast<std::size_t>(1 - h));
+  return 1 - h;
+}
+
+// Where one plane's decoding stands: its next run, and how many bytes of the
+// previous tile's row, past that tile's end, already belong to the next tile.
 struct PlaneCursor {
   const Byte* in;
-  std::int32_t literal;
-  std::int32_t repeat;
-  Byte value;
+  std::int32_t carried;
 };
 
-// Copies or fills k <= 128 bytes of a tile row, which has room for 15 more;
-// the copy reads past its source only where the source has that much left.
-inline void CopyIntoRow(Byte* out, const Byte* in, std::int32_t k, const Byte* inEnd) {
-#if defined(__SSE2__)
-  if (inEnd - in >= k + 15) {
-    for (std::int32_t i = 0; i < k; i += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
-    return;
-  }
-#endif
-  std::memcpy(out, in, static_cast<std::size_t>(k));
-}
-inline void FillRow(Byte* out, std::uint32_t value, std::int32_t k) {
-#if defined(__SSE2__)
-  const __m128i v = _mm_set1_epi32(static_cast<int>(value * 0x01010101u));
-  for (std::int32_t i = 0; i < k; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-#else
-  std::memset(out, static_cast<int>(value), static_cast<std::size_t>(k));
-#endif
-}
-
-// The next n bytes of a plane already checked by ScanEqualPlanes. The cursor
-// is kept in locals: its fields are stored back once.
-void TakePlaneBytes(PlaneCursor& cursor, Byte* out, std::int32_t n, const Byte* inEnd) {
+// Fills row[0, n) with the next n bytes of a plane already checked by
+// ScanEqualPlanes; every tile before holds kTileElements.
+void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
   const Byte* in = cursor.in;
-  std::int32_t literal = cursor.literal;
-  std::int32_t repeat = cursor.repeat;
-  std::uint32_t value = cursor.value;
-  while (n > 0) {
-    if (literal > 0) {
-      const std::int32_t k = std::min(n, literal);
-      CopyIntoRow(out, in, k, inEnd);
-      in += k;
-      literal -= k;
-      out += k;
-      n -= k;
-    } else if (repeat > 0) {
-      const std::int32_t k = std::min(n, repeat);
-      FillRow(out, value, k);
-      repeat -= k;
-      out += k;
-      n -= k;
-    } else {
-      const auto h = static_cast<std::int8_t>(*in++);
-      if (h >= 0) {
-        literal = h + 1;
-      } else {
-        repeat = 1 - h;
-        value = *in++;
-      }
-    }
+  std::int32_t out = cursor.carried;
+  if (out > 0) std::memcpy(row, row + kTileElements, 128);
+  while (out < n) {
+    FetchAhead(in, 512);
+    const std::int32_t h = static_cast<std::int8_t>(in[0]);
+    out += inEnd - in > 128 ? PutRunWide(in, row + out) : PutRunNearEnd(in, row + out);
+    in += h >= 0 ? h + 2 : 2;
   }
-  cursor = {in, literal, repeat, static_cast<Byte>(value)};
+  cursor = {in, out - n};
 }
 
 #if defined(__SSE2__)
@@ -226,10 +264,109 @@ inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 }
 #endif
 
+#if defined(KELVQ_WIDE_VECTORS)
+// Transposes 32 elements of 8 planes (rows `pitch` bytes apart): d[j] holds
+// the 8 bytes of elements 2j and 2j + 1 in its low half and of elements 2j + 16
+// and 2j + 17 in its high half. The steps of Interleave8x16, on both 16-element
+// halves at once.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* d) {
+  __m256i a[8];
+  for (int r = 0; r < 8; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
+  const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
+  const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
+  const __m256i b4 = _mm256_unpacklo_epi8(a[4], a[5]), b5 = _mm256_unpackhi_epi8(a[4], a[5]);
+  const __m256i b6 = _mm256_unpacklo_epi8(a[6], a[7]), b7 = _mm256_unpackhi_epi8(a[6], a[7]);
+  const __m256i c0 = _mm256_unpacklo_epi16(b0, b2), c1 = _mm256_unpackhi_epi16(b0, b2);
+  const __m256i c2 = _mm256_unpacklo_epi16(b1, b3), c3 = _mm256_unpackhi_epi16(b1, b3);
+  const __m256i c4 = _mm256_unpacklo_epi16(b4, b6), c5 = _mm256_unpackhi_epi16(b4, b6);
+  const __m256i c6 = _mm256_unpacklo_epi16(b5, b7), c7 = _mm256_unpackhi_epi16(b5, b7);
+  d[0] = _mm256_unpacklo_epi32(c0, c4);
+  d[1] = _mm256_unpackhi_epi32(c0, c4);
+  d[2] = _mm256_unpacklo_epi32(c1, c5);
+  d[3] = _mm256_unpackhi_epi32(c1, c5);
+  d[4] = _mm256_unpacklo_epi32(c2, c6);
+  d[5] = _mm256_unpackhi_epi32(c2, c6);
+  d[6] = _mm256_unpacklo_epi32(c3, c7);
+  d[7] = _mm256_unpackhi_epi32(c3, c7);
+}
+
+// Interleaves 32 elements of planes [p, p + 8) of a tile into dst.
+__attribute__((target("avx2"), always_inline)) inline void Interleave8x32(const Byte* row, std::int64_t pitch,
+                                                                          Byte* out, int size) {
+  __m256i d[8];
+  Transpose8x32(row, pitch, d);
+  for (int j = 0; j < 8; ++j) {
+    const __m128i low = _mm256_castsi256_si128(d[j]);
+    const __m128i high = _mm256_extracti128_si256(d[j], 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j) * size), low);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 1) * size), _mm_unpackhi_epi64(low, low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 16) * size), high);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 17) * size), _mm_unpackhi_epi64(high, high));
+  }
+}
+
+// The same for 24-byte elements (points, segments) whole: two elements are
+// three 16-byte stores instead of six 8-byte ones.
+__attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const Byte* row, std::int64_t pitch,
+                                                                           Byte* out) {
+  __m256i d0[8], d1[8], d2[8];
+  Transpose8x32(row, pitch, d0);
+  Transpose8x32(row + 8 * pitch, pitch, d1);
+  Transpose8x32(row + 16 * pitch, pitch, d2);
+  for (int j = 0; j < 8; ++j) {
+    const __m256i x = _mm256_unpacklo_epi64(d0[j], d1[j]);
+    const __m256i y = _mm256_blend_epi32(d2[j], d0[j], 0xCC);
+    const __m256i z = _mm256_unpackhi_epi64(d1[j], d2[j]);
+    Byte* low = out + 2 * j * 24;
+    Byte* high = low + 16 * 24;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16), _mm256_castsi256_si128(y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 32), _mm256_castsi256_si128(z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(x, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16), _mm256_extracti128_si256(y, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 32), _mm256_extracti128_si256(z, 1));
+  }
+}
+
+// InterleavePlanes for processors with AVX2, 32 elements at a time while the
+// planes come in eights.
+__attribute__((target("avx2"))) std::int64_t InterleaveWidePlanes(const Byte* tile, std::int64_t pitch, int size,
+                                                                  std::int64_t n, Byte* dst) {
+  std::int64_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    Byte* out = dst + i * size;
+    if (size == 24) {
+      Interleave24x32(tile + i, pitch, out);
+      continue;
+    }
+    int p = 0;
+    for (; p + 8 <= size; p += 8) Interleave8x32(tile + p * pitch + i, pitch, out + p, size);
+    for (; p + 4 <= size; p += 4) {
+      Interleave4x16(tile + p * pitch + i, pitch, out + p, size);
+      Interleave4x16(tile + p * pitch + i + 16, pitch, out + 16 * size + p, size);
+    }
+    for (; p < size; ++p)
+      for (int e = 0; e < 32; ++e) out[e * size + p] = tile[p * pitch + i + e];
+  }
+  return i;
+}
+
+bool gWideVectorsAllowed = true;
+
+bool HaveWideVectors() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && gWideVectorsAllowed;
+}
+#endif
+
 // Interleaves n elements held as planes (row p of the tile, `pitch` bytes
 // apart) into elements of `size` bytes, whole elements in order.
 void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64_t n, Byte* dst) {
   std::int64_t i = 0;
+#if defined(KELVQ_WIDE_VECTORS)
+  if (size >= 8 && HaveWideVectors()) i = InterleaveWidePlanes(tile, pitch, size, n, dst);
+#endif
 #if defined(__SSE2__)
   for (; i + 16 <= n; i += 16) {
     Byte* out = dst + i * size;
@@ -244,22 +381,31 @@ void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64
     for (int p = 0; p < size; ++p) dst[i * size + p] = tile[p * pitch + i];
 }
 
-constexpr int kTileElements = 512;
-constexpr int kTilePitch = kTileElements + 16;  // room for a whole last vector
-constexpr int kTiledPlanesLimit = 48;
-
 // Unpacks planes of m bytes each: each tile of elements is gathered plane by
 // plane into a small buffer that stays in the cache, then interleaved.
 std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
   const Byte* starts[kTiledPlanesLimit];
   if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
   PlaneCursor cursors[kTiledPlanesLimit];
-  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0, 0, 0};
+  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
   alignas(16) Byte tile[kTiledPlanesLimit * kTilePitch];
   for (std::int64_t first = 0; first < m; first += kTileElements) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
-    for (int p = 0; p < planes; ++p) TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
-    InterleavePlanes(tile, kTilePitch, planes, n, dst + first * planes);
+    // Output is fetched into the cache a tile ahead, a share with each plane
+    // gathered: stores that miss would stall the interleaving.
+    Byte* out = dst + first * planes;
+    const std::int64_t bytes = static_cast<std::int64_t>(n) * planes;
+    if (first == 0)
+      for (std::int64_t line = 0; line < bytes; line += 64) __builtin_prefetch(out + line, 1, 3);
+    Byte* next = out + bytes;
+    const std::int64_t nextBytes = std::min<std::int64_t>(kTileElements, m - first - n) * planes;
+    std::int64_t line = 0;
+    for (int p = 0; p < planes; ++p) {
+      for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
+        __builtin_prefetch(next + line, 1, 3);
+      TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
+    }
+    InterleavePlanes(tile, kTilePitch, planes, n, out);
   }
   return 0;
 }
@@ -475,6 +621,14 @@ std::int16_t UnpackBytePlanes(const void* src, std::int32_t srcLength, void* dst
     if (!in) return kDamagedDataCode;
   }
   return 0;
+}
+
+void AllowWideVectorsForTesting(bool allowed) {
+#if defined(KELVQ_WIDE_VECTORS)
+  gWideVectorsAllowed = allowed;
+#else
+  (void)allowed;
+#endif
 }
 
 void PackPixelPlanes(const void* src, void* dst, std::int32_t* length) { PackBytePlanes(src, dst, 4, length); }

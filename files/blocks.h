@@ -65,6 +65,9 @@ std::int16_t UnpackBytePlanes(const void* src, std::int32_t srcLength, void* dst
 // The same for 32-bit pixels.
 void PackPixelPlanes(const void* src, void* dst, std::int32_t* length);
 std::int16_t UnpackPixelPlanes(const void* src, std::int32_t srcLength, void* dst, std::int32_t length);
+// Processors with AVX2 interleave planes with it unless a test asks for the
+// plain way, to compare the two.
+void AllowWideVectorsForTesting(bool allowed);
 
 // 0; 148 when the output would not fit in limit bytes. n is at least 1.
 std::int16_t CompressLZW(const void* src, std::int32_t n, void* dst, std::int32_t* outLength, std::int32_t limit);

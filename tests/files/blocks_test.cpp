@@ -38,6 +38,7 @@ Bytes Stored(const Bytes& block) { return Bytes(block.begin() + kBlockHeaderSize
 class BlockFile : public ::testing::Test {
  protected:
   void TearDown() override {
+    AllowWideVectorsForTesting(true);
     FreeBlockScratch();
     win32::SetGlobalAllocLimitForTesting(0);
   }
@@ -252,7 +253,7 @@ TEST_F(BlockFile, MethodZeroAnswersTheBytesItHolds) {
 // the result must be the plane-by-plane one at any element size and count.
 TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArray) {
   std::mt19937 random(21);
-  for (std::int32_t elementSize : {3, 8, 20, 36, 49}) {
+  for (std::int32_t elementSize : {3, 8, 12, 20, 24, 36, 49}) {
     for (std::int32_t count : {15, 16, 17, 511, 513, 1500}) {
       SCOPED_TRACE(::testing::Message() << "size " << elementSize << " count " << count);
       Bytes data(static_cast<std::size_t>(elementSize * count));
@@ -264,13 +265,17 @@ TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArra
         Bytes packed(static_cast<std::size_t>(PackedPlanesBound(elementSize, length)));
         std::int32_t packedLength = length;
         PackBytePlanes(data.data(), packed.data(), elementSize, &packedLength);
-        Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
-        ASSERT_EQ(UnpackBytePlanes(packed.data(), packedLength, back.data(), elementSize, length), 0);
-        EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
-        back.pop_back();
-        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
-        EXPECT_EQ(UnpackBytePlanes(packed.data(), packedLength - 1, back.data(), elementSize, length),
-                  kDamagedDataCode);
+        for (bool wide : {true, false}) {  // with AVX2 where the processor has it, and without
+          AllowWideVectorsForTesting(wide);
+          Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
+          ASSERT_EQ(UnpackBytePlanes(packed.data(), packedLength, back.data(), elementSize, length), 0);
+          EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
+          back.pop_back();
+          EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin())) << "wide " << wide;
+          EXPECT_EQ(UnpackBytePlanes(packed.data(), packedLength - 1, back.data(), elementSize, length),
+                    kDamagedDataCode);
+        }
+        AllowWideVectorsForTesting(true);
       }
       // Straight into the caller's array: room is asked for once the header is sound.
       Bytes block = Write(kPackBytePlanes | kPackLZW, elementSize, data);
@@ -305,6 +310,78 @@ TEST_F(BlockFile, PlanesUnpackInTilesAsPlaneByPlaneAndStraightIntoTheCallersArra
                                         nullptr, f, kLittleEndianFile),
                 kReadMemoryCode);
       std::fclose(f);
+    }
+  }
+}
+
+// The plain reading of packed planes, one run at a time, for comparison with
+// the unpacker's faster paths: 0 or -62.
+std::int16_t UnpackOneRunAtATime(const Bytes& packed, std::int32_t size, std::int32_t length, Bytes* out) {
+  out->assign(static_cast<std::size_t>(length), 0);
+  std::size_t in = 0;
+  for (std::int32_t p = 0; p < size && p < length; ++p) {
+    const std::int32_t m = (length - p + size - 1) / size;
+    for (std::int32_t k = 0; k < m;) {
+      if (in >= packed.size()) return kDamagedDataCode;
+      const int h = static_cast<std::int8_t>(packed[in++]);
+      const std::int32_t n = h >= 0 ? h + 1 : 1 - h;
+      const std::size_t stored = h >= 0 ? static_cast<std::size_t>(n) : 1;
+      if (n > m - k || stored > packed.size() - in) return kDamagedDataCode;
+      for (std::int32_t i = 0; i < n; ++i)
+        (*out)[static_cast<std::size_t>(k + i) * size + p] = packed[in + (h >= 0 ? i : 0)];
+      in += stored;
+      k += n;
+    }
+  }
+  return 0;
+}
+
+// Planes of short repeated runs (each value held by four elements, as the
+// faces of a grid share an outline) and of constant bytes, whole and damaged:
+// the unpacker answers what the plain reading answers.
+TEST_F(BlockFile, PlanesOfShortRunsUnpackAsOneRunAtATimeWholeAndDamaged) {
+  std::mt19937 random(34);
+  for (std::int32_t elementSize : {3, 8, 12, 20, 24, 36}) {
+    for (std::int32_t count : {17, 513, 1500, 2100}) {
+      SCOPED_TRACE(::testing::Message() << "size " << elementSize << " count " << count);
+      Bytes data(static_cast<std::size_t>(elementSize * count));
+      for (std::int32_t e = 0; e < count; ++e)
+        for (std::int32_t p = 0; p < elementSize; ++p)
+          data[static_cast<std::size_t>(e * elementSize + p)] =
+              static_cast<std::uint8_t>(p % 3 == 0 ? e / 4 + p : p % 3 == 1 ? 0 : (e / 600) * 7);
+      const auto length = static_cast<std::int32_t>(data.size());
+      Bytes packed(static_cast<std::size_t>(PackedPlanesBound(elementSize, length)));
+      std::int32_t packedLength = length;
+      PackBytePlanes(data.data(), packed.data(), elementSize, &packedLength);
+      packed.resize(static_cast<std::size_t>(packedLength));
+      for (int variant = 0; variant < 40; ++variant) {
+        Bytes damaged = packed;
+        if (variant == 1) damaged.pop_back();
+        if (variant == 2) damaged.resize(damaged.size() / 2);
+        if (variant >= 3) {  // a header or value changed, mostly near the start
+          const std::size_t at = random() % (variant % 2 ? damaged.size() : std::min<std::size_t>(damaged.size(), 64));
+          damaged[at] = static_cast<std::uint8_t>(variant % 3 ? damaged[at] ^ 0x80 : damaged[at] + 1);
+        }
+        Bytes expected;
+        const std::int16_t err = UnpackOneRunAtATime(damaged, elementSize, length, &expected);
+        for (bool wide : {true, false}) {
+          AllowWideVectorsForTesting(wide);
+          Bytes back(static_cast<std::size_t>(length) + 1, 0xEE);
+          ASSERT_EQ(UnpackBytePlanes(damaged.data(), static_cast<std::int32_t>(damaged.size()), back.data(),
+                                     elementSize, length),
+                    err)
+              << "variant " << variant;
+          EXPECT_EQ(back.back(), 0xEE) << "nothing past the end";
+          back.pop_back();
+          if (err == 0) {
+            EXPECT_EQ(back, expected) << "variant " << variant << " wide " << wide;
+          }
+          if (variant == 0) {
+            EXPECT_EQ(back, data);
+          }
+        }
+        AllowWideVectorsForTesting(true);
+      }
     }
   }
 }
