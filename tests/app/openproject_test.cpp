@@ -34,8 +34,8 @@ struct Cubes : ProjectTest {
 using Bytes = std::vector<unsigned char>;
 
 std::vector<unsigned char> Pascal(const std::string& text) {
-  std::vector<unsigned char> out(1, static_cast<unsigned char>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  std::vector<unsigned char> out(text.size() + 1, static_cast<unsigned char>(text.size()));
+  if (!text.empty()) std::memcpy(out.data() + 1, text.data(), text.size());
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -45,7 +46,7 @@ Bytes MakeProjectFile(const char* text, bool bigEndian, std::int32_t realFormat,
   };
   auto block = [&](const char* s) {
     char chars[16] = {};
-    std::strncpy(chars, s, sizeof chars);
+    std::memcpy(chars, s, std::min(std::strlen(s), sizeof chars));
     for (char c : chars) {
       const unsigned v = static_cast<unsigned char>(c) + kVersionCharacterOffset;
       out.push_back(static_cast<unsigned char>(v >> 8));
@@ -75,7 +76,7 @@ Bytes MakeProjectFile(const char* text, bool bigEndian, std::int32_t realFormat,
 
 void Relabel(Bytes& bytes, const char* text) {
   char chars[16] = {};
-  std::strncpy(chars, text, sizeof chars);
+  std::memcpy(chars, text, std::min(std::strlen(text), sizeof chars));
   for (int i = 0; i < 16; ++i) {
     const unsigned v = static_cast<unsigned char>(chars[i]) + kVersionCharacterOffset;
     bytes[2 * i] = static_cast<unsigned char>(v >> 8);
