@@ -1,7 +1,7 @@
 #include "model/oldgroups.h"
 
-#include "shell/leastcalls.h"
+#include "model/copyname.h"
 
-void ConvertOldGroupTree(std::int16_t, std::int32_t, std::int32_t, std::int16_t) {
-  RecordLeastCall("ConvertOldGroupTree");
+void ConvertOldGroupTree(std::int16_t window, std::int32_t firstNode, std::int32_t firstObject, std::int16_t merge) {
+  NameUnnamedNodes(window, firstNode, merge ? firstObject : 0);
 }

@@ -1,9 +1,10 @@
-// Group trees of files before version 61, in their least form until their
-// conversion lands: the nodes stay as read; the call is recorded
-// (shell/leastcalls.h).
+// Group trees of files before version 61. Their nodes carried no flags, no
+// attribute ring and so no names: the conversion gives every node read the
+// default name a node of today's tree carries.
 #pragma once
 
 #include <cstdint>
 
-// Brings the nodes from firstNode and the objects from firstObject up to date.
+// Brings the nodes from firstNode up to date. Object nodes of a merge still
+// count their objects from the file's first (firstObject in the project).
 void ConvertOldGroupTree(std::int16_t window, std::int32_t firstNode, std::int32_t firstObject, std::int16_t merge);

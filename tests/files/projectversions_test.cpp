@@ -16,6 +16,9 @@
 #include "files/namedlistrecords.h"
 #include "platform/win32/paths.h"
 #include "files/objectrecords.h"
+#include "materials/attributes.h"
+#include "model/copyname.h"
+#include "model/groups.h"
 #include "tests/files/projectfile_fixture.h"
 #include "tests/files/record_bytes.h"
 #include "toolbox/files.h"
@@ -416,8 +419,9 @@ TEST_F(ProjectVersions, BigEndianVersion69ProjectReadsToItsWindowsAndObjects) {
 }
 
 // A whole big-endian project of version 40 with extended reals: two windows'
-// set-up records of record version 16 (without the render part), a named plane
-// and an object of that version's layout, each read to what it describes.
+// set-up records of record version 16 (without the render part), a named plane,
+// a group tree of older nodes and an object of that version's layout, each
+// read to what it describes.
 TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
   BuildProject();
   window().defaultWindowRect = Rect{40, 60, 700, 500};
@@ -433,12 +437,19 @@ TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
   Bytes name(48, 0);
   std::memcpy(name.data(), "Roof", 4);
   plane.Raw(name).I16(0);
+  // A group holding the object: older nodes without flags or rings (object or
+  // first child, kind, previous, next, parent).
+  Builder nodes(true), tree(true);
+  nodes.I32(1).I32(kNodeGroup).I32(-1).I32(-1).I32(-1);
+  nodes.I32(0).I32(kNodeObject).I32(-1).I32(-1).I32(0);
+  tree.I32(2).Block(20, nodes.bytes);
   Builder objects(true);
   objects.I32(1).Raw(Version40ObjectRecord());
   std::int32_t code = 0;
   const std::int16_t slot = ReadOrRefuse(MakeProjectFile("4.0", true, kRealFormatDouble, 4,
                                                          {{kSectionWindowSetups, 2, oldSetups},
                                                           {kSectionNamedPlanes, 1, plane.bytes},
+                                                          {kSectionGroupTree, 2, tree.bytes},
                                                           {kSectionObjects, 1, objects.bytes}}),
                                          &code);
   ASSERT_GE(slot, 0) << code;
@@ -464,6 +475,15 @@ TEST_F(ProjectVersions, Version40ProjectWithExtendedRealsReadsToItsModel) {
   EXPECT_EQ(o.outlines[1].firstSegment, 3);
   EXPECT_EQ(o.segments[4].startPoint, 1);
   EXPECT_EQ(o.points[2].z, 3.0);
+  // The tree is today's: the group and its object carry default names.
+  ASSERT_EQ(*p.lastGroupNode, 1);
+  EXPECT_EQ(p.groupNodes[1].item, 0);
+  EXPECT_EQ(o.groupNode, 1);
+  char text[kNameSize] = {};
+  EXPECT_EQ(GetGroupName(slot, 0, kTagName, text), 0);
+  EXPECT_EQ(std::strncmp(text, gDefaultGroupName, std::strlen(gDefaultGroupName)), 0) << text;
+  EXPECT_EQ(GetObjectName(&o, o.ring, kTagName, text), 0);
+  EXPECT_EQ(std::strncmp(text, gDefaultObjectName, std::strlen(gDefaultObjectName)), 0) << text;
   FreeProject(slot);
 }
 
