@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kernel/hooks.h"
+#include "kernel/kernel.h"
 
 inline LiHooks MallocHooks() {
     LiHooks hooks{};
@@ -11,4 +12,15 @@ inline LiHooks MallocHooks() {
     hooks.FreeRenderMemory = [](void* p) { std::free(p); };
     hooks.ResizeRenderMemory = [](void* p, long n) -> void* { return p ? std::realloc(p, n ? n : 1) : nullptr; };
     return hooks;
+}
+
+// Starts the kernel on those hooks with its standard shaders and lights; rendered
+// rows go nowhere.
+inline void StartKernelOnMallocHooks() {
+    LiHooks hooks = MallocHooks();
+    hooks.DriverWriteScanline = [](int, const void*) {};
+    LiInstallHooks(&hooks);
+    LiInitialise();
+    LiCreateStandardSurfaceShaders();
+    LiCreateStandardLights();
 }

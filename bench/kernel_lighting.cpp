@@ -30,14 +30,6 @@ struct Scene {
     std::vector<Sample> samples;
 };
 
-void Start() {
-    LiHooks hooks = MallocHooks();
-    LiInstallHooks(&hooks);
-    LiInitialise();
-    LiCreateStandardSurfaceShaders();
-    LiCreateStandardLights();
-}
-
 // A map of squared distances from the light with a raised square in the
 // middle, so that lookups near it see both hidden and lit texels.
 void StoreMap(LiLight* light) {
@@ -155,7 +147,7 @@ void PlainPlastic(const PlainSpot* spots, const float ambient[3], const Sample& 
 
 void BM_PlasticThreeSpots(benchmark::State& state) {
     const bool shadows = state.range(0) != 0;
-    Start();
+    StartKernelOnMallocHooks();
     Scene scene = MakeScene(shadows);
     LiShaderComponent* plastic = scene.state->reflectance_shader;
     void* block = scene.state->reflectance_parameters;
@@ -232,7 +224,7 @@ float BlockLookup(const LiShadowMap& m, double u, double v, float depth) {
 }
 
 void BM_ShadowLookup(benchmark::State& state) {
-    Start();
+    StartKernelOnMallocHooks();
     Scene scene = MakeScene(true);
     LiLight* light = scene.spots[0];
     std::vector<double> us(kSamples), vs(kSamples);

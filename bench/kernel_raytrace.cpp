@@ -25,8 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void WriteNothing(int, const void*) {}
-
 struct Scene {
     std::vector<LiPrimitive*> primitives;
     std::vector<LiLight*> lights;
@@ -68,12 +66,7 @@ void Box(float x0, float y0, float z0, float x1, float y1, float z1, LiState* st
 
 Scene* Build() {
     if (gScene) return gScene;
-    LiHooks hooks = MallocHooks();
-    hooks.DriverWriteScanline = WriteNothing;
-    LiInstallHooks(&hooks);
-    LiInitialise();
-    LiCreateStandardSurfaceShaders();
-    LiCreateStandardLights();
+    StartKernelOnMallocHooks();
     gScene = new Scene;
     const float ground[12] = {-20, -20, 0, 20, -20, 0, 20, 20, 0, -20, 20, 0};
     gScene->primitives.push_back(Quad(ground, Plastic(0.7f, 0.7f, 0.7f)));

@@ -63,16 +63,9 @@ struct KernelScene {
 
 KernelScene* gScene = nullptr;
 
-void WriteNothing(int, const void*) {}
-
 KernelScene* Scene() {
     if (gScene) return gScene;
-    LiHooks hooks = MallocHooks();
-    hooks.DriverWriteScanline = WriteNothing;
-    LiInstallHooks(&hooks);
-    LiInitialise();
-    LiCreateStandardSurfaceShaders();
-    LiCreateStandardLights();
+    StartKernelOnMallocHooks();
     gScene = new KernelScene;
     const Field f = MakeField();
     const int types[2] = {0, 1};  // position, normal

@@ -161,6 +161,19 @@ std::int16_t TransferReferencePlane(ReferencePlane* plane, StreamOperation op, s
   return err;
 }
 
+std::int16_t TransferPerspectiveFields(WindowRecord* w, StreamOperation op, std::FILE* stream) {
+  FieldTransfer t(op, stream);
+  std::int16_t err = t.Real(&w->hither);
+  if (!err) err = t.Real(&w->yon);
+  if (!err) err = t.Real(&w->viewAngle);
+  if (!err) err = t.Real(&w->verticalAngle);
+  if (!err) err = t.Point3(&w->centreOfInterest);
+  if (!err) err = t.Point3(&w->viewPoint);
+  if (!err) err = t.Point3(&w->perspectivePoints[0]);
+  if (!err) err = t.Point3(&w->perspectivePoints[1]);
+  return err;
+}
+
 std::int16_t TransferRenderValues(RenderSettings* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
   Byte* image = settings->image;
@@ -338,14 +351,7 @@ std::int16_t TransferWindowSetup(std::int16_t slot, std::int16_t r, StreamOperat
   STEP(t.Real(&w.displayScale));
   if (r < 9) STEP(t.Skip(12));
   if (r < 7) STEP(t.Skip(36));
-  STEP(t.Real(&w.hither));
-  STEP(t.Real(&w.yon));
-  STEP(t.Real(&w.viewAngle));
-  STEP(t.Real(&w.verticalAngle));
-  STEP(t.Point3(&w.centreOfInterest));
-  STEP(t.Point3(&w.viewPoint));
-  STEP(t.Point3(&w.perspectivePoints[0]));
-  STEP(t.Point3(&w.perspectivePoints[1]));
+  STEP(TransferPerspectiveFields(&w, op, stream));
   if (r >= 1) STEP(t.Real(&w.spin));
   if (r < 2 && t.reading) {
     std::int16_t counters[5];

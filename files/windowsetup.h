@@ -27,6 +27,10 @@ std::int16_t TransferAxisLine(AxisLineRecord* line, StreamOperation op, std::FIL
 // matrix, three axis lines and both grid extents.
 std::int16_t TransferReferencePlane(ReferencePlane* plane, StreamOperation op, std::FILE* stream);
 
+// The perspective camera: hither, yon, both view angles, the centre of interest,
+// the view point and the two further points.
+std::int16_t TransferPerspectiveFields(WindowRecord* w, StreamOperation op, std::FILE* stream);
+
 // The render part of a set-up record (record version 17 and later) over the
 // settings' stored image: the ruler settings, the head with its shader layer,
 // then the values and extras. A head of another size is passed over and the

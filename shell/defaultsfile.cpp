@@ -60,11 +60,6 @@ std::string SupportName(std::int16_t entry) {
 
 bool KeyDown(const KeyMap keys, std::int16_t key) { return (keys[key >> 3] >> (key & 7)) & 1; }
 
-bool UnitDefaultsBuilt() { return gEnglishUnitDefaults && gMetricUnitDefaults; }
-
-void InstallSystem(std::int16_t system) {
-  if (UnitDefaultsBuilt()) InstallUnitDefaults(system, 0);
-}
 
 std::int16_t CurrentUnitSystem() {
   const UnitFormat* current = gCurrentUnitFormat ? gCurrentUnitFormat : &gDefaultUnitFormat;
@@ -296,30 +291,14 @@ void ApplyDefaultsRecordBlocks(const DefaultsRecord* record) {
   ApplyMainOptionBlock(record->mainBlock, record->unitFormat[0]);
   ApplyRenderDefaultsBlock(record->renderBlock);
   if (!UnitDefaultsBuilt()) return;
-  InstallUnitDefaults(kEnglishUnits, 0);
-  ApplyUnitSettingsBlock(record->englishBlock);
-  StoreUnitSettings(kEnglishUnits);
-  InstallUnitDefaults(kMetricUnits, 0);
-  ApplyUnitSettingsBlock(record->metricBlock);
-  StoreUnitSettings(kMetricUnits);
+  ApplyBothUnitSettingsBlocks(record->englishBlock, record->metricBlock);
   InstallUnitDefaults(gCurrentUnitFormat ? CurrentUnitSystem() : (record->unitFormat[0] ? 1 : 0), 0);
 }
 
 void GatherDefaultsRecordBlocks(DefaultsRecord* record) {
   GatherMainOptionBlock(record->mainBlock);
   GatherRenderDefaultsBlock(record->renderBlock);
-  if (!UnitDefaultsBuilt()) {
-    GatherUnitSettingsBlock(record->englishBlock);
-    GatherUnitSettingsBlock(record->metricBlock);
-    return;
-  }
-  const std::uint8_t current = gUnitSystemInUse;
-  StoreUnitSettings(current);
-  InstallUnitDefaults(kEnglishUnits, 0);
-  GatherUnitSettingsBlock(record->englishBlock);
-  InstallUnitDefaults(kMetricUnits, 0);
-  GatherUnitSettingsBlock(record->metricBlock);
-  InstallUnitDefaults(current, 0);
+  GatherBothUnitSettingsBlocks(record->englishBlock, record->metricBlock);
 }
 
 void LoadStartupDefaults() {
@@ -414,7 +393,7 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
       UnitFormat format = gDefaultUnitFormat;
       UnpackUnitFormat(record->unitFormat, &format);
       if (format.unitType <= 1 && format.accuracy > 0 && format.angleAccuracy > 0) gDefaultUnitFormat = format;
-      InstallSystem(CurrentUnitSystem());
+      InstallUnitSystem(CurrentUnitSystem());
     } else if (record->systemOptions == kOptionsPreviousRun) {
       if (ShowAlert(kRestoreOptionsAlert, 1) == 1) ApplyDefaultsRecordBlocks(record);
     }

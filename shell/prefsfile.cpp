@@ -81,8 +81,6 @@ bool UnitFormatSound(const UnitFormat& u) {
          u.angleDecimals <= 16;
 }
 
-bool UnitDefaultsBuilt() { return gEnglishUnitDefaults && gMetricUnitDefaults; }
-
 struct WriteContext {
   std::int16_t slot;
 };
@@ -99,18 +97,7 @@ struct Blocks {
 void GatherBlocks(Blocks* b) {
   PackUnitFormat(gDefaultUnitFormat, b->unitFormat);
   GatherMainOptionBlock(b->main);
-  if (UnitDefaultsBuilt()) {
-    const std::uint8_t current = gUnitSystemInUse;
-    StoreUnitSettings(current);
-    InstallUnitDefaults(kEnglishUnits, 0);
-    GatherUnitSettingsBlock(b->english);
-    InstallUnitDefaults(kMetricUnits, 0);
-    GatherUnitSettingsBlock(b->metric);
-    InstallUnitDefaults(current, 0);
-  } else {
-    GatherUnitSettingsBlock(b->english);
-    GatherUnitSettingsBlock(b->metric);
-  }
+  GatherBothUnitSettingsBlocks(b->english, b->metric);
   GatherRenderDefaultsBlock(b->render);
 }
 
@@ -209,10 +196,6 @@ void StylesFromColors() {
   if (gDefaultColorTable) CreatePaletteSurfaceStyles(gDefaultColorTable, styles);
 }
 
-void LoadUnitSystem(std::int16_t system) {
-  if (UnitDefaultsBuilt()) InstallUnitDefaults(system, 0);
-}
-
 std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, const Blocks& b) {
   const std::int32_t v = h.version;
   FieldTransfer t(ReadStream, stream);
@@ -220,7 +203,7 @@ std::int16_t ReadProjectOptions(std::FILE* stream, const SettingsFileHeader& h, 
   UnpackUnitFormat(b.unitFormat, &format);
   if (UnitFormatSound(format)) {
     gDefaultUnitFormat = format;
-    LoadUnitSystem(format.unitType);
+    InstallUnitSystem(format.unitType);
   }
   std::int32_t setupVersion = kPrefsSetupDefaultVersion;
   std::int16_t err = 0;
@@ -294,12 +277,7 @@ void ApplySystemOptions(const SettingsFileHeader& h, const Blocks& b) {
     if (h.version <= 10) {
       StoreUnitSettings(b.unitFormat[0] ? kMetricUnits : kEnglishUnits);
     } else {
-      InstallUnitDefaults(kEnglishUnits, 0);
-      ApplyUnitSettingsBlock(b.english);
-      StoreUnitSettings(kEnglishUnits);
-      InstallUnitDefaults(kMetricUnits, 0);
-      ApplyUnitSettingsBlock(b.metric);
-      StoreUnitSettings(kMetricUnits);
+      ApplyBothUnitSettingsBlocks(b.english, b.metric);
     }
     const UnitFormat* current = gCurrentUnitFormat ? gCurrentUnitFormat : &gDefaultUnitFormat;
     InstallUnitDefaults(current->unitType ? kMetricUnits : kEnglishUnits, 0);

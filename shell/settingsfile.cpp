@@ -7,6 +7,7 @@
 #include "files/projectsections.h"
 #include "shell/mainoptions.h"
 #include "ui/busy.h"
+#include "ui/unitsystems.h"
 
 namespace {
 
@@ -230,6 +231,37 @@ void ApplyUnitSettingsBlock(const std::uint8_t* block) {
   std::memcpy(&version, block, 4);
   if (version < 1) return;
   ApplySettingRows(kUnitSettingRows, static_cast<int>(std::size(kUnitSettingRows)), block, version);
+}
+
+bool UnitDefaultsBuilt() { return gEnglishUnitDefaults && gMetricUnitDefaults; }
+
+void InstallUnitSystem(std::int16_t system) {
+  if (UnitDefaultsBuilt()) InstallUnitDefaults(system, 0);
+}
+
+void GatherBothUnitSettingsBlocks(std::uint8_t* english, std::uint8_t* metric) {
+  if (!UnitDefaultsBuilt()) {
+    GatherUnitSettingsBlock(english);
+    GatherUnitSettingsBlock(metric);
+    return;
+  }
+  const std::uint8_t current = gUnitSystemInUse;
+  StoreUnitSettings(current);
+  InstallUnitDefaults(kEnglishUnits, 0);
+  GatherUnitSettingsBlock(english);
+  InstallUnitDefaults(kMetricUnits, 0);
+  GatherUnitSettingsBlock(metric);
+  InstallUnitDefaults(current, 0);
+}
+
+void ApplyBothUnitSettingsBlocks(const std::uint8_t* english, const std::uint8_t* metric) {
+  if (!UnitDefaultsBuilt()) return;
+  InstallUnitDefaults(kEnglishUnits, 0);
+  ApplyUnitSettingsBlock(english);
+  StoreUnitSettings(kEnglishUnits);
+  InstallUnitDefaults(kMetricUnits, 0);
+  ApplyUnitSettingsBlock(metric);
+  StoreUnitSettings(kMetricUnits);
 }
 
 void GatherRenderDefaultsBlock(std::uint8_t* block) {

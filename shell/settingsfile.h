@@ -64,6 +64,17 @@ std::int16_t ReadRenderDefaultsBlock(std::FILE* stream, std::int32_t length, std
 
 void GatherUnitSettingsBlock(std::uint8_t* block);
 void ApplyUnitSettingsBlock(const std::uint8_t* block);
+// Whether both unit systems' defaults exist to install in turn.
+bool UnitDefaultsBuilt();
+// Installs the unit system's defaults when they exist.
+void InstallUnitSystem(std::int16_t system);
+// Both systems' blocks, each gathered with its system's defaults installed (the
+// system in use is stored first and installed again after); without unit
+// defaults both come from the current settings.
+void GatherBothUnitSettingsBlocks(std::uint8_t* english, std::uint8_t* metric);
+// Both systems' blocks, each applied over its system's defaults and stored
+// (nothing without unit defaults); the caller installs the system to use after.
+void ApplyBothUnitSettingsBlocks(const std::uint8_t* english, const std::uint8_t* metric);
 void GatherRenderDefaultsBlock(std::uint8_t* block);
 void ApplyRenderDefaultsBlock(const std::uint8_t* block);
 

@@ -71,14 +71,7 @@ struct Transfer {
     STEP(t.U8(&w.modeOptions[0]));                          // 12
     if (r < 14) STEP(t.U8(&dropped));                       // 13
     STEP(t.U8(&w.modeOptions[9]));                          // 14
-    STEP(t.Real(&w.hither));                                // 15
-    STEP(t.Real(&w.yon));
-    STEP(t.Real(&w.viewAngle));
-    STEP(t.Real(&w.verticalAngle));
-    STEP(t.Point3(&w.centreOfInterest));
-    STEP(t.Point3(&w.viewPoint));
-    STEP(t.Point3(&w.perspectivePoints[0]));
-    STEP(t.Point3(&w.perspectivePoints[1]));
+    STEP(TransferPerspectiveFields(&w, t.op, t.stream));   // 15
     STEP(t.Real(&w.spin));
     STEP(t.Reals(w.displayDoubles, 3));                     // 16
     if (r < 14) {                                           // 17

@@ -196,23 +196,12 @@ std::int16_t AddFaceFromResultContours(ObjectWorkCopy* copy, const Plane* plane,
     if (first < 0) {
       --copy->lastOutline;
     } else {
-      copy->segments[first].previous = previous;
-      copy->segments[previous].next = first;
-      copy->outlines[outline].firstSegment = first;
-      outlines.push_back(outline);
+      CloseWorkOutline(copy, outline, first, previous, &outlines);
     }
     l = gContourLoops[l].next;
     if (l == head) break;
   }
-  if (outlines.empty()) {
-    --copy->lastFace;
-    return 1;
-  }
-  copy->faces[face].firstOutline = outlines.front();
-  for (std::size_t i = 0; i < outlines.size(); ++i) {
-    copy->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
-    copy->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
-  }
+  FinishWorkFace(copy, face, outlines);
   return 1;
 }
 

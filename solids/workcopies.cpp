@@ -59,7 +59,7 @@ PointLookup& lookupFor(const ObjectWorkCopy* copy) {
   return l;
 }
 
-// Links outlines first..last (a run of a list) into one face ring.
+// Links the outlines into one face ring, in their order.
 void linkOutlineRing(ObjectWorkCopy* copy, const std::vector<std::int32_t>& ring) {
   auto n = ring.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -70,6 +70,23 @@ void linkOutlineRing(ObjectWorkCopy* copy, const std::vector<std::int32_t>& ring
 }
 
 }  // namespace
+
+void CloseWorkOutline(ObjectWorkCopy* copy, std::int32_t outline, std::int32_t first, std::int32_t last,
+                      std::vector<std::int32_t>* outlines) {
+  copy->segments[first].previous = last;
+  copy->segments[last].next = first;
+  copy->outlines[outline].firstSegment = first;
+  outlines->push_back(outline);
+}
+
+void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<std::int32_t>& outlines) {
+  if (outlines.empty()) {
+    --copy->lastFace;
+    return;
+  }
+  copy->faces[face].firstOutline = outlines.front();
+  linkOutlineRing(copy, outlines);
+}
 
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
                               std::int32_t minCorners) {
@@ -105,20 +122,12 @@ std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, Object
       copy->lastSegment -= count;
       --copy->lastOutline;
     } else {
-      copy->segments[first].previous = previous;
-      copy->segments[previous].next = first;
-      copy->outlines[outline].firstSegment = first;
-      outlines.push_back(outline);
+      CloseWorkOutline(copy, outline, first, previous, &outlines);
     }
     o = object->outlines[o].next;
     if (o == firstOutline) break;
   }
-  if (outlines.empty()) {
-    --copy->lastFace;
-  } else {
-    copy->faces[face].firstOutline = outlines.front();
-    linkOutlineRing(copy, outlines);
-  }
+  FinishWorkFace(copy, face, outlines);
   return 1;
 }
 
@@ -295,18 +304,10 @@ std::int16_t addUnitedFace(const ObjectRecord* object, ObjectWorkCopy* copy, con
       r = e.next;
       if (r == start) break;
     }
-    copy->segments[first].previous = previous;
-    copy->segments[previous].next = first;
-    copy->outlines[outline].firstSegment = first;
-    outlines.push_back(outline);
+    CloseWorkOutline(copy, outline, first, previous, &outlines);
   }
-  if (outlines.empty()) {
-    // Every edge cancelled: the face is dropped again.
-    --copy->lastFace;
-    return 1;
-  }
-  copy->faces[face].firstOutline = outlines.front();
-  linkOutlineRing(copy, outlines);
+  // A face whose every edge cancelled is dropped again.
+  FinishWorkFace(copy, face, outlines);
   return 1;
 }
 

@@ -117,6 +117,13 @@ std::int32_t WorkSegmentEnd(const ObjectWorkCopy* copy, std::int32_t s);
 // Fills copy from the object (sign +1 first operand, -1 second; check 1 unites
 // coplanar near faces and checks planarity). Faces marked -2 (far) are left
 // out. 1, or 0 after B.8, B.9 or B.28, an abort or lack of memory.
+// Closes the chain first..last of a new outline into its ring and keeps the
+// outline in outlines.
+void CloseWorkOutline(ObjectWorkCopy* copy, std::int32_t outline, std::int32_t first, std::int32_t last,
+                      std::vector<std::int32_t>* outlines);
+// Links the kept outlines into the new face's ring, or drops the face (the last
+// made) when none were kept.
+void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<std::int32_t>& outlines);
 // Copies face f's outlines of object into the work copy's face, dropping repeated
 // corners and outlines of fewer than minCorners; a face left without outlines is
 // dropped. 0 when memory runs out.

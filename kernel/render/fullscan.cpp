@@ -233,10 +233,7 @@ int LwBeginFullScan() {
     gBackgroundWantsDirection = false;
     if (gLwBackgroundRoutine) {
         gBackground = PerPixelBackground;
-        LiShaderComponent* component = nullptr;
-        void* block = nullptr;
-        LwGetCurrentBackground(&component, &block);
-        gBackgroundWantsDirection = component && component->requirements.unitI;
+        gBackgroundWantsDirection = LwBackgroundWantsDirection();
     }
     LwListInit(&gLwActiveEdges);
     LwListInit(&gWhole);

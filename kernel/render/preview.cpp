@@ -247,10 +247,7 @@ int LwBeginPreviewScan() {
         gBackground = ConstantBackground;
         if (gLwBackgroundRoutine) {
             gBackground = PerPixelBackground;
-            LiShaderComponent* component = nullptr;
-            void* block = nullptr;
-            LwGetCurrentBackground(&component, &block);
-            gBackgroundWantsDirection = component && component->requirements.unitI;
+            gBackgroundWantsDirection = LwBackgroundWantsDirection();
         }
     }
     gRow = static_cast<uint8_t*>(
@@ -428,6 +425,13 @@ void LwPreviewScanRow(int) {
         }
         e = following;
     }
+}
+
+bool LwBackgroundWantsDirection() {
+    LiShaderComponent* component = nullptr;
+    void* block = nullptr;
+    LwGetCurrentBackground(&component, &block);
+    return component && component->requirements.unitI;
 }
 
 // The background shaded pixel by pixel over columns a..b of a row, written from out.

@@ -235,6 +235,8 @@ int LwCropShadowMap(const float* src, float* dst, int edge, int* x0, int* x1, in
 
 // The background shaded pixel by pixel over columns a..b of a row (preview.cpp).
 void LwShadeBackgroundRun(uint8_t* out, int a, int b, bool wantsDirection);
+// Whether the current background reads the eye ray's direction (preview.cpp).
+bool LwBackgroundWantsDirection();
 
 // ---- What the anti-aliased scanline renderer (fullscan.cpp) and the ray
 // tracer (octtree.cpp, raytrace.cpp) provide ----

@@ -660,6 +660,15 @@ void Tap(win32::POINT at) {
   ShellTest::Pump();
 }
 
+// The same with Ctrl and Alt held: deleting a colour.
+void CtrlAltTap(win32::POINT at) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  Tap(at);
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+}
+
 std::uint32_t Rgb(const RGBColor& c) {
   return static_cast<std::uint32_t>(ReduceComponent(c.red)) << 16 |
          static_cast<std::uint32_t>(ReduceComponent(c.green)) << 8 | ReduceComponent(c.blue);
@@ -726,11 +735,7 @@ TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
   RecordedAlerts().clear();
   ScriptedAlertItems().push_back(1);
   host::headless::AdvanceClock(2000);
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::KeyDown(win32::VK_MENU);
-  Tap(ColorCellCentre(3));
-  host::headless::KeyUp(win32::VK_MENU);
-  host::headless::KeyUp(win32::VK_CONTROL);
+  CtrlAltTap(ColorCellCentre(3));
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 157);
   EXPECT_EQ(RecordedAlerts()[0].texts[0], "What Should Be Done With The Entities That Use This Color? (This Can Not Be Undone)");
@@ -745,11 +750,7 @@ TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {
   // Cancel keeps everything.
   ScriptedAlertItems().push_back(2);
   host::headless::AdvanceClock(2000);
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::KeyDown(win32::VK_MENU);
-  Tap(ColorCellCentre(3));
-  host::headless::KeyUp(win32::VK_MENU);
-  host::headless::KeyUp(win32::VK_CONTROL);
+  CtrlAltTap(ColorCellCentre(3));
   EXPECT_EQ(t->colorCount, 15);
 
   // The grey cell after the last colour adds one through the colour dialog.
