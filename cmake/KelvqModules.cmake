@@ -7,7 +7,7 @@
 #     Links every application module (not the kernel) in one rescanned group,
 #     since the shell and the tools call one another.
 #   kelvq_add_tests()
-#     tests/<folder>/*.cpp -> <folder>_tests, registered with CTest.
+#     tests/<folder>/*.cpp -> <folder>_tests, registered with CTest in shards.
 #   kelvq_add_benches()
 #     bench/*.cpp -> one benchmark program each.
 
@@ -35,6 +35,9 @@ function(kelvq_module folder)
   kelvq_target_name(${folder} target)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(KELVQ_MODULE_OPT)
+    target_compile_options(${target} PRIVATE ${KELVQ_MODULE_OPT})
+  endif()
   if(M_LIBS)
     target_link_libraries(${target} PUBLIC ${M_LIBS})
   endif()
@@ -62,6 +65,7 @@ function(kelvq_link_application target)
 endfunction()
 
 function(kelvq_add_tests)
+  configure_file(${CMAKE_SOURCE_DIR}/tests/testpaths.h.in ${CMAKE_BINARY_DIR}/generated/testpaths.h @ONLY)
   file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
   set(folders "")
   foreach(src ${test_srcs})
@@ -94,16 +98,15 @@ function(kelvq_add_tests)
       kelvq_link_application(${exe})
     endif()
     target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
-    # GoogleTest's header is much of a test file's compile time.
-    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
+    if(KELVQ_TEST_OPT)
+      target_compile_options(${exe} PRIVATE ${KELVQ_TEST_OPT})
+    endif()
     # GCC 12 at -O2 and above reports std::string concatenations it has inlined as
     # out-of-bounds copies or overflows (false positives); tests build optimised in release.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
       target_compile_options(${exe} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overflow>")
     endif()
-    target_compile_definitions(${exe} PRIVATE
-      KELVQ_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-      KELVQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_include_directories(${exe} PRIVATE ${CMAKE_BINARY_DIR}/generated)
     # A folder may bring its own resource script for its tests.
     if(EXISTS ${CMAKE_SOURCE_DIR}/tests/${folder}/resources)
       kelvq_add_resources(${exe} ${name}_test_resources ${CMAKE_SOURCE_DIR}/tests/${folder}/resources)
@@ -111,8 +114,30 @@ function(kelvq_add_tests)
       # Otherwise the application folders' tests read the program's own resources.
       kelvq_add_resources(${exe} ${name}_app_resources ${CMAKE_SOURCE_DIR}/resources)
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KELVQ_HEADLESS=1")
+    kelvq_register_test_shards(${exe} ${srcs})
+  endforeach()
+endfunction()
+
+# A test binary runs as a few CTest tests, each one process running a shard of its
+# tests (GoogleTest's sharding), rather than one process per test: starting a
+# sanitized process costs more than most tests. A failing shard's output names
+# every failing test; run the binary with --gtest_filter to repeat one.
+function(kelvq_register_test_shards exe)
+  list(LENGTH ARGN nsrc)
+  math(EXPR shards "(${nsrc} + 3) / 4")
+  if(shards GREATER 8)
+    set(shards 8)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(test "${exe}")
+    if(shards GREATER 1)
+      math(EXPR n "${i} + 1")
+      set(test "${exe}:${n}/${shards}")
+    endif()
+    add_test(NAME ${test} COMMAND ${exe} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "KELVQ_HEADLESS=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
   endforeach()
 endfunction()
 
@@ -130,5 +155,9 @@ function(kelvq_add_benches)
       kelvq_link_application(${exe})
     endif()
     target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    # The sanitizer build only checks that benchmarks still compile and link.
+    if(KELVQ_TEST_OPT)
+      target_compile_options(${exe} PRIVATE ${KELVQ_TEST_OPT} -g0)
+    endif()
   endforeach()
 endfunction()

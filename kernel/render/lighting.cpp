@@ -163,6 +163,10 @@ LiLight* LwLitLights() {
     return gLitFirst;
 }
 
+void LwForgetLitLights() {
+    gLitFirst = nullptr;
+}
+
 void LwAmbient(float colour[3]) {
     for (int i = 0; i < 3; ++i) colour[i] = gShadingStages.ambient[i];
 }

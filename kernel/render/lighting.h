@@ -14,6 +14,8 @@ extern int gLwShadowRay;
 // attenuation; the sums below walk this list.
 void LwLightSample();
 LiLight* LwLitLights();
+// The lit list points into the lights; it goes with them.
+void LwForgetLitLights();
 void LwAmbient(float colour[3]);
 void LwDiffuse(float colour[3]);
 void LwSpecular(float colour[3], double exponent);

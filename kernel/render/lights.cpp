@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernel/hooks.h"
+#include "kernel/render/lighting.h"
 #include "kernel/render/lights.h"
 
 namespace {
@@ -307,4 +308,5 @@ void LwLightTerminate() {
     gArray = nullptr;
     gArrayCount = gArrayCapacity = 0;
     gActiveFirst = gActiveLast = nullptr;
+    LwForgetLitLights();
 }

@@ -27,6 +27,7 @@
 #include "ui/coordinates.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "testpaths.h"
 
 // Sizes compare and print as width x height.
 static bool operator==(const Point& a, const Point& b) { return a.h == b.h && a.v == b.v; }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kernel/shaders/noise.h"
+#include "testpaths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "kernel/render/lights.h"
 #include "kernel/render/abuffer.h"
 #include "kernel/render/scan.h"
+#include "testpaths.h"
 
 namespace {
 

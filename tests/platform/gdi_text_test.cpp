@@ -12,6 +12,7 @@
 
 #include "platform/win32/gdi.h"
 #include "tests/platform/gdi_canvas.h"
+#include "testpaths.h"
 
 using namespace win32;
 using namespace gditest;

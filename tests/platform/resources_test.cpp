@@ -14,6 +14,7 @@
 
 #include "platform/win32/restemplates.h"
 #include "platform/win32/styles.h"
+#include "testpaths.h"
 
 using namespace win32;
 using ByteVector = std::vector<unsigned char>;

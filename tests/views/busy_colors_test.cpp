@@ -7,6 +7,7 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/resources.h"
 #include "ui/colorpalette.h"
+#include "testpaths.h"
 
 namespace viewstest {
 namespace {

@@ -29,6 +29,7 @@
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
+#include "testpaths.h"
 
 namespace viewstest {
 
