@@ -139,7 +139,7 @@ constexpr std::int16_t kSlot = 2;
 void StartWindow(std::int16_t oversampling) {
   if (!gWindowRecords) GrowWindowRecords(4);
   gRenderWindowSlot = kSlot;
-  WindowRenderSettings(kSlot)->shadedOversampling = oversampling;
+  gWindowRecords[kSlot].renderSettings.shadedOversampling = oversampling;
   gRowsToDisplayBuffer = 0;
 }
 
@@ -194,7 +194,7 @@ void BM_ShadedScanlineOversampled(benchmark::State& state) {
   StartWindow(2);
   static const Bytes rows = Rows(3);
   RunScanlines(state, ShadedScanline, rows);
-  WindowRenderSettings(kSlot)->shadedOversampling = 1;
+  gWindowRecords[kSlot].renderSettings.shadedOversampling = 1;
 }
 BENCHMARK(BM_ShadedScanlineOversampled)->Unit(benchmark::kMillisecond);
 

@@ -23,8 +23,9 @@ void StoreDisplayImages(std::int16_t slot, std::int16_t slot2);
 std::int16_t ReplayDisplayBuffer(std::int16_t slot, std::int16_t slot2);
 
 // The display-buffer image a render writes its rows into, in its least form until
-// the display modes land: each row put is kept, and rows ended and bands shown are
-// counted. An image with an error takes no more rows.
+// the display modes land: each row put is kept, rows ended are counted, and an
+// image opened for a window copies each finished band into it 1:1 (no file is
+// written). An image with an error takes no more rows.
 struct DisplayBufferImage {
   win32::RECT rect;        // in window pixels; the shaded driver reads its top
   std::int16_t error;      // -108 once a row did not fit
@@ -33,7 +34,22 @@ struct DisplayBufferImage {
   std::vector<std::vector<std::uint8_t>> rows;
   std::int32_t rowsEnded;
 };
-struct DisplayBandPlacement;
+// Where an image's bands go: the window and the image's first row.
+struct DisplayBandPlacement {
+  std::int16_t slot;
+  std::int32_t nextRow;  // window row of the band being filled
+};
 
 std::int16_t PutDisplayBufferRow(DisplayBufferImage* image, const void* pixels);
 void EndDisplayBufferRow(DisplayBufferImage* image, DisplayBandPlacement* placement, std::int16_t mode);
+
+// Opens the window's image over its drawing area (or the region) for a render;
+// opened: 2 the buffer, 4 the placement. 0 or -108.
+std::int16_t OpenRenderDisplayBuffer(std::int16_t slot, DisplayBufferImage** buffer, DisplayBandPlacement** placement,
+                                     const win32::RECT* region, std::int16_t regionRender, std::int16_t alpha,
+                                     std::uint8_t* opened);
+void CloseRenderDisplayBuffer(std::int16_t slot, DisplayBufferImage** buffer, DisplayBandPlacement** placement,
+                              std::int16_t regionRender, std::uint8_t opened);
+// A window's set image size for a render, and back; the drawing area stays in this form.
+void ApplySetImageSize(std::int16_t slot, std::int16_t flag);
+void RestoreDrawingArea(std::int16_t slot, std::int16_t flag);

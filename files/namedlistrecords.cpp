@@ -236,6 +236,7 @@ std::int16_t TransferLightRecord(void* item, std::int16_t version, std::int16_t 
   if (std::int16_t err = ReadCompressedBlock(&elementSize, &length, &buffer, stream, gFileByteOrder)) return err;
   if (length < 0) return kDamagedDataCode;
   if (length > 0) std::memcpy(light, buffer, static_cast<std::size_t>(length < kLightBlockBytes ? length : kLightBlockBytes));
+  light[4 + kNamedItemNameLimit] = 0;  // a name always ends within its 32 bytes
   if (std::int16_t err = t.RealsAsStored(light + kLightPointsAt, 6)) return err;
   const bool sun = version >= 55, tail = version >= 60;
   if (sun) {

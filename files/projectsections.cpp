@@ -16,6 +16,7 @@
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "render/lightlist.h"
 #include "render/rendersettings.h"
 #include "shell/filerefs.h"
 #include "symbols/libraries.h"
@@ -376,10 +377,12 @@ std::int16_t TransferProjectSettings(std::int16_t window, std::int16_t version, 
     if ((err = t.I16s(words, 2))) return err;
   }
   if (version >= 48) {
-    RenderSettings* settings = WindowRenderSettings(window);
+    RenderSettingsImage* settings = WindowRenderSettingsImage(window);
     if (!settings) return kParameterError;
+    if (!t.reading) StoreEnvironmentInImage(window);
     if ((err = TransferEnvironmentRecord(settings->environment, &settings->hasEnvironment, version, op, stream)))
       return err;
+    if (t.reading) LoadEnvironmentFromImage(window);
   }
   return 0;
 }
@@ -899,6 +902,9 @@ std::int16_t ReadLights(std::int16_t window, std::int16_t version, std::int32_t 
   if (!err) err = t.F32(&s.level);
   s.sunLight = 0;
   if (!err && version >= 59) err = t.I16(&s.sunLight);
-  if (!err) *w.lightSettings = s;
+  if (!err) {
+    ValidateSunLight(w.lights, &s);
+    *w.lightSettings = s;
+  }
   return err;
 }

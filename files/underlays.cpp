@@ -275,7 +275,7 @@ bool SameFile(const UnderlayRecord& a, const UnderlayRecord& b) {
 
 // Step 6: sizes the window's render image to the underlay's pixels.
 void MatchImageSize(std::int16_t slot, const Rect& image) {
-  RenderSettings* settings = WindowRenderSettings(slot);
+  RenderSettingsImage* settings = WindowRenderSettingsImage(slot);
   if (!settings) return;
   std::uint8_t* s = settings->image;
   std::int32_t flags;
@@ -301,7 +301,7 @@ void MatchImageSize(std::int16_t slot, const Rect& image) {
 }
 
 void ClearMatchBit(std::int16_t slot) {
-  RenderSettings* settings = WindowRenderSettings(slot);
+  RenderSettingsImage* settings = WindowRenderSettingsImage(slot);
   if (!settings) return;
   std::int32_t flags;
   std::memcpy(&flags, settings->image + kImageSizeFlagsAt, 4);

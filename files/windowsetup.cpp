@@ -57,6 +57,14 @@ void RulerFieldsFromImage(WindowRecord& w, const Byte* image) {
   std::memcpy(w.rulerModule, image + kRulerModuleAt, sizeof w.rulerModule);
 }
 
+// The render fields of window set-up records before record version 17.
+struct OldRenderFields {
+  double reals[2];
+  std::int16_t word;
+  std::int16_t words[2];
+  double smoothingAngle;  // radians
+};
+
 // What a record's fields that index or divide fall back to.
 struct Fallback {
   std::int16_t kind;
@@ -174,7 +182,7 @@ std::int16_t TransferPerspectiveFields(WindowRecord* w, StreamOperation op, std:
   return err;
 }
 
-std::int16_t TransferRenderValues(RenderSettings* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
+std::int16_t TransferRenderValues(RenderSettingsImage* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
   Byte* image = settings->image;
   std::int16_t word = 0;
@@ -201,7 +209,7 @@ std::int16_t TransferRenderValues(RenderSettings* settings, std::int16_t r, Stre
   return err;
 }
 
-std::int16_t TransferRenderSettingsHead(RenderSettings* settings, std::int16_t r, StreamOperation op,
+std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int16_t r, StreamOperation op,
                                         std::FILE* stream) {
   FieldTransfer t(op, stream);
   Byte* image = settings->image;
@@ -218,7 +226,7 @@ std::int16_t TransferRenderSettingsHead(RenderSettings* settings, std::int16_t r
     // The ruler part read before the head stays.
     Byte rulers[kRulerEnd - kRulerFlagsAt];
     std::memcpy(rulers, image + kRulerFlagsAt, sizeof rulers);
-    InitRenderSettings(settings);
+    InitRenderSettingsImage(settings);
     std::memcpy(image + kRulerFlagsAt, rulers, sizeof rulers);
     return 0;
   }
@@ -240,7 +248,7 @@ std::int16_t TransferRenderSettingsHead(RenderSettings* settings, std::int16_t r
   return 0;
 }
 
-std::int16_t TransferRenderExtras(RenderSettings* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
+std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t r, StreamOperation op, std::FILE* stream) {
   FieldTransfer t(op, stream);
   Byte* image = settings->image;
   std::int16_t err = t.At<std::int32_t>(image, 658);
@@ -425,16 +433,26 @@ std::int16_t TransferWindowSetup(std::int16_t slot, std::int16_t r, StreamOperat
     STEP(t.I16(&none.flags));
     STEP(t.I32(&none.interval));
   }
-  RenderSettings* settings = WindowRenderSettings(slot);
+  RenderSettingsImage* settings = WindowRenderSettingsImage(slot);
   if (!settings) return kParameterError;
   if (r >= 17) {
-    if (!t.reading) RulerFieldsToImage(w, settings->image);
+    if (!t.reading) {
+      RulerFieldsToImage(w, settings->image);
+      StoreRenderSettingsInImage(slot);
+    }
     STEP(TransferRenderValues(settings, r, op, stream));
     STEP(TransferRenderSettingsHead(settings, r, op, stream));
     STEP(TransferRenderExtras(settings, r, op, stream));
-    if (t.reading) RulerFieldsFromImage(w, settings->image);
+    if (t.reading) {
+      RulerFieldsFromImage(w, settings->image);
+      LoadRenderSettingsFromImage(slot);
+    }
   } else if (t.reading) {
-    ConvertOldRenderSettings(&old, settings);
+    InitRenderSettings(&w.renderSettings);
+    InitShadedRenderSettings(&w.shadedSettings);
+    ConvertOldRenderSettings(old.words[0], old.word, old.words[1], old.smoothingAngle, old.reals[0], old.reals[1], 4, 4,
+                             &w.renderSettings, &w.shadedSettings);
+    StoreRenderSettingsInImage(slot);
     RulerFieldsToImage(w, settings->image);
   }
   if (r >= 22) TransferUnderlay(slot, op, stream);

@@ -17,7 +17,7 @@
 struct WindowRecord;
 struct ReferencePlane;
 struct AxisLineRecord;
-struct RenderSettings;
+struct RenderSettingsImage;
 
 constexpr std::int32_t kWindowSetupVersion = 22;
 
@@ -35,11 +35,11 @@ std::int16_t TransferPerspectiveFields(WindowRecord* w, StreamOperation op, std:
 // settings' stored image: the ruler settings, the head with its shader layer,
 // then the values and extras. A head of another size is passed over and the
 // settings get their defaults (the ruler settings stay as read).
-std::int16_t TransferRenderValues(RenderSettings* settings, std::int16_t recordVersion, StreamOperation op,
+std::int16_t TransferRenderValues(RenderSettingsImage* settings, std::int16_t recordVersion, StreamOperation op,
                                   std::FILE* stream);
-std::int16_t TransferRenderSettingsHead(RenderSettings* settings, std::int16_t recordVersion, StreamOperation op,
+std::int16_t TransferRenderSettingsHead(RenderSettingsImage* settings, std::int16_t recordVersion, StreamOperation op,
                                         std::FILE* stream);
-std::int16_t TransferRenderExtras(RenderSettings* settings, std::int16_t recordVersion, StreamOperation op,
+std::int16_t TransferRenderExtras(RenderSettingsImage* settings, std::int16_t recordVersion, StreamOperation op,
                                   std::FILE* stream);
 // The window's underlay (record version 22): a presence byte, then the record's
 // stored fields. A read that fails leaves the window without an underlay.

@@ -1,5 +1,9 @@
 #include "materials/shaderlayer.h"
 
+#include <cstring>
+
+#include "render/kernelstart.h"
+
 void GetShaderParameterVersion(std::int16_t component, std::int16_t kind, std::int16_t* version) {
   std::int16_t v = 0;
   switch (component) {
@@ -21,4 +25,26 @@ void GetShaderParameterVersion(std::int16_t component, std::int16_t kind, std::i
       break;
   }
   if (version) *version = v;
+}
+
+std::int16_t GetShaderEntry(std::int16_t component, std::int16_t kind, ShaderTableEntry** entry) {
+  if (entry) *entry = nullptr;
+  if (component < 0 || component >= kShaderTypeCount || kind < 0 || kind >= ShaderKindCount(component) ||
+      !gShaderEntryIndex[component] || !gShaderTable)
+    return -1;
+  const std::int16_t index = gShaderEntryIndex[component][kind];
+  if (index < 0 || index >= gShaderEntryCount) return -1;
+  if (entry) *entry = &gShaderTable[index];
+  return index;
+}
+
+std::int16_t InitShaderLayer(ShaderLayer* layer, std::int16_t component, std::int16_t kind, std::int16_t version) {
+  layer->component = component;
+  layer->kind = kind;
+  layer->version = version;
+  std::memset(layer->parameters, 0, sizeof layer->parameters);
+  ShaderTableEntry* entry = nullptr;
+  if (GetShaderEntry(component, kind, &entry) < 0 || !entry) return 1003;
+  std::memcpy(layer->parameters, entry->layers[0].parameters, static_cast<std::size_t>(entry->totalBytes));
+  return 0;
 }

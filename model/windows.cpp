@@ -31,6 +31,7 @@ std::int16_t gWindowSlotCount = 0;
 std::int16_t gHighestWindowSlot = -1;
 std::int16_t gCurrentWindow = -1;
 WindowRecord* gWindowTemplate = nullptr;
+void (*gWindowRecordReleaseHook)(std::int16_t slot) = nullptr;
 
 namespace {
 
@@ -166,6 +167,8 @@ void FitPlaneBounds(WindowRecord& w) {
 
 // Blocks that belong to the template itself and must never be shared by a copy.
 void ForgetTemplateBlocks(WindowRecord& w) {
+  w.environment = nullptr;
+  w.renderScene = nullptr;
   w.sceneState = nullptr;
   w.project.projectFlags = nullptr;
   w.renderSceneStates[0] = nullptr;
@@ -284,6 +287,11 @@ bool BuildProject(std::int16_t slot) {
     if (!(w.lights = NewNamedList(kLightItemSize)) || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize)))
       return false;
     if (!(w.lightSettings = Allocate<LightListSettings>())) return false;
+    // A white ambient light at a tenth, and no sun.
+    const float white = 1.0f;
+    for (std::int32_t& v : w.lightSettings->values) std::memcpy(&v, &white, sizeof v);
+    w.lightSettings->level = 0.1f;
+    w.lightSettings->sunLight = -1;
     for (std::uint8_t*& state : w.renderSceneStates)
       if (!(state = CopyBlock(gWindowTemplate->renderSceneStates[0], kRenderSceneStateSize))) return false;
     if (!(w.objectNameCounter = NewCell(0)) || !(w.groupNameCounter = NewCell(0))) return false;
@@ -588,6 +596,7 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
 
 std::int16_t DetachProjectWindow(std::int16_t slot) {
   if (!ValidSlot(slot)) return 0;
+  if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
   FreeProjectionCache(slot);
   WindowRecord& w = gWindowRecords[slot];
   ProjectModel empty{};
@@ -626,6 +635,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
+  if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
   {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {

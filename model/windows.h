@@ -15,6 +15,7 @@
 #include "model/planes.h"
 #include "model/project.h"
 #include "model/projection.h"
+#include "render/rendersettings.h"
 #include "platform/win32/types.h"
 #include "views/planes.h"
 
@@ -304,6 +305,12 @@ struct WindowRecord {
   WindowSetupKept setupKept;
   DisplaySettingsBlock displaySettings;
   LightListSettings* lightSettings;  // shared, beside the lights
+  // Render settings (own): the LumenField and shaded blocks, and the records the
+  // render set-up makes on first need and frees with the window.
+  RenderSettings renderSettings;
+  ShadedRenderSettings shadedSettings;
+  EnvironmentSettings* environment;
+  RenderSceneCache* renderScene;
 };
 
 inline WindowTitleRecord* TitleRecordOf(const WindowRecord& w) { return reinterpret_cast<WindowTitleRecord*>(w.title); }
@@ -327,3 +334,5 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot);
 std::int16_t DetachProjectWindow(std::int16_t slot);
 // Frees a project's last window with the whole project.
 void FreeWindowRecord(std::int16_t slot);
+// Called with a slot whose window ends (the render set-up frees its kernel objects).
+extern void (*gWindowRecordReleaseHook)(std::int16_t slot);

@@ -305,7 +305,7 @@ std::int16_t RestartRenderKernel() {
   for (std::int16_t slot = kFirstDocumentSlot; slot < gWindowSlotCount && slot <= gHighestWindowSlot; ++slot) {
     WindowRecord& w = gWindowRecords[slot];
     if (w.slotState == kSlotFree) continue;
-    EmptyRenderSceneCache(WindowRenderSceneCache(slot));
+    EmptyRenderSceneCache(w.renderScene);
     ClearLightShadows(w.lights);
   }
   TearDownRenderKernel();

@@ -242,8 +242,8 @@ std::int16_t StartDisplayDriver(LiDisplayDriver* driver, std::int32_t value, std
 int CloseDisplayDriver(LiDisplayDriver* driver) { return driver && driver->close ? driver->close(driver) : 0; }
 
 std::int16_t RenderOversampling() {
-  RenderSettings* settings = WindowRenderSettings(gRenderWindowSlot);
-  std::int16_t f = settings ? settings->shadedOversampling : 1;
+  const bool window = gWindowRecords && gRenderWindowSlot >= 0 && gRenderWindowSlot < gWindowSlotCount;
+  std::int16_t f = window ? gWindowRecords[gRenderWindowSlot].renderSettings.shadedOversampling : 1;
   // Four history rows hold at most F + 1 = 4 rows.
   return f < 1 ? 1 : f > kOversampleRows - 1 ? kOversampleRows - 1 : f;
 }

@@ -1,37 +1,769 @@
 #include "render/renderscene.h"
 
+#include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "model/namedlists.h"
-#include "shell/leastcalls.h"
+#include "display/images.h"
+#include "files/stringlists.h"
+#include "kernel/shaderlib.h"
+#include "materials/attributes.h"
+#include "materials/stylestates.h"
+#include "materials/textures.h"
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/matrix.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "render/defaultscene.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/facepolygons.h"
+#include "render/hooks.h"
+#include "render/kernelstart.h"
+#include "render/kernellights.h"
+#include "render/memoryestimate.h"
+#include "render/modelgeometry.h"
+#include "render/rendersettings.h"
+#include "render/scenecache.h"
+#include "shell/progress.h"
+#include "toolbox/dialogs.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "views/planes.h"
+#include "views/redraw.h"
 
-NamedList* gDefaultLightList = nullptr;
+RenderPreparationCounts gLastPreparation{};
+std::uint8_t gRegionRender = 0;
 
-std::int32_t PrepareRenderScene(std::int16_t, std::int16_t, Rect*, std::int16_t) {
-  RecordLeastCall("PrepareRenderScene");
-  return -1;
+namespace {
+
+constexpr std::int16_t kRenderingError = 4;  // R.4
+constexpr double kDegrees = 57.29577951308232;
+constexpr double kPi = 3.14159265358979323846;
+
+std::int32_t gRenderProgress = 0;
+
+bool Lumen(const WindowRecord& w) { return w.renderSettings.renderMode == kRenderModeLumenField; }
+
+bool ShadowsOn(const WindowRecord& w, std::int16_t type) {
+  return Lumen(w) ? (w.renderSettings.flags & kRenderShadows) && type >= 3 : (w.shadedSettings.flags & kShadedShadows) != 0;
 }
-void FinishShadedRender(std::int16_t, const Rect*, std::int32_t) { RecordLeastCall("FinishShadedRender"); }
-void FinishLumenFieldRender(std::int16_t, const Rect*, std::int32_t) { RecordLeastCall("FinishLumenFieldRender"); }
-bool SceneHasRenderData(const WindowRecord*) { return false; }
-void InitDefaultLights() { RecordLeastCall("InitDefaultLights"); }
-std::int16_t CopyLightList(const NamedList*, NamedList*) {
-  RecordLeastCall("CopyLightList");
+
+bool ReflectionsOn(const WindowRecord& w, std::int16_t type) {
+  return Lumen(w) && type >= 3 && (w.renderSettings.flags & kRenderReflections) && w.renderSettings.reflectionMode != 0;
+}
+
+const unsigned char* Label(std::int16_t list, std::int16_t index) {
+  static unsigned char text[256];
+  const char* s = GetIndCString(list, index);
+  const std::size_t n = std::min<std::size_t>(std::strlen(s), 255);
+  text[0] = static_cast<unsigned char>(n);
+  std::memcpy(text + 1, s, n);
+  return text;
+}
+
+std::int16_t AskToContinue(std::int16_t list, std::int16_t index) {
+  ParamText(Label(list, index), nullptr, nullptr, nullptr);
+  return ShowAlert(173, 2);
+}
+
+bool SmoothingDiffers(const SmoothingOptions& a, const SmoothingOptions& b) {
+  auto bit = [](std::int32_t flags, std::uint32_t mask) { return (static_cast<std::uint32_t>(flags) & mask) != 0; };
+  if (bit(a.flags, 0x80000000u) != bit(b.flags, 0x80000000u)) return true;
+  auto choice = [&](std::int32_t f) { return bit(f, 0x40) ? 1 : bit(f, 0x02000000) ? 2 : 0; };
+  if (choice(a.flags) != choice(b.flags)) return true;
+  if (bit(a.flags, 0x80000000u) && ((a.flags ^ b.flags) & 0x78000000)) return true;
+  if (bit(a.flags, 0x40000000)) return false;
+  if (bit(a.flags, 0x4) != bit(b.flags, 0x4)) return true;
+  if (bit(a.flags, 0x4)) return false;
+  if ((a.flags ^ b.flags) & 0x38) return true;
+  return bit(a.flags, 0x8) && (a.creaseAngle != b.creaseAngle || a.minimumSides != b.minimumSides ||
+                               a.maximumSides != b.maximumSides);
+}
+
+bool TestSceneRebuild(WindowRecord& w, EnvironmentSettings& e, bool decompose, const RenderSceneCache& c) {
+  bool rebuild = false;
+  const std::uint8_t decomposition = decompose ? 1 : 0;
+  if (decomposition != e.cachedDecomposition || c.primitivesLast < 0) rebuild = true;
+  std::uint8_t kind = (w.projectionKind & 1) ? 1 : (w.projectionKind & 4) ? 2 : 0;
+  if (Lumen(w)) kind |= 0x80;
+  double parameters[6] = {0, 0, 0, 1, 1, 1};
+  int count = 0;
+  if (w.projectionKind & 1) {
+    const double iso[6] = {w.inclinationX, w.inclinationY, w.viewRotation, w.isoScaleX, w.isoScaleY, w.isoScaleZ};
+    std::memcpy(parameters, iso, sizeof iso);
+    count = 6;
+  } else if (w.projectionKind & 4) {
+    parameters[0] = w.obliqueInclination, parameters[1] = w.obliqueRotation, parameters[2] = w.obliqueScale;
+    count = 3;
+  }
+  if (kind != e.cachedViewKind) rebuild = true;
+  for (int i = 0; !rebuild && i < count; ++i)
+    if (std::fabs(parameters[i] - e.cachedViewParameters[i]) > 1e-6) rebuild = true;
+  const SmoothingOptions& smoothing = Lumen(w) ? w.renderSettings.smoothing : w.shadedSettings.smoothing;
+  if (SmoothingDiffers(smoothing, e.cachedSmoothing)) rebuild = true;
+  // Everything changed: appending beats searching.
+  bool allChanged = w.project.lastObject && *w.project.lastObject >= 0;
+  for (std::int32_t i = 0; allChanged && i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (ObjectSlotInUse(&o) && !(ObjectTakesPart(w, o) && (o.changeWord >> 8 & 0xFF) != 0)) allChanged = false;
+  }
+  if (allChanged) rebuild = true;
+  e.cachedDecomposition = decomposition;
+  e.cachedViewKind = kind;
+  std::memcpy(e.cachedViewParameters, parameters, sizeof parameters);
+  e.cachedSmoothing = smoothing;
+  if (rebuild && w.project.lastObject)
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i)
+      if (ObjectSlotInUse(&w.project.objects[i])) MarkObjectChanged(&w.project.objects[i].changeWord, 2, 0xFF00);
+  return rebuild;
+}
+
+// The colour number and flags of a cached primitive's object or face.
+std::int32_t EntryColour(const WindowRecord& w, const RenderCacheEntry& e) {
+  const ObjectRecord& o = w.project.objects[e.object];
+  if (e.face < 0) return GetObjectAttributeShort(&o, kTagColor);
+  const std::int32_t face = e.face > o.lastFace ? 0 : e.face;
+  return GetFaceAttributeShort(&o, face, kTagColor, 1);
+}
+
+bool EntryLive(const WindowRecord& w, const RenderCacheEntry& e) {
+  return e.object >= 0 && e.primitive && w.project.lastObject && e.object <= *w.project.lastObject &&
+         ObjectTakesPart(w, w.project.objects[e.object]);
+}
+
+std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
+  for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+    const RenderCacheEntry& e = c.primitives[i];
+    if (e.object < 0 || !e.primitive || !w.project.lastObject || e.object > *w.project.lastObject) continue;
+    const ObjectRecord& o = w.project.objects[e.object];
+    const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+    const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
+                             (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
+    LiState* state = StateForColour(w, EntryColour(w, e), transparent);
+    if (!state) return 1;
+    LiSetPrimitiveState(e.primitive, state);
+    LiSetPrimitiveCastsShadows(e.primitive, (flags & 0x4) ? 0 : 1);
+  }
+  return RenderErrorLatch(kLatchFatal, 0, 0);
+}
+
+// A change of attributes only: the object's primitives take their states again.
+bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t object) {
+  bool found = false;
+  for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+    RenderCacheEntry& e = c.primitives[i];
+    if (e.object != object || !e.primitive) continue;
+    const ObjectRecord& o = w.project.objects[object];
+    const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+    const bool transparent = !Lumen(w) && (flags & 0x2);
+    if (LiState* state = StateForColour(w, EntryColour(w, e), transparent)) LiSetPrimitiveState(e.primitive, state);
+    if (Lumen(w))
+      if (LiTextureSpace* space = SpaceForColour(w, EntryColour(w, e))) LiSetPrimitiveTextureSpace(e.primitive, space);
+    found = true;
+  }
+  return found;
+}
+
+void SetKernelBackgroundAndForeground(WindowRecord& w, EnvironmentSettings& e, std::int16_t type) {
+  float colour[3] = {1, 1, 1};
+  if (w.colorTable && w.colorTable->palette) {
+    const RGBColor c = GetEntryColor(w.colorTable->palette, 4);
+    colour[0] = c.red / 65535.0f, colour[1] = c.green / 65535.0f, colour[2] = c.blue / 65535.0f;
+  }
+  if (!Lumen(w) || type <= 2) {
+    LiSetBackgroundParameter(gPlainBackground, "colour", colour);
+    LiSetBackground(gPlainBackground);
+    LiSetForeground(gEmptyForeground);
+    LiSetAlphaMode(0);
+    gUnpremultiplyRows = 0;
+    return;
+  }
+  ShaderLayer noFore{};
+  InitShaderLayer(&noFore, kShaderForeground, 0, 0);
+  ShaderLayer* foreground = (w.renderSettings.flags & kRenderDepthEffects) ? &w.renderSettings.depthEffect : &noFore;
+  const std::int16_t saved = gCurrentWindow;
+  gCurrentWindow = gRenderWindowSlot;
+  SetKernelLayerInstance(foreground, reinterpret_cast<LiShaderInstance**>(&gWindowForeground));
+  LiSetForeground(gWindowForeground);
+  ShaderLayer& background = e.background;
+  bool usable = true;
+  if (background.kind == 13) std::memcpy(background.parameters, colour, sizeof colour);
+  if (background.kind == 3) usable = ResolveImageFile(background.parameters, kMapBackgroundImage) == 0;
+  if (usable) {
+    SetKernelLayerInstance(&background, reinterpret_cast<LiShaderInstance**>(&gWindowBackground));
+    LiSetBackground(gWindowBackground);
+  }
+  gCurrentWindow = saved;
+  const bool alpha = background.kind == 14;
+  LiSetAlphaMode(alpha ? 4 : 0);
+  gUnpremultiplyRows = alpha ? 1 : 0;
+}
+
+void SetKernelPrimitiveList(WindowRecord& w, RenderSceneCache& c, std::vector<LiPrimitive*>& list, bool shadowPass,
+                            std::int16_t type) {
+  list.clear();
+  for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+    const RenderCacheEntry& e = c.primitives[i];
+    if (!EntryLive(w, e)) continue;
+    if (shadowPass && (GetObjectAttributeShort(&w.project.objects[e.object], kTagObjectFlags) & 0x4)) continue;
+    list.push_back(e.primitive);
+  }
+  if (!shadowPass && Lumen(w) && type >= 4 && w.lights && w.lights->items)
+    for (std::int16_t i = 0; i <= w.lights->lastIndex && i <= c.lightsLast; ++i) {
+      const LightRecord* l = LightAt(w.lights, i);
+      if ((l->flags & (kLightDeleted | kLightShining | kLightGlow)) == (kLightShining | kLightGlow) &&
+          (l->type == kPointLight || l->type == kConeLight) && c.glowPrimitives[i])
+        list.push_back(c.glowPrimitives[i]);
+    }
+  LiSetRenderPrimitives(list.data(), static_cast<int>(list.size()));
+  if (shadowPass) gShadowCasterCount = static_cast<std::int32_t>(list.size());
+}
+
+std::int32_t CountVisibleObjects(const WindowRecord& w, const RenderSceneCache& c) {
+  std::vector<std::uint8_t> seen;
+  std::int32_t count = 0;
+  if (w.project.lastObject) seen.assign(static_cast<std::size_t>(*w.project.lastObject + 1), 0);
+  for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+    const RenderCacheEntry& e = c.primitives[i];
+    if (!EntryLive(w, e) || seen[static_cast<std::size_t>(e.object)]) continue;
+    seen[static_cast<std::size_t>(e.object)] = 1;
+    ++count;
+  }
+  return count;
+}
+
+void SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
+  float eye[3], target[3], up[3];
+  const bool perspective = (w.projectionKind & 2) != 0;
+  const bool oblique = (w.projectionKind & (1 | 4)) != 0;
+  double angle = 0;
+  if (perspective) {
+    ComputeViewFrame(w.viewRect, w.viewAngles[0], w.viewAngles[1], w.viewAngles[2], false, eye, target, up);
+    eye[0] = static_cast<float>(w.viewPoint.x), eye[1] = static_cast<float>(w.viewPoint.y);
+    eye[2] = static_cast<float>(w.viewPoint.z);
+    target[0] = static_cast<float>(w.centreOfInterest.x), target[1] = static_cast<float>(w.centreOfInterest.y);
+    target[2] = static_cast<float>(w.centreOfInterest.z);
+    if (std::fabs(eye[0] - target[0]) <= 1e-6 && std::fabs(eye[1] - target[1]) <= 1e-6) {
+      double turn = w.spin + 2 * kPi;
+      if (target[2] > eye[2]) turn = -turn;
+      Matrix4 m{};
+      SetIdentityMatrix(&m);
+      SetPlaneRotation(&m, 0, 1, 1, -1, turn);
+      ModelPoint u{0, 1, 0};
+      TransformPoint(&m, &u);
+      up[0] = static_cast<float>(u.x), up[1] = static_cast<float>(u.y), up[2] = static_cast<float>(u.z);
+    }
+    const double a = w.viewAngle;
+    const double half = std::fabs(std::atan2(height / 2.0, (width / 2.0) * std::cos(a) / std::sin(a)));
+    angle = 2 * std::min(a, half) * kDegrees;
+  } else {
+    if (oblique)
+      ComputeViewFrame(w.viewRect, 0, 0, 0, false, eye, target, up);
+    else
+      ComputeViewFrame(w.viewRect, w.viewAngles[0], w.viewAngles[1], w.viewAngles[2], false, eye, target, up);
+    angle = std::min(w.viewRect[2] - w.viewRect[0], w.viewRect[3] - w.viewRect[1]);
+  }
+  if (!perspective && (!w.clipHitherYon || oblique)) {
+    double bounds[6];
+    LiGetSceneBounds(&bounds[0], &bounds[1], &bounds[2], &bounds[3], &bounds[4], &bounds[5]);
+    double d[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0) {
+      for (double& v : d) v /= length;
+      double smallest = 0;
+      for (int k = 0; k < 8; ++k) {
+        const double corner[3] = {bounds[(k & 1) ? 3 : 0], bounds[(k & 2) ? 4 : 1], bounds[(k & 4) ? 5 : 2]};
+        const double along = (corner[0] - eye[0]) * d[0] + (corner[1] - eye[1]) * d[1] + (corner[2] - eye[2]) * d[2];
+        if (k == 0 || along < smallest) smallest = along;
+      }
+      if (smallest < 0)
+        for (int i = 0; i < 3; ++i) eye[i] = static_cast<float>(eye[i] + 2 * smallest * d[i]);
+    }
+  }
+  LiSetCamera(eye, target, up, perspective ? 1 : 0, angle);
+  LiSetImageSize(width, height, 1, 1);
+  if (!w.clipHitherYon || oblique || !perspective)
+    LiFitHitherYon();
+  else
+    LiSetHitherYon(w.hither, w.yon);
+}
+
+std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::int32_t width, std::int32_t height,
+                                   std::int16_t type, bool objectsChanged, std::int32_t visible) {
+  const bool recompute = objectsChanged || visible != c.visibleObjects;
+  const bool shadows = ShadowsOn(w, type);
+  const bool mapped = shadows && type >= 3;
+  NamedList* list = w.lights;
+  const std::int16_t slots = list && list->items ? static_cast<std::int16_t>(list->lastIndex + 1) : 0;
+  const std::int32_t resolutionBase = std::max(width, height);
+  bool stale = false;
+  for (std::int16_t i = 0; mapped && i < slots && i <= c.lightsLast; ++i) {
+    LightRecord* l = LightAt(list, i);
+    if ((l->flags & (kLightDeleted | kLightShining | kLightShadows)) != (kLightShining | kLightShadows)) continue;
+    std::int32_t resolution = static_cast<std::int32_t>(resolutionBase * l->mapResolution);
+    if (resolution < 128) resolution = 128;
+    if ((l->flags & kLightShadowValid) && c.lights[i]) {
+      const char* component = nullptr;
+      int count = 0;
+      const char** names = nullptr;
+      int* types = nullptr;
+      void** values = nullptr;
+      LiGetLightParameterTable(c.lights[i], &component, &count, &names, &types, &values);
+      for (int k = 0; k < count; ++k)
+        if (names && names[k] && values && values[k] && std::strcmp(names[k], "shadow resolution") == 0) {
+          std::int32_t kernel = 0;
+          std::memcpy(&kernel, values[k], 4);
+          if (kernel != resolution) l->flags &= ~kLightShadowValid;
+        }
+    }
+    if (!(l->flags & kLightShadowValid)) stale = true;
+  }
+  if (stale)
+    for (std::int16_t i = 0; i < slots && i <= c.lightsLast; ++i) {
+      LightRecord* l = LightAt(list, i);
+      if (l->flags & kLightDeleted) continue;
+      if (c.lights[i]) LiDeleteLightShadow(c.lights[i]);
+      l->flags &= ~(kLightShadowValid | kLightShadowComputed);
+    }
+  std::vector<LiLight*> lights;
+  if (c.ambientLight) lights.push_back(c.ambientLight);
+  bool anyCasts = false;
+  bool firstComputed = true;
+  for (std::int16_t i = 0; i < slots && i <= c.lightsLast; ++i) {
+    LightRecord* l = LightAt(list, i);
+    if ((l->flags & (kLightDeleted | kLightShining)) != kLightShining || !c.lights[i]) continue;
+    ++gRenderProgress;
+    SpinBusyCursor(1);
+    lights.push_back(c.lights[i]);
+    const bool casts = shadows && (l->flags & kLightShadows);
+    if (!casts) {
+      const std::int32_t off = 0;
+      LiSetLightParameter(c.lights[i], "shadows", &off);
+      continue;
+    }
+    anyCasts = true;
+    const std::int32_t on = 1;
+    LiSetLightParameter(c.lights[i], "shadows", &on);
+    const bool hard = (l->flags & kLightHardShadows) != 0 || !mapped;
+    std::int32_t resolution = static_cast<std::int32_t>(resolutionBase * l->mapResolution);
+    if (resolution < 128) resolution = 128;
+    const std::int32_t given = hard ? 0 : resolution;
+    LiSetLightParameter(c.lights[i], "shadow resolution", &given);
+    if (hard) continue;
+    if (recompute || !(l->flags & kLightShadowValid)) {
+      gShadowPassActive = 1;
+      const int failed = ComputeLightShadow(c.lights[i], firstComputed ? 0 : 1);
+      gShadowPassActive = 0;
+      firstComputed = false;
+      ++gLastPreparation.shadowMapsComputed;
+      if (RenderErrorLatch(kLatchQuery, 0, 0) == kRenderNoMemory) return 1;
+      if (failed) break;
+    }
+    l->flags |= kLightShadowValid | kLightShadowComputed;
+  }
+  LiSetLights(static_cast<int>(lights.size()), lights.data());
+  if (shadows && type >= 3 && !anyCasts && AskToContinue(1042, 20) != 1) {
+    RenderErrorLatch(kLatchSet, kRenderStopped, 1);
+    return 1;
+  }
+  if (RenderErrorLatch(kLatchQuery, 0, 0) == 2) {
+    RenderErrorLatch(kLatchReport, 0, 0);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  }
+  return RenderErrorLatch(kLatchFatal, 0, 0);
+}
+
+// The environment map of a LumenField render with reflections: a cube from six
+// images, or rendered from the scene.
+std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, RenderSceneCache& c, std::int16_t type) {
+  gReflectionBackgroundSwitch = 0;
+  if (!ReflectionsOn(w, type)) {
+    LiSetEnvironmentMap(nullptr);
+    return RenderErrorLatch(kLatchFatal, 0, 0);
+  }
+  const std::int16_t mode = w.renderSettings.reflectionMode;
+  LiEnvironmentMap* map = c.environmentMap;
+  if (mode == 1 && e.environment.kind == 3) {
+    LiEnvironmentMap* current = nullptr;
+    LiGetEnvironmentMap(&current);
+    const bool rebuild = !map || (current && current != map) || (e.flags & kEnvironmentCubeStale) ||
+                         (e.flags & kEnvironmentLastRendered);
+    if (rebuild) {
+      static const int kOrder[6] = {1, 3, 0, 2, 4, 5};
+      void* faces[6] = {};
+      int widths[6] = {}, heights[6] = {};
+      bool complete = true;
+      for (int k = 0; k < 6 && complete; ++k) {
+        if (UserAborted()) {
+          RenderErrorLatch(kLatchSet, kRenderStopped, 1);
+          complete = false;
+          break;
+        }
+        ++gRenderProgress;
+        SpinBusyCursor(1);
+        std::uint8_t* face = e.cubeFaces[kOrder[k]];
+        if (ResolveImageFile(face, kMapEnvironment) != 0) {
+          complete = false;
+          break;
+        }
+        float average[3];
+        faces[k] = LoadImagePixels(face, 1, average, 0, 3);
+        ImageMapReference r;
+        ReadImageMapReference(face, &r);
+        widths[k] = r.crop[3] - r.crop[1];
+        heights[k] = r.crop[2] - r.crop[0];
+        if (!faces[k]) complete = false;
+      }
+      LiEnvironmentMap* made = nullptr;
+      if (complete) made = LiMakeEnvironmentMap(faces, 3, widths, heights, nullptr);
+      for (void* f : faces) FreeRenderMemory(f);
+      if (made) {
+        LiDeleteEnvironmentMap(map);
+        map = made;
+        e.flags &= ~kEnvironmentCubeStale;
+      } else if (RenderErrorLatch(kLatchQuery, 0, 0) != kRenderStopped) {
+        RenderErrorLatch(kLatchSet, 1002, 0);
+      }
+    }
+  } else if (mode == 2) {
+    // The reflecting faces are the objects whose styles use the "environment" reflectance.
+    double centre[3] = {0, 0, 0};
+    std::int32_t count = 0;
+    for (std::int32_t i = 0; w.project.lastObject && i <= *w.project.lastObject; ++i) {
+      const ObjectRecord& o = w.project.objects[i];
+      if (!ObjectTakesPart(w, o) || o.symbol) continue;
+      for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+        const std::int16_t style = StyleForColour(w, GetFaceAttributeShort(&o, f, kTagColor, 1));
+        if (style < 0) continue;
+        const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(w.surfaceStyles, style));
+        if (s->reflectance.kind != 9) continue;
+        const std::int32_t first = o.faces[f].firstOutline;
+        if (first < 0 || first > o.lastOutline) continue;
+        double sum[3] = {0, 0, 0};
+        std::int32_t n = 0;
+        std::int32_t seg = o.outlines[first].firstSegment;
+        for (std::int32_t k = 0; seg >= 0 && seg <= o.lastSegment && k <= o.lastSegment; ++k) {
+          const ModelPoint& p = o.points[o.segments[seg].startPoint];
+          sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+          ++n;
+          seg = o.segments[seg].next;
+          if (seg == o.outlines[first].firstSegment) break;
+        }
+        if (n)
+          for (int k = 0; k < 3; ++k) centre[k] += sum[k] / n;
+        ++count;
+      }
+    }
+    if (count > 0) {
+      const bool rebuild = !map || (e.flags & kEnvironmentRenderedStale) || !(e.flags & kEnvironmentLastRendered) ||
+                           e.resolution != e.lastResolution;
+      if (rebuild) {
+        const float at[3] = {static_cast<float>(centre[0] / count), static_cast<float>(centre[1] / count),
+                             static_cast<float>(centre[2] / count)};
+        LiEnvironmentMap* made = LiCreateEnvironmentMap(e.resolution, at);
+        if (made) {
+          LiDeleteEnvironmentMap(map);
+          map = made;
+          e.lastResolution = e.resolution;
+          e.flags &= ~kEnvironmentRenderedStale;
+        }
+      }
+    }
+  }
+  LiSetEnvironmentMap(map);
+  c.environmentMap = map;
+  if (mode == 2)
+    e.flags |= kEnvironmentLastRendered;
+  else
+    e.flags &= ~kEnvironmentLastRendered;
+  if (RenderErrorLatch(kLatchQuery, 0, 0) == 1002) {
+    RenderErrorLatch(kLatchReport, 0, 0);
+    gReflectionBackgroundSwitch = 0;
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  }
+  return RenderErrorLatch(kLatchFatal, 0, 0);
+}
+
+// The object walk: every object that takes part and changed goes to the kernel.
+std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWalk& walk, bool rebuild, bool decompose) {
+  if (!w.project.lastObject) return 0;
+  std::vector<std::uint8_t> mask;
+  ObjectRecord copy{};
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    SpinBusyCursor(1);
+    ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o)) {
+      UpdateRenderPrimitiveCache(&c, i, -1, 0, 0, nullptr, 0, 0);
+      continue;
+    }
+    const std::int16_t level = static_cast<std::int16_t>(o.changeWord >> 8 & 0xFF);
+    if (!ObjectTakesPart(w, o) || (!rebuild && level == 0)) continue;
+    if (UserAborted()) {
+      RenderErrorLatch(kLatchSet, kRenderStopped, 0);
+      return -1;
+    }
+    if (!rebuild && level >= 1 && level <= 3) UpdateRenderPrimitiveCache(&c, i, -1, 0, 0, nullptr, 0, 0);
+    if (!rebuild && level == 4 && ReattachObjectStates(w, c, i)) {
+      ++gLastPreparation.statesReattached;
+      MarkObjectChanged(&o.changeWord, 0, static_cast<std::int16_t>(0xFF00));
+      continue;
+    }
+    walk.primitives.clear();
+    walk.primitiveFaces.clear();
+    std::int16_t result = 0;
+    bool done = false;
+    if (IsUniformControlledMesh(&o) && RenderMeshAsCurved(w, &o)) {
+      result = AddCurvedMeshToKernel(&walk, i, -1, &o);
+      done = !walk.primitives.empty();  // a mesh the splines cannot describe goes as polygons
+    }
+    if (!done && o.symbol) {
+      result = AddInstanceToKernel(&walk, &c, &o, i);
+      done = true;
+    }
+    if (!done && !result) {
+      const ObjectRecord* source = &o;
+      const bool holes = MarkFacesWithHoles(&o, decompose ? nullptr : &mask) != 0;
+      if (decompose || holes) {
+        copy = ObjectRecord{};
+        copy.lastFace = -1;
+        if (DecomposeForRender(walk.slot, &o, &copy, decompose ? 0x4F : 0x49, decompose ? nullptr : mask.data()) == 0 &&
+            copy.lastFace >= 0)
+          source = &copy;
+      }
+      std::int16_t smoothed = 0;
+      result = ComputeSmoothNormals(&walk, &o, source, &smoothed);
+      if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, nullptr);
+    }
+    for (std::size_t k = 0; !result && k < walk.primitives.size(); ++k) {
+      if (!walk.primitives[k]) continue;
+      result = UpdateRenderPrimitiveCache(&c, i, walk.primitiveFaces[k], static_cast<std::int32_t>(k), -1,
+                                          walk.primitives[k], rebuild ? static_cast<std::int16_t>(0x100) : o.changeWord,
+                                          rebuild ? 1 : 0);
+      walk.primitives[k] = nullptr;
+    }
+    for (LiPrimitive* p : walk.primitives) LiDeletePrimitive(p);
+    if (result) return result;
+    ++gLastPreparation.objectsConverted;
+    MarkObjectChanged(&o.changeWord, 0, static_cast<std::int16_t>(0xFF00));
+  }
   return 0;
 }
 
-std::int16_t AddLightRecord(NamedList* list, const char* name) {
-  RecordLeastCall("AddLightRecord");
-  if (!list || GrowNamedListStorage(list, 1, 10) != 0) return -1;
-  const auto index = static_cast<std::int16_t>(list->lastIndex + 1);
-  NamedItemHeader* item = NamedItemAt(list, index);
-  std::memset(item, 0, static_cast<std::size_t>(list->itemSize));
-  char text[kNamedItemNameSize] = {};
-  std::strncpy(text, name && name[0] ? name : "Light", kNamedItemNameLimit);
-  std::memcpy(item->name, text, sizeof text);
-  item->previous = item->next = -1;
-  list->lastIndex = index;
-  RelinkNamedItem(list, index, list->lastItem, kRelinkAfter);
-  list->currentItem = index;
-  return index;
+}  // namespace
+
+int KernelRenderMode(std::int16_t type) {
+  static const int kModes[7] = {5, 6, 10, 3, 4, 8, 9};
+  return type >= 0 && type <= 6 ? kModes[type] : 4;
+}
+
+void ComputeViewFrame(const double r[4], double angleX, double angleY, double angleZ, bool lightForm, float eye[3],
+                      float target[3], float up[3]) {
+  ModelPoint d = lightForm ? ModelPoint{1, 1, 1} : ModelPoint{0, 0, r[3] - r[1]};
+  ModelPoint c{r[0] + (r[2] - r[0]) * 0.5, r[1] + (r[3] - r[1]) * 0.5, 0};
+  ModelPoint u{0, 1, 0};
+  Matrix4 m{};
+  for (ModelPoint* p : {&d, &c, &u}) {
+    SetIdentityMatrix(&m);
+    SetPlaneRotation(&m, 0, 2, -1, 1, angleY);
+    TransformPoint(&m, p);
+    SetIdentityMatrix(&m);
+    SetPlaneRotation(&m, 1, 2, 1, -1, angleX);
+    TransformPoint(&m, p);
+    SetIdentityMatrix(&m);
+    SetPlaneRotation(&m, 0, 1, 1, -1, angleZ);
+    TransformPoint(&m, p);
+  }
+  eye[0] = static_cast<float>(c.x + d.x), eye[1] = static_cast<float>(c.y + d.y), eye[2] = static_cast<float>(c.z + d.z);
+  target[0] = static_cast<float>(c.x), target[1] = static_cast<float>(c.y), target[2] = static_cast<float>(c.z);
+  up[0] = static_cast<float>(u.x), up[1] = static_cast<float>(u.y), up[2] = static_cast<float>(u.z);
+}
+
+std::int16_t FindInstanceObjectAttributes(std::int16_t, const WindowRecord&, std::int32_t, std::int32_t, std::int32_t,
+                                          std::int32_t* colour, std::int16_t* transparent, std::int16_t* noShadow) {
+  // No definition is found yet: nothing is found.
+  *colour = -1;
+  *transparent = 0;
+  *noShadow = 1;
+  return 0;
+}
+
+void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!Lumen(w)) return;
+  const RenderSettings& r = w.renderSettings;
+  const int transparency = preview || ((r.flags & kRenderTransparencies) && type >= 4) ? 1 : 0;
+  const int bumps = preview || (r.flags & kRenderBumpMapping) ? 1 : 0;
+  if (RenderSceneCache* c = w.renderScene)
+    for (std::int16_t i = 0; c->styleStates && i <= c->styleStatesLast; ++i)
+      if (c->styleStates[i]) {
+        LiSetStateTransparencyEnabled(c->styleStates[i], transparency);
+        LiSetStateDisplacementEnabled(c->styleStates[i], bumps);
+      }
+  const std::int32_t depth = preview ? 8 : std::min<std::int32_t>(r.maxVolumeDepth, 16);
+  const std::int32_t polygons = preview ? 8 : r.maxPolygonsPerVolume;
+  const std::int32_t rays = preview ? 16 : r.maxRecursiveRays;
+  const float contribution = preview ? 0.1f : r.minRayContribution;
+  const float antialias = preview ? 0.1f : r.antialiasThreshold;
+  LiSetRenderOption(0, &depth);
+  LiSetRenderOption(1, &polygons);
+  LiSetRenderOption(2, &rays);
+  LiSetRenderOption(3, &contribution);
+  LiSetRenderOption(4, &antialias);
+  gReflectionRaysOn = preview || (r.flags & kRenderReflections) ? 1 : 0;
+  gRefractionRaysOn = preview || (r.flags & kRenderTransparencies) ? 1 : 0;
+}
+
+bool SceneHasRenderData(const WindowRecord* window) {
+  if (!window || !gWindowRecords) return false;
+  const std::int16_t slot = static_cast<std::int16_t>(window - gWindowRecords);
+  return CacheHoldsKernelObjects(slot);
+}
+
+std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect*, std::int16_t keepProgress) {
+  RenderErrorLatch(kLatchClear, 0, 0);
+  gLastPreparation = RenderPreparationCounts{};
+  if (slot < 0 || !gWindowRecords || slot >= gWindowSlotCount) return -1;
+  if (!gRegionRender) ApplySetImageSize(slot, 0);
+  gExtensionRenameAnswer = 0;
+  WindowRecord* wp = &gWindowRecords[slot];
+  gRenderWindow = wp;
+  gRenderWindowSlot = slot;
+  gImageOriginX = static_cast<std::int16_t>(wp->drawingRect.left);
+  gImageOriginY = static_cast<std::int16_t>(wp->drawingRect.top);
+  gRenderProgress = 0;
+  wp->renderSettings.renderMode = lumenField ? kRenderModeLumenField : kRenderModeShaded;
+  gReflectionBackgroundSwitch = 0;
+  gDisplayDriver = lumenField ? &gScreenDriver : &gShadedDriver;
+  gRenderStopPending = 0;
+  gShadowPassActive = 0;
+  SaveReferencePlanes(slot);
+  RenderGeometryWalk walk;
+  walk.slot = slot;
+  walk.lumenField = lumenField != 0;
+  walk.wantSpaces = lumenField != 0;
+  std::int32_t result = 0;
+  bool progressOpen = false;
+  std::int32_t visible = 0;
+  RenderSceneCache* cache = WindowRenderSceneCache(slot);
+  EnvironmentSettings* environment = WindowEnvironment(slot);
+  std::vector<LiPrimitive*> list;
+  do {
+    if (!cache || !environment) {
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      break;
+    }
+    WindowRecord& w = gWindowRecords[slot];
+    RenderSceneCache& c = *cache;
+    EnvironmentSettings& e = *environment;
+    std::int16_t type;
+    bool decompose;
+    if (lumenField) {
+      type = w.renderSettings.lumenFieldType;
+      decompose = (e.flags & kEnvironmentDecompose) != 0;
+    } else {
+      SetShadedRenderMode(slot, 0);
+      type = w.renderSettings.shadedType;
+      decompose = (w.shadedSettings.flags & kShadedDecompose) != 0;
+    }
+    const bool rebuild = TestSceneRebuild(w, e, decompose, c);
+    if (lumenField && e.background.kind == 14 && type >= 4 && WindowImageColorDepth(slot) < 32 &&
+        AskToContinue(8042, 12) != 1) {
+      result = kRenderStopped;
+      break;
+    }
+    std::int32_t largestFace = 0, largestObject = 0, faces = 0, objects = 0, vertices = 0;
+    if (w.project.lastObject &&
+        CountRenderableObjects(slot, rebuild ? 1 : 0, 0, *w.project.lastObject + 1, &largestFace, &largestObject,
+                               &faces, &objects, &vertices) != 0) {
+      result = -1;
+      break;
+    }
+    if (ConfirmRenderMemory(slot, faces, vertices) != 0) {
+      RenderErrorLatch(kLatchSet, kRenderStopped, 0);
+      result = -1;
+      break;
+    }
+    if (!gRegionRender && !keepProgress) {
+      std::int16_t phases = lumenField ? 2 : 1;
+      if (ShadowsOn(w, type) && (lumenField ? type >= 3 : true)) ++phases;
+      if (ReflectionsOn(w, type)) ++phases;
+      SetProgressShowDelay(0);
+      OpenProgressWindow(phases, 0, 1);
+      progressOpen = true;
+    }
+    if (lumenField) BeginProgressPhase(0, w.surfaceStyles ? w.surfaceStyles->lastIndex + 1 : 0, &gRenderProgress, Label(8070, 3));
+    if (SetUpKernelLights(slot) != 0) {
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      break;
+    }
+    if (lumenField)
+      BuildSurfaceStyleStates(slot, w.surfaceStyles, &c);
+    else
+      BuildPaletteColorStates(slot, &c);
+    if (RenderErrorLatch(kLatchFatal, 0, 0)) break;
+    gRenderProgress = 0;
+    BeginProgressPhase(0, faces, &walk.polygons, Label(1070, 19));
+    SetProgressCountLabel(GetIndCString(1070, 23), &walk.polygons, nullptr);
+    try {
+      walk.points.reserve(static_cast<std::size_t>(3 * (largestFace + largestFace / 4 + 4)));
+      walk.normals.reserve(walk.points.capacity());
+    } catch (const std::bad_alloc&) {
+      RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+      break;
+    }
+    if (rebuild) UpdateRenderPrimitiveCache(&c, -1, -1, 0, 0, nullptr, 0, 1);
+    const std::int16_t walked = WalkObjects(w, c, walk, rebuild, decompose);
+    DrawFreeMemoryIndicator(slot);
+    FinishProgressPhase();
+    RestoreSavedReferencePlanes(slot);
+    if (walked || RenderErrorLatch(kLatchFatal, 0, 0)) {
+      result = walked;
+      break;
+    }
+    LiSetRenderMode(KernelRenderMode(type));
+    if (AttachPrimitiveStates(w, c)) break;
+    SetRenderOptions(slot, 0, type);
+    SetKernelBackgroundAndForeground(w, e, type);
+    SetKernelPrimitiveList(w, c, list, true, type);
+    std::int32_t width = w.drawingRect.right - w.drawingRect.left;
+    std::int32_t height = w.drawingRect.bottom - w.drawingRect.top;
+    if (!lumenField && w.renderSettings.shadedOversampling >= 2) {
+      width *= w.renderSettings.shadedOversampling;
+      height *= w.renderSettings.shadedOversampling;
+    }
+    visible = CountVisibleObjects(w, c);
+    const bool objectsChanged = gLastPreparation.objectsConverted > 0;
+    if (ShadowsOn(w, type)) {
+      gRenderProgress = 0;
+      BeginProgressPhase(0, w.lights ? w.lights->lastIndex + 1 : 0, &gRenderProgress, Label(1070, 20));
+    }
+    if (SetUpLightsAndShadows(w, c, width, height, type, objectsChanged, visible)) break;
+    if (lumenField) {
+      if (ReflectionsOn(w, type)) {
+        gRenderProgress = 0;
+        BeginProgressPhase(0, 6, &gRenderProgress, Label(8070, 4));
+        if (objectsChanged || visible != c.visibleObjects) e.flags |= kEnvironmentRenderedStale;
+      }
+      if (UpdateEnvironmentMap(w, e, c, type)) break;
+    } else {
+      LiSetEnvironmentMap(nullptr);
+    }
+    if (StartDisplayDriver(gDisplayDriver, 0, width, height)) break;
+    SetKernelPrimitiveList(w, c, list, false, type);
+    SetRenderCamera(w, width, height);
+  } while (false);
+  const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
+  const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);
+  if (cache) cache->visibleObjects = fatal ? 0 : visible;
+  if (progressOpen) CloseProgressWindow(2);
+  DrawFreeMemoryIndicator(slot);
+  if (!gRegionRender) RestoreDrawingArea(slot, 0);
+  if (fatal) return 1;
+  if (code == kRenderStopped || result == kRenderStopped) return kRenderStopped;
+  return result;
 }

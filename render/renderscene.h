@@ -1,30 +1,43 @@
-// Render scenes of model windows and the default lights, in their least form until
-// the render scene translation lands: no scene is ever prepared (a shaded or
-// LumenField window falls back to wire frame) and the calls are recorded
-// (shell/leastcalls.h).
+// A model window's scene handed to the kernel for a shaded or LumenField render:
+// lights, style or palette states, every visible changed object as primitives
+// (unchanged objects keep theirs from the last render), render mode and options,
+// background and foreground, shadow and environment maps, the display driver and
+// the camera.
 #pragma once
 
 #include <cstdint>
 
+#include "render/lightlist.h"
+#include "render/renderrun.h"
 #include "toolbox/types.h"
+#include "ui/stylepalettes.h"
 
-struct NamedList;
 struct WindowRecord;
 
-// The lights that new projects copy; none in this form.
-extern NamedList* gDefaultLightList;
-
-// Low 16 bits 0 when the scene is ready, else an error code (-999 aborted).
-std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* rect, std::int16_t flag);
-// Code 0 renders the prepared scene; any other only tidies up and reports it.
-void FinishShadedRender(std::int16_t slot, const Rect* rect, std::int32_t code);
-void FinishLumenFieldRender(std::int16_t slot, const Rect* rect, std::int32_t code);
+// 0 ready to render; 1 a fatal error is latched; -999 cancelled or stopped; -1 any
+// other failure. region: window pixels of a region render; keepProgress leaves the
+// progress window to the caller.
+std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress);
+// Whether the window's cache holds a scene to render again.
 bool SceneHasRenderData(const WindowRecord* window);
-void InitDefaultLights();
-// Copies a light list with its settings into another; 0 or an error.
-std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
 
-// Appends a light with zeroed parameters, named (name, or "Light"),
-// linked last in list order and made current: its index, or -1 when the list
-// cannot grow. Lights have no defaults of their own in this form.
-std::int16_t AddLightRecord(NamedList* list, const char* name);
+// The kernel's options for a LumenField render (preview: the preview values).
+void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type);
+// Eye, target and up of a view rectangle and its angles; lightForm looks from (1, 1, 1).
+void ComputeViewFrame(const double viewRect[4], double angleX, double angleY, double angleZ, bool lightForm,
+                      float eye[3], float target[3], float up[3]);
+// Colour, transparent and no-shadow flags of a symbol member; 1 when the member was found.
+std::int16_t FindInstanceObjectAttributes(std::int16_t slot, const WindowRecord& window, std::int32_t instance,
+                                          std::int32_t member, std::int32_t face, std::int32_t* colour,
+                                          std::int16_t* transparent, std::int16_t* noShadow);
+// The kernel render mode of a render type (0 Flat .. 6 Full Raytrace).
+int KernelRenderMode(std::int16_t type);
+
+// What the last preparation did, for tests and the benchmark.
+struct RenderPreparationCounts {
+  std::int32_t objectsConverted;
+  std::int32_t shadowMapsComputed;
+  std::int32_t statesReattached;
+};
+extern RenderPreparationCounts gLastPreparation;
+extern std::uint8_t gRegionRender;

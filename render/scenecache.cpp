@@ -97,7 +97,8 @@ void FreeRenderSceneCacheArrays(RenderSceneCache* cache) {
 }
 
 bool CacheHoldsKernelObjects(std::int16_t window) {
-  const RenderSceneCache* c = WindowRenderSceneCache(window);
+  const RenderSceneCache* c =
+      gWindowRecords && window >= 0 && window < gWindowSlotCount ? gWindowRecords[window].renderScene : nullptr;
   if (c && (c->paletteStatesLast >= 0 || c->lightsLast >= 0 || c->ambientLight || c->primitivesLast >= 0 ||
             c->styleStatesLast >= 0 || c->styleSpacesLast >= 0 || c->textureSpacesLast >= 0 || c->environmentMap))
     return true;
@@ -112,8 +113,8 @@ bool AnyWindowHoldsKernelObjects() {
 
 void ClearWindowRenderScene(std::int16_t slot) {
   if (slot < 0 || slot >= gWindowSlotCount) return;
-  EmptyRenderSceneCache(WindowRenderSceneCache(slot));
   WindowRecord& w = gWindowRecords[slot];
+  EmptyRenderSceneCache(w.renderScene);
   if (w.lights) DisposeNamedList(w.lights);
   if (w.surfaceStyles) DisposeNamedList(w.surfaceStyles);
   PurgeTextureCache();
@@ -122,12 +123,7 @@ void ClearWindowRenderScene(std::int16_t slot) {
 void EmptyTextureCache() {
   if (gTextureCache)
     for (std::int16_t i = 0; i <= gTextureCacheLast; ++i) {
-      TextureCacheEntry& e = gTextureCache[i];
-      if (e.useClass == 0)
-        LiDeleteImageTexture(static_cast<LiTexture*>(e.pixels));
-      else if (e.useClass == 1)
-        FreeRenderMemory(e.pixels);
-      e = TextureCacheEntry{-1, nullptr};
+      FreeTextureCacheEntry(&gTextureCache[i]);
     }
   gTextureCacheLast = -1;
 }

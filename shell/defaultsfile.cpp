@@ -12,6 +12,7 @@
 #include "files/folders.h"
 #include "files/objectrecords.h"
 #include "model/windows.h"
+#include "render/rendersettings.h"
 #include "render/renderscene.h"
 #include "shell/errors.h"
 #include "shell/mainoptions.h"
@@ -401,6 +402,7 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
   if (record->projectOptions != oldProject) {
     if (record->projectOptions == kOptionsDefaults) {
       InitWindowTemplate();
+      InitTemplateRenderRecords();
       CreateGlobalUnderlay();
       if (gDefaultColorTable) LoadDefaultColorPalette(gDefaultColorTable);
       InitDefaultLights();

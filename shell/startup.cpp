@@ -25,6 +25,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
+#include "render/rendersettings.h"
 #include "render/kernelstart.h"
 #include "render/renderscene.h"
 #include "shell/defaultsfile.h"
@@ -573,6 +574,7 @@ void InitApplication() {
   if (std::int16_t r = InitRenderKernel()) FatalError(r, 911);
   ShowStartupProgress(6);
   InitWindowTemplate();
+  InitTemplateRenderRecords();
   ShowStartupProgress(7);
   LoadIconsMenuFile();
   ShowStartupProgress(8);

@@ -301,8 +301,7 @@ void DoDisplayMenu(std::int16_t item) {
       if (InterruptWaitingTool()) return;
       const bool lumen = item == 11;
       if (!OptionDialogAccepted(lumen ? 8052 : 5200)) return;
-      const RenderSettings* settings = WindowRenderSettings(slot);
-      const std::int16_t flags = settings ? (lumen ? settings->lumenFieldFlags : settings->shadedFlags) : 0;
+      const std::int32_t flags = lumen ? w.renderSettings.flags : w.shadedSettings.flags;
       w.displayMode = lumen ? kDisplayLumenField : kDisplayShadedRender;
       if (flags & 0x20) {
         Rect r = w.drawingRect;

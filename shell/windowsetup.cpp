@@ -19,10 +19,10 @@ using Byte = std::uint8_t;
 
 constexpr int kRenderSceneBytes = 64;
 
-RenderSettings* TemplateSettingsStore() {
-  static RenderSettings* settings = [] {
-    auto* s = new RenderSettings{};
-    InitRenderSettings(s);
+RenderSettingsImage* TemplateSettingsStore() {
+  static RenderSettingsImage* settings = [] {
+    auto* s = new RenderSettingsImage{};
+    InitRenderSettingsImage(s);
     return s;
   }();
   return settings;
@@ -36,7 +36,7 @@ std::int16_t EmbeddedVersion(std::int32_t projectVersion, std::int16_t least) {
 
 struct Transfer {
   WindowRecord& w;
-  RenderSettings& rs;
+  RenderSettingsImage& rs;
   SetupDefaults& d;
   FieldTransfer t;
   std::int32_t r;
@@ -189,7 +189,7 @@ void CopySetupFields(const WindowRecord& from, WindowRecord& to, bool withExtent
 
 }  // namespace
 
-RenderSettings* TemplateRenderSettings() { return TemplateSettingsStore(); }
+RenderSettingsImage* TemplateRenderSettings() { return TemplateSettingsStore(); }
 
 void CopyViewSetupToTemplate(const WindowRecord* source, WindowRecord* templ) {
   if (!source || !templ || source == templ) return;
@@ -209,10 +209,12 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
   if (op == WriteStream) {
     if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return kParameterError;
     WindowRecord& w = gWindowRecords[slot];
-    RenderSettings* rs = WindowRenderSettings(slot);
-    RenderSettings fallback{};
-    if (!rs) {
-      InitRenderSettings(&fallback);
+    RenderSettingsImage* rs = WindowRenderSettingsImage(slot);
+    RenderSettingsImage fallback{};
+    if (rs) {
+      StoreRenderSettingsInImage(slot);
+    } else {
+      InitRenderSettingsImage(&fallback);
       rs = &fallback;
     }
     SetupDefaults d = gSetupDefaults;
@@ -228,7 +230,7 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
   if (recordVersion < 0 || recordVersion > kPrefsSetupVersion) return kDamagedDataCode;
   // Everything is read into copies; the template takes them only when the record was whole.
   auto scratch = std::make_unique<WindowRecord>(*gWindowTemplate);
-  auto render = std::make_unique<RenderSettings>(*TemplateSettingsStore());
+  auto render = std::make_unique<RenderSettingsImage>(*TemplateSettingsStore());
   SetupDefaults d = gSetupDefaults;
   if (gWindowTemplate->project.projectFlags) d.projectFlags = *gWindowTemplate->project.projectFlags;
   gFileRealFormat = realFormat;
@@ -238,6 +240,7 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
   if (err) return err;
   CopySetupFields(*scratch, *gWindowTemplate, true);
   *TemplateSettingsStore() = *render;
+  RenderSettingsFromImage(render->image, &gWindowTemplate->renderSettings, &gWindowTemplate->shadedSettings);
   gSetupDefaults = d;
   if (gWindowTemplate->project.projectFlags) *gWindowTemplate->project.projectFlags = d.projectFlags;
   if (recordVersion >= 22 && gWindowTemplate->renderSceneStates[0])

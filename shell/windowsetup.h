@@ -11,7 +11,7 @@
 #include "files/streams.h"
 
 struct WindowRecord;
-struct RenderSettings;
+struct RenderSettingsImage;
 
 constexpr std::int32_t kPrefsSetupVersion = 22;
 // The set-up version of files that carry none.
@@ -44,7 +44,7 @@ struct SetupDefaults {
 // The set-up defaults new windows take from the preferences, and the render
 // settings of the window template.
 extern SetupDefaults gSetupDefaults;
-RenderSettings* TemplateRenderSettings();
+RenderSettingsImage* TemplateRenderSettings();
 
 // Copies into the template the source window's fields of the set-up record but the
 // view extents and the redraw, selection and render settings; and the display mode

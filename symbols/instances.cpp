@@ -61,3 +61,9 @@ void ProjectSymbolInstance(std::int16_t, std::int32_t, ProjectionRecord* record,
 void DrawSymbolInstance(std::int16_t, std::int32_t, const SymbolInstanceRecord*, std::int16_t, std::int16_t) {}
 
 bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord*) { return false; }
+
+std::int16_t GetInstanceDefinition(std::int16_t, const SymbolInstanceRecord*, std::int16_t, SymbolLevel** level,
+                                   std::int16_t) {
+  if (level) *level = nullptr;
+  return 8;
+}

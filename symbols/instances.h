@@ -31,3 +31,10 @@ void DrawSymbolInstance(std::int16_t slot, std::int32_t object, const SymbolInst
                         std::int16_t color, std::int16_t flush);
 // Whether the instance shows its definition's own layers.
 bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord* instance);
+
+struct SymbolLevel;
+// The definition level shown at the instance's detail level: 0, or -3 a bad reference,
+// 7 no library, 8 no definition, 4 the level missing. No definition is found in this
+// form (8).
+std::int16_t GetInstanceDefinition(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t load,
+                                   SymbolLevel** level, std::int16_t flag);

@@ -1,5 +1,7 @@
-// The Surface Styles and Lights palettes, in their least form until those palettes land:
-// their bodies stay empty (the calls are recorded, shell/leastcalls.h).
+// The Surface Styles and Lights palettes and the default lights, in their least form
+// until those palettes land: their bodies stay empty (the calls are recorded,
+// shell/leastcalls.h), no default light is built and copying a light list only
+// records the call.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +19,11 @@ void DrawLightsPaletteRows(WindowPtr palette, const Rect* list, std::int16_t wit
 // it scrolled. It never does in this form.
 std::int16_t ScrollStylesPaletteToCurrent(std::int16_t slot, const Rect* list, WindowPtr palette,
                                           ControlHandle scrollBar);
+
+struct NamedList;
+
+// The lights that new projects copy; none in this form.
+extern NamedList* gDefaultLightList;
+void InitDefaultLights();
+// Copies a light list with its settings into another; 0 or an error.
+std::int16_t CopyLightList(const NamedList* source, NamedList* destination);

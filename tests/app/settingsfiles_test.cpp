@@ -740,8 +740,8 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
   if (r < 16) return;
   w.Bytes({8, 9, 10, 0}), w.Put(std::int32_t{11});
   w.Put(std::int16_t{0}), w.Reals({0, 0});
-  RenderSettings rs{};
-  InitRenderSettings(&rs);
+  RenderSettingsImage rs{};
+  InitRenderSettingsImage(&rs);
   TransferRenderValues(&rs, 22, WriteStream, f);
   TransferRenderSettingsHead(&rs, 22, WriteStream, f);
   w.Put(static_cast<std::int16_t>(more ? 1 : 0));

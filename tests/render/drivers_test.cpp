@@ -47,11 +47,11 @@ class DriversTest : public RenderTest {
     gRowsToDisplayBuffer = 1;
   }
   void TearDown() override {
-    WindowRenderSettings(kSlot)->shadedOversampling = 1;
+    gWindowRecords[kSlot].renderSettings.shadedOversampling = 1;
     ScreenEndImage(0);
     RenderTest::TearDown();
   }
-  void Oversample(std::int16_t f) { WindowRenderSettings(kSlot)->shadedOversampling = f; }
+  void Oversample(std::int16_t f) { gWindowRecords[kSlot].renderSettings.shadedOversampling = f; }
 };
 
 // A world to draw into, made current for the test; the previous port comes back after.

@@ -241,7 +241,7 @@ TEST_F(HooksTest, SceneCachesEmptyAndClearTheirWindows) {
   gWindowRecords[kSlot].slotState = kSlotShown;  // as the shell shows it
   RenderSceneCache cache;
   InitRenderSceneCache(&cache);
-  WindowRenderSceneCache(kSlot) = &cache;
+  gWindowRecords[kSlot].renderScene = &cache;
   EXPECT_FALSE(CacheHoldsKernelObjects(kSlot));
   EXPECT_FALSE(AnyWindowHoldsKernelObjects());
 
@@ -277,19 +277,20 @@ TEST_F(HooksTest, SceneCachesEmptyAndClearTheirWindows) {
   WindowRecord& w = gWindowRecords[kSlot];
   ASSERT_EQ(GrowNamedListStorage(w.lights, 2, 2), 0);
   w.lights->lastIndex = 1;
-  const std::int32_t purges = gTextureCachePurges;
   ClearWindowRenderScene(kSlot);
   EXPECT_EQ(w.lights->lastIndex, -1);
-  EXPECT_EQ(gTextureCachePurges, purges + 1);
   ClearWindowRenderScene(-1);
-  EXPECT_EQ(gTextureCachePurges, purges + 1);
 
-  WindowRenderSceneCache(kSlot) = nullptr;
+  gWindowRecords[kSlot].renderScene = nullptr;
   FreeWindowRecord(kSlot);
 }
 
 TEST_F(HooksTest, TheTextureCacheEmptiesByItsEntries) {
-  TextureCacheEntry entries[3] = {{1, AllocateRenderMemory(64)}, {-1, nullptr}, {1, AllocateRenderMemory(8)}};
+  TextureCacheEntry entries[3] = {};
+  entries[0].useClass = entries[2].useClass = 1;
+  entries[1].useClass = -1;
+  entries[0].pixels = AllocateRenderMemory(64);
+  entries[2].pixels = AllocateRenderMemory(8);
   gTextureCache = entries;
   gTextureCacheLast = 2;
   gTextureCacheCapacity = 3;

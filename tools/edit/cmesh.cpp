@@ -21,3 +21,15 @@ double gCMeshDepthInterval = 0;
 double gCMeshLengthValue = 0;
 double gCMeshRoundRatio = 0;
 std::uint8_t gMeshOptionsAdjusted = 0;
+
+std::int32_t GetControlledObjectSpline(const ObjectRecord*, std::int16_t, std::int16_t*, std::int32_t*, std::int32_t*,
+                                       double** knots, double*, double*) {
+  if (knots) *knots = nullptr;
+  return 0x1000001C;
+}
+
+std::int16_t BuildCMeshControlGrid(const ObjectRecord*, std::int16_t, std::int32_t, std::int32_t, std::int16_t,
+                                   std::int32_t, std::int32_t, double** grid) {
+  if (grid) *grid = nullptr;
+  return -1;
+}

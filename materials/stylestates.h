@@ -1,0 +1,24 @@
+// Surface styles as kernel attribute states: each style's four shaders with their
+// parameters (image shaders given their texture maps) and an "auto axis" texture
+// space sized by the style's texture sizes; and the plain states of the palette
+// colours for the shaded render.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/kernel.h"
+
+struct NamedList;
+struct RenderSceneCache;
+struct SurfaceStyle;
+struct RGBColor;
+
+// The render error latch's fatal value.
+std::int16_t BuildSurfaceStyleStates(std::int16_t slot, NamedList* styles, RenderSceneCache* cache);
+std::int16_t BuildPaletteColorStates(std::int16_t slot, RenderSceneCache* cache);
+// Flags 0x400 on the styles the window's rendered objects use.
+void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles);
+// Each block out (or null) receives the parameter block the library made for that layer's shader.
+void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t preview, void** colourBlock,
+                              void** reflectanceBlock, void** transparencyBlock, void** displacementBlock);
+void SetPaletteColorState(const RGBColor* colour, LiState* state, std::int16_t transparent, float transparency);

@@ -1,0 +1,294 @@
+#include "render/modelgeometry.h"
+
+#include <cstring>
+
+#include "display/modes.h"
+#include "materials/attributes.h"
+#include "materials/styles.h"
+#include "model/attributes.h"
+#include "model/layers.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/windows.h"
+#include "render/errorlatch.h"
+#include "render/hooks.h"
+#include "render/scenecache.h"
+#include "symbols/instances.h"
+#include "toolbox/memory.h"
+#include "tools/edit/cmesh.h"
+#include "tools/generate/triangulate.h"
+#include "ui/colors.h"
+
+namespace {
+
+constexpr std::int32_t kCacheChunk = 50;
+constexpr std::int16_t kRenderingError = 4;  // R.4
+
+bool HasGeometry(const ObjectRecord& o) {
+  return (o.lastFace >= 0 && o.lastOutline >= 0 && o.lastSegment >= 0 && o.lastPoint >= 0) || o.text || o.symbol;
+}
+
+bool LayerVisible(const WindowRecord& w, std::int16_t layer) {
+  const LayerList* list = w.layers;
+  if (!list || !list->layers) return true;
+  if (layer == list->activeLayer) return true;
+  if (layer < 0 || layer > list->lastLayer) return false;
+  const std::int16_t flags = list->layers[layer].flags;
+  return flags >= 0 && (flags & kLayerVisible) && !(flags & kLayerGhosted);
+}
+
+std::int16_t ObjectFlags(const ObjectRecord& o) { return GetObjectAttributeShort(&o, kTagObjectFlags); }
+
+// The number of sides of an outline, 0 when its ring is broken.
+std::int32_t OutlineSides(const ObjectRecord& o, std::int32_t outline) {
+  if (outline < 0 || outline > o.lastOutline) return 0;
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  std::int32_t s = first, n = 0;
+  do {
+    if (s < 0 || s > o.lastSegment) return 0;
+    ++n;
+    s = o.segments[s].next;
+  } while (s != first && n <= o.lastSegment + 1);
+  return s == first ? n : 0;
+}
+
+bool StyleIsLive(const NamedList* styles, std::int32_t index) {
+  if (!styles || !styles->items || index < 0 || index > styles->lastIndex) return false;
+  const auto* style = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, static_cast<std::int16_t>(index)));
+  return !(style->flags & kStyleFreeSlot);
+}
+
+const SurfaceStyle* StyleAt(const NamedList* styles, std::int32_t index) {
+  return reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, static_cast<std::int16_t>(index)));
+}
+
+bool SeeThrough(const WindowRecord& w, std::int32_t colourNumber) {
+  // A number that names no live style is not see-through.
+  if (!StyleIsLive(w.surfaceStyles, colourNumber - 1)) return false;
+  const SurfaceStyle* s = StyleAt(w.surfaceStyles, colourNumber - 1);
+  return s->transparency.kind != 0 || s->reflectance.kind == 7 || s->reflectance.kind == 6;
+}
+
+std::int16_t PaletteCount(const WindowColorTable* table) {
+  if (!table) return 0;
+  return table->colorMode == 240 ? table->colorCount : table->colorMode;
+}
+
+}  // namespace
+
+bool ObjectTakesPart(const WindowRecord& w, const ObjectRecord& o) {
+  if (!HasGeometry(o)) return false;
+  if (ObjectFlags(o) & kObjectGhosted) return false;
+  if (LayerVisible(w, o.layer)) return true;
+  return o.symbol && (o.symbol->flags & 0x4);
+}
+
+std::int16_t StyleForColour(const WindowRecord& w, std::int32_t colourNumber) {
+  const NamedList* styles = w.surfaceStyles;
+  if (StyleIsLive(styles, colourNumber - 1)) return static_cast<std::int16_t>(colourNumber - 1);
+  if (!styles || !styles->items) return -1;
+  if (StyleIsLive(styles, styles->currentItem)) return styles->currentItem;
+  for (std::int16_t i = 0; i <= styles->lastIndex; ++i)
+    if (StyleIsLive(styles, i)) return i;
+  return -1;
+}
+
+LiState* StateForColour(const WindowRecord& w, std::int32_t colourNumber, bool transparent) {
+  const RenderSceneCache* c = w.renderScene;
+  LiState* state = nullptr;
+  if (c && w.renderSettings.renderMode == 3) {
+    const std::int16_t n = static_cast<std::int16_t>(PaletteCount(w.colorTable));
+    std::int32_t index = colourNumber - 1 >= 0 && colourNumber - 1 < n ? colourNumber - 1 : 0;
+    if (transparent) index += n;
+    if (c->paletteStates && index <= c->paletteStatesLast) state = c->paletteStates[index];
+  } else if (c) {
+    const std::int16_t style = StyleForColour(w, colourNumber);
+    if (style >= 0 && c->styleStates && style <= c->styleStatesLast) state = c->styleStates[style];
+  }
+  if (!state) RenderErrorLatch(kLatchSet, kRenderingError, 1);
+  return state;
+}
+
+LiTextureSpace* SpaceForColour(const WindowRecord& w, std::int32_t colourNumber) {
+  const RenderSceneCache* c = w.renderScene;
+  const std::int16_t style = StyleForColour(w, colourNumber);
+  if (!c || style < 0 || !c->styleSpaces || style > c->styleSpacesLast) return nullptr;
+  return c->styleSpaces[style];
+}
+
+std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, std::int32_t first,
+                                    std::int32_t count, std::int32_t* largestFace, std::int32_t* largestObject,
+                                    std::int32_t* faceTotal, std::int32_t* objects, std::int32_t* vertexTotal) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
+                                                          : (w.shadedSettings.flags & 0x10) != 0;
+  for (std::int32_t i = first; i < first + count; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectTakesPart(w, o)) continue;
+    if (o.symbol) continue;  // instances are not rendered yet (their definitions are not found)
+    ++*objects;
+    *faceTotal += o.lastFace + 1;
+    if (!rebuildAll && (o.changeWord >> 8 & 0xFF) == 0) continue;
+    const bool holes = MarkFacesWithHoles(&o, nullptr) != 0;
+    std::int64_t sum = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      std::int64_t v = 0, outlines = 0;
+      const std::int32_t start = o.faces[f].firstOutline;
+      std::int32_t k = start;
+      do {
+        if (k < 0 || k > o.lastOutline) break;
+        v += OutlineSides(o, k) - 1 + 3;
+        ++outlines;
+        k = o.outlines[k].next;
+      } while (k != start && outlines <= o.lastOutline);
+      if (v > *largestFace) *largestFace = static_cast<std::int32_t>(v);
+      sum += v - outlines - 1;
+    }
+    if (!(decompose || holes)) sum = o.lastFace + 1;
+    if (sum < 0) sum = 0;
+    if (sum > *largestObject) *largestObject = static_cast<std::int32_t>(sum);
+    *vertexTotal += static_cast<std::int32_t>(sum);
+  }
+  return 0;
+}
+
+std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
+                                std::int16_t optionBits, const std::uint8_t* mask) {
+  if (TriangulateFaces(slot, object, optionBits, mask, copy) != 0) {
+    RenderErrorLatch(kLatchSet, 1, 0);
+    return -1;
+  }
+  if (optionBits & 0x40)
+    for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
+      OutlineRecord* outline =
+          copy->faces[f].firstOutline >= 0 && copy->faces[f].firstOutline <= copy->lastOutline
+              ? &copy->outlines[copy->faces[f].firstOutline]
+              : nullptr;
+      if (outline && (outline->ring < 0 || outline->ring > object->lastFace)) outline->ring = 0;
+    }
+  return 0;
+}
+
+std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object, std::int32_t face,
+                                        std::int32_t slot, std::int32_t member, LiPrimitive* primitive,
+                                        std::int16_t changeWord, std::int16_t rebuildAll) {
+  std::int32_t firstFree = -1;
+  const bool search = !primitive || (!rebuildAll && (changeWord >> 8 & 0xFF) != 1);
+  if (search) {
+    for (std::int32_t i = 0; c->primitives && i <= c->primitivesLast; ++i) {
+      RenderCacheEntry& e = c->primitives[i];
+      if (e.object < 0) {
+        if (firstFree < 0) firstFree = i;
+        if (object != -1) continue;
+      }
+      const bool match = (object == -1 || e.object == object) && (!primitive || (e.slot == slot && e.member == member));
+      if (!match) continue;
+      LiDeletePrimitive(e.primitive);
+      e.primitive = nullptr;
+      if (primitive) {
+        e.primitive = primitive;
+        e.face = face;
+        return RenderErrorLatch(kLatchFatal, 0, 0);
+      }
+      e.object = e.face = -1;
+      if (firstFree < 0) firstFree = i;
+    }
+  }
+  if (primitive) {
+    if (firstFree < 0) {
+      if (c->primitivesLast + 1 >= c->primitivesCapacity) {
+        const std::int64_t capacity = static_cast<std::int64_t>(c->primitivesCapacity) + kCacheChunk;
+        auto* grown =
+            reinterpret_cast<RenderCacheEntry*>(NewPtrClear(static_cast<std::int32_t>(capacity * sizeof(RenderCacheEntry))));
+        if (!grown) {
+          RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+          LiDeletePrimitive(primitive);
+          return 1;
+        }
+        if (c->primitives) {
+          std::memcpy(grown, c->primitives, static_cast<std::size_t>(c->primitivesCapacity) * sizeof(RenderCacheEntry));
+          DisposePtr(reinterpret_cast<Ptr>(c->primitives));
+        }
+        c->primitives = grown;
+        c->primitivesCapacity = static_cast<std::int32_t>(capacity);
+      }
+      firstFree = ++c->primitivesLast;
+    }
+    c->primitives[firstFree] = RenderCacheEntry{object, face, slot, member, primitive};
+  } else if (object == -1) {
+    c->primitivesLast = -1;
+  }
+  return RenderErrorLatch(kLatchFatal, 0, 0);
+}
+
+std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache*, const ObjectRecord* instance,
+                                 std::int32_t) {
+  // A definition that cannot be found leaves the instance out, silently; none is found yet.
+  SymbolLevel* level = nullptr;
+  GetInstanceDefinition(walk->slot, instance->symbol, 1, &level, 0);
+  return 0;
+}
+
+std::int16_t MarkFacesWithHoles(const ObjectRecord* o, std::vector<std::uint8_t>* mask) {
+  std::int16_t any = 0;
+  if (mask) mask->assign(static_cast<std::size_t>(o->lastFace + 1 > 0 ? o->lastFace + 1 : 0), 0);
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    const std::int32_t first = o->faces[f].firstOutline;
+    if (first < 0 || first > o->lastOutline) continue;
+    const std::int32_t next = o->outlines[first].next;
+    if (next >= 0 && next != first) {
+      any = 1;
+      if (mask) (*mask)[static_cast<std::size_t>(f)] = 1;
+    }
+  }
+  return any;
+}
+
+std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance) {
+  SymbolLevel* level = nullptr;
+  // 0 also when the definition cannot be found.
+  GetInstanceDefinition(slot, instance->symbol, 1, &level, 0);
+  return 0;
+}
+
+bool IsUniformControlledMesh(const ObjectRecord* o) {
+  if (!o->controls || o->lastControl < 1 || o->text) return false;
+  const ControlRecord& first = o->controls[0];
+  auto supported = [](std::int16_t type) { return (type >= 0 && type <= 3) || (type >= 5 && type <= 7); };
+  if (!supported(first.curveType)) return false;
+  for (std::int32_t i = 1; i <= o->lastControl; ++i)
+    if (o->controls[i].curveType != first.curveType || o->controls[i].degree != first.degree) return false;
+  if (o->controlParameters) {
+    const std::uint8_t packed = o->controlParameters->packedMeshOptions;
+    if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
+  }
+  for (std::int32_t f = 0; f <= o->lastFace; ++f)
+    if (GetFaceAttributeShort(o, f, kTagColor, 0) != 0) return false;
+  return true;
+}
+
+bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord*) {
+  const std::int32_t flags =
+      w.renderSettings.renderMode == 5 ? w.renderSettings.smoothing.flags : w.shadedSettings.smoothing.flags;
+  if (flags & 0x40) return false;
+  // The object's own smoothing record is not kept yet: it never says no.
+  return true;
+}
+
+bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o) {
+  if (o->lastFace < 0) return SeeThrough(w, GetObjectAttributeShort(o, kTagColor));
+  for (std::int32_t f = 0; f <= o->lastFace; ++f)
+    if (SeeThrough(w, GetFaceAttributeShort(o, f, kTagColor, 1))) return true;
+  return false;
+}
+
+bool WantsTwoSidedLumenField(const WindowRecord& w, bool open, bool forced) {
+  const bool doubleSided = !(w.project.projectFlags && (*w.project.projectFlags & 0x10));
+  return forced || (open && doubleSided);
+}
+
+bool WantsTwoSidedShaded(const WindowRecord& w, bool open, const ObjectRecord* o) {
+  const bool doubleSided = !(w.project.projectFlags && (*w.project.projectFlags & 0x10));
+  const bool transparent = (ObjectFlags(*o) & 0x2) && (w.shadedSettings.flags & 0x4);
+  return transparent || (open && doubleSided);
+}

@@ -1,0 +1,68 @@
+// The model's objects as kernel geometry: which objects take part in a render and
+// their sizes, the decomposition of faces with holes or bends, the cache of every
+// object's primitives between renders, symbol instances, and the small rules of
+// each primitive (two sides, curved or polygonal meshes, see-through styles).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/kernel.h"
+
+struct ObjectRecord;
+struct WindowRecord;
+struct RenderSceneCache;
+
+// What one preparation's geometry routines share; the buffers are reused from
+// object to object and grown, never shrunk.
+struct RenderGeometryWalk {
+  std::int16_t slot = -1;
+  bool lumenField = false;
+  bool wantSpaces = false;
+  std::int16_t mirror = 0;           // an odd number of the instance's scales is negative
+  std::int16_t colourOverride = -1;  // the instance's colour index, -1 none
+  std::int32_t polygons = 0;         // primitives made: the progress count
+  std::vector<float> points;         // one face's points, three floats each
+  std::vector<float> normals;
+  std::vector<double> faceNormals;   // three per entry: the faces', then the shared vertex normals
+  std::vector<std::int32_t> cornerMap;
+  // One object's primitives, with the source face of each (-1 the whole object).
+  std::vector<LiPrimitive*> primitives;
+  std::vector<std::int32_t> primitiveFaces;
+};
+
+// Rules 1 to 3: geometry, rendered, on a visible layer (or an instance shown whatever its layer).
+bool ObjectTakesPart(const WindowRecord& window, const ObjectRecord& object);
+
+// Adds the renderable objects of the range into the outputs; 0.
+std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, std::int32_t first,
+                                    std::int32_t count, std::int32_t* largestFace, std::int32_t* largestObject,
+                                    std::int32_t* faceTotal, std::int32_t* objects, std::int32_t* vertexTotal);
+// Triangulates into copy; 0, or -1 with R.1 latched (the object is then rendered as it is).
+// A copy left without faces means the faces stay whole.
+std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
+                                std::int16_t optionBits, const std::uint8_t* mask);
+// Caches (or, without a primitive, drops) an object's primitive; the latch's fatal flag.
+std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* scene, std::int32_t object, std::int32_t face,
+                                        std::int32_t slot, std::int32_t member, LiPrimitive* primitive,
+                                        std::int16_t changeWord, std::int16_t rebuildAll);
+// A symbol instance by the objects of its definition; the first nonzero result.
+std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* scene, const ObjectRecord* instance,
+                                 std::int32_t topObject);
+// Nonzero when a face has more than one outline; with a mask (one byte a face) marks them.
+std::int16_t MarkFacesWithHoles(const ObjectRecord* object, std::vector<std::uint8_t>* mask);
+std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance);
+bool IsUniformControlledMesh(const ObjectRecord* object);
+bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
+bool UsesSeeThroughStyle(const WindowRecord& window, const ObjectRecord* object);
+bool WantsTwoSidedLumenField(const WindowRecord& window, bool open, bool forced);
+bool WantsTwoSidedShaded(const WindowRecord& window, bool open, const ObjectRecord* object);
+
+// The live style a colour number designates: its index, or the list's current
+// style when the number names none (or a released one); -1 when the window has none.
+std::int16_t StyleForColour(const WindowRecord& window, std::int32_t colourNumber);
+// The kernel state of a colour number for the render being prepared: the palette
+// state (shaded; palette colour 1 when the number names none) or the style's state.
+// Null with R.4 latched as fatal when there is none at all.
+LiState* StateForColour(const WindowRecord& window, std::int32_t colourNumber, bool transparent);
+LiTextureSpace* SpaceForColour(const WindowRecord& window, std::int32_t colourNumber);

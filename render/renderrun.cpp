@@ -1,0 +1,92 @@
+#include "render/renderrun.h"
+
+#include "display/images.h"
+#include "kernel/kernel.h"
+#include "kernel/shaderlib.h"
+#include "materials/textures.h"
+#include "model/arrays.h"
+#include "model/windows.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/renderscene.h"
+#include "render/rendersettings.h"
+#include "shell/errors.h"
+#include "shell/menubar.h"
+#include "ui/busy.h"
+
+namespace {
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+// Opens the buffer, renders, ends the last band and closes the buffer.
+void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult, bool alpha) {
+  std::uint8_t opened = 0;
+  const bool toBuffer = gRowsToDisplayBuffer && preparationResult == 0;
+  bool bufferOpen = false;
+  if (toBuffer) {
+    const win32::RECT area = region ? win32::RECT{region->left, region->top, region->right, region->bottom}
+                                    : win32::RECT{};
+    const std::int16_t code = OpenRenderDisplayBuffer(slot, &gRenderDisplayBuffer, &gRenderBandPlacement,
+                                                      region ? &area : nullptr, gRegionRender, alpha ? 1 : 0, &opened);
+    if (code) {
+      ReportMemoryError(-1, code);
+      gRowsToDisplayBuffer = 0;
+    } else {
+      bufferOpen = (opened & 2) != 0;
+    }
+  }
+  std::int16_t aborted = 0;
+  const std::int16_t fatal = RunKernelRender(slot, preparationResult, 0, &aborted);
+  if (toBuffer) {
+    if (bufferOpen && fatal == 0)
+      EndDisplayBufferRow(gRenderDisplayBuffer, gRenderBandPlacement,
+                          aborted ? static_cast<std::int16_t>((aborted & 0xFF) + 1) : 1);
+    CloseRenderDisplayBuffer(slot, &gRenderDisplayBuffer, &gRenderBandPlacement, gRegionRender, opened);
+  }
+}
+
+}  // namespace
+
+std::int16_t RunKernelRender(std::int16_t slot, std::int32_t skipRender, std::int16_t, std::int16_t* aborted) {
+  if (!ValidSlot(slot)) return -1;
+  DrawFreeMemoryIndicator(slot);
+  WindowRecord& w = gWindowRecords[slot];
+  if (!skipRender) LiRenderImage(0);
+  CloseDisplayDriver(gDisplayDriver);
+  const std::int16_t type =
+      w.renderSettings.renderMode == kRenderModeLumenField ? w.renderSettings.lumenFieldType : w.renderSettings.shadedType;
+  SetRenderOptions(slot, 1, type);
+  if (w.renderSettings.renderMode == kRenderModeLumenField) gReflectionBackgroundSwitch = 0;
+  w.renderSettings.renderMode = kRenderModeLumenField;
+  gReflectionRaysOn = 1;
+  gRefractionRaysOn = 1;
+  gUnpremultiplyRows = 0;
+  LiSetAlphaMode(0);
+  gExtensionRenameAnswer = 0;
+  const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);
+  const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
+  RenderErrorLatch(kLatchReport, 0, 0);
+  if (aborted) *aborted = code == kRenderStopped ? kRenderStopped : 0;
+  DrawFreeMemoryIndicator(slot);
+  SpinBusyCursor(2);
+  return fatal;
+}
+
+std::int16_t FinishLumenFieldRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult) {
+  if (!ValidSlot(slot)) return 0;
+  gRowsToDisplayBuffer = 1;
+  const EnvironmentSettings* e = gWindowRecords[slot].environment;
+  const bool alpha = e && e->background.kind == 14 && gWindowRecords[slot].renderSettings.lumenFieldType >= 3;
+  FinishRender(slot, region, preparationResult, alpha);
+  UpdateRenderMenuItems();
+  return 0;
+}
+
+std::int16_t FinishShadedRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult) {
+  if (!ValidSlot(slot)) return 0;
+  gRowsToDisplayBuffer = 1;
+  FinishRender(slot, region, preparationResult, false);
+  SetShadedRenderMode(slot, 1);
+  UpdateRenderMenuItems();
+  return 0;
+}
