@@ -558,9 +558,10 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
     std::int32_t rowBytes = 0;
     if (!block) {
       code = kTextureMemory;
-    } else if (!DIBSectionWorldPixels(world, &base, &rowBytes)) {
+    } else if (!(base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(GetGWorldPixMap(world), world)))) {
       code = 1001;
     } else {
+      rowBytes = GetPixRowBytes(GetGWorldPixMap(world));
       const std::int16_t depth = GetPixDepth(GetGWorldPixMap(world));
       std::uint32_t last = win32::GetTickCount();
       for (std::int32_t y = 0; y < cropHeight; ++y) {
@@ -583,7 +584,10 @@ void* LoadImagePixels(std::uint8_t* stored, std::int16_t raw, float average[3], 
       }
     }
   }
-  if (world) DisposeGWorld(world);
+  if (world) {
+    UnlockPixelCopy(world);
+    DisposeGWorld(world);
+  }
   if (code) {
     if (code != kRenderSilentFailure) RenderErrorLatch(kLatchSet, code, 0);
     FreeRenderMemory(block);

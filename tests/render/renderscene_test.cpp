@@ -1,0 +1,422 @@
+// Model windows rendered shaded and with LumenField: a scene of a floor, a cube with
+// a face of its own style, a 24-sided cylinder, a plate with a hole and a glass
+// sphere under a sun with soft shadows and a glowing cone light, in plain, checker,
+// BMP-image and glass styles; the images against golden pictures, the scene cache
+// between renders, the settings, light and polygon rules, and the texture search.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "files/filetypes.h"
+#include "kernel/kernel.h"
+#include "materials/attributes.h"
+#include "materials/shaderlayer.h"
+#include "materials/stylestates.h"
+#include "materials/textures.h"
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "platform/host/headless.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/user.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/facepolygons.h"
+#include "render/kernellights.h"
+#include "render/kernelstart.h"
+#include "render/lightlist.h"
+#include "render/modelgeometry.h"
+#include "render/renderscene.h"
+#include "render/rendersettings.h"
+#include "render/scenecache.h"
+#include "render_fixture.h"
+#include "shell/errors.h"
+#include "tests/model/reported_errors.h"
+#include "tests/views/rgb_png.h"
+#include "testpaths.h"
+#include "toolbox/events.h"
+#include "toolbox/files.h"
+#include "toolbox/memory.h"
+#include "toolbox/palettes.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "views/viewstate.h"
+
+namespace {
+
+constexpr std::int16_t kSlot = 2;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr double kPi = 3.14159265358979323846;
+
+std::int16_t KindNamed(std::int16_t type, const char* name) {
+  for (std::int16_t kind = 0; kind < ShaderKindCount(type); ++kind) {
+    const char* k = ShaderKindName(type, kind);
+    if (k && std::strcmp(k, name) == 0) return kind;
+  }
+  return -1;
+}
+
+std::string DataFile(const std::string& name) { return std::string(KELVQ_TEST_DATA_DIR) + "/render/" + name; }
+
+class RenderSceneTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (gLastFileTypeRow < 0) RegisterFileTypes();
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    InitWindowTemplate();
+    InitTemplateRenderRecords();
+    ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
+    if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;
+    WindowRecord& w = gWindowRecords[kSlot];
+    Rect bounds{20, 20, 20 + kWidth, 20 + kHeight};
+    const unsigned char title[] = "\x05" "Model";
+    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
+    ASSERT_NE(w.window, nullptr);
+    w.slotState = kSlotShown;
+    w.drawingRect = Rect{0, 0, kWidth, kHeight};
+    SetPalette(w.window, w.colorTable->palette, 0);
+    SetPort(w.window);
+    gCurrentWindow = kSlot;
+  }
+
+  void TearDown() override {
+    WindowRecord& w = gWindowRecords[kSlot];
+    if (w.window) DisposeWindow(w.window);
+    w.window = nullptr;
+    FreeWindowRecord(kSlot);
+    EmptyTextureCache();
+    gCurrentWindow = -1;
+    gRenderWindow = nullptr;
+    if (gDefaultColorTable) {
+      DisposePalette(gDefaultColorTable->palette);
+      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+      gDefaultColorTable = nullptr;
+    }
+    RenderTest::TearDown();
+  }
+
+  static WindowRecord& W() { return gWindowRecords[kSlot]; }
+
+  static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments,
+                                std::int32_t points) {
+    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+    std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, faces, outlines, segments, points), 0);
+    return index;
+  }
+
+  // An outline through the points (clockwise seen from the face's front), a face of
+  // its own, or a hole of the given face.
+  static void AddOutline(ObjectRecord& o, const std::vector<std::int32_t>& points, std::int32_t holeOf = -1) {
+    const std::int32_t outline = ++o.lastOutline;
+    const std::int32_t first = o.lastSegment + 1;
+    const auto n = static_cast<std::int32_t>(points.size());
+    std::int32_t face = holeOf;
+    if (holeOf < 0) {
+      face = ++o.lastFace;
+      o.faces[face] = {outline, 0, 0};
+      o.outlines[outline] = {first, 0, outline, outline, face};
+    } else {
+      OutlineRecord& outer = o.outlines[o.faces[holeOf].firstOutline];
+      o.outlines[outline] = {first, 0, o.faces[holeOf].firstOutline, outer.next, face};
+      o.outlines[outer.next].previous = outline;
+      outer.next = outline;
+    }
+    for (std::int32_t i = 0; i < n; ++i)
+      o.segments[first + i] = {points[static_cast<std::size_t>(i)], 0, -1, first + (i + n - 1) % n, first + (i + 1) % n,
+                               outline};
+    o.lastSegment += n;
+  }
+
+  static void MateSegments(ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
+      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
+        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
+    }
+  }
+
+  static std::int32_t AddPoint(ObjectRecord& o, double x, double y, double z) {
+    o.points[++o.lastPoint] = ModelPoint{x, y, z};
+    return o.lastPoint;
+  }
+
+  static void Colour(std::int32_t index, std::int16_t colour) {
+    ObjectRecord& o = W().project.objects[index];
+    SetObjectAttributeShort(&o, colour, kTagColor);
+  }
+
+  static std::int32_t Floor() {
+    const std::int32_t i = NewObject(1, 1, 4, 4);
+    ObjectRecord& o = W().project.objects[i];
+    AddPoint(o, -140, -140, 0), AddPoint(o, -140, 140, 0), AddPoint(o, 140, 140, 0), AddPoint(o, 140, -140, 0);
+    AddOutline(o, {0, 1, 2, 3});
+    MateSegments(o);
+    return i;
+  }
+
+  static std::int32_t Cube(double x, double y, double size) {
+    const std::int32_t i = NewObject(6, 6, 24, 8);
+    ObjectRecord& o = W().project.objects[i];
+    for (int k = 0; k < 8; ++k) AddPoint(o, x + size * (k & 1), y + size * ((k >> 1) & 1), size * ((k >> 2) & 1));
+    AddOutline(o, {0, 1, 3, 2});
+    AddOutline(o, {4, 6, 7, 5});
+    AddOutline(o, {0, 4, 5, 1});
+    AddOutline(o, {2, 3, 7, 6});
+    AddOutline(o, {0, 2, 6, 4});
+    AddOutline(o, {1, 5, 7, 3});
+    MateSegments(o);
+    return i;
+  }
+
+  static std::int32_t Cylinder(double x, double y, double radius, double height, int sides) {
+    const std::int32_t i = NewObject(sides + 2, sides + 2, 6 * sides, 2 * sides);
+    ObjectRecord& o = W().project.objects[i];
+    for (int k = 0; k < sides; ++k) {
+      const double a = 2 * kPi * k / sides;
+      AddPoint(o, x + radius * std::cos(a), y + radius * std::sin(a), 0);
+      AddPoint(o, x + radius * std::cos(a), y + radius * std::sin(a), height);
+    }
+    for (int k = 0; k < sides; ++k) {
+      const int n = (k + 1) % sides;
+      AddOutline(o, {2 * k, 2 * k + 1, 2 * n + 1, 2 * n});
+    }
+    std::vector<std::int32_t> top, bottom;
+    for (int k = sides - 1; k >= 0; --k) top.push_back(2 * k + 1);
+    for (int k = 0; k < sides; ++k) bottom.push_back(2 * k);
+    AddOutline(o, top);
+    AddOutline(o, bottom);
+    MateSegments(o);
+    return i;
+  }
+
+  // A square plate standing at y, seen from -y, with a square hole.
+  static std::int32_t Plate(double x, double y, double size, double hole) {
+    const std::int32_t i = NewObject(1, 2, 8, 8);
+    ObjectRecord& o = W().project.objects[i];
+    const double m = (size - hole) / 2;
+    AddPoint(o, x, y, 0), AddPoint(o, x, y, size), AddPoint(o, x + size, y, size), AddPoint(o, x + size, y, 0);
+    AddPoint(o, x + m, y, m), AddPoint(o, x + m + hole, y, m), AddPoint(o, x + m + hole, y, m + hole),
+        AddPoint(o, x + m, y, m + hole);
+    AddOutline(o, {0, 1, 2, 3});
+    AddOutline(o, {4, 5, 6, 7}, 0);
+    MateSegments(o);
+    return i;
+  }
+
+  static std::int32_t Sphere(double x, double y, double z, double radius, int around, int up) {
+    const std::int32_t i = NewObject(around * up, around * up, 4 * around * up, around * (up - 1) + 2);
+    ObjectRecord& o = W().project.objects[i];
+    const std::int32_t south = AddPoint(o, x, y, z - radius);
+    for (int j = 1; j < up; ++j)
+      for (int k = 0; k < around; ++k) {
+        const double phi = -kPi / 2 + kPi * j / up, a = 2 * kPi * k / around;
+        AddPoint(o, x + radius * std::cos(phi) * std::cos(a), y + radius * std::cos(phi) * std::sin(a),
+                 z + radius * std::sin(phi));
+      }
+    const std::int32_t north = AddPoint(o, x, y, z + radius);
+    auto at = [&](int j, int k) { return 1 + (j - 1) * around + (k % around); };
+    for (int k = 0; k < around; ++k) AddOutline(o, {south, at(1, k), at(1, k + 1)});
+    for (int j = 1; j < up - 1; ++j)
+      for (int k = 0; k < around; ++k) AddOutline(o, {at(j, k), at(j + 1, k), at(j + 1, k + 1), at(j, k + 1)});
+    for (int k = 0; k < around; ++k) AddOutline(o, {at(up - 1, k), north, at(up - 1, k + 1)});
+    MateSegments(o);
+    return i;
+  }
+
+  static SurfaceStyle* AddStyle(const char* name) {
+    NamedList* styles = W().surfaceStyles;
+    EXPECT_EQ(GrowNamedListStorage(styles, 1, 10), 0);
+    const auto index = static_cast<std::int16_t>(++styles->lastIndex);
+    auto* s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
+    std::memset(s, 0, sizeof *s);
+    std::strncpy(s->header.name, name, 31);
+    s->header.previous = s->header.next = -1;
+    s->flags = 0x202;
+    InitShaderLayer(&s->colour, 0, 0, 0);
+    InitShaderLayer(&s->reflectance, 1, 1, 0);
+    InitShaderLayer(&s->transparency, 2, 0, 0);
+    InitShaderLayer(&s->displacement, 3, 0, 0);
+    s->textureSizeS = s->textureSizeT = s->solidTextureSize = 40;
+    RelinkNamedItem(styles, index, styles->lastItem, kRelinkAfter);
+    styles->currentItem = index;
+    return s;
+  }
+
+  static void SetLayer(ShaderLayer* layer, std::int16_t component, const char* name) {
+    const std::int16_t kind = KindNamed(component, name);
+    ASSERT_GE(kind, 0) << name;
+    std::int16_t version = 0;
+    GetShaderParameterVersion(component, kind, &version);
+    ASSERT_EQ(InitShaderLayer(layer, component, kind, version), 0) << name;
+  }
+
+  static void SetColour(SurfaceStyle* s, float r, float g, float b) {
+    const float c[3] = {r, g, b};
+    std::memcpy(s->colour.parameters, c, sizeof c);
+  }
+
+  // An image map reference to the named file of the render data folder.
+  static void PointAtImage(ShaderLayer* layer, const std::string& folder, const char* name) {
+    ImageMapReference r{};
+    ReadImageMapReference(layer->parameters, &r);
+    InitFileRef(&r.file);
+    SetFileRefFolder(&r.file, win32::WindowsPath(folder).c_str());
+    SetFileRefName(&r.file, name);
+    r.folder = -1;
+    r.type = kBmpFileType;
+    r.width = r.height = 0;
+    std::memset(r.crop, 0, sizeof r.crop);
+    WriteImageMapReference(r, layer->parameters);
+  }
+
+  // The scene of the golden images.
+  void BuildScene() {
+    SurfaceStyle* plain = AddStyle("Plain");  // colour 1
+    SetColour(plain, 0.8f, 0.78f, 0.7f);
+    SurfaceStyle* checker = AddStyle("Checker");  // colour 2
+    SetLayer(&checker->colour, 0, "wrapped checker");
+    SurfaceStyle* image = AddStyle("Image");  // colour 3
+    SetLayer(&image->colour, 0, "wrapped image");
+    PointAtImage(&image->colour, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+    SurfaceStyle* glass = AddStyle("Glass");  // colour 4
+    SetColour(glass, 0.6f, 0.8f, 0.9f);
+    SetLayer(&glass->reflectance, 1, "glass");
+    SetLayer(&glass->transparency, 2, "plain2");
+    SurfaceStyle* red = AddStyle("Red");  // colour 5
+    SetColour(red, 0.8f, 0.15f, 0.1f);
+
+    Colour(Floor(), 2);
+    const std::int32_t cube = Cube(-90, -10, 40);
+    Colour(cube, 3);
+    SetFaceAttributeShort(&W().project.objects[cube], 1, 5, kTagColor);
+    Colour(Cylinder(50, 40, 20, 50, 24), 1);
+    Colour(Plate(-20, 60, 50, 22), 5);
+    Colour(Sphere(30, -50, 25, 25, 32, 16), 4);
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      MarkObjectChanged(&W().project.objects[i].changeWord, 1, static_cast<std::int16_t>(0xFF00));
+
+    NamedList* lights = W().lights;
+    const std::int16_t sun = AddLightRecord(lights, "Sun");
+    LightRecord* l = LightAt(lights, sun);
+    l->flags |= kLightShadows;
+    l->shadowSoftness = 3;
+    const double from[3] = {300, -500, 700};
+    std::memcpy(l->location, from, sizeof from);
+    W().lightSettings->sunLight = sun;
+    const std::int16_t cone = AddLightRecord(lights, "Cone");
+    l = LightAt(lights, cone);
+    l->type = kConeLight;
+    l->flags |= kLightGlow;
+    l->colour[2] = 0.6f;
+    l->intensity = 60;
+    const double at[3] = {-120, -120, 120}, to[3] = {-60, 10, 0};
+    std::memcpy(l->location, at, sizeof at);
+    std::memcpy(l->centreOfInterest, to, sizeof to);
+
+    // An axonometric view of the whole scene.
+    WindowRecord& w = W();
+    w.projectionKind = 0;
+    w.viewAngles[0] = 1.0, w.viewAngles[1] = 0, w.viewAngles[2] = 0.6;
+    const double r[4] = {-1, -1, 1, 1};
+    std::memcpy(w.viewRect, r, sizeof r);
+    BuildViewMatrices(&w);
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i)
+      for (std::int32_t p = 0; p <= w.project.objects[i].lastPoint; ++p) {
+        ModelPoint q = w.project.objects[i].points[p];
+        ProjectToView(kSlot, &q);
+        lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
+        hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
+      }
+    const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+    double width = (hi[0] - lo[0]) * 1.1, height = (hi[1] - lo[1]) * 1.1;
+    const double aspect = double(kWidth) / kHeight;
+    if (width / height < aspect)
+      width = height * aspect;
+    else
+      height = width / aspect;
+    const double fitted[4] = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+    std::memcpy(w.viewRect, fitted, sizeof fitted);
+    BuildViewMatrices(&w);
+  }
+
+  // Prepares and finishes a render; the preparation's result.
+  static std::int32_t Render(bool lumen) {
+    Rect area = W().drawingRect;
+    const std::int32_t result = PrepareRenderScene(kSlot, lumen ? 1 : 0, &area, 1);
+    if (lumen)
+      FinishLumenFieldRender(kSlot, &area, result);
+    else
+      FinishShadedRender(kSlot, &area, result);
+    return result;
+  }
+
+  static std::vector<std::uint32_t> WindowPixels() {
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(W().window, &origin);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+    return pixels;
+  }
+
+  // The window against the golden image: 2 levels on at most 0.5 % of the pixels.
+  static void ExpectGolden(const std::string& name) {
+    const std::vector<std::uint32_t> pixels = WindowPixels();
+    const std::string written = "render_" + name + ".png";
+    ASSERT_TRUE(testpng::WritePng(written, pixels, kWidth, kHeight));
+    const std::string golden = DataFile(name + ".png");
+    const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
+    if (update && update[0] == '1') {
+      ASSERT_TRUE(testpng::WritePng(golden, pixels, kWidth, kHeight));
+    }
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> expected = testpng::ReadPng(golden, &width, &height);
+    ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the render is in " << written;
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      int worst = 0;
+      for (int shift : {0, 8, 16})
+        worst = std::max(worst, std::abs(static_cast<int>((pixels[i] >> shift) & 0xFF) -
+                                         static_cast<int>((expected[i] >> shift) & 0xFF)));
+      if (worst > 2) ++differ;
+    }
+    EXPECT_LE(differ, pixels.size() / 200) << name << ": see " << written;
+  }
+};
+
+TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
+  BuildScene();
+  struct Case {
+    const char* name;
+    bool lumen;
+    std::int16_t type;
+  };
+  for (const Case& c : {Case{"shaded", false, 0}, Case{"zbuffer", true, 4}, Case{"raytrace", true, 6}}) {
+    SCOPED_TRACE(c.name);
+    W().renderSettings.lumenFieldType = c.type;
+    W().renderSettings.flags |= kRenderShadows;
+    W().shadedSettings.flags = kShadedShadows;
+    EXPECT_EQ(Render(c.lumen), 0);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+    for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
+    RecordedErrors().clear();
+    ExpectGolden(c.name);
+  }
+}
+
+}  // namespace
