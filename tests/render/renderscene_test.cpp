@@ -37,6 +37,7 @@
 #include "render_fixture.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
+
 #include "tests/views/rgb_png.h"
 #include "testpaths.h"
 #include "toolbox/events.h"
@@ -417,6 +418,309 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
     RecordedErrors().clear();
     ExpectGolden(c.name);
   }
+}
+
+TEST_F(RenderSceneTest, AnUnchangedSceneRendersAgainConvertingNothing) {
+  BuildScene();
+  W().renderSettings.lumenFieldType = 4;
+  W().renderSettings.flags |= kRenderShadows;
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 5);
+  EXPECT_EQ(gLastPreparation.shadowMapsComputed, 1);
+  // The second render converts no object and computes no shadow map.
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 0);
+  EXPECT_EQ(gLastPreparation.shadowMapsComputed, 0);
+  // A face's colour only re-attaches states.
+  ObjectRecord& cube = W().project.objects[1];
+  SetFaceAttributeShort(&cube, 1, 2, kTagColor);
+  MarkObjectChanged(&cube.changeWord, 4, static_cast<std::int16_t>(0xFF00));
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 0);
+  EXPECT_EQ(gLastPreparation.statesReattached, 1);
+  // Decompose Non Planar Faces converts everything again.
+  W().environment->flags ^= kEnvironmentDecompose;
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 5);
+  EXPECT_TRUE(CacheHoldsKernelObjects(kSlot));
+  EXPECT_EQ(W().renderSettings.renderMode, kRenderModeLumenField);
+}
+
+TEST_F(RenderSceneTest, ShadowsWithoutACastingLightAskAndCancelStopsQuietly) {
+  BuildScene();
+  for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i) LightAt(W().lights, i)->flags &= ~kLightShadows;
+  W().renderSettings.lumenFieldType = 4;
+  W().renderSettings.flags |= kRenderShadows;
+  ScriptedAlertItems().push_back(2);
+  Rect area = W().drawingRect;
+  const std::int32_t result = PrepareRenderScene(kSlot, 1, &area, 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), kRenderStopped);
+  // The finish skips the render, closes the driver and clears the latch; nothing is reported.
+  FinishLumenFieldRender(kSlot, &area, kRenderStopped);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(W().renderSettings.renderMode, kRenderModeLumenField);
+}
+
+TEST_F(RenderSceneTest, SettingsDefaultsAndTheShadedRenderType) {
+  RenderSettings r;
+  InitRenderSettings(&r);
+  EXPECT_EQ(r.lumenFieldType, 4);
+  EXPECT_EQ(KernelRenderMode(r.lumenFieldType), 4);
+  EXPECT_EQ(r.maxRecursiveRays, 8);
+  EXPECT_EQ(r.maxPolygonsPerVolume, 8);
+  EXPECT_EQ(r.maxVolumeDepth, 8);
+  EXPECT_FLOAT_EQ(r.antialiasThreshold, 0.1f);
+  EXPECT_FLOAT_EQ(r.minRayContribution, 0.1f);
+  EXPECT_EQ(r.depthEffect.component, kShaderForeground);
+  EXPECT_EQ(r.depthEffect.kind, 1);
+  // A depth of 20 reaches the kernel as 16 and stays 20 in the settings.
+  W().renderSettings.renderMode = kRenderModeLumenField;
+  W().renderSettings.maxVolumeDepth = 20;
+  SetRenderOptions(kSlot, 0, 4);
+  std::int32_t depth = 0;
+  LiGetRenderOption(0, &depth);
+  EXPECT_EQ(depth, 16);
+  EXPECT_EQ(W().renderSettings.maxVolumeDepth, 20);
+  SetRenderOptions(kSlot, 1, 4);
+
+  struct Case {
+    std::int32_t flags;
+    std::int32_t smoothing;
+    std::int16_t type;
+    std::int16_t oversampling;
+  };
+  const std::int32_t phong = kSmoothShading | kSmoothPhong;
+  for (const Case& c : {Case{0, 0, 0, 1}, Case{0, kSmoothShading, 1, 1}, Case{0, phong, 2, 1}, Case{0x8, phong, 3, 1},
+                        Case{0x2, phong, 2, 2}, Case{0x2 | 0x8, phong, 4, 1}, Case{0x2 | 0x4, 0, 4, 1},
+                        Case{0x2, 0, 0, 2}}) {
+    W().shadedSettings.flags = c.flags;
+    W().shadedSettings.smoothing.flags = c.smoothing;
+    SetShadedRenderMode(kSlot, 0);
+    EXPECT_EQ(W().renderSettings.shadedType, c.type) << c.flags << " " << c.smoothing;
+    EXPECT_EQ(W().renderSettings.shadedOversampling, c.oversampling) << c.flags << " " << c.smoothing;
+    EXPECT_EQ(W().renderSettings.renderMode, kRenderModeShaded);
+  }
+  SetShadedRenderMode(kSlot, 1);
+  EXPECT_EQ(W().renderSettings.shadedOversampling, 1);
+
+  // Older records: smoothing choice and the blocks' bits.
+  RenderSettings old;
+  ShadedRenderSettings shaded;
+  InitRenderSettings(&old);
+  InitShadedRenderSettings(&shaded);
+  EXPECT_EQ(ConvertOldRenderSettings(0x3, 0x20 | 0x10 | 0x8 | 0x40, 0x1, 1.0, 0.2, 0.6, 3, 7, &old, &shaded), 1);
+  EXPECT_TRUE(old.smoothing.flags & kSmoothShading);
+  EXPECT_TRUE(old.smoothing.flags & kSmoothPhong);
+  EXPECT_TRUE(old.smoothing.flags & 0x8);
+  EXPECT_EQ(old.smoothing.minimumSides, 3);
+  EXPECT_TRUE(old.flags & kRenderShadows);
+  EXPECT_EQ(old.lumenFieldType, 4);
+  EXPECT_EQ(shaded.flags & (kShadedAntialias | kShadedTransparent | kShadedShadows),
+            kShadedAntialias | kShadedTransparent | kShadedShadows);
+  EXPECT_FLOAT_EQ(shaded.transparency, 0.4f);
+  EXPECT_EQ(ConvertOldRenderSettings(0, 0, 0, 1.0, 0, 0, 4, 4, nullptr, nullptr), 2);
+  EXPECT_EQ(ConvertOldRenderSettings(0, 0x40, 0, 1.0, 0, 0, 4, 4, nullptr, &shaded), 0);
+  EXPECT_TRUE(shaded.smoothing.flags & 0x4);
+}
+
+TEST_F(RenderSceneTest, FacesGivePolygonsWithTheirHolesJoinedAndSmoothedNormals) {
+  const std::int32_t plate = Plate(0, 0, 50, 20);
+  const std::int32_t cylinder = Cylinder(0, 0, 10, 30, 24);
+  RenderGeometryWalk walk;
+  walk.slot = kSlot;
+  W().renderSettings.renderMode = kRenderModeShaded;
+  ASSERT_EQ(BuildPaletteColorStates(kSlot, WindowRenderSceneCache(kSlot)), 0);
+  // 4 outer points, the first again, 4 hole points, the hole's first, the outer first.
+  ASSERT_EQ(AddFacePolygonsToKernel(&walk, plate, -1, &W().project.objects[plate], &W().project.objects[plate], false,
+                                    nullptr),
+            0);
+  ASSERT_EQ(walk.primitives.size(), 1u);
+  ASSERT_NE(walk.primitives[0], nullptr);
+  EXPECT_EQ(walk.points.size(), 3u * 11);
+  EXPECT_FLOAT_EQ(walk.points[3 * 4], walk.points[0]);
+  EXPECT_FLOAT_EQ(walk.points[3 * 10 + 2], walk.points[2]);
+  LiDeletePrimitive(walk.primitives[0]);
+  // A broken ring gives no polygon and no read past it.
+  ObjectRecord& o = W().project.objects[plate];
+  o.segments[1].previous = -1;
+  walk.primitives.clear();
+  AddFacePolygonsToKernel(&walk, plate, -1, &o, &o, false, nullptr);
+  ASSERT_EQ(walk.primitives.size(), 1u);
+  EXPECT_EQ(walk.primitives[0], nullptr);
+
+  // At 140 degrees the mantle shares its normals; the caps stay flat.
+  std::int16_t smoothed = 0;
+  const ObjectRecord& c = W().project.objects[cylinder];
+  ASSERT_EQ(ComputeSmoothNormals(&walk, &c, &c, &smoothed), 0);
+  EXPECT_EQ(smoothed, 1);
+  for (std::int32_t s = 0; s < 4 * 24; ++s) EXPECT_GT(walk.cornerMap[s], c.lastFace) << s;
+  for (std::int32_t s = 4 * 24; s <= c.lastSegment; ++s) EXPECT_EQ(walk.cornerMap[s], c.segments[s].outline) << s;
+  // Two mantle corners on one vertical edge share one normal, level with the ground.
+  const double* n = &walk.faceNormals[3 * walk.cornerMap[0]];
+  EXPECT_NEAR(n[2], 0.0, 1e-9);
+  EXPECT_NEAR(n[0] * n[0] + n[1] * n[1], 1.0, 1e-9);
+}
+
+TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
+  NamedList* list = W().lights;
+  for (int i = 0; i < 3; ++i) AddLightRecord(list, nullptr);
+  EXPECT_STREQ(LightAt(list, 2)->header.name, "Light 3");
+  std::strcpy(LightAt(list, 0)->header.name, "Light 4");
+  EXPECT_STREQ(LightAt(list, AddLightRecord(list, nullptr))->header.name, "Light 5");
+  EXPECT_STREQ(LightAt(list, AddLightRecord(list, "Light 3"))->header.name, "Light 3 Copy");
+  EXPECT_STREQ(LightAt(list, AddLightRecord(list, "Light 3"))->header.name, "Light 3 Copy 2");
+  LightRecord a = *LightAt(list, 1), b = *LightAt(list, 2);
+  b.flags |= kLightShadows;
+  EXPECT_EQ(LightsEqual(&a, &b), 1);
+  MarkLightDeleted(&b);
+  EXPECT_EQ(LightsEqual(&a, &b), 0);
+  EXPECT_FLOAT_EQ(a.radius, 120.0f);
+  EXPECT_EQ(a.flags, kLightShining | kLightVisible);
+
+  // Point and cone lights as the kernel gets them.
+  W().renderSettings.renderMode = kRenderModeLumenField;
+  gRenderWindow = &W();
+  struct Case {
+    std::int16_t type;
+    std::int16_t fallOff;
+    float outer, inner;  // degrees
+    float intensity;
+    std::int32_t code;
+    float cone, delta;
+  };
+  for (const Case& c : {Case{kPointLight, 1, 60, 45, 121, 4, 0, 0}, Case{kPointLight, 2, 60, 45, 14401, 5, 0, 0},
+                        Case{kConeLight, 0, 60, 45, 1, 0, 60, 15}, Case{kConeLight, 0, 60, 20, 1, 0, 60, 20}}) {
+    LightRecord l;
+    InitLightRecord(&l);
+    l.type = c.type;
+    l.fallOff = c.fallOff;
+    l.outerAngle = c.outer / 57.29577951308232f;
+    l.innerAngle = c.inner / 57.29577951308232f;
+    LiLight* light = nullptr;
+    LiPrimitive* glow = nullptr;
+    LiState* state = nullptr;
+    UpdateKernelLight(&l, &light, &glow, &state, 0);
+    ASSERT_NE(light, nullptr);
+    const char* component = nullptr;
+    int count = 0;
+    const char** names = nullptr;
+    int* types = nullptr;
+    void** values = nullptr;
+    LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
+    EXPECT_STREQ(component, c.type == kPointLight ? "point" : "spot");
+    for (int i = 0; i < count; ++i) {
+      const std::string name = names[i];
+      const float value = *static_cast<float*>(values[i]);
+      if (name == "intensity") {
+        EXPECT_NEAR(value, c.intensity, 1e-2) << c.fallOff;
+      } else if (name == "fall off") {
+        EXPECT_EQ(*static_cast<std::int32_t*>(values[i]), c.code);
+      } else if (c.type == kConeLight && name == "cone angle") {
+        EXPECT_NEAR(value, c.cone, 1e-3);
+      } else if (c.type == kConeLight && name == "cone delta angle") {
+        EXPECT_NEAR(value, c.delta, 1e-3);
+      }
+    }
+    EXPECT_NE(glow, nullptr);
+    LiDeleteLight(light);
+    LiDeletePrimitive(glow);
+    LiDeleteState(state);
+  }
+  // The shaded render makes every light distant.
+  W().renderSettings.renderMode = kRenderModeShaded;
+  LiLight* light = nullptr;
+  LiPrimitive* glow = nullptr;
+  LiState* state = nullptr;
+  LightRecord cone;
+  InitLightRecord(&cone);
+  cone.type = kConeLight;
+  UpdateKernelLight(&cone, &light, &glow, &state, 0);
+  const char* component = nullptr;
+  int count = 0;
+  const char** names = nullptr;
+  int* types = nullptr;
+  void** values = nullptr;
+  LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
+  EXPECT_STREQ(component, "distant");
+  LiDeleteLight(light);
+  gRenderWindow = nullptr;
+
+  // The sun stays only on a live distant light.
+  LightListSettings settings{};
+  settings.sunLight = 2;
+  LightAt(list, 2)->type = kPointLight;
+  ValidateSunLight(list, &settings);
+  EXPECT_EQ(settings.sunLight, list->firstItem);
+}
+
+TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  std::uint8_t a[kImageMapReferenceSize], b[kImageMapReferenceSize];
+  ShaderLayer layer{};
+  SetLayer(&layer, 0, "wrapped image");
+  PointAtImage(&layer, folder, "bricks.bmp");
+  {
+    // As a style keeps it once its image was read: the whole 64 x 64 image.
+    ImageMapReference whole;
+    ReadImageMapReference(layer.parameters, &whole);
+    whole.width = whole.height = 64;
+    whole.crop[2] = whole.crop[3] = 64;
+    WriteImageMapReference(whole, layer.parameters);
+  }
+  std::memcpy(a, layer.parameters, sizeof a);
+  std::memcpy(b, layer.parameters, sizeof b);
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(GetStyleTexture(a, &first, kMapImage, 0, 0, 0, 3, 1), 0);
+  ASSERT_EQ(GetStyleTexture(b, &second, kMapImage, 0, 0, 0, 3, 1), 0);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(gTextureCacheLast, 0);
+  // Another crop makes another entry.
+  ImageMapReference r;
+  ReadImageMapReference(b, &r);
+  EXPECT_EQ(r.width, 64);
+  r.crop[0] = r.crop[1] = 0, r.crop[2] = r.crop[3] = 32;
+  WriteImageMapReference(r, b);
+  ASSERT_EQ(GetStyleTexture(b, &second, kMapImage, 0, 0, 0, 3, 1), 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(gTextureCacheLast, 1);
+  // A crop under 24 pixels becomes the whole image.
+  ReadImageMapReference(b, &r);
+  r.crop[2] = r.crop[3] = 20;
+  r.date = 1;
+  WriteImageMapReference(r, b);
+  ASSERT_EQ(GetStyleTexture(b, &second, kMapImage, 0, 0, 0, 3, 1), 0);
+  ReadImageMapReference(b, &r);
+  EXPECT_EQ(r.crop[2], 64);
+  EXPECT_EQ(r.crop[3], 64);
+
+  // An unreadable file gives the placeholder, a missing one is asked for only when not quiet.
+  std::uint8_t* pixels = nullptr;
+  std::int32_t width = 0, height = 0;
+  ASSERT_EQ(MakePlaceholderImage(&pixels, &width, &height, 3), 0);
+  EXPECT_EQ(width, 32);
+  EXPECT_EQ(pixels[0], 0);
+  EXPECT_EQ(pixels[3], 255);
+  EXPECT_EQ(pixels[(31 * 32 + 0) * 3], 0);
+  std::free(pixels);
+  std::uint8_t missing[kImageMapReferenceSize];
+  std::memcpy(missing, a, sizeof missing);
+  ReadImageMapReference(missing, &r);
+  SetFileRefName(&r.file, "nowhere.bmp");
+  WriteImageMapReference(r, missing);
+  EXPECT_NE(ResolveImageFile(missing, kMapImage | kMapQuiet), 0);
+  // A changed extension is found in the second pass, under the new name.
+  ReadImageMapReference(missing, &r);
+  SetFileRefName(&r.file, "bricks.tga");
+  r.type = kBmpFileType;
+  WriteImageMapReference(r, missing);
+  EXPECT_EQ(ResolveImageFile(missing, kMapImage | kMapQuiet), 0);
+  ReadImageMapReference(missing, &r);
+  char name[kFileRefBufferSize + 1] = {};
+  GetFileRefName(&r.file, name);
+  EXPECT_STREQ(name, "bricks.bmp");
 }
 
 }  // namespace
