@@ -17,7 +17,10 @@ namespace {
 constexpr std::int16_t kEraseEntry = 4;
 std::int16_t gFailureForTesting = 0;
 
-std::int32_t Nearest(double v) { return static_cast<std::int32_t>(std::floor(v + 0.5)); }
+std::int32_t Nearest(double v) {
+  const double n = std::floor(v + 0.5);
+  return n < -1e9 ? -1000000000 : n > 1e9 ? 1000000000 : static_cast<std::int32_t>(n);
+}
 
 // Makes the world current, gives it the palette, erases it with palette entry 4 and
 // makes the previous port current again.

@@ -35,18 +35,21 @@ bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot <
 class InScratchFolder {
  public:
   InScratchFolder() {
-    ok_ = GetCurrentFolderNumber(&saved_) == noErr;
-    SetCurrentFolder(gScratchFolder);
+    restore_ = GetCurrentFolderNumber(&saved_) == noErr;
+    result_ = SetCurrentFolder(gScratchFolder);
   }
   ~InScratchFolder() {
-    if (ok_) SetCurrentFolder(saved_);
+    if (restore_) SetCurrentFolder(saved_);
   }
+  // noErr, or why the scratch folder could not be made current.
+  OSErr result() const { return result_; }
   InScratchFolder(const InScratchFolder&) = delete;
   InScratchFolder& operator=(const InScratchFolder&) = delete;
 
  private:
   std::int16_t saved_ = 0;
-  bool ok_ = false;
+  bool restore_ = false;
+  OSErr result_ = noErr;
 };
 
 void ToPascal(const char* text, unsigned char* out) {
@@ -159,6 +162,7 @@ std::int16_t CreateDisplayBufferFile(std::int16_t window) {
   ToPascal(name, pascal);
   {
     InScratchFolder scratch;
+    if (scratch.result() != noErr) return scratch.result();
     const OSErr deleted = FSDelete(pascal, gScratchFolder);
     if (deleted != noErr && deleted != fnfErr) return deleted;
     Create(pascal, gScratchFolder, kCreator, kImageFileType);
@@ -184,6 +188,7 @@ std::int16_t OpenDisplayBufferFile(std::int16_t window, std::FILE** file) {
   std::int16_t result = 0;
   {
     InScratchFolder scratch;
+    if (scratch.result() != noErr) return scratch.result();
     errno = 0;
     const std::string host = win32::HostPath(name);
     std::FILE* f = std::fopen(host.c_str(), "rb+");
@@ -210,7 +215,7 @@ void DeleteDisplayBufferFiles(std::int16_t window, std::int16_t first, std::int1
   if (!ValidSlot(window)) return;
   {
     InScratchFolder scratch;
-    for (std::int32_t i = first; i <= last; ++i) {
+    for (std::int32_t i = first; scratch.result() == noErr && i <= last; ++i) {
       char name[32];
       unsigned char pascal[40];
       DisplayBufferFileName(window, static_cast<std::int16_t>(i), name);
@@ -492,6 +497,8 @@ std::int16_t ReadImageHeader(DisplayBufferStream* s) {
   s->bytesPerPixel = GetI16(b, 38);
   s->bandsStored = GetI16(b, 50);
   // Nothing of the header is trusted: the sizes are checked and worked out again.
+  for (int at = 16; at < 32; at += 4)
+    if (GetI32(b, at) < -32768 || GetI32(b, at) > 32767) return kImageHeaderFailed;
   if (!StreamSizesSound(*s) || s->packMethod < 1 || s->packMethod > 4 || s->pixelDepth < 1 || s->pixelDepth > 32 ||
       s->bandsStored < 0)
     return kImageHeaderFailed;
@@ -506,6 +513,9 @@ std::int16_t ReadRectBlock(DisplayBufferStream* s, Rect* dest, Rect* image, doub
   if (s->error) return s->error;
   std::uint8_t b[kRectBlockBytes];
   if (!s->file || !Read(s, b, sizeof b)) return s->error = LibraryError(kImageHeaderFailed);
+  // Window pixels are 16-bit: anything beyond is damage.
+  for (int at = 0; at < 32; at += 4)
+    if (GetI32(b, at) < -32768 || GetI32(b, at) > 32767) return s->error = kImageHeaderFailed;
   if (dest) *dest = GetRect(b, 0);
   if (image) *image = GetRect(b, 16);
   if (corners)

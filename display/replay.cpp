@@ -228,8 +228,8 @@ std::int16_t DrawRasterImage(std::int16_t window) {
     ImageOptions options;
     LoadImageOptions(window, &options);
     // The stored image rectangle is the file's own; the header's is what the bands hold.
-    if (image.right - image.left != stream.imageRect.right - stream.imageRect.left ||
-        image.bottom - image.top != stream.imageRect.bottom - stream.imageRect.top)
+    if (static_cast<std::int64_t>(image.right) - image.left != stream.imageRect.right - stream.imageRect.left ||
+        static_cast<std::int64_t>(image.bottom) - image.top != stream.imageRect.bottom - stream.imageRect.top)
       image = stream.imageRect;
     InitBandCopier(&copier, &dest, &image, options.colorDepth, stream.rowsPerBand);
     SetPort(saved);
