@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "files/stringlists.h"
 #include "files/underlay.h"
@@ -290,6 +291,10 @@ struct DialogState {
   ImageOptions saved{};
   std::int16_t field = 0;
   bool validating = false;
+  // The text last refused in a field: leaving the field again with it unchanged only
+  // puts the keyboard back, without a second message.
+  std::int16_t refusedField = 0;
+  std::string refusedText;
 };
 DialogState gState;
 
@@ -383,10 +388,22 @@ void Decorate(DialogPtr dialog) {
 // The field that was left: read, or refused with the keyboard kept in it.
 std::int16_t LeaveField(DialogPtr dialog) {
   if (!gState.field || gState.validating) return 0;
+  char text[256] = {};
+  GetDialogText(dialog, gState.field, text);
+  if (gState.refusedField == gState.field && gState.refusedText == text) {
+    SelIText(dialog, gState.field, 0, 32767);
+    return kFieldOutOfRange;
+  }
   gState.validating = true;
   const std::int16_t r = ValidateImageField(dialog, gState.field, &gState.work);
   gState.validating = false;
-  if (r != 0) SelIText(dialog, gState.field, 0, 32767);
+  if (r != 0) {
+    gState.refusedField = gState.field;
+    gState.refusedText = text;
+    SelIText(dialog, gState.field, 0, 32767);
+  } else {
+    gState.refusedField = 0;
+  }
   return r;
 }
 
@@ -610,8 +627,9 @@ std::int16_t ImageOptionsDialogFilter(DialogPtr dialog, EventRecord* event, std:
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
   if (event->what == updateEvt) return DecoratedDialogFilter(dialog, event, item, Decorate);
   if (event->what != mouseDown || !gState.open) return 0;
-  WindowPtr window = nullptr;
-  if (FindWindow(event->where, &window) != inContent || window != dialog) return 0;
+  // The boxes lie on the dialog, or on the group frame drawn around them.
+  WindowPtr hit = EventWindow(*event);
+  if (hit != dialog && win32::GetParent(hit) != dialog) return 0;
   Point p = event->where;
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
