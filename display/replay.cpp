@@ -289,14 +289,22 @@ std::int16_t ReplayDisplayBuffer(std::int16_t window) {
   return result;
 }
 
-std::int16_t ReplayAddedImages(std::int16_t window) {
+namespace {
+
+// Runs the operation on each added image in turn (the current image number left at the
+// last): the first failure, or 0.
+std::int16_t ForEachAddedImage(std::int16_t window, std::int16_t (*operation)(std::int16_t)) {
   if (!ValidSlot(window)) return 0;
   for (std::int16_t i = 1; i <= gWindowRecords[window].addedImageCount; ++i) {
     gWindowRecords[window].currentImageNumber = i;
-    if (std::int16_t result = DrawRasterImage(window)) return result;
+    if (std::int16_t result = operation(window)) return result;
   }
   return 0;
 }
+
+}  // namespace
+
+std::int16_t ReplayAddedImages(std::int16_t window) { return ForEachAddedImage(window, DrawRasterImage); }
 
 // ---------------------------------------------------------------------------------------------
 // Keeping the buffer in step
@@ -323,14 +331,7 @@ std::int16_t InvalidateImageArea(std::int16_t window) {
   return result;
 }
 
-std::int16_t InvalidateAddedImageAreas(std::int16_t window) {
-  if (!ValidSlot(window)) return 0;
-  for (std::int16_t i = 1; i <= gWindowRecords[window].addedImageCount; ++i) {
-    gWindowRecords[window].currentImageNumber = i;
-    if (std::int16_t result = InvalidateImageArea(window)) return result;
-  }
-  return 0;
-}
+std::int16_t InvalidateAddedImageAreas(std::int16_t window) { return ForEachAddedImage(window, InvalidateImageArea); }
 
 void InvalidateDisplayImages(std::int16_t window, std::int16_t invalidateAreas) {
   if (!ValidSlot(window) || gWindowRecords[window].addedImageCount == 0) return;

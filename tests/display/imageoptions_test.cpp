@@ -11,55 +11,14 @@
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "tests/display/display_fixture.h"
+#include "tests/ui/dialog_script.h"
 
 namespace displaytest {
 namespace {
 
-// Each step runs when a dialog waits for input and the expected dialog is on top; an
-// unexpected dialog is cancelled and reported.
-struct Script {
-  struct Step {
-    std::int32_t dialog;
-    std::function<void(win32::HWND)> act;
-  };
-  std::vector<Step> steps;
-  std::size_t next = 0;
-  std::vector<std::string> failures;
-
-  void Add(std::int32_t dialog, std::function<void(win32::HWND)> act) { steps.push_back({dialog, std::move(act)}); }
-  bool Idle() {
-    if (gDialogDepth < 0) return false;
-    win32::HWND top = gDialogWindows[gDialogDepth];
-    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
-    if (!top) return false;
-    if (next < steps.size() && steps[next].dialog == id) {
-      steps[next++].act(top);
-      return true;
-    }
-    failures.push_back("dialog " + std::to_string(id) + " at step " + std::to_string(next));
-    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
-    return true;
-  }
-  bool Done() const { return next == steps.size() && failures.empty(); }
-};
-
-std::string ItemText(win32::HWND dialog, int item) {
-  char text[512] = {};
-  win32::GetDlgItemTextA(dialog, item, text, sizeof text);
-  return text;
-}
-
-void ClickAt(win32::HWND dialog, int x, int y) {
-  win32::POINT p{x, y};
-  win32::ClientToScreen(dialog, &p);
-  host::headless::Click(p.x, p.y);
-}
-
-void ClickItem(win32::HWND dialog, int item) {
-  win32::RECT r{};
-  win32::GetWindowRect(win32::GetDlgItem(dialog, item), &r);
-  host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
+using dialogtest::ClickItem;
+using dialogtest::ItemText;
+using dialogtest::Script;
 
 class ImageOptionsTest : public DisplayTest {
  protected:
@@ -88,7 +47,7 @@ class ImageOptionsTest : public DisplayTest {
     StoreImageOptions(kSlot, o);
   }
   std::int32_t Run(Script& script) {
-    host::headless::SetIdleHandler([&script] { return script.Idle(); });
+    script.Install();
     const std::int32_t result = RunDialog(6504);
     host::headless::SetIdleHandler(nullptr);
     for (const std::string& f : script.failures) ADD_FAILURE() << f;
