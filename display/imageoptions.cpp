@@ -374,15 +374,20 @@ void Decorate(DialogPtr dialog) {
   DrawDialogPopup(dialog, kDepthSlot, DepthToPopupItem(o.colorDepth), 0);
   DrawDialogPopup(dialog, kResolutionSlot, (o.flags & kImagePerCentimetre) ? 2 : 1,
                   Custom(o) && BySize(o) ? 0 : -1);
+}
+
+// Between the pixel fields: one picture while the size is set in pixels, another else.
+void DrawSizesPicture(DialogPtr dialog, std::int16_t item) {
+  const ImageOptions& o = gState.work;
+  PicHandle picture = GetPicture(Custom(o) && !BySize(o) ? kPixelsPicture : kOtherPicture);
+  if (!picture) return;
   Rect box{};
-  GetDialogItemRect(dialog, kItemSizesPicture, &box);
-  if (PicHandle picture = GetPicture(Custom(o) && !BySize(o) ? kPixelsPicture : kOtherPicture)) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    EraseRect(&box);
-    DrawPicture(picture, &box);
-    SetPort(saved);
-  }
+  GetDialogItemRect(dialog, item, &box);
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  EraseRect(&box);
+  DrawPicture(picture, &box);
+  SetPort(saved);
 }
 
 // The field that was left: read, or refused with the keyboard kept in it.
@@ -670,6 +675,7 @@ win32::INT_PTR ImageOptionsDialogProc(win32::HWND dialog, win32::UINT message, w
       InstallDialogPopup(dialog, kResolutionMenu, kItemResolutionTitle, kResolutionSlot);
       FitDialogPopupWidth(dialog, kResolutionSlot);
       ShowWindowSize(dialog);
+      SetDialogUserItem(dialog, kItemSizesPicture, DrawSizesPicture);
       ShowDerivedImageFields(dialog, &gState.work);
       ShowChoices(dialog, gState.work, true);
       PositionDialog(dialog);

@@ -182,6 +182,7 @@ TEST_F(ImageOptionsTest, SizesAtAResolutionAndItsUnit) {
   });
   win32::POINT menuAt{};
   script.Add(6504, [&](win32::HWND d) {
+    host::headless::SavePng("/tmp/i54_dialog.png");
     pixels = ItemText(d, 7);
     // The unit's pop-up opens on the button and follows it to "Pixels/cm", one item down.
     Rect box{};
