@@ -1,5 +1,6 @@
 #include "display/modes.h"
 
+#include "display/imageoptions.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "views/objectdraw.h"
@@ -46,15 +47,11 @@ std::int16_t ComposeHiddenScene(std::int16_t) {
   RecordLeastCall("ComposeHiddenScene");
   return 1;
 }
-std::int16_t AskRegenerateDisplay(std::int16_t) {
-  RecordLeastCall("AskRegenerateDisplay");
-  return 0;
-}
 void ComposeQuickPaintScene(std::int16_t) { RecordLeastCall("ComposeQuickPaintScene"); }
 void DrawQuickPaint(std::int16_t) { RecordLeastCall("DrawQuickPaint"); }
 void DrawHiddenDisplay(std::int16_t) { RecordLeastCall("DrawHiddenDisplay"); }
 void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
-void InitImageDefaults(WindowRecord*) { RecordLeastCall("InitImageDefaults"); }
+void InitImageDefaults(WindowRecord* window) { InitImageOptions(window); }
 void AllocateLightSymbols() { RecordLeastCall("AllocateLightSymbols"); }
 
 void ToggleDoubleSidedSurfaces(std::int16_t slot) {
@@ -65,7 +62,12 @@ void ToggleDoubleSidedSurfaces(std::int16_t slot) {
   InvalidateProjectWindows(slot, 1, 0, kModelWindowKind);
 }
 
-std::int16_t CheckDisplayAfterViewChange(std::int16_t) {
-  RecordLeastCall("CheckDisplayAfterViewChange");
-  return 0;
+std::vector<std::int16_t>& RecordedRenderingClears() {
+  static std::vector<std::int16_t> calls;
+  return calls;
+}
+
+void ClearRenderingMemory(std::int16_t window, std::int16_t, std::int16_t) {
+  RecordLeastCall("ClearRenderingMemory");
+  RecordedRenderingClears().push_back(window);
 }

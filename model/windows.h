@@ -238,7 +238,13 @@ struct WindowRecord {
   double spinLimit;
   // Underlay and images
   void* underlay;  // own, null when none
-  std::int16_t displayImageCounters[2];
+  // Display buffer: the image files of the last hidden-line, shaded or LumenField display.
+  std::int16_t imageValid;            // 1 when an image file was last closed without an error
+  std::int16_t imageShowsWholeModel;  // the view held every visible object when the image was made
+  std::int16_t imageDisplayMode;      // the display mode the base image was made in
+  std::int16_t currentImageNumber;    // the image the next create, open or delete addresses
+  std::int16_t addedImageCount;       // images of region renders drawn over the base image
+  double imageViewRect[4];            // the view rectangle when the image was made
   win32::RECT projectionCacheRect;
   // Title and modification (shared)
   std::uint8_t* title;  // 268 bytes

@@ -41,8 +41,8 @@ std::int32_t gImageWidth = 0;
 WindowRecord* gRenderWindow = nullptr;
 std::int16_t gRenderWindowSlot = -1;
 std::int16_t gRowsToDisplayBuffer = 0;
-DisplayBufferImage* gRenderDisplayBuffer = nullptr;
-DisplayBandPlacement* gRenderBandPlacement = nullptr;
+DisplayBufferStream* gRenderDisplayBuffer = nullptr;
+BandCopier* gRenderBandPlacement = nullptr;
 std::uint8_t gUnpremultiplyRows = 0;
 std::uint8_t gShadowPassActive = 0;
 std::uint8_t gRenderStopPending = 0;
@@ -125,9 +125,9 @@ inline void MeanOfThree(std::uint8_t* __restrict out, const std::uint8_t* __rest
 }
 
 void PassRow(const void* pixels) {
-  if (!gRowsToDisplayBuffer) return;
-  PutDisplayBufferRow(gRenderDisplayBuffer, pixels);
-  EndDisplayBufferRow(gRenderDisplayBuffer, gRenderBandPlacement, 0);
+  if (!gRowsToDisplayBuffer || !gRenderDisplayBuffer) return;
+  AddRowToBand(gRenderDisplayBuffer, pixels);
+  DeliverRenderRow(gRenderDisplayBuffer, gRenderBandPlacement, 0);
 }
 
 std::int16_t BlockSize() { return gPreviewBlockSize > 0 ? gPreviewBlockSize : 1; }
@@ -465,7 +465,7 @@ void ShadedScanline(int row, const void* pixels) {
       }
   }
   // The first row of the image only primes the filter.
-  std::int32_t first = gRowsToDisplayBuffer && gRenderDisplayBuffer ? f * gRenderDisplayBuffer->rect.top : 0;
+  std::int32_t first = gRowsToDisplayBuffer && gRenderDisplayBuffer ? f * gRenderDisplayBuffer->imageRect.top : 0;
   if (row > first) ++gOversampleCount;
   if (gOversampleCount < f) return;
   gOversampleCount = 0;

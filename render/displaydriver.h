@@ -11,8 +11,8 @@
 #include "toolbox/quickdraw.h"
 
 struct WindowRecord;
-struct DisplayBufferImage;
-struct DisplayBandPlacement;
+struct DisplayBufferStream;
+struct BandCopier;
 
 // 23 slots; an empty slot is null. The kernel calls poll and slots 14-22.
 struct LiDisplayDriver {
@@ -64,8 +64,9 @@ extern std::int32_t gImageWidth;
 extern WindowRecord* gRenderWindow;
 extern std::int16_t gRenderWindowSlot;
 extern std::int16_t gRowsToDisplayBuffer;
-extern DisplayBufferImage* gRenderDisplayBuffer;
-extern DisplayBandPlacement* gRenderBandPlacement;
+// The display-buffer stream the render's rows go to and the copier that shows its bands.
+extern DisplayBufferStream* gRenderDisplayBuffer;
+extern BandCopier* gRenderBandPlacement;
 extern std::uint8_t gUnpremultiplyRows;
 extern std::uint8_t gShadowPassActive;
 extern std::uint8_t gRenderStopPending;

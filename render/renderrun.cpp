@@ -20,28 +20,31 @@ bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot <
 
 // Opens the buffer, renders, ends the last band and closes the buffer.
 void FinishRender(std::int16_t slot, const Rect* region, std::int32_t preparationResult, bool alpha) {
-  std::uint8_t opened = 0;
+  std::uint8_t progress = 0;
   const bool toBuffer = gRowsToDisplayBuffer && preparationResult == 0;
+  DisplayBufferStream stream{};
+  BandCopier copier{};
   bool bufferOpen = false;
   if (toBuffer) {
-    const win32::RECT area = region ? win32::RECT{region->left, region->top, region->right, region->bottom}
-                                    : win32::RECT{};
-    const std::int16_t code = OpenRenderDisplayBuffer(slot, &gRenderDisplayBuffer, &gRenderBandPlacement,
-                                                      region ? &area : nullptr, gRegionRender, alpha ? 1 : 0, &opened);
+    const std::int16_t code =
+        BeginDisplayBufferRender(slot, &stream, &copier, region, gRegionRender, alpha ? 1 : 0, &progress);
     if (code) {
       ReportMemoryError(-1, code);
       gRowsToDisplayBuffer = 0;
     } else {
-      bufferOpen = (opened & 2) != 0;
+      bufferOpen = true;
+      gRenderDisplayBuffer = &stream;
+      gRenderBandPlacement = &copier;
     }
   }
   std::int16_t aborted = 0;
   const std::int16_t fatal = RunKernelRender(slot, preparationResult, 0, &aborted);
   if (toBuffer) {
     if (bufferOpen && fatal == 0)
-      EndDisplayBufferRow(gRenderDisplayBuffer, gRenderBandPlacement,
-                          aborted ? static_cast<std::int16_t>((aborted & 0xFF) + 1) : 1);
-    CloseRenderDisplayBuffer(slot, &gRenderDisplayBuffer, &gRenderBandPlacement, gRegionRender, opened);
+      DeliverRenderRow(&stream, &copier, aborted ? static_cast<std::int16_t>((aborted & 0xFF) + 1) : 1);
+    gRenderDisplayBuffer = nullptr;
+    gRenderBandPlacement = nullptr;
+    EndDisplayBufferRender(slot, &stream, &copier, gRegionRender, progress);
   }
 }
 

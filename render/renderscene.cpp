@@ -628,7 +628,7 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
   RenderErrorLatch(kLatchClear, 0, 0);
   gLastPreparation = RenderPreparationCounts{};
   if (slot < 0 || !gWindowRecords || slot >= gWindowSlotCount) return -1;
-  if (!gRegionRender) ApplySetImageSize(slot, 0);
+  if (!gRegionRender) ApplyImageSize(slot);
   gExtensionRenameAnswer = 0;
   WindowRecord* wp = &gWindowRecords[slot];
   gRenderWindow = wp;
@@ -762,7 +762,7 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
   if (cache) cache->visibleObjects = fatal ? 0 : visible;
   if (progressOpen) CloseProgressWindow(2);
   DrawFreeMemoryIndicator(slot);
-  if (!gRegionRender) RestoreDrawingArea(slot, 0);
+  if (!gRegionRender) RestoreDrawingRect(slot);
   if (fatal) return 1;
   if (code == kRenderStopped || result == kRenderStopped) return kRenderStopped;
   return result;

@@ -1,5 +1,7 @@
 #include "render/rendersettings.h"
 
+#include "display/imageoptions.h"
+
 #include <cstring>
 #include <vector>
 
@@ -26,7 +28,6 @@ constexpr int kAntialiasAt = 30;
 constexpr int kContributionAt = 34;
 constexpr int kDepthEffectAt = 38;
 constexpr int kShadedAt = 658;  // flags, transparency, smoothing
-constexpr int kImageDepthAt = 730;
 
 // Offsets in the stored image of the environment record.
 constexpr int kBackgroundAt = 4;
@@ -495,8 +496,7 @@ void StoreEnvironmentInImage(std::int16_t slot) {
 }
 
 std::int16_t WindowImageColorDepth(std::int16_t slot) {
-  RenderSettingsImage* image = WindowRenderSettingsImage(slot);
-  std::int16_t depth = 0;
-  if (image) Get(&depth, image->image + kImageDepthAt);
-  return depth > 0 ? depth : 32;
+  ImageOptions options;
+  LoadImageOptions(slot, &options);
+  return options.colorDepth;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/imageoptions.h"
 #include "display/images.h"
 #include "display/modes.h"
 #include "files/underlay.h"
@@ -480,7 +481,7 @@ std::int16_t CloseDocumentWindow(std::int16_t slot) {
   if (last && !ConfirmCloseProject(slot)) return 0;
   w = &gWindowRecords[slot];
   FreeUnderlay(slot);
-  DeleteDisplayBufferFiles(slot, 0, gWindowRecords[slot].displayImageCounters[0]);
+  DeleteDisplayBufferFiles(slot, 0, gWindowRecords[slot].addedImageCount);
   w = &gWindowRecords[slot];
   for (WindowPtr next = w->window ? GetNextWindow(w->window) : nullptr; next; next = GetNextWindow(next)) {
     std::int32_t ref = GetWRefCon(next);
@@ -707,7 +708,11 @@ void SetWindowZoomRect(WindowPtr window) {
   std::int32_t ref = GetWRefCon(window);
   if (ref > 3998 || ref < 0) return;
   Rect r{};
-  ComputeStandardWindowRect(window, &r);
+  // A custom image size zooms the window to the image's proportions.
+  if (UsesCustomImageSize(static_cast<std::int16_t>(ref)))
+    ImageZoomRect(static_cast<std::int16_t>(ref), window, &r);
+  else
+    ComputeStandardWindowRect(window, &r);
   SetWindowStandardState(window, r.left, r.top, r.right, r.bottom);
 }
 

@@ -152,7 +152,7 @@ void DrawWindow(std::int16_t slot) {
       if (!modeling) break;
       if (w->recomputeDisplay || w->displayMode == kDisplaySurfaceRender) {
         if (ComposeHiddenScene(slot) != 0) gWindowRecords[slot].displayMode = kDisplayWireFrame;
-      } else if (w->displayMode == kDisplayHiddenLine && w->displayImageCounters[0] == 0) {
+      } else if (w->displayMode == kDisplayHiddenLine && w->imageValid == 0) {
         std::int16_t mode = AskRegenerateDisplay(w->displayMode);
         w = &gWindowRecords[slot];
         if (mode != w->displayMode) {
@@ -238,7 +238,7 @@ void DrawWindow(std::int16_t slot) {
   if (visible) {
     if (rulers) DrawRulers(slot, 1);
     if (w->recomputeDisplay) {
-      DeleteDisplayBufferFiles(slot, 1, w->displayImageCounters[0]);
+      DeleteDisplayBufferFiles(slot, 1, w->addedImageCount);
       ProjectAxisLines(slot, w->worldAxes);
       for (ReferencePlane& plane : w->planes) ProjectAxisLines(slot, plane.axes);
       w = &gWindowRecords[slot];
@@ -268,6 +268,7 @@ void DrawWindow(std::int16_t slot) {
         DrawPicks(slot);
       }
       gWindowRecords[slot].recomputeDisplay = 0;
+      ReplayAddedImages(slot);
       StoreDisplayImages(slot, slot);
     } else if (mode == kDisplayWireFrame && IsRedrawBufferComplete(w, w->redrawBuffer)) {
       FlushRedrawBuffer(w->window, w->redrawBuffer, 2);
@@ -276,17 +277,19 @@ void DrawWindow(std::int16_t slot) {
       DrawModelFromCacheWithBackground(slot);
       w = &gWindowRecords[slot];
       EndRedrawBufferDrawing(w, w->redrawBuffer);
+      ReplayAddedImages(slot);
       StoreDisplayImages(slot, slot);
     } else if (mode == kDisplayQuickPaint) {
       DrawBackdrop(slot);
       DrawQuickPaint(slot);
+      ReplayAddedImages(slot);
       StoreDisplayImages(slot, slot);
     } else {
       if (mode == kDisplayHiddenLine || mode == kDisplaySurfaceRender) DrawBackdrop(slot);
       if (mode == kDisplaySurfaceRender) {
         DrawHiddenDisplay(slot);
         SpinBusyCursor(2);
-      } else if (ReplayDisplayBuffer(slot, slot) == 0) {
+      } else if (ReplayDisplayBuffer(slot) == 0) {
         w = &gWindowRecords[slot];
         bool moved = false;
         for (int i = 0; i < 4; ++i)
@@ -300,6 +303,7 @@ void DrawWindow(std::int16_t slot) {
         replayFailed = true;
       }
       DrawPicks(slot);
+      ReplayAddedImages(slot);
       StoreDisplayImages(slot, slot);
     }
   } else if (rulers) {

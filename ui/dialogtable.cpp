@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "display/imageoptions.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
 #include "model/grouptools.h"
@@ -65,7 +66,8 @@ constexpr auto kTable = [] {
       Filtered(2957, KeyCommandsDialogProc, KeyCommandsDialogFilter),
       // Display modes, sun and lights.
       Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
-      Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216), Empty(6504),
+      Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216),
+      Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
       Empty(2991), Empty(2992),
       // Object generation tools.

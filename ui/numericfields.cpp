@@ -179,7 +179,12 @@ void FormatValueByKind(const void* value, char* text, std::int16_t kind) {
       TrimTrailingZeros(text);
     }
   };
-  const double angle = *static_cast<const double*>(value);
+  // Only the real kinds read a double: a 16- or 32-bit value has no eight bytes to read.
+  auto realValue = [value] {
+    double v;
+    std::memcpy(&v, value, sizeof v);
+    return v;
+  };
   switch (kind) {
     case kValueShort:
       std::snprintf(text, 256, "%hd", *static_cast<const std::int16_t*>(value));
@@ -194,25 +199,25 @@ void FormatValueByKind(const void* value, char* text, std::int16_t kind) {
       FormatLength(*static_cast<const double*>(value), text, kLengthAligned);
       break;
     case kValueAngle:
-      FormatAngle(angle, text, 0, 0, 0);
+      FormatAngle(realValue(), text, 0, 0, 0);
       break;
     case kValueAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, 0);
+      FormatAngle(realValue(), text, 1, kAngleWindowDms, 0);
       break;
     case kValueRealTrimmed:
       real("%.*f", true);
       break;
     case kValueDirectedAngle:
-      FormatAngle(angle, text, 0, kAngleWindowDms, -3);
+      FormatAngle(realValue(), text, 0, kAngleWindowDms, -3);
       break;
     case kValueDirectedAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, -3);
+      FormatAngle(realValue(), text, 1, kAngleWindowDms, -3);
       break;
     case kValuePlainAngle:
-      FormatAngle(angle, text, 0, kAngleWindowDms, 32767);
+      FormatAngle(realValue(), text, 0, kAngleWindowDms, 32767);
       break;
     case kValuePlainAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, 32767);
+      FormatAngle(realValue(), text, 1, kAngleWindowDms, 32767);
       break;
     case kValueRealG:
       real("%.*g", !u.lengthTrailingZeros);

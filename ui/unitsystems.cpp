@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/images.h"
+#include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/matrix.h"
 #include "model/objects.h"

@@ -1,8 +1,11 @@
 #include "views/viewcontrol.h"
 
+#include "display/imageoptions.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/leastcalls.h"
+#include "toolbox/windows.h"
+#include "views/viewstate.h"
 
 void DrawRulers(std::int16_t, std::int16_t) { RecordLeastCall("DrawRulers"); }
 void RedrawRulers(std::int16_t, std::int16_t) { RecordLeastCall("RedrawRulers"); }
@@ -13,7 +16,32 @@ std::uint8_t gConeModeActive = 0;
 
 void InitConeOfVision() { RecordLeastCall("InitConeOfVision"); }
 void InitViewHistory(std::int16_t) { RecordLeastCall("InitViewHistory"); }
-void GrowDocumentWindow(std::int16_t, Point) { RecordLeastCall("GrowDocumentWindow"); }
+void GrowDocumentWindow(std::int16_t slot, Point where) {
+  RecordLeastCall("GrowDocumentWindow");
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !gWindowRecords[slot].window) return;
+  WindowRecord& w = gWindowRecords[slot];
+  const Rect limits{kMinImageSide + kImageFrameExtra, kMinImageSide + kImageFrameExtra, 32767, 32767};
+  const std::int32_t size = GrowWindow(w.window, where, &limits);
+  if (!size) return;
+  ImageOptions options;
+  LoadImageOptions(slot, &options);
+  const Rect drawing = w.drawingRect;
+  FitWindowToImage(slot, w.window, &drawing, static_cast<std::int16_t>(size & 0xFFFF),
+                   static_cast<std::int16_t>(size >> 16), &options);
+}
+
+void RefitViewAfterResize(std::int16_t slot) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !gWindowRecords[slot].window) return;
+  WindowRecord& w = gWindowRecords[slot];
+  Rect port{};
+  GetPortRect(&port, w.window);
+  w.drawingRect = Rect{port.left, port.top, port.right - kImageFrameExtra, port.bottom - kImageFrameExtra};
+  UpdateViewScale(&w);
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  InvalRect(&port);
+  SetPort(saved);
+}
 void ZoomDocumentWindow(std::int16_t, Point, std::int16_t) { RecordLeastCall("ZoomDocumentWindow"); }
 std::int16_t TrackWindowScrollBars(WindowPtr, Point) { return 0; }
 void DrawPreviewOutline(std::int16_t, PreviewBuffer*, std::int16_t) { RecordLeastCall("DrawPreviewOutline"); }

@@ -19,7 +19,12 @@ void InitConeOfVision();
 // and nothing can be torn off.
 extern std::uint8_t gConeModeActive;
 void InitViewHistory(std::int16_t slot);
+// Tracks the grow box and resizes the window, at the image's proportions under a
+// custom image size; the view follows the new drawing rectangle.
 void GrowDocumentWindow(std::int16_t slot, Point where);
+// After the window's size changed: the drawing rectangle is the port less the scroll
+// strips, the view's pixel mapping follows and the port is invalidated.
+void RefitViewAfterResize(std::int16_t slot);
 void ZoomDocumentWindow(std::int16_t slot, Point where, std::int16_t part);
 // Nonzero when the point hit one of the window's scroll bars.
 std::int16_t TrackWindowScrollBars(WindowPtr window, Point where);

@@ -126,12 +126,10 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
 
 TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
   gWindowRecords[2].recomputeDisplay = 1;
-  std::vector<std::string> calls = UpdateCalls(2);
-  const std::vector<std::string> steps = {"DeleteDisplayBufferFiles", "StoreDisplayImages"};
-  std::vector<std::string> seen;
-  for (const std::string& c : calls)
-    if (std::find(steps.begin(), steps.end(), c) != steps.end() && (seen.empty() || seen.back() != c)) seen.push_back(c);
-  EXPECT_EQ(seen, steps);
+  gWindowRecords[2].addedImageCount = 1;  // a region render over the picture
+  UpdateCalls(2);
+  EXPECT_EQ(gWindowRecords[2].addedImageCount, 0) << "a recomputed picture drops the added images";
+  EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowRecords[2].lastDrawnMode, kDisplayWireFrame);
 }
 

@@ -58,13 +58,13 @@ TEST_F(ViewCommands, DisplayModesRecomputeOrOnlyInvalidate) {
   for (const Case& c : cases) {
     w().recomputeDisplay = 0;
     SetProgressShowDelay(120);
-    RecordedDisplayInvalidations().clear();
+    w().addedImageCount = 2;  // region renders over the base image
     DoDisplayMenu(c.item);
     EXPECT_EQ(w().displayMode, c.mode) << "item " << c.item;
     EXPECT_EQ(w().recomputeDisplay, c.recompute) << "item " << c.item;
     EXPECT_EQ(ProgressShowDelay(), c.delay) << "item " << c.item;
     if (c.item <= 9) {
-      EXPECT_EQ(RecordedDisplayInvalidations(), std::vector<std::int16_t>{2}) << "item " << c.item;
+      EXPECT_EQ(w().addedImageCount, 0) << "item " << c.item << ": the added images are dropped";
     }
   }
   // A waiting tool is only interrupted by the render items.

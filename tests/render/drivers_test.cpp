@@ -31,9 +31,33 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 
+// A display-buffer stream without file or world whose one band holds every row
+// delivered, so that the rows passed on can be read back.
+struct CapturedRows {
+  DisplayBufferStream stream{};
+  void Open(int pixels, int bytesPerPixel) {
+    Close();
+    Rect r{0, 0, pixels, 1};
+    EXPECT_EQ(InitImageStream(&stream, &r, 24, static_cast<std::int16_t>(bytesPerPixel), 100, nullptr, 0), 0);
+  }
+  void Close() {
+    ReleaseImageStreamBuffers(&stream);
+    ResetImageStream(&stream);
+  }
+  std::vector<std::vector<std::uint8_t>> rows() const {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (int i = 0; i < stream.rowsInBand; ++i) {
+      const std::uint8_t* row = stream.bandBuffer + static_cast<std::size_t>(i) * stream.bytesPerRow;
+      out.emplace_back(row, row + stream.bytesPerRow);
+    }
+    return out;
+  }
+  ~CapturedRows() { Close(); }
+};
+
 class DriversTest : public RenderTest {
  protected:
-  DisplayBufferImage buffer{};
+  CapturedRows buffer;
 
   void SetUp() override {
     RenderTest::SetUp();
@@ -41,12 +65,13 @@ class DriversTest : public RenderTest {
       ASSERT_EQ(GrowWindowRecords(6), 0);
     }
     gRenderWindowSlot = kSlot;
-    buffer = DisplayBufferImage{};
-    buffer.capacity = 100;
-    gRenderDisplayBuffer = &buffer;
+    buffer.Open(1, 3);
+    gRenderDisplayBuffer = &buffer.stream;
     gRowsToDisplayBuffer = 1;
   }
   void TearDown() override {
+    buffer.Close();
+    gRenderDisplayBuffer = nullptr;
     gWindowRecords[kSlot].renderSettings.shadedOversampling = 1;
     ScreenEndImage(0);
     RenderTest::TearDown();
@@ -97,9 +122,7 @@ TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
   for (int width : {4, 70, 131}) {
     SCOPED_TRACE(width);
     Oversample(2);
-    buffer = DisplayBufferImage{};
-    buffer.capacity = 100;
-    buffer.rowBytes = width / 2 * 3;
+    buffer.Open(width / 2, 3);
     ScreenBeginImage(0, 0, 0, width, 5, 1.0, 0);
     std::vector<std::uint8_t> row(width * 3);
     for (int r = 0; r < 5; ++r) {
@@ -107,18 +130,16 @@ TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
         for (int c = 0; c < 3; ++c) row[x * 3 + c] = value(r, x, c);
       ShadedScanline(r, row.data());
       if (r == 1) {
-        EXPECT_TRUE(buffer.rows.empty());
+        EXPECT_TRUE(buffer.rows().empty());
       }
     }
-    ASSERT_EQ(buffer.rows.size(), 2u);
-    EXPECT_EQ(buffer.rows[0], expected(0, width));
-    EXPECT_EQ(buffer.rows[1], expected(2, width));
+    ASSERT_EQ(buffer.rows().size(), 2u);
+    EXPECT_EQ(buffer.rows()[0], expected(0, width));
+    EXPECT_EQ(buffer.rows()[1], expected(2, width));
     ScreenEndImage(0);
   }
   Oversample(2);
-  buffer = DisplayBufferImage{};
-  buffer.capacity = 100;
-  buffer.rowBytes = 2 * 3;
+  buffer.Open(2, 3);
   ScreenBeginImage(0, 0, 0, 4, 5, 1.0, 0);
   std::vector<std::uint8_t> row(4 * 3);
   auto deliver = [&](int r) {
@@ -128,46 +149,44 @@ TEST_F(DriversTest, OversamplingAveragesColumnsAndOverlappingRows) {
   };
   deliver(0);
   deliver(1);
-  EXPECT_TRUE(buffer.rows.empty());
+  EXPECT_TRUE(buffer.rows().empty());
   deliver(2);
-  ASSERT_EQ(buffer.rows.size(), 1u);  // after row 2
-  EXPECT_EQ(buffer.rows[0], expected(0, 4));
+  ASSERT_EQ(buffer.rows().size(), 1u);  // after row 2
+  EXPECT_EQ(buffer.rows()[0], expected(0, 4));
   deliver(3);
-  EXPECT_EQ(buffer.rows.size(), 1u);
+  EXPECT_EQ(buffer.rows().size(), 1u);
   deliver(4);
-  ASSERT_EQ(buffer.rows.size(), 2u);
-  EXPECT_EQ(buffer.rows[1], expected(2, 4));
-  EXPECT_EQ(buffer.rowsEnded, 2);
+  ASSERT_EQ(buffer.rows().size(), 2u);
+  EXPECT_EQ(buffer.rows()[1], expected(2, 4));
+  EXPECT_EQ(buffer.stream.totalRows, 2);
   ScreenEndImage(0);
   for (std::uint8_t* r : gOversampleRows) EXPECT_EQ(r, nullptr);
 
   // Without oversampling every row goes on as it came.
   Oversample(1);
-  buffer = DisplayBufferImage{};
-  buffer.capacity = 10;
-  buffer.rowBytes = 3;
+  buffer.Open(1, 3);
   ScreenBeginImage(0, 0, 0, 1, 2, 1.0, 0);
   const std::uint8_t pixel[3] = {1, 2, 3};
   ShadedScanline(0, pixel);
   ShadedScanline(1, pixel);
-  EXPECT_EQ(buffer.rows.size(), 2u);
+  EXPECT_EQ(buffer.rows().size(), 2u);
 }
 
 TEST_F(DriversTest, AlphaRowsAreUnpremultiplied) {
   gUnpremultiplyRows = 1;
-  buffer.rowBytes = 3 * 4;
+  buffer.Open(3, 4);
   ScreenBeginImage(0, 0, 0, 3, 1, 1.0, 0);
   const std::uint8_t row[12] = {200, 100, 50, 128, 10, 20, 30, 0, 64, 255, 1, 255};
   ScreenScanline(0, row);
-  ASSERT_EQ(buffer.rows.size(), 1u);
-  EXPECT_EQ(buffer.rows[0], (std::vector<std::uint8_t>{255, 199, 99, 128, 10, 20, 30, 0, 64, 255, 1, 255}));
+  ASSERT_EQ(buffer.rows().size(), 1u);
+  EXPECT_EQ(buffer.rows()[0], (std::vector<std::uint8_t>{255, 199, 99, 128, 10, 20, 30, 0, 64, 255, 1, 255}));
   // The kernel's own row is not written.
   EXPECT_EQ(row[0], 200);
 }
 
 TEST_F(DriversTest, BeginImageWithoutItsRowsStopsTheRender) {
   Oversample(2);
-  buffer.rowBytes = 2048 * 3;
+  buffer.Open(2048, 3);
   win32::SetGlobalAllocLimitForTesting(4096);
   ScreenBeginImage(0, 0, 0, 4096, 10, 1.0, 0);
   win32::SetGlobalAllocLimitForTesting(0);
@@ -177,7 +196,7 @@ TEST_F(DriversTest, BeginImageWithoutItsRowsStopsTheRender) {
   for (std::uint8_t* r : gOversampleRows) EXPECT_EQ(r, nullptr);
   std::vector<std::uint8_t> row(4096 * 3, 9);
   for (int r = 0; r < 6; ++r) ShadedScanline(r, row.data());
-  EXPECT_TRUE(buffer.rows.empty());
+  EXPECT_TRUE(buffer.rows().empty());
   EXPECT_EQ(ScreenPoll(), 1);
   EXPECT_EQ(ScreenPoll(), 0);
 
@@ -191,7 +210,7 @@ TEST_F(DriversTest, BeginImageWithoutItsRowsStopsTheRender) {
   EXPECT_EQ(RenderErrorLatch(kLatchFatal, 0, 0), 1);
   std::vector<std::uint8_t> alpha(4096 * 4, 9);
   ScreenScanline(0, alpha.data());
-  EXPECT_TRUE(buffer.rows.empty());
+  EXPECT_TRUE(buffer.rows().empty());
   EXPECT_EQ(ScreenPoll(), 1);
 }
 

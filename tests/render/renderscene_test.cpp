@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "files/filetypes.h"
 #include "kernel/kernel.h"
 #include "materials/attributes.h"
@@ -37,10 +39,13 @@
 #include "render_fixture.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
+#include "shell/startup.h"
+#include "toolbox/files.h"
 
 #include "tests/views/rgb_png.h"
 #include "testpaths.h"
 #include "toolbox/events.h"
+#include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
@@ -89,6 +94,12 @@ class RenderSceneTest : public RenderTest {
     SetPalette(w.window, w.colorTable->palette, 0);
     SetPort(w.window);
     gCurrentWindow = kSlot;
+    // Renders keep their image in a scratch file.
+    char pattern[] = "/tmp/kelvq-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    ASSERT_EQ(InitWorkingDirectories(), 0);
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &gScratchFolder), noErr);
   }
 
   void TearDown() override {
@@ -104,8 +115,14 @@ class RenderSceneTest : public RenderTest {
       DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
       gDefaultColorTable = nullptr;
     }
+    ShutdownWorkingDirectories();
+    gScratchFolder = -1;
+    std::error_code error;
+    std::filesystem::remove_all(scratch_, error);
     RenderTest::TearDown();
   }
+
+  std::string scratch_;
 
   static WindowRecord& W() { return gWindowRecords[kSlot]; }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/images.h"
+#include "display/modes.h"
 #include "shell/startup.h"
 #include "tools/options/toolstate.h"
 #include "materials/attributes.h"

@@ -1,8 +1,14 @@
 #include "tools/edit/edittools.h"
 
+#include <algorithm>
 #include <string>
 
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
 #include "shell/leastcalls.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -45,4 +51,29 @@ std::int16_t AskMacroName(std::int16_t, std::int16_t) {
 }
 void GetTransformMacroName(std::int16_t, char* name) {
   if (name) name[0] = 0;
+}
+
+void GetProjectedModelExtent(std::int16_t window, double extent[4], std::int16_t) {
+  for (int i = 0; i < 4; ++i) extent[i] = 0;
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
+  const WindowRecord& w = gWindowRecords[window];
+  const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
+  bool any = false;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (o.lastPoint < 0 || !o.points || (GetObjectAttributeShort(&o, kTagObjectFlags) & 1)) continue;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      ModelPoint v = o.points[p];
+      ProjectToView(window, &v);
+      if (!any) {
+        extent[0] = extent[2] = v.x;
+        extent[1] = extent[3] = v.y;
+        any = true;
+      }
+      extent[0] = std::min(extent[0], v.x);
+      extent[1] = std::min(extent[1], v.y);
+      extent[2] = std::max(extent[2], v.x);
+      extent[3] = std::max(extent[3], v.y);
+    }
+  }
 }

@@ -2,7 +2,8 @@
 // runs, in their least form until those tools land: each records its call with its
 // extra argument (shell/leastcalls.h) and changes nothing; the transformation tool
 // answers 0 (nothing transformed) and no macro name is ever asked for. Every tool
-// takes the window and the click (global).
+// takes the window and the click (global). The model's projected extent takes every
+// point of the objects that are not ghosted (no text frames, no instance boxes).
 #pragma once
 
 #include <cstdint>
@@ -39,3 +40,7 @@ std::int16_t AskMacroName(std::int16_t window, std::int16_t flag);
 // The name of a transformation macro (zero-terminated, at most 63 characters); empty
 // when there is none.
 void GetTransformMacroName(std::int16_t macro, char* name);
+
+// The view-plane extent (x min, y min, x max, y max) of the window's visible objects;
+// all zero when there is none.
+void GetProjectedModelExtent(std::int16_t window, double extent[4], std::int16_t perspective);

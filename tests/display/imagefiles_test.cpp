@@ -1,0 +1,278 @@
+// Display-buffer image files: names, the raster layout written through the render
+// side, what a stopped render leaves, undoing a failed start, and damaged files.
+#include <cstring>
+#include <random>
+
+#include "platform/win32/memory.h"
+#include "tests/display/display_fixture.h"
+
+namespace displaytest {
+namespace {
+
+std::int16_t I16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int16_t>(b[at] | b[at + 1] << 8);
+}
+std::int32_t I32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+struct Band {
+  std::int16_t index;
+  std::int32_t length;
+  std::int16_t rows;
+  std::int32_t packed;
+};
+
+// The bands of a raster file, walked by their lengths; false when they do not end
+// exactly at the end of the file.
+bool WalkBands(const std::vector<std::uint8_t>& b, std::vector<Band>* bands) {
+  std::size_t at = 120 + static_cast<std::size_t>(I32(b, 116));
+  while (at < b.size()) {
+    if (at + 12 > b.size()) return false;
+    Band band{I16(b, at), I32(b, at + 2), I16(b, at + 6), I32(b, at + 8)};
+    bands->push_back(band);
+    at += 2 + static_cast<std::size_t>(band.length);
+  }
+  return at == b.size();
+}
+
+using ImageFiles = DisplayTest;
+
+TEST_F(ImageFiles, NamesCarryTheSlotInDecimalAndTheImageInHexadecimal) {
+  struct Case {
+    std::int16_t window, image;
+    const char* name;
+  };
+  for (const Case& c : {Case{3, 17, "klvQ0311.img"}, Case{12, 255, "klvQ12FF.img"}, Case{12, 256, "klvQ12100.img"},
+                        Case{3, 0, "klvQ0300.img"}}) {
+    char name[32];
+    DisplayBufferFileName(c.window, c.image, name);
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
+TEST_F(ImageFiles, ARenderIsStoredInBandsShownAsDeliveredAndReplayedIdentically) {
+  window().displayMode = kDisplayShadedRender;
+  std::uint8_t progress = 0;
+  SetPort(window().window);
+  ASSERT_EQ(BeginDisplayBufferRender(kSlot, &stream_, &copier_, nullptr, 0, 0, &progress), 0);
+  EXPECT_EQ(progress, kRenderSizeApplied | kRenderStreamOpen | kRenderCopierReady);
+  EXPECT_EQ(stream_.bytesPerRow, 1923);
+  EXPECT_EQ(stream_.bytesPerBand, 48075);
+  EXPECT_EQ(stream_.packMethod, 4);
+  EXPECT_EQ(stream_.packCapacity, 3 * (16025 + 127));
+  EXPECT_EQ(copier_.stripHeight, 25) << "scale 1";
+  EndDisplayBufferRender(kSlot, &stream_, &copier_, 0, progress);
+
+  EraseWindow();
+  ASSERT_EQ(Render(&progress), 0);
+  EXPECT_EQ(window().imageValid, 1);
+  EXPECT_EQ(window().imageDisplayMode, kDisplayShadedRender);
+  const std::vector<std::uint32_t> shown = WindowPixels();
+  std::size_t wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    std::vector<std::uint8_t> row = SyntheticRow(y, kWidth);
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t want = static_cast<std::uint32_t>(row[x * 3]) << 16 | row[x * 3 + 1] << 8 | row[x * 3 + 2];
+      if (shown[static_cast<std::size_t>(y) * kWidth + x] != want) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "the window shows the rows as delivered";
+
+  const std::vector<std::uint8_t> file = FileBytes(0);
+  ASSERT_GE(file.size(), 120u);
+  EXPECT_EQ(I16(file, 32), 25);
+  EXPECT_EQ(I16(file, 36), 4) << "method";
+  EXPECT_EQ(I16(file, 38), 3);
+  EXPECT_EQ(I32(file, 42), 1923);
+  EXPECT_EQ(I32(file, 46), 48075);
+  EXPECT_EQ(I16(file, 50), 20) << "bands counted";
+  EXPECT_EQ(I32(file, 116), 0) << "no auxiliary block";
+  std::vector<Band> bands;
+  ASSERT_TRUE(WalkBands(file, &bands));
+  ASSERT_EQ(bands.size(), 20u);
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    EXPECT_EQ(bands[i].index, static_cast<std::int16_t>(i));
+    EXPECT_EQ(bands[i].rows, i + 1 < bands.size() ? 25 : 5);
+    EXPECT_EQ(bands[i].length, 6 + 4 + bands[i].packed) << "the length counts itself, the rows and the data";
+  }
+
+  EraseWindow();
+  ASSERT_EQ(ReplayDisplayBuffer(kSlot), 0);
+  EXPECT_EQ(WindowPixels(), shown) << "a replay leaves the framebuffer byte-identical";
+}
+
+TEST_F(ImageFiles, BandsAreWrittenOnlyWithRowsAndCountedAsTheyComplete) {
+  struct Case {
+    int height, rows;  // image rows, rows delivered (-1: all, finished)
+    std::int16_t bands;
+  };
+  for (const Case& c : {Case{50, -1, 2}, Case{80, 80, 3}, Case{60, -1, 3}}) {
+    SCOPED_TRACE(c.height);
+    Rect region{10, 10, 110, 10 + c.height};
+    std::uint8_t progress = 0;
+    window().addedImageCount = 0;
+    ASSERT_EQ(Render(&progress, c.rows, &region), 0);
+    EXPECT_EQ(progress, kRenderStreamOpen | kRenderCopierReady) << "a region render applies no image size";
+    EXPECT_EQ(window().addedImageCount, 1);
+    const std::vector<std::uint8_t> file = FileBytes(1);
+    ASSERT_GE(file.size(), 120u);
+    EXPECT_EQ(I16(file, 50), c.bands);
+    std::vector<Band> bands;
+    ASSERT_TRUE(WalkBands(file, &bands));
+    EXPECT_EQ(bands.size(), static_cast<std::size_t>(c.bands)) << "no band of 0 rows, no unfinished band";
+    if (c.height == 60) {
+      EXPECT_EQ(bands.back().rows, 10);
+    }
+  }
+}
+
+TEST_F(ImageFiles, EndingARenderUndoesExactlyWhatItsStartDid) {
+  ImageOptions options;
+  LoadImageOptions(kSlot, &options);
+  options.flags |= kImageUseCustomSize;
+  options.width = 320;
+  options.height = 240;
+  StoreImageOptions(kSlot, options);
+  const Rect drawing = window().drawingRect;
+  enum Failure { kNone, kMemory, kFolder, kCopier };
+  struct Case {
+    Failure failure;
+    bool region;
+    std::int16_t result;
+    std::uint8_t progress;
+  };
+  const Case cases[] = {
+      {kNone, false, 0, 7},          {kMemory, false, -108, 1}, {kCopier, false, -108, 3},
+      {kMemory, true, -108, 0},      {kCopier, true, -108, 2},  {kFolder, true, -35, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.failure << (c.region ? " region" : " whole"));
+    std::string gone;
+    std::int16_t folder = gScratchFolder;
+    if (c.failure == kMemory) win32::SetGlobalAllocLimitForTesting(20000);
+    if (c.failure == kCopier) SetBandCopierFailureForTesting(-108);
+    if (c.failure == kFolder) {
+      gone = scratch_ + "/gone";
+      std::filesystem::create_directory(gone);
+      ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(gone) + "\\").c_str(), &gScratchFolder), noErr);
+      std::filesystem::remove(gone);
+    }
+    window().addedImageCount = 2;
+    window().imageValid = 0;
+    Rect region{0, 0, 400, 60};  // bands of 30000 bytes
+    std::uint8_t progress = 0;
+    SetPort(window().window);
+    const std::int16_t result =
+        BeginDisplayBufferRender(kSlot, &stream_, &copier_, &region, c.region ? 1 : 0, 0, &progress);
+    win32::SetGlobalAllocLimitForTesting(0);
+    SetBandCopierFailureForTesting(0);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(progress, c.progress);
+    if (!c.region && (progress & kRenderSizeApplied)) {
+      EXPECT_EQ(window().drawingRect.right, 320) << "rendered at the image size";
+    }
+    EndDisplayBufferRender(kSlot, &stream_, &copier_, c.region ? 1 : 0, progress);
+    gScratchFolder = folder;
+    EXPECT_EQ(window().drawingRect.right, drawing.right);
+    EXPECT_EQ(window().drawingRect.bottom, drawing.bottom);
+    LoadImageOptions(kSlot, &options);
+    EXPECT_EQ(options.flags & kImageSizeApplied, 0);
+    EXPECT_EQ(stream_.file, nullptr);
+    EXPECT_EQ(stream_.bandBuffer, nullptr);
+    EXPECT_EQ(stream_.bandWorld, nullptr);
+    EXPECT_EQ(copier_.stripWorlds, nullptr);
+    if (c.failure == kNone) {
+      EXPECT_EQ(window().imageValid, 1);
+      EXPECT_EQ(window().addedImageCount, 0) << "a base image drops the added ones";
+    } else {
+      EXPECT_EQ(window().imageValid, c.failure == kCopier ? 1 : 0) << "only the stream's own error spoils the image";
+      if (c.region) {
+        EXPECT_EQ(window().addedImageCount, c.failure == kCopier ? 3 : 2);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged files
+
+TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
+  // A raster image with an odd width and two packed bands, and a vector image.
+  Rect region{0, 0, 37, 30};
+  std::uint8_t progress = 0;
+  window().displayMode = kDisplayLumenField;
+  ASSERT_EQ(Render(&progress, -1, &region), 0);
+  std::vector<std::uint8_t> raster = FileBytes(1);
+  ASSERT_GT(raster.size(), 200u);
+  std::vector<std::uint8_t> vector;
+  for (int i = 0; i < 60; ++i) {
+    std::uint8_t record[10] = {};
+    const float x = static_cast<float>((i * 37) % 641), y = -static_cast<float>((i * 53) % 480);
+    std::memcpy(record, &x, 4);
+    std::memcpy(record + 4, &y, 4);
+    record[8] = static_cast<std::uint8_t>(i % 5);
+    vector.insert(vector.end(), record, record + 10);
+  }
+  // The base image is shown in the drawing rectangle: as large as the image, so that the
+  // copies stay cheap.
+  window().drawingRect = Rect{0, 0, 37, 30};
+  std::mt19937 random(54);
+  auto variants = [&](const std::vector<std::uint8_t>& good, int flips) {
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::size_t n = 0; n < good.size(); n += 1 + good.size() / 400) out.emplace_back(good.begin(), good.begin() + n);
+    for (int i = 0; i < flips; ++i) {
+      std::vector<std::uint8_t> bad = good;
+      const int count = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < count; ++k) {
+        // Most flips land in the header and the first band's fields, where damage tells.
+        const std::size_t at = random() % 2 ? random() % std::min<std::size_t>(good.size(), 140) : random() % good.size();
+        bad[at] = random() % 4 ? static_cast<std::uint8_t>(bad[at] ^ (1u << (random() % 8)))
+                               : static_cast<std::uint8_t>(random());
+      }
+      out.push_back(std::move(bad));
+    }
+    return out;
+  };
+  int failed = 0, replayed = 0;
+  for (const auto& bytes : variants(raster, 900)) {
+    WriteFile(0, bytes);
+    window().imageDisplayMode = kDisplayLumenField;
+    const std::int16_t r = ReplayDisplayBuffer(kSlot);
+    (r ? failed : replayed)++;
+  }
+  EXPECT_GT(failed, 300);
+  EXPECT_GT(replayed, 100);
+  failed = replayed = 0;
+  for (const auto& bytes : variants(vector, 900)) {
+    WriteFile(0, bytes);
+    window().imageDisplayMode = kDisplayHiddenLine;
+    (ReplayDisplayBuffer(kSlot) ? failed : replayed)++;
+  }
+  EXPECT_GT(replayed, 800) << "damaged segments are skipped or clipped, not fatal";
+}
+
+TEST_F(ImageFiles, AFileEndingInTheHeaderDrawsNothingAndAnEmptyVectorFileIsAtItsEnd) {
+  Rect region{0, 0, 64, 40};
+  std::uint8_t progress = 0;
+  ASSERT_EQ(Render(&progress, -1, &region), 0);
+  std::vector<std::uint8_t> raster = FileBytes(1);
+  raster.resize(30);
+  WriteFile(0, raster);
+  window().imageDisplayMode = kDisplayShadedRender;
+  EraseWindow();
+  const std::vector<std::uint32_t> before = WindowPixels(64, 40);
+  EXPECT_EQ(ReplayDisplayBuffer(kSlot), -1);
+  EXPECT_EQ(WindowPixels(64, 40), before);
+
+  WriteFile(0, {});
+  std::FILE* file = nullptr;
+  window().currentImageNumber = 0;
+  ASSERT_EQ(OpenDisplayBufferFile(kSlot, &file), 0);
+  EXPECT_EQ(ReadDisplayListBlock(file), -39);
+  EXPECT_EQ(gDisplayListBlock.last, -1);
+  CloseDisplayBufferFile(kSlot, &file, 1);
+}
+
+}  // namespace
+}  // namespace displaytest
