@@ -401,6 +401,8 @@ TEST_F(KernelStartTest, RestartKeepsEveryEntryAndRebuildsTheScene) {
   EXPECT_NE(gPreviewObjects[2], nullptr);
   EXPECT_NE(gPreviewFloorState, nullptr);
   EXPECT_EQ(gPreviewDriver.scanline, PreviewScanline);
+  // Later tests render with the table's parameters.
+  gShaderTable[5].layers[1].parameters[0] ^= 0x5A;
 }
 
 }  // namespace

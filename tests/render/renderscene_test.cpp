@@ -15,6 +15,7 @@
 
 #include "files/filetypes.h"
 #include "kernel/kernel.h"
+#include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylestates.h"
@@ -26,6 +27,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/facepolygons.h"
@@ -418,6 +420,10 @@ class RenderSceneTest : public RenderTest {
 };
 
 TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
+  // The kernel's random numbers (jitter, soft shadows) continue from whatever
+  // drew them before; start it as a fresh program does, so the images repeat.
+  LwSeedRandom(1);
+  RestartRenderKernel();
   BuildScene();
   struct Case {
     const char* name;
