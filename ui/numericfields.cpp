@@ -100,13 +100,12 @@ std::int16_t OutOfRange(DialogPtr dialog, std::int16_t item) {
   return kFieldOutOfRange;
 }
 
-// "%10.3lf", blanks and trailing zeros trimmed.
+// "%10.3lf" with its blanks trimmed: a bound reads with three decimals ("1.000").
 std::string RealText(double value) {
   char text[512];
   std::snprintf(text, sizeof text, "%10.3f", value);
   text[255] = 0;
   TrimBlanks(text);
-  TrimTrailingZeros(text);
   return text;
 }
 
@@ -179,7 +178,8 @@ void FormatValueByKind(const void* value, char* text, std::int16_t kind) {
       TrimTrailingZeros(text);
     }
   };
-  const double angle = *static_cast<const double*>(value);
+  // Only the real kinds point at a double: whole numbers are 16 or 32 bits.
+  const double angle = kind == kValueShort || kind == kValueLong ? 0.0 : *static_cast<const double*>(value);
   switch (kind) {
     case kValueShort:
       std::snprintf(text, 256, "%hd", *static_cast<const std::int16_t*>(value));
