@@ -10,12 +10,79 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "shell/dialogrunner.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
+#include "tools/options/snapdialogs.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
+#include "views/viewnames.h"
+#include "views/zoomsettings.h"
 
 namespace optionstest {
+
+// Every setting of the option dialogs back to its value at load (the English lengths).
+inline void ResetOptionSettings() {
+  gDerivativeSurfaceSource = 0, gSeparateMode = 0, gRevolutionType = 0, gRevolutionOpenSourceSurface = 0;
+  gRevolutionOptions = kDefaultRevolutionOptions, gHelixOptions = kDefaultHelixOptions, gHelixScaleLock = 1;
+  gSweepOptions = kDefaultSweepOptions, gSpiralStairOptions = kDefaultSpiralStairOptions;
+  gScrewBoltOptions = kDefaultScrewBoltOptions, gParallelOptions = kDefaultParallelOptions;
+  gTriangulateAllFaces = 0, gTriangulateStrictPlanarity = 0, gTriangulationMethod = 0, gSplitTypeOption = 0;
+  for (int i = 0; i < 3; ++i) gMeshDimensions[i] = kDefaultMeshDimension, gMeshAxes[i] = 1;
+  gMeshAlignment = 0, gMeshXYZLock = 0, gMeshTriangulate = 1, gMeshDirection = 0;
+  gMeshAltitude = gMeshAzimuth = 0.7853981633974483;
+  gExtrusionDirection = 0, gOpenSourceSurfaceOption = 0, gNewObjectStatusOption = 1, gOperandStatusOption = 1;
+  gSectionType = 0, gContourSpacingMode = 0, gContourStartMode = 0, gOneObjectPerContour = 0, gContoursOnPlane = 0;
+  gContourIncrementCount = 10;
+  const double lengths[5] = {kDefaultContourIncrement, 0, 0, 0, 0};
+  std::memcpy(gSectionLengths, lengths, sizeof lengths);
+  gReflectionMode = 0, gReflectionAdjustDirections = 1, gReflectionRelativeToPlane = 0;
+  gZoomInFactor = kDefaultZoomInFactor, gZoomOutFactor = kDefaultZoomOutFactor;
+  gFitBorderFraction = kDefaultFitBorderFraction, gWindowZoomByCorners = 0, gZoomProportional = 1, gZoomFitOptions = 0;
+  gConeOfVisionDetail = 0, gProjection2DType = 0, gUnfoldReposition = 1, gUnfoldTriangulate = 0;
+  gUnfoldConnectors = 0, gUnfoldSplitConnectors = 1, gUnfoldSkipOverlapping = 1;
+  gUnfoldMargin = kDefaultUnfoldMargin, gUnfoldConnectorWidth = kDefaultUnfoldConnectorWidth;
+  for (double& a : gCustomViewAngles) a = 0;
+  gEditedNamedView = nullptr;
+}
+
+// The bytes of every setting the dialogs edit, the current window's included.
+inline std::vector<std::uint8_t> OptionBytes() {
+  std::vector<std::uint8_t> out;
+  auto add = [&out](const auto& v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
+  };
+  add(gDerivativeSurfaceSource), add(gSeparateMode), add(gRevolutionType), add(gRevolutionOpenSourceSurface);
+  add(gRevolutionOptions), add(gHelixOptions), add(gHelixScaleLock), add(gSweepOptions), add(gSpiralStairOptions);
+  add(gScrewBoltOptions), add(gParallelOptions);
+  add(gTriangulateAllFaces), add(gTriangulateStrictPlanarity), add(gTriangulationMethod), add(gSplitTypeOption);
+  add(gMeshDimensions), add(gMeshAxes), add(gMeshAlignment), add(gMeshXYZLock), add(gMeshTriangulate);
+  add(gMeshDirection), add(gMeshAltitude), add(gMeshAzimuth), add(gExtrusionDirection), add(gOpenSourceSurfaceOption);
+  add(gNewObjectStatusOption), add(gOperandStatusOption);
+  add(gSectionType), add(gContourSpacingMode), add(gContourStartMode), add(gOneObjectPerContour);
+  add(gContoursOnPlane), add(gContourIncrementCount), add(gSectionLengths);
+  add(gReflectionMode), add(gReflectionAdjustDirections), add(gReflectionRelativeToPlane);
+  add(gZoomInFactor), add(gZoomOutFactor), add(gFitBorderFraction), add(gWindowZoomByCorners);
+  add(gZoomProportional), add(gZoomFitOptions);
+  add(gConeOfVisionDetail), add(gProjection2DType), add(gUnfoldReposition), add(gUnfoldTriangulate);
+  add(gUnfoldConnectors), add(gUnfoldSplitConnectors), add(gUnfoldSkipOverlapping), add(gUnfoldMargin);
+  add(gUnfoldConnectorWidth), add(gCustomViewAngles);
+  if (gWindowRecords && gCurrentWindow >= 0) {
+    WindowRecord& w = gWindowRecords[gCurrentWindow];
+    add(w.snapModule), add(w.viewWords), add(w.modeOptions), add(w.displayDoubles), add(w.radialSnapDistance);
+    add(w.displayScale), add(w.viewRect), add(w.clipHitherYon), add(w.viewAngles);
+    PerspectiveParameters block{};
+    GetPerspectiveParameters(w, &block);
+    add(block);
+  }
+  return out;
+}
 
 class OptionsTest : public apptest::ShellTest {
  public:
@@ -28,10 +95,12 @@ class OptionsTest : public apptest::ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    ResetOptionSettings();
     ASSERT_EQ(gCurrentWindow, 2);
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
+    ResetOptionSettings();
     ShellTest::TearDown();
   }
 
@@ -40,16 +109,21 @@ class OptionsTest : public apptest::ShellTest {
   // Runs the dialog with the steps; answers what RunDialog answered. Messages shown on
   // the way are in messages_; a dialog nobody expected is cancelled and reported.
   std::int32_t Run(std::int32_t id, std::vector<Step> steps) {
+    std::int32_t result = 0;
+    RunWith([&] { result = RunDialog(id); }, std::move(steps));
+    return result;
+  }
+  // The same with the dialog opened by the program (a menu command, a palette click).
+  void RunWith(const std::function<void()>& open, std::vector<Step> steps) {
     steps_ = std::move(steps);
     next_ = 0;
     messages_.clear();
     failures_.clear();
     host::headless::SetIdleHandler([this] { return Idle(); });
-    const std::int32_t result = RunDialog(id);
+    open();
     host::headless::SetIdleHandler(nullptr);
-    EXPECT_EQ(next_, steps_.size()) << "dialog " << id << ": steps left";
+    EXPECT_EQ(next_, steps_.size()) << "steps left";
     EXPECT_TRUE(failures_.empty()) << (failures_.empty() ? "" : failures_[0]);
-    return result;
   }
 
   // Step makers for one dialog.

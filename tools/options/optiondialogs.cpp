@@ -88,6 +88,12 @@ win32::INT_PTR RunOptionDialog(const OptionDialog& options, win32::HWND dialog, 
     case win32::WM_COMMAND: {
       if (gIgnoreDialogCommands) return win32::TRUE;
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      if (win32::HIWORD(wParam) == win32::EN_SETFOCUS) {
+        // A field takes the focus in the middle of the click that gave it: the check of the
+        // field left, and any message it shows, wait until that click is over.
+        win32::PostMessageA(dialog, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), lParam);
+        return win32::TRUE;
+      }
       const OptionDialog* saved = gCheckOf;
       gCheckOf = &options;
       if (item == ok) {
@@ -172,6 +178,10 @@ void SetFocusedField(DialogPtr dialog, std::int16_t field) {
 }
 
 void FocusField(DialogPtr dialog, std::int16_t field) {
+  // What was typed into a field that stays editable is checked before a button takes the
+  // focus elsewhere; when it fails, the focus stays with it.
+  const std::int16_t focused = FocusedField(dialog);
+  if (focused && focused != field && CheckFocusedField(dialog)) return;
   SetFocusedField(dialog, field);
   if (field && IsFieldEditable(dialog, field)) {
     SelIText(dialog, field, 0, 32767);

@@ -45,8 +45,9 @@ std::int16_t AddOptionValue(DialogPtr dialog, const void* value, std::int16_t si
 bool GetOptionValue(DialogPtr dialog, std::int16_t slot, void* value);
 void SetOptionValue(DialogPtr dialog, std::int16_t slot, const void* value);
 
-// The focused field (0 none) and moving the focus: the field's text is selected, or
-// with no field the focus goes to the OK button.
+// The focused field (0 none) and moving the focus: the field left is checked first when
+// it is still editable (a failure keeps the focus there); the new field's text is
+// selected, or with no field the focus goes to the OK button.
 std::int16_t FocusedField(DialogPtr dialog);
 void SetFocusedField(DialogPtr dialog, std::int16_t field);
 void FocusField(DialogPtr dialog, std::int16_t field);
