@@ -6,8 +6,11 @@
 
 #include "model/windows.h"
 #include "shell/leastcalls.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"
 #include "ui/units.h"
+#include "ui/unitsystems.h"
 #include "views/namedviews.h"
 
 namespace optionstest {
@@ -69,6 +72,31 @@ TEST_F(SnapsAndViews, GridSnapMatchDropsTypedModulesAndCountsNoDivisionsAsOne) {
   for (double v : w.snapModule) EXPECT_EQ(v, 12);
 }
 
+TEST_F(SnapsAndViews, WithAllWindowsOkGivesTheSnapsToTheProjectsOtherWindows) {
+  DoMenuCommand(kWindowsMenu, 1);  // New Model Window
+  ASSERT_EQ(gCurrentWindow, 3);
+  WindowRecord& first = gWindowRecords[2];
+  WindowRecord& second = gWindowRecords[3];
+  ASSERT_TRUE(*second.project.projectFlags & kAllProjectWindows);
+  SnapFlags(second) = static_cast<std::int16_t>(SnapFlags(second) | kXYZSnapLock);
+  Run(kGridSnap, Steps({Fill(kGridSnap, 5, "12"), {Ok(kGridSnap)}}));
+  Run(5032, Steps({{Click(5032, 6)}, Fill(5032, 7, "7"), {Ok(5032)}}));
+  Run(5059, Steps({{Click(5059, 8)}, Fill(5059, 5, "9"), {Ok(5059)}}));
+  for (double v : first.snapModule) EXPECT_EQ(v, 12);
+  EXPECT_TRUE(SnapFlags(first) & kXYZSnapLock);
+  EXPECT_EQ(ObjectSnapTolerance(first), 7);
+  EXPECT_EQ(ExtendedIntersections(first), 1);
+  EXPECT_EQ(RadialSnapDivisions(first), 9);
+  EXPECT_EQ(RadialSnapMode(first) & 1, 1);
+
+  // Without the bit the other window keeps its own.
+  *second.project.projectFlags &= ~kAllProjectWindows;
+  Run(5032, Steps({Fill(5032, 7, "4"), {Ok(5032)}}));
+  EXPECT_EQ(ObjectSnapTolerance(second), 4);
+  EXPECT_EQ(ObjectSnapTolerance(first), 7);
+  *second.project.projectFlags |= kAllProjectWindows;
+}
+
 TEST_F(SnapsAndViews, ZoomPercentagesStayProportionalAndKeepTheirBounds) {
   std::string out;
   Run(kZoom, Steps({Fill(kZoom, 9, "200"), {Click(kZoom, 11)},
@@ -117,6 +145,16 @@ TEST_F(SnapsAndViews, DisplayScaleShowsTheFootOfAnEnglishWindow) {
   Run(kDisplayScale, Steps({Fill(kDisplayScale, 5, "1/2\""), {Ok(kDisplayScale)}}));
   EXPECT_EQ(w.displayScale, 24);
   EXPECT_NEAR(w.viewRect[2] - w.viewRect[0], (rect[2] - rect[0]) / 2, 1e-9);
+
+  // A metric window shows the N of "1 : N".
+  w.unitFormat->unitType = kMetricUnits;
+  std::string before;
+  Run(kDisplayScale, Steps({{Do(kDisplayScale, [&](win32::HWND d) { shown = Text(d, 5), before = Text(d, 7); })},
+                           Fill(kDisplayScale, 5, "50"), {Ok(kDisplayScale)}}));
+  w.unitFormat->unitType = kEnglishUnits;
+  EXPECT_EQ(shown, "24");
+  EXPECT_EQ(before, "1 :");
+  EXPECT_EQ(w.displayScale, 50);
 }
 
 TEST_F(SnapsAndViews, ViewParametersMoveTheEyeAndCheckTheirBounds) {
