@@ -44,35 +44,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Derivative Surface Options and Separate Options
 
-constexpr std::int16_t kSourceFirst = 5;
-constexpr std::int16_t kSourceStatus = 10;
-
-const OptionDialog kDerivativeSurface = {
-    [](DialogPtr d, std::int32_t) {
-      ShowRadioGroup(d, kSourceFirst, 5, gDerivativeSurfaceSource);
-      SaveOption(d, gDerivativeSurfaceSource);
-    },
-    nullptr,
-    [](DialogPtr d, std::int16_t item) {
-      if (item >= kSourceFirst && item < kSourceFirst + 5) ClickRadio(d, kSourceFirst, item, gDerivativeSurfaceSource);
-      if (item == kSourceStatus) RunDialog(kStatusOfObjects);
-    },
-    nullptr, nullptr};
-
-constexpr std::int16_t kSeparateFirst = 4;
-constexpr std::int16_t kSeparateStatus = 8;
-
-const OptionDialog kSeparate = {
-    [](DialogPtr d, std::int32_t) {
-      ShowRadioGroup(d, kSeparateFirst, 4, gSeparateMode);
-      SaveOption(d, gSeparateMode);
-    },
-    nullptr,
-    [](DialogPtr d, std::int16_t item) {
-      if (item >= kSeparateFirst && item < kSeparateFirst + 4) ClickRadio(d, kSeparateFirst, item, gSeparateMode);
-      if (item == kSeparateStatus) RunDialog(kOperandStatus);
-    },
-    nullptr, nullptr};
+constexpr OptionDialog kDerivativeSurface = RadioGroupDialog<&gDerivativeSurfaceSource, 5, 5, 10, kStatusOfObjects>();
+constexpr OptionDialog kSeparate = RadioGroupDialog<&gSeparateMode, 4, 4, 8, kOperandStatus>();
 
 // ---------------------------------------------------------------------------------------------
 // Revolution Options
@@ -164,7 +137,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace revolution
 
 // ---------------------------------------------------------------------------------------------
@@ -366,7 +339,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace helix
 
 // ---------------------------------------------------------------------------------------------
@@ -505,7 +478,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace sweep
 
 // ---------------------------------------------------------------------------------------------
@@ -632,7 +605,7 @@ void Click(DialogPtr d, std::int16_t item) {
     }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace stair
 
 // ---------------------------------------------------------------------------------------------
@@ -867,7 +840,7 @@ void DrawItem(DialogPtr d, std::int16_t item) {
   SetPort(saved);
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace screw
 
 // ---------------------------------------------------------------------------------------------
@@ -920,47 +893,16 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace parallel
 
 }  // namespace
 
-win32::INT_PTR DerivativeSurfaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam) {
-  return RunOptionDialog(kDerivativeSurface, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR SeparateOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                         win32::LPARAM lParam) {
-  return RunOptionDialog(kSeparate, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR RevolutionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam) {
-  return RunOptionDialog(revolution::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR HelixOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam) {
-  return RunOptionDialog(helix::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR SweepOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam) {
-  return RunOptionDialog(sweep::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR SpiralStairDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam) {
-  return RunOptionDialog(stair::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ScrewBoltDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                   win32::LPARAM lParam) {
-  return RunOptionDialog(screw::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ParallelObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                         win32::LPARAM lParam) {
-  return RunOptionDialog(parallel::kDialog, dialog, message, wParam, lParam);
-}
+const OptionDialog kDerivativeSurfaceDialog = kDerivativeSurface;
+const OptionDialog kSeparateOptionsDialog = kSeparate;
+const OptionDialog kRevolutionOptionsDialog = revolution::kDialog;
+const OptionDialog kHelixOptionsDialog = helix::kDialog;
+const OptionDialog kSweepOptionsDialog = sweep::kDialog;
+const OptionDialog kSpiralStairDialog = stair::kDialog;
+const OptionDialog kScrewBoltDialog = screw::kDialog;
+const OptionDialog kParallelObjectsDialog = parallel::kDialog;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
 struct RevolutionOptions {
@@ -129,22 +130,22 @@ inline constexpr ScrewBoltOptions kDefaultScrewBoltOptions = {
     {0, 0}, 0, 1, 1, 1, 0, 0, 12, 6, 18, 6, 24, 64, 120, 36, 72, 36, 36, 0.5};
 inline constexpr ParallelOptions kDefaultParallelOptions = {0, 0, 0, {12, 18, 24, 30}};
 
-win32::INT_PTR DerivativeSurfaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam);
-win32::INT_PTR SeparateOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                         win32::LPARAM lParam);
-win32::INT_PTR RevolutionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam);
-win32::INT_PTR HelixOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
-win32::INT_PTR SweepOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
-win32::INT_PTR SpiralStairDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam);
-win32::INT_PTR ScrewBoltDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                   win32::LPARAM lParam);
-win32::INT_PTR ParallelObjectsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                         win32::LPARAM lParam);
+extern const OptionDialog kDerivativeSurfaceDialog;
+inline constexpr DialogProcPtr DerivativeSurfaceDialogProc = OptionDialogProc<kDerivativeSurfaceDialog>;
+extern const OptionDialog kSeparateOptionsDialog;
+inline constexpr DialogProcPtr SeparateOptionsDialogProc = OptionDialogProc<kSeparateOptionsDialog>;
+extern const OptionDialog kRevolutionOptionsDialog;
+inline constexpr DialogProcPtr RevolutionOptionsDialogProc = OptionDialogProc<kRevolutionOptionsDialog>;
+extern const OptionDialog kHelixOptionsDialog;
+inline constexpr DialogProcPtr HelixOptionsDialogProc = OptionDialogProc<kHelixOptionsDialog>;
+extern const OptionDialog kSweepOptionsDialog;
+inline constexpr DialogProcPtr SweepOptionsDialogProc = OptionDialogProc<kSweepOptionsDialog>;
+extern const OptionDialog kSpiralStairDialog;
+inline constexpr DialogProcPtr SpiralStairDialogProc = OptionDialogProc<kSpiralStairDialog>;
+extern const OptionDialog kScrewBoltDialog;
+inline constexpr DialogProcPtr ScrewBoltDialogProc = OptionDialogProc<kScrewBoltDialog>;
+extern const OptionDialog kParallelObjectsDialog;
+inline constexpr DialogProcPtr ParallelObjectsDialogProc = OptionDialogProc<kParallelObjectsDialog>;
 
 // The Total Length the Screw/Bolt dialog shows: the body, with the neck and the head
 // when the bolt has them.

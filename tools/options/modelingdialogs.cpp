@@ -92,26 +92,13 @@ void Open(DialogPtr d, std::int32_t) {
   SaveOption(d, gTriangulationMethod);
 }
 
-const OptionDialog kDialog = {Open, nullptr, Click, nullptr, nullptr};
+constexpr OptionDialog kDialog = {Open, nullptr, Click, nullptr, nullptr};
 }  // namespace triangulation
 
 // ---------------------------------------------------------------------------------------------
 // Split Options
 
-constexpr std::int16_t kSplitFirst = 5;
-constexpr std::int16_t kSplitStatus = 7;
-
-const OptionDialog kSplit = {
-    [](DialogPtr d, std::int32_t) {
-      ShowRadioGroup(d, kSplitFirst, 2, gSplitTypeOption);
-      SaveOption(d, gSplitTypeOption);
-    },
-    nullptr,
-    [](DialogPtr d, std::int16_t item) {
-      if (item == kSplitFirst || item == kSplitFirst + 1) ClickRadio(d, kSplitFirst, item, gSplitTypeOption);
-      if (item == kSplitStatus) RunDialog(kStatusOfObjects);
-    },
-    nullptr, nullptr};
+constexpr OptionDialog kSplit = RadioGroupDialog<&gSplitTypeOption, 5, 2, 7, kStatusOfObjects>();
 
 // ---------------------------------------------------------------------------------------------
 // Mesh Options
@@ -200,7 +187,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace mesh
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +197,7 @@ constexpr std::int16_t kDirectionFirst = 4;
 constexpr std::int16_t kOpenSource = 6;
 constexpr std::int16_t kExtrusionStatus = 7;
 
-const OptionDialog kExtrusion = {
+constexpr OptionDialog kExtrusion = {
     [](DialogPtr d, std::int32_t) {
       ShowRadioGroup(d, kDirectionFirst, 2, gExtrusionDirection);
       ShowCheckBox(d, kOpenSource, gOpenSourceSurfaceOption);
@@ -229,7 +216,7 @@ const OptionDialog kExtrusion = {
 constexpr std::int16_t kNewObjectFirst = 5;
 std::int16_t OperandFirst(DialogPtr d) { return GetWRefCon(d) == kOperandsOnly ? 5 : 8; }
 
-const OptionDialog kStatus = {
+constexpr OptionDialog kStatus = {
     [](DialogPtr d, std::int32_t id) {
       ShowRadioGroup(d, OperandFirst(d), 3, gOperandStatusOption);
       SaveOption(d, gOperandStatusOption);
@@ -250,27 +237,8 @@ const OptionDialog kStatus = {
 
 }  // namespace
 
-win32::INT_PTR TriangulationOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                              win32::LPARAM lParam) {
-  return RunOptionDialog(triangulation::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR SplitOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam) {
-  return RunOptionDialog(kSplit, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR MeshOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam) {
-  return RunOptionDialog(mesh::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ExtrusionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                          win32::LPARAM lParam) {
-  return RunOptionDialog(kExtrusion, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ObjectStatusDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam) {
-  return RunOptionDialog(kStatus, dialog, message, wParam, lParam);
-}
+const OptionDialog kTriangulationOptionsDialog = triangulation::kDialog;
+const OptionDialog kSplitOptionsDialog = kSplit;
+const OptionDialog kMeshOptionsDialog = mesh::kDialog;
+const OptionDialog kExtrusionOptionsDialog = kExtrusion;
+const OptionDialog kObjectStatusDialog = kStatus;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
 extern std::uint8_t gTriangulateAllFaces;         // 0 non planar faces only, 1 all faces
@@ -30,15 +31,15 @@ extern std::uint8_t gOperandStatusOption;       // 0 Keep, 1 Ghost, 2 Delete
 // The English mesh increment at load (the unit defaults give the metric one).
 constexpr double kDefaultMeshDimension = 96.0;
 
-win32::INT_PTR TriangulationOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                              win32::LPARAM lParam);
-win32::INT_PTR SplitOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
-win32::INT_PTR MeshOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam);
+extern const OptionDialog kTriangulationOptionsDialog;
+inline constexpr DialogProcPtr TriangulationOptionsDialogProc = OptionDialogProc<kTriangulationOptionsDialog>;
+extern const OptionDialog kSplitOptionsDialog;
+inline constexpr DialogProcPtr SplitOptionsDialogProc = OptionDialogProc<kSplitOptionsDialog>;
+extern const OptionDialog kMeshOptionsDialog;
+inline constexpr DialogProcPtr MeshOptionsDialogProc = OptionDialogProc<kMeshOptionsDialog>;
 // 5045 and 5072.
-win32::INT_PTR ExtrusionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                          win32::LPARAM lParam);
+extern const OptionDialog kExtrusionOptionsDialog;
+inline constexpr DialogProcPtr ExtrusionOptionsDialogProc = OptionDialogProc<kExtrusionOptionsDialog>;
 // 5051 and 5071.
-win32::INT_PTR ObjectStatusDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
+extern const OptionDialog kObjectStatusDialog;
+inline constexpr DialogProcPtr ObjectStatusDialogProc = OptionDialogProc<kObjectStatusDialog>;

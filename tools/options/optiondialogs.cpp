@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "model/strings.h"
+#include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
@@ -195,6 +196,11 @@ std::int16_t CheckFocusedField(DialogPtr dialog) {
   const std::int16_t focused = FocusedField(dialog);
   if (!focused || !gCheckOf || !gCheckOf->check || !IsFieldEditable(dialog, focused)) return 0;
   return gCheckOf->check(dialog, focused);
+}
+
+WindowRecord* CurrentWindowRecord() {
+  if (!gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return nullptr;
+  return &gWindowRecords[gCurrentWindow];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "shell/dialogrunner.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 
 // One options dialog: the routines its procedure is made of.
@@ -32,6 +34,13 @@ struct OptionDialog {
 win32::INT_PTR RunOptionDialog(const OptionDialog& options, win32::HWND dialog, win32::UINT message,
                                win32::WPARAM wParam, win32::LPARAM lParam);
 
+// The dialog procedure of an options dialog.
+template <const OptionDialog& Options>
+win32::INT_PTR OptionDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                win32::LPARAM lParam) {
+  return RunOptionDialog(Options, dialog, message, wParam, lParam);
+}
+
 // The value store of the running dialog.
 void SaveOptionSetting(DialogPtr dialog, void* setting, std::int16_t size);
 template <class T>
@@ -53,6 +62,11 @@ void SetFocusedField(DialogPtr dialog, std::int16_t field);
 void FocusField(DialogPtr dialog, std::int16_t field);
 // Checks the focused field; 0 when it passed or there is none.
 std::int16_t CheckFocusedField(DialogPtr dialog);
+
+// The current window's record, none without a current window: the dialogs of window
+// settings edit it.
+struct WindowRecord;
+WindowRecord* CurrentWindowRecord();
 
 // Controls. A radio group's buttons are first, first + 1, ...
 void ShowRadioGroup(DialogPtr dialog, std::int16_t first, std::int16_t count, std::int32_t value);
@@ -108,3 +122,19 @@ std::int16_t ReadAngleField(DialogPtr dialog, std::int16_t field, double* value,
                             double low = -1.7976931348623157e308);
 // The lowest double: "any value" of a real or angle field.
 constexpr double kAnyValue = -1.7976931348623157e308;
+
+// An options dialog of one radio group (Count buttons from First) for a byte setting and a
+// button that runs another dialog.
+template <auto* Setting, std::int16_t First, std::int16_t Count, std::int16_t Button, std::int32_t Runs>
+constexpr OptionDialog RadioGroupDialog() {
+  return {[](DialogPtr d, std::int32_t) {
+            ShowRadioGroup(d, First, Count, *Setting);
+            SaveOption(d, *Setting);
+          },
+          nullptr,
+          [](DialogPtr d, std::int16_t item) {
+            if (item >= First && item < First + Count) ClickRadio(d, First, item, *Setting);
+            if (item == Button) RunDialog(Runs);
+          },
+          nullptr, nullptr};
+}

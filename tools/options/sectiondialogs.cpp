@@ -94,7 +94,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kSection = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kSection = {Open, Check, Click, nullptr, kFields};
 
 // ---------------------------------------------------------------------------------------------
 // Reflection Options
@@ -108,7 +108,7 @@ void ApplyMode(DialogPtr d) {
   SetItemActive(d, kRelative, gReflectionMode != 0);
 }
 
-const OptionDialog kReflection = {
+constexpr OptionDialog kReflection = {
     [](DialogPtr d, std::int32_t) {
       ShowRadioGroup(d, kModeFirst, 4, gReflectionMode);
       ShowCheckBox(d, kAdjust, gReflectionAdjustDirections);
@@ -200,12 +200,5 @@ std::int16_t CheckSectionField(DialogPtr d, std::int16_t field, const SectionFie
   return 0;
 }
 
-win32::INT_PTR SectionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam) {
-  return RunOptionDialog(kSection, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ReflectionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam) {
-  return RunOptionDialog(kReflection, dialog, message, wParam, lParam);
-}
+const OptionDialog kSectionOptionsDialog = kSection;
+const OptionDialog kReflectionOptionsDialog = kReflection;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
 extern std::uint8_t gSectionType;          // 0 2D, 1 3D, 2 Contours
@@ -36,7 +37,7 @@ std::int16_t FirstSectionField(const SectionFields& fields);
 // 1 when the field failed its check; 0 otherwise, also for an item that is no field.
 std::int16_t CheckSectionField(DialogPtr dialog, std::int16_t field, const SectionFields& fields);
 
-win32::INT_PTR SectionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam);
-win32::INT_PTR ReflectionOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                           win32::LPARAM lParam);
+extern const OptionDialog kSectionOptionsDialog;
+inline constexpr DialogProcPtr SectionOptionsDialogProc = OptionDialogProc<kSectionOptionsDialog>;
+extern const OptionDialog kReflectionOptionsDialog;
+inline constexpr DialogProcPtr ReflectionOptionsDialogProc = OptionDialogProc<kReflectionOptionsDialog>;

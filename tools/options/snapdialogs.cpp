@@ -21,11 +21,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegrees = 180.0 / kPi;
 
-WindowRecord* CurrentRecord() {
-  if (!gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return nullptr;
-  return &gWindowRecords[gCurrentWindow];
-}
-
 bool AllWindows(const WindowRecord& w) { return w.project.projectFlags && (*w.project.projectFlags & kAllProjectWindows); }
 
 // Copies a field of the current window's record to the project's other windows.
@@ -38,7 +33,7 @@ void Propagate(std::int16_t slot, T& field, std::int32_t bytes, std::int16_t mod
 
 // The dialogs edit the current window; without one they end at once.
 bool OpenOnWindow(DialogPtr d) {
-  if (CurrentRecord()) return true;
+  if (CurrentWindowRecord()) return true;
   EndDialogOnItem(d, cancel);
   return false;
 }
@@ -73,7 +68,7 @@ std::int16_t StoreModule(DialogPtr d, WindowRecord& w, std::int16_t field, doubl
 
 void Open(DialogPtr d, std::int32_t) {
   if (!OpenOnWindow(d)) return;
-  WindowRecord& w = *CurrentRecord();
+  WindowRecord& w = *CurrentWindowRecord();
   ShowModules(d, w.snapModule);
   ShowCheckBox(d, kLock, SnapFlags(w) & kXYZSnapLock);
   ShowCheckBox(d, kMatch, SnapFlags(w) & kMatchGridModule);
@@ -83,13 +78,13 @@ void Open(DialogPtr d, std::int32_t) {
 }
 
 std::int16_t Check(DialogPtr d, std::int16_t field) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!w || !IsModule(field)) return 0;
   return StoreModule(d, *w, field, w->snapModule);
 }
 
 void Click(DialogPtr d, std::int16_t item) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!w) return;
   std::int16_t focused = FocusedField(d);
   CheckGridSnapField(d, gCurrentWindow, item, &focused, w->snapModule);
@@ -97,14 +92,14 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr, std::int16_t accepted) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!accepted || !w || !AllWindows(*w)) return 0;
   Propagate(gCurrentWindow, w->snapModule, sizeof w->snapModule, 1);
   Propagate(gCurrentWindow, SnapFlags(*w), 2, 0);
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace grid
 
 // ---------------------------------------------------------------------------------------------
@@ -124,7 +119,7 @@ void ShowSnap(DialogPtr d, WindowRecord& w, std::int16_t first) {
 
 void Open(DialogPtr d, std::int32_t) {
   if (!OpenOnWindow(d)) return;
-  WindowRecord& w = *CurrentRecord();
+  WindowRecord& w = *CurrentWindowRecord();
   ShowSnap(d, w, 0);
   SaveOption(d, AngleSnapAngle(w));
   SaveOption(d, AngleSnapRise(w));
@@ -135,12 +130,12 @@ void Open(DialogPtr d, std::int32_t) {
 std::int16_t Check(DialogPtr d, std::int16_t field) { return CheckAngleSnapField(d, gCurrentWindow, field, 0); }
 
 std::int16_t Finish(DialogPtr, std::int16_t accepted) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (accepted && w && AllWindows(*w)) Propagate(gCurrentWindow, AngleSnapAngle(*w), 3 * sizeof(double), 0);
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
 }  // namespace angle
 
 // ---------------------------------------------------------------------------------------------
@@ -157,7 +152,7 @@ constexpr std::int16_t kFields[] = {kAngle, kDivisions, kDistance, 0};
 
 void Open(DialogPtr d, std::int32_t) {
   if (!OpenOnWindow(d)) return;
-  WindowRecord& w = *CurrentRecord();
+  WindowRecord& w = *CurrentWindowRecord();
   ShowAngle(d, kAngle, RadialSnapAngle(w));
   ShowInteger(d, kDivisions, RadialSnapDivisions(w));
   ShowLength(d, kDistance, w.radialSnapDistance);
@@ -191,7 +186,7 @@ std::int16_t StoreField(DialogPtr d, WindowRecord& w, std::int16_t field, std::i
 }
 
 std::int16_t Check(DialogPtr d, std::int16_t field) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   return w ? StoreField(d, *w, field, 0) : 0;
 }
 
@@ -202,7 +197,7 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr, std::int16_t accepted) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!accepted || !w || !AllWindows(*w)) return 0;
   Propagate(gCurrentWindow, RadialSnapAngle(*w), sizeof(double), 0);
   Propagate(gCurrentWindow, w->radialSnapDistance, sizeof(double), 0);
@@ -211,7 +206,7 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace radial
 
 // ---------------------------------------------------------------------------------------------
@@ -225,7 +220,7 @@ constexpr std::int16_t kFields[] = {kTolerance, 0};
 
 void Open(DialogPtr d, std::int32_t) {
   if (!OpenOnWindow(d)) return;
-  WindowRecord& w = *CurrentRecord();
+  WindowRecord& w = *CurrentWindowRecord();
   ShowCheckBox(d, kPreview, ShowSnapPreview(w));
   ShowCheckBox(d, kExtended, ExtendedIntersections(w));
   ShowInteger(d, kTolerance, ObjectSnapTolerance(w));
@@ -236,7 +231,7 @@ void Open(DialogPtr d, std::int32_t) {
 }
 
 std::int16_t Check(DialogPtr d, std::int16_t field) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!w || field != kTolerance) return 0;
   if (ReadIntegerField(d, field, &ObjectSnapTolerance(*w), FieldName(29), 1, 32767)) return 1;
   ShowInteger(d, field, ObjectSnapTolerance(*w));
@@ -244,21 +239,21 @@ std::int16_t Check(DialogPtr d, std::int16_t field) {
 }
 
 void Click(DialogPtr d, std::int16_t item) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!w) return;
   if (item == kPreview) ToggleOption(d, item, ShowSnapPreview(*w));
   if (item == kExtended) ToggleOption(d, item, ExtendedIntersections(*w));
 }
 
 std::int16_t Finish(DialogPtr, std::int16_t accepted) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   if (!accepted || !w || !AllWindows(*w)) return 0;
   Propagate(gCurrentWindow, ObjectSnapTolerance(*w), 2, 0);
   Propagate(gCurrentWindow, ExtendedIntersections(*w), 2, 0);
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace objectsnap
 
 // ---------------------------------------------------------------------------------------------
@@ -326,7 +321,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, CheckZoomField, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, CheckZoomField, Click, nullptr, kFields};
 }  // namespace zoom
 
 // ---------------------------------------------------------------------------------------------
@@ -358,9 +353,23 @@ struct ExactLengths {
 };
 
 
+// The texts around the field: "= 1'-0"" after it in English windows, "1 :" before it in metric ones.
+void SetTexts() {
+  const WindowRecord* w = CurrentWindowRecord();
+  const bool metric = w && Metric(*w);
+  unsigned char foot[256] = {0}, ratio[256] = {0}, empty[1] = {0};
+  if (metric)
+    GetIndString(ratio, 1040, kRatioText);
+  else
+    GetIndString(foot, 1040, kFootText);
+  ParamText(foot, ratio, empty, empty);
+}
+
 void Open(DialogPtr d, std::int32_t) {
+  // Before the dialog's placeholders are filled in.
+  SetTexts();
   if (!OpenOnWindow(d)) return;
-  WindowRecord& w = *CurrentRecord();
+  WindowRecord& w = *CurrentWindowRecord();
   Shown shown{};
   if (Metric(w)) {
     shown.value = w.displayScale;
@@ -377,7 +386,7 @@ void Open(DialogPtr d, std::int32_t) {
 }
 
 std::int16_t Check(DialogPtr d, std::int16_t field) {
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   Shown shown{};
   if (!w || field != kScale || !GetOptionValue(d, gShownSlot, &shown)) return 0;
   char text[256];
@@ -396,26 +405,15 @@ std::int16_t Check(DialogPtr d, std::int16_t field) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   EmptyParamTexts();
-  WindowRecord* w = CurrentRecord();
+  WindowRecord* w = CurrentWindowRecord();
   Shown shown{};
   if (!accepted || !w || !GetOptionValue(d, gShownSlot, &shown) || shown.read == shown.value) return 0;
   SetDisplayScale(gCurrentWindow, Metric(*w) ? shown.read : kInchesPerFoot / shown.read);
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
 
-// The texts around the field: "= 1'-0"" after it in English windows, "1 :" before it in metric ones.
-void SetTexts() {
-  const WindowRecord* w = CurrentRecord();
-  const bool metric = w && Metric(*w);
-  unsigned char foot[256] = {0}, ratio[256] = {0}, empty[1] = {0};
-  if (metric)
-    GetIndString(ratio, 1040, kRatioText);
-  else
-    GetIndString(foot, 1040, kFootText);
-  ParamText(foot, ratio, empty, empty);
-}
 }  // namespace scale
 
 }  // namespace
@@ -567,34 +565,9 @@ std::int16_t CheckZoomField(DialogPtr d, std::int16_t field) {
   return 0;
 }
 
-win32::INT_PTR GridSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                  win32::LPARAM lParam) {
-  return RunOptionDialog(grid::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR AngleSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                   win32::LPARAM lParam) {
-  return RunOptionDialog(angle::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR RadialSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                    win32::LPARAM lParam) {
-  return RunOptionDialog(radial::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ObjectSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                    win32::LPARAM lParam) {
-  return RunOptionDialog(objectsnap::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ZoomOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam) {
-  return RunOptionDialog(zoom::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR DisplayScaleDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam) {
-  // The texts around the field are set before the dialog's placeholders are filled in.
-  if (message == win32::WM_INITDIALOG) scale::SetTexts();
-  return RunOptionDialog(scale::kDialog, dialog, message, wParam, lParam);
-}
+const OptionDialog kGridSnapDialog = grid::kDialog;
+const OptionDialog kAngleSnapDialog = angle::kDialog;
+const OptionDialog kRadialSnapDialog = radial::kDialog;
+const OptionDialog kObjectSnapDialog = objectsnap::kDialog;
+const OptionDialog kZoomOptionsDialog = zoom::kDialog;
+const OptionDialog kDisplayScaleDialog = scale::kDialog;

@@ -10,6 +10,7 @@
 
 #include "model/windows.h"
 #include "platform/win32/userext.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
 // The snap settings of a window record, by their names.
@@ -45,15 +46,15 @@ void AngleSnapSlope(double degrees, double* rise, double* run);
 // Checks and stores one field of Zoom Options; 1 on failure.
 std::int16_t CheckZoomField(DialogPtr dialog, std::int16_t field);
 
-win32::INT_PTR GridSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                  win32::LPARAM lParam);
-win32::INT_PTR AngleSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                   win32::LPARAM lParam);
-win32::INT_PTR RadialSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                    win32::LPARAM lParam);
-win32::INT_PTR ObjectSnapDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                    win32::LPARAM lParam);
-win32::INT_PTR ZoomOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                     win32::LPARAM lParam);
-win32::INT_PTR DisplayScaleDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                      win32::LPARAM lParam);
+extern const OptionDialog kGridSnapDialog;
+inline constexpr DialogProcPtr GridSnapDialogProc = OptionDialogProc<kGridSnapDialog>;
+extern const OptionDialog kAngleSnapDialog;
+inline constexpr DialogProcPtr AngleSnapDialogProc = OptionDialogProc<kAngleSnapDialog>;
+extern const OptionDialog kRadialSnapDialog;
+inline constexpr DialogProcPtr RadialSnapDialogProc = OptionDialogProc<kRadialSnapDialog>;
+extern const OptionDialog kObjectSnapDialog;
+inline constexpr DialogProcPtr ObjectSnapDialogProc = OptionDialogProc<kObjectSnapDialog>;
+extern const OptionDialog kZoomOptionsDialog;
+inline constexpr DialogProcPtr ZoomOptionsDialogProc = OptionDialogProc<kZoomOptionsDialog>;
+extern const OptionDialog kDisplayScaleDialog;
+inline constexpr DialogProcPtr DisplayScaleDialogProc = OptionDialogProc<kDisplayScaleDialog>;

@@ -61,11 +61,6 @@ constexpr double kEyeOnTarget = 1e-9;
 constexpr std::int16_t kValueMessages = 1041;
 constexpr std::int16_t kCurrentViewText = 80;
 
-WindowRecord* CurrentRecord() {
-  if (!gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return nullptr;
-  return &gWindowRecords[gCurrentWindow];
-}
-
 // ---------------------------------------------------------------------------------------------
 // View parameters
 
@@ -101,7 +96,7 @@ PerspectiveParameters Load(const State& s) {
   PerspectiveParameters b{};
   if (s.named)
     std::memcpy(&b, s.named + kNamedViewCameraOffset, sizeof b);
-  else if (WindowRecord* w = CurrentRecord())
+  else if (WindowRecord* w = CurrentWindowRecord())
     GetPerspectiveParameters(*w, &b);
   return b;
 }
@@ -109,7 +104,7 @@ PerspectiveParameters Load(const State& s) {
 void Store(const State& s, const PerspectiveParameters& b) {
   if (s.named)
     std::memcpy(s.named + kNamedViewCameraOffset, &b, sizeof b);
-  else if (WindowRecord* w = CurrentRecord())
+  else if (WindowRecord* w = CurrentWindowRecord())
     SetPerspectiveParameters(*w, b);
 }
 
@@ -170,7 +165,7 @@ bool AxonometricForm(std::int32_t id) { return id == 5213 || id == 5214; }
 void Open(DialogPtr d, std::int32_t id) {
   State s{};
   s.named = gEditedNamedView;
-  if (!s.named && !CurrentRecord()) {
+  if (!s.named && !CurrentWindowRecord()) {
     EndDialogOnItem(d, cancel);
     return;
   }
@@ -182,7 +177,7 @@ void Open(DialogPtr d, std::int32_t id) {
     std::memcpy(name, s.named + kNamedViewNameOffset, kNamedViewNameSize);
     SetDialogText(d, kName, name);
   } else {
-    s.clip = CurrentRecord()->clipHitherYon;
+    s.clip = CurrentWindowRecord()->clipHitherYon;
     unsigned char text[256];
     GetIndString(text, kValueMessages, kCurrentViewText);
     char name[256];
@@ -332,13 +327,13 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     return 0;
   }
   if (!s.named) {
-    if (WindowRecord* w = CurrentRecord()) w->clipHitherYon = s.clip;
+    if (WindowRecord* w = CurrentWindowRecord()) w->clipHitherYon = s.clip;
     SetDialogResult(level, 1);
     return 0;
   }
   char name[256] = {};
   GetDialogTextLimited(d, kName, name, kNamedViewNameSize);
-  const WindowRecord* w = CurrentRecord();
+  const WindowRecord* w = CurrentWindowRecord();
   const ViewListHeader* list = w ? w->namedViews : nullptr;
   std::int16_t index = -1;
   if (list && list->items)
@@ -357,7 +352,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace params
 
 // ---------------------------------------------------------------------------------------------
@@ -366,7 +361,7 @@ const OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 constexpr std::int16_t kProjectionFirst = 5;
 constexpr std::int16_t kPreviewFirst = 9;
 
-const OptionDialog kConeDetail = {
+constexpr OptionDialog kConeDetail = {
     [](DialogPtr d, std::int32_t) {
       ShowRadioGroup(d, kProjectionFirst, 3, gConeOfVisionDetail & 0x0F);
       ShowRadioGroup(d, kPreviewFirst, 3, gConeOfVisionDetail >> 4);
@@ -474,7 +469,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-const OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
 }  // namespace projection
 
 // ---------------------------------------------------------------------------------------------
@@ -486,7 +481,7 @@ constexpr std::int16_t kFields[] = {7, 8, 9, 0};
 
 void Open(DialogPtr d, std::int32_t) {
   SaveOption(d, gCustomViewAngles);
-  if (WindowRecord* w = CurrentRecord())
+  if (WindowRecord* w = CurrentWindowRecord())
     for (int i = 0; i < 3; ++i) gCustomViewAngles[i] = w->viewAngles[i];
   for (int i = 0; i < 3; ++i) ShowAngle(d, kFieldOf[i], gCustomViewAngles[i]);
   SetFocusedField(d, kFieldOf[2]);
@@ -504,31 +499,16 @@ std::int16_t Check(DialogPtr d, std::int16_t field) {
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   SetDialogResult(GetDialogLevel(d), accepted ? 1 : 2);
   if (accepted)
-    if (WindowRecord* w = CurrentRecord()) SetProjectModified(w);
+    if (WindowRecord* w = CurrentWindowRecord()) SetProjectModified(w);
   return 0;
 }
 
-const OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
 }  // namespace angles
 
 }  // namespace
 
-win32::INT_PTR ViewParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam) {
-  return RunOptionDialog(params::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ConeOfVisionDetailDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                            win32::LPARAM lParam) {
-  return RunOptionDialog(kConeDetail, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR ProjectionTypeDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam) {
-  return RunOptionDialog(projection::kDialog, dialog, message, wParam, lParam);
-}
-
-win32::INT_PTR CustomViewAnglesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                          win32::LPARAM lParam) {
-  return RunOptionDialog(angles::kDialog, dialog, message, wParam, lParam);
-}
+const OptionDialog kViewParametersDialog = params::kDialog;
+const OptionDialog kConeOfVisionDetailDialog = kConeDetail;
+const OptionDialog kProjectionTypeDialog = projection::kDialog;
+const OptionDialog kCustomViewAnglesDialog = angles::kDialog;

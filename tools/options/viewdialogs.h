@@ -8,6 +8,7 @@
 
 #include "model/points.h"
 #include "platform/win32/userext.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
 struct WindowRecord;
@@ -46,11 +47,11 @@ extern double gCustomViewAngles[3];
 constexpr double kDefaultUnfoldMargin = 48.0;
 constexpr double kDefaultUnfoldConnectorWidth = 12.0;
 
-win32::INT_PTR ViewParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam);
-win32::INT_PTR ConeOfVisionDetailDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                            win32::LPARAM lParam);
-win32::INT_PTR ProjectionTypeDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                        win32::LPARAM lParam);
-win32::INT_PTR CustomViewAnglesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
-                                          win32::LPARAM lParam);
+extern const OptionDialog kViewParametersDialog;
+inline constexpr DialogProcPtr ViewParametersDialogProc = OptionDialogProc<kViewParametersDialog>;
+extern const OptionDialog kConeOfVisionDetailDialog;
+inline constexpr DialogProcPtr ConeOfVisionDetailDialogProc = OptionDialogProc<kConeOfVisionDetailDialog>;
+extern const OptionDialog kProjectionTypeDialog;
+inline constexpr DialogProcPtr ProjectionTypeDialogProc = OptionDialogProc<kProjectionTypeDialog>;
+extern const OptionDialog kCustomViewAnglesDialog;
+inline constexpr DialogProcPtr CustomViewAnglesDialogProc = OptionDialogProc<kCustomViewAnglesDialog>;
