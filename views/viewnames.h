@@ -1,5 +1,5 @@
-// The named view the view-parameter dialogs edit and the rule that keeps named views'
-// names unique, in their least form until view control lands.
+// Named views for the view-parameter dialogs, in its least form until view control lands:
+// the named view being edited and the rule that keeps named views' names unique.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include "shell/defaultsfile.h"
 #include "shell/mainoptions.h"
@@ -168,6 +169,24 @@ TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
   ApplyBothUnitSettingsBlocks(english.data(), metric.data());
   InstallUnitDefaults(kEnglishUnits, 0);
   EXPECT_EQ(gSectionLengths[1], -5);
+}
+
+TEST_F(Settings, SnapSettingsOfAWindowSetUpOutOfRangeTakeTheTemplates) {
+  WindowRecord& t = *gWindowTemplate;
+  auto read = std::make_unique<WindowRecord>(t);
+  WindowRecord& w = *read;
+  w.snapModule[1] = -2, w.radialSnapDistance = 0, RadialSnapDivisions(w) = 0, ObjectSnapTolerance(w) = -4;
+  RadialSnapMode(w) = 9, ShowSnapPreview(w) = 3, AngleSnapRun(w) = std::numeric_limits<double>::quiet_NaN();
+  w.snapModule[0] = 5;  // in range: kept
+  KeepSnapSettingsInRange(w, t);
+  EXPECT_EQ(w.snapModule[0], 5);
+  EXPECT_EQ(w.snapModule[1], t.snapModule[1]);
+  EXPECT_EQ(w.radialSnapDistance, t.radialSnapDistance);
+  EXPECT_EQ(RadialSnapDivisions(w), 12);
+  EXPECT_EQ(ObjectSnapTolerance(w), 10);
+  EXPECT_EQ(RadialSnapMode(w), 0);
+  EXPECT_EQ(ShowSnapPreview(w), 1);
+  EXPECT_EQ(AngleSnapRun(w), 1);
 }
 
 TEST_F(Settings, WhatTheDialogsSetSurvivesARestart) {
