@@ -281,8 +281,8 @@ constexpr std::int16_t kResolutionSlot = 1;
 constexpr std::int16_t kPixelsPicture = 6504;
 constexpr std::int16_t kOtherPicture = 6505;
 constexpr std::int16_t kNamesList = 1041;
-constexpr std::int16_t kWidthName = 80, kHeightName = 81, kWidthUnitsName = 82, kHeightUnitsName = 83,
-                       kResolutionName = 84, kInchesText = 85, kCentimetresText = 86, kWindowSizeFormat = 87;
+constexpr std::int16_t kWidthName = 89, kHeightName = 90, kWidthUnitsName = 91, kHeightUnitsName = 92,
+                       kResolutionName = 93, kInchesText = 94, kCentimetresText = 95, kWindowSizeFormat = 96;
 
 struct DialogState {
   bool open = false;

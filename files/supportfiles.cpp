@@ -23,6 +23,7 @@
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 
 std::int16_t gSupportFolder = -1;

@@ -5,7 +5,11 @@
 
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/resources.h"
 
@@ -83,16 +87,16 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
   switch (tool) {
     case 212: {
       static constexpr std::uint8_t kRevolution[6] = {22, 160, 161, 161, 162, 163};
-      return gRevolutionKind >= 0 && gRevolutionKind <= 5 ? kRevolution[gRevolutionKind] : 0;
+      return gRevolutionType >= 0 && gRevolutionType <= 5 ? kRevolution[gRevolutionType] : 0;
     }
     case 216:
-      return gSectionKind == 2 ? 129 : gSectionKind == 1 ? 90 : 24;
+      return gSectionType == 2 ? 129 : gSectionType == 1 ? 90 : 24;
     case 217:
-      return gProjectionToolMode == 0 ? 25 : gProjectionToolMode == 1 ? 26 : gProjectionToolMode == 2 ? 73 : 0;
+      return gProjection2DType == 0 ? 25 : gProjection2DType == 1 ? 26 : gProjection2DType == 2 ? 73 : 0;
     case 225:
-      return gBooleanSplitMode == 1 ? 30 : gBooleanSplitMode == 0 ? 92 : 0;
+      return gSplitTypeOption == 1 ? 30 : gSplitTypeOption == 0 ? 92 : 0;
     case 305:
-      return gSeparateKind == 0 ? 76 : gSeparateKind >= 1 && gSeparateKind <= 3 ? 147 + gSeparateKind : 0;
+      return gSeparateMode == 0 ? 76 : gSeparateMode >= 1 && gSeparateMode <= 3 ? 147 + gSeparateMode : 0;
     case 314:
       return gColorClearFirst ? 64 : 63;
     case 315:

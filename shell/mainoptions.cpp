@@ -16,9 +16,14 @@
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/zoomsettings.h"
 
 std::uint8_t gBlockDisplayOption = 0;
 
@@ -61,18 +66,148 @@ void SetGroupPrefix(const Byte* at) {
 // Any value but 0 and 1 is taken as 1.
 void SetDisplayOption(const Byte* at) { gBlockDisplayOption = *at > 1 ? 1 : *at; }
 
+// Rows of settings that a damaged or foreign file may hold out of their dialogs' ranges:
+// a byte or a 16-bit value between Low and High, a double strictly between two bounds.
+template <auto* V, int Low, int High, int Default>
+constexpr SettingRow ByteRow(std::int16_t offset, std::int16_t from) {
+  return {offset, 1, from, GetSetting<V, Byte>, SetRanged<V, Byte, Low, High, Default>};
+}
+template <auto* V, int Default = 0>
+constexpr SettingRow FlagRow(std::int16_t offset, std::int16_t from) {
+  return ByteRow<V, 0, 1, Default>(offset, from);
+}
+template <auto* V, int Low, int High, int Default>
+constexpr SettingRow WordRow(std::int16_t offset, std::int16_t from) {
+  return {offset, 2, from, GetSetting<V, std::int16_t>, SetRanged<V, std::int16_t, Low, High, Default>};
+}
+template <auto* V, double Low, double High, double Default>
+constexpr SettingRow RealRow(std::int16_t offset, std::int16_t from) {
+  return {offset, 8, from, GetSetting<V, double>, SetRealBetween<V, Low, High, Default>};
+}
+template <auto* V, double Default>
+constexpr SettingRow AnyRealRow(std::int16_t offset, std::int16_t from) {
+  return RealRow<V, -kAnyReal, kAnyReal, Default>(offset, from);
+}
+template <auto* V, double Default>
+constexpr SettingRow PositiveRow(std::int16_t offset, std::int16_t from) {
+  return RealRow<V, 0.0, kAnyReal, Default>(offset, from);
+}
+
+// A revolution step count below 3 is only meant per angle (the choice's row comes first).
+void SetRevolutionSteps(const Byte* at) {
+  std::int16_t steps;
+  std::memcpy(&steps, at, sizeof steps);
+  const std::int16_t least = gRevolutionOptions.stepsPerAngle ? 1 : 3;
+  gRevolutionOptions.steps = steps >= least ? steps : kDefaultRevolutionOptions.steps;
+}
+
+constexpr HelixOptions kHelix = kDefaultHelixOptions;
+constexpr SweepOptions kSweep = kDefaultSweepOptions;
+constexpr SpiralStairOptions kStair = kDefaultSpiralStairOptions;
+constexpr ScrewBoltOptions kScrew = kDefaultScrewBoltOptions;
+
 // The settings of the block whose owners are built; every other offset is reserved.
 const SettingRow kMainOptionRows[] = {
-    {6, 1, 1, GetSetting<&gBooleanSplitMode, Byte>, SetSetting<&gBooleanSplitMode, Byte>},
-    {17, 1, 1, GetSetting<&gOperandStatusOption, Byte>, SetSetting<&gOperandStatusOption, Byte>},
-    {83, 1, 1, GetSetting<&gProjectionToolMode, Byte>, SetSetting<&gProjectionToolMode, Byte>},
+    ByteRow<&gDerivativeSurfaceSource, 0, 4, 0>(4, 1),
+    ByteRow<&gRevolutionType, 0, 5, 0>(5, 1),
+    FlagRow<&gSplitTypeOption>(6, 1),
+    ByteRow<&gSectionType, 0, 2, 0>(7, 1),
+    FlagRow<&gTriangulateAllFaces>(8, 1),
+    FlagRow<&gTriangulateStrictPlanarity>(9, 1),
+    ByteRow<&gTriangulationMethod, 0, 2, 0>(10, 1),
+    FlagRow<&gMeshAxes[0], 1>(11, 1),
+    FlagRow<&gMeshAxes[1], 1>(12, 1),
+    FlagRow<&gMeshAxes[2], 1>(13, 1),
+    ByteRow<&gMeshAlignment, 0, 3, 0>(14, 1),
+    ByteRow<&gOperandStatusOption, 0, 2, 1>(17, 1),
+    FlagRow<&gWindowZoomByCorners>(35, 1),
+    FlagRow<&gNewObjectStatusOption, 1>(36, 1),
+    ByteRow<&gProjection2DType, 0, 2, 0>(83, 1),
     {84, 1, 1, GetSetting<&gAttachEntireObject, Byte>, SetSetting<&gAttachEntireObject, Byte>},
+    FlagRow<&gOpenSourceSurfaceOption>(85, 1),
+    FlagRow<&gZoomProportional, 1>(86, 1),
+    ByteRow<&gSeparateMode, 0, 3, 0>(89, 1),
+    FlagRow<&gMeshXYZLock>(96, 1),
+    FlagRow<&gMeshTriangulate, 1>(97, 1),
+    FlagRow<&gMeshDirection>(98, 1),
+    FlagRow<&gHelixOptions.triangulate>(104, 2),
+    FlagRow<&gRevolutionOpenSourceSurface>(105, 2),
+    ByteRow<&gSweepOptions.sweepType, 0, 3, 0>(107, 2),
     {136, 2, 1, GetSetting<&gCurveSegments, std::int16_t>, SetSetting<&gCurveSegments, std::int16_t>},
     {142, 2, 1, GetSetting<&gPolygonSides, std::int16_t>, SetSetting<&gPolygonSides, std::int16_t>},
+    WordRow<&gExtrusionDirection, 0, 1, 0>(144, 1),
+    WordRow<&gSweepOptions.alignment, 1, 3, kSweep.alignment>(146, 1),
+    WordRow<&gContourIncrementCount, 1, 32767, 10>(152, 1),
+    WordRow<&gHelixOptions.steps, 3, 32767, kHelix.steps>(154, 1),
+    WordRow<&gZoomFitOptions, 0, 3, 0>(222, 1),
+    AnyRealRow<&gRevolutionOptions.angle, kDefaultRevolutionOptions.angle>(292, 8),
+    RealRow<&gZoomInFactor, 0.0, 1.0, kDefaultZoomInFactor>(332, 6),
+    RealRow<&gZoomOutFactor, 0.0, 1.0, kDefaultZoomOutFactor>(340, 6),
+    RealRow<&gFitBorderFraction, -0.5, kAnyReal, kDefaultFitBorderFraction>(348, 6),
+    AnyRealRow<&gMeshAltitude, 0.7853981633974483>(436, 6),
+    AnyRealRow<&gMeshAzimuth, 0.7853981633974483>(444, 6),
+    AnyRealRow<&gSweepOptions.scaleX, kSweep.scaleX>(556, 8),
+    AnyRealRow<&gSweepOptions.scaleY, kSweep.scaleY>(564, 8),
+    AnyRealRow<&gSweepOptions.rotation, kSweep.rotation>(572, 8),
+    AnyRealRow<&gSpiralStairOptions.totalAngle, kStair.totalAngle>(580, 8),
+    AnyRealRow<&gSpiralStairOptions.stepAngle, kStair.stepAngle>(588, 8),
+    RealRow<&gScrewBoltOptions.shaftFraction, 0.01, 0.9900000001, kScrew.shaftFraction>(596, 8),
+    PositiveRow<&gHelixOptions.cycles, kHelix.cycles>(604, 8),
+    AnyRealRow<&gHelixOptions.angle, kHelix.angle>(612, 8),
+    PositiveRow<&gHelixOptions.pathWidthScale, kHelix.pathWidthScale>(620, 8),
+    PositiveRow<&gHelixOptions.pathLengthScale, kHelix.pathLengthScale>(628, 8),
+    PositiveRow<&gHelixOptions.sourceScaleX, kHelix.sourceScaleX>(636, 8),
+    PositiveRow<&gHelixOptions.sourceScaleY, kHelix.sourceScaleY>(644, 8),
+    AnyRealRow<&gHelixOptions.sourceRotation, kHelix.sourceRotation>(652, 8),
+    ByteRow<&gParallelOptions.kind, 0, 1, 0>(1209, 3),
+    ByteRow<&gParallelOptions.singleSide, 0, 1, 0>(1210, 3),
+    ByteRow<&gParallelOptions.doubleSide, 0, 2, 0>(1211, 3),
     {1245, 1, 4, GetSetting<&gShowErrorsImmediately, Byte>, SetSetting<&gShowErrorsImmediately, Byte>},
-    {1249, 1, 4, GetSetting<&gMirrorMode, Byte>, SetSetting<&gMirrorMode, Byte>},
+    FlagRow<&gSweepOptions.openSourceSurface>(1246, 4),
+    FlagRow<&gSweepOptions.triangulateNonPlanar>(1247, 4),
+    ByteRow<&gReflectionMode, 0, 3, 0>(1249, 4),
+    FlagRow<&gReflectionAdjustDirections, 1>(1250, 4),
+    FlagRow<&gReflectionRelativeToPlane>(1251, 4),
+    FlagRow<&gContourSpacingMode>(1252, 4),
+    ByteRow<&gContourStartMode, 0, 2, 0>(1253, 4),
+    FlagRow<&gOneObjectPerContour>(1254, 4),
+    FlagRow<&gContoursOnPlane>(1255, 4),
+    WordRow<&gSpiralStairOptions.segmentsPerStep, 1, 32767, kStair.segmentsPerStep>(2012, 7),
+    WordRow<&gSpiralStairOptions.steps, 1, 32767, kStair.steps>(2014, 7),
+    WordRow<&gScrewBoltOptions.pointsPerCycle, 3, 32767, kScrew.pointsPerCycle>(2016, 7),
+    WordRow<&gScrewBoltOptions.cycles, 1, 32767, kScrew.cycles>(2018, 7),
     {2252, 1, 7, GetSetting<&gEditInstancesSimultaneously, Byte>, SetSetting<&gEditInstancesSimultaneously, Byte>},
+    FlagRow<&gSweepOptions.showPreview, 1>(2269, 8),
+    FlagRow<&gSweepOptions.keepPerpendicular>(2270, 8),
+    FlagRow<&gSweepOptions.scaleSource>(2271, 8),
+    FlagRow<&gSweepOptions.rotateSource>(2272, 8),
+    FlagRow<&gSweepOptions.rotationMode>(2273, 8),
+    FlagRow<&gSweepOptions.preserveHeight>(2274, 8),
+    FlagRow<&gSweepOptions.scaleLock>(2275, 8),
     {2277, 1, 8, GetSetting<&gMeshMoveFamily, Byte>, SetSetting<&gMeshMoveFamily, Byte>},
+    FlagRow<&gRevolutionOptions.joinCoplanarFaces>(2295, 8),
+    FlagRow<&gRevolutionOptions.stepsPerAngle>(2296, 8),
+    {220, 2, 1, GetSetting<&gRevolutionOptions.steps, std::int16_t>, SetRevolutionSteps},
+    FlagRow<&gSpiralStairOptions.heightControl>(2297, 8),
+    ByteRow<&gSpiralStairOptions.lengthControl, 0, 2, 0>(2298, 8),
+    FlagRow<&gScrewBoltOptions.threadMode>(2299, 8),
+    FlagRow<&gScrewBoltOptions.hasTip, 1>(2300, 8),
+    FlagRow<&gScrewBoltOptions.hasNeck, 1>(2301, 8),
+    FlagRow<&gScrewBoltOptions.hasHead, 1>(2302, 8),
+    ByteRow<&gScrewBoltOptions.headShape, 0, 4, 0>(2303, 8),
+    ByteRow<&gScrewBoltOptions.headSlot, 0, 2, 0>(2304, 8),
+    ByteRow<&gHelixOptions.method, 0, 2, 0>(2308, 8),
+    ByteRow<&gHelixOptions.angleMode, 0, 2, 0>(2309, 8),
+    FlagRow<&gHelixOptions.aroundFirstPoint>(2310, 8),
+    FlagRow<&gHelixOptions.scalePath>(2311, 8),
+    FlagRow<&gHelixOptions.scaleSource>(2312, 8),
+    FlagRow<&gHelixOptions.rotateSource>(2313, 8),
+    FlagRow<&gHelixScaleLock, 1>(2314, 8),
+    FlagRow<&gUnfoldReposition, 1>(2324, 11),
+    FlagRow<&gUnfoldTriangulate>(2325, 11),
+    FlagRow<&gUnfoldConnectors>(2326, 11),
+    FlagRow<&gUnfoldSplitConnectors, 1>(2327, 11),
+    FlagRow<&gUnfoldSkipOverlapping, 1>(2328, 11),
     {kObjectPrefixAt, kObjectPrefixSize, 13, GetObjectPrefix, SetObjectPrefix},
     {kGroupPrefixAt, kGroupPrefixSize, 13, GetGroupPrefix, SetGroupPrefix},
     {kDisplayOptionAt, 1, 13, GetSetting<&gBlockDisplayOption, Byte>, SetDisplayOption},

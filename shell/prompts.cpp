@@ -25,7 +25,11 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "tools/edit/edittools.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
 #include "ui/dialogkit.h"
 #include "ui/units.h"
@@ -218,17 +222,17 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 190: item = 84; break;
     case 210: item = 16; break;
     case 211: item = 17; break;
-    case 212: item = gRevolutionKind >= 1 && gRevolutionKind <= 5 ? static_cast<std::int16_t>(143 + gRevolutionKind) : 18; break;
-    case 214: item = gSweepKind >= 1 && gSweepKind <= 3 ? static_cast<std::int16_t>(148 + gSweepKind) : 19; break;
+    case 212: item = gRevolutionType >= 1 && gRevolutionType <= 5 ? static_cast<std::int16_t>(143 + gRevolutionType) : 18; break;
+    case 214: item = gSweepOptions.sweepType >= 1 && gSweepOptions.sweepType <= 3 ? static_cast<std::int16_t>(148 + gSweepOptions.sweepType) : 19; break;
     case 215: item = 20; break;
-    case 216: item = gSectionKind == 2 ? 21 : gSectionKind == 1 ? 22 : 23; break;
-    case 217: item = ranged(gProjectionToolMode, 2, 27); if (gProjectionToolMode == 2) item = 158; break;
+    case 216: item = gSectionType == 2 ? 21 : gSectionType == 1 ? 22 : 23; break;
+    case 217: item = ranged(gProjection2DType, 2, 27); if (gProjection2DType == 2) item = 158; break;
     case 218: item = 29; break;
     case 219: item = 30; break;
     case 222: item = 31; break;
     case 223: item = 32; break;
     case 224: item = 33; break;
-    case 225: item = gBooleanSplitMode == 1 ? 35 : 34; break;
+    case 225: item = gSplitTypeOption == 1 ? 35 : 34; break;
     case 230: item = 3; break;
     case 237: item = 5; break;
     case 238: item = 4; break;
@@ -237,9 +241,9 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 252: item = 9; break;
     case 253: item = 10; break;
     case 254: item = 7; break;
-    case 294: item = gMirrorMode >= 1 && gMirrorMode <= 3 ? static_cast<std::int16_t>(71 + gMirrorMode) : 75; break;
+    case 294: item = gReflectionMode >= 1 && gReflectionMode <= 3 ? static_cast<std::int16_t>(71 + gReflectionMode) : 75; break;
     case 295: item = 76; break;
-    case 305: item = gSeparateKind >= 1 && gSeparateKind <= 3 ? static_cast<std::int16_t>(131 + gSeparateKind) : 41; break;
+    case 305: item = gSeparateMode >= 1 && gSeparateMode <= 3 ? static_cast<std::int16_t>(131 + gSeparateMode) : 41; break;
     case 311: item = 114; break;
     case 312: item = 116; break;
     case 313: item = 118; break;
@@ -300,7 +304,7 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 360: item = gTextPlacementKind <= 1 ? 85 : gTextPlacementKind <= 3 ? 86 : 87; break;
     case 361: item = 88; break;
     case 362: item = 89; break;
-    case 363: item = gParallelDouble ? 90 : 91; break;
+    case 363: item = gParallelOptions.kind ? 90 : 91; break;
     case 364: item = ranged(gLineEditKind, 10, 92); break;
     case 365: item = 120; break;
     case 366: item = 121; break;

@@ -1,5 +1,6 @@
 #include "shell/settingsfile.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "files/byteorder.h"
@@ -77,10 +78,42 @@ struct RealFormatScope {
   std::int32_t saved;
 };
 
-// The unit-dependent tool settings have no built owner yet: every value of the
+// A unit-dependent length, reached through its unit field's setting. A value that is not
+// finite, or not above 0 where the setting must be, leaves the system's default installed.
+template <int Field>
+void GetUnitField(std::uint8_t* at) {
+  const double value = gUnitSettingAddress[Field] ? *gUnitSettingAddress[Field] : 0.0;
+  std::memcpy(at, &value, sizeof value);
+}
+template <int Field, bool Positive>
+void SetUnitField(const std::uint8_t* at) {
+  double value;
+  std::memcpy(&value, at, sizeof value);
+  if (gUnitSettingAddress[Field] && std::isfinite(value) && (!Positive || value > 0))
+    *gUnitSettingAddress[Field] = value;
+}
+template <int Field, bool Positive = true>
+constexpr SettingRow UnitRow(std::int16_t offset, std::int16_t from) {
+  return {offset, 8, from, GetUnitField<Field>, SetUnitField<Field, Positive>};
+}
+
+// The unit-dependent tool settings whose owners are built; every other value of the
 // block is reserved. Rows join as the tools land.
 constexpr SettingRow kUnitSettingRows[] = {
-    {0, 0, -1, nullptr, nullptr},
+    // Mesh increments.
+    UnitRow<19>(164, 1), UnitRow<20>(172, 1), UnitRow<21>(180, 1),
+    // Parallel objects: wall and slab offsets.
+    UnitRow<46>(404, 1), UnitRow<47>(412, 1), UnitRow<48>(420, 1), UnitRow<49>(428, 1),
+    // Sections: the contour increment, then the starts and ends, any length.
+    UnitRow<59>(444, 1), UnitRow<60, false>(452, 1), UnitRow<61, false>(460, 1), UnitRow<62, false>(468, 1),
+    UnitRow<63, false>(476, 1),
+    // Screw/bolt, spiral stair and helix lengths; the thread depth is any length.
+    UnitRow<76>(820, 3), UnitRow<77>(828, 3), UnitRow<78>(836, 3), UnitRow<79>(844, 3), UnitRow<80>(852, 3),
+    UnitRow<81>(860, 3), UnitRow<82>(868, 3), UnitRow<83>(876, 3), UnitRow<84, false>(884, 3),
+    UnitRow<85>(892, 3), UnitRow<86>(900, 3), UnitRow<87>(908, 3), UnitRow<88>(916, 3), UnitRow<89>(924, 3),
+    UnitRow<90>(932, 3), UnitRow<91>(940, 3),
+    // The projection tool's margin and connector width, any length.
+    UnitRow<103, false>(948, 4), UnitRow<104, false>(956, 4),
 };
 // The version each range of the block's values joined (rows above use these).
 constexpr std::int32_t kUnitSettingsVersion = 4;

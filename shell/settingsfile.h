@@ -11,6 +11,7 @@
 // no row: its bytes are reserved and travel as the buffer holds them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,4 +113,23 @@ void SetSetting(const std::uint8_t* at) {
   Stored value;
   std::memcpy(&value, at, sizeof value);
   *V = static_cast<std::remove_reference_t<decltype(*V)>>(value);
+}
+
+// A choice or a count kept as Stored that must lie between Low and High: a value from a
+// damaged or foreign file outside them takes the setting's Default.
+template <auto* V, class Stored, auto Low, auto High, auto Default>
+void SetRanged(const std::uint8_t* at) {
+  Stored value;
+  std::memcpy(&value, at, sizeof value);
+  using Setting = std::remove_reference_t<decltype(*V)>;
+  *V = value < Low || value > High ? static_cast<Setting>(Default) : static_cast<Setting>(value);
+}
+// A double that must be finite and lie strictly between Low and High; otherwise it
+// takes Default.
+constexpr double kAnyReal = 1e300;
+template <auto* V, double Low, double High, double Default>
+void SetRealBetween(const std::uint8_t* at) {
+  double value;
+  std::memcpy(&value, at, sizeof value);
+  *V = std::isfinite(value) && value > Low && value < High ? value : Default;
 }

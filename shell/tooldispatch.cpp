@@ -25,7 +25,10 @@
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
 #include "tools/options/querytool.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "materials/mappingtools.h"
 #include "input/inputline.h"
 #include "ui/busy.h"
@@ -116,19 +119,19 @@ void RunTool(std::int16_t window, Point where) {
       DoSectionTool(window, h, v);
       return;
     case 217:
-      if (gProjectionToolMode == 2)
+      if (gProjection2DType == 2)
         DoUnfoldTool(window, h, v);
       else
-        DoProjectionTool(window, h, v, gProjectionToolMode == 0 ? 1 : 0);
+        DoProjectionTool(window, h, v, gProjection2DType == 0 ? 1 : 0);
       return;
     case 222: case 223: case 224:
       DoBooleanTool(window, h, v, static_cast<std::int16_t>(tool - 222));
       return;
     case 225:
-      DoBooleanTool(window, h, v, static_cast<std::int16_t>(3 + gBooleanSplitMode));
+      DoBooleanTool(window, h, v, static_cast<std::int16_t>(3 + gSplitTypeOption));
       return;
     case 294:
-      if (gMirrorMode) {
+      if (gReflectionMode) {
         DoMirrorTool(window, h, v);
         return;
       }

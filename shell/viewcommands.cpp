@@ -36,7 +36,9 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/generate/profiles.h"
+#include "tools/options/generationdialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/camera.h"
@@ -271,9 +273,15 @@ void DoDisplayMenu(std::int16_t item) {
       InvalidateDrawing(slot);
       break;
     }
-    case 4:
+    case 4: {
+      const double before = w.displayScale;
       RunDialog(2946);
+      if (w.displayScale != before) {
+        UpdateDisplayScaleItems(slot);
+        InvalidateDrawing(slot);
+      }
       break;
+    }
     case 6:
       if (!OptionDialogAccepted(Modeling(w) ? 5020 : 5037)) return;
       InvalidateDrawing(slot);
@@ -732,10 +740,11 @@ void DoModelingOptionsMenu(std::int16_t item) {
   for (const ItemDialog& d : kModelingOptionDialogs) {
     if (d.item != item) continue;
     if (item == kHelixItem) {
-      const std::uint8_t saved = gHelixShape;
-      gHelixShape = 255;
+      // From the menu the helix dialog belongs to no revolution type.
+      const std::int8_t saved = gRevolutionType;
+      gRevolutionType = -1;
       RunDialog(d.dialog);
-      gHelixShape = saved;
+      gRevolutionType = saved;
     } else {
       RunDialog(d.dialog);
     }

@@ -10,6 +10,7 @@
 #include "render/rendersettings.h"
 #include "shell/settingsfile.h"
 #include "toolbox/quickdraw.h"
+#include "tools/options/snapdialogs.h"
 
 SetupDefaults gSetupDefaults{};
 
@@ -238,6 +239,7 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
   const std::int16_t err = tr.Run();
   gFileRealFormat = savedFormat;
   if (err) return err;
+  KeepSnapSettingsInRange(*scratch, *gWindowTemplate);
   CopySetupFields(*scratch, *gWindowTemplate, true);
   *TemplateSettingsStore() = *render;
   RenderSettingsFromImage(render->image, &gWindowTemplate->renderSettings, &gWindowTemplate->shadedSettings);

@@ -26,6 +26,7 @@
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "views/viewtools.h"
+#include "views/zoomsettings.h"
 #include "ui/coordinates.h"
 
 std::int16_t gViewKeyTool = -1;
@@ -183,7 +184,9 @@ void ZoomAboutCentre(std::int16_t slot, bool in) {
   }
   const WindowRecord& r = gWindowRecords[slot];
   const double cx = (r.viewRect[0] + r.viewRect[2]) / 2, cy = (r.viewRect[1] + r.viewRect[3]) / 2;
-  ZoomAboutPoint(slot, cx, cy, 0, 0, in ? gZoomInFactor : 1.0 / gZoomOutDivisor);
+  // A factor above 1 zooms in: the new view is gZoomInFactor of the old one, or the
+  // magnification becomes gZoomOutFactor of what it was.
+  ZoomAboutPoint(slot, cx, cy, 0, 0, in ? 1.0 / gZoomInFactor : gZoomOutFactor);
   if (perspective) {
     SetEyeAndTargetFromView(slot);
     WindowRecord& p = gWindowRecords[slot];

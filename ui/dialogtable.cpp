@@ -17,7 +17,12 @@
 #include "shell/keyhelp.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
 #include "tools/options/namedialogs.h"
+#include "tools/options/sectiondialogs.h"
+#include "tools/options/snapdialogs.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/redraw.h"
 
@@ -75,18 +80,32 @@ constexpr auto kTable = [] {
       // Editing tools.
       Empty(2927), Empty(5056),
       // Tool options and object query.
-      Empty(2902), Empty(2923), Empty(2930), Empty(2931), Empty(2935), Empty(2939), Empty(2940), Empty(2944),
-      Empty(2945), Empty(2946), Empty(2953), Empty(2969), Empty(2981), Empty(3000), Empty(3001), Empty(3002),
-      Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5000), Empty(5001), Empty(5002), Empty(5003),
-      Empty(5004), Empty(5005), Empty(5007), Empty(5008), Empty(5009), Empty(5010), Empty(5012), Empty(5015),
-      Empty(5016), Empty(5017), Empty(5022), Empty(5023), Empty(5024), Empty(5029), Empty(5030), Empty(5032),
-      Empty(5038), Empty(5039), Empty(5041), Empty(5042), Empty(5043), Empty(5044), Empty(5045), Empty(5046),
-      Empty(5047), Empty(5048), Empty(5049), Empty(5051), Empty(5052), Empty(5053), Empty(5054), Empty(5055),
-      Empty(5057), Empty(5058), Empty(5059), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064),
-      Empty(5066), Empty(5067), Empty(5071), Empty(5072), Empty(5073), Empty(5074), Empty(5075), Empty(5077),
-      Empty(5111), Empty(5113), Empty(5115), Empty(5116), Empty(5117), Empty(5118), Empty(5119), Empty(5202),
-      Empty(5203), Empty(5204), Empty(5205), Empty(5206), Empty(5207), Empty(5210), Empty(5212), Empty(5213),
-      Empty(5214), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005), Empty(6006),
+      Empty(2902), Empty(2923), Empty(2930), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945),
+      Empty(2953), Empty(2969), Empty(2981), Empty(3000), Empty(3001), Empty(3002), Empty(3010), Empty(3021),
+      Empty(3022), Empty(3023), Empty(5000), Empty(5001), Empty(5002), Empty(5003), Empty(5007), Empty(5012),
+      Empty(5016), Empty(5022), Empty(5023), Empty(5024), Empty(5038), Empty(5039), Empty(5041), Empty(5042),
+      Empty(5043), Empty(5044), Empty(5049), Empty(5052), Empty(5053), Empty(5054), Empty(5055), Empty(5057),
+      Empty(5058), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064), Empty(5066), Empty(5067),
+      Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
+      Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
+      Empty(6006),
+      // Tool options: generation, modeling, section, snap, zoom and view dialogs.
+      Served(2931, CustomViewAnglesDialogProc), Served(2946, DisplayScaleDialogProc),
+      Served(5004, RevolutionOptionsDialogProc), Served(5005, SweepOptionsDialogProc),
+      Served(5008, SplitOptionsDialogProc), Served(5009, SectionOptionsDialogProc),
+      Served(5010, MeshOptionsDialogProc), Served(5015, GridSnapDialogProc), Served(5017, AngleSnapDialogProc),
+      Served(5029, TriangulationOptionsDialogProc), Served(5030, ZoomOptionsDialogProc),
+      Served(5032, ObjectSnapDialogProc), Served(5045, ExtrusionOptionsDialogProc),
+      Served(5046, ViewParametersDialogProc), Served(5047, ConeOfVisionDetailDialogProc),
+      Served(5048, ProjectionTypeDialogProc), Served(5051, ObjectStatusDialogProc),
+      Served(5059, RadialSnapDialogProc), Served(5071, ObjectStatusDialogProc),
+      Served(5072, ExtrusionOptionsDialogProc), Served(5073, ParallelObjectsDialogProc),
+      Served(5077, ReflectionOptionsDialogProc), Served(5115, DerivativeSurfaceDialogProc),
+      Served(5116, SeparateOptionsDialogProc), Served(5117, HelixOptionsDialogProc),
+      Served(5118, SpiralStairDialogProc), Served(5119, ScrewBoltDialogProc),
+      Served(5212, ViewParametersDialogProc),
+      Served(5213, ViewParametersDialogProc),
+      Served(5214, ViewParametersDialogProc),
       // Rounding.
       Empty(2983), Empty(5028),
       // Fonts and 3D text.

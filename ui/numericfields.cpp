@@ -100,13 +100,12 @@ std::int16_t OutOfRange(DialogPtr dialog, std::int16_t item) {
   return kFieldOutOfRange;
 }
 
-// "%10.3lf", blanks and trailing zeros trimmed.
+// "%10.3lf" with its blanks trimmed: a bound reads with three decimals ("1.000").
 std::string RealText(double value) {
   char text[512];
   std::snprintf(text, sizeof text, "%10.3f", value);
   text[255] = 0;
   TrimBlanks(text);
-  TrimTrailingZeros(text);
   return text;
 }
 

@@ -1,6 +1,10 @@
 #include "ui/unitsystems.h"
 
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 
 #include <cmath>
 #include <cstring>
@@ -37,10 +41,11 @@ constexpr DefaultRow kDefaultRows[] = {
     {23, 23, 6, 10},    {24, 24, 12, 25},   {25, 26, 48, 100},     {27, 27, 24, 50},     {28, 29, 48, 100},
     {30, 33, 24, 50},   {34, 34, 48, 100},  {35, 36, 24, 50},      {37, 37, 0, 0},       {38, 38, 120, 200},
     {39, 39, 24, 50},   {40, 41, 12, 25},   {42, 42, 1, 5},        {43, 43, 48, 100},    {44, 45, 24, 50},
-    {46, 49, 12, 25},   {50, 50, 48, 100},  {51, 56, 4, 10},       {57, 58, 12, 25},     {59, 59, 24, 50},
+    {46, 46, 12, 25},   {47, 47, 18, 40},   {48, 48, 24, 50},      {49, 49, 30, 60},
+    {50, 50, 48, 100},  {51, 56, 4, 10},       {57, 58, 12, 25},     {59, 59, 24, 50},
     {60, 63, 0, 0},     {64, 65, 24, 50},   {66, 69, -6, -10},     {70, 73, 6, 10},      {74, 74, 48, 120},
-    {75, 75, 192, 450}, {76, 76, 48, 120},  {77, 77, 8, 20},       {78, 78, 136, 340},   {79, 79, 12, 30},
-    {80, 80, 30, 75},   {81, 81, 28, 70},   {82, 82, 14, 35},      {83, 83, 8, 20},      {84, 84, 4, 10},
+    {75, 75, 192, 450}, {76, 76, 36, 90},   {77, 77, 18, 45},      {78, 78, 120, 300},   {79, 79, 24, 60},
+    {80, 80, 72, 180},  {81, 81, 64, 160},  {82, 82, 36, 90},      {83, 83, 36, 90},     {84, 84, 6, 15},
     {85, 85, 24, 60},   {86, 86, 96, 240},  {87, 87, 120, 300},    {88, 88, 6, 15},      {89, 89, 18, 45},
     {90, 90, 24, 60},   {91, 91, 240, 600}, {92, 92, 48, 200},     {93, 95, 192, 200},   {96, 98, 4, 2},
     {99, 100, 0, 0},    {101, 102, 96, 100}, {103, 103, 48, 50},   {104, 104, 12, 10},   {105, 107, 12, 25},
@@ -66,7 +71,30 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
   for (int f = 0; f < kUnitDefaultFields; ++f)
     if (Installed(f)) table[f] = &gPlaceholders[f];
   table[10] = &gCustomHeight;
+  for (int i = 0; i < 3; ++i) table[19 + i] = &gMeshDimensions[i];
+  for (int i = 0; i < 4; ++i) table[46 + i] = &gParallelOptions.offsets[i];
+  for (int i = 0; i < 5; ++i) table[59 + i] = &gSectionLengths[i];
+  ScrewBoltOptions& screw = gScrewBoltOptions;
+  double* const helixTools[] = {&screw.tipLength,
+                                &screw.bodyRadius,
+                                &screw.bodyLength,
+                                &screw.neckRadius,
+                                &screw.neckLength,
+                                &screw.headRadius,
+                                &screw.headLength,
+                                &screw.threadDistance,
+                                &screw.threadDepth,
+                                &gSpiralStairOptions.insideRadius,
+                                &gSpiralStairOptions.outsideRadius,
+                                &gSpiralStairOptions.totalHeight,
+                                &gSpiralStairOptions.riserHeight,
+                                &gSpiralStairOptions.stepWidth,
+                                &gHelixOptions.radius,
+                                &gHelixOptions.length};
+  for (int i = 0; i < 16; ++i) table[76 + i] = helixTools[i];
   table[94] = &gProjectUnitDefaults.scale;
+  table[103] = &gUnfoldMargin;
+  table[104] = &gUnfoldConnectorWidth;
   return table;
 }
 

@@ -81,8 +81,11 @@ void SetDisplayScale(std::int16_t slot, double scale) {
 void RememberPlaneForStandardView(std::int16_t) { RecordLeastCall("RememberPlaneForStandardView"); }
 void RestorePlaneAfterStandardView(std::int16_t) { RecordLeastCall("RestorePlaneAfterStandardView"); }
 
-std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t) {
-  std::int32_t id = kind == 1 ? 3022 : kind == 4 ? 3023 : (kind & 2) ? 5212 : 5214;
+std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named) {
+  std::int32_t id = kind == 1 ? (named ? 3000 : 3022)
+                    : kind == 4 ? (named ? 3001 : 3023)
+                    : (kind & 2) ? (named ? 5046 : 5212)
+                                 : (named ? 5213 : 5214);
   return RunDialog(id) == 1 ? 1 : 0;
 }
 

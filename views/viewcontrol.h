@@ -55,8 +55,9 @@ void SetDisplayScale(std::int16_t slot, double scale);
 // The active reference plane before a standard view, and putting it back.
 void RememberPlaneForStandardView(std::int16_t slot);
 void RestorePlaneAfterStandardView(std::int16_t slot);
-// Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023); 0 when cancelled.
-std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t flag);
+// Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023; for the
+// named view being edited 5213, 3000, 5046, 3001); 0 when cancelled.
+std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
 // The view rectangle (view coordinates); the old one would go to the view history.
 void SetViewRectangle(std::int16_t slot, double left, double top, double right, double bottom);
 void EditConeOfVision(std::int16_t slot);

@@ -6,8 +6,6 @@
 #include "shell/leastcalls.h"
 #include "views/viewstate.h"
 
-double gZoomInFactor = 2.0;
-double gZoomOutDivisor = 2.0;
 
 namespace {
 

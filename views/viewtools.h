@@ -8,10 +8,6 @@
 
 #include "model/points.h"
 
-// The window strip's zoom-in factor and zoom-out divisor.
-extern double gZoomInFactor;
-extern double gZoomOutDivisor;
-
 void DoArbitraryPlaneTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoExtendGridTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPerpendicularPlaneTool(std::int16_t window, std::int32_t h, std::int32_t v);

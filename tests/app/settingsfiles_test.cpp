@@ -32,6 +32,8 @@
 #include "shell/windowsetup.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/files.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/colors.h"
 #include "ui/palettewindows.h"
@@ -380,7 +382,7 @@ std::vector<std::string> ItemNames(const NamedList* list) {
 
 TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsAndStyles) {
   WindowRecord& w = gWindowRecords[slot_];
-  gCurveSegments = 37, gPolygonSides = 9, gQueryMode = 3, gMirrorMode = 2, gBooleanSplitMode = 0;
+  gCurveSegments = 37, gPolygonSides = 9, gQueryMode = 3, gReflectionMode = 2, gSplitTypeOption = 0;
   std::strcpy(gDefaultObjectName, "Thing");
   w.viewAngles[0] = 0.25, w.gridModule[1] = 7.5, w.hither = 0.125, w.projectionKind = 2, w.modeOptions[9] = 4;
   w.planes[1].equations[0][2] = 0.5;
@@ -401,7 +403,7 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   const WindowRecord saved = w;
 
   // A fresh state: other settings, the template anew, empty defaults.
-  gCurveSegments = 24, gPolygonSides = 6, gQueryMode = 0, gMirrorMode = 0, gBooleanSplitMode = 1;
+  gCurveSegments = 24, gPolygonSides = 6, gQueryMode = 0, gReflectionMode = 0, gSplitTypeOption = 1;
   std::strcpy(gDefaultObjectName, "Object");
   InitWindowTemplate();
   gDefaultColorTable->colors[3] = RGBColor{0, 0, 0};
@@ -701,7 +703,7 @@ void WriteRecord(std::FILE* f, std::int32_t r, bool more) {
     w.Put(std::int16_t{11}), w.Put(std::int16_t{12});
     w.Bytes({3, 4, 5});
     if (r < 14) w.Bytes({99});
-    w.Bytes({16, 17, 20, 21, 22, 23});
+    w.Bytes({16, 17, 20, 3, 1, 0});  // the last three: the radial snap mode and two object snap switches
     w.Reals({0.8, 0.9});
     w.Bytes({1, 2, 3});
     if (r < 15) w.Reals({0.75});
@@ -788,7 +790,7 @@ TEST_F(PreferencesTest, SetupRecordsOfEveryVersionReadFieldForField) {
     EXPECT_EQ(t.hither, 100.0);
     EXPECT_EQ(t.spin, 116.0);
     EXPECT_EQ(t.displayDoubles[4], 0.9);
-    EXPECT_EQ(t.modeOptions[13], 23);
+    EXPECT_EQ(t.modeOptions[13], 0);
     EXPECT_EQ(t.activePlane, 2);
     EXPECT_EQ(t.planes[3].equations[0][3], 43.0);
     EXPECT_EQ(t.viewRect[3], 4.0);

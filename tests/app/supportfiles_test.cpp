@@ -19,6 +19,7 @@
 #include "tools/edit/macros.h"
 #include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 
 namespace {
 

@@ -27,7 +27,10 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "toolbox/textedit.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "toolbox/regions.h"
@@ -314,13 +317,13 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       {222, none, "DoBooleanTool 0", 0},
       {223, none, "DoBooleanTool 1", 0},
       {224, none, "DoBooleanTool 2", 0},
-      {225, [] { gBooleanSplitMode = 0; }, "DoBooleanTool 3", 0},
-      {225, [] { gBooleanSplitMode = 1; }, "DoBooleanTool 4", 0},
-      {217, [] { gProjectionToolMode = 0; }, "DoProjectionTool 1", 0},
-      {217, [] { gProjectionToolMode = 1; }, "DoProjectionTool 0", 0},
-      {217, [] { gProjectionToolMode = 2; }, "DoUnfoldTool", 0},
-      {294, [] { gMirrorMode = 0; }, "DoTransformTool 4", 0},
-      {294, [] { gMirrorMode = 2; }, "DoMirrorTool", 0},
+      {225, [] { gSplitTypeOption = 0; }, "DoBooleanTool 3", 0},
+      {225, [] { gSplitTypeOption = 1; }, "DoBooleanTool 4", 0},
+      {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
+      {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
+      {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
+      {294, [] { gReflectionMode = 0; }, "DoTransformTool 4", 0},
+      {294, [] { gReflectionMode = 2; }, "DoMirrorTool", 0},
       {291, none, "DoTransformTool 1", 0},
       {323, [this] { W().hideGhosted = 1; }, nullptr, 34},
       {323, [this] { W().hideGhosted = 0; }, "DoAttributeTool 323", 0},
@@ -351,9 +354,9 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     EXPECT_GT(Transcript().size(), before) << c.tool << ": the title is shown again";
   }
   W().hideGhosted = 0;
-  gMirrorMode = 0;
-  gProjectionToolMode = 0;
-  gBooleanSplitMode = 0;
+  gReflectionMode = 0;
+  gProjection2DType = 0;
+  gSplitTypeOption = 0;
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {

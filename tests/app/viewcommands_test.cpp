@@ -10,6 +10,7 @@
 #include "shell/viewcommands.h"
 #include "tests/app/shell_fixture.h"
 #include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
 
 namespace apptest {
 namespace {

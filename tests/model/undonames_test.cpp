@@ -2,6 +2,8 @@
 
 #include "scratch_fixture.h"
 #include "shell/tooldispatch.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 
 namespace {
@@ -34,11 +36,7 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
       {349, &gTrimSplitCode, 4, 102},      // Split Two Objects
       {349, &gTrimSplitCode, 10, 89},
       {349, &gTrimSplitCode, 11, 0},
-      {212, &gRevolutionKind, 3, 161},
-      {212, &gRevolutionKind, 6, 0},
-      {216, &gSectionKind, 7, 24},
       {233, &gShapeObjectType, 205, 2},
-      {305, &gSeparateKind, 2, 149},
       {316, &gSmoothingOption, 0x40, 68},
       {316, &gSmoothingOption, 0x42, 67},
       {319, &gTextureMapOption, 2, 167},
@@ -52,6 +50,17 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
     EXPECT_EQ(UndoNameForTool(r.tool), r.name) << r.tool << " option " << r.value;
     if (r.option) *r.option = saved;
   }
+  // The options kept in bytes.
+  auto byOption = [](std::int16_t tool, auto& option, int value, int name) {
+    const auto saved = option;
+    option = static_cast<std::remove_reference_t<decltype(option)>>(value);
+    EXPECT_EQ(UndoNameForTool(tool), name) << tool << " option " << value;
+    option = saved;
+  };
+  byOption(212, gRevolutionType, 3, 161);
+  byOption(212, gRevolutionType, 6, 0);
+  byOption(216, gSectionType, 7, 24);
+  byOption(305, gSeparateMode, 2, 149);
   gAttachEntireObject = 0;
   gTransformCopyMode = 1;
   EXPECT_EQ(UndoNameForTool(332), 96);

@@ -333,7 +333,7 @@ TEST_F(Generation, ObjectOperandsGoFaceByFace) {
   } cases[] = {{0, 1}, {1, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "status " << int(c.status));
-    gNewObjectsStatus = c.status;
+    gNewObjectStatusOption = c.status;
     const std::int32_t journalBefore = *window().journalNewest;
     const std::int32_t last = lastObject();
     ScriptedPicks().push_back({kPickObject, three, -1});
@@ -354,7 +354,7 @@ TEST_F(Generation, ObjectOperandsGoFaceByFace) {
   }
 
   // Faces standing on the plane give nothing, and one O.19 says so.
-  gNewObjectsStatus = 0;
+  gNewObjectStatusOption = 0;
   const std::int32_t mixed =
       BuildObject({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {0, 20, 0}, {0, 30, 0}, {10, 30, 0}, {10, 20, 0}},
                   {{0, 1, 2, 3}, {4, 5, 6, 7}});
@@ -389,7 +389,7 @@ TEST_F(Generation, OpenLinesExtrudeToTwoSidedOrOpenSurfaces) {
     bool mated;
   } cases[] = {{0, 1, true}, {1, 0, false}};
   for (const Case& c : cases) {
-    gSurfaceFromOpenShape = c.surface;
+    gOpenSourceSurfaceOption = c.surface;
     RecordedErrors().clear();
     const std::int32_t line = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
     const std::int32_t made = BuildDerivativeObject(kSlot, kCodeExtrusion, line, 5, -1, 0, 0, 1, 1);
@@ -407,7 +407,7 @@ TEST_F(Generation, OpenLinesExtrudeToTwoSidedOrOpenSurfaces) {
   EXPECT_TRUE(Near(FaceNormal(object(flat), 0), {0, 0, -1}, 1e-12)) << "only the base cap is reversed";
 
   // A negative convergence of an open line keeps its two sides paired.
-  gSurfaceFromOpenShape = 0;
+  gOpenSourceSurfaceOption = 0;
   const std::int32_t line = DrawShape({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
   const std::int32_t fan = BuildDerivativeObject(kSlot, kCodeConvergence, line, -5, -1, 0, 0, 1, 1);
   ASSERT_GE(fan, 0);

@@ -25,6 +25,7 @@
 #include "tools/generate/graphicheight.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
+#include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
 #include "ui/colors.h"
@@ -44,9 +45,9 @@ class ToolsTest : public ScratchProject {
     gKeyedHeight = 10;
     gGraphicHeightAnswer = 0;
     gOperandStatusOption = 0;
-    gNewObjectsStatus = 1;
-    gPerpendicularToSurface = 0;
-    gSurfaceFromOpenShape = 0;
+    gNewObjectStatusOption = 1;
+    gExtrusionDirection = 0;
+    gOpenSourceSurfaceOption = 0;
     gEnclosureJustification = 1;
     gEnclosureWallWidth = 1;
     gEnclosureTopThickness = 1;

@@ -248,7 +248,7 @@ TEST_F(DialogKitTest, NumericFieldsTellWhatIsWrongAndSelectIt) {
          double v = 0;
          return GetDialogRealG(d, kField, &v, "Scale", 0);
        },
-       kFieldOutOfRange, 0, 5, 2000, "Invalid Value. Scale Must Be Less Than 1000000000000000."},
+       kFieldOutOfRange, 0, 5, 2000, "Invalid Value. Scale Must Be Less Than 1000000000000000.000."},
       {"angle not above its bound", "-5", [](DialogPtr d) {
          double v = 0;
          return GetDialogAngleAbove(d, kField, &v, "Angle", 0, 0);

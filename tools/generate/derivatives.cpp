@@ -17,6 +17,8 @@
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/busy.h"
 #include "views/objectdraw.h"
@@ -274,7 +276,7 @@ std::int16_t ExtrudeFace(std::int16_t window, ObjectRecord* source, std::int32_t
     // The upper cap keeps the source's direction; the lower one faces the other way.
     ReverseFace(target, lowerCap);
   }
-  if (!SideFaces(source, face, target, lowerBefore, -1, 4, !closed && !gSurfaceFromOpenShape)) return -2;
+  if (!SideFaces(source, face, target, lowerBefore, -1, 4, !closed && !gOpenSourceSurfaceOption)) return -2;
   return 0;
 }
 
@@ -290,7 +292,7 @@ std::int16_t ConvergeFace(std::int16_t window, ObjectRecord* source, std::int32_
     CapFace(source, face, target, baseBefore, 0);
     if (height >= 0) ReverseFace(target, target->lastFace);
   }
-  if (!SideFaces(source, face, target, baseBefore, apex, 3, !closed && !gSurfaceFromOpenShape)) return -2;
+  if (!SideFaces(source, face, target, baseBefore, apex, 3, !closed && !gOpenSourceSurfaceOption)) return -2;
   if (height < 0) {
     for (std::int32_t f = firstSide; f <= target->lastFace; ++f) ReverseFace(target, f);
     // Reversed faces no longer match the mates paired between the two sides of an open shape.
@@ -353,7 +355,7 @@ std::int16_t DerivativeSizes(std::int16_t, const ObjectRecord* source, std::int1
     *steps = static_cast<std::int32_t>(n);
     *stepAngle = a / static_cast<double>(n) * (angle <= 0 ? -1 : 1);
     *fullTurn = full ? 1 : 0;
-    if (sideFlag) *sideFlag = static_cast<std::int16_t>(!closed && !gRevolutionSurfaceFromOpen);
+    if (sideFlag) *sideFlag = static_cast<std::int16_t>(!closed && !gRevolutionOpenSourceSurface);
     f = 2 * n * (S + 1) + 2;
     o = f + 2 * (O + 1);
     s = 4 * f + 2 * (S + 1);
@@ -386,10 +388,10 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
                                    std::int16_t axis, std::int16_t journal, std::int16_t enclosureMarks,
                                    std::int16_t first, std::int16_t) {
   ProjectModel& project = gWindowRecords[window].project;
-  std::int32_t stepsPerTurn = gRevolutionSteps;
-  if (code == kCodeRevolution && gRevolutionStepsPerAngle && std::fabs(std::fabs(height) - kTwoPi) >= 0.0001 &&
-      gRevolutionSteps > 0 && height != 0)
-    stepsPerTurn = static_cast<std::int32_t>(kTwoPi / (std::fabs(height) / gRevolutionSteps));
+  std::int32_t stepsPerTurn = gRevolutionOptions.steps;
+  if (code == kCodeRevolution && gRevolutionOptions.stepsPerAngle && std::fabs(std::fabs(height) - kTwoPi) >= 0.0001 &&
+      gRevolutionOptions.steps > 0 && height != 0)
+    stepsPerTurn = static_cast<std::int32_t>(kTwoPi / (std::fabs(height) / gRevolutionOptions.steps));
 
   ObjectRecord* src = objectAt(window, source);
   const std::int16_t origin = src->flagsWord;
@@ -454,11 +456,11 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
   switch (code) {
     case kCodeExtrusion:
       built = ExtrudeFace(window, src, 0, o, height, plane, closed, enclosureMarks);
-      mayBeOpen = !closed && gSurfaceFromOpenShape;
+      mayBeOpen = !closed && gOpenSourceSurfaceOption;
       break;
     case kCodeConvergence:
       built = ConvergeFace(window, src, 0, o, height, plane, closed);
-      mayBeOpen = !closed && gSurfaceFromOpenShape;
+      mayBeOpen = !closed && gOpenSourceSurfaceOption;
       break;
     case kCodeEnclosure3D:
       built = ExtrudeFace(window, src, 0, o, height, plane, closed, enclosureMarks);
@@ -467,7 +469,7 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
     case kCodeRevolution:
       RedrawObjectInViews(window, source, 4);
       built = BuildRevolutionFaces(window, src, 0, o, axis, variant, reverse, stepAngle, steps, fullTurn);
-      mayBeOpen = !closed && gRevolutionSurfaceFromOpen;
+      mayBeOpen = !closed && gRevolutionOpenSourceSurface;
       break;
     default:
       built = -2;
@@ -479,7 +481,7 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
     CopyObjectAttributes(window, source, window, target, 0);
     o = objectAt(window, target);
     o->flagsWord = code;
-    if (code == kCodeRevolution && gTriangulateHelix && !TriangulateObjectFaces(window, target, 0, 0, nullptr))
+    if (code == kCodeRevolution && gRevolutionTriangulate && !TriangulateObjectFaces(window, target, 0, 0, nullptr))
       failed = true;
   }
   if (failed) {

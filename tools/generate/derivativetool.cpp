@@ -23,6 +23,8 @@
 #include "tools/generate/graphicheight.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/sourceshapes.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/busy.h"
 #include "views/feedback.h"
@@ -165,7 +167,7 @@ std::int16_t PickDerivativeOperands(std::int16_t window, Point click, std::int16
   PickList* list = gWindowRecords[window].pickList;
   const bool prepicked = list->last >= 0;
   if (prepicked) RecordSelectionStep(window);
-  if (toolId == 212 && (prepicked || gRevolutionKind > 1)) return pickAxis(window, local, axis, axisPlane);
+  if (toolId == 212 && (prepicked || gRevolutionType > 1)) return pickAxis(window, local, axis, axisPlane);
   if (prepicked) return 1;
   std::int16_t level = gCurrentPickLevel;
   if (toolId == 218 && gDerivativeSurfaceSource != 0)
@@ -216,7 +218,7 @@ std::int32_t GenerateDerivativeFromEntity(std::int16_t window, std::int32_t obje
     RecordUndoStep(window, kStepCreated, shape);
     ++gUndoStepCount;
   } else {
-    if (toolId == 215 && gPerpendicularToSurface == 0 && facePlane) {
+    if (toolId == 215 && gExtrusionDirection == 0 && facePlane) {
       // The walls were laid out in the face's plane; the enclosure rises from the reference plane.
       RestoreReferencePlanes(window, savedPlane);
       facePlane = false;
@@ -243,7 +245,7 @@ std::int32_t GenerateDerivativeFromEntity(std::int16_t window, std::int32_t obje
           if (facePlane) RestoreReferencePlanes(window, savedPlane);
           return -1;
         }
-        if (gRevolutionKind == 0)
+        if (gRevolutionType == 0)
           SetTempPlaneThroughPoints(window, &a, &b, &off, &axisSaved);
         else
           SetTempPlaneThroughPoints(window, &b, &a, &off, &axisSaved);
@@ -309,7 +311,7 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
   if (!PickDerivativeOperands(window, click, toolId, &axis, &axisPlane)) return 0;
   list = gWindowRecords[window].pickList;
   const std::int16_t code = codeOfTool(toolId);
-  if (toolId == 212 && gRevolutionKind == 3 && axis != kAxisSegment) {
+  if (toolId == 212 && gRevolutionType == 3 && axis != kAxisSegment) {
     ShowError(kGenerationMessages, 61);
     drawAxisBack(window, axis, axisPlane);
     closeOperation(window, prepicked);
@@ -323,19 +325,19 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
     height = 2 * (gEnclosureTopThickness + gEnclosureBaseThickness);
     pending = code;
   }
-  if (toolId == 212) height = gRevolutionKind == 1 ? gHelixAngle : gRevolutionAngle;
+  if (toolId == 212) height = gRevolutionType == 1 ? gHelixOptions.angle : gRevolutionOptions.angle;
   const std::int16_t planePerFace =
-      (gPerpendicularToSurface == 1 && toolId != 212) || toolId == 215 || toolId == 219 ? 1 : 0;
+      (gExtrusionDirection == 1 && toolId != 212) || toolId == 215 || toolId == 219 ? 1 : 0;
 
   SpinBusyCursor(0);
   const std::int16_t operands = toolId == 212 && axis == kAxisSegment ? list->last - 1 : list->last;
   bool made = false;
   if (toolId == 218 && gDerivativeSurfaceSource != 0) {
     made = DeriveSurfaceObjects(window) >= 0;
-  } else if (toolId == 212 && gRevolutionKind >= 2 && gRevolutionKind <= 5) {
+  } else if (toolId == 212 && gRevolutionType >= 2 && gRevolutionType <= 5) {
     const PickEntry* e = list->last >= 0 ? &list->entries[list->last] : nullptr;
     const std::int32_t h = e ? e->click1[0] : 0, v = e ? e->click1[1] : 0;
-    switch (gRevolutionKind) {
+    switch (gRevolutionType) {
       case 2:
         GenerateHelixObject(window, axis, axisPlane, h, v, 0);
         break;
@@ -391,8 +393,8 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
             entity = o->outlines[outline].firstSegment;
           }
           // Faces go into one object from the first one that made something.
-          const std::int16_t first = gNewObjectsStatus == 1 || !madeHere ? 1 : 0;
-          const std::int16_t last = gNewObjectsStatus == 1 || f == lastFace ? 1 : 0;
+          const std::int16_t first = gNewObjectStatusOption == 1 || !madeHere ? 1 : 0;
+          const std::int16_t last = gNewObjectStatusOption == 1 || f == lastFace ? 1 : 0;
           SpinBusyCursor(1);
           const std::int32_t r = GenerateDerivativeFromEntity(window, entry.object, outline, toolId, entityKind, entity,
                                                               sourceKind, code, planePerFace, axis, toolId == 215,

@@ -17,6 +17,7 @@
 #include "ui/colors.h"
 #include "shell/errors.h"
 #include "tools/generate/topology.h"
+#include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
@@ -426,7 +427,7 @@ std::int32_t BuildSourceShape(std::int16_t window, std::int32_t object, std::int
   }
 
   *sign = 1;
-  if (closed && !gPerpendicularToSurface && code != 212) {
+  if (closed && !gExtrusionDirection && code != 212) {
     *sign = OutlineOrientationInActivePlane(window, src, outline);
     if (*sign == 0 && code != 218) return -1;
   }

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
-extern std::int16_t gProjectionToolMode;  // 0 view, 1 orthographic, 2 unfold
-extern std::int16_t gBooleanSplitMode;    // 1 two way, 0 one way
+#include "tools/options/modelingdialogs.h"
+
 extern std::int16_t gAttachEntireObject;  // 1 the whole object
 extern std::int16_t gMeshMoveFamily;      // 0 move, 1 disturbance, 2 deformation
-extern std::int16_t gRevolutionKind;      // 0 lathe, 1 helix, 2 or 3 wire helix, 4 screw, 5 stair
-extern std::int16_t gSectionKind;         // 2 contour, 1 3D, other 2D
-extern std::int16_t gSeparateKind;        // 0 volumes, 1-3 at stitch, segments, face boundaries
 extern std::int16_t gColorClearFirst;
 extern std::int16_t gTransparencyOption;
 extern std::int16_t gSmoothingOption;
@@ -27,35 +24,24 @@ extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
+// The Boolean engines' name for the Status Of New Objects option.
+inline std::uint8_t& gNewObjectsStatus = gNewObjectStatusOption;
 // Options the tool dispatcher reads to choose a handler.
-extern std::uint8_t gMirrorMode;                  // 0 through the transformation tool, 1 point, 2 segment, 3 face
 extern std::uint8_t gQueryMode;                   // 0 the query, 1-6 the measuring queries
 extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 1 all together
 // Preferences: view key tools repeat until cancelled.
 extern std::uint8_t gViewToolRepeat;
 // Options that choose a tool's title.
-extern std::int16_t gSweepKind;          // 0 sweep, 1-3 its variants
 extern std::int16_t gMoveMeshKind;       // 0-2
 extern std::int16_t gTextPlacementKind;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
-extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
 
-// Generation options. gRevolutionKind above is the revolution type.
-extern std::int16_t gPerpendicularToSurface;     // 0 perpendicular to reference plane, 1 to surface
-extern std::uint8_t gSurfaceFromOpenShape;       // Make Surface Object From Open Source Shape
+// Generation options. The option dialogs' settings live with their dialogs
+// (generationdialogs.h, modelingdialogs.h, sectiondialogs.h, viewdialogs.h).
 extern std::uint8_t gEnclosureJustification;     // 0 Left, 1 Center, 2 Right
 extern double gEnclosureWallWidth;
 extern double gEnclosureTopThickness;
 extern double gEnclosureBaseThickness;
 extern std::uint8_t gEnclosureEnds;              // 1 both open, 2 base closed, 3 top closed, 4 both closed
-extern std::uint8_t gOperandStatusOption;        // 0 Keep, 1 Ghost, 2 Delete
-extern std::uint8_t gNewObjectsStatus;           // 0 one object for all volumes, 1 one object per volume
-extern std::uint8_t gDerivativeSurfaceSource;    // 0 each selected entity .. 4 selected faces
-extern double gRevolutionAngle;                  // radians
-extern std::int16_t gRevolutionSteps;
-extern std::uint8_t gRevolutionStepsPerAngle;    // 0 Total, 1 Per Angle
-extern std::uint8_t gTriangulateHelix;
-extern std::uint8_t gRevolutionSurfaceFromOpen;
-extern double gHelixAngle;                       // radians
 extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the keyed height is used
 extern double gKeyedHeight;
 extern std::uint8_t gAllowIntersectingLines;
@@ -78,10 +64,7 @@ extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
 // Makes the message log's field: a 200 x 200 view parked under the frame window.
 void CreateMessageLog();
 
-// The Custom View Angles dialog's angles (radians, about x, y and z), the duplication
-// offset of Edit > Duplicate, the object the Query Object dialog shows (-1 none), and
-// the helix tool's shape byte.
-extern double gCustomViewAngles[3];
+// The duplication offset of Edit > Duplicate and the object the Query Object dialog
+// shows (-1 none).
 extern double gDuplicationOffset[3];
 extern std::int32_t gQueryObject;
-extern std::uint8_t gHelixShape;

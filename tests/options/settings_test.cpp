@@ -1,0 +1,260 @@
+// Where the option dialogs' settings lie in the settings files' blocks (pinned), that a
+// gather and an apply give every one of them back, that values a damaged file holds out
+// of range take their defaults, that they survive a restart, and that the menus and a
+// tool icon's double click open the dialogs.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "shell/defaultsfile.h"
+#include "shell/mainoptions.h"
+#include "shell/settingsfile.h"
+#include "shell/viewcommands.h"
+#include "tests/options/options_fixture.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "ui/unitsystems.h"
+
+namespace optionstest {
+namespace {
+
+using Settings = OptionsTest;
+using Bytes = std::vector<std::uint8_t>;
+
+template <class T>
+T At(const Bytes& block, int offset) {
+  T v;
+  std::memcpy(&v, block.data() + offset, sizeof v);
+  return v;
+}
+template <class T>
+void Put(Bytes& block, int offset, T v) {
+  std::memcpy(block.data() + offset, &v, sizeof v);
+}
+
+// A setting of the main block: its place, the value it is given and how it is kept.
+struct Pinned {
+  int offset;
+  char kind;  // 'b' byte, 'w' i16, 'd' double
+  double value;
+  std::function<void(double)> set;
+};
+
+template <class T>
+std::function<void(double)> To(T& setting) {
+  return [&setting](double v) { setting = static_cast<T>(v); };
+}
+
+std::vector<Pinned> MainRows() {
+  HelixOptions& h = gHelixOptions;
+  SweepOptions& s = gSweepOptions;
+  SpiralStairOptions& t = gSpiralStairOptions;
+  ScrewBoltOptions& b = gScrewBoltOptions;
+  return {
+      {4, 'b', 3, To(gDerivativeSurfaceSource)}, {5, 'b', 5, To(gRevolutionType)},
+      {6, 'b', 1, To(gSplitTypeOption)},         {7, 'b', 2, To(gSectionType)},
+      {8, 'b', 1, To(gTriangulateAllFaces)},     {9, 'b', 1, To(gTriangulateStrictPlanarity)},
+      {10, 'b', 2, To(gTriangulationMethod)},    {11, 'b', 0, To(gMeshAxes[0])},
+      {12, 'b', 0, To(gMeshAxes[1])},            {13, 'b', 0, To(gMeshAxes[2])},
+      {14, 'b', 3, To(gMeshAlignment)},          {17, 'b', 2, To(gOperandStatusOption)},
+      {35, 'b', 1, To(gWindowZoomByCorners)},    {36, 'b', 0, To(gNewObjectStatusOption)},
+      {83, 'b', 2, To(gProjection2DType)},       {85, 'b', 1, To(gOpenSourceSurfaceOption)},
+      {86, 'b', 0, To(gZoomProportional)},       {89, 'b', 3, To(gSeparateMode)},
+      {96, 'b', 1, To(gMeshXYZLock)},            {97, 'b', 0, To(gMeshTriangulate)},
+      {98, 'b', 1, To(gMeshDirection)},          {104, 'b', 1, To(h.triangulate)},
+      {105, 'b', 1, To(gRevolutionOpenSourceSurface)}, {107, 'b', 3, To(s.sweepType)},
+      {144, 'w', 1, To(gExtrusionDirection)},    {146, 'w', 3, To(s.alignment)},
+      {152, 'w', 7, To(gContourIncrementCount)}, {154, 'w', 9, To(h.steps)},
+      {220, 'w', 5, To(gRevolutionOptions.steps)}, {222, 'w', 3, To(gZoomFitOptions)},
+      {292, 'd', 1.5, To(gRevolutionOptions.angle)}, {332, 'd', 0.5, To(gZoomInFactor)},
+      {340, 'd', 0.6, To(gZoomOutFactor)},       {348, 'd', 0.1, To(gFitBorderFraction)},
+      {436, 'd', 0.2, To(gMeshAltitude)},        {444, 'd', 0.3, To(gMeshAzimuth)},
+      {556, 'd', 2, To(s.scaleX)},               {564, 'd', 3, To(s.scaleY)},
+      {572, 'd', 0.4, To(s.rotation)},           {580, 'd', 0.7, To(t.totalAngle)},
+      {588, 'd', 0.8, To(t.stepAngle)},          {596, 'd', 0.3, To(b.shaftFraction)},
+      {604, 'd', 4, To(h.cycles)},               {612, 'd', 0.9, To(h.angle)},
+      {620, 'd', 2, To(h.pathWidthScale)},       {628, 'd', 3, To(h.pathLengthScale)},
+      {636, 'd', 4, To(h.sourceScaleX)},         {644, 'd', 5, To(h.sourceScaleY)},
+      {652, 'd', 0.6, To(h.sourceRotation)},     {1209, 'b', 1, To(gParallelOptions.kind)},
+      {1210, 'b', 1, To(gParallelOptions.singleSide)}, {1211, 'b', 2, To(gParallelOptions.doubleSide)},
+      {1246, 'b', 1, To(s.openSourceSurface)},   {1247, 'b', 1, To(s.triangulateNonPlanar)},
+      {1249, 'b', 3, To(gReflectionMode)},       {1250, 'b', 0, To(gReflectionAdjustDirections)},
+      {1251, 'b', 1, To(gReflectionRelativeToPlane)}, {1252, 'b', 1, To(gContourSpacingMode)},
+      {1253, 'b', 2, To(gContourStartMode)},     {1254, 'b', 1, To(gOneObjectPerContour)},
+      {1255, 'b', 1, To(gContoursOnPlane)},      {2012, 'w', 4, To(t.segmentsPerStep)},
+      {2014, 'w', 30, To(t.steps)},              {2016, 'w', 8, To(b.pointsPerCycle)},
+      {2018, 'w', 9, To(b.cycles)},              {2269, 'b', 0, To(s.showPreview)},
+      {2270, 'b', 1, To(s.keepPerpendicular)},   {2271, 'b', 1, To(s.scaleSource)},
+      {2272, 'b', 1, To(s.rotateSource)},        {2273, 'b', 1, To(s.rotationMode)},
+      {2274, 'b', 1, To(s.preserveHeight)},      {2275, 'b', 1, To(s.scaleLock)},
+      {2295, 'b', 1, To(gRevolutionOptions.joinCoplanarFaces)}, {2296, 'b', 1, To(gRevolutionOptions.stepsPerAngle)},
+      {2297, 'b', 1, To(t.heightControl)},       {2298, 'b', 2, To(t.lengthControl)},
+      {2299, 'b', 1, To(b.threadMode)},          {2300, 'b', 0, To(b.hasTip)},
+      {2301, 'b', 0, To(b.hasNeck)},             {2302, 'b', 0, To(b.hasHead)},
+      {2303, 'b', 4, To(b.headShape)},           {2304, 'b', 2, To(b.headSlot)},
+      {2308, 'b', 2, To(h.method)},              {2309, 'b', 2, To(h.angleMode)},
+      {2310, 'b', 1, To(h.aroundFirstPoint)},    {2311, 'b', 1, To(h.scalePath)},
+      {2312, 'b', 1, To(h.scaleSource)},         {2313, 'b', 1, To(h.rotateSource)},
+      {2314, 'b', 0, To(gHelixScaleLock)},       {2324, 'b', 0, To(gUnfoldReposition)},
+      {2325, 'b', 1, To(gUnfoldTriangulate)},    {2326, 'b', 1, To(gUnfoldConnectors)},
+      {2327, 'b', 0, To(gUnfoldSplitConnectors)}, {2328, 'b', 0, To(gUnfoldSkipOverlapping)},
+  };
+}
+
+// The unit-dependent lengths: the unit field and its place in a unit settings block.
+struct UnitPinned {
+  int field;
+  int offset;
+};
+constexpr UnitPinned kUnitRows[] = {
+    {19, 164}, {20, 172}, {21, 180}, {46, 404}, {47, 412}, {48, 420}, {49, 428}, {59, 444}, {60, 452},
+    {61, 460}, {62, 468}, {63, 476}, {76, 820}, {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860},
+    {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900}, {87, 908}, {88, 916}, {89, 924}, {90, 932},
+    {91, 940}, {103, 948}, {104, 956},
+};
+
+double Read(const Bytes& block, const Pinned& p) {
+  if (p.kind == 'b') return block[p.offset];
+  if (p.kind == 'w') return At<std::int16_t>(block, p.offset);
+  return At<double>(block, p.offset);
+}
+
+TEST_F(Settings, EverySettingHasItsPlaceAndComesBackFromTheBlocks) {
+  const std::vector<Pinned> rows = MainRows();
+  for (const Pinned& p : rows) p.set(p.value);
+  for (const UnitPinned& u : kUnitRows) *gUnitSettingAddress[u.field] = 1000 + u.field;
+  const Bytes edited = OptionBytes();
+  Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  GatherBothUnitSettingsBlocks(english.data(), metric.data());
+  for (const Pinned& p : rows) EXPECT_EQ(Read(main, p), p.value) << "offset " << p.offset;
+  for (const UnitPinned& u : kUnitRows) EXPECT_EQ(At<double>(english, u.offset), 1000 + u.field) << u.offset;
+  EXPECT_EQ(At<double>(metric, 164), 200) << "the metric mesh increment";
+
+  ResetOptionSettings();
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  ApplyBothUnitSettingsBlocks(english.data(), metric.data());
+  InstallUnitDefaults(kEnglishUnits, 0);
+  EXPECT_EQ(OptionBytes(), edited);
+}
+
+TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
+  Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  GatherBothUnitSettingsBlocks(english.data(), metric.data());
+  const Bytes defaults = OptionBytes();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  main[4] = 9;      // a choice of five
+  main[1249] = 4;   // a choice of four
+  main[2300] = 2;   // a flag
+  Put<std::int16_t>(main, 152, 0);   // a count
+  Put<std::int16_t>(main, 2012, -3);
+  Put<std::int16_t>(main, 220, 2);   // two steps in all
+  Put<double>(main, 332, 1.5);       // zooming in to a larger view
+  Put<double>(main, 348, -0.5);      // a border that swallows the extents
+  Put<double>(main, 596, 1.0);       // a shaft of the whole distance
+  Put<double>(main, 604, nan);
+  Put<double>(english, 164, -1);     // a length not above 0
+  Put<double>(english, 892, 0);
+  Put<double>(english, 940, std::numeric_limits<double>::infinity());
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  ApplyBothUnitSettingsBlocks(english.data(), metric.data());
+  InstallUnitDefaults(kEnglishUnits, 0);
+  EXPECT_EQ(OptionBytes(), defaults);
+
+  // Any length where the dialog takes any length.
+  Put<double>(english, 452, -5);
+  ApplyBothUnitSettingsBlocks(english.data(), metric.data());
+  InstallUnitDefaults(kEnglishUnits, 0);
+  EXPECT_EQ(gSectionLengths[1], -5);
+}
+
+TEST_F(Settings, SnapSettingsOfAWindowSetUpOutOfRangeTakeTheTemplates) {
+  WindowRecord& t = *gWindowTemplate;
+  auto read = std::make_unique<WindowRecord>(t);
+  WindowRecord& w = *read;
+  w.snapModule[1] = -2, w.radialSnapDistance = 0, RadialSnapDivisions(w) = 0, ObjectSnapTolerance(w) = -4;
+  RadialSnapMode(w) = 9, ShowSnapPreview(w) = 3, AngleSnapRun(w) = std::numeric_limits<double>::quiet_NaN();
+  w.snapModule[0] = 5;  // in range: kept
+  KeepSnapSettingsInRange(w, t);
+  EXPECT_EQ(w.snapModule[0], 5);
+  EXPECT_EQ(w.snapModule[1], t.snapModule[1]);
+  EXPECT_EQ(w.radialSnapDistance, t.radialSnapDistance);
+  EXPECT_EQ(RadialSnapDivisions(w), 12);
+  EXPECT_EQ(ObjectSnapTolerance(w), 10);
+  EXPECT_EQ(RadialSnapMode(w), 0);
+  EXPECT_EQ(ShowSnapPreview(w), 1);
+  EXPECT_EQ(AngleSnapRun(w), 1);
+}
+
+TEST_F(Settings, WhatTheDialogsSetSurvivesARestart) {
+  ASSERT_NE(gDefaultsRecord, nullptr);
+  gDefaultsRecord->systemOptions = kOptionsPreviousRun;
+  Run(5030, Steps({Fill(5030, 9, "200"), {Click(5030, 5), Ok(5030)}}));
+  Run(5118, Steps({Fill(5118, 5, "30"), {Click(5118, 21), Ok(5118)}}));
+  Run(5048, {Click(5048, 6), Click(5048, 12), Ok(5048)});
+  const Bytes set = OptionBytes();
+  ShutDown();
+  ResetOptionSettings();
+  StartUp();
+  EXPECT_EQ(gZoomInFactor, 0.5);
+  EXPECT_EQ(gWindowZoomByCorners, 1);
+  EXPECT_EQ(gSpiralStairOptions.insideRadius, 30);
+  EXPECT_EQ(gSpiralStairOptions.lengthControl, 1);
+  EXPECT_EQ(gProjection2DType, 2);
+  EXPECT_EQ(gUnfoldConnectors, 1);
+  gDefaultsRecord->systemOptions = kOptionsDefaults;
+}
+
+TEST_F(Settings, MenusAndAToolIconOpenTheDialogs) {
+  SetDialogScript(true);
+  struct Case {
+    std::function<void()> command;
+    std::int16_t dialog;
+  };
+  const Case cases[] = {
+      {[] { DoModelingOptionsMenu(1); }, 5051},  {[] { DoModelingOptionsMenu(8); }, 5115},
+      {[] { DoModelingOptionsMenu(11); }, 5045}, {[] { DoModelingOptionsMenu(12); }, 5117},
+      {[] { DoModelingOptionsMenu(14); }, 5010}, {[] { DoModelingOptionsMenu(16); }, 5073},
+      {[] { DoModelingOptionsMenu(19); }, 5048}, {[] { DoModelingOptionsMenu(21); }, 5004},
+      {[] { DoModelingOptionsMenu(23); }, 5119}, {[] { DoModelingOptionsMenu(24); }, 5009},
+      {[] { DoModelingOptionsMenu(25); }, 5116}, {[] { DoModelingOptionsMenu(27); }, 5118},
+      {[] { DoModelingOptionsMenu(28); }, 5008}, {[] { DoModelingOptionsMenu(29); }, 5005},
+      {[] { DoModelingOptionsMenu(32); }, 5029}, {[] { DoOptionsMenu(8); }, 5030},
+      {[] { DoDisplayMenu(4); }, 2946},          {[] { DoViewMenu(6); }, 2931},
+  };
+  for (const Case& c : cases) {
+    RecordedDialogs().clear();
+    c.command();
+    EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{c.dialog});
+  }
+
+  // A double click on the Derivative Objects cell of the tools palette.
+  std::int16_t position = -1;
+  std::int16_t dialog = 0;
+  for (std::int16_t p = 0; p < CountShownEntries(kModelingToolSet) && position < 0; ++p) {
+    const ToolEntry& e = gToolPalettes[kModelingToolSet].entries[EntryAtPosition(kModelingToolSet, p)];
+    if (e.state != kGroupEntry) continue;
+    const ToolPalette& group = gToolPalettes[e.toolId];
+    for (std::int16_t k = 0; k < group.entryCount; ++k)
+      if (std::abs(group.entries[k].state) == kShownEntry && group.entries[k].optionsDialog == 5045)
+        position = p, dialog = 5045;
+  }
+  ASSERT_GE(position, 0);
+  FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+  Rect cell{};
+  LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+  Point centre{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  SetPort(f->window);
+  LocalToGlobal(&centre);
+  RecordedDialogs().clear();
+  for (int i = 0; i < 2; ++i) host::headless::Click(centre.h + gGlobalOrigin.x, centre.v + gGlobalOrigin.y);
+  Pump();
+  EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{dialog});
+  SetDialogScript(false);
+}
+
+}  // namespace
+}  // namespace optionstest

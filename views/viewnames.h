@@ -1,0 +1,20 @@
+// Named views for the view-parameter dialogs, in its least form until view control lands:
+// the named view being edited and the rule that keeps named views' names unique.
+#pragma once
+
+#include <cstdint>
+
+struct ViewListHeader;
+
+// Where a named view keeps its perspective block (136 bytes) and its "Clip Hither/Yon"
+// switch (16-bit).
+constexpr int kNamedViewCameraOffset = 108;
+constexpr int kNamedViewClipOffset = 244;
+
+// The item of a views list whose parameters the view-parameter dialogs edit; none for
+// the current window's own view.
+extern std::uint8_t* gEditedNamedView;
+
+// Cuts the name (48 bytes) to 47 characters; when another view of the list than except
+// has that name, tells the user (alert 2000) and answers 0; else 1.
+std::int16_t CheckViewNameUnique(const ViewListHeader* list, char* name, std::int16_t except);
