@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 
@@ -113,6 +114,28 @@ void BM_StarUnion(benchmark::State& state) {
     vertices = RunOurs(a, b, 0);
     benchmark::DoNotOptimize(vertices);
   }
+  // Every record the plain quadratic searches left in the tables, digested:
+  // faster searches must keep them exactly.
+  ResultDigest d;
+  d.Add(gContourLists[2].code);
+  d.Add(gContourLists[2].firstLoop);
+  d.Add(gContourLoopLast);
+  for (std::int32_t l = 0; l <= gContourLoopLast; ++l) {
+    const ContourLoop& c = gContourLoops[l];
+    for (std::int32_t v : {c.listId, c.firstNode, c.nodeCount, c.kind, c.next}) d.Add(v);
+  }
+  d.Add(gContourNodeLast);
+  for (std::int32_t n = 0; n <= gContourNodeLast; ++n) {
+    const ContourNode& c = gContourNodes[n];
+    for (std::int32_t v : {c.loop, c.point, c.previous, c.next, c.state, c.partner, c.side}) d.Add(v);
+  }
+  d.Add(gContourPointLast);
+  for (std::int32_t p = 0; p <= gContourPointLast; ++p) {
+    d.Add(gContourPoints[p].u);
+    d.Add(gContourPoints[p].v);
+    d.Add(gContourPoints[p].w);
+  }
+  if (d.value() != 0x03d12862004aa3dfull) state.SkipWithError("the result's records differ from the plain search's");
   FreeContourTables();
   FreePolygonBuffers();
   state.counters["result vertices"] = vertices;

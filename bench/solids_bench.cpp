@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -116,14 +117,20 @@ class Project {
     std::filesystem::remove_all(host_);
   }
 
-  // Runs the operation and deletes what it made; the faces of the result.
-  std::int32_t Run(std::int16_t operation, bool turned) {
+  // Runs the operation and deletes what it made; the faces of the result, and
+  // when asked the digest of every record of the objects made.
+  std::int32_t Run(std::int16_t operation, bool turned, std::uint64_t* digest = nullptr) {
     ProjectModel& p = gWindowRecords[kSlot].project;
     const std::int32_t before = *p.lastObject;
     gUndoStepCount = 0;
     if (BooleanSolidObjects(kSlot, operation, first_[turned], second_[turned], 222, nullptr, nullptr) < 0) std::abort();
     if (!RecordedErrors().empty()) std::abort();
     std::int32_t faces = 0;
+    if (digest) {
+      ResultDigest d;
+      for (std::int32_t i = before + 1; i <= *p.lastObject; ++i) AddObject(p.objects[i], &d);
+      *digest = d.value();
+    }
     for (std::int32_t i = *p.lastObject; i > before; --i) {
       faces += p.objects[i].lastFace + 1;
       if (p.objects[i].groupNode >= 0) RemoveGroupNode(p.groupNodes, p.objects[i].groupNode);
@@ -134,6 +141,27 @@ class Project {
   }
 
  private:
+  static void AddObject(const ObjectRecord& o, ResultDigest* d) {
+    d->Add(o.lastPoint);
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      d->Add(o.points[p].x);
+      d->Add(o.points[p].y);
+      d->Add(o.points[p].z);
+    }
+    d->Add(o.lastSegment);
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const SegmentRecord& g = o.segments[s];
+      for (std::int32_t v : {g.startPoint, g.mate, g.previous, g.next, g.outline}) d->Add(v);
+    }
+    d->Add(o.lastOutline);
+    for (std::int32_t k = 0; k <= o.lastOutline; ++k) {
+      const OutlineRecord& r = o.outlines[k];
+      for (std::int32_t v : {r.firstSegment, r.face, r.previous, r.next}) d->Add(v);
+    }
+    d->Add(o.lastFace);
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) d->Add(o.faces[f].firstOutline);
+  }
+
   static ObjectRecord& object(std::int32_t i) { return gWindowRecords[kSlot].project.objects[i]; }
 
   static std::int32_t Add(const Mesh& m) {
@@ -202,6 +230,13 @@ void SphereBoolean(benchmark::State& state) {
   // The objects made and deleted are the work that cannot be optimised away.
   for (auto _ : state) faces = project.Run(operation, turned);
   state.counters["result faces"] = faces;
+  // The records the plain searches made, digested: faster searches must keep them exactly.
+  constexpr std::uint64_t kDigests[2][3] = {
+      {0x719d92c3382a350cull, 0x205e7f1aae721aa2ull, 0xfd6da728800b1b23ull},
+      {0xabd8eab8424b2fa1ull, 0x958ce221bab1fbc6ull, 0x83fd8de134f000d8ull}};
+  std::uint64_t digest = 0;
+  project.Run(operation, turned, &digest);
+  if (digest != kDigests[turned][operation]) state.SkipWithError("the result's records differ from the plain search's");
 #ifdef KELVQ_HAS_CGAL
   const double ours = Seconds([&] { project.Run(operation, turned); }, 3);
   std::size_t theirs_faces = 0;

@@ -7,28 +7,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "tests/solids/contour_fixture.h"
 #include "tests/solids/solid_fixture.h"
 
 namespace {
 
-// FNV-1a over the bytes of the values fed to it.
-class Digest {
- public:
-  template <typename T>
-  void Add(const T& value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (unsigned char b : bytes) hash_ = (hash_ ^ b) * 0x100000001B3ull;
-  }
-  std::uint64_t value() const { return hash_; }
-
- private:
-  std::uint64_t hash_ = 0xCBF29CE484222325ull;
-};
+using Digest = ResultDigest;
 
 Ring Star(double x, double y, int spikes, double outer, double inner, double turn) {
   Ring s;
