@@ -26,6 +26,7 @@
 #include "kernel/geometry/surfgeom.h"
 #include "kernel/kernel.h"
 #include "bench/kernel_hooks.h"
+#include "bench/result_digest.h"
 
 #ifdef KELVQ_HAS_GLU
 #include <GL/glu.h>
@@ -124,6 +125,23 @@ void Count(const LwLinkList& list, long* vertices, long* triangles) {
         }
     }
     *vertices = static_cast<long>(seen.size());
+}
+
+// The digest of every vertex (parameters, position, normal) of every polygon,
+// in order.
+std::uint64_t MeshDigest(const LwLinkList& list) {
+    ResultDigest d;
+    for (auto* p = static_cast<LiPrimitive*>(list.first); p; p = p->next) {
+        if (p->type != kPrimPolygonMesh) continue;
+        auto* mesh = static_cast<LwMeshRecord*>(p->data);
+        for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
+            d.Add(q->vertices.count);
+            for (auto* v = static_cast<LwVertexInstance*>(q->vertices.first); v; v = v->next) {
+                for (int i = 0; i < 3; ++i) d.Add(v->vertex->P[i]);
+            }
+        }
+    }
+    return d.value();
 }
 
 // The baseline: point, derivatives and unit normal on an n x n grid.
@@ -249,6 +267,7 @@ void BM_Decompose(benchmark::State& state) {
     std::vector<float> grid;
     double decomposing = 0, evaluating = 0;
     long vertices = 0, triangles = 0;
+    std::uint64_t digest = 0;
     for (auto _ : state) {
         LwLinkList out;
         LwLinkListClear(&out);
@@ -256,6 +275,7 @@ void BM_Decompose(benchmark::State& state) {
         LwDecomposeCPrimitive(p, &out);
         const auto b = Clock::now();
         Count(out, &vertices, &triangles);
+        if (digest == 0) digest = MeshDigest(out);
         LwDeleteKernelPrimitives(&out);
         const auto c = Clock::now();
         EvaluateGrid(p, vertices, grid);
@@ -267,6 +287,9 @@ void BM_Decompose(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["ratio"] = decomposing / evaluating;
+    // The meshes the plain evaluation gave, digested: faster roads must keep every vertex.
+    constexpr std::uint64_t kDigests[3] = {0xef0158cb18bcbb31ull, 0x7c163b45e705d23full, 0x23a1f8abb7390cc4ull};
+    if (digest != kDigests[kind]) state.SkipWithError("the mesh differs from the plain evaluation's");
 #ifdef KELVQ_HAS_GLU
     if (kind == 2) {
         long glu_triangles = 0;
