@@ -4,6 +4,7 @@
 // planes by coefficient cell.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,7 +32,8 @@ class CellChains {
         heads_[j] = oldHeads[i];
       }
     }
-    if (chain_.size() <= static_cast<std::size_t>(item)) chain_.resize(static_cast<std::size_t>(item) + 1, -1);
+    if (chain_.size() <= static_cast<std::size_t>(item))
+      chain_.resize(std::max(static_cast<std::size_t>(item) + 1, 2 * chain_.size()), -1);
     const std::size_t i = SlotOf(key);
     if (heads_[i] < 0) {
       keys_[i] = key;
@@ -46,8 +48,9 @@ class CellChains {
 
  private:
   std::size_t SlotOf(std::uint64_t key) const {
+    // Keys are mixed again: plane keys are not spread evenly over their bits.
     const std::size_t mask = keys_.size() - 1;
-    std::size_t i = static_cast<std::size_t>(key >> 17) & mask;
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & mask;
     while (heads_[i] >= 0 && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
