@@ -249,12 +249,13 @@ std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* resul
       wanted = kClassOutside;
       break;
   }
+  std::vector<std::int32_t> outlines;
   for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
     const WorkFace face = copy->faces[f];
     if (face.firstOutline < 0 || face.faceClass != wanted) continue;
     std::int32_t n = AppendWorkFace(result, -1, face.source, 0, face.plane);
     if (n < 0) return 0;
-    std::vector<std::int32_t> outlines;
+    outlines.clear();
     bool ok = true;
     ForEachFaceOutline(copy, f, [&](std::int32_t o) {
       std::int32_t s = copy->outlines[o].firstSegment;
@@ -322,10 +323,11 @@ std::int16_t RemoveStraightVertices(ObjectWorkCopy* result) {
     return OrientationInCoordinatePlane(WorkFaceAxis(result, f), &result->points[g[p].startPoint],
                                         &result->points[g[s].startPoint], &result->points[g[n].startPoint]) == 0;
   };
+  std::vector<std::int32_t> here;
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || !straight(s)) continue;
     const std::int32_t point = g[s].startPoint;
-    std::vector<std::int32_t> here;
+    here.clear();
     for (std::int32_t k = start[static_cast<std::size_t>(point)]; k < start[static_cast<std::size_t>(point) + 1]; ++k)
       if (g[at[static_cast<std::size_t>(k)]].startPoint == point) here.push_back(at[static_cast<std::size_t>(k)]);
     if (here.size() > 20) return 0;
@@ -343,10 +345,11 @@ std::int16_t RemoveStraightVertices(ObjectWorkCopy* result) {
   }
   // Outlines whose ring went with their segments leave their face's ring;
   // a face left without outlines is gone.
+  std::vector<std::int32_t> keep;
   for (std::int32_t f = 0; f <= result->lastFace; ++f) {
     WorkFace& face = result->faces[f];
     if (face.firstOutline < 0) continue;
-    std::vector<std::int32_t> keep;
+    keep.clear();
     ForEachFaceOutline(result, f, [&](std::int32_t o) {
       std::int32_t s = result->outlines[o].firstSegment;
       if (s >= 0 && g[s].startPoint >= 0)
@@ -516,7 +519,9 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
     }
     o->faces[face].ring = ring;
   }
-  std::vector<std::int32_t> outlines;
+  // Kept between faces: one face at a time is copied.
+  static std::vector<std::int32_t> outlines;
+  outlines.clear();
   bool ok = true;
   ForEachFaceOutline(r, f, [&](std::int32_t wo) {
     if (GrowObjectOutlines(o, 1)) {

@@ -87,7 +87,9 @@ void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<s
 
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
                               std::int32_t minCorners) {
-  std::vector<std::int32_t> outlines;
+  // Kept between faces: one face at a time is copied.
+  static std::vector<std::int32_t> outlines;
+  outlines.clear();
   const std::int32_t firstOutline = object->faces[f].firstOutline;
   std::int32_t o = firstOutline;
   for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
