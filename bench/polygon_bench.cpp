@@ -57,23 +57,10 @@ std::int32_t RunOurs(const Contour& a, const Contour& b, std::int32_t operation)
   return vertices;
 }
 
-// A quad of the shadow workload: a square turned a little, moved by i.
-Contour Quad(double x, double y, double size, double turn) {
-  Contour q;
-  for (int k = 0; k < 4; ++k) {
-    double a = turn + k * M_PI / 2;
-    q.push_back({x + size * std::cos(a), y + size * std::sin(a)});
-  }
-  return q;
-}
+Contour Quad(double x, double y, double size, double turn) { return QuadContour<Contour>(x, y, size, turn); }
 
 Contour Star(double x, double y, int spikes, double outer, double inner, double turn) {
-  Contour s;
-  for (int k = 0; k < 2 * spikes; ++k) {
-    double a = turn + k * M_PI / spikes, r = k % 2 ? inner : outer;
-    s.push_back({x + r * std::cos(a), y + r * std::sin(a)});
-  }
-  return s;
+  return StarContour<Contour>(x, y, spikes, outer, inner, turn);
 }
 
 struct QuadPairs {
@@ -117,24 +104,7 @@ void BM_StarUnion(benchmark::State& state) {
   // Every record the plain quadratic searches left in the tables, digested:
   // faster searches must keep them exactly.
   ResultDigest d;
-  d.Add(gContourLists[2].code);
-  d.Add(gContourLists[2].firstLoop);
-  d.Add(gContourLoopLast);
-  for (std::int32_t l = 0; l <= gContourLoopLast; ++l) {
-    const ContourLoop& c = gContourLoops[l];
-    for (std::int32_t v : {c.listId, c.firstNode, c.nodeCount, c.kind, c.next}) d.Add(v);
-  }
-  d.Add(gContourNodeLast);
-  for (std::int32_t n = 0; n <= gContourNodeLast; ++n) {
-    const ContourNode& c = gContourNodes[n];
-    for (std::int32_t v : {c.loop, c.point, c.previous, c.next, c.state, c.partner, c.side}) d.Add(v);
-  }
-  d.Add(gContourPointLast);
-  for (std::int32_t p = 0; p <= gContourPointLast; ++p) {
-    d.Add(gContourPoints[p].u);
-    d.Add(gContourPoints[p].v);
-    d.Add(gContourPoints[p].w);
-  }
+  DigestContourTables(&d);
   if (d.value() != 0x03d12862004aa3dfull) state.SkipWithError("the result's records differ from the plain search's");
   FreeContourTables();
   FreePolygonBuffers();

@@ -39,38 +39,16 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 constexpr int kStacks = 71, kSlices = 71;  // 2 * 71 * 70 = 9,940 triangles
-constexpr double kRadius = 10;
+constexpr double kRadius = 10;  // SphereMesh's
 
 struct Mesh {
   std::vector<ModelPoint> points;
   std::vector<std::vector<std::int32_t>> faces;  // clockwise seen from outside
 };
 
-// With turned, every other ring is turned by half a slice so that no two
-// triangles share a plane; without, each quad's two triangles lie on one plane
-// (as a triangulated globe's do), and the engine unites them.
 Mesh Sphere(double cx, double cy, double cz, bool turned) {
   Mesh m;
-  m.points.push_back({cx, cy, cz + kRadius});
-  for (int i = 1; i < kStacks; ++i) {
-    const double polar = M_PI * i / kStacks;
-    for (int j = 0; j < kSlices; ++j) {
-      const double turn = 2 * M_PI * (j + (turned ? 0.5 * (i % 2) : 0)) / kSlices;
-      m.points.push_back({cx + kRadius * std::sin(polar) * std::cos(turn),
-                          cy + kRadius * std::sin(polar) * std::sin(turn), cz + kRadius * std::cos(polar)});
-    }
-  }
-  m.points.push_back({cx, cy, cz - kRadius});
-  const auto ring = [](int i, int j) { return 1 + (i - 1) * kSlices + (j % kSlices); };
-  const std::int32_t bottom = static_cast<std::int32_t>(m.points.size()) - 1;
-  for (int j = 0; j < kSlices; ++j) {
-    m.faces.push_back({0, ring(1, j + 1), ring(1, j)});
-    for (int i = 1; i + 1 < kStacks; ++i) {
-      m.faces.push_back({ring(i, j), ring(i, j + 1), ring(i + 1, j + 1)});
-      m.faces.push_back({ring(i, j), ring(i + 1, j + 1), ring(i + 1, j)});
-    }
-    m.faces.push_back({bottom, ring(kStacks - 1, j), ring(kStacks - 1, j + 1)});
-  }
+  SphereMesh(cx, cy, cz, turned, kStacks, kSlices, &m.points, &m.faces);
   return m;
 }
 
@@ -128,7 +106,7 @@ class Project {
     std::int32_t faces = 0;
     if (digest) {
       ResultDigest d;
-      for (std::int32_t i = before + 1; i <= *p.lastObject; ++i) AddObject(p.objects[i], &d);
+      for (std::int32_t i = before + 1; i <= *p.lastObject; ++i) DigestObjectRecords(p.objects[i], &d);
       *digest = d.value();
     }
     for (std::int32_t i = *p.lastObject; i > before; --i) {
@@ -141,27 +119,6 @@ class Project {
   }
 
  private:
-  static void AddObject(const ObjectRecord& o, ResultDigest* d) {
-    d->Add(o.lastPoint);
-    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
-      d->Add(o.points[p].x);
-      d->Add(o.points[p].y);
-      d->Add(o.points[p].z);
-    }
-    d->Add(o.lastSegment);
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-      const SegmentRecord& g = o.segments[s];
-      for (std::int32_t v : {g.startPoint, g.mate, g.previous, g.next, g.outline}) d->Add(v);
-    }
-    d->Add(o.lastOutline);
-    for (std::int32_t k = 0; k <= o.lastOutline; ++k) {
-      const OutlineRecord& r = o.outlines[k];
-      for (std::int32_t v : {r.firstSegment, r.face, r.previous, r.next}) d->Add(v);
-    }
-    d->Add(o.lastFace);
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) d->Add(o.faces[f].firstOutline);
-  }
-
   static ObjectRecord& object(std::int32_t i) { return gWindowRecords[kSlot].project.objects[i]; }
 
   static std::int32_t Add(const Mesh& m) {
