@@ -10,6 +10,7 @@
 // every polygon: counter "speedup" (goal at least 10).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -399,7 +400,24 @@ void BM_HiddenLines(benchmark::State& state) {
     Count(meshes, &vertices, &triangles);
     double ours = 0, plain = 0;
     // The free lists grow to the pass's size once; later renders reuse them.
+    // The lines of this first pass are digested for the check, sorted: the
+    // order they come in follows the addresses of the vertex records.
+    static std::vector<std::array<float, 7>> lines;
+    lines.clear();
+    LiHooks hooks = MallocHooks();
+    hooks.DriverDrawLine3D = [](const float* from, const float* to, int kind) {
+        lines.push_back({from[0], from[1], from[2], to[0], to[1], to[2], static_cast<float>(kind)});
+    };
+    LiInstallHooks(&hooks);
     LwRenderHiddenLine(&meshes);
+    hooks.DriverDrawLine3D = [](const float*, const float*, int) {};
+    LiInstallHooks(&hooks);
+    std::sort(lines.begin(), lines.end());
+    ResultDigest digest;
+    for (const auto& l : lines)
+        for (float x : l) digest.Add(x);
+    // The set the plain searches drew: faster roads must draw the same lines.
+    if (digest.value() != 0x397301caf89fcd7bull) state.SkipWithError("the lines differ from the plain search's");
     for (auto _ : state) {
         const auto a = Clock::now();
         LwRenderHiddenLine(&meshes);

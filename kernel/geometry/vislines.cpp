@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "kernel/hooks.h"
 #include "kernel/scene.h"
@@ -57,6 +58,10 @@ struct Segment {
 struct PolyData {
     LwList vertices;
     float a, b, c, d;
+    // The screen box of the vertices, set by PreparePolygon; boxed false when
+    // a coordinate is not a number.
+    float xmin, xmax, ymin, ymax;
+    bool boxed;
 };
 
 struct Poly {
@@ -528,6 +533,11 @@ bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** v
         *crossing_hint = nullptr;
         return true;
     }
+    // A polygon wholly to one side of the half has no vertex in it, no edge
+    // across it, and the half's centre outside it: the searches below would
+    // all fail.
+    const PolyData* d = p->data;
+    if (d->boxed && (d->xmax < xr[0] || d->xmin > xr[1] || d->ymax < yr[0] || d->ymin > yr[1])) return false;
     for (Vertex* v = p->vertexHint; v; v = NextVertex(v)) {
         if (v->x >= xr[0] && v->x <= xr[1] && v->y >= yr[0] && v->y <= yr[1]) {
             *vertex_hint = v;
@@ -601,9 +611,17 @@ void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
 
 void PreparePolygon(Poly* poly) {
     PolyData* p = poly->data;
+    p->xmin = p->ymin = std::numeric_limits<float>::infinity();
+    p->xmax = p->ymax = -std::numeric_limits<float>::infinity();
+    p->boxed = true;
     for (Vertex* v = FirstVertex(p); v; v = NextVertex(v)) {
         const Vertex* a = PreviousVertex(p, v);
         ScreenLine(a->x, a->y, v->x, v->y, &v->A, &v->B, &v->C);
+        if (std::isnan(v->x) || std::isnan(v->y)) p->boxed = false;
+        if (v->x < p->xmin) p->xmin = v->x;
+        if (v->x > p->xmax) p->xmax = v->x;
+        if (v->y < p->ymin) p->ymin = v->y;
+        if (v->y > p->ymax) p->ymax = v->y;
     }
     poly->vertexHint = poly->crossingHint = FirstVertex(p);
 }
