@@ -256,11 +256,12 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
       if (seg.startPoint < 0 || seg.next < 0) continue;
       if (seg.mate >= 0 && seg.mate < s) continue;  // each edge once
       std::int32_t e = seg.startPoint, g = other->segments[seg.next].startPoint;
-      if (PointTouchesFace(copy, f, other, e) || PointTouchesFace(copy, f, other, g)) continue;
+      // The plane test first: it turns most edges away for less.
       const ModelPoint pe = other->points[e], pg = other->points[g];
       double de = planeDistance(plane, pe), dg = planeDistance(plane, pg);
       if (!((de >= kPointTolerance && dg <= -kPointTolerance) || (de <= -kPointTolerance && dg >= kPointTolerance)))
         continue;
+      if (PointTouchesFace(copy, f, other, e) || PointTouchesFace(copy, f, other, g)) continue;
       ModelPoint x;
       if (!IntersectLineWithPlane(&plane, &pe, &pg, &x, de)) continue;
       std::int32_t m = PointOnFaceBoundary(&x, copy, f, axis);
