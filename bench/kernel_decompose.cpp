@@ -10,6 +10,7 @@
 // every polygon: counter "speedup" (goal at least 10).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include "kernel/geometry/surfgeom.h"
 #include "kernel/kernel.h"
 #include "bench/kernel_hooks.h"
+#include "bench/result_digest.h"
 
 #ifdef KELVQ_HAS_GLU
 #include <GL/glu.h>
@@ -124,6 +126,23 @@ void Count(const LwLinkList& list, long* vertices, long* triangles) {
         }
     }
     *vertices = static_cast<long>(seen.size());
+}
+
+// The digest of every vertex (parameters, position, normal) of every polygon,
+// in order.
+std::uint64_t MeshDigest(const LwLinkList& list) {
+    ResultDigest d;
+    for (auto* p = static_cast<LiPrimitive*>(list.first); p; p = p->next) {
+        if (p->type != kPrimPolygonMesh) continue;
+        auto* mesh = static_cast<LwMeshRecord*>(p->data);
+        for (auto* q = static_cast<LwPolygon*>(mesh->polygons.first); q; q = q->next) {
+            d.Add(q->vertices.count);
+            for (auto* v = static_cast<LwVertexInstance*>(q->vertices.first); v; v = v->next) {
+                for (int i = 0; i < 3; ++i) d.Add(v->vertex->P[i]);
+            }
+        }
+    }
+    return d.value();
 }
 
 // The baseline: point, derivatives and unit normal on an n x n grid.
@@ -249,6 +268,7 @@ void BM_Decompose(benchmark::State& state) {
     std::vector<float> grid;
     double decomposing = 0, evaluating = 0;
     long vertices = 0, triangles = 0;
+    std::uint64_t digest = 0;
     for (auto _ : state) {
         LwLinkList out;
         LwLinkListClear(&out);
@@ -256,6 +276,7 @@ void BM_Decompose(benchmark::State& state) {
         LwDecomposeCPrimitive(p, &out);
         const auto b = Clock::now();
         Count(out, &vertices, &triangles);
+        if (digest == 0) digest = MeshDigest(out);
         LwDeleteKernelPrimitives(&out);
         const auto c = Clock::now();
         EvaluateGrid(p, vertices, grid);
@@ -267,6 +288,9 @@ void BM_Decompose(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["ratio"] = decomposing / evaluating;
+    // The meshes the plain evaluation gave, digested: faster roads must keep every vertex.
+    constexpr std::uint64_t kDigests[3] = {0xef0158cb18bcbb31ull, 0x7c163b45e705d23full, 0x23a1f8abb7390cc4ull};
+    if (digest != kDigests[kind]) state.SkipWithError("the mesh differs from the plain evaluation's");
 #ifdef KELVQ_HAS_GLU
     if (kind == 2) {
         long glu_triangles = 0;
@@ -376,7 +400,24 @@ void BM_HiddenLines(benchmark::State& state) {
     Count(meshes, &vertices, &triangles);
     double ours = 0, plain = 0;
     // The free lists grow to the pass's size once; later renders reuse them.
+    // The lines of this first pass are digested for the check, sorted: the
+    // order they come in follows the addresses of the vertex records.
+    static std::vector<std::array<float, 7>> lines;
+    lines.clear();
+    LiHooks hooks = MallocHooks();
+    hooks.DriverDrawLine3D = [](const float* from, const float* to, int kind) {
+        lines.push_back({from[0], from[1], from[2], to[0], to[1], to[2], static_cast<float>(kind)});
+    };
+    LiInstallHooks(&hooks);
     LwRenderHiddenLine(&meshes);
+    hooks.DriverDrawLine3D = [](const float*, const float*, int) {};
+    LiInstallHooks(&hooks);
+    std::sort(lines.begin(), lines.end());
+    ResultDigest digest;
+    for (const auto& l : lines)
+        for (float x : l) digest.Add(x);
+    // The set the plain searches drew: faster roads must draw the same lines.
+    if (digest.value() != 0x397301caf89fcd7bull) state.SkipWithError("the lines differ from the plain search's");
     for (auto _ : state) {
         const auto a = Clock::now();
         LwRenderHiddenLine(&meshes);

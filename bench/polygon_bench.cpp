@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 
@@ -56,23 +57,10 @@ std::int32_t RunOurs(const Contour& a, const Contour& b, std::int32_t operation)
   return vertices;
 }
 
-// A quad of the shadow workload: a square turned a little, moved by i.
-Contour Quad(double x, double y, double size, double turn) {
-  Contour q;
-  for (int k = 0; k < 4; ++k) {
-    double a = turn + k * M_PI / 2;
-    q.push_back({x + size * std::cos(a), y + size * std::sin(a)});
-  }
-  return q;
-}
+Contour Quad(double x, double y, double size, double turn) { return QuadContour<Contour>(x, y, size, turn); }
 
 Contour Star(double x, double y, int spikes, double outer, double inner, double turn) {
-  Contour s;
-  for (int k = 0; k < 2 * spikes; ++k) {
-    double a = turn + k * M_PI / spikes, r = k % 2 ? inner : outer;
-    s.push_back({x + r * std::cos(a), y + r * std::sin(a)});
-  }
-  return s;
+  return StarContour<Contour>(x, y, spikes, outer, inner, turn);
 }
 
 struct QuadPairs {
@@ -113,6 +101,11 @@ void BM_StarUnion(benchmark::State& state) {
     vertices = RunOurs(a, b, 0);
     benchmark::DoNotOptimize(vertices);
   }
+  // Every record the plain quadratic searches left in the tables, digested:
+  // faster searches must keep them exactly.
+  ResultDigest d;
+  DigestContourTables(&d);
+  if (d.value() != 0x03d12862004aa3dfull) state.SkipWithError("the result's records differ from the plain search's");
   FreeContourTables();
   FreePolygonBuffers();
   state.counters["result vertices"] = vertices;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/result_digest.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -38,38 +39,16 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 constexpr int kStacks = 71, kSlices = 71;  // 2 * 71 * 70 = 9,940 triangles
-constexpr double kRadius = 10;
+constexpr double kRadius = 10;  // SphereMesh's
 
 struct Mesh {
   std::vector<ModelPoint> points;
   std::vector<std::vector<std::int32_t>> faces;  // clockwise seen from outside
 };
 
-// With turned, every other ring is turned by half a slice so that no two
-// triangles share a plane; without, each quad's two triangles lie on one plane
-// (as a triangulated globe's do), and the engine unites them.
 Mesh Sphere(double cx, double cy, double cz, bool turned) {
   Mesh m;
-  m.points.push_back({cx, cy, cz + kRadius});
-  for (int i = 1; i < kStacks; ++i) {
-    const double polar = M_PI * i / kStacks;
-    for (int j = 0; j < kSlices; ++j) {
-      const double turn = 2 * M_PI * (j + (turned ? 0.5 * (i % 2) : 0)) / kSlices;
-      m.points.push_back({cx + kRadius * std::sin(polar) * std::cos(turn),
-                          cy + kRadius * std::sin(polar) * std::sin(turn), cz + kRadius * std::cos(polar)});
-    }
-  }
-  m.points.push_back({cx, cy, cz - kRadius});
-  const auto ring = [](int i, int j) { return 1 + (i - 1) * kSlices + (j % kSlices); };
-  const std::int32_t bottom = static_cast<std::int32_t>(m.points.size()) - 1;
-  for (int j = 0; j < kSlices; ++j) {
-    m.faces.push_back({0, ring(1, j + 1), ring(1, j)});
-    for (int i = 1; i + 1 < kStacks; ++i) {
-      m.faces.push_back({ring(i, j), ring(i, j + 1), ring(i + 1, j + 1)});
-      m.faces.push_back({ring(i, j), ring(i + 1, j + 1), ring(i + 1, j)});
-    }
-    m.faces.push_back({bottom, ring(kStacks - 1, j), ring(kStacks - 1, j + 1)});
-  }
+  SphereMesh(cx, cy, cz, turned, kStacks, kSlices, &m.points, &m.faces);
   return m;
 }
 
@@ -116,14 +95,20 @@ class Project {
     std::filesystem::remove_all(host_);
   }
 
-  // Runs the operation and deletes what it made; the faces of the result.
-  std::int32_t Run(std::int16_t operation, bool turned) {
+  // Runs the operation and deletes what it made; the faces of the result, and
+  // when asked the digest of every record of the objects made.
+  std::int32_t Run(std::int16_t operation, bool turned, std::uint64_t* digest = nullptr) {
     ProjectModel& p = gWindowRecords[kSlot].project;
     const std::int32_t before = *p.lastObject;
     gUndoStepCount = 0;
     if (BooleanSolidObjects(kSlot, operation, first_[turned], second_[turned], 222, nullptr, nullptr) < 0) std::abort();
     if (!RecordedErrors().empty()) std::abort();
     std::int32_t faces = 0;
+    if (digest) {
+      ResultDigest d;
+      for (std::int32_t i = before + 1; i <= *p.lastObject; ++i) DigestObjectRecords(p.objects[i], &d);
+      *digest = d.value();
+    }
     for (std::int32_t i = *p.lastObject; i > before; --i) {
       faces += p.objects[i].lastFace + 1;
       if (p.objects[i].groupNode >= 0) RemoveGroupNode(p.groupNodes, p.objects[i].groupNode);
@@ -202,6 +187,13 @@ void SphereBoolean(benchmark::State& state) {
   // The objects made and deleted are the work that cannot be optimised away.
   for (auto _ : state) faces = project.Run(operation, turned);
   state.counters["result faces"] = faces;
+  // The records the plain searches made, digested: faster searches must keep them exactly.
+  constexpr std::uint64_t kDigests[2][3] = {
+      {0x719d92c3382a350cull, 0x205e7f1aae721aa2ull, 0xfd6da728800b1b23ull},
+      {0xabd8eab8424b2fa1ull, 0x958ce221bab1fbc6ull, 0x83fd8de134f000d8ull}};
+  std::uint64_t digest = 0;
+  project.Run(operation, turned, &digest);
+  if (digest != kDigests[turned][operation]) state.SkipWithError("the result's records differ from the plain search's");
 #ifdef KELVQ_HAS_CGAL
   const double ours = Seconds([&] { project.Run(operation, turned); }, 3);
   std::size_t theirs_faces = 0;

@@ -58,7 +58,14 @@ class BoxGrid {
       n_[i] = extent > 0 ? n : 1;
       size_[i] = extent > 0 ? extent / n_[i] : 1;
     }
-    cells_.assign(static_cast<std::size_t>(n_[0]) * n_[1] * n_[2], {});
+    // The cells keep their room from one use to the next.
+    const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
+    if (cells_.size() < cells) cells_.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
+    if (tick_ > (1 << 30)) {
+      std::fill(stamp_.begin(), stamp_.end(), 0);
+      tick_ = 0;
+    }
   }
   void Insert(std::int32_t item, const Box& b) {
     int a[3], z[3];
@@ -172,7 +179,7 @@ std::int16_t MatchCoincidentPoints(ObjectWorkCopy* copy, ObjectWorkCopy* other) 
 
 std::int16_t PlacePointsOnFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
   if (other->lastPoint < 0 || copy->lastFace < 0) return 1;
-  BoxGrid grid;
+  static BoxGrid grid;
   grid.Init(pointsBox(copy, other), other->lastPoint + 1);
   for (std::int32_t p = 0; p <= other->lastPoint; ++p) {
     if (other->pointStates[p] != kPointFree) continue;
@@ -220,7 +227,7 @@ std::int16_t PointTouchesFace(const ObjectWorkCopy* copy, std::int32_t face, con
 
 std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
   if (other->lastSegment < 0 || copy->lastFace < 0) return 1;
-  BoxGrid grid;
+  static BoxGrid grid;
   grid.Init(pointsBox(copy, other), other->lastSegment + 1);
   std::int32_t registered = -1;
   // Segments made by splitting lie within the segment they came from, so
@@ -249,11 +256,12 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
       if (seg.startPoint < 0 || seg.next < 0) continue;
       if (seg.mate >= 0 && seg.mate < s) continue;  // each edge once
       std::int32_t e = seg.startPoint, g = other->segments[seg.next].startPoint;
-      if (PointTouchesFace(copy, f, other, e) || PointTouchesFace(copy, f, other, g)) continue;
+      // The plane test first: it turns most edges away for less.
       const ModelPoint pe = other->points[e], pg = other->points[g];
       double de = planeDistance(plane, pe), dg = planeDistance(plane, pg);
       if (!((de >= kPointTolerance && dg <= -kPointTolerance) || (de <= -kPointTolerance && dg >= kPointTolerance)))
         continue;
+      if (PointTouchesFace(copy, f, other, e) || PointTouchesFace(copy, f, other, g)) continue;
       ModelPoint x;
       if (!IntersectLineWithPlane(&plane, &pe, &pg, &x, de)) continue;
       std::int32_t m = PointOnFaceBoundary(&x, copy, f, axis);

@@ -138,6 +138,150 @@ bool segmentsCross(const ContourPoint& a, const ContourPoint& b, const ContourPo
   return true;
 }
 
+// Below this many node pairs the plain scans are cheaper than building an index.
+constexpr std::int64_t kIndexedPairs = 4096;
+
+std::int32_t listNodeCount(std::int32_t list) {
+  std::int32_t n = 0;
+  forEachLoop(list, [&](std::int32_t loop) {
+    n += std::max(gContourLoops[loop].nodeCount, 0);
+    return true;
+  });
+  return n;
+}
+
+// The nodes of a list sorted by u: the nodes at a point lie in a narrow band.
+// The searches that use it only ask whether any node is there, so that the
+// plain scan, with its order and its effects, runs only where one is.
+class NodesByU {
+ public:
+  void Build(std::int32_t list) {
+    entries_.clear();
+    forEachLoop(list, [&](std::int32_t loop) {
+      return forEachNode(loop, [&](std::int32_t n) {
+        entries_.push_back({pointOf(n).u, n});
+        return true;
+      });
+    });
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.u < b.u; });
+  }
+  // Whether some node other than b lies at b's point (the tolerance of samePoint).
+  bool AnyAt(std::int32_t b) const {
+    const double u = pointOf(b).u;
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), u - 2 * kVertexTolerance,
+                               [](const Entry& e, double x) { return e.u < x; });
+    for (; it != entries_.end() && it->u <= u + 2 * kVertexTolerance; ++it)
+      if (it->node != b && samePoint(b, it->node)) return true;
+    return false;
+  }
+
+ private:
+  struct Entry {
+    double u;
+    std::int32_t node;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Items with 2D boxes on a uniform grid. A query gives each item whose boxes
+// share a cell with the query box once; items are only ever added, so a box
+// that shrank stays covered by the cells of its larger past.
+class BoxGrid2D {
+ public:
+  void Init(double u0, double u1, double v0, double v1, std::int32_t items) {
+    int n = static_cast<int>(std::sqrt(static_cast<double>(std::max(items, 1)))) + 1;
+    n = std::clamp(n, 1, 1024);
+    lo_[0] = u0;
+    lo_[1] = v0;
+    const double extent[2] = {u1 - u0, v1 - v0};
+    for (int i = 0; i < 2; ++i) {
+      n_[i] = extent[i] > 0 ? n : 1;
+      size_[i] = extent[i] > 0 ? extent[i] / n_[i] : 1;
+    }
+    const auto cells = static_cast<std::size_t>(n_[0]) * static_cast<std::size_t>(n_[1]);
+    if (cells_.size() < cells) cells_.resize(cells);
+    for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
+    stamps_.clear();
+    tick_ = 0;
+  }
+  void Insert(std::int32_t item, double u0, double u1, double v0, double v1) {
+    int a[2], z[2];
+    span(u0, u1, v0, v1, a, z);
+    for (int i = a[0]; i <= z[0]; ++i)
+      for (int j = a[1]; j <= z[1]; ++j) cells_[index(i, j)].push_back(item);
+    if (static_cast<std::size_t>(item) >= stamps_.size()) stamps_.resize(static_cast<std::size_t>(item) + 1, 0);
+  }
+  template <typename F>
+  bool ForEach(double u0, double u1, double v0, double v1, F f) {
+    ++tick_;
+    int a[2], z[2];
+    span(u0, u1, v0, v1, a, z);
+    for (int i = a[0]; i <= z[0]; ++i)
+      for (int j = a[1]; j <= z[1]; ++j)
+        for (std::int32_t item : cells_[index(i, j)]) {
+          std::uint32_t& s = stamps_[static_cast<std::size_t>(item)];
+          if (s == tick_) continue;
+          s = tick_;
+          if (!f(item)) return false;
+        }
+    return true;
+  }
+
+ private:
+  int cell(int axis, double x) const {
+    const double c = std::floor((x - lo_[axis]) / size_[axis]);
+    if (!(c >= 0)) return 0;  // also NaN
+    return c >= n_[axis] - 1 ? n_[axis] - 1 : static_cast<int>(c);
+  }
+  void span(double u0, double u1, double v0, double v1, int a[2], int z[2]) const {
+    a[0] = cell(0, u0);
+    z[0] = cell(0, u1);
+    a[1] = cell(1, v0);
+    z[1] = cell(1, v1);
+  }
+  std::size_t index(int i, int j) const { return static_cast<std::size_t>(i) * n_[1] + j; }
+  double lo_[2] = {0, 0};
+  double size_[2] = {1, 1};
+  int n_[2] = {1, 1};
+  std::vector<std::vector<std::int32_t>> cells_;
+  std::vector<std::uint32_t> stamps_;
+  std::uint32_t tick_ = 0;
+};
+
+// The box of the edge from node a to node b, grown by t.
+struct EdgeBox {
+  double u0, u1, v0, v1;
+};
+EdgeBox edgeBox(std::int32_t a, std::int32_t b, double t) {
+  const ContourPoint& p = pointOf(a);
+  const ContourPoint& q = pointOf(b);
+  return {std::min(p.u, q.u) - t, std::max(p.u, q.u) + t, std::min(p.v, q.v) - t, std::max(p.v, q.v) + t};
+}
+
+// The box of the points of the lists' nodes.
+EdgeBox listsBox(std::initializer_list<std::int32_t> lists) {
+  EdgeBox b{1e300, -1e300, 1e300, -1e300};
+  for (std::int32_t list : lists)
+    forEachLoop(list, [&](std::int32_t loop) {
+      return forEachNode(loop, [&](std::int32_t n) {
+        const ContourPoint& p = pointOf(n);
+        b = {std::min(b.u0, p.u), std::max(b.u1, p.u), std::min(b.v0, p.v), std::max(b.v1, p.v)};
+        return true;
+      });
+    });
+  return b;
+}
+
+// Room kept for the searches between calls.
+NodesByU& nodesByU() {
+  static NodesByU index;
+  return index;
+}
+BoxGrid2D& edgeGrid() {
+  static BoxGrid2D grid;
+  return grid;
+}
+
 }  // namespace
 
 std::int16_t PointsWithinTolerance(double u1, double v1, double w1, double u2, double v2, double w2,
@@ -155,12 +299,17 @@ void FreeJunctionEntries() {
 }
 
 std::int16_t CollectSelfJunctions(std::int32_t list, std::int32_t operand) {
+  const std::int64_t nodes = listNodeCount(list);
+  const bool indexed = nodes * nodes >= kIndexedPairs;
+  if (indexed) nodesByU().Build(list);
   return forEachLoop(list, [&](std::int32_t loop) {
     // The first node is visited again at the end of the ring.
     std::int32_t b = gContourLoops[loop].firstNode;
     for (std::int32_t k = 0; k <= gContourLoops[loop].nodeCount && b >= 0; ++k, b = node(b).next) {
       SpinBusyCursor(1);
       if (node(b).state >= 1) continue;
+      // Where no other node lies at b's point the scan finds nothing.
+      if (indexed && !nodesByU().AnyAt(b)) continue;
       bool ok = forEachLoop(list, [&](std::int32_t other) {
         return forEachNode(other, [&](std::int32_t d) {
           if (d == b || node(d).state >= 1 || !samePoint(b, d)) return true;
@@ -276,10 +425,14 @@ std::int16_t FindJunctions(std::int32_t first, std::int32_t second) {
 }
 
 std::int16_t MatchCoincidentVertices(std::int32_t first, std::int32_t second) {
+  const bool indexed = static_cast<std::int64_t>(listNodeCount(first)) * listNodeCount(second) >= kIndexedPairs;
+  if (indexed) nodesByU().Build(second);
   return forEachLoop(first, [&](std::int32_t loopA) {
     return forEachNode(loopA, [&](std::int32_t b) {
       SpinBusyCursor(1);
       if (node(b).state >= 1) return true;
+      // Where no node of the second operand lies at b's point the scan finds nothing.
+      if (indexed && !nodesByU().AnyAt(b)) return true;
       return forEachLoop(second, [&](std::int32_t loopB) {
         bool more = true;
         forEachNode(loopB, [&](std::int32_t d) {
@@ -340,10 +493,40 @@ std::int32_t InsertContourNode(std::int32_t point, std::int32_t h) {
 }
 
 std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::int32_t operand) {
+  // With many nodes, the edges of the other list on a grid: the plain scan
+  // runs only for a vertex that some edge passes within the tolerance of.
+  const bool indexed =
+      static_cast<std::int64_t>(listNodeCount(list)) * listNodeCount(other) >= kIndexedPairs;
+  BoxGrid2D& grid = edgeGrid();
+  auto addEdge = [&](std::int32_t h) {
+    const EdgeBox b = edgeBox(h, node(h).next, 4 * kVertexTolerance);
+    grid.Insert(h, b.u0, b.u1, b.v0, b.v1);
+  };
+  if (indexed) {
+    const EdgeBox w = listsBox({list, other});
+    grid.Init(w.u0, w.u1, w.v0, w.v1, listNodeCount(other));
+    forEachLoop(other, [&](std::int32_t loop) {
+      return forEachNode(loop, [&](std::int32_t h) {
+        addEdge(h);
+        return true;
+      });
+    });
+  }
+  auto edgeNear = [&](std::int32_t a) {
+    const ContourPoint& p = pointOf(a);
+    return !grid.ForEach(p.u, p.u, p.v, p.v, [&](std::int32_t h) {
+      const ContourPoint& ph = pointOf(h);
+      const ContourPoint& pm = pointOf(node(h).next);
+      double fu, fv, distance;
+      return !(nearBox(p.u, p.v, ph.u, ph.v, pm.u, pm.v, kVertexTolerance) &&
+               ProjectPointOnSegment2D(p.u, p.v, ph.u, ph.v, pm.u, pm.v, kVertexTolerance, &fu, &fv, &distance));
+    });
+  };
   return forEachLoop(list, [&](std::int32_t loopX) {
     return forEachNode(loopX, [&](std::int32_t a) {
       SpinBusyCursor(1);
       if (node(a).state >= 1) return true;
+      if (indexed && !edgeNear(a)) return true;
       return forEachLoop(other, [&](std::int32_t loopY) {
         std::int32_t h = gContourLoops[loopY].firstNode;
         for (std::int32_t k = 0; k < gContourLoops[loopY].nodeCount; ++k, h = node(h).next) {
@@ -360,6 +543,10 @@ std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::in
           std::int32_t d = InsertContourNode(std::abs(node(a).point), h);
           if (d < 0) return false;
           ++gContourLoops[loopY].nodeCount;
+          if (indexed) {
+            addEdge(h);
+            addEdge(d);
+          }
           if (node(a).partner < 0) {
             node(a).partner = d;
             node(d).partner = a;
@@ -378,58 +565,136 @@ std::int16_t SplitEdgesAtVertices(std::int32_t list, std::int32_t other, std::in
   }) ? 1 : 0;
 }
 
+namespace {
+
+// The second operand's nodes in the order the crossing scan meets them: for
+// each node reached from a loop's first node, its place and its loop; -1 for
+// nodes of no ring. False when a ring does not close on its first node after
+// its count of nodes, or passes a node twice.
+bool scanOrder(std::int32_t list, std::vector<std::int32_t>* order, std::vector<std::int32_t>* loopOf) {
+  order->assign(static_cast<std::size_t>(gContourNodeLast) + 1, -1);
+  loopOf->assign(static_cast<std::size_t>(gContourNodeLast) + 1, -1);
+  std::int32_t place = 0;
+  return forEachLoop(list, [&](std::int32_t loop) {
+    std::int32_t n = gContourLoops[loop].firstNode;
+    for (std::int32_t k = 0; k < gContourLoops[loop].nodeCount; ++k) {
+      if (n < 0 || n > gContourNodeLast || (*order)[static_cast<std::size_t>(n)] >= 0) return false;
+      (*order)[static_cast<std::size_t>(n)] = place++;
+      (*loopOf)[static_cast<std::size_t>(n)] = loop;
+      n = node(n).next;
+    }
+    return n == gContourLoops[loop].firstNode || gContourLoops[loop].nodeCount <= 0;
+  });
+}
+
+}  // namespace
+
 std::int16_t SplitEdgesAtCrossings(std::int32_t first, std::int32_t second) {
   const std::int64_t limit = 2 * static_cast<std::int64_t>(gContourNodeLast);
   std::int64_t made = 0;
   const ContourPlane& c = gContourPlane;
+  // Tests the edge from d (of loopA) against the edge from g (of loopB) and
+  // splits both where they cross: 1 split, 0 not, -1 failure.
+  auto cross = [&](std::int32_t d, std::int32_t loopA, std::int32_t g, std::int32_t loopB) {
+    std::int32_t e = node(d).next;
+    std::int32_t t = node(g).next;
+    const ContourPoint& pd = pointOf(d);
+    const ContourPoint& pe = pointOf(e);
+    const ContourPoint& pg = pointOf(g);
+    const ContourPoint& pt = pointOf(t);
+    // Edges whose boxes are apart cannot cross.
+    if (std::max(pd.u, pe.u) < std::min(pg.u, pt.u) || std::max(pg.u, pt.u) < std::min(pd.u, pe.u) ||
+        std::max(pd.v, pe.v) < std::min(pg.v, pt.v) || std::max(pg.v, pt.v) < std::min(pd.v, pe.v))
+      return 0;
+    const ContourNode& nd = node(d);
+    const ContourNode& ne = node(e);
+    const ContourNode& ng = node(g);
+    const ContourNode& nt = node(t);
+    // Edges that already meet where a contact was made: members of one
+    // junction, or a node and its partner. A junction index is never
+    // compared with a node index.
+    std::int32_t jd = junctionOf(nd), je = junctionOf(ne), jg = junctionOf(ng), jt = junctionOf(nt);
+    if (jd >= 0 && (jd == jg || jd == jt)) return 0;
+    if (je >= 0 && (je == jg || je == jt)) return 0;
+    std::int32_t qd = nodePartnerOf(nd), qe = nodePartnerOf(ne);
+    if ((qd >= 0 && (g == qd || t == qd)) || (qe >= 0 && (g == qe || t == qe))) return 0;
+    if (sameUV(d, g, kVertexTolerance) || sameUV(d, t, kVertexTolerance) || sameUV(e, g, kVertexTolerance) ||
+        sameUV(e, t, kVertexTolerance))
+      return 0;
+    double u, v;
+    if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return 0;
+    if (++made > limit) return -1;
+    double w = std::fabs(c.cw) > 1e-7 ? -(c.cv * v + c.cu * u - c.d) / c.cw : 0;
+    std::int32_t p = AddContourPoint(u, v, w);
+    if (p < 0) return -1;
+    std::int32_t mNode = InsertContourNode(p, d);
+    if (mNode < 0) return -1;
+    std::int32_t lNode = InsertContourNode(p, g);
+    if (lNode < 0) return -1;
+    node(mNode).partner = lNode;
+    node(lNode).partner = mNode;
+    node(mNode).state = node(lNode).state = kContactCrossing;
+    ++gContourLoops[loopA].nodeCount;
+    ++gContourLoops[loopB].nodeCount;
+    return 1;  // the scan goes on with the shortened edge d -> M
+  };
+
+  static std::vector<std::int32_t> order, loopOf, met;
+  bool indexed = static_cast<std::int64_t>(listNodeCount(first)) * listNodeCount(second) >= kIndexedPairs &&
+                 scanOrder(second, &order, &loopOf);
+  if (!indexed) {
+    return forEachLoop(first, [&](std::int32_t loopA) {
+      return forEachNode(loopA, [&](std::int32_t d) {
+        SpinBusyCursor(1);
+        return forEachLoop(second, [&](std::int32_t loopB) {
+          return forEachNode(loopB, [&](std::int32_t g) { return cross(d, loopA, g, loopB) >= 0; });
+        });
+      });
+    }) ? 1 : 0;
+  }
+
+  // The second operand's edges on a grid, each under the node that began it
+  // at entry: the nodes a split puts into an edge follow that node in its
+  // ring up to the next node of the entry, and their edges are added to the
+  // grid under it. An edge of the first operand then meets the edges of the
+  // nodes found, in the plain scan's order, and skips only edges whose boxes
+  // are apart from its own, as the scan would.
+  const std::int32_t lastAtEntry = gContourNodeLast;
+  BoxGrid2D& grid = edgeGrid();
+  const EdgeBox w = listsBox({first, second});
+  grid.Init(w.u0, w.u1, w.v0, w.v1, listNodeCount(second));
+  auto addEdge = [&](std::int32_t start, std::int32_t h) {
+    const EdgeBox b = edgeBox(h, node(h).next, 0);
+    grid.Insert(start, b.u0, b.u1, b.v0, b.v1);
+  };
+  for (std::int32_t n = 0; n <= lastAtEntry; ++n)
+    if (order[static_cast<std::size_t>(n)] >= 0) addEdge(n, n);
   return forEachLoop(first, [&](std::int32_t loopA) {
     return forEachNode(loopA, [&](std::int32_t d) {
       SpinBusyCursor(1);
-      return forEachLoop(second, [&](std::int32_t loopB) {
-        return forEachNode(loopB, [&](std::int32_t g) {
-          std::int32_t e = node(d).next;
-          std::int32_t t = node(g).next;
-          const ContourPoint& pd = pointOf(d);
-          const ContourPoint& pe = pointOf(e);
-          const ContourPoint& pg = pointOf(g);
-          const ContourPoint& pt = pointOf(t);
-          // Edges whose boxes are apart cannot cross.
-          if (std::max(pd.u, pe.u) < std::min(pg.u, pt.u) || std::max(pg.u, pt.u) < std::min(pd.u, pe.u) ||
-              std::max(pd.v, pe.v) < std::min(pg.v, pt.v) || std::max(pg.v, pt.v) < std::min(pd.v, pe.v))
-            return true;
-          const ContourNode& nd = node(d);
-          const ContourNode& ne = node(e);
-          const ContourNode& ng = node(g);
-          const ContourNode& nt = node(t);
-          // Edges that already meet where a contact was made: members of one
-          // junction, or a node and its partner. A junction index is never
-          // compared with a node index.
-          std::int32_t jd = junctionOf(nd), je = junctionOf(ne), jg = junctionOf(ng), jt = junctionOf(nt);
-          if (jd >= 0 && (jd == jg || jd == jt)) return true;
-          if (je >= 0 && (je == jg || je == jt)) return true;
-          std::int32_t qd = nodePartnerOf(nd), qe = nodePartnerOf(ne);
-          if ((qd >= 0 && (g == qd || t == qd)) || (qe >= 0 && (g == qe || t == qe))) return true;
-          if (sameUV(d, g, kVertexTolerance) || sameUV(d, t, kVertexTolerance) || sameUV(e, g, kVertexTolerance) ||
-              sameUV(e, t, kVertexTolerance))
-            return true;
-          double u, v;
-          if (!segmentsCross(pd, pe, pg, pt, &u, &v)) return true;
-          if (++made > limit) return false;
-          double w = std::fabs(c.cw) > 1e-7 ? -(c.cv * v + c.cu * u - c.d) / c.cw : 0;
-          std::int32_t p = AddContourPoint(u, v, w);
-          if (p < 0) return false;
-          std::int32_t mNode = InsertContourNode(p, d);
-          if (mNode < 0) return false;
-          std::int32_t lNode = InsertContourNode(p, g);
-          if (lNode < 0) return false;
-          node(mNode).partner = lNode;
-          node(lNode).partner = mNode;
-          node(mNode).state = node(lNode).state = kContactCrossing;
-          ++gContourLoops[loopA].nodeCount;
-          ++gContourLoops[loopB].nodeCount;
-          return true;  // the scan goes on with the shortened edge d -> M
-        });
+      const EdgeBox q = edgeBox(d, node(d).next, 0);
+      met.clear();
+      grid.ForEach(q.u0, q.u1, q.v0, q.v1, [&](std::int32_t start) {
+        met.push_back(start);
+        return true;
       });
+      std::sort(met.begin(), met.end(), [](std::int32_t a, std::int32_t b) {
+        return order[static_cast<std::size_t>(a)] < order[static_cast<std::size_t>(b)];
+      });
+      for (std::int32_t start : met) {
+        const std::int32_t loopB = loopOf[static_cast<std::size_t>(start)];
+        std::int32_t g = start;
+        do {
+          const int r = cross(d, loopA, g, loopB);
+          if (r < 0) return false;
+          if (r > 0) {
+            addEdge(start, g);
+            addEdge(start, node(g).next);
+          }
+          g = node(g).next;
+        } while (g > lastAtEntry);
+      }
+      return true;
     });
   }) ? 1 : 0;
 }
@@ -591,6 +856,37 @@ std::int16_t ClassifyContourEdges(std::int32_t list, std::int32_t other, std::in
   });
   if (!loaded) return 0;
   bool invert = operation == 2 && gContourLists[list].code == 1;
+  // With many edges, the buffer's edges on a grid: a test point meets only those near it.
+  const bool indexed =
+      static_cast<std::int64_t>(listNodeCount(list)) * (gPolygonVertexLast + 1) >= kIndexedPairs;
+  BoxGrid2D& grid = edgeGrid();
+  if (indexed) {
+    double u0 = 1e300, u1 = -1e300, v0 = 1e300, v1 = -1e300;
+    for (std::int32_t i = 0; i <= gPolygonVertexLast; ++i) {
+      u0 = std::min(u0, gPolygonVertices[i].u);
+      u1 = std::max(u1, gPolygonVertices[i].u);
+      v0 = std::min(v0, gPolygonVertices[i].v);
+      v1 = std::max(v1, gPolygonVertices[i].v);
+    }
+    grid.Init(u0, u1, v0, v1, gPolygonVertexLast + 1);
+    for (std::int32_t i = 1; i <= gPolygonVertexLast; ++i) {
+      if (gPolygonVertices[i].edge != 1) continue;
+      const PolygonVertex& a = gPolygonVertices[i - 1];
+      const PolygonVertex& b = gPolygonVertices[i];
+      const double t = 4 * kVertexTolerance;
+      grid.Insert(i, std::min(a.u, b.u) - t, std::max(a.u, b.u) + t, std::min(a.v, b.v) - t, std::max(a.v, b.v) + t);
+    }
+  }
+  auto onPolygon = [&](std::int32_t c, double u, double v) {
+    if (!indexed) return EdgePointOnPolygon(c, u, v) != 0;
+    return !grid.ForEach(u, u, v, v, [&](std::int32_t i) {
+      const PolygonVertex& a = gPolygonVertices[i - 1];
+      const PolygonVertex& b = gPolygonVertices[i];
+      double fu, fv, distance;
+      return !(nearBox(u, v, a.u, a.v, b.u, b.v, kVertexTolerance) &&
+               ProjectPointOnSegment2D(u, v, a.u, a.v, b.u, b.v, kVertexTolerance, &fu, &fv, &distance));
+    });
+  };
   return forEachLoop(list, [&](std::int32_t loop) {
     return forEachNode(loop, [&](std::int32_t c) {
       if (node(c).side != kSideUnknown) return true;
@@ -598,7 +894,7 @@ std::int16_t ClassifyContourEdges(std::int32_t list, std::int32_t other, std::in
       const ContourPoint& q = pointOf(node(c).next);
       double u = p.u + 0.377 * (q.u - p.u);
       double v = p.v + 0.377 * (q.v - p.v);
-      if (EdgePointOnPolygon(c, u, v)) {
+      if (onPolygon(c, u, v)) {
         node(c).side = kSideBoundary;
         return true;
       }

@@ -13,6 +13,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "solids/celltable.h"
 #include "solids/classify.h"
 #include "solids/coplanar.h"
 #include "solids/cutfaces.h"
@@ -98,63 +99,14 @@ std::int32_t faceOfSegment(const ObjectWorkCopy* copy, std::int32_t s) {
   return o < 0 ? -1 : copy->outlines[o].face;
 }
 
-// Points of the object being built, by tolerance cell.
-// The points of the object being filled by cell, in an open-addressed table of
-// chain heads (an empty slot's head is -1) with one chain link per point, so
-// that adding a point allocates nothing but the occasional doubling.
+// The points of the object being filled, by tolerance cell.
 struct ObjectPointLookup {
   const ObjectRecord* object = nullptr;
   std::int32_t indexedLast = -1;
-  std::vector<std::uint64_t> keys;
-  std::vector<std::int32_t> heads;
-  std::vector<std::int32_t> chain;  // the next point of the same cell, -1 none
-  std::size_t used = 0;
-
-  void Clear() {
-    keys.assign(1024, 0);
-    heads.assign(1024, -1);
-    chain.clear();
-    used = 0;
-  }
-  std::size_t SlotOf(std::uint64_t key) const {
-    const std::size_t mask = keys.size() - 1;
-    std::size_t i = static_cast<std::size_t>(key >> 17) & mask;
-    while (heads[i] >= 0 && keys[i] != key) i = (i + 1) & mask;
-    return i;
-  }
-  void Add(std::uint64_t key, std::int32_t point) {
-    if (2 * (used + 1) > keys.size()) {
-      std::vector<std::uint64_t> oldKeys(keys.size() * 2, 0);
-      std::vector<std::int32_t> oldHeads(keys.size() * 2, -1);
-      oldKeys.swap(keys);
-      oldHeads.swap(heads);
-      for (std::size_t i = 0; i < oldKeys.size(); ++i) {
-        if (oldHeads[i] < 0) continue;
-        const std::size_t j = SlotOf(oldKeys[i]);
-        keys[j] = oldKeys[i];
-        heads[j] = oldHeads[i];
-      }
-    }
-    if (chain.size() <= static_cast<std::size_t>(point)) chain.resize(static_cast<std::size_t>(point) + 1, -1);
-    const std::size_t i = SlotOf(key);
-    if (heads[i] < 0) {
-      keys[i] = key;
-      ++used;
-    }
-    chain[static_cast<std::size_t>(point)] = heads[i];
-    heads[i] = point;
-  }
-  std::int32_t First(std::uint64_t key) const { return heads[SlotOf(key)]; }
+  CellChains cells;
 } gObjectPoints;
 
 constexpr double kObjectCell = 1e-5;
-
-std::uint64_t objectCellKey(std::int64_t i, std::int64_t j, std::int64_t k) {
-  std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-  h ^= static_cast<std::uint64_t>(k) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-  return h;
-}
 
 std::int64_t objectCell(double x) { return static_cast<std::int64_t>(std::floor(x / kObjectCell)); }
 
@@ -297,12 +249,13 @@ std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* resul
       wanted = kClassOutside;
       break;
   }
+  std::vector<std::int32_t> outlines;
   for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
     const WorkFace face = copy->faces[f];
     if (face.firstOutline < 0 || face.faceClass != wanted) continue;
     std::int32_t n = AppendWorkFace(result, -1, face.source, 0, face.plane);
     if (n < 0) return 0;
-    std::vector<std::int32_t> outlines;
+    outlines.clear();
     bool ok = true;
     ForEachFaceOutline(copy, f, [&](std::int32_t o) {
       std::int32_t s = copy->outlines[o].firstSegment;
@@ -370,10 +323,11 @@ std::int16_t RemoveStraightVertices(ObjectWorkCopy* result) {
     return OrientationInCoordinatePlane(WorkFaceAxis(result, f), &result->points[g[p].startPoint],
                                         &result->points[g[s].startPoint], &result->points[g[n].startPoint]) == 0;
   };
+  std::vector<std::int32_t> here;
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || !straight(s)) continue;
     const std::int32_t point = g[s].startPoint;
-    std::vector<std::int32_t> here;
+    here.clear();
     for (std::int32_t k = start[static_cast<std::size_t>(point)]; k < start[static_cast<std::size_t>(point) + 1]; ++k)
       if (g[at[static_cast<std::size_t>(k)]].startPoint == point) here.push_back(at[static_cast<std::size_t>(k)]);
     if (here.size() > 20) return 0;
@@ -391,10 +345,11 @@ std::int16_t RemoveStraightVertices(ObjectWorkCopy* result) {
   }
   // Outlines whose ring went with their segments leave their face's ring;
   // a face left without outlines is gone.
+  std::vector<std::int32_t> keep;
   for (std::int32_t f = 0; f <= result->lastFace; ++f) {
     WorkFace& face = result->faces[f];
     if (face.firstOutline < 0) continue;
-    std::vector<std::int32_t> keep;
+    keep.clear();
     ForEachFaceOutline(result, f, [&](std::int32_t o) {
       std::int32_t s = result->outlines[o].firstSegment;
       if (s >= 0 && g[s].startPoint >= 0)
@@ -472,22 +427,22 @@ void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_
 
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point) {
   ObjectPointLookup& l = gObjectPoints;
-  if (l.object != object || l.indexedLast > object->lastPoint || l.keys.empty()) {
+  if (l.object != object || l.indexedLast > object->lastPoint || l.cells.empty()) {
     l.object = object;
     l.indexedLast = -1;
-    l.Clear();
+    l.cells.Clear();
   }
   for (; l.indexedLast < object->lastPoint;) {
     std::int32_t p = ++l.indexedLast;
     const ModelPoint& q = object->points[p];
-    l.Add(objectCellKey(objectCell(q.x), objectCell(q.y), objectCell(q.z)), p);
+    l.cells.Add(CellKey(objectCell(q.x), objectCell(q.y), objectCell(q.z)), p);
   }
   std::int32_t best = -1;
   for (std::int64_t i = objectCell(point->x - kPointTolerance); i <= objectCell(point->x + kPointTolerance); ++i)
     for (std::int64_t j = objectCell(point->y - kPointTolerance); j <= objectCell(point->y + kPointTolerance); ++j)
       for (std::int64_t k = objectCell(point->z - kPointTolerance); k <= objectCell(point->z + kPointTolerance);
            ++k) {
-        for (std::int32_t p = l.First(objectCellKey(i, j, k)); p >= 0; p = l.chain[static_cast<std::size_t>(p)])
+        for (std::int32_t p = l.cells.First(CellKey(i, j, k)); p >= 0; p = l.cells.Next(p))
           if ((best < 0 || p < best) && WorkPointsEqual(object->points[p], *point)) best = p;
       }
   if (best >= 0) return best;
@@ -564,7 +519,9 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
     }
     o->faces[face].ring = ring;
   }
-  std::vector<std::int32_t> outlines;
+  // Kept between faces: one face at a time is copied.
+  static std::vector<std::int32_t> outlines;
+  outlines.clear();
   bool ok = true;
   ForEachFaceOutline(r, f, [&](std::int32_t wo) {
     if (GrowObjectOutlines(o, 1)) {

@@ -9,6 +9,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "shell/errors.h"
+#include "solids/celltable.h"
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
 #include "solids/surfacebool.h"
@@ -22,8 +23,7 @@ namespace {
 constexpr double kCellSize = 1e-5;
 
 struct PointLookup {
-  std::unordered_map<std::uint64_t, std::int32_t> heads;
-  std::vector<std::int32_t> next;  // the next point of the same cell
+  CellChains cells;
   std::int32_t indexedLast = -1;
 };
 
@@ -34,27 +34,24 @@ std::unordered_map<const ObjectWorkCopy*, PointLookup>& lookups() {
 
 inline std::int64_t cellOf(double x) { return static_cast<std::int64_t>(std::floor(x / kCellSize)); }
 
-inline std::uint64_t cellKey(std::int64_t i, std::int64_t j, std::int64_t k) {
-  std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<std::uint64_t>(j) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-  h ^= static_cast<std::uint64_t>(k) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-  return h;
-}
+// The copy asked last is asked again at once, as a rule.
+const ObjectWorkCopy* lastCopy = nullptr;
+PointLookup* lastLookup = nullptr;
 
 PointLookup& lookupFor(const ObjectWorkCopy* copy) {
-  PointLookup& l = lookups()[copy];
-  if (l.indexedLast > copy->lastPoint) {
-    l.heads.clear();
-    l.next.clear();
+  if (copy != lastCopy || !lastLookup) {
+    lastLookup = &lookups()[copy];
+    lastCopy = copy;
+  }
+  PointLookup& l = *lastLookup;
+  if (l.indexedLast > copy->lastPoint || l.cells.empty()) {
+    l.cells.Clear();
     l.indexedLast = -1;
   }
   while (l.indexedLast < copy->lastPoint) {
     std::int32_t p = ++l.indexedLast;
     const ModelPoint& q = copy->points[p];
-    std::uint64_t key = cellKey(cellOf(q.x), cellOf(q.y), cellOf(q.z));
-    auto found = l.heads.find(key);
-    l.next.push_back(found == l.heads.end() ? -1 : found->second);
-    l.heads[key] = p;
+    l.cells.Add(CellKey(cellOf(q.x), cellOf(q.y), cellOf(q.z)), p);
   }
   return l;
 }
@@ -90,7 +87,9 @@ void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<s
 
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
                               std::int32_t minCorners) {
-  std::vector<std::int32_t> outlines;
+  // Kept between faces: one face at a time is copied.
+  static std::vector<std::int32_t> outlines;
+  outlines.clear();
   const std::int32_t firstOutline = object->faces[f].firstOutline;
   std::int32_t o = firstOutline;
   for (std::int32_t ko = 0; o >= 0 && ko <= object->lastOutline; ++ko) {
@@ -141,7 +140,7 @@ void PlaneOrder::Add(const Plane& plane, std::int32_t index) {
   const double v[4] = {plane.a, plane.b, plane.c, plane.d};
   std::int64_t c[4];
   for (int i = 0; i < 4; ++i) c[i] = static_cast<std::int64_t>(std::floor(v[i] / cell_));
-  cells_[key(c)].push_back(index);
+  cells_.Add(key(c), index);
 }
 
 void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_t>* out) const {
@@ -160,8 +159,7 @@ void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_
     for (k[1] = low[1]; k[1] <= high[1]; ++k[1])
       for (k[2] = low[2]; k[2] <= high[2]; ++k[2])
         for (k[3] = low[3]; k[3] <= high[3]; ++k[3]) {
-          auto found = cells_.find(key(k));
-          if (found != cells_.end()) out->insert(out->end(), found->second.begin(), found->second.end());
+          for (std::int32_t i = cells_.First(key(k)); i >= 0; i = cells_.Next(i)) out->push_back(i);
         }
   std::sort(out->begin(), out->end());
   out->erase(std::unique(out->begin(), out->end()), out->end());
@@ -191,9 +189,7 @@ std::int32_t lowestPointNear(ObjectWorkCopy* copy, const ModelPoint* point, Acce
   for (std::int64_t i = x0; i <= x1; ++i)
     for (std::int64_t j = y0; j <= y1; ++j)
       for (std::int64_t k = z0; k <= z1; ++k) {
-        auto found = l.heads.find(cellKey(i, j, k));
-        if (found == l.heads.end()) continue;
-        for (std::int32_t p = found->second; p >= 0; p = l.next[static_cast<std::size_t>(p)])
+        for (std::int32_t p = l.cells.First(CellKey(i, j, k)); p >= 0; p = l.cells.Next(p))
           if ((best < 0 || p < best) && WorkPointsEqual(copy->points[p], *point) && accept(p)) best = p;
       }
   return best;
@@ -227,7 +223,10 @@ std::int32_t FindOrAddWorkPoint(ObjectWorkCopy* copy, const ModelPoint& point) {
   return AppendWorkPoint(copy, point);
 }
 
-void ForgetWorkPointIndex(const ObjectWorkCopy* copy) { lookups().erase(copy); }
+void ForgetWorkPointIndex(const ObjectWorkCopy* copy) {
+  lookups().erase(copy);
+  if (copy == lastCopy) lastLookup = nullptr;
+}
 
 std::int32_t AppendWorkFace(ObjectWorkCopy* copy, std::int32_t group, std::int32_t source, std::int32_t faceClass,
                             const Plane& plane) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "model/planes.h"
+#include "solids/celltable.h"
 #include "solids/worktables.h"
 
 struct ObjectRecord;
@@ -83,7 +84,7 @@ class PlaneOrder {
   std::uint64_t key(const std::int64_t c[4]) const;
   double tolerance_;
   double cell_;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+  CellChains cells_;  // each index is added once
 };
 
 // Calls f(segment) along an outline's ring until f answers false; at most once round the array.

@@ -3,12 +3,16 @@
 #include "kernel/geometry/geomutil.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr double kTwoPi = 6.28318530717958647692;
 }
 
-float LwCircleExtremeTurn(const float x[3], const float y[3]) {
+namespace {
+
+float ExtremeTurn(const float x[3], const float y[3]) {
     double t;
     if (std::fabs(x[2]) < 1e-5 && std::fabs(y[2]) < 1e-5)
         t = std::atan2(y[0], x[0]) / kTwoPi;
@@ -18,6 +22,29 @@ float LwCircleExtremeTurn(const float x[3], const float y[3]) {
     while (t > 0.25 || std::fabs(t - 0.25) < (std::fabs(t) + 1.25) * 1e-5) t -= 0.25;
     while (t < 0 && std::fabs(t) >= 1e-5) t += 0.25;
     return static_cast<float>(t);
+}
+
+}  // namespace
+
+// Remembered per thread by the four components it reads: the cells of one
+// quadric ask again and again for the circles of the same parameter lines.
+float LwCircleExtremeTurn(const float x[3], const float y[3]) {
+    struct Entry {
+        std::uint32_t key[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        float turn = 0;
+    };
+    static thread_local Entry cache[64];
+    const float parts[4] = {x[0], x[2], y[0], y[2]};
+    std::uint32_t key[4];
+    std::memcpy(key, parts, sizeof key);
+    const std::uint32_t hash =
+        (key[0] * 0x9E3779B1u) ^ (key[1] * 0x85EBCA77u) ^ (key[2] * 0xC2B2AE3Du) ^ (key[3] * 0x27D4EB2Fu);
+    Entry& e = cache[hash >> 26];
+    // A first component of the empty key's pattern (a NaN) is never taken from the cache.
+    if (key[0] != 0xFFFFFFFFu && std::memcmp(e.key, key, sizeof key) == 0) return e.turn;
+    e.turn = ExtremeTurn(x, y);
+    std::memcpy(e.key, key, sizeof key);
+    return e.turn;
 }
 
 int LwCircleExtremeParameters(const float x[3], const float y[3], double t0, double t1, int* count,

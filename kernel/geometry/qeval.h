@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/geometry/geomutil.h"
 #include "kernel/geometry/quadrics.h"
@@ -23,6 +25,41 @@ struct Frame {
 
 inline Frame At(const LwQuadricSurface* q, double u) {
     double a = kTwoPi * u, c = std::cos(a), s = std::sin(a);
+    Frame f;
+    for (int i = 0; i < 3; i++) {
+        f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];
+        f.t[i] = -s * q->xAxis[i] + c * q->yAxis[i];
+    }
+    return f;
+}
+
+// The sine and cosine of an angle, remembered per thread: a decomposition
+// evaluates points along shared parameter lines (cell sides, box extremes),
+// so the same angles come back again and again. The values are those of
+// std::sin and std::cos, bit for bit.
+inline void SinCos(double a, double* s, double* c) {
+    struct Entry {
+        std::uint64_t key = ~std::uint64_t{0};
+        double s = 0, c = 0;
+    };
+    static thread_local Entry cache[512];
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    if (bits == ~std::uint64_t{0}) {  // the empty key itself
+        *s = std::sin(a);
+        *c = std::cos(a);
+        return;
+    }
+    Entry& e = cache[(bits * 0x9E3779B97F4A7C15ull) >> 55];
+    if (e.key != bits) e = {bits, std::sin(a), std::cos(a)};
+    *s = e.s;
+    *c = e.c;
+}
+
+// At with the angle's sine and cosine remembered.
+inline Frame AtRemembered(const LwQuadricSurface* q, double u) {
+    double s, c;
+    SinCos(kTwoPi * u, &s, &c);
     Frame f;
     for (int i = 0; i < 3; i++) {
         f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];

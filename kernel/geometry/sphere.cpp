@@ -26,13 +26,18 @@ void ToParameters(LwQuadricSurface* q, const float p[3], float* u, float* v) {
     *v = static_cast<float>(vv);
 }
 
-void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
+// The point at v on the meridian whose radial frame is f.
+void PointOnFrame(LwQuadricSurface* q, const Frame& f, double v, float p[3]) {
     auto* c = Data<LwSphereParameters>(q);
-    double b = kPi * v, sb = std::sin(b), cb = std::cos(b);
-    Frame f = At(q, u);
+    double sb, cb;
+    SinCos(kPi * v, &sb, &cb);
     for (int i = 0; i < 3; i++)
         p[i] = static_cast<float>(c->centre[i] + c->radius * sb * f.d[i] -
                                   c->radius * cb * c->axis[i]);
+}
+
+void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
+    PointOnFrame(q, AtRemembered(q, u), v, p);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
@@ -62,16 +67,18 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     int n, m;
     LwCircleExtremeParameters(q->xAxis, q->yAxis, r->umin, r->umax, &n, list);
     float p[3];
-    PointAt(q, list[0], r->vmin, p);
-    StartBox(box, p);
     const float minus_axis[3] = {-c->axis[0], -c->axis[1], -c->axis[2]};
     for (int i = 0; i < n; i++) {
-        Frame f = At(q, list[i]);
+        Frame f = AtRemembered(q, list[i]);
+        if (i == 0) {
+            PointOnFrame(q, f, r->vmin, p);
+            StartBox(box, p);
+        }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         // The meridian turns half as fast as v.
         LwCircleExtremeParameters(minus_axis, d, r->vmin / 2.0, r->vmax / 2.0, &m, meridian);
         for (int j = 0; j < m; j++) {
-            PointAt(q, list[i], 2.0 * meridian[j], p);
+            PointOnFrame(q, f, 2.0 * meridian[j], p);
             Widen(box, p);
         }
     }

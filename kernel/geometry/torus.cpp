@@ -8,13 +8,18 @@ namespace {
 
 void ToParameters(LwQuadricSurface*, const float[3], float*, float*) {}
 
-void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
+// The point at v on the tube whose radial frame is f.
+void PointOnFrame(LwQuadricSurface* q, const Frame& f, double v, float p[3]) {
     auto* c = Data<LwTorusParameters>(q);
-    double R = c->majorRadius, r = c->minorRadius, b = kTwoPi * v;
-    double ring = R + r * std::cos(b), up = r * std::sin(b);
-    Frame f = At(q, u);
+    double R = c->majorRadius, r = c->minorRadius, sb, cb;
+    SinCos(kTwoPi * v, &sb, &cb);
+    double ring = R + r * cb, up = r * sb;
     for (int i = 0; i < 3; i++)
         p[i] = static_cast<float>(c->centre[i] + ring * f.d[i] + up * c->axis[i]);
+}
+
+void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
+    PointOnFrame(q, AtRemembered(q, u), v, p);
 }
 
 void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
@@ -46,14 +51,16 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     int n, m;
     LwCircleExtremeParameters(q->xAxis, q->yAxis, r->umin, r->umax, &n, list);
     float p[3];
-    PointAt(q, list[0], r->vmin, p);
-    StartBox(box, p);
     for (int i = 0; i < n; i++) {
-        Frame f = At(q, list[i]);
+        Frame f = AtRemembered(q, list[i]);
+        if (i == 0) {
+            PointOnFrame(q, f, r->vmin, p);
+            StartBox(box, p);
+        }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         LwCircleExtremeParameters(d, c->axis, r->vmin, r->vmax, &m, tube);
         for (int j = 0; j < m; j++) {
-            PointAt(q, list[i], tube[j], p);
+            PointOnFrame(q, f, tube[j], p);
             Widen(box, p);
         }
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "kernel/hooks.h"
 #include "kernel/scene.h"
@@ -57,6 +58,10 @@ struct Segment {
 struct PolyData {
     LwList vertices;
     float a, b, c, d;
+    // The screen box of the vertices, set by PreparePolygon; boxed false when
+    // a coordinate is not a number.
+    float xmin, xmax, ymin, ymax;
+    bool boxed;
 };
 
 struct Poly {
@@ -101,8 +106,14 @@ int gSegmentCount = 0;
 PolyData* gOpen = nullptr;
 const float* gFirstKey = nullptr;
 const float* gLastKey = nullptr;
-Topology* gTree = nullptr;
-int gBuilt = 0;  // edges built, for the parity of tree joins
+// Edges seen once, by their two vertex keys, in an open-addressed table
+// (linear probing, deletion by shifting back), and in the order they came:
+// lower and higher link that list.
+Topology** gSlots = nullptr;
+std::size_t gSlotMask = 0;  // capacity - 1, when there are slots
+std::size_t gSlotsUsed = 0;
+Topology* gOldest = nullptr;
+Topology* gNewest = nullptr;
 bool gMemoryReported = false;
 
 void* Take(LwFreeList* list) {
@@ -189,7 +200,6 @@ void MakeEdge(const float* p0, const float* p1, int kind, PolyData* a, PolyData*
     node->next = gEdges;
     gEdges = node;
     gEdgeCount++;
-    gBuilt++;
 }
 
 int Classify(const PolyData* a, const PolyData* b) {
@@ -201,71 +211,107 @@ int Classify(const PolyData* a, const PolyData* b) {
     return kind;
 }
 
-// ---- Topology tree ----
+// ---- Topology table ----
 
-// The tree is ordered by the keys scrambled one to one: vertex records come
-// from free lists in address order, which would grow a plain tree into a
-// list.
-uint64_t Scramble(const float* key) {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+std::size_t SlotOf(const float* k0, const float* k1) {
+    const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k0)) * 0x9E3779B97F4A7C15ull) ^
+                       (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(k1)) * 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::size_t>(h >> 32) & gSlotMask;
 }
 
-bool KeyLess(const float* a0, const float* a1, const float* b0, const float* b1) {
-    const uint64_t x0 = Scramble(a0), y0 = Scramble(b0);
-    if (x0 != y0) return x0 < y0;
-    return Scramble(a1) < Scramble(b1);
+// The slot holding the edge, or the empty slot where it would go.
+std::size_t FindSlot(const float* k0, const float* k1) {
+    std::size_t i = SlotOf(k0, k1);
+    while (gSlots[i] && (gSlots[i]->key0 != k0 || gSlots[i]->key1 != k1)) i = (i + 1) & gSlotMask;
+    return i;
 }
 
-Topology* Join(Topology* lower, Topology* higher) {
-    if (!lower) return higher;
-    if (!higher) return lower;
-    if (gBuilt % 2 == 0) {
-        Topology* t = higher;
-        while (t->lower) t = t->lower;
-        t->lower = lower;
-        return higher;
+// Room for one more edge, the table kept at most half full; false when memory ran out.
+bool RoomForEdge() {
+    if (gSlots && 2 * (gSlotsUsed + 1) <= gSlotMask + 1) return true;
+    const std::size_t capacity = gSlots ? 2 * (gSlotMask + 1) : 1024;
+    auto** slots = static_cast<Topology**>(LwAllocateRenderMemory(static_cast<long>(capacity * sizeof(Topology*))));
+    if (!slots) {
+        if (!gMemoryReported) LwReport(kLwMsgMemory, kLwError, "Insufficient memory for visible lines");
+        gMemoryReported = true;
+        gRenderInterrupted = 1;
+        return false;
     }
-    Topology* t = lower;
-    while (t->higher) t = t->higher;
-    t->higher = higher;
-    return lower;
+    std::memset(slots, 0, capacity * sizeof(Topology*));
+    Topology** old = gSlots;
+    const std::size_t oldCapacity = gSlots ? gSlotMask + 1 : 0;
+    gSlots = slots;
+    gSlotMask = capacity - 1;
+    for (std::size_t i = 0; i < oldCapacity; ++i)
+        if (Topology* t = old[i]) gSlots[FindSlot(t->key0, t->key1)] = t;
+    LwFreeRenderMemory(old);
+    return true;
+}
+
+// Takes the edge out of the table and the list; the slots after it that
+// would no longer be reached move back.
+void RemoveEdge(Topology* node) {
+    std::size_t i = FindSlot(node->key0, node->key1);
+    gSlots[i] = nullptr;
+    --gSlotsUsed;
+    for (std::size_t j = (i + 1) & gSlotMask; gSlots[j]; j = (j + 1) & gSlotMask) {
+        const std::size_t home = SlotOf(gSlots[j]->key0, gSlots[j]->key1);
+        // j's entry may stay unless the hole lies between its home and j.
+        const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (stays) continue;
+        gSlots[i] = gSlots[j];
+        gSlots[j] = nullptr;
+        i = j;
+    }
+    (node->lower ? node->lower->higher : gOldest) = node->higher;
+    (node->higher ? node->higher->lower : gNewest) = node->lower;
+}
+
+void FreeEdgeTable() {
+    LwFreeRenderMemory(gSlots);
+    gSlots = nullptr;
+    gSlotMask = gSlotsUsed = 0;
+    gOldest = gNewest = nullptr;
 }
 
 void InsertTopologyEdge(const float* a, const float* b, PolyData* poly) {
     if (a == b) return;
     const float* k0 = reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b) ? a : b;
     const float* k1 = k0 == a ? b : a;
-    Topology** link = &gTree;
-    while (Topology* node = *link) {
-        if (node->key0 == k0 && node->key1 == k1) {
+    if (gSlots) {
+        if (Topology* node = gSlots[FindSlot(k0, k1)]) {
             // Seen again: the edge is complete.
             const int kind = Classify(node->first, poly);
             if (kind & Option(5)) MakeEdge(k0, k1, kind, node->first, poly);
-            *link = Join(node->lower, node->higher);
+            RemoveEdge(node);
             LwFreeListPut(gLists.topology, node);
             return;
         }
-        link = KeyLess(k0, k1, node->key0, node->key1) ? &node->lower : &node->higher;
     }
+    if (!RoomForEdge()) return;
     auto* node = static_cast<Topology*>(Take(gLists.topology));
     if (!node) return;
-    *node = {nullptr, nullptr, k0, k1, poly, nullptr};
-    *link = node;
+    *node = {gNewest, nullptr, k0, k1, poly, nullptr};
+    (gNewest ? gNewest->higher : gOldest) = node;
+    gNewest = node;
+    gSlots[FindSlot(k0, k1)] = node;
+    ++gSlotsUsed;
 }
 
-void FlushTree(Topology* node) {
-    if (!node) return;
-    FlushTree(node->lower);
-    FlushTree(node->higher);
-    int kind;
-    if (!node->second) {
-        kind = kBoundary | kOutline;
-    } else {
-        LwReport(kLwMsgGeneral, kLwError, "Warning; residual internal edge in topolgy tree");
-        kind = Classify(node->first, node->second);
+// The edges seen once bound the primitive.
+void FlushEdges() {
+    while (Topology* node = gOldest) {
+        int kind;
+        if (!node->second) {
+            kind = kBoundary | kOutline;
+        } else {
+            LwReport(kLwMsgGeneral, kLwError, "Warning; residual internal edge in topolgy tree");
+            kind = Classify(node->first, node->second);
+        }
+        if ((kind & Option(5)) && !Stop()) MakeEdge(node->key0, node->key1, kind, node->first, node->second);
+        RemoveEdge(node);
+        LwFreeListPut(gLists.topology, node);
     }
-    if ((kind & Option(5)) && !Stop()) MakeEdge(node->key0, node->key1, kind, node->first, node->second);
-    LwFreeListPut(gLists.topology, node);
 }
 
 void CloseOpenPolygon() {
@@ -528,6 +574,11 @@ bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** v
         *crossing_hint = nullptr;
         return true;
     }
+    // A polygon wholly to one side of the half has no vertex in it, no edge
+    // across it, and the half's centre outside it: the searches below would
+    // all fail.
+    const PolyData* d = p->data;
+    if (d->boxed && (d->xmax < xr[0] || d->xmin > xr[1] || d->ymax < yr[0] || d->ymin > yr[1])) return false;
     for (Vertex* v = p->vertexHint; v; v = NextVertex(v)) {
         if (v->x >= xr[0] && v->x <= xr[1] && v->y >= yr[0] && v->y <= yr[1]) {
             *vertex_hint = v;
@@ -601,9 +652,17 @@ void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
 
 void PreparePolygon(Poly* poly) {
     PolyData* p = poly->data;
+    p->xmin = p->ymin = std::numeric_limits<float>::infinity();
+    p->xmax = p->ymax = -std::numeric_limits<float>::infinity();
+    p->boxed = true;
     for (Vertex* v = FirstVertex(p); v; v = NextVertex(v)) {
         const Vertex* a = PreviousVertex(p, v);
         ScreenLine(a->x, a->y, v->x, v->y, &v->A, &v->B, &v->C);
+        if (std::isnan(v->x) || std::isnan(v->y)) p->boxed = false;
+        if (v->x < p->xmin) p->xmin = v->x;
+        if (v->x > p->xmax) p->xmax = v->x;
+        if (v->y < p->ymin) p->ymin = v->y;
+        if (v->y > p->ymax) p->ymax = v->y;
     }
     poly->vertexHint = poly->crossingHint = FirstVertex(p);
 }
@@ -628,7 +687,6 @@ void LwInitVisibleLines() {
     gSegments = nullptr;
     gPolyCount = gEdgeCount = gSegmentCount = 0;
     gOpen = nullptr;
-    gBuilt = 0;
     gMemoryReported = false;
     LwEndVisiblePrimitive();
 }
@@ -636,7 +694,7 @@ void LwInitVisibleLines() {
 void LwTermVisibleLines() {
     gLists = {};
     gRegistered = false;
-    gTree = nullptr;
+    FreeEdgeTable();
 }
 
 void LwBeginVisiblePolygon(const float plane[4]) {
@@ -687,8 +745,7 @@ void LwAddVisibleVertex(const float* position) {
 void LwEndVisiblePrimitive() {
     CloseOpenPolygon();
     gOpen = nullptr;
-    FlushTree(gTree);
-    gTree = nullptr;
+    FlushEdges();
 }
 
 void LwFinishVisibleLines() {
@@ -725,17 +782,12 @@ void LwFreeVisibleLines() {
     gPolyCount = gEdgeCount = gSegmentCount = 0;
     gOpen = nullptr;
     gFirstKey = gLastKey = nullptr;
-    // The tree is normally empty by now; whatever is left goes back unbuilt.
-    struct Drop {
-        static void Go(Topology* t) {
-            if (!t) return;
-            Go(t->lower);
-            Go(t->higher);
-            LwFreeListPut(gLists.topology, t);
-        }
-    };
-    Drop::Go(gTree);
-    gTree = nullptr;
+    // The table is normally empty by now; whatever is left goes back unbuilt.
+    while (Topology* node = gOldest) {
+        RemoveEdge(node);
+        LwFreeListPut(gLists.topology, node);
+    }
+    FreeEdgeTable();
 }
 
 int LwVisiblePolygonCount() {
