@@ -41,6 +41,7 @@
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
+#include "text/textbuilder.h"
 #include "toolbox/cmdline.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
@@ -561,7 +562,7 @@ void InitApplication() {
   AllocateHeightLists();
   if (std::int16_t r = CreateGlobalUnderlay()) FatalError(r, 911);
   ShowStartupProgress(2);
-  InitFontLists();
+  InitDefaultTextSettings();
   ShowStartupProgress(3);
   BuildUnitDefaults();
   ShowStartupProgress(3);
@@ -593,7 +594,7 @@ void InitApplication() {
   DeleteStaleUndoFiles(gScratchFolder);
   if (gFontOptions & 1) {
     ShowStartupProgress(16);
-    LoadPostScriptFontTables();
+    LoadFontLists();
     gSplash.redrawNeeded = true;
   }
   CreateRulerWorlds();

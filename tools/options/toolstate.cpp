@@ -34,6 +34,10 @@ std::uint8_t gViewToolRepeat = 0;
 std::int16_t gSweepKind = 0;
 std::int16_t gMoveMeshKind = 0;
 std::int16_t gTextPlacementKind = 2;
+std::int16_t gTextScaleMode = 0;
+std::uint8_t gTextAdjusted = 0;
+std::uint8_t gTextSmoothing = 0;
+double gTextSmoothingInterval = 1.0;
 std::uint8_t gParallelDouble = 1;
 
 std::int16_t gPerpendicularToSurface = 0;
