@@ -823,6 +823,7 @@ void QuitApplication() {
   gCurrentWindow = -1;
   DisposeShellDrawingObjects();
   FreeViewWorkTable();
+  FreeFontLists();
   // The redo journal goes with the run.
   if (gScratchFolder >= 0) {
     SetCurrentFolder(gScratchFolder);

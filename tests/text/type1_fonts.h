@@ -66,6 +66,7 @@ struct FontSpec {
   std::string matrix = "[0.001 0 0 0.001 0 0]";
   int lenIV = 4;            // the bytes charstrings carry; -1 leaves them unencrypted
   bool writeLenIV = false;  // a /lenIV entry in the private dictionary
+  int declaredLenIV = -2;   // the value that entry states, when not lenIV (-2)
   std::vector<std::string> subrs;
   std::vector<Glyph> glyphs;
   // Added to the length written before a charstring's bytes (a lie when not 0).
@@ -98,7 +99,8 @@ inline std::string PrivateText(const FontSpec& spec) {
   std::string s = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n";
   s += "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n";
   s += "/BlueValues [-10 0 700 710] def\n/MinFeature {16 16} def\n/password 5839 def\n";
-  if (spec.writeLenIV) s += "/lenIV " + std::to_string(spec.lenIV) + " def\n";
+  if (spec.writeLenIV)
+    s += "/lenIV " + std::to_string(spec.declaredLenIV == -2 ? spec.lenIV : spec.declaredLenIV) + " def\n";
   if (!spec.subrs.empty()) {
     s += "/Subrs " + std::to_string(spec.subrs.size()) + " array\n";
     for (std::size_t i = 0; i < spec.subrs.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "text/fonts/type1table.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "files/filetypes.h"
@@ -74,12 +75,14 @@ void EndProgress(std::int16_t full) {
 Type1FontTable* BuildType1FontTable(std::int16_t full) {
   const std::vector<FontFolderEntry> folders = ScanFolders();
   const auto folderCount = static_cast<std::int16_t>(folders.size());
-  std::vector<std::vector<std::uint8_t>> marks(folders.size());
+  // The names of the marked files: the second pass lists no folder again.
+  std::vector<std::vector<std::string>> marks(folders.size());
+  std::vector<std::int16_t> fileCounts(folders.size(), 0);
   std::int32_t files = 0;
   for (std::size_t f = 0; f < folders.size(); ++f) {
     std::int16_t n = 0;
     if (CountFilesInFolder(folders[f].folder, &n) != noErr || n < 0) n = 0;
-    marks[f].assign(static_cast<std::size_t>(n), 0);
+    fileCounts[f] = n;
     files += n;
   }
 
@@ -98,12 +101,12 @@ Type1FontTable* BuildType1FontTable(std::int16_t full) {
   std::int32_t counted = 0, seen = 0;
   char name[300];
   for (std::size_t f = 0; f < folders.size(); ++f) {
-    for (std::size_t i = 0; i < marks[f].size(); ++i) {
+    for (std::int16_t i = 1; i <= fileCounts[f]; ++i) {
       if (++seen % kBusyEvery == 0) SpinBusyCursor(1);
       if (full) ++gType1ScanCount;
-      if (GetIndexedFileName(folders[f].folder, static_cast<std::int16_t>(i + 1), name) != noErr) continue;
+      if (GetIndexedFileName(folders[f].folder, i, name) != noErr) continue;
       if (!IsType1File(name, folders[f].folder)) continue;
-      marks[f][i] = 1;
+      marks[f].push_back(name);
       ++counted;
     }
   }
@@ -129,13 +132,12 @@ Type1FontTable* BuildType1FontTable(std::int16_t full) {
   // Second pass: the marked files whose header is a Type 1 header.
   seen = 0;
   for (std::size_t f = 0; f < folders.size(); ++f) {
-    for (std::size_t i = 0; i < marks[f].size(); ++i) {
-      if (!marks[f][i]) continue;
+    for (const std::string& file : marks[f]) {
       if (++seen % kBusyEvery == 0) SpinBusyCursor(1);
       if (full) ++gType1ScanCount;
       const std::int16_t folder = folders[f].folder;
-      if (GetIndexedFileName(folder, static_cast<std::int16_t>(i + 1), name) != noErr) continue;
-      if (table->fontCount >= counted || !IsType1File(name, folder) || !CheckType1FontFile(name, folder)) continue;
+      const char* name = file.c_str();
+      if (table->fontCount >= counted || !CheckType1FontFile(name, folder)) continue;
       Type1FontRecord& r = table->fonts[table->fontCount];
       std::memset(&r, 0, sizeof r);
       r.folderNumber = folder;
