@@ -63,7 +63,7 @@ std::int32_t TextObject() {
   NewTextStyleRuns(&t->styleRuns);
   TextStyleRuns* r = t->styleRuns;
   r->runs = reinterpret_cast<TextRun*>(NewPtr(2 * sizeof(TextRun)));
-  r->styles = reinterpret_cast<TextStyle*>(NewPtr(sizeof(TextStyle)));
+  r->styles = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry)));
   r->runCapacity = 2;
   r->styleCapacity = 1;
   r->runs[0] = {0, 0};

@@ -252,7 +252,7 @@ std::int16_t CopyTextFonts(std::int16_t sourceWindow, std::int16_t targetWindow,
   if (record->fontKind != kFontKindTrueType || !record->styleRuns || !record->styleRuns->styles) return 0;
   TextStyleRuns* runs = record->styleRuns;
   for (std::int16_t s = 0; s <= runs->lastStyle && s < runs->styleCapacity; ++s) {
-    TextStyle& style = runs->styles[s];
+    TextStyleEntry& style = runs->styles[s];
     if (!ValidTrueType(source, style.font)) continue;
     const ProjectTrueTypeFont& f = source->trueTypeFonts[style.font];
     std::int16_t found = FindProjectFontEntry(target, kFontKindTrueType, f.styleBits, f.familyName);
@@ -348,7 +348,7 @@ std::int16_t ResolveType1Font(const ProjectFontTable* table, std::int16_t index)
 void StylesToFontNumbers(const ProjectFontTable* table, TextStyleRuns* runs) {
   if (!runs || !runs->styles) return;
   for (std::int16_t s = 0; s <= runs->lastStyle && s < runs->styleCapacity; ++s) {
-    TextStyle& style = runs->styles[s];
+    TextStyleEntry& style = runs->styles[s];
     if (ValidTrueType(table, style.font) && table->trueTypeFonts[style.font].listIndex >= 0) {
       const ProjectTrueTypeFont& f = table->trueTypeFonts[style.font];
       style.font = f.fontNumber;
@@ -365,7 +365,7 @@ void StylesToProjectFonts(const ProjectFontTable* table, TextStyleRuns* runs) {
   if (!runs || !runs->styles || !list || list->count <= 0) return;
   auto* writable = const_cast<ProjectFontTable*>(table);
   for (std::int16_t s = 0; s <= runs->lastStyle && s < runs->styleCapacity; ++s) {
-    TextStyle& style = runs->styles[s];
+    TextStyleEntry& style = runs->styles[s];
     std::int16_t listIndex = list->defaultEntry;
     for (std::int16_t i = 0; i < list->count; ++i)
       if (list->entries[i].fontNumber == style.font && list->entries[i].styleBits == style.style) {
@@ -384,7 +384,7 @@ std::int16_t CheckTextFonts(ProjectFontTable* table, TextStyleRuns* runs) {
   if (!runs || !runs->styles || !list || list->count <= 0) return 0;
   std::int16_t replaced = 0;
   for (std::int16_t s = 0; s <= runs->lastStyle && s < runs->styleCapacity; ++s) {
-    TextStyle& style = runs->styles[s];
+    TextStyleEntry& style = runs->styles[s];
     const bool present = ValidTrueType(table, style.font) && table->trueTypeFonts[style.font].listIndex >= 0 &&
                          table->trueTypeFonts[style.font].listIndex < list->count;
     if (present) continue;

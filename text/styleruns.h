@@ -12,7 +12,7 @@ struct TextRun {
   std::int16_t style;
 };
 
-struct TextStyle {
+struct TextStyleEntry {
   std::int16_t font;
   std::uint8_t style;
   std::int16_t size;
@@ -24,7 +24,7 @@ struct TextStyleRuns {
   TextRun* runs;
   std::int16_t lastStyle;  // -1 empty
   std::int16_t styleCapacity;
-  TextStyle* styles;
+  TextStyleEntry* styles;
 };
 
 // A zeroed record with both last indices -1 and no arrays; null when memory runs out.

@@ -187,7 +187,7 @@ std::int32_t CharacterCount(const TextObjectRecord* record) {
 struct Run {
   std::int32_t first;
   std::int32_t end;
-  const TextStyle* style;
+  const TextStyleEntry* style;
 };
 
 std::vector<Run> RunsOf(const TextObjectRecord* record) {

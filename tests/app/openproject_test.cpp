@@ -161,7 +161,7 @@ TEST_F(OpenProject, APlainTextInAFontThatIsNotInstalledOpensWithItsAlert) {
   NewTextStyleRuns(&t->styleRuns);
   TextStyleRuns* runs = t->styleRuns;
   runs->runs = reinterpret_cast<TextRun*>(NewPtr(2 * sizeof(TextRun)));
-  runs->styles = reinterpret_cast<TextStyle*>(NewPtr(sizeof(TextStyle)));
+  runs->styles = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry)));
   runs->runCapacity = 2;
   runs->styleCapacity = 1;
   runs->runs[0] = {0, 0};

@@ -65,7 +65,9 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
       "Initalizing Dialogs...",     "Loading Extensions...",       "Initalizing Surface Styles...",
       "Initalizing Lights...",      "Loading Preferences...",      "Initalizing Undo Files...",
       "Loading Fonts...",           "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
-      "Initalizing Redo File...",   "Click or press Enter to continue..."};
+      "Initalizing Redo File...",   "Click or press Enter to continue...",
+      // The fonts step asks for the splash to be repainted, which shows the last text again.
+      "Click or press Enter to continue..."};
   EXPECT_EQ(RecordedStartupProgress(), expected);
   EXPECT_EQ(gStartupComplete, 1);
   EXPECT_EQ(gSupportNameList, kLongSupportNames);

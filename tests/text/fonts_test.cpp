@@ -69,7 +69,7 @@ class Fonts : public TextTest {
     TextStyleRuns* r = t->styleRuns;
     const auto n = static_cast<std::int16_t>(runs.size());
     r->runs = reinterpret_cast<TextRun*>(NewPtr(sizeof(TextRun) * (n + 1)));
-    r->styles = reinterpret_cast<TextStyle*>(NewPtr(sizeof(TextStyle) * n));
+    r->styles = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry) * n));
     r->runCapacity = static_cast<std::int16_t>(n + 1);
     r->styleCapacity = n;
     for (std::int16_t i = 0; i < n; ++i) {
@@ -274,7 +274,7 @@ TEST_F(Fonts, ImportsShiftReferencesAndUpdatesKeepIndices) {
   object(first).text->styleRuns->styles[1].font = 1;
   const std::int32_t type1 = MakeText("d", kFontKindType1, 1, {{0, 12}});
   OffsetTextFontRefs(kSlot, first, 5, 2, 0);
-  const TextStyle* styles = object(first).text->styleRuns->styles;
+  const TextStyleEntry* styles = object(first).text->styleRuns->styles;
   EXPECT_EQ(styles[0].font, 5);
   EXPECT_EQ(styles[1].font, 6);
   EXPECT_STREQ(table->trueTypeFonts[6].familyName, "New 1");
