@@ -61,16 +61,7 @@ std::int32_t TextObject() {
   t->characterCount = kCharacters;
   t->curveResolution = 12;
   NewTextStyleRuns(&t->styleRuns);
-  TextStyleRuns* r = t->styleRuns;
-  r->runs = reinterpret_cast<TextRun*>(NewPtr(2 * sizeof(TextRun)));
-  r->styles = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry)));
-  r->runCapacity = 2;
-  r->styleCapacity = 1;
-  r->runs[0] = {0, 0};
-  r->runs[1] = {kCharacters, -1};
-  r->styles[0] = {arial, kProjectFontStyle, 12};
-  r->lastRun = 1;
-  r->lastStyle = 0;
+  if (!t->styleRuns || SetOneStyleRun(t->styleRuns, kCharacters, arial, kProjectFontStyle, 12)) std::abort();
   return object;
 }
 

@@ -210,26 +210,24 @@ std::int16_t TransferFont(FieldTransfer& t, ProjectTrueTypeFont* f) {
   return err;
 }
 
-std::int16_t TransferFont(FieldTransfer& t, ProjectType1Font* f) {
+// A Type 1 or third-list entry: the runtime index, then the name.
+std::int16_t TransferNamedFont(FieldTransfer& t, std::int16_t* index, char* name, std::size_t size) {
   std::int16_t runtime = -1;
   std::int16_t err = t.I16(&runtime);
-  if (!err) err = t.Bytes(f->name, sizeof f->name);
+  if (!err) err = t.Bytes(name, size);
   if (!err && t.reading) {
-    f->name[sizeof f->name - 1] = 0;
-    f->tableIndex = -1;
+    name[size - 1] = 0;
+    *index = -1;
   }
   return err;
 }
 
+std::int16_t TransferFont(FieldTransfer& t, ProjectType1Font* f) {
+  return TransferNamedFont(t, &f->tableIndex, f->name, sizeof f->name);
+}
+
 std::int16_t TransferFont(FieldTransfer& t, ProjectOtherFont* f) {
-  std::int16_t runtime = -1;
-  std::int16_t err = t.I16(&runtime);
-  if (!err) err = t.Bytes(f->name, sizeof f->name);
-  if (!err && t.reading) {
-    f->name[sizeof f->name - 1] = 0;
-    f->index = -1;
-  }
-  return err;
+  return TransferNamedFont(t, &f->index, f->name, sizeof f->name);
 }
 
 template <class T>

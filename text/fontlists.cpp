@@ -63,18 +63,12 @@ const TrueTypeFontEntry* EntryOf(const TrueTypeFontList* list, std::int16_t fami
   return nullptr;
 }
 
-// Whether the list was changed against a new list built without progress.
-bool TrueTypeListChanged(const TrueTypeFontList* loaded, const TrueTypeFontList* fresh) {
-  if (!fresh) return false;
-  if (loaded->count != fresh->count) return true;
-  for (std::int16_t i = 0; i < loaded->count; ++i) {
-    const TrueTypeFontEntry& a = loaded->entries[i];
+// Whether some item i < n has no item k < m the same.
+template <class Same>
+bool AnyUnmatched(std::int16_t n, std::int16_t m, Same same) {
+  for (std::int16_t i = 0; i < n; ++i) {
     bool found = false;
-    for (std::int16_t k = 0; k < fresh->count && !found; ++k) {
-      const TrueTypeFontEntry& b = fresh->entries[k];
-      found = a.fontNumber == b.fontNumber && a.styleBits == b.styleBits &&
-              ComparePStrings(a.familyName, b.familyName) == 0;
-    }
+    for (std::int16_t k = 0; k < m && !found; ++k) found = same(i, k);
     if (!found) return true;
   }
   return false;
@@ -84,21 +78,27 @@ bool Type1TableChanged(const Type1FontTable* loaded, const Type1FontTable* fresh
   if (!fresh) return false;
   // The loaded table dropped files whose names repeat; the scan keeps them.
   if (loaded->folderCount != fresh->folderCount || loaded->fileCount != fresh->fontCount) return true;
-  for (std::int16_t i = 0; i < loaded->folderCount; ++i) {
-    bool found = false;
-    for (std::int16_t k = 0; k < fresh->folderCount && !found; ++k)
-      found = loaded->folders[i].folder == fresh->folders[k].folder &&
-              CompareFileRefs(&loaded->folders[i].ref, &fresh->folders[k].ref) == 0;
-    if (!found) return true;
-  }
-  for (std::int16_t i = 0; i < loaded->fontCount; ++i) {
-    bool found = false;
-    for (std::int16_t k = 0; k < fresh->fontCount && !found; ++k)
-      found = loaded->fonts[i].folderNumber == fresh->fonts[k].folderNumber &&
-              CompareFileRefs(&loaded->fonts[i].file, &fresh->fonts[k].file) == 0;
-    if (!found) return true;
-  }
-  return false;
+  if (AnyUnmatched(loaded->folderCount, fresh->folderCount, [&](std::int16_t i, std::int16_t k) {
+        return loaded->folders[i].folder == fresh->folders[k].folder &&
+               CompareFileRefs(&loaded->folders[i].ref, &fresh->folders[k].ref) == 0;
+      }))
+    return true;
+  return AnyUnmatched(loaded->fontCount, fresh->fontCount, [&](std::int16_t i, std::int16_t k) {
+    return loaded->fonts[i].folderNumber == fresh->fonts[k].folderNumber &&
+           CompareFileRefs(&loaded->fonts[i].file, &fresh->fonts[k].file) == 0;
+  });
+}
+
+// Whether the list was changed against a new list built without progress.
+bool TrueTypeListChanged(const TrueTypeFontList* loaded, const TrueTypeFontList* fresh) {
+  if (!fresh) return false;
+  if (loaded->count != fresh->count) return true;
+  return AnyUnmatched(loaded->count, fresh->count, [&](std::int16_t i, std::int16_t k) {
+    const TrueTypeFontEntry& a = loaded->entries[i];
+    const TrueTypeFontEntry& b = fresh->entries[k];
+    return a.fontNumber == b.fontNumber && a.styleBits == b.styleBits &&
+           ComparePStrings(a.familyName, b.familyName) == 0;
+  });
 }
 
 }  // namespace

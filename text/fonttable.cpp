@@ -52,9 +52,11 @@ void Dispose(T** p) {
   *p = nullptr;
 }
 
+// The name cut to the field, the rest of the field zero (the field goes to files whole).
 void CopyName(char* out, std::size_t field, const char* name) {
-  std::strncpy(out, name ? name : "", field - 1);
-  out[field - 1] = 0;
+  const std::size_t n = name ? strnlen(name, field - 1) : 0;
+  std::memset(out, 0, field);
+  if (n) std::memcpy(out, name, n);
 }
 
 ProjectTrueTypeFont EntryFromList(std::int16_t i) {

@@ -60,6 +60,26 @@ TextStyleRuns* CopyTextStyleRuns(const TextStyleRuns* runs) {
   return copy;
 }
 
+std::int16_t SetOneStyleRun(TextStyleRuns* runs, std::int16_t length, std::int16_t font, std::uint8_t style,
+                            std::int16_t size) {
+  if (runs->runs) DisposePtr(reinterpret_cast<Ptr>(runs->runs));
+  if (runs->styles) DisposePtr(reinterpret_cast<Ptr>(runs->styles));
+  *runs = TextStyleRuns{-1, 0, nullptr, -1, 0, nullptr};
+  auto* r = reinterpret_cast<TextRun*>(NewPtr(2 * sizeof(TextRun)));
+  auto* s = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry)));
+  if (!r || !s) {
+    MemError();
+    if (r) DisposePtr(reinterpret_cast<Ptr>(r));
+    if (s) DisposePtr(reinterpret_cast<Ptr>(s));
+    return -1;
+  }
+  r[0] = {0, 0};
+  r[1] = {length, -1};
+  s[0] = {font, style, size};
+  *runs = TextStyleRuns{1, 2, r, 0, 1, s};
+  return 0;
+}
+
 std::int16_t MaxStyleSize(const TextStyleRuns* runs) {
   std::int16_t largest = -1;
   if (!runs || !runs->styles) return largest;

@@ -33,5 +33,9 @@ void NewTextStyleRuns(TextStyleRuns** runs);
 void FreeTextStyleRuns(TextStyleRuns** runs);
 // A deep copy, or null on failure.
 TextStyleRuns* CopyTextStyleRuns(const TextStyleRuns* runs);
+// The runs become one run over the whole text in one style, then the end marker:
+// 0, or -1 when memory ran short (the runs are then empty).
+std::int16_t SetOneStyleRun(TextStyleRuns* runs, std::int16_t length, std::int16_t font, std::uint8_t style,
+                            std::int16_t size);
 // The largest size among the styles, -1 without styles.
 std::int16_t MaxStyleSize(const TextStyleRuns* runs);

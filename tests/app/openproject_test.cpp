@@ -159,16 +159,7 @@ TEST_F(OpenProject, APlainTextInAFontThatIsNotInstalledOpensWithItsAlert) {
   std::memcpy(t->characters, "Hi", 3);
   t->characterCount = 2;
   NewTextStyleRuns(&t->styleRuns);
-  TextStyleRuns* runs = t->styleRuns;
-  runs->runs = reinterpret_cast<TextRun*>(NewPtr(2 * sizeof(TextRun)));
-  runs->styles = reinterpret_cast<TextStyleEntry*>(NewPtr(sizeof(TextStyleEntry)));
-  runs->runCapacity = 2;
-  runs->styleCapacity = 1;
-  runs->runs[0] = {0, 0};
-  runs->runs[1] = {2, -1};
-  runs->styles[0] = {0, kProjectFontStyle, 12};
-  runs->lastRun = 1;
-  runs->lastStyle = 0;
+  ASSERT_EQ(SetOneStyleRun(t->styleRuns, 2, 0, kProjectFontStyle, 12), 0);
   Cubes::NewNode(kNodeObject, 0, index, source);
   ProjectTrueTypeFont missing{};
   std::strcpy(missing.familyName, "Nowhere Sans");

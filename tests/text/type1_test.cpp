@@ -18,6 +18,7 @@
 #include "tests/text/type1_fonts.h"
 #include "text/fonts/charstrings.h"
 #include "text/fonts/type1table.h"
+#include "text/fonttable.h"
 #include "toolbox/resources.h"
 
 namespace texttest {
@@ -410,6 +411,16 @@ TEST_F(Type1, TheTableScansTheFirstFolderThenTheListedOnes) {
   EXPECT_EQ(FontMapChanged(), 0);
   AddFont(mono, "second.pfb");
   EXPECT_EQ(FontMapChanged(), 1);
+  // The rebuild reloads both collections, resolves the window's table again and redraws.
+  ASSERT_EQ(EnsureFontTables(kSlot), 0);
+  window().recomputeDisplay = 0;
+  RebuildFontMap();
+  EXPECT_EQ(window().recomputeDisplay, 1);
+  EXPECT_EQ(ProjectFontTableOf(kSlot)->state, 1);
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_EQ(gType1FontTable->fontCount, 2);
+  EXPECT_EQ(gType1FontTable->fileCount, 4);
+  EXPECT_EQ(FontMapChanged(), 0);
   gFontFolders.entries = nullptr;
   gFontFolders.lastIndex = -1;
 }

@@ -44,6 +44,16 @@ struct Level {
   }
 };
 
+// hsbw and sbw: the glyph's metrics, and its side-bearing point as a record.
+std::int16_t SideBearing(Level& level, std::int32_t sbx, std::int32_t sby, std::int32_t wx, std::int32_t wy) {
+  Type1GlyphRecord& g = level.font->glyphs[level.glyph];
+  g.sbx = static_cast<std::int16_t>(sbx);
+  g.sby = static_cast<std::int16_t>(sby);
+  g.wx = static_cast<std::int16_t>(wx);
+  g.wy = static_cast<std::int16_t>(wy);
+  return level.Record(sbx, sby, kPathSideBearing);
+}
+
 std::int16_t Move(Level& level, std::int32_t dx, std::int32_t dy) {
   CharStringState& s = *level.state;
   if (!s.flexMode) return level.Record(dx, dy, kPathMove);
@@ -141,22 +151,15 @@ std::int16_t CallOtherSubr(Level& level) {
 
 std::int16_t Escape(Level& level, std::uint8_t op, bool* afterOtherSubr) {
   std::int32_t v[6];
-  Type1FontRecord* font = level.font;
   switch (op) {
     case 1:  // vstem3
     case 2:  // hstem3
       return level.Shift(v, 6);
     case 6:
       return Seac(level);
-    case 7: {  // sbw
+    case 7:  // sbw
       if (std::int16_t err = level.Shift(v, 4)) return err;
-      Type1GlyphRecord& g = font->glyphs[level.glyph];
-      g.sbx = static_cast<std::int16_t>(v[0]);
-      g.sby = static_cast<std::int16_t>(v[1]);
-      g.wx = static_cast<std::int16_t>(v[2]);
-      g.wy = static_cast<std::int16_t>(v[3]);
-      return level.Record(v[0], v[1], kPathSideBearing);
-    }
+      return SideBearing(level, v[0], v[1], v[2], v[3]);
     case 12: {  // div
       std::int32_t a, b;
       if (std::int16_t err = level.Pop(&b)) return err;
@@ -183,7 +186,6 @@ std::int16_t Escape(Level& level, std::uint8_t op, bool* afterOtherSubr) {
 
 std::int16_t Operator(Level& level, std::uint8_t op) {
   std::int32_t v[6];
-  Type1FontRecord* font = level.font;
   switch (op) {
     case 1:  // hstem
     case 3:  // vstem
@@ -211,15 +213,9 @@ std::int16_t Operator(Level& level, std::uint8_t op) {
       return level.Record(0, 0, kPathClose);
     case 10:
       return CallSubr(level);
-    case 13: {  // hsbw
+    case 13:  // hsbw
       if (std::int16_t err = level.Shift(v, 2)) return err;
-      Type1GlyphRecord& g = font->glyphs[level.glyph];
-      g.sbx = static_cast<std::int16_t>(v[0]);
-      g.wx = static_cast<std::int16_t>(v[1]);
-      g.sby = 0;
-      g.wy = 0;
-      return level.Record(v[0], 0, kPathSideBearing);
-    }
+      return SideBearing(level, v[0], 0, v[1], 0);
     case 21:  // rmoveto
       if (std::int16_t err = level.Shift(v, 2)) return err;
       return Move(level, v[0], v[1]);
