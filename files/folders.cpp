@@ -20,19 +20,12 @@ OSErr GetApplicationFolder(std::int16_t* folder) { return GetAppFolderNumber(fol
 
 OSErr GetPostScriptFontsFolder(std::int16_t* folder) {
   std::int16_t system = 0;
-  OSErr err = GetSystemFolderNumber(&system);
+  if (GetSystemFolderNumber(&system) == noErr && OpenSubfolder("PSFONTS", system, folder, 0) == noErr) return noErr;
+  // The system's own Type 1 folder stands for the drive root.
+  std::int16_t root = 0;
+  OSErr err = GetWorkingDirNumber("C:\\", &root);
   if (err) return err;
-  char path[260];
-  err = GetWorkingDirPath(path, system);
-  if (err) return err;
-  char* root = std::strchr(path, '\\');
-  if (!root) return nsvErr;
-  root[1] = 0;
-  std::int16_t rootFolder = 0;
-  err = GetWorkingDirNumber(path, &rootFolder);
-  if (err) return err;
-  if (OpenSubfolder("PSFONTS", rootFolder, folder, 0) != noErr) *folder = rootFolder;
-  return noErr;
+  return OpenSubfolder("usr\\share\\fonts\\X11\\Type1", root, folder, 0);
 }
 
 void GetCurrentFolder(std::int16_t* folder) {

@@ -11,7 +11,8 @@
 OSErr GetSystemFolder(std::int16_t* folder);
 OSErr GetDefaultScratchFolder(std::int16_t* folder);
 OSErr GetApplicationFolder(std::int16_t* folder);
-// "PSFONTS" in the root of the drive holding the system folder, else that root.
+// "PSFONTS" in the per-user data folder, else the system's Type 1 folder
+// (/usr/share/fonts/X11/Type1); -35 when neither exists.
 OSErr GetPostScriptFontsFolder(std::int16_t* folder);
 void GetCurrentFolder(std::int16_t* folder);
 // SetCurrentFolder (folder) -> 0 or -35 is the toolbox's own.

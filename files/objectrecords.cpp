@@ -845,7 +845,7 @@ std::int16_t ReadOldTextStyle(Transfer& t, TextObjectRecord* text) {
   TextStyleRuns* runs = text->styleRuns;
   if (!runs) return memFullErr;
   runs->runs = NewArray<TextRun>(runCount);
-  runs->styles = NewArray<TextStyle>(styleCount);
+  runs->styles = NewArray<TextStyleEntry>(styleCount);
   if (!runs->runs || (styleCount > 0 && !runs->styles)) return memFullErr;
   runs->runCapacity = static_cast<std::int16_t>(runCount);
   runs->styleCapacity = static_cast<std::int16_t>(styleCount);
@@ -912,7 +912,7 @@ std::int16_t TransferTextStyleRuns(Transfer& t, TextObjectRecord* text) {
                             [](const Byte* p) { return TextRun{F16(p), F16(p + 2)}; })))
     return err;
   return ReadStyleTable(t, kStoredTextStyleSize, &runs->styles, &runs->styleCapacity, &runs->lastStyle,
-                        [](const Byte* p) { return TextStyle{F16(p), p[2], F16(p + 4)}; });
+                        [](const Byte* p) { return TextStyleEntry{F16(p), p[2], F16(p + 4)}; });
 }
 
 std::int16_t TransferTextData(Transfer& t, ObjectRecord* o, const StoredHeader& h) {

@@ -103,9 +103,9 @@ OpenSnapshot TakeOpenSnapshot(const WindowRecord& w) {
   s.lastLight = w.lights->lastIndex;
   s.lastLayer = w.layers->lastLayer;
   const ProjectFontTable* fonts = FontTableOf(w.fontTable);
-  s.fontCounts[0] = fonts->fontCount;
-  s.fontCounts[1] = fonts->nameCount;
-  s.fontCounts[2] = fonts->shortNameCount;
+  s.fontCounts[0] = fonts->trueTypeCount;
+  s.fontCounts[1] = fonts->type1Count;
+  s.fontCounts[2] = fonts->otherCount;
   if (w.colorTable) s.colors = *w.colorTable;
   return s;
 }
@@ -269,7 +269,8 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
       fonts->state = 2;
       ResolveProjectFonts(slot);
     }
-    if (import) OffsetImportedTextFonts(slot, before.lastObject + 1, 0, before.fontCounts);
+    if (import)
+      OffsetTextFontRefs(slot, before.lastObject + 1, before.fontCounts[0], before.fontCounts[1], before.fontCounts[2]);
   }
   ClearRedoJournal();
   if (read) ReopenUndoJournal(slot);

@@ -285,12 +285,12 @@ void RollBack(std::int16_t window, const ReadSnapshot& s, std::int16_t merge, co
   FreePendingSymbolLibraries();
   ProjectFontTable* fonts = FontTableOf(w.fontTable);
   if (s.fonts.state == 0) {
-    if (fonts->state != 0) FreeProjectFontTable(window, 0);
+    if (fonts->state != 0) FreeProjectFontTable(window, 1);
   } else {
-    fonts->fontCount = fonts->fontCount > s.fonts.fontCount ? s.fonts.fontCount : fonts->fontCount;
-    fonts->nameCount = fonts->nameCount > s.fonts.nameCount ? s.fonts.nameCount : fonts->nameCount;
-    fonts->shortNameCount =
-        fonts->shortNameCount > s.fonts.shortNameCount ? s.fonts.shortNameCount : fonts->shortNameCount;
+    fonts->trueTypeCount = fonts->trueTypeCount > s.fonts.trueTypeCount ? s.fonts.trueTypeCount : fonts->trueTypeCount;
+    fonts->type1Count = fonts->type1Count > s.fonts.type1Count ? s.fonts.type1Count : fonts->type1Count;
+    fonts->otherCount = fonts->otherCount > s.fonts.otherCount ? s.fonts.otherCount : fonts->otherCount;
+    fonts->state = s.fonts.state;
   }
   if (merge) {
     LayerList* layers = w.layers;

@@ -192,29 +192,49 @@ std::int16_t TransferLayer(FieldTransfer& t, LayerRecord* layer) {
 // ---------------------------------------------------------------------------
 // Font table
 
-std::int16_t TransferFontList(FieldTransfer& t, Byte* list, std::int32_t count, std::int32_t size) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    Byte* e = list + static_cast<std::size_t>(i) * size;
-    if (size == kFontEntrySize) {
-      for (int k = 0; k < 4; ++k)
-        if (std::int16_t err = t.At<std::int16_t>(e, 2 * k)) return err;
-      if (std::int16_t err = t.Bytes(e + 8, 64)) return err;
-      std::int16_t runtime = -1;
-      if (std::int16_t err = t.I16(&runtime)) return err;
-      if (t.reading) {
-        Put16(e + 72, -1);
-        e[71] = 0;
-      }
-    } else {
-      std::int16_t runtime = -1;
-      if (std::int16_t err = t.I16(&runtime)) return err;
-      if (std::int16_t err = t.Bytes(e + 2, static_cast<std::size_t>(size - 2))) return err;
-      if (t.reading) {
-        Put16(e, -1);
-        e[size - 1] = 0;
-      }
-    }
+// The entries at their stored sizes (74, 66 and 34 bytes); the runtime index is
+// written -1 and read as -1, and every name read ends with a NUL.
+std::int16_t TransferFont(FieldTransfer& t, ProjectTrueTypeFont* f) {
+  std::int16_t err = t.I16(&f->family);
+  if (!err) err = t.I16(&f->styleIndex);
+  if (!err) err = t.I16(&f->fontNumber);
+  if (!err) err = t.I16(&f->styleBits);
+  if (!err) err = t.Bytes(f->familyName, sizeof f->familyName);
+  if (!err) err = t.Bytes(f->styleName, sizeof f->styleName);
+  std::int16_t runtime = -1;
+  if (!err) err = t.I16(&runtime);
+  if (!err && t.reading) {
+    f->familyName[sizeof f->familyName - 1] = 0;
+    f->styleName[sizeof f->styleName - 1] = 0;
+    f->listIndex = -1;
   }
+  return err;
+}
+
+// A Type 1 or third-list entry: the runtime index, then the name.
+std::int16_t TransferNamedFont(FieldTransfer& t, std::int16_t* index, char* name, std::size_t size) {
+  std::int16_t runtime = -1;
+  std::int16_t err = t.I16(&runtime);
+  if (!err) err = t.Bytes(name, size);
+  if (!err && t.reading) {
+    name[size - 1] = 0;
+    *index = -1;
+  }
+  return err;
+}
+
+std::int16_t TransferFont(FieldTransfer& t, ProjectType1Font* f) {
+  return TransferNamedFont(t, &f->tableIndex, f->name, sizeof f->name);
+}
+
+std::int16_t TransferFont(FieldTransfer& t, ProjectOtherFont* f) {
+  return TransferNamedFont(t, &f->index, f->name, sizeof f->name);
+}
+
+template <class T>
+std::int16_t TransferFontList(FieldTransfer& t, T* list, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i)
+    if (std::int16_t err = TransferFont(t, &list[i])) return err;
   return 0;
 }
 
@@ -605,38 +625,37 @@ std::int16_t TransferFontTable(std::int16_t window, std::int16_t version, Stream
   ProjectFontTable* table = FontTableOf(Win(window).fontTable);
   FieldTransfer t(op, stream);
   if (!t.reading) {
-    std::int16_t err = t.I16(&table->fontCount);
-    if (!err) err = t.I16(&table->nameCount);
-    if (!err) err = TransferFontList(t, table->fonts, table->fontCount, kFontEntrySize);
-    if (!err) err = TransferFontList(t, table->names, table->nameCount, kFontNameEntrySize);
-    if (!err) err = t.I16(&table->shortNameCount);
-    if (!err) err = TransferFontList(t, table->shortNames, table->shortNameCount, kShortFontNameEntrySize);
+    std::int16_t err = t.I16(&table->trueTypeCount);
+    if (!err) err = t.I16(&table->type1Count);
+    if (!err) err = TransferFontList(t, table->trueTypeFonts, table->trueTypeCount);
+    if (!err) err = TransferFontList(t, table->type1Fonts, table->type1Count);
+    if (!err) err = t.I16(&table->otherCount);
+    if (!err) err = TransferFontList(t, table->otherFonts, table->otherCount);
     return err;
   }
   std::int16_t counts[3] = {0, 0, 0};
   if (std::int16_t err = t.I16s(counts, 2)) return err;
-  if (!CountFits(t, counts[0], kFontEntrySize) || !CountFits(t, counts[1], kFontNameEntrySize) ||
-      !t.Fits(static_cast<std::int64_t>(counts[0]) * kFontEntrySize + static_cast<std::int64_t>(counts[1]) * kFontNameEntrySize))
+  if (!CountFits(t, counts[0], kProjectTrueTypeFontSize) || !CountFits(t, counts[1], kProjectType1FontSize) ||
+      !t.Fits(static_cast<std::int64_t>(counts[0]) * kProjectTrueTypeFontSize +
+              static_cast<std::int64_t>(counts[1]) * kProjectType1FontSize))
     return kDamagedDataCode;
-  std::vector<Byte> fonts(static_cast<std::size_t>(counts[0]) * kFontEntrySize);
-  std::vector<Byte> names(static_cast<std::size_t>(counts[1]) * kFontNameEntrySize);
-  std::vector<Byte> shorts;
-  std::int16_t err = TransferFontList(t, fonts.data(), counts[0], kFontEntrySize);
-  if (!err) err = TransferFontList(t, names.data(), counts[1], kFontNameEntrySize);
+  std::vector<ProjectTrueTypeFont> trueType(static_cast<std::size_t>(counts[0]));
+  std::vector<ProjectType1Font> type1(static_cast<std::size_t>(counts[1]));
+  std::vector<ProjectOtherFont> other;
+  std::int16_t err = TransferFontList(t, trueType.data(), counts[0]);
+  if (!err) err = TransferFontList(t, type1.data(), counts[1]);
   if (!err && version >= 41) {
     err = t.I16(&counts[2]);
-    if (!err && !CountFits(t, counts[2], kShortFontNameEntrySize)) err = kDamagedDataCode;
+    if (!err && !CountFits(t, counts[2], kProjectOtherFontSize)) err = kDamagedDataCode;
     if (!err) {
-      shorts.resize(static_cast<std::size_t>(counts[2]) * kShortFontNameEntrySize);
-      err = TransferFontList(t, shorts.data(), counts[2], kShortFontNameEntrySize);
+      other.resize(static_cast<std::size_t>(counts[2]));
+      err = TransferFontList(t, other.data(), counts[2]);
     }
   }
   if (err) return err;
-  const bool loaded = table->state != 0;
-  if (!loaded) FreeProjectFontTable(window, 0);
-  if (MergeFontTable(window, counts[0], fonts.data(), counts[1], names.data(), counts[2], shorts.data()))
+  if (table->state == 0) FreeProjectFontTable(window, 0);
+  if (MergeProjectFontTable(window, counts[0], trueType.data(), counts[1], type1.data(), counts[2], other.data()))
     return kReadMemoryCode;
-  if (!loaded) table->state = 1;
   return 0;
 }
 

@@ -314,7 +314,7 @@ std::int16_t CopyTextObjectRecord(const ObjectRecord* source, ObjectRecord* targ
     t->characters[s->characterCount] = 0;
   }
   if (s->styleRuns) {
-    t->styleRuns = DuplicateTextStyleData(s->styleRuns);
+    t->styleRuns = CopyTextStyleRuns(s->styleRuns);
     if (!t->styleRuns) return 1;
   }
   return 0;
@@ -381,7 +381,7 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
       return 0;
     }
     if (copy->text && !sameRing(sourceWindow, targetWindow))
-      CopyTextFontOfObject(sourceWindow, targetWindow, copy->text);
+      CopyTextFonts(sourceWindow, targetWindow, copy->text);
     return 1;
   }
   if (!isGroup(sourceNode)) return 0;

@@ -234,7 +234,7 @@ void FreeTextObjectRecord(ObjectRecord* object) {
   TextObjectRecord* t = object->text;
   if (!t) return;
   dispose(t->placement);
-  FreeTextStyleData(&t->styleRuns);
+  FreeTextStyleRuns(&t->styleRuns);
   dispose(t->characters);
   dispose(t);
   object->text = nullptr;

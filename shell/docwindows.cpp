@@ -638,7 +638,7 @@ void ResumeApplication() {
   }
   gApplicationSuspended = 0;
   InitClickTimes();
-  if (FontListsChanged()) RebuildFontLists();
+  if (FontMapChanged()) RebuildFontMap();
   if (gCurrentWindow >= 0) RefreshSymbolLibraries(gCurrentWindow);
   for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
     if (gWindowRecords[s].slotState == kSlotShown) CheckWindowScreenDepth(s);

@@ -42,6 +42,7 @@
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
 #include "text/fontlists.h"
+#include "text/textbuilder.h"
 #include "toolbox/cmdline.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
@@ -562,7 +563,7 @@ void InitApplication() {
   AllocateHeightLists();
   if (std::int16_t r = CreateGlobalUnderlay()) FatalError(r, 911);
   ShowStartupProgress(2);
-  InitFontLists();
+  InitDefaultTextSettings();
   ShowStartupProgress(3);
   BuildUnitDefaults();
   ShowStartupProgress(3);
@@ -595,7 +596,7 @@ void InitApplication() {
   DeleteStaleUndoFiles(gScratchFolder);
   if (gFontOptions & 1) {
     ShowStartupProgress(16);
-    LoadPostScriptFontTables();
+    LoadFontLists();
     gSplash.redrawNeeded = true;
   }
   CreateRulerWorlds();
@@ -824,6 +825,7 @@ void QuitApplication() {
   gCurrentWindow = -1;
   DisposeShellDrawingObjects();
   FreeViewWorkTable();
+  FreeFontLists();
   // The redo journal goes with the run.
   if (gScratchFolder >= 0) {
     SetCurrentFolder(gScratchFolder);

@@ -1,6 +1,7 @@
 #include "toolbox/fonts.h"
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,20 @@ int CollectStyle(const LOGFONTA* font, const win32::TEXTMETRICA*, win32::DWORD t
   return 1;
 }
 
-std::vector<Style> OutlineStyles(const char* family) {
-  std::vector<Style> styles;
-  win32::EnumFontFamiliesA(EnumerationContext(), family, CollectStyle, reinterpret_cast<win32::LPARAM>(&styles));
-  return styles;
+// The platform's families are read once per run, so a family's styles never change:
+// they are enumerated once (the font lists ask for them face by face).
+const std::vector<Style>& OutlineStyles(const char* family) {
+  static std::deque<std::pair<std::string, std::vector<Style>>> known;
+  static std::vector<Style> none;
+  const std::string name = family ? family : "";
+  for (const auto& [n, styles] : known)
+    if (n == name) return styles;
+  none.clear();
+  win32::EnumFontFamiliesA(EnumerationContext(), family, CollectStyle, reinterpret_cast<win32::LPARAM>(&none));
+  // Nothing is kept of an enumeration that found nothing (no screen yet, or no such family).
+  if (none.empty()) return none;
+  known.emplace_back(name, std::move(none));
+  return known.back().second;
 }
 
 // A family with a regular and a bold style: a regular style scores 1, a bold one 2.
@@ -280,7 +291,7 @@ void CountFamilyStyles(ConstStr255Param family, std::int32_t* count) {
 }
 
 void GetFamilyStyle(ConstStr255Param family, std::int32_t n, StringPtr styleName, std::int16_t* styleBits) {
-  std::vector<Style> styles = OutlineStyles(FromPascal(family).c_str());
+  const std::vector<Style>& styles = OutlineStyles(FromPascal(family).c_str());
   if (styleName) styleName[0] = 0;
   if (styleBits) *styleBits = 0;
   if (n < 1 || n > static_cast<std::int32_t>(styles.size())) return;

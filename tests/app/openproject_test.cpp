@@ -16,10 +16,14 @@
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
+#include "model/optblocks.h"
 #include "model/undo.h"
 #include "platform/win32/paths.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
+#include "text/fontlists.h"
+#include "text/fonttable.h"
+#include "text/styleruns.h"
 #include "toolbox/files.h"
 #include "views/namedviews.h"
 
@@ -138,6 +142,45 @@ TEST_F(OpenProject, ATwoWindowFileOpensIntoOneProjectAndATruncatedCopyLeavesNoth
   EXPECT_EQ(OpenDocumentByType(folder_, Pascal("Two.kvq").data()), 0);
   EXPECT_EQ(gWindowRecords[expected].slotState, kSlotShown);
   EXPECT_EQ(RingSize(expected), 2);
+}
+
+TEST_F(OpenProject, APlainTextInAFontThatIsNotInstalledOpensWithItsAlert) {
+  const std::int16_t source = FreshSlot();
+  // A plain text whose one style names entry 0 of the table, a font this system lacks.
+  ASSERT_EQ(GrowObjectArray(source, 1), 0);
+  const std::int32_t index = ++*gWindowRecords[source].project.lastObject;
+  ObjectRecord& o = gWindowRecords[source].project.objects[index];
+  ASSERT_EQ(NewTextObjectRecord(&o, true), 0);
+  TextObjectRecord* t = o.text;
+  t->kind = 0;
+  t->fontKind = kFontKindTrueType;
+  t->height = 12;
+  t->characters = NewPtr(3);
+  std::memcpy(t->characters, "Hi", 3);
+  t->characterCount = 2;
+  NewTextStyleRuns(&t->styleRuns);
+  ASSERT_EQ(SetOneStyleRun(t->styleRuns, 2, 0, kProjectFontStyle, 12), 0);
+  Cubes::NewNode(kNodeObject, 0, index, source);
+  ProjectTrueTypeFont missing{};
+  std::strcpy(missing.familyName, "Nowhere Sans");
+  std::strcpy(missing.styleName, "Regular");
+  ASSERT_EQ(MergeProjectFontTable(source, 1, &missing, 0, nullptr, 0, nullptr), 0);
+  Save(source, "Font.kvq");
+  Release(source);
+
+  RecordedAlerts().clear();
+  const std::int16_t slot = FreshSlot();
+  ASSERT_EQ(ReadInto(slot, "Font.kvq", 2, 0), 1);
+  const std::vector<AlertCall> alerts = AlertsOf(kMissingPlainFontAlert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].texts[0], "TrueType");
+  EXPECT_EQ(alerts[0].texts[1], "Nowhere Sans(Regular)");
+  const ProjectFontTable* table = ProjectFontTableOf(slot);
+  EXPECT_EQ(table->state, 1);
+  EXPECT_STREQ(table->trueTypeFonts[0].familyName, "Nowhere Sans");
+  EXPECT_EQ(table->trueTypeFonts[0].listIndex, -1);
+  EXPECT_GT(table->trueTypeCount, 1);  // the installed fonts were added
+  Release(slot);
 }
 
 TEST_F(OpenProject, DamageFoundAfterTheReadIsRepairedAndReported) {

@@ -17,6 +17,8 @@
 #include "shell/drawwindow.h"
 #include "shell/menucommands.h"
 #include "tests/app/shell_fixture.h"
+#include "text/fontlists.h"
+#include "text/fonts/type1table.h"
 #include "toolbox/files.h"
 
 namespace {
@@ -62,11 +64,19 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
       "Initalizing Windows...",     "Loading Tool Menus...",       "Setting Up Palettes...",
       "Initalizing Dialogs...",     "Loading Extensions...",       "Initalizing Surface Styles...",
       "Initalizing Lights...",      "Loading Preferences...",      "Initalizing Undo Files...",
-      "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
-      "Initalizing Redo File...",   "Click or press Enter to continue..."};
+      "Loading Fonts...",           "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
+      "Initalizing Redo File...",   "Click or press Enter to continue...",
+      // The fonts step asks for the splash to be repainted, which shows the last text again.
+      "Click or press Enter to continue..."};
   EXPECT_EQ(RecordedStartupProgress(), expected);
   EXPECT_EQ(gStartupComplete, 1);
   EXPECT_EQ(gSupportNameList, kLongSupportNames);
+  // Both font collections are loaded; the system's Type 1 folder holds the URW fonts.
+  ASSERT_NE(gTrueTypeFontList, nullptr);
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_GT(gTrueTypeFontList->count, 0);
+  EXPECT_GT(gType1FontTable->fontCount, 0);
+  EXPECT_TRUE(RecordedAlerts().empty());
 
   // The two hidden windows answer updates only.
   EXPECT_EQ(gWindowRecords[0].slotState, kSlotHidden);
@@ -329,6 +339,29 @@ TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {
     EXPECT_GE(r.right - r.left, 63);
     EXPECT_GE(r.bottom - r.top, 63);
   }
+}
+
+// A PSFONTS folder of its own, empty: the program says once that no Type 1 fonts are there.
+class NoType1Fonts : public ShellTest {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(data_.path() + "/kelvq/PSFONTS");
+    StartUp();
+  }
+};
+
+TEST_F(NoType1Fonts, StartUpSaysOnceThatThereAreNone) {
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_EQ(gType1FontTable->fontCount, 0);
+  EXPECT_GT(gTrueTypeFontList->count, 0);
+  auto count = [](std::int16_t id) {
+    return std::count_if(RecordedAlerts().begin(), RecordedAlerts().end(),
+                         [id](const AlertCall& c) { return c.id == id; });
+  };
+  EXPECT_EQ(count(kNoType1FontsAlert), 1);
+  EXPECT_EQ(count(kNoTrueTypeFontsAlert), 0);
+  EXPECT_EQ(LoadFontLists(), 0);
+  EXPECT_EQ(count(kNoType1FontsAlert), 1);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ ObjectRecord TextObject() {
   runs.runs[1] = {5, 1};
   runs.runs[2] = {10, -1};
   runs.lastRun = 2;
-  runs.styles = reinterpret_cast<TextStyle*>(NewPtrClear(2 * sizeof(TextStyle)));
+  runs.styles = reinterpret_cast<TextStyleEntry*>(NewPtrClear(2 * sizeof(TextStyleEntry)));
   runs.styleCapacity = 2;
   runs.styles[0] = {1, 255, 24};
   runs.styles[1] = {0, 255, 36};

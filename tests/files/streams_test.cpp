@@ -187,8 +187,10 @@ TEST_F(FolderTest, FreeSpaceAndStandardFolders) {
   ASSERT_EQ(GetPostScriptFontsFolder(&fonts), noErr);
   char path[260];
   ASSERT_EQ(GetWorkingDirPath(path, fonts), noErr);
+  // PSFONTS in the per-user data folder, else the system's Type 1 folder.
   const std::string root = path;
-  EXPECT_TRUE(root == "C:\\" || root == "C:\\PSFONTS\\") << root;
+  const bool own = root.size() > 9 && root.compare(root.size() - 9, 9, "\\PSFONTS\\") == 0;
+  EXPECT_TRUE(own || root == "C:\\usr\\share\\fonts\\X11\\Type1\\") << root;
 }
 
 TEST(StringLists, EachAccessorHasOneBufferThatTheNextCallOverwrites) {

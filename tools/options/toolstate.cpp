@@ -27,6 +27,11 @@ std::uint8_t gEditInstancesSimultaneously = 0;
 std::uint8_t gViewToolRepeat = 0;
 std::int16_t gMoveMeshKind = 0;
 std::int16_t gTextPlacementKind = 2;
+std::int16_t gTextScaleMode = 0;
+std::uint8_t gTextAdjusted = 0;
+std::uint8_t gTextSmoothing = 0;
+double gTextSmoothingInterval = 1.0;
+std::uint8_t gParallelDouble = 1;
 
 std::uint8_t gEnclosureJustification = 1;
 double gEnclosureWallWidth = 12;

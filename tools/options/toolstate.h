@@ -34,6 +34,12 @@ extern std::uint8_t gViewToolRepeat;
 // Options that choose a tool's title.
 extern std::int16_t gMoveMeshKind;       // 0-2
 extern std::int16_t gTextPlacementKind;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
+// The rest of the Text Placement Options that a new text takes.
+extern std::int16_t gTextScaleMode;  // 0 Scale Height & Width, 1 Scale Width Only, 2 Preserve Height & Width
+extern std::uint8_t gTextAdjusted;   // Adjusted To Line/Curve
+extern std::uint8_t gTextSmoothing;  // Bezier Smooth Line
+extern double gTextSmoothingInterval;
+extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
 
 // Generation options. The option dialogs' settings live with their dialogs
 // (generationdialogs.h, modelingdialogs.h, sectiondialogs.h, viewdialogs.h).

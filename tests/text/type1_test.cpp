@@ -1,0 +1,429 @@
+// The Type 1 reader against FreeType on the fonts-urw-base35 fonts and on fonts
+// made here (seac, a custom encoding, lenIV 0 and -1, flex), damaged files, and
+// the Type 1 font table scanned from a PSFONTS folder and a listed folder.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/strings.h"
+#include "shell/defaultsfile.h"
+#include "tests/text/text_fixture.h"
+#include "tests/text/type1_fonts.h"
+#include "text/fonts/charstrings.h"
+#include "text/fonts/type1table.h"
+#include "text/fonttable.h"
+#include "toolbox/resources.h"
+
+namespace texttest {
+namespace {
+
+using namespace type1fixture;
+
+struct Pt {
+  long x, y;
+  bool operator==(const Pt& o) const { return x == o.x && y == o.y; }
+};
+using Contours = std::vector<std::vector<Pt>>;
+
+// A contour's closing repeat of its first point is left out on both sides.
+void Normalise(Contours& c) {
+  for (auto& contour : c)
+    if (contour.size() > 1 && contour.front() == contour.back()) contour.pop_back();
+}
+
+Contours FromRecords(const Type1FontRecord& f, std::int16_t glyph) {
+  Contours out;
+  const Type1GlyphRecord& g = f.glyphs[glyph];
+  long x = 0, y = 0;
+  for (std::int32_t i = 0; i < g.pathCount; ++i) {
+    const Type1PathRecord& r = f.paths[g.firstPath + i];
+    if (r.kind == kPathSideBearing) {
+      x = r.x;
+      y = r.y;
+      continue;
+    }
+    if (r.kind == kPathClose) continue;
+    x += r.x;
+    y += r.y;
+    if (r.kind == kPathMove || out.empty()) out.emplace_back();
+    out.back().push_back({x, y});
+  }
+  Normalise(out);
+  return out;
+}
+
+class FreeTypeFace {
+ public:
+  explicit FreeTypeFace(const std::string& path) {
+    FT_Init_FreeType(&library_);
+    if (FT_New_Face(library_, path.c_str(), 0, &face_)) face_ = nullptr;
+  }
+  ~FreeTypeFace() {
+    if (face_) FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+  bool ok() const { return face_ != nullptr; }
+  // The unscaled outline and advance of a glyph name; false when the font has no such glyph.
+  bool Load(const std::string& name, Contours* contours, long* advance) {
+    FT_UInt index = FT_Get_Name_Index(face_, const_cast<char*>(name.c_str()));
+    if (index == 0 && name != ".notdef") return false;
+    if (FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE)) return false;
+    const FT_Outline& o = face_->glyph->outline;
+    contours->clear();
+    int first = 0;
+    for (int c = 0; c < o.n_contours; ++c) {
+      contours->emplace_back();
+      for (int p = first; p <= o.contours[c]; ++p) contours->back().push_back({o.points[p].x, o.points[p].y});
+      first = o.contours[c] + 1;
+    }
+    Normalise(*contours);
+    *advance = face_->glyph->metrics.horiAdvance;
+    return true;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+// The glyph name of every code, from 'Pstb' 1.
+std::vector<std::string> CodeNames() {
+  std::vector<std::string> names(256);
+  Handle h = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC("Pstb"), 1, &h, &size) != noErr || size < 5120) return names;
+  for (int i = 0; i < 256; ++i) {
+    const char* e = *h + 20 * i;
+    const int code = (static_cast<unsigned char>(e[16]) << 8) | static_cast<unsigned char>(e[17]);
+    names[static_cast<std::size_t>(code & 255)] = std::string(e, strnlen(e, 16));
+  }
+  DisposeHandle(h);
+  return names;
+}
+
+std::string AllCodes() {
+  std::string s;
+  for (int c = 1; c < 256; ++c) s += static_cast<char>(c);
+  return s;
+}
+
+class Type1 : public TextTest {
+ protected:
+  void TearDown() override {
+    FreeType1FontTable(&table_);
+    TextTest::TearDown();
+  }
+  // The table of the test's PSFONTS folder, read in full.
+  Type1FontTable* Scan(std::int16_t full = 1) {
+    FreeType1FontTable(&table_);
+    table_ = BuildType1FontTable(full);
+    return table_;
+  }
+  // One made font, its table and the result of loading the text's glyphs.
+  std::int16_t LoadMade(const std::string& file, const std::string& text) {
+    WriteFile(psfonts_, "made.pfb", file);
+    if (!Scan() || table_->fontCount != 1) return 99;
+    return LoadType1Glyphs(table_, 0, 0, text.data(), static_cast<std::int32_t>(text.size()));
+  }
+  Type1FontRecord& font(std::int16_t i = 0) { return table_->fonts[i]; }
+  std::int16_t GlyphOf(unsigned char code, std::int16_t i = 0) { return font(i).codeToGlyph[code]; }
+
+  // Every glyph the encoding reaches equals FreeType's outline of its name.
+  void ExpectLikeFreeType(const std::string& path, std::int16_t i, const std::vector<std::string>& names) {
+    FreeTypeFace ft(path);
+    ASSERT_TRUE(ft.ok()) << path;
+    int compared = 0;
+    for (int code = 0; code < 256; ++code) {
+      const std::int16_t g = GlyphOf(static_cast<unsigned char>(code), i);
+      if (g < 0) continue;
+      Contours expected;
+      long advance = 0;
+      ASSERT_TRUE(ft.Load(names[static_cast<std::size_t>(code)], &expected, &advance)) << names[code];
+      EXPECT_EQ(FromRecords(font(i), g), expected) << path << " " << names[code];
+      EXPECT_EQ(font(i).glyphs[g].wx, advance) << names[code];
+      ++compared;
+    }
+    EXPECT_GT(compared, 150) << path;
+  }
+
+  Type1FontTable* table_ = nullptr;
+};
+
+// Equality of contour lists, printed point by point when they differ.
+void PrintTo(const Contours& c, std::ostream* os) {
+  for (const auto& contour : c) {
+    *os << "[";
+    for (const Pt& p : contour) *os << "(" << p.x << "," << p.y << ")";
+    *os << "]";
+  }
+}
+
+TEST_F(Type1, UrwFontsReadAsFreeTypeReadsThem) {
+  const std::vector<std::string> names = CodeNames();
+  const std::string sans = std::string(kSystemType1) + "NimbusSans-Regular.pfb";
+  const std::string mono = std::string(kSystemType1) + "NimbusMonoPS-Regular.pfb";
+  if (!std::filesystem::exists(sans) || !std::filesystem::exists(mono)) GTEST_SKIP() << "fonts-urw-base35 missing";
+  AddFont(sans, "a.pfb");
+  AddFont(mono, "b.pfb");
+  // The unsegmented copies as .pfb files.
+  AddFont(std::string(kUrwFolder) + "NimbusSans-Regular.t1", "c.pfb");
+  AddFont(std::string(kUrwFolder) + "NimbusMonoPS-Regular.t1", "d.pfb");
+  ASSERT_NE(Scan(0), nullptr);
+  ASSERT_EQ(table_->fontCount, 4);  // a light scan keeps files of one name
+  ASSERT_NE(Scan(), nullptr);
+  ASSERT_EQ(table_->fontCount, 2);  // a full scan keeps the first file of a name
+  EXPECT_STREQ(font(0).fontName, "NimbusSans-Regular");
+  EXPECT_STREQ(font(1).fontName, "NimbusMonoPS-Regular");
+  const std::string all = AllCodes();
+  for (std::int16_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(LoadType1Glyphs(table_, i, 0, all.data(), static_cast<std::int32_t>(all.size())), 0);
+    EXPECT_EQ(font(i).state, 2);
+    // A name at two codes serves both.
+    EXPECT_EQ(GlyphOf(32, i), GlyphOf(160, i));
+    EXPECT_EQ(GlyphOf('-', i), GlyphOf(173, i));
+    EXPECT_GE(GlyphOf(0xE9, i), 0);  // eacute
+  }
+  ExpectLikeFreeType(sans, 0, names);
+  ExpectLikeFreeType(mono, 1, names);
+
+  // The unsegmented forms, read on their own.
+  std::filesystem::remove(psfonts_ + "/a.pfb");
+  std::filesystem::remove(psfonts_ + "/b.pfb");
+  ASSERT_NE(Scan(), nullptr);
+  ASSERT_EQ(table_->fontCount, 2);
+  for (std::int16_t i = 0; i < 2; ++i)
+    ASSERT_EQ(LoadType1Glyphs(table_, i, 0, all.data(), static_cast<std::int32_t>(all.size())), 0);
+  ExpectLikeFreeType(std::string(kUrwFolder) + "NimbusSans-Regular.t1", 0, names);
+  ExpectLikeFreeType(std::string(kUrwFolder) + "NimbusMonoPS-Regular.t1", 1, names);
+}
+
+// A font with A, B, acute and Aacute (made with seac), and a flex glyph F.
+FontSpec SeacFont() {
+  FontSpec spec;
+  spec.subrs = FlexSubrs();
+  spec.glyphs.push_back({".notdef", Nums({0, 500}) + Op(13) + Op(14)});
+  spec.glyphs.push_back({"Aacute", Nums({20, 600}) + Op(13) + Nums({40, 150, 300}) + Nums({65, 194}) + Esc(6)});
+  spec.glyphs.push_back(Square("A", 20, 600));
+  spec.glyphs.push_back({"acute", Nums({40, 300}) + Op(13) + Nums({0, 0}) + Op(21) + Nums({60, 0}) + Op(5) +
+                                      Nums({-30, 80}) + Op(5) + Op(9) + Op(14)});
+  spec.glyphs.push_back(Square("B", 5, 500));
+  std::string flex = Nums({10, 700}) + Op(13) + Nums({0, 0}) + Op(21) + Num(1) + Op(10);
+  const int moves[7][2] = {{200, 0}, {-100, 30}, {50, 20}, {50, 0}, {50, 0}, {50, -20}, {50, -30}};
+  for (auto& m : moves) flex += Nums({m[0], m[1]}) + Op(21) + Num(2) + Op(10);
+  flex += Nums({50, 200, 0}) + Num(0) + Op(10) + Num(-200) + Op(7) + Op(9) + Op(14);
+  spec.glyphs.push_back({"F", flex});
+  return spec;
+}
+
+TEST_F(Type1, SeacFlexAndLaterReadsMatchFreeType) {
+  const FontSpec spec = SeacFont();
+  const std::string file = Pfb(spec);
+  ASSERT_EQ(LoadMade(file, "\xC1"), 0);  // Aacute in Windows-1252
+  EXPECT_TRUE(font().standardFlex);
+  const std::int16_t aacute = GlyphOf(0xC1), a = GlyphOf('A'), acute = GlyphOf(0xB4);
+  ASSERT_GE(aacute, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(acute, 0);
+  // The components were interpreted first, and the accented glyph's records are one run.
+  const Type1GlyphRecord& g = font().glyphs[aacute];
+  EXPECT_EQ(g.pathCount, 1 + font().glyphs[a].pathCount + font().glyphs[acute].pathCount);
+  EXPECT_EQ(g.firstPath + g.pathCount - 1, font().lastPath);
+  EXPECT_EQ(g.sbx, 40);  // the accent's side bearing, as the operator sets it
+
+  const std::string path = psfonts_ + "/made.pfb";
+  FreeTypeFace ft(path);
+  ASSERT_TRUE(ft.ok());
+  Contours expected;
+  long advance = 0;
+  ASSERT_TRUE(ft.Load("Aacute", &expected, &advance));
+  EXPECT_EQ(FromRecords(font(), aacute), expected);
+  EXPECT_EQ(advance, 600);
+
+  // Characters already interpreted open no file; pending ones are read again.
+  const std::int32_t reads = gType1FileReads;
+  EXPECT_EQ(LoadType1Glyphs(table_, 0, 0, "A\xB4", 2), 0);
+  EXPECT_EQ(gType1FileReads, reads);
+  ASSERT_EQ(LoadType1Glyphs(table_, 0, 0, "BF", 2), 0);
+  EXPECT_EQ(gType1FileReads, reads + 1);
+  for (const char* name : {"B", "F"}) {
+    ASSERT_TRUE(ft.Load(name, &expected, &advance));
+    EXPECT_EQ(FromRecords(font(), GlyphOf(static_cast<unsigned char>(name[0]))), expected) << name;
+  }
+}
+
+TEST_F(Type1, EncodingsAndRandomBytes) {
+  // A custom encoding: codes 0 and 1, and an entry beyond the count that is ignored.
+  FontSpec own = SeacFont();
+  own.encoding = "2 array\n0 1 1 {1 index exch /.notdef put} for\ndup 0 /B put\ndup 1 /A put\ndup 7 /A put\nreadonly def";
+  ASSERT_EQ(LoadMade(Pfb(own), std::string("\0\1\7A", 4)), 0);
+  EXPECT_EQ(GlyphOf(0), 4);
+  EXPECT_EQ(GlyphOf(1), 2);
+  EXPECT_EQ(GlyphOf(7), -1);
+  EXPECT_EQ(GlyphOf('A'), -1);
+  const Contours a = FromRecords(font(), GlyphOf(1));
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].size(), 4u);
+
+  // lenIV 0 and -1 give the same records as the default 4.
+  for (int lenIV : {0, -1}) {
+    FontSpec spec = SeacFont();
+    spec.lenIV = lenIV;
+    spec.writeLenIV = true;
+    ASSERT_EQ(LoadMade(Pfb(spec), "AF"), 0) << lenIV;
+    EXPECT_EQ(font().lenIV, lenIV);
+    EXPECT_EQ(FromRecords(font(), GlyphOf('A')), a) << lenIV;
+    FreeTypeFace ft(psfonts_ + "/made.pfb");
+    Contours expected;
+    long advance;
+    ASSERT_TRUE(ft.Load("F", &expected, &advance));
+    EXPECT_EQ(FromRecords(font(), GlyphOf('F')), expected) << lenIV;
+  }
+
+  // A zero scale in /FontMatrix keeps the default matrix.
+  FontSpec flat = SeacFont();
+  flat.matrix = "[0 0 0 0.002 0 0]";
+  ASSERT_EQ(LoadMade(Pfb(flat), "A"), 0);
+  EXPECT_EQ(font().fontMatrix[0], 0.001);
+  EXPECT_EQ(font().fontMatrix[3], 0.001);
+  flat.matrix = "[0.0005 0 0 0.0005 0 0]";
+  ASSERT_EQ(LoadMade(Unsegmented(flat), "A"), 0);
+  EXPECT_EQ(font().fontMatrix[3], 0.0005);
+}
+
+TEST_F(Type1, DamagedFilesAreRefused) {
+  const FontSpec good = SeacFont();
+  const std::string clear = ClearText(good);
+  const std::string secret = Encrypt(PrivateText(good), 55665, 4);
+  const std::string trailer = Trailer();
+  const std::string end{static_cast<char>(0x80), 3};
+  std::string badMarker = Segment(1, clear) + Segment(2, secret);
+  badMarker[Segment(1, clear).size()] = static_cast<char>(0x81);
+  std::string badType = Segment(1, clear) + Segment(2, secret);
+  badType[Segment(1, clear).size() + 1] = 4;
+  std::string longSegment = Segment(1, clear) + Segment(2, secret);
+  longSegment[Segment(1, clear).size() + 4] = 0x7F;  // a length far past the file's end
+  FontSpec noMatrix = good;
+  noMatrix.withMatrix = false;
+  FontSpec slipped = good;
+  slipped.lengthSlip = 1 << 20;
+  FontSpec big = good;
+  big.declaredLenIV = 40;  // more random bytes than a charstring holds
+  big.writeLenIV = true;
+  std::string hex;
+  for (unsigned char c : secret.substr(0, 64)) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    std::int16_t result;
+  } cases[] = {
+      {"a bad segment marker", badMarker + trailer, kType1Unreadable},
+      {"a bad segment type", badType, kType1Unreadable},
+      {"a segment past the end", longSegment, kType1Unreadable},
+      {"no /FontMatrix", Pfb(noMatrix), kType1Malformed},
+      {"a charstring past the end", Pfb(slipped), kType1Malformed},
+      {"lenIV above a length", Pfb(big), kType1Malformed},
+      {"a hexadecimal eexec part", clear + hex, kType1NotType1},
+  };
+  for (const Case& c : cases) {
+    WriteFile(psfonts_, "made.pfb", c.file);
+    // The header alone passes the scan; the damage shows when glyphs are read.
+    ASSERT_NE(Scan(), nullptr) << c.what;
+    if (table_->fontCount == 0) {
+      EXPECT_EQ(c.result, kType1Unreadable) << c.what;
+      continue;
+    }
+    EXPECT_EQ(LoadType1Glyphs(table_, 0, 0, "A", 1), c.result) << c.what;
+    // A failed first read leaves nothing behind.
+    EXPECT_EQ(font().state, 0) << c.what;
+    EXPECT_EQ(font().paths, nullptr) << c.what;
+    EXPECT_EQ(font().glyphs, nullptr) << c.what;
+  }
+
+  // A first segment of type 3 is an empty file that was read.
+  WriteFile(psfonts_, "end.pfb", end + good.name);
+  std::int32_t size = -1;
+  char* text = ReadType1FontFile("end.pfb", FolderNumber(psfonts_), 0, &size);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(size, 0);
+  DisposePtr(text);
+  EXPECT_EQ(CheckType1FontFile("end.pfb", FolderNumber(psfonts_)), 0);
+}
+
+TEST_F(Type1, TheTableScansTheFirstFolderThenTheListedOnes) {
+  const std::string sans = std::string(kSystemType1) + "NimbusSans-Regular.pfb";
+  const std::string mono = std::string(kSystemType1) + "NimbusMonoPS-Regular.pfb";
+  if (!std::filesystem::exists(sans) || !std::filesystem::exists(mono)) GTEST_SKIP() << "fonts-urw-base35 missing";
+  // An empty first folder: no fonts, default 0, and alert 163 once.
+  ASSERT_NE(Scan(), nullptr);
+  EXPECT_EQ(table_->fontCount, 0);
+  EXPECT_EQ(table_->defaultFont, 0);
+  EXPECT_EQ(table_->folderCount, 1);
+  ASSERT_EQ(LoadFontLists(), 0);
+  ASSERT_EQ(LoadFontLists(), 0);
+  EXPECT_EQ(AlertsOf(kNoType1FontsAlert).size(), 1u);
+  EXPECT_TRUE(AlertsOf(kNoTrueTypeFontsAlert).empty());
+
+  const std::string listed = data_.path() + "/listed";
+  WriteFile(listed, "sans.pfb", "");
+  std::filesystem::copy_file(sans, listed + "/sans.pfb", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(mono, listed + "/mono.pfb");
+  AddFont(sans, "first.pfb");
+  WriteFile(psfonts_, "fake.pfb", "%!PS-Something else entirely\n");
+  WriteFile(psfonts_, "notes.txt", "%!PS-AdobeFont-1.0: Not a pfb\n");
+  FontFolderEntry entry{};
+  InitFileRef(&entry.ref);
+  entry.folder = FolderNumber(listed);
+  ASSERT_EQ(SetFileRefStandardFolder(entry.folder, &entry.ref), 0);
+  gFontFolders.entries = &entry;
+  gFontFolders.lastIndex = 0;
+
+  ASSERT_NE(Scan(), nullptr);
+  EXPECT_EQ(table_->folderCount, 2);
+  ASSERT_EQ(table_->fontCount, 2);
+  EXPECT_EQ(table_->fileCount, 3);
+  EXPECT_STREQ(font(0).fontName, "NimbusSans-Regular");
+  EXPECT_EQ(font(0).folderNumber, FolderNumber(psfonts_));  // the first folder's file wins
+  EXPECT_STREQ(font(1).fontName, "NimbusMonoPS-Regular");
+  unsigned char name[32];
+  CToPascalString("NimbusMonoPS-Regular", name);
+  EXPECT_EQ(FindType1FontByName(name, table_), 1);
+  CToPascalString("Courier", name);
+  EXPECT_EQ(FindType1FontByName(name, table_), -1);
+  ASSERT_NE(Scan(0), nullptr);
+  EXPECT_EQ(table_->fontCount, 3);
+  EXPECT_STREQ(font(0).fontName, "");
+
+  // The loaded collections against the disk: unchanged, then one font more.
+  FreeFontLists();
+  ASSERT_EQ(LoadFontLists(), 0);
+  EXPECT_EQ(gType1FontTable->fontCount, 2);
+  EXPECT_EQ(FontMapChanged(), 0);
+  AddFont(mono, "second.pfb");
+  EXPECT_EQ(FontMapChanged(), 1);
+  // The rebuild reloads both collections, resolves the window's table again and redraws.
+  ASSERT_EQ(EnsureFontTables(kSlot), 0);
+  window().recomputeDisplay = 0;
+  RebuildFontMap();
+  EXPECT_EQ(window().recomputeDisplay, 1);
+  EXPECT_EQ(ProjectFontTableOf(kSlot)->state, 1);
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_EQ(gType1FontTable->fontCount, 2);
+  EXPECT_EQ(gType1FontTable->fileCount, 4);
+  EXPECT_EQ(FontMapChanged(), 0);
+  gFontFolders.entries = nullptr;
+  gFontFolders.lastIndex = -1;
+}
+
+}  // namespace
+}  // namespace texttest
