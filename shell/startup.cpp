@@ -99,6 +99,8 @@ constexpr std::int16_t kFatalAlert = 143;
 constexpr std::int16_t kReadOnlyFolderAlert = 156;
 constexpr std::int16_t kProgressTexts = 155;
 constexpr std::int16_t kClickToContinueStep = 23;
+// Project flag: the colour table has 240 colours.
+constexpr std::int32_t kExtendedColorsFlag = 8;
 
 // The splash, while it is up.
 struct Splash {
@@ -214,6 +216,10 @@ void MakeHiddenWindow(std::int16_t slot, const char* title) {
   if (OpenDocumentWindow(slot) != 0) EndProgram(kExitHiddenWindowFailed);
   WindowRecord& opened = gWindowRecords[slot];
   opened.slotState = kSlotHidden;
+  if (opened.colorTable) {
+    SwitchToExtendedColors(opened.colorTable, 0);
+    if (opened.project.projectFlags) *opened.project.projectFlags |= kExtendedColorsFlag;
+  }
   CloseUndoJournal(slot);
   gHighestWindowSlot = slot;
 }
@@ -698,9 +704,9 @@ void FinishStartup() {
   gFinishPending = false;
   CloseSplash();
   FitToolsPalette();
-  ShowPalettes();
   RememberStripPalettesShown();
-  UpdatePaletteClipRegion();
+  ShowPalettes();
+  SwitchToolSetPalettes(kDraftingToolSet, kModelingToolSet);
   SetActiveToolsFromPalette(gCurrentWindowKind);
   UpdatePaletteClipRegion();
   EventRecord e{};
@@ -849,15 +855,24 @@ void DisposeShellTextFields() {
 }
 
 void DisposeShellDrawingObjects() {
+  DisposeDisplayGlobals();
   if (gDrawingAreaRegion) win32::DeleteObject(gDrawingAreaRegion);
   gDrawingAreaRegion = nullptr;
   if (gFloatingPalettes) {
     for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
       FloatingPalette& p = gFloatingPalettes[i];
       if (!p.window) continue;
+      // The palette belongs to a colour table, not to the window.
+      SetPalette(p.window, nullptr, 0);
+      p.colorPalette = nullptr;
       DisposeWindow(p.window);
       p.window = nullptr;
     }
+  }
+  if (gDefaultColorTable) {
+    if (gDefaultColorTable->palette) DisposePalette(gDefaultColorTable->palette);
+    DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+    gDefaultColorTable = nullptr;
   }
   FreeMenuBar();
 }

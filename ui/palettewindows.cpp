@@ -203,6 +203,12 @@ void DrawGrowBox(const Rect& port) {
   FrameRect(&inner);
 }
 
+// A palette that belongs only to the tool set not in use.
+bool OtherSetOnly(const FloatingPalette& f) {
+  return (gMainToolPaletteIndex == kModelingToolSet && (f.flags & kPaletteDraftingSetOnly)) ||
+         (gMainToolPaletteIndex == kDraftingToolSet && (f.flags & kPaletteModelingSetOnly));
+}
+
 bool ShowForSet(const FloatingPalette& f) {
   return (gMainToolPaletteIndex == kModelingToolSet && !(f.flags & kPaletteDraftingSetOnly)) ||
          (gMainToolPaletteIndex == kDraftingToolSet && !(f.flags & kPaletteModelingSetOnly));
@@ -625,7 +631,7 @@ void ShowPalettes() {
     if (!f || !f->window) continue;
     if (f->shown && ShowForSet(*f))
       ShowWindow(f->window);
-    else if (!f->shown)
+    else if (!f->shown || OtherSetOnly(*f))
       HideWindow(f->window);
   }
   ShowStripPalettes();
