@@ -91,7 +91,8 @@ Fallback TakeFallback(const WindowRecord& w) {
 }
 
 bool RectMeetsScreen(const Rect& r) {
-  if (r.right - r.left < 32 || r.bottom - r.top < 32) return false;
+  // Stored corners can be anything: the size is taken in 64 bits.
+  if (std::int64_t{r.right} - r.left < 32 || std::int64_t{r.bottom} - r.top < 32) return false;
   Rect screen{};
   GetMainScreenRect(&screen);
   if (screen.right <= screen.left || screen.bottom <= screen.top) return true;

@@ -99,6 +99,8 @@ constexpr std::int16_t kFatalAlert = 143;
 constexpr std::int16_t kReadOnlyFolderAlert = 156;
 constexpr std::int16_t kProgressTexts = 155;
 constexpr std::int16_t kClickToContinueStep = 23;
+// The file-error alert's operation "opening".
+constexpr std::int16_t kOpenFileOperation = 3;
 // Project flag: the colour table has 240 colours.
 constexpr std::int32_t kExtendedColorsFlag = 8;
 
@@ -478,6 +480,10 @@ void CloseSplash() {
   if (gSplash.picture) KillPicture(gSplash.picture);
   DisposeWindow(gSplash.window);
   gSplash = Splash{};
+  // The desktop is drawn again, where the splash was included: the bits kept under the
+  // splash date from before the desktop was painted.
+  if (gFrameWindow)
+    win32::RedrawWindow(gFrameWindow, nullptr, nullptr, win32::RDW_INVALIDATE | win32::RDW_ERASE | win32::RDW_ALLCHILDREN);
 }
 
 void RunSplash() {
@@ -739,7 +745,11 @@ void OpenCommandLineDocuments() {
     std::int16_t remembered = gCurrentWindow;
     CommandLineFile file{};
     GetCommandLineFile(i, &file);
-    if (file.name[0] == 0) continue;
+    if (file.name[0] == 0) {
+      // A name whose folder cannot be found.
+      ReportFileError(kOpenFileOperation, fnfErr);
+      continue;
+    }
     std::int16_t result = OpenDocumentByType(file.folder, file.name);
     if (print == 1) {
       if (result == 0) {

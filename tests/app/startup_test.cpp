@@ -9,9 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "files/projectfile.h"
 #include "files/streams.h"
 #include "model/undo.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/system.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/drawwindow.h"
@@ -330,6 +332,56 @@ TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {
     EXPECT_EQ(r.bottom, c.out.bottom);
     EXPECT_GE(r.right - r.left, 63);
     EXPECT_GE(r.bottom - r.top, 63);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Files named on the command line, as a user names them in a shell: each start
+// opens the saved project, or says why it could not.
+TEST_F(ShellTest, FilesNamedOnTheCommandLineOpenOrAreReported) {
+  apptest::TempFolder folder;
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder.path()) + "\\").c_str(), &number), noErr);
+  const unsigned char name[] = "\x07" "box.kvq";
+  ASSERT_EQ(SaveProjectToFile(2, number, name), 0);
+  std::string drive = "C:" + folder.path() + "/box.kvq";
+  for (char& c : drive)
+    if (c == '/') c = '\\';
+  struct Case {
+    std::string argument;
+    bool opens;
+  };
+  const Case cases[] = {{folder.path() + "/box.kvq", true},
+                        {drive, true},
+                        {folder.path() + "/missing.kvq", false},
+                        {folder.path() + "/no such folder/box.kvq", false}};
+  struct Restore {
+    ~Restore() {
+      const char* argv[] = {"kelvq"};
+      win32::SetCommandLineArgs(1, argv);
+    }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ShutDown();
+    const char* argv[] = {"kelvq", c.argument.c_str()};
+    win32::SetCommandLineArgs(2, argv);
+    StartUp();
+    if (c.opens) {
+      ASSERT_GE(gCurrentWindow, kFirstDocumentSlot);
+      EXPECT_EQ(WindowTitle(gWindowRecords[gCurrentWindow].window), "box.kvq - 1 [Model]");
+      EXPECT_TRUE(RecordedAlerts().empty());
+      continue;
+    }
+    // Nothing opens, and the file error alert says so, as File > Open would.
+    EXPECT_EQ(gCurrentWindow, -1);
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    EXPECT_EQ(RecordedAlerts()[0].id, kFileErrorAlert);
+    // Where the splash was, the desktop is drawn again like the rest of it.
+    EXPECT_EQ(host::headless::Pixel(512, 384), host::headless::Pixel(600, 700));
   }
 }
 
