@@ -1,7 +1,6 @@
 // The beep: a tone at the layer's frequency (150) for a number of units of the
-// layer's beep length (25 milliseconds),
-// through the host (sounded on a desktop, counted by the headless host). Each call
-// is also counted here, with its length, for the callers' checks.
+// layer's beep length (25 milliseconds), through the host: sounded on a desktop,
+// counted by the headless host. Each call is also counted here, with its length.
 #pragma once
 
 #include <cstdint>
