@@ -1,6 +1,7 @@
 #include "files/windowsetup.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -91,8 +92,11 @@ Fallback TakeFallback(const WindowRecord& w) {
 }
 
 bool RectMeetsScreen(const Rect& r) {
-  // Stored corners can be anything: the size is taken in 64 bits.
-  if (std::int64_t{r.right} - r.left < 32 || std::int64_t{r.bottom} - r.top < 32) return false;
+  // Stored corners can be anything: a window lies within the 16-bit coordinates of the
+  // screen, and its size is taken only then.
+  for (const std::int32_t c : {r.left, r.top, r.right, r.bottom})
+    if (c < INT16_MIN || c > INT16_MAX) return false;
+  if (r.right - r.left < 32 || r.bottom - r.top < 32) return false;
   Rect screen{};
   GetMainScreenRect(&screen);
   if (screen.right <= screen.left || screen.bottom <= screen.top) return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,112 @@ TEST_F(OpenProject, ImportsMergeWhatTheyBringAndOneUndoTakesAProjectBack) {
   ASSERT_EQ(UndoLastStep(slot, w.journal, w.journalEnd, w.journalNewest, 0), 1);
   for (std::int32_t i = lastBefore + 1; i <= lastBefore + 3; ++i)
     EXPECT_TRUE(i > *w.project.lastObject || !ObjectSlotInUse(&w.project.objects[i])) << i;
+  Release(slot);
+}
+
+// The project as the writer lays it out: two reads that leave it alone write the same bytes.
+Bytes ProjectBytes(std::int16_t slot) {
+  std::FILE* f = std::tmpfile();
+  gProjectSectionMask = kOpenProjectMask;
+  EXPECT_EQ(WriteProjectModel(slot, f, 1, 1), 1);
+  Bytes bytes(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  return bytes;
+}
+
+// Where the writer put a section: the offset of the first directory entry of the kind.
+std::size_t SectionAt(const Bytes& file, std::int16_t kind) {
+  constexpr std::size_t kDirectoryAt = 64 + 2 + 4 + 4 + 2;
+  const std::size_t entries = file[kDirectoryAt - 2] | file[kDirectoryAt - 1] << 8;
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = kDirectoryAt + 8 * e;
+    if ((file[at] | file[at + 1] << 8) == kind)
+      return file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<std::size_t>(file[at + 7]) << 24;
+  }
+  return 0;
+}
+
+// Imports of damaged files into an open project: each is merged or refused, and a
+// refused one leaves the open project exactly as it was. Indices that would leave
+// 32 bits once rebased onto the project are damage.
+TEST_F(OpenProject, RefusedImportsLeaveTheOpenProjectAsItWas) {
+  const std::int16_t source = FreshSlot();
+  const std::int32_t group = Cubes::NewNode(kNodeGroup, 0, -1, source);
+  for (int i = 0; i < 3; ++i) Cubes::NewNode(kNodeObject, i ? group : 0, Cubes::BuildUnitCube(source), source);
+  AddLayer(gWindowRecords[source].layers, 0, "Walls", kLayerVisible);
+  Save(source, "Parts.kvq");
+  Release(source);
+  const Bytes good = Contents("Parts.kvq");
+  const std::size_t settings = SectionAt(good, kSectionSettings);
+  ASSERT_GT(settings, 0u);
+
+  const std::int16_t slot = FreshSlot();
+  ASSERT_EQ(ReadInto(slot, "Parts.kvq", 0, 0), 1);
+  auto put32 = [](Bytes& b, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> 8 * i);
+  };
+  struct Crafted {
+    const char* what;
+    std::size_t at;
+    std::int32_t value;
+  } crafted[] = {{"current group at the top of 32 bits", settings, INT32_MAX},
+                 {"second group at the top of 32 bits", settings + 4, INT32_MAX - 2}};
+  for (const Crafted& c : crafted) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = good;
+    put32(bytes, c.at, c.value);
+    Put("Damaged.kvq", bytes);
+    const Bytes before = ProjectBytes(slot);
+    RecordedAlerts().clear();
+    EXPECT_EQ(ReadInto(slot, "Damaged.kvq", 0, 1), 0);
+    const auto alerts = AlertsOf(kFileErrorAlert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].texts[1], "Data missing, damaged, or corrupt.");
+    EXPECT_TRUE(ProjectBytes(slot) == before);
+  }
+
+  std::mt19937 random(86);
+  int merged = 0, refused = 0;
+  for (int round = 0; round < 40; ++round) {
+    Bytes bytes = good;
+    switch (round % 4) {
+      case 0:
+        for (int k = 0; k < 1 + round % 7; ++k) bytes[random() % bytes.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+        break;
+      case 1:
+        bytes.resize(random() % bytes.size());
+        break;
+      case 2:  // a word of the project settings: the group indices and the unit format
+        put32(bytes, settings + 4 * (random() % 3), random() % 2 ? INT32_MAX - static_cast<std::int32_t>(random() % 8)
+                                                                 : INT32_MIN + static_cast<std::int32_t>(random() % 8));
+        break;
+      default: {
+        const std::size_t at = 200 + random() % (bytes.size() - 202);
+        bytes[at] = 0xFF;
+        bytes[at + 1] = static_cast<unsigned char>(random() % 2 ? 0x7F : 0xFF);
+        break;
+      }
+    }
+    Put("Damaged.kvq", bytes);
+    const Bytes before = ProjectBytes(slot);
+    RecordedAlerts().clear();
+    ScriptedAlertItems().clear();
+    if (ReadInto(slot, "Damaged.kvq", 0, 1)) {
+      ++merged;
+      // The next round starts from the project as it was opened.
+      Release(slot);
+      ASSERT_EQ(FreshSlot(), slot);
+      ASSERT_EQ(ReadInto(slot, "Parts.kvq", 0, 0), 1);
+      continue;
+    }
+    ++refused;
+    EXPECT_FALSE(RecordedAlerts().empty()) << round;
+    EXPECT_TRUE(ProjectBytes(slot) == before) << round;
+  }
+  EXPECT_GT(merged, 0);
+  EXPECT_GT(refused, 0);
   Release(slot);
 }
 

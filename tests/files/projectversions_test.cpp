@@ -166,6 +166,37 @@ TEST_F(ProjectVersions, WindowSetupRecordVersions) {
   }
 }
 
+// Stored window corners are checked in 64 bits: a rectangle that cannot be, or that
+// lies off the screen, gives way to the window's own default.
+TEST_F(ProjectVersions, WindowRectanglesThatCannotBeAreReplaced) {
+  constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    Rect stored;
+    bool kept;
+  } cases[] = {{{kMin, kMin, kMax, kMax}, false},
+               {{kMax, 0, kMin, 100}, false},
+               {{0, kMax, 100, kMin}, false},
+               {{0, 0, 10, 10}, false},
+               {{40, 60, 700, 500}, true}};
+  for (const Case& c : cases) {
+    window().defaultWindowRect = c.stored;
+    const Bytes bytes = Write(kSlot);
+    const std::int16_t fresh = FindFreeWindowSlot();
+    ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
+    const Rect own = gWindowRecords[fresh].defaultWindowRect;
+    FreeWindowRecord(fresh);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    ASSERT_GE(slot, 0) << code;
+    const Rect read = gWindowRecords[slot].defaultWindowRect;
+    const Rect expected = c.kept ? c.stored : own;
+    EXPECT_TRUE(read.left == expected.left && read.top == expected.top && read.right == expected.right &&
+                read.bottom == expected.bottom)
+        << c.stored.left << " " << c.stored.top << " " << c.stored.right << " " << c.stored.bottom;
+    FreeProject(slot);
+  }
+}
+
 TEST_F(ProjectVersions, Version43OpensWithoutItsSetUps) {
   // Version 43's set-up section cannot be read (its records carry no version):
   // it is passed over. A later version reads what stands there and finds it damaged.
