@@ -18,6 +18,9 @@
 #include "shell/errors.h"
 #include "shell/drawwindow.h"
 #include "shell/menucommands.h"
+#include "ui/colors.h"
+#include "ui/palettewindows.h"
+#include "views/viewstate.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/files.h"
 
@@ -81,6 +84,11 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
                         TitleRecordOf(gWindowRecords[1])->name[0]),
             "Temp Ruzeri");
   EXPECT_FALSE(win32::IsWindowVisible(gWindowRecords[0].window));
+  // Both take the 240-colour table, as every window of a project does.
+  for (std::int16_t slot : {kClipboardSlot, kScratchProjectSlot}) {
+    EXPECT_EQ(gWindowRecords[slot].colorTable->colorMode, kExtendedColorMode) << slot;
+    EXPECT_EQ(*gWindowRecords[slot].project.projectFlags & 8, 8) << slot;
+  }
 
   // Untitled1 in slot 2, current, listed and checked in the Windows menu.
   ASSERT_EQ(gCurrentWindow, 2);
@@ -226,6 +234,34 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   std::string data = std::string(getenv("XDG_DATA_HOME")) + "/kelvq/kelv\xC2\xB7Q Settings";
   EXPECT_TRUE(std::filesystem::exists(data));
   EXPECT_EQ(gQuitting, 1);
+  // The drawing objects went with the run: bitmaps, pictures, palette windows, the colour table.
+  for (win32::HBITMAP bitmap : gButtonBitmaps) EXPECT_EQ(bitmap, nullptr);
+  for (PicHandle picture : gCachedPictures) EXPECT_EQ(picture, nullptr);
+  for (GWorldPtr world : gCachedPictureWorlds) EXPECT_EQ(world, nullptr);
+  for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) EXPECT_EQ(FloatingPaletteAt(i)->window, nullptr) << i;
+  EXPECT_EQ(gDefaultColorTable, nullptr);
+  EXPECT_EQ(gDrawingAreaRegion, nullptr);
+}
+
+// A minimised document window shows the icon the program numbers for it, and gives
+// that icon when it is dragged.
+TEST_F(ShellTest, AMinimisedWindowShowsTheDocumentIcon) {
+  WindowPtr window = gWindowRecords[2].window;
+  win32::ShowWindow(window, win32::SW_MINIMIZE);
+  Pump();
+  ASSERT_TRUE(win32::IsIconic(window));
+  win32::HICON icon = win32::LoadIconA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(2));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<win32::HICON>(win32::SendMessageA(window, win32::WM_QUERYDRAGICON, 0, 0)), icon);
+  // Painted: the page's black outline where icon 2 has it and icon 1 has none.
+  win32::RECT r{};
+  win32::GetWindowRect(window, &r);
+  win32::InvalidateRect(window, nullptr, 1);
+  win32::UpdateWindow(window);
+  EXPECT_EQ(host::headless::Pixel(r.left + 6, r.top + 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(host::headless::Pixel(r.left + 8, r.top + 10) & 0xFFFFFF, 0xFFFFFFu);
+  win32::ShowWindow(window, win32::SW_RESTORE);
+  Pump();
 }
 
 TEST_F(ShellTest, ASaveThatFailsLeavesTheOldFileAndTheModifiedFlag) {
