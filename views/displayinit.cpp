@@ -87,4 +87,8 @@ void DisposeDisplayGlobals() {
     gCachedPictures[i] = nullptr;
   }
   gPicturesLoaded = false;
+  for (PixPatHandle* pattern : {&gFeedbackPattern, &gFeedbackPattern128, &gFeedbackPattern129}) {
+    if (*pattern) DisposPixPat(*pattern);
+    *pattern = nullptr;
+  }
 }
