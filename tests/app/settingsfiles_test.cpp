@@ -790,7 +790,9 @@ TEST_F(PreferencesTest, MutatedPreferencesAndDefaultsFilesAreReadOrRefused) {
     WriteAll(path, bytes);
     RecordedAlerts().clear();
     const std::int16_t err = ReadPreferencesFile(record_);
-    if (err) EXPECT_FALSE(RecordedAlerts().empty()) << round;
+    if (err) {
+      EXPECT_FALSE(RecordedAlerts().empty()) << round;
+    }
     (err ? refused : read)++;
   }
   EXPECT_GT(read, 0);

@@ -790,7 +790,9 @@ TEST_F(ProjectVersions, OlderViewRecordsBecomeTodaysNamedViews) {
       EXPECT_EQ(ReadI16(v + 244), 0) << i;
       for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadF64(v + 246 + 8 * k), 1.0) << i;
     }
-    if (c.section.kind == kSectionNamedViews) EXPECT_EQ(list->word, 9);
+    if (c.section.kind == kSectionNamedViews) {
+      EXPECT_EQ(list->word, 9);
+    }
     FreeProject(slot);
   }
 }
