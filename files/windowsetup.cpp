@@ -42,6 +42,8 @@ constexpr int kShaderLayerSize = 606;
 
 constexpr double kOldSmoothingAngle = 2.443460952792061;  // 140 degrees
 constexpr double kTinyRect = 0.0001;
+// The file-error alert's operation "reading/writing to data file".
+constexpr std::int16_t kUnderlayReadOperation = 9;
 
 WindowRecord& Win(std::int16_t slot) { return gWindowRecords[slot]; }
 
@@ -312,6 +314,12 @@ std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* 
   if (!u) return 0;
   if (transferFields(u)) {
     FreeUnderlay(slot);
+    return 0;
+  }
+  // A scale or a place that cannot be is damage: the window opens without its underlay.
+  if (!UnderlayValuesSound(u)) {
+    FreeUnderlay(slot);
+    ReportFileError(kUnderlayReadOperation, kDamagedDataCode);
     return 0;
   }
   std::int16_t folder = 0;

@@ -120,6 +120,7 @@ ObjectRecord gScratchObject{};
 Pattern gDrawingPattern{};
 // Start-up runs once; FinishStartup's body too.
 bool gFinishPending = true;
+bool gStartupAlertShown = false;
 
 std::string ListText(std::int16_t list, std::int16_t index) {
   unsigned char text[256];
@@ -235,6 +236,14 @@ std::vector<std::string>& RecordedStartupProgress() {
 
 bool SplashWaiting() { return gSplash.window && gSplash.waiting; }
 
+void NoteAlertDuringStartup() {
+  if (!gSplash.window) return;
+  gSplash.redrawNeeded = true;
+  gStartupAlertShown = true;
+}
+
+bool AlertShownDuringStartup() { return gStartupAlertShown; }
+
 void BuildFrameClassName(char* buffer) { std::strcpy(buffer, "kelv\xB7Q LumenField"); }
 
 int WinMain() {
@@ -253,6 +262,7 @@ int WinMain() {
 void StartApplication() {
   gQuitting = 0;
   gFinishPending = true;
+  gStartupAlertShown = false;
   // The splash takes its own updates until the update callback is installed.
   SetUpdateCallback(nullptr);
   SetQuitCallback(nullptr);
@@ -316,6 +326,8 @@ void InitToolboxAndApplication() {
   char frameClass[256];
   BuildFrameClassName(frameClass);
   InitToolbox(frameClass);
+  // The layer's own messages come up as the program's alerts.
+  SetAlertCallback(AlertCallback);
   // The program's own folder, where its support files are.
   gStartupFolder = 0;
   SelectBusyCursorSet();

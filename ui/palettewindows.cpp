@@ -766,6 +766,13 @@ void ScrollFieldToSelection(TERec** field, const Rect* rect) {
     TEScroll(rect->left - end.h + 3, 0, field);
 }
 
+void ScrollNameFieldToSelection(TERec** field) {
+  if (!field) return;
+  Rect view{};
+  TEGetViewRect(field, &view);
+  ScrollFieldToSelection(field, &view);
+}
+
 void SelectNextEntryField(TERec** field) {
   if (!field) return;
   Handle text = nullptr;
