@@ -19,6 +19,7 @@
 #include "shell/drawwindow.h"
 #include "shell/menucommands.h"
 #include "ui/colors.h"
+#include "ui/dialogkit.h"
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
 #include "tests/app/shell_fixture.h"
@@ -241,6 +242,18 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) EXPECT_EQ(FloatingPaletteAt(i)->window, nullptr) << i;
   EXPECT_EQ(gDefaultColorTable, nullptr);
   EXPECT_EQ(gDrawingAreaRegion, nullptr);
+}
+
+// The toolbox layer's own messages come up as the program's alerts (placed, with the
+// arrow cursor) once start-up has installed its alert callback.
+TEST_F(ShellTest, TheToolboxsOwnMessagesComeUpAsAlerts) {
+  EXPECT_EQ(GetAlertCallback(), &AlertCallback);
+  RecordedAlerts().clear();
+  ShowLayerMessage(nullptr, "Invalid Filename", false);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 2000);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Invalid Filename");
+  EXPECT_FALSE(AlertShownDuringStartup()) << "no splash was up";
 }
 
 // A minimised document window shows the icon the program numbers for it, and gives
