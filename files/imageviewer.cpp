@@ -114,6 +114,35 @@ void LayOut(ImageViewerRecord* v) {
   v->content = Rect{port.left, port.top + kStripHeight, port.right - kBar, port.bottom - kBar};
 }
 
+void PlaceScrollBars(ImageViewerRecord* v);
+void UpdateScrollBars(ImageViewerRecord* v);
+void UpdateTools(ImageViewerRecord* v);
+
+// After the window changed size: the strip and content laid out for it, the image kept
+// about the content's centre, the bars and tools brought in line, all drawn again.
+void RelayOutResizedViewer(ImageViewerRecord* v) {
+  Rect port{};
+  GetPortRect(&port, v->window);
+  const Rect wanted{port.left, port.top + kStripHeight, port.right - kBar, port.bottom - kBar};
+  if (wanted.left == v->content.left && wanted.top == v->content.top && wanted.right == v->content.right &&
+      wanted.bottom == v->content.bottom)
+    return;
+  const Point oldCentre{(v->content.left + v->content.right) / 2, (v->content.top + v->content.bottom) / 2};
+  LayOut(v);
+  Offset(&v->imageRect, (v->content.left + v->content.right) / 2 - oldCentre.h,
+         (v->content.top + v->content.bottom) / 2 - oldCentre.v);
+  ClampImage(v);
+  PlaceScrollBars(v);
+  UpdateScrollBars(v);
+  SetDialogItemRect(v->window, 1, &v->content);
+  UpdateTools(v);
+  GrafPtr saved;
+  GetPort(&saved);
+  SetPort(v->window);
+  InvalRect(&port);
+  SetPort(saved);
+}
+
 void PlaceScrollBars(ImageViewerRecord* v) {
   Rect port{};
   GetPortRect(&port, v->window);
@@ -783,6 +812,7 @@ win32::INT_PTR ImageViewerDialogProc(win32::HWND dialog, win32::UINT message, wi
       }
       OpenViewer(dialog);
       return win32::TRUE;
+
     case win32::WM_COMMAND: {
       const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
       if (item != cancel && item != -2) return win32::TRUE;
@@ -841,23 +871,15 @@ std::int16_t ImageViewerEventFilter(DialogPtr dialog, EventRecord* event, std::i
         handled = 1;
       } else if (part == inGrow) {
         const Rect limits{kSmallestWindow, kSmallestWindow, kLargestWindow, kLargestWindow};
-        if (GrowWindow(dialog, event->where, &limits)) {
-          const Point oldCentre{(v->content.left + v->content.right) / 2, (v->content.top + v->content.bottom) / 2};
-          LayOut(v);
-          Offset(&v->imageRect, (v->content.left + v->content.right) / 2 - oldCentre.h,
-                 (v->content.top + v->content.bottom) / 2 - oldCentre.v);
-          ClampImage(v);
-          PlaceScrollBars(v);
-          UpdateScrollBars(v);
-          SetDialogItemRect(dialog, 1, &v->content);
-          UpdateTools(v);
-          SetPort(dialog);
-          Rect port{};
-          GetPortRect(&port, dialog);
-          InvalRect(&port);
+        if (GrowWindow(dialog, event->where, &limits)) RelayOutResizedViewer(v);
+        handled = 1;
+      } else if (part == inZoomIn || part == inZoomOut) {
+        if (TrackBox(dialog, event->where, part)) {
+          ZoomWindow(dialog, part, 0);
+          RelayOutResizedViewer(v);
         }
         handled = 1;
-      } else if (part != inDrag && part != inGoAway && part != inZoomIn && part != inZoomOut) {
+      } else if (part != inDrag && part != inGoAway) {
         SysBeep(1);
         handled = 1;
       }

@@ -386,7 +386,11 @@ std::int16_t OpenDocumentByType(std::int16_t folder, const unsigned char* name) 
   if (!name) return -1;
   const std::string text = TextOf(name);
   OSType creator = 0, type = 0;
-  if (OSErr err = GetFileTypeAndCreator(text.c_str(), folder, &creator, &type, 0)) return err;
+  if (OSErr err = GetFileTypeAndCreator(text.c_str(), folder, &creator, &type, 0)) {
+    // Said as opening the project itself would say it.
+    ReportFileError(kOpenFileOperation, err);
+    return err;
+  }
   std::int16_t rowId = 0;
   if (type == Code("VDAT")) {
     rowId = kProjectRowId;

@@ -513,6 +513,10 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
       err = CreatePaletteSurfaceStyles(w.colorTable, w.surfaceStyles);
     if (!err && version < 61 && InMask(kSectionGroupTree))
       ConvertOldGroupTree(window, before.lastNode + 1, firstObject, merge);
+    // A merge's tree is rebased onto the project's indices afterwards: refused here when it cannot be.
+    if (!err && merge && (InMask(kSectionGroupTree) || InMask(kSectionObjects)) &&
+        !ImportedGroupTreeRebases(window, before.lastNode, before.lastObject, before.storeLasts[0]))
+      err = kDamagedDataCode;
   }
   if (err || aborted) {
     if (err && err != kUserAbortCode) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -423,6 +424,29 @@ void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot) {
                   static_cast<long>(colorObjects));
     ReportDamage(w, text, "");
   }
+}
+
+bool ImportedGroupTreeRebases(std::int16_t slot, std::int32_t oldLastNode, std::int32_t oldLastObject,
+                              std::int32_t oldLastGroupAttribute) {
+  const ProjectModel& p = gWindowRecords[slot].project;
+  const GroupNode* nodes = p.groupNodes;
+  // Every sum the rebase makes, taken in 64 bits: the file's indices may be anything.
+  const std::int64_t f = std::int64_t{oldLastNode} + 1, g = std::int64_t{oldLastObject} + 1;
+  const std::int64_t rings = oldLastGroupAttribute >= 0 ? std::int64_t{oldLastGroupAttribute} + 1 : 0;
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  const std::int32_t last = *p.lastGroupNode;
+  for (std::int32_t i = oldLastNode + 1; i <= last; ++i) {
+    const GroupNode& n = nodes[i];
+    if (n.ring != 0 && !fits(n.ring + rings)) return false;
+    if (n.kind == kNodeFree) continue;
+    if (!fits(n.item + (n.kind == kNodeObject ? g : f)) || !fits(n.previous + f) || !fits(n.next + f) ||
+        !fits(n.parent + f))
+      return false;
+  }
+  if (!fits(*p.currentGroup + f) || !fits(*p.workingGroup + f)) return false;
+  for (std::int32_t i = oldLastObject + 1; i <= *p.lastObject; ++i)
+    if (!fits(p.objects[i].groupNode + f)) return false;
+  return true;
 }
 
 void RebaseImportedGroupTree(std::int16_t slot, std::int32_t oldLastNode, std::int32_t oldLastObject,

@@ -30,8 +30,13 @@ void ValidateGroupTree(std::int32_t lastNodeBefore, std::int16_t slot);
 // The objects after lastObjectBefore: corrupt ones are deleted, unsound texture
 // mappings and shared face rings cleared, each kind of damage reported once.
 void ValidateReadObjects(std::int32_t lastObjectBefore, std::int16_t slot);
+// Whether every index of an appended tree (and of the appended objects' nodes) stays
+// within 32 bits once rebased; a tree that does not is damage.
+bool ImportedGroupTreeRebases(std::int16_t slot, std::int32_t oldLastNode, std::int32_t oldLastObject,
+                              std::int32_t oldLastGroupAttribute);
 // An imported tree appended with indices of its own: rebased onto the project and
-// its top children moved under the old current group.
+// its top children moved under the old current group. The caller has checked it
+// with ImportedGroupTreeRebases.
 void RebaseImportedGroupTree(std::int16_t slot, std::int32_t oldLastNode, std::int32_t oldLastObject,
                              std::int32_t oldCurrentGroup, std::int32_t oldSecondGroup,
                              std::int32_t oldLastGroupAttribute);

@@ -1,5 +1,6 @@
 #include "files/underlay.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "files/supportfiles.h"
@@ -57,9 +58,10 @@ void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* u) {
   // than giving an infinite extent.
   double dots = window->pixelsPerInch ? *window->pixelsPerInch : 0;
   if (!(dots > 0)) dots = 72;
-  // Whole model units in 32 bits; a width beyond that range stays at its limit.
+  // Whole model units in 32 bits; a size beyond that range stays at its limit.
   auto whole = [](double v) {
     if (!(v < 2147483647.0)) return 2147483647.0;
+    if (!(v > -2147483648.0)) return -2147483648.0;
     return static_cast<double>(static_cast<std::int32_t>(v));
   };
   const double width = whole(pixelsH / dots * u->scale);
@@ -75,4 +77,11 @@ void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* u) {
     u->extent[3] = u->originV;
     u->extent[1] = u->originV - height;
   }
+}
+
+bool UnderlayValuesSound(const UnderlayRecord* u) {
+  if (!u || !std::isfinite(u->scale) || !(u->scale > 0) || u->scale > kUnderlayValueLimit) return false;
+  for (double v : {u->originH, u->originV, u->extent[0], u->extent[1], u->extent[2], u->extent[3]})
+    if (!std::isfinite(v) || std::fabs(v) > kUnderlayValueLimit) return false;
+  return true;
 }

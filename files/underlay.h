@@ -52,12 +52,21 @@ void FreeUnderlay(std::int16_t slot);
 // resolution and the scale (each truncated to a whole number), placed by the origin.
 void ComputeUnderlayExtent(const WindowRecord* window, UnderlayRecord* record);
 
+// The largest scale, origin or extent a stored record may hold, in model units.
+constexpr double kUnderlayValueLimit = 1e15;
+// Whether a record read from a file holds a finite, positive scale and origins and an
+// extent within the limit; one that does not is damage.
+bool UnderlayValuesSound(const UnderlayRecord* record);
+
 // The image dialog in the record's folder: 0, or -43 when cancelled.
 std::int16_t SelectUnderlayFile(UnderlayRecord* record);
 // Loads the image when the record exists and Show is on (0 otherwise), looking for a
 // moved file in the project's folder and the support folder, then asking. 0 or the
 // read error; imageRect, when given, gets the image's pixel rectangle.
 std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect);
+// The file error alert for an image LoadUnderlay could not read (nothing for 0 or a
+// user's stop).
+void ReportUnderlayLoadError(const UnderlayRecord* record, std::int16_t err);
 // Pass 0 before the grid and axes, 1 after.
 void DrawUnderlay(std::int16_t slot, std::int16_t pass);
 // 0 when a zoom to the candidate view rectangle (left, top, right, bottom in view

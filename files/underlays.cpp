@@ -7,11 +7,13 @@
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/images.h"
+#include "files/streams.h"
 #include "files/stringlists.h"
 #include "files/supportfiles.h"
 #include "files/underlay.h"
 #include "model/windows.h"
 #include "platform/win32/controls.h"
+#include "render/errorlatch.h"
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
@@ -135,6 +137,10 @@ std::int16_t LoadUnderlay(WindowRecord* window, void* record, Rect* imageRect) {
   return 0;
 }
 
+void ReportUnderlayLoadError(const UnderlayRecord* record, std::int16_t err) {
+  if (record && err != 0 && err != kUserAbortCode) ReportImageFileError(record->type, err);
+}
+
 void DrawUnderlay(std::int16_t slot, std::int16_t pass) {
   if (!ValidWindow(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
@@ -155,7 +161,9 @@ std::int16_t UnderlayFitsView(std::int16_t slot, const double viewRect[4]) {
   if (!ValidWindow(slot) || !viewRect) return 1;
   WindowRecord& w = gWindowRecords[slot];
   const UnderlayRecord* u = WindowUnderlay(w.underlay);
-  if (!u || !u->show || u->views != kUnderlayInProjection || !IsProjectionView(w)) return 1;
+  // The extent is the loaded image's: without one there is nothing to keep in view.
+  if (!u || !u->show || u->state != kUnderlayLoaded || u->views != kUnderlayInProjection || !IsProjectionView(w))
+    return 1;
   double saved[4];
   std::memcpy(saved, w.viewRect, sizeof saved);
   std::memcpy(w.viewRect, viewRect, sizeof saved);
@@ -170,7 +178,8 @@ std::int16_t UnderlayExtents(std::int16_t slot, double box[4], std::int16_t repl
   if (!ValidWindow(slot) || !box) return 0;
   const WindowRecord& w = gWindowRecords[slot];
   const UnderlayRecord* u = WindowUnderlay(w.underlay);
-  if (!u || !u->show || u->views != kUnderlayInProjection || !IsProjectionView(w)) return 0;
+  if (!u || !u->show || u->state != kUnderlayLoaded || u->views != kUnderlayInProjection || !IsProjectionView(w))
+    return 0;
   if (replace) {
     for (int i = 0; i < 4; ++i) box[i] = u->extent[i];
     return 1;
@@ -375,10 +384,12 @@ void Confirm(DialogPtr dialog) {
   bool whole = false;
   if (u->state != kUnderlayLoaded && u->show) {
     Rect image{};
-    if (LoadUnderlay(w, u, &image) == 0 && u->state == kUnderlayLoaded) {
+    const std::int16_t err = LoadUnderlay(w, u, &image);
+    if (err == 0 && u->state == kUnderlayLoaded) {
       if (u->views == kUnderlayIn3D && u->match && in3D) MatchImageSize(slot, image);
       whole = true;
     } else {
+      ReportUnderlayLoadError(u, err);
       redraw = true;
     }
   }

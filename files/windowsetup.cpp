@@ -1,6 +1,7 @@
 #include "files/windowsetup.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -41,6 +42,8 @@ constexpr int kShaderLayerSize = 606;
 
 constexpr double kOldSmoothingAngle = 2.443460952792061;  // 140 degrees
 constexpr double kTinyRect = 0.0001;
+// The file-error alert's operation "reading/writing to data file".
+constexpr std::int16_t kUnderlayReadOperation = 9;
 
 WindowRecord& Win(std::int16_t slot) { return gWindowRecords[slot]; }
 
@@ -99,6 +102,10 @@ Fallback TakeFallback(const WindowRecord& w) {
 }
 
 bool RectMeetsScreen(const Rect& r) {
+  // Stored corners can be anything: a window lies within the 16-bit coordinates of the
+  // screen, and its size is taken only then.
+  for (const std::int32_t c : {r.left, r.top, r.right, r.bottom})
+    if (c < INT16_MIN || c > INT16_MAX) return false;
   if (r.right - r.left < 32 || r.bottom - r.top < 32) return false;
   Rect screen{};
   GetMainScreenRect(&screen);
@@ -315,6 +322,12 @@ std::int16_t TransferUnderlay(std::int16_t slot, StreamOperation op, std::FILE* 
   if (!u) return 0;
   if (transferFields(u)) {
     FreeUnderlay(slot);
+    return 0;
+  }
+  // A scale or a place that cannot be is damage: the window opens without its underlay.
+  if (!UnderlayValuesSound(u)) {
+    FreeUnderlay(slot);
+    ReportFileError(kUnderlayReadOperation, kDamagedDataCode);
     return 0;
   }
   std::int16_t folder = 0;

@@ -131,21 +131,6 @@ void FreeBlock(void* p) {
   if (p) DisposePtr(static_cast<Ptr>(p));
 }
 
-void FreeTables() {
-  FreeBlock(gShaderTable);
-  gShaderTable = nullptr;
-  gShaderEntryCount = 0;
-  FreeBlock(gShaderParameterNames);
-  gShaderParameterNames = nullptr;
-  gShaderParameterNameCount = 0;
-  for (int t = 0; t < kShaderTypeCount; ++t) {
-    FreeBlock(gShaderEntryIndex[t]);
-    FreeBlock(gShaderMenuKind[t]);
-    FreeBlock(gShaderMenuPosition[t]);
-    gShaderEntryIndex[t] = gShaderMenuKind[t] = gShaderMenuPosition[t] = nullptr;
-  }
-}
-
 // A failed allocation: the memory alert shows at once.
 std::int16_t LatchNoMemory() {
   RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
@@ -300,11 +285,10 @@ void StoreCaptured(ShaderTableEntry& e) {
 }
 
 // One type's menu: every position makes an entry of its shader.
-std::int16_t BuildTypeTables(std::int16_t type, LiState* state) {
+std::int16_t BuildTypeTables(std::int16_t type, LiState* state, const std::uint8_t* names) {
   const TypeRow& row = kTypes[type];
   std::int32_t menuBytes = 0;
   std::uint8_t* menu = LoadNames("SMNU", row.resource, 0, &menuBytes);
-  const std::uint8_t* names = gShaderNameData[type];
   std::int16_t result = 0;
   if (!names || !menu) {
     RenderErrorLatch(kLatchSet, kUnsupportedShader, 1);
@@ -361,28 +345,6 @@ std::int16_t BuildTypeTables(std::int16_t type, LiState* state) {
   return result;
 }
 
-std::int16_t BuildShaderTables(LiState* state) {
-  gShaderTable = reinterpret_cast<ShaderTableEntry*>(
-      NewBlock(kShaderTableSlots * static_cast<std::int64_t>(sizeof(ShaderTableEntry))));
-  if (!gShaderTable) return LatchNoMemory();
-  for (int t = 0; t < kShaderTypeCount; ++t) {
-    const TypeRow& row = kTypes[t];
-    if (!(gShaderEntryIndex[t] = NewIndexArray(row.kinds))) return LatchNoMemory();
-    if (t == kShaderTextureSpace) continue;
-    if (!(gShaderMenuKind[t] = NewIndexArray(row.capacity)) ||
-        !(gShaderMenuPosition[t] = NewIndexArray(static_cast<std::int16_t>(row.kinds))))
-      return LatchNoMemory();
-  }
-  gShaderParameterNames = reinterpret_cast<char(*)[kShaderNameSize]>(NewBlock(kNamesAtFirst * kShaderNameSize));
-  if (!gShaderParameterNames) return LatchNoMemory();
-  for (std::int16_t t = 0; t < kShaderTypeCount; ++t) {
-    std::int16_t result = BuildTypeTables(t, state);
-    if (result == kRenderNoMemory) return result;
-    if (result) return result;  // the tables stay for an unknown shader
-  }
-  return 0;
-}
-
 // A 24-bit world of the size, black on white; null when it cannot be made.
 GWorldPtr NewPreviewWorld(std::int32_t width, std::int32_t height) {
   GWorldPtr world = nullptr;
@@ -434,6 +396,45 @@ void ResetRenderSetUpState() {
 }
 
 }  // namespace
+
+std::int16_t BuildShaderTables(LiState* state, const std::uint8_t* const* shaderNames) {
+  std::int16_t result = 0;
+  gShaderTable = reinterpret_cast<ShaderTableEntry*>(
+      NewBlock(kShaderTableSlots * static_cast<std::int64_t>(sizeof(ShaderTableEntry))));
+  if (!gShaderTable) result = LatchNoMemory();
+  for (int t = 0; t < kShaderTypeCount && result == 0; ++t) {
+    const TypeRow& row = kTypes[t];
+    if (!(gShaderEntryIndex[t] = NewIndexArray(row.kinds))) result = LatchNoMemory();
+    if (result || t == kShaderTextureSpace) continue;
+    if (!(gShaderMenuKind[t] = NewIndexArray(row.capacity)) ||
+        !(gShaderMenuPosition[t] = NewIndexArray(static_cast<std::int16_t>(row.kinds))))
+      result = LatchNoMemory();
+  }
+  if (result == 0) {
+    gShaderParameterNames = reinterpret_cast<char(*)[kShaderNameSize]>(NewBlock(kNamesAtFirst * kShaderNameSize));
+    if (!gShaderParameterNames) result = LatchNoMemory();
+  }
+  // The tables stay for an unknown shader; a shortage of memory frees what was made of them.
+  for (std::int16_t t = 0; t < kShaderTypeCount && result == 0; ++t)
+    result = BuildTypeTables(t, state, shaderNames ? shaderNames[t] : nullptr);
+  if (result == kRenderNoMemory) FreeShaderTables();
+  return result;
+}
+
+void FreeShaderTables() {
+  FreeBlock(gShaderTable);
+  gShaderTable = nullptr;
+  gShaderEntryCount = 0;
+  FreeBlock(gShaderParameterNames);
+  gShaderParameterNames = nullptr;
+  gShaderParameterNameCount = 0;
+  for (int t = 0; t < kShaderTypeCount; ++t) {
+    FreeBlock(gShaderEntryIndex[t]);
+    FreeBlock(gShaderMenuKind[t]);
+    FreeBlock(gShaderMenuPosition[t]);
+    gShaderEntryIndex[t] = gShaderMenuKind[t] = gShaderMenuPosition[t] = nullptr;
+  }
+}
 
 std::int16_t ShaderKindCount(std::int16_t type) { return type >= 0 && type < kShaderTypeCount ? kTypes[type].kinds : 0; }
 
@@ -507,8 +508,7 @@ std::int16_t InitRenderKernel() {
         gAngleCosTable[k] = std::cos(k * std::numbers::pi / 16.0);
         gAngleSinTable[k] = std::sin(k * std::numbers::pi / 16.0);
       }
-      result = BuildShaderTables(state);
-      if (result == kRenderNoMemory) FreeTables();
+      result = BuildShaderTables(state, gShaderNameData);
     }
   }
   if (result == 0) result = MakePreviewWorlds();

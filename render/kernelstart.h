@@ -77,6 +77,11 @@ const char* ShaderKindName(std::int16_t type, std::int16_t kind);
 // 0, or the latched render error: -1 memory, 1003 a menu name missing from SHDR,
 // or the default scene's code. A second call does nothing and answers the latch.
 std::int16_t InitRenderKernel();
+// The shader table, the index arrays and the parameter names, built from the SMNU
+// menus and each type's SHDR names: 0, 1003 (latched, fatal) for a menu name the SHDR
+// names lack (the tables stay), -1 (latched) when memory runs out (every table freed).
+std::int16_t BuildShaderTables(LiState* state, const std::uint8_t* const* shaderNames);
+void FreeShaderTables();
 // Registers the library shader of (type, kind) under name; kind -1 of the
 // transparency type is the "cone flare". Answers 1 when the library registered one.
 std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char* name);

@@ -199,7 +199,8 @@ std::int16_t BuildFontFolderList(std::int16_t addDefault) {
 
 void ResolveScratchFolder(FolderSpec* spec) {
   const auto allowed = [spec](int choice) { return (spec->allowed >> choice) & 1; };
-  if (!allowed(spec->choice) || spec->choice < 0 || spec->choice > 2) spec->choice = allowed(1) ? 1 : allowed(2) ? 2 : 0;
+  // The choice is checked before it is used as a shift count.
+  if (spec->choice < 0 || spec->choice > 2 || !allowed(spec->choice)) spec->choice = allowed(1) ? 1 : allowed(2) ? 2 : 0;
   if (spec->choice == 0 && (allowed(1) || allowed(2))) {
     std::int16_t folder = 0;
     if (CheckFileRefFolder(&spec->ref, &folder) == 0) {

@@ -235,6 +235,19 @@ std::int16_t CreateWindowScrollBars(std::int16_t slot) {
   return w.horizontalBar && w.verticalBar ? 0 : -1;
 }
 
+void CentreViewRectOnDrawingRect(WindowRecord* window) {
+  if (!window) return;
+  WindowRecord& w = *window;
+  const double width = w.drawingRect.right - w.drawingRect.left;
+  const double height = w.drawingRect.bottom - w.drawingRect.top;
+  const double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96.0;
+  const double s = w.displayScale / ppi;
+  w.viewRect[0] = -width * s / 2;
+  w.viewRect[1] = -height * s / 2;
+  w.viewRect[2] = width * s / 2;
+  w.viewRect[3] = height * s / 2;
+}
+
 void SetWindowBoundsAndViewRect(WindowRecord* window) {
   if (!window) return;
   WindowRecord& w = *window;
@@ -255,12 +268,7 @@ void SetWindowBoundsAndViewRect(WindowRecord* window) {
   double width = w.drawingRect.right;
   double height = w.drawingRect.bottom;
   if (unset) {
-    double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96.0;
-    double s = w.displayScale / ppi;
-    w.viewRect[0] = -width * s / 2;
-    w.viewRect[1] = -height * s / 2;
-    w.viewRect[2] = width * s / 2;
-    w.viewRect[3] = height * s / 2;
+    CentreViewRectOnDrawingRect(&w);
     return;
   }
   if (before.left == b.left && before.top == b.top && before.right == b.right && before.bottom == b.bottom) return;

@@ -27,6 +27,9 @@ void ClearProjectModified(WindowRecord* window);
 // 0, or -1 after reporting.
 std::int16_t OpenDocumentWindow(std::int16_t slot);
 std::int16_t CreateWindowScrollBars(std::int16_t slot);
+// The view rectangle centred on the origin and sized from the drawing rectangle at the
+// display scale.
+void CentreViewRectOnDrawingRect(WindowRecord* window);
 void SetWindowBoundsAndViewRect(WindowRecord* window);
 void ActivateDocumentWindow(WindowPtr window, std::int16_t active);
 // unitChoice 0 keeps the unit system in force, n + 1 asks for system n.

@@ -109,16 +109,6 @@ std::int32_t ListItemCount(std::int16_t palette) {
 }
 
 // Scrolls a one-line field sideways so that its caret stays visible.
-void KeepFieldCaretVisible(TEHandle field) {
-  Rect view{};
-  TEGetViewRect(field, &view);
-  Point caret = TEGetPoint(TEGetSelEnd(field), field);
-  if (caret.h > view.right - 2)
-    TEScroll(-(caret.h - view.right + 6), 0, field);
-  else if (caret.h < view.left + 2)
-    TEScroll(view.left - caret.h + 3, 0, field);
-}
-
 // A drag outline in XOR with pattern 4 of the pattern list.
 void ToggleOutline(const Rect& r) {
   Pattern pattern{};
@@ -406,7 +396,7 @@ std::int16_t HandleListNameFieldKey(std::int16_t character) {
   GrafPtr saved = CurrentPort();
   if (WindowPtr window = ListPaletteWindow(gPaletteEditKind)) SetPort(window);
   TEKey(character, gPaletteNameField);
-  KeepFieldCaretVisible(gPaletteNameField);
+  ScrollNameFieldToSelection(gPaletteNameField);
   SetPort(saved);
   return 1;
 }

@@ -343,6 +343,7 @@ void Keys(const EventRecord& e) {
         CommitLayerNameEdit();
       } else if (gLayerNameField) {
         TEKey(ch, gLayerNameField);
+        ScrollNameFieldToSelection(gLayerNameField);
       }
       break;
     case 7:
@@ -350,6 +351,7 @@ void Keys(const EventRecord& e) {
         CommitPlaneNameEdit();
       } else if (gPlaneNameField) {
         TEKey(ch, gPlaneNameField);
+        ScrollNameFieldToSelection(gPlaneNameField);
       }
       break;
     default:

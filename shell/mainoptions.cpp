@@ -1,6 +1,7 @@
 #include "shell/mainoptions.h"
 
 #include <cstring>
+#include <vector>
 
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
@@ -24,6 +25,7 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/zoomsettings.h"
+#include "ui/unitsystems.h"
 
 std::uint8_t gBlockDisplayOption = 0;
 
@@ -140,7 +142,7 @@ const SettingRow kMainOptionRows[] = {
     WordRow<&gContourIncrementCount, 1, 32767, 10>(152, 1),
     WordRow<&gHelixOptions.steps, 3, 32767, kHelix.steps>(154, 1),
     WordRow<&gZoomFitOptions, 0, 3, 0>(222, 1),
-    AnyRealRow<&gRevolutionOptions.angle, kDefaultRevolutionOptions.angle>(292, 8),
+    AnyRealRow<&gRevolutionOptions.angle, kDefaultRevolutionOptions.angle>(292, 1),
     RealRow<&gZoomInFactor, 0.0, 1.0, kDefaultZoomInFactor>(332, 6),
     RealRow<&gZoomOutFactor, 0.0, 1.0, kDefaultZoomOutFactor>(340, 6),
     RealRow<&gFitBorderFraction, -0.5, kAnyReal, kDefaultFitBorderFraction>(348, 6),
@@ -212,6 +214,29 @@ const SettingRow kMainOptionRows[] = {
     {kGroupPrefixAt, kGroupPrefixSize, 13, GetGroupPrefix, SetGroupPrefix},
     {kDisplayOptionAt, 1, 13, GetSetting<&gBlockDisplayOption, Byte>, SetDisplayOption},
     {2386, 1, 13, GetSetting<&gQueryMode, Byte>, SetSetting<&gQueryMode, Byte>},
+};
+
+// Where records below version 6 kept the unit-dependent values, and where they live now.
+constexpr int kToThisBlock = 0, kToUnitBlock = 1, kToAccuracy = 2;
+struct OldPlace {
+  std::int16_t from_at;  // offset in the old record
+  std::int16_t count;    // doubles
+  std::int16_t from;     // first record version that kept them there
+  std::int16_t target;
+  std::int16_t to;       // offset in this block or in the unit settings block
+};
+constexpr int kOldEnglishAccuracyAt = 404;
+constexpr int kOldMetricAccuracyAt = 412;
+constexpr int kGenerateAngleAt = 292;
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr OldPlace kOldPlaces[] = {
+    {292, 1, 1, kToUnitBlock, 132},    {300, 1, 1, kToThisBlock, 292},   {308, 12, 1, kToUnitBlock, 140},
+    {404, 1, 1, kToAccuracy, 0},       {412, 1, 1, kToAccuracy, 0},      {516, 3, 1, kToUnitBlock, 284},
+    {540, 1, 1, kToThisBlock, 324},    {548, 5, 1, kToUnitBlock, 308},   {588, 3, 1, kToThisBlock, 332},
+    {716, 3, 1, kToUnitBlock, 1180},   {636, 6, 3, kToUnitBlock, 356},   {1572, 4, 3, kToUnitBlock, 404},
+    {1628, 1, 3, kToThisBlock, 388},   {1636, 5, 4, kToUnitBlock, 444},  {1676, 2, 4, kToUnitBlock, 484},
+    {1692, 1, 4, kToThisBlock, 660},   {1700, 4, 4, kToThisBlock, 396},  {1732, 1, 4, kToThisBlock, 428},
+    {1740, 6, 4, kToUnitBlock, 508},   {1788, 2, 5, kToThisBlock, 436},
 };
 
 template <class T>
@@ -385,19 +410,85 @@ void GatherMainOptionBlock(std::uint8_t* block) {
 }
 
 void ApplyMainOptionBlock(const std::uint8_t* block, std::int16_t unitSystem) {
-  (void)unitSystem;  // the unit-dependent settings it would scale have no owner yet
   const std::int32_t version = At<std::int32_t>(block, 0);
-  ApplySettingRows(kMainOptionRows, static_cast<int>(std::size(kMainOptionRows)), block, version);
+  // The record brought to today's layout first, so that one table of rows serves every version.
+  std::vector<Byte> main(block, block + kMainOptionBlockSize);
+  std::vector<Byte> unit(kUnitSettingsBlockSize);
+  const bool oldPlaces = version < 6;
+  if (oldPlaces) {
+    GatherUnitSettingsBlock(unit.data());
+    TranslateOldMainOptionBlock(block, main.data(), unit.data());
+  }
+  // Records below version 8 keep the angle at 292 (or at its old place) in degrees.
+  if (version < 8) Put<double>(main.data(), kGenerateAngleAt, At<double>(main.data(), kGenerateAngleAt) * kDegreesToRadians);
+  const int rowCount = static_cast<int>(std::size(kMainOptionRows));
+  ApplySettingRows(kMainOptionRows, rowCount, main.data(), version);
+  if (oldPlaces) {
+    // The settings that moved out of the block's old places, whatever version they joined at their new ones.
+    for (const OldPlace& o : kOldPlaces) {
+      if (o.from > (version < 1 ? 1 : version) || o.target != kToThisBlock) continue;
+      for (const SettingRow& row : kMainOptionRows)
+        if (row.set && row.offset >= o.to && row.offset < o.to + 8 * o.count) row.set(main.data() + row.offset);
+    }
+    ApplyUnitSettingsBlock(unit.data());
+    gEnglishConversionAccuracy = At<double>(block, kOldEnglishAccuracyAt);
+    gMetricConversionAccuracy = At<double>(block, kOldMetricAccuracyAt);
+  }
   GrafPtr saved = CurrentPort();
   for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
     if (i >= 10 && version <= 6) break;
     ApplyFixedPalette(block, i, version);
   }
-  if (gWindowRecords && GetMenuHandle(kPalettesMenu)) UpdatePalettesMenuChecks();
+  // Records of inches in a metric file: the values were never converted.
+  if (version < 5 && unitSystem == kMetricUnits) ConvertUnitSettings(kMetricUnits);
+  if (gWindowRecords) {
+    RememberStripPalettesShown();
+    ShowPalettes();
+  }
+  if (GetMenuHandle(kPalettesMenu)) UpdatePalettesMenuChecks();
   ApplyToolPaletteWindows(block);
   SetPort(saved);
   UpdatePaletteClipRegion();
   if (GetMenuHandle(kHeightsMenu)) RebuildHeightsMenu();
+}
+
+void TranslateOldMainOptionBlock(const std::uint8_t* block, std::uint8_t* main, std::uint8_t* unit) {
+  std::int32_t version = At<std::int32_t>(block, 0);
+  if (version < 1) version = 1;
+  for (const OldPlace& o : kOldPlaces) {
+    if (o.from > version || o.target == kToAccuracy) continue;
+    Byte* to = (o.target == kToThisBlock ? main : unit) + o.to;
+    std::memcpy(to, block + o.from_at, static_cast<std::size_t>(8 * o.count));
+  }
+}
+
+namespace {
+
+// The block's typed regions: kind 0 bytes, 2 i16, 4 i32, 8 doubles, 16 the records at 2814.
+struct MainRegion {
+  std::int16_t offset, kind, count;
+};
+constexpr MainRegion kMainRegions[] = {
+    {0, 4, 1},      {4, 0, 128},    {132, 2, 60},   {252, 4, 10},   {292, 8, 50},   {692, 8, 15},
+    {812, 0, 10},   {822, 2, 40},   {902, 2, 120},  {1142, 2, 30},  {1202, 2, 1},   {1204, 0, 128},
+    {1332, 8, 30},  {1572, 8, 50},  {1972, 2, 60},  {2092, 0, 10},  {2102, 2, 40},  {2182, 0, 512},
+    {2694, 0, 30},  {2724, 0, 30},  {2754, 2, 30},  {2814, 16, 10}, {2974, 0, 60},  {3034, 4, 50},
+};
+constexpr int kFirstOptionalRegion = 11;
+
+// The bytes a region takes in a file of the real format.
+std::int32_t RegionFileSize(const MainRegion& g, std::int32_t realSize) {
+  const std::int32_t each = g.kind == 8 ? realSize : g.kind == 16 ? 8 + realSize : g.kind == 0 ? 1 : g.kind;
+  return each * g.count;
+}
+
+}  // namespace
+
+std::int32_t OldMainOptionFileLength(std::int32_t realFormat) {
+  const std::int32_t realSize = realFormat == kRealFormatDouble ? 8 : kExtendedRealSize;
+  std::int32_t n = 0;
+  for (int k = 0; k < kFirstOptionalRegion; ++k) n += RegionFileSize(kMainRegions[k], realSize);
+  return n;
 }
 
 std::int16_t ReadMainOptionBlock(std::FILE* stream, std::int32_t length, std::int32_t realFormat,
@@ -407,55 +498,48 @@ std::int16_t ReadMainOptionBlock(std::FILE* stream, std::int32_t length, std::in
   gFileRealFormat = realFormat;
   FieldTransfer t(ReadStream, stream);
   std::int16_t err = 0;
-  if (realFormat == kRealFormatDouble && gFileByteOrder == kLittleEndianFile) {
+  // A block that ends before its fixed part, or inside a region, would be read on
+  // into the block after it.
+  if (length < OldMainOptionFileLength(realFormat)) err = kEndOfFileCode;
+  if (!err && realFormat == kRealFormatDouble && gFileByteOrder == kLittleEndianFile) {
     const std::int32_t n = length < kMainOptionBlockSize ? length : kMainOptionBlockSize;
     err = t.Bytes(block, static_cast<std::size_t>(n));
     if (!err && length > kMainOptionBlockSize) err = t.Skip(length - kMainOptionBlockSize);
     gFileRealFormat = savedFormat;
     return err;
   }
-  // The block's typed regions: kind 0 bytes, 2 i16, 4 i32, 8 doubles, 16 the records at 2814.
-  struct Region {
-    std::int16_t offset, kind, count;
-  };
-  static constexpr Region kRegions[] = {
-      {0, 4, 1},      {4, 0, 128},    {132, 2, 60},   {252, 4, 10},   {292, 8, 50},   {692, 8, 15},
-      {812, 0, 10},   {822, 2, 40},   {902, 2, 120},  {1142, 2, 30},  {1202, 2, 1},   {1204, 0, 128},
-      {1332, 8, 30},  {1572, 8, 50},  {1972, 2, 60},  {2092, 0, 10},  {2102, 2, 40},  {2182, 0, 512},
-      {2694, 0, 30},  {2724, 0, 30},  {2754, 2, 30},  {2814, 16, 10}, {2974, 0, 60},  {3034, 4, 50},
-  };
-  constexpr int kFirstOptional = 11;
+  const std::int32_t realSize = t.RealSize();
   std::int64_t consumed = 0;
-  for (int k = 0; k < static_cast<int>(std::size(kRegions)) && !err; ++k) {
-    const Region& g = kRegions[k];
-    if (k >= kFirstOptional && consumed >= length) break;
+  for (int k = 0; k < static_cast<int>(std::size(kMainRegions)) && !err; ++k) {
+    const MainRegion& g = kMainRegions[k];
+    if (k >= kFirstOptionalRegion && consumed >= length) break;
+    if (consumed + RegionFileSize(g, realSize) > length) {
+      err = kEndOfFileCode;
+      break;
+    }
     Byte* at = block + g.offset;
     for (int i = 0; i < g.count && !err; ++i) {
       switch (g.kind) {
         case 0:
           err = t.Bytes(at + i, 1);
-          consumed += 1;
           break;
         case 2:
           err = t.At<std::int16_t>(at, 2 * i);
-          consumed += 2;
           break;
         case 4:
           err = t.At<std::int32_t>(at, 4 * i);
-          consumed += 4;
           break;
         case 8:
           err = t.RealAt(at, 8 * i);
-          consumed += t.RealSize();
           break;
         default:
           err = t.Bytes(at + 16 * i, 4);
           if (!err) err = t.At<std::int32_t>(at, 16 * i + 4);
           if (!err) err = t.RealAt(at, 16 * i + 8);
-          consumed += 8 + t.RealSize();
           break;
       }
     }
+    consumed += RegionFileSize(g, realSize);
   }
   if (!err && consumed < length) err = t.Skip(length - consumed);
   gFileRealFormat = savedFormat;

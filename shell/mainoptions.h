@@ -34,6 +34,15 @@ void GatherMainOptionBlock(std::uint8_t* block);
 // Sets the settings by the block's record version, then lays out the palettes;
 // unitSystem is the file's (0 English, 1 metric).
 void ApplyMainOptionBlock(const std::uint8_t* block, std::int16_t unitSystem);
-// Reads the block region by region (length as the file gives it; -62 when negative).
+// A record below version 6 kept the unit-dependent values elsewhere: copies them
+// from their old places to their places in today's block (main) and in a unit
+// settings block (unit), as far as the record's version had them (the angle at 292
+// stays in degrees, as records below version 8 keep it). Other bytes are left.
+void TranslateOldMainOptionBlock(const std::uint8_t* block, std::uint8_t* main, std::uint8_t* unit);
+// Reads the block region by region (length as the file gives it; -62 when negative,
+// -39 when the length ends before the fixed regions or inside a region).
+// The bytes the fixed regions take in a file of the real format: the length of the
+// block in files of version 8 and below, which carry no length word.
+std::int32_t OldMainOptionFileLength(std::int32_t realFormat);
 std::int16_t ReadMainOptionBlock(std::FILE* stream, std::int32_t length, std::int32_t realFormat,
                                  std::uint8_t* block);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/lights.h"
 #include "display/modes.h"
@@ -39,6 +40,7 @@
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
 #include "tools/edit/editcommands.h"
+#include "tools/options/namedialogs.h"
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
 #include "ui/colors.h"
@@ -193,7 +195,11 @@ void TileQuadrants(Rect quadrants[4]) {
     GetMainScreenRect(&screen);
   }
   screen.top += 20;
-  if (isMain) screen.left += 34;
+  // The menu bar's screen also keeps the tools palette's strip and the menu bar free.
+  if (isMain) {
+    screen.left += 34;
+    screen.top += win32::GetSystemMetrics(win32::SM_CYMENU) - 1;
+  }
   screen.left += 1;
   screen.top += 1;
   screen.right -= 1;
@@ -608,7 +614,13 @@ void DoTileWindowsMenu(std::int16_t item) {
         w.displayScale = scale;
         w.projectionKind = 0;
         SizeTileWindow(slot, quadrants[t - 1]);
-        if (t <= 3) SetStandardProjection(t == 1 ? 1 : t == 2 ? 6 : 3);
+        CentreViewRectOnDrawingRect(&gWindowRecords[slot]);
+        if (t <= 3) {
+          SetStandardProjection(t == 1 ? 1 : t == 2 ? 6 : 3);
+        } else if (gWindowRecords[current].standardView >= 0) {
+          // Tile 4 shares the current window's view unless that is a standard one.
+          DoViewMenu(1);
+        }
         BuildViewMatrices(&gWindowRecords[slot]);
         gWindowRecords[slot].recomputeDisplay = 1;
       }
@@ -693,13 +705,52 @@ std::int16_t CheckProjectAlreadyOpen(std::int16_t folder, const unsigned char* n
     std::string proposal = (dot == std::string::npos ? text : text.substr(0, dot)) + " " + ListText(2048, 95) +
                            (dot == std::string::npos ? "" : text.substr(dot));
     SetTexts(prompt, "");
-    CToPascalString(proposal.c_str(), newName);
-    if (RunDialog(2919) != ok || newName[0] == 0) return 0;
-    if (newName[0] > 31) newName[0] = 31;
+    // The name dialog shows the proposal and leaves what the user typed in the prompted name.
+    CToPascalString(proposal.c_str(), gPromptedName);
+    const std::int32_t result = RunDialog(2919);
+    EmptyParamTexts();
+    char typed[256];
+    PascalToCString(gPromptedName, typed);
+    TrimBlanks(typed);
+    if (result != ok || typed[0] == 0) return 0;
+    // A title typed without an extension keeps the file's, as the proposal did.
+    std::string title = typed;
+    if (title.find('.') == std::string::npos && dot != std::string::npos) title += text.substr(dot);
+    if (title.size() > 31) title.resize(31);
+    CToPascalString(title.c_str(), newName);
     return 2;
   }
   return 1;
 }
+
+namespace {
+
+// A project whose windows could not all be opened: every window of its ring is closed
+// as the user would close it, and the window current before the open is current again
+// (or none, with the menus of that state).
+void CloseNewProjectRing(std::int16_t first, std::int16_t previous) {
+  std::vector<std::int16_t> ring;
+  std::int16_t s = first;
+  for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s); ++n) {
+    ring.push_back(s);
+    s = gWindowRecords[s].nextWindow;
+    if (s == first) break;
+  }
+  // Nothing of it was changed by the user: closing asks nothing.
+  if (gWindowRecords[first].modified) *gWindowRecords[first].modified = 0;
+  for (auto it = ring.rbegin(); it != ring.rend(); ++it) CloseDocumentWindow(*it);
+  if (ValidSlot(previous) && previous != first && gWindowRecords[previous].slotState == kSlotShown &&
+      gWindowRecords[previous].window) {
+    if (gCurrentWindow != previous) MakeWindowCurrent(previous, 0);
+  } else {
+    if (gCurrentWindow >= 0) MakeWindowCurrent(-1, 0);
+    gCurrentWindow = -1;
+    SetMenusForWindowState(0);
+  }
+  RebuildWindowsMenu();
+}
+
+}  // namespace
 
 std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::int16_t kind) {
   std::int16_t hadCurrent = gCurrentWindow;
@@ -751,20 +802,7 @@ std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::i
   for (std::int16_t n = 0; n < gWindowSlotCount && ValidSlot(s); ++n) {
     std::int16_t next = gWindowRecords[s].nextWindow;
     if (OpenDocumentWindow(s) != 0) {
-      // Every window of the new ring is closed again.
-      std::int16_t r = slot;
-      for (std::int16_t m = 0; m < gWindowSlotCount && ValidSlot(r); ++m) {
-        std::int16_t after = gWindowRecords[r].nextWindow;
-        if (gWindowRecords[r].window) DisposeWindow(gWindowRecords[r].window);
-        gWindowRecords[r].window = nullptr;
-        if (after == r || after == slot) {
-          FreeWindowRecord(r);
-          break;
-        }
-        DetachProjectWindow(r);
-        r = after;
-      }
-      RebuildWindowsMenu();
+      CloseNewProjectRing(slot, hadCurrent);
       return -1;
     }
     WindowRecord& w = gWindowRecords[s];
@@ -773,7 +811,8 @@ std::int16_t OpenDocument(std::int16_t folder, const unsigned char* name, std::i
     ShowWindow(w.window);
     InitWindowStripState(s);
     MakeWindowCurrent(s, 0);
-    LoadUnderlay(&gWindowRecords[s], gWindowRecords[s].underlay, 0);
+    ReportUnderlayLoadError(WindowUnderlay(gWindowRecords[s].underlay),
+                            LoadUnderlay(&gWindowRecords[s], gWindowRecords[s].underlay, 0));
     if (next == slot || next == s) break;
     s = next;
   }

@@ -20,32 +20,33 @@ std::int32_t BigEndianWord(std::int32_t v) {
 }
 
 // Reads a block field by field, counting the bytes the fields take in the file so
-// that optional fields stop at the block's length.
+// that optional fields stop at the block's length. A field that would reach past the
+// length is refused (-39) unread: it would be taken from the block after this one.
 struct BlockReader {
   BlockReader(std::FILE* stream, std::int32_t length) : t(ReadStream, stream), length(length) {}
 
   std::int16_t Bytes(Byte* at, int n) {
-    consumed += n;
+    if (!Take(n)) return kEndOfFileCode;
     return t.Bytes(at, static_cast<std::size_t>(n));
   }
   std::int16_t I16s(Byte* at, int n) {
-    consumed += 2 * n;
+    if (!Take(2 * n)) return kEndOfFileCode;
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = t.At<std::int16_t>(at, 2 * i)) return err;
     return 0;
   }
   std::int16_t I32s(Byte* at, int n) {
-    consumed += 4 * n;
+    if (!Take(4 * n)) return kEndOfFileCode;
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = t.At<std::int32_t>(at, 4 * i)) return err;
     return 0;
   }
   std::int16_t F32(Byte* at) {
-    consumed += 4;
+    if (!Take(4)) return kEndOfFileCode;
     return t.At<float>(at, 0);
   }
   std::int16_t Reals(Byte* at, int n) {
-    consumed += n * t.RealSize();
+    if (!Take(n * t.RealSize())) return kEndOfFileCode;
     for (int i = 0; i < n; ++i)
       if (std::int16_t err = t.RealAt(at, 8 * i)) return err;
     return 0;
@@ -53,6 +54,12 @@ struct BlockReader {
   bool More() const { return consumed < length; }
   // The part of a longer block that no field takes.
   std::int16_t Finish() { return consumed < length ? t.Skip(length - consumed) : 0; }
+
+  bool Take(std::int64_t n) {
+    if (consumed + n > length) return false;
+    consumed += n;
+    return true;
+  }
 
   FieldTransfer t;
   std::int32_t length;
@@ -183,8 +190,8 @@ std::int16_t ReadUnitSettingsBlock(std::FILE* stream, std::int32_t length, std::
   if (ImageForm(realFormat)) return ReadImage(stream, length, block, kUnitSettingsBlockSize);
   BlockReader r(stream, length);
   std::int16_t err = 0;
-  if (length >= 1) err = r.I32s(block, 1);
-  if (!err) err = r.I32s(block + 4, 32);
+  if (r.More()) err = r.I32s(block, 1);
+  if (!err && r.More()) err = r.I32s(block + 4, 32);
   if (!err && r.More()) err = r.Reals(block + 132, 128);
   if (!err && r.More()) err = r.Reals(block + 1156, 96);
   return err ? err : r.Finish();
@@ -231,7 +238,7 @@ std::int16_t TransferSettingsBlocks(std::uint8_t* mainBlock, std::uint8_t* rende
   if (std::int16_t err = TransferUnitFormat(unitFormat, kSettingsProjectVersion, ReadStream, stream)) return err;
   SpinBusyCursor(0);
   std::memset(mainBlock, 0, kMainOptionBlockSize);
-  std::int32_t length = kOldMainOptionLength;
+  std::int32_t length = OldMainOptionFileLength(realFormat);
   if (version > 8)
     if (std::int16_t err = t.I32(&length)) return err;
   if (std::int16_t err = ReadMainOptionBlock(stream, length, realFormat, mainBlock)) return err;

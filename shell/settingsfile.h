@@ -25,8 +25,6 @@ constexpr std::int32_t kMainOptionBlockSize = 3234;
 constexpr std::int32_t kUnitSettingsBlockSize = 1924;
 constexpr std::int32_t kRenderDefaultsBlockSize = 110;
 constexpr std::int32_t kUnitFormatRecordSize = 32;
-// The main block of files of version 8 and below, which carry no length word.
-constexpr std::int32_t kOldMainOptionLength = 1204;
 // Refusal of a header: too new a version, or the version that never was a settings file.
 constexpr std::int16_t kSettingsVersionRefused = 12;
 

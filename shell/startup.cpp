@@ -101,6 +101,10 @@ constexpr std::int16_t kFatalAlert = 143;
 constexpr std::int16_t kReadOnlyFolderAlert = 156;
 constexpr std::int16_t kProgressTexts = 155;
 constexpr std::int16_t kClickToContinueStep = 23;
+// The file-error alert's operation "opening".
+constexpr std::int16_t kOpenFileOperation = 3;
+// Project flag: the colour table has 240 colours.
+constexpr std::int32_t kExtendedColorsFlag = 8;
 
 // The splash, while it is up.
 struct Splash {
@@ -118,6 +122,7 @@ ObjectRecord gScratchObject{};
 Pattern gDrawingPattern{};
 // Start-up runs once; FinishStartup's body too.
 bool gFinishPending = true;
+bool gStartupAlertShown = false;
 
 std::string ListText(std::int16_t list, std::int16_t index) {
   unsigned char text[256];
@@ -216,6 +221,10 @@ void MakeHiddenWindow(std::int16_t slot, const char* title) {
   if (OpenDocumentWindow(slot) != 0) EndProgram(kExitHiddenWindowFailed);
   WindowRecord& opened = gWindowRecords[slot];
   opened.slotState = kSlotHidden;
+  if (opened.colorTable) {
+    SwitchToExtendedColors(opened.colorTable, 0);
+    if (opened.project.projectFlags) *opened.project.projectFlags |= kExtendedColorsFlag;
+  }
   CloseUndoJournal(slot);
   gHighestWindowSlot = slot;
 }
@@ -228,6 +237,14 @@ std::vector<std::string>& RecordedStartupProgress() {
 }
 
 bool SplashWaiting() { return gSplash.window && gSplash.waiting; }
+
+void NoteAlertDuringStartup() {
+  if (!gSplash.window) return;
+  gSplash.redrawNeeded = true;
+  gStartupAlertShown = true;
+}
+
+bool AlertShownDuringStartup() { return gStartupAlertShown; }
 
 void BuildFrameClassName(char* buffer) { std::strcpy(buffer, "kelv\xB7Q LumenField"); }
 
@@ -247,6 +264,7 @@ int WinMain() {
 void StartApplication() {
   gQuitting = 0;
   gFinishPending = true;
+  gStartupAlertShown = false;
   // The splash takes its own updates until the update callback is installed.
   SetUpdateCallback(nullptr);
   SetQuitCallback(nullptr);
@@ -310,6 +328,8 @@ void InitToolboxAndApplication() {
   char frameClass[256];
   BuildFrameClassName(frameClass);
   InitToolbox(frameClass);
+  // The layer's own messages come up as the program's alerts.
+  SetAlertCallback(AlertCallback);
   // The program's own folder, where its support files are.
   gStartupFolder = 0;
   SelectBusyCursorSet();
@@ -474,6 +494,10 @@ void CloseSplash() {
   if (gSplash.picture) KillPicture(gSplash.picture);
   DisposeWindow(gSplash.window);
   gSplash = Splash{};
+  // The desktop is drawn again, where the splash was included: the bits kept under the
+  // splash date from before the desktop was painted.
+  if (gFrameWindow)
+    win32::RedrawWindow(gFrameWindow, nullptr, nullptr, win32::RDW_INVALIDATE | win32::RDW_ERASE | win32::RDW_ALLCHILDREN);
 }
 
 void RunSplash() {
@@ -701,9 +725,9 @@ void FinishStartup() {
   gFinishPending = false;
   CloseSplash();
   FitToolsPalette();
-  ShowPalettes();
   RememberStripPalettesShown();
-  UpdatePaletteClipRegion();
+  ShowPalettes();
+  SwitchToolSetPalettes(kDraftingToolSet, kModelingToolSet);
   SetActiveToolsFromPalette(gCurrentWindowKind);
   UpdatePaletteClipRegion();
   EventRecord e{};
@@ -736,7 +760,11 @@ void OpenCommandLineDocuments() {
     std::int16_t remembered = gCurrentWindow;
     CommandLineFile file{};
     GetCommandLineFile(i, &file);
-    if (file.name[0] == 0) continue;
+    if (file.name[0] == 0) {
+      // A name whose folder cannot be found.
+      ReportFileError(kOpenFileOperation, fnfErr);
+      continue;
+    }
     std::int16_t result = OpenDocumentByType(file.folder, file.name);
     if (print == 1) {
       if (result == 0) {
@@ -853,15 +881,24 @@ void DisposeShellTextFields() {
 }
 
 void DisposeShellDrawingObjects() {
+  DisposeDisplayGlobals();
   if (gDrawingAreaRegion) win32::DeleteObject(gDrawingAreaRegion);
   gDrawingAreaRegion = nullptr;
   if (gFloatingPalettes) {
     for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) {
       FloatingPalette& p = gFloatingPalettes[i];
       if (!p.window) continue;
+      // The palette belongs to a colour table, not to the window.
+      SetPalette(p.window, nullptr, 0);
+      p.colorPalette = nullptr;
       DisposeWindow(p.window);
       p.window = nullptr;
     }
+  }
+  if (gDefaultColorTable) {
+    if (gDefaultColorTable->palette) DisposePalette(gDefaultColorTable->palette);
+    DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+    gDefaultColorTable = nullptr;
   }
   FreeMenuBar();
 }

@@ -735,6 +735,22 @@ namespace {
 bool gAlertScript = false;
 }  // namespace
 
+namespace {
+AlertCallbackProc gAlertCallback = nullptr;
+}  // namespace
+
+void SetAlertCallback(AlertCallbackProc callback) { gAlertCallback = callback; }
+AlertCallbackProc GetAlertCallback() { return gAlertCallback; }
+
+void ShowLayerMessage(HWND owner, const char* text, bool warning) {
+  constexpr std::int16_t kMessageAlert = 2000;
+  if (gAlertCallback) {
+    gAlertCallback(kMessageAlert, warning ? 2 : 0, text ? text : "");
+    return;
+  }
+  MessageBoxA(owner, text, nullptr, MB_OK | (warning ? MB_ICONEXCLAMATION : 0));
+}
+
 void SetAlertScript(bool on) { gAlertScript = on; }
 
 std::vector<AlertCall>& RecordedAlerts() {
@@ -747,12 +763,18 @@ std::deque<std::int16_t>& ScriptedAlertItems() {
   return items;
 }
 
+std::function<void(const AlertCall&)>& ScriptedAlertObserver() {
+  static std::function<void(const AlertCall&)> observer;
+  return observer;
+}
+
 std::int16_t RunAlert(std::int16_t alertId, DialogFilterProc filter, std::int16_t iconType) {
   if (gAlertScript) {
     AlertCall call{alertId, {}};
     for (int i = 0; i < 4; ++i)
       call.texts[i].assign(reinterpret_cast<const char*>(gParamTexts[i] + 1), gParamTexts[i][0]);
     RecordedAlerts().push_back(call);
+    if (ScriptedAlertObserver()) ScriptedAlertObserver()(call);
     std::int16_t item = 1;
     if (!ScriptedAlertItems().empty()) {
       item = ScriptedAlertItems().front();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,15 @@ constexpr const char* kPrivateDialogClass = "PrivateDlgClass";
 constexpr const char* kModelessDialogClass = "ModelessDlgClass";
 constexpr const char* kPrivateAlertClass = "PrivateAlertClass";
 
+// The application's alert for the layer's own messages, given (alert id, icon kind,
+// text) and answering the item hit; none before the application installs it.
+using AlertCallbackProc = std::int16_t (*)(std::int16_t id, std::int16_t kind, const char* text);
+void SetAlertCallback(AlertCallbackProc callback);
+AlertCallbackProc GetAlertCallback();
+// One of the layer's own messages: alert 2000 (OK and the text) through the
+// application's callback when it is installed, else a plain message box.
+void ShowLayerMessage(win32::HWND owner, const char* text, bool warning);
+
 // Scripted alerts for tests that run model code without a screen: while on, an alert
 // is not shown; it is recorded with its ^0 to ^3 texts and answers the next scripted
 // item (1, OK, when none is left).
@@ -159,3 +169,6 @@ struct AlertCall {
 void SetAlertScript(bool on);
 std::vector<AlertCall>& RecordedAlerts();
 std::deque<std::int16_t>& ScriptedAlertItems();
+// Called with each scripted alert once it is recorded (empty: none), so that a test
+// can act at the moment the alert comes up.
+std::function<void(const AlertCall&)>& ScriptedAlertObserver();

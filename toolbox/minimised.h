@@ -1,5 +1,7 @@
-// The icon of a minimised document window, in its least form until the window
-// procedure asks for it: the application's callback is kept here for it.
+// The icon of a minimised document window: the application numbers it, and the
+// document window procedure draws that icon resource while the window is minimised
+// and gives it when the minimised window is dragged (an icon named by the icon-name
+// callback comes first; resource 1 when neither gives one).
 #pragma once
 
 #include <cstdint>

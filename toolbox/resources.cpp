@@ -232,7 +232,7 @@ void PlotIcon(const Rect* rect, IconHandle icon) {
   Bytes b = BytesOf(icon);
   win32::IconImage image;
   if (!rect || !b.data || !win32::ParseIconFile(b.data, b.size, image)) return;
-  // The mask buffer of the original holds 32 rows of 32 bits.
+  // Icons are at most 32 by 32: their mask buffer holds 32 rows of 32 bits.
   if (image.width <= 0 || image.height <= 0 || image.width > 32 || image.height > 32) return;
   win32::HDC dc = gCurrentPortDC;
   win32::COLORREF foreground = win32::GetTextColor(dc) & 0x00FFFFFF;

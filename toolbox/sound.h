@@ -1,5 +1,6 @@
-// The beep, in its least form until the sound services land: each call is
-// counted instead of sounded.
+// The beep: a tone at the layer's frequency (150) for a number of units of the
+// layer's beep length (25 milliseconds), through the host: sounded on a desktop,
+// counted by the headless host. Each call is also counted here, with its length.
 #pragma once
 
 #include <cstdint>

@@ -101,7 +101,7 @@ void RunFileDialog(Kind kind, ConstStr255Param prompt, ConstStr255Param defaultN
   if (!confirmed) return;
 
   if (kind == Kind::save && (ofn.nFileOffset < 1 || !gState.title[0])) {
-    MessageBoxA(nullptr, "Invalid Filename", nullptr, MB_OK);
+    ShowLayerMessage(nullptr, "Invalid Filename", false);
     return;
   }
   std::string path = gState.file;
@@ -223,7 +223,7 @@ UINT_PTR SaveDialogHook(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     if (IsValidFileName(path)) return 0;
     MessageBeep(MB_ICONEXCLAMATION);
     std::string text = std::string("'") + path + "' is not a valid filename!";
-    MessageBoxA(dialog, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    ShowLayerMessage(dialog, text.c_str(), true);
     SetWindowLongA(dialog, DWL_MSGRESULT, 1);
     return 1;
   }

@@ -14,6 +14,7 @@
 #include "toolbox/events.h"
 #include "toolbox/files.h"
 #include "toolbox/menus.h"
+#include "toolbox/minimised.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
@@ -99,7 +100,14 @@ HICON WindowIcon(HWND window) {
   const char* name = nullptr;
   std::int32_t refCon = GetWRefCon(window);
   if (GetIconNameCallback() && refCon != kNoRefCon) name = GetIconNameCallback()(refCon);
-  return LoadIconA(GetModuleHandleA(nullptr), name ? name : MAKEINTRESOURCEA(1));
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  // A document window without a named icon shows the one the application numbers for it.
+  if (!name && gMinimisedIconCallback && refCon != kNoRefCon && refCon < gReferenceThreshold) {
+    const std::int16_t number = gMinimisedIconCallback(window);
+    if (number > 0)
+      if (HICON icon = LoadIconA(module, MAKEINTRESOURCEA(number))) return icon;
+  }
+  return LoadIconA(module, name ? name : MAKEINTRESOURCEA(1));
 }
 
 // Files dropped on the frame: one record per file, posted with their count.

@@ -11,6 +11,7 @@
 #include "platform/win32/resources.h"
 #include "platform/win32/restemplates.h"
 #include "shell/dialogrunner.h"
+#include "shell/startup.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/fonts.h"
@@ -574,7 +575,9 @@ std::int16_t ShowAlert(std::int16_t id, std::int16_t kind) {
 
 std::int16_t AlertCallback(std::int16_t id, std::int16_t kind, const char* text) {
   SetAlertText(text);
-  return ShowAlert(id, kind);
+  const std::int16_t item = ShowAlert(id, kind);
+  NoteAlertDuringStartup();
+  return item;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -203,6 +203,12 @@ void DrawGrowBox(const Rect& port) {
   FrameRect(&inner);
 }
 
+// A palette that belongs only to the tool set not in use.
+bool OtherSetOnly(const FloatingPalette& f) {
+  return (gMainToolPaletteIndex == kModelingToolSet && (f.flags & kPaletteDraftingSetOnly)) ||
+         (gMainToolPaletteIndex == kDraftingToolSet && (f.flags & kPaletteModelingSetOnly));
+}
+
 bool ShowForSet(const FloatingPalette& f) {
   return (gMainToolPaletteIndex == kModelingToolSet && !(f.flags & kPaletteDraftingSetOnly)) ||
          (gMainToolPaletteIndex == kDraftingToolSet && !(f.flags & kPaletteModelingSetOnly));
@@ -625,7 +631,7 @@ void ShowPalettes() {
     if (!f || !f->window) continue;
     if (f->shown && ShowForSet(*f))
       ShowWindow(f->window);
-    else if (!f->shown)
+    else if (!f->shown || OtherSetOnly(*f))
       HideWindow(f->window);
   }
   ShowStripPalettes();
@@ -758,6 +764,13 @@ void ScrollFieldToSelection(TERec** field, const Rect* rect) {
     TEScroll(rect->right - end.h - 6, 0, field);
   else if (end.h < rect->left + 2)
     TEScroll(rect->left - end.h + 3, 0, field);
+}
+
+void ScrollNameFieldToSelection(TERec** field) {
+  if (!field) return;
+  Rect view{};
+  TEGetViewRect(field, &view);
+  ScrollFieldToSelection(field, &view);
 }
 
 void SelectNextEntryField(TERec** field) {

@@ -116,6 +116,8 @@ void SetToolPaletteName(std::int16_t palette, const unsigned char* name);
 // List palettes.
 void CommitActivePaletteEdit(std::int16_t index);
 void ScrollFieldToSelection(TERec** field, const Rect* rect);
+// The same within the field's own view rectangle.
+void ScrollNameFieldToSelection(TERec** field);
 void SelectNextEntryField(TERec** field);
 void RefreshAllListPalettes();
 void SetMarkedListRow(std::int16_t row, const char* text, std::int16_t marked, ListHandle list);

@@ -206,8 +206,11 @@ std::int16_t ParseMenu(MenuReader& in, ToolPalette** out, std::int16_t* outCount
       if (state != kGroupEntry) {
         entry.icon = GetIcon(iconId);
         if (kind == kStripGroupKind) entry.secondIcon = GetIcon(static_cast<std::int16_t>(iconId + 1000));
-        // A tool whose icon is missing is dropped.
-        if (!entry.icon) continue;
+        // A tool whose icon is missing is dropped, with both its icon references.
+        if (!entry.icon) {
+          entry = ToolEntry{};
+          continue;
+        }
       }
       ++kept;
     }

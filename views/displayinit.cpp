@@ -75,3 +75,20 @@ void LoadCachedPictures() {
   }
   for (int i = 0; i < kCachedPictureCount; ++i) CachePictureWorld(i);
 }
+
+void DisposeDisplayGlobals() {
+  for (win32::HBITMAP& bitmap : gButtonBitmaps) {
+    if (bitmap) win32::DeleteObject(bitmap);
+    bitmap = nullptr;
+  }
+  for (int i = 0; i < kCachedPictureCount; ++i) {
+    DisposeOffscreenWorld(&gCachedPictureWorlds[i]);
+    if (gCachedPictures[i]) KillPicture(gCachedPictures[i]);
+    gCachedPictures[i] = nullptr;
+  }
+  gPicturesLoaded = false;
+  for (PixPatHandle* pattern : {&gFeedbackPattern, &gFeedbackPattern128, &gFeedbackPattern129}) {
+    if (*pattern) DisposPixPat(*pattern);
+    *pattern = nullptr;
+  }
+}

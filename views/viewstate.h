@@ -82,6 +82,9 @@ void BuildStandardViewMatrix(WindowRecord* window);
 void InitDisplayGlobals();
 // Again when the program resumes after a change of screen depth.
 void LoadCachedPictures();
+// Quit: the button bitmaps, the cached pictures with their worlds and the feedback
+// patterns freed.
+void DisposeDisplayGlobals();
 
 // Pixel mapping shared by the drawers: one view coordinate to a window pixel,
 // kept within +-kPixelLimit (NaN counts as far on the positive side).

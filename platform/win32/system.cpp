@@ -34,8 +34,20 @@ std::string Quoted(const std::string& token) {
   return "\"" + token + "\"";
 }
 
-std::string AbsoluteHost(const std::string& arg) {
+// A name given in the Windows form ("C:\\tmp\\box.kvq") is taken as the paths of this
+// system take it: the drive dropped, backslashes as separators.
+std::string HostArgument(const std::string& arg) {
   std::string path = arg;
+  const bool drive = path.size() >= 2 && path[1] == ':' &&
+                     ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) path.erase(0, 2);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path.empty() ? std::string(".") : path;
+}
+
+std::string AbsoluteHost(const std::string& given) {
+  std::string path = HostArgument(given);
   if (path[0] != '/') {
     char* cwd = ::getcwd(nullptr, 0);
     if (cwd) {

@@ -71,10 +71,13 @@ TEST_F(Errors, ShowErrorLogsTheTextAndShowsItsMessageAndId) {
   // With the preference off the error only beeps for 50 milliseconds and is logged.
   gShowErrorsImmediately = 0;
   std::int32_t beeps = gBeepCount;
+  const int heard = host::headless::BeepCount();
   ShowError(128, 1);
   EXPECT_EQ(RecordedAlerts().size(), 2u);
   EXPECT_EQ(gBeepCount, beeps + 1);
   EXPECT_EQ(gLastBeepUnits, 2);
+  // The beep reached the host, which counts it without a sound.
+  EXPECT_EQ(host::headless::BeepCount(), heard + 1);
   EXPECT_EQ(Log().size(), 2 * std::string("\r\n***S.1: Insufficient memory available for this operation.\r").size() +
                               std::string("File not found.\r").size());
 }

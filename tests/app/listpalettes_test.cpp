@@ -13,6 +13,7 @@
 #include "model/undo.h"
 #include "shell/listpalettes.h"
 #include "tests/app/shell_fixture.h"
+#include "toolbox/events.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/controls.h"
 #include "toolbox/textedit.h"
@@ -180,6 +181,32 @@ TEST_F(ListPalettes, ALayerNamedInThePaletteIsLayerNWithFlagsFive) {
   EXPECT_EQ(layers->layers[2].flags, kLayerVisible | kLayerSnapable);
   EXPECT_EQ(LastLayerInDisplayOrder(layers), 2);
   EXPECT_EQ(layers->nextNumber, number + 1);
+}
+
+// Keys typed into the layer name field reach it through the dispatcher, and the field
+// scrolls so that its caret stays inside it however long the name grows.
+TEST_F(ListPalettes, TheLayerNameFieldScrollsToItsCaretAsKeysArrive) {
+  gFloatingPalettes[kLayersListPalette].window = palette_;
+  StartLayerNameEdit(kSlot, -1);
+  ASSERT_NE(gLayerNameField, nullptr);
+  Rect view{};
+  TEGetViewRect(gLayerNameField, &view);
+  TESetSelect(32767, 32767, gLayerNameField);
+  const std::string typed = "a very long name for a layer of the walls and roofs";
+  for (char c : typed) {
+    EventRecord e{};
+    e.what = keyDown;
+    e.message = static_cast<unsigned char>(c);
+    DoEvent(&e);
+    const Point caret = TEGetPoint(TEGetSelEnd(gLayerNameField), gLayerNameField);
+    ASSERT_LE(caret.h, view.right) << "after '" << c << "'";
+    ASSERT_GE(caret.h, view.left) << "after '" << c << "'";
+  }
+  char text[128] = {};
+  GetFieldText(gLayerNameField, text, 127, nullptr);
+  EXPECT_NE(std::string(text).find("roofs"), std::string::npos);
+  CommitLayerNameEdit();
+  gFloatingPalettes[kLayersListPalette].window = nullptr;
 }
 
 TEST_F(ListPalettes, DraggingBelowTheListScrollsOneRowEveryFourTicks) {

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "files/openproject.h"
+#include "files/underlay.h"
 #include "files/projectfile.h"
 #include "files/readchecks.h"
 #include "files/windowsetup.h"
@@ -18,13 +20,17 @@
 #include "model/namedlists.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/model/project_fixture.h"
 #include "text/fontlists.h"
 #include "text/fonttable.h"
 #include "text/styleruns.h"
+#include "shell/filerefs.h"
+#include "shell/menucommands.h"
 #include "toolbox/files.h"
+#include "toolbox/windows.h"
 #include "views/namedviews.h"
 
 namespace apptest {
@@ -427,6 +433,273 @@ TEST_F(OpenProject, ImportsMergeWhatTheyBringAndOneUndoTakesAProjectBack) {
   for (std::int32_t i = lastBefore + 1; i <= lastBefore + 3; ++i)
     EXPECT_TRUE(i > *w.project.lastObject || !ObjectSlotInUse(&w.project.objects[i])) << i;
   Release(slot);
+}
+
+// The project as the writer lays it out: two reads that leave it alone write the same bytes.
+Bytes ProjectBytes(std::int16_t slot) {
+  std::FILE* f = std::tmpfile();
+  gProjectSectionMask = kOpenProjectMask;
+  EXPECT_EQ(WriteProjectModel(slot, f, 1, 1), 1);
+  Bytes bytes(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  return bytes;
+}
+
+// Where the writer put a section: the offset of the first directory entry of the kind.
+std::size_t SectionAt(const Bytes& file, std::int16_t kind) {
+  constexpr std::size_t kDirectoryAt = 64 + 2 + 4 + 4 + 2;
+  const std::size_t entries = file[kDirectoryAt - 2] | file[kDirectoryAt - 1] << 8;
+  for (std::size_t e = 0; e < entries; ++e) {
+    const std::size_t at = kDirectoryAt + 8 * e;
+    if ((file[at] | file[at + 1] << 8) == kind)
+      return file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<std::size_t>(file[at + 7]) << 24;
+  }
+  return 0;
+}
+
+// Imports of damaged files into an open project: each is merged or refused, and a
+// refused one leaves the open project exactly as it was. Indices that would leave
+// 32 bits once rebased onto the project are damage.
+TEST_F(OpenProject, RefusedImportsLeaveTheOpenProjectAsItWas) {
+  const std::int16_t source = FreshSlot();
+  const std::int32_t group = Cubes::NewNode(kNodeGroup, 0, -1, source);
+  for (int i = 0; i < 3; ++i) Cubes::NewNode(kNodeObject, i ? group : 0, Cubes::BuildUnitCube(source), source);
+  AddLayer(gWindowRecords[source].layers, 0, "Walls", kLayerVisible);
+  Save(source, "Parts.kvq");
+  Release(source);
+  const Bytes good = Contents("Parts.kvq");
+  const std::size_t settings = SectionAt(good, kSectionSettings);
+  ASSERT_GT(settings, 0u);
+
+  const std::int16_t slot = FreshSlot();
+  ASSERT_EQ(ReadInto(slot, "Parts.kvq", 0, 0), 1);
+  auto put32 = [](Bytes& b, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> 8 * i);
+  };
+  struct Crafted {
+    const char* what;
+    std::size_t at;
+    std::int32_t value;
+  } crafted[] = {{"current group at the top of 32 bits", settings, INT32_MAX},
+                 {"second group at the top of 32 bits", settings + 4, INT32_MAX - 2}};
+  for (const Crafted& c : crafted) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = good;
+    put32(bytes, c.at, c.value);
+    Put("Damaged.kvq", bytes);
+    const Bytes before = ProjectBytes(slot);
+    RecordedAlerts().clear();
+    EXPECT_EQ(ReadInto(slot, "Damaged.kvq", 0, 1), 0);
+    const auto alerts = AlertsOf(kFileErrorAlert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].texts[1], "Data missing, damaged, or corrupt.");
+    EXPECT_TRUE(ProjectBytes(slot) == before);
+  }
+
+  std::mt19937 random(86);
+  int merged = 0, refused = 0;
+  for (int round = 0; round < 40; ++round) {
+    Bytes bytes = good;
+    switch (round % 4) {
+      case 0:
+        for (int k = 0; k < 1 + round % 7; ++k) bytes[random() % bytes.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+        break;
+      case 1:
+        bytes.resize(random() % bytes.size());
+        break;
+      case 2:  // a word of the project settings: the group indices and the unit format
+        put32(bytes, settings + 4 * (random() % 3), random() % 2 ? INT32_MAX - static_cast<std::int32_t>(random() % 8)
+                                                                 : INT32_MIN + static_cast<std::int32_t>(random() % 8));
+        break;
+      default: {
+        const std::size_t at = 200 + random() % (bytes.size() - 202);
+        bytes[at] = 0xFF;
+        bytes[at + 1] = static_cast<unsigned char>(random() % 2 ? 0x7F : 0xFF);
+        break;
+      }
+    }
+    Put("Damaged.kvq", bytes);
+    const Bytes before = ProjectBytes(slot);
+    RecordedAlerts().clear();
+    ScriptedAlertItems().clear();
+    if (ReadInto(slot, "Damaged.kvq", 0, 1)) {
+      ++merged;
+      // The next round starts from the project as it was opened.
+      Release(slot);
+      ASSERT_EQ(FreshSlot(), slot);
+      ASSERT_EQ(ReadInto(slot, "Parts.kvq", 0, 0), 1);
+      continue;
+    }
+    ++refused;
+    EXPECT_FALSE(RecordedAlerts().empty()) << round;
+    EXPECT_TRUE(ProjectBytes(slot) == before) << round;
+  }
+  EXPECT_GT(merged, 0);
+  EXPECT_GT(refused, 0);
+  Release(slot);
+}
+
+// A project already open, opened again: Open As proposes "name Copy.ext" in the name
+// dialog and the copy opens under the title typed; an emptied field opens nothing.
+TEST_F(OpenProject, OpenAsOpensTheCopyUnderTheTitleTyped) {
+  const std::int16_t source = FreshSlot();
+  Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+  Save(source, "box.kvq");
+  Release(source);
+  ASSERT_EQ(OpenDocument(folder_, Pascal("box.kvq").data(), kProjectFileKind), 0);
+  const std::int16_t first = gCurrentWindow;
+  ASSERT_GE(first, kFirstDocumentSlot);
+  struct Case {
+    const char* typed;
+    const char* title;  // none: nothing opens
+  } cases[] = {{"other", "other.kvq"}, {"", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string proposed;
+    host::headless::SetIdleHandler([&, done = false]() mutable {
+      if (done || gDialogDepth < 0) return false;
+      win32::HWND dialog = gDialogWindows[gDialogDepth];
+      char text[256] = {};
+      win32::GetDlgItemTextA(dialog, 4, text, sizeof text);
+      proposed = text;
+      win32::SetDlgItemTextA(dialog, 4, c.typed);
+      win32::PostMessageA(dialog, win32::WM_COMMAND, static_cast<win32::WPARAM>(ok), 0);
+      done = true;
+      return true;
+    });
+    RecordedAlerts().clear();
+    ScriptedAlertItems().push_back(4);  // Open As...
+    const std::int16_t before = gWindowsMenuCount, current = gCurrentWindow;
+    OpenDocument(folder_, Pascal("box.kvq").data(), kProjectFileKind);
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_EQ(AlertsOf(kProjectOpenAlert).size(), 1u);
+    EXPECT_EQ(proposed, "box Copy.kvq");
+    if (!c.title) {
+      EXPECT_EQ(gWindowsMenuCount, before);
+      EXPECT_EQ(gCurrentWindow, current);
+      continue;
+    }
+    ASSERT_EQ(gWindowsMenuCount, before + 1);
+    ASSERT_NE(gCurrentWindow, first);
+    ASSERT_NE(gCurrentWindow, current);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(TitleRecordOf(gWindowRecords[gCurrentWindow])->name + 1),
+                          TitleRecordOf(gWindowRecords[gCurrentWindow])->name[0]),
+              c.title);
+  }
+}
+
+// A project whose second window cannot be opened: every window of its ring is closed,
+// the program goes on with the window current before, or with none and the menus of
+// that state. The first window's underlay file is missing; while its alert is up the
+// memory for the next window is refused.
+TEST_F(OpenProject, AProjectWhoseSecondWindowCannotOpenLeavesTheEarlierWindowCurrent) {
+  const std::int16_t source = FreshSlot();
+  Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitSharedWindowRecord(source, other), 0);
+  gWindowRecords[other].slotState = kSlotHidden;
+  // The window written first, and opened first, shows an underlay whose file is gone.
+  CreateUnderlayRecord(&gWindowRecords[other].underlay);
+  UnderlayRecord* u = WindowUnderlay(gWindowRecords[other].underlay);
+  ASSERT_NE(u, nullptr);
+  u->show = 1;
+  u->folder = folder_;
+  u->type = FourCC("BMAP");
+  SetFileRefName(&u->file, "gone.bmp");
+  Save(source, "Two.kvq");
+  Release(source);
+  for (const bool withWindow : {true, false}) {
+    SCOPED_TRACE(withWindow ? "with a window current" : "without a window");
+    if (!withWindow) DoFileMenu(6);
+    const std::int16_t previous = gCurrentWindow;
+    ASSERT_EQ(previous >= 0, withWindow);
+    bool refused = false;
+    ScriptedAlertObserver() = [&](const AlertCall& call) {
+      if (call.id == 2001 && !refused) {
+        refused = true;
+        win32::SetGlobalAllocLimitForTesting(sizeof(WindowData));
+      } else {
+        win32::SetGlobalAllocLimitForTesting(0);
+      }
+    };
+    ScriptedAlertItems().push_back(2);  // the underlay file is not looked for
+    RecordedAlerts().clear();
+    const std::int16_t result = OpenDocument(folder_, Pascal("Two.kvq").data(), kProjectFileKind);
+    ScriptedAlertObserver() = nullptr;
+    win32::SetGlobalAllocLimitForTesting(0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(gCurrentWindow, previous);
+    EXPECT_EQ(gWindowsMenuCount, withWindow ? 1 : 0);
+    for (std::int16_t s = kFirstDocumentSlot; s < gWindowSlotCount; ++s)
+      if (s != previous) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
+    EXPECT_EQ(IsMenuItemEnabled(GetMenuHandle(kFileMenu), 6), withWindow);
+    Pump();
+  }
+  // The program goes on: a new window opens and is current.
+  DoFileMenu(1);
+  EXPECT_GE(gCurrentWindow, kFirstDocumentSlot);
+}
+
+// Underlays stored with values that cannot be are dropped with the damaged-file
+// report and the project opens without them; one whose image cannot be read is
+// reported and stays unloaded, and zooming does not use its stored extent.
+TEST_F(OpenProject, DamagedOrUnreadableUnderlaysAreReportedAndTheProjectOpens) {
+  Put("bad.bmp", Bytes{'B', 'M', 1, 2, 3});
+  struct Case {
+    const char* what;
+    double scale, origin, extent;
+    const char* file;
+    bool kept;
+    const char* cause;  // ^1 of the file error alert; none: no alert
+  } cases[] = {
+      {"scale 0", 0, 0, 0, "", false, "Data missing, damaged, or corrupt."},
+      {"scale -1e10", -1e10, 0, 0, "", false, "Data missing, damaged, or corrupt."},
+      {"scale not a number", std::nan(""), 0, 0, "", false, "Data missing, damaged, or corrupt."},
+      {"infinite origin", 192, INFINITY, 0, "", false, "Data missing, damaged, or corrupt."},
+      {"huge extent", 192, 0, 1e300, "", false, "Data missing, damaged, or corrupt."},
+      {"sound, not shown", 192, 10, 500, "", true, nullptr},
+      {"an image that cannot be read", 192, 0, 500, "bad.bmp", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int16_t source = FreshSlot();
+    Cubes::NewNode(kNodeObject, 0, Cubes::BuildUnitCube(source), source);
+    CreateUnderlayRecord(&gWindowRecords[source].underlay);
+    UnderlayRecord* u = WindowUnderlay(gWindowRecords[source].underlay);
+    u->scale = c.scale;
+    u->originH = c.origin;
+    for (double& e : u->extent) e = c.extent;
+    u->show = c.file[0] ? 1 : 0;
+    u->views = kUnderlayInProjection;
+    u->folder = folder_;
+    u->type = FourCC("BMAP");
+    SetFileRefName(&u->file, c.file);
+    Save(source, "Under.kvq");
+    Release(source);
+    RecordedAlerts().clear();
+    ASSERT_EQ(OpenDocument(folder_, Pascal("Under.kvq").data(), kProjectFileKind), 0);
+    const std::int16_t slot = gCurrentWindow;
+    ASSERT_GE(slot, kFirstDocumentSlot);
+    const UnderlayRecord* read = WindowUnderlay(gWindowRecords[slot].underlay);
+    EXPECT_EQ(read != nullptr, c.kept);
+    const auto alerts = AlertsOf(kFileErrorAlert);
+    if (!c.cause) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      if (c.cause[0]) EXPECT_EQ(alerts[0].texts[1], c.cause);
+    }
+    if (read && read->show) {
+      EXPECT_NE(read->state, kUnderlayLoaded);
+      gWindowRecords[slot].standardView = 1;
+      double box[4] = {0, 0, 0, 0};
+      EXPECT_EQ(UnderlayExtents(slot, box, 1), 0) << "no image, no extent";
+    }
+    DoFileMenu(6);
+  }
 }
 
 TEST_F(OpenProject, DroppedFilesOpenByTheirType) {

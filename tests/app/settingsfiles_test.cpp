@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "render/renderscene.h"
 #include "materials/styles.h"
 #include "shell/defaultsfile.h"
+#include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/mainoptions.h"
 #include "shell/prefsfile.h"
@@ -34,10 +36,12 @@
 #include "toolbox/files.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "toolbox/menus.h"
 #include "tools/options/toolstate.h"
 #include "ui/colors.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "ui/unitsystems.h"
 
 namespace {
 
@@ -268,6 +272,10 @@ TEST(SettingsBlocks, LengthsDecideWhatIsReadAndWhatIsPassedOver) {
       {"negative length", -1, 0, kDamagedDataCode},
       {"longer than the rest of the file", 5000 + 1000000, 0, kDamagedDataCode},
       {"file cut short", 0, whole.size() / 2, kEndOfFileCode},
+      // Read on, these would take the unit blocks' bytes for the main block's.
+      {"shorter than the fixed regions", 1000, 0, kEndOfFileCode},
+      {"ending inside the 128 bytes at 1204", 1204 + 64, 0, kEndOfFileCode},
+      {"ending inside the doubles at 1572", 1204 + 128 + 240 + 8 * 7 + 3, 0, kEndOfFileCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +287,28 @@ TEST(SettingsBlocks, LengthsDecideWhatIsReadAndWhatIsPassedOver) {
     if (c.cutTo) file.resize(c.cutTo);
     ReadBack r;
     EXPECT_EQ(ReadBlocks(file, 0, 24, 2, &r), c.expected);
+  }
+  // A unit block ending inside a region is refused likewise; one ending between regions
+  // leaves the rest zero.
+  for (const std::int32_t unitLength : {10, 4 + 128 + 1024 + 5, 4 + 128 + 1024}) {
+    SCOPED_TRACE(unitLength);
+    BigWriter cut{false, {}};
+    cut.Regions(s.format, kFormatRegions);
+    cut.Framed(s.main, kMainRegions);
+    BigWriter unit{false, {}};
+    unit.Regions(s.english, kUnitRegions);
+    cut.Word(unitLength);
+    cut.out.insert(cut.out.end(), unit.out.begin(), unit.out.begin() + unitLength);
+    cut.Framed(s.metric, kUnitRegions);
+    cut.Framed(s.render, kRenderRegions);
+    ReadBack r;
+    const bool betweenRegions = unitLength == 4 + 128 + 1024;
+    EXPECT_EQ(ReadBlocks(cut.out, 0, 24, 2, &r), betweenRegions ? 0 : kEndOfFileCode);
+    if (betweenRegions) {
+      EXPECT_TRUE(std::equal(r.english.begin(), r.english.begin() + 1156, s.english.begin()));
+      EXPECT_TRUE(std::all_of(r.english.begin() + 1156, r.english.end(), [](auto b) { return b == 0; }));
+      EXPECT_EQ(r.metric, s.metric);
+    }
   }
   // A longer block keeps the record and passes over the rest.
   BigWriter longer{false, {}};
@@ -487,6 +517,12 @@ TEST_F(PreferencesTest, DamagedFilesAreReportedAndLeaveTheSettings) {
        },
        kDamagedDataCode},
       {"file cut short", [](Bytes& b) { b.erase(b.end() - 30, b.end()); }, kEndOfFileCode},
+      {"main block length 1000 of a big-endian file",
+       [](Bytes& b) {
+         b[8] = 0;  // big-endian: the length word reads as 1000 swapped
+         b[kMainAt - 4] = 0, b[kMainAt - 3] = 0, b[kMainAt - 2] = 0x03, b[kMainAt - 1] = 0xE8;
+       },
+       kEndOfFileCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -592,6 +628,177 @@ TEST_F(PreferencesTest, OlderBlocksRestoreFewerPalettesAndNoStateBytes) {
       EXPECT_EQ(f->collapsed == 1 && f->expandedHeight == 77, restored && c.stateBytes);
     }
   }
+}
+
+// After start-up, a preferences file applied with a modeling window current shows the
+// palettes of that window kind (the drafting-only colours palette stays hidden) and
+// the torn-off tool palettes, and the Palettes menu checks what is visible.
+TEST_F(PreferencesTest, AppliedLayoutShowsTheCurrentKindsPalettesAndTheMenuAgrees) {
+  ASSERT_EQ(gCurrentWindowKind, kModelWindowKind);
+  for (std::int16_t i : {kColorsPalette, kObjectsPalette, kPlanesPalette}) *PaletteShownFlag(i) = 1;
+  std::int16_t tool = -1;
+  for (std::int16_t p = 0; p < gToolPaletteCount && tool < 0; ++p)
+    if (p != kStripPalette && gToolPalettes[p].entryCount > 0) tool = p;
+  ASSERT_GE(tool, 0);
+  const Rect where{300, 200, 380, 260};
+  const std::int16_t torn = CreateTornOffPalette(&where, tool, 1);
+  ASSERT_GE(torn, kFirstTornOffPalette);
+  ASSERT_EQ(WritePreferencesFile(slot_, record_), 0);
+  // Everything put out of the way before the file is read again.
+  for (std::int16_t i : {kObjectsPalette, kPlanesPalette}) ShowHidePalette(i, 0, 1);
+  ShowHidePalette(torn, 0, 1);
+  ASSERT_EQ(ReadPreferencesFile(record_), 0);
+  Pump();
+  auto visible = [](std::int16_t i) {
+    const FloatingPalette* f = FloatingPaletteAt(i);
+    return f && f->window && win32::IsWindowVisible(f->window);
+  };
+  EXPECT_TRUE(visible(kObjectsPalette));
+  EXPECT_TRUE(visible(kPlanesPalette));
+  EXPECT_FALSE(visible(kColorsPalette));
+  std::int16_t shown = -1;
+  for (std::int16_t i = kFirstTornOffPalette; i < kFloatingPaletteCount; ++i)
+    if (FloatingPaletteAt(i)->window && FloatingPaletteAt(i)->contentIndex == tool) shown = i;
+  ASSERT_GE(shown, 0);
+  EXPECT_TRUE(visible(shown));
+  MenuHandle menu = GetMenuHandle(kPalettesMenu);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_GT(gPalettesMenuCount, 0);
+  for (std::int16_t item = 0; item < gPalettesMenuCount; ++item) {
+    std::int16_t mark = 0;
+    GetItemMark(menu, static_cast<std::int16_t>(item + 1), &mark);
+    EXPECT_EQ(mark != noMark, visible(gPalettesMenuPalettes[item])) << item;
+  }
+}
+
+// Records below version 6 kept the unit-dependent values at other offsets of the block.
+TEST_F(PreferencesTest, OldRecordsTakeTheirUnitValuesFromTheirOldPlaces) {
+  // Old offset, doubles, first version, where they go: the block (true) or the unit block.
+  struct Place {
+    int at, count, from;
+    bool main;
+    int to;
+  };
+  const Place places[] = {{292, 1, 1, false, 132}, {300, 1, 1, true, 292},   {308, 12, 1, false, 140},
+                          {516, 3, 1, false, 284}, {540, 1, 1, true, 324},   {548, 5, 1, false, 308},
+                          {588, 3, 1, true, 332},  {716, 3, 1, false, 1180}, {636, 6, 3, false, 356},
+                          {1572, 4, 3, false, 404}, {1628, 1, 3, true, 388}, {1636, 5, 4, false, 444},
+                          {1676, 2, 4, false, 484}, {1692, 1, 4, true, 660}, {1700, 4, 4, true, 396},
+                          {1732, 1, 4, true, 428},  {1740, 6, 4, false, 508}, {1788, 2, 5, true, 436}};
+  auto value = [](int offset, int i) { return offset * 10.0 + i + 0.5; };
+  for (const std::int32_t version : {0, 1, 3, 4, 5}) {
+    SCOPED_TRACE(version);
+    const bool applied = version == 0 || version == 5;
+    Bytes block(kMainOptionBlockSize, 0);
+    std::memcpy(&block[0], &version, 4);
+    for (const Place& p : places)
+      for (int i = 0; i < p.count; ++i) {
+        const double v = value(p.at, i);
+        std::memcpy(&block[p.at + 8 * i], &v, 8);
+      }
+    Bytes main(kMainOptionBlockSize, 0xAB), unit(kUnitSettingsBlockSize, 0xCD);
+    TranslateOldMainOptionBlock(block.data(), main.data(), unit.data());
+    for (const Place& p : places) {
+      const bool moved = p.from <= std::max(version, 1);
+      const Bytes& into = p.main ? main : unit;
+      for (int i = 0; i < p.count; ++i) {
+        double got;
+        std::memcpy(&got, &into[p.to + 8 * i], 8);
+        if (moved)
+          EXPECT_EQ(got, value(p.at, i)) << p.at << " " << i;
+        else
+          EXPECT_NE(got, value(p.at, i)) << p.at << " " << i;
+      }
+    }
+    if (!applied) continue;
+    // The conversion options' accuracies live nowhere else.
+    gEnglishConversionAccuracy = gMetricConversionAccuracy = 1;
+    Bytes old = Gathered();
+    std::memcpy(&old[0], &version, 4);
+    const double english = 0.125, metric = 0.5;
+    std::memcpy(&old[404], &english, 8);
+    std::memcpy(&old[412], &metric, 8);
+    ApplyMainOptionBlock(old.data(), 0);
+    EXPECT_EQ(gEnglishConversionAccuracy, english);
+    EXPECT_EQ(gMetricConversionAccuracy, metric);
+  }
+  // Inches in a metric file below version 5 become centimetres; nothing else is scaled.
+  struct Scale {
+    std::int32_t version;
+    std::int16_t system;
+    double factor;
+  };
+  for (const Scale c : {Scale{4, 1, kEnglishToMetric}, Scale{4, 0, 1}, Scale{5, 1, 1}, Scale{13, 1, 1}}) {
+    SCOPED_TRACE(c.version * 10 + c.system);
+    Bytes block = Gathered();
+    std::memcpy(&block[0], &c.version, 4);
+    double* setting = gUnitSettingAddress[7];
+    ASSERT_NE(setting, nullptr);
+    *setting = 12;
+    ApplyMainOptionBlock(block.data(), c.system);
+    EXPECT_DOUBLE_EQ(*setting, 12 * c.factor);
+  }
+  gEnglishConversionAccuracy = gMetricConversionAccuracy = 1;
+}
+
+// Damaged preferences and defaults files, many of them: each is read or refused,
+// never read past what it holds or used before it is checked (the sanitizers
+// watch), and a refused preferences file is said.
+TEST_F(PreferencesTest, MutatedPreferencesAndDefaultsFilesAreReadOrRefused) {
+  ASSERT_EQ(WritePreferencesFile(slot_, record_), 0);
+  const std::string path = FilePath();
+  const Bytes preferences = ReadAll(path);
+  const std::string defaultsName = "defaults under test";
+  const std::int16_t folder = FolderNumber(folder_.path());
+  FolderSpec scratch = *gScratchFolderSpec;
+  ASSERT_EQ(WriteDefaultsFile(gDefaultsRecord, &scratch, defaultsName.c_str(), folder), 0);
+  const std::string defaultsPath = folder_.path() + "/" + defaultsName;
+  const Bytes defaults = ReadAll(defaultsPath);
+  ASSERT_GT(defaults.size(), 3000u);
+  int read = 0, refused = 0;
+  // Every 16-bit word of the defaults file's head, its scratch folder, its font folders
+  // and the start of its blocks set to -1 or to 32767 in turn.
+  for (std::size_t at = 0; at + 1 < 1600; at += 2) {
+    Bytes bytes = defaults;
+    bytes[at] = 0xFF;
+    bytes[at + 1] = at % 4 ? 0x7F : 0xFF;
+    WriteAll(defaultsPath, bytes);
+    DefaultsRecord copy = *gDefaultsRecord;
+    FolderSpec spec = *gScratchFolderSpec;
+    RecordedAlerts().clear();
+    const std::int16_t err = ReadDefaultsFile(&copy, &spec, defaultsName.c_str(), folder);
+    EXPECT_TRUE(spec.choice >= 0 && spec.choice <= 2) << at;
+    (err ? refused : read)++;
+  }
+  // Preferences files with bytes flipped, words set large or negative, or cut short.
+  std::mt19937 random(44);
+  for (int round = 0; round < 45; ++round) {
+    Bytes bytes = preferences;
+    switch (round % 3) {
+      case 0:
+        for (int k = 0; k < 1 + round % 5; ++k) bytes[random() % bytes.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        break;
+      case 1:
+        for (int k = 0; k < 2; ++k) {
+          const std::size_t at = random() % (bytes.size() - 1);
+          bytes[at] = static_cast<std::uint8_t>(random() % 2 ? 0x7F : 0xFF);
+          bytes[at + 1] = 0xFF;
+        }
+        break;
+      default:
+        bytes.resize(random() % bytes.size());
+        break;
+    }
+    WriteAll(path, bytes);
+    RecordedAlerts().clear();
+    const std::int16_t err = ReadPreferencesFile(record_);
+    if (err) {
+      EXPECT_FALSE(RecordedAlerts().empty()) << round;
+    }
+    (err ? refused : read)++;
+  }
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // ---------------------------------------------------------------------------

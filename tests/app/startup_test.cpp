@@ -9,13 +9,19 @@
 #include <fstream>
 #include <iterator>
 
+#include "files/projectfile.h"
 #include "files/streams.h"
 #include "model/undo.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/system.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/drawwindow.h"
 #include "shell/menucommands.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "views/viewstate.h"
 #include "tests/app/shell_fixture.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
@@ -89,6 +95,11 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
                         TitleRecordOf(gWindowRecords[1])->name[0]),
             "Temp Ruzeri");
   EXPECT_FALSE(win32::IsWindowVisible(gWindowRecords[0].window));
+  // Both take the 240-colour table, as every window of a project does.
+  for (std::int16_t slot : {kClipboardSlot, kScratchProjectSlot}) {
+    EXPECT_EQ(gWindowRecords[slot].colorTable->colorMode, kExtendedColorMode) << slot;
+    EXPECT_EQ(*gWindowRecords[slot].project.projectFlags & 8, 8) << slot;
+  }
 
   // Untitled1 in slot 2, current, listed and checked in the Windows menu.
   ASSERT_EQ(gCurrentWindow, 2);
@@ -232,6 +243,46 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   std::string data = std::string(getenv("XDG_DATA_HOME")) + "/kelvq/kelv\xC2\xB7Q Settings";
   EXPECT_TRUE(std::filesystem::exists(data));
   EXPECT_EQ(gQuitting, 1);
+  // The drawing objects went with the run: bitmaps, pictures, palette windows, the colour table.
+  for (win32::HBITMAP bitmap : gButtonBitmaps) EXPECT_EQ(bitmap, nullptr);
+  for (PicHandle picture : gCachedPictures) EXPECT_EQ(picture, nullptr);
+  for (GWorldPtr world : gCachedPictureWorlds) EXPECT_EQ(world, nullptr);
+  for (std::int16_t i = 0; i < kFixedPaletteCount; ++i) EXPECT_EQ(FloatingPaletteAt(i)->window, nullptr) << i;
+  EXPECT_EQ(gDefaultColorTable, nullptr);
+  EXPECT_EQ(gDrawingAreaRegion, nullptr);
+}
+
+// The toolbox layer's own messages come up as the program's alerts (placed, with the
+// arrow cursor) once start-up has installed its alert callback.
+TEST_F(ShellTest, TheToolboxsOwnMessagesComeUpAsAlerts) {
+  EXPECT_EQ(GetAlertCallback(), &AlertCallback);
+  RecordedAlerts().clear();
+  ShowLayerMessage(nullptr, "Invalid Filename", false);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 2000);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "Invalid Filename");
+  EXPECT_FALSE(AlertShownDuringStartup()) << "no splash was up";
+}
+
+// A minimised document window shows the icon the program numbers for it, and gives
+// that icon when it is dragged.
+TEST_F(ShellTest, AMinimisedWindowShowsTheDocumentIcon) {
+  WindowPtr window = gWindowRecords[2].window;
+  win32::ShowWindow(window, win32::SW_MINIMIZE);
+  Pump();
+  ASSERT_TRUE(win32::IsIconic(window));
+  win32::HICON icon = win32::LoadIconA(win32::GetModuleHandleA(nullptr), win32::MAKEINTRESOURCEA(2));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<win32::HICON>(win32::SendMessageA(window, win32::WM_QUERYDRAGICON, 0, 0)), icon);
+  // Painted: the page's black outline where icon 2 has it and icon 1 has none.
+  win32::RECT r{};
+  win32::GetWindowRect(window, &r);
+  win32::InvalidateRect(window, nullptr, 1);
+  win32::UpdateWindow(window);
+  EXPECT_EQ(host::headless::Pixel(r.left + 6, r.top + 10) & 0xFFFFFF, 0u);
+  EXPECT_EQ(host::headless::Pixel(r.left + 8, r.top + 10) & 0xFFFFFF, 0xFFFFFFu);
+  win32::ShowWindow(window, win32::SW_RESTORE);
+  Pump();
 }
 
 TEST_F(ShellTest, ASaveThatFailsLeavesTheOldFileAndTheModifiedFlag) {
@@ -362,6 +413,56 @@ TEST_F(NoType1Fonts, StartUpSaysOnceThatThereAreNone) {
   EXPECT_EQ(count(kNoTrueTypeFontsAlert), 0);
   EXPECT_EQ(LoadFontLists(), 0);
   EXPECT_EQ(count(kNoType1FontsAlert), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Files named on the command line, as a user names them in a shell: each start
+// opens the saved project, or says why it could not.
+TEST_F(ShellTest, FilesNamedOnTheCommandLineOpenOrAreReported) {
+  apptest::TempFolder folder;
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder.path()) + "\\").c_str(), &number), noErr);
+  const unsigned char name[] = "\x07" "box.kvq";
+  ASSERT_EQ(SaveProjectToFile(2, number, name), 0);
+  std::string drive = "C:" + folder.path() + "/box.kvq";
+  for (char& c : drive)
+    if (c == '/') c = '\\';
+  struct Case {
+    std::string argument;
+    bool opens;
+  };
+  const Case cases[] = {{folder.path() + "/box.kvq", true},
+                        {drive, true},
+                        {folder.path() + "/missing.kvq", false},
+                        {folder.path() + "/no such folder/box.kvq", false}};
+  struct Restore {
+    ~Restore() {
+      const char* argv[] = {"kelvq"};
+      win32::SetCommandLineArgs(1, argv);
+    }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ShutDown();
+    const char* argv[] = {"kelvq", c.argument.c_str()};
+    win32::SetCommandLineArgs(2, argv);
+    StartUp();
+    if (c.opens) {
+      ASSERT_GE(gCurrentWindow, kFirstDocumentSlot);
+      EXPECT_EQ(WindowTitle(gWindowRecords[gCurrentWindow].window), "box.kvq - 1 [Model]");
+      EXPECT_TRUE(RecordedAlerts().empty());
+      continue;
+    }
+    // Nothing opens, and the file error alert says so, as File > Open would.
+    EXPECT_EQ(gCurrentWindow, -1);
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    EXPECT_EQ(RecordedAlerts()[0].id, kFileErrorAlert);
+    // Where the splash was, the desktop is drawn again like the rest of it.
+    EXPECT_EQ(host::headless::Pixel(512, 384), host::headless::Pixel(600, 700));
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/host/headless.h"
 #include "shell/errors.h"
 #include "shell/extcursor.h"
+#include "shell/mainloop.h"
 #include "shell/progress.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -269,6 +270,80 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
   const Point expected = Local(toolClick);
   EXPECT_EQ(local.h, expected.h);
   EXPECT_EQ(local.v, expected.v);
+}
+
+// The dispatcher's cases, each driven through the host as a user gives them.
+TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
+  gActiveToolId = 222;  // a tool whose click is recorded
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"Shift held: a pending redraw waits",
+       [] {
+         gPendingRedraw = 1;
+         host::headless::KeyDown(win32::VK_SHIFT);
+         Pump();
+       },
+       [] {
+         EXPECT_EQ(gPendingRedraw, 1);
+         host::headless::KeyUp(win32::VK_SHIFT);
+         Pump();
+         EXPECT_EQ(gPendingRedraw, 0);
+       }},
+      {"a click of the secondary button reaches no tool",
+       [this] {
+         const Point at = Global(0.5, 0.5);
+         host::headless::AdvanceClock(2000);
+         host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y, 1);
+         Pump();
+       },
+       [] {
+         EXPECT_FALSE(Recorded("DoBooleanTool 0"));
+         EXPECT_EQ(gSecondaryClick, 0);
+       }},
+      {"the primary button's click reaches the tool",
+       [this] {
+         ClickAt(Global(0.5, 0.5));
+         Pump();
+       },
+       [] { EXPECT_TRUE(Recorded("DoBooleanTool 0")); }},
+      {"Backspace deletes what is picked",
+       [this] {
+         *W().modified = 0;
+         host::headless::PressKey(win32::VK_BACK);
+         Pump();
+       },
+       [this] {
+         EXPECT_TRUE(Recorded("DeleteKeyCommand"));
+         EXPECT_EQ(*W().modified, 1);
+       }},
+      {"Escape without a waiting tool is passed on",
+       [] {
+         gToolInputInterrupt = 0;
+         host::headless::PressKey(win32::VK_ESCAPE);
+         Pump();
+       },
+       [] { EXPECT_EQ(gToolInputInterrupt, 0); }},
+      {"Escape while a view key tool runs cancels it",
+       [] {
+         gToolInputInterrupt = 0;
+         gViewKeyTool = 'X';
+         host::headless::PressKey(win32::VK_ESCAPE);
+         Pump();
+         gViewKeyTool = -1;
+       },
+       [] { EXPECT_EQ(gToolInputInterrupt, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedLeastCalls().clear();
+    c.act();
+    c.check();
+  }
+  gToolInputInterrupt = 0;
 }
 
 TEST_F(ToolShell, ADoubleClickEndsAOneClickWaitAtOnce) {

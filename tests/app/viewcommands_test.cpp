@@ -2,8 +2,10 @@
 // what they recompute, preset and standard views with the View menu kept in step,
 // projection kinds, the plane projection items and the toggles.
 #include <cmath>
+#include <cstring>
 
 #include "display/images.h"
+#include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/progress.h"
 #include "shell/toolinput.h"
@@ -221,6 +223,71 @@ TEST_F(ViewCommands, HeightsCheckOneItemUnlessADialogDid) {
   HeightForMenuItem(&k);
   EXPECT_EQ(k, -1);
   EXPECT_EQ(RecordedDialogs().back(), 2923);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Tile Windows > Open: four windows on the project in the quadrants of the screen below
+// the menu bar and beside the tools strip, each view centred on its drawing rectangle
+// at the current scale; tile 4 shares the current window's view unless that is a
+// standard one, when it takes View 1.
+TEST_F(ViewCommands, TileWindowsOpenLaysOutFourViews) {
+  struct Case {
+    const char* what;
+    bool standard;
+  } cases[] = {{"a window showing Top", true}, {"a window showing its own angles", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeWindowCurrent(2, 0);
+    if (c.standard) {
+      SetStandardProjection(1);
+    } else {
+      DoViewMenu(2);
+      const double own[3] = {0.3, 0.2, 0.1};
+      std::memcpy(w().viewAngles, own, sizeof own);
+      w().standardView = -1;
+    }
+    const double scale = w().displayScale;
+    double shared[3];
+    std::memcpy(shared, w().viewAngles, sizeof shared);
+    DoTileWindowsMenu(1);
+    std::int16_t tiles[5] = {-1, -1, -1, -1, -1};
+    for (std::int16_t s = kFirstDocumentSlot; s < gWindowSlotCount; ++s)
+      if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].tilePosition)
+        tiles[gWindowRecords[s].tilePosition] = s;
+    for (int t = 1; t <= 4; ++t) ASSERT_GE(tiles[t], 0) << t;
+    // The quadrants start below the menu bar (its height less 1) and the 20-pixel band.
+    Rect screen{};
+    GetMainScreenRect(&screen);
+    const std::int32_t top = screen.top + 20 + win32::GetSystemMetrics(win32::SM_CYMENU) - 1 + 1 + 20;
+    EXPECT_EQ(gWindowRecords[tiles[1]].defaultWindowRect.top, top);
+    EXPECT_EQ(gWindowRecords[tiles[4]].defaultWindowRect.top, top);
+    EXPECT_EQ(gWindowRecords[tiles[1]].defaultWindowRect.left, screen.left + 34 + 1);
+    // Tile 4's view, centred and sized from its drawing rectangle at the display scale.
+    const WindowRecord& four = gWindowRecords[tiles[4]];
+    const double ppi = four.pixelsPerInch && *four.pixelsPerInch > 0 ? *four.pixelsPerInch : 96.0;
+    EXPECT_NEAR(four.viewRect[2] - four.viewRect[0], (four.drawingRect.right - four.drawingRect.left) * scale / ppi, 1e-9);
+    EXPECT_NEAR(four.viewRect[0] + four.viewRect[2], 0, 1e-9);
+    double expected[3];
+    if (c.standard) {
+      // View 1's angles, as the View menu gives them to the window.
+      MakeWindowCurrent(2, 0);
+      DoViewMenu(1);
+      std::memcpy(expected, w().viewAngles, sizeof expected);
+    } else {
+      std::memcpy(expected, shared, sizeof expected);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(four.viewAngles[i], expected[i]) << i;
+    // The tiles go again.
+    for (int t = 1; t <= 4; ++t) {
+      MakeWindowCurrent(tiles[t], 0);
+      DoWindowsMenu(4);
+    }
+  }
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "files/windowsetup.h"
 #include "model/attributes.h"
 #include "model/layers.h"
+#include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "tests/model/project_fixture.h"
+#include "ui/colors.h"
 #include "ui/toolpalettes.h"
 #include "views/namedviews.h"
 #include "views/planes.h"
@@ -79,10 +81,41 @@ class ProjectFileTest : public ProjectTest {
     return read ? slot : static_cast<std::int16_t>(-1);
   }
 
+  // Imports the bytes into the slot's project, as the importer reads them: 1 merged, 0 refused.
+  static std::int16_t Import(const Bytes& bytes, std::int16_t slot) {
+    FileStreamRecord record{};
+    record.stream = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), record.stream);
+    std::rewind(record.stream);
+    gProjectSectionMask = kImportProjectMask;
+    const std::int16_t read = ReadProjectModel(slot, &record, 0, 1);
+    std::fclose(record.stream);
+    return read;
+  }
+
   static std::int16_t WindowsOf(std::int16_t slot) {
     std::int16_t n = 1;
     for (std::int16_t s = gWindowRecords[slot].nextWindow; s != slot; s = gWindowRecords[s].nextWindow) ++n;
     return n;
+  }
+
+  // Items named in order and linked, every other byte a pattern of its own.
+  static void AddPatternedItems(NamedList* list, const std::vector<const char*>& names) {
+    const auto n = static_cast<std::int16_t>(names.size());
+    ASSERT_EQ(GrowNamedListStorage(list, n, 1), 0);
+    for (std::int16_t i = 0; i < n; ++i) {
+      auto* bytes = reinterpret_cast<unsigned char*>(NamedItemAt(list, i));
+      for (std::int32_t k = 0; k < list->itemSize; ++k) bytes[k] = static_cast<unsigned char>(k * 7 + i * 13 + 1);
+      auto* item = NamedItemAt(list, i);
+      std::memset(item->name, 0, sizeof item->name);
+      std::strcpy(item->name, names[static_cast<std::size_t>(i)]);
+      item->previous = static_cast<std::int16_t>(i - 1);
+      item->next = static_cast<std::int16_t>(i + 1 < n ? i + 1 : -1);
+    }
+    list->lastIndex = static_cast<std::int16_t>(n - 1);
+    list->firstItem = 0;
+    list->lastItem = list->lastIndex;
+    list->currentItem = 0;
   }
 
   // Two windows of one project showing different views, with an arbitrary
@@ -127,6 +160,19 @@ class ProjectFileTest : public ProjectTest {
     for (int i = 0; i < 6; ++i) plane->axisPoints[i] = {double(i), double(i * i), -1.0 * i};
     plane->sourcePlane = 3;
     std::strcpy(plane->name, "Slope");
+
+    // The extended colour table with 100 colours, two surface styles and two lights.
+    WindowColorTable* table = window().colorTable;
+    table->colorMode = kExtendedColorMode;
+    table->colorCount = 100;
+    table->currentColor = 7;
+    table->shades = 2;
+    table->shadeSpan = 30000;
+    for (int c = 0; c < 100; ++c)
+      table->colors[c] = RGBColor{static_cast<std::uint16_t>(c * 600), static_cast<std::uint16_t>(65535 - c * 300),
+                                  static_cast<std::uint16_t>(c * 97)};
+    AddPatternedItems(window().surfaceStyles, {"Brass", "Slate"});
+    AddPatternedItems(window().lights, {"Sun", "Fill"});
 
     const std::int16_t other = FindFreeWindowSlot();
     EXPECT_EQ(InitSharedWindowRecord(kSlot, other), 0);

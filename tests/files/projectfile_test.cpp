@@ -39,6 +39,20 @@ TEST_F(ProjectFileTest, ProjectReadsBackAsItWasWritten) {
     EXPECT_DOUBLE_EQ(readMain.planes[3].axes[i].worldEnd.x, window().planes[3].axes[i].worldEnd.x);
     EXPECT_DOUBLE_EQ(readMain.planes[3].axes[i].worldEnd.z, window().planes[3].axes[i].worldEnd.z);
   }
+  // The extended colour table, the styles and the lights, every byte of them.
+  const WindowColorTable& colors = *readOther.colorTable;
+  EXPECT_EQ(colors.colorMode, kExtendedColorMode);
+  EXPECT_EQ(colors.colorCount, 100);
+  EXPECT_EQ(colors.currentColor, 7);
+  EXPECT_EQ(std::memcmp(colors.colors, window().colorTable->colors, 100 * sizeof(RGBColor)), 0);
+  for (const auto& lists : {std::pair{readOther.surfaceStyles, window().surfaceStyles},
+                            std::pair{readOther.lights, window().lights}}) {
+    ASSERT_EQ(lists.first->lastIndex, 1);
+    EXPECT_EQ(lists.first->firstItem, 0);
+    EXPECT_EQ(lists.first->lastItem, 1);
+    EXPECT_EQ(std::memcmp(lists.first->items, lists.second->items, 2 * static_cast<std::size_t>(lists.second->itemSize)),
+              0);
+  }
   // Written again, the file is the same byte for byte.
   EXPECT_TRUE(Write(last) == first);
 }
@@ -47,8 +61,11 @@ TEST_F(ProjectFileTest, NewerOrDamagedFilesAreRefusedWithNothingKept) {
   BuildProject();
   const Bytes good = Write(kSlot);
   ASSERT_GT(good.size(), 200u);
+  // A second project open, which every file is also imported into.
+  std::int16_t open = Read(good, 2);
+  ASSERT_GE(open, 0);
   std::mt19937 random(24);
-  int read = 0, refused = 0;
+  int read = 0, refused = 0, merged = 0;
   for (int round = 0; round < 1500; ++round) {
     Bytes bytes = good;
     switch (round % 4) {
@@ -87,9 +104,25 @@ TEST_F(ProjectFileTest, NewerOrDamagedFilesAreRefusedWithNothingKept) {
       FreeWindowRecord(fresh);
     }
     EXPECT_EQ(FindFreeWindowSlot(), before) << round;
+
+    // Every fifth file is also imported: a refused import leaves the open project exactly as it was.
+    if (round % 5) continue;
+    const Bytes project = Write(open);
+    RecordedAlerts().clear();
+    if (Import(bytes, open)) {
+      ++merged;
+      FreeProject(open);
+      open = Read(good, 2);
+      ASSERT_GE(open, 0);
+    } else {
+      EXPECT_TRUE(Write(open) == project) << round;
+      EXPECT_FALSE(FileAlerts().empty()) << round;
+    }
   }
   EXPECT_GT(read, 0);
   EXPECT_GT(refused, 0);
+  EXPECT_GT(merged, 0);
+  FreeProject(open);
 }
 
 }  // namespace

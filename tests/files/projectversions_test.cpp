@@ -21,7 +21,11 @@
 #include "model/groups.h"
 #include "tests/files/projectfile_fixture.h"
 #include "tests/files/record_bytes.h"
+#include "shell/filerefs.h"
+#include "symbols/libraries.h"
+#include "text/textstyle.h"
 #include "toolbox/files.h"
+#include "ui/units.h"
 
 namespace {
 
@@ -163,6 +167,37 @@ TEST_F(ProjectVersions, WindowSetupRecordVersions) {
     std::int32_t code = 0;
     EXPECT_LT(ReadOrRefuse(bytes, &code), 0) << c.record;
     EXPECT_EQ(code, c.code) << c.record;
+  }
+}
+
+// Stored window corners are checked in 64 bits: a rectangle that cannot be, or that
+// lies off the screen, gives way to the window's own default.
+TEST_F(ProjectVersions, WindowRectanglesThatCannotBeAreReplaced) {
+  constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    Rect stored;
+    bool kept;
+  } cases[] = {{{kMin, kMin, kMax, kMax}, false},
+               {{kMax, 0, kMin, 100}, false},
+               {{0, kMax, 100, kMin}, false},
+               {{0, 0, 10, 10}, false},
+               {{40, 60, 700, 500}, true}};
+  for (const Case& c : cases) {
+    window().defaultWindowRect = c.stored;
+    const Bytes bytes = Write(kSlot);
+    const std::int16_t fresh = FindFreeWindowSlot();
+    ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
+    const Rect own = gWindowRecords[fresh].defaultWindowRect;
+    FreeWindowRecord(fresh);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(bytes, &code);
+    ASSERT_GE(slot, 0) << code;
+    const Rect read = gWindowRecords[slot].defaultWindowRect;
+    const Rect expected = c.kept ? c.stored : own;
+    EXPECT_TRUE(read.left == expected.left && read.top == expected.top && read.right == expected.right &&
+                read.bottom == expected.bottom)
+        << c.stored.left << " " << c.stored.top << " " << c.stored.right << " " << c.stored.bottom;
+    FreeProject(slot);
   }
 }
 
@@ -621,6 +656,294 @@ TEST_F(ProjectFileTest, TemporaryPlaneOnAChainThatCirclesWithoutTurning) {
   SetTempPlaneOnFace(kSlot, &o, outline, &previous);
   EXPECT_EQ(window().activePlane, 3);
   RestoreReferencePlanes(kSlot, previous);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Sections of older layouts, each made here at its version's layout and read back
+// field by field.
+
+Bytes Pattern(std::size_t n, int seed) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(i * 7 + seed);
+  return b;
+}
+
+double ReadF64(const unsigned char* p) {
+  double d;
+  std::memcpy(&d, p, 8);
+  return d;
+}
+
+std::int16_t ReadI16(const unsigned char* p) {
+  std::int16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// Settings before version 70 (big-endian, as every file before it) carry 120 bytes
+// that are passed over.
+TEST_F(ProjectVersions, SettingsSectionsBeforeVersion70PassOverTheirOldBytes) {
+  UnitFormat metric = *window().unitFormat;
+  metric.unitType = 1;
+  metric.accuracy = 0.5;
+  metric.lengthDecimals = 2;
+  unsigned char packed[32];
+  PackUnitFormat(metric, packed);
+  for (const char* text : {"6.9", "7.0"}) {
+    SCOPED_TRACE(text);
+    const std::int16_t version = ProjectVersionNumber(text);
+    const bool big = version < 70;
+    Builder b(big);
+    b.I32(0).I32(0).I32(0).I16(0);
+    // The unit format: five bytes and a pad, a real, two words, six bytes and a real.
+    b.Raw(Bytes(packed, packed + 6)).F64(metric.accuracy).I16(metric.lengthDecimals).I16(metric.angleDecimals);
+    b.Raw(Bytes(packed + 18, packed + 24)).F64(ReadF64(packed + 24));
+    if (version < 70) b.Raw(Bytes(120, 0xEE));
+    b.F64(2.5);
+    for (std::int16_t i = 0; i < 10; ++i) b.I16(static_cast<std::int16_t>(100 + i));
+    b.U8(1).U8(2).U8(3).U8(4);
+    b.I16(0).I16(17).I16(0).I32(0x4321);  // the views' name counter and the option flags
+    b.I16(0).I16(0);                      // two words from version 42
+    b.I32(0).I32(0);                      // no environment record
+    std::int32_t code = 0;
+    const std::int16_t slot =
+        ReadOrRefuse(MakeProjectFile(text, big, kRealFormatDouble, 4, {{kSectionSettings, 1, b.bytes}}), &code);
+    ASSERT_GE(slot, 0) << code;
+    const WindowRecord& w = gWindowRecords[slot];
+    EXPECT_EQ(w.unitFormat->unitType, 1);
+    EXPECT_EQ(w.unitFormat->accuracy, 0.5);
+    EXPECT_EQ(w.unitFormat->lengthDecimals, 2);
+    EXPECT_EQ(w.project.unitSettings->scale, 2.5);
+    EXPECT_EQ(w.project.unitSettings->words[9], 109);
+    EXPECT_EQ(w.namedViews->word, 17);
+    EXPECT_EQ(*w.project.projectFlags, 0x4321);
+    FreeProject(slot);
+  }
+}
+
+// Named views before version 60 stored 244 bytes each and get the tail's defaults; the
+// view records of the oldest files (kind 4) become views when their kind bytes are 1, 5.
+// Both are big-endian here: the records are made from the images they must read to.
+TEST_F(ProjectVersions, OlderViewRecordsBecomeTodaysNamedViews) {
+  auto viewImage = [](int seed) {
+    Bytes v(kNamedViewSize, 0);
+    const Bytes head = Pattern(kNamedViewNameOffset, seed);
+    std::memcpy(v.data(), head.data(), head.size());
+    std::snprintf(reinterpret_cast<char*>(&v[kNamedViewNameOffset]), kNamedViewNameSize, "View %d", seed);
+    for (int k = 0; k < 4; ++k) {
+      const double d = seed * 10 + k + 0.25;
+      std::memcpy(&v[50 + 8 * k], &d, 8);
+    }
+    v[82] = 1, v[83] = static_cast<unsigned char>(seed);
+    for (int k = 0; k < 20; ++k) {
+      const double d = seed * 100 + k + 0.5;
+      std::memcpy(&v[84 + 8 * k], &d, 8);
+    }
+    return v;
+  };
+  auto swapped = [](Bytes image, void (*swap)(void*)) {
+    swap(image.data());
+    return image;
+  };
+  const Bytes first = viewImage(1), second = viewImage(2);
+  Builder views(true);
+  for (const Bytes& v : {first, second}) {
+    const Bytes stored = swapped(v, SwapNamedViewRecord);
+    views.Raw(Bytes(stored.begin(), stored.begin() + 244));
+  }
+  views.I16(9);
+  // An old record: kind bytes, two bytes, a name, the view's parts at their old places.
+  auto oldRecord = [](const Bytes& view, unsigned char kind) {
+    Bytes r(kStoredOldViewSize, 0);
+    r[0] = 1, r[1] = kind, r[2] = view[0], r[3] = view[1];
+    std::memcpy(&r[4], &view[kNamedViewNameOffset], kNamedViewNameSize - 1);
+    std::memcpy(&r[52], &view[50], 32);
+    std::memcpy(&r[92], &view[82], 2);
+    std::memcpy(&r[94], &view[84], 24);
+    std::memcpy(&r[118], &view[108], 136);
+    SwapOldViewRecord(r.data());
+    return r;
+  };
+  const Bytes plan = viewImage(3), side = viewImage(5);
+  Builder old(true);
+  old.Raw(oldRecord(plan, 5)).Raw(oldRecord(viewImage(4), 4)).Raw(oldRecord(side, 5));
+  struct Case {
+    const char* text;
+    MadeSection section;
+    std::vector<Bytes> expected;
+  } cases[] = {{"5.5", {kSectionNamedViews, 2, views.bytes}, {first, second}},
+               {"4.5", {kSectionOldViews, 3, old.bytes}, {plan, side}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(MakeProjectFile(c.text, true, kRealFormatDouble, 4, {c.section}), &code);
+    ASSERT_GE(slot, 0) << code;
+    const ViewListHeader* list = gWindowRecords[slot].namedViews;
+    ASSERT_EQ(list->lastIndex, static_cast<std::int16_t>(c.expected.size() - 1));
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      const auto* v = static_cast<const unsigned char*>(list->items) + i * kNamedViewSize;
+      EXPECT_EQ(std::memcmp(v, c.expected[i].data(), 244), 0) << i;
+      EXPECT_EQ(ReadI16(v + 244), 0) << i;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(ReadF64(v + 246 + 8 * k), 1.0) << i;
+    }
+    if (c.section.kind == kSectionNamedViews) {
+      EXPECT_EQ(list->word, 9);
+    }
+    FreeProject(slot);
+  }
+}
+
+// Surface styles of version 70, of versions 54 to 69 (five-bit preview colours) and
+// before 54 (the rest of the block shared among the four layer slots, at most a slot
+// each) are converted to today's layout. The older two are big-endian: the style read
+// is the converted image swapped.
+TEST_F(ProjectVersions, OlderSurfaceStyleBlocksAreConverted) {
+  constexpr int kLayersAt = 12328, kLayerSlot = 606, kOldLayer = 134, kStyle = kSurfaceStyleItemSize;
+  auto named = [](Bytes block, const char* name) {
+    std::memset(block.data(), 0xFF, 4);  // no links
+    std::memset(block.data() + 4, 0, 32);
+    std::memcpy(block.data() + 4, name, std::strlen(name));
+    return block;
+  };
+  struct Case {
+    const char* text;
+    Bytes block;
+  };
+  Bytes v60 = named(Pattern(40 + 2 * 4098 + 4 * kOldLayer, 12), "Sixty");
+  for (int i = 0; i < 4098; ++i) v60[40 + 2 * i] = 0x7D, v60[41 + 2 * i] = 0xF1;  // red 31, green 15, blue 17
+  const Case cases[] = {{"7.0", named(Pattern(12888, 11), "Seventy")},
+                        {"6.0", v60},
+                        {"5.0", named(Pattern(8236 + 4 * 700, 13), "Long")},
+                        {"5.0", named(Pattern(8236 + 4 * 100, 14), "Short")}};
+  for (const Case& c : cases) {
+    const Bytes& block = c.block;
+    SCOPED_TRACE(std::string(c.text) + " " + reinterpret_cast<const char*>(&block[4]));
+    const std::int16_t version = ProjectVersionNumber(c.text);
+    const bool big = version < 70;
+    // The image the conversion makes.
+    Bytes image(static_cast<std::size_t>(kStyle), 0);
+    if (version == 70) {
+      std::memcpy(image.data(), block.data(), 40 + 12288);
+      for (int l = 0; l < 4; ++l)
+        std::memcpy(&image[kLayersAt + kLayerSlot * l], &block[12328 + kOldLayer * l], kOldLayer);
+    } else if (version >= 54) {
+      std::memcpy(image.data(), block.data(), 40);
+      for (int i = 0; i < 4098; ++i) image[40 + 3 * i] = 31 << 3, image[41 + 3 * i] = 15 << 3, image[42 + 3 * i] = 17 << 3;
+      for (int l = 0; l < 4; ++l)
+        std::memcpy(&image[kLayersAt + kLayerSlot * l], &block[40 + 2 * 4098 + kOldLayer * l], kOldLayer);
+    } else {
+      std::memcpy(image.data(), block.data(), 8236);
+      const int part = static_cast<int>(block.size() - 8236) / 4;
+      for (int l = 0; l < 4; ++l)
+        std::memcpy(&image[kLayersAt + kLayerSlot * l], &block[8236 + part * l], std::min(part, kLayerSlot));
+    }
+    const double tail[3] = {1.5, 2.5, 3.5};
+    const int reals = version >= 56 ? 3 : 2;
+    std::memcpy(&image[14752], tail, 8 * reals);
+    if (big) SwapSurfaceStyle(image.data(), 0);
+    Builder styles(big);
+    styles.I16(0).I16(0).I16(0);
+    if (version < 54) styles.I16(0);
+    styles.Block(1, block);
+    for (int k = 0; k < reals; ++k) styles.F64(tail[k]);
+    std::int32_t code = 0;
+    const std::int16_t slot = ReadOrRefuse(
+        MakeProjectFile(c.text, big, kRealFormatDouble, 4, {{kSectionSurfaceStyles, 1, styles.bytes}}), &code);
+    ASSERT_GE(slot, 0) << code;
+    const NamedList* list = gWindowRecords[slot].surfaceStyles;
+    ASSERT_EQ(list->lastIndex, 0);
+    const auto* style = reinterpret_cast<const unsigned char*>(NamedItemAt(list, 0));
+    EXPECT_STREQ(reinterpret_cast<const NamedItemHeader*>(style)->name, reinterpret_cast<const char*>(&block[4]));
+    // Past the links, every byte is the image's.
+    for (int at = 4; at < kStyle; ++at)
+      if (style[at] != image[static_cast<std::size_t>(at)]) {
+        ADD_FAILURE() << "first difference at " << at;
+        break;
+      }
+    FreeProject(slot);
+  }
+}
+
+// A colour table that cannot be right gives way to the default table, and the
+// sections after it are still read; symbol libraries before version 71 and font
+// tables are read into today's records.
+TEST_F(ProjectVersions, ColourTablesSymbolLibrariesAndFontTablesOfOlderFiles) {
+  // The default table the damaged one gives way to.
+  WindowColorTable* saved = gDefaultColorTable;
+  WindowColorTable defaults = *window().colorTable;
+  defaults.colorMode = 16;
+  defaults.colorCount = 16;
+  defaults.colors[0] = RGBColor{1, 2, 3};
+  gDefaultColorTable = &defaults;
+  Builder damaged(false);
+  damaged.I16(1).I16(7).I16(16).I16(15);  // no such colour mode
+  for (int i = 0; i < 40; ++i) damaged.I16(static_cast<std::int16_t>(i));
+  Builder views(false);
+  views.Raw(Pattern(kNamedViewSize, 6)).I16(3);
+  std::int32_t code = 0;
+  std::int16_t slot = ReadOrRefuse(MakeProjectFile("7.3", false, kRealFormatDouble, 4,
+                                                   {{kSectionColorTable, 1, damaged.bytes},
+                                                    {kSectionNamedViews, 1, views.bytes}}),
+                                   &code);
+  gDefaultColorTable = saved;
+  ASSERT_GE(slot, 0) << code;
+  EXPECT_EQ(gWindowRecords[slot].colorTable->colorMode, 16);
+  EXPECT_EQ(gWindowRecords[slot].colorTable->colors[0].blue, 3);
+  EXPECT_EQ(gWindowRecords[slot].namedViews->lastIndex, 0);
+  FreeProject(slot);
+
+  // A reference, no skipped entries, and a library as a name, a folder value and a path.
+  Builder symbols(false);
+  Bytes reference(64, 0);
+  std::memcpy(&reference[0], "Chairs", 6);
+  std::memcpy(&reference[32], "Windsor", 7);
+  Bytes name(32, 0), path(256, 0);
+  std::memcpy(name.data(), "Chairs.qsl", 10);
+  const char folder[] = "C:\\Libraries\\";
+  std::memcpy(path.data(), folder, sizeof folder - 1);
+  symbols.I16(1).Raw(reference).I16(0).I16(1).Raw(name).I32(5).Raw(path);
+  // Two fonts, a name and a short name, their run-time fields and last bytes set.
+  Builder fonts(false);
+  fonts.I16(2).I16(1);
+  for (int f = 0; f < 2; ++f) {
+    Bytes entry = Pattern(74, 20 + f);
+    entry[72] = 0x34, entry[73] = 0x12;
+    fonts.Raw(entry);
+  }
+  fonts.Raw(Pattern(66, 30)).I16(1).Raw(Pattern(34, 40));
+  slot = ReadOrRefuse(MakeProjectFile("7.0", false, kRealFormatDouble, 4,
+                                      {{kSectionSymbols, 1, symbols.bytes}, {kSectionFontTable, 1, fonts.bytes}}),
+                      &code);
+  ASSERT_GE(slot, 0) << code;
+  ASSERT_EQ(gPendingSymbolLibraries.count, 1);
+  const auto* library = reinterpret_cast<const FileRef*>(gPendingSymbolLibraries.entries);
+  char text[600] = {};
+  GetFileRefName(library, text);
+  EXPECT_STREQ(text, "Chairs.qsl");
+  GetFileRefFolder(library, text);
+  EXPECT_STREQ(text, folder);
+  FreePendingSymbolLibraries();
+  const ProjectFontTable* table = FontTableOf(gWindowRecords[slot].fontTable);
+  EXPECT_EQ(table->state, 1);
+  ASSERT_EQ(table->fontCount, 2);
+  ASSERT_EQ(table->nameCount, 1);
+  ASSERT_EQ(table->shortNameCount, 1);
+  const Bytes font = Pattern(74, 21);
+  EXPECT_EQ(std::memcmp(table->fonts + 74, font.data(), 71), 0);
+  for (int f = 0; f < 2; ++f) {
+    EXPECT_EQ(table->fonts[74 * f + 71], 0) << f;
+    EXPECT_EQ(ReadI16(table->fonts + 74 * f + 72), -1) << f;
+  }
+  EXPECT_EQ(ReadI16(table->names), -1);
+  EXPECT_EQ(table->names[65], 0);
+  EXPECT_EQ(std::memcmp(table->names + 2, Pattern(66, 30).data() + 2, 63), 0);
+  EXPECT_EQ(ReadI16(table->shortNames), -1);
+  EXPECT_EQ(table->shortNames[33], 0);
+  FreeProject(slot);
 }
 
 }  // namespace

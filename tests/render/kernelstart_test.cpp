@@ -17,6 +17,8 @@
 #include "render/kernelstart.h"
 #include "render_fixture.h"
 #include "toolbox/minimised.h"
+#include "platform/win32/memory.h"
+#include "toolbox/memory.h"
 #include "toolbox/resources.h"
 
 namespace {
@@ -403,6 +405,94 @@ TEST_F(KernelStartTest, RestartKeepsEveryEntryAndRebuildsTheScene) {
   EXPECT_EQ(gPreviewDriver.scanline, PreviewScanline);
   // Later tests render with the table's parameters.
   gShaderTable[5].layers[1].parameters[0] ^= 0x5A;
+}
+
+}  // namespace
+
+namespace {
+
+// The tables the start-up made, put aside while a test builds its own.
+struct TablesAside {
+  TablesAside() {
+    table = gShaderTable, entries = gShaderEntryCount, names = gShaderParameterNames, nameCount = gShaderParameterNameCount;
+    gShaderTable = nullptr, gShaderEntryCount = 0, gShaderParameterNames = nullptr, gShaderParameterNameCount = 0;
+    for (int t = 0; t < kShaderTypeCount; ++t) {
+      index[t] = gShaderEntryIndex[t], menu[t] = gShaderMenuKind[t], position[t] = gShaderMenuPosition[t];
+      gShaderEntryIndex[t] = gShaderMenuKind[t] = gShaderMenuPosition[t] = nullptr;
+    }
+  }
+  ~TablesAside() {
+    FreeShaderTables();
+    gShaderTable = table, gShaderEntryCount = entries, gShaderParameterNames = names, gShaderParameterNameCount = nameCount;
+    for (int t = 0; t < kShaderTypeCount; ++t)
+      gShaderEntryIndex[t] = index[t], gShaderMenuKind[t] = menu[t], gShaderMenuPosition[t] = position[t];
+  }
+  ShaderTableEntry* table;
+  std::int16_t entries, nameCount;
+  char (*names)[kShaderNameSize];
+  std::int16_t *index[kShaderTypeCount], *menu[kShaderTypeCount], *position[kShaderTypeCount];
+};
+
+std::vector<std::uint8_t> ResourceBytes(const char (&type)[5], std::int16_t id) {
+  Handle data = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC(type), id, &data, &size) != noErr || !data) return {};
+  std::vector<std::uint8_t> bytes(*data, *data + size);
+  DisposeHandle(data);
+  return bytes;
+}
+
+// The two roads on which the tables cannot be built: a menu naming a shader the SHDR
+// names lack is the fatal 1003 with the tables left; memory refused is -1 with every
+// table freed (the leak check at exit sees nothing of them).
+TEST_F(KernelStartTest, TablesFailOnAnUnknownMenuNameAndOnRefusedMemory) {
+  std::vector<std::vector<std::uint8_t>> shdr(kShaderTypeCount);
+  for (std::int16_t t = 0; t < kShaderTypeCount; ++t) shdr[t] = ResourceBytes("SHDR", ShaderResourceId(t));
+  // The colour menu's first name, renamed in the SHDR names.
+  const std::vector<std::uint8_t> menu = ResourceBytes("SMNU", ShaderResourceId(kShaderColour));
+  ASSERT_GE(menu.size(), 32u);
+  std::vector<std::uint8_t> renamed = shdr[kShaderColour];
+  bool found = false;
+  for (std::size_t at = 0; at + 32 <= renamed.size() && !found; at += 32)
+    if (std::strncmp(reinterpret_cast<const char*>(&renamed[at]), reinterpret_cast<const char*>(menu.data()), 31) == 0) {
+      std::memset(&renamed[at], 0, 32);
+      std::strcpy(reinterpret_cast<char*>(&renamed[at]), "no such shader");
+      found = true;
+    }
+  ASSERT_TRUE(found);
+  struct Case {
+    const char* what;
+    bool unknownName;
+    std::size_t allocationLimit;
+    std::int16_t result;
+  } cases[] = {{"a menu name the SHDR names lack", true, 0, 1003}, {"memory refused", false, 1, kRenderNoMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint8_t* names[kShaderTypeCount];
+    for (int t = 0; t < kShaderTypeCount; ++t) names[t] = shdr[t].data();
+    if (c.unknownName) names[kShaderColour] = renamed.data();
+    RenderErrorLatch(kLatchClear, 0, 0);
+    TablesAside aside;
+    LiState* state = LiCreateState();
+    win32::SetGlobalAllocLimitForTesting(c.allocationLimit);
+    EXPECT_EQ(BuildShaderTables(state, names), c.result);
+    win32::SetGlobalAllocLimitForTesting(0);
+    LiDeleteState(state);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), c.result);
+    if (c.unknownName) {
+      EXPECT_NE(gShaderTable, nullptr);
+      EXPECT_NE(gShaderParameterNames, nullptr);
+      continue;
+    }
+    EXPECT_EQ(gShaderTable, nullptr);
+    EXPECT_EQ(gShaderParameterNames, nullptr);
+    for (int t = 0; t < kShaderTypeCount; ++t) {
+      EXPECT_EQ(gShaderEntryIndex[t], nullptr) << t;
+      EXPECT_EQ(gShaderMenuKind[t], nullptr) << t;
+      EXPECT_EQ(gShaderMenuPosition[t], nullptr) << t;
+    }
+  }
+  RenderErrorLatch(kLatchClear, 0, 0);
 }
 
 }  // namespace

@@ -294,6 +294,45 @@ TEST_F(Images, MutatedFilesLoadOrAreRefusedCleanly) {
   EXPECT_GT(refused, 100);
 }
 
+// The viewer's zoom box enlarges the window and lays it out again: the content fills
+// the new port and the image stays centred in it.
+TEST_F(Images, TheViewersZoomBoxLaysTheWindowOutAgain) {
+  GWorldPtr image = nullptr;
+  const Rect small{0, 0, 300, 200};
+  ASSERT_EQ(NewGWorld(&image, 32, &small, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(NewImageViewer(image, "Small", 0, nullptr, nullptr, -1), 0);
+  Rect portBefore{}, portAfter{}, content{}, imageRect{};
+  bool clicked = false;
+  const std::int32_t result = RunScripted(
+      6501, {[&](win32::HWND d) {
+               GetPortRect(&portBefore, d);
+               // The zoom box: the caption point the window answers as its maximize button.
+               win32::RECT r{};
+               win32::GetWindowRect(d, &r);
+               const int y = r.top + win32::GetSystemMetrics(win32::SM_CYCAPTION) / 2 + 2;
+               for (int x = r.right - 2; x > r.left && !clicked; --x) {
+                 const auto hit = win32::SendMessageA(d, win32::WM_NCHITTEST, 0, win32::MAKELPARAM(x, y));
+                 if (hit != win32::HTMAXBUTTON) continue;
+                 host::headless::Click(x, y);
+                 clicked = true;
+               }
+             },
+             [&](win32::HWND d) {
+               GetPortRect(&portAfter, d);
+               content = gImageViewer->content;
+               imageRect = gImageViewer->imageRect;
+               Press(d, cancel);
+             }});
+  EXPECT_EQ(result, 1);
+  ASSERT_TRUE(clicked) << "the viewer has a zoom box";
+  EXPECT_GT(portAfter.right - portAfter.left, portBefore.right - portBefore.left);
+  EXPECT_EQ(content.right, portAfter.right - 15);
+  EXPECT_EQ(content.bottom, portAfter.bottom - 15);
+  EXPECT_NEAR((imageRect.left + imageRect.right) / 2, (content.left + content.right) / 2, 1);
+  EXPECT_NEAR((imageRect.top + imageRect.bottom) / 2, (content.top + content.bottom) / 2, 1);
+  DisposeGWorld(image);
+}
+
 TEST_F(Images, TheViewerOpensALargeImageAtTheZoomThatFitsTheScreen) {
   GWorldPtr image = nullptr;
   const Rect big{0, 0, 4000, 3000};
