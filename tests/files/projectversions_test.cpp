@@ -929,20 +929,28 @@ TEST_F(ProjectVersions, ColourTablesSymbolLibrariesAndFontTablesOfOlderFiles) {
   FreePendingSymbolLibraries();
   const ProjectFontTable* table = FontTableOf(gWindowRecords[slot].fontTable);
   EXPECT_EQ(table->state, 1);
-  ASSERT_EQ(table->fontCount, 2);
-  ASSERT_EQ(table->nameCount, 1);
-  ASSERT_EQ(table->shortNameCount, 1);
-  const Bytes font = Pattern(74, 21);
-  EXPECT_EQ(std::memcmp(table->fonts + 74, font.data(), 71), 0);
+  ASSERT_EQ(table->trueTypeCount, 2);
+  ASSERT_EQ(table->type1Count, 1);
+  ASSERT_EQ(table->otherCount, 1);
   for (int f = 0; f < 2; ++f) {
-    EXPECT_EQ(table->fonts[74 * f + 71], 0) << f;
-    EXPECT_EQ(ReadI16(table->fonts + 74 * f + 72), -1) << f;
+    const Bytes bytes = Pattern(74, 20 + f);
+    const ProjectTrueTypeFont& font = table->trueTypeFonts[f];
+    EXPECT_EQ(font.family, ReadI16(&bytes[0])) << f;
+    EXPECT_EQ(font.styleIndex, ReadI16(&bytes[2])) << f;
+    EXPECT_EQ(font.fontNumber, ReadI16(&bytes[4])) << f;
+    EXPECT_EQ(font.styleBits, ReadI16(&bytes[6])) << f;
+    EXPECT_EQ(std::memcmp(font.familyName, &bytes[8], 31), 0) << f;
+    EXPECT_EQ(std::memcmp(font.styleName, &bytes[40], 31), 0) << f;
+    EXPECT_EQ(font.familyName[31], 0) << f;
+    EXPECT_EQ(font.styleName[31], 0) << f;
+    EXPECT_EQ(font.listIndex, -1) << f;
   }
-  EXPECT_EQ(ReadI16(table->names), -1);
-  EXPECT_EQ(table->names[65], 0);
-  EXPECT_EQ(std::memcmp(table->names + 2, Pattern(66, 30).data() + 2, 63), 0);
-  EXPECT_EQ(ReadI16(table->shortNames), -1);
-  EXPECT_EQ(table->shortNames[33], 0);
+  EXPECT_EQ(table->type1Fonts[0].tableIndex, -1);
+  EXPECT_EQ(std::memcmp(table->type1Fonts[0].name, Pattern(66, 30).data() + 2, 63), 0);
+  EXPECT_EQ(table->type1Fonts[0].name[63], 0);
+  EXPECT_EQ(table->otherFonts[0].index, -1);
+  EXPECT_EQ(std::memcmp(table->otherFonts[0].name, Pattern(34, 40).data() + 2, 31), 0);
+  EXPECT_EQ(table->otherFonts[0].name[31], 0);
   FreeProject(slot);
 }
 
