@@ -40,6 +40,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/namedviews.h"
+#include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
 TEHandle gPaletteNameField = nullptr;

@@ -16,22 +16,16 @@ void InitViewHistory(std::int16_t) { RecordLeastCall("InitViewHistory"); }
 void GrowDocumentWindow(std::int16_t, Point) { RecordLeastCall("GrowDocumentWindow"); }
 void ZoomDocumentWindow(std::int16_t, Point, std::int16_t) { RecordLeastCall("ZoomDocumentWindow"); }
 std::int16_t TrackWindowScrollBars(WindowPtr, Point) { return 0; }
-void DrawPreviewOutline(std::int16_t, PreviewBuffer*, std::int16_t) { RecordLeastCall("DrawPreviewOutline"); }
 void InitViewWorkTable() { RecordLeastCall("InitViewWorkTable"); }
 void FreeViewWorkTable() { RecordLeastCall("FreeViewWorkTable"); }
 void MarkWindowRedraw(std::int16_t) { RecordLeastCall("MarkWindowRedraw"); }
 void SelectNamedViewInPalette(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectNamedViewInPalette"); }
-void SelectNamedPlaneInPalette(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectNamedPlaneInPalette"); }
 void UpdateViewsPaletteScrollBar() { RecordLeastCall("UpdateViewsPaletteScrollBar"); }
 void SaveNamedView(std::int16_t) { RecordLeastCall("SaveNamedView"); }
 void ShowViewsDialog() { RecordLeastCall("ShowViewsDialog"); }
 void KeepNamedView(std::int16_t, std::int16_t, const char*) { RecordLeastCall("KeepNamedView"); }
 void ApplyNamedView(std::int16_t, const char*) { RecordLeastCall("ApplyNamedView"); }
 void AlignTileViews(const std::int16_t*) { RecordLeastCall("AlignTileViews"); }
-
-TERec** gPlaneNameField = nullptr;
-void CommitPlaneNameEdit() { RecordLeastCall("CommitPlaneNameEdit"); }
-void DeleteEditedPlane(std::int16_t) { RecordLeastCall("DeleteEditedPlane"); }
 
 void SetDisplayScale(std::int16_t slot, double scale) {
   RecordLeastCall("SetDisplayScale");
@@ -50,9 +44,6 @@ void SetDisplayScale(std::int16_t slot, double scale) {
   w.displayScale = scale;
 }
 
-void RememberPlaneForStandardView(std::int16_t) { RecordLeastCall("RememberPlaneForStandardView"); }
-void RestorePlaneAfterStandardView(std::int16_t) { RecordLeastCall("RestorePlaneAfterStandardView"); }
-
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t) {
   std::int32_t id = kind == 1 ? 3022 : kind == 4 ? 3023 : (kind & 2) ? 5212 : 5214;
   return RunDialog(id) == 1 ? 1 : 0;
@@ -70,7 +61,3 @@ void SetViewRectangle(std::int16_t slot, double left, double top, double right, 
 
 void EditConeOfVision(std::int16_t) { RecordLeastCall("EditConeOfVision"); }
 void RefreshViewsPalette(std::int16_t) { RecordLeastCall("RefreshViewsPalette"); }
-void ClearPlanesPaletteSelection(std::int16_t) { RecordLeastCall("ClearPlanesPaletteSelection"); }
-void ShowReferencePlanesDialog(const Rect*) { RecordLeastCall("ShowReferencePlanesDialog"); }
-void RestorePlaneProjectionFrame(std::int16_t) { RecordLeastCall("RestorePlaneProjectionFrame"); }
-void SetUpPlaneView(std::int16_t, std::int16_t) { RecordLeastCall("SetUpPlaneView"); }

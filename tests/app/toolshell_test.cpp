@@ -335,7 +335,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     gActiveToolId = c.tool;
     gRedoWritePosition = 40;
     gRedoLastStep = 0;
-    const std::size_t before = Transcript().size();
+    const std::string before = Transcript();
     SetPort(W().window);
     DispatchToolClick(Global(0.5, 0.5));
     if (c.call) {
@@ -348,7 +348,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     EXPECT_EQ(gRedoWritePosition, 0) << c.tool << ": every click empties the redo journal";
     EXPECT_EQ(gRedoLastStep, -1) << c.tool;
     EXPECT_EQ(gTextToolRunning, 0);
-    EXPECT_GT(Transcript().size(), before) << c.tool << ": the title is shown again";
+    EXPECT_NE(Transcript(), before) << c.tool << ": the title is shown again";
   }
   W().hideGhosted = 0;
   gMirrorMode = 0;
@@ -580,8 +580,12 @@ TEST_F(ToolShell, ChoosingAToolShowsItsTitle) {
   for (const Case& c : cases) {
     gTransformCopyMode = c.copyMode;
     SelectTool(c.tool);
+    // The title, then the tool's first prompt on the last line.
     std::string text = Transcript();
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    for (int line = 0; line < 2; ++line) {
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+      if (line == 0) text.erase(text.find_last_of("\r\n") + 1);
+    }
     const std::size_t cut = text.find_last_of("\r\n");
     EXPECT_EQ(cut == std::string::npos ? text : text.substr(cut + 1), c.title) << c.tool;
   }

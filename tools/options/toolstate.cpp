@@ -35,6 +35,11 @@ std::int16_t gSweepKind = 0;
 std::int16_t gMoveMeshKind = 0;
 std::int16_t gTextPlacementKind = 2;
 std::uint8_t gParallelDouble = 1;
+std::uint8_t gPolygonFromFirstPoint = 0;
+std::uint8_t gMeshMovePush = 0;
+std::int16_t gDefinitionMode = 0;
+std::int16_t gInstancePlacementMode = 0;
+std::int16_t gPrimitiveInputMode = 0;
 
 std::int16_t gPerpendicularToSurface = 0;
 std::uint8_t gSurfaceFromOpenShape = 0;

@@ -38,6 +38,12 @@ extern std::int16_t gSweepKind;          // 0 sweep, 1-3 its variants
 extern std::int16_t gMoveMeshKind;       // 0-2
 extern std::int16_t gTextPlacementKind;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
 extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
+// Options that choose a tool's prompts.
+extern std::uint8_t gPolygonFromFirstPoint;  // the free polygon starts at a corner, else at its centre
+extern std::uint8_t gMeshMovePush;           // the mesh moves push the profile, else stretch it
+extern std::int16_t gDefinitionMode;         // 0-3 how a symbol definition is made
+extern std::int16_t gInstancePlacementMode;  // 0-2 what placing an instance asks for
+extern std::int16_t gPrimitiveInputMode;     // 0 centre and radius, 1 origin and corner, 2 two corners
 
 // Generation options. gRevolutionKind above is the revolution type.
 extern std::int16_t gPerpendicularToSurface;     // 0 perpendicular to reference plane, 1 to surface
