@@ -379,7 +379,7 @@ std::int16_t CreateFloatingPalettes() {
         FitToolsPalette();
         break;
       case kPromptsPalette:
-        LayoutPromptsPalette(&f);
+        CreatePromptFields(&f);
         break;
       case kCoordinatesPalette:
         SetPort(f.window);
