@@ -41,15 +41,6 @@ constexpr double kFarLabel = 100000000000.0;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
-bool ObjectExists(const WindowRecord& w, std::int32_t object) {
-  return w.project.lastObject && object >= 0 && object <= *w.project.lastObject &&
-         ObjectSlotInUse(&w.project.objects[object]);
-}
-
-bool Cached(const WindowRecord& w, std::int32_t object) {
-  return w.projections && object >= 0 && object <= w.lastProjection && object < w.projectionCapacity;
-}
-
 std::int16_t ContrastColor(std::int16_t slot) { return PickByBackgroundLightness(slot, 0); }
 
 bool ShowsObjectColor(const WindowRecord& w) { return (w.modeOptions[0] & kShowObjectColor) != 0; }
@@ -284,7 +275,7 @@ void InvalidatePointMarker(std::int16_t slot, const Point* windowPoint, const Mo
 }
 
 std::int16_t ObjectProjectionFlags(const WindowRecord& w, std::int32_t object) {
-  if (!Cached(w, object)) return 0;
+  if (!ObjectInCache(w, object)) return 0;
   const std::int16_t clip = w.projections[object].clipState;
   std::int16_t flags = 0;
   if ((w.projectionKind & kPerspective) && clip == 1) flags |= 1;
@@ -318,7 +309,7 @@ void DrawSegmentLine(std::int16_t slot, WindowRecord* window, const SegmentRecor
 void DrawSegmentHighlight(std::int16_t slot, std::int32_t object, std::int32_t segment, std::int16_t color) {
   if (!ValidSlot(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
-  if (!Cached(w, object) || !ObjectExists(w, object)) return;
+  if (!ObjectInCache(w, object) || !ObjectInProject(w, object)) return;
   const ObjectRecord& o = w.project.objects[object];
   if (segment < 0 || segment > o.lastSegment) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
@@ -329,7 +320,7 @@ void DrawSegmentHighlight(std::int16_t slot, std::int32_t object, std::int32_t s
 void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face, std::int16_t color) {
   if (!ValidSlot(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
-  if (!Cached(w, object) || !ObjectExists(w, object)) return;
+  if (!ObjectInCache(w, object) || !ObjectInProject(w, object)) return;
   const ObjectRecord& o = w.project.objects[object];
   if (face < 0 || face > o.lastFace) return;
   PenColor(w, HighlightColor(slot, color, kSlotPreHighlight));
@@ -371,7 +362,7 @@ void EraseSnapCross(WindowRecord* window) {
 
 void DrawPointInViews(std::int16_t slot, std::int32_t object, std::int32_t point, std::int16_t color,
                       std::int16_t penMode, std::int16_t oneWindow) {
-  if (!ValidSlot(slot) || !ObjectExists(gWindowRecords[slot], object)) return;
+  if (!ValidSlot(slot) || !ObjectInProject(gWindowRecords[slot], object)) return;
   const ObjectRecord& o = gWindowRecords[slot].project.objects[object];
   if (point < 0 || point > o.lastPoint) return;
   const ModelPoint p = o.points[point];
@@ -388,14 +379,14 @@ void DrawPointInViews(std::int16_t slot, std::int32_t object, std::int32_t point
 
 void DrawSegmentInViews(std::int16_t slot, std::int32_t object, std::int32_t segment, std::int16_t color,
                         std::int16_t penMode, std::int16_t oneWindow) {
-  if (!ValidSlot(slot) || !ObjectExists(gWindowRecords[slot], object)) return;
+  if (!ValidSlot(slot) || !ObjectInProject(gWindowRecords[slot], object)) return;
   InViews(slot, oneWindow, true, [&](std::int16_t s, WindowRecord& w) {
     const ObjectRecord& o = w.project.objects[object];
     if (segment < 0 || segment > o.lastSegment) return;
     PenColor(w, HighlightColor(s, color, kSlotSelection));
     PenMode(penMode);
     const std::int32_t next = o.segments[segment].next;
-    if (next >= 0 && Cached(w, object))
+    if (next >= 0 && ObjectInCache(w, object))
       DrawSegmentLine(s, &w, o.segments, o.points, segment, next, ObjectProjectionFlags(w, object),
                       w.projections[object].points);
     PenNormal();
@@ -404,10 +395,10 @@ void DrawSegmentInViews(std::int16_t slot, std::int32_t object, std::int32_t seg
 
 void DrawOutlineInViews(std::int16_t slot, std::int32_t object, std::int32_t index, std::int16_t byOutline,
                         std::int16_t color, std::int16_t penMode, std::int16_t oneWindow) {
-  if (!ValidSlot(slot) || !ObjectExists(gWindowRecords[slot], object)) return;
+  if (!ValidSlot(slot) || !ObjectInProject(gWindowRecords[slot], object)) return;
   InViews(slot, oneWindow, true, [&](std::int16_t s, WindowRecord& w) {
     const ObjectRecord& o = w.project.objects[object];
-    if (!Cached(w, object)) return;
+    if (!ObjectInCache(w, object)) return;
     PenColor(w, HighlightColor(s, color, kSlotSelection));
     PenMode(penMode);
     const std::int16_t flags = ObjectProjectionFlags(w, object);

@@ -94,6 +94,10 @@ std::int16_t ColorOf(const WindowRecord& w, std::int32_t object) {
 
 }  // namespace
 
+bool ObjectInProject(const WindowRecord& w, std::int32_t object) { return ObjectExists(w, object); }
+
+bool ObjectInCache(const WindowRecord& w, std::int32_t object) { return Cached(w, object); }
+
 void PenColor(const WindowRecord& w, std::int16_t slot) {
   const WindowColorTable* table = TableOf(w);
   RGBColor c = table ? GetEntryColor(table->palette, slot) : RGBColor{0, 0, 0};

@@ -28,6 +28,9 @@ extern std::int16_t gSymbolLayerFilter;
 
 // The foreground colour of the window's palette entry, for pen and text.
 void PenColor(const WindowRecord& window, std::int16_t entry);
+// The object's slot holds an object; its record lies in the window's projection cache.
+bool ObjectInProject(const WindowRecord& window, std::int32_t object);
+bool ObjectInCache(const WindowRecord& window, std::int32_t object);
 
 // Start-up and quit.
 void InitSegmentFlags();

@@ -124,25 +124,10 @@ std::int16_t ZoneAt(std::int32_t left, std::int32_t right, std::int32_t x) {
   return kPlaneZoneNone;
 }
 
-void DrawLabel(std::int32_t h, std::int32_t v, const std::string& text) {
-  unsigned char p[256];
-  CToPascalString(text.c_str(), p);
-  DrawingHooks.MoveTo(gCurrentPortDC, h, v, nullptr);
-  DrawString(p);
-}
-
 std::int32_t TextWidth(const std::string& text) {
   unsigned char p[256];
   CToPascalString(text.c_str(), p);
   return StringWidth(p);
-}
-
-void InvalidateIn(WindowPtr port, const Rect& r) {
-  if (!port) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(port);
-  InvalRect(&r);
-  if (saved) SetPort(saved);
 }
 
 // Moves item from to index to, the items between shifting by one place; the current
@@ -206,7 +191,7 @@ void CloseField() {
     gPlaneNameField = nullptr;
     Rect r = gEditRect;
     win32::InflateRect(&r, 2, 2);
-    InvalidateIn(gEditPort, r);
+    InvalidateInWindow(gEditPort, r);
   }
   gPlaneEditItem = -1;
   gEditSlot = -1;
@@ -238,7 +223,7 @@ void InvalidateDialogList() {
   if (!gDialog.dialog) return;
   Rect r = gDialog.area;
   r.bottom = gDialog.frame.bottom + 1;
-  InvalidateIn(gDialog.dialog, r);
+  InvalidateInWindow(gDialog.dialog, r);
 }
 
 void DialogRefresh() {
@@ -401,7 +386,7 @@ void DialogCommand(std::int16_t item) {
       break;
     case kItemLoad:
       if (ImportProjectSettings(gDialog.slot, kImportPlanes) && gDialog.dialog)
-        InvalidateIn(gDialog.dialog, Rect{-32000, -32000, 32000, 32000});
+        InvalidateInWindow(gDialog.dialog, Rect{-32000, -32000, 32000, 32000});
       break;
     default:
       return;
@@ -442,7 +427,7 @@ void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::in
   right = EvenRight(right);
   if (withHeader) {
     DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6), static_cast<std::int16_t>(top + 18));
-    DrawLabel(left + 15, top + 21, GetIndCString(kTitles, kPlaneNameTitle));
+    DrawListLabel(left + 15, top + 21, GetIndCString(kTitles, kPlaneNameTitle));
     DrawingHooks.MoveTo(gCurrentPortDC, left, top + 23, nullptr);
     DrawingHooks.LineTo(gCurrentPortDC, right - 16, top + 23);
   }
@@ -465,9 +450,9 @@ void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::in
         name.pop_back();
         name.back() = '.';
       }
-      DrawLabel(left + 15, top + 33 + kRowHeight * row, name);
+      DrawListLabel(left + 15, top + 33 + kRowHeight * row, name);
       const std::int16_t source = item->sourcePlane <= 3 ? item->sourcePlane : 3;
-      DrawLabel(source == 3 ? right - 34 : right - 30, top + 33 + kRowHeight * row,
+      DrawListLabel(source == 3 ? right - 34 : right - 30, top + 33 + kRowHeight * row,
                 GetIndCString(kTitles, static_cast<std::int16_t>(kFirstTypeLabel + source)));
     }
   }
@@ -540,7 +525,7 @@ std::int16_t ClickPlanesList(WindowPtr port, std::int32_t left, std::int32_t top
       const std::int16_t before = GetControlValue(control);
       TrackControl(control, local, nullptr);
       if (GetControlValue(control) != before)
-        InvalidateIn(port, Rect{left, top + 26, EvenRight(right) - 16, bottom});
+        InvalidateInWindow(port, Rect{left, top + 26, EvenRight(right) - 16, bottom});
     } else {
       TrackControl(control, local, ScrollPlanesList);
     }
@@ -788,7 +773,7 @@ std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int
   if (target == item) return 0;
   MoveItem(planes, item, static_cast<std::int16_t>(target));
   gPlaneDraggedTo = static_cast<std::int16_t>(target);
-  InvalidateIn(port, *list);
+  InvalidateInWindow(port, *list);
   return 1;
 }
 
@@ -819,7 +804,7 @@ void UpdatePlanesPaletteScrollBar() {
       SetControlMaximum(bar, 0);
   }
   port.top += kPaletteTitleHeight;
-  InvalidateIn(palette, port);
+  InvalidateInWindow(palette, port);
 }
 
 void InvalidatePlanesPaletteCheck(std::int16_t item) {

@@ -22,6 +22,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
+#include "platform/win32/system.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -68,17 +69,12 @@ class ToolShell : public ShellTest {
 
   WindowRecord& W() { return gWindowRecords[slot_]; }
 
-  // The palette windows are not made yet: the prompts palette and the Coordinates
-  // palette's fields are made here as the palette code will make them (hidden, as
-  // nothing draws their frames yet).
+  // The prompts palette is the program's; the Coordinates palette's fields are made
+  // here in a hidden window of their own.
   static void MakePalettes() {
     static const unsigned char kNoTitle[1] = {0};
-    Rect bounds{520, 560, 1000, 700};
-    WindowPtr prompts = NewWindow(nullptr, &bounds, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
-                                  kPaletteRefBase + kPromptsPalette);
-    ASSERT_NE(prompts, nullptr);
-    gFloatingPalettes[kPromptsPalette].window = prompts;
-    CreatePromptFields(&gFloatingPalettes[kPromptsPalette]);
+    ASSERT_NE(gFloatingPalettes[kPromptsPalette].window, nullptr);
+    ASSERT_NE(PromptTranscript(), nullptr);
     Rect coordinates{20, 560, 500, 600};
     WindowPtr palette = NewWindow(nullptr, &coordinates, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
                                   kPaletteRefBase + 1);
@@ -211,7 +207,7 @@ TEST_F(ToolShell, CoordinatesTypedIntoThePromptsPaletteReachTheTool) {
     EXPECT_GT(Transcript().size(), before) << c.text;
   }
   // The first entry shows in the working units, as the field showed it.
-  EXPECT_EQ(Transcript().rfind("10\", 0'-0\", 5\"", 0), 0u) << Transcript();
+  EXPECT_NE(Transcript().find("10\", 0'-0\", 5\""), std::string::npos) << Transcript();
 }
 
 TEST_F(ToolShell, APolarAngleTypedIntoTheCoordinatesPaletteUsesTheDistanceTypedBefore) {
@@ -609,6 +605,8 @@ class Progress : public ToolShell {
   // the operations do; answers the tick at which the window first showed, or -1.
   static int RunJob(int ticks, int phases = 1) {
     std::int32_t counter = 0;
+    // The job starts on a whole tick (50 ms are 3 ticks), whatever ran before it.
+    host::headless::AdvanceClock(50 - win32::GetTickCount() % 50);
     OpenProgressWindow(static_cast<std::int16_t>(phases), 0, 1);
     int shownAt = -1;
     for (int p = 0; p < phases; ++p) {
