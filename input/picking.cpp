@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "input/pickcalls.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -41,9 +42,9 @@ std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t, Point point, s
   return 1;
 }
 
-std::int16_t PickAxisLine(std::int16_t, std::int32_t, std::int32_t, std::int16_t* plane, std::int16_t) {
-  if (plane) *plane = -1;
-  return -1;
+std::int16_t PickAxisLine(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t* plane,
+                          std::int16_t kinds) {
+  return FindAxisLineNear(window, x, y, plane, kinds);
 }
 
 void RubberBandImageInput(std::int16_t, Rect*, std::int16_t) { RecordLeastCall("RubberBandImageInput"); }

@@ -1,6 +1,6 @@
 // Picking under the cursor, in its least form until picking lands: the
 // entities under the cursor come from a script that tests fill, one per pick,
-// no axis line is ever found and an area pick is only recorded. The check of a
+// axis lines are found within 3 pixels and an area pick is only recorded. The check of a
 // tool's operand kinds is complete.
 #pragma once
 
@@ -25,7 +25,8 @@ std::deque<ScriptedPick>& ScriptedPicks();
 // list and answers 0.
 std::int16_t PickEntityAtPoint(std::int16_t window, std::int16_t level, Point point, std::int16_t flag);
 // The axis line nearest to the window point (0 x, 1 y, 2 z) with its plane in
-// plane (-1 a world axis), or -1.
+// plane (-1 a world axis), or -1; kinds 1 the world axes, 2 the active plane's,
+// any other both.
 std::int16_t PickAxisLine(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t* plane,
                           std::int16_t kinds);
 // Lets the user drag a rectangle in the window and grabs that part of its image;

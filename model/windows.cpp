@@ -535,7 +535,6 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   w.radialSnapDistance = s.radialSnapDistance;
   std::memcpy(w.rulerOrigin, s.rulerOrigin, sizeof w.rulerOrigin);
   std::memcpy(w.rulerModule, s.rulerModule, sizeof w.rulerModule);
-  w.viewOptionFlags = s.viewOptionFlags;
   w.rulerOptionFlags = s.rulerOptionFlags;
   w.hideGhosted = s.hideGhosted;
   std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);

@@ -121,7 +121,8 @@ struct LightListSettings {
   std::int16_t sunLight;
 };
 
-// Bits of a window's view option flags.
+// The view word holding the axis display flags, and its bits.
+constexpr int kAxisFlagsWord = 0;
 constexpr std::int16_t kShowWorldAxes = 0x0001;
 constexpr std::int16_t kShowGrid = 0x0002;
 constexpr std::int16_t kShowCursorPreview = 0x0004;
@@ -173,6 +174,7 @@ struct WindowRecord {
   PickList* pickList;          // shared
   PickList* previousPickList;  // shared: the selection before the last change
   std::int32_t preHighlight[4];  // -100 none
+  Point preHighlightPoint;       // its window point, where the snap cross stands
   std::uint8_t* pickMarkers;     // own: two 102-byte blocks of saved pixels
   // View history
   std::int16_t viewHistoryIndex;  // -1..29
@@ -207,7 +209,7 @@ struct WindowRecord {
   std::int16_t standardView;      // -1 free angles; 0 XY, 1 YZ, 2 ZX, 3 the plane projection
   std::uint8_t negativeSide;      // the standard view looks from the negative side
   std::int16_t sceneChanged;      // read and cleared by the scene composer
-  std::int16_t viewWords[5];
+  std::int16_t viewWords[5];  // [kAxisFlagsWord] the axis display flags (kShowWorldAxes ...)
   // Display
   std::uint8_t displayMode;
   std::uint8_t surfaceRenderOptions;
@@ -302,7 +304,6 @@ struct WindowRecord {
   // The display mode the redraw restores.
   std::uint8_t restoreDisplayMode;
   // Shell: option flags, what the last draw did, and the screen under the window.
-  std::int16_t viewOptionFlags;   // kShowWorldAxes ...
   std::int16_t rulerOptionFlags;  // 2: rulers shown
   std::uint8_t lastDrawnMode;
   std::int16_t screenDepth;

@@ -38,6 +38,7 @@
 #include "tools/options/toolstate.h"
 #include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
+#include "views/namedplanes.h"
 #include "views/viewstate.h"
 #include "ui/colors.h"
 #include "ui/busy.h"
@@ -193,7 +194,7 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
   w->slotState = kSlotShown;
   w->stripRect = Rect{port.left, port.bottom - kScrollBarWidth,
                             port.left + (gShowFreeMemory ? kStripWidthWithMemory : kStripWidth), port.bottom};
-  if (w->viewOptionFlags & kShowCursorPreview) InitCursorPreviewBuffer(slot);
+  if (w->viewWords[kAxisFlagsWord] & kShowCursorPreview) InitCursorPreviewBuffer(slot);
   if (CreateWindowScrollBars(slot) != 0) {
     ReportMemoryError(-10, 2);
     return -1;
@@ -205,7 +206,7 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
   if (PaletteWindow(kColorsPalette)) ActivatePalette(PaletteWindow(kColorsPalette));
   if (slot == kScratchProjectSlot) gCurrentUnitTable = UnitSystemOf(*w) ? gMetricCoordinateChars : gEnglishCoordinateChars;
   for (std::int16_t& f : w->planeDisplay) f = 0;
-  w->planeDisplay[w->activePlane % 4] = (w->viewOptionFlags & kPlaneDisplayTwo) ? 2 : 1;
+  w->planeDisplay[w->activePlane % 4] = (w->viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
   if (w->colorTable && w->colorTable->palette) {
     RGBColor back = GetEntryColor(w->colorTable->palette, 4);
     RGBBackColor(&back);
@@ -346,7 +347,8 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
       ClearRedoJournal();
     }
     SelectNamedViewInPalette(slot, -1, projectChanged ? 0 : 1);
-    SelectNamedPlaneInPalette(slot, -1, projectChanged ? 0 : 1);
+    if (ViewListHeader* planes = w.namedPlanes)
+      SetCurrentNamedPlane(slot, planes->currentItem, projectChanged ? 0 : 1);
   }
   if (old >= 0 && ValidSlot(old)) {
     InvalidateChangedStripPalettes(old, slot);
@@ -562,7 +564,7 @@ void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t
                   reinterpret_cast<const std::uint8_t*>(&gWindowRecords[slot]) + offset, static_cast<std::size_t>(length));
       if (other.window) SetPort(other.window);
       if (mode == 1) {
-        if (other.viewOptionFlags & kGridFollowsScale)
+        if (other.viewWords[kAxisFlagsWord] & kGridFollowsScale)
           for (int i = 0; i < 3; ++i) other.gridModule[i] = other.displayScale;
         MarkWindowRedraw(s);
         InvalidateViewRect(other.redrawBuffer, &other.drawingRect);

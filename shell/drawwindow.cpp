@@ -25,6 +25,7 @@
 #include "ui/busy.h"
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
+#include "views/arbitraryplane.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
@@ -211,7 +212,7 @@ void DrawWindow(std::int16_t slot) {
   ClipRect(&port);
   BeginUpdate(w->window);
   gWindowInUpdate = slot;
-  if (w->viewOptionFlags & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
+  if (w->viewWords[kAxisFlagsWord] & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
   DrawExtendedCursor(slot);
   // 10. The background.
   w = &gWindowRecords[slot];
@@ -321,7 +322,7 @@ void DrawWindow(std::int16_t slot) {
   // 15.
   DrawExtendedCursor(slot);
   w = &gWindowRecords[slot];
-  if (w->viewOptionFlags & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
+  if (w->viewWords[kAxisFlagsWord] & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
   // 16.
   EndPendingWindowUpdate();
   // 17.

@@ -11,6 +11,7 @@
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"
+#include "model/strings.h"
 #include "model/groups.h"
 #include "model/layerlist.h"
 #include "model/layers.h"
@@ -40,6 +41,7 @@
 #include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "views/namedviews.h"
+#include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
 TEHandle gPaletteNameField = nullptr;
@@ -70,14 +72,6 @@ FloatingPalette* PaletteRecord(std::int16_t palette) {
 }
 
 bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
-
-void InvalidateIn(WindowPtr window, const Rect& r) {
-  if (!window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(window);
-  InvalRect(&r);
-  SetPort(saved);
-}
 
 // The rows area of a list: below the header, left of the scroll bar.
 Rect RowsArea(const Rect& list, std::int32_t below) { return Rect{list.left, list.top + below, list.right - 15, list.bottom}; }
@@ -125,6 +119,21 @@ void ToggleTarget(const Rect& r) {
 }
 
 }  // namespace
+
+void InvalidateInWindow(WindowPtr window, const Rect& r) {
+  if (!window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  InvalRect(&r);
+  SetPort(saved);
+}
+
+void DrawListLabel(std::int32_t h, std::int32_t v, const std::string& text) {
+  unsigned char p[256];
+  CToPascalString(text.c_str(), p);
+  DrawingHooks.MoveTo(gCurrentPortDC, h, v, nullptr);
+  DrawString(p);
+}
 
 bool KeyMapShows(int bit) {
   KeyMap keys;
@@ -327,7 +336,7 @@ void EndPaletteNameEdit(std::int16_t invalidate) {
     TEDeactivate(gPaletteNameField);
     TEDispose(gPaletteNameField);
     gPaletteNameField = nullptr;
-    if (invalidate) InvalidateIn(ListPaletteWindow(gPaletteEditKind), gPaletteEditRect);
+    if (invalidate) InvalidateInWindow(ListPaletteWindow(gPaletteEditKind), gPaletteEditRect);
   }
   gPaletteEditKind = -1;
   gPaletteEditSlot = -1;
@@ -382,7 +391,7 @@ std::int16_t CommitPaletteNameEdit(std::int16_t palette) {
     else if (kind == kViewsListPalette)
       UpdateViewsPaletteScrollBar();
   } else if (kind == kGroupsListPalette && text[0]) {
-    InvalidateIn(ListPaletteWindow(kind), Rect{0, 0, 32767, 32767});
+    InvalidateInWindow(ListPaletteWindow(kind), Rect{0, 0, 32767, 32767});
   }
   return 1;
 }
@@ -573,7 +582,7 @@ std::int16_t DragListPaletteRow(std::int16_t palette, const Rect* list, std::int
   const std::int32_t newRow = n + first;
   if (palette == kViewsListPalette) {
     MoveNamedView(&w, static_cast<std::int16_t>(row), static_cast<std::int16_t>(newRow));
-    InvalidateIn(window, *list);
+    InvalidateInWindow(window, *list);
     if (moved) *moved = newRow;
     return 1;
   }
@@ -640,7 +649,7 @@ void RefreshListPalette(std::int16_t palette) {
   GetPortRect(&port, window);
   UpdateListPaletteScroll(palette, &port, ListPaletteScrollBar(palette));
   port.top += kPaletteTitleHeight;
-  InvalidateIn(window, port);
+  InvalidateInWindow(window, port);
 }
 
 std::int32_t RunPaletteDialog(std::int16_t palette, std::int16_t clear, std::int32_t dialogId) {
@@ -654,7 +663,7 @@ std::int32_t RunPaletteDialog(std::int16_t palette, std::int16_t clear, std::int
   if (WindowPtr window = ListPaletteWindow(palette)) {
     Rect port{};
     GetPortRect(&port, window);
-    if (clear) InvalidateIn(window, port);
+    if (clear) InvalidateInWindow(window, port);
     UpdateListPaletteScroll(palette, &port, ListPaletteScrollBar(palette));
   }
   return result;
@@ -670,7 +679,7 @@ std::int16_t ClickListPaletteScrollBar(Point point, std::int16_t palette, Window
     std::int16_t before = GetControlValue(control);
     TrackControl(control, point, nullptr);
     if (GetControlValue(control) != before)
-      InvalidateIn(window, Rect{list->left, list->top + 26, list->right - 15, list->bottom});
+      InvalidateInWindow(window, Rect{list->left, list->top + 26, list->right - 15, list->bottom});
     return part;
   }
   gScroll.palette = palette;
@@ -723,7 +732,7 @@ std::int16_t ScrollListPaletteToRow(std::int16_t, std::int16_t row, const Rect* 
   if (value < 0) value = 0;
   if (value > GetControlMaximum(scrollBar)) SetControlMaximum(scrollBar, static_cast<std::int16_t>(value));
   SetControlValue(scrollBar, static_cast<std::int16_t>(value));
-  InvalidateIn(window, *list);
+  InvalidateInWindow(window, *list);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "toolbox/controls.h"
 #include "toolbox/lists.h"
@@ -126,6 +127,10 @@ std::int16_t ScrollListPaletteToRow(std::int16_t palette, std::int16_t row, cons
 std::int16_t DrawListPaletteRows(std::int16_t palette, const Rect* list, WindowPtr window, ControlHandle scrollBar);
 // Fills the body below the title strip with the gray pattern.
 void ClearPaletteBody(std::int16_t palette);
+// Invalidates the rectangle (local) in the window's port; the current port is kept.
+void InvalidateInWindow(WindowPtr window, const Rect& r);
+// Text with its baseline starting at (h, v) in the current port.
+void DrawListLabel(std::int32_t h, std::int32_t v, const std::string& text);
 
 // The palette's window and scroll bar; none while the palette has no window.
 WindowPtr ListPaletteWindow(std::int16_t palette);

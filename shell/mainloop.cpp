@@ -31,6 +31,7 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/objectdraw.h"
+#include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
 std::int16_t gShiftDown = 0;

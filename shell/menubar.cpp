@@ -318,7 +318,7 @@ void UpdateWindowsToggleItems(std::int16_t window, MenuHandle menu, std::int16_t
   std::int16_t flags = 0;
   bool secondKind = false;
   if (gWindowRecords && window >= 0 && window < gWindowSlotCount) {
-    flags = gWindowRecords[window].viewOptionFlags;
+    flags = gWindowRecords[window].viewWords[kAxisFlagsWord];
     secondKind = gWindowRecords[window].kind == kSecondWindowKind;
   }
   CheckItem(menu, static_cast<std::int16_t>(base + 4), (flags & kShowWorldAxes) != 0);

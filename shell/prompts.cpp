@@ -458,6 +458,8 @@ void ShowActiveToolTitle() {
   if (gCoordinateReadout) ShowTypedInput(nullptr, 0, nullptr);
   gCoordinateReadout = 0;
   gPromptPointNumber = 1;
+  gPromptLine = 0;
+  gPromptEntryShown = 0;
   if (gPromptField) InPalettePort([] { TESetText("", 0, gPromptField); });
   gPrompts.shownText.clear();
   char title[kTitleTextSize] = {};
@@ -486,11 +488,24 @@ void ExpandTitlePlaceholders(char* text) {
   text[out.size()] = 0;
 }
 
-void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, std::int16_t selectLine) {
+void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, std::int16_t selectLine,
+                      std::int16_t replaceLines) {
   if (!gPrompts.transcript || !text) return;
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
     std::string line = std::string(text) + "\r\n";
+    if (replaceLines > 0 && gPrompts.lines > 0) {
+      // The last lines go, each up to the CR LF that ends the line before it.
+      const std::string all = FieldText(t);
+      std::size_t cut = all.size();
+      for (std::int16_t k = 0; k < replaceLines && gPrompts.lines > 0 && cut > 0; ++k) {
+        const std::size_t before = cut >= 3 ? all.rfind("\r\n", cut - 3) : std::string::npos;
+        cut = before == std::string::npos ? 0 : before + 2;
+        --gPrompts.lines;
+      }
+      TESetSelect(static_cast<std::int32_t>(cut), static_cast<std::int32_t>(all.size()), t);
+      TEDelete(t);
+    }
     std::int32_t length = TEGetTextLength(t);
     TESetSelect(length, length, t);
     TEInsert(line.data(), static_cast<std::int32_t>(line.size()), t);

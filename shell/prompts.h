@@ -42,8 +42,10 @@ void ShowActiveToolTitle();
 // Replaces each "<x>" in the zero-terminated text by its text; the result never
 // holds more than 255 characters.
 void ExpandTitlePlaceholders(char* text);
-// Adds a line to the transcript (CR LF appended); the first line goes when 30 are held.
-void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t scroll, std::int16_t selectLine);
+// Adds a line to the transcript (CR LF appended) in place of its last replaceLines
+// lines; the first line goes when 30 are held.
+void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t scroll, std::int16_t selectLine,
+                      std::int16_t replaceLines = 0);
 // Takes the point (null: the last tracked point) as the typed values and, while the
 // field tracks the cursor, writes them into the input field in the palette's format
 // (relative to origin, or to the relative origin when null); update redraws the

@@ -34,6 +34,9 @@
 #include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/arbitraryplane.h"
+#include "views/grids.h"
+#include "views/namedplanes.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 #include "views/redraw.h"
@@ -97,7 +100,7 @@ void ResetReferencePlane(std::int16_t window) {
   }
   SetPlaneGridExtents(&w, index, grid);
   ComputePlaneFrame(&w.planes[index]);
-  ClearPlanesPaletteSelection(window);
+  ClearCurrentNamedPlane(window);
   PlaneRedraw(window);
 }
 
@@ -156,7 +159,7 @@ void RunTool(std::int16_t window, Point where) {
       DoSeparateTool(window, h, v);
       return;
     case 311:
-      DoArbitraryPlaneTool(window, h, v);
+      DefineArbitraryPlaneTool(window, h, v);
       UpdatePlaneMenus(window);
       return;
     case 312: case 313: case 324: {
@@ -178,7 +181,7 @@ void RunTool(std::int16_t window, Point where) {
         DoAttributeTool(window, h, v, 323);
       return;
     case 318:
-      DoExtendGridTool(window, h, v);
+      ReferencePlaneTool(window, h, v);
       return;
     case 319:
       DoTextureMapTool(window, h, v, 0);
@@ -190,7 +193,7 @@ void RunTool(std::int16_t window, Point where) {
       if (DoChangeLayerTool(window, h, v)) Modified(window);
       return;
     case 326:
-      DoPerpendicularPlaneTool(window, h, v);
+      DefinePerpendicularPlaneTool(window, h, v);
       UpdatePlaneMenus(window);
       return;
     case 327:

@@ -21,6 +21,7 @@
 #include "ui/palettewindows.h"
 #include "ui/units.h"
 #include "views/viewcontrol.h"
+#include "views/arbitraryplane.h"
 #include "views/viewstate.h"
 #include "views/viewtools.h"
 
@@ -256,7 +257,7 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
   gLastTrackedPoint = world;
   gLastTrackedView = view;
   if (gCoordinatesPaletteLive) ShowCoordinatesPalettePoint(&gLastClickPoint, &world);
-  if (w.viewOptionFlags & kShowCursorPreview) UpdateCursorPreview(slot, world);
+  if (w.viewWords[kAxisFlagsWord] & kShowCursorPreview) DrawPlaneCursorMarker(slot, world);
   if (gExtendedCursorFlags & 2) MoveExtendedCursor(slot, &world);
   if (viewPoint) *viewPoint = view;
   if (worldPoint) *worldPoint = world;

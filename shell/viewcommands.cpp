@@ -34,6 +34,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "toolbox/windows.h"
 #include "tools/generate/profiles.h"
 #include "tools/options/generationdialogs.h"
@@ -42,6 +43,9 @@
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/camera.h"
+#include "views/namedplanes.h"
+#include "views/planes.h"
+#include "views/planespalette.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
@@ -462,23 +466,22 @@ void SetStandardProjection(std::int16_t n) {
   if (!current || n < 1 || n > 6) return;
   const std::int16_t slot = gCurrentWindow;
   WindowRecord& w = *current;
-  if (w.standardView < 0) RememberPlaneForStandardView(slot);
+  if (w.standardView < 0) SavePlaneBeforeStandardView(slot);
   for (int i = 0; i < 3; ++i) w.viewAngles[i] = kStandardViews[n - 1][i] * kRadiansPerDegree;
   w.standardView = static_cast<std::int16_t>((n - 1) / 2);
   w.negativeSide = (n % 2 == 0) ? 1 : 0;
   if (w.activePlane == 3 || w.activePlane == 7) SetStripIconState(slot, 'O', 0);
   w.activePlane = w.standardView;
-  w.arbitraryPlaneFlag = 0;
   SetStripIconState(slot, static_cast<std::int16_t>('F' + w.standardView), 1);
   // The plane's grid is drawn as the window's view options say (bit 3).
   for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[w.activePlane] = (w.viewOptionFlags & 8) ? 2 : 1;
+  w.planeDisplay[w.activePlane] = (w.viewWords[kAxisFlagsWord] & 8) ? 2 : 1;
   if (Perspective(w))
     PlaceEyeFromAngles(slot);
   else
     InvalidateRulers(slot, 1);
   ApplyViewChange(slot);
-  ClearPlanesPaletteSelection(slot);
+  ClearCurrentNamedPlane(slot);
 }
 
 void DoProjectionsMenu(std::int16_t n) {
@@ -487,8 +490,21 @@ void DoProjectionsMenu(std::int16_t n) {
   if (!current || n < 1 || n > 6) return;
   const std::int16_t slot = gCurrentWindow;
   WindowRecord& w = *current;
-  RestorePlaneProjectionFrame(slot);
-  SetUpPlaneView(slot, n);
+  if (w.planeLock) {
+    SysBeep(2);
+    return;
+  }
+  // Every side is taken from the user's plane, kept in the fifth slot while a side view
+  // rebuilt the arbitrary plane across itself.
+  if (w.standardView == 3 && (w.planeWord == 3 || w.planeWord == 7))
+    CopyReferencePlane(&w.savedArbitraryPlane, &w.planes[3]);
+  ViewPlaneFromSide(slot, 3, n);
+  if (Perspective(w)) PlaceEyeFromAngles(slot);
+  if (n >= 3) {
+    CopyReferencePlane(&w.planes[3], &w.savedArbitraryPlane);
+    w.planeWord = w.activePlane;
+    RebuildArbitraryPlaneFromPlane(slot, 3, n <= 4 ? 1 : 0);
+  }
   w.negativeSide = (n % 2 == 0) ? 1 : 0;
   PlaneViewIndex(slot) = static_cast<std::int16_t>((n - 1) / 2);
   w.standardView = 3;
@@ -719,7 +735,7 @@ void DoOptionsMenu(std::int16_t item) {
       break;
     }
     case 24:
-      RunOptionsDialogPlaced(kPlanesPalette, ShowReferencePlanesDialog);
+      OpenReferencePlanesDialog();
       break;
     case 25:
       RunOptionsDialogPlaced(kStylesListPalette, ShowSurfaceStylesDialog);
@@ -811,7 +827,7 @@ std::int16_t DoWindowsToggleItem(std::int16_t window, std::int16_t menu, std::in
   } else {
     static constexpr std::int16_t kFlags[4] = {kShowPlaneAxes, kShowWorldAxes, kShowGrid, kShowRulers};
     WindowRecord& w = gWindowRecords[window];
-    w.viewOptionFlags = static_cast<std::int16_t>(w.viewOptionFlags ^ kFlags[offset - 3]);
+    w.viewWords[kAxisFlagsWord] = static_cast<std::int16_t>(w.viewWords[kAxisFlagsWord] ^ kFlags[offset - 3]);
     if (offset == 6) RedrawRulers(window, 1);
     InvalidateDrawing(window);
   }

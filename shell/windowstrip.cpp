@@ -22,6 +22,7 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/camera.h"
+#include "views/namedplanes.h"
 #include "views/redraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewstate.h"
@@ -79,7 +80,7 @@ void ChoosePlane(std::int16_t slot, std::int16_t code) {
     ToggleStripIcon(slot, PlaneIcon(w));
     return;
   }
-  ClearPlanesPaletteSelection(slot);
+  ClearCurrentNamedPlane(slot);
   if (w.standardView != -1) {
     if (chosen == (w.activePlane & 3)) return;
     ShowError(kShellErrors, kProjectionViewPlane);
@@ -94,7 +95,7 @@ void ChoosePlane(std::int16_t slot, std::int16_t code) {
   // The orientation stays.
   w.activePlane = static_cast<std::int16_t>(w.activePlane >= 4 ? chosen + 4 : chosen);
   for (std::int16_t& flag : w.planeDisplay) flag = 0;
-  w.planeDisplay[chosen] = (w.viewOptionFlags & kPlaneDisplayTwo) ? 2 : 1;
+  w.planeDisplay[chosen] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
   BuildViewMatrices(&w);
   UpdatePlaneMenus(slot);
   RedrawView(slot);

@@ -24,6 +24,7 @@
 #include "tools/options/snapdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
+#include "views/planespalette.h"
 #include "views/redraw.h"
 
 namespace {
@@ -58,7 +59,8 @@ constexpr auto kTable = [] {
       Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
       Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
       // Views: redraw buffers, named views, reference planes, rulers.
-      Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958), Empty(2959), Empty(5300),
+      Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958),
+      Filtered(2959, PlanesDialogProc, PlanesDialogFilter), Empty(5300),
       // Core model: layers, objects.
       Filtered(2937, LayersDialogProc, LayersDialogFilter),
       Filtered(3006, ObjectsDialogProc, ObjectsDialogFilter),

@@ -35,6 +35,7 @@
 #include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/drawhelpers.h"
+#include "views/planespalette.h"
 #include "views/viewcontrol.h"
 
 FloatingPalette* gFloatingPalettes = nullptr;
@@ -218,7 +219,7 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
   Rect port{};
   GetPortRect(&port, f.window);
   if (f.hasGrowBox) DrawGrowBox(port);
-  // Planes, views, profiles, symbols, lights and styles are drawn by their owners once
+  // Views, profiles, symbols, lights and styles are drawn by their owners once
   // those land; their bodies stay empty meanwhile.
   switch (type) {
     case kToolsPalette:
@@ -252,6 +253,9 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       break;
     case kLayersPalette:
       DrawLayersPalette(f.window, &port, 1, f.scrollBar);
+      break;
+    case kPlanesPalette:
+      DrawPlanesList(f.window, port.left, port.top, port.right, port.bottom, 1, f.scrollBar);
       break;
     default:
       if (type >= kFirstTornOffPalette) RedrawToolPaletteWindow(type);
@@ -381,7 +385,7 @@ std::int16_t CreateFloatingPalettes() {
         FitToolsPalette();
         break;
       case kPromptsPalette:
-        LayoutPromptsPalette(&f);
+        CreatePromptFields(&f);
         break;
       case kCoordinatesPalette:
         SetPort(f.window);
@@ -533,6 +537,11 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
         else
           ClickLayersPalette(f->window, &port, local, f->scrollBar, nullptr);
         SetPort(saved);
+      } else if (type == kPlanesPalette) {
+        Rect port{};
+        GetPortRect(&port, f->window);
+        std::int16_t zone = 0;
+        ClickPlanesList(f->window, port.left, port.top, port.right, port.bottom, e.where, f->scrollBar, &zone);
       } else if (type == kColorsPalette) {
         ClickColorsPalette(&e);
       } else if (type >= kFirstTornOffPalette) {
@@ -755,7 +764,10 @@ void SetToolPaletteName(std::int16_t palette, const unsigned char* name) {
   InvalidatePaletteWindow(palette);
 }
 
-void CommitActivePaletteEdit(std::int16_t index) { CommitPaletteNameEdit(index, -1); }
+void CommitActivePaletteEdit(std::int16_t index) {
+  if (index == kPlanesPalette) CommitPlaneNameEdit();
+  CommitPaletteNameEdit(index, -1);
+}
 
 void ScrollFieldToSelection(TERec** field, const Rect* rect) {
   if (!field || !rect) return;
@@ -791,6 +803,7 @@ void SelectNextEntryField(TERec** field) {
 
 void RefreshAllListPalettes() {
   UpdateViewsPaletteScrollBar();
+  UpdatePlanesPaletteScrollBar();
   RedrawLayersPalette();
   RedrawSymbolsPalette();
   RefreshSurfaceStylePalette();

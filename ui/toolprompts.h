@@ -1,21 +1,38 @@
-// The prompt line of the active tool, in its least form until the tool prompts
-// land: the prompt requests are recorded (shell/leastcalls.h) and kept so that
-// tests can see them; no text is shown.
+// The tool prompt line: every tool tells the user its next step in the prompts
+// palette. ShowToolPrompt chooses the text of a step from STR# 1029 (the view tools
+// of the window strip) or STR# 1032 (the modeling tools and the curve and net editing
+// modes), writes it as a line of the palette's transcript, replacing the lines of the
+// operation it supersedes, and, when the step takes typed input, opens the entry field
+// after the text and sets the kind of value it expects (gCoordinateReadout).
+//
+// Steps: 1, 2, ... a step; -1 the next step; -2 the same step again; -3 only counts the
+// step on. Lines: 1, 2, ... the line among the operation's prompt lines; -1 a new line;
+// -2 the current line; -4 the line before it; -5 two lines back.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-// Shows the active tool's prompt text for a line and step: -1 the one after the
-// current one, -2 the current one; (1, -4) and (1, -5) the prompts for going on
-// with another kind of segment.
-void ShowToolPrompt(std::int16_t line, std::int16_t step);
-
-// The point number of the prompt shown (1 at a new title).
+// The current step of the operation (1 the first).
+extern std::int32_t gPromptStep;
+// The prompt lines of the operation under the title (0 right after the title).
+extern std::uint8_t gPromptLine;
+// The entry field is open.
+extern std::int32_t gPromptEntryShown;
+// The number the "Point #%d" prompts show (1 when a tool starts).
 extern std::int16_t gPromptPointNumber;
+// The zoom-by-window view tools start from a corner, else from the centre.
+extern std::uint8_t gZoomFromCorner;
+// The editing action under the cursor, set by the curve and net editing tools' hover.
+extern std::int16_t gEditAction;
 
-struct PromptRequest {
-  std::int16_t prompt;
-  std::int16_t step;
+void ShowToolPrompt(std::int32_t step, std::int32_t line);
+
+// The text a step of the active tool shows: up to three STR# items of one list put
+// together (none: an empty line), its input kind, and the step it skips to (0 none).
+struct PromptChoice {
+  std::int16_t list;
+  std::int16_t items[3];
+  std::uint8_t kind;
+  std::int32_t skipTo;
 };
-std::vector<PromptRequest>& RecordedPrompts();
+PromptChoice ChooseToolPrompt(std::int32_t step);

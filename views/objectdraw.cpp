@@ -58,8 +58,6 @@ constexpr std::uint8_t kShowPoints = 32;
 constexpr std::uint8_t kEliminateBackfaces = 1;
 constexpr int kWireFrameByte = 0;
 constexpr int kDisplayFlagsByte = 2;
-// The view word holding the axis display flags: bit 0 world axes, bit 8 plane axes.
-constexpr int kAxisFlagsWord = 0;
 constexpr std::int16_t kAxisIndicators = 0x101;
 
 constexpr std::int16_t kGhostedFlag = 1;
@@ -94,11 +92,19 @@ std::int16_t ColorOf(const WindowRecord& w, std::int32_t object) {
   return ObjectColorSlot(table, &w.project.objects[object], -1);
 }
 
+}  // namespace
+
+bool ObjectInProject(const WindowRecord& w, std::int32_t object) { return ObjectExists(w, object); }
+
+bool ObjectInCache(const WindowRecord& w, std::int32_t object) { return Cached(w, object); }
+
 void PenColor(const WindowRecord& w, std::int16_t slot) {
   const WindowColorTable* table = TableOf(w);
   RGBColor c = table ? GetEntryColor(table->palette, slot) : RGBColor{0, 0, 0};
   RGBForeColor(&c);
 }
+
+namespace {
 
 // Walks the windows of a project's ring from slot, once each.
 template <class F>
@@ -511,10 +517,7 @@ void DrawWindowBackground(std::int16_t slot) {
     DrawPlaneGrid(slot, p, w.planeDisplay[p], 1);
     grid = true;
   }
-  if (grid || w.recomputeDisplay)
-    DrawWindowAxes(slot, 1);
-  else if (w.viewWords[kAxisFlagsWord] & kAxisIndicators)
-    DrawWindowAxes(slot, 0);
+  if (grid || w.recomputeDisplay || (w.viewWords[kAxisFlagsWord] & kAxisIndicators)) DrawWindowAxes(slot);
   if (gToolPlaneCode >= 0) RestoreReferencePlanesNested(slot);
   DrawUnderlay(slot, 1);
 }

@@ -11,6 +11,7 @@
 #include "toolbox/types.h"
 
 struct PickList;
+struct WindowRecord;
 
 // Segments of the object being drawn still to draw (1) or drawn, directly or as
 // their mate (0). Dropped when it cannot grow: shared edges are then drawn twice.
@@ -24,6 +25,12 @@ extern std::int32_t gObjectBeingEdited;
 extern std::int16_t gToolPlaneCode;
 // What the symbol drawer draws of a definition: -1 every layer, -2 nothing, n layer n.
 extern std::int16_t gSymbolLayerFilter;
+
+// The foreground colour of the window's palette entry, for pen and text.
+void PenColor(const WindowRecord& window, std::int16_t entry);
+// The object's slot holds an object; its record lies in the window's projection cache.
+bool ObjectInProject(const WindowRecord& window, std::int32_t object);
+bool ObjectInCache(const WindowRecord& window, std::int32_t object);
 
 // Start-up and quit.
 void InitSegmentFlags();

@@ -44,22 +44,16 @@ void RefitViewAfterResize(std::int16_t slot) {
 }
 void ZoomDocumentWindow(std::int16_t, Point, std::int16_t) { RecordLeastCall("ZoomDocumentWindow"); }
 std::int16_t TrackWindowScrollBars(WindowPtr, Point) { return 0; }
-void DrawPreviewOutline(std::int16_t, PreviewBuffer*, std::int16_t) { RecordLeastCall("DrawPreviewOutline"); }
 void InitViewWorkTable() { RecordLeastCall("InitViewWorkTable"); }
 void FreeViewWorkTable() { RecordLeastCall("FreeViewWorkTable"); }
 void MarkWindowRedraw(std::int16_t) { RecordLeastCall("MarkWindowRedraw"); }
 void SelectNamedViewInPalette(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectNamedViewInPalette"); }
-void SelectNamedPlaneInPalette(std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectNamedPlaneInPalette"); }
 void UpdateViewsPaletteScrollBar() { RecordLeastCall("UpdateViewsPaletteScrollBar"); }
 void SaveNamedView(std::int16_t) { RecordLeastCall("SaveNamedView"); }
 void ShowViewsDialog() { RecordLeastCall("ShowViewsDialog"); }
 void KeepNamedView(std::int16_t, std::int16_t, const char*) { RecordLeastCall("KeepNamedView"); }
 void ApplyNamedView(std::int16_t, const char*) { RecordLeastCall("ApplyNamedView"); }
 void AlignTileViews(const std::int16_t*) { RecordLeastCall("AlignTileViews"); }
-
-TERec** gPlaneNameField = nullptr;
-void CommitPlaneNameEdit() { RecordLeastCall("CommitPlaneNameEdit"); }
-void DeleteEditedPlane(std::int16_t) { RecordLeastCall("DeleteEditedPlane"); }
 
 void SetDisplayScale(std::int16_t slot, double scale) {
   RecordLeastCall("SetDisplayScale");
@@ -77,9 +71,6 @@ void SetDisplayScale(std::int16_t slot, double scale) {
   w.viewRect[3] = cy + hh;
   w.displayScale = scale;
 }
-
-void RememberPlaneForStandardView(std::int16_t) { RecordLeastCall("RememberPlaneForStandardView"); }
-void RestorePlaneAfterStandardView(std::int16_t) { RecordLeastCall("RestorePlaneAfterStandardView"); }
 
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named) {
   std::int32_t id = kind == 1 ? (named ? 3000 : 3022)
@@ -101,7 +92,3 @@ void SetViewRectangle(std::int16_t slot, double left, double top, double right, 
 
 void EditConeOfVision(std::int16_t) { RecordLeastCall("EditConeOfVision"); }
 void RefreshViewsPalette(std::int16_t) { RecordLeastCall("RefreshViewsPalette"); }
-void ClearPlanesPaletteSelection(std::int16_t) { RecordLeastCall("ClearPlanesPaletteSelection"); }
-void ShowReferencePlanesDialog(const Rect*) { RecordLeastCall("ShowReferencePlanesDialog"); }
-void RestorePlaneProjectionFrame(std::int16_t) { RecordLeastCall("RestorePlaneProjectionFrame"); }
-void SetUpPlaneView(std::int16_t, std::int16_t) { RecordLeastCall("SetUpPlaneView"); }

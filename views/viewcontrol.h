@@ -7,8 +7,6 @@
 
 #include "toolbox/types.h"
 
-struct PreviewBuffer;
-
 void DrawRulers(std::int16_t slot, std::int16_t mode);
 void RedrawRulers(std::int16_t slot, std::int16_t mode);
 void InvalidateRulers(std::int16_t slot, std::int16_t mode);
@@ -28,12 +26,10 @@ void RefitViewAfterResize(std::int16_t slot);
 void ZoomDocumentWindow(std::int16_t slot, Point where, std::int16_t part);
 // Nonzero when the point hit one of the window's scroll bars.
 std::int16_t TrackWindowScrollBars(WindowPtr window, Point where);
-void DrawPreviewOutline(std::int16_t slot, PreviewBuffer* buffer, std::int16_t mode);
 void InitViewWorkTable();
 void FreeViewWorkTable();
 void MarkWindowRedraw(std::int16_t slot);
 void SelectNamedViewInPalette(std::int16_t slot, std::int16_t view, std::int16_t sameProject);
-void SelectNamedPlaneInPalette(std::int16_t slot, std::int16_t plane, std::int16_t sameProject);
 void UpdateViewsPaletteScrollBar();
 void SaveNamedView(std::int16_t slot);
 void ShowViewsDialog();
@@ -41,20 +37,9 @@ void KeepNamedView(std::int16_t slot, std::int16_t index, const char* name);
 void ApplyNamedView(std::int16_t slot, const char* name);
 void AlignTileViews(const std::int16_t tiles[4]);
 
-// The Reference Planes palette's in-place name field; none while no edit runs.
-struct TERec;
-extern TERec** gPlaneNameField;
-void CommitPlaneNameEdit();
-
-// Deletes the named plane the Reference Planes palette's field edits and closes the field.
-void DeleteEditedPlane(std::int16_t slot);
-
 // View changes the View and Display menus ask for. The display scale is set and the
 // view rectangle resized about its centre; the others are recorded.
 void SetDisplayScale(std::int16_t slot, double scale);
-// The active reference plane before a standard view, and putting it back.
-void RememberPlaneForStandardView(std::int16_t slot);
-void RestorePlaneAfterStandardView(std::int16_t slot);
 // Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023; for the
 // named view being edited 5213, 3000, 5046, 3001); 0 when cancelled.
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
@@ -62,10 +47,3 @@ std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
 void SetViewRectangle(std::int16_t slot, double left, double top, double right, double bottom);
 void EditConeOfVision(std::int16_t slot);
 void RefreshViewsPalette(std::int16_t slot);
-void ClearPlanesPaletteSelection(std::int16_t slot);
-// Runs the reference planes dialog placed by the palette's rectangle.
-void ShowReferencePlanesDialog(const Rect* paletteRect);
-// The plane projections of the arbitrary plane: the frame saved for an earlier one put
-// back, and plane view n (1-6) set up, saving the frames and turning the axes for n > 2.
-void RestorePlaneProjectionFrame(std::int16_t slot);
-void SetUpPlaneView(std::int16_t slot, std::int16_t n);

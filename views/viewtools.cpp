@@ -13,9 +13,6 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 
 }  // namespace
 
-void DoArbitraryPlaneTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoArbitraryPlaneTool"); }
-void DoExtendGridTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoExtendGridTool"); }
-void DoPerpendicularPlaneTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPerpendicularPlaneTool"); }
 std::int16_t DragViewOrPlane(std::int16_t, std::int32_t, std::int32_t, double*, std::int16_t mode, std::int16_t) {
   Record("DragViewOrPlane", mode);
   return 0;
@@ -40,4 +37,3 @@ std::int16_t SetViewByDrag(std::int16_t, std::int32_t, std::int32_t, std::int16_
   RecordLeastCall("SetViewByDrag");
   return 0;
 }
-void UpdateCursorPreview(std::int16_t, ModelPoint) { RecordLeastCall("UpdateCursorPreview"); }

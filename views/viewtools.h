@@ -8,14 +8,10 @@
 
 #include "model/points.h"
 
-void DoArbitraryPlaneTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoExtendGridTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoPerpendicularPlaneTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // mode 0 rotates the view, 1 moves the active plane, 2 rotates it, 3 moves its origin;
 // fromDispatcher 1 from the tool dispatcher. Nonzero when the view or plane changed.
 std::int16_t DragViewOrPlane(std::int16_t window, std::int32_t h, std::int32_t v, double* result, std::int16_t mode,
                              std::int16_t fromDispatcher);
-void ClearPlanesPaletteSelection(std::int16_t window);
 // Zooms about (cx, cy) in view units; a factor above 1 zooms in.
 void ZoomAboutPoint(std::int16_t slot, double cx, double cy, std::int16_t a, std::int16_t b, double factor);
 // The previous view of the window's history; 0 when the history is empty.
@@ -27,6 +23,4 @@ void ZoomByWindow(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_
 void PanView(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t noToolWaiting);
 // Nonzero when the view changed.
 std::int16_t SetViewByDrag(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t noToolWaiting);
-// Moves the window's 3D cursor preview to the point in every view that shows it.
-void UpdateCursorPreview(std::int16_t slot, ModelPoint point);
 void RefreshViewsPalette(std::int16_t slot);

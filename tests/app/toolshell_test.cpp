@@ -23,6 +23,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
+#include "platform/win32/system.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/events.h"
 #include "toolbox/quickdraw.h"
@@ -72,17 +73,12 @@ class ToolShell : public ShellTest {
 
   WindowRecord& W() { return gWindowRecords[slot_]; }
 
-  // The palette windows are not made yet: the prompts palette and the Coordinates
-  // palette's fields are made here as the palette code will make them (hidden, as
-  // nothing draws their frames yet).
+  // The prompts palette is the program's; the Coordinates palette's fields are made
+  // here in a hidden window of their own.
   static void MakePalettes() {
     static const unsigned char kNoTitle[1] = {0};
-    Rect bounds{520, 560, 1000, 700};
-    WindowPtr prompts = NewWindow(nullptr, &bounds, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
-                                  kPaletteRefBase + kPromptsPalette);
-    ASSERT_NE(prompts, nullptr);
-    gFloatingPalettes[kPromptsPalette].window = prompts;
-    CreatePromptFields(&gFloatingPalettes[kPromptsPalette]);
+    ASSERT_NE(gFloatingPalettes[kPromptsPalette].window, nullptr);
+    ASSERT_NE(PromptTranscript(), nullptr);
     Rect coordinates{20, 560, 500, 600};
     WindowPtr palette = NewWindow(nullptr, &coordinates, kNoTitle, 0, 0, reinterpret_cast<WindowPtr>(-1), 0,
                                   kPaletteRefBase + 1);
@@ -215,7 +211,7 @@ TEST_F(ToolShell, CoordinatesTypedIntoThePromptsPaletteReachTheTool) {
     EXPECT_GT(Transcript().size(), before) << c.text;
   }
   // The first entry shows in the working units, as the field showed it.
-  EXPECT_EQ(Transcript().rfind("10\", 0'-0\", 5\"", 0), 0u) << Transcript();
+  EXPECT_NE(Transcript().find("10\", 0'-0\", 5\""), std::string::npos) << Transcript();
 }
 
 TEST_F(ToolShell, APolarAngleTypedIntoTheCoordinatesPaletteUsesTheDistanceTypedBefore) {
@@ -413,7 +409,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     gActiveToolId = c.tool;
     gRedoWritePosition = 40;
     gRedoLastStep = 0;
-    const std::size_t before = Transcript().size();
+    const std::string before = Transcript();
     SetPort(W().window);
     DispatchToolClick(Global(0.5, 0.5));
     if (c.call) {
@@ -426,7 +422,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
     EXPECT_EQ(gRedoWritePosition, 0) << c.tool << ": every click empties the redo journal";
     EXPECT_EQ(gRedoLastStep, -1) << c.tool;
     EXPECT_EQ(gTextToolRunning, 0);
-    EXPECT_GT(Transcript().size(), before) << c.tool << ": the title is shown again";
+    EXPECT_NE(Transcript(), before) << c.tool << ": the title is shown again";
   }
   W().hideGhosted = 0;
   gReflectionMode = 0;
@@ -658,8 +654,12 @@ TEST_F(ToolShell, ChoosingAToolShowsItsTitle) {
   for (const Case& c : cases) {
     gTransformCopyMode = c.copyMode;
     SelectTool(c.tool);
+    // The title, then the tool's first prompt on the last line.
     std::string text = Transcript();
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    for (int line = 0; line < 2; ++line) {
+      while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+      if (line == 0) text.erase(text.find_last_of("\r\n") + 1);
+    }
     const std::size_t cut = text.find_last_of("\r\n");
     EXPECT_EQ(cut == std::string::npos ? text : text.substr(cut + 1), c.title) << c.tool;
   }
@@ -683,6 +683,8 @@ class Progress : public ToolShell {
   // the operations do; answers the tick at which the window first showed, or -1.
   static int RunJob(int ticks, int phases = 1) {
     std::int32_t counter = 0;
+    // The job starts on a whole tick (50 ms are 3 ticks), whatever ran before it.
+    host::headless::AdvanceClock(50 - win32::GetTickCount() % 50);
     OpenProgressWindow(static_cast<std::int16_t>(phases), 0, 1);
     int shownAt = -1;
     for (int p = 0; p < phases; ++p) {

@@ -191,12 +191,12 @@ TEST_F(ViewCommands, WindowsTogglesFlipTheirFlagsAndChecks) {
   };
   const Case cases[] = {{12, kShowPlaneAxes}, {13, kShowWorldAxes}, {14, kShowGrid}, {15, kShowRulers}};
   for (const Case& c : cases) {
-    const std::int16_t before = w().viewOptionFlags;
+    const std::int16_t before = w().viewWords[kAxisFlagsWord];
     const bool checked = Checked(kWindowsMenuIndex, c.item);
     EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, c.item), 0);
-    EXPECT_EQ(w().viewOptionFlags, before ^ c.flag) << c.item;
+    EXPECT_EQ(w().viewWords[kAxisFlagsWord], before ^ c.flag) << c.item;
     EXPECT_NE(Checked(kWindowsMenuIndex, c.item), checked) << c.item;
-    EXPECT_EQ(Checked(kWindowsMenuIndex, c.item), (w().viewOptionFlags & c.flag) != 0) << c.item;
+    EXPECT_EQ(Checked(kWindowsMenuIndex, c.item), (w().viewWords[kAxisFlagsWord] & c.flag) != 0) << c.item;
   }
   const std::int16_t cursor = gExtendedCursorFlags;
   EXPECT_EQ(DoWindowsToggleItem(2, kWindowsMenu, 9, 10), 0);

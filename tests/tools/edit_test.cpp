@@ -61,17 +61,16 @@ TEST_F(Edit, PickLoopsEndOnCountDoubleClickOrCancel) {
   EXPECT_EQ(gToolInputActive, 0);
 
   // Picking the only picked entity again empties the list and ends PickMoreEntities.
-  RecordedPrompts().clear();
   ScriptedPicks().assign({{3, box, 0}});
   ScriptedInputs().assign({Click()});
   EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, 3), 0);
   EXPECT_EQ(picks()->last, -1);
   ScriptedPicks().assign({{3, box, 0}, {3, box, 1}});
   ScriptedInputs().assign({Click(), Click()});
+  gCurrentWindow = kSlot;
+  gPromptStep = 1;
   EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, 3), 1);
-  ASSERT_EQ(RecordedPrompts().size(), 1u) << "the prompt advances between the picks";
-  EXPECT_EQ(RecordedPrompts()[0].prompt, -1);
-  EXPECT_EQ(RecordedPrompts()[0].step, -2);
+  EXPECT_EQ(gPromptStep, 2) << "the prompt advances between the picks";
 }
 
 // ---- Extend ---------------------------------------------------------------------

@@ -38,7 +38,7 @@ class ToolsTest : public ScratchProject {
     SetAlertScript(true);
     ScratchProject::SetUp();
     RecordedErrors().clear();
-    RecordedPrompts().clear();
+    gPromptStep = 1;
     ScriptedPicks().clear();
     ScriptedInputs().clear();
     gGraphicHeightMode = 0;

@@ -19,6 +19,8 @@ class ObjectDraw : public ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    // The objects alone: no grid and no axes behind them.
+    window().viewWords[kAxisFlagsWord] = 0;
     cube_ = Box({0, 0, 0}, {100, 100, 100}, true, 1);
     openBox_ = Box({180, -20, 0}, {120, 140, 70}, false, 7);
   }

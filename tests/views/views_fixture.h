@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -227,9 +228,12 @@ class ViewsTest : public ::testing::Test {
     std::vector<std::uint32_t> pixels = WindowPixels();
     std::string written = "views_" + name + ".png";
     ASSERT_TRUE(WritePng(written, pixels, kWidth, kHeight));
+    const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/views/" + name + ".png";
+    if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(WritePng(path, pixels, kWidth, kHeight));
+    }
     int width = 0, height = 0;
-    std::vector<std::uint32_t> golden = ReadPng(std::string(KELVQ_TEST_DATA_DIR) + "/views/" + name + ".png", &width,
-                                                &height);
+    std::vector<std::uint32_t> golden = ReadPng(path, &width, &height);
     ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);

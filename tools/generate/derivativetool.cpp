@@ -63,7 +63,7 @@ std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std:
   std::int16_t plane = -1;
   std::int16_t line = PickAxisLine(window, local.h, local.v, &plane, 0);
   if (line >= 0) {
-    DrawAxisLine(window, line, 5, plane);
+    DrawPlaneAxisLine(window, line, 5, plane);
     *axis = line;
     *axisPlane = plane;
     return 1;
@@ -80,7 +80,7 @@ std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std:
 }
 
 void drawAxisBack(std::int16_t window, std::int16_t axis, std::int16_t axisPlane) {
-  if (axis >= 0 && axis <= 2) DrawAxisLine(window, axis, axisPlane < 0 ? 6 : 2, axisPlane);
+  if (axis >= 0 && axis <= 2) DrawPlaneAxisLine(window, axis, axisPlane < 0 ? 6 : 2, axisPlane);
 }
 
 // Closes the operation's steps into one, or drops a selection step that stands alone.

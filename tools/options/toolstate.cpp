@@ -32,6 +32,11 @@ std::uint8_t gTextAdjusted = 0;
 std::uint8_t gTextSmoothing = 0;
 double gTextSmoothingInterval = 1.0;
 std::uint8_t gParallelDouble = 1;
+std::uint8_t gPolygonFromFirstPoint = 0;
+std::uint8_t gMeshMovePush = 0;
+std::int16_t gDefinitionMode = 0;
+std::int16_t gInstancePlacementMode = 0;
+std::int16_t gPrimitiveInputMode = 0;
 
 std::uint8_t gEnclosureJustification = 1;
 double gEnclosureWallWidth = 12;

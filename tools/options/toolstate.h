@@ -40,6 +40,12 @@ extern std::uint8_t gTextAdjusted;   // Adjusted To Line/Curve
 extern std::uint8_t gTextSmoothing;  // Bezier Smooth Line
 extern double gTextSmoothingInterval;
 extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
+// Options that choose a tool's prompts.
+extern std::uint8_t gPolygonFromFirstPoint;  // the free polygon starts at a corner, else at its centre
+extern std::uint8_t gMeshMovePush;           // the mesh moves push the profile, else stretch it
+extern std::int16_t gDefinitionMode;         // 0-3 how a symbol definition is made
+extern std::int16_t gInstancePlacementMode;  // 0-2 what placing an instance asks for
+extern std::int16_t gPrimitiveInputMode;     // 0 centre and radius, 1 origin and corner, 2 two corners
 
 // Generation options. The option dialogs' settings live with their dialogs
 // (generationdialogs.h, modelingdialogs.h, sectiondialogs.h, viewdialogs.h).

@@ -1,0 +1,289 @@
+#include "views/namedplanes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/stringlists.h"
+#include "input/picking.h"
+#include "model/strings.h"
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/toolinput.h"
+#include "shell/viewcommands.h"
+#include "shell/windowstrip.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/quickdraw.h"
+#include "tools/options/namedialogs.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "views/feedback.h"
+#include "views/planes.h"
+#include "views/planespalette.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace {
+
+constexpr std::int16_t kErrors = 128;
+constexpr std::int16_t kNoAxis = 18;
+constexpr std::int16_t kTitles = 2048;
+constexpr std::int16_t kDefaultName = 77;
+constexpr std::int16_t kPlaneMessages = 1042;
+constexpr std::int16_t kReplacePlane = 14;
+constexpr std::int16_t kInvalidName = 15;
+constexpr std::int16_t kPlanePrompts = 1043;
+constexpr std::int16_t kNamePlane = 10;
+constexpr std::int32_t kNamePrompt = 2919;
+constexpr std::int32_t kNameQuestion = 2922;
+constexpr std::int16_t kFirstPlaneIcon = 70;
+constexpr std::int16_t kArbitraryPlaneIcon = 73;
+constexpr std::int16_t kOtherOrientationIcon = 79;
+constexpr double kSideLength = 1e11;
+constexpr double kFrameLength = 100;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+ViewListHeader* PlanesOf(std::int16_t slot) {
+  return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
+}
+
+void SetDisplayFlags(WindowRecord& w, std::int16_t plane) {
+  for (std::int16_t& flag : w.planeDisplay) flag = 0;
+  w.planeDisplay[plane & 3] = (w.viewWords[kAxisFlagsWord] & kPlaneDisplayTwo) ? 2 : 1;
+}
+
+void InvalidateDrawing(WindowRecord& w) {
+  if (!w.window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  if (saved) SetPort(saved);
+}
+
+std::string DefaultPlaneName(const ViewListHeader* list) {
+  char text[256];
+  std::snprintf(text, sizeof text, GetIndCString(kTitles, kDefaultName), list ? list->word : 1);
+  TrimBlanks(text);
+  return text;
+}
+
+// Asks a name with the one-line prompt; empty when cancelled.
+std::string AskPlaneName(const std::string& proposal) {
+  unsigned char label[256] = {}, empty[1] = {0};
+  CToPascalString(GetIndCString(kPlanePrompts, kNamePlane), label);
+  ParamText(label, empty, empty, empty);
+  CToPascalString(proposal.c_str(), gPromptedName);
+  const std::int32_t answer = RunDialog(kNamePrompt);
+  EmptyParamTexts();
+  if (answer != 1) return {};
+  char name[256];
+  PascalToCString(gPromptedName, name);
+  std::string out = name;
+  if (out.size() > static_cast<std::size_t>(kPlaneNameLength)) out.resize(kPlaneNameLength);
+  return out;
+}
+
+bool Confirm(const std::string& text) {
+  SetAlertText(text.c_str());
+  const std::int32_t answer = RunDialog(kNameQuestion);
+  EmptyParamTexts();
+  return answer == 1;
+}
+
+}  // namespace
+
+std::int16_t WriteNamedPlane(std::int16_t slot, std::int16_t index, std::int16_t p, const char* name) {
+  ViewListHeader* list = PlanesOf(slot);
+  if (!list || p < 0 || p > 3) return 0;
+  if (index == -1) {
+    // The grower reports its own failure.
+    if (GrowNamedPlaneList(list, 1) != 0) return 0;
+    index = ++list->lastIndex;
+    NamedPlane* item = NamedPlaneAt(list, index);
+    std::memset(item->name, 0, sizeof item->name);
+    std::strncpy(item->name, name ? name : "", kPlaneNameLength);
+    ++list->word;
+  }
+  if (index < 0 || index > list->lastIndex) return 0;
+  list->currentItem = index;
+  const ReferencePlane& plane = gWindowRecords[slot].planes[p];
+  NamedPlane* item = NamedPlaneAt(list, index);
+  item->sourcePlane = static_cast<std::uint8_t>(p);
+  std::memcpy(item->gridExtents, plane.gridExtents, sizeof item->gridExtents);
+  for (int k = 0; k < 3; ++k) {
+    item->axisPoints[2 * k] = plane.axes[k].worldStart;
+    item->axisPoints[2 * k + 1] = plane.axes[k].worldEnd;
+  }
+  return 1;
+}
+
+std::int16_t NameReferencePlane(std::int16_t slot) {
+  ViewListHeader* list = PlanesOf(slot);
+  if (!list) return -1;
+  std::string proposal = DefaultPlaneName(list);
+  std::int16_t replaced = -1;
+  for (;;) {
+    const std::string name = AskPlaneName(proposal);
+    if (name.empty()) return -1;
+    proposal = name;
+    if (name.find_first_not_of(" \t") == std::string::npos) {
+      Confirm(GetIndCString(kPlaneMessages, kInvalidName));
+      continue;
+    }
+    replaced = -1;
+    for (std::int16_t i = 0; i <= list->lastIndex && replaced < 0; ++i)
+      if (std::strcmp(NamedPlaneAt(list, i)->name, name.c_str()) == 0) replaced = i;
+    if (replaced >= 0) {
+      char text[512];
+      std::snprintf(text, sizeof text, GetIndCString(kPlaneMessages, kReplacePlane),
+                    NamedPlaneAt(list, replaced)->name);
+      if (!Confirm(text)) continue;
+    }
+    WindowRecord& w = gWindowRecords[slot];
+    if (!WriteNamedPlane(slot, replaced, static_cast<std::int16_t>(w.activePlane & 3), name.c_str())) return -1;
+    SetProjectModified(&w);
+    UpdatePlanesPaletteScrollBar();
+    return list->currentItem;
+  }
+}
+
+void ActivateNamedPlane(std::int16_t slot, std::int16_t index) {
+  ViewListHeader* list = PlanesOf(slot);
+  if (!list || index < 0 || index > list->lastIndex) return;
+  const NamedPlane& item = *NamedPlaneAt(list, index);
+  const std::int16_t p = item.sourcePlane;
+  if (p > 3) return;  // a damaged item names no plane
+  WindowRecord& w = gWindowRecords[slot];
+  ReferencePlane& plane = w.planes[p];
+  std::memcpy(plane.gridExtents, item.gridExtents, sizeof plane.gridExtents);
+  for (int k = 0; k < 3; ++k) {
+    plane.axes[k].worldStart = item.axisPoints[2 * k];
+    plane.axes[k].worldEnd = item.axisPoints[2 * k + 1];
+  }
+  ComputePlaneFrame(&plane);
+  const std::int16_t a = w.activePlane;
+  const std::int16_t wanted = static_cast<std::int16_t>(a >= 4 ? p + 4 : p);
+  if (a != wanted) SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + p), 1);
+  if (!w.planeLock) w.activePlane = wanted;
+  SetDisplayFlags(w, p);
+  w.arbitraryPlaneFlag = 1;
+  w.standardView = -1;
+  BuildViewMatrices(&w);
+  InvalidateDrawing(w);
+  w.recomputeDisplay = 1;
+  if (gToolInputActive) gToolInputInterrupt = 3;
+  UpdatePlaneMenus(slot);
+}
+
+void ClearCurrentNamedPlane(std::int16_t slot) {
+  ViewListHeader* list = PlanesOf(slot);
+  if (!list) return;
+  if (slot == gCurrentWindow) InvalidatePlanesPaletteCheck(list->currentItem);
+  list->currentItem = -1;
+}
+
+void SetCurrentNamedPlane(std::int16_t slot, std::int16_t index, std::int16_t redraw) {
+  ViewListHeader* list = PlanesOf(slot);
+  if (!list) return;
+  if (index < -1 || index > list->lastIndex) index = -1;
+  const std::int16_t old = list->currentItem;
+  list->currentItem = index;
+  if (redraw && slot == gCurrentWindow) {
+    InvalidatePlanesPaletteCheck(old);
+    InvalidatePlanesPaletteCheck(index);
+  }
+}
+
+void SavePlaneBeforeStandardView(std::int16_t slot) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.standardView != -1) return;
+  w.planeWord = static_cast<std::int16_t>(w.activePlane & 3);
+  if (w.planeWord == 3) CopyReferencePlane(&w.planes[3], &w.savedArbitraryPlane);
+}
+
+std::int16_t RestorePlaneAfterStandardView(std::int16_t slot) {
+  if (!ValidSlot(slot)) return -1;
+  WindowRecord& w = gWindowRecords[slot];
+  const std::int16_t saved = w.planeWord;
+  if (saved < 0 || saved > 7) return -1;
+  if ((saved & 3) == 3) CopyReferencePlane(&w.savedArbitraryPlane, &w.planes[3]);
+  if (w.activePlane != saved && w.activePlane != saved + 4)
+    SetStripIconState(slot, static_cast<std::int16_t>(kFirstPlaneIcon + (saved & 3)), 1);
+  if (saved >= 4) SetStripIconState(slot, kOtherOrientationIcon, 1);
+  w.activePlane = saved;
+  SetDisplayFlags(w, saved);
+  UpdatePlaneMenus(slot);
+  w.planeWord = -1;
+  return saved;
+}
+
+void ViewPlaneFromSide(std::int16_t slot, std::int16_t p, std::int16_t side) {
+  if (!ValidSlot(slot) || p < 0 || p > 3 || side < 1 || side > 6) return;
+  WindowRecord& w = gWindowRecords[slot];
+  static constexpr double kSides[6][2][3] = {{{0, 0, 1}, {1, 0, 0}},  {{0, 0, -1}, {-1, 0, 0}},
+                                             {{1, 0, 0}, {0, 1, 0}},  {{-1, 0, 0}, {0, -1, 0}},
+                                             {{0, 1, 0}, {-1, 0, 0}}, {{0, -1, 0}, {-1, 0, 0}}};
+  const ReferencePlane& plane = w.planes[p];
+  ModelPoint origin{0, 0, 0};
+  PlaneToWorld(&plane, &origin);
+  ModelPoint d[2];
+  for (int i = 0; i < 2; ++i) {
+    const double* v = kSides[side - 1][i];
+    d[i] = ModelPoint{v[0] * kSideLength, v[1] * kSideLength, v[2] * kSideLength};
+    PlaneToWorld(&plane, &d[i]);
+    d[i] = ModelPoint{d[i].x - origin.x, d[i].y - origin.y, d[i].z - origin.z};
+  }
+  SetViewAnglesFromDirections(slot, &d[0], &d[1], w.viewAngles);
+  w.standardView = p;
+}
+
+void RebuildArbitraryPlaneFromPlane(std::int16_t slot, std::int16_t p, std::int16_t useYAxis) {
+  if (!ValidSlot(slot) || p < 0 || p > 3) return;
+  WindowRecord& w = gWindowRecords[slot];
+  ReferencePlane& plane = w.planes[p];
+  ComputePlaneFrame(&plane);
+  ModelPoint x = useYAxis ? ModelPoint{0, kFrameLength, 0} : ModelPoint{kFrameLength, 0, 0};
+  ModelPoint origin{0, 0, 0}, third{0, 0, kFrameLength};
+  PlaneToWorld(&plane, &x);
+  PlaneToWorld(&plane, &origin);
+  PlaneToWorld(&plane, &third);
+  DefineArbitraryPlane(slot, &x, &origin, &third);
+  ComputePlaneFrame(&w.planes[3]);
+}
+
+void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  Point local{h, v};
+  GrafPtr saved = CurrentPort();
+  if (w.window) SetPort(w.window);
+  GlobalToLocal(&local);
+  std::int16_t plane = -1;
+  const std::int16_t axis = PickAxisLine(slot, local.h, local.v, &plane, 2);
+  if (axis < 0 || axis == 2 || plane < 0) {
+    if (saved) SetPort(saved);
+    ShowError(kErrors, kNoAxis);
+    return;
+  }
+  DrawPlaneAxisLine(slot, axis, kSlotSelection, plane);
+  RebuildArbitraryPlaneFromPlane(slot, plane, axis == 1 ? 1 : 0);
+  if (!w.arbitraryPlaneFlag) {
+    SetPlaneGridExtents(&w, 3, 0);
+    w.arbitraryPlaneFlag = 1;
+  }
+  InvalidateDrawing(w);
+  if (plane != 3) {
+    if (w.activePlane != 3 && w.activePlane != 7) SetStripIconState(slot, kArbitraryPlaneIcon, 1);
+    if (w.activePlane >= 4) SetStripIconState(slot, kOtherOrientationIcon, 0);
+    w.activePlane = 3;
+    SetDisplayFlags(w, 3);
+  }
+  BuildViewMatrices(&w);
+  gLastCursorPoint.h += 1;
+  ClearCurrentNamedPlane(slot);
+  if (saved) SetPort(saved);
+}

@@ -1,0 +1,945 @@
+#include "views/planespalette.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "files/openproject.h"
+#include "files/stringlists.h"
+#include "model/layers.h"
+#include "model/strings.h"
+#include "model/windows.h"
+#include "platform/win32/rect.h"
+#include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/listpalettes.h"
+#include "shell/mainloop.h"
+#include "shell/startup.h"
+#include "toolbox/controls.h"
+#include "toolbox/events.h"
+#include "toolbox/memory.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "toolbox/sound.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
+#include "tools/options/namedialogs.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "views/namedplanes.h"
+#include "views/planes.h"
+
+TERec** gPlaneNameField = nullptr;
+std::int16_t gPlaneEditItem = -1;
+std::int16_t gPlaneDraggedTo = -1;
+
+namespace {
+
+constexpr std::int16_t kPlanesKeyFocus = 7;
+constexpr std::int16_t kCheckPicture = 2;
+constexpr std::int16_t kTitles = 2048;
+constexpr std::int16_t kPlaneNameTitle = 72;
+constexpr std::int16_t kFirstTypeLabel = 73;
+constexpr std::int16_t kDefaultName = 77;
+constexpr std::int16_t kMessages = 1041;
+constexpr std::int16_t kAlreadyExists = 24;
+constexpr std::int16_t kThePlane = 27;
+constexpr std::int16_t kPlanePrompts = 1043;
+constexpr std::int16_t kRenamePlane = 9;
+constexpr std::int32_t kMessageAlert = 2000;
+constexpr std::int32_t kNamePrompt = 2919;
+constexpr std::int32_t kRowHeight = 12;
+constexpr std::int32_t kHeader = 24;
+constexpr std::int32_t kFieldOverhang = 500;
+constexpr std::int64_t kScrollTicks = 4;
+constexpr std::int16_t kImportPlanes = 8;
+
+// Items of dialog 2959.
+enum : std::int16_t {
+  kItemList = 3,
+  kItemSave = 4,
+  kItemTop = 5,
+  kItemBottom = 6,
+  kItemDelete = 7,
+  kItemRename = 8,
+  kItemActive = 9,
+  kItemSort = 10,
+  kItemClear = 11,
+  kItemLoad = 12,
+};
+
+// The palette's name edit.
+std::int16_t gEditSlot = -1;
+WindowPtr gEditPort = nullptr;
+Rect gEditRect{};
+
+// The running dialog.
+struct PlanesDialogState {
+  DialogPtr dialog = nullptr;
+  std::int16_t slot = -1;
+  ViewListHeader saved{};
+  void* savedItems = nullptr;
+  std::int16_t selected = -1;  // an item of the list, -1 none
+  ControlHandle bar = nullptr;
+  Rect frame{};  // the framed list
+  Rect area{};   // where the list is drawn and clicked
+};
+PlanesDialogState gDialog;
+
+// What the scroll action redraws.
+struct ScrollTarget {
+  WindowPtr port = nullptr;
+  Rect area{};
+};
+ScrollTarget gScroll;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+ViewListHeader* PlanesOf(std::int16_t slot) {
+  return ValidSlot(slot) && gWindowRecords[slot].kind == kModelWindowKind ? gWindowRecords[slot].namedPlanes : nullptr;
+}
+
+ViewListHeader* CurrentPlanes() { return PlanesOf(gCurrentWindow); }
+
+std::int32_t EvenRight(std::int32_t right) { return (right & 1) ? right - 1 : right; }
+
+std::int16_t FirstShown(ControlHandle bar) { return bar ? GetControlValue(bar) : 0; }
+
+std::int32_t VisibleRows(const Rect& list) { return (list.bottom - list.top - 26) / kRowHeight; }
+
+bool IsPalette(WindowPtr port) { return port && port == ListPaletteWindow(kPlanesPalette); }
+
+std::int16_t ZoneAt(std::int32_t left, std::int32_t right, std::int32_t x) {
+  const std::int32_t r = EvenRight(right) - 16;
+  if (x - left <= 11) return kPlaneZoneCheck;
+  if (x < r - 20) return kPlaneZoneName;
+  if (x < r) return kPlaneZoneType;
+  return kPlaneZoneNone;
+}
+
+std::int32_t TextWidth(const std::string& text) {
+  unsigned char p[256];
+  CToPascalString(text.c_str(), p);
+  return StringWidth(p);
+}
+
+// Moves item from to index to, the items between shifting by one place; the current
+// item keeps pointing at its plane.
+void MoveItem(ViewListHeader* list, std::int16_t from, std::int16_t to) {
+  if (!list || from == to || from < 0 || to < 0 || from > list->lastIndex || to > list->lastIndex) return;
+  NamedPlane moving = *NamedPlaneAt(list, from);
+  if (from < to)
+    std::memmove(NamedPlaneAt(list, from), NamedPlaneAt(list, from + 1), sizeof(NamedPlane) * (to - from));
+  else
+    std::memmove(NamedPlaneAt(list, to + 1), NamedPlaneAt(list, to), sizeof(NamedPlane) * (from - to));
+  *NamedPlaneAt(list, to) = moving;
+  std::int16_t& current = list->currentItem;
+  if (current == from)
+    current = to;
+  else if (from < to && current > from && current <= to)
+    --current;
+  else if (from > to && current >= to && current < from)
+    ++current;
+}
+
+// Removes an item; a current item after it keeps pointing at its plane.
+void RemoveItem(ViewListHeader* list, std::int16_t item) {
+  if (!list || item < 0 || item > list->lastIndex) return;
+  if (item < list->lastIndex)
+    std::memmove(NamedPlaneAt(list, item), NamedPlaneAt(list, item + 1), sizeof(NamedPlane) * (list->lastIndex - item));
+  --list->lastIndex;
+  if (list->currentItem == item)
+    list->currentItem = -1;
+  else if (list->currentItem > item)
+    --list->currentItem;
+}
+
+// The first other item named name (exact), -1 none.
+std::int16_t FindName(ViewListHeader* list, const char* name, std::int16_t except) {
+  for (std::int16_t i = 0; list && i <= list->lastIndex; ++i)
+    if (i != except && std::strncmp(NamedPlaneAt(list, i)->name, name, kNamedPlaneNameSize) == 0) return i;
+  return -1;
+}
+
+void DuplicateNameAlert(const char* name) {
+  const std::string text = std::string(GetIndCString(kMessages, kThePlane)) + name + GetIndCString(kMessages, kAlreadyExists);
+  SetAlertText(text.c_str());
+  RunDialog(kMessageAlert);
+  EmptyParamTexts();
+}
+
+void ToggleRowFrame(const Rect& r) {
+  PenNormal();
+  PenMode(patXor);
+  PenPat(&qd.gray);
+  FrameRect(&r);
+  PenNormal();
+}
+
+// Ends the field without storing anything.
+void CloseField() {
+  if (gPlaneNameField) {
+    TEDeactivate(gPlaneNameField);
+    TEDispose(gPlaneNameField);
+    gPlaneNameField = nullptr;
+    Rect r = gEditRect;
+    win32::InflateRect(&r, 2, 2);
+    InvalidateInWindow(gEditPort, r);
+  }
+  gPlaneEditItem = -1;
+  gEditSlot = -1;
+  gEditPort = nullptr;
+  if (gKeyFocus == kPlanesKeyFocus) gKeyFocus = -1;
+}
+
+void RedrawRows(WindowPtr port, const Rect& area) {
+  if (!port) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(port);
+  Rect rows{area.left, area.top + 26, EvenRight(area.right) - 16, area.bottom};
+  EraseRect(&rows);
+  ControlHandle bar = port == gDialog.dialog ? gDialog.bar : ListPaletteScrollBar(kPlanesPalette);
+  DrawPlanesList(port, area.left, area.top, area.right, area.bottom, 0, bar);
+  if (saved) SetPort(saved);
+}
+
+// --- the dialog --------------------------------------------------------------------------
+
+void DialogListRects(DialogPtr dialog) {
+  Rect frame{};
+  GetDialogItemRect(dialog, kItemList, &frame);
+  gDialog.frame = frame;
+  gDialog.area = Rect{frame.left, frame.top - 11, frame.right + 15, frame.bottom - 2};
+}
+
+void InvalidateDialogList() {
+  if (!gDialog.dialog) return;
+  Rect r = gDialog.area;
+  r.bottom = gDialog.frame.bottom + 1;
+  InvalidateInWindow(gDialog.dialog, r);
+}
+
+void DialogRefresh() {
+  if (!gDialog.dialog) return;
+  SetPlanesScrollRange(&gDialog.area, gDialog.bar);
+  SetPlanesDialogButtons(gDialog.dialog, gDialog.selected, CurrentPlanes());
+  InvalidateDialogList();
+}
+
+void ScrollDialogTo(std::int16_t item) {
+  if (!gDialog.bar || item < 0) return;
+  const std::int32_t rows = VisibleRows(gDialog.area);
+  const std::int16_t first = FirstShown(gDialog.bar);
+  if (item < first)
+    SetControlValue(gDialog.bar, item);
+  else if (rows > 0 && item >= first + rows)
+    SetControlValue(gDialog.bar, static_cast<std::int16_t>(item - rows + 1));
+}
+
+void DialogListUserItem(DialogPtr dialog, std::int16_t) {
+  if (dialog != gDialog.dialog) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Rect frame = gDialog.frame;
+  EraseRect(&frame);
+  FrameRect(&frame);
+  DrawPlanesList(dialog, gDialog.area.left, gDialog.area.top, gDialog.area.right, gDialog.area.bottom, 1, gDialog.bar);
+  const std::int32_t row = gDialog.selected - FirstShown(gDialog.bar);
+  if (gDialog.selected >= 0 && row >= 0) {
+    Rect band{frame.left + 1, gDialog.area.top + kHeader + kRowHeight * row, frame.right - 1, 0};
+    band.bottom = band.top + 13;
+    band.top = std::max(band.top, frame.top + 1);
+    band.bottom = std::min(band.bottom, frame.bottom - 1);
+    if (band.bottom > band.top) win32::InvertRect(gCurrentPortDC, &band);
+  }
+  if (saved) SetPort(saved);
+}
+
+void FreeBackup() {
+  if (gDialog.savedItems) DisposePtr(static_cast<Ptr>(gDialog.savedItems));
+  gDialog.savedItems = nullptr;
+}
+
+void EndPlanesDialog(DialogPtr dialog, std::int16_t item) {
+  ViewListHeader* list = PlanesOf(gDialog.slot);
+  UpdatePlanesPaletteScrollBar();
+  if (list && item == 1) {
+    if (list->currentItem != gDialog.saved.currentItem && list->currentItem != -1) {
+      ActivateNamedPlane(gDialog.slot, list->currentItem);
+      SetProjectModified(&gWindowRecords[gDialog.slot]);
+    }
+    FreeBackup();
+  } else if (list) {
+    if (list->items && list->items != gDialog.savedItems) DisposePtr(static_cast<Ptr>(list->items));
+    list->items = gDialog.savedItems;
+    list->lastIndex = gDialog.saved.lastIndex;
+    list->capacity = gDialog.saved.capacity;
+    list->currentItem = gDialog.saved.currentItem;
+    list->word = gDialog.saved.word;
+    gDialog.savedItems = nullptr;
+  }
+  gDialog.dialog = nullptr;
+  gDialog.bar = nullptr;
+  const std::int16_t level = GetDialogLevel(dialog);
+  SetDialogResult(level >= 0 ? level : gDialogDepth, item);
+  EndDialogOnItem(dialog, item);
+}
+
+void DialogRename(ViewListHeader* list) {
+  const std::int16_t s = gDialog.selected;
+  if (s < 0 || s > list->lastIndex) return;
+  unsigned char label[256] = {}, empty[1] = {0};
+  CToPascalString(GetIndCString(kPlanePrompts, kRenamePlane), label);
+  ParamText(label, empty, empty, empty);
+  char name[256];
+  std::snprintf(name, sizeof name, "%s", NamedPlaneAt(list, s)->name);
+  TrimBlanks(name);
+  CToPascalString(name, gPromptedName);
+  const std::int32_t answer = RunDialog(kNamePrompt);
+  EmptyParamTexts();
+  if (answer != 1) return;
+  PascalToCString(gPromptedName, name);
+  if (!name[0]) return;
+  name[kPlaneNameLength] = 0;
+  list = CurrentPlanes();
+  if (!list || s > list->lastIndex) return;
+  if (FindName(list, name, s) >= 0) {
+    DuplicateNameAlert(name);
+    return;
+  }
+  NamedPlane* item = NamedPlaneAt(list, s);
+  std::memset(item->name, 0, sizeof item->name);
+  std::strncpy(item->name, name, kPlaneNameLength);
+  InvalidateDialogList();
+}
+
+void DialogSort(ViewListHeader* list) {
+  for (std::int16_t i = 0; i < list->lastIndex; ++i) {
+    for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= list->lastIndex; ++j) {
+      if (ComparePlaneNames(NamedPlaneAt(list, i)->name, NamedPlaneAt(list, j)->name) <= 0) continue;
+      std::swap(*NamedPlaneAt(list, i), *NamedPlaneAt(list, j));
+      if (list->currentItem == i)
+        list->currentItem = j;
+      else if (list->currentItem == j)
+        list->currentItem = i;
+    }
+    SpinBusyCursor(0);
+  }
+  SpinBusyCursor(2);
+  gDialog.selected = -1;
+}
+
+void DialogCommand(std::int16_t item) {
+  ViewListHeader* list = CurrentPlanes();
+  if (!list) return;
+  const std::int16_t s = gDialog.selected;
+  const bool live = s >= 0 && s <= list->lastIndex;
+  switch (item) {
+    case kItemSave: {
+      const std::int16_t stored = NameReferencePlane(gDialog.slot);
+      if (stored >= 0) {
+        gDialog.selected = stored;
+        ScrollDialogTo(stored);
+      }
+      break;
+    }
+    case kItemTop:
+      if (!live) return;
+      MoveItem(list, s, 0);
+      gDialog.selected = 0;
+      if (gDialog.bar) SetControlValue(gDialog.bar, 0);
+      break;
+    case kItemBottom:
+      if (!live) return;
+      MoveItem(list, s, list->lastIndex);
+      gDialog.selected = list->lastIndex;
+      SetPlanesScrollRange(&gDialog.area, gDialog.bar);
+      if (gDialog.bar) SetControlValue(gDialog.bar, GetControlMaximum(gDialog.bar));
+      break;
+    case kItemDelete:
+      if (!live) return;
+      RemoveItem(list, s);
+      if (gDialog.selected > list->lastIndex) gDialog.selected = list->lastIndex;
+      break;
+    case kItemRename:
+      if (!live) return;
+      DialogRename(list);
+      break;
+    case kItemActive:
+      if (!live) return;
+      list->currentItem = s;
+      break;
+    case kItemSort:
+      DialogSort(list);
+      break;
+    case kItemClear:
+      list->lastIndex = -1;
+      list->currentItem = -1;
+      gDialog.selected = -1;
+      break;
+    case kItemLoad:
+      if (ImportProjectSettings(gDialog.slot, kImportPlanes) && gDialog.dialog)
+        InvalidateInWindow(gDialog.dialog, Rect{-32000, -32000, 32000, 32000});
+      break;
+    default:
+      return;
+  }
+  DialogRefresh();
+}
+
+}  // namespace
+
+int ComparePlaneNames(const char* a, const char* b) {
+  auto filtered = [](const char* s) {
+    std::string out;
+    for (; *s; ++s)
+      if (*s != '-' && *s != '\'') out += *s;
+    return out;
+  };
+  const std::string fa = filtered(a), fb = filtered(b);
+  auto fold = [](char c) { return static_cast<int>(std::tolower(static_cast<unsigned char>(c))); };
+  const std::size_t n = std::min(fa.size(), fb.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (fold(fa[i]) != fold(fb[i])) return fold(fa[i]) < fold(fb[i]) ? -1 : 1;
+  if (fa.size() != fb.size()) return fa.size() < fb.size() ? -1 : 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool la = std::islower(static_cast<unsigned char>(fa[i])) != 0, lb = std::islower(static_cast<unsigned char>(fb[i])) != 0;
+    if (fa[i] != fb[i] && la != lb) return la ? -1 : 1;
+  }
+  const int c = std::strcmp(a, b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+void DrawPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                    std::int16_t withHeader, ControlHandle scrollBar) {
+  if (!port) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(port);
+  SavedTextStyle style;
+  SavePortTextStyle(port, &style);
+  right = EvenRight(right);
+  if (withHeader) {
+    DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6), static_cast<std::int16_t>(top + 18));
+    DrawListLabel(left + 15, top + 21, GetIndCString(kTitles, kPlaneNameTitle));
+    DrawingHooks.MoveTo(gCurrentPortDC, left, top + 23, nullptr);
+    DrawingHooks.LineTo(gCurrentPortDC, right - 16, top + 23);
+  }
+  if (const ViewListHeader* list = CurrentPlanes()) {
+    const std::int16_t first = FirstShown(scrollBar);
+    const std::int32_t lastRow = (bottom - top - 26) / kRowHeight;
+    for (std::int16_t j = first; j <= list->lastIndex; ++j) {
+      const std::int32_t row = j - first;
+      if (row > lastRow) break;
+      const NamedPlane* item = NamedPlaneAt(const_cast<ViewListHeader*>(list), j);
+      if (j == list->currentItem)
+        DrawCachedPicture(port, kCheckPicture, static_cast<std::int16_t>(left + 6),
+                          static_cast<std::int16_t>(top + 30 + kRowHeight * row));
+      char buffer[kNamedPlaneNameSize];
+      std::memcpy(buffer, item->name, sizeof buffer);
+      buffer[kNamedPlaneNameSize - 1] = 0;
+      std::string name = buffer;
+      // A name too wide ends in one full stop.
+      while (name.size() > 1 && left + 15 + TextWidth(name) > right - 36) {
+        name.pop_back();
+        name.back() = '.';
+      }
+      DrawListLabel(left + 15, top + 33 + kRowHeight * row, name);
+      const std::int16_t source = item->sourcePlane <= 3 ? item->sourcePlane : 3;
+      DrawListLabel(source == 3 ? right - 34 : right - 30, top + 33 + kRowHeight * row,
+                GetIndCString(kTitles, static_cast<std::int16_t>(kFirstTypeLabel + source)));
+    }
+  }
+  PenPat(&qd.gray);
+  for (std::int32_t x : {left + 12, right - 36}) {
+    DrawingHooks.MoveTo(gCurrentPortDC, x, top + 11, nullptr);
+    DrawingHooks.LineTo(gCurrentPortDC, x, bottom);
+  }
+  PenNormal();
+  if (gPlaneNameField && gEditPort == port) {
+    TEUpdate(&gEditRect, gPlaneNameField);
+    Rect r = gEditRect;
+    win32::InflateRect(&r, 2, 2);
+    FrameRect(&r);
+  }
+  RestorePortTextStyle(&style);
+  if (saved) SetPort(saved);
+}
+
+void ScrollPlanesList(ControlHandle scrollBar, std::int16_t part) {
+  if (!scrollBar || !gScroll.port) return;
+  const std::int32_t page = std::max<std::int32_t>(1, VisibleRows(gScroll.area));
+  if (StepListScrollBar(scrollBar, part, page) < 0) return;
+  RedrawRows(gScroll.port, gScroll.area);
+}
+
+void InvalidatePlaneListCell(const Rect* list, std::int16_t row, std::int16_t zone) {
+  if (!list || row < 0) return;
+  const std::int32_t top = list->top + kHeader + kRowHeight * row;
+  if (top >= list->bottom) return;
+  const std::int32_t r = EvenRight(list->right) - 16;
+  Rect cell{0, top, 0, top + kRowHeight};
+  switch (zone) {
+    case kPlaneZoneCheck:
+      cell.left = list->left, cell.right = list->left + 12;
+      break;
+    case kPlaneZoneName:
+      cell.left = list->left + 13, cell.right = r - 20;
+      break;
+    case kPlaneZoneType:
+      cell.left = r - 19, cell.right = r;
+      break;
+    default:
+      return;
+  }
+  InvalRect(&cell);
+}
+
+std::int16_t ClickPlanesList(WindowPtr port, std::int32_t left, std::int32_t top, std::int32_t right,
+                             std::int32_t bottom, Point click, ControlHandle scrollBar, std::int16_t* zone) {
+  if (zone) *zone = kPlaneZoneNone;
+  ViewListHeader* list = CurrentPlanes();
+  if (!port || !list) return -2;
+  GrafPtr saved = CurrentPort();
+  SetPort(port);
+  Point local = click;
+  GlobalToLocal(&local);
+  const Rect area{left, top, right, bottom};
+  auto done = [&](std::int16_t result) {
+    if (saved) SetPort(saved);
+    return result;
+  };
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(local, port, &control);
+  if (part && control && control == scrollBar) {
+    CommitPlaneNameEdit();
+    gScroll.port = port;
+    gScroll.area = area;
+    if (part == inThumb) {
+      const std::int16_t before = GetControlValue(control);
+      TrackControl(control, local, nullptr);
+      if (GetControlValue(control) != before)
+        InvalidateInWindow(port, Rect{left, top + 26, EvenRight(right) - 16, bottom});
+    } else {
+      TrackControl(control, local, ScrollPlanesList);
+    }
+    return done(-2);
+  }
+  const bool palette = IsPalette(port);
+  if (palette && KeyMapShows(kKeyMapOption)) {
+    OpenReferencePlanesDialog();
+    return done(-1);
+  }
+  const std::int16_t first = FirstShown(scrollBar);
+  std::int16_t item = -1;
+  if (local.v - top > kHeader) {
+    const std::int32_t at = first + (local.v - top - kHeader) / kRowHeight;
+    if (at <= list->lastIndex) item = static_cast<std::int16_t>(at);
+  }
+  const std::int16_t z = ZoneAt(left, right, local.h);
+  if (zone) *zone = z;
+  if (item >= 0) {
+    const std::int16_t row = static_cast<std::int16_t>(item - first);
+    if (palette || z == kPlaneZoneCheck || z == kPlaneZoneType) {
+      if (ClickPlaneListRow(port, &area, list, item, z, first, local, scrollBar) && z != kPlaneZoneName) {
+        SetPort(port);
+        InvalidatePlaneListCell(&area, row, z);
+      }
+    }
+    return done(row);
+  }
+  if (palette && z == kPlaneZoneName) {
+    if (local.v - top > kHeader) {
+      ClickPlaneListRow(port, &area, list, -2, z, first, local, scrollBar);
+      return done(-2);
+    }
+    OpenReferencePlanesDialog();
+    return done(-1);
+  }
+  return done(static_cast<std::int16_t>(-1 - first));
+}
+
+std::int16_t ClickPlaneListRow(WindowPtr port, const Rect* list, ViewListHeader* planes, std::int16_t item,
+                               std::int16_t zone, std::int16_t first, Point click, ControlHandle scrollBar) {
+  if (!planes || !list) return 0;
+  const bool newPlane = item == -2 && zone == kPlaneZoneName;
+  if (!newPlane && (item < 0 || item > planes->lastIndex)) return 0;
+  switch (zone) {
+    case kPlaneZoneCheck: {
+      GrafPtr saved = CurrentPort();
+      SetPort(port);
+      InvalidatePlaneListCell(list, static_cast<std::int16_t>(planes->currentItem - first), kPlaneZoneCheck);
+      if (saved) SetPort(saved);
+      planes->currentItem = item;
+      ActivateNamedPlane(gCurrentWindow, item);
+      return 1;
+    }
+    case kPlaneZoneName:
+      if (gPlaneNameField) {
+        if (gEditPort == port && click.h >= gEditRect.left && click.h < gEditRect.right && click.v >= gEditRect.top &&
+            click.v < gEditRect.bottom) {
+          GrafPtr saved = CurrentPort();
+          SetPort(port);
+          TEClick(click, false, gPlaneNameField);
+          if (saved) SetPort(saved);
+        } else {
+          CommitPlaneNameEdit();
+        }
+        return 1;
+      }
+      if (!newPlane && StillDown() && DragPlaneListRow(list, planes, item, first, click, port, scrollBar)) return 1;
+      BeginPlaneNameEdit(port, list, item, first);
+      return 1;
+    case kPlaneZoneType:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+std::int16_t BeginPlaneNameEdit(WindowPtr port, const Rect* list, std::int16_t item, std::int16_t first) {
+  CommitPaletteNameEdit(-1);
+  CommitLayerNameEdit();
+  ViewListHeader* planes = CurrentPlanes();
+  if (gPlaneNameField || !planes || !port || !list) return 1;
+  const std::int32_t row = item == -2 ? planes->lastIndex - first + 1 : item - first;
+  const std::int32_t right = EvenRight(list->right);
+  const Rect field{list->left + 14, list->top + 25 + kRowHeight * row, right - 21, list->top + 36 + kRowHeight * row};
+  Rect destination = field;
+  destination.right += kFieldOverhang;
+  GrafPtr saved = CurrentPort();
+  SetPort(port);
+  TEHandle edit = TENew(&destination, &field);
+  if (!edit) {
+    if (saved) SetPort(saved);
+    SysBeep(2);
+    return 1;
+  }
+  SetFieldTextStyle(edit, gPaletteFont, 0, gPaletteTextSize);
+  std::string text;
+  if (item == -2) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, GetIndCString(kTitles, kDefaultName), planes->word);
+    text = buffer;
+  } else {
+    char buffer[kNamedPlaneNameSize];
+    std::memcpy(buffer, NamedPlaneAt(planes, item)->name, sizeof buffer);
+    buffer[kNamedPlaneNameSize - 1] = 0;
+    text = buffer;
+  }
+  TESetText(text.data(), static_cast<std::int32_t>(text.size()), edit);
+  gPlaneNameField = edit;
+  gPlaneEditItem = item;
+  gEditSlot = gCurrentWindow;
+  gEditPort = port;
+  gEditRect = field;
+  Rect outline = field;
+  win32::InflateRect(&outline, 2, 2);
+  EraseRect(&outline);
+  FrameRect(&outline);
+  TEActivate(edit);
+  TESetSelect(0, 32767, edit);
+  TEUpdate(&field, edit);
+  gKeyFocus = kPlanesKeyFocus;
+  if (saved) SetPort(saved);
+  return 0;
+}
+
+void CommitPlaneNameEdit() {
+  if (!gPlaneNameField) return;
+  char name[256] = {};
+  GetFieldText(gPlaneNameField, name, kPlaneNameLength, nullptr);
+  const std::int16_t slot = gEditSlot, item = gPlaneEditItem;
+  const bool palette = IsPalette(gEditPort);
+  CloseField();
+  ViewListHeader* list = PlanesOf(slot);
+  if (slot != gCurrentWindow || !list || !name[0]) return;
+  if (FindName(list, name, item) >= 0) {
+    DuplicateNameAlert(name);
+    return;
+  }
+  if (item == -2) {
+    if (WriteNamedPlane(slot, -1, static_cast<std::int16_t>(gWindowRecords[slot].activePlane & 3), name)) {
+      SetProjectModified(&gWindowRecords[slot]);
+      if (palette) {
+        UpdatePlanesPaletteScrollBar();
+        if (ControlHandle bar = ListPaletteScrollBar(kPlanesPalette)) SetControlValue(bar, GetControlMaximum(bar));
+      }
+    } else {
+      SysBeep(2);
+    }
+  } else if (item >= 0 && item <= list->lastIndex) {
+    NamedPlane* plane = NamedPlaneAt(list, item);
+    std::memset(plane->name, 0, sizeof plane->name);
+    std::strncpy(plane->name, name, kPlaneNameLength);
+  }
+  if (palette) UpdatePlanesPaletteScrollBar();
+}
+
+void DeleteEditedPlane(std::int16_t slot) {
+  if (!gPlaneNameField) return;
+  const std::int16_t item = gPlaneEditItem;
+  const bool ours = gEditSlot == slot;
+  CloseField();
+  ViewListHeader* list = PlanesOf(slot);
+  if (ours && list && item >= 0 && item <= list->lastIndex) {
+    RemoveItem(list, item);
+    SetProjectModified(&gWindowRecords[slot]);
+  }
+  UpdatePlanesPaletteScrollBar();
+}
+
+std::int16_t DragPlaneListRow(const Rect* list, ViewListHeader* planes, std::int16_t item, std::int16_t first,
+                              Point click, WindowPtr port, ControlHandle scrollBar) {
+  gPlaneDraggedTo = -1;
+  if (!list || !planes || !port || item < 0 || item > planes->lastIndex) return 0;
+  GrafPtr saved = CurrentPort();
+  SetPort(port);
+  bool dragging = false;
+  while (StillDown()) {
+    Point m{};
+    GetMouse(&m);
+    if (std::abs(m.v - click.v) >= 2) {
+      dragging = true;
+      break;
+    }
+    AwaitTrackingInput();
+  }
+  if (!dragging) {
+    if (saved) SetPort(saved);
+    return 0;
+  }
+  const bool palette = IsPalette(port);
+  Rect portRect{};
+  GetPortRect(&portRect, port);
+  const std::int32_t frameLeft = palette ? list->left : list->left + 1;
+  const std::int32_t frameRight = palette ? portRect.right - 15 : EvenRight(list->right) - 16;
+  auto frameAt = [&](std::int32_t row) {
+    return Rect{frameLeft, list->top + kHeader + kRowHeight * row, frameRight, list->top + 37 + kRowHeight * row};
+  };
+  const std::int32_t n = (list->bottom - list->top - kHeader) / kRowHeight - 1;
+  const std::int16_t minimum = scrollBar ? GetControlMinimum(scrollBar) : 0;
+  const std::int16_t maximum = scrollBar ? GetControlMaximum(scrollBar) : 0;
+  std::int32_t row = item - first;
+  const std::int32_t startRow = row;
+  Rect frame = frameAt(row);
+  ToggleRowFrame(frame);
+  std::int64_t lastScroll = TickCount64();
+  while (StillDown()) {
+    Point m{};
+    GetMouse(&m);
+    const std::int32_t under = static_cast<std::int32_t>(std::floor((m.v - list->top - kHeader) / 12.0));
+    const std::int32_t highest = std::min<std::int32_t>(n, planes->lastIndex - first);
+    if (under >= 0 && under <= highest) {
+      if (under != row) {
+        ToggleRowFrame(frame);
+        row = under;
+        frame = frameAt(row);
+        ToggleRowFrame(frame);
+      }
+      AwaitTrackingInput();
+      continue;
+    }
+    const bool up = under < 0 && scrollBar && first > minimum;
+    const bool down = under > highest && scrollBar && first < maximum;
+    if (!up && !down) {
+      AwaitTrackingInput();
+      continue;
+    }
+    ToggleRowFrame(frame);
+    first = static_cast<std::int16_t>(first + (up ? -1 : 1));
+    SetControlValue(scrollBar, first);
+    Rect erase{frameLeft, list->top + kHeader, frameRight, list->bottom};
+    EraseRect(&erase);
+    DrawPlanesList(port, list->left, list->top, list->right, list->bottom, 0, scrollBar);
+    SetPort(port);
+    if (planes->lastIndex - first < n && row > 0 && row > planes->lastIndex - first) --row;
+    frame = frameAt(row);
+    ToggleRowFrame(frame);
+    AwaitTicksSince(&lastScroll, kScrollTicks);
+  }
+  ToggleRowFrame(frame);
+  PenNormal();
+  if (saved) SetPort(saved);
+  if (row == startRow && first == item - startRow) return 0;
+  std::int32_t target = row < 0 ? first : first + row;
+  target = std::min<std::int32_t>(target, planes->lastIndex);
+  if (target == item) return 0;
+  MoveItem(planes, item, static_cast<std::int16_t>(target));
+  gPlaneDraggedTo = static_cast<std::int16_t>(target);
+  InvalidateInWindow(port, *list);
+  return 1;
+}
+
+std::int16_t PlanesListScrollMaximum(const Rect* list) {
+  const ViewListHeader* planes = CurrentPlanes();
+  if (!planes || !list) return -1;
+  return static_cast<std::int16_t>(planes->lastIndex + 1 - VisibleRows(*list));
+}
+
+void SetPlanesScrollRange(const Rect* list, ControlHandle scrollBar) {
+  if (!scrollBar) return;
+  const std::int16_t maximum = std::max<std::int16_t>(0, PlanesListScrollMaximum(list));
+  SetControlMaximum(scrollBar, maximum);
+  if (GetControlValue(scrollBar) > maximum) SetControlValue(scrollBar, maximum);
+}
+
+void UpdatePlanesPaletteScrollBar() {
+  CommitPlaneNameEdit();
+  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  if (!palette) return;
+  Rect port{};
+  GetPortRect(&port, palette);
+  ControlHandle bar = ListPaletteScrollBar(kPlanesPalette);
+  if (bar) {
+    if (CurrentPlanes())
+      SetPlanesScrollRange(&port, bar);
+    else
+      SetControlMaximum(bar, 0);
+  }
+  port.top += kPaletteTitleHeight;
+  InvalidateInWindow(palette, port);
+}
+
+void InvalidatePlanesPaletteCheck(std::int16_t item) {
+  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  if (!palette || item < 0) return;
+  Rect port{};
+  GetPortRect(&port, palette);
+  GrafPtr saved = CurrentPort();
+  SetPort(palette);
+  InvalidatePlaneListCell(&port, static_cast<std::int16_t>(item - FirstShown(ListPaletteScrollBar(kPlanesPalette))),
+                          kPlaneZoneCheck);
+  if (saved) SetPort(saved);
+}
+
+void OpenReferencePlanesDialog() {
+  if (!ValidSlot(gCurrentWindow)) return;
+  WindowPtr palette = ListPaletteWindow(kPlanesPalette);
+  const bool shown = palette && win32::IsWindowVisible(palette);
+  if (shown) CommitPlaneNameEdit();
+  RunPaletteDialog(kPlanesPalette, shown ? 1 : 0, kReferencePlanesDialog);
+  if (shown) UpdatePlanesPaletteScrollBar();
+}
+
+void SetPlanesDialogButtons(DialogPtr dialog, std::int16_t s, const ViewListHeader* list) {
+  if (!dialog) return;
+  auto enable = [&](std::int16_t item, bool on) { SetDialogControl(dialog, item, -1, on ? 0 : 255); };
+  const std::int16_t last = list ? list->lastIndex : -1;
+  for (std::int16_t item = kItemTop; item <= kItemSort; ++item) {
+    bool on = s >= 0;
+    if (item == kItemTop) on = on && s != 0;
+    if (item == kItemBottom) on = on && s != last;
+    if (item == kItemActive) on = on && list && s != list->currentItem;
+    enable(item, on);
+  }
+  enable(kItemClear, last >= 0);
+}
+
+win32::INT_PTR PlanesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
+      gDialog = PlanesDialogState{};
+      ViewListHeader* list = CurrentPlanes();
+      if (!list) {
+        EndPlanesDialog(dialog, 2);
+        return win32::TRUE;
+      }
+      gDialog.dialog = dialog;
+      gDialog.slot = gCurrentWindow;
+      gDialog.saved = *list;
+      if (list->capacity > 0) {
+        const std::size_t bytes = sizeof(NamedPlane) * static_cast<std::size_t>(list->capacity);
+        gDialog.savedItems = NewPtr(static_cast<std::uint32_t>(bytes));
+        if (!gDialog.savedItems) {
+          ReportMemoryError(-1, -1);
+          gDialog.savedItems = list->items;  // Cancel must not free the list in use
+          EndPlanesDialog(dialog, 2);
+          return win32::TRUE;
+        }
+        std::memcpy(gDialog.savedItems, list->items, bytes);
+      }
+      DialogListRects(dialog);
+      Rect bar{gDialog.frame.right - 1, gDialog.frame.top, gDialog.frame.right + 15, gDialog.frame.bottom};
+      gDialog.bar = NewControl(dialog, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 0);
+      SetDialogUserItem(dialog, kItemList, DialogListUserItem);
+      gDialog.selected = list->currentItem;
+      SetPlanesScrollRange(&gDialog.area, gDialog.bar);
+      ScrollDialogTo(gDialog.selected);
+      SetPlanesDialogButtons(dialog, gDialog.selected, list);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gIgnoreDialogCommands) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      if (item == 1 || item == 2 || item == -2) {
+        EndPlanesDialog(dialog, item == -2 ? 2 : item);
+        return win32::TRUE;
+      }
+      DialogCommand(item);
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t PlanesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == mouseUp) RecordMouseUp(event);
+  if (event->what != mouseDown || dialog != gDialog.dialog || !CurrentPlanes())
+    return DefaultDialogFilter(dialog, event, item);
+  RecordMouseDown(event);
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point local = event->where;
+  GlobalToLocal(&local);
+  const Rect& f = gDialog.frame;
+  const bool inList = local.h >= f.left && local.h < f.right + 15 && local.v >= f.top && local.v < f.bottom;
+  if (!inList) {
+    if (saved) SetPort(saved);
+    return DefaultDialogFilter(dialog, event, item);
+  }
+  ViewListHeader* list = CurrentPlanes();
+  const Rect& a = gDialog.area;
+  std::int16_t zone = kPlaneZoneNone;
+  const std::int16_t row = ClickPlanesList(dialog, a.left, a.top, a.right, a.bottom, event->where, gDialog.bar, &zone);
+  list = CurrentPlanes();
+  const std::int16_t first = FirstShown(gDialog.bar);
+  bool doubleClick = false;
+  if (row >= 0 && list && first + row <= list->lastIndex) {
+    std::int16_t chosen = static_cast<std::int16_t>(first + row);
+    if (zone == kPlaneZoneName && StillDown()) {
+      const Rect rows{a.left, a.top, EvenRight(a.right) - 16, a.bottom};
+      if (DragPlaneListRow(&rows, list, chosen, first, local, dialog, gDialog.bar)) chosen = gPlaneDraggedTo;
+    }
+    gDialog.selected = chosen;
+    doubleClick = gClickCount >= 2;
+  } else if (gDialog.selected >= 0 && list) {
+    // The selection stays on its plane, kept within the visible rows.
+    const std::int16_t now = FirstShown(gDialog.bar);
+    const std::int32_t rows = VisibleRows(a);
+    if (gDialog.selected < now) gDialog.selected = now;
+    if (gDialog.selected > now + rows) gDialog.selected = static_cast<std::int16_t>(now + rows);
+    if (gDialog.selected > list->lastIndex) gDialog.selected = list->lastIndex;
+  }
+  InvalidateDialogList();
+  if (saved) SetPort(saved);
+  if (doubleClick) {
+    list->currentItem = gDialog.selected;
+    EndPlanesDialog(dialog, 1);
+    if (item) *item = 1;
+    return 1;
+  }
+  SetPlanesDialogButtons(dialog, gDialog.selected, list);
+  if (item) *item = -1;
+  return 1;
+}
