@@ -16,6 +16,9 @@
 #include "shell/windowstrip.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 
@@ -118,9 +121,9 @@ Cell Trsform(std::int32_t step) {
     case 293:
       return Column(step, SkipIfPicked(C(136), 2), C(137, 1), C(138, 3), C(128));
     case 294:
-      if (gMirrorMode == 0) return Column(step, SkipIfPicked(C(143), 2), C(144, 1), C(145, 1), C(128));
+      if (gReflectionMode == 0) return Column(step, SkipIfPicked(C(143), 2), C(144, 1), C(145, 1), C(128));
       {
-        const std::int16_t second = static_cast<std::int16_t>(gMirrorMode <= 3 ? 139 + gMirrorMode : 140);
+        const std::int16_t second = static_cast<std::int16_t>(gReflectionMode <= 3 ? 139 + gReflectionMode : 140);
         return Column(step, SkipIfPicked(C(139), 2), C(second), C(second), C(second));
       }
     case 295:
@@ -190,12 +193,12 @@ Cell ModelingTool(std::int32_t step) {
     case 218: return PickThenClick(step, 38, 52);
     case 219: return PickThenClick(step, 38, 53);
     case 212:
-      if (gRevolutionKind <= 1) return PickThenClick(step, 38, 43);
-      if (gRevolutionKind == 3) return C(258);
+      if (gRevolutionType <= 1) return PickThenClick(step, 38, 43);
+      if (gRevolutionType == 3) return C(258);
       return C(42);
     case 214:
-      if (gSweepKind == 1) return Column(step, SkipIfPicked(C(259), 2), SkipIfMany(C(260), 3), C(45), C(45));
-      if (gSweepKind == 2) {
+      if (gSweepOptions.sweepType == 1) return Column(step, SkipIfPicked(C(259), 2), SkipIfMany(C(260), 3), C(45), C(45));
+      if (gSweepOptions.sweepType == 2) {
         if (step == 1) {
           gRememberedPickLast = Picked() ? PickLast() : 0;
           return SkipIfPicked(C(38), 2);
@@ -244,7 +247,7 @@ Cell ModelingTool(std::int32_t step) {
     case 303: return PickThenClick(step, 70, 71);
     case 305: {
       static constexpr std::int16_t kFirst[4] = {75, 247, 249, 251};
-      const std::int16_t mode = gSeparateKind >= 0 && gSeparateKind <= 3 ? gSeparateKind : 0;
+      const std::int16_t mode = gSeparateMode >= 0 && gSeparateMode <= 3 ? gSeparateMode : 0;
       return PickThenClick(step, kFirst[mode], static_cast<std::int16_t>(mode == 0 ? 76 : kFirst[mode] + 1));
     }
     case 340: return PickThenClick(step, 84, 85);
