@@ -484,6 +484,21 @@ TEST_F(RenderSceneTest, AnUnchangedSceneRendersAgainConvertingNothing) {
   ASSERT_EQ(Render(true), 0);
   EXPECT_EQ(gLastPreparation.objectsConverted, 0);
   EXPECT_EQ(gLastPreparation.statesReattached, 1);
+  // Without a glow the scene's bounds are kept for the next render, and measured
+  // again once an object moves.
+  LightAt(W().lights, 1)->flags &= ~kLightGlow;
+  ASSERT_EQ(Render(true), 0);
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_TRUE(W().renderScene->sceneBoundsValid);
+  double before[6], after[6];
+  LiGetSceneBounds(&before[0], &before[1], &before[2], &before[3], &before[4], &before[5]);
+  for (std::int32_t p = 0; p <= cube.lastPoint; ++p) cube.points[p].z += 100;
+  MarkObjectChanged(&cube.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 1);
+  LiGetSceneBounds(&after[0], &after[1], &after[2], &after[3], &after[4], &after[5]);
+  EXPECT_LT(before[5], 100);
+  EXPECT_NEAR(after[5], 140, 1e-3);
   // Decompose Non Planar Faces converts everything again.
   W().environment->flags ^= kEnvironmentDecompose;
   ASSERT_EQ(Render(true), 0);
