@@ -40,6 +40,7 @@
 #include "render/renderrun.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "tests/render/style_records.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
 #include "views/viewstate.h"
@@ -77,27 +78,14 @@ std::int16_t KindNamed(std::int16_t type, const char* name) {
 }
 
 void AddPlasticStyle(WindowRecord& w, const char* name, float r, float g, float b) {
-  NamedList* styles = w.surfaceStyles;
-  GrowNamedListStorage(styles, 1, 10);
-  const auto index = static_cast<std::int16_t>(++styles->lastIndex);
-  auto* s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
-  std::memset(s, 0, sizeof *s);
-  std::strncpy(s->header.name, name, 31);
-  s->header.previous = s->header.next = -1;
-  s->flags = 0x202;
-  InitShaderLayer(&s->colour, 0, 0, 0);
-  std::int16_t version = 0;
+  SurfaceStyle* s = AppendStyleRecord(w.surfaceStyles, name);
   const std::int16_t plastic = KindNamed(1, "plastic2");
-  if (plastic < 0) std::abort();
+  if (!s || plastic < 0) std::abort();
+  std::int16_t version = 0;
   GetShaderParameterVersion(1, plastic, &version);
   InitShaderLayer(&s->reflectance, 1, plastic, version);
-  InitShaderLayer(&s->transparency, 2, 0, 0);
-  InitShaderLayer(&s->displacement, 3, 0, 0);
-  s->textureSizeS = s->textureSizeT = s->solidTextureSize = 40;
   const float colour[3] = {r, g, b};
   std::memcpy(s->colour.parameters, colour, sizeof colour);
-  RelinkNamedItem(styles, index, styles->lastItem, kRelinkAfter);
-  styles->currentItem = index;
 }
 
 WindowRecord& GridWindow() {

@@ -38,6 +38,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render_fixture.h"
+#include "tests/render/style_records.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
 
@@ -241,21 +242,8 @@ class RenderSceneTest : public RenderTest {
   }
 
   static SurfaceStyle* AddStyle(const char* name) {
-    NamedList* styles = W().surfaceStyles;
-    EXPECT_EQ(GrowNamedListStorage(styles, 1, 10), 0);
-    const auto index = static_cast<std::int16_t>(++styles->lastIndex);
-    auto* s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
-    std::memset(s, 0, sizeof *s);
-    std::strncpy(s->header.name, name, 31);
-    s->header.previous = s->header.next = -1;
-    s->flags = 0x202;
-    InitShaderLayer(&s->colour, 0, 0, 0);
-    InitShaderLayer(&s->reflectance, 1, 1, 0);
-    InitShaderLayer(&s->transparency, 2, 0, 0);
-    InitShaderLayer(&s->displacement, 3, 0, 0);
-    s->textureSizeS = s->textureSizeT = s->solidTextureSize = 40;
-    RelinkNamedItem(styles, index, styles->lastItem, kRelinkAfter);
-    styles->currentItem = index;
+    SurfaceStyle* s = AppendStyleRecord(W().surfaceStyles, name);
+    EXPECT_NE(s, nullptr);
     return s;
   }
 
