@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/grid_project.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "model/arrays.h"
@@ -32,29 +33,7 @@ const std::string& ProjectFile() {
   GrowWindowRecords(6);
   InitWindowTemplate();
   InitWindowRecord(kSource, kModelWindowKind);
-  WindowRecord& w = gWindowRecords[kSource];
-  GrowObjectArray(kSource, 1);
-  const std::int32_t index = ++*w.project.lastObject;
-  const int row = kGrid + 1;
-  const int faces = kGrid * kGrid;
-  ReserveNewObjectArrays(kSource, index, faces, faces, 4 * faces, row * row);
-  ObjectRecord& o = w.project.objects[index];
-  for (int y = 0; y <= kGrid; ++y)
-    for (int x = 0; x <= kGrid; ++x) o.points[y * row + x] = {x * 12.0, y * 12.0, ((x * 7 + y * 13) % 23) * 0.5};
-  for (int y = 0; y < kGrid; ++y)
-    for (int x = 0; x < kGrid; ++x) {
-      const int f = y * kGrid + x;
-      const int s = 4 * f;
-      o.faces[f] = {f, 0, 0};
-      o.outlines[f] = {s, 0, f, f, f};
-      const int corners[4] = {y * row + x, y * row + x + 1, (y + 1) * row + x + 1, (y + 1) * row + x};
-      const int mates[4] = {y > 0 ? 4 * (f - kGrid) + 2 : -1, x < kGrid - 1 ? 4 * (f + 1) + 3 : -1,
-                            y < kGrid - 1 ? 4 * (f + kGrid) : -1, x > 0 ? 4 * (f - 1) + 1 : -1};
-      for (int k = 0; k < 4; ++k) o.segments[s + k] = {corners[k], 0, mates[k], s + (k + 3) % 4, s + (k + 1) % 4, f};
-    }
-  o.lastPoint = row * row - 1;
-  o.lastFace = o.lastOutline = faces - 1;
-  o.lastSegment = 4 * faces - 1;
+  AddGridObject(kSource, kGrid);
   char path[] = "/tmp/kelvq_projectXXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) std::abort();

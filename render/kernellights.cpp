@@ -111,6 +111,10 @@ LiState* NewGlowState(const float colour[3], const char* flare) {
 }
 
 void SetFlare(LiState* state, const char* name, float value) { LiSetTransparencyParameter(state, name, &value); }
+// The flares' "falloff" is an integer exponent: a float's bits would make it huge and the glow vanish.
+void SetFlareInteger(LiState* state, const char* name, std::int32_t value) {
+  LiSetTransparencyParameter(state, name, &value);
+}
 
 bool GrowLightSlots(RenderSceneCache* c, std::int32_t needed) {
   std::int32_t capacity = c->lightsCapacity;
@@ -202,7 +206,7 @@ void UpdateKernelLight(LightRecord* light, LiLight** kernelLight, LiPrimitive** 
     LiDeleteState(*glowState);
     *glowState = NewGlowState(colour, "radial flare");
     SetFlare(*glowState, "intensity", light->glowIntensity);
-    SetFlare(*glowState, "falloff", static_cast<float>(-(light->glowFallOff + 1)));
+    SetFlareInteger(*glowState, "falloff", -(light->glowFallOff + 1));
     LiSetPrimitiveState(*glowPrimitive, *glowState);
   } else if (kind == kConeLight) {
     EnsureComponent(kernelLight, "spot", light);
@@ -243,7 +247,7 @@ void UpdateKernelLight(LightRecord* light, LiLight** kernelLight, LiPrimitive** 
     SetFlare(*glowState, "outer radius", static_cast<float>(outerRadius));
     SetFlare(*glowState, "inner radius", static_cast<float>(innerRadius));
     SetFlare(*glowState, "intensity", light->glowIntensity);
-    SetFlare(*glowState, "falloff", static_cast<float>(light->glowFallOff + 1));
+    SetFlareInteger(*glowState, "falloff", light->glowFallOff + 1);
     LiSetPrimitiveState(*glowPrimitive, *glowState);
   } else {
     EnsureComponent(kernelLight, "distant", light);

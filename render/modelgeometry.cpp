@@ -1,5 +1,6 @@
 #include "render/modelgeometry.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "display/modes.h"
@@ -185,6 +186,7 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
       if (!match) continue;
       LiDeletePrimitive(e.primitive);
       e.primitive = nullptr;
+      c->sceneBoundsValid = 0;
       if (primitive) {
         e.primitive = primitive;
         e.face = face;
@@ -197,7 +199,9 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
   if (primitive) {
     if (firstFree < 0) {
       if (c->primitivesLast + 1 >= c->primitivesCapacity) {
-        const std::int64_t capacity = static_cast<std::int64_t>(c->primitivesCapacity) + kCacheChunk;
+        // By half again at least: an object of a face per primitive would otherwise copy the list per chunk.
+        const std::int64_t capacity =
+            static_cast<std::int64_t>(c->primitivesCapacity) + std::max(kCacheChunk, c->primitivesCapacity / 2);
         auto* grown =
             reinterpret_cast<RenderCacheEntry*>(NewPtrClear(static_cast<std::int32_t>(capacity * sizeof(RenderCacheEntry))));
         if (!grown) {
@@ -215,8 +219,10 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
       firstFree = ++c->primitivesLast;
     }
     c->primitives[firstFree] = RenderCacheEntry{object, face, slot, member, primitive};
+    c->sceneBoundsValid = 0;
   } else if (object == -1) {
     c->primitivesLast = -1;
+    c->sceneBoundsValid = 0;
   }
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }

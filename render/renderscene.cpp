@@ -1,6 +1,7 @@
 #include "render/renderscene.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -130,17 +131,44 @@ std::int32_t EntryColour(const WindowRecord& w, const RenderCacheEntry& e) {
   return GetFaceAttributeShort(&o, face, kTagColor, 1);
 }
 
-bool EntryLive(const WindowRecord& w, const RenderCacheEntry& e) {
-  return e.object >= 0 && e.primitive && w.project.lastObject && e.object <= *w.project.lastObject &&
-         ObjectTakesPart(w, w.project.objects[e.object]);
-}
+// Whether cached entries are live, and their objects' flags, asked once per object:
+// an object's primitives lie together in the cache.
+class EntryObjects {
+ public:
+  explicit EntryObjects(const WindowRecord& w) : w_(w) {}
+  bool Live(const RenderCacheEntry& e) {
+    if (!e.primitive || !Known(e.object)) return false;
+    return live_;
+  }
+  // The object's "OATR" flags, for an entry whose object exists.
+  std::int16_t Flags(const RenderCacheEntry& e) {
+    Known(e.object);
+    return flags_;
+  }
+
+ private:
+  bool Known(std::int32_t object) {
+    if (object < 0 || !w_.project.lastObject || object > *w_.project.lastObject) return false;
+    if (object != object_) {
+      const ObjectRecord& o = w_.project.objects[object];
+      object_ = object;
+      live_ = ObjectTakesPart(w_, o);
+      flags_ = GetObjectAttributeShort(&o, kTagObjectFlags);
+    }
+    return true;
+  }
+  const WindowRecord& w_;
+  std::int32_t object_ = -1;
+  bool live_ = false;
+  std::int16_t flags_ = 0;
+};
 
 std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
+  EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     const RenderCacheEntry& e = c.primitives[i];
     if (e.object < 0 || !e.primitive || !w.project.lastObject || e.object > *w.project.lastObject) continue;
-    const ObjectRecord& o = w.project.objects[e.object];
-    const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+    const std::int16_t flags = objects.Flags(e);
     const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
                              (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
     LiState* state = StateForColour(w, EntryColour(w, e), transparent);
@@ -206,37 +234,67 @@ void SetKernelBackgroundAndForeground(WindowRecord& w, EnvironmentSettings& e, s
 void SetKernelPrimitiveList(WindowRecord& w, RenderSceneCache& c, std::vector<LiPrimitive*>& list, bool shadowPass,
                             std::int16_t type) {
   list.clear();
+  EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     const RenderCacheEntry& e = c.primitives[i];
-    if (!EntryLive(w, e)) continue;
-    if (shadowPass && (GetObjectAttributeShort(&w.project.objects[e.object], kTagObjectFlags) & 0x4)) continue;
+    if (!objects.Live(e)) continue;
+    if (shadowPass && (objects.Flags(e) & 0x4)) continue;
     list.push_back(e.primitive);
   }
+  bool glows = false;
   if (!shadowPass && Lumen(w) && type >= 4 && w.lights && w.lights->items)
     for (std::int16_t i = 0; i <= w.lights->lastIndex && i <= c.lightsLast; ++i) {
       const LightRecord* l = LightAt(w.lights, i);
       if ((l->flags & (kLightDeleted | kLightShining | kLightGlow)) == (kLightShining | kLightGlow) &&
-          (l->type == kPointLight || l->type == kConeLight) && c.glowPrimitives[i])
+          (l->type == kPointLight || l->type == kConeLight) && c.glowPrimitives[i]) {
         list.push_back(c.glowPrimitives[i]);
+        glows = true;
+      }
     }
   LiSetRenderPrimitives(list.data(), static_cast<int>(list.size()));
-  if (shadowPass) gShadowCasterCount = static_cast<std::int32_t>(list.size());
+  if (shadowPass) {
+    gShadowCasterCount = static_cast<std::int32_t>(list.size());
+    return;
+  }
+  // The same object primitives as when the bounds were measured: the kernel takes them
+  // as they were. Glows are made again at every render, so a list with them is measured.
+  std::uint64_t signature = 14695981039346656037ull;
+  for (LiPrimitive* p : list) signature = (signature ^ reinterpret_cast<std::uintptr_t>(p)) * 1099511628211ull;
+  const auto count = static_cast<std::int32_t>(list.size());
+  if (!glows && c.sceneBoundsValid && c.boundsListCount == count && c.boundsListSignature == signature) {
+    const double* b = c.sceneBounds;
+    LiSetSceneBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
+    return;
+  }
+  c.sceneBoundsValid = 0;
+  c.boundsListCount = glows ? -1 : count;
+  c.boundsListSignature = signature;
+}
+
+// After the camera measured the scene: its bounds are kept for the next render.
+void KeepSceneBounds(RenderSceneCache& c) {
+  if (c.sceneBoundsValid || c.boundsListCount < 0) return;
+  double* b = c.sceneBounds;
+  LiGetSceneBounds(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+  c.sceneBoundsValid = 1;
 }
 
 std::int32_t CountVisibleObjects(const WindowRecord& w, const RenderSceneCache& c) {
   std::vector<std::uint8_t> seen;
   std::int32_t count = 0;
   if (w.project.lastObject) seen.assign(static_cast<std::size_t>(*w.project.lastObject + 1), 0);
+  EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     const RenderCacheEntry& e = c.primitives[i];
-    if (!EntryLive(w, e) || seen[static_cast<std::size_t>(e.object)]) continue;
+    if (!objects.Live(e) || seen[static_cast<std::size_t>(e.object)]) continue;
     seen[static_cast<std::size_t>(e.object)] = 1;
     ++count;
   }
   return count;
 }
 
-void SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
+// True when the scene's bounds were measured for it.
+bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
   float eye[3], target[3], up[3];
   const bool perspective = (w.projectionKind & 2) != 0;
   const bool oblique = (w.projectionKind & (1 | 4)) != 0;
@@ -286,10 +344,12 @@ void SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
   }
   LiSetCamera(eye, target, up, perspective ? 1 : 0, angle);
   LiSetImageSize(width, height, 1, 1);
-  if (!w.clipHitherYon || oblique || !perspective)
+  if (!w.clipHitherYon || oblique || !perspective) {
     LiFitHitherYon();
-  else
-    LiSetHitherYon(w.hither, w.yon);
+    return true;
+  }
+  LiSetHitherYon(w.hither, w.yon);
+  return false;
 }
 
 std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::int32_t width, std::int32_t height,
@@ -755,7 +815,7 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
     }
     if (StartDisplayDriver(gDisplayDriver, 0, width, height)) break;
     SetKernelPrimitiveList(w, c, list, false, type);
-    SetRenderCamera(w, width, height);
+    if (SetRenderCamera(w, width, height)) KeepSceneBounds(c);
   } while (false);
   const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
   const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);

@@ -55,6 +55,7 @@ void EmptyRenderSceneCache(RenderSceneCache* cache) {
     }
   cache->paletteStatesLast = cache->lightsLast = -1;
   cache->primitivesLast = -1;
+  cache->sceneBoundsValid = 0;
   if (cache->styleStates)
     for (std::int16_t i = 0; i <= cache->styleStatesLast; ++i) {
       LiDeleteState(cache->styleStates[i]);

@@ -54,6 +54,12 @@ struct RenderSceneCache {
   TextureSpaceEntry* textureSpaces;
   LiEnvironmentMap* environmentMap;
   std::int32_t visibleObjects;
+  // The scene bounds the kernel measured for the last render list, kept while no
+  // object primitive changes: an unchanged scene is not measured again.
+  std::uint8_t sceneBoundsValid;
+  std::int32_t boundsListCount;  // -1: a list the bounds are never kept for
+  std::uint64_t boundsListSignature;
+  double sceneBounds[6];
 };
 
 // Empty: every last index -1, no arrays, no ambient light or map.

@@ -1,7 +1,8 @@
 // Model windows rendered shaded and with LumenField: a scene of a floor, a cube with
 // a face of its own style, a 24-sided cylinder, a plate with a hole and a glass
 // sphere under a sun with soft shadows and a glowing cone light, in plain, checker,
-// BMP-image and glass styles; the images against golden pictures, the scene cache
+// BMP-image and glass styles, read from a fixture project written once by the
+// project writer; the images against golden pictures, the scene cache
 // between renders, the settings, light and polygon rules, and the texture search.
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "files/filetypes.h"
+#include "files/projectfile.h"
+#include "files/streams.h"
 #include "kernel/kernel.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
@@ -39,6 +42,7 @@
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
 #include "render_fixture.h"
+#include "tests/render/style_records.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
 #include "shell/startup.h"
@@ -62,6 +66,7 @@ constexpr std::int16_t kSlot = 2;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr double kPi = 3.14159265358979323846;
+constexpr char kSceneFile[] = "scene.kvq";
 
 std::int16_t KindNamed(std::int16_t type, const char* name) {
   for (std::int16_t kind = 0; kind < ShaderKindCount(type); ++kind) {
@@ -256,21 +261,8 @@ class RenderSceneTest : public RenderTest {
   }
 
   static SurfaceStyle* AddStyle(const char* name) {
-    NamedList* styles = W().surfaceStyles;
-    EXPECT_EQ(GrowNamedListStorage(styles, 1, 10), 0);
-    const auto index = static_cast<std::int16_t>(++styles->lastIndex);
-    auto* s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, index));
-    std::memset(s, 0, sizeof *s);
-    std::strncpy(s->header.name, name, 31);
-    s->header.previous = s->header.next = -1;
-    s->flags = 0x202;
-    InitShaderLayer(&s->colour, 0, 0, 0);
-    InitShaderLayer(&s->reflectance, 1, 1, 0);
-    InitShaderLayer(&s->transparency, 2, 0, 0);
-    InitShaderLayer(&s->displacement, 3, 0, 0);
-    s->textureSizeS = s->textureSizeT = s->solidTextureSize = 40;
-    RelinkNamedItem(styles, index, styles->lastItem, kRelinkAfter);
-    styles->currentItem = index;
+    SurfaceStyle* s = AppendStyleRecord(W().surfaceStyles, name);
+    EXPECT_NE(s, nullptr);
     return s;
   }
 
@@ -301,7 +293,8 @@ class RenderSceneTest : public RenderTest {
     WriteImageMapReference(r, layer->parameters);
   }
 
-  // The scene of the golden images.
+  // The scene of the golden images, as the fixture project holds it; the image
+  // reference names no folder, so the image is found beside the project.
   void BuildScene() {
     SurfaceStyle* plain = AddStyle("Plain");  // colour 1
     SetColour(plain, 0.8f, 0.78f, 0.7f);
@@ -309,7 +302,7 @@ class RenderSceneTest : public RenderTest {
     SetLayer(&checker->colour, 0, "wrapped checker");
     SurfaceStyle* image = AddStyle("Image");  // colour 3
     SetLayer(&image->colour, 0, "wrapped image");
-    PointAtImage(&image->colour, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+    PointAtImage(&image->colour, "", "bricks.bmp");
     SurfaceStyle* glass = AddStyle("Glass");  // colour 4
     SetColour(glass, 0.6f, 0.8f, 0.9f);
     SetLayer(&glass->reflectance, 1, "glass");
@@ -332,7 +325,7 @@ class RenderSceneTest : public RenderTest {
     LightRecord* l = LightAt(lights, sun);
     l->flags |= kLightShadows;
     l->shadowSoftness = 3;
-    const double from[3] = {300, -500, 700};
+    const double from[3] = {-500, -450, 600};
     std::memcpy(l->location, from, sizeof from);
     W().lightSettings->sunLight = sun;
     const std::int16_t cone = AddLightRecord(lights, "Cone");
@@ -370,6 +363,36 @@ class RenderSceneTest : public RenderTest {
     const double fitted[4] = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
     std::memcpy(w.viewRect, fitted, sizeof fitted);
     BuildViewMatrices(&w);
+    w.renderSettings.flags |= kRenderShadows;
+    w.shadedSettings.flags = kShadedShadows;
+  }
+
+  static std::int16_t DataFolder() {
+    std::int16_t folder = -1;
+    EXPECT_EQ(GetWorkingDirNumber(win32::WindowsPath(std::string(KELVQ_TEST_DATA_DIR) + "/render").c_str(), &folder),
+              noErr);
+    return folder;
+  }
+
+  // The fixture project read into the window as opening a file does: the window
+  // knows its file, so the image search looks in the project's folder.
+  static void OpenScene() {
+    WindowRecord& w = W();
+    *w.project.lastGroupNode = -1;
+    FreeAttributeStore(w.groupAttributes);
+    WindowTitleRecord* title = TitleRecordOf(w);
+    title->folder = DataFolder();
+    title->name[0] = static_cast<unsigned char>(std::strlen(kSceneFile));
+    std::memcpy(title->name + 1, kSceneFile, title->name[0]);
+    *w.hasFile = 1;
+    FileStreamRecord record{};
+    record.stream = std::fopen(DataFile(kSceneFile).c_str(), "rb");
+    ASSERT_NE(record.stream, nullptr) << "no fixture project " << DataFile(kSceneFile);
+    gProjectSectionMask = kOpenProjectMask;
+    const std::int16_t read = ReadProjectModel(kSlot, &record, 1, 0);
+    std::fclose(record.stream);
+    ASSERT_EQ(read, 1);
+    ASSERT_EQ(*w.project.lastObject, 4);
   }
 
   // Prepares and finishes a render; the preparation's result.
@@ -419,12 +442,18 @@ class RenderSceneTest : public RenderTest {
   }
 };
 
-TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
-  // The kernel's random numbers (jitter, soft shadows) continue from whatever
-  // drew them before; start it as a fresh program does, so the images repeat.
-  LwSeedRandom(1);
-  RestartRenderKernel();
+// Not run by the suite: writes the fixture project that the other tests open, with
+// the project writer (--gtest_also_run_disabled_tests --gtest_filter=*WritesTheSceneProject).
+TEST_F(RenderSceneTest, DISABLED_WritesTheSceneProject) {
   BuildScene();
+  unsigned char name[64];
+  name[0] = static_cast<unsigned char>(std::strlen(kSceneFile));
+  std::memcpy(name + 1, kSceneFile, name[0]);
+  ASSERT_EQ(SaveProjectToFile(kSlot, DataFolder(), name), 0);
+}
+
+TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
+  OpenScene();
   struct Case {
     const char* name;
     bool lumen;
@@ -433,8 +462,10 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
   for (const Case& c : {Case{"shaded", false, 0}, Case{"zbuffer", true, 4}, Case{"raytrace", true, 6}}) {
     SCOPED_TRACE(c.name);
     W().renderSettings.lumenFieldType = c.type;
-    W().renderSettings.flags |= kRenderShadows;
-    W().shadedSettings.flags = kShadedShadows;
+    // The kernel's random sequence (shadow jitter, noise) runs on from earlier
+    // renders and kernel starts: each image starts it afresh.
+    LwSeedRandom(1);
+    LwMakeRandomTable(100);
     EXPECT_EQ(Render(c.lumen), 0);
     EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
     for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
@@ -444,9 +475,8 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
 }
 
 TEST_F(RenderSceneTest, AnUnchangedSceneRendersAgainConvertingNothing) {
-  BuildScene();
+  OpenScene();
   W().renderSettings.lumenFieldType = 4;
-  W().renderSettings.flags |= kRenderShadows;
   ASSERT_EQ(Render(true), 0);
   EXPECT_EQ(gLastPreparation.objectsConverted, 5);
   EXPECT_EQ(gLastPreparation.shadowMapsComputed, 1);
@@ -461,6 +491,21 @@ TEST_F(RenderSceneTest, AnUnchangedSceneRendersAgainConvertingNothing) {
   ASSERT_EQ(Render(true), 0);
   EXPECT_EQ(gLastPreparation.objectsConverted, 0);
   EXPECT_EQ(gLastPreparation.statesReattached, 1);
+  // Without a glow the scene's bounds are kept for the next render, and measured
+  // again once an object moves.
+  LightAt(W().lights, 1)->flags &= ~kLightGlow;
+  ASSERT_EQ(Render(true), 0);
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_TRUE(W().renderScene->sceneBoundsValid);
+  double before[6], after[6];
+  LiGetSceneBounds(&before[0], &before[1], &before[2], &before[3], &before[4], &before[5]);
+  for (std::int32_t p = 0; p <= cube.lastPoint; ++p) cube.points[p].z += 100;
+  MarkObjectChanged(&cube.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gLastPreparation.objectsConverted, 1);
+  LiGetSceneBounds(&after[0], &after[1], &after[2], &after[3], &after[4], &after[5]);
+  EXPECT_LT(before[5], 100);
+  EXPECT_NEAR(after[5], 140, 1e-3);
   // Decompose Non Planar Faces converts everything again.
   W().environment->flags ^= kEnvironmentDecompose;
   ASSERT_EQ(Render(true), 0);
@@ -470,7 +515,7 @@ TEST_F(RenderSceneTest, AnUnchangedSceneRendersAgainConvertingNothing) {
 }
 
 TEST_F(RenderSceneTest, ShadowsWithoutACastingLightAskAndCancelStopsQuietly) {
-  BuildScene();
+  OpenScene();
   for (std::int16_t i = 0; i <= W().lights->lastIndex; ++i) LightAt(W().lights, i)->flags &= ~kLightShadows;
   W().renderSettings.lumenFieldType = 4;
   W().renderSettings.flags |= kRenderShadows;
@@ -647,6 +692,17 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
       }
     }
     EXPECT_NE(glow, nullptr);
+    // The flare's fall-off exponent is an integer (the point light's negated).
+    const char** flare = nullptr;
+    LiGetTransparencyParameterTable(state, &component, &count, &flare, &types, &values);
+    EXPECT_STREQ(component, c.type == kPointLight ? "radial flare" : "cone flare");
+    bool falloff = false;
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(flare[i], "falloff") == 0) {
+        falloff = true;
+        EXPECT_EQ(*static_cast<std::int32_t*>(values[i]), c.type == kPointLight ? -2 : 2);
+      }
+    EXPECT_TRUE(falloff);
     LiDeleteLight(light);
     LiDeletePrimitive(glow);
     LiDeleteState(state);

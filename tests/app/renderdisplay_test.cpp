@@ -1,0 +1,147 @@
+// Shaded Render and LumenField chosen from the Display menu in the started program,
+// on the render fixture project opened as a document: the image fills the window,
+// Esc during a render stops it with the finished rows kept, and Clear Rendering
+// Memory is enabled afterwards.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/openproject.h"
+#include "platform/win32/paths.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/renderscene.h"
+#include "tests/app/shell_fixture.h"
+#include "testpaths.h"
+#include "toolbox/files.h"
+
+namespace apptest {
+namespace {
+
+constexpr int kStripRows = 20;
+
+// What the display driver of the render received.
+struct DriverLog {
+  int width = 0, height = 0;
+  int rows = 0;
+  int escapeAfter = -1;  // rows after which Esc is pressed, -1 never
+};
+DriverLog gLog;
+void (*gScreenBegin)(int, int, int, int, int, double, int) = nullptr;
+void (*gScreenRow)(int, const void*) = nullptr;
+void (*gShadedBegin)(int, int, int, int, int, double, int) = nullptr;
+void (*gShadedRow)(int, const void*) = nullptr;
+
+void Begin(int frame, int x0, int y0, int width, int height, double scale, int client,
+           void (*next)(int, int, int, int, int, double, int)) {
+  gLog.width = width;
+  gLog.height = height;
+  gLog.rows = 0;
+  next(frame, x0, y0, width, height, scale, client);
+}
+void Row(int row, const void* pixels, void (*next)(int, const void*)) {
+  next(row, pixels);
+  if (++gLog.rows == gLog.escapeAfter) host::headless::PressKey(win32::VK_ESCAPE);
+}
+void ScreenBegin(int f, int x, int y, int w, int h, double s, int c) { Begin(f, x, y, w, h, s, c, gScreenBegin); }
+void ScreenRow(int row, const void* pixels) { Row(row, pixels, gScreenRow); }
+void ShadedBegin(int f, int x, int y, int w, int h, double s, int c) { Begin(f, x, y, w, h, s, c, gShadedBegin); }
+void ShadedRow(int row, const void* pixels) { Row(row, pixels, gShadedRow); }
+
+class RenderDisplay : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    gLog = DriverLog{};
+    gScreenBegin = std::exchange(gScreenDriver.beginImage, ScreenBegin);
+    gScreenRow = std::exchange(gScreenDriver.scanline, ScreenRow);
+    gShadedBegin = std::exchange(gShadedDriver.beginImage, ShadedBegin);
+    gShadedRow = std::exchange(gShadedDriver.scanline, ShadedRow);
+    // A copy of the fixture project with its image, opened as the command line opens files.
+    for (const char* name : {"scene.kvq", "bricks.bmp"})
+      std::filesystem::copy_file(std::string(KELVQ_TEST_DATA_DIR) + "/render/" + name, files_.path() + "/" + name);
+    std::int16_t folder = -1;
+    ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files_.path()).c_str(), &folder), noErr);
+    slot_ = FindFreeWindowSlot();
+    const unsigned char name[] = "\x09" "scene.kvq";
+    ASSERT_EQ(OpenDocumentByType(folder, name), 0);
+    Pump();
+    ASSERT_EQ(gCurrentWindow, slot_);
+    // Clear of the palettes, so that the screen shows the whole drawing area.
+    MoveWindow(W().window, 400, 300, 1);
+    Pump();
+    RecordedAlerts().clear();
+  }
+  void TearDown() override {
+    gScreenDriver.beginImage = gScreenBegin;
+    gScreenDriver.scanline = gScreenRow;
+    gShadedDriver.beginImage = gShadedBegin;
+    gShadedDriver.scanline = gShadedRow;
+    ShellTest::TearDown();
+  }
+
+  WindowRecord& W() const { return gWindowRecords[slot_]; }
+
+  // The drawing area's pixels darker than the background (objects, shadows, floor);
+  // the window's strip covers its last rows.
+  int DarkPixels(int fromRow, int toRow) const {
+    toRow = std::min(toRow, W().drawingRect.bottom - W().drawingRect.top - kStripRows);
+    win32::POINT origin{W().drawingRect.left, W().drawingRect.top};
+    win32::ClientToScreen(W().window, &origin);
+    int dark = 0;
+    for (int y = fromRow; y < toRow; ++y)
+      for (int x = 0; x < W().drawingRect.right - W().drawingRect.left; ++x) {
+        const std::uint32_t p = host::headless::Pixel(origin.x + x, origin.y + y);
+        if (((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) < 3 * 160) ++dark;
+      }
+    return dark;
+  }
+
+  TempFolder files_;
+  std::int16_t slot_ = -1;
+};
+
+TEST_F(RenderDisplay, TheMenuRendersTheWindowEscStopsAndTheMemoryCanBeCleared) {
+  const int width = W().drawingRect.right - W().drawingRect.left;
+  const int height = W().drawingRect.bottom - W().drawingRect.top;
+  ASSERT_GT(height, 100);
+  MenuHandle display = gMenuHandles[kDisplayMenuIndex];
+  struct Case {
+    std::int16_t item;
+    std::uint8_t mode;
+  };
+  for (const Case& c : {Case{10, kDisplayShadedRender}, Case{11, kDisplayLumenField}}) {
+    SCOPED_TRACE(c.item);
+    DoMenuCommand(kDisplayMenu, c.item);
+    Pump();
+    EXPECT_EQ(W().displayMode, c.mode);
+    // Every row of the drawing area came from the renderer, and the scene shows in both halves.
+    EXPECT_EQ(gLog.width, width);
+    EXPECT_EQ(gLog.height, height);
+    EXPECT_EQ(gLog.rows, height);
+    EXPECT_GT(DarkPixels(0, height / 2), 500);
+    EXPECT_GT(DarkPixels(height / 2, height), 500);
+    EXPECT_TRUE(IsMenuItemEnabled(display, 13));
+  }
+  EXPECT_TRUE(RecordedAlerts().empty());
+
+  // Esc during the render: the rows before it stay, the rest never come, nothing is reported.
+  gLog.escapeAfter = height * 2 / 3;
+  DoMenuCommand(kDisplayMenu, 10);
+  Pump();
+  EXPECT_EQ(W().displayMode, kDisplayShadedRender);
+  EXPECT_GE(gLog.rows, gLog.escapeAfter);
+  EXPECT_LT(gLog.rows, height);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  EXPECT_TRUE(RecordedAlerts().empty());
+  EXPECT_GT(DarkPixels(0, height / 2), 500);
+  EXPECT_EQ(DarkPixels(gLog.rows, height), 0);
+  EXPECT_TRUE(IsMenuItemEnabled(display, 13));
+  EXPECT_TRUE(SceneHasRenderData(&W()));
+}
+
+}  // namespace
+}  // namespace apptest
