@@ -706,7 +706,7 @@ TEST_F(Progress, TheWindowShowsOnlyForAJobThatLasts) {
   CloseProgressWindow(0);
   EXPECT_EQ(ProgressWindow(), nullptr);
   const int shown = RunJob(200);
-  EXPECT_GT(shown, 120);
+  EXPECT_GE(shown, 120);  // the count reads 120 once 120 ticks have passed
   EXPECT_LE(shown, 120 + 11 + 5);
   CloseProgressWindow(0);
   EXPECT_EQ(ProgressWindow(), nullptr);
