@@ -25,6 +25,7 @@ struct NamedList;
 struct PickList;
 struct RedrawBuffer;
 struct RedrawSettings;
+struct SelectionCriteria;
 struct WindowColorTable;
 struct FileStreamRecord;
 struct UnitFormat;
@@ -268,7 +269,7 @@ struct WindowRecord {
   SymbolReferences* symbolReferences;
   RedrawSettings* redrawSettings;  // the project's
   RedrawBuffer* redrawBuffer;      // own
-  void* selectionCriteria;
+  SelectionCriteria* selectionCriteria;
   std::int32_t criteriaWord;
   double* pixelsPerInch;  // screen pixels per inch, or per centimetre in metric projects
   AttributeTagTable* attributeTable;

@@ -122,3 +122,5 @@ std::int16_t ResolveProjectFonts(std::int16_t) {
 void OffsetImportedTextFonts(std::int16_t, std::int32_t, std::int16_t, const std::int16_t*) {
   RecordLeastCall("OffsetImportedTextFonts");
 }
+
+std::int16_t TextFrameCorners(const ObjectRecord*, ModelPoint*, std::int16_t) { return 0; }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct TextObjectRecord;
+struct ObjectRecord;
+struct ModelPoint;
 
 struct TextRun {
   std::int16_t first;
@@ -74,3 +76,7 @@ std::int16_t ResolveProjectFonts(std::int16_t window);
 // the text objects the import added; recorded in this form.
 void OffsetImportedTextFonts(std::int16_t window, std::int32_t firstObject, std::int16_t unused,
                              const std::int16_t counts[3]);
+
+// The four corners of a text object's frame in world coordinates: 1, or 0 when it has
+// none, which in this form it never has.
+std::int16_t TextFrameCorners(const ObjectRecord* object, ModelPoint corners[4], std::int16_t world);

@@ -6,6 +6,7 @@
 
 #include "files/imageviewer.h"
 #include "files/underlay.h"
+#include "input/selectcriteria.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/namedlists.h"
@@ -67,7 +68,8 @@ constexpr auto kTable = [] {
       Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
       Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216), Empty(6504),
       // Input and selection.
-      Empty(2991), Empty(2992),
+      Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
+      Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
       Empty(2938), Empty(2982), Empty(5114), Empty(5120), Empty(5122),
       // Editing tools.
