@@ -20,6 +20,7 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
+#include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "symbols/instances.h"
 #include "toolbox/devices.h"
@@ -236,10 +237,15 @@ bool ShiftKeyHeld() {
 bool ShowPickCandidateImpl(std::int16_t window, std::int32_t object, void (*draw)(void*), void* context) {
   DrawObjectInViews(window, object, PickByBackgroundLightness(window, 0), srcCopy, 0);
   draw(context);
+  // The next mouse-down; windows are still repainted meanwhile, other events dropped.
   EventRecord e{};
   for (;;) {
-    if (GetNextEvent(mDownMask, &e)) break;
-    IdleWait();
+    if (!GetNextEvent(everyEvent, &e)) {
+      IdleWait();
+      continue;
+    }
+    if (e.what == mouseDown) break;
+    if (e.what == updateEvt && gEventHandler) gEventHandler(&e);
   }
   const bool shift = (e.modifiers & shiftKey) != 0 || ShiftKeyHeld();
   DrawObjectInViews(window, object, OwnColor(window, object), srcCopy, 0);

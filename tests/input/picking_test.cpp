@@ -1,0 +1,482 @@
+// Picking in the started program: Untitled-1 holds a unit cube, a box with a square
+// opening through it, an open square surface and two grouped cubes, seen in the
+// default axonometric view. Pick-tool clicks and drags are posted at the pixels the
+// projection gives, and the pick list and the screen are read back.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/displaygeom.h"
+#include "input/areapick.h"
+#include "input/facepick.h"
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "input/pickqueries.h"
+#include "materials/attributes.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "shell/errors.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/reported_errors.h"
+#include "toolbox/palettes.h"
+#include "toolbox/sound.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "ui/colors.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+class Picking : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    slot_ = gCurrentWindow;
+    ASSERT_GE(slot_, 2);
+    SizeWindow(W().window, 800, 600, 1);
+    Pump();
+    gCurrentPickLevel = 4;
+    gPickFaceMethod = 0;
+    gPickFallbackDepth = 0;
+    gBeepWhenDeselecting = 1;
+    gAreaPickLasso = 0;
+    gActiveToolId = kPickToolId;
+    BuildScene();
+    RecordedErrors().clear();
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gCurrentPickLevel = 4;
+    gPickFaceMethod = 0;
+    gAreaPickLasso = 0;
+    gPickFallbackDepth = 0;
+    ShellTest::TearDown();
+  }
+
+  WindowRecord& W() const { return gWindowRecords[slot_]; }
+  PickList* List() const { return W().pickList; }
+  ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
+
+  // A new object of the faces over the points, holes (face, points) in their faces'
+  // rings, its mates paired, under the current group, drawn in the window.
+  std::int32_t Build(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces,
+                     const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>& holes = {}) {
+    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 1, 1, 1, 1), 0);
+    ObjectRecord& o = Obj(index);
+    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, std::int32_t(f.size()), f.data()), 1);
+    for (const auto& [face, pts] : holes) {
+      EXPECT_EQ(AddOutline(&o, std::int32_t(pts.size()), pts.data(), face), 1);
+      const std::int32_t outer = o.faces[face].firstOutline, hole = o.lastOutline;
+      o.outlines[hole].previous = o.outlines[hole].next = outer;
+      o.outlines[outer].previous = o.outlines[outer].next = hole;
+    }
+    LinkMateSegments(&o);
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    return index;
+  }
+  std::int32_t Box(double x0, double y0, double z0, double sx, double sy, double sz) {
+    std::vector<ModelPoint> p;
+    for (int i = 0; i < 8; ++i) p.push_back({x0 + sx * (i & 1), y0 + sy * ((i >> 1) & 1), z0 + sz * ((i >> 2) & 1)});
+    return Build(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
+  }
+
+  void BuildScene() {
+    cube_ = Box(0, 0, 0, 1, 1, 1);
+    // 3 x 3 x 1 with a 1 x 1 opening: outer points 0-3 below, 4-7 above, the opening's
+    // 8-11 below and 12-15 above; faces 0 (top) and 1 (bottom) hold the holes.
+    std::vector<ModelPoint> p;
+    for (double z : {0.0, 1.0})
+      for (const auto& xy : {std::pair{3.0, 0.0}, {6.0, 0.0}, {6.0, 3.0}, {3.0, 3.0}}) p.push_back({xy.first, xy.second, z});
+    for (double z : {0.0, 1.0})
+      for (const auto& xy : {std::pair{4.0, 1.0}, {5.0, 1.0}, {5.0, 2.0}, {4.0, 2.0}}) p.push_back({xy.first, xy.second, z});
+    opening_ = Build(p,
+                     {{4, 7, 6, 5}, {0, 1, 2, 3}, {0, 4, 5, 1}, {1, 5, 6, 2}, {3, 2, 6, 7}, {0, 3, 7, 4},
+                      {8, 9, 13, 12}, {11, 15, 14, 10}, {8, 12, 15, 11}, {9, 10, 14, 13}},
+                     {{0, {12, 13, 14, 15}}, {1, {8, 11, 10, 9}}});
+    // Turned away from a viewer above.
+    surface_ = Build({{0, 3, 0}, {1, 3, 0}, {1, 4, 0}, {0, 4, 0}}, {{0, 1, 2, 3}});
+    ProjectModel& pm = W().project;
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    group_ = ++*pm.lastGroupNode;
+    InsertGroupNode(slot_, pm.groupNodes, group_, kNodeGroup2, *pm.currentGroup, -1, -1, 0);
+    const std::int32_t current = *pm.currentGroup;
+    *pm.currentGroup = group_;
+    grouped_[0] = Box(8, 0, 0, 1, 1, 1);
+    grouped_[1] = Box(10, 0, 0, 1, 1, 1);
+    *W().project.currentGroup = current;
+    // Two squares one above the other.
+    lower_ = Build({{13, 0, 0}, {14, 0, 0}, {14, 1, 0}, {13, 1, 0}}, {{0, 3, 2, 1}});
+    upper_ = Build({{13, 0, 0.5}, {14, 0, 0.5}, {14, 1, 0.5}, {13, 1, 0.5}}, {{0, 3, 2, 1}});
+    Frame();
+  }
+
+  // The view rectangle around the scene's projection, which fills two thirds of the
+  // drawing area.
+  void Frame() {
+    WindowRecord& w = W();
+    ModelPoint lo{1e9, 1e9, 0}, hi{-1e9, -1e9, 0};
+    w.viewRect[0] = w.viewRect[1] = -1;
+    w.viewRect[2] = w.viewRect[3] = 1;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    for (std::int32_t o = 0; o <= *w.project.lastObject; ++o)
+      for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+        ModelPoint v = Obj(o).points[k];
+        ProjectToView(slot_, &v);
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), 0};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), 0};
+      }
+    const double width = w.drawingRect.right - w.drawingRect.left, height = w.drawingRect.bottom - w.drawingRect.top;
+    const double scale = std::max((hi.x - lo.x) / width, (hi.y - lo.y) / height) * 1.5;
+    const double cx = (lo.x + hi.x) / 2, cy = (lo.y + hi.y) / 2;
+    w.viewRect[0] = cx - scale * width / 2;
+    w.viewRect[2] = cx + scale * width / 2;
+    w.viewRect[1] = cy - scale * height / 2;
+    w.viewRect[3] = cy + scale * height / 2;
+    Redraw();
+  }
+
+  // The view changed: every object projected again and the window drawn anew.
+  void Redraw() {
+    WindowRecord& w = W();
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    for (std::int32_t o = 0; o <= *w.project.lastObject; ++o) ReprojectAndDrawObject(slot_, o, 0);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
+
+  Point Local(ModelPoint p) const {
+    Point out{};
+    WorldToWindowPoint(slot_, &p, &out);
+    return out;
+  }
+  Point PointOf(std::int32_t o, std::int32_t k) const { return Local(Obj(o).points[k]); }
+  // A third of the way along a segment, clear of the corners and the edge's middle.
+  Point SegmentOf(std::int32_t o, std::int32_t s, double t = 1.0 / 3) const {
+    const ObjectRecord& r = Obj(o);
+    const ModelPoint& a = r.points[r.segments[s].startPoint];
+    const ModelPoint& b = r.points[r.segments[r.segments[s].next].startPoint];
+    return Local({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
+  }
+  Point Global(Point local) const {
+    SetPort(W().window);
+    LocalToGlobal(&local);
+    return local;
+  }
+  static win32::POINT Screen(Point global) { return {global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y}; }
+
+  // A pick-tool click at the window point.
+  void ClickAt(Point local, bool shift = false) {
+    const win32::POINT s = Screen(Global(local));
+    host::headless::AdvanceClock(2000);
+    if (shift) host::headless::KeyDown(win32::VK_SHIFT);
+    host::headless::Click(s.x, s.y);
+    Pump();
+    if (shift) host::headless::KeyUp(win32::VK_SHIFT);
+  }
+  // Presses at the first point, moves through the others and releases at the last.
+  void DragThrough(const std::vector<Point>& locals) {
+    std::vector<win32::POINT> path;
+    for (Point p : locals) path.push_back(Screen(Global(p)));
+    std::size_t step = 1;
+    host::headless::SetIdleHandler([&] {
+      if (step < path.size()) {
+        host::headless::MoveMouse(path[step].x, path[step].y);
+      } else if (step == path.size()) {
+        host::headless::ReleaseButton();
+      } else {
+        return false;
+      }
+      ++step;
+      return true;
+    });
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(path[0].x, path[0].y);
+    host::headless::PressButton();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
+
+  struct Row {
+    std::int16_t kind;
+    std::int32_t object;
+    std::int32_t sub;
+    std::int16_t link;
+    bool operator==(const Row&) const = default;
+  };
+  std::vector<Row> Rows() const {
+    std::vector<Row> rows;
+    for (std::int16_t i = 0; i <= List()->last; ++i) {
+      const PickEntry& e = List()->entries[i];
+      rows.push_back({e.kind, e.object, e.subEntity, e.link});
+    }
+    return rows;
+  }
+  std::uint32_t ScreenPixel(Point local) const {
+    const win32::POINT s = Screen(Global(local));
+    return host::headless::Pixel(s.x, s.y);
+  }
+  std::uint32_t SlotColor(std::int16_t slotIndex) const {
+    const RGBColor c = GetEntryColor(W().colorTable->palette, slotIndex);
+    return (std::uint32_t(c.red >> 8) << 16) | (std::uint32_t(c.green >> 8) << 8) | (c.blue >> 8);
+  }
+  void ClearList() {
+    ClearPickList(slot_, List(), 1);
+    Pump();
+  }
+
+  std::int16_t slot_ = -1;
+  std::int32_t cube_ = -1, opening_ = -1, surface_ = -1, group_ = -1, lower_ = -1, upper_ = -1;
+  std::int32_t grouped_[2] = {-1, -1};
+};
+
+TEST_F(Picking, AClickPicksAndAgainUnpicksAtEachLevel) {
+  // A vertex at level 0: (0, object, point); the second click takes it away.
+  gCurrentPickLevel = 0;
+  ClickAt(PointOf(cube_, 6));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickPoint, cube_, 6, -1}}));
+  ClickAt(PointOf(cube_, 6));
+  EXPECT_EQ(List()->last, -1);
+
+  // An edge at level 1.
+  gCurrentPickLevel = 1;
+  const std::int32_t segment = 4;  // the top face's first edge, 4 -> 6
+  ClickAt(SegmentOf(cube_, segment));
+  ASSERT_EQ(List()->last, 0);
+  EXPECT_EQ(List()->entries[0].kind, kPickSegment);
+  const std::int32_t hit = List()->entries[0].subEntity;
+  EXPECT_TRUE(hit == segment || hit == Obj(cube_).segments[segment].mate);
+  ClearList();
+
+  // The object at level 4, shown in the selection colour, then in its own again.
+  gCurrentPickLevel = 4;
+  const Point corner = PointOf(surface_, 1);
+  const std::uint32_t own = ScreenPixel(corner);
+  ClickAt(SegmentOf(surface_, 0));
+  ASSERT_EQ(List()->last, 0);
+  EXPECT_EQ(List()->entries[0].kind, kPickObject);
+  EXPECT_EQ(List()->entries[0].object, surface_);
+  EXPECT_EQ(ScreenPixel(corner), SlotColor(kHighlightColor));
+  ClickAt(SegmentOf(surface_, 0));
+  EXPECT_EQ(List()->last, -1);
+  EXPECT_EQ(ScreenPixel(corner), own);
+}
+
+TEST_F(Picking, GroupsComeWithTheirMembersUnlessOneIsLocked) {
+  gCurrentPickLevel = 5;
+  ClickAt(SegmentOf(grouped_[1], 4));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickGroup, -1, group_, -1},
+                                       {kPickObject, grouped_[0], -1, 0},
+                                       {kPickObject, grouped_[1], -1, 0}}));
+  ClearList();
+  SetObjectFlags(&Obj(grouped_[0]), 1, 8);
+  ClickAt(SegmentOf(grouped_[1], 4));
+  EXPECT_EQ(List()->last, -1);
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 133);
+  EXPECT_EQ(RecordedErrors()[0].index, 43);
+}
+
+TEST_F(Picking, AnOpeningEdgePicksTheHoleWithItsSixOutlines) {
+  gCurrentPickLevel = 6;
+  // An edge of the opening's rim in the top face (the hole outline 10).
+  const std::int32_t rim = Obj(opening_).outlines[10].firstSegment;
+  ClickAt(SegmentOf(opening_, rim, 0.5));
+  ASSERT_EQ(List()->last, 6) << "the hole and its six outlines";
+  std::vector<std::int32_t> outlines;
+  for (std::int16_t i = 0; i <= List()->last; ++i) {
+    const PickEntry& e = List()->entries[i];
+    if (e.kind == kPickHole) {
+      EXPECT_EQ(e.subEntity, 6) << "keyed by the smallest outline of the group";
+    } else {
+      EXPECT_EQ(e.kind, kPickOutline);
+      EXPECT_EQ(e.link, 6);
+      outlines.push_back(e.subEntity);
+    }
+  }
+  std::sort(outlines.begin(), outlines.end());
+  EXPECT_EQ(outlines, (std::vector<std::int32_t>{6, 7, 8, 9, 10, 11}));
+  // An outer edge lies on no hole: nothing, and the list is emptied.
+  ClickAt(SegmentOf(opening_, Obj(opening_).outlines[2].firstSegment));
+  EXPECT_EQ(List()->last, -1);
+}
+
+TEST_F(Picking, APointPickFallsBackToTheEdgeWhenAToolAsks) {
+  gCurrentPickLevel = 0;
+  const Point nearEdge = SegmentOf(cube_, 4, 0.5);
+  ClickAt(nearEdge);
+  EXPECT_EQ(List()->last, -1) << "no vertex near the middle of an edge";
+  gPickFallbackDepth = 1;
+  ClickAt(nearEdge);
+  ASSERT_EQ(List()->last, 0);
+  EXPECT_EQ(List()->entries[0].kind, kPickSegment);
+  EXPECT_GE(gLastPickDistance, 0);
+  EXPECT_LE(gLastPickDistance, 2);
+}
+
+TEST_F(Picking, FacesByTwoEdges) {
+  gCurrentPickLevel = 3;
+  gPickFaceMethod = 0;
+  const ObjectRecord& o = Obj(cube_);
+  // The top face (face 1, outline 1): two of its edges.
+  const std::int32_t top = o.outlines[1].firstSegment;
+  struct Case {
+    std::int32_t first, second;  // segments clicked
+    std::int32_t face;           // -1 nothing
+  } cases[] = {
+      {top, o.segments[top].next, 1},                    // two edges of one face
+      {top, o.segments[o.segments[top].mate].next, -1},  // placeholder, set below
+      {top, top, -1},                                    // one edge twice
+  };
+  // The shared edge and another edge of the neighbour: the neighbour.
+  const std::int32_t neighbour = o.outlines[o.segments[o.segments[top].mate].outline].face;
+  cases[1].face = neighbour;
+  for (const Case& c : cases) {
+    ClearList();
+    const Point second = SegmentOf(cube_, c.second);
+    bool posted = false;
+    host::headless::SetIdleHandler([&] {
+      if (posted || gToolInputKind != 13) return false;
+      posted = true;
+      const win32::POINT s = Screen(Global(second));
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(s.x, s.y);
+      return true;
+    });
+    ClickAt(SegmentOf(cube_, c.first));
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(posted);
+    if (c.face < 0) {
+      EXPECT_EQ(List()->last, -1) << c.first << " " << c.second;
+    } else {
+      EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, cube_, c.face, -1}})) << c.first << " " << c.second;
+    }
+  }
+  // Edges of two objects: nothing.
+  ClearList();
+  const Point other = SegmentOf(surface_, 0);
+  bool posted = false;
+  host::headless::SetIdleHandler([&] {
+    if (posted || gToolInputKind != 13) return false;
+    posted = true;
+    const win32::POINT s = Screen(Global(other));
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(s.x, s.y);
+    return true;
+  });
+  ClickAt(SegmentOf(cube_, top));
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(List()->last, -1);
+}
+
+TEST_F(Picking, InsideBoundariesTheNearerFaceWinsAndShiftCycles) {
+  gCurrentPickLevel = 3;
+  gPickFaceMethod = 1;
+  // Over the middle of the squares, the upper one is nearer the viewer.
+  const Point middle = Local({13.5, 0.5, 0.25});
+  ClickAt(middle);
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, upper_, 0, -1}}));
+  ClearList();
+
+  // With Shift: the nearer is shown first (its object in the contrast colour), each
+  // Shift-click shows the next farther one, round again; a plain click takes it.
+  const std::uint32_t contrast = SlotColor(PickByBackgroundLightness(slot_, 0));
+  const Point upperCorner = PointOf(upper_, 0), lowerCorner = PointOf(lower_, 0);
+  std::vector<std::int32_t> shown;
+  host::headless::SetIdleHandler([&] {
+    if (shown.size() >= 3) return false;
+    shown.push_back(ScreenPixel(upperCorner) == contrast ? upper_ : ScreenPixel(lowerCorner) == contrast ? lower_ : -1);
+    const win32::POINT s = Screen(Global(middle));
+    host::headless::AdvanceClock(2000);
+    if (shown.size() == 3) host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::Click(s.x, s.y);
+    return true;
+  });
+  ClickAt(middle, true);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{upper_, lower_, upper_}));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, upper_, 0, -1}}));
+  EXPECT_NE(ScreenPixel(upperCorner), contrast) << "back in its own colour";
+}
+
+TEST_F(Picking, InsideTheOpeningFromAboveIsNoFaceButItsOutline) {
+  WindowRecord& w = W();
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  Frame();
+  gPickFaceMethod = 1;
+  const Point hole = Local({4.5, 1.5, 1});
+  gCurrentPickLevel = 3;
+  ClickAt(hole);
+  EXPECT_EQ(List()->last, -1);
+  gCurrentPickLevel = 2;
+  ClickAt(hole);
+  ASSERT_EQ(List()->last, 0);
+  EXPECT_EQ(List()->entries[0].kind, kPickOutline);
+  EXPECT_EQ(List()->entries[0].subEntity, 10) << "the top face's hole, nearer than the bottom's";
+}
+
+TEST_F(Picking, AClickOnNothing) {
+  // Above the box with the opening, in the empty band over the scene.
+  const Point nowhere = Local({4.5, 1.5, 4});
+  const std::int32_t beeps = gBeepCount;
+  ClickAt(nowhere);
+  EXPECT_EQ(gBeepCount, beeps) << "an empty list: no beep";
+  ClickAt(SegmentOf(cube_, 4));
+  ASSERT_EQ(List()->last, 0);
+  ClickAt(nowhere);
+  EXPECT_EQ(gBeepCount, beeps + 1);
+  EXPECT_EQ(List()->last, -1);
+  // Shift with the button down: an area pick that adds to the list.
+  ClickAt(SegmentOf(cube_, 4));
+  Point lo{100000, 100000}, hi{-100000, -100000};
+  for (std::int32_t o : {cube_, surface_})
+    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+      const Point p = PointOf(o, k);
+      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
+      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
+    }
+  host::headless::KeyDown(win32::VK_SHIFT);
+  DragThrough({Point{lo.h - 10, lo.v - 10}, Point{lo.h + 5, lo.v + 5}, Point{hi.h + 10, hi.v + 10}});
+  host::headless::KeyUp(win32::VK_SHIFT);
+  EXPECT_EQ(gBeepCount, beeps + 1);
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickObject, cube_, 4, -1}, {kPickObject, surface_, -1, -1}}));
+}
+
+TEST_F(Picking, BackFacesHideTheCubesBackVertexNotTheOpenSurfaces) {
+  W().modeOptions[2] |= 1;
+  Redraw();
+  gCurrentPickLevel = 0;
+  // The cube's corner (0, 1, 0) lies only on faces turned away in this view.
+  const Point back = PointOf(cube_, 2);
+  ClickAt(back);
+  EXPECT_EQ(List()->last, -1);
+  // The open surface, turned away too, keeps its corners while surfaces show double
+  // sided, and loses them single sided.
+  ASSERT_TRUE(TestFaceBit(0, &W().projections[surface_]));
+  ClickAt(PointOf(surface_, 2));
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickPoint, surface_, 2, -1}}));
+  ClearList();
+  *W().project.projectFlags |= 0x10;
+  ClickAt(PointOf(surface_, 2));
+  EXPECT_EQ(List()->last, -1);
+  *W().project.projectFlags &= ~0x10;
+  W().modeOptions[2] &= ~1;
+}
+
+}  // namespace
+}  // namespace apptest
