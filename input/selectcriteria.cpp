@@ -453,8 +453,8 @@ void OpenCriteriaDialog(DialogPtr d) {
   gCriteria.gridBar = NewControl(d, &barRect, reinterpret_cast<ConstStr255Param>("\0"), true, 0, 0,
                                  static_cast<std::int16_t>(std::max(0, rows - kGridRows)), scrollBarProc, 0);
   BuildLayerList(d);
-  SetDialogNumber(d, kItemMinimum, &c->minimumFaces, 1);
-  SetDialogNumber(d, kItemMaximum, &c->maximumFaces, 1);
+  SetDialogNumber(d, kItemMinimum, &c->minimumFaces, kValueShort);
+  SetDialogNumber(d, kItemMaximum, &c->maximumFaces, kValueShort);
   SetDialogText(d, kItemNameText, c->name);
   ShowCriteria(d);
   PositionDialog(d);
@@ -920,7 +920,7 @@ std::int16_t CheckFaceCountFields(DialogPtr dialog, std::int16_t item, Selection
     SelIText(dialog, item, 0, 32767);
     return 1;
   }
-  SetDialogNumber(dialog, item, &value, 1);
+  SetDialogNumber(dialog, item, &value, kValueShort);
   const std::int16_t otherItem = item == kItemMinimum ? kItemMaximum : kItemMinimum;
   std::int16_t other = item == kItemMinimum ? criteria->maximumFaces : criteria->minimumFaces;
   GetDialogInteger(dialog, otherItem, &other, "", 1, kFacesMaximum);

@@ -179,7 +179,8 @@ void FormatValueByKind(const void* value, char* text, std::int16_t kind) {
       TrimTrailingZeros(text);
     }
   };
-  const double angle = *static_cast<const double*>(value);
+  // Read only for the angle kinds: the value may be a 16-bit integer.
+  auto angle = [value] { return *static_cast<const double*>(value); };
   switch (kind) {
     case kValueShort:
       std::snprintf(text, 256, "%hd", *static_cast<const std::int16_t*>(value));
@@ -194,25 +195,25 @@ void FormatValueByKind(const void* value, char* text, std::int16_t kind) {
       FormatLength(*static_cast<const double*>(value), text, kLengthAligned);
       break;
     case kValueAngle:
-      FormatAngle(angle, text, 0, 0, 0);
+      FormatAngle(angle(), text, 0, 0, 0);
       break;
     case kValueAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, 0);
+      FormatAngle(angle(), text, 1, kAngleWindowDms, 0);
       break;
     case kValueRealTrimmed:
       real("%.*f", true);
       break;
     case kValueDirectedAngle:
-      FormatAngle(angle, text, 0, kAngleWindowDms, -3);
+      FormatAngle(angle(), text, 0, kAngleWindowDms, -3);
       break;
     case kValueDirectedAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, -3);
+      FormatAngle(angle(), text, 1, kAngleWindowDms, -3);
       break;
     case kValuePlainAngle:
-      FormatAngle(angle, text, 0, kAngleWindowDms, 32767);
+      FormatAngle(angle(), text, 0, kAngleWindowDms, 32767);
       break;
     case kValuePlainAngleAligned:
-      FormatAngle(angle, text, 1, kAngleWindowDms, 32767);
+      FormatAngle(angle(), text, 1, kAngleWindowDms, 32767);
       break;
     case kValueRealG:
       real("%.*g", !u.lengthTrailingZeros);

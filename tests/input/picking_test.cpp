@@ -3,6 +3,7 @@
 // default axonometric view. Pick-tool clicks and drags are posted at the pixels the
 // projection gives, and the pick list and the screen are read back.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/pickqueries.h"
+#include "input/selectby.h"
+#include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -28,6 +31,7 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "ui/colors.h"
+#include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
@@ -476,6 +480,250 @@ TEST_F(Picking, BackFacesHideTheCubesBackVertexNotTheOpenSurfaces) {
   EXPECT_EQ(List()->last, -1);
   *W().project.projectFlags &= ~0x10;
   W().modeOptions[2] &= ~1;
+}
+
+
+TEST_F(Picking, AFrameFromRightToLeftKeepsItsStartColumn) {
+  gCurrentPickLevel = 4;
+  Point lo{100000, 100000}, hi{-100000, -100000};
+  for (std::int32_t k = 0; k <= Obj(cube_).lastPoint; ++k) {
+    const Point p = PointOf(cube_, k);
+    lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
+    hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
+  }
+  // From above the cube at its rightmost column (or one left of it) to below-left of it.
+  struct Case {
+    std::int32_t startColumn;
+    bool picked;
+  } cases[] = {{hi.h, true}, {hi.h - 1, false}};
+  for (const Case& c : cases) {
+    ClearList();
+    DragThrough({Point{c.startColumn, lo.v - 12}, Point{c.startColumn - 5, lo.v}, Point{lo.h - 8, hi.v + 8}});
+    EXPECT_EQ(ObjectInPickList(List(), cube_) != 0, c.picked) << "start column " << c.startColumn;
+  }
+  // A press and release without moving makes an empty frame: nothing.
+  ClearList();
+  DragThrough({Point{hi.h + 8, lo.v - 12}});
+  EXPECT_EQ(List()->last, -1);
+}
+
+TEST_F(Picking, AnObjectPartlyOutsideTheWindowIsNotAreaPicked) {
+  gCurrentPickLevel = 4;
+  // The view moved so that the window's left edge cuts the cube.
+  WindowRecord& w = W();
+  const Point corner = PointOf(cube_, 0), far = PointOf(cube_, 3);
+  const double perPixel = (w.viewRect[2] - w.viewRect[0]) / (w.drawingRect.right - w.drawingRect.left);
+  const double shift = ((corner.h + far.h) / 2 - w.drawingRect.left) * perPixel;
+  w.viewRect[0] += shift;
+  w.viewRect[2] += shift;
+  Redraw();
+  ASSERT_LT(W().projections[cube_].bounds.left, w.drawingRect.left);
+  // From right of the cube and the surface to beyond the window's left edge.
+  Point lo{100000, 100000}, hi{-100000, -100000};
+  for (std::int32_t o : {cube_, surface_})
+    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+      const Point p = PointOf(o, k);
+      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
+      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
+    }
+  DragThrough({Point{hi.h + 10, lo.v - 10}, Point{hi.h, lo.v}, Point{w.drawingRect.left - 40, hi.v + 10}});
+  EXPECT_FALSE(ObjectInPickList(List(), cube_));
+}
+
+TEST_F(Picking, ALassoCrossingAnObjectLeavesItOut) {
+  gCurrentPickLevel = 4;
+  gAreaPickLasso = 1;
+  Point lo{100000, 100000}, hi{-100000, -100000};
+  for (std::int32_t o : {cube_, surface_})
+    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+      const Point p = PointOf(o, k);
+      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
+      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
+    }
+  lo = {lo.h - 12, lo.v - 12};
+  hi = {hi.h + 12, hi.v + 12};
+  // Round both, then with the corner nearest the cube pushed into the cube's middle.
+  const Point middle = Local({0.5, 0.5, 0.5});
+  std::vector<Point> corners = {lo, Point{hi.h, lo.v}, hi, Point{lo.h, hi.v}};
+  auto distance = [&](Point p) { return std::hypot(p.h - middle.h, p.v - middle.v); };
+  const std::size_t nearest = std::min_element(corners.begin(), corners.end(), [&](Point a, Point b) {
+                                return distance(a) < distance(b);
+                              }) - corners.begin();
+  struct Case {
+    bool notched;
+    bool cube;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    ClearList();
+    std::vector<Point> path = corners;
+    if (c.notched) path[nearest] = middle;
+    std::rotate(path.begin(), path.begin() + static_cast<std::ptrdiff_t>((nearest + 1) % 4), path.end());
+    path.push_back(path[0]);
+    DragThrough(path);
+    EXPECT_EQ(ObjectInPickList(List(), cube_) != 0, c.cube) << (c.notched ? "notched" : "round");
+    EXPECT_TRUE(ObjectInPickList(List(), surface_)) << (c.notched ? "notched" : "round");
+  }
+}
+
+TEST_F(Picking, ASegmentLeavingAConcaveLassoIsNotPicked) {
+  gCurrentPickLevel = 1;
+  gAreaPickLasso = 1;
+  // The box's front bottom edge (3, 0, 0) - (6, 0, 0), segment 3 (1 -> 0) of face 1.
+  const Point a = PointOf(opening_, 0), b = PointOf(opening_, 1);
+  const Point mid{(a.h + b.h) / 2, (a.v + b.v) / 2};
+  auto edgePicked = [&] {
+    for (std::int16_t i = 0; i <= List()->last; ++i) {
+      const PickEntry& e = List()->entries[i];
+      if (e.kind != kPickSegment || e.object != opening_) continue;
+      const ObjectRecord& o = Obj(opening_);
+      const std::int32_t p = o.segments[e.subEntity].startPoint, q = o.segments[o.segments[e.subEntity].next].startPoint;
+      if ((p == 0 && q == 1) || (p == 1 && q == 0)) return true;
+    }
+    return false;
+  };
+  // A band around the edge; the concave one has a notch cut through the edge's middle.
+  const std::int32_t left = std::min(a.h, b.h) - 12, right = std::max(a.h, b.h) + 12;
+  const std::int32_t top = std::min(a.v, b.v) - 12, bottom = std::max(a.v, b.v) + 12;
+  const std::vector<Point> band = {{left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+  const std::vector<Point> notched = {{left, top},        {mid.h - 5, top}, {mid.h - 5, bottom - 2}, {mid.h + 5, bottom - 2},
+                                      {mid.h + 5, top},   {right, top},     {right, bottom},         {left, bottom},
+                                      {left, top}};
+  ASSERT_GT(bottom - 2, std::max(a.v, b.v) + 4) << "the notch reaches past the edge";
+  DragThrough(band);
+  EXPECT_TRUE(edgePicked());
+  ClearList();
+  DragThrough(notched);
+  EXPECT_FALSE(edgePicked());
+}
+
+// ---- Select By -------------------------------------------------------------------------
+
+class SelectBy : public Picking {
+ protected:
+  void SetUp() override {
+    Picking::SetUp();
+    // An eight-sided prism's sides: eight faces.
+    std::vector<ModelPoint> p;
+    for (double z : {0.0, 1.0})
+      for (int k = 0; k < 8; ++k) p.push_back({16 + std::cos(k * 0.7853981633974483), std::sin(k * 0.7853981633974483), z});
+    std::vector<std::vector<std::int32_t>> sides;
+    for (std::int32_t k = 0; k < 8; ++k) sides.push_back({k, (k + 1) % 8, 8 + (k + 1) % 8, 8 + k});
+    prism_ = Build(p, sides);
+    criteria_ = W().selectionCriteria;
+    ResetSelectionCriteria(criteria_);
+  }
+  // Select By... answered with OK as the dialog opened.
+  std::int16_t Apply() {
+    host::headless::SetIdleHandler([] {
+      if (gDialogDepth != 0) return false;
+      win32::PostMessageA(gDialogWindows[0], win32::WM_COMMAND, 1, 0);
+      return true;
+    });
+    const std::int16_t result = SelectByCriteria(slot_);
+    host::headless::SetIdleHandler(nullptr);
+    return result;
+  }
+  std::vector<std::int32_t> Objects() const {
+    std::vector<std::int32_t> out;
+    for (std::int16_t i = 0; i <= List()->last; ++i)
+      if (List()->entries[i].kind == kPickObject) out.push_back(List()->entries[i].object);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void Name(std::int32_t o, const char* name) {
+    ObjectRecord& r = Obj(o);
+    SetObjectName(&r, &r.ring, kTagName, name);
+  }
+
+  std::int32_t prism_ = -1;
+  SelectionCriteria* criteria_ = nullptr;
+};
+
+TEST_F(SelectBy, FacesNamesGroupsAndLayers) {
+  // Six faces exactly: the cubes, not the prism's eight nor the box with its ten.
+  criteria_->criteriaOn = kCriterionFaces;
+  criteria_->minimumFaces = criteria_->maximumFaces = 6;
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(Objects(), (std::vector<std::int32_t>{cube_, grouped_[0], grouped_[1]}));
+  ClearList();
+
+  // "Is" door, ignoring case: Door and DOOR, and every object without a name.
+  for (std::int32_t o = 0; o <= *W().project.lastObject; ++o) Name(o, nullptr);
+  Name(cube_, "Door");
+  Name(opening_, "DOOR");
+  Name(surface_, "door frame");
+  Name(prism_, "Window");
+  ResetSelectionCriteria(criteria_);
+  criteria_->criteriaOn = kCriterionName;
+  criteria_->matchMode = 3;
+  criteria_->nameOptions = kIgnoreCase | kNamesOfObjects;
+  std::strcpy(criteria_->name, "door");
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(Objects(), (std::vector<std::int32_t>{cube_, opening_, grouped_[0], grouped_[1], lower_, upper_}));
+  ClearList();
+
+  // "Starts With" Wall over group names: the group with its members, no object by name.
+  Name(cube_, "Wall by name");
+  ASSERT_EQ(SetGroupName(slot_, group_, kTagName, "Wall A"), 0);
+  criteria_->matchMode = 1;
+  criteria_->nameOptions = kNamesOfGroups;
+  std::strcpy(criteria_->name, "Wall");
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(Rows(), (std::vector<Row>{{kPickGroup, -1, group_, -1},
+                                       {kPickObject, grouped_[0], -1, 0},
+                                       {kPickObject, grouped_[1], -1, 0}}));
+  // The same with "Remove From Pick" takes them out again.
+  criteria_->add = 0;
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(List()->last, -1);
+  criteria_->add = 1;
+
+  // Layer on with no layer chosen: nothing.
+  ResetSelectionCriteria(criteria_);
+  criteria_->criteriaOn = kCriterionLayer;
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(List()->last, -1);
+}
+
+TEST_F(SelectBy, TheCriteriaDialogChecksTheFaceLimitsAndCancelRestores) {
+  criteria_->criteriaOn = kCriterionName;
+  std::strcpy(criteria_->name, "Wall");
+  const std::int32_t on = criteria_->criteriaOn;
+  int step = 0;
+  bool radiosOff = false, stayedOpen = false;
+  RecordedAlerts().clear();
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth != 0) return false;
+    win32::HWND d = gDialogWindows[0];
+    switch (step++) {
+      case 0:
+        radiosOff = !IsDialogButtonEnabled(d, 40) && !IsDialogButtonEnabled(d, 41);
+        win32::PostMessageA(d, win32::WM_COMMAND, 23, 0);  // # Of Faces on
+        break;
+      case 1:
+        win32::SetDlgItemTextA(d, 25, "10");
+        win32::SetDlgItemTextA(d, 27, "5");
+        win32::PostMessageA(d, win32::WM_COMMAND, 1, 0);  // OK
+        break;
+      case 2:
+        stayedOpen = true;
+        win32::PostMessageA(d, win32::WM_COMMAND, 2, 0);  // Cancel
+        break;
+      default:
+        return false;
+    }
+    return true;
+  });
+  EXPECT_EQ(SelectByCriteria(slot_), 0);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(radiosOff) << "an empty selection: Add To Pick, both radios disabled";
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_FALSE(RecordedAlerts().empty());
+  EXPECT_EQ(RecordedAlerts()[0].id, 172);
+  EXPECT_EQ(criteria_->criteriaOn, on) << "Cancel put the record back";
+  EXPECT_EQ(criteria_->minimumFaces, 4);
+  EXPECT_EQ(criteria_->maximumFaces, 50);
+  EXPECT_STREQ(criteria_->name, "Wall");
 }
 
 }  // namespace
