@@ -1,6 +1,6 @@
 // Lights shown in model windows, in their least form until the display modes
-// land: invalidating is counted; there are no light symbols to draw; a sun record's
-// defaults are zeros. A light's selection is kept beside its list, by the list and the
+// land: invalidating is counted; there are no light symbols to draw, so a click or an
+// area pick never hits a light; a sun record's defaults are zeros. A light's selection is kept beside its list, by the list and the
 // light's index.
 #pragma once
 

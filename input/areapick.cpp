@@ -41,12 +41,6 @@ constexpr std::int16_t kGhostedFlag = 1;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
-const ProjectionRecord* ProjectionOf(const WindowRecord& w, std::int32_t object) {
-  if (!w.projections || object < 0 || object > w.lastProjection || object >= w.projectionCapacity) return nullptr;
-  const ProjectionRecord* r = &w.projections[object];
-  return r->lastPoint >= 0 && r->points ? r : nullptr;
-}
-
 // A region recorded from a closed polygon of window pixels; null when it cannot be made.
 RgnHandle PolygonRegion(const std::vector<win32::POINT>& points) {
   if (points.size() < 3) return win32::CreateRectRgn(0, 0, 0, 0);
@@ -72,25 +66,29 @@ win32::POINT Pixel(const std::int32_t* projected, std::int32_t point) {
   return win32::POINT{projected[2 * point], projected[2 * point + 1]};
 }
 
-// Calls f(segment) along the outline from its first segment, stopping at the end of an
-// open outline, when the ring closes and after the object's segment count.
-template <class F>
-void WalkOutline(const ObjectRecord& o, std::int32_t outline, F f) {
-  if (outline < 0 || outline > o.lastOutline) return;
-  const std::int32_t first = o.outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
-    if (!f(s)) return;
-    s = o.segments[s].next;
-    if (s == first) return;
-  }
-}
-
 bool ValidPoint(const ObjectRecord& o, std::int32_t p) { return p >= 0 && p <= o.lastPoint; }
 
 void Clamp(Point* p, const Rect& bounds) {
   p->h = std::clamp(p->h, bounds.left, bounds.right);
   p->v = std::clamp(p->v, bounds.top, bounds.bottom);
+}
+
+// Calls moved(point clamped into the limits) each time the mouse moves while the button
+// is down, waiting for input in between.
+template <class Moved>
+void WhileButtonDown(Point start, const Rect& limits, Moved moved) {
+  Point last = start;
+  while (StillDown()) {
+    Point m{};
+    GetMouse(&m);
+    if (m.h == last.h && m.v == last.v) {
+      AwaitTrackingInput();
+      continue;
+    }
+    last = m;
+    Clamp(&m, limits);
+    moved(m);
+  }
 }
 
 // What the object loop noted for the messages after the pick.
@@ -102,14 +100,14 @@ struct Refusals {
 }  // namespace
 
 bool RectContainsProjection(std::int16_t window, const Rect* rect, std::int32_t object) {
-  const ProjectionRecord* r = ProjectionOf(gWindowRecords[window], object);
+  const ProjectionRecord* r = CachedProjection(window, object);
   if (!r) return false;
   const win32::RECT& b = r->bounds;
   return b.left >= rect->left && b.right <= rect->right && b.top >= rect->top && b.bottom <= rect->bottom;
 }
 
 bool RectTouchesProjection(std::int16_t window, const Rect* rect, std::int32_t object) {
-  const ProjectionRecord* r = ProjectionOf(gWindowRecords[window], object);
+  const ProjectionRecord* r = CachedProjection(window, object);
   if (!r) return false;
   const win32::RECT& b = r->bounds;
   return rect->right >= b.left && rect->left <= b.right && rect->bottom >= b.top && rect->top <= b.bottom;
@@ -134,7 +132,7 @@ bool OutlineInsideRegion(const std::int32_t* projected, const ObjectRecord* obje
   const std::int32_t outline = o.segments[firstSegment].outline;
   bool inside = true;
   if (o.segments[firstSegment].previous < 0) {
-    WalkOutline(o, outline, [&](std::int32_t s) {
+    ForEachOutlineSegment(o, outline, [&](std::int32_t s) {
       const std::int32_t next = o.segments[s].next;
       if (next < 0 || next > o.lastSegment) return false;
       const std::int32_t a = o.segments[s].startPoint, b = o.segments[next].startPoint;
@@ -146,7 +144,7 @@ bool OutlineInsideRegion(const std::int32_t* projected, const ObjectRecord* obje
     return inside;
   }
   std::vector<win32::POINT> polygon;
-  WalkOutline(o, outline, [&](std::int32_t s) {
+  ForEachOutlineSegment(o, outline, [&](std::int32_t s) {
     const std::int32_t p = o.segments[s].startPoint;
     if (ValidPoint(o, p)) polygon.push_back(Pixel(projected, p));
     return true;
@@ -156,7 +154,7 @@ bool OutlineInsideRegion(const std::int32_t* projected, const ObjectRecord* obje
 
 bool ObjectInsideRegion(std::int16_t window, RgnHandle region, std::int32_t object) {
   const WindowRecord& w = gWindowRecords[window];
-  const ProjectionRecord* r = ProjectionOf(w, object);
+  const ProjectionRecord* r = CachedProjection(window, object);
   if (!r) return false;
   const ObjectRecord& o = w.project.objects[object];
   if (r->lastPoint < o.lastPoint) return false;
@@ -172,14 +170,14 @@ bool FaceInArea(std::int16_t window, std::int32_t object, const std::int32_t* pr
                 bool backFaces, const Rect* rect, RgnHandle region) {
   const WindowRecord& w = gWindowRecords[window];
   const ObjectRecord& o = w.project.objects[object];
-  if (backFaces && TestFaceBit(face, ProjectionOf(w, object))) return false;
+  if (backFaces && TestFaceBit(face, CachedProjection(window, object))) return false;
   const std::int32_t first = o.faces[face].firstOutline;
   if (first < 0 || first > o.lastOutline) return false;
   if (region && !OutlineInsideRegion(projected, &o, o.outlines[first].firstSegment, region)) return false;
   bool inside = true;
   std::int32_t l = first;
   for (std::int32_t steps = 0; steps <= o.lastOutline && inside; ++steps) {
-    WalkOutline(o, l, [&](std::int32_t s) {
+    ForEachOutlineSegment(o, l, [&](std::int32_t s) {
       const std::int32_t p = o.segments[s].startPoint;
       if (ValidPoint(o, p)) inside = PointInArea(rect, region, projected[2 * p], projected[2 * p + 1]);
       return inside;
@@ -207,19 +205,10 @@ std::int16_t TrackAreaSelection(std::int16_t window, Point start, Rect* rect, Rg
       path.reserve(256);
       path.push_back(win32::POINT{start.h, start.v});
       HookMoveTo(start.h, start.v);
-      Point last = start;
-      while (StillDown()) {
-        Point m{};
-        GetMouse(&m);
-        if (m.h == last.h && m.v == last.v) {
-          AwaitTrackingInput();
-          continue;
-        }
-        last = m;
-        Clamp(&m, limits);
+      WhileButtonDown(start, limits, [&](Point m) {
         HookLineTo(m.h, m.v);
         path.push_back(win32::POINT{m.h, m.v});
-      }
+      });
     } catch (const std::bad_alloc&) {
       SetPenState(&saved);
       ReportMemoryError(kLassoMemoryPart, 1);
@@ -249,17 +238,8 @@ std::int16_t TrackAreaSelection(std::int16_t window, Point start, Rect* rect, Rg
   PenMode(srcXor);
   Rect frame{start.h, start.v, start.h, start.v};
   FrameRect(&frame);
-  Point last = start;
-  while (StillDown()) {
-    Point m{};
-    GetMouse(&m);
-    if (m.h == last.h && m.v == last.v) {
-      AwaitTrackingInput();
-      continue;
-    }
-    last = m;
+  WhileButtonDown(start, limits, [&](Point m) {
     FrameRect(&frame);
-    Clamp(&m, limits);
     // A drag leftwards or upwards keeps the start column or row.
     if (m.h > start.h)
       frame.left = start.h, frame.right = m.h;
@@ -270,7 +250,7 @@ std::int16_t TrackAreaSelection(std::int16_t window, Point start, Rect* rect, Rg
     else
       frame.top = m.v, frame.bottom = start.v + 1;
     FrameRect(&frame);
-  }
+  });
   FrameRect(&frame);
   SetPenState(&saved);
   SetCursorKind(kToolCursorKind);
@@ -299,7 +279,7 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
   };
   for (std::int32_t i = 0; i <= last && !full; ++i) {
     const ObjectRecord& o = w.project.objects[i];
-    const ProjectionRecord* r = ProjectionOf(w, i);
+    const ProjectionRecord* r = CachedProjection(window, i);
     if (!r) continue;
     const bool definitionLayers = o.symbol && InstanceShowsDefinitionLayers(o.symbol);
     if (!IsObjectPickable(window, i, ghostChoice, nullptr)) {
@@ -398,7 +378,7 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
             if (!frontFace(l)) continue;
             if (region && !OutlineInsideRegion(px, &o, o.outlines[l].firstSegment, region)) continue;
             bool inside = true;
-            WalkOutline(o, l, [&](std::int32_t s) {
+            ForEachOutlineSegment(o, l, [&](std::int32_t s) {
               const std::int32_t p = o.segments[s].startPoint;
               if (ValidPoint(o, p)) inside = PointInArea(&area, region, px[2 * p], px[2 * p + 1]);
               return inside;
@@ -415,7 +395,7 @@ std::int16_t PickEntitiesInArea(std::int16_t window, std::int16_t level, const P
             marked[static_cast<std::size_t>(p)] = PointInArea(&area, region, px[2 * p], px[2 * p + 1]) ? 1 : 0;
           auto allMarked = [&](std::int32_t l) {
             bool all = true;
-            WalkOutline(o, l, [&](std::int32_t s) {
+            ForEachOutlineSegment(o, l, [&](std::int32_t s) {
               const std::int32_t p = o.segments[s].startPoint;
               all = ValidPoint(o, p) && marked[static_cast<std::size_t>(p)];
               return all;

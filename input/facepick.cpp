@@ -29,12 +29,6 @@ namespace {
 constexpr std::int16_t kPickingInput = 13;
 constexpr double kEdgeOn = 1e-12;
 
-std::int16_t OwnColor(std::int16_t window, std::int32_t object) {
-  const WindowRecord& w = gWindowRecords[window];
-  const WindowColorTable* table = w.colorTable ? w.colorTable : gDefaultColorTable;
-  return table ? ObjectColorSlot(table, &w.project.objects[object], -1) : kSlotBlack;
-}
-
 // The start points of the closed outline from first, in ring order; empty when the
 // ring is broken.
 template <class Point2, class PointOf>
@@ -120,7 +114,7 @@ bool PlaneDepth(const std::vector<ModelPoint>& pts, const ModelPoint& at, double
 }
 
 void DrawFirstEdgeBack(std::int16_t window, std::int32_t object, std::int32_t segment) {
-  DrawSegmentInViews(window, object, segment, OwnColor(window, object), srcCopy, 0);
+  DrawSegmentInViews(window, object, segment, OwnColorSlot(window, object), srcCopy, 0);
 }
 
 }  // namespace

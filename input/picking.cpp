@@ -58,13 +58,6 @@ bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot <
 
 std::int32_t LastObject(const WindowRecord& w) { return w.project.lastObject ? *w.project.lastObject : -1; }
 
-// The object's cached projection, or null.
-const ProjectionRecord* ProjectionOf(const WindowRecord& w, std::int32_t object) {
-  if (!w.projections || object < 0 || object > w.lastProjection || object >= w.projectionCapacity) return nullptr;
-  const ProjectionRecord* r = &w.projections[object];
-  return r->lastPoint >= 0 && r->points ? r : nullptr;
-}
-
 // The square of half-width c around the click overlaps the projected rectangle.
 bool NearRect(const win32::RECT& r, std::int32_t h, std::int32_t v, std::int32_t c) {
   return h - c < r.right && h + c > r.left && v - c < r.bottom && v + c > r.top;
@@ -73,13 +66,6 @@ bool NearRect(const win32::RECT& r, std::int32_t h, std::int32_t v, std::int32_t
 bool PlainText(const ObjectRecord& o) { return o.text && (o.text->kind & 0x3F) < 2; }
 
 bool ShowsDefinitionLayers(const ObjectRecord& o) { return o.symbol && InstanceShowsDefinitionLayers(o.symbol); }
-
-std::int16_t OwnColor(std::int16_t window, std::int32_t object) {
-  const WindowRecord& w = gWindowRecords[window];
-  const WindowColorTable* table = w.colorTable ? w.colorTable : gDefaultColorTable;
-  if (!table || object < 0 || object > LastObject(w)) return kSlotBlack;
-  return ObjectColorSlot(table, &w.project.objects[object], -1);
-}
 
 std::int32_t Truncated(const double* distance, std::int32_t aperture) {
   if (!distance) return aperture;
@@ -211,6 +197,22 @@ std::int16_t ScanTextStrokes(EdgeScan& scan, std::int32_t object, const Projecti
 
 }  // namespace
 
+const ProjectionRecord* CachedProjection(std::int16_t window, std::int32_t object) {
+  if (!ValidSlot(window)) return nullptr;
+  const WindowRecord& w = gWindowRecords[window];
+  if (!w.projections || object < 0 || object > w.lastProjection || object >= w.projectionCapacity) return nullptr;
+  const ProjectionRecord* r = &w.projections[object];
+  return r->lastPoint >= 0 && r->points ? r : nullptr;
+}
+
+std::int16_t OwnColorSlot(std::int16_t window, std::int32_t object) {
+  if (!ValidSlot(window)) return kSlotBlack;
+  const WindowRecord& w = gWindowRecords[window];
+  const WindowColorTable* table = w.colorTable ? w.colorTable : gDefaultColorTable;
+  if (!table || object < 0 || object > LastObject(w)) return kSlotBlack;
+  return ObjectColorSlot(table, &w.project.objects[object], -1);
+}
+
 std::int16_t TestFaceBit(std::int32_t face, const ProjectionRecord* record) {
   if (!record || !record->faceBits || face < 0) return 0;
   const std::int32_t bit = face + 1;
@@ -248,7 +250,7 @@ bool ShowPickCandidateImpl(std::int16_t window, std::int32_t object, void (*draw
     if (e.what == updateEvt && gEventHandler) gEventHandler(&e);
   }
   const bool shift = (e.modifiers & shiftKey) != 0 || ShiftKeyHeld();
-  DrawObjectInViews(window, object, OwnColor(window, object), srcCopy, 0);
+  DrawObjectInViews(window, object, OwnColorSlot(window, object), srcCopy, 0);
   PickList* list = gWindowRecords[window].pickList;
   if (list && list->last >= 0) DrawPickList(window, list, kHighlightColor, 0);
   return shift;
@@ -292,7 +294,7 @@ std::int16_t PickPointHit(std::int16_t window, std::int32_t h, std::int32_t v, s
     const WindowRecord& w = gWindowRecords[window];
     const std::int32_t last = std::min(LastObject(w), w.lastProjection);
     for (std::int32_t i = last; i >= 0; --i) {
-      const ProjectionRecord* r = ProjectionOf(w, i);
+      const ProjectionRecord* r = CachedProjection(window, i);
       if (!r || !NearRect(r->bounds, h, v, aperture)) continue;
       if (!IsObjectPickable(window, i, ghostChoice, nullptr)) continue;
       const ObjectRecord& o = w.project.objects[i];
@@ -348,7 +350,7 @@ std::int16_t PickSegmentHit(std::int16_t window, std::int32_t h, std::int32_t v,
     const std::int32_t last = std::min(LastObject(w), w.lastProjection);
     for (std::int32_t i = last; i >= 0; --i) {
       if (onlyObject != -1 && i != onlyObject) continue;
-      const ProjectionRecord* r = ProjectionOf(w, i);
+      const ProjectionRecord* r = CachedProjection(window, i);
       if (!r || !NearRect(r->bounds, h, v, aperture)) continue;
       const ObjectRecord& o = w.project.objects[i];
       if (!faceless && o.lastFace < 0) continue;
@@ -488,7 +490,7 @@ void PickGroupMemberObject(std::int16_t window, std::int32_t object, std::int32_
   if (added == 1) {
     if (mode == 1) {
       RemoveFromPickList(window, list, list->last);
-      color = OwnColor(window, object);
+      color = OwnColorSlot(window, object);
     } else {
       list->entries[list->last].link = groupEntry;
     }
@@ -497,7 +499,7 @@ void PickGroupMemberObject(std::int16_t window, std::int32_t object, std::int32_
       list->entries[index].link = groupEntry;
     } else {
       RemoveFromPickList(window, list, index);
-      color = OwnColor(window, object);
+      color = OwnColorSlot(window, object);
     }
   }
   if (draw) DrawObjectInViews(window, object, color, srcCopy, 0);
@@ -660,7 +662,7 @@ bool ToggleEntity(std::int16_t window, PickResult& found, Point click) {
   if (added == 0) {
     RemoveFromPickList(window, list, index);
     removed = true;
-    if (found.object >= 0) color = OwnColor(window, found.object);
+    if (found.object >= 0) color = OwnColorSlot(window, found.object);
   }
   switch (found.kind) {
     case kPickPoint:

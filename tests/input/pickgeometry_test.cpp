@@ -37,6 +37,20 @@ class PickGeometry : public ProjectTest {
     o.outlines[outer].next = hole;
     o.outlines[outer].previous = hole;
   }
+  // One face whose single outline is open: n points, n segment records, the last the end.
+  static std::int32_t OpenLine(const std::vector<ModelPoint>& points) {
+    const std::int32_t index = NewObject();
+    const auto n = static_cast<std::int32_t>(points.size());
+    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, 1, 1, n, n), 0);
+    ObjectRecord& o = object(index);
+    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
+    o.lastFace = o.lastOutline = 0;
+    o.faces[0] = {0, 0, 0};
+    o.outlines[0] = {0, 0, 0, 0, 0};
+    o.lastSegment = n - 1;
+    for (std::int32_t k = 0; k < n; ++k) o.segments[k] = SegmentRecord{k, 0, -1, k - 1, k < n - 1 ? k + 1 : -1, 0};
+    return index;
+  }
   // A 3 x 3 x 1 box with a 1 x 1 opening through it: 10 faces, two of them with a hole.
   static std::int32_t BoxWithOpening() {
     std::vector<ModelPoint> p;
@@ -111,18 +125,7 @@ TEST_F(PickGeometry, TheFoldBackPassPairsWithTheHighestRunningBack) {
 }
 
 TEST_F(PickGeometry, ReversingAnOutlineTwiceRestoresIt) {
-  const std::int32_t line = NewObject();
-  ASSERT_EQ(ReserveNewObjectArrays(kSlot, line, 1, 1, 4, 4), 0);
-  ObjectRecord& o = object(line);
-  for (int k = 0; k < 4; ++k) {
-    const ModelPoint p{double(k), 0, 0};
-    AddObjectPoint(&o, &p);
-  }
-  o.lastFace = o.lastOutline = 0;
-  o.faces[0] = {0, 0, 0};
-  o.outlines[0] = {0, 0, 0, 0, 0};
-  o.lastSegment = 3;
-  for (std::int32_t k = 0; k < 4; ++k) o.segments[k] = SegmentRecord{k, 0, -1, k - 1, k < 3 ? k + 1 : -1, 0};
+  ObjectRecord& o = object(OpenLine({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
   const std::vector<SegmentRecord> before(o.segments, o.segments + 4);
   ReverseOutlineLinks(&o, 0);
   EXPECT_EQ(o.outlines[0].firstSegment, 3) << "the old end record leads";
@@ -139,18 +142,7 @@ TEST_F(PickGeometry, ReversingAnOutlineTwiceRestoresIt) {
 TEST_F(PickGeometry, ASweptOpenProfileGetsItsFacesInOrder) {
   // An open profile of 3 edges (4 segment records) swept in 3 sections: 2 x 3 quads
   // and 3 end faces.
-  const std::int32_t profile = NewObject();
-  ASSERT_EQ(ReserveNewObjectArrays(kSlot, profile, 1, 1, 4, 4), 0);
-  ObjectRecord& source = object(profile);
-  for (int k = 0; k < 4; ++k) {
-    const ModelPoint p{double(k), double(k % 2), 0};
-    AddObjectPoint(&source, &p);
-  }
-  source.lastFace = source.lastOutline = 0;
-  source.faces[0] = {0, 0, 0};
-  source.outlines[0] = {0, 0, 0, 0, 0};
-  source.lastSegment = 3;
-  for (std::int32_t k = 0; k < 4; ++k) source.segments[k] = SegmentRecord{k, 0, -1, k - 1, k < 3 ? k + 1 : -1, 0};
+  const std::int32_t profile = OpenLine({{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
   const std::int32_t swept = NewObject();
   ASSERT_EQ(ReserveNewObjectArrays(kSlot, swept, 1, 1, 1, 12), 0);
   for (int section = 0; section < 3; ++section)

@@ -193,6 +193,22 @@ class Picking : public ShellTest {
     Pump();
     if (shift) host::headless::KeyUp(win32::VK_SHIFT);
   }
+  // A click at the first point, and at the second when the pick waits for a second click;
+  // false when it did not wait.
+  bool ClickTwice(Point first, Point second) {
+    bool posted = false;
+    host::headless::SetIdleHandler([&] {
+      if (posted || gToolInputKind != 13) return false;
+      posted = true;
+      const win32::POINT s = Screen(Global(second));
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(s.x, s.y);
+      return true;
+    });
+    ClickAt(first);
+    host::headless::SetIdleHandler(nullptr);
+    return posted;
+  }
   // Presses at the first point, moves through the others and releases at the last.
   void DragThrough(const std::vector<Point>& locals) {
     std::vector<win32::POINT> path;
@@ -352,19 +368,7 @@ TEST_F(Picking, FacesByTwoEdges) {
   cases[1].face = neighbour;
   for (const Case& c : cases) {
     ClearList();
-    const Point second = SegmentOf(cube_, c.second);
-    bool posted = false;
-    host::headless::SetIdleHandler([&] {
-      if (posted || gToolInputKind != 13) return false;
-      posted = true;
-      const win32::POINT s = Screen(Global(second));
-      host::headless::AdvanceClock(2000);
-      host::headless::Click(s.x, s.y);
-      return true;
-    });
-    ClickAt(SegmentOf(cube_, c.first));
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_TRUE(posted);
+    EXPECT_TRUE(ClickTwice(SegmentOf(cube_, c.first), SegmentOf(cube_, c.second)));
     if (c.face < 0) {
       EXPECT_EQ(List()->last, -1) << c.first << " " << c.second;
     } else {
@@ -373,18 +377,7 @@ TEST_F(Picking, FacesByTwoEdges) {
   }
   // Edges of two objects: nothing.
   ClearList();
-  const Point other = SegmentOf(surface_, 0);
-  bool posted = false;
-  host::headless::SetIdleHandler([&] {
-    if (posted || gToolInputKind != 13) return false;
-    posted = true;
-    const win32::POINT s = Screen(Global(other));
-    host::headless::AdvanceClock(2000);
-    host::headless::Click(s.x, s.y);
-    return true;
-  });
-  ClickAt(SegmentOf(cube_, top));
-  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(ClickTwice(SegmentOf(cube_, top), SegmentOf(surface_, 0)));
   EXPECT_EQ(List()->last, -1);
 }
 
@@ -677,6 +670,16 @@ TEST_F(SelectBy, FacesNamesGroupsAndLayers) {
   ASSERT_EQ(Apply(), 1);
   EXPECT_EQ(List()->last, -1);
   criteria_->add = 1;
+
+  // Every style wanted: only objects with a colour of the table; none beyond 240.
+  ResetSelectionCriteria(criteria_);
+  criteria_->criteriaOn = kCriterionStyle;
+  std::memset(criteria_->styleFlags, 1, sizeof criteria_->styleFlags);
+  SetObjectAttributeShort(&Obj(cube_), 3, kTagColor);
+  SetObjectAttributeShort(&Obj(prism_), 241, kTagColor);
+  ASSERT_EQ(Apply(), 1);
+  EXPECT_EQ(Objects(), (std::vector<std::int32_t>{cube_}));
+  ClearList();
 
   // Layer on with no layer chosen: nothing.
   ResetSelectionCriteria(criteria_);

@@ -25,21 +25,6 @@ std::int32_t EndPoint(const ObjectRecord& o, std::int32_t s) {
   return ValidSegment(o, next) ? o.segments[next].startPoint : -1;
 }
 
-// Calls f(segment) along the outline's ring from its first segment; the walk stops at
-// the end of an open outline, when the ring closes, and after the object's segment
-// count. f answers false to stop.
-template <class F>
-void WalkOutline(const ObjectRecord& o, std::int32_t outline, F f) {
-  if (outline < 0 || outline > o.lastOutline) return;
-  const std::int32_t first = o.outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; ValidSegment(o, s) && steps <= o.lastSegment; ++steps) {
-    if (!f(s)) return;
-    s = o.segments[s].next;
-    if (s == first) return;
-  }
-}
-
 }  // namespace
 
 std::int16_t LinkMateSegments(ObjectRecord* object) {
@@ -179,9 +164,9 @@ std::int16_t AddSweepFaces(const ObjectRecord* source, ObjectRecord* destination
 std::int16_t OutlinesShareEdge(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
   const ObjectRecord& o = *object;
   bool shared = false;
-  WalkOutline(o, a, [&](std::int32_t s) {
+  ForEachOutlineSegment(o, a, [&](std::int32_t s) {
     const std::int32_t mate = o.segments[s].mate;
-    if (ValidSegment(o, mate)) WalkOutline(o, b, [&](std::int32_t t) { return !(shared = t == mate); });
+    if (ValidSegment(o, mate)) ForEachOutlineSegment(o, b, [&](std::int32_t t) { return !(shared = t == mate); });
     return !shared;
   });
   return shared ? 1 : 0;
@@ -196,7 +181,7 @@ std::int16_t CollectConnectedOutlines(ShortList* outlines, const ObjectRecord* o
   std::vector<std::int32_t> queue{start};
   marked[static_cast<std::size_t>(start)] = 1;
   for (std::size_t k = 0; k < queue.size(); ++k) {
-    WalkOutline(o, queue[k], [&](std::int32_t s) {
+    ForEachOutlineSegment(o, queue[k], [&](std::int32_t s) {
       const std::int32_t mate = o.segments[s].mate;
       if (!ValidSegment(o, mate)) return true;
       const std::int32_t l = o.segments[mate].outline;
@@ -241,7 +226,7 @@ std::int16_t CollectHoleOutlineGroup(std::int16_t window, ShortList* outlines, s
   // Every edge of the group is shared within the group.
   for (std::int16_t k = 0; k <= outlines->last; ++k) {
     bool closedGroup = true;
-    WalkOutline(o, outlines->values[k], [&](std::int32_t s) {
+    ForEachOutlineSegment(o, outlines->values[k], [&](std::int32_t s) {
       const std::int32_t m = o.segments[s].mate;
       const std::int32_t l = ValidSegment(o, m) ? o.segments[m].outline : -1;
       closedGroup = l >= 0 && l <= o.lastOutline && listed[static_cast<std::size_t>(l)];

@@ -7,8 +7,24 @@
 
 #include <cstdint>
 
-struct ObjectRecord;
+#include "model/objects.h"
+
 struct ShortList;
+
+// Calls f(segment) along the outline's ring from its first segment; the walk stops at
+// the end of an open outline, when the ring closes, and after the object's segment
+// count. f answers false to stop.
+template <class F>
+void ForEachOutlineSegment(const ObjectRecord& o, std::int32_t outline, F f) {
+  if (outline < 0 || outline > o.lastOutline) return;
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+    if (!f(s)) return;
+    s = o.segments[s].next;
+    if (s == first) return;
+  }
+}
 
 // Pairs every segment without a mate with the first later segment running the other
 // way between the same two points (by point index), then runs the fold-back pass;
