@@ -60,7 +60,7 @@ void MarkSubtree(std::int16_t window, std::int32_t node, std::int16_t on, std::i
 void SetGroupPickMark(std::int16_t window, const PickList* list, const PickEntry& e, std::int16_t on) {
   if (!KeepsGroupMarks(window, list)) return;
   const ProjectModel& p = gWindowRecords[window].project;
-  if (e.kind == kPickObject) {
+  if (e.kind == kPickObject || e.kind == kPickAreaObject) {
     if (p.lastObject && e.object >= 0 && e.object <= *p.lastObject)
       SetGroupNodeMark(window, p.objects[e.object].groupNode, on);
   } else if (e.kind == kPickGroup) {
@@ -137,7 +137,8 @@ std::int16_t AddToPickList(std::int16_t window, PickList* list, std::int32_t h1,
   for (std::int16_t i = 0; i <= list->last; ++i) {
     const PickEntry& e = list->entries[i];
     if (e.kind != kind) continue;
-    const bool equal = kind == kPickObject  ? e.object == object
+    const bool whole = kind == kPickObject || kind == kPickAreaObject;
+    const bool equal = whole                ? e.object == object
                        : kind == kPickGroup ? e.subEntity == subEntity
                                             : e.object == object && e.subEntity == subEntity;
     if (equal) {
@@ -316,6 +317,17 @@ std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
 void FreeShortList(ShortList* list) {
   if (list->capacity > 0 && list->values) DisposePtr(reinterpret_cast<Ptr>(list->values));
   list->values = nullptr;
+  list->capacity = 0;
+  list->last = -1;
+}
+
+void FreePointPairArrays(PointPairList* list) {
+  if (list->capacity > 0) {
+    if (list->points) DisposePtr(reinterpret_cast<Ptr>(list->points));
+    if (list->windowPoints) DisposePtr(reinterpret_cast<Ptr>(list->windowPoints));
+  }
+  list->points = nullptr;
+  list->windowPoints = nullptr;
   list->capacity = 0;
   list->last = -1;
 }

@@ -3,10 +3,12 @@
 // operands. Adding and removing keep the group tree's pick marks in step; the
 // system's one quicksort with the pick-list partitions; sorting and normalising a
 // list by object; dropping entries that can no longer be picked; lists of 16-bit
-// values.
+// values and of point pairs.
 #pragma once
 
 #include <cstdint>
+
+#include "model/points.h"
 
 // Entry kinds, which are also the pick levels that make them.
 constexpr std::int16_t kPickPoint = 0;
@@ -85,6 +87,15 @@ void SortAndNormalizePickList(PickList* list);
 void DropEmptyGroupEntries(std::int16_t window, PickList* list);
 // Removes entries of ghosted or locked objects, redrawn in their own colours.
 void DropGhostedFromPickList(std::int16_t window, PickList* list);
+
+// World points with a parallel array of window pixels (a drawn line, for example).
+struct PointPairList {
+  std::int16_t last;  // -1 empty
+  std::int16_t capacity;
+  ModelPoint* points;
+  double* windowPoints;  // each the two 32-bit pixel coordinates of its point
+};
+void FreePointPairArrays(PointPairList* list);
 
 // 0, or nonzero when the list cannot grow by 20 values.
 std::int16_t GrowShortList(ShortList* list);

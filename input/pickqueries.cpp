@@ -58,7 +58,8 @@ std::int16_t SelectAllObjects(std::int16_t window, std::int16_t highlight, std::
           ClearPickList(window, list(), 1);
           return 0;
         }
-        PickGroupMembers(window, child, 0, 0, 0, list()->last, 0);
+        // Members picked already are linked to their group entry rather than taken out.
+        PickGroupMembers(window, child, 0, 0, 2, list()->last, 0);
         child = nodes[child].next;
         if (child == nodes[0].item) break;
       }
