@@ -117,10 +117,20 @@ struct Scene {
   }
 };
 
-Scene& Meshes() {
-  static Scene* scene = [] {
-    auto* s = new Scene{2, {}, 0};
-    OpenBenchWindow("kelvQ_PickingBench", 1280, 1024, 2, kWidth, kHeight);
+// The two scenes take turns in one window (slot 2): the one asked for is built when the
+// other is in the window. The benchmarks run each scene's measures together.
+enum class Kind { kNone, kMeshes, kHeightField };
+
+Scene& Use(Kind kind) {
+  static Scene scene{2, {}, 0};
+  static Kind current = Kind::kNone;
+  if (current == kind) return scene;
+  if (current == Kind::kNone) OpenBenchWindow("kelvQ_PickingBench", 1280, 1024, 2, kWidth, kHeight);
+  DeleteAllObjects(2, 0);
+  *gWindowRecords[2].project.lastObject = -1;
+  scene.clicks.clear();
+  scene.segments = 0;
+  if (kind == Kind::kMeshes) {
     std::mt19937 random(46);
     std::uniform_real_distribution<double> place(-600, 250);
     for (int m = 0; m < 250; ++m) {
@@ -128,27 +138,21 @@ Scene& Meshes() {
       AddGrid(2, 10, 10, x0, y0, 36, [z0](double, double) { return z0; });
     }
     double rect[4] = {-760, -570, 760, 570};
-    s->Project(rect);
-    s->MakeClicks(1046);
-    return s;
-  }();
-  return *scene;
+    scene.Project(rect);
+    scene.MakeClicks(1046);
+  } else {
+    const double step = 1.0 / 158;
+    AddGrid(2, 158, 158, 0, 0, step, [](double x, double y) { return 0.1 * std::sin(6 * x) * std::cos(6 * y); });
+    double rect[4] = {-0.9, -0.7, 0.9, 0.65};
+    scene.Project(rect);
+    scene.MakeClicks(2046);
+  }
+  current = kind;
+  return scene;
 }
 
-Scene& HeightField() {
-  static Scene* scene = [] {
-    Meshes();  // the screen and the first window
-    auto* s = new Scene{3, {}, 0};
-    OpenBenchModelWindow(3, 40, kWidth, kHeight);
-    const double step = 1.0 / 158;
-    AddGrid(3, 158, 158, 0, 0, step, [](double x, double y) { return 0.1 * std::sin(6 * x) * std::cos(6 * y); });
-    double rect[4] = {-0.9, -0.7, 0.9, 0.65};
-    s->Project(rect);
-    s->MakeClicks(2046);
-    return s;
-  }();
-  return *scene;
-}
+Scene& Meshes() { return Use(Kind::kMeshes); }
+Scene& HeightField() { return Use(Kind::kHeightField); }
 
 // The plain scan: every segment of every object against the click, nearest within 5.
 std::int32_t ScanSegments(const Scene& scene, const Click& c) {
@@ -232,9 +236,9 @@ void BM_ScanSegmentsHeightField(benchmark::State& state) {
 
 BENCHMARK(BM_SegmentHitMeshes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanSegmentsMeshes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointHitMeshes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SegmentHitHeightField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanSegmentsHeightField)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointHitMeshes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointHitHeightField)->Unit(benchmark::kMillisecond);
 
 }  // namespace

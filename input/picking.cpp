@@ -81,7 +81,8 @@ struct EdgeScan {
   double tolerance;
   double* best;
   bool perspective;
-  bool cycling = false;
+  // Shift, read once a scan: the keyboard is not asked at every hit.
+  bool shift = false;
 
   // Window pixels of the edge a-b of the object; false when it vanished in the clip.
   bool EdgePixels(const ObjectRecord& o, const ProjectionRecord& r, std::int32_t a, std::int32_t b, double* ax,
@@ -158,7 +159,7 @@ std::int16_t ScanObjectEdges(EdgeScan& scan, std::int32_t reported, const Object
           *found = SegmentCandidate{reported, face, outline, s};
           *scan.best = d;
           gLastPickDistance = d;
-          if (ShiftKeyHeld()) {
+          if (scan.shift) {
             *shown = true;
             const std::int16_t window = scan.window;
             const bool more = ShowPickCandidate(window, reported, [&] { DrawCandidateEntity(window, reported, face, s); });
@@ -186,7 +187,7 @@ std::int16_t ScanTextStrokes(EdgeScan& scan, std::int32_t object, const Projecti
     *found = SegmentCandidate{object, -1, -1, i};
     *scan.best = d;
     gLastPickDistance = d;
-    if (ShiftKeyHeld()) {
+    if (scan.shift) {
       *shown = true;
       if (!ShowPickCandidate(scan.window, object, [] {})) return 1;
       *scan.best = scan.tolerance;
@@ -291,6 +292,7 @@ std::int16_t PickPointHit(std::int16_t window, std::int32_t h, std::int32_t v, s
     *object = *point = -1;
     std::int32_t limit = Truncated(lightDistance, aperture);
     bool shown = false;
+    const bool shift = ShiftKeyHeld();
     const WindowRecord& w = gWindowRecords[window];
     const std::int32_t last = std::min(LastObject(w), w.lastProjection);
     for (std::int32_t i = last; i >= 0; --i) {
@@ -322,7 +324,7 @@ std::int16_t PickPointHit(std::int16_t window, std::int32_t h, std::int32_t v, s
         *point = k;
         limit = std::max(dx, dy);
         gLastPickDistance = std::sqrt(double(dx) * dx + double(dy) * dy);
-        if (ShiftKeyHeld()) {
+        if (shift) {
           shown = true;
           if (!ShowPickCandidate(window, i, [&] { DrawPointInViews(window, i, k, kHighlightColor, srcCopy, 0); }))
             return 1;
@@ -344,7 +346,8 @@ std::int16_t PickSegmentHit(std::int16_t window, std::int32_t h, std::int32_t v,
   for (;;) {
     const WindowRecord& w = gWindowRecords[window];
     double best = lightDistance ? std::min<double>(aperture, *lightDistance) : aperture;
-    EdgeScan scan{window, w, h, v, static_cast<double>(aperture), &best, (w.projectionKind & kPerspective) != 0};
+    EdgeScan scan{window, w, h, v, static_cast<double>(aperture), &best, (w.projectionKind & kPerspective) != 0,
+                  ShiftKeyHeld()};
     SegmentCandidate found;
     bool shown = false;
     const std::int32_t last = std::min(LastObject(w), w.lastProjection);
@@ -394,7 +397,7 @@ std::int16_t PickInstanceSegmentHit(std::int16_t window, std::int32_t instance, 
   ObjectRecord box{};
   InitObjectRecord(&box);
   if (MakeInstanceBoxObject(window, o.symbol, &box) != 0) return 0;
-  EdgeScan scan{window, w, h, v, static_cast<double>(aperture), best, perspective};
+  EdgeScan scan{window, w, h, v, static_cast<double>(aperture), best, perspective, ShiftKeyHeld()};
   SegmentCandidate found{*object, *face, *outline, *segment};
   bool shown = false;
   ProjectionRecord boxRecord = record;
