@@ -37,6 +37,15 @@ class PickGeometry : public ProjectTest {
     o.outlines[outer].next = hole;
     o.outlines[outer].previous = hole;
   }
+  // Looking down the z axis at the square of side 20 around the origin.
+  static void TopView() {
+    WindowRecord& w = window();
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    w.viewRect[0] = w.viewRect[1] = -10;
+    w.viewRect[2] = w.viewRect[3] = 10;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+  }
   // One face whose single outline is open: n points, n segment records, the last the end.
   static std::int32_t OpenLine(const std::vector<ModelPoint>& points) {
     const std::int32_t index = NewObject();
@@ -214,12 +223,7 @@ TEST(ViewClipping, HomogeneousPlanesCutTheOutsideEnd) {
 }
 
 TEST_F(PickGeometry, OutlinesClipToTheViewRectangleAsTheyGrow) {
-  WindowRecord& w = window();
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  w.viewRect[0] = w.viewRect[1] = -10;
-  w.viewRect[2] = w.viewRect[3] = 10;
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
+  TopView();
   // A comb of 20 teeth reaching beyond the rectangle's top and bottom: each tooth is
   // cut twice, so the polygon grows well past its own point count.
   std::vector<ModelPoint> points;
@@ -278,12 +282,7 @@ TEST_F(PickGeometry, InsideTestsCountTouchesTwice) {
 }
 
 TEST_F(PickGeometry, AFaceSeenEdgeOnHasNoDepth) {
-  WindowRecord& w = window();
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  w.viewRect[0] = w.viewRect[1] = -10;
-  w.viewRect[2] = w.viewRect[3] = 10;
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
+  TopView();
   const std::int32_t faces = Build({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 2}, {4, 0, 2}, {4, 0, 6}},
                                    {{0, 1, 2, 3}, {0, 1, 5, 4}});
   const ObjectRecord& o = object(faces);

@@ -193,6 +193,17 @@ class Picking : public ShellTest {
     Pump();
     if (shift) host::headless::KeyUp(win32::VK_SHIFT);
   }
+  // The pixel box of the objects' points.
+  void PixelBounds(std::initializer_list<std::int32_t> objects, Point* lo, Point* hi) const {
+    *lo = {100000, 100000};
+    *hi = {-100000, -100000};
+    for (std::int32_t o : objects)
+      for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
+        const Point p = PointOf(o, k);
+        *lo = {std::min(lo->h, p.h), std::min(lo->v, p.v)};
+        *hi = {std::max(hi->h, p.h), std::max(hi->v, p.v)};
+      }
+  }
   // A click at the first point, and at the second when the pick waits for a second click;
   // false when it did not wait.
   bool ClickTwice(Point first, Point second) {
@@ -440,13 +451,8 @@ TEST_F(Picking, AClickOnNothing) {
   EXPECT_EQ(List()->last, -1);
   // Shift with the button down: an area pick that adds to the list.
   ClickAt(SegmentOf(cube_, 4));
-  Point lo{100000, 100000}, hi{-100000, -100000};
-  for (std::int32_t o : {cube_, surface_})
-    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
-      const Point p = PointOf(o, k);
-      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
-      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
-    }
+  Point lo{}, hi{};
+  PixelBounds({cube_, surface_}, &lo, &hi);
   host::headless::KeyDown(win32::VK_SHIFT);
   DragThrough({Point{lo.h - 10, lo.v - 10}, Point{lo.h + 5, lo.v + 5}, Point{hi.h + 10, hi.v + 10}});
   host::headless::KeyUp(win32::VK_SHIFT);
@@ -478,12 +484,8 @@ TEST_F(Picking, BackFacesHideTheCubesBackVertexNotTheOpenSurfaces) {
 
 TEST_F(Picking, AFrameFromRightToLeftKeepsItsStartColumn) {
   gCurrentPickLevel = 4;
-  Point lo{100000, 100000}, hi{-100000, -100000};
-  for (std::int32_t k = 0; k <= Obj(cube_).lastPoint; ++k) {
-    const Point p = PointOf(cube_, k);
-    lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
-    hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
-  }
+  Point lo{}, hi{};
+  PixelBounds({cube_}, &lo, &hi);
   // From above the cube at its rightmost column (or one left of it) to below-left of it.
   struct Case {
     std::int32_t startColumn;
@@ -512,13 +514,8 @@ TEST_F(Picking, AnObjectPartlyOutsideTheWindowIsNotAreaPicked) {
   Redraw();
   ASSERT_LT(W().projections[cube_].bounds.left, w.drawingRect.left);
   // From right of the cube and the surface to beyond the window's left edge.
-  Point lo{100000, 100000}, hi{-100000, -100000};
-  for (std::int32_t o : {cube_, surface_})
-    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
-      const Point p = PointOf(o, k);
-      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
-      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
-    }
+  Point lo{}, hi{};
+  PixelBounds({cube_, surface_}, &lo, &hi);
   DragThrough({Point{hi.h + 10, lo.v - 10}, Point{hi.h, lo.v}, Point{w.drawingRect.left - 40, hi.v + 10}});
   EXPECT_FALSE(ObjectInPickList(List(), cube_));
 }
@@ -526,13 +523,8 @@ TEST_F(Picking, AnObjectPartlyOutsideTheWindowIsNotAreaPicked) {
 TEST_F(Picking, ALassoCrossingAnObjectLeavesItOut) {
   gCurrentPickLevel = 4;
   gAreaPickLasso = 1;
-  Point lo{100000, 100000}, hi{-100000, -100000};
-  for (std::int32_t o : {cube_, surface_})
-    for (std::int32_t k = 0; k <= Obj(o).lastPoint; ++k) {
-      const Point p = PointOf(o, k);
-      lo = {std::min(lo.h, p.h), std::min(lo.v, p.v)};
-      hi = {std::max(hi.h, p.h), std::max(hi.v, p.v)};
-    }
+  Point lo{}, hi{};
+  PixelBounds({cube_, surface_}, &lo, &hi);
   lo = {lo.h - 12, lo.v - 12};
   hi = {hi.h + 12, hi.v + 12};
   // Round both, then with the corner nearest the cube pushed into the cube's middle.
