@@ -8,6 +8,18 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 
+// A model window in the slot at (offset, offset) whose drawing area is width x height,
+// on a screen already started.
+inline WindowRecord& OpenBenchModelWindow(std::int16_t slot, int offset, int width, int height) {
+  InitWindowRecord(slot, kModelWindowKind);
+  WindowRecord& w = gWindowRecords[slot];
+  Rect bounds{offset, offset, offset + width, offset + height};
+  const unsigned char title[] = "\x05" "Bench";
+  w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, slot);
+  w.drawingRect = Rect{0, 0, width, height};
+  return w;
+}
+
 // Starts the headless screen of that size and opens a model window in the slot whose
 // drawing area is width x height; the window record is returned.
 inline WindowRecord& OpenBenchWindow(const char* program, int screenWidth, int screenHeight, std::int16_t slot,
@@ -21,11 +33,5 @@ inline WindowRecord& OpenBenchWindow(const char* program, int screenWidth, int s
   SetUpdateCallback(nullptr);
   NewDefaultColorTable();
   if (!gWindowRecords) GrowWindowRecords(10);
-  InitWindowRecord(slot, kModelWindowKind);
-  WindowRecord& w = gWindowRecords[slot];
-  Rect bounds{20, 20, 20 + width, 20 + height};
-  const unsigned char title[] = "\x05" "Bench";
-  w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, slot);
-  w.drawingRect = Rect{0, 0, width, height};
-  return w;
+  return OpenBenchModelWindow(slot, 20, width, height);
 }

@@ -72,6 +72,17 @@ void DeselectAllLights(std::int16_t window, std::int16_t) {
             all.end());
 }
 
+std::int16_t PickLightAtPoint(std::int16_t, std::int32_t, std::int32_t, std::int16_t, std::int16_t* part,
+                              double* distance) {
+  if (part) *part = 0;
+  if (distance) *distance = 0;
+  return -1;
+}
+
+void TogglePickedLightPart(std::int16_t, std::int16_t, std::int16_t) {}
+
+void SelectLightsInArea(std::int16_t, const Rect*, RgnHandle) {}
+
 void DeleteSelectedLights(std::int16_t, std::int16_t) { RecordLeastCall("DeleteSelectedLights"); }
 
 void DuplicateSelectedLights(std::int16_t, std::int16_t, const Matrix4*, std::int16_t) {

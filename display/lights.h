@@ -1,10 +1,13 @@
 // Lights shown in model windows, in their least form until the display modes
-// land: invalidating is counted; there are no light symbols to draw; a sun record's
-// defaults are zeros. A light's selection is kept beside its list, by the list and the
+// land: invalidating is counted; there are no light symbols to draw, so a click or an
+// area pick never hits a light; a sun record's defaults are zeros. A light's selection is kept beside its list, by the list and the
 // light's index.
 #pragma once
 
 #include <cstdint>
+
+#include "toolbox/quickdraw.h"
+#include "toolbox/types.h"
 
 // light: the record, or null to use the index.
 void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t index);
@@ -19,6 +22,13 @@ void RedrawLights(std::int16_t window);
 // Whether a model window's light list has a selected or highlighted light.
 bool AnyLightSelected(std::int16_t window);
 void DeselectAllLights(std::int16_t window, std::int16_t redraw);
+// The light part (1 position, 2 target, 3 the line) within 7 pixels of the window
+// point, with its distance; -1 none. Toggled when asked. No light is ever hit here.
+std::int16_t PickLightAtPoint(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t toggle,
+                              std::int16_t* part, double* distance);
+void TogglePickedLightPart(std::int16_t window, std::int16_t light, std::int16_t part);
+// Selects the lights whose symbols touch the frame (and the lasso region, when given).
+void SelectLightsInArea(std::int16_t window, const Rect* rect, RgnHandle region);
 
 struct Matrix4;
 struct NamedList;

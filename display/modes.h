@@ -1,15 +1,13 @@
 // Display-mode services, in their least form until the display modes land: no
 // scene is ever composed (the window falls back to wire frame) and the calls are
 // recorded (shell/leastcalls.h); dropping the shadow polygons and clearing the
-// rendering memory are counted. The open-edge test, the homogeneous clip, the
-// regeneration question, the display check after a view change and the image
-// defaults are complete.
+// rendering memory are counted. The regeneration question, the display check after a
+// view change and the image defaults are complete; the open-edge test and the
+// homogeneous clip live in displaygeom.h and viewclip.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
-
-struct ObjectRecord;
 
 // Frees the window's cached rendering images; the windows cleared are recorded.
 void ClearRenderingMemory(std::int16_t window, std::int16_t flag1, std::int16_t flag2);
@@ -18,12 +16,6 @@ std::vector<std::int16_t>& RecordedRenderingClears();
 // Drops the computed shadow polygons after the model changed.
 void FreeShadowPolygons();
 extern std::int32_t gShadowPolygonFrees;
-// Whether any segment of the object has no mate.
-bool ObjectHasOpenEdges(const ObjectRecord* object);
-// Clips a homogeneous segment (x, y, z, w each end) against the planes of the mask,
-// in bit order: 1 w - x, 2 w + x, 4 w + y, 8 w - y, 16 w + z, 32 -z (each >= 0).
-// 0 when wholly outside, 3 when nothing was cut, else 1 or 2 for the end cut last.
-std::int16_t ClipHomogeneousSegment(double p0[4], double p1[4], std::int16_t mask);
 
 struct WindowRecord;
 

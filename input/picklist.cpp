@@ -1,96 +1,333 @@
 #include "input/picklist.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "materials/attributes.h"
 #include "model/arrays.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
 #include "model/objects.h"
 #include "model/windows.h"
-#include "shell/leastcalls.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/menubar.h"
+#include "shell/tooldispatch.h"
+#include "tools/options/toolstate.h"
+#include "toolbox/memory.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "views/feedback.h"
+#include "views/objectdraw.h"
 
-std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
-  if (list->last + 1 >= list->capacity) {
-    if (list->last + 10 >= kSixteenBitLimit) {
-      gInternalLimitFlag = 1;
+PickList* gPartitionPickList = nullptr;
+
+namespace {
+
+constexpr std::int32_t kPickListMemoryPart = 35;
+constexpr std::int16_t kMacroRecording = 4;
+constexpr std::int16_t kCopyModeTool = 280;
+constexpr std::int16_t kGhostedFlag = 1;
+constexpr std::int16_t kLockedFlag = 8;
+constexpr std::int32_t kLowMemory = 128;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+// Marks follow only the current list of a document model window.
+bool KeepsGroupMarks(std::int16_t window, const PickList* list) {
+  if (!ValidSlot(window) || window < kFirstDocumentSlot) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  return w.kind == kModelWindowKind && w.pickList == list && w.project.groupNodes && w.project.lastGroupNode;
+}
+
+void MarkSubtree(std::int16_t window, std::int32_t node, std::int16_t on, std::int32_t depth) {
+  const ProjectModel& p = gWindowRecords[window].project;
+  const std::int32_t last = *p.lastGroupNode;
+  if (node < 0 || node > last || depth > last) return;
+  SetGroupNodeMark(window, node, on);
+  const GroupNode& n = p.groupNodes[node];
+  if ((n.kind != kNodeGroup && n.kind != kNodeGroup2) || n.item < 0) return;
+  std::int32_t child = n.item;
+  for (std::int32_t k = 0; k <= last && child >= 0 && child <= last; ++k) {
+    MarkSubtree(window, child, on, depth + 1);
+    child = p.groupNodes[child].next;
+    if (child == n.item) break;
+  }
+}
+
+void SetGroupPickMark(std::int16_t window, const PickList* list, const PickEntry& e, std::int16_t on) {
+  if (!KeepsGroupMarks(window, list)) return;
+  const ProjectModel& p = gWindowRecords[window].project;
+  if (e.kind == kPickObject || e.kind == kPickAreaObject) {
+    if (p.lastObject && e.object >= 0 && e.object <= *p.lastObject)
+      SetGroupNodeMark(window, p.objects[e.object].groupNode, on);
+  } else if (e.kind == kPickGroup) {
+    MarkSubtree(window, e.subEntity, on, 0);
+  }
+}
+
+PickList* PartitionList() {
+  if (gPartitionPickList) return gPartitionPickList;
+  return ValidSlot(gCurrentWindow) ? gWindowRecords[gCurrentWindow].pickList : nullptr;
+}
+
+// Hoare's partition with the first element as pivot.
+template <class Key>
+std::int32_t PartitionEntries(std::int32_t low, std::int32_t high, std::int32_t* split, Key key) {
+  PickEntry* e = PartitionList()->entries;
+  const auto pivot = key(e[low]);
+  std::int32_t i = low, j = high + 1;
+  for (;;) {
+    do ++i;
+    while (i <= high && key(e[i]) < pivot);
+    do --j;
+    while (key(e[j]) > pivot);
+    if (i >= j) break;
+    std::swap(e[i], e[j]);
+  }
+  std::swap(e[low], e[j]);
+  if (split) *split = j;
+  return j;
+}
+
+// One sort driver: its own give-up flag, so that the two drivers can nest.
+struct SortDriver {
+  bool gaveUp = false;
+
+  // Recurses into the smaller part and loops on the larger, so the depth stays within
+  // log2 of the range even on sorted input.
+  void Sort(std::int32_t low, std::int32_t high, PartitionOperation partition) {
+    while (low < high && !gaveUp) {
+      if (FreeMem() < kLowMemory) {
+        gaveUp = true;
+        return;
+      }
+      std::int32_t split = low;
+      partition(low, high, &split);
+      if (split - low < high - split) {
+        Sort(low, split - 1, partition);
+        low = split + 1;
+      } else {
+        Sort(split + 1, high, partition);
+        high = split - 1;
+      }
+    }
+  }
+
+  std::int16_t Run(std::int32_t low, std::int32_t high, PartitionOperation partition) {
+    if (low >= high) return 1;
+    gaveUp = false;
+    Sort(low, high, partition);
+    return gaveUp ? 0 : 1;
+  }
+};
+
+SortDriver gSortDriver;
+SortDriver gSortDriver2;
+
+}  // namespace
+
+std::int16_t AddToPickList(std::int16_t window, PickList* list, std::int32_t h1, std::int32_t v1, std::int32_t h2,
+                           std::int32_t v2, std::int16_t kind, std::int32_t object, std::int32_t subEntity,
+                           std::int16_t* index) {
+  if (index) *index = -1;
+  if (!list) return 0;
+  for (std::int16_t i = 0; i <= list->last; ++i) {
+    const PickEntry& e = list->entries[i];
+    if (e.kind != kind) continue;
+    const bool whole = kind == kPickObject || kind == kPickAreaObject;
+    const bool equal = whole                ? e.object == object
+                       : kind == kPickGroup ? e.subEntity == subEntity
+                                            : e.object == object && e.subEntity == subEntity;
+    if (equal) {
+      if (index) *index = i;
       return 0;
     }
-    if (GrowArray16(&list->values, &list->capacity, sizeof(std::int16_t), 10)) return 0;
   }
-  list->values[++list->last] = value;
+  if (GrowPickList(list, 1) != 0) {
+    ReportMemoryError(kPickListMemoryPart, list->last);
+    return 0;
+  }
+  const std::int16_t at = ++list->last;
+  PickEntry& e = list->entries[at];
+  e.kind = kind;
+  e.object = object;
+  e.pickOrder = at;
+  e.subEntity = subEntity;
+  e.link = -1;
+  e.click1[0] = h1;
+  e.click1[1] = v1;
+  e.click2[0] = h2;
+  e.click2[1] = v2;
+  e.height = gCurrentHeight;
+  SetGroupPickMark(window, list, e, 1);
   return 1;
 }
 
-std::int32_t gPickListErasures = 0;
-
-void ClearPickList(std::int16_t, PickList* list, std::int16_t erase) {
-  if (erase && list->last >= 0) ++gPickListErasures;
-  list->last = -1;
-}
-
-std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16_t, std::int16_t* reason) {
-  const WindowRecord& w = gWindowRecords[slot];
-  bool exists = w.project.lastObject && object >= 0 && object <= *w.project.lastObject &&
-                ObjectSlotInUse(&w.project.objects[object]);
-  if (!exists && reason) *reason = 0;
-  return exists ? 1 : 0;
-}
-
-std::int16_t GroupPickEntry(std::int16_t, std::int32_t) { return -1; }
-
-void RemoveFromPickList(PickList* list, std::int16_t index) {
+void RemoveFromPickList(std::int16_t window, PickList* list, std::int16_t index) {
   if (!list || index < 0 || index > list->last) return;
+  SetGroupPickMark(window, list, list->entries[index], 0);
+  // Only object entries link to entries (their group's); an outline entry's link is a
+  // hole's outline index and stays.
+  for (std::int16_t i = 0; i <= list->last; ++i) {
+    PickEntry& e = list->entries[i];
+    if ((e.kind == kPickObject || e.kind == kPickAreaObject) && e.link > index) --e.link;
+  }
   for (std::int16_t i = index; i < list->last; ++i) list->entries[i] = list->entries[i + 1];
   --list->last;
 }
 
-void DropGhostedFromPickList(std::int16_t window, PickList* list) {
-  if (!list || !gWindowRecords || window < 0 || window >= gWindowSlotCount) return;
-  const ProjectModel& p = gWindowRecords[window].project;
-  for (std::int16_t i = list->last; i >= 0; --i) {
-    std::int32_t object = list->entries[i].object;
-    if (object < 0 || !p.lastObject || object > *p.lastObject) continue;
-    // Ghosted (1) and hidden (8) bits of the object's flags attribute.
-    if (GetObjectAttributeShort(&p.objects[object], kTagObjectFlags) & (1 | 8)) RemoveFromPickList(list, i);
-  }
-}
-
-
-std::int16_t AddToPickList(std::int16_t, PickList* list, const std::int32_t click[2], std::int16_t kind,
-                           std::int32_t object, std::int32_t subEntity, std::int16_t* index) {
-  std::int16_t order = 0;
-  for (std::int16_t i = 0; i <= list->last; ++i) {
-    const PickEntry& e = list->entries[i];
-    if (e.kind == kind && e.object == object && e.subEntity == subEntity) {
-      if (index) *index = i;
-      return 0;
+void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
+  if (!list) return;
+  if (erase && list->last >= 0) DrawPickList(window, list, -1, 0);
+  list->last = -1;
+  if (gTransformCopyMode == kMacroRecording) {
+    gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
+    if (gFloatingPalettes && gFloatingPalettes[0].window) {
+      Rect rect{};
+      GetPortRect(&rect, gFloatingPalettes[0].window);
+      SelectPaletteTool(gFloatingPalettes[0].window, &rect, gCurrentWindowKind,
+                        static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode), 0);
     }
-    order = std::max<std::int16_t>(order, static_cast<std::int16_t>(e.pickOrder + 1));
   }
-  if (GrowPickList(list, 1)) return -1;
-  PickEntry& e = list->entries[++list->last];
-  e = PickEntry{};
-  e.kind = kind;
-  e.object = object;
-  e.pickOrder = order;
-  e.subEntity = subEntity;
-  e.link = -1;
-  if (click) {
-    e.click1[0] = click[0];
-    e.click1[1] = click[1];
+  UpdateSelectionMenuItems();
+  if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);
+}
+
+std::int16_t QuickSortRange(std::int32_t low, std::int32_t high, PartitionOperation partition) {
+  return gSortDriver.Run(low, high, partition);
+}
+
+std::int16_t QuickSortRange2(std::int32_t low, std::int32_t high, PartitionOperation partition) {
+  return gSortDriver2.Run(low, high, partition);
+}
+
+std::int32_t PartitionPickListByKind(std::int32_t low, std::int32_t high, std::int32_t* split) {
+  return PartitionEntries(low, high, split, [](const PickEntry& e) { return e.kind; });
+}
+
+std::int32_t PartitionPickListByObject(std::int32_t low, std::int32_t high, std::int32_t* split) {
+  return PartitionEntries(low, high, split, [](const PickEntry& e) { return e.object; });
+}
+
+std::int32_t PartitionPickListByOrder(std::int32_t low, std::int32_t high, std::int32_t* split) {
+  return PartitionEntries(low, high, split, [](const PickEntry& e) { return e.pickOrder; });
+}
+
+void SortPickListByObjectSimple(PickList* list) {
+  for (std::int16_t i = 0; i < list->last; ++i) {
+    SpinBusyCursor(1);
+    for (std::int16_t j = static_cast<std::int16_t>(i + 1); j <= list->last; ++j)
+      if (list->entries[j].object < list->entries[i].object) std::swap(list->entries[i], list->entries[j]);
   }
-  if (index) *index = list->last;
+}
+
+void NormalizePickList(PickList* list) {
+  if (!list) return;
+  PickList* saved = gPartitionPickList;
+  gPartitionPickList = list;
+  const std::int16_t lastBefore = list->last;
+  std::int16_t i = 0;
+  while (i < list->last) {
+    PickEntry* e = list->entries;
+    if (e[i].object == -1) {
+      ++i;
+      continue;
+    }
+    std::int16_t d = i;
+    while (d < list->last && e[d + 1].object == e[i].object) ++d;
+    if (d == i) {
+      ++i;
+      continue;
+    }
+    QuickSortRange(i, d, PartitionPickListByKind);
+    if (e[d].kind == kPickObject) {
+      // The whole object is picked: its entry stands for the run.
+      e[i] = e[d];
+      const std::int16_t removed = static_cast<std::int16_t>(d - i);
+      for (std::int16_t k = static_cast<std::int16_t>(d + 1); k <= list->last; ++k) e[k - removed] = e[k];
+      list->last = static_cast<std::int16_t>(list->last - removed);
+      continue;
+    }
+    if (e[d].kind == kPickHole) {
+      std::int16_t n = d;
+      while (n > i && e[n].kind == kPickHole) --n;
+      QuickSortRange(n, d, PartitionPickListByOrder);
+    }
+    i = static_cast<std::int16_t>(d + 1);
+  }
+  if (list->last != lastBefore)
+    for (std::int16_t k = 0; k <= list->last; ++k) list->entries[k].pickOrder = k;
+  gPartitionPickList = saved;
+}
+
+void SortAndNormalizePickList(PickList* list) {
+  if (!list || list->last < 1) return;
+  PickList* saved = gPartitionPickList;
+  gPartitionPickList = list;
+  if (!QuickSortRange(0, list->last, PartitionPickListByObject)) SortPickListByObjectSimple(list);
+  gPartitionPickList = saved;
+  NormalizePickList(list);
+}
+
+void DropEmptyGroupEntries(std::int16_t window, PickList* list) {
+  if (!list) return;
+  for (std::int16_t g = list->last; g >= 0; --g) {
+    if (g > list->last || list->entries[g].kind != kPickGroup) continue;
+    bool linked = false;
+    for (std::int16_t i = 0; i <= list->last && !linked; ++i)
+      linked = list->entries[i].kind == kPickObject && list->entries[i].link == g;
+    if (!linked) RemoveFromPickList(window, list, g);
+  }
+}
+
+void DropGhostedFromPickList(std::int16_t window, PickList* list) {
+  if (!list || !ValidSlot(window)) return;
+  for (std::int16_t i = list->last; i >= 0; --i) {
+    if (i > list->last) continue;
+    const std::int32_t object = list->entries[i].object;
+    const ProjectModel& p = gWindowRecords[window].project;
+    if (object < 0 || !p.lastObject || object > *p.lastObject) continue;
+    const ObjectRecord* o = &p.objects[object];
+    if (!(GetObjectAttributeShort(o, kTagObjectFlags) & (kGhostedFlag | kLockedFlag))) continue;
+    const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
+                                                                       : gDefaultColorTable;
+    if (table) DrawObjectInViews(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);
+    RemoveFromPickList(window, list, i);
+  }
+  DropEmptyGroupEntries(window, list);
+}
+
+std::int16_t GrowShortList(ShortList* list) {
+  if (list->capacity + 20 >= kSixteenBitLimit) {
+    gInternalLimitFlag = 1;
+    return 1;
+  }
+  return GrowArray16(&list->values, &list->capacity, sizeof(std::int16_t), 20);
+}
+
+std::int16_t AppendShortToList(ShortList* list, std::int16_t value) {
+  if (list->last >= list->capacity - 1 && GrowShortList(list) != 0) return 0;
+  list->values[++list->last] = value;
   return 1;
 }
 
-std::int16_t QuickSortRange(std::int16_t lo, std::int16_t hi) {
-  if (gCurrentWindow < 0 || !gWindowRecords) return 1;
-  PickList* list = gWindowRecords[gCurrentWindow].pickList;
-  if (!list || lo < 0 || hi > list->last || lo >= hi) return 1;
-  std::stable_sort(list->entries + lo, list->entries + hi + 1,
-                   [](const PickEntry& a, const PickEntry& b) { return a.pickOrder < b.pickOrder; });
-  return 1;
+void FreeShortList(ShortList* list) {
+  if (list->capacity > 0 && list->values) DisposePtr(reinterpret_cast<Ptr>(list->values));
+  list->values = nullptr;
+  list->capacity = 0;
+  list->last = -1;
 }
-void PreHighlight(std::int16_t, std::int16_t mode) { RecordLeastCall(mode < 0 ? "PreHighlight hide" : "PreHighlight show"); }
-void ClearPreHighlight(std::int16_t, std::int16_t) { RecordLeastCall("ClearPreHighlight"); }
-void SelectAllObjects(std::int16_t, std::int16_t, std::int16_t, std::int16_t) { RecordLeastCall("SelectAllObjects"); }
-void SelectByCriteria(std::int16_t) { RecordLeastCall("SelectByCriteria"); }
+
+void FreePointPairArrays(PointPairList* list) {
+  if (list->capacity > 0) {
+    if (list->points) DisposePtr(reinterpret_cast<Ptr>(list->points));
+    if (list->windowPoints) DisposePtr(reinterpret_cast<Ptr>(list->windowPoints));
+  }
+  list->points = nullptr;
+  list->windowPoints = nullptr;
+  list->capacity = 0;
+  list->last = -1;
+}

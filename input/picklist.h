@@ -1,21 +1,43 @@
-// Pick lists and lists of 16-bit values, in their least form until picking
-// lands: the records and appending a value.
+// Pick lists: the selection set of a model window, the ordered entities (points,
+// segments, outlines, faces, objects, groups, holes) the next operation takes as its
+// operands. Adding and removing keep the group tree's pick marks in step; the
+// system's one quicksort with the pick-list partitions; sorting and normalising a
+// list by object; dropping entries that can no longer be picked; lists of 16-bit
+// values and of point pairs.
 #pragma once
 
 #include <cstdint>
 
+#include "model/points.h"
+
+// Entry kinds, which are also the pick levels that make them.
+constexpr std::int16_t kPickPoint = 0;
+constexpr std::int16_t kPickSegment = 1;
+constexpr std::int16_t kPickOutline = 2;
+constexpr std::int16_t kPickFace = 3;
 constexpr std::int16_t kPickObject = 4;
 constexpr std::int16_t kPickGroup = 5;
+constexpr std::int16_t kPickHole = 6;
+// An area pick at this level stores this kind and otherwise acts as kind 4.
+constexpr std::int16_t kPickAreaObject = 14;
+
+// The colour slot of picked entities.
+constexpr std::int16_t kHighlightColor = 5;
 
 struct PickEntry {
-  std::int16_t kind;  // 0 point, 1 segment, 2 outline, 3 face, 4 object, 5 group, 6 hole
+  std::int16_t kind;
   std::int32_t object;  // -1 for group entries
   std::int16_t pickOrder;
-  std::int32_t subEntity;  // the group-tree node of a group entry
-  std::int16_t link;       // -1 when added
+  // Point, segment, outline or face index; for an object picked by a click the segment
+  // under the cursor, -1 by area or as a group member, 1 by Select All; the group-tree
+  // node of a group entry; the smallest outline index of a hole's outline group.
+  std::int32_t subEntity;
+  // -1; an object entry a group pick brought in: its group entry's index; an outline
+  // entry a hole pick brought in: the hole's smallest outline index.
+  std::int16_t link;
   std::int32_t click1[2];
-  std::int32_t click2[2];
-  double height;
+  std::int32_t click2[2];  // the second click of a two-click pick, else the first
+  double height;           // the Heights menu's current height when picked
 };
 
 struct PickList {
@@ -30,40 +52,53 @@ struct ShortList {
   std::int16_t* values;
 };
 
-// 1, or 0 when the list cannot grow.
-std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
-
-// Selection services the undo journal and the views call, in their least form
-// until picking lands: the list operations act on the records; erasing
-// highlights is counted so that tests can see it; every object that is not
-// empty can be picked.
-constexpr std::int16_t kHighlightColor = 5;
-
-// Empties the list (its highlight erased first when asked).
+// 1 when the entry was appended (index -1); 0 when an equal entry is present (index its
+// index) or when the list cannot grow (index -1, after the memory alert). Equal: the
+// same kind and, for objects the object, for groups the node, else object and
+// sub-entity both.
+std::int16_t AddToPickList(std::int16_t window, PickList* list, std::int32_t h1, std::int32_t v1, std::int32_t h2,
+                           std::int32_t v2, std::int16_t kind, std::int32_t object, std::int32_t subEntity,
+                           std::int16_t* index);
+// Removes one entry; the group links of later object entries follow it down.
+void RemoveFromPickList(std::int16_t window, PickList* list, std::int16_t index);
+// Empties the list (its highlight erased first when asked) and ends macro recording.
 void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase);
-// 1 when the object can be picked (ghost state wanted: -1 either, 0 or 1), else 0
-// with the reason (0 empty) when asked.
-std::int16_t IsObjectPickable(std::int16_t slot, std::int32_t object, std::int16_t ghosted, std::int16_t* reason);
-// The index of the group entry of the top group holding the object, or -1.
-std::int16_t GroupPickEntry(std::int16_t window, std::int32_t object);
-// Removes the entries whose objects are ghosted or hidden.
+
+// (low, high, out split): rearranges the range around a split element and answers its
+// index; keys left of it are not greater, keys right of it not smaller.
+using PartitionOperation = std::int32_t (*)(std::int32_t low, std::int32_t high, std::int32_t* split);
+// 1 sorted, 0 given up (never here: the free-memory guard cannot fire). The two drivers
+// keep their state apart, so a sort through one may run inside a sort through the other.
+std::int16_t QuickSortRange(std::int32_t low, std::int32_t high, PartitionOperation partition);
+std::int16_t QuickSortRange2(std::int32_t low, std::int32_t high, PartitionOperation partition);
+// The list the pick-list partitions work on; null means the current window's list.
+extern PickList* gPartitionPickList;
+std::int32_t PartitionPickListByKind(std::int32_t low, std::int32_t high, std::int32_t* split);
+std::int32_t PartitionPickListByObject(std::int32_t low, std::int32_t high, std::int32_t* split);
+std::int32_t PartitionPickListByOrder(std::int32_t low, std::int32_t high, std::int32_t* split);
+
+void SortPickListByObjectSimple(PickList* list);
+// The list must be sorted by object: the entries of an object that is picked whole
+// collapse into its object entry; holes' entries keep their picking order.
+void NormalizePickList(PickList* list);
+// Sorts by object (the simple sort when the quicksort gives up), then normalises.
+void SortAndNormalizePickList(PickList* list);
+// Removes group entries that no object entry links to.
+void DropEmptyGroupEntries(std::int16_t window, PickList* list);
+// Removes entries of ghosted or locked objects, redrawn in their own colours.
 void DropGhostedFromPickList(std::int16_t window, PickList* list);
-// Removes one entry, renumbering the later entries.
-void RemoveFromPickList(PickList* list, std::int16_t index);
 
-// The pre-highlight (mode -1 hides it, 8 shows it again) and the selection commands of
-// the Edit menu; recorded (shell/leastcalls.h), nothing is picked in this form.
-void PreHighlight(std::int16_t window, std::int16_t mode);
-void ClearPreHighlight(std::int16_t window, std::int16_t erase);
-void SelectAllObjects(std::int16_t window, std::int16_t highlight, std::int16_t ghosted, std::int16_t kind);
-void SelectByCriteria(std::int16_t window);
+// World points with a parallel array of window pixels (a drawn line, for example).
+struct PointPairList {
+  std::int16_t last;  // -1 empty
+  std::int16_t capacity;
+  ModelPoint* points;
+  double* windowPoints;  // each the two 32-bit pixel coordinates of its point
+};
+void FreePointPairArrays(PointPairList* list);
 
-extern std::int32_t gPickListErasures;
-
-// Adds an entry unless the list holds it already: 1 added, 0 present (its
-// index goes to index), -1 when the list cannot grow. The click values are
-// the entry's first click point.
-std::int16_t AddToPickList(std::int16_t window, PickList* list, const std::int32_t click[2], std::int16_t kind,
-                           std::int32_t object, std::int32_t subEntity, std::int16_t* index);
-// Orders entries lo to hi of the current window's pick list by pick order; 1 done.
-std::int16_t QuickSortRange(std::int16_t lo, std::int16_t hi);
+// 0, or nonzero when the list cannot grow by 20 values.
+std::int16_t GrowShortList(ShortList* list);
+// 1 appended, 0 when the list cannot grow (it is unchanged).
+std::int16_t AppendShortToList(ShortList* list, std::int16_t value);
+void FreeShortList(ShortList* list);

@@ -13,6 +13,10 @@ void DrawPreHighlight(std::int16_t, std::int16_t) {}
 
 void DropPreHighlightOf(std::int16_t, std::int32_t) {}
 
+void PreHighlight(std::int16_t, std::int16_t mode) { RecordLeastCall(mode < 0 ? "PreHighlight hide" : "PreHighlight show"); }
+
+void ClearPreHighlight(std::int16_t, std::int16_t) { RecordLeastCall("ClearPreHighlight"); }
+
 namespace {
 
 constexpr double kEdgeOn = 1.1754944e-38;

@@ -1,6 +1,7 @@
-// Snapping and the pre-highlight, in their least form until picking lands: the
-// flag that an object snap target lies under the cursor, and a pre-highlight
-// that is never set, so that erasing and drawing it again do nothing. The
+// Snapping and the pre-highlight, in their least form until object snapping lands:
+// the flag that an object snap target lies under the cursor, and a pre-highlight
+// that is never set, so that erasing and drawing it again do nothing (hiding and
+// showing it are recorded, shell/leastcalls.h). The
 // unprojection of a view point onto the input plane and the grid snap are
 // complete; snapping to a direction and to objects only records the call and
 // leaves the point where it is.
@@ -18,6 +19,9 @@ extern std::int16_t gSnapTargetUnderCursor;
 void DrawPreHighlight(std::int16_t slot, std::int16_t color);
 // Clears the pre-highlight when it refers to the object.
 void DropPreHighlightOf(std::int16_t slot, std::int32_t object);
+// Hides (mode -1) or shows again (8) the pre-highlight around a redraw.
+void PreHighlight(std::int16_t window, std::int16_t mode);
+void ClearPreHighlight(std::int16_t window, std::int16_t erase);
 
 // A view point (x, y) to the world point under it on the active reference plane
 // (for codes 4 to 7, on the line through the plane's origin along its normal).

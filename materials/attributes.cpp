@@ -223,3 +223,12 @@ void ConvertSignedColorNumber(AttributeRing* field) {
 std::int16_t ValidateTextureMapping(const void*) { return 1; }
 
 void ValidateColorAttributes(std::int16_t) { RecordLeastCall("ValidateColorAttributes"); }
+
+std::int16_t GetObjectSmoothing(const ObjectRecord* object, AttributeRing ring, SmoothingRecord* record) {
+  std::uint8_t bytes[12] = {};
+  if (GetAttribute(ring, kTagSmoothing, &object->attributes, nullptr, bytes) != 0) return -1;
+  std::memcpy(&record->flags, bytes, 4);
+  std::memcpy(&record->sides, bytes + 4, 4);
+  std::memcpy(&record->angle, bytes + 8, 4);
+  return 0;
+}

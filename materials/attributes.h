@@ -56,6 +56,14 @@ std::int16_t SetFaceAttributeShort(ObjectRecord* object, std::int32_t face, std:
 // A face's byte attribute ("FSMT"); with fallback the object's when the face has none.
 std::uint8_t GetFaceAttributeByte(const ObjectRecord* object, std::int32_t face, std::int32_t tag,
                                   std::int16_t fallback);
+// The object's smoothing record ("SMTH": flags, then sides and the crease angle): 0, or
+// -1 when it has none.
+struct SmoothingRecord {
+  std::int32_t flags;  // bit 1 on, 2 all faces, 3 by angle, 4 face smoothing, 5 by sides
+  std::int32_t sides;
+  float angle;
+};
+std::int16_t GetObjectSmoothing(const ObjectRecord* object, AttributeRing ring, SmoothingRecord* record);
 // Gives the object one shared texture mapping where its faces agree; nothing to
 // consolidate until mappings exist.
 void ConsolidateTextureMappings(ObjectRecord* object);

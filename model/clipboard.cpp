@@ -6,6 +6,7 @@
 
 #include "display/lights.h"
 #include "input/picking.h"
+#include "input/screendrag.h"
 #include "input/picklist.h"
 #include "model/copyname.h"
 #include "model/grouptools.h"
@@ -374,7 +375,7 @@ void PasteClipboard(std::int16_t slot) {
         if (!ObjectSlotInUse(&w.project.objects[o])) continue;
         if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
         std::int16_t index = -1;
-        AddToPickList(slot, w.pickList, nullptr, kPickObject, o, -1, &index);
+        AddToPickList(slot, w.pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
         DrawNewObjectInViews(slot, o);
       }
       DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);
@@ -454,7 +455,7 @@ void DuplicateSelection(std::int16_t slot) {
       TransformObject(slot, o, &move, 0, 0);
       if (RecordUndoStep(slot, kStepCreated, o)) ++steps;
       std::int16_t index = -1;
-      AddToPickList(slot, gWindowRecords[slot].pickList, nullptr, kPickObject, o, -1, &index);
+      AddToPickList(slot, gWindowRecords[slot].pickList, -1, -1, -1, -1, kPickObject, o, -1, &index);
       DrawNewObjectInViews(slot, o);
     }
     DrawPickList(slot, gWindowRecords[slot].pickList, kHighlightColor, 0);

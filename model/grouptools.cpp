@@ -589,7 +589,8 @@ std::int16_t UngroupSelection(std::int16_t slot, std::int32_t x, std::int32_t y)
   TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (CountObjectsAndGroups(gWindowRecords[slot].pickList) == 0) {
-    PickEntityAtPoint(slot, kPickGroup, Point{x, y}, 0);
+    Point local = WindowLocalPoint(slot, x, y);
+    PickEntityAtPoint(slot, kPickGroup, &local, 0);
     madeHere = true;
   }
   PickList* list = gWindowRecords[slot].pickList;
@@ -640,7 +641,8 @@ std::int16_t ExtractFromGroups(std::int16_t slot, std::int16_t kind, std::int32_
   TrackCursorPoint(slot, x, y, 1, nullptr, nullptr, nullptr);
   bool madeHere = false;
   if (!PickHasKind(gWindowRecords[slot].pickList, kind)) {
-    PickEntityAtPoint(slot, kind, Point{x, y}, 0);
+    Point local = WindowLocalPoint(slot, x, y);
+    PickEntityAtPoint(slot, kind, &local, 0);
     madeHere = true;
   }
   PickList* list = gWindowRecords[slot].pickList;
@@ -838,7 +840,7 @@ std::int16_t TogglePickedObject(std::int16_t slot, std::int32_t object) {
     return -1;
   }
   std::int16_t index = -1;
-  if (AddToPickList(slot, list, nullptr, kPickObject, object, -1, &index) != 1) return -1;
+  if (AddToPickList(slot, list, -1, -1, -1, -1, kPickObject, object, -1, &index) != 1) return -1;
   DrawPickList(slot, list, kHighlightColor, 0);
   return 1;
 }
@@ -860,12 +862,13 @@ std::int16_t TogglePickedGroupObjects(std::int16_t slot, std::int32_t node) {
     return 0;
   }
   std::int16_t group = -1;
-  if (AddToPickList(slot, list, nullptr, kPickGroup, -1, node, &group) != 1) return -1;
+  if (AddToPickList(slot, list, -1, -1, -1, -1, kPickGroup, -1, node, &group) != 1) return -1;
+  group = list->last;
   for (std::int32_t o : objects) {
     std::int16_t index = -1;
-    std::int16_t added = AddToPickList(slot, list, nullptr, kPickObject, o, -1, &index);
-    if (added < 0) break;
-    list->entries[index].link = group;
+    std::int16_t added = AddToPickList(slot, list, -1, -1, -1, -1, kPickObject, o, -1, &index);
+    if (added == 0 && index < 0) break;
+    list->entries[added == 1 ? list->last : index].link = group;
   }
   DrawPickList(slot, list, kHighlightColor, 0);
   return 1;

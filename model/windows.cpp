@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/picklist.h"
+#include "input/selectcriteria.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
@@ -41,7 +42,6 @@ constexpr std::uint32_t kSceneStateSize = 350;
 constexpr std::uint32_t kFontTableSize = 32;  // a ProjectFontTable
 constexpr std::uint32_t kTitleSize = 268;
 constexpr std::uint32_t kPickMarkerSize = 2 * 102;
-constexpr std::uint32_t kSelectionCriteriaSize = 552;
 constexpr std::uint32_t kRenderSceneStateSize = 64;
 constexpr double kInchesPerCentimetre = 0.3937;
 
@@ -281,8 +281,7 @@ bool BuildProject(std::int16_t slot) {
     if (NewRedrawBuffer(&w.redrawBuffer) != 0) return false;
     w.selectionCriteria = nullptr;
     w.criteriaWord = 0;
-    if (slot >= kFirstDocumentSlot && !(w.selectionCriteria = Allocate<std::uint8_t>(kSelectionCriteriaSize)))
-      return false;
+    if (slot >= kFirstDocumentSlot && NewSelectionCriteria(&w.selectionCriteria, 10, 10, 20) != 0) return false;
     if (NewAttributeTagTable(&w.attributeTable) != 0) return false;
     if (!(w.lights = NewNamedList(kLightItemSize)) || !(w.surfaceStyles = NewNamedList(kSurfaceStyleItemSize)))
       return false;
@@ -683,7 +682,7 @@ void FreeWindowRecord(std::int16_t slot) {
   Release(w.symbolReferences);
   Release(w.pixelsPerInch);
   Release(w.underlay);
-  Release(w.selectionCriteria);
+  DisposeSelectionCriteria(&w.selectionCriteria);
   DisposeRedrawBuffer(&w.redrawBuffer);
   DisposeRedrawSettings(&w.redrawSettings);
   FreeAttributeTagTable(&w.attributeTable);

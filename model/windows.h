@@ -26,6 +26,7 @@ struct NamedList;
 struct PickList;
 struct RedrawBuffer;
 struct RedrawSettings;
+struct SelectionCriteria;
 struct WindowColorTable;
 struct FileStreamRecord;
 struct UnitFormat;
@@ -277,7 +278,7 @@ struct WindowRecord {
   SymbolReferences* symbolReferences;
   RedrawSettings* redrawSettings;  // the project's
   RedrawBuffer* redrawBuffer;      // own
-  void* selectionCriteria;
+  SelectionCriteria* selectionCriteria;
   std::int32_t criteriaWord;
   double* pixelsPerInch;  // screen pixels per inch, or per centimetre in metric projects
   AttributeTagTable* attributeTable;

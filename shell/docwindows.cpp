@@ -7,6 +7,7 @@
 #include "display/modes.h"
 #include "files/underlay.h"
 #include "input/picklist.h"
+#include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/layers.h"
 #include "model/strings.h"

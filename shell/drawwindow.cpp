@@ -5,6 +5,7 @@
 #include "display/images.h"
 #include "display/modes.h"
 #include "input/picklist.h"
+#include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/objects.h"
 #include "model/windows.h"

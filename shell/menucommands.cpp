@@ -13,6 +13,8 @@
 #include "files/projectfile.h"
 #include "files/underlay.h"
 #include "input/picklist.h"
+#include "input/pickqueries.h"
+#include "input/selectby.h"
 #include "materials/styles.h"
 #include "model/clipboard.h"
 #include "model/grouptools.h"

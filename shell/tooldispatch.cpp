@@ -1,6 +1,8 @@
 #include "shell/tooldispatch.h"
 
+#include "input/areapick.h"
 #include "input/picking.h"
+#include "input/pickqueries.h"
 #include "input/picklist.h"
 #include "model/grouptools.h"
 #include "model/layers.h"
@@ -84,7 +86,7 @@ void PickTool(std::int16_t window, Point where) {
   GlobalToLocal(&local);
   gToolInputKind = 13;
   RememberSelection(window);
-  if (!PickEntityAtPoint(window, gCurrentPickLevel, local, 0) && StillDown())
+  if (!PickEntityAtPoint(window, gCurrentPickLevel, &local, 0) && StillDown())
     PickEntitiesInArea(window, gCurrentPickLevel, &local, 0);
   gToolInputKind = -1;
 }
@@ -323,7 +325,7 @@ void ReleaseToolIcon(std::int16_t id) {
 void DispatchToolClick(Point where) {
   const std::int16_t window = gCurrentWindow;
   if (!ValidSlot(window) || gReplayRunning) return;
-  if (!CheckToolOperandKinds(&gWindowRecords[window])) return;
+  if (!PickListSuitsTool(&gWindowRecords[window])) return;
   if (gActiveToolId >= 360 && gActiveToolId <= 362) gTextToolRunning = 1;
   SetUndoNameForTool(window, gActiveToolId);
   const std::int32_t* end = gWindowRecords[window].journalEnd;
@@ -453,7 +455,7 @@ std::int16_t DoChangeLayerTool(std::int16_t window, std::int32_t h, std::int32_t
   if (list->last < 0) {
     Point local{h, v};
     GlobalToLocal(&local);
-    if (!PickEntityAtPoint(window, kPickObject, local, 0)) return 0;
+    if (!PickEntityAtPoint(window, kPickObject, &local, 0)) return 0;
     pickedByClick = true;
   }
   list = gWindowRecords[window].pickList;

@@ -6,13 +6,31 @@
 #include "files/fieldtransfer.h"
 #include "files/objectrecords.h"
 #include "files/windowsetup.h"
+#include "input/selectcriteria.h"
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "shell/settingsfile.h"
 #include "toolbox/quickdraw.h"
 #include "tools/options/snapdialogs.h"
 
-SetupDefaults gSetupDefaults{};
+namespace {
+
+// New windows select unghosted objects, adding them to the pick, faces 4 to 50, level 1
+// instances in their objects' colours, and smoothing of all faces by angle.
+SetupDefaults InitialSetupDefaults() {
+  SetupDefaults d{};
+  d.selectionByte = 1;
+  d.selectionShorts[0] = 4;
+  d.selectionShorts[1] = 50;
+  d.selectionTail[1] = 9;
+  d.selectionBytes[0] = 1;
+  d.selectionValue = 12;
+  return d;
+}
+
+}  // namespace
+
+SetupDefaults gSetupDefaults = InitialSetupDefaults();
 
 namespace {
 
@@ -220,6 +238,19 @@ std::int16_t TransferWindowSetup(std::int16_t slot, StreamOperation op, std::FIL
     }
     SetupDefaults d = gSetupDefaults;
     if (w.project.projectFlags) d.projectFlags = *w.project.projectFlags;
+    if (const SelectionCriteria* c = w.selectionCriteria) {
+      d.selectionByte = c->applyTo;
+      d.selectionWords[0] = c->criteriaOn;
+      d.selectionWords[1] = c->objectTypes;
+      d.selectionShorts[0] = c->minimumFaces;
+      d.selectionShorts[1] = c->maximumFaces;
+      d.selectionTail[0] = c->symbol.criteriaOn;
+      d.selectionTail[1] = c->symbol.wanted;
+      d.selectionBytes[0] = c->add;
+      d.selectionBytes[1] = c->transparency;
+      d.selectionBytes[2] = c->shadows;
+      d.selectionValue = c->smoothing;
+    }
     if (w.renderSceneStates[0]) std::memcpy(d.renderScene, w.renderSceneStates[0], kRenderSceneBytes);
     gFileRealFormat = kRealFormatDouble;
     Transfer tr{w, *rs, d, FieldTransfer(WriteStream, stream), kPrefsSetupVersion, kSettingsProjectVersion};

@@ -2,6 +2,7 @@
 
 #include "display/modes.h"
 #include "input/picklist.h"
+#include "input/snapping.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"

@@ -1,6 +1,6 @@
 // Picking the two operands of an operation on a pair (Booleans, grouping), in its
-// least form until the Booleans' picking lands: the point picks twice at the level
-// through the pick list's own picking.
+// least form until the Booleans' picking lands: the entity under the click, then the
+// one under the next click, at the level.
 #pragma once
 
 #include <cstdint>

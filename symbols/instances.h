@@ -10,6 +10,8 @@
 struct SymbolInstanceRecord;
 struct ProjectionRecord;
 struct Matrix4;
+struct ModelPoint;
+struct ObjectRecord;
 
 // 0, or non-zero on failure (the target then has no entries).
 std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, SymbolInstanceRecord* target);
@@ -38,3 +40,16 @@ struct SymbolLevel;
 // form (8).
 std::int16_t GetInstanceDefinition(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t load,
                                    SymbolLevel** level, std::int16_t flag);
+// The pickability of an instance showing its definition's layers: 1, or 0 with reason 4;
+// without its definition it stays pickable, as here.
+std::int16_t IsInstancePickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
+                                std::int16_t* reason);
+// The eight corners of the instance's box (minimum and maximum corners combined).
+void InstanceBoxCorners(std::int16_t window, const SymbolInstanceRecord* instance, ModelPoint corners[8]);
+// Fills an empty object with the instance's box (6 faces, 24 mated segments, 8 points in
+// the order of InstanceBoxCorners): 0, or nonzero when memory ran out.
+std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceRecord* instance, ObjectRecord* object);
+// The instances that use the colour or the layer (through their definitions'
+// parts); no definition has parts here.
+std::int16_t InstanceUsesColor(std::int16_t window, std::int32_t object, std::int16_t color);
+std::int16_t InstanceUsesLayer(std::int16_t window, std::int32_t object, std::int16_t layer);

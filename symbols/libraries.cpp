@@ -82,3 +82,7 @@ void ResetWindowModel(std::int16_t slot) {
   if (w.objectNameCounter) *w.objectNameCounter = 0;
   if (w.groupNameCounter) *w.groupNameCounter = 0;
 }
+
+void ListSymbolLibraryNames(std::int16_t, void (*)(void*, const char*), void*) {}
+
+void ListSymbolDefinitionNames(std::int16_t, const char* const*, std::int16_t, void (*)(void*, const char*), void*) {}

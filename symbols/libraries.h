@@ -61,3 +61,11 @@ std::int16_t LoadProjectSymbolLibraries(std::int16_t slot);
 // Empties a (hidden) window's model: every object deleted, a new group root made
 // the current group, the group attributes freed. The layers stay in this form.
 void ResetWindowModel(std::int16_t slot);
+
+// The file names of the window's symbol libraries offered in selection lists (library
+// flag bit 17 clear), and the names of their definitions offered there (level-mask
+// bit 17 clear) of the named libraries (none: of every library). No library is
+// loaded in this form: both lists stay empty.
+void ListSymbolLibraryNames(std::int16_t window, void (*add)(void* context, const char* name), void* context);
+void ListSymbolDefinitionNames(std::int16_t window, const char* const* libraries, std::int16_t libraryCount,
+                               void (*add)(void* context, const char* name), void* context);

@@ -8,3 +8,5 @@ void ProjectTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecor
 }
 
 void DrawTextObject(std::int16_t, std::int32_t, std::int16_t, ProjectionRecord*) {}
+
+std::int16_t TextFrameCorners(const ObjectRecord*, ModelPoint*, std::int16_t) { return 0; }

@@ -8,7 +8,14 @@
 #include "text/fonttable.h"
 #include "text/styleruns.h"
 
+struct ObjectRecord;
+struct ModelPoint;
+
 struct ProjectionRecord;
 void ProjectTextObject(std::int16_t slot, std::int32_t object, std::int16_t point, ProjectionRecord* record,
                        std::int16_t flag);
 void DrawTextObject(std::int16_t slot, std::int32_t object, std::int16_t color, ProjectionRecord* record);
+
+// The four corners of a text object's frame in world coordinates: 1, or 0 when it has
+// none, which in this form it never has.
+std::int16_t TextFrameCorners(const ObjectRecord* object, ModelPoint corners[4], std::int16_t world);

@@ -7,6 +7,7 @@
 #include "display/imageoptions.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
+#include "input/selectcriteria.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/namedlists.h"
@@ -76,7 +77,8 @@ constexpr auto kTable = [] {
       Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
-      Empty(2991), Empty(2992),
+      Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
+      Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
       Empty(2938), Empty(2982), Empty(5114), Empty(5120), Empty(5122),
       // Editing tools.

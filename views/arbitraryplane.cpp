@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input/pickcalls.h"
+#include "input/pickqueries.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/snapping.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "input/pickcalls.h"
+#include "input/pickqueries.h"
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"

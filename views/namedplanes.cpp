@@ -263,7 +263,7 @@ void DefinePerpendicularPlaneTool(std::int16_t slot, std::int32_t h, std::int32_
   if (w.window) SetPort(w.window);
   GlobalToLocal(&local);
   std::int16_t plane = -1;
-  const std::int16_t axis = PickAxisLine(slot, local.h, local.v, &plane, 2);
+  const std::int16_t axis = PickAxisLine(slot, local.h, local.v, &plane, 2, 0);
   if (axis < 0 || axis == 2 || plane < 0) {
     if (saved) SetPort(saved);
     ShowError(kErrors, kNoAxis);

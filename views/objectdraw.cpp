@@ -6,9 +6,13 @@
 
 #include "display/images.h"
 #include "display/lights.h"
+#include "display/displaygeom.h"
 #include "display/modes.h"
+#include "display/viewclip.h"
 #include "files/underlay.h"
+#include "input/picking.h"
 #include "input/picklist.h"
+#include "input/pickqueries.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/copyname.h"
@@ -414,7 +418,7 @@ void DrawObjectEdgesClipped(std::int16_t slot, std::int32_t object, std::int16_t
         for (int c = 0; c < 4; ++c) h[e][c] = views::Homogeneous(projection, ends[e]->x, ends[e]->y, ends[e]->z, c);
         h[e][2] = -h[e][2];
       }
-      if (ClipHomogeneousSegment(h[0], h[1], mask) == 0) return;
+      if (ClipSegmentHomogeneous(slot, h[0], h[1], mask) == 0) return;
       ModelPoint q[2];
       for (int e = 0; e < 2; ++e) {
         double x = h[e][0] / h[e][3], y = h[e][1] / h[e][3], z = h[e][2] / h[e][3];
@@ -645,11 +649,11 @@ void DrawPickList(std::int16_t slot, PickList* list, std::int16_t color, std::in
       if (e.object >= 0) {
         std::int16_t group = GroupPickEntry(slot, e.object);
         if (group >= 0 && group != i) {
-          RemoveFromPickList(list, group);
+          RemoveFromPickList(slot, list, group);
           if (group < i) --i;
         }
       }
-      RemoveFromPickList(list, i);
+      RemoveFromPickList(slot, list, i);
       continue;
     }
     if (draw) {

@@ -448,9 +448,8 @@ TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {
   TextObjectRecord text{};
   text.kind = 0;
   W().project.objects[index].text = &text;
-  const std::int32_t click[2] = {10, 10};
   std::int16_t entry = 0;
-  ASSERT_EQ(AddToPickList(slot_, W().pickList, click, kPickObject, index, 0, &entry), 1);
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 10, 10, 10, 10, kPickObject, index, 0, &entry), 1);
   gActiveToolId = 222;
   gRedoWritePosition = 40;
   gRedoLastStep = 0;

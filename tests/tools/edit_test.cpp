@@ -24,8 +24,6 @@ class Edit : public ToolsTest {
  protected:
   std::int16_t Undo1() { return UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1); }
 
-  static ScriptedInput Click(std::int16_t clicks = 1) { return {kInputPoint, clicks, {10, 10}}; }
-
   // The face x = 20 that segments are extended to.
   std::int32_t Wall() { return BuildObject({{20, 0, 0}, {20, 10, 0}, {20, 10, 10}, {20, 0, 10}}, {{0, 1, 2, 3}}); }
 };
@@ -34,42 +32,43 @@ class Edit : public ToolsTest {
 
 TEST_F(Edit, PickLoopsEndOnCountDoubleClickOrCancel) {
   const std::int32_t box = BuildBox();
+  // The box's corners, picked as points where they show.
+  auto at = [&](std::int32_t point) { return Pixel(object(box).points[point]); };
+  auto click = [&](std::int32_t point, std::int16_t clicks = 1) { return ScriptedInput{kInputPoint, clicks, at(point)}; };
+  const ScriptedInput miss{kInputPoint, 1, Nowhere()};
   // Count 2 with double clicks allowed: a double click after the first further pick ends it.
-  ScriptedPicks().assign({{3, box, 0}, {3, box, 1}});
-  ScriptedInputs().assign({Click(), Click(2)});
-  EXPECT_EQ(PickEntitiesFromClick(kSlot, 5, 5, 2, 2, 3), 1);
+  ScriptedInputs().assign({click(1), click(2, 2)});
+  EXPECT_EQ(PickEntitiesFromClick(kSlot, at(0).h, at(0).v, 2, 2, kPickPoint), 1);
   EXPECT_EQ(picks()->last, 1);
   EXPECT_EQ(gToolInputActive, 0);
   ClearPickList(kSlot, picks(), 0);
 
   // A miss empties the list; the next pick starts the set again and n more follow it.
-  ScriptedPicks().assign({{3, box, 0}, {3, -1, -1}, {3, box, 1}, {3, box, 2}, {3, box, 3}});
-  ScriptedInputs().assign({Click(), Click(), Click(), Click()});
-  EXPECT_EQ(PickEntitiesFromClick(kSlot, 5, 5, 2, 1, 3), 1);
-  EXPECT_EQ(picks()->last, 2);
-  EXPECT_EQ(picks()->entries[0].subEntity, 1);
+  ScriptedInputs().assign({miss, click(1), click(2), click(3)});
+  EXPECT_EQ(PickEntitiesFromClick(kSlot, at(0).h, at(0).v, 2, 1, kPickPoint), 1);
+  ASSERT_EQ(picks()->last, 2);
+  std::vector<std::int32_t> points;
+  for (std::int16_t i = 0; i <= picks()->last; ++i) points.push_back(picks()->entries[i].subEntity);
+  std::sort(points.begin(), points.end());
+  EXPECT_EQ(points, (std::vector<std::int32_t>{1, 2, 3}));
   ClearPickList(kSlot, picks(), 0);
 
   // Nothing under the click, or a cancel, answers 0 (a cancel with a beep).
-  ScriptedPicks().assign({{3, -1, -1}});
-  EXPECT_EQ(PickEntitiesFromClick(kSlot, 5, 5, 1, 1, 3), 0);
+  EXPECT_EQ(PickEntitiesFromClick(kSlot, Nowhere().h, Nowhere().v, 1, 1, kPickPoint), 0);
   const std::int32_t beeps = gBeepCount;
-  ScriptedPicks().assign({{3, box, 0}});
   ScriptedInputs().assign({{kInputCancelled, 0, {0, 0}}});
-  EXPECT_EQ(PickEntitiesFromClick(kSlot, 5, 5, 1, 1, 3), 0);
+  EXPECT_EQ(PickEntitiesFromClick(kSlot, at(0).h, at(0).v, 1, 1, kPickPoint), 0);
   EXPECT_EQ(gBeepCount, beeps + 1);
   EXPECT_EQ(gToolInputActive, 0);
 
   // Picking the only picked entity again empties the list and ends PickMoreEntities.
-  ScriptedPicks().assign({{3, box, 0}});
-  ScriptedInputs().assign({Click()});
-  EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, 3), 0);
+  ScriptedInputs().assign({click(0)});
+  EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, kPickPoint), 0);
   EXPECT_EQ(picks()->last, -1);
-  ScriptedPicks().assign({{3, box, 0}, {3, box, 1}});
-  ScriptedInputs().assign({Click(), Click()});
+  ScriptedInputs().assign({click(0), click(1)});
   gCurrentWindow = kSlot;
   gPromptStep = 1;
-  EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, 3), 1);
+  EXPECT_EQ(PickMoreEntities(kSlot, 2, 1, kPickPoint), 1);
   EXPECT_EQ(gPromptStep, 2) << "the prompt advances between the picks";
 }
 
@@ -80,9 +79,10 @@ TEST_F(Edit, ExtendMovesTheNearerEndOntoTheFacePlane) {
   const std::int32_t line = DrawShape({{0, 0, 0}, {25, 0, 0}, {40, 10, 0}}, false);
   const std::int32_t journalBefore = *window().journalNewest;
   // Nothing picked: the click picks the segment, a second click the face.
-  ScriptedPicks().assign({{1, line, 0}, {3, wall, 0}});
-  ScriptedInputs().assign({Click()});
-  DoExtendTool(kSlot, 5, 5);
+  const Point face = FacePixel(wall, 0);
+  const Point segment = SegmentPixel(line, 0);
+  ScriptedInputs().assign({{kInputPoint, 1, face}});
+  DoExtendTool(kSlot, segment.h, segment.v);
   EXPECT_TRUE(Near(object(line).points[1], {20, 0, 0}, 1e-12)) << "the crossing segment is shortened";
   EXPECT_TRUE(Near(object(line).points[0], {0, 0, 0}));
   EXPECT_EQ(picks()->last, -1);
@@ -96,8 +96,7 @@ TEST_F(Edit, ExtendMovesTheNearerEndOntoTheFacePlane) {
   Prepick(1, two, 2);  // from 10 to 30 at y 9, equally far both ends: its end moves
   Prepick(2, two, 0);  // not a segment: left alone
   Prepick(1, two, 3);  // the end record: left alone
-  ScriptedPicks().assign({{3, wall, 0}});
-  DoExtendTool(kSlot, 5, 5);
+  DoExtendTool(kSlot, face.h, face.v);
   EXPECT_TRUE(Near(object(two).points[1], {20, 5, 0}, 1e-12));
   EXPECT_TRUE(Near(object(two).points[3], {20, 9, 0}, 1e-12));
   EXPECT_TRUE(Near(object(two).points[2], {10, 9, 0}));
@@ -110,15 +109,13 @@ TEST_F(Edit, ExtendMovesTheNearerEndOntoTheFacePlane) {
   // A segment parallel to the face: E.32 and nothing recorded.
   const std::int32_t parallel = DrawShape({{5, 0, 0}, {5, 10, 0}}, false);
   Prepick(1, parallel, 0);
-  ScriptedPicks().assign({{3, wall, 0}});
-  DoExtendTool(kSlot, 5, 5);
+  DoExtendTool(kSlot, face.h, face.v);
   EXPECT_EQ(Errors(), std::vector<int>{130032});
   EXPECT_EQ(*window().journalNewest, journalBefore);
 
   // A prepicked segment without a face beside it is kept as it was.
   Prepick(1, parallel, 0);
-  ScriptedPicks().assign({{3, -1, -1}});
-  DoExtendTool(kSlot, 5, 5);
+  DoExtendTool(kSlot, Nowhere().h, Nowhere().v);
   EXPECT_EQ(picks()->last, -1) << "the missed face pick cleared the selection";
 }
 

@@ -21,7 +21,7 @@ class Generation : public ToolsTest {
   std::int16_t Undo1() { return UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1); }
 
   // Runs a derivative tool on what is picked (or on the scripted click pick).
-  std::int16_t Run(std::int16_t tool) { return GenerateDerivativeObjects(kSlot, Point{50, 50}, tool); }
+  std::int16_t Run(std::int16_t tool, Point at = Point{50, 50}) { return GenerateDerivativeObjects(kSlot, at, tool); }
 
   static void ExpectBounds(const ObjectRecord& o, ModelPoint lo, ModelPoint hi) {
     ModelPoint a = o.points[0], b = o.points[0];
@@ -336,8 +336,7 @@ TEST_F(Generation, ObjectOperandsGoFaceByFace) {
     gNewObjectStatusOption = c.status;
     const std::int32_t journalBefore = *window().journalNewest;
     const std::int32_t last = lastObject();
-    ScriptedPicks().push_back({kPickObject, three, -1});
-    ASSERT_EQ(Run(210), 1);
+    ASSERT_EQ(Run(210, SegmentPixel(three, 0)), 1);
     std::int32_t made = 0, faces = 0;
     for (std::int32_t i = last + 1; i <= lastObject(); ++i) {
       if (!ObjectSlotInUse(&object(i))) continue;
@@ -359,8 +358,7 @@ TEST_F(Generation, ObjectOperandsGoFaceByFace) {
       BuildObject({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {0, 20, 0}, {0, 30, 0}, {10, 30, 0}, {10, 20, 0}},
                   {{0, 1, 2, 3}, {4, 5, 6, 7}});
   RecordedErrors().clear();
-  ScriptedPicks().push_back({kPickObject, mixed, -1});
-  ASSERT_EQ(Run(210), 1);
+  ASSERT_EQ(Run(210, SegmentPixel(mixed, 0)), 1);
   EXPECT_EQ(Errors(), std::vector<int>{kO19});
   EXPECT_EQ(object(lastObject()).lastFace, 5) << "the second face still made its box";
 }

@@ -30,6 +30,7 @@
 #include "views/objectdraw.h"
 #include "ui/colors.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 #include "tests/model/reported_errors.h"
 
 class ToolsTest : public ScratchProject {
@@ -39,7 +40,6 @@ class ToolsTest : public ScratchProject {
     ScratchProject::SetUp();
     RecordedErrors().clear();
     gPromptStep = 1;
-    ScriptedPicks().clear();
     ScriptedInputs().clear();
     gGraphicHeightMode = 0;
     gKeyedHeight = 10;
@@ -55,6 +55,8 @@ class ToolsTest : public ScratchProject {
     gEnclosureEnds = 1;
     gAllowIntersectingLines = 0;
     gCurrentPickLevel = 4;
+    gPickFaceMethod = 1;
+    gPickFallbackDepth = 0;
     window().activePlane = 0;
     window().inputPlane = 0;
     window().colorTable->currentColor = 7;
@@ -125,9 +127,44 @@ class ToolsTest : public ScratchProject {
     return index;
   }
 
+  // Every object projected into the window's cache, as the window's drawing leaves it;
+  // the window first gets an axonometric view of the region around the origin.
+  static void ProjectAll() {
+    WindowRecord& w = window();
+    if (w.viewRect[2] <= w.viewRect[0]) {
+      const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+      w.viewRect[0] = -30, w.viewRect[2] = 50;
+      w.viewRect[1] = -30 * aspect, w.viewRect[3] = 50 * aspect;
+      UpdateViewScale(&w);
+      BuildViewMatrices(&w);
+    }
+    for (std::int32_t i = 0; i <= lastObject(); ++i) ReprojectAndDrawObject(kSlot, i, 0);
+  }
+  // The window pixel of a world point, the objects projected first.
+  static Point Pixel(ModelPoint p) {
+    ProjectAll();
+    Point out{};
+    WorldToWindowPoint(kSlot, &p, &out);
+    return out;
+  }
+  // Halfway along a segment, and the centre of a face's first outline.
+  static Point SegmentPixel(std::int32_t o, std::int32_t s) {
+    const ObjectRecord& r = object(o);
+    const ModelPoint& a = r.points[r.segments[s].startPoint];
+    const ModelPoint& b = r.points[r.segments[r.segments[s].next].startPoint];
+    return Pixel({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2});
+  }
+  static Point FacePixel(std::int32_t o, std::int32_t face) {
+    const std::vector<ModelPoint> pts = OutlinePoints(object(o), object(o).faces[face].firstOutline);
+    ModelPoint c{0, 0, 0};
+    for (const ModelPoint& p : pts) c = {c.x + p.x / pts.size(), c.y + p.y / pts.size(), c.z + p.z / pts.size()};
+    return Pixel(c);
+  }
+  // A pixel far from every object.
+  static Point Nowhere() { return Point{window().drawingRect.right - 2, window().drawingRect.bottom - 2}; }
+
   static void Prepick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
-    const std::int32_t click[2] = {0, 0};
-    ASSERT_EQ(AddToPickList(kSlot, picks(), click, kind, object, sub, nullptr), 1);
+    ASSERT_EQ(AddToPickList(kSlot, picks(), 0, 0, 0, 0, kind, object, sub, nullptr), 1);
   }
 
   static bool AllMated(const ObjectRecord& o) {

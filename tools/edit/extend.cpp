@@ -12,13 +12,6 @@
 #include "tools/edit/operandpicks.h"
 #include "views/objectdraw.h"
 
-namespace {
-
-constexpr std::int16_t kPickSegment = 1;
-constexpr std::int16_t kPickFace = 3;
-
-}  // namespace
-
 void DoExtendTool(std::int16_t window, std::int32_t clickH, std::int32_t clickV) {
   PickList* list = gWindowRecords[window].pickList;
   const bool prepicked = list->last >= 0;
@@ -37,7 +30,10 @@ void DoExtendTool(std::int16_t window, std::int32_t clickH, std::int32_t clickV)
     if (!prepicked) ClearPickList(window, list, 1);
     return;
   }
-  QuickSortRange(0, c);
+  PickList* saved = gPartitionPickList;
+  gPartitionPickList = list;
+  QuickSortRange(0, c, PartitionPickListByOrder);
+  gPartitionPickList = saved;
   const PickEntry faceEntry = list->entries[c];
   ProjectModel& project = gWindowRecords[window].project;
   Plane plane{};

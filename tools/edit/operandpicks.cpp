@@ -29,13 +29,16 @@ std::int16_t pickLoop(std::int16_t window, std::int16_t n, std::int16_t clickKin
     gToolInputActive = 1;
     if (input == kInputPoint && gClickCount == 1) {
       RememberSelection(window);
-      if (PickEntityAtPoint(window, kind, where, 0)) {
+      const bool picked = PickEntityAtPoint(window, kind, &where, 0) != 0;
+      const WindowRecord& w = gWindowRecords[window];
+      // A click on nothing empties the list (and still answers 1 when there was one).
+      const bool emptied = w.kind == kModelWindowKind && w.pickList->last < 0;
+      if (picked && mode == Mode::kMore && emptied) {
+        result = 0;
+        break;
+      }
+      if (picked && !emptied) {
         ++i;
-        const WindowRecord& w = gWindowRecords[window];
-        if (mode == Mode::kMore && w.kind == kModelWindowKind && w.pickList->last < 0) {
-          result = 0;
-          break;
-        }
         if (mode == Mode::kMore && i < n) ShowToolPrompt(-1, -2);
       } else {
         i = -1;
@@ -60,7 +63,8 @@ std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std
   TrackCursorPoint(window, clickH, clickV, 1, &where, &view, &world);
   RememberSelection(window);
   const std::int16_t kind = pickKind < 0 ? gCurrentPickLevel : pickKind;
-  if (!PickEntityAtPoint(window, kind, Point{clickH, clickV}, 0)) return 0;
+  Point local = WindowLocalPoint(window, clickH, clickV);
+  if (!PickEntityAtPoint(window, kind, &local, 0)) return 0;
   if (n == 0) return 1;
   return pickLoop(window, n, clickKind, kind, Mode::kFromClick);
 }

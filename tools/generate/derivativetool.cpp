@@ -61,7 +61,7 @@ std::int16_t codeOfTool(std::int16_t tool) {
 // The click names the revolution axis: an axis line near it, else a segment.
 std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std::int16_t* axisPlane) {
   std::int16_t plane = -1;
-  std::int16_t line = PickAxisLine(window, local.h, local.v, &plane, 0);
+  std::int16_t line = PickAxisLine(window, local.h, local.v, &plane, 1, 2);
   if (line >= 0) {
     DrawPlaneAxisLine(window, line, 5, plane);
     *axis = line;
@@ -74,7 +74,9 @@ std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std:
     SysBeep(2);
     return 0;
   }
-  QuickSortRange(0, gWindowRecords[window].pickList->last);
+  gPartitionPickList = gWindowRecords[window].pickList;
+  QuickSortRange(0, gPartitionPickList->last, PartitionPickListByOrder);
+  gPartitionPickList = nullptr;
   *axis = kAxisSegment;
   return 1;
 }
@@ -172,7 +174,7 @@ std::int16_t PickDerivativeOperands(std::int16_t window, Point click, std::int16
   std::int16_t level = gCurrentPickLevel;
   if (toolId == 218 && gDerivativeSurfaceSource != 0)
     level = gDerivativeSurfaceSource == 4 ? kPickFaceLevel : kPickSegmentLevel;
-  PickEntityAtPoint(window, level, local, 0);
+  PickEntityAtPoint(window, level, &local, 0);
   if (toolId != 212) return 1;
   // The revolution then asks for its axis.
   ShowToolPrompt(-1, -1);

@@ -1,15 +1,28 @@
 #include "tools/generate/matelinks.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
+#include "input/picklist.h"
 #include "model/objects.h"
+#include "model/planes.h"
+#include "model/windows.h"
+#include "tools/generate/topology.h"
 #include "ui/busy.h"
 
 namespace {
 
-std::uint64_t edgeKey(std::int32_t from, std::int32_t to) {
+std::uint64_t EdgeKey(std::int32_t from, std::int32_t to) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) | static_cast<std::uint32_t>(to);
+}
+
+bool ValidSegment(const ObjectRecord& o, std::int32_t s) { return s >= 0 && s <= o.lastSegment; }
+
+// The start point of the segment's next, -1 without one.
+std::int32_t EndPoint(const ObjectRecord& o, std::int32_t s) {
+  const std::int32_t next = o.segments[s].next;
+  return ValidSegment(o, next) ? o.segments[next].startPoint : -1;
 }
 
 }  // namespace
@@ -17,11 +30,9 @@ std::uint64_t edgeKey(std::int32_t from, std::int32_t to) {
 std::int16_t LinkMateSegments(ObjectRecord* object) {
   SegmentRecord* s = object->segments;
   const std::int32_t last = object->lastSegment;
-  auto endOf = [&](std::int32_t i) {
-    std::int32_t n = s[i].next;
-    return n < 0 || n > last ? -1 : s[n].startPoint;
-  };
-  // The free segments of each directed edge, in index order, with a cursor past those used.
+  // The free segments of each directed edge in index order, with a cursor past those
+  // already taken: the first later free segment running the other way is found
+  // without a scan of every later segment.
   struct Candidates {
     std::vector<std::int32_t> segments;
     std::size_t cursor = 0;
@@ -29,19 +40,19 @@ std::int16_t LinkMateSegments(ObjectRecord* object) {
   std::unordered_map<std::uint64_t, Candidates> edges;
   edges.reserve(static_cast<std::size_t>(last + 1));
   for (std::int32_t i = 0; i <= last; ++i) {
-    std::int32_t b = endOf(i);
-    if (s[i].mate == -1 && s[i].startPoint >= 0 && b >= 0) edges[edgeKey(s[i].startPoint, b)].segments.push_back(i);
+    const std::int32_t b = EndPoint(*object, i);
+    if (s[i].mate == -1 && s[i].startPoint >= 0 && b >= 0) edges[EdgeKey(s[i].startPoint, b)].segments.push_back(i);
   }
   for (std::int32_t p = 0; p < last; ++p) {
-    std::int32_t b = endOf(p);
+    const std::int32_t b = EndPoint(*object, p);
     if (s[p].mate == -1 && s[p].startPoint >= 0 && b >= 0) {
-      auto found = edges.find(edgeKey(b, s[p].startPoint));
+      auto found = edges.find(EdgeKey(b, s[p].startPoint));
       if (found != edges.end()) {
         Candidates& c = found->second;
         while (c.cursor < c.segments.size() && (c.segments[c.cursor] <= p || s[c.segments[c.cursor]].mate != -1))
           ++c.cursor;
         if (c.cursor < c.segments.size()) {
-          std::int32_t q = c.segments[c.cursor++];
+          const std::int32_t q = c.segments[c.cursor++];
           s[p].mate = q;
           s[q].mate = p;
         }
@@ -49,19 +60,53 @@ std::int16_t LinkMateSegments(ObjectRecord* object) {
     }
     SpinBusyCursor(1);
   }
+  ResolveFoldedMates(object);
   for (std::int32_t i = 0; i <= last; ++i)
     if (s[i].mate < 0) return 0;
   return 1;
 }
 
-void ReverseOutline(ObjectRecord* object, std::int32_t outline) {
+void ResolveFoldedMates(ObjectRecord* object) {
+  const ObjectRecord& o = *object;
+  if (o.lastSegment < 1) return;
+  SegmentRecord* seg = object->segments;
+  auto start = [&](std::int32_t i) { return seg[i].startPoint; };
+  for (std::int32_t p = 0; p <= o.lastSegment; ++p) {
+    const std::int32_t s = seg[p].mate;
+    if (!ValidSegment(o, s)) continue;
+    const std::int32_t pPrev = seg[p].previous, pNext = seg[p].next;
+    const std::int32_t sPrev = seg[s].previous, sNext = seg[s].next;
+    if (!ValidSegment(o, pPrev) || !ValidSegment(o, pNext) || !ValidSegment(o, sPrev) || !ValidSegment(o, sNext))
+      continue;
+    const std::int32_t pNextNext = seg[pNext].next, sNextNext = seg[sNext].next;
+    if (!ValidSegment(o, pNextNext) || !ValidSegment(o, sNextNext)) continue;
+    const std::int32_t a = start(p), b = start(pNext);
+    const std::int32_t p0 = start(pPrev), p3 = start(pNextNext);
+    const std::int32_t q0 = start(sPrev), q3 = start(sNextNext);
+    if (p0 != q3 || q0 != p3) continue;
+    // The two outlines fold back onto each other along a-b: p takes the
+    // highest-numbered segment running b to a.
+    for (std::int32_t q = o.lastSegment; q >= 0; --q) {
+      const std::int32_t d = seg[q].mate;
+      if (!ValidSegment(o, d) || start(q) != b || EndPoint(o, q) != a) continue;
+      if (q != s) {
+        seg[p].mate = q;
+        seg[q].mate = p;
+        seg[s].mate = d;
+        seg[d].mate = s;
+      }
+      break;
+    }
+  }
+}
+
+void ReverseOutlineLinks(ObjectRecord* object, std::int32_t outline) {
   if (outline < 0 || outline > object->lastOutline) return;
   SegmentRecord* s = object->segments;
   const std::int32_t first = object->outlines[outline].firstSegment;
   std::int32_t current = first;
-  for (std::int32_t steps = 0; current >= 0 && current <= object->lastSegment && steps <= object->lastSegment;
-       ++steps) {
-    std::int32_t oldNext = s[current].next;
+  for (std::int32_t steps = 0; ValidSegment(*object, current) && steps <= object->lastSegment; ++steps) {
+    const std::int32_t oldNext = s[current].next;
     s[current].next = s[current].previous;
     s[current].previous = oldNext;
     if (oldNext == first) return;
@@ -71,4 +116,123 @@ void ReverseOutline(ObjectRecord* object, std::int32_t outline) {
     }
     current = oldNext;
   }
+}
+
+std::int16_t AddSweepFaces(const ObjectRecord* source, ObjectRecord* destination, std::int16_t closed,
+                           std::int32_t sectionCount, std::int32_t firstOutline, std::int32_t outlineCount,
+                           std::int32_t pointsPerSection) {
+  const std::int32_t g = pointsPerSection;
+  const std::int32_t lastSection = closed ? sectionCount - 1 : sectionCount - 2;
+  std::int32_t s = 0, n = 0;
+  for (std::int32_t i = 0; i <= lastSection; ++i) {
+    SpinBusyCursor(1);
+    std::int32_t outline = firstOutline;
+    for (std::int32_t k = 0; k < outlineCount && outline >= 0 && outline <= source->lastOutline; ++k) {
+      n = CountOutlineSegments(source, outline, nullptr);
+      const std::int32_t d = closed && i == sectionCount - 1 ? (1 - sectionCount) * g : g;
+      for (std::int32_t q = s + 1; q <= s + n - 1; ++q) {
+        const std::int32_t face[4] = {q, q - 1, q - 1 + d, q + d};
+        if (AddFace(destination, 4, face) != 1) return 0;
+      }
+      s += n;
+      SpinBusyCursor(1);
+      outline = source->outlines[outline].next;
+    }
+  }
+  const std::int32_t a = sectionCount;
+  std::vector<std::int32_t> indices;
+  try {
+    indices.reserve(static_cast<std::size_t>(std::max(a, 2 * n)));
+  } catch (...) {
+    return 0;
+  }
+  if (!closed) {
+    const std::int32_t p = destination->lastPoint;
+    for (std::int32_t k = 0; k < n; ++k) indices.push_back(k);
+    for (std::int32_t k = 0; k < n; ++k) indices.push_back(p - k);
+    if (AddFace(destination, static_cast<std::int32_t>(indices.size()), indices.data()) != 1) return 0;
+  }
+  indices.clear();
+  for (std::int32_t k = 1; k <= a; ++k) indices.push_back(k * n - 1);
+  if (AddFace(destination, a, indices.data()) != 1) return 0;
+  indices.clear();
+  for (std::int32_t k = a - 1; k >= 0; --k) indices.push_back(k * n);
+  if (AddFace(destination, a, indices.data()) != 1) return 0;
+  return 1;
+}
+
+std::int16_t OutlinesShareEdge(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
+  const ObjectRecord& o = *object;
+  bool shared = false;
+  ForEachOutlineSegment(o, a, [&](std::int32_t s) {
+    const std::int32_t mate = o.segments[s].mate;
+    if (ValidSegment(o, mate)) ForEachOutlineSegment(o, b, [&](std::int32_t t) { return !(shared = t == mate); });
+    return !shared;
+  });
+  return shared ? 1 : 0;
+}
+
+std::int16_t CollectConnectedOutlines(ShortList* outlines, const ObjectRecord* object, std::int32_t start) {
+  const ObjectRecord& o = *object;
+  if (start < 0 || start > o.lastOutline) return 1;
+  // Flood fill over shared edges: each outline's segments lead through their mates to
+  // the outlines beside it.
+  std::vector<std::uint8_t> marked(static_cast<std::size_t>(o.lastOutline + 1), 0);
+  std::vector<std::int32_t> queue{start};
+  marked[static_cast<std::size_t>(start)] = 1;
+  for (std::size_t k = 0; k < queue.size(); ++k) {
+    ForEachOutlineSegment(o, queue[k], [&](std::int32_t s) {
+      const std::int32_t mate = o.segments[s].mate;
+      if (!ValidSegment(o, mate)) return true;
+      const std::int32_t l = o.segments[mate].outline;
+      if (l >= 0 && l <= o.lastOutline && !marked[static_cast<std::size_t>(l)]) {
+        marked[static_cast<std::size_t>(l)] = 1;
+        queue.push_back(l);
+      }
+      return true;
+    });
+  }
+  if (!AppendShortToList(outlines, static_cast<std::int16_t>(start))) return 0;
+  for (std::int32_t l = 0; l <= o.lastOutline; ++l)
+    if (l != start && marked[static_cast<std::size_t>(l)] &&
+        !AppendShortToList(outlines, static_cast<std::int16_t>(l)))
+      return 0;
+  return 1;
+}
+
+std::int16_t CollectHoleOutlineGroup(std::int16_t window, ShortList* outlines, std::int32_t object,
+                                     std::int32_t segment) {
+  const ProjectModel& p = gWindowRecords[window].project;
+  if (!p.lastObject || object < 0 || object > *p.lastObject) return 0;
+  const ObjectRecord& o = p.objects[object];
+  if (!ValidSegment(o, segment) || o.lastOutline < 0) return 0;
+  const std::int32_t mate = o.segments[segment].mate;
+  if (!ValidSegment(o, mate)) return 0;
+  // The first inner outline (not its face's first) holding the segment or its mate.
+  auto inner = [&](std::int32_t l) {
+    if (l < 0 || l > o.lastOutline) return false;
+    const std::int32_t face = o.outlines[l].face;
+    return face >= 0 && face <= o.lastFace && o.faces[face].firstOutline != l;
+  };
+  std::int32_t start = -1;
+  for (std::int32_t s : {segment, mate}) {
+    const std::int32_t l = o.segments[s].outline;
+    if (inner(l) && (start < 0 || l < start)) start = l;
+  }
+  if (start < 0) return 0;
+  if (!CollectConnectedOutlines(outlines, &o, start)) return -1;
+  std::vector<std::uint8_t> listed(static_cast<std::size_t>(o.lastOutline + 1), 0);
+  for (std::int16_t k = 0; k <= outlines->last; ++k) listed[static_cast<std::size_t>(outlines->values[k])] = 1;
+  // Every edge of the group is shared within the group.
+  for (std::int16_t k = 0; k <= outlines->last; ++k) {
+    bool closedGroup = true;
+    ForEachOutlineSegment(o, outlines->values[k], [&](std::int32_t s) {
+      const std::int32_t m = o.segments[s].mate;
+      const std::int32_t l = ValidSegment(o, m) ? o.segments[m].outline : -1;
+      closedGroup = l >= 0 && l <= o.lastOutline && listed[static_cast<std::size_t>(l)];
+      return closedGroup;
+    });
+    if (!closedGroup) return 0;
+  }
+  return 1;
 }

@@ -133,7 +133,7 @@ void ReverseFace(ObjectRecord* object, std::int32_t face) {
   std::int32_t outline = first;
   for (std::int32_t steps = 0; outline >= 0 && outline <= object->lastOutline && steps <= object->lastOutline;
        ++steps) {
-    ReverseOutline(object, outline);
+    ReverseOutlineLinks(object, outline);
     outline = object->outlines[outline].next;
     if (outline == first) break;
   }
