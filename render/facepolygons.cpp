@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "display/displaygeom.h"
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"

@@ -358,7 +358,7 @@ void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v)
   if (list->last < 0) {
     Point local{};
     TrackCursorPoint(slot, h, v, 1, &local, nullptr, nullptr);
-    PickEntityAtPoint(slot, gCurrentPickLevel, local, 0);
+    PickEntityAtPoint(slot, gCurrentPickLevel, &local, 0);
     if (list->last < 0) return;
   }
   std::int16_t rule = -1;
@@ -372,7 +372,12 @@ void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v)
         return;
       }
     }
-    if (list->last > 0) QuickSortRange(0, list->last);
+    if (list->last > 0) {
+      PickList* saved = gPartitionPickList;
+      gPartitionPickList = list;
+      QuickSortRange(0, list->last, PartitionPickListByOrder);
+      gPartitionPickList = saved;
+    }
     c = Collected{};
     for (std::int16_t i = 0; i <= list->last && rule < 0; ++i) {
       const PickEntry& e = list->entries[i];
@@ -397,7 +402,7 @@ void DefineArbitraryPlaneTool(std::int16_t slot, std::int32_t h, std::int32_t v)
       SysBeep(2);
       return;
     }
-    PickEntityAtPoint(slot, gCurrentPickLevel, where, 0);
+    PickEntityAtPoint(slot, gCurrentPickLevel, &where, 0);
     if (list->last < 0) return;
   }
   const WindowRecord& w = gWindowRecords[slot];

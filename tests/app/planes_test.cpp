@@ -64,9 +64,8 @@ class Planes : public ShellTest {
   static ViewListHeader* Named() { return W().namedPlanes; }
 
   static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub, Point click = {0, 0}) {
-    const std::int32_t at[2] = {click.h, click.v};
     std::int16_t index = -1;
-    ASSERT_EQ(AddToPickList(kSlot, Picks(), at, kind, object, sub, &index), 1);
+    ASSERT_EQ(AddToPickList(kSlot, Picks(), click.h, click.v, 0, 0, kind, object, sub, &index), 1);
   }
 
   // One closed outline (a face) or, with open, a chain of segments ending in an end record.

@@ -401,14 +401,16 @@ TEST_F(Picking, InsideBoundariesTheNearerFaceWinsAndShiftCycles) {
   EXPECT_EQ(Rows(), (std::vector<Row>{{kPickFace, upper_, 0, -1}}));
   ClearList();
 
-  // With Shift: the nearer is shown first (its object in the contrast colour), each
-  // Shift-click shows the next farther one, round again; a plain click takes it.
+  // With Shift: the nearer is shown first (its object in the contrast colour, the
+  // candidate face over it in the highlight colour), each Shift-click shows the next
+  // farther one, round again; a plain click takes it.
   const std::uint32_t contrast = SlotColor(PickByBackgroundLightness(slot_, 0));
+  const std::uint32_t candidate = SlotColor(kHighlightColor);
   const Point upperCorner = PointOf(upper_, 0), lowerCorner = PointOf(lower_, 0);
   std::vector<std::int32_t> shown;
   host::headless::SetIdleHandler([&] {
     if (shown.size() >= 3) return false;
-    shown.push_back(ScreenPixel(upperCorner) == contrast ? upper_ : ScreenPixel(lowerCorner) == contrast ? lower_ : -1);
+    shown.push_back(ScreenPixel(upperCorner) == candidate ? upper_ : ScreenPixel(lowerCorner) == candidate ? lower_ : -1);
     const win32::POINT s = Screen(Global(middle));
     host::headless::AdvanceClock(2000);
     if (shown.size() == 3) host::headless::KeyUp(win32::VK_SHIFT);
