@@ -36,6 +36,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/windows.h"
+#include "tools/edit/macros.h"
 #include "tools/options/toolstate.h"
 #include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
@@ -333,6 +334,8 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
   if (slot >= 0 && ValidSlot(slot)) {
     projectChanged = old < 0 || !IsWindowOfProject(old, slot);
     WindowRecord& w = gWindowRecords[slot];
+    // Macros are global: their lengths follow the window the user works in.
+    RescaleMacros(&gMacroTable, UnitSystemOf(w) ? 1 : 0);
     if (projectChanged) {
       (void)unitChoice;  // the system in force is the one installed last
       const bool switched = old < 0 || UnitSystemOf(w) != gUnitSystemInUse;

@@ -25,6 +25,7 @@
 #include "toolbox/textedit.h"
 #include "toolbox/windows.h"
 #include "tools/edit/edittools.h"
+#include "tools/edit/macros.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"

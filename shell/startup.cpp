@@ -654,8 +654,11 @@ void InitGlobalDefaults() {
   TakeMemoryCushion();
   gActiveToolId = kPickToolId;
   gShapeObjectType = 201;
-  gPolygonSides = 6;
-  gCurveSegments = 24;
+  gPolygonSegments = 6;
+  gCircleSegments = 24;
+  gCircleInputMethod = 0;
+  gConstructThrough = 0;
+  gStreamDistance = 24;
   gTransformCopyMode = 0;
   gToolInputKind = 0;
   gToolInputActive = 0;

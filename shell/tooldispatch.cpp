@@ -23,6 +23,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "tools/edit/edittools.h"
+#include "tools/edit/macrodialogs.h"
 #include "tools/edit/extend.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
@@ -47,8 +48,6 @@
 
 std::int16_t gActiveToolId = kPickToolId;
 std::int16_t gShapePointCount = 0;
-std::int16_t gPolygonSides = 6;
-std::int16_t gCurveSegments = 24;
 std::int16_t gArcDirection = 1;
 std::int16_t gShapeObjectType = 201;
 std::int16_t gTransformCopyMode = 0;
@@ -340,9 +339,9 @@ void DispatchToolClick(Point where) {
   ClearRedoJournal();
   gTextToolRunning = 0;
   if (gActiveToolId == 237)
-    gShapePointCount = gPolygonSides;
+    gShapePointCount = gPolygonSegments;
   else if ((gActiveToolId >= 240 && gActiveToolId <= 244) || gActiveToolId == 252 || gActiveToolId == 253)
-    gShapePointCount = gCurveSegments;
+    gShapePointCount = gCircleSegments;
   UpdateEditMenuForObjects();
   ShowActiveToolTitle();
   SpinBusyCursor(2);
@@ -367,13 +366,13 @@ void SelectTool(std::int16_t id) {
     static constexpr std::int16_t kSides[6] = {3, 4, 5, 6, 8, 10};
     gToolInputKind = 3;
     gArcDirection = 1;
-    gShapePointCount = id == 237 ? gPolygonSides : kSides[id - 231];
+    gShapePointCount = id == 237 ? gPolygonSegments : kSides[id - 231];
   } else if (id == 238) {
     gToolInputKind = 2;
     gShapePointCount = 4;
   } else if (id >= 240 && id <= 244) {
     gArcDirection = 1;
-    gShapePointCount = gCurveSegments;
+    gShapePointCount = gCircleSegments;
     gToolInputKind = static_cast<std::int16_t>(id - 232);
   } else if (id >= 250 && id <= 254) {
     // Another open-shape tool goes on with the shape being drawn.
@@ -384,8 +383,8 @@ void SelectTool(std::int16_t id) {
     switch (id) {
       case 250: gToolInputKind = 4; gShapePointCount = 1; break;
       case 251: gToolInputKind = 6; gShapePointCount = 1; break;
-      case 252: gToolInputKind = 7; gArcDirection = 1; gShapePointCount = gCurveSegments; break;
-      case 253: gToolInputKind = 7; gArcDirection = -1; gShapePointCount = gCurveSegments; break;
+      case 252: gToolInputKind = 7; gArcDirection = 1; gShapePointCount = gCircleSegments; break;
+      case 253: gToolInputKind = 7; gArcDirection = -1; gShapePointCount = gCircleSegments; break;
       default: gToolInputKind = 5; gShapePointCount = 1; break;
     }
   } else if ((id >= 260 && id <= 266) || (id >= 272 && id <= 276)) {
@@ -404,7 +403,7 @@ void SelectTool(std::int16_t id) {
     } else {
       const PickList* list = gWindowRecords[gCurrentWindow].pickList;
       const bool picked = list && list->last >= 0;
-      if (picked && AskMacroName(gCurrentWindow, 1)) {
+      if (picked && NameNewMacro(gCurrentWindow, 1)) {
         gTransformCopyMode = 4;
       } else {
         if (!picked) ShowError(kShellErrors, kNothingToRecord);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "toolbox/types.h"
+#include "tools/options/inputdialogs.h"
 
 constexpr std::int16_t kPickToolId = 190;
 
@@ -16,9 +17,8 @@ constexpr std::int16_t kPickToolId = 190;
 extern std::int16_t gActiveToolId;
 // Points or segments the active shape tool takes.
 extern std::int16_t gShapePointCount;
-// Sides of the free polygon and segments of circles, ellipses and arcs (options).
-extern std::int16_t gPolygonSides;
-extern std::int16_t gCurveSegments;
+// Sides of the free polygon and segments of circles, ellipses and arcs are
+// gPolygonSegments and gCircleSegments (tools/options/inputdialogs.h).
 // +1 a positive arc (and polygons and circles), -1 a negative arc.
 extern std::int16_t gArcDirection;
 // The object type (200-209) the shape tools generate.
@@ -27,7 +27,8 @@ extern std::int16_t gShapeObjectType;
 extern std::int16_t gTransformCopyMode;
 extern std::int32_t gLastCopyMode;      // the last mode 0-3 chosen
 extern std::int32_t gPreviousCopyMode;  // the mode before the last change
-// The transformation macros of the macro icons 296 to 298, -1 where none is assigned.
+// The transformation macros of the macro icons 296 to 298, -1 where none is assigned:
+// the three macro slots (tools/edit/macros.h).
 extern std::int16_t gMacroIconTable[3];
 // 1 while one of the text tools 360-362 runs.
 extern std::uint8_t gTextToolRunning;

@@ -18,7 +18,10 @@
 #include "shell/keyhelp.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/edit/macrodialogs.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/heightsdialogs.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -81,18 +84,25 @@ constexpr auto kTable = [] {
       Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
       Empty(2938), Empty(2982), Empty(5114), Empty(5120), Empty(5122),
-      // Editing tools.
-      Empty(2927), Empty(5056),
+      // Editing tools: transformation macros.
+      Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Empty(2902), Empty(2923), Empty(2930), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945),
-      Empty(2953), Empty(2969), Empty(2981), Empty(3000), Empty(3001), Empty(3002), Empty(3010), Empty(3021),
-      Empty(3022), Empty(3023), Empty(5000), Empty(5001), Empty(5002), Empty(5003), Empty(5007), Empty(5012),
-      Empty(5016), Empty(5022), Empty(5023), Empty(5024), Empty(5038), Empty(5039), Empty(5041), Empty(5042),
-      Empty(5043), Empty(5044), Empty(5049), Empty(5052), Empty(5053), Empty(5054), Empty(5055), Empty(5057),
-      Empty(5058), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064), Empty(5066), Empty(5067),
+      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945), Empty(2969), Empty(3000),
+      Empty(3001), Empty(3002), Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5016), Empty(5022),
+      Empty(5023), Empty(5024), Empty(5039), Empty(5049), Empty(5052), Empty(5053), Empty(5054), Empty(5055), Empty(5057),
+      Empty(5058), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064), Empty(5067),
       Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
       Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
       Empty(6006),
+      // Tool options: heights, input, enclosure, attach, copy, placement and terrain.
+      Served(2902, InputOptionsDialogProc), Filtered(2923, HeightsMenuDialogProc, HeightsMenuFilter),
+      Filtered(2953, PlaceOptionsDialogProc, PlaceOptionsFilter), Served(2981, CustomHeightDialogProc),
+      Served(5000, MultiCopyDialogProc), Served(5001, CircleResolutionDialogProc),
+      Served(5002, StreamResolutionDialogProc), Served(5003, PolygonOptionsDialogProc),
+      Served(5007, AttachOptionsDialogProc), Served(5012, TerrainOptionsDialogProc),
+      Served(5038, DuplicationOffsetDialogProc), Served(5041, EnclosureOptionsDialogProc),
+      Served(5042, EnclosureOptionsDialogProc), Served(5043, EnclosureOptionsDialogProc),
+      Served(5044, EnclosureOptionsDialogProc), Served(5066, SmoothResolutionDialogProc),
       // Tool options: generation, modeling, section, snap, zoom and view dialogs.
       Served(2931, CustomViewAnglesDialogProc), Served(2946, DisplayScaleDialogProc),
       Served(5004, RevolutionOptionsDialogProc), Served(5005, SweepOptionsDialogProc),

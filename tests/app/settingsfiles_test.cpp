@@ -412,7 +412,7 @@ std::vector<std::string> ItemNames(const NamedList* list) {
 
 TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsAndStyles) {
   WindowRecord& w = gWindowRecords[slot_];
-  gCurveSegments = 37, gPolygonSides = 9, gQueryMode = 3, gReflectionMode = 2, gSplitTypeOption = 0;
+  gCircleSegments = 37, gPolygonSegments = 9, gQueryMode = 3, gReflectionMode = 2, gSplitTypeOption = 0;
   std::strcpy(gDefaultObjectName, "Thing");
   w.viewAngles[0] = 0.25, w.gridModule[1] = 7.5, w.hither = 0.125, w.projectionKind = 2, w.modeOptions[9] = 4;
   w.planes[1].equations[0][2] = 0.5;
@@ -433,7 +433,7 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   const WindowRecord saved = w;
 
   // A fresh state: other settings, the template anew, empty defaults.
-  gCurveSegments = 24, gPolygonSides = 6, gQueryMode = 0, gReflectionMode = 0, gSplitTypeOption = 1;
+  gCircleSegments = 24, gPolygonSegments = 6, gQueryMode = 0, gReflectionMode = 0, gSplitTypeOption = 1;
   std::strcpy(gDefaultObjectName, "Object");
   InitWindowTemplate();
   gDefaultColorTable->colors[3] = RGBColor{0, 0, 0};
@@ -443,7 +443,7 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   ASSERT_EQ(ReadPreferencesFile(record_), 0);
 
   EXPECT_EQ(Gathered(), before);
-  EXPECT_EQ(gCurveSegments, 37);
+  EXPECT_EQ(gCircleSegments, 37);
   EXPECT_STREQ(gDefaultObjectName, "Thing");
   const WindowRecord& t = *gWindowTemplate;
   EXPECT_EQ(t.viewAngles[0], 0.25);
@@ -461,7 +461,7 @@ TEST_F(PreferencesTest, WriteThenReadRestoresEveryBlockTheTemplateColoursLightsA
   // A save that cannot write leaves the old file as it was.
   const std::string blocker = FilePath() + ".saving";
   std::filesystem::create_directory(blocker);
-  gCurveSegments = 50;
+  gCircleSegments = 50;
   RecordedAlerts().clear();
   EXPECT_NE(WritePreferencesFile(slot_, record_), 0);
   EXPECT_EQ(ReadAll(FilePath()), written);
@@ -475,17 +475,17 @@ TEST_F(PreferencesTest, SystemOptionsAloneLeaveTheProjectOptions) {
   std::int16_t segments = 0;
   std::memcpy(&segments, &written[14 + 32 + 4 + 136], 2);
   record_->projectOptions = kOptionsDefaults;
-  gCurveSegments = 99;
+  gCircleSegments = 99;
   gWindowTemplate->hither = 12345;
   ASSERT_EQ(ReadPreferencesFile(record_), 0);
-  EXPECT_EQ(gCurveSegments, segments);
+  EXPECT_EQ(gCircleSegments, segments);
   EXPECT_EQ(gWindowTemplate->hither, 12345);
   // And the project options alone leave the system options.
   record_->projectOptions = kOptionsPreferenceFile;
   record_->systemOptions = kOptionsDefaults;
-  gCurveSegments = 99;
+  gCircleSegments = 99;
   ASSERT_EQ(ReadPreferencesFile(record_), 0);
-  EXPECT_EQ(gCurveSegments, 99);
+  EXPECT_EQ(gCircleSegments, 99);
   EXPECT_NE(gWindowTemplate->hither, 12345);
 }
 
@@ -529,7 +529,7 @@ TEST_F(PreferencesTest, DamagedFilesAreReportedAndLeaveTheSettings) {
     Bytes bad = good;
     c.damage(bad);
     WriteAll(path, bad);
-    gCurveSegments = 31;
+    gCircleSegments = 31;
     gWindowTemplate->hither = 4321;
     DisposeNamedList(gDefaultLightList);
     AddNamedItems(gDefaultLightList, {"Old"});
@@ -539,7 +539,7 @@ TEST_F(PreferencesTest, DamagedFilesAreReportedAndLeaveTheSettings) {
     EXPECT_EQ(RecordedAlerts()[0].id, 134);
     EXPECT_EQ(ItemNames(gDefaultLightList), std::vector<std::string>{"Old"});
     if (std::string(c.name).rfind("main", 0) == 0) {
-      EXPECT_EQ(gCurveSegments, 31);
+      EXPECT_EQ(gCircleSegments, 31);
       EXPECT_EQ(gWindowTemplate->hither, 4321);
     }
   }
@@ -817,9 +817,9 @@ TEST_F(DefaultsTest, QuitWritesTheFileAndTheNextStartAppliesItOnlyForThePrevious
   // No file: the built-in settings, both choices defaults.
   ASSERT_NE(gDefaultsRecord, nullptr);
   EXPECT_EQ(gDefaultsRecord->systemOptions, kOptionsDefaults);
-  EXPECT_EQ(gCurveSegments, 24);
+  EXPECT_EQ(gCircleSegments, 24);
   EXPECT_FALSE(std::filesystem::exists(DefaultsPath()));
-  gCurveSegments = 41;
+  gCircleSegments = 41;
   gDefaultsRecord->systemOptions = kOptionsPreviousRun;
   Restart();
   ASSERT_TRUE(std::filesystem::exists(DefaultsPath()));
@@ -827,12 +827,12 @@ TEST_F(DefaultsTest, QuitWritesTheFileAndTheNextStartAppliesItOnlyForThePrevious
   EXPECT_EQ(BigWord(file, 0), 24);
   EXPECT_EQ(BigWord(file, 4), 73);
   EXPECT_EQ(BigWord(file, 10), 2);
-  EXPECT_EQ(gCurveSegments, 41);
+  EXPECT_EQ(gCircleSegments, 41);
 
   gDefaultsRecord->systemOptions = kOptionsDefaults;
-  gCurveSegments = 43;
+  gCircleSegments = 43;
   Restart();
-  EXPECT_EQ(gCurveSegments, 24);
+  EXPECT_EQ(gCircleSegments, 24);
   std::int16_t kept = 0;
   std::memcpy(&kept, &gDefaultsRecord->mainBlock[136], 2);
   EXPECT_EQ(kept, 43);
@@ -857,7 +857,7 @@ TEST_F(DefaultsTest, AMissingCustomScratchFolderFallsBackOnce) {
 }
 
 TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
-  gCurveSegments = 41;
+  gCircleSegments = 41;
   gDefaultsRecord->systemOptions = kOptionsPreviousRun;
   Restart();
   const Bytes damaged = {0, 0, 0, 99, 0, 0, 0, 73, 1, 1};
@@ -867,7 +867,7 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsReportedAndKeptAtQuit) {
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 134);
   EXPECT_EQ(RecordedAlerts()[0].texts[0], "Unable to open kelv\xB7Q Settings file.");  // alert texts are 8-bit
-  EXPECT_EQ(gCurveSegments, 24);
+  EXPECT_EQ(gCircleSegments, 24);
   Restart();
   EXPECT_EQ(ReadAll(DefaultsPath() + ".bak"), damaged);
   EXPECT_EQ(BigWord(ReadAll(DefaultsPath()), 0), 24);

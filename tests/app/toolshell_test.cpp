@@ -499,7 +499,7 @@ TEST_F(ToolShell, SelectingAToolInterruptsTheWaitingToolByWhatItWas) {
   SelectTool(253);
   EXPECT_EQ(gToolInputKind, 7);
   EXPECT_EQ(gArcDirection, -1);
-  EXPECT_EQ(gShapePointCount, gCurveSegments);
+  EXPECT_EQ(gShapePointCount, gCircleSegments);
   SelectTool(233);
   EXPECT_EQ(gToolInputKind, 3);
   EXPECT_EQ(gShapePointCount, 5);

@@ -45,13 +45,6 @@ std::int16_t DoTransformTool(std::int16_t, std::int16_t operation, std::int32_t,
   Record("DoTransformTool", operation);
   return 0;
 }
-std::int16_t AskMacroName(std::int16_t, std::int16_t) {
-  RecordLeastCall("AskMacroName");
-  return 0;
-}
-void GetTransformMacroName(std::int16_t, char* name) {
-  if (name) name[0] = 0;
-}
 
 void GetProjectedModelExtent(std::int16_t window, double extent[4], std::int16_t) {
   for (int i = 0; i < 4; ++i) extent[i] = 0;

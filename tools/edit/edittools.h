@@ -1,7 +1,7 @@
 // The editing, transformation, attribute and measuring tools the tool dispatcher
 // runs, in their least form until those tools land: each records its call with its
 // extra argument (shell/leastcalls.h) and changes nothing; the transformation tool
-// answers 0 (nothing transformed) and no macro name is ever asked for. Every tool
+// answers 0 (nothing transformed). Every tool
 // takes the window and the click (global). The model's projected extent takes every
 // point of the objects that are not ghosted (no text frames, no instance boxes).
 #pragma once
@@ -35,11 +35,6 @@ void DoMirrorTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // operation: 0 move, 1 rotate, 2 scale, 3 uniform scale, 4 mirror, 5 repeat the last
 // transformation, 6-8 the macros of icons 296-298. 1 when objects were transformed.
 std::int16_t DoTransformTool(std::int16_t window, std::int16_t operation, std::int32_t h, std::int32_t v);
-// Asks the name of the macro to record; 0 when cancelled.
-std::int16_t AskMacroName(std::int16_t window, std::int16_t flag);
-// The name of a transformation macro (zero-terminated, at most 63 characters); empty
-// when there is none.
-void GetTransformMacroName(std::int16_t macro, char* name);
 
 // The view-plane extent (x min, y min, x max, y max) of the window's visible objects;
 // all zero when there is none.

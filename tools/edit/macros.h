@@ -1,6 +1,11 @@
-// Transformation macros, in their least form until the transformation macros
-// land: the table the extensions file keeps, its records and their growth.
-// The three macro slots are gMacroIconTable (shell/tooldispatch.h).
+// Transformation macros: named sequences of move, rotate, scale and mirror steps that
+// the transformation tools record and replay. One table for the whole program, kept in
+// the extensions file; its lengths are in one unit system and follow the current
+// window's. The three macro slots are gMacroIconTable (shell/tooldispatch.h).
+//
+// The transformation tool and the dialogs never keep addresses into the table: the
+// macro being recorded and the one applied are indices, resolved at each use, that
+// sorting and deleting move along with the records.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +14,7 @@
 #include "model/points.h"
 
 // One recorded step: its type (1 move, 2-4 rotate about x, y, z, 5 scale,
-// 6-8 mirror), a point and three values.
+// 6-8 mirror in XY, YZ, ZX), a point and three values.
 struct MacroStep {
   std::int16_t type;
   ModelPoint point;
@@ -39,6 +44,28 @@ extern MacroTable gMacroTable;
 
 constexpr std::int16_t kMacroChunk = 10;
 constexpr std::int16_t kMacroStepChunk = 5;
+constexpr std::int16_t kMacroNameLength = 39;
+
+enum MacroStepType : std::int16_t {
+  kStepMove = 1,
+  kStepRotateX = 2,
+  kStepRotateY = 3,
+  kStepRotateZ = 4,
+  kStepScale = 5,
+  kStepMirrorXY = 6,
+  kStepMirrorYZ = 7,
+  kStepMirrorZX = 8,
+};
+
+// Recording: the macro the transformation tool appends to (-1 none) and whether its
+// first transformation has set its origin yet.
+extern std::int16_t gRecordingMacro;
+extern std::uint8_t gMacroRecordingStarted;
+// The macro a macro tool applies (-1 none), chosen by SelectMacroSlot.
+extern std::int16_t gAppliedMacro;
+// The place tool's macro for placed copies (-1 none) and its on flag.
+extern std::int16_t gPlaceMacroIndex;
+extern std::uint8_t gPlaceApplyMacro;
 
 // Room for n more macros (n <= 0: 10), rounded up to a multiple of 10; new
 // records get no steps (last -1, capacity 0) and style 1. 1 on failure.
@@ -48,3 +75,50 @@ std::int16_t GrowMacroTable(MacroTable* table, std::int16_t n);
 std::int16_t GrowMacroSteps(TransformationMacro* macro, std::int16_t n);
 // Frees every macro's steps and the records; the table is left empty.
 void FreeMacroTable(MacroTable* table);
+// A deep copy of a table (records and step arrays) into an empty one; 1 on failure,
+// with nothing left allocated.
+std::int16_t CopyMacroTable(const MacroTable* source, MacroTable* destination);
+
+// The matrix of one step (with its point absolute).
+void MacroStepMatrix(const MacroStep* step, Matrix4* result);
+// The rotation the transformation tools make of three angles about a centre: about X,
+// then Y, then Z. Recording splits it into steps in that order.
+void MakeMacroRotation(const ModelPoint* centre, const double angles[3], Matrix4* result);
+// Recomposes the matrix from the steps (style 1 only).
+void ComposeMacroMatrix(TransformationMacro* macro);
+
+// Appends a step to the macro being recorded: kind 0 move (the vector in values),
+// 1 rotate (centre, three angles), 2 scale and 3 uniform scale (base, factors), 4 mirror
+// (base; plane, distance and angle from the mirror input).
+void RecordMacroStep(std::int16_t kind, const ModelPoint* point, const double values[3]);
+// What the transformation tool does for each transformation while recording: the first
+// sets the origin to its base point and the matrix to the identity, each is multiplied
+// into the matrix and recorded as steps.
+void RecordMacroTransformation(const Matrix4* transform, const ModelPoint* base, std::int16_t kind,
+                               const ModelPoint* point, const double values[3]);
+// A macro tool (6, 7 or 8 for slots 1-3) used while recording appends the slot macro's
+// steps, taken as it is replayed at the base point (none: as stored).
+void AppendMacroSlotSteps(std::int16_t macroTool, const ModelPoint* base = nullptr);
+// Makes the slot's macro (slot 0-2) the applied one; 0 for an empty slot.
+std::int16_t SelectMacroSlot(std::int16_t window, std::int16_t slot);
+// T(origin - base) x matrix x T(base - origin) of the applied macro; 0 without one.
+std::int16_t AppliedMacroTransform(const ModelPoint* base, Matrix4* result);
+
+// Step points made relative to the origin (toAbsolute 0) or absolute again (1); moves
+// keep their vectors.
+void MakeMacroStepsRelative(TransformationMacro* macro, std::int16_t toAbsolute);
+// Scales every length of a macro (step points, mirror distances and the origin).
+void RescaleMacro(TransformationMacro* macro, double factor);
+// Brings the table's lengths into a unit system (0 English, 1 metric).
+void RescaleMacros(MacroTable* table, std::int16_t unitSystem);
+
+// Sorts the table by name; the current macro, the slots, the recording, applied and
+// place macros follow their records.
+void SortMacrosByName();
+// Removes a macro: slots on it empty, later indices move down, the place tool's macro
+// is switched off when it was this one; the current macro becomes the one before.
+void DeleteMacro(std::int16_t index);
+// The index of the macro of that name, -1 when none (other than except).
+std::int16_t FindMacroByName(const char* name, std::int16_t except = -1);
+// The name of a macro (at most 63 characters and a zero); empty when there is none.
+void GetTransformMacroName(std::int16_t macro, char* name);

@@ -2,8 +2,20 @@
 
 #include <cstring>
 
+#include "model/clipboard.h"
 #include "model/strings.h"
+#include "model/windows.h"
+#include "platform/win32/user.h"
+#include "shell/errors.h"
+#include "symbols/instancedetail.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "tools/options/optiondialogs.h"
+#include "ui/previewpanes.h"
+#include "views/objectdraw.h"
+#include "views/viewtools.h"
 #include "shell/dialogrunner.h"
+#include "toolbox/dialogs.h"
 #include "ui/dialogkit.h"
 
 unsigned char gPromptedName[256] = {};
@@ -74,6 +86,204 @@ win32::INT_PTR ConfirmDialogProc(win32::HWND dialog, win32::UINT message, win32:
       }
       return win32::TRUE;
     }
+    default:
+      return win32::FALSE;
+  }
+}
+
+bool AskPromptedName(const char* prompt, const char* proposal, std::string* name) {
+  unsigned char label[256] = {}, empty[1] = {0};
+  CToPascalString(prompt, label);
+  ParamText(label, empty, empty, empty);
+  CToPascalString(proposal, gPromptedName);
+  const std::int32_t answer = RunDialog(2919);
+  EmptyParamTexts();
+  if (answer != 1) return false;
+  char text[256];
+  PascalToCString(gPromptedName, text);
+  *name = text;
+  return true;
+}
+
+bool AskConfirmation(const char* text) {
+  SetAlertText(text);
+  const std::int32_t answer = RunDialog(2922);
+  EmptyParamTexts();
+  return answer == 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog 2930: the clipboard
+
+std::uint8_t gClipboardSymbolDetail = 0;
+Rect gClipboardPreviewRect{};
+std::int16_t gClipboardPreviewWindow = -1;
+double gClipboardViewRect[4] = {};
+std::uint8_t gClipboardRefit = 0;
+
+namespace clipboard {
+
+constexpr std::int16_t kModeling = 3;
+constexpr std::int16_t kDrafting = 4;
+constexpr std::int16_t kClear = 5;
+constexpr std::int16_t kBoundingBoxes = 6;
+constexpr std::int16_t kPane = 7;
+
+struct State {
+  std::int16_t remembered = -1;
+  std::int16_t slot = -1;
+  bool linked = false;
+};
+State gState;
+
+WindowRecord& Clip() { return gWindowRecords[kClipboardSlot]; }
+
+Rect Inset(const Rect& r) {
+  return Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+}
+
+bool HoldsObjects() {
+  const WindowRecord& c = Clip();
+  return c.project.lastObject && *c.project.lastObject >= 0;
+}
+
+bool ShowsObjects() { return Clip().kind == kModelWindowKind && HoldsObjects(); }
+
+void Fit() {
+  if (gState.slot < 0 || !ShowsObjects()) return;
+  WindowRecord& w = gWindowRecords[gState.slot];
+  GetPreviewViewAngles(w.viewAngles);
+  ZoomToExtents(gState.slot);
+  std::memcpy(gClipboardViewRect, w.viewRect, sizeof gClipboardViewRect);
+  gClipboardRefit = 1;
+}
+
+void DrawPane(DialogPtr d, std::int16_t) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  const bool available = ShowsObjects();
+  DrawPreviewViewButtons(d, &gClipboardPreviewRect, available ? 1 : 0);
+  const Rect inner = Inset(gClipboardPreviewRect);
+  EraseRect(&inner);
+  if (available && gState.slot >= 0) {
+    WindowRecord& w = gWindowRecords[gState.slot];
+    if (gClipboardRefit || std::memcmp(gClipboardViewRect, w.viewRect, sizeof gClipboardViewRect) != 0) {
+      std::memcpy(w.viewRect, gClipboardViewRect, sizeof gClipboardViewRect);
+      gClipboardRefit = 0;
+    }
+    w.recomputeDisplay = 1;
+    ClipRect(&inner);
+    DrawModelWireframe(gState.slot);
+    const Rect all{-32000, -32000, 32000, 32000};
+    ClipRect(&all);
+  }
+  FrameRect(&gClipboardPreviewRect);
+  ClearPreviewViewButton();
+  SetPort(saved);
+}
+
+// Back to the window that was current; the temporary window leaves the clipboard's ring
+// only when it joined it.
+void Close() {
+  if (gState.slot >= 0) {
+    WindowRecord& w = gWindowRecords[gState.slot];
+    if (gState.linked) {
+      const std::int16_t previous = w.previousWindow, next = w.nextWindow;
+      DetachProjectWindow(gState.slot);
+      if (previous >= 0 && previous < gWindowSlotCount) gWindowRecords[previous].nextWindow = next;
+      if (next >= 0 && next < gWindowSlotCount) gWindowRecords[next].previousWindow = previous;
+      SetSymbolInstanceDetail(kClipboardSlot, 1);
+    }
+    w.slotState = kSlotFree;
+    w.window = nullptr;
+    w.previousWindow = w.nextWindow = -1;
+  }
+  gCurrentWindow = gState.remembered;
+  gClipboardPreviewWindow = -1;
+  gState = State{};
+}
+
+bool Open(DialogPtr d) {
+  gState = State{};
+  if (!gWindowRecords || gWindowSlotCount <= kClipboardSlot) return false;
+  gState.remembered = gCurrentWindow;
+  if (gCurrentWindow >= 0) Clip().kind = gWindowRecords[gCurrentWindow].kind;
+  const std::int16_t slot = FindFreeWindowSlot();
+  if (slot < 0) {
+    ReportMemoryError(-100, 2);
+    return false;
+  }
+  gState.slot = slot;
+  gCurrentWindow = slot;
+  if (InitSharedWindowRecord(kClipboardSlot, slot) != 0) {
+    ReportMemoryError(-11, 2);
+    return false;
+  }
+  gState.linked = true;
+  gClipboardPreviewWindow = slot;
+  GetDialogItemRect(d, kPane, &gClipboardPreviewRect);
+  WindowRecord& w = gWindowRecords[slot];
+  w.displayMode = kDisplayWireFrame;
+  w.activePlane = 0;
+  w.recomputeDisplay = 1;
+  w.window = d;
+  const Rect inner = Inset(gClipboardPreviewRect);
+  w.drawingRect = win32::RECT{inner.left, inner.top, inner.right, inner.bottom};
+  SetSymbolInstanceDetail(kClipboardSlot, gClipboardSymbolDetail);
+  ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
+  ResetPreviewView(6);
+  Fit();
+  return true;
+}
+
+void Command(DialogPtr d, std::int16_t item) {
+  switch (item) {
+    case ok:
+    case cancel:
+      Close();
+      Finish(d, ok, 1);
+      return;
+    case kClear:
+      ClearClipboardWindow(kClipboardSlot, Clip().kind);
+      SetItemActive(d, kClear, false);
+      win32::InvalidateRect(d, nullptr, win32::TRUE);
+      return;
+    case kBoundingBoxes:
+      gClipboardSymbolDetail = gClipboardSymbolDetail ? 0 : 1;
+      ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
+      if (SetSymbolInstanceDetail(kClipboardSlot, gClipboardSymbolDetail) && gClipboardSymbolDetail)
+        LoadSymbolInstanceLevels(kClipboardSlot);
+      Fit();
+      RedrawUserItem(d, kPane);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace clipboard
+
+win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                   win32::LPARAM lParam) {
+  switch (message) {
+    case win32::WM_INITDIALOG:
+      InitDialogStore(dialog, static_cast<std::int32_t>(lParam), 0);
+      HideDialogItem(dialog, clipboard::kModeling);
+      HideDialogItem(dialog, clipboard::kDrafting);
+      if (!clipboard::Open(dialog)) {
+        clipboard::Close();
+        SetDialogResult(LevelOf(dialog), 0);
+        EndDialogOnItem(dialog, cancel);
+        return win32::FALSE;
+      }
+      SetItemActive(dialog, clipboard::kClear, clipboard::HoldsObjects());
+      SetDialogUserItem(dialog, clipboard::kPane, clipboard::DrawPane);
+      PositionDialog(dialog);
+      return win32::FALSE;
+    case win32::WM_COMMAND:
+      if (gIgnoreDialogCommands) return win32::TRUE;
+      clipboard::Command(dialog, static_cast<std::int16_t>(win32::LOWORD(wParam)));
+      return win32::TRUE;
     default:
       return win32::FALSE;
   }

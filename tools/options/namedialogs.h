@@ -1,11 +1,14 @@
-// The name prompt (dialog 2919) and the confirmation (dialog 2922), in their least
-// form until the tool options land: the prompt shows ^0 over a field holding the
-// proposed name; the confirmation shows ^0 with OK and Cancel.
+// The name prompt (dialog 2919) and the confirmation (dialog 2922) that every caller
+// shares: the prompt shows ^0 over a field holding the proposed name; the confirmation
+// shows ^0 with OK and Cancel. The clipboard dialog (2930) shows the ClipBoard in a
+// preview pane and clears it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/userext.h"
+#include "toolbox/types.h"
 
 // The name prompt's text, length-prefixed: the proposed name going in, the entered
 // name after OK, empty after Cancel.
@@ -16,3 +19,20 @@ extern std::uint8_t gConfirmAnswer;
 win32::INT_PTR NameDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 win32::INT_PTR ConfirmDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                  win32::LPARAM lParam);
+
+// Runs the name prompt with the prompt text and the proposed name; true after OK, with
+// the text entered (it may be empty) in name.
+bool AskPromptedName(const char* prompt, const char* proposal, std::string* name);
+// Runs the confirmation with the text; true after OK.
+bool AskConfirmation(const char* text);
+
+// The clipboard dialog: whether symbol instances show in full (1) or as boxes (0), the
+// pane, the temporary window the clipboard is drawn through (-1 none) and its last fitted
+// view rectangle, and whether the pane must be fitted again.
+extern std::uint8_t gClipboardSymbolDetail;
+extern Rect gClipboardPreviewRect;
+extern std::int16_t gClipboardPreviewWindow;
+extern double gClipboardViewRect[4];
+extern std::uint8_t gClipboardRefit;
+win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                   win32::LPARAM lParam);

@@ -1,11 +1,6 @@
 #include "tools/options/toolstate.h"
 
-#include "shell/errors.h"
-#include "toolbox/quickdraw.h"
-#include "toolbox/textedit.h"
-#include "toolbox/windows.h"
 
-std::int16_t gAttachEntireObject = 0;
 std::int16_t gMeshMoveFamily = 0;
 std::int16_t gColorClearFirst = 0;
 std::int16_t gTransparencyOption = 0;
@@ -14,7 +9,6 @@ std::int16_t gShadowCastingOption = 0;
 std::int16_t gTextureMapOption = 0;
 std::int16_t gDisturbanceKind = 0;
 std::int16_t gDeformationKind = 0;
-std::int16_t gTerrainModelKind = 0;
 std::int16_t gRoundingFamily = 0;
 std::int16_t gPlainRoundingTarget = 0;
 std::int16_t gTrimSplitCode = 0;
@@ -38,29 +32,6 @@ std::int16_t gDefinitionMode = 0;
 std::int16_t gInstancePlacementMode = 0;
 std::int16_t gPrimitiveInputMode = 0;
 
-std::uint8_t gEnclosureJustification = 1;
-double gEnclosureWallWidth = 12;
-double gEnclosureTopThickness = 12;
-double gEnclosureBaseThickness = 12;
-std::uint8_t gEnclosureEnds = 1;
 std::int16_t gGraphicHeightMode = 1;
 double gKeyedHeight = 0;
-std::uint8_t gAllowIntersectingLines = 0;
-std::uint8_t gPrecheckContours = 0;
-HeightList gHeightLists[2] = {{nullptr, -1, -1}, {nullptr, -1, -1}};
-double gCurrentHeight = 0;
-double gCustomHeight = 0;
-std::int16_t gHeightInputMode = 0;
-
-void CreateMessageLog() {
-  if (gMessageLog) return;
-  GrafPtr saved = CurrentPort();
-  if (gFrameWindow) SetPort(gFrameWindow);
-  Rect view{0, 0, 200, 200};
-  gMessageLog = TENew(&view, &view);
-  if (gMessageLog) TESetOwnerWindow(gMessageLog, kParkField);
-  SetPort(saved);
-}
-
-double gDuplicationOffset[3] = {0, 0, 0};
 std::int32_t gQueryObject = -1;

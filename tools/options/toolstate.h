@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "tools/options/heightsdialogs.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 
-extern std::int16_t gAttachEntireObject;  // 1 the whole object
 extern std::int16_t gMeshMoveFamily;      // 0 move, 1 disturbance, 2 deformation
 extern std::int16_t gColorClearFirst;
 extern std::int16_t gTransparencyOption;
@@ -16,7 +17,6 @@ extern std::int16_t gShadowCastingOption;
 extern std::int16_t gTextureMapOption;
 extern std::int16_t gDisturbanceKind;   // 0 random, 1 wave
 extern std::int16_t gDeformationKind;   // 0 shear .. 6 Bezier bend
-extern std::int16_t gTerrainModelKind;  // 0 triangulated, 1 stepped, 2 mesh
 extern std::int16_t gRoundingFamily;    // 0 plain, 1 controlled, 2 stitch
 extern std::int16_t gPlainRoundingTarget;  // 0 corners, 1 edges, 2 both
 extern std::int16_t gTrimSplitCode;     // 0-8 operation + 3 x operands, 9 line of intersection, 10 stitch
@@ -48,35 +48,10 @@ extern std::int16_t gInstancePlacementMode;  // 0-2 what placing an instance ask
 extern std::int16_t gPrimitiveInputMode;     // 0 centre and radius, 1 origin and corner, 2 two corners
 
 // Generation options. The option dialogs' settings live with their dialogs
-// (generationdialogs.h, modelingdialogs.h, sectiondialogs.h, viewdialogs.h).
-extern std::uint8_t gEnclosureJustification;     // 0 Left, 1 Center, 2 Right
-extern double gEnclosureWallWidth;
-extern double gEnclosureTopThickness;
-extern double gEnclosureBaseThickness;
-extern std::uint8_t gEnclosureEnds;              // 1 both open, 2 base closed, 3 top closed, 4 both closed
+// (generationdialogs.h, modelingdialogs.h, sectiondialogs.h, viewdialogs.h,
+// heightsdialogs.h, inputdialogs.h).
 extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the keyed height is used
 extern double gKeyedHeight;
-extern std::uint8_t gAllowIntersectingLines;
-extern std::uint8_t gPrecheckContours;           // Precheck For Intersecting Contours
-// The height lists the Heights menu shows, in their least form until the option
-// dialogs land.
 
-constexpr std::int16_t kHeightListSize = 100;
-// One unit system's heights: up to 100 values, last index -1 empty, current -1 none.
-struct HeightList {
-  double* values;  // an 800-byte block
-  std::int16_t last;
-  std::int16_t current;
-};
-extern HeightList gHeightLists[2];  // English, metric
-extern double gCurrentHeight;
-extern double gCustomHeight;
-extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
-
-// Makes the message log's field: a 200 x 200 view parked under the frame window.
-void CreateMessageLog();
-
-// The duplication offset of Edit > Duplicate and the object the Query Object dialog
-// shows (-1 none).
-extern double gDuplicationOffset[3];
+// The object the Query Object dialog shows (-1 none).
 extern std::int32_t gQueryObject;

@@ -1,0 +1,221 @@
+// The macro dialogs and the name prompt, run headless: Macro Transformations (2927) with
+// its buttons, slots, renaming and Cancel; the definition of a macro's steps (5056) with
+// Tab, the type pop-up, dragging and Cancel; the name prompt (2919).
+#include <cstring>
+
+#include "platform/win32/controls.h"
+#include "shell/tooldispatch.h"
+#include "tests/options/options_fixture.h"
+#include "tools/edit/macrodialogs.h"
+#include "tools/edit/macros.h"
+#include "tools/options/namedialogs.h"
+
+namespace optionstest {
+namespace {
+
+constexpr std::int32_t kList = 2927;
+constexpr std::int32_t kDefinition = 5056;
+constexpr std::int32_t kPrompt = 2919;
+
+class MacroDialogs : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    Clear();
+  }
+  void TearDown() override {
+    Clear();
+    OptionsTest::TearDown();
+  }
+  static void Clear() {
+    FreeMacroTable(&gMacroTable);
+    for (std::int16_t& s : gMacroIconTable) s = -1;
+    gRecordingMacro = gAppliedMacro = gPlaceMacroIndex = -1;
+    gPlaceApplyMacro = 0;
+  }
+  static std::int16_t Add(const char* name, std::initializer_list<MacroStep> steps = {}) {
+    if (gMacroTable.last + 1 >= gMacroTable.capacity) EXPECT_EQ(GrowMacroTable(&gMacroTable, 1), 0);
+    const auto i = ++gMacroTable.last;
+    TransformationMacro& m = gMacroTable.macros[i];
+    std::snprintf(m.name, sizeof m.name, "%s", name);
+    EXPECT_EQ(GrowMacroSteps(&m, static_cast<std::int16_t>(steps.size())), 0);
+    for (const MacroStep& s : steps) m.steps[++m.lastStep] = s;
+    ComposeMacroMatrix(&m);
+    return i;
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (std::int16_t i = 0; i <= gMacroTable.last; ++i) out.push_back(gMacroTable.macros[i].name);
+    return out;
+  }
+  // A click on a row of the macro list.
+  static Step SelectRow(int row) {
+    return Do(kList, [row](win32::HWND d) {
+      win32::HWND list = win32::GetDlgItem(d, 14);
+      win32::RECT r{};
+      win32::SendMessageA(list, win32::LB_GETITEMRECT, static_cast<win32::WPARAM>(row), reinterpret_cast<win32::LPARAM>(&r));
+      win32::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      win32::ClientToScreen(list, &p);
+      host::headless::Click(p.x, p.y);
+    });
+  }
+  // A press on a step list row (first column, left of the values), dialog coordinates.
+  static void PressRow(win32::HWND d, int row, bool release = true) {
+    const Rect list = StepListRect(d);
+    win32::POINT p{list.left + 8, list.top + row * kStepRowHeight + kStepRowHeight / 2};
+    win32::ClientToScreen(d, &p);
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::PressButton();
+    if (release) host::headless::ReleaseButton();
+  }
+};
+
+TEST_F(MacroDialogs, ANewMacroIsProposedAsTmacOneAndEnablesTheButtons) {
+  std::vector<bool> before, after;
+  std::string proposed, slot;
+  Run(kList, {Do(kList, [&](win32::HWND d) { before = {Enabled(d, 4), Enabled(d, 12), Enabled(d, 13)}; }),
+              Click(kList, 11), Do(kPrompt, [&](win32::HWND d) { proposed = Text(d, 4); }), Ok(kPrompt),
+              Do(kList,
+                 [&](win32::HWND d) {
+                   after = {Enabled(d, 4), Enabled(d, 12), Enabled(d, 13)};
+                   slot = Text(d, 8);
+                 }),
+              Ok(kList)});
+  EXPECT_EQ(before, std::vector<bool>(3, false));
+  EXPECT_EQ(proposed, "Tmac 1");
+  EXPECT_EQ(after, std::vector<bool>(3, true));
+  EXPECT_EQ(slot, "Tmac 1") << "the first empty slot takes it";
+  EXPECT_EQ(Names(), std::vector<std::string>{"Tmac 1"});
+  EXPECT_EQ(gMacroIconTable[0], 0);
+}
+
+TEST_F(MacroDialogs, RenameUnknownSlotsAndDeleteAreCheckedAndCancelPutsEverythingBack) {
+  Add("A"), Add("B"), Add("C");
+  gMacroIconTable[0] = 1, gMacroIconTable[1] = 2, gMacroIconTable[2] = 0;
+  gPlaceMacroIndex = 2, gPlaceApplyMacro = 1;
+  std::vector<std::string> fields;
+  std::int16_t placeAfterDelete = 0;
+  std::vector<std::int16_t> slotsAfterDelete;
+  Run(kList, Steps({{SelectRow(1), Click(kList, 13)},
+                    Fill(kPrompt, 4, "A"),
+                    {Ok(kPrompt)},
+                    Fill(kList, 9, "Nope"),
+                    {Ok(kList), SelectRow(0), Click(kList, 4),
+                     Do(kList,
+                        [&](win32::HWND d) {
+                          fields = {Text(d, 8), Text(d, 9), Text(d, 10)};
+                          placeAfterDelete = gPlaceMacroIndex;
+                          slotsAfterDelete.assign(gMacroIconTable, gMacroIconTable + 3);
+                        }),
+                     Cancel(kList)}}));
+  EXPECT_EQ(messages_, (std::vector<std::string>{
+                           "The Transformation Macro \"A\" Already Exists.  Please Choose A Unique Name.",
+                           "The Transformation Macro \"Nope\" does not exist."}));
+  // Deleting A moved the slots and the place tool's macro down; its slot emptied.
+  EXPECT_EQ(fields, (std::vector<std::string>{"B", "C", ""}));
+  EXPECT_EQ(slotsAfterDelete, (std::vector<std::int16_t>{0, 1, -1}));
+  EXPECT_EQ(placeAfterDelete, 1);
+  // Cancel: the table, the slots and the place tool's macro as they were.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(gMacroIconTable[0], 1);
+  EXPECT_EQ(gMacroIconTable[1], 2);
+  EXPECT_EQ(gMacroIconTable[2], 0);
+  EXPECT_EQ(gPlaceMacroIndex, 2);
+  EXPECT_EQ(gPlaceApplyMacro, 1);
+}
+
+TEST_F(MacroDialogs, ARenameSortsAndOkTakesTheSlotFields) {
+  Add("A"), Add("B");
+  Run(kList, Steps({{SelectRow(0), Click(kList, 13)}, Fill(kPrompt, 4, "Z"), {Ok(kPrompt)}, Fill(kList, 10, " Z "),
+                    {Ok(kList)}}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B", "Z"}));
+  EXPECT_EQ(gMacroIconTable[2], 1);
+}
+
+MacroStep S(std::int16_t type, ModelPoint p, double a, double b, double c) { return MacroStep{type, p, {a, b, c}}; }
+
+TEST_F(MacroDialogs, DefinitionTabsRoundTypesKeepAnglesStepsDragAndCancelRestores) {
+  Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0), S(kStepRotateX, {0, 0, 0}, 0.5, 0.2, 0.3),
+            S(kStepScale, {0, 0, 0}, 2, 2, 2)});
+  gMacroTable.current = 0;
+  StepFieldPosition afterAll{}, afterOneMore{};
+  std::vector<std::int16_t> types;
+  double zAngle = 0;
+  std::vector<StepFieldPosition> opened;
+  // 13 values: the 13th Tab reaches the last, the 14th wraps to the first.
+  std::vector<Step> steps;
+  for (int i = 0; i < 13; ++i) steps.push_back(Do(kDefinition, [](win32::HWND) { host::headless::PressKey(0x09); }));
+  steps.push_back(Do(kDefinition, [&](win32::HWND) { afterAll = OpenStepField(); }));
+  steps.push_back(Do(kDefinition, [](win32::HWND) { host::headless::PressKey(0x09); }));
+  steps.push_back(Do(kDefinition, [&](win32::HWND d) {
+    afterOneMore = OpenStepField();
+    PressRow(d, 2);  // the rotation's name row
+  }));
+  // The type pop-up's choice: Rotate Around Z.
+  steps.push_back(Do(kDefinition, [&](win32::HWND d) { ChooseStepType(d, kStepRotateZ); }));
+  steps.push_back(Do(kDefinition, [&](win32::HWND d) {
+    const TransformationMacro& m = gMacroTable.macros[0];
+    zAngle = m.steps[1].values[2];
+    // Press the selected rotation and let go over the scale.
+    PressRow(d, 2, false);
+    const Rect list = StepListRect(d);
+    win32::POINT p{list.left + 8, list.top + 6 * kStepRowHeight + 4};
+    win32::ClientToScreen(d, &p);
+    host::headless::MoveMouse(p.x, p.y);
+    host::headless::ReleaseButton();
+  }));
+  steps.push_back(Do(kDefinition, [&](win32::HWND) {
+    const TransformationMacro& m = gMacroTable.macros[0];
+    for (std::int16_t i = 0; i <= m.lastStep; ++i) types.push_back(m.steps[i].type);
+  }));
+  steps.push_back(Cancel(kDefinition));
+  Run(kDefinition, steps);
+  EXPECT_EQ(afterAll.step, 2);
+  EXPECT_EQ(afterAll.row, 2);
+  EXPECT_EQ(afterAll.column, 2);
+  EXPECT_EQ(afterOneMore.step, 0);
+  EXPECT_EQ(afterOneMore.row, 1);
+  EXPECT_EQ(afterOneMore.column, 0);
+  EXPECT_DOUBLE_EQ(zAngle, 0.3) << "Rotate Around X made Z keeps its angles";
+  EXPECT_EQ(types, (std::vector<std::int16_t>{kStepMove, kStepScale, kStepRotateZ}));
+  const TransformationMacro& m = gMacroTable.macros[0];
+  ASSERT_EQ(m.lastStep, 2);
+  EXPECT_EQ(m.steps[1].type, kStepRotateX) << "cancelled";
+  EXPECT_EQ(m.steps[2].type, kStepScale);
+}
+
+TEST_F(MacroDialogs, DefinitionOkStoresATypedValueAndRecomposes) {
+  Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0)});
+  gMacroTable.current = 0;
+  Run(kDefinition, {Do(kDefinition, [](win32::HWND) { host::headless::PressKey(0x09); }),
+                    Do(kDefinition, [](win32::HWND) { host::headless::Type("10"); }),
+                    Click(kDefinition, 4), Ok(kDefinition)});
+  const TransformationMacro& m = gMacroTable.macros[0];
+  ASSERT_EQ(m.lastStep, 1) << "New appended a copy of the selected step";
+  EXPECT_DOUBLE_EQ(m.steps[0].point.x, 10);
+  EXPECT_DOUBLE_EQ(m.matrix.m[3][0], 10) << "recomposed: the new step moves by nothing";
+}
+
+TEST_F(MacroDialogs, TheNamePromptTrimsTheProposalAndCancelEmptiesIt) {
+  std::string shown, name;
+  const struct {
+    bool ok;
+    const char* expected;
+  } cases[] = {{true, "Plan A"}, {false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ok);
+    const bool answered = [&] {
+      bool result = false;
+      RunWith([&] { result = AskPromptedName("Name :", "  Plan A  ", &name); },
+              {Do(kPrompt, [&](win32::HWND d) { shown = Text(d, 4); }), c.ok ? Ok(kPrompt) : Cancel(kPrompt)});
+      return result;
+    }();
+    EXPECT_EQ(shown, "Plan A");
+    EXPECT_EQ(answered, c.ok);
+    EXPECT_EQ(gPromptedName[0], std::strlen(c.expected));
+    if (c.ok) EXPECT_EQ(name, "Plan A");
+  }
+}
+
+}  // namespace
+}  // namespace optionstest
