@@ -1,9 +1,14 @@
-// The macro dialogs and the name prompt, run headless: Macro Transformations (2927) with
+// The macro dialogs, the name prompt and the clipboard dialog, run headless: Macro Transformations (2927) with
 // its buttons, slots, renaming and Cancel; the definition of a macro's steps (5056) with
 // Tab, the type pop-up, dragging and Cancel; the name prompt (2919).
 #include <cstring>
 
+#include "model/objects.h"
 #include "platform/win32/controls.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "toolbox/menus.h"
+#include "ui/previewpanes.h"
 #include "shell/tooldispatch.h"
 #include "tests/options/options_fixture.h"
 #include "tools/edit/macrodialogs.h"
@@ -134,6 +139,22 @@ TEST_F(MacroDialogs, ARenameSortsAndOkTakesTheSlotFields) {
 
 MacroStep S(std::int16_t type, ModelPoint p, double a, double b, double c) { return MacroStep{type, p, {a, b, c}}; }
 
+TEST_F(MacroDialogs, RecordingUnderAnExistingNameAsksAndStartsItAfresh) {
+  const std::int16_t old = Add("Lift", {S(kStepMove, {0, 0, 1}, 0, 0, 0), S(kStepMove, {0, 0, 2}, 0, 0, 0)});
+  std::int16_t named = 0;
+  RunWith([&] { named = NameNewMacro(2, 1); }, Steps({Fill(kPrompt, 4, "Lift"), {Ok(kPrompt)}}));
+  EXPECT_EQ(named, 1);
+  EXPECT_EQ(messages_, std::vector<std::string>{"Replace Existing Transformation Macro \"Lift\" ?"});
+  EXPECT_EQ(gMacroTable.last, 0);
+  EXPECT_EQ(gMacroTable.macros[old].lastStep, -1);
+  EXPECT_EQ(gRecordingMacro, old);
+  EXPECT_EQ(gMacroIconTable[0], old);
+  // Without replacing, the same name is refused.
+  RunWith([&] { named = NameNewMacro(2, 0); }, Steps({Fill(kPrompt, 4, "Lift"), {Ok(kPrompt)}}));
+  EXPECT_EQ(named, 0);
+  EXPECT_EQ(messages_, std::vector<std::string>{"The Transformation Macro \"Lift\" Already Exists."});
+}
+
 TEST_F(MacroDialogs, DefinitionTabsRoundTypesKeepAnglesStepsDragAndCancelRestores) {
   Add("M", {S(kStepMove, {1, 2, 3}, 0, 0, 0), S(kStepRotateX, {0, 0, 0}, 0.5, 0.2, 0.3),
             S(kStepScale, {0, 0, 0}, 2, 2, 2)});
@@ -215,6 +236,46 @@ TEST_F(MacroDialogs, TheNamePromptTrimsTheProposalAndCancelEmptiesIt) {
     EXPECT_EQ(gPromptedName[0], std::strlen(c.expected));
     if (c.ok) EXPECT_EQ(name, "Plan A");
   }
+}
+
+}  // namespace
+}  // namespace optionstest
+
+namespace optionstest {
+namespace {
+
+// The clipboard dialog (2930), opened from the Edit menu.
+class ClipboardDialog : public OptionsTest {
+ protected:
+  static bool PasteEnabled() { return IsMenuItemEnabled(gMenuHandles[kEditMenuIndex], 9); }
+};
+
+TEST_F(ClipboardDialog, ClearEmptiesTheClipboardAndAnEmptyOneOffersNothing) {
+  WindowRecord& clip = gWindowRecords[kClipboardSlot];
+  ASSERT_NE(clip.project.lastObject, nullptr);
+  ASSERT_EQ(*clip.project.lastObject, -1);
+  std::vector<bool> empty;
+  RunWith([] { DoEditMenu(24); },
+          {Do(2930, [&](win32::HWND d) { empty = {Enabled(d, 5), PreviewViewButtonsAvailable() != 0}; }), Ok(2930)});
+  EXPECT_EQ(empty, (std::vector<bool>{false, false}));
+  EXPECT_EQ(gCurrentWindow, 2) << "the current window comes back";
+
+  // One object in the clipboard: Clear is offered and empties it, and Paste goes off.
+  ASSERT_EQ(GrowObjectArray(kClipboardSlot, 1), 0);
+  const std::int32_t o = ++*clip.project.lastObject;
+  ASSERT_EQ(ReserveNewObjectArrays(kClipboardSlot, o, 1, 1, 3, 3), 0);
+  UpdatePasteItems();
+  ASSERT_TRUE(PasteEnabled());
+  std::vector<bool> full, cleared;
+  RunWith([] { DoEditMenu(24); },
+          {Do(2930, [&](win32::HWND d) { full = {Enabled(d, 5), PreviewViewButtonsAvailable() != 0}; }),
+           Click(2930, 5), Do(2930, [&](win32::HWND d) { cleared = {Enabled(d, 5)}; }), Ok(2930)});
+  EXPECT_EQ(full, (std::vector<bool>{true, true}));
+  EXPECT_EQ(cleared, std::vector<bool>{false});
+  EXPECT_EQ(*clip.project.lastObject, -1);
+  EXPECT_TRUE(!clip.lights || clip.lights->lastIndex < 0);
+  EXPECT_FALSE(PasteEnabled());
+  EXPECT_EQ(gClipboardPreviewWindow, -1);
 }
 
 }  // namespace

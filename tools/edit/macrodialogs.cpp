@@ -44,15 +44,7 @@ constexpr std::int32_t kDefinitionDialog = 5056;
 
 std::string IndText(std::int16_t list, std::int16_t index) { return GetIndCString(list, index); }
 
-std::int16_t LevelOf(win32::HWND dialog) {
-  const std::int16_t level = GetDialogLevel(dialog);
-  return level >= 0 ? level : gDialogDepth;
-}
-
-void Finish(win32::HWND dialog, std::int16_t item, std::int32_t result) {
-  SetDialogResult(LevelOf(dialog), result);
-  EndDialogOnItem(dialog, item);
-}
+void Finish(win32::HWND dialog, std::int16_t item, std::int32_t result) { EndDialogWithResult(dialog, item, result); }
 
 void Message(std::int32_t alert, const std::string& text) {
   SetAlertText(text.c_str());
@@ -85,6 +77,22 @@ void PostListClick(DialogPtr dialog, const EventRecord* event, std::int16_t list
   // The list takes the click first; the item hit follows it.
   const bool twice = event->platformMessage.message == win32::WM_LBUTTONDBLCLK;
   win32::PostMessageA(dialog, win32::WM_COMMAND, static_cast<win32::WPARAM>(twice ? doubleClick : list), 0);
+}
+
+std::int16_t ClickDialogPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
+                              std::int16_t* chosen) {
+  *chosen = 0;
+  if (!event || event->what != mouseDown) return 0;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point where = event->where;
+  GlobalToLocal(&where);
+  Rect box{};
+  const bool inside = GetDialogPopupBox(dialog, slot, &box) && where.h >= box.left && where.h < box.right &&
+                      where.v >= box.top && where.v < box.bottom;
+  if (inside) TrackDialogPopup(dialog, slot, current, where, 0, 1, chosen);
+  SetPort(saved);
+  return inside ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -998,14 +1006,9 @@ std::int16_t MacroDefinitionFilter(DialogPtr dialog, EventRecord* event, std::in
     Point where = event->where;
     GlobalToLocal(&where);
     SetPort(saved);
-    Rect box{};
-    if (definition::StepSelected() && GetDialogPopupBox(dialog, definition::kPopupSlot, &box) && where.h >= box.left &&
-        where.h < box.right && where.v >= box.top && where.v < box.bottom) {
-      std::int16_t chosen = 0;
-      SetPort(dialog);
-      if (TrackDialogPopup(dialog, definition::kPopupSlot, Macro5056Type(), where, 0, 1, &chosen) && chosen > 0)
-        definition::ChangeStepType(dialog, chosen);
-      SetPort(saved);
+    std::int16_t chosen = 0;
+    if (definition::StepSelected() && ClickDialogPopup(dialog, event, definition::kPopupSlot, Macro5056Type(), &chosen)) {
+      if (chosen > 0) definition::ChangeStepType(dialog, chosen);
       if (item) *item = -1;
       return 1;
     }

@@ -19,6 +19,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/options/inputdialogs.h"
+#include "tools/options/namedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
@@ -40,15 +41,7 @@ constexpr std::int16_t kSave = 8;
 constexpr std::int16_t kLoad = 9;
 constexpr double kSameHeight = 1.1754944e-38;
 
-std::int16_t LevelOf(win32::HWND dialog) {
-  const std::int16_t level = GetDialogLevel(dialog);
-  return level >= 0 ? level : gDialogDepth;
-}
-
-void Finish(win32::HWND dialog, std::int16_t item) {
-  SetDialogResult(LevelOf(dialog), item == ok ? 1 : 0);
-  EndDialogOnItem(dialog, item);
-}
+void Finish(win32::HWND dialog, std::int16_t item) { EndDialogWithResult(dialog, item, item == ok ? 1 : 0); }
 
 bool Contains(const HeightList& list, double height) {
   for (std::int16_t i = 0; i <= list.last; ++i)

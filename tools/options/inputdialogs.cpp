@@ -18,6 +18,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
+#include "tools/edit/macrodialogs.h"
 #include "tools/edit/macros.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/optiondialogs.h"
@@ -655,24 +656,12 @@ win32::INT_PTR PlaceOptionsDialogProc(win32::HWND d, win32::UINT m, win32::WPARA
 }
 
 std::int16_t PlaceOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
-  if (event && event->what == mouseDown && place::gPopup && gPlaceApplyMacro && place::MacroChosen()) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    Point where = event->where;
-    GlobalToLocal(&where);
-    Rect box{};
-    if (GetDialogPopupBox(dialog, place::kPopupSlot, &box) && where.h >= box.left && where.h < box.right &&
-        where.v >= box.top && where.v < box.bottom) {
-      std::int16_t chosen = 0;
-      if (TrackDialogPopup(dialog, place::kPopupSlot, static_cast<std::int16_t>(gPlaceMacroIndex + 1), where, 0, 1,
-                           &chosen) &&
-          chosen > 0)
-        gPlaceMacroIndex = static_cast<std::int16_t>(chosen - 1);
-      SetPort(saved);
-      if (item) *item = -1;
-      return 1;
-    }
-    SetPort(saved);
+  std::int16_t chosen = 0;
+  if (place::gPopup && gPlaceApplyMacro && place::MacroChosen() &&
+      ClickDialogPopup(dialog, event, place::kPopupSlot, static_cast<std::int16_t>(gPlaceMacroIndex + 1), &chosen)) {
+    if (chosen > 0) gPlaceMacroIndex = static_cast<std::int16_t>(chosen - 1);
+    if (item) *item = -1;
+    return 1;
   }
   return DefaultDialogFilter(dialog, event, item);
 }

@@ -30,13 +30,14 @@ std::int16_t LevelOf(win32::HWND dialog) {
   return level >= 0 ? level : gDialogDepth;
 }
 
-// Ends the dialog with OK or Cancel and the result RunDialog answers.
-void Finish(win32::HWND dialog, std::int16_t item, std::int32_t result) {
+void Finish(win32::HWND dialog, std::int16_t item, std::int32_t result) { EndDialogWithResult(dialog, item, result); }
+
+}  // namespace
+
+void EndDialogWithResult(win32::HWND dialog, std::int16_t item, std::int32_t result) {
   SetDialogResult(LevelOf(dialog), result);
   EndDialogOnItem(dialog, item);
 }
-
-}  // namespace
 
 win32::INT_PTR NameDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
   switch (message) {
@@ -272,8 +273,7 @@ win32::INT_PTR ClipboardDialogProc(win32::HWND dialog, win32::UINT message, win3
       HideDialogItem(dialog, clipboard::kDrafting);
       if (!clipboard::Open(dialog)) {
         clipboard::Close();
-        SetDialogResult(LevelOf(dialog), 0);
-        EndDialogOnItem(dialog, cancel);
+        EndDialogWithResult(dialog, cancel, 0);
         return win32::FALSE;
       }
       SetItemActive(dialog, clipboard::kClear, clipboard::HoldsObjects());

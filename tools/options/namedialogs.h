@@ -20,6 +20,9 @@ win32::INT_PTR NameDialogProc(win32::HWND dialog, win32::UINT message, win32::WP
 win32::INT_PTR ConfirmDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                  win32::LPARAM lParam);
 
+// Ends a dialog with the item and the value RunDialog answers for it.
+void EndDialogWithResult(win32::HWND dialog, std::int16_t item, std::int32_t result);
+
 // Runs the name prompt with the prompt text and the proposed name; true after OK, with
 // the text entered (it may be empty) in name.
 bool AskPromptedName(const char* prompt, const char* proposal, std::string* name);
