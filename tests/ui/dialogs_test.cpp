@@ -19,6 +19,7 @@
 #include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
@@ -146,8 +147,11 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
   for (std::int32_t id : {2941, 5087, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
-  for (std::int32_t id : {2958, 5041, 2904, 6506})
+  for (std::int32_t id : {2958, 5039, 2904, 6506})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
+  for (std::int32_t id : {5041, 5044})
+    EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{EnclosureOptionsDialogProc}, DialogFilterProc{DefaultDialogFilter}))
+        << id;
   EXPECT_EQ(ask(2937), std::make_pair(DialogProcPtr{LayersDialogProc}, DialogFilterProc{LayersDialogFilter}));
   EXPECT_EQ(ask(3006), std::make_pair(DialogProcPtr{ObjectsDialogProc}, DialogFilterProc{ObjectsDialogFilter}));
   for (std::int32_t id : {7999, 9000, 1999, 6507})
