@@ -39,7 +39,9 @@ class MacroDialogs : public OptionsTest {
     gPlaceApplyMacro = 0;
   }
   static std::int16_t Add(const char* name, std::initializer_list<MacroStep> steps = {}) {
-    if (gMacroTable.last + 1 >= gMacroTable.capacity) EXPECT_EQ(GrowMacroTable(&gMacroTable, 1), 0);
+    if (gMacroTable.last + 1 >= gMacroTable.capacity) {
+      EXPECT_EQ(GrowMacroTable(&gMacroTable, 1), 0);
+    }
     const auto i = ++gMacroTable.last;
     TransformationMacro& m = gMacroTable.macros[i];
     std::snprintf(m.name, sizeof m.name, "%s", name);
@@ -234,7 +236,9 @@ TEST_F(MacroDialogs, TheNamePromptTrimsTheProposalAndCancelEmptiesIt) {
     EXPECT_EQ(shown, "Plan A");
     EXPECT_EQ(answered, c.ok);
     EXPECT_EQ(gPromptedName[0], std::strlen(c.expected));
-    if (c.ok) EXPECT_EQ(name, "Plan A");
+    if (c.ok) {
+      EXPECT_EQ(name, "Plan A");
+    }
   }
 }
 

@@ -32,7 +32,9 @@ class Macros : public ::testing::Test {
   }
   // A new macro of that name, recorded into from now on.
   static std::int16_t NewMacro(const char* name) {
-    if (gMacroTable.last + 1 >= gMacroTable.capacity) EXPECT_EQ(GrowMacroTable(&gMacroTable, 1), 0);
+    if (gMacroTable.last + 1 >= gMacroTable.capacity) {
+      EXPECT_EQ(GrowMacroTable(&gMacroTable, 1), 0);
+    }
     const auto i = ++gMacroTable.last;
     std::snprintf(gMacroTable.macros[i].name, 40, "%s", name);
     gRecordingMacro = gMacroTable.current = i;
