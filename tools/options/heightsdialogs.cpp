@@ -9,7 +9,9 @@
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
+#include "shell/listpalettes.h"
 #include "shell/menubar.h"
+#include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "toolbox/memory.h"
@@ -103,6 +105,8 @@ void CreateMessageLog() {
   Rect view{0, 0, 200, 200};
   gMessageLog = TENew(&view, &view);
   if (gMessageLog) {
+    // The program's default text font and size, read at start-up.
+    if (gPaletteTextSize > 0) SetFieldTextStyle(gMessageLog, gPaletteFont, 0, gPaletteTextSize);
     const Rect none{0, 0, 0, 0};
     TESetViewRect(gMessageLog, &none);
     TEDeactivate(gMessageLog);

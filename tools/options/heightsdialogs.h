@@ -36,8 +36,8 @@ void SortHeightsDescending(double* heights, std::int16_t last);
 // a failed read answers its code and leaves Add as it was.
 std::int16_t UpdateAddHeightButton(DialogPtr dialog);
 
-// Makes the message log's field: a 200 x 200 record parked under the frame window,
-// its view empty and inactive.
+// Makes the message log's field: a 200 x 200 record in the default text font, parked
+// under the frame window, its view empty and inactive.
 void CreateMessageLog();
 
 std::int16_t HeightsMenuFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
