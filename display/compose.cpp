@@ -506,6 +506,21 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   gPendingInsertions.clear();
   ClearCapEdges();
   for (std::int32_t i = 0; i <= s->lastObject; ++i) s->object(i)->projection = 0;
+  // Front faces are clipped everywhere; back faces only in depth, for the cap's edges.
+  auto clipToView = [&](ScenePolygon* p) -> std::int16_t {
+    std::int16_t lastPlane;
+    if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent)))
+      lastPlane = 6;
+    else if (firstPlane == 2)
+      return 0;
+    else
+      lastPlane = 2;
+    if (ClipPolygonToViewBox(p, box, nearZ, farZ, firstPlane, lastPlane) < 0) {
+      ReportMemoryError(90, 4);
+      return -1;
+    }
+    return 0;
+  };
   // 17.
   for (std::int32_t i = 0; i <= s->lastObject; ++i) {
     SceneObject* e = s->object(i);
@@ -541,33 +556,13 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
             continue;
           }
         }
-        std::int16_t lastPlane;
-        if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent)))
-          lastPlane = 6;
-        else if (firstPlane == 2)
-          continue;
-        else
-          lastPlane = 2;
-        if (ClipPolygonToViewBox(p, box, nearZ, farZ, firstPlane, lastPlane) < 0) {
-          ReportMemoryError(90, 4);
-          return -1;
-        }
+        if (clipToView(p) < 0) return -1;
       }
     } else if (full == 2) {
       for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
         ScenePolygon* p = e->polygon(j);
         if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
-        std::int16_t lastPlane;
-        if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent)))
-          lastPlane = 6;
-        else if (firstPlane == 2)
-          continue;
-        else
-          lastPlane = 2;
-        if (ClipPolygonToViewBox(p, box, nearZ, farZ, firstPlane, lastPlane) < 0) {
-          ReportMemoryError(90, 4);
-          return -1;
-        }
+        if (clipToView(p) < 0) return -1;
       }
     }
     if (project || full == 2) {

@@ -266,15 +266,8 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
   SortGrid grid;
   std::vector<ScenePolygon*> candidates;
   try {
-    double b[4] = {1e300, 1e300, -1e300, -1e300};
-    std::size_t n = 0;
-    double rank = 0;
-    for (ScenePolygon* p = s->head->next; p != s->tail; p = p->next) {
-      p->rank = rank++;
-      b[0] = std::min(b[0], p->bounds[0]), b[1] = std::min(b[1], p->bounds[1]);
-      b[2] = std::max(b[2], p->bounds[2]), b[3] = std::max(b[3], p->bounds[3]);
-      ++n;
-    }
+    double b[4];
+    const std::size_t n = RankDepthList(b);
     const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n) / 2)), 1, 256);
     grid.nx = grid.ny = side;
     grid.x0 = b[0], grid.y0 = b[1];

@@ -1,5 +1,6 @@
 #include "display/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,6 +65,19 @@ void InitDepthList() {
   s->tail = &s->tailSentinel;
   s->head->next = s->tail;
   s->tail->previous = s->head;
+}
+
+std::size_t RankDepthList(double b[4]) {
+  b[0] = b[1] = 1e300, b[2] = b[3] = -1e300;
+  HiddenScene* s = gScene;
+  if (!s || !s->head) return 0;
+  std::size_t n = 0;
+  for (ScenePolygon* p = s->head->next; p && p != s->tail; p = p->next) {
+    p->rank = static_cast<double>(n++);
+    b[0] = std::min(b[0], p->bounds[0]), b[1] = std::min(b[1], p->bounds[1]);
+    b[2] = std::max(b[2], p->bounds[2]), b[3] = std::max(b[3], p->bounds[3]);
+  }
+  return n;
 }
 
 void ClearDepthList() {

@@ -178,6 +178,10 @@ std::int16_t NextCorner(const ScenePolygon* p, std::int16_t i);
 // The first corner of the ring from element 0 along next; -1 when none.
 std::int16_t FirstCorner(const ScenePolygon* p);
 
+// Numbers the depth list's polygons in order (their rank) and gives the extent of
+// their x, y bounds (x min, y min, x max, y max); the count.
+std::size_t RankDepthList(double extent[4]);
+
 // The ring from element 0 along next; and a ring set from such an order (its links
 // renumbered, the capacity in whole chunks of 4).
 void RingInOrder(const ScenePolygon* p, std::vector<RingVertex>& out);
