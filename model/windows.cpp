@@ -1,5 +1,7 @@
 #include "model/windows.h"
 
+#include "display/scene.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -38,7 +40,6 @@ namespace {
 
 // Sizes of the blocks this record allocates for other subsystems' records.
 constexpr std::uint32_t kProjectBlockSize = 148;
-constexpr std::uint32_t kSceneStateSize = 350;
 constexpr std::uint32_t kFontTableSize = 32;  // a ProjectFontTable
 constexpr std::uint32_t kTitleSize = 268;
 constexpr std::uint32_t kPickMarkerSize = 2 * 102;
@@ -238,8 +239,7 @@ bool BuildProject(std::int16_t slot) {
     // Selections and the point markers.
     if (!(w.pickList = NewPickList()) || !(w.previousPickList = NewPickList())) return false;
     if (!AllocPickMarkerBuffers(w)) return false;
-    if (slot != kClipboardSlot && !(w.sceneState = CopyBlock(gWindowTemplate->sceneState, kSceneStateSize)))
-      return false;
+    if (slot != kClipboardSlot && !(w.sceneState = NewHiddenScene(gWindowTemplate->sceneState))) return false;
     if (!(w.fontTable = Allocate<std::uint8_t>(kFontTableSize))) return false;
     if (!(w.colorTable = NewColorTable())) return false;
     if (w.colorTable->colorMode == 240)
@@ -308,11 +308,11 @@ void InitWindowTemplate() {
     if (!gWindowTemplate) return;
   }
   WindowRecord& t = *gWindowTemplate;
-  std::uint8_t* sceneState = t.sceneState;
+  HiddenScene* sceneState = t.sceneState;
   std::int32_t* flags = t.project.projectFlags;
   std::uint8_t* renderState = t.renderSceneStates[0];
   std::memset(&t, 0, sizeof t);
-  if (!sceneState) sceneState = Allocate<std::uint8_t>(kSceneStateSize);
+  if (!sceneState) sceneState = NewHiddenScene(nullptr);
   if (!flags) flags = NewCell(0);
   if (!renderState) renderState = Allocate<std::uint8_t>(kRenderSceneStateSize);
   t.sceneState = sceneState;
@@ -339,6 +339,7 @@ void InitWindowTemplate() {
   const std::int16_t viewWords[5] = {355, 12, 10, -1, -1};
   std::memcpy(t.viewWords, viewWords, sizeof viewWords);
   t.displayMode = kDisplayWireFrame;
+  t.surfaceRenderOptions = 5;  // "Preresolve", "Render Transparent Objects Solid"
   const std::uint8_t options[15] = {1, 2, 4, 0, 4, 5, 7, 0, 255, 0, 0, 0, 0, 1, 0};
   std::memcpy(t.modeOptions, options, sizeof options);
   t.displayFloat = 12.0f;
@@ -366,15 +367,7 @@ void InitWindowTemplate() {
   t.obliqueInclination = 0.7853981633974483;
   t.obliqueRotation = 0;
   t.obliqueScale = 1.0;
-  if (sceneState) {
-    std::memset(sceneState, 0, kSceneStateSize);
-    const std::int16_t minusOne = -1;
-    const double half = 0.5;
-    const float closing = -1.0f;
-    std::memcpy(sceneState + 2, &minusOne, sizeof minusOne);
-    std::memcpy(sceneState + 4, &half, sizeof half);
-    std::memcpy(sceneState + kSceneStateSize - sizeof closing, &closing, sizeof closing);
-  }
+  // A new scene: last object -1, shadow intensity 0.5, brightness -1 (NewHiddenScene).
   ApplyUnitDefaultsToWindow(&t, gDefaultUnitFormat.unitType);
   ClearPreviewBuffer(&t.cursorPreview);
   ClearPreviewBuffer(&t.dragPreview);
@@ -638,7 +631,8 @@ void FreeWindowRecord(std::int16_t slot) {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {
       if (gWindowRecords[kClipboardSlot].sceneState == w.sceneState) gWindowRecords[kClipboardSlot].sceneState = nullptr;
-      Release(w.sceneState);
+      DisposeHiddenScene(w.sceneState);
+      w.sceneState = nullptr;
     }
   }
   if (gWindowRecords[slot].project.lastObject && gWindowRecords[slot].project.objects) DeleteAllObjects(slot, 1);

@@ -132,6 +132,8 @@ constexpr std::int16_t kGridFollowsScale = 0x0010;
 constexpr std::int16_t kShowPlaneAxes = 0x0100;
 constexpr std::int16_t kShowRulers = 0x0200;
 
+struct HiddenScene;
+
 struct WindowRecord {
   // Window (the document window's own)
   win32::HWND window;  // null in a free slot
@@ -272,7 +274,7 @@ struct WindowRecord {
   // Project model (shared)
   ProjectModel project;
   // Project tables (shared but the redraw buffer)
-  std::uint8_t* sceneState;  // 350 bytes; null in slot 0
+  HiddenScene* sceneState;  // shared by the project's windows; null in slot 0
   std::uint8_t* fontTable;   // 20 bytes
   SymbolLibraryTable* symbolLibraries;
   SymbolReferences* symbolReferences;

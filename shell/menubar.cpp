@@ -1,5 +1,7 @@
 #include "shell/menubar.h"
 
+#include "display/scene.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -422,11 +424,7 @@ void UpdateRenderMenuItems() {
   CheckItem(display, 15, (flags & 0x10) == 0);
   EnableItems(display, {11}, !(w->projectionKind == 1 || w->projectionKind == 4));
   bool sceneEntries = false;
-  if (w->sceneState) {
-    std::int16_t count = 0;
-    std::memcpy(&count, w->sceneState, sizeof count);
-    sceneEntries = count > 0;
-  }
+  if (w->sceneState) sceneEntries = w->sceneState->lastObject >= 0;
   EnableItems(display, {13}, sceneEntries || SceneHasRenderData(w));
   EnableItem(display, 14);
   CheckItem(display, 14, (flags & 0x800) != 0);

@@ -104,3 +104,5 @@ std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceReco
 
 std::int16_t InstanceUsesColor(std::int16_t, std::int32_t, std::int16_t) { return 0; }
 std::int16_t InstanceUsesLayer(std::int16_t, std::int32_t, std::int16_t) { return 0; }
+
+std::int16_t BuildInstanceSceneObjects(std::int16_t, std::int32_t) { return 0; }

@@ -53,3 +53,7 @@ std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceReco
 // parts); no definition has parts here.
 std::int16_t InstanceUsesColor(std::int16_t window, std::int32_t object, std::int16_t color);
 std::int16_t InstanceUsesLayer(std::int16_t window, std::int32_t object, std::int16_t layer);
+
+// The scene entries of an instance's leaf objects for the hidden-surface scene: 0, or
+// nonzero on failure. An instance adds nothing in this form.
+std::int16_t BuildInstanceSceneObjects(std::int16_t window, std::int32_t object);

@@ -1,5 +1,7 @@
 #include "ui/unitsystems.h"
 
+#include "shell/warnings.h"
+
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -387,7 +389,13 @@ void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
   WindowRecord& w = gWindowRecords[window];
   if (w.pixelsPerInch)
     *w.pixelsPerInch = GetScreenPixelsPerInch() * (system == kMetricUnits ? 0.3937 : 1.0);
-  ClearRenderingMemory(window, 1, 1);
+  {
+    // The resolution changed under the images: they go without asking.
+    const std::uint32_t warnings = gWarningPreferences;
+    gWarningPreferences &= ~kWarnBeforeClearingRendering;
+    ClearRenderingMemory(window, 1, 1);
+    gWarningPreferences = warnings;
+  }
   ConvertModelUnits(window, system, 0, 0, 0, 0, 0, 0, 0,
                     gConvertAllValues ? static_cast<std::int16_t>(kConvertWindowViews | kConvertAxisPlanes) : 0);
   ConvertSymbolDefinitionUnits(window, system);

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "display/images.h"
+#include "display/scene.h"
+#include "model/arrays.h"
+#include "model/objects.h"
+#include "views/viewstate.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
 #include "shell/progress.h"
@@ -286,6 +290,57 @@ TEST_F(ViewCommands, TileWindowsOpenLaysOutFourViews) {
     for (int t = 1; t <= 4; ++t) {
       MakeWindowCurrent(tiles[t], 0);
       DoWindowsMenu(4);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Display > Hidden Line and Surface Render through the window's drawing in the
+// started program: the scene is composed and drawn, and the vector image is kept.
+TEST_F(ShellTest, HiddenLineAndSurfaceRenderDrawTheModel) {
+  WindowRecord& w = gWindowRecords[2];
+  ASSERT_EQ(GrowObjectArray(2, 1), 0);
+  const std::int32_t index = ++*w.project.lastObject;
+  ASSERT_EQ(ReserveNewObjectArrays(2, index, 6, 6, 24, 8), 0);
+  ObjectRecord& o = w.project.objects[index];
+  for (int i = 0; i < 8; ++i) o.points[i] = {-20.0 + 40 * (i & 1), -20.0 + 40 * ((i >> 1) & 1), -20.0 + 40 * ((i >> 2) & 1)};
+  o.lastPoint = 7;
+  const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& f : faces) {
+    const std::int32_t face = ++o.lastFace, outline = ++o.lastOutline, first = o.lastSegment + 1;
+    o.faces[face] = {outline, 0, 0};
+    o.outlines[outline] = {first, 0, outline, outline, face};
+    for (int k = 0; k < 4; ++k) o.segments[first + k] = {f[k], 0, -1, first + (k + 3) % 4, first + (k + 1) % 4, outline};
+    o.lastSegment += 4;
+  }
+  const double rect[4] = {-60, -45, 60, 45};
+  std::memcpy(w.viewRect, rect, sizeof rect);
+  BuildViewMatrices(&w);
+  for (const auto& [item, mode] : {std::pair{8, kDisplayHiddenLine}, std::pair{9, kDisplaySurfaceRender}}) {
+    DoDisplayMenu(static_cast<std::int16_t>(item));
+    Pump();
+    WindowRecord& after = gWindowRecords[2];
+    EXPECT_EQ(after.displayMode, mode) << item;
+    ASSERT_NE(after.sceneState, nullptr);
+    EXPECT_EQ(after.sceneState->composed, 1) << item;
+    EXPECT_GE(after.sceneState->lastObject, 0) << item;
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(after.window, &origin);
+    const std::uint32_t ground = host::headless::Pixel(origin.x + after.drawingRect.left + 2, origin.y + after.drawingRect.top + 2) & 0xFFFFFF;
+    int drawn = 0;
+    for (int y = after.drawingRect.top; y < after.drawingRect.bottom; y += 2)
+      for (int x = after.drawingRect.left; x < after.drawingRect.right; x += 2)
+        drawn += (host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF) != ground;
+    EXPECT_GT(drawn, 50) << item;
+    if (mode == kDisplayHiddenLine) {
+      EXPECT_EQ(after.imageValid, 1) << "the visible lines are the vector image";
+    } else {
+      EXPECT_EQ(after.sceneState->sortState, 0) << "sorted and painted";
     }
   }
 }

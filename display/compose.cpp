@@ -1,0 +1,648 @@
+#include "display/compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "display/depthsort.h"
+#include "display/displaygeom.h"
+#include "display/intersections.h"
+#include "display/sceneclip.h"
+#include "display/scenememory.h"
+#include "display/sceneshadows.h"
+#include "files/stringlists.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "render/lightlist.h"
+#include "shell/errors.h"
+#include "shell/progress.h"
+#include "symbols/instances.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/shadecolor.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+
+namespace {
+
+constexpr std::int16_t kSunNamesList = 1053;
+constexpr std::int16_t kPhaseTexts = 1070;
+constexpr std::int16_t kComposingScene = 21;
+constexpr std::int16_t kFormingSurfaces = 19;
+constexpr std::int16_t kResolvingIntersections = 22;
+constexpr std::int16_t kCalculatingShadows = 20;
+
+std::int32_t gPhaseCounter = 0;
+std::vector<ScenePolygon*> gPendingInsertions;
+// Windows that were told there is no sun, until a sun exists again.
+std::vector<std::uint8_t> gNoSunShown;
+
+void BeginPhase(std::int32_t steps, std::int16_t text) {
+  gPhaseCounter = 0;
+  BeginProgressPhase(0, std::max<std::int32_t>(steps, 1), &gPhaseCounter, nullptr);
+  SetProgressLabel(4, GetIndCString(kPhaseTexts, text));
+}
+
+bool ObjectTransparent(const ObjectRecord& o) { return (GetObjectAttributeShort(&o, MakeAttributeTag("OATR")) & 2) != 0; }
+bool ObjectGhosted(const ObjectRecord& o) { return (GetObjectAttributeShort(&o, MakeAttributeTag("OATR")) & kObjectGhosted) != 0; }
+
+bool FirstOutlineOpen(const ObjectRecord& o, std::int32_t face) {
+  const std::int32_t outline = o.faces[face].firstOutline;
+  if (outline < 0) return true;
+  const std::int32_t s = o.outlines[outline].firstSegment;
+  return s < 0 || o.segments[s].previous < 0;
+}
+
+void ViewSignature(const WindowRecord& w, double out[24]) {
+  std::fill(out, out + 24, 0.0);
+  out[0] = w.cosX, out[1] = w.cosY, out[2] = w.cosZ, out[3] = w.sinX, out[4] = w.sinY, out[5] = w.sinZ;
+  out[6] = w.projectionKind;
+  out[7] = w.standardView;
+  out[8] = w.negativeSide;
+  if (w.projectionKind & kPerspective) {
+    out[9] = w.viewPoint.x, out[10] = w.viewPoint.y, out[11] = w.viewPoint.z;
+    out[12] = w.centreOfInterest.x, out[13] = w.centreOfInterest.y, out[14] = w.centreOfInterest.z;
+    out[15] = w.viewAngle, out[16] = w.spin, out[17] = w.hither, out[18] = w.yon;
+    for (int i = 0; i < 4; ++i) out[19 + i] = w.viewRect[i];
+  }
+  out[23] = w.isoScaleX + 3 * w.isoScaleY + 7 * w.isoScaleZ + 11 * w.obliqueScale;
+}
+
+// The z of a point at a distance ahead of the eye along the line of sight.
+double DepthAhead(std::int16_t window, double distance) {
+  const WindowRecord& w = gWindowRecords[window];
+  double d[3] = {w.centreOfInterest.x - w.viewPoint.x, w.centreOfInterest.y - w.viewPoint.y,
+                 w.centreOfInterest.z - w.viewPoint.z};
+  NormalizeVectorOrZero(d);
+  ModelPoint p{w.viewPoint.x + d[0] * distance, w.viewPoint.y + d[1] * distance, w.viewPoint.z + d[2] * distance};
+  ProjectToView(window, &p);
+  return p.z;
+}
+
+// Projects the entry's points in place (y negated); 1 when a point lies at or
+// behind the eye plane.
+std::vector<std::uint8_t> gBehind, gBehindExtra;
+
+std::int16_t ProjectScenePoints(std::int16_t window, SceneObject* entry) {
+  std::int16_t behind = 0;
+  gBehind.assign(entry->points.size(), 0);
+  gBehindExtra.assign(entry->extraPoints.size(), 0);
+  for (std::size_t i = 0; i < entry->points.size(); ++i) {
+    ModelPoint& p = entry->points[i];
+    gBehind[i] = static_cast<std::uint8_t>(ProjectToView(window, &p));
+    behind |= gBehind[i];
+    p.y = -p.y;
+  }
+  for (std::size_t i = 0; i < entry->extraPoints.size(); ++i) {
+    ModelPoint& p = entry->extraPoints[i];
+    gBehindExtra[i] = static_cast<std::uint8_t>(ProjectToView(window, &p));
+    behind |= gBehindExtra[i];
+    p.y = -p.y;
+  }
+  return behind;
+}
+
+void LoadWorldPoints(std::int16_t window, SceneObject* entry) { ReloadScenePoints(window, entry); }
+
+void SetFacing(ScenePolygon* p, bool twoSided, bool open) {
+  if (p->facing == 2 && !(twoSided && open)) {
+    // Shown single sided again: the ring turns back first.
+    ReversePolygon(p);
+    p->facing = -1;
+  }
+  std::int16_t facing = PolygonFacing(p);
+  if (twoSided && open) {
+    if (facing < 0) {
+      ReversePolygon(p);
+      p->facing = p->facing == 2 ? 1 : 2;
+      return;
+    }
+    if (p->facing == 2) return;
+  }
+  p->facing = static_cast<std::int8_t>(facing);
+}
+
+}  // namespace
+
+void ComputeFaceNormals(SceneObject* entry) {
+  std::vector<std::uint8_t> done(entry->faceNormals.size(), 0);
+  for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
+    ScenePolygon* p = entry->polygon(j);
+    if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= done.size() ||
+        done[static_cast<std::size_t>(p->faceSlot)])
+      continue;
+    done[static_cast<std::size_t>(p->faceSlot)] = 1;
+    FacePlane saved = p->plane;
+    ComputePolygonPlane(p);
+    entry->faceNormals[static_cast<std::size_t>(p->faceSlot)] = ModelPoint{p->plane.a, p->plane.b, p->plane.c};
+    p->plane = saved;
+  }
+}
+
+void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry, const double sun[3]) {
+  const HiddenScene* s = gScene;
+  const double minimum = s ? s->minimumBrightness : 0;
+  std::vector<std::uint8_t> done(entry->faceShades.size(), 0);
+  for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
+    const ScenePolygon* p = entry->polygon(j);
+    if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= done.size() ||
+        done[static_cast<std::size_t>(p->faceSlot)])
+      continue;
+    done[static_cast<std::size_t>(p->faceSlot)] = 1;
+    const std::int16_t colour = GetFaceAttributeShort(object, p->face, kTagColor, 1);
+    const ModelPoint& n = entry->faceNormals[static_cast<std::size_t>(p->faceSlot)];
+    double brightness = n.x * sun[0] + n.y * sun[1] + n.z * sun[2];
+    if (p->facing == 2) brightness = -brightness;
+    brightness = std::max(brightness, minimum);
+    const RGBColor c = ShadeColorAtBrightness(window, brightness, colour);
+    entry->faceShades[static_cast<std::size_t>(p->faceSlot)] = FaceShade{c.red, c.green, c.blue, colour};
+  }
+}
+
+std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
+                              const double sunDirection[3]) {
+  HiddenScene* s = gScene;
+  const ObjectRecord& o = gWindowRecords[window].project.objects[objectIndex];
+  if (o.symbol) return BuildInstanceSceneObjects(window, objectIndex);
+  if (entryIndex < 0) {
+    entryIndex = AllocateSceneObject();
+    if (entryIndex < 0) return -1;
+    s->object(entryIndex)->nextPart = -1;
+    s->object(entryIndex)->partNumber = -1;
+  } else {
+    FreePolygons(s->object(entryIndex));
+  }
+  SceneObject* e = s->object(entryIndex);
+  e->key = objectIndex;
+  if (UserAborted()) return 1;
+  if (e->lastFace != o.lastFace || e->lastPoint() != o.lastPoint) {
+    FreeFaceArrays(e);
+    if (AllocateFaceArrays(e, o.lastFace, o.lastPoint) != 0) return -1;
+  }
+  e->transparent = ObjectTransparent(o) ? 1 : 0;
+  // One polygon per face whose first outline is closed, its ring the outline's loop.
+  std::vector<RingVertex> ring;
+  try {
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (FirstOutlineOpen(o, f)) continue;
+      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+      ring.clear();
+      for (std::int32_t seg = first, guard = 0; guard <= o.lastSegment; ++guard) {
+        ring.push_back(RingVertex{o.segments[seg].startPoint, 0, 0, kFromPoints, 1, 1});
+        seg = o.segments[seg].next;
+        if (seg == first || seg < 0) break;
+      }
+      if (ring.size() < 3 || ring.size() >= static_cast<std::size_t>(kSceneListLimit)) continue;
+      ScenePolygon* p = NewPolygonSlot(e);
+      if (!p) return -1;
+      SetRingFromOrder(p, ring);
+      p->face = f;
+      p->faceSlot = f;
+      p->flags = static_cast<std::int16_t>(kPolyDrawable | kPolyFace | (e->transparent ? kPolyTransparent : 0));
+      ++gPhaseCounter;
+      if (f % 64 == 0 && UserAborted()) return 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) e->points[static_cast<std::size_t>(i)] = o.points[i];
+  e->savedLastExtraPoint = -1;
+  ComputeFaceNormals(e);
+  if (UserAborted()) return 1;
+  if (!e->openEdges) e->openEdges = ObjectHasOpenEdges(&o) ? 1 : 0;
+  ComputeFaceShades(window, &o, e, sunDirection);
+  e->pointCountChanged = 0;
+  std::copy_n(e->bounds, 6, e->previousBounds);
+  double* b = e->bounds;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    const ModelPoint& p = o.points[i];
+    if (i == 0) {
+      b[0] = b[1] = p.x, b[2] = b[3] = p.y, b[4] = b[5] = p.z;
+      continue;
+    }
+    b[0] = std::min(b[0], p.x), b[1] = std::max(b[1], p.x);
+    b[2] = std::min(b[2], p.y), b[3] = std::max(b[3], p.y);
+    b[4] = std::min(b[4], p.z), b[5] = std::max(b[5], p.z);
+  }
+  e->changed = 1;
+  return 0;
+}
+
+void InsertPolygonsByDepth(SceneObject* entry, std::int16_t backFacesOfTransparent) {
+  for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
+    ScenePolygon* p = entry->polygon(j);
+    if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
+    if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent))) gPendingInsertions.push_back(p);
+  }
+}
+
+void FlushDepthInsertions() {
+  HiddenScene* s = gScene;
+  if (!s || !s->head) {
+    gPendingInsertions.clear();
+    return;
+  }
+  // Inserting one by one before the first polygon of at least the same greatest depth
+  // gives this order: by greatest depth, later insertions first among equals.
+  std::vector<ScenePolygon*>& pending = gPendingInsertions;
+  for (ScenePolygon* p : pending) p->sequence = s->sequenceCounter++;
+  std::stable_sort(pending.begin(), pending.end(), [](const ScenePolygon* a, const ScenePolygon* b) {
+    return a->bounds[5] < b->bounds[5] || (a->bounds[5] == b->bounds[5] && a->sequence > b->sequence);
+  });
+  ScenePolygon* at = s->head;
+  for (ScenePolygon* p : pending) {
+    while (at->next != s->tail && at->next->bounds[5] < p->bounds[5]) at = at->next;
+    ScenePolygon* next = at->next;
+    p->previous = at;
+    p->next = next;
+    at->next = p;
+    next->previous = p;
+    at = p;
+  }
+  pending.clear();
+}
+
+namespace {
+
+std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std::int16_t kind, std::int16_t* rebuild,
+                               const double sunDirection[3]) {
+  HiddenScene* s = gScene;
+  WindowRecord& w = gWindowRecords[window];
+  BeginPhase(2 * CountVisibleFaces(window), kFormingSurfaces);
+  const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
+  // Entries of objects that no longer exist go first.
+  for (std::int32_t i = 0; i <= s->lastObject; ++i) {
+    SceneObject* e = s->object(i);
+    if (e->key >= 0 && e->key > last) {
+      ClearSceneObject(e);
+      *reresolve = *rebuild = 1;
+    }
+  }
+  for (std::int32_t i = 0; i <= last; ++i) {
+    ObjectRecord& o = w.project.objects[i];
+    if (o.lastFace == 0 && FirstOutlineOpen(o, 0)) continue;
+    std::int32_t entry = FindSceneObject(i);
+    const bool shown = !ObjectGhosted(o) && ObjectLayerState(window, i) == 1;
+    if (entry >= 0 && ((o.lastFace < 0 && !o.symbol) || !shown)) {
+      ClearSceneObject(s->object(entry));
+      *reresolve = *rebuild = 1;
+      gPhaseCounter += 2 * (o.lastFace + 1);
+      continue;
+    }
+    if ((o.lastFace < 0 && !o.symbol) || !shown) continue;
+    std::int16_t level = static_cast<std::int16_t>(o.changeWord & 0xFF);
+    if (entry < 0 && level != 1 && level != 2) level = 1;
+    if (kind == 1 && entry >= 0 && s->object(entry)->changed) level = 3;
+    if (level == 0 || level > 4) {
+      gPhaseCounter += 2 * (o.lastFace + 1);
+      continue;
+    }
+    if (level == 3) {
+      SceneObject* e = s->object(entry);
+      e->changed = 1;
+      if (e->pointCountChanged || e->lastPoint() != o.lastPoint) {
+        level = 2;
+      } else {
+        ReloadScenePoints(window, e);
+        ComputeFaceNormals(e);
+        ComputeFaceShades(window, &o, e, sunDirection);
+        std::copy_n(e->bounds, 6, e->previousBounds);
+        for (std::int32_t k = 0; k <= o.lastPoint; ++k) {
+          const ModelPoint& p = o.points[k];
+          double* b = e->bounds;
+          if (k == 0) {
+            b[0] = b[1] = p.x, b[2] = b[3] = p.y, b[4] = b[5] = p.z;
+            continue;
+          }
+          b[0] = std::min(b[0], p.x), b[1] = std::max(b[1], p.x);
+          b[2] = std::min(b[2], p.y), b[3] = std::max(b[3], p.y);
+          b[4] = std::min(b[4], p.z), b[5] = std::max(b[5], p.z);
+        }
+        *reresolve = *rebuild = 1;
+        gPhaseCounter += 2 * (o.lastFace + 1);
+        if (UserAborted()) return 1;
+      }
+    }
+    if (level == 1 || level == 2) {
+      ClearDepthList();
+      s->sortState = 1;
+      const std::int16_t result = BuildSceneObject(window, entry, i, sunDirection);
+      if (result < 0) ReportMemoryError(90, 1);
+      if (result != 0) return result;
+      *reresolve = *rebuild = 1;
+      gPhaseCounter += o.lastFace + 1;
+      if (UserAborted()) return 1;
+    } else if (level == 4) {
+      gPhaseCounter += 2 * (o.lastFace + 1);
+      ComputeFaceShades(window, &o, s->object(entry), sunDirection);
+    }
+    SpinBusyCursor(0);
+  }
+  FinishProgressPhase();
+  return 0;
+}
+
+void ReportNoSun(std::int16_t window) {
+  if (gNoSunShown.size() <= static_cast<std::size_t>(window)) gNoSunShown.resize(static_cast<std::size_t>(window) + 1, 0);
+  // Once per window, and never from a drawing under a dialog or an alert.
+  if (gNoSunShown[static_cast<std::size_t>(window)] || gDialogDepth >= 0) return;
+  gNoSunShown[static_cast<std::size_t>(window)] = 1;
+  SetAlertText(GetIndCString(kSunNamesList, 4));
+  ShowAlert(2000, 2);
+  EmptyParamTexts();
+}
+
+}  // namespace
+
+std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTransparent, std::int16_t kind,
+                          std::int16_t withShadows, std::int16_t skipTransparent) {
+  HiddenScene* s = gScene;
+  WindowRecord& w = gWindowRecords[window];
+  // 1. The sun.
+  const std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
+  if (sunIndex < 0 || !w.lights) {
+    ReportNoSun(window);
+  } else {
+    if (gNoSunShown.size() > static_cast<std::size_t>(window)) gNoSunShown[static_cast<std::size_t>(window)] = 0;
+  }
+  double sunPosition[3], sunTarget[3];
+  std::copy_n(s->sunPosition, 3, sunPosition);
+  std::copy_n(s->sunTarget, 3, sunTarget);
+  if (sunIndex >= 0 && w.lights) {
+    const LightRecord* light = LightAt(w.lights, sunIndex);
+    std::copy_n(light->location, 3, sunPosition);
+    std::copy_n(light->centreOfInterest, 3, sunTarget);
+  }
+  // 2.
+  s->composed = 0;
+  std::int16_t full = w.sceneChanged;
+  double signature[24];
+  ViewSignature(w, signature);
+  const bool viewMoved = !s->viewSignatureSet || std::memcmp(signature, s->viewSignature, sizeof signature) != 0;
+  if (viewMoved) full = 1;
+  if (!full && std::memcmp(w.viewRect, s->lastViewRect, sizeof w.viewRect) != 0) full = 2;
+  const bool twoSided = !(w.project.projectFlags && (*w.project.projectFlags & kNotDoubleSided));
+  if (s->window != window || s->clipHitherYon != w.clipHitherYon || s->twoSided != (twoSided ? 1 : 0)) full = 1;
+  s->twoSided = twoSided ? 1 : 0;
+  std::int16_t rebuild = 0, reresolve = 0;
+  if (backFacesOfTransparent != s->backFacesOfTransparent || skipTransparent != s->skipTransparent) rebuild = 1;
+  if (kind != s->composeKind) rebuild = reresolve = 1;
+  // 3-4.
+  const bool perspective = (w.projectionKind & kPerspective) != 0;
+  const bool clip = w.clipHitherYon != 0;
+  const std::int16_t firstPlane = clip ? 0 : 2;
+  gRecordCapEdges = clip ? 1 : 0;
+  // 5.
+  bool sunChanged = false;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(s->sunPosition[k] - sunPosition[k]) >= 0.0001 || std::fabs(s->sunTarget[k] - sunTarget[k]) >= 0.0001)
+      sunChanged = true;
+  const float ambient = w.lightSettings ? w.lightSettings->level : 0.1f;
+  if (sunChanged || std::fabs(ambient - s->minimumBrightness) > 0.001) MarkAllObjectsShadingChanged(window);
+  std::copy_n(sunPosition, 3, s->sunPosition);
+  std::copy_n(sunTarget, 3, s->sunTarget);
+  s->minimumBrightness = ambient;
+  // 6.
+  double sun[3] = {sunPosition[0] - sunTarget[0], sunPosition[1] - sunTarget[1], sunPosition[2] - sunTarget[2]};
+  NormalizeVectorOrZero(sun);
+  // 7.
+  bool undone = false;
+  if (full) {
+    UndoAllPainterSplits();
+    UndoAllViewClipping();
+    s->capBuilds = 0;
+    undone = true;
+  }
+  // 8.
+  std::int16_t result = FormSceneSurfaces(window, &reresolve, kind, &rebuild, sun);
+  if (result != 0) return result;
+  s = gScene;
+  // 9.
+  if (rebuild) {
+    if (clip) {
+      full = 1;
+      UndoAllPainterSplits();
+      UndoAllViewClipping();
+      s->capBuilds = 0;
+    } else {
+      UndoAllPainterSplits();
+    }
+    undone = true;
+  }
+  // 10.
+  if (reresolve) {
+    if (!undone) UndoAllPainterSplits();
+    if (kind == 1) MarkNeighboursOfChanged(window);
+    UndoChangedAdditions();
+    ClearDepthList();
+    if (kind == 1) {
+      result = ResolveIntersections();
+      if (result < 0) {
+        ReportMemoryError(90, 3);
+        return -1;
+      }
+      if (result == 1) return 1;
+    }
+  } else if (kind == 1) {
+    BeginPhase(1, kResolvingIntersections);
+    FinishProgressPhase();
+  }
+  // 11.
+  s->backFacesOfTransparent = static_cast<std::uint8_t>(backFacesOfTransparent);
+  s->composeKind = static_cast<std::uint8_t>(kind);
+  s->clipHitherYon = w.clipHitherYon;
+  s->skipTransparent = static_cast<std::uint8_t>(skipTransparent);
+  if (w.project.lastObject)
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) MarkObjectChanged(&w.project.objects[i].changeWord, 0, 255);
+  // 12. Nothing to recompose: an unsorted list stays unsorted.
+  if (!full && !rebuild && !reresolve && s->head) {
+    if (s->sortState == 2) {
+      SortDepthListByDepth(s->head->next);
+      s->sortState = 1;
+    }
+    BeginPhase(s->lastObject + 1, kComposingScene);
+    FinishProgressPhase();
+    s->composed = 1;
+    return 0;
+  }
+  // 13.
+  ClearDepthList();
+  s->sortState = 1;
+  const double pw = std::max(1, w.drawingRect.right - w.drawingRect.left);
+  const double ph = std::max(1, w.drawingRect.bottom - w.drawingRect.top);
+  const ClipBox box{w.viewRect[0] - (w.viewRect[2] - w.viewRect[0]) / pw, w.viewRect[1], w.viewRect[2],
+                    w.viewRect[3] + (w.viewRect[3] - w.viewRect[1]) / ph};
+  double nearZ = 1e300, farZ = -1e300;
+  if (firstPlane == 0) {
+    if (perspective) {
+      nearZ = DepthAhead(window, w.hither);
+      farZ = DepthAhead(window, w.yon);
+    } else {
+      ModelPoint eye = w.viewPoint;
+      ProjectToView(window, &eye);
+      nearZ = eye.z - w.hither;
+      farZ = eye.z - w.yon;
+    }
+  }
+  // 14-15. Shadows.
+  if (withShadows) {
+    BeginPhase(1, kCalculatingShadows);
+    if (CalculateSceneShadows(window) != 0) return -1;
+    FinishProgressPhase();
+  }
+  // 16.
+  BeginPhase(s->lastObject + 1, kComposingScene);
+  InitDepthList();
+  ResetPolygonSequence();
+  s->window = window;
+  s->sequenceCounter = 0;
+  gPendingInsertions.clear();
+  ClearCapEdges();
+  for (std::int32_t i = 0; i <= s->lastObject; ++i) s->object(i)->projection = 0;
+  // Front faces are clipped everywhere; back faces only in depth, for the cap's edges.
+  auto clipToView = [&](ScenePolygon* p) -> std::int16_t {
+    std::int16_t lastPlane;
+    if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent)))
+      lastPlane = 6;
+    else if (firstPlane == 2)
+      return 0;
+    else
+      lastPlane = 2;
+    if (ClipPolygonToViewBox(p, box, nearZ, farZ, firstPlane, lastPlane) < 0) {
+      ReportMemoryError(90, 4);
+      return -1;
+    }
+    return 0;
+  };
+  // 17.
+  for (std::int32_t i = 0; i <= s->lastObject; ++i) {
+    SceneObject* e = s->object(i);
+    if (skipTransparent && e->transparent) continue;
+    if (e->key < 0 || e->lastPolygon < 0) {
+      if (UserAborted()) return 1;
+      continue;
+    }
+    bool reshade = false;
+    const bool project = full == 1 || e->changed;
+    if (project) {
+      if (!e->changed) LoadWorldPoints(window, e);
+      RestoreExtraPoints(e);
+      e->projection = ProjectScenePoints(window, e) ? 2 : 1;
+      for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+        ScenePolygon* p = e->polygon(j);
+        if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+        const std::int8_t before = p->facing;
+        SetFacing(p, twoSided, e->openEdges != 0);
+        if ((before == 2) != (p->facing == 2)) reshade = true;
+        ComputePolygonBounds(p);
+        // Polygons reaching behind the eye are not drawn.
+        if (e->projection == 2) {
+          bool behind = false;
+          for (std::int16_t k = 0; k <= p->lastVertex && !behind; ++k) {
+            const RingVertex& v = p->ring[static_cast<std::size_t>(k)];
+            const auto& flags = v.source == kFromExtraPoints ? gBehindExtra : gBehind;
+            behind = v.source != kFromClipPoints && static_cast<std::size_t>(v.point) < flags.size() &&
+                     flags[static_cast<std::size_t>(v.point)];
+          }
+          if (behind) {
+            p->flags = static_cast<std::int16_t>(p->flags + 255);
+            continue;
+          }
+        }
+        if (clipToView(p) < 0) return -1;
+      }
+    } else if (full == 2) {
+      for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+        ScenePolygon* p = e->polygon(j);
+        if (p->lastVertex < 0 || !(p->flags & kPolyDrawable) || (p->flags & kPolyClippedCopy)) continue;
+        if (clipToView(p) < 0) return -1;
+      }
+    }
+    if (project || full == 2) {
+      for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+        ScenePolygon* p = e->polygon(j);
+        if (p->lastVertex < 0 || !(p->flags & kPolyDrawable)) continue;
+        if (p->facing > 0 || (backFacesOfTransparent && (p->flags & kPolyTransparent))) ComputePolygonPlane(p);
+      }
+      if (BuildHitherCap(window) != 0) {
+        ReportMemoryError(90, 5);
+        return -1;
+      }
+      s = gScene;
+      e = s->object(i);
+    }
+    if (project) {
+      if (kind == 1) e->changed = 0;
+      if (reshade && w.project.lastObject && e->key <= *w.project.lastObject)
+        ComputeFaceShades(window, &w.project.objects[e->key], e, sun);
+    }
+    InsertPolygonsByDepth(e, backFacesOfTransparent);
+    SpinBusyCursor(0);
+    ++gPhaseCounter;
+    if (UserAborted()) {
+      gPendingInsertions.clear();
+      return 1;
+    }
+  }
+  // 18. The hither cap.
+  const std::int32_t cap = FindSceneObject(-2);
+  if (cap >= 0 && s->capBuilds > 0) {
+    SceneObject* e = s->object(cap);
+    for (std::int32_t j = 0; j <= e->lastPolygon; ++j)
+      if (e->polygon(j)->lastVertex >= 0) DropCollinearVertices(e->polygon(j));
+    InsertPolygonsByDepth(e, 0);
+  }
+  FlushDepthInsertions();
+  // 20.
+  FinishProgressPhase();
+  if (kind == 0) ResolveIntersectionsInDepthList();
+  // 21.
+  w.sceneChanged = 0;
+  std::copy_n(signature, 24, s->viewSignature);
+  s->viewSignatureSet = 1;
+  std::copy_n(w.viewRect, 4, s->lastViewRect);
+  s->composed = 1;
+  return 0;
+}
+
+std::int16_t ComposeHiddenScene(std::int16_t window) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return -1;
+  WindowRecord& w = gWindowRecords[window];
+  if (w.displayMode == kDisplayShadedRender) return 0;
+  GrafPtr saved = CurrentPort();
+  if (w.window) SetPort(w.window);
+  NoteScreenDepth(window);
+  SpinBusyCursor(0);
+  MakeSceneCurrent(window);
+  if (!gScene) return -1;
+  OpenSceneProgress(window);
+  std::int16_t result;
+  const std::uint8_t hidden = w.modeOptions[kHiddenLineOptionsByte];
+  const std::uint8_t surface = w.surfaceRenderOptions;
+  const std::int16_t kind = (surface & kSurfacePreresolve) ? 1 : 0;
+  if (w.displayMode == kDisplayHiddenLine)
+    result = ComposeScene(window, (hidden & kHiddenTransparentSolid) ? 0 : 1, kind, 0, 0);
+  else
+    result = ComposeScene(window, 0, kind, (surface & kSurfaceShadows) ? 1 : 0, (surface & kSurfaceTransparentSolid) ? 0 : 1);
+  CloseProgressWindow(0);
+  HiddenScene* s = gScene;
+  WindowRecord& after = gWindowRecords[window];
+  if (result == 0 && (!s->head || s->head->next == s->tail)) {
+    after.displayMode = kDisplayWireFrame;
+    after.recomputeDisplay = 1;
+    if (after.window) {
+      SetPort(after.window);
+      InvalRect(&after.drawingRect);
+    }
+  }
+  if (saved) SetPort(saved);
+  if (result == -1) FreeHiddenScene(s);
+  return result;
+}

@@ -1,0 +1,23 @@
+// Composing a window's hidden-surface scene for Hidden Line and Surface Render:
+// building the entries of changed objects, resolving intersections, projecting,
+// clipping and linking the depth list. Only what changed is redone.
+#pragma once
+
+#include <cstdint>
+
+#include "display/scene.h"
+
+struct ObjectRecord;
+
+// 0 ready, 1 aborted, -1 memory (the scene freed), or an error of the builders.
+std::int16_t ComposeHiddenScene(std::int16_t window);
+std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTransparent, std::int16_t kind,
+                          std::int16_t withShadows, std::int16_t skipTransparent);
+std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
+                              const double sunDirection[3]);
+void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry,
+                       const double sunDirection[3]);
+void ComputeFaceNormals(SceneObject* entry);
+void InsertPolygonsByDepth(SceneObject* entry, std::int16_t backFacesOfTransparent);
+// Links the polygons gathered by InsertPolygonsByDepth into the depth list.
+void FlushDepthInsertions();

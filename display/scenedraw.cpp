@@ -1,0 +1,203 @@
+#include "display/scenedraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "model/windows.h"
+#include "platform/win32/gdi.h"
+#include "toolbox/palettes.h"
+#include "toolbox/quickdraw.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+
+namespace {
+
+struct SceneFill {
+  std::int16_t window = -1;
+  double xMin = 0, yMin = 0, sx = 1, sy = 1, left = 0, bottom = 0;
+  win32::COLORREF colour = 0xFFFFFFFFu;
+  win32::HBRUSH brush = nullptr;
+  win32::HPEN pen = nullptr;
+  win32::HGDIOBJ oldBrush = nullptr, oldPen = nullptr;
+  std::vector<win32::POINT> points;
+  bool open = false;
+};
+
+SceneFill gFill;
+
+win32::COLORREF ToColorRef(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+  return win32::RGB(static_cast<win32::BYTE>(r >> 8), static_cast<win32::BYTE>(g >> 8), static_cast<win32::BYTE>(b >> 8));
+}
+
+win32::COLORREF PaletteColour(std::int16_t window, std::int16_t slot) {
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  const RGBColor c = table ? GetEntryColor(table->palette, slot) : RGBColor{0, 0, 0};
+  return ToColorRef(c.red, c.green, c.blue);
+}
+
+// Brush and pen of one colour, made only when the colour changes.
+void UseColour(win32::COLORREF colour) {
+  if (colour == gFill.colour) return;
+  win32::HDC dc = gCurrentPortDC;
+  win32::HBRUSH brush = win32::CreateSolidBrush(colour);
+  win32::HPEN pen = win32::CreatePen(static_cast<int>(win32::PS_SOLID), 1, colour);
+  win32::HGDIOBJ oldBrush = win32::SelectObject(dc, brush);
+  win32::HGDIOBJ oldPen = win32::SelectObject(dc, pen);
+  if (!gFill.oldBrush) gFill.oldBrush = oldBrush;
+  if (!gFill.oldPen) gFill.oldPen = oldPen;
+  if (gFill.brush) win32::DeleteObject(gFill.brush);
+  if (gFill.pen) win32::DeleteObject(gFill.pen);
+  gFill.brush = brush;
+  gFill.pen = pen;
+  gFill.colour = colour;
+}
+
+void UseEdgePen(win32::COLORREF colour) {
+  win32::HDC dc = gCurrentPortDC;
+  win32::HPEN pen = win32::CreatePen(static_cast<int>(win32::PS_SOLID), 1, colour);
+  win32::HGDIOBJ oldPen = win32::SelectObject(dc, pen);
+  if (!gFill.oldPen) gFill.oldPen = oldPen;
+  if (gFill.pen) win32::DeleteObject(gFill.pen);
+  gFill.pen = pen;
+  gFill.colour = 0xFFFFFFFFu;  // the brush no longer matches a pen of its colour
+}
+
+void RingPixels(const ScenePolygon* p) {
+  gFill.points.clear();
+  std::int16_t i = 0;
+  for (std::int16_t n = 0; n <= p->lastVertex; ++n) {
+    const RingVertex& v = p->ring[static_cast<std::size_t>(i)];
+    const ModelPoint& q = VertexPoint(p->owner, v);
+    int h, vv;
+    ScenePointToPixel(q.x, q.y, &h, &vv);
+    gFill.points.push_back({h, vv});
+    i = v.next;
+    if (i == 0) break;
+  }
+}
+
+// Pass 0 draws the edges whose flag is clear, pass 1 those whose flag is set.
+void EdgePass(const ScenePolygon* p, int pass) {
+  win32::HDC dc = gCurrentPortDC;
+  const std::size_t n = gFill.points.size();
+  if (n == 0) return;
+  win32::MoveToEx(dc, gFill.points[0].x, gFill.points[0].y, nullptr);
+  std::int16_t i = p->ring[0].next;
+  for (std::size_t k = 1; k < n; ++k) {
+    const RingVertex& v = p->ring[static_cast<std::size_t>(i)];
+    const bool set = v.edge != 0;
+    if ((pass == 0) != set)
+      win32::LineTo(dc, gFill.points[k].x, gFill.points[k].y);
+    else
+      win32::MoveToEx(dc, gFill.points[k].x, gFill.points[k].y, nullptr);
+    i = v.next;
+  }
+  const bool closeSet = p->ring[0].edge == 1;
+  if ((pass == 0 && !closeSet) || (pass == 1 && closeSet)) win32::LineTo(dc, gFill.points[0].x, gFill.points[0].y);
+}
+
+}  // namespace
+
+void ScenePointToPixel(double x, double y, int* h, int* v) {
+  const double ph = gFill.left + (x - gFill.xMin) * gFill.sx;
+  const double pv = gFill.bottom - (-y - gFill.yMin) * gFill.sy;
+  *h = static_cast<int>(std::lround(std::clamp(ph, -1e8, 1e8)));
+  *v = static_cast<int>(std::lround(std::clamp(pv, -1e8, 1e8)));
+}
+
+bool BeginSceneFill(std::int16_t window) {
+  if (!gCurrentPortDC) return false;
+  const WindowRecord& w = gWindowRecords[window];
+  gFill.window = window;
+  const double wx = w.viewRect[2] - w.viewRect[0], wy = w.viewRect[3] - w.viewRect[1];
+  gFill.xMin = w.viewRect[0];
+  gFill.yMin = w.viewRect[1];
+  gFill.sx = wx != 0 ? (w.drawingRect.right - w.drawingRect.left) / wx : 0;
+  gFill.sy = wy != 0 ? (w.drawingRect.bottom - w.drawingRect.top) / wy : 0;
+  gFill.left = w.drawingRect.left;
+  gFill.bottom = w.drawingRect.bottom;
+  gFill.colour = 0xFFFFFFFFu;
+  gFill.oldBrush = gFill.oldPen = nullptr;
+  gFill.open = true;
+  return true;
+}
+
+void EndSceneFill() {
+  if (!gFill.open) return;
+  if (gCurrentPortDC) {
+    if (gFill.oldBrush) win32::SelectObject(gCurrentPortDC, gFill.oldBrush);
+    if (gFill.oldPen) win32::SelectObject(gCurrentPortDC, gFill.oldPen);
+  }
+  if (gFill.brush) win32::DeleteObject(gFill.brush);
+  if (gFill.pen) win32::DeleteObject(gFill.pen);
+  gFill.brush = nullptr;
+  gFill.pen = nullptr;
+  gFill.open = false;
+  gFill.points.clear();
+}
+
+void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int16_t quickEdges,
+                      const SceneObject* shadowEntry, std::int16_t showColor) {
+  if (polygon->lastVertex < 2) return;
+  const WindowRecord& w = gWindowRecords[window];
+  const HiddenScene* s = w.sceneState;
+  const double ambient = w.lightSettings ? w.lightSettings->level : 0.1;
+  const bool intensityFlag = w.project.projectFlags && (*w.project.projectFlags & 8);
+  const bool inShadow = shadowEntry && polygon->sunFacing <= 0;
+  const FaceShade shade = polygon->faceSlot >= 0 && static_cast<std::size_t>(polygon->faceSlot) < polygon->owner->faceShades.size()
+                              ? polygon->owner->faceShades[static_cast<std::size_t>(polygon->faceSlot)]
+                              : FaceShade{32768, 32768, 32768, 1};
+  win32::COLORREF face;
+  if (showColor) {
+    if (!inShadow) {
+      face = ToColorRef(shade.red, shade.green, shade.blue);
+    } else {
+      const double k = intensityFlag && s ? s->shadowIntensity : ambient;
+      face = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
+                        static_cast<std::uint16_t>(shade.blue * k));
+    }
+  } else if (inShadow) {
+    double value = intensityFlag && s ? s->shadowIntensity : ambient;
+    if (PickByBackgroundLightness(window, 1) == 1) value = 1 - value;
+    const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
+    face = ToColorRef(grey, grey, grey);
+  } else {
+    face = PaletteColour(window, PickByBackgroundLightness(window, 1));
+  }
+  UseColour(face);
+  RingPixels(polygon);
+  win32::HDC dc = gCurrentPortDC;
+  if (quickEdges) {
+    win32::HGDIOBJ pen = win32::SelectObject(dc, win32::GetStockObject(win32::NULL_PEN));
+    win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
+    win32::SelectObject(dc, pen);
+  } else {
+    win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
+  }
+  SpinBusyCursor(0);
+  if (quickEdges) {
+    EdgePass(polygon, 0);
+    UseEdgePen(showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0)));
+    EdgePass(polygon, 1);
+  }
+}
+
+std::int16_t DrawSortedScenePolygons(std::int16_t window, std::int16_t quickEdges, std::int16_t shadows,
+                                     std::int16_t showColor) {
+  HiddenScene* s = gWindowRecords[window].sceneState;
+  if (!s || !s->head) return 0;
+  if (!BeginSceneFill(window)) return -1;
+  const std::int32_t shadowIndex = shadows ? FindSceneObject(-3) : -1;
+  const SceneObject* shadowEntry = shadowIndex >= 0 ? s->object(shadowIndex) : nullptr;
+  std::int16_t result = 0;
+  for (ScenePolygon* p = s->head->next; p && p != s->tail; p = p->next) {
+    DrawScenePolygon(window, p, quickEdges, shadowEntry, showColor);
+    if (UserAborted()) {
+      result = 1;
+      break;
+    }
+  }
+  EndSceneFill();
+  return result;
+}

@@ -1,0 +1,3 @@
+#include "shell/warnings.h"
+
+std::uint32_t gWarningPreferences = 0xFFFFFFFFu;

@@ -1,0 +1,298 @@
+// A headless screen with a model window in slot 2 whose drawing area is 256 x 256,
+// a scratch folder for its images, scripted alerts, boxes and grids to put in it, and
+// the drawing of Hidden Line and Surface Render read back as pixels and compared with
+// golden images (tests/data/display/, KELVQ_UPDATE_GOLDEN=1 rewrites them).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "display/compose.h"
+#include "display/depthsort.h"
+#include "display/hiddenlines.h"
+#include "display/images.h"
+#include "display/modes.h"
+#include "display/scene.h"
+#include "display/sceneclip.h"
+#include "display/scenememory.h"
+#include "materials/attributes.h"
+#include "model/arrays.h"
+#include "model/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "platform/host/headless.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/user.h"
+#include "render/lightlist.h"
+#include "shell/startup.h"
+#include "shell/warnings.h"
+#include "display/intersections.h"
+#include "tests/views/rgb_png.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/events.h"
+#include "toolbox/files.h"
+#include "toolbox/palettes.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+#include "testpaths.h"
+
+namespace scenetest {
+
+constexpr std::int16_t kSlot = 2;
+constexpr int kSize = 256;
+
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::headless::Options options;
+    options.width = 640;
+    options.height = 480;
+    host::headless::Start(options);
+    InitToolbox("kelvQ_SceneTest");
+    SetUpdateCallback(nullptr);
+    NewDefaultColorTable();
+    char pattern[] = "/tmp/kelvq-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    ASSERT_EQ(InitWorkingDirectories(), 0);
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &gScratchFolder), noErr);
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(10), 0);
+    }
+    ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
+    WindowRecord& w = window();
+    Rect bounds{40, 40, 40 + kSize, 40 + kSize};
+    const unsigned char title[] = "\x05" "Model";
+    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
+    ASSERT_NE(w.window, nullptr);
+    w.slotState = kSlotShown;
+    w.drawingRect = Rect{0, 0, kSize, kSize};
+    SetPalette(w.window, w.colorTable->palette, 0);
+    SetPort(w.window);
+    gCurrentWindow = kSlot;
+    RecordedAlerts().clear();
+    ScriptedAlertItems().clear();
+    SetAlertScript(true);
+    gAbortRequested = 0;
+    gWarningPreferences = 0xFFFFFFFFu;
+    // A sun above, a little to the side.
+    AddSun({300, -400, 1000});
+  }
+
+  void TearDown() override {
+    SetAlertScript(false);
+    ScriptedAlertItems().clear();
+    gAbortRequested = 0;
+    gCurrentWindow = -1;
+    WindowRecord& w = window();
+    if (w.window) DisposeWindow(w.window);
+    w.window = nullptr;
+    if (w.project.lastObject) FreeWindowRecord(kSlot);
+    if (gDefaultColorTable) {
+      DisposePalette(gDefaultColorTable->palette);
+      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+      gDefaultColorTable = nullptr;
+    }
+    ShutdownWorkingDirectories();
+    gScratchFolder = -1;
+    ShutdownToolbox();
+    host::headless::Stop();
+    std::error_code error;
+    std::filesystem::remove_all(scratch_, error);
+  }
+
+  static WindowRecord& window() { return gWindowRecords[kSlot]; }
+  static ObjectRecord& object(std::int32_t i) { return window().project.objects[i]; }
+  static HiddenScene* scene() { return window().sceneState; }
+
+  static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments, std::int32_t points) {
+    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+    std::int32_t index = ++*window().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, faces, outlines, segments, points), 0);
+    return index;
+  }
+
+  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) {
+    std::int32_t face = ++o.lastFace;
+    std::int32_t outline = ++o.lastOutline;
+    std::int32_t first = o.lastSegment + 1;
+    auto n = static_cast<std::int32_t>(points.size());
+    o.faces[face] = {outline, 0, 0};
+    o.outlines[outline] = {first, 0, outline, outline, face};
+    std::int32_t i = 0;
+    for (std::int32_t p : points) {
+      o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
+      ++i;
+    }
+    o.lastSegment += n;
+  }
+
+  static void MateSegments(ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
+      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
+        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
+    }
+  }
+
+  static void SetColor(ObjectRecord& o, std::int16_t color) {
+    ASSERT_EQ(SetAttribute(&o.ring, kTagColor, &o.attributes, nullptr, &color), 0);
+  }
+
+  // A box whose outlines run clockwise seen from outside.
+  static std::int32_t Box(ModelPoint at, ModelPoint size, std::int16_t color) {
+    std::int32_t index = NewObject(6, 6, 24, 8);
+    ObjectRecord& o = object(index);
+    for (int i = 0; i < 8; ++i)
+      o.points[i] = {at.x + size.x * (i & 1), at.y + size.y * ((i >> 1) & 1), at.z + size.z * ((i >> 2) & 1)};
+    o.lastPoint = 7;
+    AddFace(o, {0, 1, 3, 2});
+    AddFace(o, {4, 6, 7, 5});
+    AddFace(o, {0, 4, 5, 1});
+    AddFace(o, {2, 3, 7, 6});
+    AddFace(o, {0, 2, 6, 4});
+    AddFace(o, {1, 5, 7, 3});
+    MateSegments(o);
+    SetColor(o, color);
+    return index;
+  }
+
+  // A single square surface in z = 0, clockwise seen from +z (its front side).
+  static std::int32_t Square(double s, std::int16_t color, bool reversed = false) {
+    std::int32_t index = NewObject(1, 1, 4, 4);
+    ObjectRecord& o = object(index);
+    o.points[0] = {-s, -s, 0}, o.points[1] = {s, -s, 0}, o.points[2] = {-s, s, 0}, o.points[3] = {s, s, 0};
+    o.lastPoint = 3;
+    if (reversed)
+      AddFace(o, {0, 1, 3, 2});
+    else
+      AddFace(o, {0, 2, 3, 1});
+    SetColor(o, color);
+    return index;
+  }
+
+  // An axonometric view of the region [-r, r] seen from the angles given.
+  static void View(double r, double ax = 1.0471975511965976, double az = 0.5235987755982988) {
+    WindowRecord& w = window();
+    w.projectionKind = kAxonometric;
+    w.standardView = -1;
+    w.viewAngles[0] = ax, w.viewAngles[1] = 0, w.viewAngles[2] = az;
+    const double rect[4] = {-r, -r, r, r};
+    std::memcpy(w.viewRect, rect, sizeof rect);
+    BuildViewMatrices(&w);
+  }
+
+  // Composes and draws the window in the mode on a white ground; the compose's result.
+  static std::int16_t Draw(std::uint8_t mode) {
+    WindowRecord& w = window();
+    w.displayMode = mode;
+    SetPort(w.window);
+    const std::int16_t result = ComposeHiddenScene(kSlot);
+    SetPort(window().window);
+    RGBColor white{65535, 65535, 65535};
+    RGBBackColor(&white);
+    EraseRect(&window().drawingRect);
+    if (result == 0) DrawHiddenDisplay(kSlot);
+    return result;
+  }
+
+  static std::vector<std::uint32_t> Pixels() {
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(window().window, &origin);
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(kSize) * kSize);
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+    return pixels;
+  }
+
+  static std::size_t CountNonWhite(const std::vector<std::uint32_t>& pixels) {
+    return static_cast<std::size_t>(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0xFFFFFF; }));
+  }
+
+  static void ExpectGolden(const std::string& name) {
+    const std::vector<std::uint32_t> pixels = Pixels();
+    const std::string written = "display_" + name + ".png";
+    ASSERT_TRUE(testpng::WritePng(written, pixels, kSize, kSize));
+    const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/display/" + name + ".png";
+    if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
+      std::filesystem::create_directories(std::string(KELVQ_TEST_DATA_DIR) + "/display");
+      ASSERT_TRUE(testpng::WritePng(path, pixels, kSize, kSize));
+    }
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> golden = testpng::ReadPng(path, &width, &height);
+    ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
+    ASSERT_EQ(width, kSize);
+    ASSERT_EQ(height, kSize);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      if (pixels[i] != golden[i]) ++differ;
+    EXPECT_EQ(differ, 0u) << name << ": see " << written;
+  }
+
+  static void AddSun(ModelPoint at) {
+    WindowRecord& w = window();
+    const std::int16_t sun = AddLightRecord(w.lights, "Sun");
+    ASSERT_GE(sun, 0);
+    LightRecord* l = LightAt(w.lights, sun);
+    l->type = kDistantLight;
+    l->location[0] = at.x, l->location[1] = at.y, l->location[2] = at.z;
+    l->centreOfInterest[0] = l->centreOfInterest[1] = l->centreOfInterest[2] = 0;
+    w.lightSettings->sunLight = sun;
+  }
+  static LightRecord* Sun() { return LightAt(window().lights, window().lightSettings->sunLight); }
+
+  // A polygon of the entry through the given points (appended to its points), all
+  // corners with their edges drawn.
+  static ScenePolygon* MakePolygon(SceneObject* e, std::initializer_list<ModelPoint> points) {
+    std::vector<RingVertex> ring;
+    for (const ModelPoint& p : points) {
+      e->points.push_back(p);
+      ring.push_back(RingVertex{static_cast<std::int32_t>(e->points.size()) - 1, 0, 0, kFromPoints, 1, 1});
+    }
+    ScenePolygon* p = NewPolygonSlot(e);
+    SetRingFromOrder(p, ring);
+    p->flags = kPolyDrawable | kPolyFace;
+    p->facing = 1;
+    ComputePolygonBounds(p);
+    ComputePolygonPlane(p);
+    return p;
+  }
+  // A fresh entry of the window's scene, made current.
+  static SceneObject* NewEntry(std::int32_t key = 0) {
+    MakeSceneCurrent(kSlot);
+    const std::int32_t i = AllocateSceneObject();
+    EXPECT_GE(i, 0);
+    SceneObject* e = scene()->object(i);
+    e->key = key;
+    e->faceShades.assign(4, FaceShade{30000, 30000, 30000, 1});
+    e->faceNormals.assign(4, ModelPoint{0, 0, 1});
+    return e;
+  }
+  static std::int32_t ListLength(bool backwards = false) {
+    HiddenScene* s = scene();
+    std::int32_t n = 0;
+    if (!backwards)
+      for (ScenePolygon* p = s->head->next; p && p != s->tail; p = p->next) ++n;
+    else
+      for (ScenePolygon* p = s->tail->previous; p && p != s->head; p = p->previous) ++n;
+    return n;
+  }
+
+  std::string scratch_;
+};
+
+}  // namespace scenetest
