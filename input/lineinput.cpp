@@ -287,13 +287,7 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
     DimPaletteTool(0, 79, 1, 1);
   }
   if (startDoubleOut) *startDoubleOut = gClickCount == 2 ? 1 : 0;
-  double typed[3] = {0, 0, 0};
-  if (TakeTypedCoordinates(typed)) {
-    in.e0 = ModelPoint{typed[0], typed[1], typed[2]};
-  } else {
-    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &in.e0);
-    ShowCursorCoordinates(&in.e0, nullptr, 1);
-  }
+  in.e0 = FirstInputPoint(window, h, v);
   ++gPromptPointNumber;
   gMarkerQueue.on = 1;
   RecordSnapHistory(w, 1);

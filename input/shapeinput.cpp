@@ -100,22 +100,24 @@ bool BuildShape(ShapeState& st, PreviewBuffer* b, std::int16_t* count) {
       BuildThreePointRectanglePreview(st.window, &st.p0, &st.p1, &st.c, b);
       SetClosedLoopSegments(b);
       return true;
+    default:
+      break;
+  }
+  // The circular shapes: the start, the centre and whether it is an ellipse.
+  const ModelPoint* start = &st.p0;
+  std::int16_t ellipse = 0;
+  switch (st.kind) {
     case 3:
-      if (gPolygonInputMode == 0) {
+    case 8:
+      if (st.kind == 8 || gPolygonInputMode == 0) {
         st.m = st.p0;
-        BuildCircularShape(st.window, &st.c, &st.m, &st.c, gArcDirection, 1, 0, b, count);
+        start = &st.c;
       } else {
         st.m = Midpoint(plane, st.p0, st.c);
-        BuildCircularShape(st.window, &st.p0, &st.m, &st.c, gArcDirection, 1, 0, b, count);
       }
-      break;
-    case 8:
-      st.m = st.p0;
-      BuildCircularShape(st.window, &st.c, &st.m, &st.c, gArcDirection, 1, 0, b, count);
       break;
     case 9:
       st.m = Midpoint(plane, st.p0, st.c);
-      BuildCircularShape(st.window, &st.p0, &st.m, &st.c, gArcDirection, 1, 0, b, count);
       break;
     case 10: {
       const ModelPoint a = ToPlane(plane, st.p0), q = ToPlane(plane, st.p1), c = ToPlane(plane, st.c);
@@ -123,25 +125,34 @@ bool BuildShape(ShapeState& st, PreviewBuffer* b, std::int16_t* count) {
       if (!CircleThroughThreePoints2D(&a, &q, &c, &centre)) return false;
       centre.z = a.z;
       st.m = ToWorld(plane, centre);
-      BuildCircularShape(st.window, &st.p0, &st.m, &st.c, gArcDirection, 1, 0, b, count);
       break;
     }
     case 11:
       st.m = st.p1;
-      BuildCircularShape(st.window, &st.p0, &st.m, &st.c, gArcDirection, 1, 1, b, count);
+      ellipse = 1;
       break;
     case 12:
       st.m = Midpoint(plane, st.p0, st.p1);
-      BuildCircularShape(st.window, &st.p0, &st.m, &st.c, gArcDirection, 1, 1, b, count);
+      ellipse = 1;
       break;
     default:
       return false;
   }
+  BuildCircularShape(st.window, start, &st.m, &st.c, gArcDirection, 1, ellipse, b, count);
   SetPolylineSegments(b, *count, 1);
   return true;
 }
 
 }  // namespace
+
+ModelPoint FirstInputPoint(std::int16_t window, std::int32_t h, std::int32_t v) {
+  double typed[3] = {0, 0, 0};
+  if (TakeTypedCoordinates(typed)) return ModelPoint{typed[0], typed[1], typed[2]};
+  ModelPoint p{0, 0, 0};
+  TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &p);
+  ShowCursorCoordinates(&p, nullptr, 1);
+  return p;
+}
 
 const ReferencePlane* GetInputPlane(std::int16_t window) {
   if (gSnapFacePlaneSet) return &gSnapFacePlane;
@@ -298,13 +309,7 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
     DimPaletteTool(0, 79, 1, 1);
   }
   RecordSnapHistory(w, 1);
-  double typed[3] = {0, 0, 0};
-  if (TakeTypedCoordinates(typed)) {
-    st.p0 = ModelPoint{typed[0], typed[1], typed[2]};
-  } else {
-    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &st.p0);
-    ShowCursorCoordinates(&st.p0, nullptr, 1);
-  }
+  st.p0 = FirstInputPoint(window, h, v);
   st.c = st.m = st.p0;
   gMarkerQueue.on = 1;
   DrawPointMarker(window, nullptr, &st.p0, 5, 4, 2, 0);

@@ -14,6 +14,9 @@ struct PointPairList;
 struct PreviewBuffer;
 struct ReferencePlane;
 
+// The first point of an input: coordinates typed in the prompts palette when they
+// wait, else the snapped point of the click (h, v global), shown in the readout.
+ModelPoint FirstInputPoint(std::int16_t window, std::int32_t h, std::int32_t v);
 // The face plane object snapping found, else the window's input plane.
 const ReferencePlane* GetInputPlane(std::int16_t window);
 

@@ -658,5 +658,40 @@ TEST_F(PointInput, SmoothPiecesAndStreamedPoints) {
   EXPECT_NEAR(p[p.size() / 2].y, 5, 0.5);
 }
 
+TEST_F(PointInput, AHeldStreamLineAddsPointsAndOneUndoTakesThemBack) {
+  // The button is held: its press is taken from the queue, so the key state says down.
+  const Point g = Global({5, 5});
+  host::headless::MoveMouse(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+  host::headless::PressButton();
+  win32::MSG m;
+  while (win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_REMOVE)) {
+  }
+  ASSERT_TRUE(StillDown());
+  gStreamDistance = 2;
+  std::int32_t closed = -1;
+  // Moves of 1, 2.5, 3.5, 5 and 7 units from the start: points at 2.5, 5 and 7.
+  ASSERT_EQ(Line(6, {0, 0, 0},
+                 {Move(Local({1, 0, 0})), Move(Local({2.5, 0, 0})), Move(Local({3.5, 0, 0})), Move(Local({5, 0, 0})),
+                  Move(Local({7, 0, 0})), Click(Local({9, 0, 0}), 2)},
+                 &closed),
+            1);
+  ASSERT_EQ(list_.last, 4);
+  for (const auto& [i, x] : {std::pair{1, 2.5}, std::pair{2, 5.0}, std::pair{3, 7.0}, std::pair{4, 9.0}})
+    EXPECT_NEAR(list_.points[i].x, x, 0.1) << i;
+  list_.last = -1;
+  ASSERT_EQ(Line(6, {0, 0, 0},
+                 {Move(Local({1, 0, 0})), Move(Local({2.5, 0, 0})), Move(Local({3.5, 0, 0})), Move(Local({5, 0, 0})),
+                  Move(Local({7, 0, 0})), {kInputTakeBack, 0, Local({7, 0, 0})}, Click(Local({0, 4, 0}), 2)},
+                 &closed),
+            1);
+  host::headless::ReleaseButton();
+  Pump();
+  // One Undo took back every streamed point: the chain goes from the start to the click.
+  const std::vector<ModelPoint> p = Points();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_NEAR(p[0].x, 0, 0.1);
+  EXPECT_NEAR(p[1].y, 4, 0.1);
+}
+
 }  // namespace
 }  // namespace apptest
