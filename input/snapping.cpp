@@ -40,6 +40,7 @@ namespace {
 constexpr std::int16_t kGhostedFlag = 1;
 constexpr std::int16_t kUnsnapableFlag = 16;
 constexpr std::int32_t kNone = -100;
+constexpr std::int16_t kGhostColorSlot = 15;
 
 // The first vertex of a snapped sequence (object, point).
 std::int32_t gFirstSnapObject = -1;
@@ -214,7 +215,12 @@ void DrawPreHighlight(std::int16_t slot, std::int16_t color) {
   SetPort(w.window);
   DrawExtendedCursor(slot);
   const bool erase = color == -1;
-  const std::int16_t slotColor = erase ? OwnColorSlot(slot, object) : color;
+  std::int16_t slotColor = erase ? OwnColorSlot(slot, object) : color;
+  // Objects on a layer shown ghosted are drawn in the ghost colour.
+  const std::int16_t layer = w.project.objects[object].layer;
+  if (erase && w.layers && layer >= 0 && layer <= w.layers->lastLayer && w.layers->layers[layer].flags > 0 &&
+      (w.layers->layers[layer].flags & kLayerGhosted))
+    slotColor = kGhostColorSlot;
   // The cross saves what lies under it after the entity is drawn, so it goes back first.
   if (erase && kind >= 0) EraseSnapCross(&w);
   if (kind == kPreHighlightSegment) DrawSegmentHighlight(slot, object, entity, slotColor);
