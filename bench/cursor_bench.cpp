@@ -19,6 +19,7 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
+#include "input/planepoint.h"
 #include "input/snapping.h"
 
 namespace {

@@ -30,19 +30,3 @@ void TranslatePreviewPoints(double dx, double dy, double dz, const PreviewBuffer
     destination->worldPoints[i] = ModelPoint{p.x + dx, p.y + dy, p.z + dz};
   }
 }
-
-void DrawDynamicPreview(std::int16_t slot, std::int16_t index, std::int16_t penMode) {
-  if (!ValidSlot(slot) || (index != 0 && index != 1)) return;
-  const std::int16_t kind = gWindowRecords[slot].kind;
-  std::int16_t s = slot;
-  for (std::int16_t n = 0; n < gWindowSlotCount; ++n) {
-    WindowRecord& w = gWindowRecords[s];
-    PreviewBuffer& buffer = index == 0 ? w.dragPreview : w.sharedPreview;
-    if (w.kind == kind && w.window && buffer.lastPoint) DrawPreviewInWindow(s, &buffer, penMode);
-    const PreviewBuffer& own = gWindowRecords[slot].dragPreview;
-    if (!own.flagCell || !*own.flagCell) break;
-    s = w.nextWindow;
-    if (s == slot || !ValidSlot(s)) break;
-  }
-}
-

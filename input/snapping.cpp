@@ -1,123 +1,569 @@
 #include "input/snapping.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
+#include "input/facepick.h"
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "input/planepoint.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/layers.h"
 #include "model/lines2d.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/projection.h"
+#include "model/snapsettings.h"
 #include "model/windows.h"
-#include "shell/leastcalls.h"
+#include "shell/extcursor.h"
+#include "shell/toolinput.h"
+#include "toolbox/quickdraw.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+#include "views/drawhelpers.h"
+#include "views/feedback.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
 #include "views/viewstate.h"
 
 std::int16_t gSnapTargetUnderCursor = 0;
-
-void DrawPreHighlight(std::int16_t, std::int16_t) {}
-
-void DropPreHighlightOf(std::int16_t, std::int32_t) {}
-
-void PreHighlight(std::int16_t, std::int16_t mode) { RecordLeastCall(mode < 0 ? "PreHighlight hide" : "PreHighlight show"); }
-
-void ClearPreHighlight(std::int16_t, std::int16_t) { RecordLeastCall("ClearPreHighlight"); }
+std::int32_t gSnapExcludedObject = -1;
+SnapRecord gCurrentSnap{0, 0, -1, -1};
+SnapRecord gPreviousSnap{0, 0, -1, -1};
+std::int32_t gSnapHistoryCount = 0;
 
 namespace {
 
-constexpr double kEdgeOn = 1.1754944e-38;
+constexpr std::int16_t kGhostedFlag = 1;
+constexpr std::int16_t kUnsnapableFlag = 16;
+constexpr std::int32_t kNone = -100;
+constexpr std::int16_t kGhostColorSlot = 15;
 
-// The world point of a parallel view's point (x, y) at view depth z.
-ModelPoint UndoParallelProjection(const WindowRecord& w, std::int16_t slot, double x, double y, double z) {
-  const double cX = w.cosX, sX = w.sinX, cY = w.cosY, sY = w.sinY, cZ = w.cosZ, sZ = w.sinZ;
-  if (w.projectionKind & kIsometric) {
-    const double p1 = w.isoScaleX, p2 = w.isoScaleY, p3 = w.isoScaleZ;
-    const double depth = -z;
-    const double k = std::fabs(cX) < 1e-7 ? 100000.0 : -sX / cX;
-    const double u = p1 != 0 ? x / p1 : 0;
-    const double K = (u - sY * depth) * std::sqrt(1 + k * k);
-    const double worldZ = p3 != 0 ? (y - p2 * (cY * depth + k * (u - sY * depth))) / p3 : 0;
-    return {cZ * K - sZ * depth, sZ * K + cZ * depth, worldZ};
+// The first vertex of a snapped sequence (object, point).
+std::int32_t gFirstSnapObject = -1;
+std::int32_t gFirstSnapPoint = -1;
+
+bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
+
+std::int32_t LastObject(const WindowRecord& w) { return w.project.lastObject ? *w.project.lastObject : -1; }
+
+bool NearRect(const win32::RECT& r, std::int32_t h, std::int32_t v, std::int32_t c) {
+  return h - c < r.right && h + c > r.left && v - c < r.bottom && v + c > r.top;
+}
+
+// Objects that may attract the cursor at all (the rectangle test is the caller's).
+bool Snapable(const WindowRecord& w, std::int32_t i) {
+  if (i == gSnapExcludedObject) return false;
+  const ObjectRecord& o = w.project.objects[i];
+  if (o.text && (o.text->kind & 0x3F) < 2) return false;
+  // Symbol instances snap through the symbol library's own searches.
+  if (o.symbol) return false;
+  if (o.lastFace < 0 || o.lastSegment < 0 || o.lastPoint < 0) return false;
+  const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+  if (flags & (kGhostedFlag | kUnsnapableFlag)) return false;
+  return IsLayerSnappable(w.layers, o.layer) != 0;
+}
+
+// The scratch marks of the edge scans, one byte per segment.
+std::vector<std::uint8_t>& Visited(std::int32_t n) {
+  static std::vector<std::uint8_t> marks;
+  marks.assign(static_cast<std::size_t>(n), 0);
+  return marks;
+}
+
+// Calls f(segment, next segment) for each edge of the object once (a segment and its
+// mate count once), skipping back faces when asked.
+template <class F>
+void ForEachEdge(const ObjectRecord& o, const ProjectionRecord* r, bool backfaces, F f) {
+  std::vector<std::uint8_t>& visited = Visited(o.lastSegment + 1);
+  for (std::int32_t outline = 0; outline <= o.lastOutline; ++outline) {
+    const OutlineRecord& ol = o.outlines[outline];
+    if (backfaces && ol.face >= 0 && TestFaceBit(ol.face, r)) continue;
+    const std::int32_t first = ol.firstSegment;
+    if (first < 0 || first > o.lastSegment) continue;
+    std::int32_t s = first;
+    for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
+      const std::int32_t next = o.segments[s].next;
+      if (next < 0 || next > o.lastSegment) break;
+      if (!visited[s]) {
+        visited[s] = 1;
+        const std::int32_t mate = o.segments[s].mate;
+        if (mate >= 0 && mate <= o.lastSegment) visited[mate] = 1;
+        const std::int32_t a = o.segments[s].startPoint, b = o.segments[next].startPoint;
+        if (a >= 0 && a <= o.lastPoint && b >= 0 && b <= o.lastPoint && a <= r->lastPoint && b <= r->lastPoint)
+          f(s, a, b);
+      }
+      s = next;
+      if (s == first) break;
+    }
   }
-  if (w.projectionKind & kOblique) {
-    const double q = w.obliqueScale, depth = -z;
-    const double x1 = x - q * sY * depth;
-    return {cZ * x1 - sZ * depth, sZ * x1 + cZ * depth, y - q * cY * depth};
+}
+
+// Forces a cursor refresh when the snap state changes.
+void RefreshCursor() {
+  if (gCursorKind != kToolCursorKind) return;
+  gCursorKind = -1;
+  SetCursorKind(kToolCursorKind);
+}
+
+struct EdgeHit {
+  std::int32_t object = -1, segment = -1, start = -1, end = -1;
+  double fx = 0, fy = 0;
+  double ax = 0, ay = 0, bx = 0, by = 0;
+};
+
+// The two ends of segment s of o in view coordinates (false when behind the eye).
+bool ViewEnds(std::int16_t slot, const ObjectRecord& o, std::int32_t a, std::int32_t b, ModelPoint* p, ModelPoint* q) {
+  *p = o.points[a];
+  *q = o.points[b];
+  if (gWindowRecords[slot].projectionKind & kPerspective) return ClipProjectSegment(slot, p, q, nullptr, nullptr) != 0;
+  ProjectToView(slot, p);
+  ProjectToView(slot, q);
+  return true;
+}
+
+// The world point at fraction t of the edge (a, b) whose view ends are p, q.
+ModelPoint WorldAtFraction(std::int16_t slot, const ObjectRecord& o, std::int32_t a, std::int32_t b,
+                           const ModelPoint& p, const ModelPoint& q, double t) {
+  if (gWindowRecords[slot].projectionKind & kPerspective) {
+    ModelPoint view{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
+    ViewToWorldAtDepth(slot, &view, 1);
+    return view;
   }
-  if (w.standardView >= 0 && w.standardView <= 2 && w.activePlane < 3) {
-    if (gStandardViewWindow != slot || !gStandardViewInverse) BuildStandardViewMatrix(&gWindowRecords[slot]);
-    const Matrix4& m = *gStandardViewInverse;
-    return {x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0],
-            x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1],
-            x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2]};
+  const ModelPoint& A = o.points[a];
+  const ModelPoint& B = o.points[b];
+  return {A.x + (B.x - A.x) * t, A.y + (B.y - A.y) * t, A.z + (B.z - A.z) * t};
+}
+
+double FractionAlong(const ModelPoint& p, const ModelPoint& q, double x, double y) {
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double l2 = dx * dx + dy * dy;
+  return l2 > 0 ? ((x - p.x) * dx + (y - p.y) * dy) / l2 : 0;
+}
+
+std::int32_t FaceOfSegment(const ObjectRecord& o, std::int32_t s) {
+  if (s < 0 || s > o.lastSegment) return -1;
+  const std::int32_t outline = o.segments[s].outline;
+  return outline >= 0 && outline <= o.lastOutline ? o.outlines[outline].face : -1;
+}
+
+// The temporary face plane from three consecutive points of the segment's outline.
+bool FacePlaneFromSegment(const ObjectRecord& o, std::int32_t s) {
+  if (s < 0 || s > o.lastSegment) return false;
+  if (o.segments[s].previous >= 0) s = o.segments[s].previous;
+  const std::int32_t s1 = o.segments[s].next;
+  if (s1 < 0 || s1 > o.lastSegment) return false;
+  const std::int32_t s2 = o.segments[s1].next;
+  if (s2 < 0 || s2 > o.lastSegment) return false;
+  const std::int32_t p0 = o.segments[s].startPoint, p1 = o.segments[s1].startPoint, p2 = o.segments[s2].startPoint;
+  if (p0 < 0 || p1 < 0 || p2 < 0 || p0 > o.lastPoint || p1 > o.lastPoint || p2 > o.lastPoint) return false;
+  AxisLineRecord axes[3]{};
+  BuildPlaneAxes(axes, &o.points[p0], &o.points[p1], &o.points[p2]);
+  SetArbitraryPlaneFromAxisLines(&gSnapFacePlane, axes);
+  gSnapFacePlaneSet = 1;
+  return true;
+}
+
+// A segment starting at point p whose face also has a segment starting at q (and at
+// r when r is not -1).
+std::int32_t SegmentOnFaceWithPoints(const ObjectRecord& o, std::int32_t p, std::int32_t q, std::int32_t r) {
+  auto faceHas = [&](std::int32_t face, std::int32_t point) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].startPoint == point && FaceOfSegment(o, s) == face) return true;
+    return false;
+  };
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    if (o.segments[s].startPoint != p) continue;
+    const std::int32_t face = FaceOfSegment(o, s);
+    if (face < 0) continue;
+    if (faceHas(face, q) && (r < 0 || faceHas(face, r))) return s;
   }
-  const double A = x * cY + z * sY, C = z * cY - x * sY, B = y * cX - C * sX;
-  return {A * cZ - B * sZ, A * sZ + B * cZ, C * cX + y * sX};
+  return -1;
 }
 
 }  // namespace
 
-std::int16_t ViewToPlanePoint(std::int16_t slot, ModelPoint* point) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (w.projectionKind & kPerspective) {
-    UnprojectPerspectiveToPlane(slot, point);
-    return w.inputPlane;
-  }
-  const std::int16_t code = w.activePlane;
-  const std::int16_t k = static_cast<std::int16_t>(code > 3 ? code - 4 : code);
-  if (k < 0 || k > 3) return -1;
-  const ReferencePlane& plane = w.planes[k];
-  if (code <= 3) {
-    const double* e = w.activePlaneInView;
-    const double depth = std::fabs(e[2]) <= kEdgeOn ? 0 : -(e[0] * point->x + e[1] * point->y + e[3]) / e[2];
-    ModelPoint world = UndoParallelProjection(w, slot, point->x, point->y, depth);
-    WorldToPlane(&plane, &world, true);
-    PlaneToWorld(&plane, &world);
-    *point = world;
-  } else {
-    // The plane is seen edge-on: the cursor moves along its normal.
-    const AxisLineRecord& trace = plane.axes[2];
-    const double tx = trace.viewEnd.x - trace.viewStart.x, ty = trace.viewEnd.y - trace.viewStart.y;
-    ModelPoint world{0, 0, 0};
-    if (std::fabs(tx) <= kEdgeOn && std::fabs(ty) <= kEdgeOn) {
-      PlaneToWorld(&plane, &world);
-    } else {
-      double fx = 0, fy = 0, distance = 0;
-      ProjectPointOnSegment2D(point->x, point->y, trace.viewStart.x, trace.viewStart.y, trace.viewEnd.x,
-                              trace.viewEnd.y, 100, &fx, &fy, &distance);
-      const double length = std::hypot(tx, ty);
-      const double d1 = std::hypot(fx - trace.viewStart.x, fy - trace.viewStart.y);
-      const double d2 = std::hypot(fx - trace.viewEnd.x, fy - trace.viewEnd.y);
-      const ModelPoint& w1 = trace.worldStart;
-      const ModelPoint& w2 = trace.worldEnd;
-      if (d2 >= d1) {
-        const double t = d2 / length;
-        world = {w2.x + (w1.x - w2.x) * t, w2.y + (w1.y - w2.y) * t, w2.z + (w1.z - w2.z) * t};
-      } else {
-        const double t = d1 / length;
-        world = {w1.x + (w2.x - w1.x) * t, w1.y + (w2.y - w1.y) * t, w1.z + (w2.z - w1.z) * t};
-      }
-      WorldToPlane(&plane, &world, false);
-      world.x = world.y = 0;
-      PlaneToWorld(&plane, &world);
+void FaceCentroidOfOutline(const ObjectRecord* o, std::int32_t outline, ModelPoint* out) {
+  *out = {0, 0, 0};
+  if (!o || outline < 0 || outline > o->lastOutline) return;
+  const std::int32_t first = o->outlines[outline].firstSegment;
+  if (first < 0 || first > o->lastSegment) return;
+  double x = 0, y = 0, z = 0;
+  std::int32_t n = 0, s = first;
+  for (std::int32_t steps = 0; steps <= o->lastSegment; ++steps) {
+    const std::int32_t p = o->segments[s].startPoint;
+    if (p >= 0 && p <= o->lastPoint) {
+      x += o->points[p].x, y += o->points[p].y, z += o->points[p].z;
+      ++n;
     }
-    *point = world;
+    s = o->segments[s].next;
+    if (s < 0 || s > o->lastSegment || s == first) break;
   }
-  w.inputPlane = k;
-  return k;
+  if (n > 0) *out = {x / n, y / n, z / n};
 }
 
-void SnapToGrid(std::int16_t slot, ModelPoint* point) {
+void DrawPreHighlight(std::int16_t slot, std::int16_t color) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!ShowSnapPreview(w) || w.kind != kModelWindowKind || !w.window) return;
+  const std::int32_t kind = w.preHighlight[0], object = w.preHighlight[1], entity = w.preHighlight[2];
+  if (object < 0 || entity < 0 || object > LastObject(w)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  DrawExtendedCursor(slot);
+  const bool erase = color == -1;
+  std::int16_t slotColor = erase ? OwnColorSlot(slot, object) : color;
+  // Objects on a layer shown ghosted are drawn in the ghost colour.
+  const std::int16_t layer = w.project.objects[object].layer;
+  if (erase && w.layers && layer >= 0 && layer <= w.layers->lastLayer && w.layers->layers[layer].flags > 0 &&
+      (w.layers->layers[layer].flags & kLayerGhosted))
+    slotColor = kGhostColorSlot;
+  // The cross saves what lies under it after the entity is drawn, so it goes back first.
+  if (erase && kind >= 0) EraseSnapCross(&w);
+  if (kind == kPreHighlightSegment) DrawSegmentHighlight(slot, object, entity, slotColor);
+  if (kind == kPreHighlightFace || kind == kPreHighlightFaceNoCross)
+    DrawFaceHighlight(slot, object, entity, slotColor);
+  if (!erase && kind >= 0) DrawSnapCross(&w);
+  PenNormal();
+  DrawExtendedCursor(slot);
+  if (erase && w.pickList) {
+    const PickList* list = w.pickList;
+    for (std::int16_t i = 0; i <= list->last; ++i) {
+      if (list->entries[i].object != object) continue;
+      DrawPickList(slot, w.pickList, kSlotSelection, 1);
+      break;
+    }
+  }
+  if (saved) SetPort(saved);
+}
+
+void SetPreHighlight(std::int16_t slot, std::int32_t kind, std::int32_t object, std::int32_t entity,
+                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!ShowSnapPreview(w)) return;
+  const bool same = w.preHighlight[0] == kind && w.preHighlight[1] == object && w.preHighlight[2] == entity &&
+                    w.preHighlight[3] == extra;
+  if (same && !force) return;
+  DrawPreHighlight(slot, -1);
+  w.preHighlight[0] = kind;
+  w.preHighlight[1] = object;
+  w.preHighlight[2] = entity;
+  w.preHighlight[3] = extra;
+  Point p{};
+  WorldToWindowPoint(slot, snapPoint, &p);
+  w.preHighlightPoint = p;
+  DrawPreHighlight(slot, kSlotPreHighlight);
+}
+
+void ClearPreHighlight(std::int16_t slot, std::int16_t erase) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.preHighlight[1] == kNone) return;
+  if (erase) DrawPreHighlight(slot, -1);
+  for (std::int32_t& v : w.preHighlight) v = kNone;
+}
+
+void ForgetPreHighlightOfObject(std::int16_t slot, std::int32_t object) {
+  if (!ValidSlot(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.preHighlight[1] == object) ClearPreHighlight(slot, 0);
+}
+
+void PreHighlight(std::int16_t slot, std::int16_t mode) {
+  DrawPreHighlight(slot, mode < 0 ? -1 : kSlotPreHighlight);
+}
+
+void RecordSnapHistory(WindowRecord* window, std::int32_t command) {
+  if (!window || window->kind != kModelWindowKind) return;
+  if (command & 0xFFFF) {
+    gSnapHistoryCount = 0;
+    gFirstSnapObject = gFirstSnapPoint = -1;
+  }
+  if (command & 0x8000) return;
+  gPreviousSnap = gCurrentSnap;
+  ++gSnapHistoryCount;
+}
+
+void SnapFacePlane(WindowRecord* window) {
+  if (!window) return;
+  const SnapRecord& a = gCurrentSnap;
+  const SnapRecord& b = gPreviousSnap;
+  if (!a.snapped || !b.snapped || a.object != b.object || a.object < 0) return;
+  auto modeClass = [](std::int16_t m) { return m == 1 ? 0 : m <= 6 ? 1 : 2; };
+  if (modeClass(a.mode) != modeClass(b.mode)) return;
+  if (a.object > LastObject(*window)) return;
+  const ObjectRecord& o = window->project.objects[a.object];
+  std::int32_t segment = -1;
+  switch (modeClass(a.mode)) {
+    case 2:
+      if (a.entity == b.entity && a.entity >= 0 && a.entity <= o.lastFace) {
+        const std::int32_t outline = o.faces[a.entity].firstOutline;
+        if (outline >= 0 && outline <= o.lastOutline) segment = o.outlines[outline].firstSegment;
+      }
+      break;
+    case 1: {
+      if (a.entity == b.entity || a.entity < 0 || b.entity < 0 || a.entity > o.lastSegment || b.entity > o.lastSegment)
+        break;
+      const std::int32_t fa = FaceOfSegment(o, a.entity), fb = FaceOfSegment(o, b.entity);
+      const std::int32_t ma = o.segments[a.entity].mate, mb = o.segments[b.entity].mate;
+      if (fa >= 0 && fa == fb)
+        segment = a.entity;
+      else if (ma >= 0 && FaceOfSegment(o, ma) == fb)
+        segment = ma;
+      else if (mb >= 0 && FaceOfSegment(o, mb) == fa)
+        segment = a.entity;
+      else if (ma >= 0 && mb >= 0 && FaceOfSegment(o, ma) == FaceOfSegment(o, mb))
+        segment = ma;
+      break;
+    }
+    default: {
+      if (a.entity == b.entity) break;
+      if (gSnapHistoryCount == 1) {
+        gFirstSnapObject = b.object;
+        gFirstSnapPoint = b.entity;
+      }
+      std::int32_t third = -1;
+      if (gSnapHistoryCount == 2 && gFirstSnapObject == a.object && gFirstSnapPoint != a.entity &&
+          gFirstSnapPoint != b.entity)
+        third = gFirstSnapPoint;
+      segment = SegmentOnFaceWithPoints(o, a.entity, b.entity, third);
+      if (third >= 0 && segment >= 0) {
+        const std::int32_t face = FaceOfSegment(o, segment);
+        for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+          if (o.segments[s].startPoint == third && FaceOfSegment(o, s) == face) segment = s;
+      }
+      break;
+    }
+  }
+  if (segment >= 0) FacePlaneFromSegment(o, segment);
+}
+
+std::int16_t SnapToIntersection(std::int16_t slot, std::int32_t h, std::int32_t v, const ModelPoint* cursorView,
+                                std::int32_t object, std::int32_t segment, std::int16_t tolerance,
+                                ModelPoint* out, std::int32_t* otherSegment) {
+  if (!ValidSlot(slot)) return 0;
   const WindowRecord& w = gWindowRecords[slot];
-  const std::int16_t k = static_cast<std::int16_t>(w.activePlane > 3 ? w.activePlane - 4 : w.activePlane);
-  if (k < 0 || k > 3) return;
-  ModelPoint local = *point;
-  WorldToPlane(&w.planes[k], &local, false);
-  double* values[3] = {&local.x, &local.y, &local.z};
-  for (int i = 0; i < 3; ++i) {
-    const double s = w.snapModule[i];
-    if (s > 0) *values[i] = std::floor(*values[i] / s + 0.5) * s;
+  if (object < 0 || object > LastObject(w)) return 0;
+  const ObjectRecord& found = w.project.objects[object];
+  if (segment < 0 || segment > found.lastSegment) return 0;
+  const std::int32_t foundNext = found.segments[segment].next;
+  if (foundNext < 0 || foundNext > found.lastSegment) return 0;
+  const std::int32_t fa = found.segments[segment].startPoint, fb = found.segments[foundNext].startPoint;
+  if (fa < 0 || fb < 0 || fa > found.lastPoint || fb > found.lastPoint) return 0;
+  // The tolerance in view units: as many pixels across.
+  ModelPoint zero{0, 0, 0}, across{0, 0, 0};
+  WindowToViewPoint(slot, 0, 0, &zero);
+  WindowToViewPoint(slot, tolerance, 0, &across);
+  double best = std::fabs(across.x - zero.x);
+  ModelPoint p1, q1;
+  if (!ViewEnds(slot, found, fa, fb, &p1, &q1)) return 0;
+  const bool extended = ExtendedIntersections(gWindowRecords[slot]) != 0;
+  const std::int32_t foundMate = found.segments[segment].mate;
+  bool any = false;
+  for (std::int32_t i = 0; i <= std::min(LastObject(w), w.lastProjection); ++i) {
+    const ProjectionRecord* r = CachedProjection(slot, i);
+    if (!r || !Snapable(w, i)) continue;
+    if (!extended && !NearRect(r->bounds, h, v, tolerance)) continue;
+    const ObjectRecord& o = w.project.objects[i];
+    ForEachEdge(o, r, false, [&](std::int32_t s, std::int32_t a, std::int32_t b) {
+      if (i == object && (s == segment || s == foundMate)) return;
+      ModelPoint p2, q2;
+      if (!ViewEnds(slot, o, a, b, &p2, &q2)) return;
+      if (p2.x == q2.x && p2.y == q2.y) return;
+      double x = 0, y = 0;
+      if (!IntersectSegments2D(p1.x, p1.y, q1.x, q1.y, p2.x, p2.y, q2.x, q2.y, 0.0001, &x, &y, 2)) return;
+      if (!extended) {
+        constexpr double e = 0.0001;
+        auto within = [&](const ModelPoint& p, const ModelPoint& q) {
+          return x >= std::min(p.x, q.x) - e && x <= std::max(p.x, q.x) + e && y >= std::min(p.y, q.y) - e &&
+                 y <= std::max(p.y, q.y) + e;
+        };
+        if (!within(p1, q1) || !within(p2, q2)) return;
+      }
+      const double d = std::hypot(x - cursorView->x, y - cursorView->y);
+      if (d >= best) return;
+      const ModelPoint w1 = WorldAtFraction(slot, found, fa, fb, p1, q1, FractionAlong(p1, q1, x, y));
+      const ModelPoint w2 = WorldAtFraction(slot, o, a, b, p2, q2, FractionAlong(p2, q2, x, y));
+      const double c1[3] = {w1.x, w1.y, w1.z}, c2[3] = {w2.x, w2.y, w2.z};
+      // Edges that only cross on the screen do not meet.
+      if (!PointsCoincide(c1, c2)) return;
+      best = d;
+      *out = w1;
+      if (otherSegment) *otherSegment = i == object ? s : -1;
+      any = true;
+    });
   }
-  PlaneToWorld(&w.planes[k], &local);
-  *point = local;
+  return any ? 1 : 0;
 }
 
-void SnapToDirection(std::int16_t, const ModelPoint*, ModelPoint*) { RecordLeastCall("SnapToDirection"); }
-
-void SnapToObjects(std::int16_t, std::int32_t, std::int32_t, ModelPoint*, ModelPoint*, const ModelPoint*) {
-  RecordLeastCall("SnapToObjects");
+void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
+                   const ModelPoint* anchor) {
+  if (!ValidSlot(slot)) return;
+  gSnapFacePlaneSet = 0;
+  WindowRecord& w = gWindowRecords[slot];
+  if (w.kind != kModelWindowKind) return;
+  const std::int16_t mode = w.objectSnap;
+  const Point local = WindowLocalPoint(slot, h, v);
+  h = local.h, v = local.v;
+  const std::int16_t tolerance = std::max<std::int16_t>(ObjectSnapTolerance(w), 0);
+  const bool extended = ExtendedIntersections(w) != 0;
+  const bool anyPosition = mode == 5 || (mode == 6 && extended);
+  bool snapped = false;
+  ModelPoint snap{0, 0, 0};
+  std::int32_t object = -1, entity = -1, extra = 0, kind = kPreHighlightPoint;
+  std::int16_t force = 0;
+  const std::int32_t last = std::min(LastObject(w), w.lastProjection);
+  if (mode == 1) {
+    std::int32_t limit = tolerance;
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !NearRect(r->bounds, h, v, tolerance) || !Snapable(w, i)) continue;
+      const ObjectRecord& o = w.project.objects[i];
+      const bool backfaces = BackFacesHidden(slot, i);
+      std::vector<std::uint8_t>* front = nullptr;
+      if (backfaces) {
+        front = &Visited(o.lastPoint + 1);
+        for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+          const std::int32_t p = o.segments[s].startPoint, face = FaceOfSegment(o, s);
+          if (p >= 0 && p <= o.lastPoint && !TestFaceBit(face, r)) (*front)[p] = 1;
+        }
+      }
+      const std::int32_t lastPoint = std::min(r->lastPoint, o.lastPoint);
+      for (std::int32_t k = 0; k <= lastPoint; ++k) {
+        const std::int32_t dx = std::abs(r->points[2 * k] - h), dy = std::abs(r->points[2 * k + 1] - v);
+        if (dx >= limit || dy >= limit) continue;
+        if (front && !(*front)[k]) continue;
+        object = i, entity = k;
+        limit = std::max(dx, dy);
+      }
+    }
+    if (object >= 0) {
+      snapped = true;
+      snap = w.project.objects[object].points[entity];
+    }
+  } else if (mode >= 2 && mode <= 6) {
+    double best = tolerance;
+    EdgeHit hit;
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !Snapable(w, i)) continue;
+      if (!anyPosition && !NearRect(r->bounds, h, v, tolerance)) continue;
+      const ObjectRecord& o = w.project.objects[i];
+      if (r->lastPoint < o.lastPoint) continue;
+      ForEachEdge(o, r, BackFacesHidden(slot, i), [&](std::int32_t s, std::int32_t a, std::int32_t b) {
+        const double ax = r->points[2 * a], ay = r->points[2 * a + 1];
+        const double bx = r->points[2 * b], by = r->points[2 * b + 1];
+        if (ax == bx && ay == by) return;
+        if (!anyPosition) {
+          const double reach = best + 1;
+          if (h < std::min(ax, bx) - reach || h > std::max(ax, bx) + reach || v < std::min(ay, by) - reach ||
+              v > std::max(ay, by) + reach)
+            return;
+        }
+        double fx = 0, fy = 0, d = 0;
+        const std::int16_t near = anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, best, &fx, &fy, &d)
+                                              : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, best, &fx, &fy, &d);
+        if (!near || d >= best) return;
+        best = d;
+        hit = EdgeHit{i, s, a, b, fx, fy, ax, ay, bx, by};
+      });
+    }
+    if (hit.object >= 0) {
+      const ObjectRecord& o = w.project.objects[hit.object];
+      object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;
+      const ModelPoint& A = o.points[hit.start];
+      const ModelPoint& B = o.points[hit.end];
+      switch (mode) {
+        case 2: {
+          const double da = std::hypot(hit.fx - hit.ax, hit.fy - hit.ay);
+          const double db = std::hypot(hit.fx - hit.bx, hit.fy - hit.by);
+          const std::int32_t end = da < db ? hit.start : hit.end;
+          snap = o.points[end];
+          extra = end;
+          snapped = true;
+          break;
+        }
+        case 3:
+          snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+          snapped = true;
+          break;
+        case 4:
+        case 5:
+          NearestPointOnProjectedSegment(slot, view, &A, &B, &snap);
+          snapped = true;
+          force = 1;
+          break;
+        default: {
+          std::int32_t other = -1;
+          snapped = SnapToIntersection(slot, h, v, view, hit.object, hit.segment, tolerance, &snap, &other) != 0;
+          extra = other;
+          break;
+        }
+      }
+    }
+  } else if (mode == 7 || mode == 8) {
+    std::int32_t face = -1, outline = -1;
+    if (PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) && object >= 0 &&
+        Snapable(w, object) && face >= 0) {
+      const ObjectRecord& o = w.project.objects[object];
+      const std::int32_t outer = o.faces[face].firstOutline;
+      entity = face;
+      if (mode == 7) {
+        FaceCentroidOfOutline(&o, outer, &snap);
+        snapped = true;
+        kind = kPreHighlightFace;
+      } else if (outer >= 0 && outer <= o.lastOutline) {
+        double depth = 0;
+        if (FaceDepthAtPoint(slot, &o, o.outlines[outer].firstSegment, view, &depth) >= 0) {
+          snap = {view->x, view->y, depth};
+          ViewToWorldAtDepth(slot, &snap, (w.projectionKind & kPerspective) ? 1 : 0);
+          snapped = true;
+          kind = kPreHighlightFaceNoCross;
+        }
+      }
+    }
+  }
+  if (snapped) {
+    const std::int16_t code = w.activePlane;
+    if (code == 4) {
+      point->z = snap.z;
+    } else if (code == 5) {
+      point->x = snap.x;
+    } else if (code == 6) {
+      point->y = snap.y;
+    } else if (code == 7) {
+      ModelPoint local = *point, target = snap;
+      WorldToPlane(&w.planes[3], &local, false);
+      WorldToPlane(&w.planes[3], &target, false);
+      local.z = target.z;
+      PlaneToWorld(&w.planes[3], &local);
+      *point = local;
+    } else {
+      if (w.directionSnap && gToolInputActive && code <= 3 && anchor) ConstrainDirection(slot, anchor, &snap);
+      *point = snap;
+    }
+    SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
+    if (!gSnapTargetUnderCursor) {
+      gSnapTargetUnderCursor = 1;
+      RefreshCursor();
+    }
+  } else if (gSnapTargetUnderCursor) {
+    gSnapTargetUnderCursor = 0;
+    RefreshCursor();
+    ClearPreHighlight(slot, 1);
+  } else if (mode != 0) {
+    ClearPreHighlight(slot, 1);
+  }
+  gCurrentSnap = SnapRecord{static_cast<std::int16_t>(snapped ? 1 : 0), mode, snapped ? object : -1,
+                            snapped ? entity : -1};
+  if (gSnapHistoryCount != 0) SnapFacePlane(&w);
+  if (snapped) {
+    ModelPoint projected = *point;
+    ProjectToView(slot, &projected);
+    *view = projected;
+  }
 }

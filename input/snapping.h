@@ -1,36 +1,66 @@
-// Snapping and the pre-highlight, in their least form until object snapping lands:
-// the flag that an object snap target lies under the cursor, and a pre-highlight
-// that is never set, so that erasing and drawing it again do nothing (hiding and
-// showing it are recorded, shell/leastcalls.h). The
-// unprojection of a view point onto the input plane and the grid snap are
-// complete; snapping to a direction and to objects only records the call and
-// leaves the point where it is.
+// Object snapping and the pre-highlight. While a point is input, the cursor is pulled
+// onto a feature of a nearby object by the window's object snap mode (1 vertex, 2 edge
+// end, 3 edge midpoint, 4 on edge, 5 on edge line, 6 intersection, 7 face centre,
+// 8 on face); the feature is shown in the snap colour with a cross at the snap point.
+// During shape input, two snaps on one face make that face's plane the input plane.
 #pragma once
 
 #include <cstdint>
 
 #include "model/points.h"
 
-// Set by object snapping while a target lies under the cursor (cursor 211, else 210).
+struct ObjectRecord;
+struct WindowRecord;
+
+// Set while a snap holds (cursor 211, else 210).
 extern std::int16_t gSnapTargetUnderCursor;
+// The object a tool is building, which never attracts the cursor; -1 none.
+extern std::int32_t gSnapExcludedObject;
 
-// Draws the window's pre-highlighted entity in the colour slot (-1: its own colour,
-// which erases it).
+struct SnapRecord {
+  std::int16_t snapped;
+  std::int16_t mode;
+  std::int32_t object;
+  std::int32_t entity;  // the point or segment for modes 1-6, the face for 7-8
+};
+extern SnapRecord gCurrentSnap;
+extern SnapRecord gPreviousSnap;
+extern std::int32_t gSnapHistoryCount;
+
+// Pre-highlight kinds.
+constexpr std::int32_t kPreHighlightPoint = 0;
+constexpr std::int32_t kPreHighlightSegment = 1;
+constexpr std::int32_t kPreHighlightFace = 3;
+constexpr std::int32_t kPreHighlightFaceNoCross = -3;
+constexpr std::int32_t kPreHighlightNone = -100;
+
+// Stores and draws a new pre-highlight (the old one erased); nothing when the
+// window's snap preview is off, or when nothing changed and force is 0.
+void SetPreHighlight(std::int16_t slot, std::int32_t kind, std::int32_t object, std::int32_t entity,
+                     std::int32_t extra, std::int16_t force, const ModelPoint* snapPoint);
+// Draws the stored pre-highlight in the colour slot (-1: the object's own colour,
+// which erases it and puts back the pixels under the cross).
 void DrawPreHighlight(std::int16_t slot, std::int16_t color);
-// Clears the pre-highlight when it refers to the object.
-void DropPreHighlightOf(std::int16_t slot, std::int32_t object);
+// Clears the stored pre-highlight, erasing it first when asked.
+void ClearPreHighlight(std::int16_t slot, std::int16_t erase);
+// Forgets the pre-highlight without drawing when it shows the object.
+void ForgetPreHighlightOfObject(std::int16_t slot, std::int32_t object);
 // Hides (mode -1) or shows again (8) the pre-highlight around a redraw.
-void PreHighlight(std::int16_t window, std::int16_t mode);
-void ClearPreHighlight(std::int16_t window, std::int16_t erase);
+void PreHighlight(std::int16_t slot, std::int16_t mode);
 
-// A view point (x, y) to the world point under it on the active reference plane
-// (for codes 4 to 7, on the line through the plane's origin along its normal).
-// Answers the plane index used, which becomes the window's input plane.
-std::int16_t ViewToPlanePoint(std::int16_t slot, ModelPoint* point);
-// Rounds each plane coordinate of the point to the window's snap step.
-void SnapToGrid(std::int16_t slot, ModelPoint* point);
-// Constrains the point to the snap directions from the anchor.
-void SnapToDirection(std::int16_t slot, const ModelPoint* anchor, ModelPoint* point);
-// Moves the point to the snap target under the cursor (h, v global) and pre-highlights it.
+// Moves the world point (and its view point) to the snap target under the cursor
+// (h, v global) and pre-highlights it; anchor serves the direction constraint.
 void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
-                   const ModelPoint* lastClick);
+                   const ModelPoint* anchor);
+// The nearest true crossing of the segment with another edge near the cursor: 1 with
+// its world point, and the other segment when it is of the same object (else -1).
+std::int16_t SnapToIntersection(std::int16_t slot, std::int32_t h, std::int32_t v, const ModelPoint* cursorView,
+                                std::int32_t object, std::int32_t segment, std::int16_t tolerance,
+                                ModelPoint* out, std::int32_t* otherSegment);
+// The mean of the outline's points.
+void FaceCentroidOfOutline(const ObjectRecord* object, std::int32_t outline, ModelPoint* out);
+// Shape input: command 1 resets the history at the start, 0 records the current snap
+// after a click, -1 at the end (bit 15 set: reset only).
+void RecordSnapHistory(WindowRecord* window, std::int32_t command);
+// The face the current and the previous snap share becomes the temporary input plane.
+void SnapFacePlane(WindowRecord* window);

@@ -202,6 +202,7 @@ struct WindowRecord {
   std::int16_t planeDisplay[4];
   std::int16_t inputPlane;   // the plane (0-3) the last unprojection used
   std::int16_t activePlane;  // 0-3 the plane; 4-7 the same with input along its z axis
+  std::int16_t shapeInput;   // 1 while a shape is input, 2 when it keeps the plane tools usable
   std::int16_t planeLock;
   std::int16_t planeWord;
   std::int16_t gridSnap;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
@@ -158,6 +159,7 @@ void Dispatch(const EventRecord& e) {
 std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint) {
   const ScriptedInput input = ScriptedInputs().front();
   ScriptedInputs().pop_front();
+  if (input.kind != -1) gToolInputKind = input.kind;
   gClickCount = input.clickCount;
   ModelPoint view{0, 0, 0}, world{0, 0, 0};
   if (ValidSlot(slot) && gWindowRecords[slot].pixelWidth > 0 && gWindowRecords[slot].pixelHeight > 0) {
@@ -250,7 +252,7 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
   // 6. Feedback and snapping.
   if (!(gExtendedCursorFlags & 2)) MoveExtendedCursor(slot, &world);
   if (w.gridSnap) SnapToGrid(slot, &world);
-  if (w.directionSnap && gToolInputActive && w.activePlane < 4) SnapToDirection(slot, &gLastClickPoint, &world);
+  if (w.directionSnap && gToolInputActive && w.activePlane < 4) ConstrainDirection(slot, &gLastClickPoint, &world);
   if (w.objectSnap) SnapToObjects(slot, snapH, snapV, &view, &world, &gLastClickPoint);
   if (clicked) RecordClick(slot, world);
   gPreviousTrackedPoint = gLastTrackedPoint;

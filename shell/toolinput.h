@@ -70,6 +70,7 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
 struct ScriptedInput {
   std::int16_t result;
   std::int16_t clickCount;
-  Point where;  // local
+  Point where;              // local
+  std::int16_t kind = -1;   // not -1: another tool of that input kind was chosen first
 };
 std::deque<ScriptedInput>& ScriptedInputs();

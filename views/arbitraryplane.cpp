@@ -6,6 +6,7 @@
 #include "input/pickqueries.h"
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/lines2d.h"
 #include "model/objects.h"

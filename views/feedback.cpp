@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/arrays.h"
 #include "model/lines2d.h"
@@ -80,7 +81,7 @@ ModelPoint MarkerPoint(std::int16_t slot, const Point* windowPoint, const ModelP
   ViewToPlanePoint(slot, &point);
   if (snap) {
     if (w.gridSnap) SnapToGrid(slot, &point);
-    if (w.directionSnap && gToolInputActive && w.activePlane < 4) SnapToDirection(slot, &gLastClickPoint, &point);
+    if (w.directionSnap && gToolInputActive && w.activePlane < 4) ConstrainDirection(slot, &gLastClickPoint, &point);
     if (w.objectSnap) {
       Point global = *windowPoint;
       LocalToGlobal(&global);
@@ -332,15 +333,34 @@ void DrawFaceHighlight(std::int16_t slot, std::int32_t object, std::int32_t face
   });
 }
 
+namespace {
+
+// Pixel i of the cross (0-16 the row, 17-33 the column) and whether it lies in the port:
+// pixels outside it are neither read nor written.
+bool SnapCrossPixel(const WindowRecord& w, std::int32_t i, std::int16_t* h, std::int16_t* v) {
+  const Point c = w.preHighlightPoint;
+  const std::int32_t x = i < kSnapPixels ? c.h - kSnapArm + i : c.h;
+  const std::int32_t y = i < kSnapPixels ? c.v : c.v - kSnapArm + (i - kSnapPixels);
+  Rect port{};
+  if (!w.window) return false;
+  GetPortRect(&port, w.window);
+  if (x < port.left || x >= port.right || y < port.top || y >= port.bottom) return false;
+  *h = static_cast<std::int16_t>(x);
+  *v = static_cast<std::int16_t>(y);
+  return true;
+}
+
+}  // namespace
+
 void DrawSnapCross(WindowRecord* window) {
   if (!window || !window->pickMarkers || window->preHighlight[0] < 0) return;
   const std::int16_t slot = views::SlotOfRecord(window);
   const Point c = window->preHighlightPoint;
   auto* saved = reinterpret_cast<RGBColor*>(static_cast<void*>(window->pickMarkers));
   SetCursorVisible(0);
-  for (std::int32_t i = 0; i < kSnapPixels; ++i) {
-    GetCPixel(static_cast<std::int16_t>(c.h - kSnapArm + i), static_cast<std::int16_t>(c.v), &saved[i]);
-    GetCPixel(static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.v - kSnapArm + i), &saved[kSnapPixels + i]);
+  for (std::int32_t i = 0; i < 2 * kSnapPixels; ++i) {
+    std::int16_t h, v;
+    if (SnapCrossPixel(*window, i, &h, &v)) GetCPixel(h, v, &saved[i]);
   }
   SetCursorVisible(1);
   if (slot >= 0) PenColor(*window, kSlotPreHighlight);
@@ -352,12 +372,11 @@ void DrawSnapCross(WindowRecord* window) {
 
 void EraseSnapCross(WindowRecord* window) {
   if (!window || !window->pickMarkers || window->preHighlight[0] < 0) return;
-  const Point c = window->preHighlightPoint;
   const auto* saved = reinterpret_cast<const RGBColor*>(static_cast<const void*>(window->pickMarkers));
-  for (std::int32_t i = 0; i < kSnapPixels; ++i)
-    SetCPixel(static_cast<std::int16_t>(c.h - kSnapArm + i), static_cast<std::int16_t>(c.v), &saved[i]);
-  for (std::int32_t i = 0; i < kSnapPixels; ++i)
-    SetCPixel(static_cast<std::int16_t>(c.h), static_cast<std::int16_t>(c.v - kSnapArm + i), &saved[kSnapPixels + i]);
+  for (std::int32_t i = 0; i < 2 * kSnapPixels; ++i) {
+    std::int16_t h, v;
+    if (SnapCrossPixel(*window, i, &h, &v)) SetCPixel(h, v, &saved[i]);
+  }
 }
 
 void DrawPointInViews(std::int16_t slot, std::int32_t object, std::int32_t point, std::int16_t color,

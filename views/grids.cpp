@@ -9,6 +9,7 @@
 #include "model/lines2d.h"
 #include "model/projection.h"
 #include "model/windows.h"
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "shell/docwindows.h"
 #include "shell/listpalettes.h"

@@ -739,7 +739,7 @@ void RedrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t le
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
-    DropPreHighlightOf(s, object);
+    ForgetPreHighlightOfObject(s, object);
     if (w.kind == kSecondWindowKind) return;
     if (Cached(w, object)) {
       if (w.window) SetPort(w.window);
@@ -782,7 +782,7 @@ void RedrawObjectForUndo(std::int16_t slot, std::int32_t object, std::int16_t dr
   GrafPtr saved;
   GetPort(&saved);
   ForEachRingWindow(slot, [&](std::int16_t s, WindowRecord& w) {
-    DropPreHighlightOf(s, object);
+    ForgetPreHighlightOfObject(s, object);
     if (w.kind == kSecondWindowKind || !Cached(w, object)) return;
     if (w.window) SetPort(w.window);
     if (w.displayMode == kDisplayWireFrame) {

@@ -47,7 +47,24 @@ std::vector<std::int16_t> EnabledItems(std::int16_t menu) {
   return items;
 }
 
-// The calls of one window update: from hiding the pre-highlight to showing it again.
+// The windows DrawWindow drew through to its last steps, by the after-draw hook.
+std::vector<std::int16_t>& DrawnSlots() {
+  static std::vector<std::int16_t> slots;
+  return slots;
+}
+void RecordDrawnSlot(std::int16_t slot, std::int16_t) { DrawnSlots().push_back(slot); }
+
+// Whether pumping drew the window through.
+bool PumpDraws(std::int16_t slot) {
+  DrawnSlots().clear();
+  const AfterDrawHook saved = gAfterDrawHook;
+  gAfterDrawHook = RecordDrawnSlot;
+  ShellTest::Pump();
+  gAfterDrawHook = saved;
+  return std::find(DrawnSlots().begin(), DrawnSlots().end(), slot) != DrawnSlots().end();
+}
+
+// The calls recorded while one window is updated; none when it was not drawn.
 std::vector<std::string> UpdateCalls(std::int16_t slot) {
   RecordedLeastCalls().clear();
   WindowRecord& w = gWindowRecords[slot];
@@ -55,12 +72,10 @@ std::vector<std::string> UpdateCalls(std::int16_t slot) {
   Rect port{};
   GetPortRect(&port, w.window);
   InvalRect(&port);
-  ShellTest::Pump();
-  const std::vector<std::string>& all = RecordedLeastCalls();
-  auto first = std::find(all.begin(), all.end(), "PreHighlight hide");
-  auto last = std::find(all.rbegin(), all.rend(), "PreHighlight show");
-  if (first == all.end() || last == all.rend()) return {};
-  return std::vector<std::string>(first, last.base());
+  if (!PumpDraws(slot)) return {};
+  std::vector<std::string> calls = RecordedLeastCalls();
+  calls.push_back("drawn");
+  return calls;
 }
 
 TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
@@ -129,15 +144,10 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
   EXPECT_EQ(RecordedMenuItemText(kFileMenu, 19), "Exit\tCtrl+Q");
   EXPECT_EQ(MenuText(kOptionsMenu, 33), "About kelv\xB7Q LumenField...");
 
-  // The update of a window runs the drawing steps in their order (those of the
-  // subsystems still to come are recorded; the views, the palettes and the extended
-  // cursor draw for real in between).
-  const std::vector<std::string> steps = {"PreHighlight hide", "PreHighlight show"};
+  // The update of a window runs the drawing steps through to the after-draw hook.
   std::vector<std::string> calls = UpdateCalls(2);
-  std::vector<std::string> seen;
-  std::copy_if(calls.begin(), calls.end(), std::back_inserter(seen),
-               [&](const std::string& c) { return std::find(steps.begin(), steps.end(), c) != steps.end(); });
-  EXPECT_EQ(seen, steps);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "drawn");
   // The window was drawn once with its picture computed; the recompute flag is spent.
   EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowInUpdate, 0);
@@ -356,17 +366,11 @@ TEST_F(ShellTest, NestedDeferralsNeedTwoEnds) {
   EXPECT_TRUE(UpdateCalls(slot).empty());
   EndDeferredUpdates(slot);
   Pump();
-  RecordedLeastCalls().clear();
-  Pump();
+  EXPECT_FALSE(PumpDraws(slot));
   EXPECT_EQ(gWindowRecords[slot].deferredCount, 1);
-  EXPECT_TRUE(std::find(RecordedLeastCalls().begin(), RecordedLeastCalls().end(), "PreHighlight hide") ==
-              RecordedLeastCalls().end());
   EndDeferredUpdates(slot);
   EXPECT_EQ(gWindowRecords[slot].deferredCount, 0);
-  RecordedLeastCalls().clear();
-  Pump();
-  EXPECT_FALSE(std::find(RecordedLeastCalls().begin(), RecordedLeastCalls().end(), "PreHighlight hide") ==
-               RecordedLeastCalls().end());
+  EXPECT_TRUE(PumpDraws(slot));
 }
 
 TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {

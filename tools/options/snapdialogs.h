@@ -8,24 +8,12 @@
 
 #include <cstdint>
 
+#include "model/snapsettings.h"
 #include "model/windows.h"
 #include "platform/win32/userext.h"
 #include "tools/options/optiondialogs.h"
 #include "toolbox/types.h"
 
-// The snap settings of a window record, by their names.
-constexpr std::int16_t kXYZSnapLock = 0x20;
-constexpr std::int16_t kMatchGridModule = 0x80;
-inline std::int16_t& SnapFlags(WindowRecord& w) { return w.viewWords[0]; }
-inline std::int16_t& RadialSnapDivisions(WindowRecord& w) { return w.viewWords[1]; }
-inline std::int16_t& ObjectSnapTolerance(WindowRecord& w) { return w.viewWords[2]; }
-inline std::uint8_t& RadialSnapMode(WindowRecord& w) { return w.modeOptions[11]; }  // bit 0 by divisions, bit 1 distance
-inline std::uint8_t& ExtendedIntersections(WindowRecord& w) { return w.modeOptions[12]; }
-inline std::uint8_t& ShowSnapPreview(WindowRecord& w) { return w.modeOptions[13]; }
-inline double& AngleSnapAngle(WindowRecord& w) { return w.displayDoubles[0]; }
-inline double& AngleSnapRise(WindowRecord& w) { return w.displayDoubles[1]; }
-inline double& AngleSnapRun(WindowRecord& w) { return w.displayDoubles[2]; }
-inline double& RadialSnapAngle(WindowRecord& w) { return w.displayDoubles[3]; }
 // The project's option word: bit 1 makes snap and grid changes reach all its windows.
 constexpr std::int32_t kAllProjectWindows = 2;
 
