@@ -21,7 +21,7 @@
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
-#include "tools/options/shapeinputoptions.h"
+#include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
@@ -128,7 +128,7 @@ struct LineInput {
     }
     if (kind == kSmooth && controls.size() >= 2) {
       const std::size_t n = controls.size();
-      BuildSmoothPiece(window, &controls[n - 2], &controls[n - 1], &c, ListEnd(), current, gSmoothInterval, 1, 1, 1);
+      BuildSmoothPiece(window, &controls[n - 2], &controls[n - 1], &c, ListEnd(), current, gSmoothLineInterval, 1, 1, 1);
       return;
     }
     if (list->last >= 0 && kind != kSmooth) e0 = list->points[list->last];
@@ -174,7 +174,7 @@ struct LineInput {
     std::vector<ModelPoint> out;
     const std::size_t n = controls.size();
     if (n == 0) return out;
-    const bool startAtFirst = gSmoothEnds || continuesChain;
+    const bool startAtFirst = gSmoothLineEnds || continuesChain;
     if (n == 1) {
       out.push_back(controls[0]);
       return out;
@@ -185,12 +185,12 @@ struct LineInput {
       const ModelPoint start = out.back();
       const bool lastPiece = i + 2 == n;
       ModelPoint end = Mid(controls[i], controls[i + 1]);
-      if (finishing && lastPiece && gSmoothEnds) end = controls[i + 1];
-      const std::int32_t k = SmoothPiecePoints(&start, &controls[i], &end, nullptr, gSmoothInterval, 0, 0,
+      if (finishing && lastPiece && gSmoothLineEnds) end = controls[i + 1];
+      const std::int32_t k = SmoothPiecePoints(&start, &controls[i], &end, nullptr, gSmoothLineInterval, 0, 0,
                                                scratch.data(), static_cast<std::int32_t>(scratch.size()));
       for (std::int32_t j = 1; j < k; ++j) out.push_back(scratch[j]);
     }
-    if (finishing && n == 2) out.push_back(gSmoothEnds || continuesChain ? controls[1] : Mid(controls[0], controls[1]));
+    if (finishing && n == 2) out.push_back(gSmoothLineEnds || continuesChain ? controls[1] : Mid(controls[0], controls[1]));
     return out;
   }
 
@@ -213,7 +213,7 @@ std::int32_t SmoothPiecePoints(const ModelPoint* a, const ModelPoint* b, const M
                                std::int16_t endAtMiddle, ModelPoint* out, std::int32_t capacity) {
   const ModelPoint p0 = startAtMiddle ? Mid(*a, *b) : *a;
   const ModelPoint p2 = endAtMiddle ? Mid(*b, *c) : *c;
-  const ModelPoint pe = gSmoothEnds ? *c : p2;
+  const ModelPoint pe = gSmoothLineEnds ? *c : p2;
   std::int32_t k = 0;
   auto put = [&](const ModelPoint& p) {
     if (k < capacity) out[k++] = p;
@@ -489,7 +489,7 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
         const std::size_t n = ring.size();
         for (std::size_t i = 0; i < n; ++i) {
           const ModelPoint s = Mid(ring[(i + n - 1) % n], ring[i]), e = Mid(ring[i], ring[(i + 1) % n]);
-          const std::int32_t k = SmoothPiecePoints(&s, &ring[i], &e, nullptr, gSmoothInterval, 0, 0, scratch.data(),
+          const std::int32_t k = SmoothPiecePoints(&s, &ring[i], &e, nullptr, gSmoothLineInterval, 0, 0, scratch.data(),
                                                    static_cast<std::int32_t>(scratch.size()));
           for (std::int32_t j = (i == 0 ? 0 : 1); j < k; ++j) in.Append(scratch[j]);
         }

@@ -1,5 +1,5 @@
-// The mirror the user last defined, in its least form until point input lands: the
-// mirror plane, the in-plane distance from the source point to the mirror's midpoint
+// The mirror the user last defined, in its least form until the transformation and mirror
+// tools land: the mirror plane, the in-plane distance from the source point to the mirror's midpoint
 // and the mirror angle, which a recorded mirror step keeps.
 #pragma once
 

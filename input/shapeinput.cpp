@@ -18,7 +18,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "toolbox/sound.h"
-#include "tools/options/shapeinputoptions.h"
+#include "tools/options/inputdialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/toolpalettes.h"
 #include "ui/toolprompts.h"
@@ -109,7 +109,7 @@ bool BuildShape(ShapeState& st, PreviewBuffer* b, std::int16_t* count) {
   switch (st.kind) {
     case 3:
     case 8:
-      if (st.kind == 8 || gPolygonInputMode == 0) {
+      if (st.kind == 8 || gCircleInputMethod == 0) {
         st.m = st.p0;
         start = &st.c;
       } else {
@@ -218,8 +218,8 @@ void BuildCircularShape(std::int16_t window, const ModelPoint* start, const Mode
   std::int16_t n = gShapePointCount;
   std::int16_t halfStep = 0;
   if (gToolInputKind == 3 && closed) {
-    const bool throughSegment = gPolygonConstructMode == 1;
-    if (gPolygonInputMode == 1) {
+    const bool throughSegment = gConstructThrough == 1;
+    if (gCircleInputMethod == 1) {
       // The box's sides stay on the plane's axes.
       a = (e.x - s.x) / 2;
       b = (e.y - s.y) / 2;
@@ -324,7 +324,7 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
     InstallPreviewRedrawHook(window, current, nullptr);
   }
   const std::int16_t clicks = (kind == 2 || kind >= 10) ? 3 : 2;
-  const bool radiusDriven = (kind == 3 && gPolygonInputMode == 0) || kind == 8;
+  const bool radiusDriven = (kind == 3 && gCircleInputMethod == 0) || kind == 8;
   bool centreMarker = false;
   ModelPoint centreShown{};
   std::int16_t step = 1;
@@ -396,7 +396,7 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
           if (kind == 2 && step == 1) {
             b.worldPoints[1] = st.c;
           } else {
-            if (kind == 9 || (kind == 3 && gPolygonInputMode != 0)) st.m = Midpoint(plane, st.p0, st.c);
+            if (kind == 9 || (kind == 3 && gCircleInputMethod != 0)) st.m = Midpoint(plane, st.p0, st.c);
             made = BuildShape(st, &b, &count);
           }
           if (!made) {

@@ -26,7 +26,7 @@
 #include "tests/model/reported_errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
-#include "tools/options/shapeinputoptions.h"
+#include "tools/options/inputdialogs.h"
 #include "ui/units.h"
 #include "toolbox/events.h"
 #include "views/feedback.h"
@@ -55,8 +55,8 @@ class PointInput : public ShellTest {
     ScriptedInputs().clear();
     gSnapExcludedObject = -1;
     gToolInputActive = 0;
-    gPolygonInputMode = 0;
-    gPolygonConstructMode = 0;
+    gCircleInputMethod = 0;
+    gConstructThrough = 0;
   }
   void TearDown() override {
     ScriptedInputs().clear();
@@ -172,7 +172,7 @@ class PointInput : public ShellTest {
   std::int16_t Line(std::int16_t kind, ModelPoint first, std::initializer_list<ScriptedInput> inputs,
                     std::int32_t* closed) {
     gToolInputKind = kind;
-    gShapePointCount = kind == 7 ? gCurveSegments : 1;
+    gShapePointCount = kind == 7 ? gCircleSegments : 1;
     Script(inputs);
     const Point g = Global(Local(first));
     gLastCursorPoint = Point{-700, 0};
@@ -496,14 +496,14 @@ TEST_F(PointInput, RectanglesPolygonsAndCircles) {
   EXPECT_LT(p[1].y, centre.y) << "clockwise";
   // Through a segment the given point is an edge's midpoint: circumradius r / cos 30.
   list_.last = -1;
-  gPolygonConstructMode = 1;
+  gConstructThrough = 1;
   ASSERT_EQ(Closed(3, 6, {0, 0, 0}, {Click(Local({10, 0, 0}))}, &centre), 1);
   p = Points();
   ASSERT_EQ(p.size(), 6u);
   for (const ModelPoint& q : p) EXPECT_NEAR(Dist(q, centre), r / std::cos(kPi / 6), 1e-6);
   const ModelPoint edgeMiddle{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2, 0};
   EXPECT_LT(Dist(edgeMiddle, last_), 1e-6) << "the given point is the middle of an edge";
-  gPolygonConstructMode = 0;
+  gConstructThrough = 0;
 
   // A 24-segment circle appends 24 points, not the 25th that repeats the first.
   list_.last = -1;
@@ -593,7 +593,7 @@ TEST_F(PointInput, LineChainsEndAndClose) {
 TEST_F(PointInput, ArcsContinueTheChainAndUndoTakesBackTheCentre) {
   std::int32_t closed = -1;
   // Two vector points, then the positive arc: it starts at the second point.
-  gCurveSegments = 12;
+  gCircleSegments = 12;
   ASSERT_EQ(Line(4, {0, 0, 0},
                  {Click(Local({10, 0, 0})), {kInputOtherShape, 0, Local({10, 0, 0}), 7}, Click(Local({10, 5, 0})),
                   Click(Local({10, 10, 0}), 2)},
@@ -648,8 +648,8 @@ TEST_F(PointInput, SmoothPiecesAndStreamedPoints) {
 
   // A smooth curve drawn through three clicks ends at its last control point.
   std::int32_t closed = -1;
-  gSmoothEnds = 1;
-  gSmoothInterval = 0.5;
+  gSmoothLineEnds = 1;
+  gSmoothLineInterval = 0.5;
   ASSERT_EQ(Line(5, {0, 0, 0}, {Click(Local({10, 10, 0})), Click(Local({20, 0, 0}), 2)}, &closed), 1);
   std::vector<ModelPoint> p = Points();
   ASSERT_GT(p.size(), 5u);
