@@ -3,10 +3,11 @@
 // dialog (5300).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/win32/types.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 
 // Draws every enabled ruler of a window when the show-rulers switch is on; mode 1
@@ -46,3 +47,7 @@ void LayOutRuler(std::int16_t slot, std::int16_t side, bool draw, RulerTick* tic
 constexpr std::int16_t kRulerOptionsDialog = 5300;
 win32::INT_PTR RulerOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                       win32::LPARAM lParam);
+std::int16_t RulerOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// The plot scale as the dialog shows it: "1 : 48" in metric windows, else the length of
+// 12 / scale inches " = " the length of 12 inches.
+void FormatPlotScale(std::int16_t slot, double scale, char* text, std::size_t size);

@@ -201,7 +201,7 @@ void TiltPlane(std::int16_t slot, std::int16_t q, std::int16_t t, double g, cons
 }
 
 std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32_t y, double* angles,
-                                   std::int16_t mode, std::int16_t interactive) {
+                                   std::int16_t mode, std::int16_t) {
   if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !gWindowRecords[slot].window) return 0;
   WindowRecord& w = gWindowRecords[slot];
   const std::int16_t savedInput = w.inputPlane, savedActive = w.activePlane;
