@@ -112,14 +112,7 @@ bool InterruptWaitingTool() {
   return true;
 }
 
-void InvalidateDrawing(std::int16_t slot) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  SetPort(saved);
-}
+void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
 // Runs the options dialog first while the option modifier is held; false when it was refused.
 bool OptionDialogAccepted(std::int32_t dialog) { return !OptionHeld() || RunDialog(dialog) != 0; }

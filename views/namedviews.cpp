@@ -41,8 +41,6 @@ constexpr std::int16_t kNameView = 8;
 constexpr std::int16_t kViewMessages = 1042;
 constexpr std::int16_t kReplaceView = 12;
 constexpr std::int16_t kInvalidViewName = 13;
-constexpr std::int32_t kNamePrompt = 2919;
-constexpr std::int32_t kNameQuestion = 2922;
 constexpr std::int16_t kFirstPlaneIcon = 70;
 constexpr std::int16_t kOtherOrientationIcon = 79;
 constexpr std::int32_t kRowHeight = 12;
@@ -86,26 +84,10 @@ std::string DefaultViewName(const ViewListHeader* list) {
 }
 
 std::string AskViewName(const std::string& proposal) {
-  unsigned char label[256] = {}, empty[1] = {0};
-  CToPascalString(GetIndCString(kPrompts, kNameView), label);
-  ParamText(label, empty, empty, empty);
-  CToPascalString(proposal.c_str(), gPromptedName);
-  const std::int32_t answer = RunDialog(kNamePrompt);
-  EmptyParamTexts();
-  if (answer != 1) return {};
-  char name[256];
-  PascalToCString(gPromptedName, name);
-  std::string out = name;
-  if (out.size() >= static_cast<std::size_t>(kNamedViewNameSize)) out.resize(kNamedViewNameSize - 1);
-  return out;
+  return AskItemName(kPrompts, kNameView, proposal, kNamedViewNameSize - 1);
 }
 
-bool Ask(const std::string& text) {
-  SetAlertText(text.c_str());
-  const std::int32_t answer = RunDialog(kNameQuestion);
-  EmptyParamTexts();
-  return answer == 1;
-}
+bool Ask(const std::string& text) { return ConfirmNameQuestion(text); }
 
 std::string ItemName(const std::uint8_t* item) {
   char buffer[kNamedViewNameSize];

@@ -68,14 +68,7 @@ void CheckDisplay(std::int16_t slot) {
 }
 
 // Invalidates the drawing rectangle in the window and its redraw buffer.
-void InvalidateDrawing(std::int16_t slot) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  SetPort(saved);
-}
+void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
 // Out of perspective for a parallel change, centred on the target; true when it was.
 bool LeavePerspective(WindowRecord& w, std::int16_t slot) {

@@ -48,14 +48,7 @@ void PlaneCoordinates(std::int16_t plane, const ModelPoint& p, double* u, double
   }
 }
 
-void InvalidateDrawing(std::int16_t slot) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  SetPort(saved);
-}
+void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
 void SetDisplayFlags(WindowRecord& w, std::int16_t plane) {
   for (std::int16_t& flag : w.planeDisplay) flag = 0;
