@@ -420,6 +420,34 @@ TEST_F(Rulers, BadStoredIncrementsLayOutAutomatically) {
   }
 }
 
+TEST_F(Rulers, FourRulersDrawTicksAndTurnedLabels) {
+  WindowRecord& w = window();
+  w.rulers.flags = kRulerLeft | kRulerTop | kRulerRight | kRulerBottom | kRulerShowText | (1u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  Rect port{};
+  GetPortRect(&port, w.window);
+  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
+  ApplyRulerLayout(kSlot, 1);
+  EXPECT_EQ(w.drawingRect.left, port.left + 17);
+  EXPECT_EQ(w.drawingRect.top, port.top + 17);
+  EXPECT_EQ(w.drawingRect.right, port.right - 15 - 17);
+  EXPECT_EQ(w.drawingRect.bottom, port.bottom - 15 - 17);
+  SetRect(-200, -150, 200, 150);
+  DrawRulers(kSlot, 1);
+  // Dark pixels in the left ruler's strip (ticks, and labels drawn turned) and in the top one.
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(w.window, &origin);
+  auto darkIn = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF) != 0xFFFFFF) ++n;
+    return n;
+  };
+  EXPECT_GT(darkIn(port.left + 1, w.drawingRect.top, port.left + 15, w.drawingRect.bottom), 50);
+  EXPECT_GT(darkIn(w.drawingRect.left, port.top + 1, w.drawingRect.right, port.top + 15), 50);
+}
+
 class ViewTools : public ViewControl {};
 
 TEST_F(ViewTools, MovingTheOriginKeepsTheGridInPlace) {
