@@ -200,7 +200,7 @@ void FitWindowToImage(std::int16_t slot, WindowPtr port, const Rect* drawingRect
   }
   SizeWindow(window, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h), 1);
   SetWindowZoomRect(window);
-  RefitViewAfterResize(slot);
+  AdjustViewAfterResize(slot);
 }
 
 void ImageZoomRectIn(const Rect& area, const ImageOptions& o, Rect* rect) {
@@ -500,7 +500,7 @@ void Confirm(DialogPtr dialog) {
       SizeWindow(w.window, static_cast<std::int16_t>(zoom.right - zoom.left),
                  static_cast<std::int16_t>(zoom.bottom - zoom.top), 1);
       SetWindowZoomRect(w.window);
-      RefitViewAfterResize(slot);
+      AdjustViewAfterResize(slot);
     } else {
       const Rect drawing = w.drawingRect;
       FitWindowToImage(slot, w.window, &drawing, static_cast<std::int16_t>(o.width + kImageFrameExtra),

@@ -49,15 +49,23 @@ WindowRecord& Win(std::int16_t slot) { return gWindowRecords[slot]; }
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
-// The window's ruler origins and modules go with the render settings' ruler part.
+// The window's ruler settings are the render settings' ruler part, field by field.
 void RulerFieldsToImage(const WindowRecord& w, Byte* image) {
-  std::memcpy(image + kRulerOriginAt, w.rulerOrigin, sizeof w.rulerOrigin);
-  std::memcpy(image + kRulerModuleAt, w.rulerModule, sizeof w.rulerModule);
+  const RulerSettings& r = w.rulers;
+  std::memcpy(image + kRulerFlagsAt, &r.flags, 4);
+  std::memcpy(image + kRulerOriginAt, r.origin, 16);
+  std::memcpy(image + kRulerModuleAt, r.module, 16);
+  std::memcpy(image + kRulerDivisionsAt, r.divisions, 4);
+  std::memcpy(image + kRulerDivisionsAt + 4, r.subdivisions, 4);
 }
 
 void RulerFieldsFromImage(WindowRecord& w, const Byte* image) {
-  std::memcpy(w.rulerOrigin, image + kRulerOriginAt, sizeof w.rulerOrigin);
-  std::memcpy(w.rulerModule, image + kRulerModuleAt, sizeof w.rulerModule);
+  RulerSettings& r = w.rulers;
+  std::memcpy(&r.flags, image + kRulerFlagsAt, 4);
+  std::memcpy(r.origin, image + kRulerOriginAt, 16);
+  std::memcpy(r.module, image + kRulerModuleAt, 16);
+  std::memcpy(r.divisions, image + kRulerDivisionsAt, 4);
+  std::memcpy(r.subdivisions, image + kRulerDivisionsAt + 4, 4);
 }
 
 // The render fields of window set-up records before record version 17.
@@ -96,7 +104,7 @@ Fallback TakeFallback(const WindowRecord& w) {
   std::memcpy(f.gridDivisions, w.gridDivisions, sizeof f.gridDivisions);
   std::memcpy(f.snapModule, w.snapModule, sizeof f.snapModule);
   f.displayScale = w.displayScale;
-  std::memcpy(f.rulerModule, w.rulerModule, sizeof f.rulerModule);
+  std::memcpy(f.rulerModule, w.rulers.module, sizeof f.rulerModule);
   f.redrawInterval = w.redrawSettings ? w.redrawSettings->interval : 1;
   return f;
 }
@@ -135,7 +143,7 @@ void CheckRecordFields(WindowRecord& w, const Fallback& f) {
   }
   if (!Positive(w.displayScale)) w.displayScale = f.displayScale;
   for (int i = 0; i < 2; ++i)
-    if (!Positive(w.rulerModule[i])) w.rulerModule[i] = f.rulerModule[i];
+    if (!Positive(w.rulers.module[i])) w.rulers.module[i] = f.rulerModule[i];
   if (w.redrawSettings && w.redrawSettings->interval < 1) w.redrawSettings->interval = f.redrawInterval;
   for (std::int16_t k = 0; k < 4; ++k) w.planes[k].planeCode = k;
   // The kept view blocks: one without width or height switches the display option off.

@@ -322,6 +322,11 @@ void InitWindowTemplate() {
   t.slotState = kSlotFree;
   for (std::int16_t& f : t.viewChanged) f = 1;
   t.viewHistoryIndex = -1;
+  // Left and top rulers with numbers, automatic increments, one-unit modules.
+  t.rulers.flags = kRulerLeft | kRulerTop | kRulerShowText | (1u << kRulerModeShift) | kRulerLinkModules;
+  t.rulers.module[0] = t.rulers.module[1] = 1;
+  t.rulers.divisions[0] = t.rulers.divisions[1] = 4;
+  t.rulers.subdivisions[0] = t.rulers.subdivisions[1] = 2;
   for (int i = 0; i < 3; ++i) {
     t.worldExtent[i] = -96000.0;
     t.worldExtent[3 + i] = 96000.0;
@@ -525,8 +530,7 @@ std::int16_t InitSharedWindowRecord(std::int16_t source, std::int16_t slot) {
   std::memcpy(w.gridModule, s.gridModule, sizeof w.gridModule);
   std::memcpy(w.gridDivisions, s.gridDivisions, sizeof w.gridDivisions);
   w.radialSnapDistance = s.radialSnapDistance;
-  std::memcpy(w.rulerOrigin, s.rulerOrigin, sizeof w.rulerOrigin);
-  std::memcpy(w.rulerModule, s.rulerModule, sizeof w.rulerModule);
+  w.rulers = s.rulers;
   w.rulerOptionFlags = s.rulerOptionFlags;
   w.hideGhosted = s.hideGhosted;
   std::memcpy(w.viewAngles, s.viewAngles, sizeof w.viewAngles);

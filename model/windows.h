@@ -133,6 +133,30 @@ constexpr std::int16_t kShowPlaneAxes = 0x0100;
 constexpr std::int16_t kShowRulers = 0x0200;
 
 struct HiddenScene;
+// A window's rulers (44 bytes in the window set-up of a project file).
+constexpr std::uint32_t kRulerLeft = 1u << 0;
+constexpr std::uint32_t kRulerTop = 1u << 1;
+constexpr std::uint32_t kRulerRight = 1u << 2;
+constexpr std::uint32_t kRulerBottom = 1u << 3;
+constexpr std::uint32_t kRulerRelative = 1u << 4;
+constexpr std::uint32_t kRulerPlane = 1u << 5;
+constexpr std::uint32_t kRulerUnitMarks = 1u << 8;
+constexpr std::uint32_t kRulerShowText = 1u << 9;
+constexpr int kRulerModeShift = 12;  // 0 align with the grid module, 1 automatic, 2 set increments
+constexpr std::uint32_t kRulerModeMask = 3u << kRulerModeShift;
+constexpr std::uint32_t kRulerUserOrigin = 1u << 15;
+constexpr std::uint32_t kRulerSubdivisions = 1u << 16;
+constexpr std::uint32_t kRulerPlotScale = 1u << 17;
+constexpr std::uint32_t kRulerForceAutomatic = 1u << 19;
+constexpr std::uint32_t kRulerLinkModules = 1u << 20;
+constexpr std::uint32_t kRulerLinkOrigins = 1u << 21;
+struct RulerSettings {
+  std::uint32_t flags;
+  double origin[2];  // horizontal, vertical
+  double module[2];
+  std::int16_t divisions[2];
+  std::int16_t subdivisions[2];
+};
 
 struct WindowRecord {
   // Window (the document window's own)
@@ -192,8 +216,7 @@ struct WindowRecord {
   double gridModule[3];  // follow the display scale when the window asks so
   double gridDivisions[3];  // counts kept as doubles
   double radialSnapDistance;
-  double rulerOrigin[2];  // horizontal, vertical
-  double rulerModule[2];
+  RulerSettings rulers;
   double viewAngles[3];  // about x, y, z, in radians
   // What ProjectToView turns with; their source depends on the projection kind.
   double cosX, cosY, cosZ;

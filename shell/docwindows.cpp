@@ -218,7 +218,7 @@ std::int16_t OpenDocumentWindow(std::int16_t slot) {
   if (slot > kScratchProjectSlot && w->redrawSettings && (w->redrawSettings->flags & kRedrawBuffersActive))
     OpenRedrawBuffer(w, w->redrawBuffer);
   UpdateViewScale(w);
-  RedrawRulers(slot, 0);
+  ApplyRulerLayout(slot, 0);
   InitViewHistory(slot);
   return 0;
 }
@@ -350,7 +350,7 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
       ReopenUndoJournal(slot);
       ClearRedoJournal();
     }
-    SelectNamedViewInPalette(slot, -1, projectChanged ? 0 : 1);
+    SetCurrentNamedView(slot, gWindowRecords[slot].namedViews ? gWindowRecords[slot].namedViews->currentItem : -1, projectChanged ? 0 : 1);
     if (ViewListHeader* planes = w.namedPlanes)
       SetCurrentNamedPlane(slot, planes->currentItem, projectChanged ? 0 : 1);
   }
@@ -574,9 +574,9 @@ void PropagateWindowSetting(std::int16_t slot, std::int32_t offset, std::int32_t
         InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
         InvalidateRulers(s, 1);
       } else if (mode == 2) {
-        RedrawRulers(s, 1);
+        ApplyRulerLayout(s, 2);
       } else if (mode == 3) {
-        RedrawRulers(s, 1);
+        ApplyRulerLayout(s, 3);
         InvalidateViewRect(other.redrawBuffer, &other.drawingRect);
       }
     }

@@ -236,7 +236,7 @@ void DrawWindow(std::int16_t slot) {
   w = &gWindowRecords[slot];
   bool replayFailed = false;
   bool visible = throughBuffer || win32::RectInRegion(GetPortVisRgn(w->window), &w->drawingRect);
-  bool rulers = (w->rulerOptionFlags & 2) != 0;
+  bool rulers = (w->viewWords[kAxisFlagsWord] & kShowRulers) != 0;
   if (visible) {
     if (rulers) DrawRulers(slot, 1);
     if (w->recomputeDisplay) {

@@ -87,7 +87,7 @@ void RedrawRows(std::int16_t palette, WindowPtr window, const Rect& list, Contro
   else if (palette == kLightsListPalette)
     DrawLightsPaletteRows(window, &list, 0, bar);
   else if (palette == kViewsListPalette)
-    DrawViewsPaletteRows(window, &list, 0, bar);
+    DrawViewsList(window, &list, 0, bar);
   SetPort(saved);
 }
 
@@ -290,7 +290,7 @@ std::int16_t BeginPaletteNameEdit(std::int16_t palette, const Rect* list, std::i
     r.left += 26 + 12 * depth;
   } else if (palette == kViewsListPalette) {
     std::int16_t viewRow = 0;
-    GetViewRowAndName(&w, static_cast<std::int16_t>(item), &viewRow, name);
+    ViewNameOrDefault(&w, static_cast<std::int16_t>(item), &viewRow, name);
     row = viewRow;
     r.left += 14;
     r.right -= 27;
@@ -381,7 +381,7 @@ std::int16_t CommitPaletteNameEdit(std::int16_t palette) {
       if (names) SetUndoMenuText(slot, names[kUndoName]);
       SetProjectModified(&gWindowRecords[slot]);
     } else if (kind == kViewsListPalette) {
-      SetNamedViewName(slot, static_cast<std::int16_t>(item), text);
+      StoreViewFromPalette(slot, static_cast<std::int16_t>(item), text);
     }
   }
   EndPaletteNameEdit(1);
@@ -455,7 +455,7 @@ void DeletePaletteEditItem(std::int16_t slot) {
       if (palette == kGroupsListPalette)
         DeleteGroupNodeFromPalette(slot, item, &port, window, bar);
       else
-        DeleteNamedViewFromPalette(slot, static_cast<std::int16_t>(item), &port, window, bar);
+        DeleteNamedView(slot, static_cast<std::int16_t>(item), &port, window, bar);
     }
     EndPaletteNameEdit(1);
     RefreshListPalette(palette);

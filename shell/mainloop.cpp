@@ -116,7 +116,7 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
     UpdatePaletteClipRegion();
     return;
   }
-  if (primary && TrackWindowScrollBars(window, e.where)) {
+  if (primary && ScrollBarClick(window, e.where)) {
     if (gToolInputActive) gToolInputInterrupt = 3;
     return;
   }
@@ -179,7 +179,7 @@ void MouseDown(const EventRecord& e) {
       break;
     case inGrow:
       if (GetWRefCon(window) != -1) {
-        GrowDocumentWindow(SlotOfWindow(window), e.where);
+        GrowWindow(SlotOfWindow(window), e.where);
         UpdatePaletteClipRegion();
         if (gToolInputActive) gToolInputInterrupt = 3;
       }
@@ -205,7 +205,7 @@ void MouseDown(const EventRecord& e) {
       } else if (gToolInputActive) {
         gToolInputInterrupt = 3;
       }
-      ZoomDocumentWindow(gCurrentWindow, e.where, part);
+      ZoomWindowBox(gCurrentWindow, part);
       UpdatePaletteClipRegion();
       break;
     }

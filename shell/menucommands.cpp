@@ -568,7 +568,7 @@ std::int16_t DoWindowsMenu(std::int16_t item) {
       if (gCurrentWindow >= 0) SaveNamedView(gCurrentWindow);
       break;
     case 8:
-      ShowViewsDialog();
+      OpenViewsDialog();
       break;
     case 10:
     case 11:
@@ -656,9 +656,14 @@ void DoTileWindowsMenu(std::int16_t item) {
         WindowRecord& w = gWindowRecords[s];
         if (w.slotState != kSlotShown || w.tilePosition < 1 || w.tilePosition > 4 || !IsWindowOfProject(current, s))
           continue;
-        KeepNamedView(s, -1, "$$$ScratchVIEW$$$");
+        const std::int16_t scratch = WriteNamedView(s, w.namedViews, -1, "$$$ScratchVIEW$$$");
         SizeTileWindow(s, quadrants[w.tilePosition - 1]);
-        ApplyNamedView(s, "$$$ScratchVIEW$$$");
+        if (scratch >= 0) {
+          const std::int16_t current = w.namedViews->currentItem;
+          ApplyNamedView(s, w.namedViews, scratch);
+          DeleteNamedView(s, scratch);
+          w.namedViews->currentItem = current;
+        }
         BuildViewMatrices(&gWindowRecords[s]);
         MarkWindowRedraw(s);
         gWindowRecords[s].recomputeDisplay = 1;

@@ -623,7 +623,7 @@ void InitApplication() {
     LoadFontLists();
     gSplash.redrawNeeded = true;
   }
-  CreateRulerWorlds();
+  InitRulerTextBuffers();
   ShowStartupProgress(18);
   RebuildHeightsMenu();
   SetModelingMenuItems();

@@ -166,7 +166,7 @@ void RunTool(std::int16_t window, Point where) {
     case 312: case 313: case 324: {
       double result[16] = {};
       const std::int16_t mode = tool == 312 ? 1 : tool == 313 ? 2 : 3;
-      if (DragViewOrPlane(window, h, v, result, mode, 1)) {
+      if (MovePlaneOrRotateView(window, h, v, result, mode, 1)) {
         PlaneRedraw(window);
         if (tool == 313) UpdatePlaneMenus(window);
       }

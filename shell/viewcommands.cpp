@@ -112,14 +112,7 @@ bool InterruptWaitingTool() {
   return true;
 }
 
-void InvalidateDrawing(std::int16_t slot) {
-  WindowRecord& w = gWindowRecords[slot];
-  if (!w.window) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-  SetPort(saved);
-}
+void InvalidateDrawing(std::int16_t slot) { InvalidateWindowDrawing(slot); }
 
 // Runs the options dialog first while the option modifier is held; false when it was refused.
 bool OptionDialogAccepted(std::int32_t dialog) { return !OptionHeld() || RunDialog(dialog) != 0; }
@@ -568,7 +561,7 @@ void CenterViewOnSelection(std::int16_t window) {
   const double halfHeight = (w.viewRect[3] - w.viewRect[1]) / 2;
   const double cx = (box[0] + box[2]) / 2;
   const double cy = (box[1] + box[3]) / 2;
-  SetViewRectangle(window, cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight);
+  SetViewRect(window, cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight);
 }
 
 void UpdateViewMenuItems() {
@@ -828,7 +821,7 @@ std::int16_t DoWindowsToggleItem(std::int16_t window, std::int16_t menu, std::in
     static constexpr std::int16_t kFlags[4] = {kShowPlaneAxes, kShowWorldAxes, kShowGrid, kShowRulers};
     WindowRecord& w = gWindowRecords[window];
     w.viewWords[kAxisFlagsWord] = static_cast<std::int16_t>(w.viewWords[kAxisFlagsWord] ^ kFlags[offset - 3]);
-    if (offset == 6) RedrawRulers(window, 1);
+    if (offset == 6) ApplyRulerLayout(window, 1);
     InvalidateDrawing(window);
   }
   UpdateWindowsToggleItems(window, handle, base);

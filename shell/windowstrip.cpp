@@ -188,7 +188,7 @@ void ZoomAboutCentre(std::int16_t slot, bool in) {
   const double cx = (r.viewRect[0] + r.viewRect[2]) / 2, cy = (r.viewRect[1] + r.viewRect[3]) / 2;
   // A factor above 1 zooms in: the new view is gZoomInFactor of the old one, or the
   // magnification becomes gZoomOutFactor of what it was.
-  ZoomAboutPoint(slot, cx, cy, 0, 0, in ? 1.0 / gZoomInFactor : gZoomOutFactor);
+  ZoomAboutPoint(slot, cx, cy, in ? gZoomInFactor : 1.0 / gZoomOutFactor);
   if (perspective) {
     SetEyeAndTargetFromView(slot);
     WindowRecord& p = gWindowRecords[slot];
@@ -293,7 +293,7 @@ void DoWindowStripIcon(std::int32_t h, std::int32_t v, std::int16_t code, std::i
       } else if (code == 't') {
         ZoomToExtents(slot);
       } else if (code == 'u') {
-        ZoomToDisplayScale(slot);
+        HomeView(slot);
       } else {
         RunDialog(kMessagesDialog);
       }
@@ -338,14 +338,14 @@ void RunViewKeyTool(std::int32_t, std::int32_t) {
       std::int16_t changed = 0;
       switch (tool) {
         case 'n': case 'o':
-          ZoomByWindow(slot, where.h, where.v, tool, noToolWaiting);
+          ZoomTool(slot, local.h, local.v, tool, noToolWaiting);
           break;
         case 'r':
-          PanView(slot, where.h, where.v, noToolWaiting);
+          PanTool(slot, local.h, local.v, noToolWaiting);
           break;
         case 'x': {
           double* angles = gWindowRecords[slot].viewAngles;
-          changed = DragViewOrPlane(slot, where.h, where.v, angles, 0, noToolWaiting);
+          changed = MovePlaneOrRotateView(slot, where.h, where.v, angles, 0, noToolWaiting);
           break;
         }
         case 'y':

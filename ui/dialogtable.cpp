@@ -30,6 +30,7 @@
 #include "ui/dialogkit.h"
 #include "views/planespalette.h"
 #include "views/redraw.h"
+#include "views/rulers.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ constexpr auto kTable = [] {
       Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
       // Views: redraw buffers, named views, reference planes, rulers.
       Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958),
-      Filtered(2959, PlanesDialogProc, PlanesDialogFilter), Empty(5300),
+      Filtered(2959, PlanesDialogProc, PlanesDialogFilter),
+      Filtered(5300, RulerOptionsDialogProc, RulerOptionsFilter),
       // Core model: layers, objects.
       Filtered(2937, LayersDialogProc, LayersDialogFilter),
       Filtered(3006, ObjectsDialogProc, ObjectsDialogFilter),

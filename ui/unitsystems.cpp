@@ -223,8 +223,8 @@ void ApplyUnitDefaultsToWindow(WindowRecord* window, std::int16_t system) {
   window->radialSnapDistance = v[39];
   window->displayScale = v[95];
   for (int i = 0; i < 2; ++i) {
-    window->rulerOrigin[i] = v[99 + i];
-    window->rulerModule[i] = v[101 + i];
+    window->rulers.origin[i] = v[99 + i];
+    window->rulers.module[i] = v[101 + i];
   }
   Rect bounds = window->defaultWindowRect;
   if (window->window) GetPortRect(&bounds, window->window);
@@ -353,8 +353,8 @@ void ConvertModelUnits(std::int16_t window, std::int16_t toMetric, std::int32_t 
       for (auto& block : x.viewBlocks)
         for (double& v : block) v *= factor;
       for (int i = 0; i < 2; ++i) {
-        x.rulerOrigin[i] *= factor;
-        x.rulerModule[i] *= factor;
+        x.rulers.origin[i] *= factor;
+        x.rulers.module[i] *= factor;
       }
       if (flags & kConvertAccuracyAndScale) {
         x.radialSnapDistance *= factor;

@@ -70,10 +70,17 @@ std::string DefaultPlaneName(const ViewListHeader* list) {
   return text;
 }
 
-// Asks a name with the one-line prompt; empty when cancelled.
 std::string AskPlaneName(const std::string& proposal) {
+  return AskItemName(kPlanePrompts, kNamePlane, proposal, kPlaneNameLength);
+}
+
+bool Confirm(const std::string& text) { return ConfirmNameQuestion(text); }
+
+}  // namespace
+
+std::string AskItemName(std::int16_t list, std::int16_t index, const std::string& proposal, std::size_t maxLength) {
   unsigned char label[256] = {}, empty[1] = {0};
-  CToPascalString(GetIndCString(kPlanePrompts, kNamePlane), label);
+  CToPascalString(GetIndCString(list, index), label);
   ParamText(label, empty, empty, empty);
   CToPascalString(proposal.c_str(), gPromptedName);
   const std::int32_t answer = RunDialog(kNamePrompt);
@@ -82,18 +89,16 @@ std::string AskPlaneName(const std::string& proposal) {
   char name[256];
   PascalToCString(gPromptedName, name);
   std::string out = name;
-  if (out.size() > static_cast<std::size_t>(kPlaneNameLength)) out.resize(kPlaneNameLength);
+  if (out.size() > maxLength) out.resize(maxLength);
   return out;
 }
 
-bool Confirm(const std::string& text) {
+bool ConfirmNameQuestion(const std::string& text) {
   SetAlertText(text.c_str());
   const std::int32_t answer = RunDialog(kNameQuestion);
   EmptyParamTexts();
   return answer == 1;
 }
-
-}  // namespace
 
 std::int16_t WriteNamedPlane(std::int16_t slot, std::int16_t index, std::int16_t p, const char* name) {
   ViewListHeader* list = PlanesOf(slot);

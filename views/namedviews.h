@@ -1,8 +1,5 @@
-// Named views, in their least form until they land: the window's current named
-// view is forgotten when its view changes; the views list holds 270-byte records
-// in their stored form and grows by 10. The Views palette's rows have no names yet,
-// so renaming, moving and deleting from the palette are recorded (shell/leastcalls.h)
-// and change nothing.
+// Named views: a window's view saved under a name in the project's views list
+// (270-byte items in their stored form) and applied again; the Views palette's rows.
 #pragma once
 
 #include <cstdint>
@@ -11,23 +8,50 @@
 #include "toolbox/types.h"
 
 struct WindowRecord;
-
-void ClearCurrentNamedView(std::int16_t slot);
-// The view's name and row for an index of the project's named views; for any other
-// index the next default view name and the row after the last view.
-void GetViewRowAndName(const WindowRecord* window, std::int16_t view, std::int16_t* row, char* name);
-// -2 the name is already used, -1 a new view could not be added, else 0.
-std::int16_t SetNamedViewName(std::int16_t slot, std::int16_t view, const char* name);
-void MoveNamedView(WindowRecord* window, std::int16_t from, std::int16_t to);
-void DeleteNamedViewFromPalette(std::int16_t slot, std::int16_t view, const Rect* list, WindowPtr palette,
-                                ControlHandle scrollBar);
-void DrawViewsPaletteRows(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+struct ViewListHeader;
 
 constexpr std::int32_t kNamedViewSize = 270;
 constexpr int kNamedViewNameOffset = 2;
 constexpr int kNamedViewNameSize = 48;
+constexpr int kNamedViewRectOffset = 50;
+constexpr int kNamedViewKindOffset = 82;
+constexpr int kNamedViewAnglesOffset = 84;
+constexpr int kNamedViewScalesOffset = 246;
 
-struct ViewListHeader;
+// The item's bytes; null outside the list.
+std::uint8_t* NamedViewAt(ViewListHeader* list, std::int16_t index);
+
+// Copies the window's view into the item (index -1 appends); a null name keeps the
+// item's. The index, or -1 when the list cannot grow.
+std::int16_t WriteNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index, const char* name);
+// Copies the item into the window's view, fitted to the drawing rectangle; the caller
+// rebuilds the matrices and redraws.
+void ApplyNamedView(std::int16_t slot, ViewListHeader* list, std::int16_t index);
+// Asks a name and saves the window's view: the index, or -1.
+std::int16_t SaveNamedView(std::int16_t slot);
+// Applies the item as the palette does: view, matrices, redraw, current item.
+void ApplyNamedViewToWindow(std::int16_t slot, std::int16_t index);
+
+void ClearCurrentNamedView(std::int16_t slot);
+void SetCurrentNamedView(std::int16_t slot, std::int16_t view, std::int16_t redraw);
+// The view's name and row for an index of the project's named views; for any other
+// index the next default view name and the row after the last view.
+void ViewNameOrDefault(const WindowRecord* window, std::int16_t view, std::int16_t* row, char* name);
+// -2 the name is already used, -1 a new view could not be added, else 0.
+std::int16_t StoreViewFromPalette(std::int16_t slot, std::int16_t view, const char* name);
+void MoveNamedView(WindowRecord* window, std::int16_t from, std::int16_t to);
+// Removes the item (later ones move up); the palette's scroll range follows when given.
+void DeleteNamedView(std::int16_t slot, std::int16_t view, const Rect* list = nullptr, WindowPtr palette = nullptr,
+                     ControlHandle scrollBar = nullptr);
+void DrawViewsList(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
+void UpdateViewsPaletteScrollBar();
+// The Views dialog (2958); the Windows menu's "Views...".
+void OpenViewsDialog();
+// The type label of an item: "Top" ... "Front", "Isom", "Oblq", "Pers", "Axon".
+const char* NamedViewTypeLabel(const std::uint8_t* item);
+
 // Room for n more named views: 0, or non-zero after the memory alert or with the
 // internal-limit flag raised.
 std::int16_t GrowNamedViewList(ViewListHeader* list, std::int16_t n);
+// The Views palette shows the window's list again when the window is the current one.
+void RefreshViewsPalette(std::int16_t slot);

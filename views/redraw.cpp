@@ -550,3 +550,13 @@ std::int16_t RedrawBuffersDialogFilter(DialogPtr dialog, EventRecord* event, std
     DrawDialogGroupBox(d, kItemFrame, kItemActive);
   });
 }
+
+void InvalidateWindowDrawing(std::int16_t slot) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  WindowRecord& w = gWindowRecords[slot];
+  if (!w.window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  SetPort(saved);
+}

@@ -83,6 +83,8 @@ std::int16_t AddRedrawBufferDirtyLine(RedrawBuffer* buffer, std::int32_t x1, std
                                       std::int32_t y2);
 // InvalRect on the current port (the window), and the buffer learns it is out of date.
 std::int16_t InvalidateViewRect(RedrawBuffer* buffer, const Rect* rect);
+// The window's whole drawing rectangle, with its port made current for the time.
+void InvalidateWindowDrawing(std::int16_t slot);
 std::int16_t AddRedrawBufferInvalidRect(RedrawBuffer* buffer, const Rect* rect);
 std::int16_t BeginRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);
 std::int16_t EndRedrawBufferUpdate(WindowRecord* window, RedrawBuffer* buffer);

@@ -1,49 +1,72 @@
-// View control, rulers, the cone of vision, named views and drag previews as the
-// shell's windows use them, in their least form until the views land: nothing is
-// drawn or changed; the calls are recorded (shell/leastcalls.h).
+// View control: which part of the model a window shows and how big its drawing area
+// is. Zoom about a point, the zoom and pan tools, zoom to extents, the 30-step view
+// history, home view and display scale, panning by scroll bars and arrows, the
+// perspective zoom and pan, hither and yon fitted to the model, and the view kept
+// when the window is grown, shrunk or zoomed.
 #pragma once
 
 #include <cstdint>
 
+#include "model/points.h"
 #include "toolbox/types.h"
+#include "views/awaiting.h"
+#include "views/cone.h"
+#include "views/namedviews.h"
+#include "views/rulers.h"
 
-void DrawRulers(std::int16_t slot, std::int16_t mode);
-void RedrawRulers(std::int16_t slot, std::int16_t mode);
-void InvalidateRulers(std::int16_t slot, std::int16_t mode);
-void CreateRulerWorlds();
-void DrawConeOfVisionWindow(std::int16_t slot);
-void InitConeOfVision();
-// Set while the cone of vision is edited: palettes take nothing out of the drawing area
-// and nothing can be torn off.
-extern std::uint8_t gConeModeActive;
-void InitViewHistory(std::int16_t slot);
-// Tracks the grow box and resizes the window, at the image's proportions under a
-// custom image size; the view follows the new drawing rectangle.
-void GrowDocumentWindow(std::int16_t slot, Point where);
-// After the window's size changed: the drawing rectangle is the port less the scroll
-// strips, the view's pixel mapping follows and the port is invalidated.
-void RefitViewAfterResize(std::int16_t slot);
-void ZoomDocumentWindow(std::int16_t slot, Point where, std::int16_t part);
-// Nonzero when the point hit one of the window's scroll bars.
-std::int16_t TrackWindowScrollBars(WindowPtr window, Point where);
-void InitViewWorkTable();
-void FreeViewWorkTable();
-void MarkWindowRedraw(std::int16_t slot);
-void SelectNamedViewInPalette(std::int16_t slot, std::int16_t view, std::int16_t sameProject);
-void UpdateViewsPaletteScrollBar();
-void SaveNamedView(std::int16_t slot);
-void ShowViewsDialog();
-void KeepNamedView(std::int16_t slot, std::int16_t index, const char* name);
-void ApplyNamedView(std::int16_t slot, const char* name);
-void AlignTileViews(const std::int16_t tiles[4]);
+struct WindowRecord;
+struct CameraBlock;
 
-// View changes the View and Display menus ask for. The display scale is set and the
-// view rectangle resized about its centre; the others are recorded.
+// 0 done, 1 refused (S.29 below the numeric accuracy, S.37 beyond the underlay); the
+// old rectangle is pushed on the history either way.
+std::int16_t SetViewRect(std::int16_t slot, double xmin, double ymin, double xmax, double ymax);
+void DropOldestView(std::int16_t slot);
+// The bars' values are the view centre, clamped to each bar's range.
+void UpdateScrollBarValues(std::int16_t slot);
+// The view size times factor about (cx, cy) in view units: 1 when it changed.
+std::int16_t ZoomAboutPoint(std::int16_t slot, double cx, double cy, double factor);
+// (x, y) window pixels; key 'o' zooms out.
+void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive);
+void ZoomToExtents(std::int16_t slot);
+// dx, dy in view units, snapped to whole pixels.
+void PanView(std::int16_t slot, double dx, double dy);
+void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive);
+// Moves the window's pixels and cached projections by (dx, dy) pixels.
+void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy);
+void ScrollBarAction(ControlHandle control, std::int16_t part);
+// 1 when a scroll bar was hit.
+std::int16_t ScrollBarClick(WindowPtr window, Point where);
+// 1 done, 0 the history is empty.
+std::int16_t PreviousView(std::int16_t slot);
+void HomeView(std::int16_t slot);
+// scale in model units per screen inch.
 void SetDisplayScale(std::int16_t slot, double scale);
+void LayoutScrollBars(WindowRecord* window);
+void AdjustViewAfterResize(std::int16_t slot);
+// The packed size change (width low, height high, negative when the left or top edge
+// moved) or 0.
+std::int32_t TrackGrowBox(std::int16_t slot, Point where);
+void GrowWindow(std::int16_t slot, Point where);
+// part 7 restore, 8 enlarge.
+void ZoomWindowBox(std::int16_t slot, std::int16_t part);
+void FitHitherYon(std::int16_t slot, CameraBlock* block);
+void SetPlaneFacingEye(std::int16_t slot);
+void PerspectiveZoom(std::int16_t slot, std::int32_t x, std::int32_t y, double factor);
+void PerspectivePan(std::int16_t slot, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+// xmin, ymin, xmax, ymax in window pixels.
+void PerspectiveModelExtents(std::int16_t slot, double rect[4]);
+// The projected world points grow the rectangle (xmin, ymin, xmax, ymax); the first
+// point replaces it while first is set.
+void ExtendViewExtents(std::int16_t slot, double rect[4], std::int32_t count, const ModelPoint* points,
+                       std::int16_t* first);
+void SegmentViewExtents(std::int16_t slot, std::int32_t object, std::int32_t segment, double rect[4],
+                        std::int16_t* first);
+void OutlineViewExtents(std::int16_t slot, std::int32_t object, std::int32_t outline, std::int32_t face,
+                        double rect[4], std::int16_t* first);
+void ObjectViewExtents(std::int16_t slot, std::int32_t object, double rect[4], std::int16_t* first);
+
+// The history emptied, for a new window.
+void InitViewHistory(std::int16_t slot);
 // Runs the view parameters dialog of the projection kind (5214, 3022, 5212, 3023; for the
 // named view being edited 5213, 3000, 5046, 3001); 0 when cancelled.
 std::int16_t ViewParametersDialog(std::int16_t kind, std::int16_t named);
-// The view rectangle (view coordinates); the old one would go to the view history.
-void SetViewRectangle(std::int16_t slot, double left, double top, double right, double bottom);
-void EditConeOfVision(std::int16_t slot);
-void RefreshViewsPalette(std::int16_t slot);

@@ -1,4 +1,4 @@
-// Named views for the view-parameter dialogs, in its least form until view control lands:
+// Named views for the view-parameter dialogs:
 // the named view being edited and the rule that keeps named views' names unique.
 #pragma once
 

@@ -1,26 +1,29 @@
-// The view and plane tools and the view changes that the tool dispatcher and the
-// window strip run, in their least form until the views land: the view history is
-// walked back for real; every other call is recorded with its mode
-// (shell/leastcalls.h) and changes nothing (the drags answer 0, nothing changed).
+// The Rotate View tool and the reference plane move and rotate tools: one routine
+// turns mouse movement (or typed values) into a rotation of the view, or a
+// translation or rotation of the active plane.
 #pragma once
 
 #include <cstdint>
 
 #include "model/points.h"
 
-// mode 0 rotates the view, 1 moves the active plane, 2 rotates it, 3 moves its origin;
-// fromDispatcher 1 from the tool dispatcher. Nonzero when the view or plane changed.
-std::int16_t DragViewOrPlane(std::int16_t window, std::int32_t h, std::int32_t v, double* result, std::int16_t mode,
-                             std::int16_t fromDispatcher);
-// Zooms about (cx, cy) in view units; a factor above 1 zooms in.
-void ZoomAboutPoint(std::int16_t slot, double cx, double cy, std::int16_t a, std::int16_t b, double factor);
-// The previous view of the window's history; 0 when the history is empty.
-std::int16_t PreviousView(std::int16_t slot);
-void ZoomToExtents(std::int16_t slot);
-void ZoomToDisplayScale(std::int16_t slot);
-// key 'n' zooms in to the dragged rectangle, 'o' out; noToolWaiting 1 when no tool waits.
-void ZoomByWindow(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t key, std::int16_t noToolWaiting);
-void PanView(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t noToolWaiting);
-// Nonzero when the view changed.
-std::int16_t SetViewByDrag(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t noToolWaiting);
-void RefreshViewsPalette(std::int16_t slot);
+// mode 0 rotates the view (tool 120), 1 moves the active plane (312), 2 rotates it
+// (313), 3 moves its origin (324); (x, y) the click, global as the dispatcher gives it; interactive 1
+// when no other tool loop runs. 1 when the view or plane changed, 0 when cancelled or
+// refused.
+std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32_t y, double* viewAngles,
+                                   std::int16_t mode, std::int16_t interactive);
+
+// The finishing steps, for the tool and for tests.
+// The new view angles of a free parallel view turned by g about world axis t.
+void RotateParallelView(std::int16_t slot, std::int16_t axis, double g, double angles[3]);
+// Eye and target turned by g about world axis t through the origin; the spin kept
+// level for axes other than z.
+void RotatePerspectiveView(std::int16_t slot, std::int16_t axis, double g);
+// The plane's grid extents after its origin moved to (dx, dy) of its own coordinates.
+void ShiftGridExtents(double extents[6], double dx, double dy);
+// Turns the plane's axis points by g about its normal through its origin.
+void RotatePlaneAboutNormal(std::int16_t slot, std::int16_t plane, double g);
+// Tilts the arbitrary plane (made from plane q along its axis t) by g about the other
+// in-plane axis and makes it active.
+void TiltPlane(std::int16_t slot, std::int16_t q, std::int16_t t, double g, const ModelPoint kept[6]);

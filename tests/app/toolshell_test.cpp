@@ -261,7 +261,9 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
   ModelPoint world{};
   Point local{};
   EXPECT_EQ(Wait(1, &world, &local), kInputPoint);
-  EXPECT_TRUE(Recorded("DragViewOrPlane 0")) << "the view tool ran";
+  const std::vector<std::int16_t> errors = Errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), 18), errors.end())
+      << "the rotate-view tool ran and found no world axis under its click";
   EXPECT_EQ(gViewKeyTool, -1);
   const Point expected = Local(toolClick);
   EXPECT_EQ(local.h, expected.h);

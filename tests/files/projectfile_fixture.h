@@ -146,8 +146,8 @@ class ProjectFileTest : public ProjectTest {
     std::memcpy(window().viewRect, rect, sizeof rect);
     window().displayScale = 96;
     window().rulerOptionFlags = 2;
-    window().rulerOrigin[0] = 12.5;
-    window().rulerModule[1] = 3;
+    window().rulers.origin[0] = 12.5;
+    window().rulers.module[1] = 3;
     ViewListHeader* views = window().namedViews;
     EXPECT_EQ(GrowNamedViewList(views, 2), 0);
     for (int v = 0; v < 2; ++v) {

@@ -34,7 +34,7 @@ TEST_F(ProjectFileTest, ProjectReadsBackAsItWasWritten) {
   EXPECT_EQ(readOther.standardView, gWindowRecords[other].standardView);
   EXPECT_DOUBLE_EQ(readOther.displayScale, 48);
   EXPECT_EQ(readMain.activePlane, 3);
-  EXPECT_DOUBLE_EQ(readMain.rulerOrigin[0], 12.5);
+  EXPECT_DOUBLE_EQ(readMain.rulers.origin[0], 12.5);
   for (int i = 0; i < 3; ++i) {
     EXPECT_DOUBLE_EQ(readMain.planes[3].axes[i].worldEnd.x, window().planes[3].axes[i].worldEnd.x);
     EXPECT_DOUBLE_EQ(readMain.planes[3].axes[i].worldEnd.z, window().planes[3].axes[i].worldEnd.z);

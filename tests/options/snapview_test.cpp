@@ -144,7 +144,10 @@ TEST_F(SnapsAndViews, DisplayScaleShowsTheFootOfAnEnglishWindow) {
 
   Run(kDisplayScale, Steps({Fill(kDisplayScale, 5, "1/2\""), {Ok(kDisplayScale)}}));
   EXPECT_EQ(w.displayScale, 24);
-  EXPECT_NEAR(w.viewRect[2] - w.viewRect[0], (rect[2] - rect[0]) / 2, 1e-9);
+  // The view shows 24 model units per screen inch across the drawing area, about its centre.
+  const double ppi = w.pixelsPerInch && *w.pixelsPerInch > 0 ? *w.pixelsPerInch : 96;
+  EXPECT_NEAR(w.viewRect[2] - w.viewRect[0], 24 / ppi * (w.drawingRect.right - w.drawingRect.left), 1e-9);
+  EXPECT_NEAR(w.viewRect[0] + w.viewRect[2], rect[0] + rect[2], 1e-9);
 
   // A metric window shows the N of "1 : N".
   w.unitFormat->unitType = kMetricUnits;

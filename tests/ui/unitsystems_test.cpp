@@ -160,7 +160,7 @@ TEST_F(UnitSystemsTest, AWideWindowHalvesItsDisplayScale) {
   EXPECT_EQ(w.snapModule[0], 24);
   EXPECT_EQ(w.gridDivisions[1], 4);
   EXPECT_EQ(w.radialSnapDistance, 24);
-  EXPECT_EQ(w.rulerModule[1], 96);
+  EXPECT_EQ(w.rulers.module[1], 96);
   ApplyUnitDefaultsToWindow(&w, kMetricUnits);
   EXPECT_EQ(w.displayScale, 100);
   EXPECT_EQ(w.gridModule[0], 100);

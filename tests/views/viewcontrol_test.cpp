@@ -1,0 +1,518 @@
+// View control, the perspective camera, named views, rulers and the view and plane
+// tools, on the headless model window of the views fixture.
+#include <cmath>
+#include <cstring>
+
+#include "input/picklist.h"
+#include "model/projection.h"
+#include "model/strings.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/prompts.h"
+#include "shell/toolinput.h"
+#include "tests/views/views_fixture.h"
+#include "toolbox/controls.h"
+#include "ui/units.h"
+#include "views/camera.h"
+#include "views/namedviews.h"
+#include "views/projectpoints.h"
+#include "views/rulers.h"
+#include "views/viewcontrol.h"
+#include "views/viewtools.h"
+#include "views/zoomsettings.h"
+
+namespace viewstest {
+namespace {
+
+class ViewControl : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    RecordedErrors().clear();
+    WindowRecord& w = window();
+    w.unitFormat->accuracy = 0.001;
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    w.standardView = -1;
+    w.projectionKind = kAxonometric;
+    SetRect(-400, -300, 400, 300);
+    w.viewHistoryIndex = -1;
+  }
+  static void SetRect(double x0, double y0, double x1, double y1) {
+    WindowRecord& w = window();
+    const double r[4] = {x0, y0, x1, y1};
+    std::memcpy(w.viewRect, r, sizeof r);
+    BuildViewMatrices(&w);
+  }
+  static void ExpectRect(const double* r, double x0, double y0, double x1, double y1, double tolerance = 1e-9) {
+    EXPECT_NEAR(r[0], x0, tolerance);
+    EXPECT_NEAR(r[1], y0, tolerance);
+    EXPECT_NEAR(r[2], x1, tolerance);
+    EXPECT_NEAR(r[3], y1, tolerance);
+  }
+  static bool Reported(std::int16_t index) {
+    for (const ErrorReport& e : RecordedErrors())
+      if (e.list == 128 && e.index == index) return true;
+    return false;
+  }
+};
+
+TEST_F(ViewControl, HistoryKeepsThirtyViewsAndWalksBack) {
+  WindowRecord& w = window();
+  std::vector<std::vector<double>> seen;
+  for (int i = 0; i < 31; ++i) {
+    seen.push_back({w.viewRect[0], w.viewRect[1], w.viewRect[2], w.viewRect[3]});
+    ASSERT_EQ(ZoomAboutPoint(kSlot, i, 0, 0.9), 1);
+  }
+  EXPECT_EQ(w.viewHistoryIndex, 29);
+  for (int i = 30; i >= 1; --i) {
+    ASSERT_EQ(PreviousView(kSlot), 1) << i;
+    ExpectRect(w.viewRect, seen[i][0], seen[i][1], seen[i][2], seen[i][3]);
+  }
+  EXPECT_EQ(PreviousView(kSlot), 0);
+  HomeView(kSlot);
+  EXPECT_EQ(w.viewHistoryIndex, -1);
+}
+
+TEST_F(ViewControl, ZoomBelowTheAccuracyIsRefusedWithTheViewKept) {
+  WindowRecord& w = window();
+  EXPECT_EQ(ZoomAboutPoint(kSlot, 0, 0, 1e-6), 0);
+  EXPECT_TRUE(Reported(29));
+  ExpectRect(w.viewRect, -400, -300, 400, 300);
+  EXPECT_EQ(w.viewHistoryIndex, 0) << "the refused change keeps its history entry";
+  // The strip's factors: in by 0.75 of the size, out by 1 / 0.75.
+  EXPECT_EQ(ZoomAboutPoint(kSlot, 0, 0, kDefaultZoomInFactor), 1);
+  ExpectRect(w.viewRect, -300, -225, 300, 225);
+  EXPECT_EQ(ZoomAboutPoint(kSlot, 0, 0, 1 / kDefaultZoomOutFactor), 1);
+  ExpectRect(w.viewRect, -400, -300, 400, 300);
+}
+
+TEST_F(ViewControl, ExtentsOfOneObjectKeepTheWindowsProportionsCentred) {
+  WindowRecord& w = window();
+  w.drawingRect = Rect{0, 0, 800, 400};
+  SetRect(-400, -200, 400, 200);
+  Box({10, 20, 0}, {30, 60, 5}, true, 1);
+  const double saved = gFitBorderFraction;
+  gFitBorderFraction = 0.05;
+  ZoomToExtents(kSlot);
+  gFitBorderFraction = saved;
+  // 60 high with 5 % on each side is 63; the width follows the 2:1 window.
+  ExpectRect(w.viewRect, 25 - 63, 50 - 31.5, 25 + 63, 50 + 31.5, 1e-9);
+}
+
+TEST_F(ViewControl, PansSnapToWholePixels) {
+  WindowRecord& w = window();
+  struct Case {
+    double pixels;
+    double moved;
+  };
+  for (const Case& c : {Case{0.4, 0}, Case{0.6, 1}, Case{-0.6, -1}, Case{2.49, 2}}) {
+    SetRect(-400, -300, 400, 300);
+    PanView(kSlot, c.pixels, 0);
+    EXPECT_NEAR(w.viewRect[0], -400 + c.moved, 1e-12) << c.pixels;
+    PanView(kSlot, 0, c.pixels);
+    EXPECT_NEAR(w.viewRect[1], -300 + c.moved, 1e-12) << c.pixels;
+  }
+}
+
+TEST_F(ViewControl, ArrowsStepATwelfthAndPagesAWholeArea) {
+  WindowRecord& w = window();
+  w.drawingRect = Rect{0, 0, 600, 600};
+  SetRect(0, 0, 1200, 1200);  // two units a pixel
+  ASSERT_EQ(CreateWindowScrollBars(kSlot), 0);
+  LayoutScrollBars(&w);
+  ScrollBarAction(w.horizontalBar, 21);
+  EXPECT_NEAR(w.viewRect[0], 100, 1e-9) << "50 pixels to the right";
+  ScrollBarAction(w.verticalBar, 23);
+  EXPECT_NEAR(w.viewRect[1], -1200, 1e-9) << "a page down moves the view to smaller y";
+  // The bars' values are the view centre, clamped to the bar's range.
+  SetRect(1e9, -1e9, 1e9 + 10, -1e9 + 10);
+  UpdateScrollBarValues(kSlot);
+  EXPECT_EQ(GetControlValue(w.horizontalBar), GetControlMaximum(w.horizontalBar));
+  EXPECT_EQ(GetControlValue(w.verticalBar), GetControlMinimum(w.verticalBar));
+}
+
+TEST_F(ViewControl, APanMovesTheCachedPointsInsteadOfReprojecting) {
+  WindowRecord& w = window();
+  const std::int32_t box = Box({-50, -50, 0}, {100, 100, 40}, true, 1);
+  ASSERT_EQ(ReprojectAndDrawObject(kSlot, box, 0), 0);
+  const std::vector<std::int32_t> before(w.projections[box].points, w.projections[box].points + 16);
+  PanView(kSlot, 37, 0);  // one unit a pixel: 37 pixels
+  const ProjectionRecord& r = w.projections[box];
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(r.points[2 * k], before[2 * k] - 37);
+    EXPECT_EQ(r.points[2 * k + 1], before[2 * k + 1]);
+  }
+  // What a fresh projection gives under the moved view.
+  ProjectionRecord fresh{};
+  InitProjectionRecord(&fresh);
+  ASSERT_EQ(ProjectObjectPoints(kSlot, box, &fresh), 1);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(fresh.points[k], r.points[k]);
+  FreeProjectionRecord(&fresh);
+}
+
+TEST_F(ViewControl, GrownWindowsKeepTheirView) {
+  WindowRecord& w = window();
+  SetRect(-100, -75, 100, 75);
+  SizeWindow(w.window, kWidth + 15 + 200, kHeight + 15, 1);
+  w.drawingRect = Rect{0, 0, kWidth, kHeight};
+  AdjustViewAfterResize(kSlot);
+  // The modeling window: the same centre, the old rectangle still whole.
+  EXPECT_NEAR((w.viewRect[0] + w.viewRect[2]) / 2, 0, 1e-9);
+  EXPECT_NEAR((w.viewRect[1] + w.viewRect[3]) / 2, 0, 1e-9);
+  EXPECT_LE(w.viewRect[0], -100 + 1e-9);
+  EXPECT_LE(w.viewRect[1], -75 + 1e-9);
+  EXPECT_EQ(w.drawingRect.right, kWidth + 200);
+  EXPECT_EQ(w.namedViews->lastIndex, -1) << "the scratch view is gone";
+  // Another kind of window keeps its top-left corner and its scale.
+  w.kind = kSecondWindowKind;
+  SetRect(-100, -75, 100, 75);
+  const double unit = 200.0 / (w.drawingRect.right - w.drawingRect.left);
+  SizeWindow(w.window, kWidth + 15, kHeight + 15 + 100, 1);
+  AdjustViewAfterResize(kSlot);
+  w.kind = kModelWindowKind;
+  EXPECT_NEAR(w.viewRect[0], -100, 1e-9);
+  EXPECT_NEAR(w.viewRect[3], 75, 1e-9);
+  EXPECT_NEAR((w.viewRect[2] - w.viewRect[0]) / (w.drawingRect.right - w.drawingRect.left), unit, 1e-9);
+}
+
+TEST_F(ViewControl, FitHitherYonKeepsCoincidingHandles) {
+  WindowRecord& w = window();
+  Box({-10, -10, -10}, {20, 20, 20}, true, 1);
+  w.projectionKind = kPerspective;
+  w.viewAngle = 0.5;
+  w.centreOfInterest = {0, 0, 0};
+  w.viewPoint = {0, 0, 100};
+  w.spin = 0;
+  BuildViewMatrices(&w);
+  CameraBlock block;
+  GetCameraBlock(&w, &block);
+  block.further[0] = block.further[1] = {0, 0, 0};
+  FitHitherYon(kSlot, &block);
+  EXPECT_NEAR(block.hither, 0.9 * 90, 1e-9);
+  EXPECT_NEAR(block.yon, 1.1 * 110, 1e-9);
+  for (const ModelPoint& p : block.further) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
+class Camera : public ViewControl {};
+
+TEST_F(Camera, EyeAndTargetFromAParallelView) {
+  WindowRecord& w = window();
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  SetRect(-50, -20, 150, 80);
+  SetEyeAndTargetFromView(kSlot);
+  EXPECT_NEAR(w.centreOfInterest.x, 50, 1e-9);
+  EXPECT_NEAR(w.centreOfInterest.y, 30, 1e-9);
+  EXPECT_NEAR(w.centreOfInterest.z, 0, 1e-9);
+  EXPECT_NEAR(w.viewPoint.x, 50, 1e-9);
+  EXPECT_NEAR(w.viewPoint.y, 30, 1e-9);
+  EXPECT_NEAR(w.viewPoint.z, 200, 1e-9);
+  EXPECT_NEAR(w.spin, 0, 1e-12);
+  // Back again: the eye straight above gives the top view.
+  w.viewAngles[0] = 0.3;
+  SetViewFromEyeAndTarget(kSlot);
+  EXPECT_EQ(w.viewAngles[0], 0);
+  EXPECT_EQ(w.viewAngles[1], 0);
+  EXPECT_EQ(w.viewAngles[2], 0);
+}
+
+TEST_F(Camera, CentringOnTheTargetScalesTheLargerSide) {
+  WindowRecord& w = window();
+  w.projectionKind = kAxonometric;
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  SetRect(0, 0, 300, 150);
+  w.centreOfInterest = {10, 20, 0};
+  w.viewPoint = {10, 20, 500};
+  CenterViewOnTarget(kSlot);
+  EXPECT_NEAR(w.viewRect[2] - w.viewRect[0], 500, 1e-9);
+  EXPECT_NEAR(w.viewRect[3] - w.viewRect[1], 250, 1e-9);
+  // An eye on its target keeps the size.
+  w.viewPoint = w.centreOfInterest;
+  CenterViewOnTarget(kSlot);
+  EXPECT_NEAR(w.viewRect[2] - w.viewRect[0], 500, 1e-9);
+  EXPECT_TRUE(std::isfinite(w.viewRect[0]));
+}
+
+TEST_F(Camera, FittingTwiceMovesNothingAndOnePointKeepsTheDepth) {
+  WindowRecord& w = window();
+  Box({-30, -20, 0}, {60, 40, 25}, true, 1);
+  w.projectionKind = kPerspective;
+  w.viewAngle = 0.4;
+  w.centreOfInterest = {5, 5, 0};
+  w.viewPoint = {300, -200, 250};
+  w.spin = 0;
+  SetRect(-100, -75, 100, 75);
+  FitPerspectiveToExtents(kSlot, 0.05, 0);
+  const ModelPoint eye = w.viewPoint, target = w.centreOfInterest;
+  FitPerspectiveToExtents(kSlot, 0.05, 0);
+  EXPECT_NEAR(w.viewPoint.x, eye.x, 1e-9);
+  EXPECT_NEAR(w.viewPoint.y, eye.y, 1e-9);
+  EXPECT_NEAR(w.viewPoint.z, eye.z, 1e-9);
+  EXPECT_NEAR(w.centreOfInterest.x, target.x, 1e-9);
+  EXPECT_GT(w.yon, w.hither);
+  // Every corner lies within the window.
+  for (int i = 0; i < 8; ++i) {
+    Point p{};
+    WorldToWindowPoint(kSlot, &object(0).points[i], &p);
+    EXPECT_GE(p.h, w.drawingRect.left);
+    EXPECT_LE(p.h, w.drawingRect.right);
+    EXPECT_GE(p.v, w.drawingRect.top);
+    EXPECT_LE(p.v, w.drawingRect.bottom);
+  }
+  // A single point has no side lines: the depth stays, nothing turns non-finite.
+  const std::int32_t dot = NewObject(0, 0, 0, 1);
+  object(dot).points[0] = {0, 0, 0};
+  object(dot).lastPoint = 0;
+  object(0).lastPoint = -1;
+  const double distance = std::hypot(w.viewPoint.x - w.centreOfInterest.x, w.viewPoint.y - w.centreOfInterest.y,
+                                     w.viewPoint.z - w.centreOfInterest.z);
+  FitPerspectiveToExtents(kSlot, 0.05, 0);
+  EXPECT_TRUE(std::isfinite(w.viewPoint.x) && std::isfinite(w.viewPoint.y) && std::isfinite(w.viewPoint.z));
+  EXPECT_NEAR(std::hypot(w.viewPoint.x - w.centreOfInterest.x, w.viewPoint.y - w.centreOfInterest.y,
+                         w.viewPoint.z - w.centreOfInterest.z),
+              distance, 1e-6);
+}
+
+class NamedViews : public ViewControl {};
+
+TEST_F(NamedViews, ObliqueViewsStoreTheirScaleAndLeaveTheGap) {
+  WindowRecord& w = window();
+  w.projectionKind = kOblique;
+  w.obliqueInclination = 0.5;
+  w.obliqueRotation = 0.25;
+  w.obliqueScale = 0.7;
+  ASSERT_EQ(WriteNamedView(kSlot, w.namedViews, -1, "front"), 0);
+  std::uint8_t* item = NamedViewAt(w.namedViews, 0);
+  std::memset(item + 100, 0xAB, 8);
+  ASSERT_EQ(WriteNamedView(kSlot, w.namedViews, 0, nullptr), 0);
+  double scales[3];
+  std::memcpy(scales, item + 246, sizeof scales);
+  EXPECT_EQ(scales[0], 0.7);
+  EXPECT_EQ(scales[1], 1.0);
+  EXPECT_EQ(scales[2], 1.0);
+  for (int i = 100; i < 108; ++i) EXPECT_EQ(item[i], 0xAB);
+  EXPECT_STREQ(reinterpret_cast<char*>(item + 2), "front");
+  w.obliqueScale = 0.2;
+  w.obliqueRotation = 0;
+  ApplyNamedView(kSlot, w.namedViews, 0);
+  EXPECT_EQ(w.obliqueScale, 0.7);
+  EXPECT_EQ(w.obliqueRotation, 0.25);
+}
+
+TEST_F(NamedViews, AppliedViewsFitTheDrawingArea) {
+  WindowRecord& w = window();
+  w.drawingRect = Rect{0, 0, 400, 400};
+  SetRect(0, 0, 100, 50);
+  ASSERT_EQ(WriteNamedView(kSlot, w.namedViews, -1, "a"), 0);
+  SetRect(-1, -1, 1, 1);
+  ApplyNamedView(kSlot, w.namedViews, 0);
+  ExpectRect(w.viewRect, 0, -25, 100, 75);
+  // In perspective the larger side is the eye's distance.
+  w.projectionKind = kPerspective;
+  w.centreOfInterest = {0, 0, 0};
+  w.viewPoint = {0, 0, 20};
+  SetRect(0, 0, 100, 50);
+  ASSERT_EQ(WriteNamedView(kSlot, w.namedViews, -1, "b"), 1);
+  ApplyNamedView(kSlot, w.namedViews, 1);
+  ExpectRect(w.viewRect, 40, 15, 60, 35);
+  // A stored rectangle that is not finite keeps the window's size.
+  std::uint8_t* item = NamedViewAt(w.namedViews, 0);
+  const double bad[4] = {0, 0, NAN, 50};
+  std::memcpy(item + 50, bad, sizeof bad);
+  w.projectionKind = kAxonometric;
+  ApplyNamedView(kSlot, w.namedViews, 0);
+  for (double v : w.viewRect) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(NamedViews, AStandardViewCodeSwitchesThePlaneAndLabelsTheRow) {
+  WindowRecord& w = window();
+  w.activePlane = 0;
+  w.standardView = -1;
+  ASSERT_EQ(WriteNamedView(kSlot, w.namedViews, -1, "front"), 0);
+  std::uint8_t* item = NamedViewAt(w.namedViews, 0);
+  item[0] = 2;
+  item[1] = 1;
+  EXPECT_STREQ(NamedViewTypeLabel(item), "Front");
+  ApplyNamedView(kSlot, w.namedViews, 0);
+  EXPECT_EQ(w.activePlane, 2);
+  EXPECT_EQ(w.standardView, 2);
+  EXPECT_EQ(w.planeWord, 0) << "the plane before the standard view was kept";
+  // A view without a code brings the plane back.
+  item[0] = 0xFF;
+  ApplyNamedView(kSlot, w.namedViews, 0);
+  EXPECT_EQ(w.activePlane, 0);
+  EXPECT_EQ(w.standardView, -1);
+}
+
+class Rulers : public ViewControl {};
+
+TEST_F(Rulers, TheLeftRulerMovesTheDrawingAreaNotTheModel) {
+  WindowRecord& w = window();
+  Rect port{};
+  GetPortRect(&port, w.window);
+  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
+  SetRect(-400, -300, 400, 300);
+  const ModelPoint corner{123, 45, 0};
+  Point before{};
+  WorldToWindowPoint(kSlot, &corner, &before);
+  w.rulers.flags = kRulerLeft | kRulerShowText | (1u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  ApplyRulerLayout(kSlot, 1);
+  EXPECT_EQ(w.drawingRect.left, port.left + 17);
+  Point after{};
+  WorldToWindowPoint(kSlot, &corner, &after);
+  EXPECT_EQ(after.h, before.h);
+  EXPECT_EQ(after.v, before.v);
+}
+
+TEST_F(Rulers, MetricCentimetresSplitIntoFivesAndLabelsNeverOverlap) {
+  WindowRecord& w = window();
+  w.unitFormat->unitType = 1;
+  w.unitFormat->lengthDisplay = 3;
+  w.rulers.flags = kRulerTop | kRulerShowText | (1u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  Rect port{};
+  GetPortRect(&port, w.window);
+  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
+  ApplyRulerLayout(kSlot, 1);
+  const double width = w.drawingRect.right - w.drawingRect.left;
+  SetRect(-width / 40, -10, width / 40, 10);  // 1 cm is 20 pixels
+  std::vector<RulerTick> ticks(4000);
+  std::vector<RulerLabel> labels(400);
+  std::int32_t nt = 0, nl = 0;
+  LayOutRuler(kSlot, 1, false, ticks.data(), &nt, 4000, labels.data(), &nl, 400);
+  ASSERT_GT(nt, 10);
+  std::vector<std::int32_t> pixels;
+  for (std::int32_t i = 0; i < nt; ++i) pixels.push_back(ticks[i].pixel);
+  std::sort(pixels.begin(), pixels.end());
+  pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+  int gaps4 = 0, gaps2 = 0;
+  for (std::size_t i = 1; i < pixels.size(); ++i) {
+    const int gap = pixels[i] - pixels[i - 1];
+    if (gap == 4) ++gaps4;
+    if (gap <= 2) ++gaps2;
+  }
+  EXPECT_GT(gaps4, 50) << "ticks every 2 mm";
+  EXPECT_EQ(gaps2, 0) << "no millimetre ticks";
+  ASSERT_GT(nl, 1);
+  unsigned char text[256];
+  for (std::int32_t i = 1; i < nl; ++i) {
+    CToPascalString(labels[i - 1].text.c_str(), text);
+    EXPECT_GT(labels[i].pixel + 2, labels[i - 1].pixel + 2 + StringWidth(text)) << labels[i].text;
+  }
+}
+
+TEST_F(Rulers, BadStoredIncrementsLayOutAutomatically) {
+  WindowRecord& w = window();
+  w.rulers.flags = kRulerTop | kRulerShowText | (2u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  ApplyRulerLayout(kSlot, 1);
+  struct Case {
+    double module;
+    std::int16_t divisions;
+  };
+  for (const Case& c : {Case{0, 4}, Case{-1, 4}, Case{NAN, 4}, Case{INFINITY, 4}, Case{1, 0}, Case{1e-300, 4}}) {
+    w.rulers.module[0] = c.module;
+    w.rulers.divisions[0] = c.divisions;
+    std::int32_t nt = 0, nl = 0;
+    LayOutRuler(kSlot, 1, false, nullptr, &nt, 0, nullptr, &nl, 0);
+    EXPECT_GT(nt, 0) << c.module << " " << c.divisions;
+    EXPECT_LT(nt, 100000);
+  }
+}
+
+TEST_F(Rulers, FourRulersDrawTicksAndTurnedLabels) {
+  WindowRecord& w = window();
+  w.rulers.flags = kRulerLeft | kRulerTop | kRulerRight | kRulerBottom | kRulerShowText | (1u << kRulerModeShift);
+  w.viewWords[kAxisFlagsWord] |= kShowRulers;
+  Rect port{};
+  GetPortRect(&port, w.window);
+  w.drawingRect = Rect{port.left, port.top, port.right - 15, port.bottom - 15};
+  ApplyRulerLayout(kSlot, 1);
+  EXPECT_EQ(w.drawingRect.left, port.left + 17);
+  EXPECT_EQ(w.drawingRect.top, port.top + 17);
+  EXPECT_EQ(w.drawingRect.right, port.right - 15 - 17);
+  EXPECT_EQ(w.drawingRect.bottom, port.bottom - 15 - 17);
+  SetRect(-200, -150, 200, 150);
+  DrawRulers(kSlot, 1);
+  // Dark pixels in the left ruler's strip (ticks, and labels drawn turned) and in the top one.
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(w.window, &origin);
+  auto darkIn = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if ((host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF) != 0xFFFFFF) ++n;
+    return n;
+  };
+  EXPECT_GT(darkIn(port.left + 1, w.drawingRect.top, port.left + 15, w.drawingRect.bottom), 50);
+  EXPECT_GT(darkIn(w.drawingRect.left, port.top + 1, w.drawingRect.right, port.top + 15), 50);
+}
+
+class ViewTools : public ViewControl {};
+
+TEST_F(ViewTools, MovingTheOriginKeepsTheGridInPlace) {
+  struct Case {
+    double d;
+    double lo, hi;
+  };
+  for (const Case& c : {Case{-5, -5, 15}, Case{15, -25, 0}, Case{-15, 0, 25}, Case{3, -13, 7}}) {
+    double e[6] = {-10, -10, 0, 10, 10, 0};
+    ShiftGridExtents(e, c.d, 0);
+    EXPECT_EQ(e[0], c.lo) << c.d;
+    EXPECT_EQ(e[3], c.hi) << c.d;
+    EXPECT_EQ(e[1], -10);
+    EXPECT_EQ(e[4], 10);
+  }
+}
+
+TEST_F(ViewTools, RotateViewInTheTopViewTurnsOnlyTheZAngle) {
+  WindowRecord& w = window();
+  w.standardView = 0;
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  BuildViewMatrices(&w);
+  Point a{}, b{};
+  const ModelPoint east{100, 0, 0}, north{0, 100, 0};
+  WorldToWindowPoint(kSlot, &east, &a);
+  WorldToWindowPoint(kSlot, &north, &b);
+  ScriptedInputs().push_back({kInputPoint, 1, b});
+  LocalToGlobal(&a);
+  ASSERT_EQ(MovePlaneOrRotateView(kSlot, a.h, a.v, w.viewAngles, 0, 0), 1);
+  EXPECT_EQ(w.viewAngles[0], 0);
+  EXPECT_EQ(w.viewAngles[1], 0);
+  EXPECT_NEAR(std::fabs(w.viewAngles[2]), M_PI / 2, 1e-9);
+  EXPECT_EQ(w.activePlane, 0);
+}
+
+TEST_F(ViewTools, PerspectiveTurnAboutZKeepsTheSpin) {
+  WindowRecord& w = window();
+  w.viewPoint = {100, 0, 50};
+  w.centreOfInterest = {0, 0, 0};
+  w.spin = 0.3;
+  RotatePerspectiveView(kSlot, 2, M_PI / 2);
+  EXPECT_NEAR(w.viewPoint.x, 0, 1e-9);
+  EXPECT_NEAR(std::fabs(w.viewPoint.y), 100, 1e-9);
+  EXPECT_NEAR(w.viewPoint.z, 50, 1e-9);
+  EXPECT_EQ(w.spin, 0.3);
+}
+
+TEST_F(ViewTools, ATypedAngleTurnsThePlaneAtOnce) {
+  WindowRecord& w = window();
+  w.activePlane = 0;
+  w.standardView = -1;
+  BuildViewMatrices(&w);
+  gCoordinateReadout = 2;
+  const char* savedTable = gCurrentUnitTable;
+  gCurrentUnitTable = "0123456789.-";
+  char text[] = "90";
+  ParseTypedCoordinates(text);
+  gCurrentUnitTable = savedTable;
+  ASSERT_EQ(HasTypedInput(), 1);
+  ASSERT_EQ(MovePlaneOrRotateView(kSlot, 10, 10, nullptr, 2, 0), 1);
+  ModelPoint x = w.planes[0].axes[0].worldEnd;
+  const double length = std::hypot(x.x, x.y);
+  EXPECT_NEAR(x.z, 0, 1e-9);
+  EXPECT_NEAR(std::fabs(x.y), length, 1e-6) << "the x axis turned a quarter";
+}
+
+}  // namespace
+}  // namespace viewstest
