@@ -9,7 +9,7 @@
 #include "display/lightextents.h"
 #include "display/modes.h"
 #include "files/underlay.h"
-#include "input/dragtrackers.h"
+#include "input/screendrag.h"
 #include "input/picklist.h"
 #include "input/snapping.h"
 #include "materials/attributes.h"
@@ -190,7 +190,7 @@ void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t ke
   if (!Shown(slot)) return;
   ModelPoint centre{};
   double factor = 0;
-  const std::int16_t dragged = TrackZoomRect(slot, x, y, &centre, &factor, gWindowZoomByCorners, interactive);
+  const std::int16_t dragged = TrackZoomBox(slot, x, y, &centre, &factor, gWindowZoomByCorners, interactive);
   if (dragged && key == 'o' && factor > 0) factor = 1 / factor;
   if (Perspective(gWindowRecords[slot])) {
     PerspectiveZoom(slot, x, y, factor);
@@ -419,7 +419,7 @@ void PanView(std::int16_t slot, double dx, double dy) {
 void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive) {
   if (!Shown(slot)) return;
   Point end{};
-  if (!TrackDragLine(slot, x, y, &end, interactive)) return;
+  if (!TrackPanLine(slot, x, y, &end, interactive)) return;
   WindowRecord& w = gWindowRecords[slot];
   if (Perspective(w)) {
     PerspectivePan(slot, x, y, end.h, end.v);
