@@ -18,6 +18,7 @@
 #include "shell/keyhelp.h"
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
+#include "tools/options/curvedialogs.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/namedialogs.h"
@@ -88,8 +89,8 @@ constexpr auto kTable = [] {
       Empty(2953), Empty(2969), Empty(2981), Empty(3000), Empty(3001), Empty(3002), Empty(3010), Empty(3021),
       Empty(3022), Empty(3023), Empty(5000), Empty(5001), Empty(5002), Empty(5003), Empty(5007), Empty(5012),
       Empty(5016), Empty(5022), Empty(5023), Empty(5024), Empty(5038), Empty(5039), Empty(5041), Empty(5042),
-      Empty(5043), Empty(5044), Empty(5049), Empty(5052), Empty(5053), Empty(5054), Empty(5055), Empty(5057),
-      Empty(5058), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064), Empty(5066), Empty(5067),
+      Empty(5043), Empty(5044), Empty(5052), Empty(5055), Empty(5057),
+      Empty(5060), Empty(5061), Empty(5066), Empty(5067),
       Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
       Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
       Empty(6006),
@@ -108,6 +109,11 @@ constexpr auto kTable = [] {
       Served(5116, SeparateOptionsDialogProc), Served(5117, HelixOptionsDialogProc),
       Served(5118, SpiralStairDialogProc), Served(5119, ScrewBoltDialogProc),
       Served(5212, ViewParametersDialogProc),
+      // Controlled curves and meshes.
+      Served(5049, MeshCurveOptionsDialogProc), Served(5053, CurveOptionsDialogProc),
+      Served(5054, MeshSmoothingDialogProc), Served(5058, MeshObjectTypeDialogProc),
+      Served(5062, QueryCurveOptionsDialogProc), Served(5063, QueryMeshOptionsDialogProc),
+      Served(5064, QueryMeshSmoothingDialogProc),
       Served(5213, ViewParametersDialogProc),
       Served(5214, ViewParametersDialogProc),
       // Rounding.
