@@ -25,7 +25,7 @@ void LoadRing() {
   GrowCurveControlPoints(-1, kControlPoints + 2);
   for (int i = 0; i < kControlPoints; ++i) {
     const double a = i * 6.283185307179586 / kControlPoints;
-    const double r = kRadius + (i % 2 ? 4 : -4);
+    const double r = kRadius + (i % 2 ? 0.3 : -0.3);
     gCurveControlPoints[++gCurveControlPoints.last] = {r * std::cos(a), r * std::sin(a), 0};
   }
   gCurveSmoothInterval[2] = 6.283185307179586 * kRadius / 50000;

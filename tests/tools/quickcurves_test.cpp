@@ -22,11 +22,7 @@ class QuickCurves : public ToolsTest {
     RecordedAlerts().clear();
   }
   void TearDown() override {
-    FreeEditArrays();
-    FreeCurveKnots();
-    FreeCurveArray(gCurveControlPoints);
-    FreeCurveArray(gCurvePolyline);
-    FreeCurveArray(gCurveHandles);
+    FreeCurveWorkArea();
     ResetCurveMeshSettings();
     gInternalLimitFlag = 0;
     ToolsTest::TearDown();

@@ -19,12 +19,6 @@ namespace {
 constexpr std::int16_t kMarkHalf = 4;
 
 std::int32_t L() { return gControlMarks.last; }
-std::int32_t Wrap(std::int32_t i) {
-  const std::int32_t n = L() + 1;
-  if (n <= 0) return 0;
-  i %= n;
-  return i < 0 ? i + n : i;
-}
 bool KnotTypes(std::int16_t type) { return type == 6 || type == 7; }
 
 void Mark(const ControlPointMark& m, bool filled) { DrawDiamondMarker(m.h, m.v, kMarkHalf, filled); }

@@ -54,12 +54,7 @@ ModelPoint Minus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, 
 double Length(const ModelPoint& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
 std::int32_t L() { return gCurveControlPoints.last; }
-std::int32_t Wrap(std::int32_t i) {
-  const std::int32_t n = L() + 1;
-  if (n <= 0) return 0;
-  i %= n;
-  return i < 0 ? i + n : i;
-}
+std::int32_t Wrap(std::int32_t i) { return WrapCurveIndex(i, L()); }
 bool KnotTypes(std::int16_t type) { return type == 6 || type == 7; }
 
 Point Project(std::int16_t window, const ModelPoint& p) {
@@ -465,6 +460,18 @@ std::int16_t DragStep(Point local, const ModelPoint& world) {
   return RedrawAfterAction(false);
 }
 
+// The next input in the normal pen mode (other windows may be drawn meanwhile), then
+// the inverting mode again for the feedback.
+std::int16_t WaitForInput(WindowPtr port, std::int16_t step, Point* local, ModelPoint* world) {
+  SetPort(port);
+  PenMode(patCopy);
+  ModelPoint view{};
+  const std::int16_t input = TrackToolInput(gEditor->args.window, 0, 1, step, local, &view, world);
+  SetPort(port);
+  PenMode(patXor);
+  return input;
+}
+
 // The end steps of the editor, whatever its result.
 void EndEditor() {
   EditorState& s = *gEditor;
@@ -758,13 +765,9 @@ std::int16_t EditQuickCurveControls(const QuickCurveEdit& edit) {
   std::int16_t result = 0;
   std::int16_t toolStep = 0;
   for (;;) {
-    SetPort(port);
-    PenMode(patCopy);
     Point local{};
-    ModelPoint view{}, world{};
-    const std::int16_t input = TrackToolInput(window, 0, 1, toolStep, &local, &view, &world);
-    SetPort(port);
-    PenMode(patXor);
+    ModelPoint world{};
+    const std::int16_t input = WaitForInput(port, toolStep, &local, &world);
     if (input == kInputCancelled) {
       SysBeep(1);
       result = 0;
@@ -800,13 +803,9 @@ std::int16_t EditQuickCurveControls(const QuickCurveEdit& edit) {
     const bool repeat = state.code <= 6 || state.code == 9 || state.code == 10;
     if (repeat) {
       for (;;) {
-        SetPort(port);
-        PenMode(patCopy);
         Point dragLocal{};
-        ModelPoint dragView{}, dragWorld{};
-        const std::int16_t r = TrackToolInput(window, 0, 1, kDragStep, &dragLocal, &dragView, &dragWorld);
-        SetPort(port);
-        PenMode(patXor);
+        ModelPoint dragWorld{};
+        const std::int16_t r = WaitForInput(port, kDragStep, &dragLocal, &dragWorld);
         if (r >= 1 && r <= 4) {
           SysBeep(1);
           cancelled = true;

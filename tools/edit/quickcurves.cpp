@@ -64,12 +64,7 @@ std::int16_t LimitFailure(double count) {
 
 ModelPoint& P(std::int32_t i) { return gCurveControlPoints[i]; }
 std::int32_t L() { return gCurveControlPoints.last; }
-std::int32_t Wrap(std::int32_t i) {
-  const std::int32_t n = L() + 1;
-  if (n <= 0) return 0;
-  i %= n;
-  return i < 0 ? i + n : i;
-}
+std::int32_t Wrap(std::int32_t i) { return WrapCurveIndex(i, L()); }
 
 void ClearSections() {
   for (std::int32_t i = 0; i <= gCurveSections.last; ++i) gCurveSections[i] = {-1, -1, -1};
@@ -385,6 +380,15 @@ void FreeEditArrays() {
 }
 
 void FreeCurveKnots() { FreeCurveArray(gCurveKnots); }
+
+void FreeCurveWorkArea() {
+  FreeEditArrays();
+  FreeCurveKnots();
+  FreeCurveWeights();
+  FreeCurveArray(gCurveControlPoints);
+  FreeCurveArray(gCurvePolyline);
+  FreeCurveArray(gCurveHandles);
+}
 void FreeCurveWeights() { FreeCurveArray(gCurveWeights); }
 
 // ---------------------------------------------------------------------------------------------
@@ -672,7 +676,10 @@ std::int16_t SpliceCurveSection(std::int16_t window, std::int16_t curveType, std
     const std::int32_t oldCount = b - a + 1;
     const std::int32_t diff = bufferCount - oldCount;
     const std::int32_t oldLast = gCurvePolyline.last;
-    if (diff > 0 && !EnsurePolylineRoom(oldLast, diff)) return 0;
+    // Room with slack: a drag splices at every click, and growing by the few points each
+    // splice adds would copy the whole polyline each time.
+    if (diff > 0 && oldLast + diff >= gCurvePolyline.capacity && !EnsurePolylineRoom(oldLast, diff + oldLast / 8 + 10))
+      return 0;
     if (diff != 0 && b + 1 <= oldLast)
       std::memmove(&gCurvePolyline[b + 1 + diff], &gCurvePolyline[b + 1],
                    static_cast<std::size_t>(oldLast - b) * sizeof(ModelPoint));

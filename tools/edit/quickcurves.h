@@ -94,6 +94,16 @@ ModelPoint QuadraticBezierPoint(double t, const ModelPoint& a, const ModelPoint&
 ModelPoint CubicBezierPoint(double t, const ModelPoint& a, const ModelPoint& b, const ModelPoint& c,
                             const ModelPoint& d);
 
+// An index of a closed curve's n = last + 1 points brought into 0..last.
+inline std::int32_t WrapCurveIndex(std::int32_t i, std::int32_t last) {
+  const std::int32_t n = last + 1;
+  if (n <= 0) return 0;
+  i %= n;
+  return i < 0 ? i + n : i;
+}
+// Everything of the work area freed, the smooth-curve operator's arrays included.
+void FreeCurveWorkArea();
+
 // Control points of one group: 2 for a Cubic, else 1.
 std::int32_t CurveStep(std::int16_t curveType);
 // Junction point of control segment i (its knot on the segment).

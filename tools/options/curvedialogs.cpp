@@ -74,6 +74,28 @@ std::int16_t CheckCurveField(DialogPtr d, const CurveFields& f, std::int16_t fie
   return -1;
 }
 
+// The length and depth methods with their fields, as 5049 and 5063 show and save them.
+struct MeshMethodItems {
+  std::int16_t lengthFirst, lengthInterval, lengthSegments, depthFirst, perSegment, depthInterval, depthSegments;
+};
+void ShowMeshMethods(DialogPtr d, const MeshMethodItems& m) {
+  ShowRadioGroup(d, m.lengthFirst, 3, gCMeshLengthMethod);
+  ShowLength(d, m.lengthInterval, gCMeshLengthInterval);
+  ShowInteger(d, m.lengthSegments, gCMeshLengthSegments);
+  ShowRadioGroup(d, m.depthFirst, 3, gCMeshDepthMethod);
+  ShowCheckBox(d, m.perSegment, gCMeshPerSegment);
+  SetItemActive(d, m.perSegment, gCMeshDepthMethod <= 1);
+  ShowLength(d, m.depthInterval, gCMeshDepthInterval);
+  ShowInteger(d, m.depthSegments, gCMeshDepthSegments);
+  SaveOption(d, gCMeshLengthMethod);
+  SaveOption(d, gCMeshLengthInterval);
+  SaveOption(d, gCMeshLengthSegments);
+  SaveOption(d, gCMeshDepthMethod);
+  SaveOption(d, gCMeshPerSegment);
+  SaveOption(d, gCMeshDepthInterval);
+  SaveOption(d, gCMeshDepthSegments);
+}
+
 // A radio group of curve types: buttons first + type - offset.
 void ShowTypes(DialogPtr d, std::int16_t first, std::int16_t count, int type, int offset) {
   ShowRadioGroup(d, first, count, type - offset);
@@ -174,6 +196,9 @@ constexpr std::int16_t kDepthMethodFirst = 17, kPerSegment = 20, kDepthInterval 
 constexpr std::int16_t kDepthSmooth = 28, kStatus = 23, kSmoothing = 24, kTypeOfObject = 31;
 constexpr std::int16_t kFields[] = {kLengthInterval, kLengthSegments, kDepthInterval, kDepthSegments, 0};
 
+// The smoothing types Cancel puts back: as at opening, then as each Smoothing... left them.
+std::int16_t gTypesSlot = 0;
+
 void ShowInterface(DialogPtr d) {
   ShowRadioGroup(d, kEdit, 2, gCMeshInterface);
   SetItemActive(d, kHide, gCMeshInterface == 0);
@@ -192,14 +217,8 @@ void Open(DialogPtr d, std::int32_t) {
   ShowCheckBox(d, kAdjust, gCMeshAdjustToNewParameters);
   ShowRadioGroup(d, kNetFirst, 4, gCMeshLengthOfNet);
   ShowRadioGroup(d, kDepthNetFirst, 2, gCMeshDepthOfNet);
-  ShowRadioGroup(d, kLengthMethodFirst, 3, gCMeshLengthMethod);
-  ShowLength(d, kLengthInterval, gCMeshLengthInterval);
-  ShowInteger(d, kLengthSegments, gCMeshLengthSegments);
-  ShowRadioGroup(d, kDepthMethodFirst, 3, gCMeshDepthMethod);
-  ShowCheckBox(d, kPerSegment, gCMeshPerSegment);
-  SetItemActive(d, kPerSegment, gCMeshDepthMethod <= 1);
-  ShowLength(d, kDepthInterval, gCMeshDepthInterval);
-  ShowInteger(d, kDepthSegments, gCMeshDepthSegments);
+  ShowMeshMethods(d, {kLengthMethodFirst, kLengthInterval, kLengthSegments, kDepthMethodFirst, kPerSegment,
+                      kDepthInterval, kDepthSegments});
   ShowSmooth(d);
   SaveOption(d, gCMeshPlain);
   SaveOption(d, gCMeshInterface);
@@ -208,14 +227,7 @@ void Open(DialogPtr d, std::int32_t) {
   SaveOption(d, gCMeshAdjustToNewParameters);
   SaveOption(d, gCMeshLengthOfNet);
   SaveOption(d, gCMeshDepthOfNet);
-  SaveOption(d, gCMeshLengthMethod);
-  SaveOption(d, gCMeshLengthInterval);
-  SaveOption(d, gCMeshLengthSegments);
-  SaveOption(d, gCMeshDepthMethod);
-  SaveOption(d, gCMeshPerSegment);
-  SaveOption(d, gCMeshDepthInterval);
-  SaveOption(d, gCMeshDepthSegments);
-  SaveOption(d, gCurveType);
+  gTypesSlot = AddOptionValue(d, gCurveType, static_cast<std::int16_t>(sizeof gCurveType));
   SetFocusedField(d, kLengthInterval);
 }
 
@@ -265,14 +277,19 @@ void Click(DialogPtr d, std::int16_t item) {
   } else if (item == kSmoothing) {
     RunDialog(kMeshSmoothing);
     // What the smoothing dialog left is what Cancel here puts back.
-    SaveOption(d, gCurveType);
+    SetOptionValue(d, gTypesSlot, gCurveType);
     ShowSmooth(d);
   } else if (item == kTypeOfObject) {
     RunDialog(kObjectType);
   }
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFields};
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  if (!accepted) GetOptionValue(d, gTypesSlot, gCurveType);
+  return 0;
+}
+
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
 }  // namespace mesh
 
 // ---------------------------------------------------------------------------------------------
@@ -347,21 +364,8 @@ std::uint8_t gChanged = 0;
 
 void Open(DialogPtr d, std::int32_t) {
   gChanged = 0;
-  ShowRadioGroup(d, kLengthMethodFirst, 3, gCMeshLengthMethod);
-  ShowLength(d, kLengthInterval, gCMeshLengthInterval);
-  ShowInteger(d, kLengthSegments, gCMeshLengthSegments);
-  ShowRadioGroup(d, kDepthMethodFirst, 3, gCMeshDepthMethod);
-  ShowCheckBox(d, kPerSegment, gCMeshPerSegment);
-  SetItemActive(d, kPerSegment, gCMeshDepthMethod <= 1);
-  ShowLength(d, kDepthInterval, gCMeshDepthInterval);
-  ShowInteger(d, kDepthSegments, gCMeshDepthSegments);
-  SaveOption(d, gCMeshLengthMethod);
-  SaveOption(d, gCMeshLengthInterval);
-  SaveOption(d, gCMeshLengthSegments);
-  SaveOption(d, gCMeshDepthMethod);
-  SaveOption(d, gCMeshPerSegment);
-  SaveOption(d, gCMeshDepthInterval);
-  SaveOption(d, gCMeshDepthSegments);
+  ShowMeshMethods(d, {kLengthMethodFirst, kLengthInterval, kLengthSegments, kDepthMethodFirst, kPerSegment,
+                      kDepthInterval, kDepthSegments});
   SaveOption(d, gCMeshObjectType);
   SaveOption(d, gCMeshRoundEnds);
   SaveOption(d, gCMeshTwoSided);

@@ -13,6 +13,7 @@
 #include "model/groups.h"
 #include "model/objects.h"
 #include "platform/host/headless.h"
+#include "shell/dialogrunner.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
@@ -55,11 +56,7 @@ class CurveEditor : public ShellTest {
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
     gCurveEditActive = 0;
-    FreeEditArrays();
-    FreeCurveKnots();
-    FreeCurveArray(gCurveControlPoints);
-    FreeCurveArray(gCurvePolyline);
-    FreeCurveArray(gCurveHandles);
+    FreeCurveWorkArea();
     ResetCurveMeshSettings();
     ShellTest::TearDown();
   }
@@ -312,6 +309,24 @@ TEST_F(CurveEditor, OpenEndsAreNeverTurnedAboutAKnot) {
   ASSERT_EQ(EvaluateQuickCurve(slot_, false, 2, 7), 1);
   EXPECT_EQ(gCurvePolyline[0].x, gCurveControlPoints[0].x);
   EXPECT_EQ(gCurvePolyline[0].y, gCurveControlPoints[0].y);
+}
+
+TEST_F(CurveEditor, CommandClickingAPointThatCarriesItsKnotAsksForThePointType) {
+  Load(kZigzag, false, 7);
+  gCurveKnots[1] = 0;  // the junction of segment 1 on point 1
+  const Point at = Local(kZigzag[1]);
+  SetDialogScript(true);
+  RecordedDialogs().clear();
+  Edit({slot_, -1, false, 7, false, 0},
+       {Key(win32::VK_CONTROL, true), MoveTo(at), Check([] {
+          EXPECT_EQ(gCurveEditPart, 15);
+          EXPECT_EQ(host::headless::ShownCursor(), GetCursor(3014));
+        }),
+        ClickAt(at), Key(win32::VK_CONTROL, false), ClickAt(Point{at.h + 300, at.v + 200}, 2)});
+  SetDialogScript(false);
+  EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{5057});
+  EXPECT_EQ(gPointTypeChoice, 1) << "Flat->Curve: the knot on its first point only";
+  EXPECT_EQ(gCurveKnots[1], 0) << "the dialog refused, the type stays";
 }
 
 }  // namespace
