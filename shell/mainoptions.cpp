@@ -17,6 +17,7 @@
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
+#include "tools/edit/cmesh.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -103,6 +104,20 @@ void SetRevolutionSteps(const Byte* at) {
   gRevolutionOptions.steps = steps >= least ? steps : kDefaultRevolutionOptions.steps;
 }
 
+// The C-mesh object's choices share one byte: type, round ends, two sided, triangulate
+// and adjust direction.
+void GetCMeshObjectByte(Byte* at) {
+  *at = static_cast<Byte>((gCMeshObjectType & 3) | (gCMeshRoundEnds & 3) << 2 | (gCMeshTwoSided ? 16 : 0) |
+                          (gCMeshTriangulate ? 32 : 0) | (gCMeshAdjustDirection ? 64 : 0));
+}
+void SetCMeshObjectByte(const Byte* at) {
+  gCMeshObjectType = *at & 3;
+  gCMeshRoundEnds = (*at >> 2) & 3;
+  gCMeshTwoSided = (*at >> 4) & 1;
+  gCMeshTriangulate = (*at >> 5) & 1;
+  gCMeshAdjustDirection = (*at >> 6) & 1;
+}
+
 constexpr HelixOptions kHelix = kDefaultHelixOptions;
 constexpr SweepOptions kSweep = kDefaultSweepOptions;
 constexpr SpiralStairOptions kStair = kDefaultSpiralStairOptions;
@@ -141,8 +156,38 @@ const SettingRow kMainOptionRows[] = {
     WordRow<&gSweepOptions.alignment, 1, 3, kSweep.alignment>(146, 1),
     WordRow<&gContourIncrementCount, 1, 32767, 10>(152, 1),
     WordRow<&gHelixOptions.steps, 3, 32767, kHelix.steps>(154, 1),
+    FlagRow<&gCMeshInterface>(43, 1),
+    FlagRow<&gMeshHideControls>(44, 1),
+    FlagRow<&gCMeshSnapToControls>(45, 1),
+    FlagRow<&gCMeshAdjustToNewParameters>(46, 1),
+    FlagRow<&gCMeshPlain>(47, 1),
+    ByteRow<&gCMeshLengthMethod, 0, 2, 1>(48, 1),
+    ByteRow<&gCMeshDepthMethod, 0, 2, 1>(49, 1),
+    ByteRow<&gCurveType[0], 0, 10, 7>(50, 1),
+    ByteRow<&gCurveType[1], 0, 10, 7>(51, 1),
+    ByteRow<&gCurveType[2], 1, 10, 7>(52, 1),
+    FlagRow<&gCurveAdjustToNewParameters[0], 1>(53, 1),
+    FlagRow<&gCurveAdjustToNewParameters[1], 1>(54, 1),
+    FlagRow<&gCurveAdjustToNewParameters[2], 1>(55, 1),
+    FlagRow<&gCurveInterface>(56, 1),
+    FlagRow<&gCurveHideControls>(57, 1),
+    FlagRow<&gCurveSnapToControls>(58, 1),
+    FlagRow<&gCurvePlain>(59, 1),
+    FlagRow<&gCMeshPerSegment>(60, 1),
+    ByteRow<&gCMeshLengthOfNet, 0, 3, 1>(61, 1),
+    FlagRow<&gCMeshDepthOfNet>(62, 1),
+    {63, 1, 1, GetCMeshObjectByte, SetCMeshObjectByte},
+    WordRow<&gCurveDegree[0], 1, 100, 2>(198, 1),
+    WordRow<&gCurveDegree[1], 1, 100, 2>(200, 1),
+    WordRow<&gCurveDegree[2], 1, 100, 2>(202, 1),
+    WordRow<&gCurvePointCount[0], 5, 10000, 25>(204, 1),
+    WordRow<&gCurvePointCount[1], 5, 10000, 25>(206, 1),
+    WordRow<&gCurvePointCount[2], 5, 10000, 40>(208, 1),
+    WordRow<&gCMeshLengthSegments, 0, 32767, 10>(210, 1),
+    WordRow<&gCMeshDepthSegments, 0, 32767, 10>(212, 1),
     WordRow<&gZoomFitOptions, 0, 3, 0>(222, 1),
     AnyRealRow<&gRevolutionOptions.angle, kDefaultRevolutionOptions.angle>(292, 1),
+    RealRow<&gCMeshRoundRatio, 0.0, 1.0000000001, 0.5>(324, 6),
     RealRow<&gZoomInFactor, 0.0, 1.0, kDefaultZoomInFactor>(332, 6),
     RealRow<&gZoomOutFactor, 0.0, 1.0, kDefaultZoomOutFactor>(340, 6),
     RealRow<&gFitBorderFraction, -0.5, kAnyReal, kDefaultFitBorderFraction>(348, 6),

@@ -109,6 +109,9 @@ constexpr SettingRow UnitRow(std::int16_t offset, std::int16_t from) {
 constexpr SettingRow kUnitSettingRows[] = {
     // Mesh increments.
     UnitRow<19>(164, 1), UnitRow<20>(172, 1), UnitRow<21>(180, 1),
+    // Controlled meshes: the interval length and depth; the smoothing intervals of the
+    // mesh's length and depth lines and of controlled curves.
+    UnitRow<28>(292, 1), UnitRow<29>(300, 1), UnitRow<30>(308, 1), UnitRow<31>(316, 1), UnitRow<32>(324, 1),
     // Parallel objects: wall and slab offsets.
     UnitRow<46>(404, 1), UnitRow<47>(412, 1), UnitRow<48>(420, 1), UnitRow<49>(428, 1),
     // Sections: the contour increment, then the starts and ends, any length.

@@ -19,6 +19,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
+#include "tools/options/curvedialogs.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
@@ -91,8 +92,8 @@ constexpr auto kTable = [] {
       // Tool options and object query.
       Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945), Empty(2969), Empty(3000),
       Empty(3001), Empty(3002), Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5016), Empty(5022),
-      Empty(5023), Empty(5024), Empty(5039), Empty(5049), Empty(5052), Empty(5053), Empty(5054), Empty(5055), Empty(5057),
-      Empty(5058), Empty(5060), Empty(5061), Empty(5062), Empty(5063), Empty(5064), Empty(5067),
+      Empty(5023), Empty(5024), Empty(5039), Empty(5052), Empty(5055), Empty(5057),
+      Empty(5060), Empty(5061), Empty(5067),
       Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
       Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
       Empty(6006),
@@ -120,6 +121,11 @@ constexpr auto kTable = [] {
       Served(5116, SeparateOptionsDialogProc), Served(5117, HelixOptionsDialogProc),
       Served(5118, SpiralStairDialogProc), Served(5119, ScrewBoltDialogProc),
       Served(5212, ViewParametersDialogProc),
+      // Controlled curves and meshes.
+      Served(5049, MeshCurveOptionsDialogProc), Served(5053, CurveOptionsDialogProc),
+      Served(5054, MeshSmoothingDialogProc), Served(5058, MeshObjectTypeDialogProc),
+      Served(5062, QueryCurveOptionsDialogProc), Served(5063, QueryMeshOptionsDialogProc),
+      Served(5064, QueryMeshSmoothingDialogProc),
       Served(5213, ViewParametersDialogProc),
       Served(5214, ViewParametersDialogProc),
       // Rounding.

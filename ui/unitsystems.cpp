@@ -3,6 +3,7 @@
 #include "shell/warnings.h"
 
 #include "tools/options/generationdialogs.h"
+#include "tools/edit/cmesh.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
@@ -74,6 +75,9 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
     if (Installed(f)) table[f] = &gPlaceholders[f];
   table[10] = &gCustomHeight;
   for (int i = 0; i < 3; ++i) table[19 + i] = &gMeshDimensions[i];
+  table[28] = &gCMeshLengthInterval;
+  table[29] = &gCMeshDepthInterval;
+  for (int i = 0; i < 3; ++i) table[30 + i] = &gCurveSmoothInterval[i];
   for (int i = 0; i < 4; ++i) table[46 + i] = &gParallelOptions.offsets[i];
   for (int i = 0; i < 5; ++i) table[59 + i] = &gSectionLengths[i];
   ScrewBoltOptions& screw = gScrewBoltOptions;

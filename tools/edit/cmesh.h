@@ -1,39 +1,81 @@
-// The option globals of controlled curves and meshes that an object's control
-// parameters are stored from and loaded into, in their least form until the
-// curve and mesh tools land.
+// The settings of controlled curves (C-curves) and controlled meshes (C-meshes): how
+// new ones are made and, through the Query tool, how one is rebuilt. Per-context
+// arrays are indexed 0 the length and 1 the depth control lines of a C-mesh, 2 a
+// C-curve. Curve types: 0 None (mesh smoothing), 1 NURBS, 2 B-Spline, 3 Bezier,
+// 4 Broken Bezier, 5 Continuous Bezier, 6 Cubic, 7 Quadratic, 8-10 Shallow, Normal
+// and Deep Tangent.
 #pragma once
 
 #include <cstdint>
 
-// Depth smoothing (curve) options.
-extern std::int16_t gDepthSampleCount;
-extern std::uint8_t gDepthSmoothingType;
-extern std::uint8_t gDepthDegree;
-extern double gDepthSmoothInterval;
-extern std::uint8_t gDepthOptionsAdjusted;  // the curve options were changed
-
-// Controlled-mesh options. The packed byte holds the first four and the
-// builder-rows flag; the combined byte rows x 100 + per segment x 10 + depth method.
+extern std::uint8_t gCurveType[3];
+extern std::uint8_t gCurveAdjustToNewParameters[3];
+extern std::int16_t gCurveDegree[3];
+extern std::int16_t gCurvePointCount[3];
+extern double gCurveSmoothInterval[3];  // unit-dependent
+extern std::uint8_t gCurveInterface;    // 0 Edit, 1 Construct Directly
+extern std::uint8_t gCurveHideControls;
+extern std::uint8_t gCurveSnapToControls;
+extern std::uint8_t gCurvePlain;
+extern std::uint8_t gCMeshInterface;  // 0 Edit, 1 Construct Directly
+extern std::uint8_t gMeshHideControls;
+extern std::uint8_t gCMeshSnapToControls;
+extern std::uint8_t gCMeshAdjustToNewParameters;
+extern std::uint8_t gCMeshPlain;
+extern std::uint8_t gCMeshLengthMethod;  // 0 At Intervals, 1 # Of Segments, 2 At Control Points
+extern std::uint8_t gCMeshDepthMethod;   // 0 At Intervals, 1 # Of Segments, 2 At Control Lines
+extern std::uint8_t gCMeshPerSegment;
+extern double gCMeshLengthInterval;  // unit-dependent
+extern double gCMeshDepthInterval;   // unit-dependent
+extern std::int16_t gCMeshLengthSegments;
+extern std::int16_t gCMeshDepthSegments;
+extern std::uint8_t gCMeshLengthOfNet;  // 0 Same Points, 1 Use Existing, 2 New Points, 3 Partially New
+extern std::uint8_t gCMeshDepthOfNet;   // 0 Use Control Line Intervals, 1 Use Mesh Intervals
+extern std::uint8_t gCMeshObjectType;   // 0 Open Ends, 1 Closed Ends, 2 All Closed, 3 Ring
+extern std::uint8_t gCMeshRoundEnds;    // 0 none, 1 front, 2 front and back, 3 back
 extern std::uint8_t gCMeshTwoSided;
 extern std::uint8_t gCMeshTriangulate;
-extern std::uint8_t gCMeshRoundedEnds;
-extern std::uint8_t gCMeshObjectType;
+extern std::uint8_t gCMeshAdjustDirection;
+extern double gCMeshRoundRatio;  // a fraction, shown as a percentage
+
+// The smoothing of a queried C-mesh: record 0 the depth, 1 to gMeshSmoothingLast one
+// per length segment.
+struct MeshSmoothing {
+  std::uint8_t type;
+  std::uint8_t changed;
+  std::int16_t degree;
+  std::int16_t pointCount;
+  double interval;
+};
+constexpr std::int16_t kMostMeshSmoothings = 256;
+extern MeshSmoothing gMeshSmoothings[kMostMeshSmoothings + 1];
+extern std::int16_t gMeshSmoothingLast;
+extern std::int16_t gMeshSmoothingShown;
+
+// Every setting above back to its value at load.
+void ResetCurveMeshSettings();
+
+// What the query and the object's control parameters keep beside the settings.
+extern std::uint8_t gDepthOptionsAdjusted;  // the depth curve options were changed
+extern std::uint8_t gMeshOptionsAdjusted;   // the mesh options were changed
 extern std::uint8_t gCMeshInterpolatedRows;
-extern std::uint8_t gCMeshPerSegment;
-extern std::uint8_t gCMeshDepthMethod;
-extern std::int16_t gMeshDepthSegments;
-extern std::int16_t gMeshLengthSegments;
-extern std::uint8_t gCMeshLengthMethod;        // stored from
-extern std::uint8_t gCMeshLengthMethodOption;  // loaded into
-extern double gCMeshDepthInterval;
-extern double gCMeshLengthValue;
-extern double gCMeshRoundRatio;
-extern std::uint8_t gMeshOptionsAdjusted;  // the mesh options were changed
+
+// Other names of the settings (see tools/edit/README.md).
+extern std::int16_t& gDepthSampleCount;
+extern std::uint8_t& gDepthSmoothingType;
+extern std::int16_t& gDepthDegree;
+extern double& gDepthSmoothInterval;
+extern std::uint8_t& gCMeshRoundedEnds;
+extern std::int16_t& gMeshDepthSegments;
+extern std::int16_t& gMeshLengthSegments;
+extern std::uint8_t& gCMeshLengthMethodOption;
+extern double& gCMeshLengthValue;
 
 struct ObjectRecord;
-// A controlled mesh's B-spline description in one direction (0 u, 1 v); the knots
-// (count + order doubles) are the caller's to free. In this form no mesh is
-// described: 0x1000001C, an unsupported curve.
+// A controlled mesh as B-spline data, in its least form until "Modeling tools:
+// controlled curves and controlled meshes" lands.
+// One direction's description (0 u, 1 v); the knots (count + order doubles) are the
+// caller's to free. In this form no mesh is described: 0x1000001C, an unsupported curve.
 std::int32_t GetControlledObjectSpline(const ObjectRecord* object, std::int16_t direction, std::int16_t* closed,
                                        std::int32_t* count, std::int32_t* order, double** knots, double* rangeStart,
                                        double* rangeEnd);
