@@ -21,13 +21,6 @@ constexpr std::int32_t kLightPointsAt = 82;
 constexpr std::int32_t kLightSunAt = 130;
 constexpr std::int32_t kLightTailAt = 252;
 constexpr std::int32_t kStyleBlockBytes = kStoredSurfaceStyleHeadSize;  // 14752
-constexpr std::int32_t kStyleHeadBytes = 40;
-constexpr std::int32_t kStylePreviewAt = 40;
-constexpr std::int32_t kStyleLayersAt = 12328;
-constexpr std::int32_t kOldLayerBytes = 134;
-constexpr std::int32_t kOldStyleBytes = 12888;
-constexpr std::int32_t kPackedColours = 4098;
-constexpr std::int32_t kEarlyStyleHead = 8236;
 
 bool Among(std::int32_t link, std::int32_t count) { return link >= -1 && link < count; }
 
@@ -85,47 +78,6 @@ void SwapLightHead(Byte* r) {
   SwapInt32Array(r + 58, 3);
   SwapInt16Array(r + 70, 2);
   SwapInt32Array(r + 74, 2);
-}
-
-// The surface-style block of an older file, into the style's stored image.
-std::int16_t ConvertOldStyleBlock(const Byte* block, std::int32_t length, std::int16_t version, Byte* style) {
-  if (version == 70) {
-    if (length != kOldStyleBytes) return kDamagedDataCode;
-    std::memcpy(style, block, kStyleHeadBytes + 12288);
-    const Byte* layers = block + kStyleHeadBytes + 12288;
-    for (int i = 0; i < 4; ++i)
-      std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, layers + kOldLayerBytes * i, kOldLayerBytes);
-    const Byte* tail = layers + 4 * kOldLayerBytes;
-    const int at[6] = {14752, 14756, 14760, 14764, 14772, 14768};
-    for (int i = 0; i < 6; ++i) std::memcpy(style + at[i], tail + 4 * i, 4);
-    return 0;
-  }
-  if (version >= 54) {
-    if (length < kStyleHeadBytes + 2 * kPackedColours + 4 * kOldLayerBytes) return kDamagedDataCode;
-    std::memcpy(style, block, kStyleHeadBytes);
-    // The preview's colours as 5-bit components.
-    Byte* out = style + kStylePreviewAt;
-    for (std::int32_t i = 0; i < kPackedColours; ++i) {
-      const Byte* p = block + kStyleHeadBytes + 2 * i;
-      const std::uint16_t c = FieldTransfer::BigEndian() ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
-                                                         : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
-      *out++ = static_cast<Byte>(((c >> 10) & 31) << 3);
-      *out++ = static_cast<Byte>(((c >> 5) & 31) << 3);
-      *out++ = static_cast<Byte>((c & 31) << 3);
-    }
-    const Byte* layers = block + kStyleHeadBytes + 2 * kPackedColours;
-    for (int i = 0; i < 4; ++i)
-      std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, layers + kOldLayerBytes * i, kOldLayerBytes);
-    return 0;
-  }
-  if (length < kEarlyStyleHead) return kDamagedDataCode;
-  std::memcpy(style, block, kEarlyStyleHead);
-  const std::int32_t part = (length - kEarlyStyleHead) / 4;
-  const std::int32_t copied = part < kStoredShaderLayerSize ? part : kStoredShaderLayerSize;
-  for (int i = 0; i < 4; ++i)
-    std::memcpy(style + kStyleLayersAt + kStoredShaderLayerSize * i, block + kEarlyStyleHead + part * i,
-                static_cast<std::size_t>(copied));
-  return 0;
 }
 
 }  // namespace
@@ -199,20 +151,19 @@ std::int16_t TransferSurfaceStyle(void* item, std::int16_t version, std::int16_t
   FieldTransfer t(op, stream);
   double tail[3];
   if (!t.reading) {
-    std::int16_t err = WriteCompressedBlock(method, 1, kStyleBlockBytes, style, stream);
+    std::vector<Byte> block(style, style + kStyleBlockBytes);
+    ClearLoadedImageSlots(block.data());
+    std::int16_t err = WriteCompressedBlock(method, 1, kStyleBlockBytes, block.data(), stream);
     std::memcpy(tail, style + kStyleBlockBytes, sizeof tail);
     return err ? err : t.Reals(tail, 3);
   }
   std::int32_t elementSize = 0, length = 0;
   void* buffer = nullptr;
   if (std::int16_t err = ReadCompressedBlock(&elementSize, &length, &buffer, stream, gFileByteOrder)) return err;
-  const Byte* block = static_cast<const Byte*>(buffer);
-  if (version > 70) {
-    if (length != kStyleBlockBytes) return kDamagedDataCode;
-    std::memcpy(style, block, kStyleBlockBytes);
-  } else if (std::int16_t err = ConvertOldStyleBlock(block, length, version, style)) {
+  // A record body fills at most the record; one of no known layout is refused.
+  if (std::int16_t err = ConvertStoredStyleBody(static_cast<const Byte*>(buffer), length, version, style,
+                                                FieldTransfer::BigEndian()))
     return err;
-  }
   std::memcpy(tail, style + kStyleBlockBytes, sizeof tail);
   if (std::int16_t err = t.Reals(tail, version >= 56 ? 3 : 2)) return err;
   std::memcpy(style + kStyleBlockBytes, tail, sizeof tail);

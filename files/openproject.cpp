@@ -15,6 +15,7 @@
 #include "files/streams.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
+#include "materials/projectimages.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"

@@ -353,7 +353,7 @@ std::int16_t CopyGroupNodeTo(std::int16_t sourceWindow, std::int32_t node, std::
     std::int32_t object = ++*tp.lastObject;
     const ObjectRecord* from = &gWindowRecords[sourceWindow].project.objects[sourceNode.item];
     if (!CopyObject(from, &tp.objects[object]) ||
-        CopyObjectAttributes(sourceWindow, sourceNode.item, targetWindow, object, 0) != 0) {
+        CopyObjectAttributes(sourceWindow, sourceNode.item, targetWindow, object, 1) != 0) {
       dropCopiedObject(targetSlot, object, -1);
       return 0;
     }

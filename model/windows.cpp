@@ -36,6 +36,8 @@ std::int16_t gCurrentWindow = -1;
 WindowRecord* gWindowTemplate = nullptr;
 void (*gWindowRecordReleaseHook)(std::int16_t slot) = nullptr;
 
+NamedListCallbacks gSurfaceStyleListCallbacks{};
+
 namespace {
 
 // Sizes of the blocks this record allocates for other subsystems' records.
@@ -92,7 +94,7 @@ void FreeViewList(ViewListHeader*& list) {
 
 NamedList* NewNamedList(std::int32_t itemSize) {
   auto* list = Allocate<NamedList>();
-  if (list) InitNamedList(list, itemSize, nullptr);
+  if (list) InitNamedList(list, itemSize, itemSize == kSurfaceStyleItemSize ? &gSurfaceStyleListCallbacks : nullptr);
   return list;
 }
 

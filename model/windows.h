@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "model/matrix.h"
+#include "model/namedlists.h"
 #include "model/planes.h"
 #include "model/project.h"
 #include "model/projection.h"
@@ -370,3 +371,5 @@ std::int16_t DetachProjectWindow(std::int16_t slot);
 void FreeWindowRecord(std::int16_t slot);
 // Called with a slot whose window ends (the render set-up frees its kernel objects).
 extern void (*gWindowRecordReleaseHook)(std::int16_t slot);
+// The callbacks every surface-style list of a window gets; the style records fill them in.
+extern NamedListCallbacks gSurfaceStyleListCallbacks;

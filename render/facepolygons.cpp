@@ -112,15 +112,24 @@ std::int16_t ReadSmoothingRecord(const SmoothingOptions& r, float* angle, std::i
   return mode;
 }
 
-std::int16_t GetSmoothingSettings(const WindowRecord& w, const ObjectRecord*, float* angle, std::int16_t* fewest,
-                                  std::int16_t* most) {
+std::int16_t GetSmoothingSettings(const WindowRecord& w, const ObjectRecord* object, float* angle,
+                                  std::int16_t* fewest, std::int16_t* most) {
   const SmoothingOptions& setting =
       w.renderSettings.renderMode == 5 ? w.renderSettings.smoothing : w.shadedSettings.smoothing;
   if (!(setting.flags & kSmoothShading)) return 0;
-  // Objects keep no smoothing record of their own yet: only the window's setting counts,
-  // and a setting that takes the object's record alone smooths nothing.
-  if (setting.flags & 0x40000000) return 0;
-  return ReadSmoothingRecord(setting, angle, fewest, most, true);
+  SmoothingOptions own{};
+  const bool has = object && GetObjectSmoothing(object, object->ring, &own) == 0;
+  if (setting.flags & 0x40000000) return has ? ReadSmoothingRecord(own, angle, fewest, most, true) : 0;
+  if (setting.flags & 0x08000000)
+    return ReadSmoothingRecord(has ? own : setting, angle, fewest, most, true);
+  if ((setting.flags & 0x20000000) || !has) return ReadSmoothingRecord(setting, angle, fewest, most, true);
+  // The object's record with the setting's choices added; the setting fills what it left open.
+  SmoothingOptions both = own;
+  both.flags |= setting.flags;
+  if (!(own.creaseAngle > 0)) both.creaseAngle = setting.creaseAngle;
+  if (own.minimumSides < 0) both.minimumSides = setting.minimumSides;
+  if (own.maximumSides < 0) both.maximumSides = setting.maximumSides;
+  return ReadSmoothingRecord(both, angle, fewest, most, true);
 }
 
 std::int16_t ComputeSmoothNormals(RenderGeometryWalk* walk, const ObjectRecord* object, const ObjectRecord* source,

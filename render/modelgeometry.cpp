@@ -59,14 +59,10 @@ bool StyleIsLive(const NamedList* styles, std::int32_t index) {
   return !(style->flags & kStyleFreeSlot);
 }
 
-const SurfaceStyle* StyleAt(const NamedList* styles, std::int32_t index) {
-  return reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, static_cast<std::int16_t>(index)));
-}
-
 bool SeeThrough(const WindowRecord& w, std::int32_t colourNumber) {
   // A number that names no live style is not see-through.
   if (!StyleIsLive(w.surfaceStyles, colourNumber - 1)) return false;
-  const SurfaceStyle* s = StyleAt(w.surfaceStyles, colourNumber - 1);
+  const SurfaceStyle* s = StyleAt(w.surfaceStyles, static_cast<std::int16_t>(colourNumber - 1));
   return s->transparency.kind != 0 || s->reflectance.kind == 7 || s->reflectance.kind == 6;
 }
 
@@ -268,17 +264,24 @@ bool IsUniformControlledMesh(const ObjectRecord* o) {
     const std::uint8_t packed = o->controlParameters->packedMeshOptions;
     if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
   }
-  for (std::int32_t f = 0; f <= o->lastFace; ++f)
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     if (GetFaceAttributeShort(o, f, kTagColor, 0) != 0) return false;
+    if (GetTextureMapping(o, o->faces[f].ring, nullptr) == 0) return false;
+  }
+  // With decals every face carries the decals of face 0.
+  if (GetObjectDecals(o, o->ring, nullptr) == 0)
+    for (std::int32_t f = 1; f <= o->lastFace; ++f)
+      if (GetFaceAttributeLong(o, f, kTagFaceDecal, 0) != GetFaceAttributeLong(o, 0, kTagFaceDecal, 0)) return false;
   return true;
 }
 
-bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord*) {
+bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord* o) {
   const std::int32_t flags =
       w.renderSettings.renderMode == 5 ? w.renderSettings.smoothing.flags : w.shadedSettings.smoothing.flags;
   if (flags & 0x40) return false;
-  // The object's own smoothing record is not kept yet: it never says no.
-  return true;
+  if (!(flags & 0x02000000)) return true;
+  SmoothingOptions own{};
+  return !(o && GetObjectSmoothing(o, o->ring, &own) == 0 && (own.flags & 0x40));
 }
 
 bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o) {

@@ -31,6 +31,7 @@
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "materials/styles.h"
+#include "ui/stylepalettes.h"
 
 DefaultsRecord* gDefaultsRecord = nullptr;
 FolderSpec* gScratchFolderSpec = nullptr;

@@ -12,6 +12,7 @@
 #include "files/projectsections.h"
 #include "files/underlay.h"
 #include "materials/styles.h"
+#include "ui/stylepalettes.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"

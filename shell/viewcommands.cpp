@@ -11,6 +11,7 @@
 #include "display/modes.h"
 #include "input/picklist.h"
 #include "materials/styles.h"
+#include "ui/stylepalettes.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/layers.h"

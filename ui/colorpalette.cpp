@@ -9,6 +9,7 @@
 #include "display/modes.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
+#include "materials/decals.h"
 #include "materials/styles.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
@@ -101,6 +102,23 @@ void ForEachColorUse(std::int16_t window, Visit visit) {
       std::int16_t next = visit(face);
       if (next != face) {
         SetFaceAttributeShort(&o, f, next, kTagColor);
+        changed = true;
+      }
+    }
+    // Decals name their style by index.
+    DecalList decals;
+    if (GetObjectDecals(&o, o.ring, &decals) == 0) {
+      bool decalsChanged = false;
+      for (int d = 0; d < decals.count; ++d) {
+        const auto colour = static_cast<std::int16_t>(decals.decals[d].style + 1);
+        const std::int16_t next = visit(colour);
+        if (next != colour && next > 0) {
+          decals.decals[d].style = static_cast<std::int16_t>(next - 1);
+          decalsChanged = true;
+        }
+      }
+      if (decalsChanged) {
+        SetObjectDecals(&o, &o.ring, &decals);
         changed = true;
       }
     }

@@ -14,3 +14,7 @@ std::int16_t CopyLightList(const NamedList*, NamedList*) {
   RecordLeastCall("CopyLightList");
   return 0;
 }
+
+NamedList* gDefaultSurfaceStyleList = nullptr;
+void LoadDefaultSurfaceStyles() { RecordLeastCall("LoadDefaultSurfaceStyles"); }
+void ShowSurfaceStylesDialog(const Rect*) { RecordLeastCall("ShowSurfaceStylesDialog"); }

@@ -1,7 +1,7 @@
-// The Surface Styles and Lights palettes and the default lights, in their least form
-// until those palettes land: their bodies stay empty (the calls are recorded,
-// shell/leastcalls.h), no default light is built and copying a light list only
-// records the call.
+// The Surface Styles and Lights palettes, the default lights and the default surface
+// styles, in their least form until those palettes land: their bodies stay empty (the
+// calls are recorded, shell/leastcalls.h), no default light or style is built, the
+// Surface Styles dialog is not shown and copying a light list only records the call.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +27,9 @@ extern NamedList* gDefaultLightList;
 void InitDefaultLights();
 // Copies a light list with its settings into another; 0 or an error.
 std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
+
+// The styles new projects copy; none in this form.
+extern NamedList* gDefaultSurfaceStyleList;
+void LoadDefaultSurfaceStyles();
+// Runs the surface styles dialog placed by the palette's rectangle; recorded in this form.
+void ShowSurfaceStylesDialog(const Rect* paletteRect);

@@ -23,6 +23,7 @@
 #include "platform/win32/paths.h"
 #include "render/renderscene.h"
 #include "materials/styles.h"
+#include "ui/stylepalettes.h"
 #include "shell/defaultsfile.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"

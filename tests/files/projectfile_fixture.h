@@ -111,6 +111,12 @@ class ProjectFileTest : public ProjectTest {
       std::strcpy(item->name, names[static_cast<std::size_t>(i)]);
       item->previous = static_cast<std::int16_t>(i - 1);
       item->next = static_cast<std::int16_t>(i + 1 < n ? i + 1 : -1);
+      // A style's layers name their component and a plain kind, as stored styles do.
+      if (list->itemSize == kSurfaceStyleItemSize)
+        for (std::int16_t layer = 0; layer < 4; ++layer) {
+          const std::int16_t words[3] = {layer, 0, 0};
+          std::memcpy(bytes + 12328 + 606 * layer, words, sizeof words);
+        }
     }
     list->lastIndex = static_cast<std::int16_t>(n - 1);
     list->firstItem = 0;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "materials/styles.h"
 #include "files/byteorder.h"
 #include "files/namedlistrecords.h"
 #include "platform/win32/paths.h"
@@ -845,6 +846,8 @@ TEST_F(ProjectVersions, OlderSurfaceStyleBlocksAreConverted) {
     const int reals = version >= 56 ? 3 : 2;
     std::memcpy(&image[14752], tail, 8 * reals);
     if (big) SwapSurfaceStyle(image.data(), 0);
+    // Every record read is upgraded.
+    UpgradeSurfaceStyle(image.data(), version);
     Builder styles(big);
     styles.I16(0).I16(0).I16(0);
     if (version < 54) styles.I16(0);

@@ -251,12 +251,13 @@ TEST_F(Colors, TheNearestColourAndFindingOrAddingOne) {
   EXPECT_LE(FindOrAddColor(kSlot, 0x1200, 0x3400, 0x5600, 1), kMaxColors);
   EXPECT_EQ(t.colorCount, kMaxColors);
 
-  // A modeling window without surface styles has no candidate and cannot make a style.
+  // A modeling window without surface styles has no candidate; adding makes the colour its style.
   window().kind = kModelWindowKind;
   SetColors(t, {kRed, kBlue});
   t.currentColor = 2;
   EXPECT_EQ(FindOrAddColor(kSlot, 0xFFFF, 0, 0, 0), 0);
-  EXPECT_EQ(FindOrAddColor(kSlot, 0, 0xFFFF, 0, 1), 2) << "the style could not be made: the current colour";
+  EXPECT_EQ(FindOrAddColor(kSlot, 0, 0xFFFF, 0, 1), 3) << "a new colour with its style";
+  EXPECT_GE(window().surfaceStyles->lastIndex, 2);
 }
 
 TEST_F(Colors, ShadingAColourOnDeepAndPaletteScreens) {

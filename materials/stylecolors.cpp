@@ -1,0 +1,349 @@
+#include "materials/stylecolors.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/styles.h"
+#include "materials/stylepreviews.h"
+#include "materials/stylestates.h"
+#include "materials/textures.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/windows.h"
+#include "render/defaultscene.h"
+#include "shell/errors.h"
+#include "symbols/instances.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/pictures.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+
+namespace {
+
+using Byte = std::uint8_t;
+
+constexpr std::int16_t kRenderErrors = 8099;
+constexpr std::int16_t kTooManyStyles = 10;
+constexpr int kQuickSize = 128;
+constexpr std::int16_t kQuickBackdrop = 8999;
+
+std::int16_t ColoursInUse(const WindowColorTable* p) {
+  return p->colorMode == kExtendedColorMode ? p->colorCount : p->colorMode;
+}
+
+float F(const Byte* p) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Byte positions of the colour parameters the representative colour averages, by
+// colour kind; -1 ends.
+constexpr int kColourAt[15][2] = {{0, -1},  {-1, -1}, {8, -1},  {8, 20},  {4, 16},
+                                  {16, -1}, {16, 28}, {0, -1},  {4, 16},  {4, 16},
+                                  {16, 28}, {16, 28}, {4, 16},  {28, 16}, {8, 20}};
+
+std::uint16_t Channel(double v) {
+  v = std::clamp(v, 0.0, 1.0);
+  return static_cast<std::uint16_t>(v * 65535.0);
+}
+
+// An even-odd fill of a polygon into 24-bit rows (red, green, blue).
+void FillPolygon(std::vector<Byte>& pixels, int size, const int (*points)[2], int n, const RGBColor& c) {
+  for (int y = 0; y < size; ++y) {
+    const double sy = y + 0.5;
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i) {
+      const int* a = points[i];
+      const int* b = points[(i + 1) % n];
+      if ((a[1] <= sy) == (b[1] <= sy)) continue;
+      xs.push_back(a[0] + (sy - a[1]) * (b[0] - a[0]) / static_cast<double>(b[1] - a[1]));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t k = 0; k + 1 < xs.size(); k += 2)
+      for (int x = std::max(0, static_cast<int>(xs[k] + 0.5)); x < std::min(size, static_cast<int>(xs[k + 1] + 0.5));
+           ++x) {
+        Byte* p = &pixels[static_cast<std::size_t>(3 * (y * size + x))];
+        p[0] = static_cast<Byte>(c.red >> 8), p[1] = static_cast<Byte>(c.green >> 8), p[2] = static_cast<Byte>(c.blue >> 8);
+      }
+  }
+}
+
+// A world's pixels as red, green, blue rows (it must be a 24-bit DIB world).
+bool ReadWorld(GWorldPtr world, int size, std::vector<Byte>& out) {
+  Byte* base = nullptr;
+  std::int32_t rowBytes = 0;
+  if (!DIBSectionWorldPixels(world, &base, &rowBytes)) return false;
+  out.assign(static_cast<std::size_t>(3 * size * size), 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const Byte* p = base + y * rowBytes + 3 * x;
+      Byte* q = &out[static_cast<std::size_t>(3 * (y * size + x))];
+      q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    }
+  return true;
+}
+
+RGBColor Scaled(const RGBColor& c, double f, bool clampHigh) {
+  auto one = [&](std::uint16_t v) -> std::uint16_t {
+    double s = v * f;
+    if (clampHigh && v >= 59578) return 65535;
+    return static_cast<std::uint16_t>(std::min(s, 65535.0));
+  };
+  return RGBColor{one(c.red), one(c.green), one(c.blue)};
+}
+
+void ForLiveObjects(std::int16_t window, void (*visit)(ObjectRecord&, NamedList*), NamedList* list) {
+  ProjectModel& p = gWindowRecords[window].project;
+  if (!p.lastObject || !p.objects) return;
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
+    ObjectRecord& o = p.objects[i];
+    if (!ObjectSlotInUse(&o) || (o.lastFace < 0 && !o.text && !o.symbol)) continue;
+    visit(o, list);
+  }
+}
+
+}  // namespace
+
+std::int16_t LinkStyleToPaletteColor(WindowColorTable* palette, std::int16_t index) {
+  if (!palette) return -1;
+  const std::int16_t n = ColoursInUse(palette);
+  if (index < 0 || index >= kMaxColors) return -1;
+  if (index < n) return 0;
+  if (n >= kMaxColors) return -1;
+  if (palette->colorMode != kExtendedColorMode) {
+    palette->colorCount = palette->colorMode;
+    palette->colorMode = kExtendedColorMode;
+  }
+  palette->colorCount = static_cast<std::int16_t>(std::max<int>(palette->colorCount + 1, index + 1));
+  return 0;
+}
+
+void ComputeStyleColor(const SurfaceStyle* style, RGBColor* rgb) {
+  const ShaderLayer& layer = style->colour;
+  double sum[3] = {0, 0, 0};
+  int count = 0;
+  if (layer.kind == 1) {
+    std::int16_t entry = -1, free = -1;
+    if (FindCachedTexture(layer.parameters, 0, &entry, &free, 0, 3) == 1 && entry >= 0) {
+      for (int c = 0; c < 3; ++c) sum[c] = gTextureCache[entry].average[c];
+      count = 1;
+    }
+  } else if (layer.kind >= 0 && layer.kind < 15) {
+    for (int at : kColourAt[layer.kind]) {
+      if (at < 0) continue;
+      for (int c = 0; c < 3; ++c) sum[c] += F(layer.parameters + at + 4 * c);
+      ++count;
+    }
+  }
+  if (count == 0) {
+    *rgb = RGBColor{0x7FFF, 0x7FFF, 0x7FFF};
+    return;
+  }
+  *rgb = RGBColor{Channel(sum[0] / count), Channel(sum[1] / count), Channel(sum[2] / count)};
+}
+
+void SetPaletteColorFromStyle(WindowColorTable* palette, std::int16_t index, const SurfaceStyle* style) {
+  if (!palette || !style || index < 0 || index >= kMaxColors) return;
+  ComputeStyleColor(style, &palette->colors[index]);
+  BuildColorShades(palette);
+}
+
+void InitStyleFromColor(const RGBColor* rgb, SurfaceStyle* style) {
+  const std::int16_t kinds[4] = {0, 1, 0, 0};
+  ShaderLayer* layers[4] = {&style->colour, &style->reflectance, &style->transparency, &style->displacement};
+  for (int i = 0; i < 4; ++i) {
+    std::int16_t version = 0;
+    GetShaderParameterVersion(static_cast<std::int16_t>(i), kinds[i], &version);
+    InitShaderLayer(layers[i], static_cast<std::int16_t>(i), kinds[i], version);
+  }
+  const float c[3] = {rgb->red / 65535.0f, rgb->green / 65535.0f, rgb->blue / 65535.0f};
+  std::memcpy(style->colour.parameters, c, sizeof c);
+}
+
+void SetStyleColorFromRGB(const RGBColor* color, void* style) {
+  InitStyleFromColor(color, static_cast<SurfaceStyle*>(style));
+}
+
+std::int16_t CreatePaletteSurfaceStyles(WindowColorTable* palette, NamedList* styles) {
+  if (!palette || !styles) return -1;
+  const std::int16_t n = ColoursInUse(palette);
+  std::int16_t result = 0;
+  for (std::int16_t i = 0; i < n; ++i) {
+    const std::int16_t index = AddSurfaceStyle(nullptr, styles);
+    if (index < 0) {
+      result = index;
+      break;
+    }
+    SurfaceStyle* style = StyleAt(styles, index);
+    InitStyleFromColor(&palette->colors[i], style);
+    DrawQuickStylePreview(style, style->preview);
+    SpinBusyCursor(1);
+  }
+  SpinBusyCursor(2);
+  return result;
+}
+
+std::int16_t SyncPaletteWithSurfaceStyles(std::int16_t window, const WindowColorTable* saved, std::int16_t first) {
+  WindowRecord& w = gWindowRecords[window];
+  WindowColorTable* palette = w.colorTable;
+  NamedList* list = w.surfaceStyles;
+  const std::int32_t e = list ? list->lastIndex + 1 : -1;
+  if (e > kMaxColors) {
+    ShowError(kRenderErrors, kTooManyStyles);
+    return -1;
+  }
+  if (!palette || !list || !list->items) return 0;
+  for (std::int16_t i = list->firstItem, guard = 0; i >= 0 && i <= list->lastIndex && guard <= list->lastIndex;
+       i = NamedItemAt(list, i)->next, ++guard) {
+    if (!saved)
+      ComputeStyleColor(StyleAt(list, i), &palette->colors[i]);
+    else if (i >= first && i - first < kMaxColors)
+      palette->colors[i] = saved->colors[i - first];
+  }
+  if (ColoursInUse(palette) < e) {
+    palette->colorMode = kExtendedColorMode;
+    palette->colorCount = static_cast<std::int16_t>(e);
+  }
+  LoadBaseColors(palette);
+  BuildColorShades(palette);
+  return 0;
+}
+
+void RepairStyleReferences(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  WindowColorTable* palette = w.colorTable;
+  NamedList* list = w.surfaceStyles;
+  // Without styles there is nothing to bring references into: the colours stay.
+  if (!list || list->lastIndex < 0) return;
+  const std::int16_t count = static_cast<std::int16_t>(list->lastIndex + 1);
+  if (palette && count > 0 && count <= kMaxColors && ColoursInUse(palette) != count) {
+    palette->colorMode = kExtendedColorMode;
+    palette->colorCount = count;
+    if (count < palette->currentColor) palette->currentColor = static_cast<std::int16_t>(list->currentItem + 1);
+    BuildColorShades(palette);
+  }
+  ForLiveObjects(
+      window,
+      [](ObjectRecord& o, NamedList* l) {
+        const std::int16_t current = static_cast<std::int16_t>(l->currentItem + 1);
+        const std::int16_t own = GetObjectAttributeShort(&o, kTagColor);
+        if (own - 1 < 0 || own - 1 > l->lastIndex) SetObjectAttributeShort(&o, current, kTagColor);
+        for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+          const std::int16_t c = GetFaceAttributeShort(&o, f, kTagColor, 0);
+          if (c - 1 < -1 || c - 1 > l->lastIndex) SetFaceAttributeShort(&o, f, 0, kTagColor);
+        }
+        DecalList decals;
+        if (GetObjectDecals(&o, o.ring, &decals) == 0) {
+          bool changed = false;
+          for (int i = 0; i < decals.count; ++i)
+            if (decals.decals[i].style < 0 || decals.decals[i].style > l->lastIndex) {
+              decals.decals[i].style = static_cast<std::int16_t>(std::max<std::int16_t>(l->currentItem, 0));
+              changed = true;
+            }
+          if (changed) SetObjectDecals(&o, &o.ring, &decals);
+        }
+      },
+      list);
+}
+
+void ValidateColorAttributes(std::int16_t slot) { RepairStyleReferences(slot); }
+
+std::int16_t DrawQuickStylePreview(SurfaceStyle* style, std::uint8_t* preview) {
+  style->flags |= kStylePreviewValid;
+  std::vector<Byte> pixels(static_cast<std::size_t>(3 * kQuickSize * kQuickSize), 255);
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, kQuickSize, kQuickSize};
+  if (NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0) != 0 || !world) return 0;
+  CGrafPtr savedPort = nullptr;
+  win32::HDC savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  if (PicHandle picture = GetPicture(kQuickBackdrop)) DrawPicture(picture, &bounds);
+  SetGWorld(savedPort, nullptr);
+  ReadWorld(world, kQuickSize, pixels);
+  DisposeGWorld(world);
+  const RGBColor c{Channel(F(style->colour.parameters)), Channel(F(style->colour.parameters + 4)),
+                   Channel(F(style->colour.parameters + 8))};
+  static const int top[][2] = {{55, 6}, {121, 18}, {91, 44}, {13, 28}, {57, 6}};
+  static const int left[][2] = {{13, 28}, {91, 44}, {87, 122}, {21, 96}, {13, 28}};
+  static const int right[][2] = {{91, 44}, {121, 18}, {117, 78}, {87, 122}, {91, 44}};
+  FillPolygon(pixels, kQuickSize, top, 5, Scaled(c, 0.78, false));
+  FillPolygon(pixels, kQuickSize, left, 5, Scaled(c, 1.1, true));
+  FillPolygon(pixels, kQuickSize, right, 5, Scaled(c, 0.26, false));
+  // Down to 64 x 64 by every other pixel.
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      std::memcpy(preview + 192 * y + 3 * x, &pixels[static_cast<std::size_t>(3 * (2 * y * kQuickSize + 2 * x))], 3);
+  return 0;
+}
+
+void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWorldPtr world, std::int16_t direction) {
+  Byte* base = nullptr;
+  std::int32_t rowBytes = 0;
+  if (!world || !DIBSectionWorldPixels(world, &base, &rowBytes)) return;
+  Rect r{};
+  GetPortRect(&r, world);
+  const int width = std::min(64, r.right - r.left), height = std::min(64, r.bottom - r.top);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Byte* w = base + y * rowBytes + 3 * x;
+      Byte* p = preview + previewRowBytes * y + 3 * x;
+      if (direction == 0)
+        w[0] = p[2], w[1] = p[1], w[2] = p[0];
+      else
+        p[0] = w[2], p[1] = w[1], p[2] = w[0];
+    }
+}
+
+std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWorldPtr source) {
+  GWorldPtr target = nullptr;
+  const Rect bounds{0, 0, 64, 64};
+  if (std::int16_t err = NewGWorld(&target, 24, &bounds, nullptr, nullptr, 0)) return err;
+  GWorldPtr rendered = source;
+  if (!rendered) {
+    if (std::int16_t err = NewGWorld(&rendered, 24, &bounds, nullptr, nullptr, 0)) {
+      DisposeGWorld(target);
+      return err;
+    }
+    RenderStyleSwatch(style, rendered);
+  }
+  Rect from{};
+  GetPortRect(&from, rendered);
+  CopyBits(GetGWorldPixMap(rendered), GetGWorldPixMap(target), &from, &bounds, 0, nullptr);
+  CopyPreviewPixels(preview, 192, target, 1);
+  style->flags |= kStylePreviewValid;
+  if (!source) DisposeGWorld(rendered);
+  DisposeGWorld(target);
+  return 0;
+}
+
+std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
+                                    std::int16_t index) {
+  if (!object) return 0;
+  if (object->symbol && (object->symbol->flags & 0x3)) {
+    SymbolLevel* level = nullptr;
+    // Definitions are walked once they can be found; none is found yet.
+    if (GetInstanceDefinition(window, object->symbol, 1, &level, 0) != 0) return 0;
+    return 0;
+  }
+  auto map = [&](std::int32_t c) -> std::int32_t {
+    if (c <= 0) return -1;
+    return levelTable ? levelTable[c - 1] - 1 : c - 1;
+  };
+  if (map(GetObjectAttributeShort(object, kTagColor)) == index) return 1;
+  for (std::int32_t f = 0; f <= object->lastFace; ++f)
+    if (map(GetFaceAttributeShort(object, f, kTagColor, 0)) == index) return 1;
+  DecalList decals;
+  if (GetObjectDecals(object, object->ring, &decals) == 0)
+    for (int i = 0; i < decals.count; ++i)
+      if (map(decals.decals[i].style + 1) == index) return 1;
+  return 0;
+}

@@ -1,0 +1,43 @@
+// Rendered previews of surface styles: the kernel's small preview scene set up for
+// a style (its preview object on the ground, in perspective) or for one layer (the
+// flat square), the preview object's texture space scaled by the style's texture
+// sizes, the style rendered in up to four coarse-to-fine passes that resume where an
+// interruption left them, the layer and background previews, and the 64 x 64
+// swatch of a style.
+#pragma once
+
+#include <cstdint>
+
+#include "toolbox/quickdraw.h"
+
+struct SurfaceStyle;
+struct ShaderLayer;
+struct LiState;
+
+// The shared pass state of the style previews.
+struct PreviewPassState {
+  std::int16_t passes;       // 1 to 4, the "Passes :" setting
+  std::int16_t passesLeft;   // -1 until the first render of the dialog
+  std::uint8_t multiPass;    // passes is not 1
+  std::uint8_t stale;        // bit 0 the style preview, bit 1 the layer or background preview
+  std::uint8_t rebuild;      // the style-preview state is rebuilt before the next render
+  std::uint8_t styleGuard;
+  std::uint8_t backgroundGuard;
+  std::uint8_t layerGuard;
+};
+extern PreviewPassState gPreviewPass;
+
+// The layer being edited (Surface Style Parameters' current layer), null when none.
+extern ShaderLayer* gEditedShaderLayer;
+
+// Mode 0 or 3 the style scene, other modes the flat layer scene. Image size x size.
+void SetUpPreviewScene(std::int16_t size, std::int16_t left, std::int16_t top, std::int16_t mode);
+void ScalePreviewTextureSpace(const SurfaceStyle* style, LiState* state);
+void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle* style, std::int16_t useCache,
+                              std::int16_t beginMode, std::int16_t rebuild, std::int16_t size);
+void RenderLayerPreview(std::int16_t component, std::int16_t beginMode);
+void RenderBackgroundPreview(std::int16_t beginMode);
+// The style rendered at 64 x 64 into the world, in one pass, away from any dialog.
+void RenderStyleSwatch(SurfaceStyle* style, GWorldPtr world);
+// The preview environment map, made on the first preview of an "environment" style.
+extern std::int32_t gPreviewEnvironmentMapsMade;

@@ -1,0 +1,281 @@
+// Material library files: written, read and written again byte for byte, the header
+// of an empty category, unit scaling, an older big-endian file, refusals that leave
+// the loaded category alone, a failed write that leaves the old file whole, damaged
+// files, and the category table of a folder.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/blocks.h"
+#include "files/byteorder.h"
+#include "materials/materialfiles.h"
+#include "materials/stylecolors.h"
+#include "render/kernelstart.h"
+#include "materials/styles.h"
+#include "materials_fixture.h"
+#include "platform/win32/paths.h"
+#include "testpaths.h"
+#include "toolbox/files.h"
+#include "ui/units.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class MaterialFilesTest : public MaterialsTest {
+ protected:
+  void SetUp() override {
+    MaterialsTest::SetUp();
+    char pattern[] = "/tmp/kelvq-materials-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder_) + "\\").c_str(), &gMaterialsFolder), noErr);
+    ClearMaterialCategories();
+  }
+  void TearDown() override {
+    ClearMaterialCategories();
+    gMaterialsFolder = -1;
+    std::error_code error;
+    fs::remove_all(folder_, error);
+    MaterialsTest::TearDown();
+  }
+  MaterialCategory* Category(const char* name) {
+    static MaterialCategory c;
+    c.flags = 0;
+    std::memset(c.fileName, 0, sizeof c.fileName);
+    std::strcpy(c.fileName, name);
+    InitNamedList(&c.materials, kSurfaceStyleItemSize, nullptr);
+    InstallSurfaceStyleCallbacks(&c.materials);
+    return &c;
+  }
+  static void AddMaterials(NamedList* list, int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::int16_t k = AddSurfaceStyle(nullptr, list);
+      ASSERT_GE(k, 0);
+      FillStyle(StyleAt(list, k), static_cast<std::uint32_t>(100 + i), 3);
+    }
+  }
+  Bytes FileBytes(const char* name) const {
+    std::ifstream in(fs::path(folder_) / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const char* name, const Bytes& b) const {
+    std::ofstream out(fs::path(folder_) / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  std::string folder_;
+};
+
+TEST_F(MaterialFilesTest, WrittenReadAndWrittenAgainByteForByte) {
+  MaterialCategory* c = Category("Woods.qmt");
+  AddMaterials(&c->materials, 4);
+  RelinkNamedItem(&c->materials, 2, c->materials.firstItem, kRelinkUnlinkFirst | kRelinkBefore);  // a user order of its own
+  c->materials.currentItem = 3;
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes first = FileBytes("Woods.qmt");
+  ASSERT_GT(first.size(), 20u);
+  EXPECT_EQ(first[3], 73);
+  EXPECT_EQ(first[12], 1);
+  DisposeNamedList(&c->materials);
+  ASSERT_EQ(ReadMaterialFile(c), 0);
+  EXPECT_EQ(c->materials.lastIndex, 3);
+  EXPECT_EQ(c->materials.firstItem, 2);
+  EXPECT_EQ(c->materials.currentItem, 3);
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  EXPECT_EQ(FileBytes("Woods.qmt"), first);
+  EXPECT_FALSE(fs::exists(fs::path(folder_) / "Woods.qmt.tmp"));
+  DisposeNamedList(&c->materials);
+}
+
+TEST_F(MaterialFilesTest, AnEmptyCategoryWritesItsHeader) {
+  MaterialCategory* c = Category("Empty.qmt");
+  W().unitFormat->unitType = 0;
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes b = FileBytes("Empty.qmt");
+  ASSERT_EQ(b.size(), 20u);
+  const Bytes header = {0, 0, 0, 73, 2, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(b, header);
+}
+
+TEST_F(MaterialFilesTest, EnglishSizesReadIntoAMetricWindowAreScaled) {
+  MaterialCategory* c = Category("Units.qmt");
+  AddMaterials(&c->materials, 1);
+  StyleAt(&c->materials, 0)->textureSizeS = 10;
+  W().unitFormat->unitType = 0;
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  W().unitFormat->unitType = 1;
+  ASSERT_EQ(ReadMaterialFile(c), 0);
+  EXPECT_DOUBLE_EQ(StyleAt(&c->materials, 0)->textureSizeS, 25.4000508);
+  DisposeNamedList(&c->materials);
+}
+
+// A category of version 69 as the older program wrote it: big-endian, no flag bytes,
+// style bodies with 16-bit previews.
+Bytes Version69File() {
+  Bytes f = {0, 0, 0, 69, 0, 0, 0, 2, 0, 0, 0, 1};  // real format 2, English, one material
+  f.insert(f.end(), {0, 0, 0, 0, 0, 0});           // first, last, current
+  Bytes body(40 + 2 * 4098 + 4 * 134, 0);
+  body[0] = body[1] = body[2] = body[3] = 0xFF;
+  std::memcpy(&body[4], "Old Brass", 9);
+  body[36] = 0, body[37] = 0, body[38] = 0x0A, body[39] = 0x02;  // flags 0xA02
+  for (int c = 0; c < 4; ++c) {
+    std::uint8_t* l = &body[40 + 2 * 4098 + 134 * c];
+    l[1] = static_cast<std::uint8_t>(c);
+    l[3] = c == 1 ? 1 : 0;
+  }
+  // A block of one-byte elements, unpacked: header fields big-endian.
+  const std::int32_t n = static_cast<std::int32_t>(body.size());
+  auto be32 = [&](std::int32_t v) {
+    f.push_back(static_cast<std::uint8_t>(v >> 24)), f.push_back(static_cast<std::uint8_t>(v >> 16));
+    f.push_back(static_cast<std::uint8_t>(v >> 8)), f.push_back(static_cast<std::uint8_t>(v));
+  };
+  f.push_back(0), f.push_back(0);
+  be32(1), be32(n), be32(n);
+  f.insert(f.end(), body.begin(), body.end());
+  for (double v : {12.0, 24.0, 36.0}) {
+    std::uint8_t b[8];
+    std::memcpy(b, &v, 8);
+    for (int k = 7; k >= 0; --k) f.push_back(b[k]);
+  }
+  return f;
+}
+
+TEST_F(MaterialFilesTest, AVersion69BigEndianFileReads) {
+  Write("Old.qmt", Version69File());
+  MaterialCategory* c = Category("Old.qmt");
+  W().unitFormat->unitType = 0;
+  ASSERT_EQ(ReadMaterialFile(c), 0);
+  ASSERT_EQ(c->materials.lastIndex, 0);
+  const SurfaceStyle* s = StyleAt(&c->materials, 0);
+  EXPECT_STREQ(s->header.name, "Old Brass");
+  EXPECT_EQ(s->flags, 0xA02u);
+  EXPECT_EQ(s->reflectance.component, 1);
+  EXPECT_EQ(s->reflectance.kind, 1);
+  EXPECT_EQ(s->textureSizeT, 24);
+  EXPECT_EQ(s->solidTextureSize, 36);
+  DisposeNamedList(&c->materials);
+}
+
+TEST_F(MaterialFilesTest, RefusedFilesLeaveTheLoadedCategoryAlone) {
+  MaterialCategory* c = Category("Good.qmt");
+  AddMaterials(&c->materials, 2);
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes good = FileBytes("Good.qmt");
+  Bytes negative = good;
+  negative[10] = negative[11] = 0xFF;  // count -1
+  Bytes later = good;
+  later[3] = 80;
+  Bytes truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  for (const Bytes* damaged : {&negative, &later, &truncated}) {
+    Write("Good.qmt", *damaged);
+    EXPECT_NE(ReadMaterialFile(c), 0);
+    ASSERT_EQ(c->materials.lastIndex, 1);
+    EXPECT_STREQ(StyleAt(&c->materials, 0)->header.name, "Style 1");
+  }
+  // A write that fails leaves the old file as it was.
+  Write("Good.qmt", good);
+  fs::create_directory(fs::path(folder_) / "Good.qmt.tmp");
+  AddMaterials(&c->materials, 1);
+  EXPECT_NE(WriteMaterialFile(c), 0);
+  EXPECT_EQ(FileBytes("Good.qmt"), good);
+  DisposeNamedList(&c->materials);
+}
+
+TEST_F(MaterialFilesTest, DamagedFilesAreReadOrRefusedWithACode) {
+  MaterialCategory* c = Category("Fuzz.qmt");
+  AddMaterials(&c->materials, 3);
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes clean = FileBytes("Fuzz.qmt");
+  std::mt19937 random(105);
+  for (int round = 0; round < 30; ++round) {
+    Bytes damaged = clean;
+    const int changes = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < changes; ++k) {
+      // Mostly the header and the first block's header, where counts and lengths live.
+      const std::size_t at = random() % 2 ? random() % 40 : random() % damaged.size();
+      damaged[at] = static_cast<std::uint8_t>(random());
+    }
+    if (round % 7 == 0) damaged.resize(random() % damaged.size());
+    Write("Fuzz.qmt", damaged);
+    const std::int16_t err = ReadMaterialFile(c);
+    if (err == 0) {
+      EXPECT_LE(c->materials.lastIndex, 32767);
+    }
+  }
+  DisposeNamedList(&c->materials);
+}
+
+TEST_F(MaterialFilesTest, CategoriesAreListedSortedByName) {
+  for (const char* name : {"Stone.qmt", "Glass.QMT", "notes.txt", "Metals.qmt",
+                           "A name far too long for the entry.qmt"})
+    Write(name, {0});
+  ASSERT_EQ(FindMaterialsFolder(0), 0);
+  ASSERT_EQ(gMaterialCategoryLast, 2);
+  EXPECT_STREQ(gMaterialCategories[0].fileName, "Glass.QMT");
+  EXPECT_STREQ(gMaterialCategories[1].fileName, "Metals.qmt");
+  EXPECT_STREQ(gMaterialCategories[2].fileName, "Stone.qmt");
+}
+
+// The starter categories in support/ were written once by this generator:
+// KELVQ_WRITE_MATERIALS=<support folder> writes them again.
+TEST_F(MaterialFilesTest, StarterCategories) {
+  const char* target = std::getenv("KELVQ_WRITE_MATERIALS");
+  if (!target) GTEST_SKIP() << "set KELVQ_WRITE_MATERIALS to write the starter categories";
+  W().unitFormat->unitType = 1;
+  // The metals' refractive index and absorption (red, green, blue) as "conductor".
+  struct Metal {
+    const char* name;
+    float n[3], k[3];
+    float colour[3];
+  };
+  const Metal metals[] = {{"Gold", {0.17f, 0.35f, 1.5f}, {3.1f, 2.7f, 1.9f}, {1.0f, 0.78f, 0.34f}},
+                          {"Silver", {0.16f, 0.14f, 0.13f}, {4.0f, 3.6f, 2.6f}, {0.95f, 0.93f, 0.88f}},
+                          {"Copper", {0.27f, 0.68f, 1.3f}, {3.6f, 2.6f, 2.3f}, {0.95f, 0.64f, 0.54f}},
+                          {"Aluminium", {1.5f, 0.98f, 0.62f}, {7.6f, 6.6f, 5.4f}, {0.91f, 0.92f, 0.92f}}};
+  std::int16_t conductor = -1, glass = -1;
+  for (std::int16_t k = 0; k < ShaderKindCount(1); ++k) {
+    const char* name = ShaderKindName(1, k);
+    if (name && !std::strcmp(name, "conductor")) conductor = k;
+    if (name && !std::strcmp(name, "glass")) glass = k;
+  }
+  ASSERT_GE(conductor, 0);
+  ASSERT_GE(glass, 0);
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(target) + "\\").c_str(), &gMaterialsFolder), noErr);
+  MaterialCategory* c = Category("Metals.qmt");
+  for (const Metal& m : metals) {
+    const std::int16_t i = AddSurfaceStyle(nullptr, &c->materials);
+    SurfaceStyle* s = StyleAt(&c->materials, i);
+    std::strcpy(s->header.name, m.name);
+    std::memcpy(s->colour.parameters, m.colour, 12);
+    InitShaderLayer(&s->reflectance, 1, conductor, 0);
+    std::memcpy(s->reflectance.parameters, m.n, 12);
+    std::memcpy(s->reflectance.parameters + 12, m.k, 12);
+    s->flags = (s->flags & ~0xFFu) | 0;  // a sphere shows metals best
+    RenderStylePreview(s, s->preview, nullptr);
+  }
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  DisposeNamedList(&c->materials);
+  c = Category("Glass.qmt");
+  for (const char* name : {"Clear Glass", "Green Glass"}) {
+    const std::int16_t i = AddSurfaceStyle(nullptr, &c->materials);
+    SurfaceStyle* s = StyleAt(&c->materials, i);
+    std::strcpy(s->header.name, name);
+    InitShaderLayer(&s->reflectance, 1, glass, 0);
+    if (name[0] == 'G') {
+      const float green[3] = {0.6f, 0.9f, 0.6f};
+      std::memcpy(s->colour.parameters, green, 12);
+    }
+    s->flags = (s->flags & ~0xFFu) | 0;
+    RenderStylePreview(s, s->preview, nullptr);
+  }
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  DisposeNamedList(&c->materials);
+}
+
+}  // namespace

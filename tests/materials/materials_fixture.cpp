@@ -1,0 +1,120 @@
+#include "materials_fixture.h"
+
+#include <cstring>
+
+#include "files/filetypes.h"
+#include "materials/attributes.h"
+#include "materials/styles.h"
+#include "model/arrays.h"
+#include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "render/errorlatch.h"
+#include "render/kernelstart.h"
+#include "shell/errors.h"
+#include "tests/model/reported_errors.h"
+#include "toolbox/files.h"
+#include "toolbox/memory.h"
+#include "toolbox/palettes.h"
+#include "toolbox/windows.h"
+#include "ui/busy.h"
+#include "ui/colors.h"
+
+namespace {
+
+class MaterialsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    host::headless::Options options;
+    options.width = 800;
+    options.height = 600;
+    host::headless::Start(options);
+    InitToolbox("kelvQ_MaterialsTests");
+    SetUpdateCallback(nullptr);
+    ASSERT_EQ(InitRenderKernel(), 0);
+  }
+  void TearDown() override {
+    ShutdownToolbox();
+    host::headless::Stop();
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
+
+}  // namespace
+
+void MaterialsTest::SetUp() {
+  SetAlertScript(true);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  RecordedErrors().clear();
+  RecordedAlerts().clear();
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  NewDefaultColorTable();
+  if (!gWindowRecords) ASSERT_EQ(GrowWindowRecords(6), 0);
+  InitWindowTemplate();
+  InitTemplateRenderRecords();
+  ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
+  if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;
+  W().slotState = kSlotShown;
+  gCurrentWindow = kSlot;
+  ASSERT_EQ(InitWorkingDirectories(), 0);
+}
+
+void MaterialsTest::TearDown() {
+  FreeWindowRecord(kSlot);
+  gCurrentWindow = -1;
+  if (gDefaultColorTable) {
+    DisposePalette(gDefaultColorTable->palette);
+    DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
+    gDefaultColorTable = nullptr;
+  }
+  ShutdownWorkingDirectories();
+  SetAlertScript(false);
+  win32::SetGlobalAllocLimitForTesting(0);
+}
+
+std::int32_t MaterialsTest::NewObject(std::int32_t faces) {
+  EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+  const std::int32_t index = ++*W().project.lastObject;
+  EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, faces, faces, 4 * faces, 4 * faces), 0);
+  ObjectRecord& o = O(index);
+  for (std::int32_t f = 0; f < faces; ++f) {
+    for (int k = 0; k < 4; ++k) o.points[++o.lastPoint] = ModelPoint{double(f + (k & 1)), double(k >> 1), 0};
+    const std::int32_t first = o.lastSegment + 1;
+    o.faces[++o.lastFace] = {f, 0, 0};
+    o.outlines[++o.lastOutline] = {first, 0, f, f, f};
+    for (int k = 0; k < 4; ++k)
+      o.segments[first + k] = {4 * f + k, 0, -1, first + (k + 3) % 4, first + (k + 1) % 4, f};
+    o.lastSegment += 4;
+  }
+  return index;
+}
+
+std::vector<std::int16_t> MaterialsTest::AddStyles(int n) {
+  std::vector<std::int16_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(AddSurfaceStyle(W().colorTable, W().surfaceStyles));
+  return out;
+}
+
+void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind) {
+  const NamedItemHeader header = style->header;
+  InitSurfaceStyle(style);
+  style->header = header;
+  std::uint32_t x = seed * 2654435761u + 1;
+  auto next = [&]() {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x;
+  };
+  for (auto& b : style->preview) b = static_cast<std::uint8_t>(next());
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, colourKind, &version);
+  InitShaderLayer(&style->colour, 0, colourKind, version);
+  // Colours and reals the shaders read as floats between 0 and 1.
+  for (int i = 0; i < 12; ++i) {
+    const float v = static_cast<float>(next() % 1000) / 1000.0f;
+    std::memcpy(style->colour.parameters + (colourKind == 1 ? 538 : 0) + 4 * i, &v, 4);
+  }
+  style->textureSizeS = 1 + next() % 50;
+  style->textureSizeT = 1 + next() % 50;
+  style->solidTextureSize = 1 + next() % 50;
+}

@@ -1,0 +1,30 @@
+// The surface-style tests share one start-up: a headless screen with the toolbox
+// and the rendering kernel started once (the shader table is the program's), and
+// a model window in slot 2 with its palette, style list and objects.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "materials/shaderlayer.h"
+#include "model/objects.h"
+#include "model/windows.h"
+
+class MaterialsTest : public ::testing::Test {
+ protected:
+  static constexpr std::int16_t kSlot = 2;
+  void SetUp() override;
+  void TearDown() override;
+
+  static WindowRecord& W() { return gWindowRecords[kSlot]; }
+  // A new object with the given number of square faces (one outline each), none sharing points.
+  static std::int32_t NewObject(std::int32_t faces);
+  static ObjectRecord& O(std::int32_t index) { return W().project.objects[index]; }
+  // n styles added with the window's palette; their indexes.
+  static std::vector<std::int16_t> AddStyles(int n);
+};
+
+// A style's preview, colour parameters and sizes filled from the seed (its header kept).
+void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind);

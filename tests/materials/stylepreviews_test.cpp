@@ -1,0 +1,158 @@
+// Style previews: the preview object's texture space by the style's sizes, the
+// rendered 64 x 64 swatch, passes coarse to fine and their resumption, two-sided
+// glass, and the environment map made once.
+#include <cstring>
+#include <set>
+
+#include "kernel/kernel.h"
+#include "materials/stylecolors.h"
+#include "materials/stylepreviews.h"
+#include "materials/styles.h"
+#include "materials_fixture.h"
+#include "render/defaultscene.h"
+#include "render/displaydriver.h"
+#include "render/kernelstart.h"
+
+namespace {
+
+using StylePreviewsTest = MaterialsTest;
+
+float SpaceParameter(LiTextureSpace* space, const char* name) {
+  const char* component = nullptr;
+  int count = 0;
+  const char** names = nullptr;
+  int* types = nullptr;
+  void** values = nullptr;
+  LiGetTextureSpaceParameterTable(space, &component, &count, &names, &types, &values);
+  for (int i = 0; i < count; ++i)
+    if (!std::strcmp(names[i], name)) return *static_cast<const float*>(values[i]);
+  ADD_FAILURE() << name;
+  return -1;
+}
+
+std::int16_t Kind(std::int16_t type, const char* name) {
+  for (std::int16_t k = 0; k < ShaderKindCount(type); ++k)
+    if (const char* n = ShaderKindName(type, k); n && !std::strcmp(n, name)) return k;
+  return -1;
+}
+
+TEST_F(StylePreviewsTest, TextureSpacesFollowTheStyleSizes) {
+  SurfaceStyle s{};
+  InitSurfaceStyle(&s);
+  s.textureSizeS = 10, s.textureSizeT = 20, s.solidTextureSize = 40;
+  s.flags = (s.flags & ~0xFFu) | 0;
+  ScalePreviewTextureSpace(&s, gPreviewObjectState);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[0], "latitude scale"), 0.0625f);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[0], "longitude scale"), 0.125f);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[0], "solid size"), 7.0f);
+  s.flags = (s.flags & ~0xFFu) | 2;
+  ScalePreviewTextureSpace(&s, gPreviewObjectState);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[2], "solid size"), 6.1f);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[2], "scale s"), 1.5f);
+  // Vanishing sizes divide by nothing.
+  s.textureSizeS = s.textureSizeT = s.solidTextureSize = 0;
+  s.flags = (s.flags & ~0xFFu) | 3;
+  ScalePreviewTextureSpace(&s, gPreviewObjectState);
+  EXPECT_FLOAT_EQ(SpaceParameter(gPreviewTextureSpaces[3], "aspect ratio"), 0.0f);
+}
+
+TEST_F(StylePreviewsTest, ARenderedSwatchIsAPicture) {
+  SurfaceStyle s{};
+  InitSurfaceStyle(&s);
+  const RGBColor red{60000, 8000, 8000};
+  InitStyleFromColor(&red, &s);
+  s.flags &= ~kStylePreviewValid;
+  ASSERT_EQ(RenderStylePreview(&s, s.preview, nullptr), 0);
+  EXPECT_TRUE(s.flags & kStylePreviewValid);
+  std::set<std::uint32_t> colours;
+  int reddish = 0;
+  for (int i = 0; i < 64 * 64; ++i) {
+    const std::uint8_t* p = s.preview + 3 * i;
+    colours.insert(static_cast<std::uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+    if (p[0] > 2 * p[1] + 20 && p[0] > 60) ++reddish;
+  }
+  EXPECT_GT(colours.size(), 20u);
+  EXPECT_GT(reddish, 200) << "the red object shows";
+}
+
+// The resume driver's poll, replaced: it stops the 48-pixel pass after row 10 once.
+int (*gRealPoll)() = nullptr;
+bool gStopOnce = false;
+std::set<int> gPassSizes;
+int StoppingPoll() {
+  gPassSizes.insert(gImageWidth);
+  if (gStopOnce && gPreviewBlockSize == 2 && gPreviewStopRow >= 10) {
+    gStopOnce = false;
+    gPreviewInterrupt = 2;
+    return 1;
+  }
+  return 0;
+}
+
+TEST_F(StylePreviewsTest, PassesRunCoarseToFineAndResume) {
+  SurfaceStyle s{};
+  InitSurfaceStyle(&s);
+  const Rect box{0, 0, 96, 96};
+  PushPreviewWorld(&box);
+  gRealPoll = gPreviewResumeDriver.poll;
+  gPreviewResumeDriver.poll = StoppingPoll;
+  gPreviewPass.passes = 4;
+  gPreviewPass.multiPass = 1;
+  gPreviewPass.passesLeft = 4;
+  gPreviewPass.rebuild = 1;
+  gPreviewPass.stale = 1;
+  gPreviewStopRow = -2;
+  gStopOnce = true;
+  gPassSizes.clear();
+  SetUpPreviewScene(96, 0, 0, 0);
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 96);
+  EXPECT_EQ(gPreviewPass.passesLeft, 2);
+  EXPECT_GE(gPreviewStopRow, 10);
+  EXPECT_TRUE(gPreviewPass.stale & 1);
+  const std::int16_t stopped = gPreviewStopRow;
+  // The next render goes on in the same pass from the next row.
+  gPreviewInterrupt = 0;
+  RenderStylePreviewPasses(0, 0, &s, 0, 0, 1, 96);
+  gPreviewResumeDriver.poll = gRealPoll;
+  EXPECT_EQ(gPreviewPass.passesLeft, 4);
+  EXPECT_FALSE(gPreviewPass.stale & 1);
+  EXPECT_EQ(gPreviewStopRow, -2);
+  EXPECT_GT(stopped, 0);
+  PopPreviewWorld(0);
+  gPreviewPass = PreviewPassState{1, -1, 0, 0, 1, 0, 0, 0};
+}
+
+TEST_F(StylePreviewsTest, GlassIsTwoSidedAndTheEnvironmentMapIsMadeOnce) {
+  const Rect box{0, 0, 96, 96};
+  PushPreviewWorld(&box);
+  SurfaceStyle s{};
+  InitSurfaceStyle(&s);
+  s.flags = (s.flags & ~0xFFu) | 0;
+  const std::int16_t glass = Kind(1, "glass"), environment = Kind(1, "environment");
+  ASSERT_GE(glass, 0);
+  ASSERT_GE(environment, 0);
+  InitShaderLayer(&s.reflectance, 1, glass, 0);
+  gPreviewPass.stale = 1;
+  SetUpPreviewScene(16, 0, 0, 0);
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  int on = 0;
+  LiGetPrimitiveTwoSided(gPreviewObjects[0], &on);
+  EXPECT_EQ(on, 1);
+  InitShaderLayer(&s.reflectance, 1, 1, 0);
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  LiGetPrimitiveTwoSided(gPreviewObjects[0], &on);
+  EXPECT_EQ(on, 0);
+  InitShaderLayer(&s.reflectance, 1, environment, 0);
+  const std::int32_t before = gPreviewEnvironmentMapsMade;
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  EXPECT_LE(gPreviewEnvironmentMapsMade - before, 1);
+  LiEnvironmentMap* current = nullptr;
+  LiGetEnvironmentMap(&current);
+  if (gPreviewEnvironmentMap) {
+    EXPECT_EQ(current, gPreviewEnvironmentMap);
+  }
+  PopPreviewWorld(0);
+}
+
+}  // namespace
