@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "model/undo.h"
+#include "shell/defaultsfile.h"
 #include "shell/errors.h"
 #include "shell/menucommands.h"
 #include "shell/menubar.h"
@@ -40,6 +42,10 @@ class Editor : public OptionsTest {
     gTextPlainObject = gTextPerCharacter = 0;
     gLastTypedText.clear();
     OptionsTest::TearDown();
+    // The started program's font folders: the text fixtures of this program set the list
+    // up by hand.
+    std::free(gFontFolders.entries);
+    gFontFolders = FontFolderList{-1, 0, nullptr};
   }
   static Step Choose(int popup, int row) {
     return Do(kEditor, [popup, row](win32::HWND d) {
