@@ -1,8 +1,670 @@
 #include "text/texteditor.h"
 
-#include "shell/leastcalls.h"
+#include <cmath>
+#include <cstring>
+#include <vector>
 
-std::int16_t RunTextEditor(std::int16_t, std::int32_t) {
-  RecordLeastCall("RunTextEditor");
-  return 1;
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/windows.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
+#include "text/fontlists.h"
+#include "text/fonts/type1table.h"
+#include "text/fonttable.h"
+#include "text/solidtext.h"
+#include "text/styleruns.h"
+#include "text/textbuilder.h"
+#include "toolbox/memory.h"
+#include "toolbox/resources.h"
+#include "tools/options/optiondialogs.h"
+#include "ui/dialogkit.h"
+
+std::string gLastTypedText;
+std::int16_t gLastCustomSize = 9;
+std::int16_t gLastBaseCharacter = 'A';
+
+namespace {
+
+constexpr std::int16_t kOk = 1;
+constexpr std::int16_t kCancel = 2;
+constexpr std::int16_t kEditorDialog = 2964;
+constexpr std::int16_t kSolidDialog = 2968;
+constexpr std::int16_t kSizeDialog = 2970;
+constexpr std::int16_t kHeightDialog = 2971;
+constexpr std::int16_t kPathDialog = 2979;
+constexpr std::int16_t kSingleLineAlert = 166;
+constexpr std::int16_t kEditorStrings = 1052;
+
+// Items of dialog 2964.
+constexpr std::int16_t kField = 4;
+constexpr std::int16_t kTrueType = 6, kPostScript = 7;
+constexpr std::int16_t kHeight = 15, kDepth = 17, kWidth = 19, kLeading = 21, kStringAngle = 22;
+constexpr std::int16_t kSlider = 23;
+constexpr std::int16_t kPerCharacter = 24, kPlainObject = 25, kStanding = 26;
+constexpr std::int16_t kCharacterAngle = 28, kInclineAngle = 30;
+constexpr std::int16_t kTypeOfSolid = 31, kPathOptions = 33;
+constexpr std::int16_t kFields[] = {kHeight, kDepth, kWidth, kLeading, kStringAngle, kCharacterAngle, kInclineAngle, 0};
+
+// Names of STR# 1052.
+enum : std::int16_t {
+  kNameSmoothness = 1,
+  kNameLow,
+  kNameHigh,
+  kNameHeight,
+  kNameDepth,
+  kNameWidth,
+  kNameLeading,
+  kNameStringAngle,
+  kNameCharacterAngle,
+  kNameInclineAngle,
+  kNameText,
+  kNameCustomSize,
+  kNameRadius,
+  kNameEdges,
+  kNameOffset,
+  kNameInterval,
+};
+
+struct EditorState {
+  std::int16_t window = -1;
+  std::int32_t object = -1;
+  TextObjectRecord* record = nullptr;
+  std::int16_t font = 0;   // the field's one style: toolbox font number, style bits, size
+  std::uint8_t style = 0;
+  std::int16_t size = 12;
+  bool accepted = false;  // OK stored the field's text
+};
+// The option dialogs answer through these: RunDialog gives the level's result only.
+bool gSizeAccepted = false;
+bool gHeightAccepted = false;
+EditorState gEditor;
+
+std::string Name(std::int16_t index) {
+  unsigned char text[256] = {0};
+  GetIndString(text, kEditorStrings, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::int16_t Kind() { return static_cast<std::int16_t>(gEditor.record->kind & 0x3F); }
+
+void Enable(DialogPtr d, std::int16_t item, bool on) {
+  if (win32::HWND h = win32::GetDlgItem(d, item)) win32::EnableWindow(h, on ? win32::TRUE : win32::FALSE);
+}
+
+void FillPopup(DialogPtr d, std::int16_t item, const std::vector<std::string>& rows, std::int32_t current) {
+  win32::SendDlgItemMessageA(d, item, win32::CB_RESETCONTENT, 0, 0);
+  for (const std::string& row : rows)
+    win32::SendDlgItemMessageA(d, item, win32::CB_ADDSTRING, 0, reinterpret_cast<win32::LPARAM>(row.c_str()));
+  win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(current), 0);
+}
+
+std::int32_t PopupChoice(DialogPtr d, std::int16_t item) {
+  return static_cast<std::int32_t>(win32::SendDlgItemMessageA(d, item, win32::CB_GETCURSEL, 0, 0));
+}
+
+std::vector<std::string> SizeRows() {
+  std::vector<std::string> rows;
+  for (std::int16_t s : kEditorSizes) rows.push_back(std::to_string(s));
+  rows.push_back("Custom...");
+  return rows;
+}
+
+// The TrueType families, one row each, and the one of a font number.
+std::vector<std::string> FamilyRows(std::int32_t* current) {
+  std::vector<std::string> rows;
+  *current = 0;
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  for (std::int16_t i = 0; list && i < list->count; ++i) {
+    const TrueTypeFontEntry& e = list->entries[i];
+    const std::string name(reinterpret_cast<const char*>(e.familyName + 1), e.familyName[0]);
+    bool seen = false;
+    for (const std::string& r : rows) seen = seen || r == name;
+    if (!seen) rows.push_back(name);
+    if (e.fontNumber == gEditor.font)
+      for (std::size_t k = 0; k < rows.size(); ++k)
+        if (rows[k] == name) *current = static_cast<std::int32_t>(k);
+  }
+  return rows;
+}
+
+// The first style of a family: its font number and style bits.
+bool FamilyFont(const std::string& family, std::int16_t* font, std::uint8_t* style) {
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  for (std::int16_t i = 0; list && i < list->count; ++i) {
+    const TrueTypeFontEntry& e = list->entries[i];
+    if (std::string(reinterpret_cast<const char*>(e.familyName + 1), e.familyName[0]) != family) continue;
+    *font = e.fontNumber;
+    *style = static_cast<std::uint8_t>(e.styleBits);
+    return true;
+  }
+  return false;
+}
+
+void UpdateFontPopups(DialogPtr d) {
+  std::int32_t family = 0;
+  FillPopup(d, kEditorFontPopup, FamilyRows(&family), family);
+  FillPopup(d, kEditorSizePopup, SizeRows(), SizeItemFor(gEditor.size));
+  std::vector<std::string> styles;
+  std::int32_t current = 0;
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  for (std::int16_t i = 0; list && i < list->count; ++i) {
+    const TrueTypeFontEntry& e = list->entries[i];
+    if (e.fontNumber != gEditor.font) continue;
+    if (e.styleBits == gEditor.style) current = static_cast<std::int32_t>(styles.size());
+    styles.emplace_back(reinterpret_cast<const char*>(e.styleName + 1), e.styleName[0]);
+  }
+  FillPopup(d, kEditorStylePopup, styles, current);
+}
+
+void ShowFields(DialogPtr d) {
+  const TextObjectRecord* r = gEditor.record;
+  ShowLength(d, kHeight, r->height);
+  ShowLength(d, kDepth, r->depth < 0 ? 0.0 : r->depth);
+  ShowReal(d, kWidth, r->widthPercentage);
+  ShowReal(d, kLeading, r->leadingPercentage);
+  ShowAngle(d, kStringAngle, r->stringAngle);
+  ShowAngle(d, kCharacterAngle, r->characterAngle);
+  ShowAngle(d, kInclineAngle, r->inclineAngle);
+}
+
+// What the record's kind and object type do not use is disabled.
+void EnableByKind(DialogPtr d) {
+  const std::int16_t k = Kind();
+  const TextObjectRecord* r = gEditor.record;
+  const bool plain = k < 2;
+  for (std::int16_t i : {kStringAngle, std::int16_t(34)}) Enable(d, i, k == 0 || k == 2);
+  for (std::int16_t i : {std::int16_t(13), std::int16_t(14), kHeight, std::int16_t(18), kWidth, std::int16_t(20),
+                         kEditorHeightBasePopup})
+    Enable(d, i, k != 6);
+  for (std::int16_t i : {std::int16_t(32), kLeading, std::int16_t(35)}) Enable(d, i, k <= 4);
+  for (std::int16_t i : {std::int16_t(12), kEditorObjectTypePopup}) Enable(d, i, !plain);
+  if (k > 3)
+    for (std::int16_t i : {std::int16_t(18), kWidth, std::int16_t(20)}) Enable(d, i, false);
+  for (std::int16_t i = 27; i <= 30; ++i) Enable(d, i, k >= 2 && k <= 3);
+  const bool solid = !plain && r->objectType == 2;
+  for (std::int16_t i : {std::int16_t(16), kDepth, kTypeOfSolid, kEditorDepthAlignmentPopup}) Enable(d, i, solid);
+  Enable(d, kPerCharacter, !plain && gTextPlainObject);
+  Enable(d, kPlainObject, !plain);
+  Enable(d, kStanding, k >= 2 && k <= 4);
+  Enable(d, kPathOptions, k >= 4);
+  Enable(d, kEditorJustificationPopup, k != 5 && k != 6);
+  Enable(d, kEditorAlignmentPopup, k != 6);
+}
+
+std::string FieldText(DialogPtr d) {
+  // A text holds at most 32767 characters.
+  std::string text(32768, '\0');
+  win32::GetDlgItemTextA(d, kField, text.data(), static_cast<int>(text.size()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// A record's text and runs from the field: line feeds dropped, one style.
+bool StoreFieldText(const std::string& field) {
+  TextObjectRecord* r = gEditor.record;
+  std::string text;
+  for (char c : field)
+    if (c != 10) text.push_back(c);
+  Ptr characters = NewPtr(static_cast<std::uint32_t>(text.size() + 1));
+  if (!characters) return false;
+  std::memcpy(characters, text.c_str(), text.size() + 1);
+  if (!r->styleRuns) NewTextStyleRuns(&r->styleRuns);
+  if (!r->styleRuns ||
+      SetOneStyleRun(r->styleRuns, static_cast<std::int16_t>(text.size()), gEditor.font, gEditor.style, gEditor.size)) {
+    DisposePtr(characters);
+    return false;
+  }
+  if (r->characters) DisposePtr(r->characters);
+  r->characters = characters;
+  r->characterCount = static_cast<std::int16_t>(text.size());
+  return true;
+}
+
+void Open(DialogPtr d, std::int32_t) {
+  TextObjectRecord* r = gEditor.record;
+  SaveOption(d, *r);
+  SaveOption(d, gTextPlainObject);
+  SaveOption(d, gTextPerCharacter);
+  SaveOption(d, gLastCustomSize);
+  SaveOption(d, gLastBaseCharacter);
+  // The field's style: the text's first style, or the default font at the last custom size.
+  const TextStyleRuns* runs = r->styleRuns;
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  if (runs && runs->styles && runs->lastStyle >= 0) {
+    gEditor.font = runs->styles[0].font;
+    gEditor.style = runs->styles[0].style;
+    gEditor.size = runs->styles[0].size;
+  } else if (list && list->count > 0) {
+    const std::int16_t e = list->defaultEntry >= 0 && list->defaultEntry < list->count ? list->defaultEntry : 0;
+    gEditor.font = list->entries[e].fontNumber;
+    gEditor.style = static_cast<std::uint8_t>(list->entries[e].styleBits);
+    gEditor.size = gLastCustomSize;
+  }
+  const bool hasTrueType = list && list->count > 0;
+  const bool hasType1 = gType1FontTable && gType1FontTable->fontCount > 0;
+  Enable(d, kTrueType, hasTrueType);
+  Enable(d, kPostScript, hasType1);
+  if (!hasTrueType && r->fontKind == kFontKindTrueType) r->fontKind = kFontKindType1;
+  if (!hasType1 && r->fontKind == kFontKindType1) r->fontKind = hasTrueType ? kFontKindTrueType : 2;
+  ShowRadioGroup(d, kTrueType, 2, r->fontKind == kFontKindType1 ? 1 : 0);
+  // Fit is not offered at a point.
+  if ((Kind() == 0 || Kind() == 2) && r->justification == 3) r->justification = 0;
+  std::string text;
+  if (r->characters && r->characterCount > 0)
+    text = NormaliseLineEnds(r->characters, r->characterCount);
+  else if (!gLastTypedText.empty())
+    text = NormaliseLineEnds(gLastTypedText.c_str(), static_cast<std::int32_t>(gLastTypedText.size()));
+  else
+    text = Name(kNameText);
+  win32::SetDlgItemTextA(d, kField, text.c_str());
+  win32::SendDlgItemMessageA(d, kField, win32::EM_SETSEL, 0, -1);
+  UpdateFontPopups(d);
+  FillPopup(d, kEditorJustificationPopup, {"Left", "Center", "Right", "Fit"}, r->justification);
+  FillPopup(d, kEditorHeightBasePopup, {"Font Height", "Uppercase", "Lowercase", "Character...", "String Height"},
+            r->heightBase);
+  FillPopup(d, kEditorAlignmentPopup, {"Top", "Center", "Bottom"}, r->verticalAlignment);
+  FillPopup(d, kEditorObjectTypePopup, {"Surface", "Surface Solid", "Solid"}, r->objectType);
+  FillPopup(d, kEditorDepthAlignmentPopup, {"Front", "Middle", "Back"}, r->depthAlignment);
+  win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETRANGE, 4, 32);
+  win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETPOS,
+                             static_cast<win32::WPARAM>(std::lround(r->curveResolution)), win32::TRUE);
+  ShowFields(d);
+  ShowCheckBox(d, kPerCharacter, gTextPerCharacter);
+  ShowCheckBox(d, kPlainObject, gTextPlainObject);
+  ShowCheckBox(d, kStanding, r->standing);
+  EnableByKind(d);
+  std::int16_t first = 0;
+  for (const std::int16_t* f = kFields; *f && !first; ++f)
+    if (win32::IsWindowEnabled(win32::GetDlgItem(d, *f))) first = *f;
+  SetFocusedField(d, first);
+}
+
+std::int16_t Check(DialogPtr d, std::int16_t field) {
+  TextObjectRecord* r = gEditor.record;
+  switch (field) {
+    case kHeight:
+      return ReadLengthField(d, field, &r->height, Name(kNameHeight).c_str(), true);
+    case kDepth:
+      return ReadLengthField(d, field, &r->depth, Name(kNameDepth).c_str(), false);
+    case kWidth:
+      return ReadRealField(d, field, &r->widthPercentage, Name(kNameWidth).c_str(), 0.0);
+    case kLeading:
+      return ReadRealField(d, field, &r->leadingPercentage, Name(kNameLeading).c_str(), 0.0);
+    case kStringAngle: {
+      if (ReadAngleField(d, field, &r->stringAngle, Name(kNameStringAngle).c_str())) return 1;
+      r->stringAngle = NormaliseStringAngle(r->stringAngle);
+      return 0;
+    }
+    case kCharacterAngle:
+      return ReadAngleField(d, field, &r->characterAngle, Name(kNameCharacterAngle).c_str());
+    case kInclineAngle:
+      return ReadAngleField(d, field, &r->inclineAngle, Name(kNameInclineAngle).c_str());
+    default:
+      return 0;
+  }
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  TextObjectRecord* r = gEditor.record;
+  switch (item) {
+    case kTrueType:
+    case kPostScript:
+      ClickRadio(d, kTrueType, item, r->fontKind);
+      UpdateFontPopups(d);
+      break;
+    case kPerCharacter:
+      ToggleOption(d, item, gTextPerCharacter);
+      break;
+    case kPlainObject:
+      ToggleOption(d, item, gTextPlainObject);
+      EnableByKind(d);
+      break;
+    case kStanding:
+      ToggleOption(d, item, r->standing);
+      break;
+    case kTypeOfSolid:
+      RunDialog(kSolidDialog);
+      break;
+    case kPathOptions:
+      RunDialog(kPathDialog);
+      break;
+    case kEditorFontPopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      std::int32_t current = 0;
+      const std::vector<std::string> rows = FamilyRows(&current);
+      if (row >= 0 && row < static_cast<std::int32_t>(rows.size()) && row != current &&
+          FamilyFont(rows[static_cast<std::size_t>(row)], &gEditor.font, &gEditor.style))
+        UpdateFontPopups(d);
+      break;
+    }
+    case kEditorStylePopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      const TrueTypeFontList* list = gTrueTypeFontList;
+      std::int32_t k = 0;
+      for (std::int16_t i = 0; list && i < list->count; ++i) {
+        if (list->entries[i].fontNumber != gEditor.font) continue;
+        if (k++ == row) gEditor.style = static_cast<std::uint8_t>(list->entries[i].styleBits);
+      }
+      break;
+    }
+    case kEditorSizePopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      constexpr auto kRows = static_cast<std::int32_t>(sizeof kEditorSizes / sizeof kEditorSizes[0]);
+      if (row >= 0 && row < kRows) {
+        gEditor.size = kEditorSizes[row];
+      } else if (row == kRows && SizeItemFor(gEditor.size) != kRows) {
+        gSizeAccepted = false;
+        RunDialog(kSizeDialog);
+        if (gSizeAccepted) gEditor.size = gLastCustomSize;
+      } else {
+        break;
+      }
+      UpdateFontPopups(d);
+      break;
+    }
+    case kEditorJustificationPopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      if (row == 3 && (Kind() == 0 || Kind() == 2)) {
+        win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, r->justification, 0);
+        break;
+      }
+      if (row >= 0 && row <= 3) r->justification = static_cast<std::uint8_t>(row);
+      break;
+    }
+    case kEditorHeightBasePopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      if (row == 3 && r->heightBase != 3) {
+        gHeightAccepted = false;
+        RunDialog(kHeightDialog);
+        if (!gHeightAccepted) {
+          win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, r->heightBase, 0);
+          break;
+        }
+        r->baseCharacter = gLastBaseCharacter;
+      }
+      if (row >= 0 && row <= 4) r->heightBase = static_cast<std::uint8_t>(row);
+      break;
+    }
+    case kEditorAlignmentPopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      if (row >= 0 && row <= 2) r->verticalAlignment = static_cast<std::uint8_t>(row);
+      break;
+    }
+    case kEditorDepthAlignmentPopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      if (row >= 0 && row <= 2) r->depthAlignment = static_cast<std::uint8_t>(row);
+      break;
+    }
+    case kEditorObjectTypePopup: {
+      const std::int32_t row = PopupChoice(d, item);
+      if (row >= 0 && row <= 2 && row != r->objectType) {
+        r->objectType = static_cast<std::uint8_t>(row);
+        EnableByKind(d);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  TextObjectRecord* r = gEditor.record;
+  if (!accepted) return 0;
+  std::string text = FieldText(d);
+  if (text.empty()) return 0;  // taken as Cancel by the caller
+  std::string line;
+  if (Kind() >= 4 && FirstLineOf(text, &line)) {
+    if (ShowAlert(kSingleLineAlert, 1) != kOk) return 1;
+    text = line;
+  }
+  if (!StoreFieldText(text)) return 0;
+  gEditor.accepted = true;
+  const auto position = win32::SendDlgItemMessageA(d, kSlider, win32::SBM_GETPOS, 0, 0);
+  r->curveResolution = static_cast<float>(position < 4 ? 4 : position > 32 ? 32 : position);
+  return 0;
+}
+
+constexpr OptionDialog kEditor = {Open, Check, Click, Finish, kFields};
+
+// ---------------------------------------------------------------------------------------------
+// Solid Text Options
+
+namespace solid {
+constexpr std::int16_t kFront = 4;  // Normal, Rounded, Beveled; the back's items are 15 higher
+constexpr std::int16_t kRadius = 8, kEdges = 11, kOffset = 14, kAdjust = 31;
+constexpr std::int16_t kFieldsOf[] = {kRadius, kEdges, kOffset, kRadius + 15, kEdges + 15, kOffset + 15, 0};
+
+TextRoundingSide& Side(std::int16_t item) {
+  return item >= kFront + 15 && item != kAdjust ? gEditor.record->backRounding : gEditor.record->frontRounding;
+}
+
+void EnableSide(DialogPtr d, std::int16_t base) {
+  const TextRoundingSide& s = Side(base);
+  for (std::int16_t i : {kRadius, kEdges}) Enable(d, static_cast<std::int16_t>(i + base - kFront), s.style == 1);
+  Enable(d, static_cast<std::int16_t>(kOffset + base - kFront), s.style == 2);
+}
+
+void Open(DialogPtr d, std::int32_t) {
+  TextObjectRecord* r = gEditor.record;
+  SaveOption(d, r->frontRounding);
+  SaveOption(d, r->backRounding);
+  SaveOption(d, r->adjustRounding);
+  for (std::int16_t base : {kFront, static_cast<std::int16_t>(kFront + 15)}) {
+    const TextRoundingSide& s = Side(base);
+    ShowRadioGroup(d, base, 3, s.style);
+    ShowLength(d, static_cast<std::int16_t>(kRadius + base - kFront), s.radius);
+    ShowInteger(d, static_cast<std::int16_t>(kEdges + base - kFront), s.edges);
+    ShowLength(d, static_cast<std::int16_t>(kOffset + base - kFront), s.offset);
+    EnableSide(d, base);
+  }
+  ShowCheckBox(d, kAdjust, r->adjustRounding);
+}
+
+std::int16_t Check(DialogPtr d, std::int16_t field) {
+  TextRoundingSide& s = Side(field);
+  switch (field > kOffset ? field - 15 : field) {
+    case kRadius:
+      return ReadLengthField(d, field, &s.radius, Name(kNameRadius).c_str(), true);
+    case kEdges:
+      return ReadIntegerField(d, field, &s.edges, Name(kNameEdges).c_str(), 2, 2000);
+    case kOffset:
+      return ReadLengthField(d, field, &s.offset, Name(kNameOffset).c_str(), true);
+    default:
+      return 0;
+  }
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  if (item == kAdjust) {
+    ToggleOption(d, item, gEditor.record->adjustRounding);
+    return;
+  }
+  for (std::int16_t base : {kFront, static_cast<std::int16_t>(kFront + 15)}) {
+    if (item < base || item >= base + 3) continue;
+    ClickRadio(d, base, item, Side(base).style);
+    EnableSide(d, base);
+  }
+}
+
+constexpr OptionDialog kDialog = {Open, Check, Click, nullptr, kFieldsOf};
+}  // namespace solid
+
+// ---------------------------------------------------------------------------------------------
+// Custom Text Size and Custom Text Height
+
+namespace size {
+constexpr std::int16_t kSize = 4;
+constexpr std::int16_t kFieldsOf[] = {kSize, 0};
+void Open(DialogPtr d, std::int32_t) {
+  SaveOption(d, gLastCustomSize);
+  ShowInteger(d, kSize, gLastCustomSize);
+  SetFocusedField(d, kSize);
+}
+std::int16_t Check(DialogPtr d, std::int16_t field) {
+  return field == kSize ? ReadIntegerField(d, field, &gLastCustomSize, Name(kNameCustomSize).c_str(), 1, 4096) : 0;
+}
+std::int16_t Finish(DialogPtr, std::int16_t accepted) {
+  gSizeAccepted = accepted != 0;
+  return 0;
+}
+constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFieldsOf};
+}  // namespace size
+
+namespace height {
+constexpr std::int16_t kCharacter = 4;
+void Open(DialogPtr d, std::int32_t) {
+  const char text[2] = {static_cast<char>(gLastBaseCharacter), 0};
+  win32::SetDlgItemTextA(d, kCharacter, text);
+  SetFocusedField(d, 0);
+}
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  gHeightAccepted = accepted != 0;
+  if (!accepted) return 0;
+  char text[8] = {0};
+  win32::GetDlgItemTextA(d, kCharacter, text, sizeof text);
+  if (text[0]) gLastBaseCharacter = static_cast<unsigned char>(text[0]);
+  return 0;
+}
+constexpr OptionDialog kDialog = {Open, nullptr, nullptr, Finish, nullptr};
+}  // namespace height
+
+// ---------------------------------------------------------------------------------------------
+// Text Along Path Options
+
+namespace path {
+constexpr std::int16_t kScaleFirst = 5, kAdjusted = 8, kSmooth = 9, kInterval = 11;
+constexpr std::int16_t kFieldsOf[] = {kInterval, 0};
+std::uint8_t gScaleMode = 0;
+
+void Open(DialogPtr d, std::int32_t) {
+  TextObjectRecord* r = gEditor.record;
+  SaveOption(d, r->adjusted);
+  SaveOption(d, r->smoothing);
+  SaveOption(d, r->smoothingInterval);
+  gScaleMode = static_cast<std::uint8_t>(r->kind >> 6);
+  ShowRadioGroup(d, kScaleFirst, 3, gScaleMode);
+  for (std::int16_t i = kScaleFirst; i < kScaleFirst + 3; ++i) Enable(d, i, Kind() == 4);
+  ShowCheckBox(d, kAdjusted, r->adjusted);
+  Enable(d, kAdjusted, Kind() == 5 || Kind() == 6);
+  ShowCheckBox(d, kSmooth, r->smoothing);
+  ShowLength(d, kInterval, r->smoothingInterval);
+  Enable(d, kInterval, r->smoothing != 0);
+  SetFocusedField(d, r->smoothing ? kInterval : 0);
+}
+std::int16_t Check(DialogPtr d, std::int16_t field) {
+  return field == kInterval && gEditor.record->smoothing
+             ? ReadLengthField(d, field, &gEditor.record->smoothingInterval, Name(kNameInterval).c_str(), true)
+             : 0;
+}
+void Click(DialogPtr d, std::int16_t item) {
+  TextObjectRecord* r = gEditor.record;
+  if (item >= kScaleFirst && item < kScaleFirst + 3) ClickRadio(d, kScaleFirst, item, gScaleMode);
+  if (item == kAdjusted) ToggleOption(d, item, r->adjusted);
+  if (item == kSmooth) {
+    ToggleOption(d, item, r->smoothing);
+    Enable(d, kInterval, r->smoothing != 0);
+  }
+}
+std::int16_t Finish(DialogPtr, std::int16_t accepted) {
+  if (accepted) gEditor.record->kind = static_cast<std::uint8_t>((gEditor.record->kind & 0x3F) | (gScaleMode << 6));
+  return 0;
+}
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFieldsOf};
+}  // namespace path
+
+}  // namespace
+
+std::int16_t SizeItemFor(std::int16_t size) {
+  std::int16_t row = 0;
+  for (std::int16_t s : kEditorSizes) {
+    if (s == size) return row;
+    ++row;
+  }
+  return row;
+}
+
+std::string NormaliseLineEnds(const char* text, std::int32_t length) {
+  std::string out;
+  for (std::int32_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == 13) {
+      out += "\r\n";
+      if (i + 1 < length && text[i + 1] == 10) ++i;
+    } else if (c == 10) {
+      out += "\r\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+double NormaliseStringAngle(double angle) {
+  constexpr double kTwoPi = 2 * M_PI;
+  while (angle > kTwoPi) angle -= kTwoPi;
+  while (angle < -kTwoPi) angle += kTwoPi;
+  return angle;
+}
+
+bool FirstLineOf(const std::string& text, std::string* line) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 13 || c == 10) {
+      *line = text.substr(0, i);
+      return true;
+    }
+  }
+  return false;
+}
+
+win32::INT_PTR TextEditorDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                    win32::LPARAM lParam) {
+  return RunOptionDialog(kEditor, dialog, message, wParam, lParam);
+}
+win32::INT_PTR SolidTextOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                    win32::LPARAM lParam) {
+  return RunOptionDialog(solid::kDialog, dialog, message, wParam, lParam);
+}
+win32::INT_PTR CustomTextSizeProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                  win32::LPARAM lParam) {
+  return RunOptionDialog(size::kDialog, dialog, message, wParam, lParam);
+}
+win32::INT_PTR CustomTextHeightProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                    win32::LPARAM lParam) {
+  return RunOptionDialog(height::kDialog, dialog, message, wParam, lParam);
+}
+win32::INT_PTR PathTextOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                   win32::LPARAM lParam) {
+  return RunOptionDialog(path::kDialog, dialog, message, wParam, lParam);
+}
+
+std::int16_t RunTextEditor(std::int16_t window, std::int32_t object) {
+  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+  gEditor = EditorState{};
+  gEditor.window = window;
+  gEditor.object = object;
+  gEditor.record = o->text;
+  if (!gEditor.record) return kCancel;
+  const bool isNew = !gEditor.record->characters || gEditor.record->characterCount <= 0;
+  // The text and runs as they were, for Cancel: only OK replaces them.
+  char* characters = gEditor.record->characters;
+  const TextObjectRecord before = *gEditor.record;
+  RunDialog(kEditorDialog);
+  TextObjectRecord* r = gEditor.record;
+  const bool accepted = gEditor.accepted && r->characters != characters && r->characterCount > 0;
+  if (!accepted) {
+    // An empty text at OK counts as Cancel: every setting as it was.
+    if (r->characters != characters && r->characters) DisposePtr(r->characters);
+    *r = before;
+    gEditor = EditorState{};
+    return kCancel;
+  }
+  if (characters) DisposePtr(characters);
+  if (isNew) gLastTypedText.assign(r->characters, static_cast<std::size_t>(r->characterCount));
+  gEditor = EditorState{};
+  return kOk;
 }

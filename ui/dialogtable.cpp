@@ -29,6 +29,7 @@
 #include "tools/options/snapdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
+#include "text/texteditor.h"
 #include "views/planespalette.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
@@ -131,7 +132,8 @@ constexpr auto kTable = [] {
       // Rounding.
       Empty(2983), Empty(5028),
       // Fonts and 3D text.
-      Empty(2964), Empty(2968), Empty(2970), Empty(2971), Empty(2979),
+      Served(2964, TextEditorDialogProc), Served(2968, SolidTextOptionsProc), Served(2970, CustomTextSizeProc),
+      Served(2971, CustomTextHeightProc), Served(2979, PathTextOptionsProc),
       // Symbols.
       Empty(5079), Empty(5080), Empty(5081), Empty(5082), Empty(5083), Empty(5084), Empty(5085), Empty(5086),
       Empty(5088), Empty(5089), Empty(5090), Empty(5091), Empty(5093), Empty(5094), Empty(5099), Empty(5100),

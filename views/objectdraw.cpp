@@ -335,7 +335,7 @@ std::int16_t DrawObjectWireframe(std::int16_t slot, std::int32_t object, std::in
     if (o->symbol)
       DrawSymbolInstance(slot, object, o->symbol, color, flush);
     else if (object != gObjectBeingEdited && Cached(w, object))
-      DrawTextObject(slot, object, color, &w.projections[object]);
+      DrawPlainText(slot, object, color, &w.projections[object]);
     return 0;
   }
   if (UpdateObjectProjection(slot, object) == 0) return 0;

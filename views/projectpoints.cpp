@@ -74,7 +74,7 @@ std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, Project
     if (o.symbol)
       ProjectSymbolInstance(slot, object, record, nullptr);
     else
-      ProjectTextObject(slot, object, -1, record, 0);
+      ProjectPlainText(slot, object, -1, record);
     return 1;
   }
   std::int32_t faceBytes = o.lastFace >= 0 ? (o.lastFace + 1) / 8 + 1 : 1;

@@ -481,11 +481,11 @@ TEST_F(Fonts, NewTextsTakeTheDefaultsAndTheirPlacementOptions) {
   EXPECT_EQ(t->backRounding.extra, 4.0);
   EXPECT_EQ(object(o).groupNode, *window().project.lastGroupNode);
 
-  // A new text through the builder: the editor answers OK on an empty text, which makes
-  // nothing, and the object goes again.
+  // A new text through the builder: the editor ends without a text (no dialog can open
+  // here), which counts as Cancel, and the object goes again.
   const std::int32_t last = *window().project.lastObject;
   gTextPlacementKind = 2;
-  EXPECT_EQ(BuildTextObject(kSlot, -1, &advances_, &bearings_, &blank_, 1), -1);
+  EXPECT_EQ(BuildTextObject(kSlot, -1, &advances_, &bearings_, &blank_, 1), -2);
   EXPECT_EQ(*window().project.lastObject, last);
   EXPECT_EQ(advances_, nullptr);
 }

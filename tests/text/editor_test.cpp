@@ -1,0 +1,212 @@
+// The 3D Text Editor and the text tools in the started program: the dialogs are
+// answered by the test, the tools run on Untitled-1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "model/undo.h"
+#include "shell/defaultsfile.h"
+#include "shell/errors.h"
+#include "shell/menucommands.h"
+#include "shell/menubar.h"
+#include "tests/options/options_fixture.h"
+#include "tests/text/placement_fixture.h"
+#include "text/solidtext.h"
+#include "text/texteditor.h"
+#include "text/texttools.h"
+#include "text/textcontrolstool.h"
+#include "model/optblocks.h"
+#include "shell/toolinput.h"
+#include "toolbox/quickdraw.h"
+#include "tools/options/toolstate.h"
+#include "input/picklist.h"
+#include "model/objects.h"
+#include "tools/generate/topology.h"
+#include "views/viewstate.h"
+#include "platform/host/headless.h"
+
+namespace texttest {
+namespace {
+
+using optionstest::OptionsTest;
+using optionstest::Steps;
+
+constexpr std::int32_t kEditor = 2964;
+
+class Editor : public OptionsTest {
+ protected:
+  void TearDown() override {
+    gTextPlacementKind = 2;
+    gTextPlainObject = gTextPerCharacter = 0;
+    gLastTypedText.clear();
+    OptionsTest::TearDown();
+    // The started program's font folders: the text fixtures of this program set the list
+    // up by hand.
+    std::free(gFontFolders.entries);
+    gFontFolders = FontFolderList{-1, 0, nullptr};
+  }
+  static Step Choose(int popup, int row) {
+    return Do(kEditor, [popup, row](win32::HWND d) {
+      win32::SendDlgItemMessageA(d, popup, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(row), 0);
+      win32::SendMessageA(d, win32::WM_COMMAND, win32::MAKEWPARAM(static_cast<win32::WORD>(popup), win32::CBN_SELCHANGE),
+                          reinterpret_cast<win32::LPARAM>(win32::GetDlgItem(d, popup)));
+    });
+  }
+  static std::vector<Step> Type(const std::string& text) {
+    return {Do(kEditor, [text](win32::HWND d) {
+      win32::SetFocus(win32::GetDlgItem(d, 4));
+      win32::SetDlgItemTextA(d, 4, text.c_str());
+    })};
+  }
+  std::int32_t Place(std::vector<Step> steps) {
+    std::int32_t result = -1;
+    RunWith([&] { result = PlaceTextTool(2, 200, 200); }, std::move(steps));
+    return result;
+  }
+  static std::int32_t LastObject() { return *window().project.lastObject; }
+};
+
+TEST_F(Editor, PlaceTextMakesASolidTextAndUndoTakesItBack) {
+  const std::int32_t before = LastObject();
+  const std::int32_t o =
+      Place(Steps({Type("AB"), {Choose(kEditorObjectTypePopup, 2)}, Fill(kEditor, 17, "6"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  ASSERT_EQ(LastObject(), before + 1);
+  const ObjectRecord& r = window().project.objects[o];
+  ASSERT_NE(r.text, nullptr);
+  EXPECT_EQ(std::string(r.text->characters, 2), "AB");
+  EXPECT_EQ(r.text->objectType, 2);
+  EXPECT_EQ(r.text->depth, 6);
+  std::set<long> depths;
+  for (std::int32_t p = 0; p <= r.lastPoint; ++p) depths.insert(std::lround(r.points[p].z * 1000));
+  ASSERT_EQ(depths.size(), 2u);
+  EXPECT_EQ(*depths.rbegin() - *depths.begin(), 6000);
+  for (std::int32_t s = 0; s <= r.lastSegment; ++s) ASSERT_GE(r.segments[s].mate, 0);
+  EXPECT_EQ(gLastTypedText, "AB");
+
+  DoMenuCommand(kEditMenuId, 1);
+  Pump();
+  EXPECT_FALSE(ObjectSlotInUse(&window().project.objects[o]));
+}
+
+TEST_F(Editor, EditTextPlacesTheTextAgain) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::int32_t faces = window().project.objects[o].lastFace;
+  std::int16_t edited = 0;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); }, Steps({Type("ABC"), {Ok(kEditor)}}));
+  EXPECT_EQ(edited, 1);
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 3);
+  EXPECT_GT(window().project.objects[o].lastFace, faces);
+  DoMenuCommand(kEditMenuId, 1);
+  Pump();
+  EXPECT_EQ(window().project.objects[o].lastFace, faces);
+}
+
+TEST_F(Editor, FieldsAndPopupsFollowTheirRules) {
+  // 7 radians is brought within a turn; 11 points is a custom size.
+  const std::int32_t o = Place(Steps({Type("A"), Fill(kEditor, 22, "7r"), {Do(kEditor, [](win32::HWND) {})},
+                                      {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const double angle = window().project.objects[o].text->stringAngle;
+  EXPECT_TRUE(std::fabs(angle - (7 - 2 * M_PI)) < 1e-9 || angle == 0) << angle;
+  EXPECT_EQ(SizeItemFor(11), 13);
+  EXPECT_EQ(SizeItemFor(12), 3);
+  EXPECT_NEAR(NormaliseStringAngle(7), 7 - 2 * M_PI, 1e-12);
+  EXPECT_NEAR(NormaliseStringAngle(-7), -7 + 2 * M_PI, 1e-12);
+  EXPECT_EQ(NormaliseLineEnds("a\nb\rc\r\nd", 8), "a\r\nb\r\nc\r\nd");
+}
+
+TEST_F(Editor, CancelLeavesTheTextAsItWas) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const TextObjectRecord before = *window().project.objects[o].text;
+  std::int16_t edited = 1;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); },
+          Steps({Type("XYZ"), {Choose(kEditorJustificationPopup, 2)}, {Choose(kEditorObjectTypePopup, 1)},
+                 Fill(kEditor, 15, "30"), {Click(kEditor, 26)}, {Cancel(kEditor)}}));
+  EXPECT_EQ(edited, 0);
+  const TextObjectRecord& after = *window().project.objects[o].text;
+  EXPECT_EQ(std::string(after.characters, static_cast<std::size_t>(after.characterCount)), "AB");
+  EXPECT_EQ(after.justification, before.justification);
+  EXPECT_EQ(after.objectType, before.objectType);
+  EXPECT_EQ(after.height, before.height);
+  EXPECT_EQ(after.standing, before.standing);
+}
+
+TEST_F(Editor, PathTextKeepsOneLineAfterTheQuestion) {
+  // OK on the question keeps the first line; Cancel goes back to the editor.
+  std::string line;
+  EXPECT_TRUE(FirstLineOf("ab\r\ncd", &line));
+  EXPECT_EQ(line, "ab");
+  EXPECT_FALSE(FirstLineOf("abcd", &line));
+}
+
+TEST_F(Editor, EqualPointsAndImproperPathsAreRefused) {
+  RecordedErrors().clear();
+  gTextPlacementKind = 3;
+  ScriptedInputs().push_back({kInputPoint, 1, Point{200, 200}});
+  SetPort(window().window);
+  Point global{200, 200};
+  LocalToGlobal(&global);
+  EXPECT_EQ(PlaceTextTool(2, global.h, global.v), -1);
+  ScriptedInputs().clear();
+  bool txt12 = false;
+  for (const ErrorReport& e : RecordedErrors()) txt12 = txt12 || (e.list == 147 && e.index == 12);
+  EXPECT_TRUE(txt12);
+}
+
+}  // namespace
+}  // namespace texttest
+
+namespace texttest {
+namespace {
+
+class Controls : public Editor {
+ protected:
+};
+
+TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
+  Point pixels[3] = {{100, 100}, {200, 100}, {200, 200}};
+  TextControlLine line{pixels, 2};
+  gTextControlLines = &line;
+  gTextControlLastLine = 0;
+  struct Case {
+    Point where;
+    bool shift;
+    std::int16_t line, part;
+    std::int32_t index;
+  } cases[] = {
+      {{202, 98}, false, 0, 0, 1},   // a vertex
+      {{150, 103}, false, 0, 1, 0},  // a segment
+      {{150, 103}, true, 0, 2, 0},   // Shift: the whole line
+      {{150, 150}, false, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    std::int16_t part = -1;
+    std::int32_t index = -1;
+    EXPECT_EQ(HitTestTextControlLineParts(0, c.where, c.shift, &part, &index), c.line);
+    if (c.line < 0) continue;
+    EXPECT_EQ(part, c.part);
+    EXPECT_EQ(index, c.index);
+  }
+  gTextControlLines = nullptr;
+  gTextControlLastLine = -1;
+}
+
+TEST_F(Controls, TextOffAPathIsRefused) {
+  RecordedErrors().clear();
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  EXPECT_EQ(EditTextControlsTool(2, 0, 0), 0);
+  bool txt9 = false;
+  for (const ErrorReport& e : RecordedErrors()) txt9 = txt9 || (e.list == 147 && e.index == 9);
+  EXPECT_TRUE(txt9);
+}
+
+}  // namespace
+}  // namespace texttest

@@ -1,0 +1,100 @@
+// Plain text: projection into pixel polylines, the text frame, frames-only display,
+// the clipped flag, and drawing that never changes the text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "model/projection.h"
+#include "tests/text/placement_fixture.h"
+#include "text/plaintext.h"
+#include "views/viewstate.h"
+
+namespace texttest {
+namespace {
+
+class PlainText : public Placement {
+ protected:
+  void SetUp() override {
+    Placement::SetUp();
+    WindowRecord& w = window();
+    const double view[4] = {-50, -50, 83.33333333333333, 50};
+    std::memcpy(w.viewRect, view, sizeof view);
+    BuildViewMatrices(&w);
+    InitProjectionRecord(&projection_);
+  }
+  void TearDown() override {
+    FreeProjectionRecord(&projection_);
+    Placement::TearDown();
+  }
+  // A plain text at the anchor on the XY plane, its frame to be measured.
+  std::int32_t MakePlain(const std::string& text, ModelPoint anchor, std::uint8_t alignment = 0) {
+    const std::int32_t o = MakeText(text, 0);
+    TextObjectRecord* t = object(o).text;
+    t->verticalAlignment = alignment;
+    t->depth = -1;
+    t->displayFlags |= 2;
+    t->placement->points[0] = anchor;
+    t->placement->points[4] = {100, 0, 0};
+    t->placement->points[5] = {0, 0, 0};
+    t->placement->points[6] = {0, 100, 0};
+    return o;
+  }
+  ProjectionRecord projection_{};
+};
+
+TEST_F(PlainText, ProjectionMeasuresTheFrameAndNeverChangesTheText) {
+  const std::int32_t o = MakePlain("Text\r", {0, 0, 0});
+  for (int i = 0; i < 100; ++i) ProjectPlainText(kSlot, o, -1, &projection_);
+  const TextObjectRecord* t = object(o).text;
+  EXPECT_EQ(t->characterCount, 5);
+  EXPECT_EQ(t->displayFlags & 2, 0);
+  EXPECT_GT(t->depth, 0) << "the reference height is cached";
+  ASSERT_GT(projection_.lastPoint, 10);
+  // The capital T is the text height: the frame hangs from the anchor by it.
+  EXPECT_NEAR(t->placement->points[3].y, 0, 1e-6);
+  EXPECT_NEAR(t->placement->points[2].y, -10, 0.5);
+  EXPECT_LT(t->placement->points[2].x, 1);
+  // The first point of every contour is a move; the others are strokes.
+  EXPECT_FALSE(PlainTextStrokeBit(&projection_, 0));
+  EXPECT_TRUE(PlainTextStrokeBit(&projection_, 1));
+  ModelPoint corners[4];
+  ASSERT_EQ(TextFrameCorners(&object(o), corners, 1), 1);
+  EXPECT_NEAR(corners[1].y, 0, 1e-6);
+  EXPECT_NEAR(corners[0].x, t->placement->points[2].x, 1e-9);
+}
+
+TEST_F(PlainText, FramesOnlyShowABoxWithItsDiagonals) {
+  const std::int32_t o = MakePlain("Text", {0, 0, 0});
+  ProjectPlainText(kSlot, o, -1, &projection_);
+  window().modeOptions[kPlainTextModeByte] = 1;
+  FreeProjectionRecord(&projection_);
+  InitProjectionRecord(&projection_);
+  ProjectPlainText(kSlot, o, -1, &projection_);
+  ASSERT_EQ(projection_.lastPoint, 8);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(PlainTextStrokeBit(&projection_, k), !(k == 0 || k == 5 || k == 7)) << k;
+  // Point 6 is the third corner, the end of the first diagonal.
+  EXPECT_EQ(projection_.points[12], projection_.points[4]);
+  EXPECT_EQ(projection_.points[13], projection_.points[5]);
+  window().modeOptions[kPlainTextModeByte] = 0;
+}
+
+TEST_F(PlainText, FarPixelsSetTheClippedFlagAndClampTheBox) {
+  const std::int32_t o = MakePlain("T", {100000, 0, 0});
+  ProjectPlainText(kSlot, o, -1, &projection_);
+  EXPECT_EQ(projection_.clipState, 2);
+  EXPECT_LE(projection_.bounds.right, 16384);
+  EXPECT_GE(projection_.bounds.left, -16384);
+}
+
+TEST_F(PlainText, BottomAlignmentPutsTheLastBaselineThroughTheAnchor) {
+  const std::int32_t o = MakePlain("T\rT", {0, 0, 0}, 2);
+  ProjectPlainText(kSlot, o, -1, &projection_);
+  const TextObjectRecord* t = object(o).text;
+  // Two lines of 10 with 2 between: the first baseline 12 up, its top at 22.
+  EXPECT_NEAR(t->placement->points[2].y, 0, 1e-6);
+  EXPECT_NEAR(t->placement->points[3].y, 22, 1e-6);
+}
+
+}  // namespace
+}  // namespace texttest

@@ -1,0 +1,363 @@
+#include "text/solidtext.h"
+
+#include <cmath>
+#include <vector>
+
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/layers.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/planes.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "text/textbuilder.h"
+#include "text/textlayout.h"
+#include "tools/edit/reversedfaces.h"
+#include "tools/generate/derivatives.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "ui/colors.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+std::uint8_t gTextPlainObject = 0;
+std::uint8_t gTextPerCharacter = 0;
+
+namespace {
+
+constexpr std::int16_t kTextMessages = 147;
+
+ProjectModel& ProjectOf(std::int16_t window) { return gWindowRecords[window].project; }
+ObjectRecord* ObjectAt(std::int16_t window, std::int32_t i) { return &ProjectOf(window).objects[i]; }
+
+void DropTextData(ObjectRecord* o) {
+  FreeControlRecords(o);
+  FreeTextObjectRecord(o);
+}
+
+void Draw(std::int16_t window, std::int32_t object, std::int16_t editing) {
+  if (editing)
+    RedrawObjectInViews(window, object, 2);
+  else
+    DrawNewObjectInViews(window, object);
+}
+
+std::int16_t ActiveColor(std::int16_t window) {
+  const WindowColorTable* colors = gWindowRecords[window].colorTable;
+  return colors ? colors->currentColor : 1;
+}
+
+// A new empty object with its node, layer and colour: its index, or -1 after the alert.
+std::int32_t NewPartObject(std::int16_t window, std::int32_t faces, std::int32_t outlines, std::int32_t segments,
+                           std::int32_t points) {
+  ProjectModel& p = ProjectOf(window);
+  if (GrowObjectArray(window, 1)) {
+    ReportMemoryError(kPartObjects, *p.lastObject);
+    return -1;
+  }
+  const std::int32_t n = ++*p.lastObject;
+  // A failed reservation has reported and given the slot back.
+  if (ReserveNewObjectArrays(window, n, faces, outlines, segments, points)) return -1;
+  AddNewObjectToGroupTree(window);
+  SetToActiveLayer(window, n);
+  SetObjectAttributeShort(ObjectAt(window, n), ActiveColor(window), kTagColor);
+  return n;
+}
+
+// Removes an object made by the text code, giving its slot back when it is the last.
+void RemoveObject(std::int16_t window, std::int32_t index) {
+  ProjectModel& p = ProjectOf(window);
+  ObjectRecord* o = ObjectAt(window, index);
+  if (o->groupNode >= 0) RemoveGroupNode(p.groupNodes, o->groupNode);
+  DeleteObject(window, index, 0);
+  if (index == *p.lastObject) --*p.lastObject;
+}
+
+struct FaceCounts {
+  std::int32_t faces = 0, outlines = 0, segments = 0;
+};
+
+FaceCounts CountFaces(const ObjectRecord* o, std::int32_t first, std::int32_t last) {
+  FaceCounts c;
+  for (std::int32_t f = first; f <= last; ++f) {
+    ++c.faces;
+    std::int32_t outlines = 0;
+    c.segments += CountFaceSegments(o, f, &outlines);
+    c.outlines += outlines;
+  }
+  return c;
+}
+
+std::int32_t ExtraRings() {
+  const TextObjectRecord* r = gCurrentTextRecord;
+  std::int32_t b = 0;
+  for (const TextRoundingSide* side : {&r->frontRounding, &r->backRounding}) {
+    if (side->style == 1) b += side->edges;
+    if (side->style == 2) b += 1;
+  }
+  return b;
+}
+
+// The two depth offsets by alignment.
+void DepthOffsets(bool perCharacter, double* first, double* second) {
+  const double d = gCurrentTextRecord->depth;
+  const std::uint8_t a = perCharacter ? 0 : gTextLayout.depthAlignment;
+  *first = a == 1 ? -d / 2 : a == 2 ? -d : 0.0;
+  *second = a == 1 ? d / 2 : a == 2 ? 0.0 : d;
+}
+
+// The character index of the k-th character that has faces.
+std::int32_t CharacterOfRange(std::int32_t k) {
+  const TextLayoutState& s = gTextLayout;
+  if (!s.blank) return k;
+  for (std::int32_t i = 0; i < s.characterCount; ++i)
+    if (!s.blank[i] && k-- == 0) return i;
+  return 0;
+}
+
+// The working plane of character k (faces from first): a temporary arbitrary plane.
+void SetCharacterPlane(std::int16_t window, const ObjectRecord* o, std::int32_t k, std::int32_t firstFace,
+                       std::int16_t* previous) {
+  const TextLayoutState& s = gTextLayout;
+  if ((s.kind == 5 || s.kind == 6) && s.basePositions && s.topPositions) {
+    ModelPoint mid;
+    Midpoint3D(&s.topPositions[k], &s.topPositions[k + 1], &mid);
+    SetTempPlaneThroughPoints(window, &s.basePositions[k + 1], &s.basePositions[k], &mid, previous);
+  } else {
+    SetTempPlaneOnFace(window, o, o->faces[firstFace].firstOutline, previous);
+  }
+}
+
+// The two copies and the side faces of every face of one character into target.
+bool ExtrudeCharacter(std::int16_t window, std::int32_t source, std::int32_t target, std::int32_t first,
+                      std::int32_t last, double d1, double d2, std::int32_t k) {
+  std::int16_t previous = 0;
+  SetCharacterPlane(window, ObjectAt(window, source), k, first, &previous);
+  bool ok = true;
+  for (std::int32_t f = first; ok && f <= last; ++f) {
+    ObjectRecord* src = ObjectAt(window, source);
+    ObjectRecord* dst = ObjectAt(window, target);
+    const std::int32_t mark = src->faces[f].faceWord;
+    const std::int32_t facesBefore = dst->lastFace;
+    const std::int32_t firstBefore = dst->lastPoint;
+    CopyFaceLevel(window, 3, src, f, dst, d1);
+    CapFace(src, f, dst, firstBefore, 0);
+    if (dst->lastFace > facesBefore) ReverseFace(dst, dst->lastFace);
+    const std::int32_t secondBefore = dst->lastPoint;
+    CopyFaceLevel(window, 3, src, f, dst, d2);
+    CapFace(src, f, dst, secondBefore, 0);
+    ok = dst->lastFace == facesBefore + 2 && SideFaces(src, f, dst, firstBefore, -1, 4, 0) != 0;
+    for (std::int32_t g = facesBefore + 1; g <= dst->lastFace; ++g) dst->faces[g].faceWord = mark;
+  }
+  RestoreReferencePlanes(window, previous);
+  return ok;
+}
+
+void ExchangeGeometry(ObjectRecord* a, ObjectRecord* b) {
+  std::swap(a->lastFace, b->lastFace);
+  std::swap(a->lastOutline, b->lastOutline);
+  std::swap(a->lastSegment, b->lastSegment);
+  std::swap(a->lastPoint, b->lastPoint);
+  std::swap(a->faceCapacity, b->faceCapacity);
+  std::swap(a->outlineCapacity, b->outlineCapacity);
+  std::swap(a->segmentCapacity, b->segmentCapacity);
+  std::swap(a->pointCapacity, b->pointCapacity);
+  std::swap(a->faces, b->faces);
+  std::swap(a->outlines, b->outlines);
+  std::swap(a->segments, b->segments);
+  std::swap(a->points, b->points);
+}
+
+// Character face ranges from the face marks, blanks skipped.
+void Characters(const ObjectRecord* o, std::vector<std::pair<std::int32_t, std::int32_t>>* ranges) {
+  for (std::int32_t f = 0; f <= o->lastFace;) {
+    std::int32_t g = f + 1;
+    while (g <= o->lastFace && o->faces[g].faceWord < 0) ++g;
+    ranges->push_back({f, g - 1});
+    f = g;
+  }
+}
+
+// Whether rounding can be tried and the sizes for it; reports when it cannot.
+struct RoundingPlan {
+  bool asked = false;
+  bool planar = true;
+  bool usable = false;
+  double sizes[2] = {0, 0};
+};
+
+RoundingPlan PlanRounding(std::int16_t window, std::int32_t object, std::int16_t kind, bool narrow) {
+  RoundingPlan plan;
+  plan.asked = gTextLayout.roundingStyles != 0;
+  if (!plan.asked) return plan;
+  const ObjectRecord* o = ObjectAt(window, object);
+  if (kind > 4 || narrow) {
+    for (std::int32_t f = 0; plan.planar && f <= o->lastFace; ++f) {
+      Plane pl{};
+      if (OutlinePlaneChecked(o, o->faces[f].firstOutline, &pl)) {
+        plan.planar = false;
+        break;
+      }
+      const double normal[3] = {pl.a, pl.b, pl.c};
+      plan.planar = narrow ? FaceWithinPlaneNarrow(o, f, &pl) != 0
+                           : FaceCornersAlignWithPlane(o, f, normal, 0.9999999848) != 0;
+    }
+  }
+  if (plan.planar) plan.usable = LimitTextRoundingSizes(window, object, plan.sizes) != 0;
+  return plan;
+}
+
+void ReportRounding(const RoundingPlan& plan, bool incomplete) {
+  if (!plan.asked) return;
+  if (!plan.planar)
+    ShowError(kTextMessages, 11);
+  else if (!plan.usable || incomplete)
+    ShowError(kTextMessages, gCurrentTextRecord->adjustRounding ? 10 : 7);
+}
+
+}  // namespace
+
+double TextRoundingRingAngle(std::int16_t j, std::int16_t q) { return j * 1.57 / q; }
+
+std::int16_t MateSegmentRange(ObjectRecord* o, std::int32_t first, std::int32_t last) {
+  SegmentRecord* s = o->segments;
+  for (std::int32_t i = first; i < last; ++i) {
+    if (s[i].mate >= 0 || s[i].startPoint < 0 || s[i].next < 0) continue;
+    const std::int32_t start = s[i].startPoint, end = s[s[i].next].startPoint;
+    for (std::int32_t k = i + 1; k <= last; ++k) {
+      if (s[k].mate >= 0 || s[k].next < 0) continue;
+      if (s[k].startPoint == end && s[s[k].next].startPoint == start) {
+        s[i].mate = k;
+        s[k].mate = i;
+        break;
+      }
+    }
+  }
+  for (std::int32_t i = first; i <= last; ++i)
+    if (s[i].mate < 0) return 0;
+  return 1;
+}
+
+std::int16_t LimitTextRoundingSizes(std::int16_t, std::int32_t, double sizes[2]) {
+  const TextObjectRecord* r = gCurrentTextRecord;
+  const double depth = r->depth, half = depth / 2;
+  const bool adjust = r->adjustRounding != 0;
+  auto value = [](const TextRoundingSide& side) {
+    return side.style == 1 ? side.radius : side.style == 2 ? side.offset : 0.0;
+  };
+  double g = value(r->frontRounding), f = value(r->backRounding);
+  const bool front = r->frontRounding.style != 0, back = r->backRounding.style != 0;
+  if (front && back) {
+    if (f + g > depth) {
+      if (!adjust) return 0;
+      if (g > half && f < half)
+        g = 0.95 * depth - f;
+      else if (g < half && f > half)
+        f = 0.95 * depth - g;
+      else if (g > half && f > half)
+        g = f = 0.95 * half;
+    }
+  } else if (front || back) {
+    double& v = front ? g : f;
+    if (v > depth) {
+      if (!adjust) return 0;
+      v = 0.95 * depth;
+    }
+  }
+  sizes[0] = g;
+  sizes[1] = f;
+  return 1;
+}
+
+std::int32_t FinishTextObject(std::int16_t window, std::int32_t object, std::int16_t surfaceType,
+                              std::int16_t editing) {
+  ObjectRecord* o = ObjectAt(window, object);
+  if (gTextPlainObject) DropTextData(o);
+  if (surfaceType == 1 && AddReversedFaces(ObjectAt(window, object)) < 0) return -1;
+  Draw(window, object, editing);
+  return object;
+}
+
+std::int32_t SplitTextPerCharacter(std::int16_t window, std::int32_t object, std::int16_t surfaceType) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  Characters(ObjectAt(window, object), &ranges);
+  const std::int32_t t = surfaceType == 1 ? 1 : 0;
+  for (const auto& [first, last] : ranges) {
+    const FaceCounts c = CountFaces(ObjectAt(window, object), first, last);
+    const std::int32_t n = NewPartObject(window, c.faces * (t + 1), (t + 1) * c.outlines, (t + 1) * c.segments,
+                                         c.segments);
+    if (n < 0) return -2;
+    for (std::int32_t f = first; f <= last; ++f) {
+      ObjectRecord* src = ObjectAt(window, object);
+      ObjectRecord* dst = ObjectAt(window, n);
+      const std::int32_t before = dst->lastPoint;
+      CopyFaceLevel(window, 0, src, f, dst, 0);
+      CapFace(src, f, dst, before, 0);
+    }
+    ObjectRecord* dst = ObjectAt(window, n);
+    if (t == 1 && AddReversedFaces(dst) < 0) return -1;
+    for (std::int32_t f = 0; f <= dst->lastFace; ++f) dst->faces[f].faceWord = f;
+    DrawNewObjectInViews(window, n);
+  }
+  RemoveObject(window, object);
+  return 1;
+}
+
+std::int32_t BuildSolidText(std::int16_t window, std::int32_t object, std::int16_t kind, std::int16_t editing) {
+  const std::int32_t b = ExtraRings();
+  RoundingPlan plan = PlanRounding(window, object, kind, false);
+  const ObjectRecord* o = ObjectAt(window, object);
+  const std::int32_t F = o->lastFace, O = o->lastOutline, S = o->lastSegment, P = o->lastPoint;
+  const std::int32_t n = NewPartObject(window, 2 + (b + 1) * (S + 1) + 2 * F, 2 + (b + 1) * (S + 1) + 2 * O,
+                                       (4 * b + 6) * (S + 1), (P + 1) * (b + 2));
+  if (n < 0) return -2;
+  double d1, d2;
+  DepthOffsets(false, &d1, &d2);
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  Characters(ObjectAt(window, object), &ranges);
+  bool incomplete = false;
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const std::int32_t segmentsBefore = ObjectAt(window, n)->lastSegment;
+    const std::int32_t charIndex = CharacterOfRange(static_cast<std::int32_t>(k));
+    if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2, charIndex)) {
+      RemoveObject(window, n);
+      return -2;
+    }
+    ObjectRecord* dst = ObjectAt(window, n);
+    if (MateSegmentRange(dst, segmentsBefore + 1, dst->lastSegment) && plan.asked && plan.planar && plan.usable) {
+      // Rounding of the character edges is not built here; the sizes are checked.
+    } else if (plan.asked && plan.planar && plan.usable) {
+      incomplete = true;
+    }
+  }
+  ReportRounding(plan, incomplete);
+  ExchangeGeometry(ObjectAt(window, object), ObjectAt(window, n));
+  Draw(window, object, editing);
+  RemoveObject(window, n);
+  if (gTextPlainObject) DropTextData(ObjectAt(window, object));
+  return object;
+}
+
+std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object, std::int16_t kind) {
+  RoundingPlan plan = PlanRounding(window, object, kind, true);
+  double d1, d2;
+  DepthOffsets(true, &d1, &d2);
+  std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+  Characters(ObjectAt(window, object), &ranges);
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const FaceCounts c = CountFaces(ObjectAt(window, object), ranges[k].first, ranges[k].second);
+    const std::int32_t n =
+        NewPartObject(window, c.segments + 2 * c.faces, c.segments + 2 * c.outlines, 6 * c.segments, 6 * c.segments);
+    if (n < 0) return -2;
+    if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2,
+                          CharacterOfRange(static_cast<std::int32_t>(k))))
+      return -2;
+    LinkMateSegments(ObjectAt(window, n));
+    DrawNewObjectInViews(window, n);
+  }
+  ReportRounding(plan, false);
+  RemoveObject(window, object);
+  return 1;
+}
