@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bench/result_digest.h"
+#include "bench/scratch_window.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"
@@ -54,48 +56,37 @@ double Seconds(const std::function<void()>& f, int repeats) {
 ObjectRecord& Object(std::int32_t i) { return gWindowRecords[kSlot].project.objects[i]; }
 ProjectModel& Project() { return gWindowRecords[kSlot].project; }
 
-std::int32_t AddObject(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces) {
+// With pairByEnds the mates are paired through a table of edge ends (the grid is
+// too large for the general pairing in a debug build).
+std::int32_t AddObject(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces,
+                       bool pairByEnds = false) {
   if (GrowObjectArray(kSlot, 1) != 0) std::abort();
   const std::int32_t index = ++*Project().lastObject;
-  if (ReserveNewObjectArrays(kSlot, index, 1, 1, 1, 1) != 0) std::abort();
+  std::int32_t segments = 0;
+  for (const auto& f : faces) segments += static_cast<std::int32_t>(f.size());
+  const auto n = static_cast<std::int32_t>(faces.size());
+  if (ReserveNewObjectArrays(kSlot, index, n, n, segments, static_cast<std::int32_t>(points.size())) != 0)
+    std::abort();
   ObjectRecord& o = Object(index);
   for (const ModelPoint& q : points) AddObjectPoint(&o, &q);
   for (const auto& f : faces)
     if (AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()) != 1) std::abort();
-  LinkMateSegments(&o);
+  if (pairByEnds) {
+    std::unordered_map<std::uint64_t, std::int32_t> ends;
+    auto key = [](std::int32_t p, std::int32_t q) { return (std::uint64_t(std::uint32_t(p)) << 32) | std::uint32_t(q); };
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      ends[key(o.segments[s].startPoint, o.segments[o.segments[s].next].startPoint)] = s;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      auto it = ends.find(key(o.segments[o.segments[s].next].startPoint, o.segments[s].startPoint));
+      if (it != ends.end()) o.segments[s].mate = it->second;
+    }
+  } else {
+    LinkMateSegments(&o);
+  }
   if (GrowGroupNodes(kSlot, 2) != 0) std::abort();
   AddNewObjectToGroupTree(kSlot);
   return index;
 }
-
-// A scratch project in window slot 2 with its journal open.
-class Scratch {
- public:
-  Scratch() {
-    char pattern[] = "/tmp/kelvq-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    host_ = pattern;
-    if (InitWorkingDirectories() != 0) std::abort();
-    if (GetWorkingDirNumber((win32::WindowsPath(host_) + "\\").c_str(), &gScratchFolder) != noErr) std::abort();
-    if (!gWindowRecords && GrowWindowRecords(10) != 0) std::abort();
-    if (gHighestWindowSlot < 1) gHighestWindowSlot = 1;
-    OpenRedoJournal();
-    if (InitWindowRecord(kSlot, kModelWindowKind) != 0) std::abort();
-    gWindowRecords[kSlot].slotState = kSlotShown;
-    gCurrentWindow = kSlot;
-    ReopenUndoJournal(kSlot);
-  }
-  ~Scratch() {
-    FreeWindowRecord(kSlot);
-    gCurrentWindow = -1;
-    CloseRedoJournal(0);
-    ShutdownWorkingDirectories();
-    std::filesystem::remove_all(host_);
-  }
-
- private:
-  std::string host_;
-};
 
 // Deletes the objects after `before` and puts the operands back as they were.
 void Reset(std::int32_t before, std::int32_t a, std::int32_t b) {
@@ -111,7 +102,7 @@ void Reset(std::int32_t before, std::int32_t a, std::int32_t b) {
 }
 
 void ToolDifference(benchmark::State& state) {
-  Scratch scratch;
+  ScratchWindow scratch;
   std::vector<ModelPoint> points;
   std::vector<std::vector<std::int32_t>> faces;
   SphereMesh(0, 0, 0, false, 71, 71, &points, &faces);
@@ -161,7 +152,7 @@ std::int32_t Grid(int n) {
       const std::int32_t k = j * (n + 1) + i;
       faces.push_back({k, k + n + 1, k + n + 2, k + 1});
     }
-  return AddObject(points, faces);
+  return AddObject(points, faces, true);
 }
 
 // Every tenth face with its outline and segments marked deleted.
@@ -231,7 +222,7 @@ void RemapOnce(ObjectRecord* o) {
 }
 
 void Compaction(benchmark::State& state) {
-  Scratch scratch;
+  ScratchWindow scratch;
   const std::int32_t grid = Grid(316);  // 99,856 quads
   ObjectRecord work;
   InitObjectRecord(&work);
