@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/result_digest.h"
+#include "bench/scratch_window.h"
 #include "model/arrays.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -66,18 +67,6 @@ const Mesh& Second(bool turned) {
 class Project {
  public:
   Project() {
-    char pattern[] = "/tmp/kelvq-bench-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    host_ = pattern;
-    if (InitWorkingDirectories() != 0) std::abort();
-    if (GetWorkingDirNumber((win32::WindowsPath(host_) + "\\").c_str(), &gScratchFolder) != noErr) std::abort();
-    if (!gWindowRecords && GrowWindowRecords(10) != 0) std::abort();
-    if (gHighestWindowSlot < 1) gHighestWindowSlot = 1;
-    OpenRedoJournal();
-    if (InitWindowRecord(kSlot, kModelWindowKind) != 0) std::abort();
-    gWindowRecords[kSlot].slotState = kSlotShown;
-    gCurrentWindow = kSlot;
-    ReopenUndoJournal(kSlot);
     gNewObjectsStatus = 1;
     gSingleResultObject = 0;
     for (int turned = 0; turned < 2; ++turned) {
@@ -86,13 +75,6 @@ class Project {
       if (ObjectFacesOutward(&object(first_[turned])) != 1 || ObjectFacesOutward(&object(second_[turned])) != 1)
         std::abort();
     }
-  }
-  ~Project() {
-    FreeWindowRecord(kSlot);
-    gCurrentWindow = -1;
-    CloseRedoJournal(0);
-    ShutdownWorkingDirectories();
-    std::filesystem::remove_all(host_);
   }
 
   // Runs the operation and deletes what it made; the faces of the result, and
@@ -136,7 +118,7 @@ class Project {
     return index;
   }
 
-  std::string host_;
+  ScratchWindow window_;
   std::int32_t first_[2] = {-1, -1}, second_[2] = {-1, -1};
 };
 

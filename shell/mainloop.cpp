@@ -21,7 +21,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
-#include "tools/edit/editcommands.h"
+#include "tools/edit/topodelete.h"
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
 #include "ui/colors.h"

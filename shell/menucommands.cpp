@@ -41,7 +41,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/stdfile.h"
 #include "toolbox/windows.h"
-#include "tools/edit/editcommands.h"
+#include "tools/edit/joinclear.h"
 #include "tools/options/namedialogs.h"
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
@@ -485,8 +485,7 @@ void DoEditMenu(std::int16_t item) {
       if (!w) break;
       SetUndoNameForTool(window, static_cast<std::int16_t>(item == 20 ? -20 : -21));
       RememberSelection(window);
-      std::int32_t deleted = ClearObjects(window, 1, item == 21 ? 1 : 0, 1);
-      if (item == 21 || deleted > 0) {
+      if (ClearObjectsByGhosting(window, 1, item == 21 ? 1 : 0, 1)) {
         WindowRecord& r = gWindowRecords[window];
         SetProjectModified(&r);
         ClearPickList(window, r.pickList, 0);

@@ -16,6 +16,8 @@
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
+#include "solids/booleantools.h"
+#include "solids/directions.h"
 #include "solids/solidtools.h"
 #include "symbols/symboltools.h"
 #include "text/texttools.h"
@@ -25,6 +27,8 @@
 #include "tools/edit/edittools.h"
 #include "tools/edit/macrodialogs.h"
 #include "tools/edit/extend.h"
+#include "tools/edit/joinclear.h"
+#include "tools/edit/topodelete.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
 #include "tools/options/querytool.h"
@@ -154,7 +158,7 @@ void RunTool(std::int16_t window, Point where) {
       Modified(window);
       return;
     case 304:
-      DoJoinTool(window, h, v);
+      JoinTool(window, h, v);
       return;
     case 305:
       DoSeparateTool(window, h, v);
@@ -204,7 +208,7 @@ void RunTool(std::int16_t window, Point where) {
       DoDecalTool(window, h, v, 0);
       return;
     case 330:
-      DoTopologicalDeleteTool(window, h, v);
+      TopologicalDeleteTool(window, h, v);
       Modified(window);
       return;
     case 332:
@@ -260,7 +264,7 @@ void RunTool(std::int16_t window, Point where) {
       DoTrimSplitStitchTool(window, h, v);
       return;
     case 350:
-      DoObjectDirectionTool(window, h, v);
+      DoObjectDirectionsTool(window, h, v);
       return;
     case 351:
       DoEditControlMeshTool(window, h, v);

@@ -1,10 +1,12 @@
-// Picking the two operands of an operation on a pair (Booleans, grouping), in its
-// least form until the Booleans' picking lands: the entity under the click, then the
-// one under the next click, at the level.
+// Picking the two operands of an operation on a pair (Booleans, joining, grouping,
+// controlled meshes, line editing): the entity under the click, then further clicks
+// in the modal pick until two entities of the kind are picked.
 #pragma once
 
 #include <cstdint>
 
-// -1 abandoned, 0 failed, 1 when two entities of the kind (kind 5 also takes
-// objects) are picked.
-std::int16_t PickTwoOperands(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t kind);
+// h, v: the click (global). 1 when exactly two entities of the kind are picked
+// (kind 5 also takes objects, uncounted); 0 when the pick list holds an entity of
+// another kind (the list is then cleared); -1 when nothing was hit or the user
+// cancelled.
+std::int16_t PickTwoOperands(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t kind);

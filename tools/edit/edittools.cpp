@@ -16,11 +16,9 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 
 }  // namespace
 
-void DoJoinTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoJoinTool"); }
 void DoSeparateTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSeparateTool"); }
 void DoAttributeTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t toolId) { Record("DoAttributeTool", toolId); }
 void DoGetAttributesTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoGetAttributesTool"); }
-void DoTopologicalDeleteTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTopologicalDeleteTool"); }
 void DoAttachTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t what) { Record("DoAttachTool", what); }
 void DoPlaceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPlaceTool"); }
 void DoMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMeshTool"); }

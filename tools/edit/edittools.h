@@ -8,12 +8,10 @@
 
 #include <cstdint>
 
-void DoJoinTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // toolId: 314-317, 320, 322 or 323.
 void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
 void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoTopologicalDeleteTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // what: 1 part of an object, 2 the entire object.
 void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
 void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);

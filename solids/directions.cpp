@@ -1,0 +1,316 @@
+#include "solids/directions.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/projection.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "tools/edit/cmesh.h"
+#include "tools/edit/cmeshfaces.h"
+#include "tools/edit/compaction.h"
+#include "tools/generate/matelinks.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+
+std::uint8_t gObjectDirectionsMode = 1;
+
+namespace {
+
+constexpr std::int16_t kDirectionErrors = 139;
+constexpr std::int16_t kNoObjectToReverse = 25;
+constexpr std::int16_t kNoObjectForFirstPoint = 26;
+constexpr std::int16_t kNotAnObjectLevel = 27;
+constexpr std::int16_t kMoreThanOneOutline = 28;
+constexpr std::int16_t kOpenLine = 29;
+constexpr std::int16_t kNoNewFirstPoint = 30;
+constexpr std::int16_t kNotSurfaceSolid = 31;
+constexpr std::int16_t kSidesNotSplit = 32;
+constexpr std::int16_t kAlreadySolid = 36;
+constexpr std::int16_t kOpenLinesForSolid = 38;
+constexpr std::int32_t kFirstPointAperture = 10;
+
+std::int16_t ReverseCompare(const ObjectRecord* o, std::int32_t a, std::int32_t b, bool) {
+  const SegmentRecord* g = o->segments;
+  const std::int32_t startA = o->outlines[a].firstSegment;
+  if (startA < 0) return 0;
+  const std::int32_t point = g[startA].startPoint;
+  std::int32_t startB = -1;
+  ForEachOutlineSegment(*o, b, [&](std::int32_t s) {
+    if (g[s].startPoint != point) return true;
+    startB = s;
+    return false;
+  });
+  if (startB < 0) return 0;
+  std::int32_t sa = startA, sb = startB;
+  for (std::int32_t steps = 0; steps <= o->lastSegment; ++steps) {
+    if (g[sa].startPoint != g[sb].startPoint) return 0;
+    sa = g[sa].next;
+    sb = g[sb].previous;
+    if (sa < 0 || sb < 0) return 0;  // an open end: never reverse
+    if (sa == startA || sb == startB) return sa == startA && sb == startB ? 1 : 0;
+  }
+  return 0;
+}
+
+std::int16_t SplitFailure(std::int16_t id) {
+  ShowError(kDirectionErrors, id);
+  return 0;
+}
+
+// Faces whose segments are mated with a segment of another face of the pair table.
+std::int32_t FaceOfSegment(const ObjectRecord* o, std::int32_t s) {
+  const std::int32_t k = o->segments[s].outline;
+  return k >= 0 && k <= o->lastOutline ? o->outlines[k].face : -1;
+}
+
+}  // namespace
+
+std::int32_t CountFaceOutlines(const ObjectRecord* object, std::int32_t face) {
+  const std::int32_t first = object->faces[face].firstOutline;
+  std::int32_t n = 0;
+  for (std::int32_t k = first; k >= 0 && n <= object->lastOutline;) {
+    ++n;
+    k = object->outlines[k].next;
+    if (k == first) break;
+  }
+  return n;
+}
+
+std::int16_t OutlinesAreReverse(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
+  return ReverseCompare(object, a, b, false);
+}
+
+std::int16_t OutlinesAreReverseChecked(const ObjectRecord* object, std::int32_t a, std::int32_t b) {
+  return ReverseCompare(object, a, b, true);
+}
+
+void UnlinkMatesBetweenOutlines(ObjectRecord* object, std::int32_t a, std::int32_t b) {
+  SegmentRecord* g = object->segments;
+  ForEachOutlineSegment(*object, a, [&](std::int32_t s) {
+    const std::int32_t m = g[s].mate;
+    if (m >= 0 && g[m].outline == b) {
+      g[m].mate = -1;
+      g[s].mate = -1;
+    }
+    return true;
+  });
+}
+
+std::int16_t ReverseObjectDirection(std::int32_t, ObjectRecord* object) {
+  for (std::int32_t s = 0; s <= object->lastSegment; ++s) {
+    SegmentRecord& g = object->segments[s];
+    if (g.startPoint < 0) continue;
+    const std::int32_t oldNext = g.next;
+    g.next = g.previous;
+    g.previous = oldNext;
+    g.mate = -1;
+    if (oldNext == -1 && g.outline >= 0) object->outlines[g.outline].firstSegment = s;
+    SpinBusyCursor(1);
+  }
+  return LinkMateSegments(object);
+}
+
+std::int16_t MakeFirstPoint(std::int16_t window, std::int32_t index, ObjectRecord* object, std::int32_t h,
+                            std::int32_t v) {
+  if (object->lastFace > 0 || object->lastOutline > 0) return SplitFailure(kMoreThanOneOutline);
+  const std::int32_t first = object->lastOutline == 0 ? object->outlines[0].firstSegment : -1;
+  if (first < 0 || object->segments[first].previous < 0) return SplitFailure(kOpenLine);
+  const Point local = WindowLocalPoint(window, h, v);
+  const ProjectionRecord* projection = CachedProjection(window, index);
+  std::int32_t point = -1;
+  for (std::int32_t p = 0; projection && p <= projection->lastPoint && p <= object->lastPoint; ++p) {
+    if (std::abs(projection->points[2 * p] - local.h) < kFirstPointAperture &&
+        std::abs(projection->points[2 * p + 1] - local.v) < kFirstPointAperture) {
+      point = p;
+      break;
+    }
+  }
+  std::int32_t segment = -1;
+  for (std::int32_t s = 0; point >= 0 && s <= object->lastSegment; ++s)
+    if (object->segments[s].startPoint == point) {
+      segment = s;
+      break;
+    }
+  if (segment < 0) return SplitFailure(kNoNewFirstPoint);
+  object->outlines[object->segments[segment].outline].firstSegment = segment;
+  return 1;
+}
+
+std::int16_t SplitSurfaceSolidSides(std::int32_t, ObjectRecord* object) {
+  ObjectRecord& o = *object;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+    if (o.segments[s].startPoint >= 0 && o.segments[s].previous < 0) return SplitFailure(kNotSurfaceSolid);
+  const std::int32_t faces = o.lastFace + 1;
+  std::vector<std::int32_t> pair(static_cast<std::size_t>(faces), -1), outlines(static_cast<std::size_t>(faces), -1);
+  std::vector<std::int32_t> twin(static_cast<std::size_t>(faces), -1);
+  std::int32_t pairs = 0;
+  for (std::int32_t k = 0; k < faces; ++k) {
+    if (pair[k] >= 0) continue;
+    for (std::int32_t l = k + 1; l < faces; ++l) {
+      if (pair[l] >= 0 || !OutlinesAreReverse(&o, o.faces[k].firstOutline, o.faces[l].firstOutline)) continue;
+      outlines[k] = CountFaceOutlines(&o, k);
+      outlines[l] = CountFaceOutlines(&o, l);
+      if (outlines[k] != outlines[l] || outlines[k] < 1) return SplitFailure(kNotSurfaceSolid);
+      pair[k] = pair[l] = pairs++;
+      twin[k] = l;
+      twin[l] = k;
+      break;
+    }
+  }
+  for (std::int32_t k = 0; k < faces; ++k)
+    if (pair[k] < 0) return SplitFailure(kNotSurfaceSolid);
+  for (std::int32_t k = 0; k < faces; ++k) {
+    const std::int32_t l = twin[k];
+    if (l < k) continue;
+    UnlinkMatesBetweenOutlines(&o, o.faces[k].firstOutline, o.faces[l].firstOutline);
+    if (outlines[k] < 2) continue;
+    const std::int32_t firstK = o.faces[k].firstOutline;
+    for (std::int32_t a = o.outlines[firstK].next; a != firstK && a >= 0; a = o.outlines[a].next) {
+      const std::int32_t firstL = o.faces[l].firstOutline;
+      std::int32_t found = -1;
+      for (std::int32_t b = firstL, n = 0; b >= 0 && n < outlines[l]; b = o.outlines[b].next, ++n)
+        if (OutlinesAreReverse(&o, a, b)) {
+          found = b;
+          break;
+        }
+      if (found < 0) return SplitFailure(kNotSurfaceSolid);
+      UnlinkMatesBetweenOutlines(&o, a, found);
+    }
+  }
+  // Sides: the first pair seeds both; the rest follow the mates.
+  std::vector<std::int32_t> side(static_cast<std::size_t>(faces), -1);
+  std::int32_t seed = -1;
+  for (std::int32_t k = 0; k < faces && seed < 0; ++k)
+    if (pair[k] == 0) seed = k;
+  side[seed] = 0;
+  side[twin[seed]] = 1;
+  std::int32_t unassigned = faces - 2;
+  while (unassigned > 0) {
+    std::int32_t assigned = 0;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const std::int32_t m = o.segments[s].mate;
+      if (o.segments[s].startPoint < 0 || m < 0) continue;
+      const std::int32_t f = FaceOfSegment(&o, s), g = FaceOfSegment(&o, m);
+      if (f < 0 || g < 0) continue;
+      if (side[f] < 0 && side[g] >= 0) {
+        side[f] = side[g];
+        ++assigned;
+      } else if (side[g] < 0 && side[f] >= 0) {
+        side[g] = side[f];
+        ++assigned;
+      }
+    }
+    if (!assigned) {
+      LinkMateSegments(&o);
+      return SplitFailure(kSidesNotSplit);
+    }
+    unassigned -= assigned;
+  }
+  for (std::int32_t f = 0; f < faces; ++f) {
+    if (side[f] != 1) continue;
+    const std::int32_t first = o.faces[f].firstOutline;
+    std::vector<std::int32_t> ring;
+    for (std::int32_t k = first; k >= 0 && ring.size() <= static_cast<std::size_t>(o.lastOutline);) {
+      ring.push_back(k);
+      k = o.outlines[k].next;
+      if (k == first) break;
+    }
+    for (std::int32_t k : ring) {
+      std::vector<std::int32_t> segments;
+      ForEachOutlineSegment(o, k, [&](std::int32_t s) {
+        segments.push_back(s);
+        return true;
+      });
+      for (std::int32_t s : segments) DeleteSegmentRecord(&o, s);
+      DeleteOutlineRecord(&o, k);
+    }
+    DeleteFaceRecord(&o, f);
+  }
+  CompactObjectTopology(&o);
+  return 1;
+}
+
+std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int16_t mode = gObjectDirectionsMode;
+  bool pickedHere = false;
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickObject, &local, 0);
+    pickedHere = true;
+  }
+  auto finish = [&](std::int16_t result) {
+    SpinBusyCursor(2);
+    if (pickedHere) ClearPickList(window, w.pickList, 1);
+    return result;
+  };
+  if (w.pickList->last < 0) {
+    ShowError(kDirectionErrors, mode == 0 ? kNoObjectForFirstPoint : kNoObjectToReverse);
+    pickedHere = false;
+    return 0;
+  }
+  SpinBusyCursor(0);
+  const std::int16_t count = mode == 0 ? 1 : static_cast<std::int16_t>(w.pickList->last + 1);
+  for (std::int16_t i = 0; i < count; ++i) {
+    const PickEntry entry = w.pickList->entries[i];
+    if (entry.kind != kPickObject || entry.object < 0) {
+      ShowError(kDirectionErrors, kNotAnObjectLevel);
+      return finish(0);
+    }
+    ObjectRecord* object = &w.project.objects[entry.object];
+    const std::int16_t backup = SaveObjectBackup(object);
+    if (backup == 0) return finish(0);
+    RecordUndoStep(window, kStepObjectChanged, entry.object);
+    std::int16_t ok = 1;
+    switch (mode) {
+      case 0:
+        ok = MakeFirstPoint(window, entry.object, object, h, v);
+        break;
+      case 1:
+        ReverseObjectDirection(entry.object, object);
+        break;
+      case 2: {
+        bool free = false;
+        for (std::int32_t s = 0; s <= object->lastSegment && !free; ++s)
+          free = object->segments[s].startPoint >= 0 && object->segments[s].mate < 0;
+        if (!free) {
+          ShowError(kDirectionErrors, kAlreadySolid);
+          ok = 0;
+        } else {
+          const std::int16_t added = AddReversedFaces(object);
+          if (added == -1) ShowError(kDirectionErrors, kOpenLinesForSolid);
+          ok = added < 0 ? 0 : 1;
+        }
+        break;
+      }
+      case 3:
+        ok = SplitSurfaceSolidSides(entry.object, object);
+        break;
+      default:
+        break;
+    }
+    if (ok && (mode == 2 || mode == 3) && object->controlParameters) {
+      UnpackCMeshOptionBits(object->controlParameters->packedMeshOptions);
+      gCMeshTwoSided = mode == 2 ? 1 : 0;
+      object->controlParameters->packedMeshOptions = PackCMeshOptionBits();
+    }
+    if (!ok) {
+      // Put the object back: from the backup, or by undoing its step when there is none.
+      if (backup == 1 && RestoreObjectBackup(object)) {
+        DiscardLastUndoStep(window);
+      } else {
+        UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+      }
+      return finish(0);
+    }
+    DiscardObjectBackup();
+    RedrawObjectInViews(window, entry.object, 2);
+  }
+  return finish(1);
+}

@@ -1,0 +1,28 @@
+// The Object Directions tool (350): without moving a point it moves the first point
+// of a closed outline, reverses every outline, makes a one-sided surface a two-sided
+// surface solid, or splits a surface solid back into a one-sided surface object.
+#pragma once
+
+#include <cstdint>
+
+struct ObjectRecord;
+
+// 0 Make First Point (closed lines only), 1 Reverse Direction, 2 Make Surface Solid
+// (two sided), 3 Make Surface Object (one sided).
+extern std::uint8_t gObjectDirectionsMode;
+
+// h, v: the click (global). 1 done, 0 failed.
+std::int16_t DoObjectDirectionsTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// Every outline reversed, mates paired again: LinkMateSegments' answer.
+std::int16_t ReverseObjectDirection(std::int32_t index, ObjectRecord* object);
+// h, v: the click (global).
+std::int16_t MakeFirstPoint(std::int16_t window, std::int32_t index, ObjectRecord* object, std::int32_t h,
+                            std::int32_t v);
+// Keeps the side holding the first face; 1, or 0 after the message.
+std::int16_t SplitSurfaceSolidSides(std::int32_t index, ObjectRecord* object);
+std::int32_t CountFaceOutlines(const ObjectRecord* object, std::int32_t face);
+// 1 when b runs through a's points in the opposite order (closed outlines).
+std::int16_t OutlinesAreReverse(const ObjectRecord* object, std::int32_t a, std::int32_t b);
+// The same, 0 when either walk meets an open end.
+std::int16_t OutlinesAreReverseChecked(const ObjectRecord* object, std::int32_t a, std::int32_t b);
+void UnlinkMatesBetweenOutlines(ObjectRecord* object, std::int32_t a, std::int32_t b);

@@ -1,0 +1,200 @@
+// The Boolean tools in the program started headless on Untitled-1, driven by posted
+// clicks: operands picked in turn, results, operand status and the one undo step.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/objects.h"
+#include "model/planes.h"
+#include "model/projection.h"
+#include "model/undo.h"
+#include "shell/errors.h"
+#include "shell/menucommands.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "tests/app/shell_fixture.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "tools/options/modelingdialogs.h"
+#include "toolbox/sound.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+constexpr std::int16_t kSlot = 2;
+
+class SolidTools : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(gCurrentWindow, kSlot);
+    SetPort(W().window);
+    RecordedErrors().clear();
+    gOperandStatusOption = 1;
+    gNewObjectStatusOption = 1;
+  }
+  void TearDown() override {
+    gActiveToolId = 190;
+    ShellTest::TearDown();
+  }
+
+  static WindowRecord& W() { return gWindowRecords[kSlot]; }
+  static ObjectRecord& O(std::int32_t i) { return W().project.objects[i]; }
+  static std::int32_t Last() { return *W().project.lastObject; }
+
+  // The box [x0, x0 + 10] x [y0, y0 + 10] x [0, 10], faces clockwise from outside, mates paired.
+  static std::int32_t Box(double x0, double y0 = 0) {
+    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, 1, 1, 1, 1), 0);
+    ObjectRecord& o = O(index);
+    for (int i = 0; i < 8; ++i) {
+      const ModelPoint p{x0 + 10.0 * (i & 1), y0 + 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)};
+      AddObjectPoint(&o, &p);
+    }
+    const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f.data()), 1);
+    LinkMateSegments(&o);
+    AddNewObjectToGroupTree(kSlot);
+    DrawNewObjectInViews(kSlot, index);
+    return index;
+  }
+  // Clicks on world points, posted in turn as a user gives them (then an Escape when
+  // asked), and the loop run until idle: a tool waiting for its next pick takes the
+  // clicks after the first.
+  static void ClickOn(std::vector<ModelPoint> worlds, bool escape = false) {
+    UpdateObjectProjections();
+    for (ModelPoint world : worlds) {
+      Point p{};
+      WorldToWindowPoint(kSlot, &world, &p);
+      SetPort(W().window);
+      LocalToGlobal(&p);
+      host::headless::AdvanceClock(2000);
+      host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
+    }
+    if (escape) host::headless::PressKey(win32::VK_ESCAPE);
+    Pump();
+  }
+  static void UpdateObjectProjections() {
+    for (std::int32_t i = 0; i <= Last(); ++i)
+      if (ObjectSlotInUse(&O(i))) UpdateObjectProjection(kSlot, i);
+  }
+  static bool Ghosted(std::int32_t i) { return GetObjectAttributeShort(&O(i), kTagObjectFlags) & kObjectGhosted; }
+  static bool Mated(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].mate < 0 || o.segments[o.segments[s].mate].mate != s) return false;
+    return true;
+  }
+  static std::vector<int> Errors() {
+    std::vector<int> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
+    return ids;
+  }
+  static void Undo() {
+    UndoLastStep(kSlot, W().journal, W().journalEnd, W().journalNewest, 1);
+    Pump();
+  }
+};
+
+TEST_F(SolidTools, DifferenceOfTwoPickedBoxesGhostsThemAndUndoesInOneStep) {
+  const std::int32_t a = Box(0), b = Box(5);
+  gActiveToolId = 224;
+  ClickOn({{0, 0, 5}, {15, 0, 5}});  // an edge only A has, then one only B has
+  ASSERT_TRUE(Errors().empty());
+  ASSERT_EQ(Last(), b + 1);
+  const ObjectRecord& r = O(Last());
+  EXPECT_TRUE(Mated(r));
+  EXPECT_NEAR(std::fabs(ObjectVolume(&r, nullptr)), 500, 1e-6);
+  EXPECT_TRUE(Ghosted(a));
+  EXPECT_TRUE(Ghosted(b));
+  EXPECT_EQ(W().pickList->last, -1);
+  Undo();
+  EXPECT_FALSE(ObjectSlotInUse(&O(b + 1)));
+  EXPECT_FALSE(Ghosted(a));
+  EXPECT_FALSE(Ghosted(b));
+  EXPECT_EQ(*W().journalNewest, -1) << "one step held it all";
+}
+
+TEST_F(SolidTools, ThreeOperandsChainInPickOrderAndTheIntermediateGoes) {
+  gOperandStatusOption = 2;
+  const std::int32_t a = Box(0), b = Box(5), c = Box(0, 5);
+  for (std::int32_t i : {c, a, b}) {
+    std::int16_t entry = -1;
+    ASSERT_EQ(AddToPickList(kSlot, W().pickList, 0, 0, 0, 0, kPickObject, i, -1, &entry), 1);
+  }
+  gActiveToolId = 222;
+  ClickOn({{-50, -50, 0}});
+  ASSERT_TRUE(Errors().empty());
+  std::vector<std::int32_t> live;
+  for (std::int32_t i = 0; i <= Last(); ++i)
+    if (ObjectSlotInUse(&O(i))) live.push_back(i);
+  ASSERT_EQ(live.size(), 1u) << "operands deleted, the intermediate deleted";
+  // 10^3 * 3 boxes, pairwise overlaps of 500, 500, 250 and all three 250.
+  EXPECT_NEAR(std::fabs(ObjectVolume(&O(live[0]), nullptr)), 3000 - 500 - 500 - 250 + 250, 1e-6);
+  Undo();
+  for (std::int32_t i : {a, b, c}) EXPECT_TRUE(ObjectSlotInUse(&O(i)));
+  EXPECT_FALSE(ObjectSlotInUse(&O(live[0])));
+}
+
+TEST_F(SolidTools, RefusedOperandsLeaveNoObjectAndNoStep) {
+  const std::int32_t a = Box(0);
+  gActiveToolId = 224;
+  struct Case {
+    const char* what;
+    std::function<void()> pick;
+    int error;
+  };
+  const Case cases[] = {
+      {"a face picked", [&] {
+         std::int16_t e = -1;
+         AddToPickList(kSlot, W().pickList, 0, 0, 0, 0, kPickFace, a, 0, &e);
+       }, 132002},
+      {"a surface solid (a face and its reverse)", [&] {
+         EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+         const std::int32_t s = ++*W().project.lastObject;
+         EXPECT_EQ(ReserveNewObjectArrays(kSlot, s, 1, 1, 1, 1), 0);
+         for (ModelPoint p : {ModelPoint{2, 2, 5}, ModelPoint{2, 8, 5}, ModelPoint{8, 8, 5}, ModelPoint{8, 2, 5}})
+           AddObjectPoint(&O(s), &p);
+         const std::int32_t f1[] = {0, 1, 2, 3}, f2[] = {3, 2, 1, 0};
+         AddFace(&O(s), 4, f1);
+         AddFace(&O(s), 4, f2);
+         LinkMateSegments(&O(s));
+         AddNewObjectToGroupTree(kSlot);
+         std::int16_t e = -1;
+         AddToPickList(kSlot, W().pickList, 0, 0, 0, 0, kPickObject, a, -1, &e);
+         AddToPickList(kSlot, W().pickList, 0, 0, 0, 0, kPickObject, s, -1, &e);
+       }, 132009},
+  };
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    c.pick();
+    const std::int32_t objects = Last(), newest = *W().journalNewest;
+    ClickOn({{-50, -50, 0}});
+    EXPECT_EQ(Errors(), std::vector<int>{c.error}) << c.what;
+    for (std::int32_t i = objects + 1; i <= Last(); ++i) EXPECT_FALSE(ObjectSlotInUse(&O(i))) << c.what;
+    EXPECT_EQ(*W().journalNewest, newest) << c.what;
+    EXPECT_EQ(W().pickList->last, -1) << c.what;
+    EXPECT_FALSE(Ghosted(a)) << c.what;
+  }
+}
+
+TEST_F(SolidTools, EscapeAtTheSecondPickBeepsAndKeepsTheFirst) {
+  Box(0);
+  Box(20);
+  gActiveToolId = 224;
+  const std::int32_t beeps = gBeepCount;
+  ClickOn({{0, 0, 5}}, true);
+  EXPECT_GT(gBeepCount, beeps);
+  EXPECT_EQ(W().pickList->last, 0) << "the first pick stays";
+  EXPECT_EQ(Last(), 1);
+}
+
+}  // namespace
+}  // namespace apptest
