@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/strings.h"
 #include "model/windows.h"

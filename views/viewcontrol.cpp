@@ -9,6 +9,7 @@
 #include "display/lightextents.h"
 #include "display/modes.h"
 #include "files/underlay.h"
+#include "input/planepoint.h"
 #include "input/screendrag.h"
 #include "input/picklist.h"
 #include "input/snapping.h"

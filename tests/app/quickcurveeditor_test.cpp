@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input/planepoint.h"
 #include "input/snapping.h"
 #include "model/groups.h"
 #include "model/objects.h"

@@ -13,6 +13,7 @@
 #include "tools/options/optiondialogs.h"
 #include "ui/previewpanes.h"
 #include "views/objectdraw.h"
+#include "views/viewcontrol.h"
 #include "views/viewtools.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
