@@ -411,6 +411,8 @@ TEST_F(PointInput, PreviewsInTwoWindowsLeaveBothScreensAsTheyWere) {
     EndDynamicPreview(slot_);
   }
   W().standardView = -1;
+  // The second window was opened by hand, so it is closed by hand too.
+  ASSERT_NE(CloseDocumentWindow(other), 0);
 }
 
 TEST_F(PointInput, ALongPlainDrawStopsForAClickButNotForAHorizontalMove) {
