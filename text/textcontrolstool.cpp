@@ -10,6 +10,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "shell/drawwindow.h"
 #include "shell/errors.h"
 #include "shell/toolinput.h"
 #include "text/fontlists.h"
@@ -22,6 +23,9 @@
 #include "toolbox/memory.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "ui/busy.h"
+#include "ui/toolpalettes.h"
 #include "tools/edit/operandpicks.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
@@ -53,7 +57,69 @@ void DrawLinesXor(std::int16_t window, std::int16_t closed) {
   PenMode(patCopy);
 }
 
+constexpr std::int16_t kEditTextControlsToolId = 362;
+constexpr int kShiftKeyBit = 32;  // in the key map
+constexpr std::int16_t kMainToolPalette = 0;
+
+// What the redraw hook draws again: the edited window's lines, while they are shown.
+std::int16_t gControlsWindow = -1;
+std::int16_t gControlsClosed = 0;
+bool gControlLinesShown = false;
+std::int16_t gShownControlCursor = -2;  // none shown yet
+
+// A redraw wipes the exclusive-or lines: they are drawn again over the new picture.
+void RedrawTextControlLinesHook(std::int16_t slot, std::int16_t) {
+  if (slot != gControlsWindow || !gControlLinesShown) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(gWindowRecords[slot].window);
+  DrawLinesXor(slot, gControlsClosed);
+  SetPort(saved);
+}
+
+// The lines shown or wiped, with the hook told.
+void ToggleControlLines(std::int16_t window, std::int16_t closed) {
+  DrawLinesXor(window, closed);
+  gControlLinesShown = !gControlLinesShown;
+  gControlsClosed = closed;
+}
+
 }  // namespace
+
+std::int16_t TextControlCursorOf(std::int16_t part) {
+  switch (part) {
+    case 0:
+      return 3001;
+    case 1:
+      return 3004;
+    case 2:
+      return 3023;
+    case 3:
+      return 3022;
+    default:
+      return 0;
+  }
+}
+
+std::int16_t ShowTextControlCursor(std::int16_t window, std::int16_t closed, Point where, bool shift) {
+  const win32::RECT& r = gWindowRecords[window].drawingRect;
+  std::int16_t shown = -1;
+  if (where.h >= r.left && where.h < r.right && where.v >= r.top && where.v < r.bottom) {
+    std::int16_t part = -1;
+    std::int32_t index = -1;
+    shown = HitTestTextControlLineParts(closed, where, shift, &part, &index) >= 0 ? TextControlCursorOf(part) : 0;
+  }
+  if (shown == gShownControlCursor) return shown;
+  gShownControlCursor = shown;
+  if (shown < 0) {
+    SetCursorKind(kArrowCursorKind);
+  } else {
+    SetCursorKind(-1);
+    SetCursorKind(kToolCursorKind);
+    if (shown > 0) ::SetCursor(GetCursor(shown));
+  }
+  return shown;
+}
 
 std::int16_t LoadTextControlLines(std::int16_t window, std::int32_t object, std::int16_t* closed) {
   FreeControlLines();
@@ -211,9 +277,17 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     SetPort(saved);
   }
   RecordUndoStep(window, kStepObjectChanged, object);
+  // Every other tool is dimmed while the lines are up; a redraw puts the lines back.
+  DimPaletteTool(kMainToolPalette, -1, 1, 1);
+  DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, -1, 1);
+  const AfterDrawHook previousHook = gAfterDrawHook;
+  gAfterDrawHook = RedrawTextControlLinesHook;
+  gControlsWindow = window;
+  gControlLinesShown = false;
+  gShownControlCursor = -2;
   std::int16_t closed = 0;
   bool ok = LoadTextControlLines(window, object, &closed) != 0;
-  if (ok) DrawLinesXor(window, closed);
+  if (ok) ToggleControlLines(window, closed);
   TextCharacterArrays arrays;
   ok = ok && BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 0) >= 0 &&
        ObjectAt(window, object)->text->characterCount > 0;
@@ -248,6 +322,16 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   while (ok) {
     EventRecord e{};
     if (!GetNextEvent(everyEvent, &e)) {
+      // Hovering: the cursor tells what a press would drag.
+      Point at;
+      GrafPtr port = nullptr;
+      GetPort(&port);
+      SetPort(gWindowRecords[window].window);
+      GetMouse(&at);
+      SetPort(port);
+      KeyMap keys;
+      GetKeys(keys);
+      ShowTextControlCursor(window, closed, at, ((keys[kShiftKeyBit >> 3] >> (kShiftKeyBit & 7)) & 1) != 0);
       IdleWait();
       continue;
     }
@@ -274,7 +358,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     ModelPoint from{0, 0, 0};
     TrackCursorPoint(window, e.where.h, e.where.v, 0, nullptr, nullptr, &from);
     Point last = e.where;
-    DrawLinesXor(window, closed);
+    ToggleControlLines(window, closed);
     while (StillDown()) {
       Point now;
       GetPort(&saved);
@@ -309,9 +393,15 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     for (std::int16_t k = 0; k <= c->lastCurvePoint; ++k) c->controlPoints[k] = c->curvePoints[k];
     c->lastControlPoint = c->lastCurvePoint;
     ok = LoadTextControlLines(window, object, &closed) != 0;
-    if (ok) DrawLinesXor(window, closed);
+    if (ok) ToggleControlLines(window, closed);
   }
-  if (gTextControlLines) DrawLinesXor(window, closed);
+  if (gTextControlLines && gControlLinesShown) ToggleControlLines(window, closed);
+  gAfterDrawHook = previousHook;
+  gControlsWindow = -1;
+  gControlLinesShown = false;
+  DimPaletteTool(kMainToolPalette, kEditTextControlsToolId, 1, 1);
+  DimPaletteTool(kMainToolPalette, -1, -1, 1);
+  SetCursorKind(kToolCursorKind);
   if (ok && !cancelled) {
     replace();
     ok = FinishTextAfterControls(window, object) >= 0;

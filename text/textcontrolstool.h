@@ -19,6 +19,12 @@ void DrawTextControlLines(std::int16_t window, std::int16_t first, std::int16_t 
 // the answer is the line, -1 none.
 std::int16_t HitTestTextControlLineParts(std::int16_t closed, Point where, bool shift, std::int16_t* part,
                                          std::int32_t* index);
+// The cursor resource of a hit part: vertex 3001, segment 3004, whole line 3023,
+// another line 3022; 0 the tool's own cursor.
+std::int16_t TextControlCursorOf(std::int16_t part);
+// Sets the cursor for a window point: the part's cursor, the tool's (0) off the
+// lines, the arrow (-1) outside the drawing area. Answers what it shows.
+std::int16_t ShowTextControlCursor(std::int16_t window, std::int16_t closed, Point where, bool shift);
 // Puts the saved glyph geometry back and places the text again along the paths.
 std::int16_t RePlaceTextAlongControls(std::int16_t window, std::int32_t object, const double* advances,
                                       const std::uint8_t* blank, double W, const ModelPoint* savedPoints,

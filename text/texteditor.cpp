@@ -1,5 +1,6 @@
 #include "text/texteditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,7 +18,9 @@
 #include "text/solidtext.h"
 #include "text/styleruns.h"
 #include "text/textbuilder.h"
+#include "toolbox/fonts.h"
 #include "toolbox/memory.h"
+#include "toolbox/menus.h"
 #include "toolbox/resources.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
@@ -75,6 +78,7 @@ struct EditorState {
   std::int16_t font = 0;   // the field's one style: toolbox font number, style bits, size
   std::uint8_t style = 0;
   std::int16_t size = 12;
+  std::int16_t type1Font = -1;  // Type 1 text: the font's index in the Type 1 table
   bool accepted = false;  // OK stored the field's text
 };
 // The option dialogs answer through these: RunDialog gives the level's result only.
@@ -105,28 +109,77 @@ std::int32_t PopupChoice(DialogPtr d, std::int16_t item) {
   return static_cast<std::int32_t>(win32::SendDlgItemMessageA(d, item, win32::CB_GETCURSEL, 0, 0));
 }
 
-std::vector<std::string> SizeRows() {
+// The pop-up menus of the editor, by resource.
+constexpr std::int16_t kStyleMenu = 274;
+constexpr std::int16_t kJustificationMenu = 275;
+constexpr std::int16_t kDepthAlignmentMenu = 276;
+constexpr std::int16_t kFontMenu = 277;
+constexpr std::int16_t kObjectTypeMenu = 278;
+constexpr std::int16_t kSizeMenu = 279;
+constexpr std::int16_t kAlignmentMenu = 280;
+constexpr std::int16_t kHeightBaseMenu = 281;
+
+std::string PascalText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// A menu resource's items as pop-up rows, separators left out; fill adds the items
+// made at run time.
+std::vector<std::string> MenuRows(std::int16_t menuId, void (*fill)(MenuHandle) = nullptr) {
   std::vector<std::string> rows;
-  for (std::int16_t s : kEditorSizes) rows.push_back(std::to_string(s));
-  rows.push_back("Custom...");
+  MenuHandle menu = GetMenu(menuId);
+  if (!menu) return rows;
+  if (fill) fill(menu);
+  for (std::int16_t i = 1, n = CountMItems(menu); i <= n; ++i) {
+    unsigned char text[256] = {0};
+    GetMenuItemText(menu, i, text);
+    std::string row = PascalText(text);
+    if (row != "-") rows.push_back(row);
+  }
+  DisposeMenu(menu);
   return rows;
 }
 
-// The TrueType families, one row each, and the one of a font number.
-std::vector<std::string> FamilyRows(std::int32_t* current) {
-  std::vector<std::string> rows;
+std::vector<std::string> SizeRows() { return MenuRows(kSizeMenu); }
+
+bool IsType1Text() { return gEditor.record->fontKind == kFontKindType1; }
+
+std::string Type1Name(std::int16_t index) {
+  const Type1FontTable* t = gType1FontTable;
+  return t && index >= 0 && index < t->fontCount ? std::string(t->fonts[index].fontName) : std::string();
+}
+
+// The field shows a Type 1 text in the installed font of the same name, or font 0.
+void ShowType1Font(std::int16_t index) {
+  gEditor.type1Font = index;
+  const std::string name = Type1Name(index);
+  unsigned char pname[256];
+  pname[0] = static_cast<unsigned char>(std::min<std::size_t>(name.size(), 255));
+  std::memcpy(pname + 1, name.data(), pname[0]);
+  std::int16_t number = 0, style = 0;
+  FontNameToNumberAndStyle(pname, &number, &style);
+  gEditor.font = number;
+  gEditor.style = static_cast<std::uint8_t>(style);
+}
+
+// The Font pop-up's rows by font kind (TrueType families or Type 1 names, sorted)
+// and the one of the field's font.
+std::vector<std::string> FontRows(std::int32_t* current) {
   *current = 0;
-  const TrueTypeFontList* list = gTrueTypeFontList;
-  for (std::int16_t i = 0; list && i < list->count; ++i) {
-    const TrueTypeFontEntry& e = list->entries[i];
-    const std::string name(reinterpret_cast<const char*>(e.familyName + 1), e.familyName[0]);
-    bool seen = false;
-    for (const std::string& r : rows) seen = seen || r == name;
-    if (!seen) rows.push_back(name);
-    if (e.fontNumber == gEditor.font)
-      for (std::size_t k = 0; k < rows.size(); ++k)
-        if (rows[k] == name) *current = static_cast<std::int32_t>(k);
+  std::string name;
+  std::vector<std::string> rows;
+  if (IsType1Text()) {
+    rows = MenuRows(kFontMenu, [](MenuHandle m) { FillType1FontMenu(m, gType1FontTable); });
+    name = Type1Name(gEditor.type1Font);
+  } else {
+    rows = MenuRows(kFontMenu, [](MenuHandle m) { FillFamilyMenu(m, gTrueTypeFontList); });
+    const TrueTypeFontList* list = gTrueTypeFontList;
+    for (std::int16_t i = 0; list && i < list->count; ++i)
+      if (list->entries[i].fontNumber == gEditor.font) {
+        name = PascalText(list->entries[i].familyName);
+        break;
+      }
   }
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k] == name) *current = static_cast<std::int32_t>(k);
   return rows;
 }
 
@@ -135,7 +188,7 @@ bool FamilyFont(const std::string& family, std::int16_t* font, std::uint8_t* sty
   const TrueTypeFontList* list = gTrueTypeFontList;
   for (std::int16_t i = 0; list && i < list->count; ++i) {
     const TrueTypeFontEntry& e = list->entries[i];
-    if (std::string(reinterpret_cast<const char*>(e.familyName + 1), e.familyName[0]) != family) continue;
+    if (PascalText(e.familyName) != family) continue;
     *font = e.fontNumber;
     *style = static_cast<std::uint8_t>(e.styleBits);
     return true;
@@ -143,20 +196,43 @@ bool FamilyFont(const std::string& family, std::int16_t* font, std::uint8_t* sty
   return false;
 }
 
+// The font kind's default font made the field's font.
+void ChooseDefaultFont() {
+  if (IsType1Text()) {
+    const Type1FontTable* t = gType1FontTable;
+    if (t && t->fontCount > 0) ShowType1Font(t->defaultFont >= 0 && t->defaultFont < t->fontCount ? t->defaultFont : 0);
+    return;
+  }
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  if (!list || list->count <= 0) return;
+  const std::int16_t e = list->defaultEntry >= 0 && list->defaultEntry < list->count ? list->defaultEntry : 0;
+  FamilyFont(PascalText(list->entries[e].familyName), &gEditor.font, &gEditor.style);
+}
+
 void UpdateFontPopups(DialogPtr d) {
   std::int32_t family = 0;
-  FillPopup(d, kEditorFontPopup, FamilyRows(&family), family);
+  std::vector<std::string> fonts = FontRows(&family);
+  FillPopup(d, kEditorFontPopup, fonts, family);
   FillPopup(d, kEditorSizePopup, SizeRows(), SizeItemFor(gEditor.size));
   std::vector<std::string> styles;
   std::int32_t current = 0;
-  const TrueTypeFontList* list = gTrueTypeFontList;
-  for (std::int16_t i = 0; list && i < list->count; ++i) {
-    const TrueTypeFontEntry& e = list->entries[i];
-    if (e.fontNumber != gEditor.font) continue;
-    if (e.styleBits == gEditor.style) current = static_cast<std::int32_t>(styles.size());
-    styles.emplace_back(reinterpret_cast<const char*>(e.styleName + 1), e.styleName[0]);
+  if (!IsType1Text()) {
+    // The family's styles, in the style menu.
+    styles = MenuRows(kStyleMenu, [](MenuHandle m) {
+      const TrueTypeFontList* list = gTrueTypeFontList;
+      for (std::int16_t i = 0; list && i < list->count; ++i)
+        if (list->entries[i].fontNumber == gEditor.font) AppendMenu(m, list->entries[i].styleName);
+    });
+    const TrueTypeFontList* list = gTrueTypeFontList;
+    for (std::int16_t i = 0, row = 0; list && i < list->count; ++i) {
+      if (list->entries[i].fontNumber != gEditor.font) continue;
+      if (list->entries[i].styleBits == gEditor.style) current = row;
+      ++row;
+    }
   }
   FillPopup(d, kEditorStylePopup, styles, current);
+  // Style answers only for TrueType texts with a font chosen.
+  Enable(d, kEditorStylePopup, !IsType1Text() && !styles.empty());
 }
 
 void ShowFields(DialogPtr d) {
@@ -250,6 +326,15 @@ void Open(DialogPtr d, std::int32_t) {
   if (!hasTrueType && r->fontKind == kFontKindTrueType) r->fontKind = kFontKindType1;
   if (!hasType1 && r->fontKind == kFontKindType1) r->fontKind = hasTrueType ? kFontKindTrueType : 2;
   ShowRadioGroup(d, kTrueType, 2, r->fontKind == kFontKindType1 ? 1 : 0);
+  if (IsType1Text()) {
+    // A Type 1 text keeps its font; a new one takes the default Type 1 font.
+    const std::int16_t index =
+        r->characters && r->characterCount > 0 ? ResolveType1Font(ProjectFontTableOf(gEditor.window), r->fontIndex) : -1;
+    if (index >= 0)
+      ShowType1Font(index);
+    else
+      ChooseDefaultFont();
+  }
   // Fit is not offered at a point.
   if ((Kind() == 0 || Kind() == 2) && r->justification == 3) r->justification = 0;
   std::string text;
@@ -262,12 +347,11 @@ void Open(DialogPtr d, std::int32_t) {
   win32::SetDlgItemTextA(d, kField, text.c_str());
   win32::SendDlgItemMessageA(d, kField, win32::EM_SETSEL, 0, -1);
   UpdateFontPopups(d);
-  FillPopup(d, kEditorJustificationPopup, {"Left", "Center", "Right", "Fit"}, r->justification);
-  FillPopup(d, kEditorHeightBasePopup, {"Font Height", "Uppercase", "Lowercase", "Character...", "String Height"},
-            r->heightBase);
-  FillPopup(d, kEditorAlignmentPopup, {"Top", "Center", "Bottom"}, r->verticalAlignment);
-  FillPopup(d, kEditorObjectTypePopup, {"Surface", "Surface Solid", "Solid"}, r->objectType);
-  FillPopup(d, kEditorDepthAlignmentPopup, {"Front", "Middle", "Back"}, r->depthAlignment);
+  FillPopup(d, kEditorJustificationPopup, MenuRows(kJustificationMenu), r->justification);
+  FillPopup(d, kEditorHeightBasePopup, MenuRows(kHeightBaseMenu), r->heightBase);
+  FillPopup(d, kEditorAlignmentPopup, MenuRows(kAlignmentMenu), r->verticalAlignment);
+  FillPopup(d, kEditorObjectTypePopup, MenuRows(kObjectTypeMenu), r->objectType);
+  FillPopup(d, kEditorDepthAlignmentPopup, MenuRows(kDepthAlignmentMenu), r->depthAlignment);
   win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETRANGE, 4, 32);
   win32::SendDlgItemMessageA(d, kSlider, win32::SBM_SETPOS,
                              static_cast<win32::WPARAM>(std::lround(r->curveResolution)), win32::TRUE);
@@ -312,7 +396,7 @@ void Click(DialogPtr d, std::int16_t item) {
   switch (item) {
     case kTrueType:
     case kPostScript:
-      ClickRadio(d, kTrueType, item, r->fontKind);
+      if (ClickRadio(d, kTrueType, item, r->fontKind)) ChooseDefaultFont();
       UpdateFontPopups(d);
       break;
     case kPerCharacter:
@@ -334,10 +418,19 @@ void Click(DialogPtr d, std::int16_t item) {
     case kEditorFontPopup: {
       const std::int32_t row = PopupChoice(d, item);
       std::int32_t current = 0;
-      const std::vector<std::string> rows = FamilyRows(&current);
-      if (row >= 0 && row < static_cast<std::int32_t>(rows.size()) && row != current &&
-          FamilyFont(rows[static_cast<std::size_t>(row)], &gEditor.font, &gEditor.style))
-        UpdateFontPopups(d);
+      const std::vector<std::string> rows = FontRows(&current);
+      if (row < 0 || row >= static_cast<std::int32_t>(rows.size()) || row == current) break;
+      const std::string& name = rows[static_cast<std::size_t>(row)];
+      if (IsType1Text()) {
+        unsigned char pname[256];
+        pname[0] = static_cast<unsigned char>(std::min<std::size_t>(name.size(), 255));
+        std::memcpy(pname + 1, name.data(), pname[0]);
+        const std::int16_t index = FindType1FontByName(pname, gType1FontTable);
+        if (index >= 0) ShowType1Font(index);
+      } else {
+        FamilyFont(name, &gEditor.font, &gEditor.style);
+      }
+      UpdateFontPopups(d);
       break;
     }
     case kEditorStylePopup: {
@@ -422,6 +515,12 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     text = line;
   }
   if (!StoreFieldText(text)) return 0;
+  if (IsType1Text()) {
+    // The project's entry of the chosen Type 1 font.
+    const std::int16_t entry = FindProjectFontEntry(ProjectFontTableOf(gEditor.window), kFontKindType1, 0,
+                                                    Type1Name(gEditor.type1Font).c_str());
+    if (entry >= 0) r->fontIndex = entry;
+  }
   gEditor.accepted = true;
   const auto position = win32::SendDlgItemMessageA(d, kSlider, win32::SBM_GETPOS, 0, 0);
   r->curveResolution = static_cast<float>(position < 4 ? 4 : position > 32 ? 32 : position);

@@ -14,12 +14,16 @@
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
 #include "text/solidtext.h"
+#include "text/fonts/type1table.h"
+#include "text/fonttable.h"
 #include "text/texteditor.h"
 #include "text/texttools.h"
 #include "text/textcontrolstool.h"
 #include "model/optblocks.h"
 #include "shell/toolinput.h"
+#include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
 #include "tools/options/toolstate.h"
 #include "input/picklist.h"
 #include "model/objects.h"
@@ -136,6 +140,88 @@ TEST_F(Editor, CancelLeavesTheTextAsItWas) {
   EXPECT_EQ(after.standing, before.standing);
 }
 
+std::vector<std::string> PopupRows(win32::HWND d, int item) {
+  std::vector<std::string> rows;
+  const auto n = win32::SendDlgItemMessageA(d, item, win32::CB_GETCOUNT, 0, 0);
+  for (win32::LRESULT i = 0; i < n; ++i) {
+    char text[256] = {};
+    win32::SendDlgItemMessageA(d, item, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
+                               reinterpret_cast<win32::LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
+TEST_F(Editor, PopupsComeFromTheirMenus) {
+  std::vector<std::vector<std::string>> seen;
+  Place(Steps({Type("A"), {Do(kEditor, [&](win32::HWND d) {
+                 for (int item : {kEditorSizePopup, kEditorJustificationPopup, kEditorHeightBasePopup,
+                                  kEditorAlignmentPopup, kEditorObjectTypePopup, kEditorDepthAlignmentPopup})
+                   seen.push_back(PopupRows(d, item));
+               })},
+               {Cancel(kEditor)}}));
+  const std::vector<std::vector<std::string>> expected = {
+      {"7", "9", "10", "12", "14", "18", "24", "32", "48", "64", "72", "96", "144", "Custom..."},
+      {"Left", "Center", "Right", "Fit"},
+      {"Font Height", "Uppercase", "Lowercase", "Character...", "String Height"},
+      {"Top", "Center", "Bottom"},
+      {"Surface", "Surface Solid", "Solid"},
+      {"Front", "Middle", "Back"}};
+  EXPECT_EQ(seen, expected);
+}
+
+// Two Type 1 fonts known by name only: the editor lists them, sorted, and stores the
+// project entry of the one chosen.
+TEST_F(Editor, Type1FontsFillTheFontPopup) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  Type1FontTable* saved = gType1FontTable;
+  auto* table = reinterpret_cast<Type1FontTable*>(NewPtrClear(sizeof(Type1FontTable)));
+  table->fonts = reinterpret_cast<Type1FontRecord*>(NewPtrClear(3 * sizeof(Type1FontRecord)));
+  table->fontCount = 2;
+  std::strcpy(table->fonts[0].fontName, "Zeta-Bold");
+  std::strcpy(table->fonts[1].fontName, "Alpha-Roman");
+  table->defaultFont = 0;
+  gType1FontTable = table;
+  ProjectFontTable* fonts = ProjectFontTableOf(2);
+  ASSERT_NE(fonts, nullptr);
+  const std::int16_t type1Before = fonts->type1Count;
+  fonts->state = 2;
+  ASSERT_EQ(SyncProjectFontTable(2), 0);
+
+  std::vector<std::string> trueTypeRows, type1Rows, afterChoice;
+  bool styleOn = true;
+  std::int16_t edited = 0;
+  RunWith([&] { edited = RunTextEditor(2, o); },
+          Steps({{Do(kEditor, [&](win32::HWND d) { trueTypeRows = PopupRows(d, kEditorFontPopup); })},
+                 {Click(kEditor, 7)},
+                 {Do(kEditor, [&](win32::HWND d) {
+                   type1Rows = PopupRows(d, kEditorFontPopup);
+                   styleOn = win32::IsWindowEnabled(win32::GetDlgItem(d, kEditorStylePopup)) != 0;
+                 })},
+                 {Choose(kEditorFontPopup, 1)},
+                 {Do(kEditor, [&](win32::HWND d) {
+                   afterChoice.push_back(std::to_string(
+                       win32::SendDlgItemMessageA(d, kEditorFontPopup, win32::CB_GETCURSEL, 0, 0)));
+                 })},
+                 {Ok(kEditor)}}));
+  const TextObjectRecord* r = window().project.objects[o].text;
+  const std::int16_t kind = r->fontKind, index = r->fontIndex;
+  const std::int16_t zeta = FindProjectFontEntry(fonts, kFontKindType1, 0, "Zeta-Bold");
+  fonts->type1Count = type1Before;
+  gType1FontTable = saved;
+  FreeType1FontTable(&table);
+
+  EXPECT_FALSE(trueTypeRows.empty());
+  EXPECT_EQ(type1Rows, (std::vector<std::string>{"Alpha-Roman", "Zeta-Bold"}));
+  EXPECT_FALSE(styleOn);
+  EXPECT_EQ(afterChoice, std::vector<std::string>{"1"});
+  EXPECT_EQ(edited, 1);
+  EXPECT_EQ(kind, kFontKindType1);
+  ASSERT_GE(zeta, 0);
+  EXPECT_EQ(index, zeta);
+}
+
 TEST_F(Editor, PathTextKeepsOneLineAfterTheQuestion) {
   // OK on the question keeps the first line; Cancel goes back to the editor.
   std::string line;
@@ -193,6 +279,36 @@ TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
     EXPECT_EQ(part, c.part);
     EXPECT_EQ(index, c.index);
   }
+  gTextControlLines = nullptr;
+  gTextControlLastLine = -1;
+}
+
+TEST_F(Controls, TheCursorTellsThePartUnderIt) {
+  const win32::RECT& r = window().drawingRect;
+  const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
+  Point pixels[2] = {{x, y}, {static_cast<std::int16_t>(x + 100), y}};
+  TextControlLine line{pixels, 1};
+  gTextControlLines = &line;
+  gTextControlLastLine = 0;
+  struct Case {
+    Point where;
+    bool shift;
+    std::int16_t shown;
+  } cases[] = {
+      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
+      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, false, 3004},
+      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, true, 3023},
+      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 40)}, false, 0},
+      {{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
+      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShowTextControlCursor(2, 0, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
+    if (c.shown > 0) {
+      EXPECT_EQ(host::headless::ShownCursor(), GetCursor(c.shown));
+    }
+  }
+  EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
 }
