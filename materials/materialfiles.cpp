@@ -9,6 +9,7 @@
 
 #include "files/blocks.h"
 #include "files/byteorder.h"
+#include "files/filedialogs.h"
 #include "files/fieldtransfer.h"
 #include "files/folders.h"
 #include "files/namedlistrecords.h"
@@ -33,6 +34,10 @@ namespace {
 
 constexpr std::int16_t kRenderErrors = 8099;
 constexpr std::int16_t kMissingMaterialsFolder = 12;
+constexpr std::int16_t kStyleMessages = 8042;
+constexpr std::int16_t kLocateMaterialsFolder = 6;
+constexpr std::int16_t kMissingFolderAlert = 172;
+constexpr std::int16_t kSelectFolderCaption = 4;
 constexpr std::int16_t kFileOperations = 134;
 constexpr std::int16_t kLoadFailed = 42;
 constexpr std::int16_t kSaveFailed = 43;
@@ -112,8 +117,15 @@ std::int16_t FindMaterialsFolder(std::int16_t start) {
     std::int16_t folder = -1;
     if (FindSubFolder(GetIndCString(kSupportNames, kMaterialsFolderName), support, &folder) != 0 &&
         FindSubFolder("Material", support, &folder) != 0) {
-      ShowError(kRenderErrors, kMissingMaterialsFolder);
-      return -43;
+      // Ask once: a cancelled search leaves the start folder standing, so later calls do not ask again.
+      SetAlertText(GetIndCString(kStyleMessages, kLocateMaterialsFolder));
+      ShowAlert(kMissingFolderAlert, 2);
+      folder = start;
+      const std::int16_t err = ChooseFolder(&folder, nullptr, kSelectFolderCaption);
+      if (err != 0) {
+        gMaterialsFolder = start;
+        return err;
+      }
     }
     gMaterialsFolder = folder;
   }

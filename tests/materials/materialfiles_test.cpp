@@ -18,7 +18,11 @@
 #include "render/kernelstart.h"
 #include "materials/styles.h"
 #include "materials_fixture.h"
+#include "platform/host/headless.h"
+#include "platform/win32/commdlg.h"
+#include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/user.h"
 #include "testpaths.h"
 #include "toolbox/files.h"
 #include "ui/units.h"
@@ -220,6 +224,50 @@ TEST_F(MaterialFilesTest, CategoriesAreListedSortedByName) {
   EXPECT_STREQ(gMaterialCategories[0].fileName, "Glass.QMT");
   EXPECT_STREQ(gMaterialCategories[1].fileName, "Metals.qmt");
   EXPECT_STREQ(gMaterialCategories[2].fileName, "Stone.qmt");
+}
+
+// A missing folder is announced, then located through the folder chooser; a cancelled
+// search returns its code and leaves the start folder standing, so it is asked once.
+TEST_F(MaterialFilesTest, AMissingFolderIsLocatedOnce) {
+  const fs::path app = fs::path(folder_) / "app", located = fs::path(folder_) / "mats";
+  fs::create_directories(app);
+  fs::create_directories(located);
+  Write("mats/Metals.qmt", {0});
+  std::int16_t appFolder = 0, locatedFolder = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(app.string()) + "\\").c_str(), &appFolder), noErr);
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(located.string()) + "\\").c_str(), &locatedFolder), noErr);
+  const struct {
+    std::string typed;  // empty: Cancel
+    std::int16_t result, folder, categories;
+  } cases[] = {{win32::WindowsPath(located.string()) + "\\x.y", 0, locatedFolder, 1}, {"", -43, appFolder, 0}};
+  for (const auto& c : cases) {
+    gMaterialsFolder = -1;
+    RecordedAlerts().clear();
+    host::headless::SetIdleHandler([&c, done = false]() mutable {
+      win32::HWND dialog = win32::GetActiveWindow();
+      if (done || !dialog || !win32::GetDlgItem(dialog, win32::edt1)) return false;
+      done = true;
+      if (c.typed.empty()) {
+        win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDCANCEL, 0);
+      } else {
+        win32::SetDlgItemTextA(dialog, win32::edt1, c.typed.c_str());
+        win32::PostMessageA(dialog, win32::WM_COMMAND, win32::IDOK, 0);
+      }
+      return true;
+    });
+    EXPECT_EQ(FindMaterialsFolder(appFolder), c.result) << c.typed;
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << c.typed;
+    EXPECT_EQ(RecordedAlerts()[0].id, 172);
+    EXPECT_NE(RecordedAlerts()[0].texts[0].find("Containing The Predefined Materials Files. Please Locate A Materials File."),
+              std::string::npos);
+    EXPECT_EQ(gMaterialsFolder, c.folder) << c.typed;
+    // Later calls list the folder that stands without asking again.
+    RecordedAlerts().clear();
+    EXPECT_EQ(FindMaterialsFolder(appFolder), 0) << c.typed;
+    EXPECT_TRUE(RecordedAlerts().empty()) << c.typed;
+    EXPECT_EQ(gMaterialCategoryLast + 1, c.categories) << c.typed;
+  }
 }
 
 // The starter categories in support/ were written once by this generator:
