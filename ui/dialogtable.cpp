@@ -30,6 +30,7 @@
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "text/texteditor.h"
+#include "views/namedviews.h"
 #include "views/planespalette.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
@@ -66,7 +67,7 @@ constexpr auto kTable = [] {
       Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
       Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
       // Views: redraw buffers, named views, reference planes, rulers.
-      Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Empty(2958),
+      Filtered(2999, RedrawBuffersDialogProc, RedrawBuffersDialogFilter), Filtered(2958, ViewsDialogProc, ViewsDialogFilter),
       Filtered(2959, PlanesDialogProc, PlanesDialogFilter),
       Filtered(5300, RulerOptionsDialogProc, RulerOptionsFilter),
       // Core model: layers, objects.

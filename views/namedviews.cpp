@@ -430,8 +430,6 @@ void DrawViewsList(WindowPtr port, const Rect* area, std::int16_t withHeader, Co
 
 void UpdateViewsPaletteScrollBar() { RefreshListPalette(kViewsListPalette); }
 
-void OpenViewsDialog() { RecordLeastCall("OpenViewsDialog"); }
-
 void RefreshViewsPalette(std::int16_t slot) {
   if (slot == gCurrentWindow) RefreshListPalette(kViewsListPalette);
 }

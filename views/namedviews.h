@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/win32/userext.h"
 #include "toolbox/controls.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/types.h"
 
 struct WindowRecord;
@@ -45,8 +47,13 @@ void DeleteNamedView(std::int16_t slot, std::int16_t view, const Rect* list = nu
                      ControlHandle scrollBar = nullptr);
 void DrawViewsList(WindowPtr palette, const Rect* list, std::int16_t withHeader, ControlHandle scrollBar);
 void UpdateViewsPaletteScrollBar();
-// The Views dialog (2958); the Windows menu's "Views...".
+// The Views dialog (2958); the Windows menu's "Views...". Its list edits in place,
+// Cancel puts it back, OK applies a newly checked view.
+constexpr std::int16_t kViewsDialog = 2958;
 void OpenViewsDialog();
+void SetViewsDialogButtons(DialogPtr dialog, std::int16_t selected, const ViewListHeader* list);
+win32::INT_PTR ViewsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+std::int16_t ViewsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 // The type label of an item: "Top" ... "Front", "Isom", "Oblq", "Pers", "Axon".
 const char* NamedViewTypeLabel(const std::uint8_t* item);
 

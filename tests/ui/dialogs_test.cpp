@@ -147,7 +147,7 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
   for (std::int32_t id : {2941, 5087, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
-  for (std::int32_t id : {2958, 5039, 2904, 6506})
+  for (std::int32_t id : {5039, 2904, 6506})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
   for (std::int32_t id : {5041, 5044})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{EnclosureOptionsDialogProc}, DialogFilterProc{DefaultDialogFilter}))
