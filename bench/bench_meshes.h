@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 
 namespace benchmesh {
@@ -92,6 +95,19 @@ std::vector<Segment> RecordSegments(Draw draw) {
   DrawingHooks.LineTo = line;
   gRecording = nullptr;
   return recorded;
+}
+
+// A 1280 x 1024 screen with the slot's window of the given size holding the meshes
+// (the same ones every run), its view rectangle around them; the matrices are not built.
+inline WindowRecord& OpenMeshWindow(const char* program, std::int16_t slot, int width, int height) {
+  WindowRecord& w = OpenBenchWindow(program, 1280, 1024, slot, width, height);
+  SetPalette(w.window, w.colorTable->palette, 0);
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> place(-600, 250);
+  for (int i = 0; i < kMeshes; ++i) AddMesh(slot, random, place);
+  double r[4] = {-760, -570, 760, 570};
+  std::memcpy(w.viewRect, r, sizeof r);
+  return w;
 }
 
 }  // namespace benchmesh

@@ -54,13 +54,7 @@ void Redraw(const Rect& area, std::int16_t (*draw)(std::int16_t)) {
 
 struct Scene {
   Scene() {
-    WindowRecord& w = OpenBenchWindow("kelvQ_ViewControlBench", 1280, 1024, kSlot, kWidth, kHeight);
-    SetPalette(w.window, w.colorTable->palette, 0);
-    std::mt19937 random(17);
-    std::uniform_real_distribution<double> place(-600, 250);
-    for (int i = 0; i < kMeshes; ++i) benchmesh::AddMesh(kSlot, random, place);
-    double r[4] = {-760, -570, 760, 570};
-    std::memcpy(w.viewRect, r, sizeof r);
+    WindowRecord& w = benchmesh::OpenMeshWindow("kelvQ_ViewControlBench", kSlot, kWidth, kHeight);
     w.unitFormat->accuracy = 1e-6;
     BuildViewMatrices(&w);
     w.redrawSettings->flags = kRedrawBuffersActive | kRedrawUpdateScreen | kRedrawMatchDepth;

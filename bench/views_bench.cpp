@@ -40,13 +40,7 @@ using benchmesh::Segment;
 
 struct Scene {
   Scene() {
-    WindowRecord& w = OpenBenchWindow("kelvQ_ViewsBench", 1280, 1024, kSlot, kWidth, kHeight);
-    SetPalette(w.window, w.colorTable->palette, 0);
-    std::mt19937 random(17);
-    std::uniform_real_distribution<double> place(-600, 250);
-    for (int i = 0; i < kMeshes; ++i) benchmesh::AddMesh(kSlot, random, place);
-    double r[4] = {-760, -570, 760, 570};
-    std::memcpy(w.viewRect, r, sizeof r);
+    WindowRecord& w = benchmesh::OpenMeshWindow("kelvQ_ViewsBench", kSlot, kWidth, kHeight);
     BuildViewMatrices(&w);
     w.redrawSettings->flags = kRedrawBuffersActive | kRedrawUpdateScreen | kRedrawMatchDepth;
     SetPort(w.window);

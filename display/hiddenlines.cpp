@@ -448,6 +448,21 @@ std::int16_t TraceVisibleSegments() {
   return gRun->stopped ? 1 : 0;
 }
 
+// Calls visit(corner, start, end) for each edge of the polygon's outline from its first
+// corner, stopping early when visit returns true.
+template <class Visit>
+void WalkOutlineEdges(const ScenePolygon* p, Visit&& visit) {
+  const std::int16_t first = FirstCorner(p);
+  if (first < 0) return;
+  std::int16_t c = first;
+  for (std::int16_t n = 0; n <= p->lastVertex; ++n) {
+    const std::int16_t d = NextCorner(p, c);
+    if (visit(c, VertexPoint(p, c), VertexPoint(p, d))) return;
+    c = d;
+    if (c == first) break;
+  }
+}
+
 }  // namespace
 
 void SetHiddenLineTolerance(std::int16_t window) {
@@ -460,14 +475,9 @@ void SetHiddenLineTolerance(std::int16_t window) {
 std::int16_t PointOnPolygonOutline(const ScenePolygon* p, const ModelPoint& point, std::int16_t* edge,
                                    std::int16_t* where) {
   const double t = gTolerance;
-  const std::int16_t first = FirstCorner(p);
-  if (first < 0) return 0;
   int count = 0;
-  std::int16_t c = first;
-  for (std::int16_t n = 0; n <= p->lastVertex; ++n) {
-    const std::int16_t d = NextCorner(p, c);
-    const ModelPoint& a = VertexPoint(p, c);
-    const ModelPoint& b = VertexPoint(p, d);
+  bool on = false;
+  WalkOutlineEdges(p, [&](std::int16_t c, const ModelPoint& a, const ModelPoint& b) {
     const double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
     if (point.y >= lo - t && point.y <= hi + t) {
       double x;
@@ -487,37 +497,31 @@ std::int16_t PointOnPolygonOutline(const ScenePolygon* p, const ModelPoint& poin
         *where = (std::fabs(point.x - a.x) <= t && std::fabs(point.y - a.y) <= t)   ? 1
                  : (std::fabs(point.x - b.x) <= t && std::fabs(point.y - b.y) <= t) ? 2
                                                                                       : 0;
-        return -1;
+        on = true;
+        return true;
       }
       // Strict span for the ray count: the half-open rule takes each vertex once.
       if (((a.y <= point.y && point.y < b.y) || (b.y <= point.y && point.y < a.y)) && x >= point.x) ++count;
     }
-    c = d;
-    if (c == first) break;
-  }
-  return count & 1;
+    return false;
+  });
+  return on ? -1 : count & 1;
 }
 
 std::int16_t PointInPolygonOutline(const ScenePolygon* p, const ModelPoint& m) {
-  const std::int16_t first = FirstCorner(p);
-  if (first < 0) return 0;
   int count = 0;
-  std::int16_t c = first;
-  for (std::int16_t n = 0; n <= p->lastVertex; ++n) {
-    const std::int16_t d = NextCorner(p, c);
-    const ModelPoint& a = VertexPoint(p, c);
-    const ModelPoint& b = VertexPoint(p, d);
+  bool on = false;
+  WalkOutlineEdges(p, [&](std::int16_t, const ModelPoint& a, const ModelPoint& b) {
     if ((a.y <= m.y && m.y < b.y) || (b.y <= m.y && m.y < a.y)) {
       const double x = a.x + (m.y - a.y) * (b.x - a.x) / (b.y - a.y);
-      if (std::fabs(x - m.x) <= 1e-9) return -1;
+      if (std::fabs(x - m.x) <= 1e-9) return on = true;
       if (x >= m.x) ++count;
     } else if (a.y == m.y && b.y == m.y && (m.x - a.x) * (m.x - b.x) <= 0) {
-      return -1;
+      return on = true;
     }
-    c = d;
-    if (c == first) break;
-  }
-  return count & 1;
+    return false;
+  });
+  return on ? -1 : count & 1;
 }
 
 std::int16_t SideOfPolygonPlane(const ModelPoint& c0, const ModelPoint& c1, const FacePlane& plane,

@@ -117,6 +117,16 @@ bool ObjectExists(const WindowRecord& w, std::int32_t i) {
   return w.project.lastObject && i >= 0 && i <= *w.project.lastObject && ObjectSlotInUse(&w.project.objects[i]);
 }
 
+// Makes the window's port current, clipped to the whole port (scroll bars included);
+// the port that was current.
+GrafPtr EnterWholePort(WindowRecord& w) {
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  Rect port{};
+  GetPortRect(&port, w.window);
+  ClipRect(&port);
+  return saved;
+}
 
 }  // namespace
 
@@ -158,11 +168,7 @@ std::int16_t SetViewRect(std::int16_t slot, double xmin, double ymin, double xma
 void UpdateScrollBarValues(std::int16_t slot) {
   if (!Shown(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  Rect port{};
-  GetPortRect(&port, w.window);
-  ClipRect(&port);
+  GrafPtr saved = EnterWholePort(w);
   auto store = [](ControlHandle bar, double v) {
     if (!bar) return;
     // Clamped before the 16-bit store: a far view pins the thumb instead of wrapping.
@@ -777,11 +783,7 @@ std::int32_t TrackGrowBox(std::int16_t slot, Point where) {
 void GrowWindow(std::int16_t slot, Point where) {
   if (!Shown(slot)) return;
   WindowRecord& w = gWindowRecords[slot];
-  GrafPtr saved = CurrentPort();
-  SetPort(w.window);
-  Rect port{};
-  GetPortRect(&port, w.window);
-  ClipRect(&port);
+  GrafPtr saved = EnterWholePort(w);
   const std::int32_t size = TrackGrowBox(slot, where);
   SetPort(saved);
   if (!size) return;

@@ -33,14 +33,10 @@
 namespace apptest {
 namespace {
 
-class CurveEditor : public ShellTest {
+class CurveEditor : public ShellWindowTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    slot_ = gCurrentWindow;
-    ASSERT_GE(slot_, 2);
-    SizeWindow(W().window, 800, 600, 1);
-    Pump();
+    ShellWindowTest::SetUp();
     ResetCurveMeshSettings();
     WindowRecord& w = W();
     w.gridSnap = w.objectSnap = w.directionSnap = 0;
@@ -59,9 +55,8 @@ class CurveEditor : public ShellTest {
     gCurveEditActive = 0;
     FreeCurveWorkArea();
     ResetCurveMeshSettings();
-    ShellTest::TearDown();
+    ShellWindowTest::TearDown();
   }
-  WindowRecord& W() const { return gWindowRecords[slot_]; }
 
   // An open line object through the points, drawn in the window.
   std::int32_t Line(const std::vector<ModelPoint>& points) {
@@ -121,11 +116,6 @@ class CurveEditor : public ShellTest {
     return result;
   }
 
-  Point Local(ModelPoint p) const {
-    Point out{};
-    WorldToWindowPoint(slot_, &p, &out);
-    return out;
-  }
   Point GlobalOf(Point local) const {
     SetPort(W().window);
     LocalToGlobal(&local);
@@ -179,7 +169,6 @@ class CurveEditor : public ShellTest {
   }
   static constexpr ModelPoint kCurveBox[2] = {{0, 0, 0}, {80, 30, 0}};
 
-  std::int16_t slot_ = -1;
 };
 
 const std::vector<ModelPoint> kZigzag = {{0, 0, 0}, {20, 30, 0}, {40, 0, 0}, {60, 30, 0}, {80, 0, 0}};

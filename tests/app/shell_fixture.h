@@ -24,6 +24,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
+#include "views/viewstate.h"
 
 namespace apptest {
 
@@ -145,5 +146,27 @@ class ShellTest : public ::testing::Test {
 
 inline void ShellTest::SetUp() { StartUp(); }
 inline void ShellTest::TearDown() { ShutDown(); }
+
+// The started shell with its current model window sized to an 800 x 600 frame.
+class ShellWindowTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    slot_ = gCurrentWindow;
+    ASSERT_GE(slot_, 2);
+    SizeWindow(W().window, 800, 600, 1);
+    Pump();
+  }
+
+  WindowRecord& W() const { return gWindowRecords[slot_]; }
+  // The window point of a world point.
+  Point Local(ModelPoint p) const {
+    Point out{};
+    WorldToWindowPoint(slot_, &p, &out);
+    return out;
+  }
+
+  std::int16_t slot_ = -1;
+};
 
 }  // namespace apptest

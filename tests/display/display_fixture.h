@@ -31,6 +31,7 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
+#include "tests/model/fixture_helpers.h"
 
 namespace displaytest {
 
@@ -41,18 +42,8 @@ constexpr int kHeight = 480;
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::headless::Options options;
-    options.width = 1024;
-    options.height = 768;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_DisplayTest");
-    SetUpdateCallback(nullptr);
-    NewDefaultColorTable();
-    char pattern[] = "/tmp/kelvq-display-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    ASSERT_EQ(InitWorkingDirectories(), 0);
-    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &gScratchFolder), noErr);
+    fixturehelp::StartScreen(1024, 768, "kelvQ_DisplayTest");
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("display", &scratch_));
     if (!gWindowRecords) {
       ASSERT_EQ(GrowWindowRecords(10), 0);
     }
@@ -79,15 +70,10 @@ class DisplayTest : public ::testing::Test {
     if (w.window) DisposeWindow(w.window);
     w.window = nullptr;
     if (w.project.lastObject) FreeWindowRecord(kSlot);
-    if (gDefaultColorTable) {
-      DisposePalette(gDefaultColorTable->palette);
-      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
-      gDefaultColorTable = nullptr;
-    }
+    fixturehelp::DisposeDefaultColorTable();
     ShutdownWorkingDirectories();
     gScratchFolder = -1;
-    ShutdownToolbox();
-    host::headless::Stop();
+    fixturehelp::StopToolbox();
     std::error_code error;
     std::filesystem::remove_all(scratch_, error);
   }

@@ -48,6 +48,7 @@
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 #include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
 
 namespace scenetest {
 
@@ -57,31 +58,13 @@ constexpr int kSize = 256;
 class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::headless::Options options;
-    options.width = 640;
-    options.height = 480;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_SceneTest");
-    SetUpdateCallback(nullptr);
-    NewDefaultColorTable();
-    char pattern[] = "/tmp/kelvq-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    ASSERT_EQ(InitWorkingDirectories(), 0);
-    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &gScratchFolder), noErr);
+    fixturehelp::StartScreen(640, 480, "kelvQ_SceneTest");
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("scene", &scratch_));
     if (!gWindowRecords) {
       ASSERT_EQ(GrowWindowRecords(10), 0);
     }
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
-    WindowRecord& w = window();
-    Rect bounds{40, 40, 40 + kSize, 40 + kSize};
-    const unsigned char title[] = "\x05" "Model";
-    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
-    ASSERT_NE(w.window, nullptr);
-    w.slotState = kSlotShown;
-    w.drawingRect = Rect{0, 0, kSize, kSize};
-    SetPalette(w.window, w.colorTable->palette, 0);
-    SetPort(w.window);
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kSlot, Rect{40, 40, 40 + kSize, 40 + kSize}, Rect{0, 0, kSize, kSize}));
     gCurrentWindow = kSlot;
     RecordedAlerts().clear();
     ScriptedAlertItems().clear();
@@ -101,15 +84,10 @@ class SceneTest : public ::testing::Test {
     if (w.window) DisposeWindow(w.window);
     w.window = nullptr;
     if (w.project.lastObject) FreeWindowRecord(kSlot);
-    if (gDefaultColorTable) {
-      DisposePalette(gDefaultColorTable->palette);
-      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
-      gDefaultColorTable = nullptr;
-    }
+    fixturehelp::DisposeDefaultColorTable();
     ShutdownWorkingDirectories();
     gScratchFolder = -1;
-    ShutdownToolbox();
-    host::headless::Stop();
+    fixturehelp::StopToolbox();
     std::error_code error;
     std::filesystem::remove_all(scratch_, error);
   }
@@ -119,38 +97,13 @@ class SceneTest : public ::testing::Test {
   static HiddenScene* scene() { return window().sceneState; }
 
   static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments, std::int32_t points) {
-    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
-    std::int32_t index = ++*window().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, faces, outlines, segments, points), 0);
-    return index;
+    return fixturehelp::NewObject(kSlot, faces, outlines, segments, points);
   }
 
-  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) {
-    std::int32_t face = ++o.lastFace;
-    std::int32_t outline = ++o.lastOutline;
-    std::int32_t first = o.lastSegment + 1;
-    auto n = static_cast<std::int32_t>(points.size());
-    o.faces[face] = {outline, 0, 0};
-    o.outlines[outline] = {first, 0, outline, outline, face};
-    std::int32_t i = 0;
-    for (std::int32_t p : points) {
-      o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
-      ++i;
-    }
-    o.lastSegment += n;
-  }
+  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) { fixturehelp::AddFace(o, points); }
+  static void MateSegments(ObjectRecord& o) { fixturehelp::MateSegments(o); }
 
-  static void MateSegments(ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
-      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
-        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
-    }
-  }
-
-  static void SetColor(ObjectRecord& o, std::int16_t color) {
-    ASSERT_EQ(SetAttribute(&o.ring, kTagColor, &o.attributes, nullptr, &color), 0);
-  }
+  static void SetColor(ObjectRecord& o, std::int16_t color) { fixturehelp::SetColor(o, color); }
 
   // A box whose outlines run clockwise seen from outside.
   static std::int32_t Box(ModelPoint at, ModelPoint size, std::int16_t color) {

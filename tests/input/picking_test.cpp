@@ -39,14 +39,10 @@
 namespace apptest {
 namespace {
 
-class Picking : public ShellTest {
+class Picking : public ShellWindowTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    slot_ = gCurrentWindow;
-    ASSERT_GE(slot_, 2);
-    SizeWindow(W().window, 800, 600, 1);
-    Pump();
+    ShellWindowTest::SetUp();
     gCurrentPickLevel = 4;
     gPickFaceMethod = 0;
     gPickFallbackDepth = 0;
@@ -62,10 +58,9 @@ class Picking : public ShellTest {
     gPickFaceMethod = 0;
     gAreaPickLasso = 0;
     gPickFallbackDepth = 0;
-    ShellTest::TearDown();
+    ShellWindowTest::TearDown();
   }
 
-  WindowRecord& W() const { return gWindowRecords[slot_]; }
   PickList* List() const { return W().pickList; }
   ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
 
@@ -164,11 +159,6 @@ class Picking : public ShellTest {
     Pump();
   }
 
-  Point Local(ModelPoint p) const {
-    Point out{};
-    WorldToWindowPoint(slot_, &p, &out);
-    return out;
-  }
   Point PointOf(std::int32_t o, std::int32_t k) const { return Local(Obj(o).points[k]); }
   // A third of the way along a segment, clear of the corners and the edge's middle.
   Point SegmentOf(std::int32_t o, std::int32_t s, double t = 1.0 / 3) const {
@@ -271,7 +261,6 @@ class Picking : public ShellTest {
     Pump();
   }
 
-  std::int16_t slot_ = -1;
   std::int32_t cube_ = -1, opening_ = -1, surface_ = -1, group_ = -1, lower_ = -1, upper_ = -1;
   std::int32_t grouped_[2] = {-1, -1};
 };

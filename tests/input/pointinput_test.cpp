@@ -39,14 +39,10 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class PointInput : public ShellTest {
+class PointInput : public ShellWindowTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    slot_ = gCurrentWindow;
-    ASSERT_GE(slot_, 2);
-    SizeWindow(W().window, 800, 600, 1);
-    Pump();
+    ShellWindowTest::SetUp();
     W().gridSnap = 0;
     W().objectSnap = 0;
     W().directionSnap = 0;
@@ -63,10 +59,9 @@ class PointInput : public ShellTest {
     gToolInputKind = -1;
     gSnapExcludedObject = -1;
     FreePointPairArrays(&list_);
-    ShellTest::TearDown();
+    ShellWindowTest::TearDown();
   }
 
-  WindowRecord& W() const { return gWindowRecords[slot_]; }
   ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
 
   // Looking down the z axis, the world origin at the drawing area's centre, 10 pixels
@@ -113,11 +108,6 @@ class PointInput : public ShellTest {
     return Build(p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
   }
 
-  Point Local(ModelPoint p) const {
-    Point out{};
-    WorldToWindowPoint(slot_, &p, &out);
-    return out;
-  }
   Point Global(Point local) const {
     SetPort(W().window);
     LocalToGlobal(&local);
@@ -186,7 +176,6 @@ class PointInput : public ShellTest {
   }
   static double Dist(const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-  std::int16_t slot_ = -1;
   PointPairList list_{-1, 0, nullptr, nullptr};
   ModelPoint last_{};
 };

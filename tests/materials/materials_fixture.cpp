@@ -11,6 +11,7 @@
 #include "render/errorlatch.h"
 #include "render/kernelstart.h"
 #include "shell/errors.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
@@ -21,25 +22,8 @@
 
 namespace {
 
-class MaterialsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    host::headless::Options options;
-    options.width = 800;
-    options.height = 600;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_MaterialsTests");
-    SetUpdateCallback(nullptr);
-    ASSERT_EQ(InitRenderKernel(), 0);
-  }
-  void TearDown() override {
-    ShutdownToolbox();
-    host::headless::Stop();
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new MaterialsEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
+    new fixturehelp::ToolboxEnvironment("kelvQ_MaterialsTests", [] { ASSERT_EQ(InitRenderKernel(), 0); }));
 
 }  // namespace
 

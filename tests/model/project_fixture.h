@@ -11,6 +11,7 @@
 #include "model/windows.h"
 #include "platform/win32/memory.h"
 #include "shell/errors.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 
 class ProjectTest : public ::testing::Test {
@@ -54,29 +55,10 @@ class ProjectTest : public ::testing::Test {
   }
 
   // Appends a closed outline (its own face) through the given points.
-  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) {
-    std::int32_t face = ++o.lastFace;
-    std::int32_t outline = ++o.lastOutline;
-    std::int32_t first = o.lastSegment + 1;
-    auto n = static_cast<std::int32_t>(points.size());
-    o.faces[face] = {outline, 0, 0};
-    o.outlines[outline] = {first, 0, outline, outline, face};
-    std::int32_t i = 0;
-    for (std::int32_t p : points) {
-      o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
-      ++i;
-    }
-    o.lastSegment += n;
-  }
+  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) { fixturehelp::AddFace(o, points); }
 
   // Links every segment to the one running the other way along its edge.
-  static void MateSegments(ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
-      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
-        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
-    }
-  }
+  static void MateSegments(ObjectRecord& o) { fixturehelp::MateSegments(o); }
 
   // A closed unit cube from the growers: 6 faces, 24 mated segments, 8 points.
   // Each outline runs clockwise seen from outside, so its normal points out.

@@ -10,31 +10,15 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/windows.h"
 #include "ui/busy.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
 
 std::int16_t gInitRenderKernelResult = -32768;
 
 namespace {
 
-class RenderEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    host::headless::Options options;
-    options.width = 800;
-    options.height = 600;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_RenderTests");
-    SetUpdateCallback(nullptr);
-    gInitRenderKernelResult = InitRenderKernel();
-  }
-  void TearDown() override {
-    ShutdownToolbox();
-    host::headless::Stop();
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new RenderEnvironment);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
+    new fixturehelp::ToolboxEnvironment("kelvQ_RenderTests", [] { gInitRenderKernelResult = InitRenderKernel(); }));
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #include "tests/render/style_records.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
+#include "tests/model/fixture_helpers.h"
 #include "shell/startup.h"
 #include "toolbox/files.h"
 
@@ -91,22 +92,11 @@ class RenderSceneTest : public RenderTest {
     InitTemplateRenderRecords();
     ASSERT_EQ(InitWindowRecord(kSlot, kModelWindowKind), 0);
     if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;
-    WindowRecord& w = gWindowRecords[kSlot];
-    Rect bounds{20, 20, 20 + kWidth, 20 + kHeight};
-    const unsigned char title[] = "\x05" "Model";
-    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, kSlot);
-    ASSERT_NE(w.window, nullptr);
-    w.slotState = kSlotShown;
-    w.drawingRect = Rect{0, 0, kWidth, kHeight};
-    SetPalette(w.window, w.colorTable->palette, 0);
-    SetPort(w.window);
+    ASSERT_NO_FATAL_FAILURE(
+        fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 20 + kWidth, 20 + kHeight}, Rect{0, 0, kWidth, kHeight}));
     gCurrentWindow = kSlot;
     // Renders keep their image in a scratch file.
-    char pattern[] = "/tmp/kelvq-render-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    ASSERT_EQ(InitWorkingDirectories(), 0);
-    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &gScratchFolder), noErr);
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("render", &scratch_));
   }
 
   void TearDown() override {
@@ -117,11 +107,7 @@ class RenderSceneTest : public RenderTest {
     EmptyTextureCache();
     gCurrentWindow = -1;
     gRenderWindow = nullptr;
-    if (gDefaultColorTable) {
-      DisposePalette(gDefaultColorTable->palette);
-      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
-      gDefaultColorTable = nullptr;
-    }
+    fixturehelp::DisposeDefaultColorTable();
     ShutdownWorkingDirectories();
     gScratchFolder = -1;
     std::error_code error;
@@ -135,10 +121,7 @@ class RenderSceneTest : public RenderTest {
 
   static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments,
                                 std::int32_t points) {
-    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
-    std::int32_t index = ++*W().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, faces, outlines, segments, points), 0);
-    return index;
+    return fixturehelp::NewObject(kSlot, faces, outlines, segments, points);
   }
 
   // An outline through the points (clockwise seen from the face's front), a face of
@@ -164,13 +147,7 @@ class RenderSceneTest : public RenderTest {
     o.lastSegment += n;
   }
 
-  static void MateSegments(ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
-      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
-        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
-    }
-  }
+  static void MateSegments(ObjectRecord& o) { fixturehelp::MateSegments(o); }
 
   static std::int32_t AddPoint(ObjectRecord& o, double x, double y, double z) {
     o.points[++o.lastPoint] = ModelPoint{x, y, z};

@@ -31,6 +31,7 @@
 #include "views/redraw.h"
 #include "views/viewstate.h"
 #include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
 
 namespace viewstest {
 
@@ -41,13 +42,7 @@ constexpr int kHeight = 600;
 class ViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::headless::Options options;
-    options.width = 1024;
-    options.height = 768;
-    host::headless::Start(options);
-    InitToolbox("kelvQ_ViewsTest");
-    SetUpdateCallback(nullptr);
-    NewDefaultColorTable();
+    fixturehelp::StartScreen(1024, 768, "kelvQ_ViewsTest");
     if (!gWindowRecords) {
       ASSERT_EQ(GrowWindowRecords(10), 0);
     }
@@ -76,13 +71,8 @@ class ViewsTest : public ::testing::Test {
     }
     for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
       if (gWindowRecords[s].project.lastObject) FreeWindowRecord(s);
-    if (gDefaultColorTable) {
-      DisposePalette(gDefaultColorTable->palette);
-      DisposePtr(reinterpret_cast<Ptr>(gDefaultColorTable));
-      gDefaultColorTable = nullptr;
-    }
-    ShutdownToolbox();
-    host::headless::Stop();
+    fixturehelp::DisposeDefaultColorTable();
+    fixturehelp::StopToolbox();
   }
 
   static WindowRecord& window(std::int16_t slot = kSlot) { return gWindowRecords[slot]; }
@@ -90,15 +80,7 @@ class ViewsTest : public ::testing::Test {
 
   // A shown window for the slot, its drawing rectangle 800 x 600 at (40, 40) global.
   static void OpenWindow(std::int16_t slot) {
-    WindowRecord& w = window(slot);
-    Rect bounds{40, 40, 40 + kWidth, 40 + kHeight};
-    const unsigned char title[] = "\x05" "Model";
-    w.window = NewWindow(nullptr, &bounds, title, 1, 2, kInFront, 0, slot);
-    ASSERT_NE(w.window, nullptr);
-    w.slotState = kSlotShown;
-    w.drawingRect = Rect{0, 0, kWidth, kHeight};
-    SetPalette(w.window, w.colorTable->palette, 0);
-    SetPort(w.window);
+    fixturehelp::ShowModelWindow(slot, Rect{40, 40, 40 + kWidth, 40 + kHeight}, Rect{0, 0, kWidth, kHeight});
   }
 
   static void Drain() {
@@ -151,39 +133,15 @@ class ViewsTest : public ::testing::Test {
   // A new empty object with room for the given counts.
   static std::int32_t NewObject(std::int32_t faces, std::int32_t outlines, std::int32_t segments,
                                 std::int32_t points, std::int16_t slot = kSlot) {
-    EXPECT_EQ(GrowObjectArray(slot, 1), 0);
-    std::int32_t index = ++*window(slot).project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(slot, index, faces, outlines, segments, points), 0);
-    return index;
+    return fixturehelp::NewObject(slot, faces, outlines, segments, points);
   }
 
   // A closed outline through the points as a face of its own.
-  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) {
-    std::int32_t face = ++o.lastFace;
-    std::int32_t outline = ++o.lastOutline;
-    std::int32_t first = o.lastSegment + 1;
-    auto n = static_cast<std::int32_t>(points.size());
-    o.faces[face] = {outline, 0, 0};
-    o.outlines[outline] = {first, 0, outline, outline, face};
-    std::int32_t i = 0;
-    for (std::int32_t p : points) {
-      o.segments[first + i] = {p, 0, -1, first + (i + n - 1) % n, first + (i + 1) % n, outline};
-      ++i;
-    }
-    o.lastSegment += n;
-  }
+  static void AddFace(ObjectRecord& o, std::initializer_list<std::int32_t> points) { fixturehelp::AddFace(o, points); }
 
-  static void MateSegments(ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-      std::int32_t a = o.segments[s].startPoint, b = o.segments[o.segments[s].next].startPoint;
-      for (std::int32_t t = 0; t <= o.lastSegment; ++t)
-        if (o.segments[t].startPoint == b && o.segments[o.segments[t].next].startPoint == a) o.segments[s].mate = t;
-    }
-  }
+  static void MateSegments(ObjectRecord& o) { fixturehelp::MateSegments(o); }
 
-  static void SetColor(ObjectRecord& o, std::int16_t color) {
-    ASSERT_EQ(SetAttribute(&o.ring, kTagColor, &o.attributes, nullptr, &color), 0);
-  }
+  static void SetColor(ObjectRecord& o, std::int16_t color) { fixturehelp::SetColor(o, color); }
 
   // A box from `at` of the given size; each outline runs clockwise seen from outside.
   // Without its top it is an open box whose rim edges are free.
