@@ -371,6 +371,12 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
       in.current = static_cast<std::int16_t>(1 - in.current);
       in.Publish();
       in.BuildPiece();
+      if (kind == kVector || kind == kStream) {
+        if (gActiveToolId == kQueryTool)
+          ShowReadoutLength(Distance(in.c, in.e0));
+        else
+          ShowCursorCoordinates(&in.c, nullptr, 1);
+      }
       in.DrawCurrent();
       if (gClickCount != 0 || result == kInputTyped) break;
       if (kind == kStream && StillDown()) {

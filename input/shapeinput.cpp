@@ -387,6 +387,10 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
         st.c = ToWorld(plane, ModelPoint{centre.x + radius, centre.y, centre.z});
       }
       if (r == kInputPoint || r == kInputTyped) {
+        if (radiusDriven)
+          ShowReadoutLength(std::hypot(st.c.x - st.m.x, st.c.y - st.m.y, st.c.z - st.m.z));
+        else
+          ShowCursorCoordinates(&st.c, nullptr, 1);
         if (step >= clicks - 1 || kind == 2) {
           const std::int16_t previous = current;
           current = static_cast<std::int16_t>(1 - current);

@@ -1,6 +1,7 @@
 #include "shell/mainloop.h"
 
 #include "display/lights.h"
+#include "input/screendrag.h"
 #include "model/arrays.h"
 #include "model/layers.h"
 #include "model/windows.h"
@@ -99,6 +100,16 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
   std::int32_t r = GetWRefCon(window);
   if (gContentClicksHeld) {
     gToolInputInterrupt = 0;
+    return;
+  }
+  if (gScreenDragActive) {
+    // The drag takes its clicks through the tool input in its own window's drawing
+    // area; nothing else answers a click while it runs (no tool, window switch,
+    // scroll or palette), and a click elsewhere stays ignored by the tool input.
+    const std::int16_t slot = SlotOfWindow(window);
+    if (primary && gToolInputActive && slot >= 0 && slot == gCurrentWindow &&
+        InRect(gWindowRecords[slot].drawingRect, ToLocal(window, e.where)))
+      gToolInputInterrupt = 0;
     return;
   }
   if (r >= kPaletteRefBase) {

@@ -453,6 +453,25 @@ int SplitValues(const char* text, std::string values[3]) {
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
+// Writes the readout into the input field while it tracks the cursor.
+void ShowReadoutText(const std::string& text, std::int16_t update) {
+  if (!gPromptTracking || !gPromptField) return;
+  InPalettePort([&] {
+    // Text the user typed over the readout stays.
+    const std::string current = FieldText(gPromptField);
+    if (!current.empty() && current != gPrompts.shownText) return;
+    TESetText(text.data(), static_cast<std::int32_t>(text.size()), gPromptField);
+    gPrompts.shownText = text;
+    if (update) {
+      Rect view{};
+      TEGetViewRect(gPromptField, &view);
+      TEUpdate(&view, gPromptField);
+      TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
+      TEActivate(gPromptField);
+    }
+  });
+}
+
 }  // namespace
 
 void ShowActiveToolTitle() {
@@ -546,23 +565,14 @@ void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, st
     gPrompts.typedValues[1] = p.y;
     gPrompts.typedValues[2] = p.z;
   }
-  if (!gPromptTracking || !gPromptField) return;
-  InPalettePort([&] {
-    // Text the user typed over the readout stays.
-    const std::string current = FieldText(gPromptField);
-    if (!current.empty() && current != gPrompts.shownText) return;
-    const std::string text = CoordinatesText(kind, p, o);
-    TESetText(text.data(), static_cast<std::int32_t>(text.size()), gPromptField);
-    gPrompts.shownText = text;
-    if (update) {
-      Rect view{};
-      TEGetViewRect(gPromptField, &view);
-      TEUpdate(&view, gPromptField);
-      TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
-      TEActivate(gPromptField);
-    }
-  });
+  ShowReadoutText(CoordinatesText(kind, p, o), update);
 }
+
+void ShowReadoutLength(double length) {
+  if (gCoordinateReadout == 0 || !std::isfinite(length)) return;
+  ShowReadoutText(CoordinatesText(4, ModelPoint{length, 0, 0}, ModelPoint{0, 0, 0}), 1);
+}
+
 
 void ParseTypedCoordinates(char* text) {
   if (!text) return;

@@ -51,6 +51,9 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t sc
 // (relative to origin, or to the relative origin when null); update redraws the
 // field and selects its text.
 void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, std::int16_t update);
+// Shows one length in the input field in place of the coordinates (a radius, a
+// measured distance), under the same conditions.
+void ShowReadoutLength(double length);
 void ParseTypedCoordinates(char* text);
 // 1 when typed values were waiting (they are taken), else 0.
 std::int16_t TakeTypedCoordinates(double* values);

@@ -3,6 +3,8 @@
 // and the closed-shape and line inputs driven by scripted tool input, in a top view
 // of Untitled-1 at 10 pixels to the unit.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "platform/host/headless.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "shell/mainloop.h"
+#include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
@@ -29,6 +33,8 @@
 #include "tools/options/inputdialogs.h"
 #include "ui/units.h"
 #include "toolbox/events.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
 #include "views/feedback.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
@@ -456,6 +462,96 @@ TEST_F(PointInput, AZoomBoxReleasedWithinTwoPixelsIsAClick) {
   EXPECT_EQ(box.top, 80);
   EXPECT_EQ(box.right, 100);
   EXPECT_EQ(box.bottom, 100);
+}
+
+// ---------------------------------------------------------------- the readout
+
+TEST_F(PointInput, TheReadoutShowsTheRadiusOrTheMeasuredDistanceElseThePoint) {
+  ASSERT_NE(gPromptField, nullptr);
+  struct Case {
+    const char* what;
+    std::int16_t tool;   // the active tool
+    std::int16_t kind;   // shape kind (closed) or line kind
+    bool line;
+    ModelPoint first;
+    double expected;     // the first value in the field
+  };
+  // The move is always to (3, 4): |C - M| = 5 from the origin, C's x = 3.
+  const Case cases[] = {
+      {"circle: the radius", 240, 8, false, {0, 0, 0}, 5},
+      {"rectangle: the point", 230, 1, false, {1, 1, 0}, 3},
+      {"vector line: the point", 250, 4, true, {0, 0, 0}, 3},
+  };
+  const std::int16_t savedTool = gActiveToolId;
+  const std::uint8_t savedTracking = gPromptTracking, savedFormat = gPromptCoordinateFormat;
+  for (const Case& c : cases) {
+    gActiveToolId = c.tool;
+    gPromptTracking = 1;
+    gPromptCoordinateFormat = 1;  // absolute world cartesian
+    TESetText("", 0, gPromptField);
+    list_.last = -1;
+    // The readout is on as when the input asks for a point; the cancel leaves the field as the move left it.
+    gCoordinateReadout = 1;
+    const std::initializer_list<ScriptedInput> inputs = {Move(Local({3, 4, 0})), {kInputCancelled, 0, {0, 0}}};
+    std::int32_t closed = -1;
+    if (c.line)
+      Line(c.kind, c.first, inputs, &closed);
+    else
+      Closed(c.kind, 24, c.first, inputs);
+    char text[256] = {};
+    ReadInputField(text);
+    char first[256] = {};
+    std::snprintf(first, sizeof first, "%s", text);
+    if (char* comma = std::strchr(first, ',')) *comma = 0;
+    double value = -1;
+    ParseLength(first, &value);
+    EXPECT_NEAR(value, c.expected, 0.15) << c.what << ": \"" << text << "\"";
+  }
+  gActiveToolId = savedTool;
+  gPromptTracking = savedTracking;
+  gPromptCoordinateFormat = savedFormat;
+  gCoordinateReadout = 0;
+  TESetText("", 0, gPromptField);
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+TEST_F(PointInput, AScreenDragKeepsClicksInOtherWindowsFromSwitchingThem) {
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitSharedWindowRecord(slot_, other), 0);
+  ASSERT_EQ(OpenDocumentWindow(other), 0);
+  // Both windows show a part of their drawing areas.
+  SizeWindow(gWindowRecords[other].window, 800, 600, 1);
+  SizeWindow(W().window, 300, 200, 1);
+  ShowWindow(gWindowRecords[other].window);
+  Pump();
+  // A point of the window that is not current, in its drawing area and not covered.
+  auto pointOf = [&](std::int16_t slot, Point* out) {
+    WindowRecord& w = gWindowRecords[slot];
+    for (int y = w.drawingRect.top + 5; y < w.drawingRect.bottom; y += 10)
+      for (int x = w.drawingRect.left + 5; x < w.drawingRect.right; x += 10) {
+        SetPort(w.window);
+        Point g{x, y};
+        LocalToGlobal(&g);
+        WindowPtr hit = nullptr;
+        if (FindWindow(g, &hit) == inContent && hit == w.window) {
+          *out = g;
+          return true;
+        }
+      }
+    return false;
+  };
+  for (std::uint8_t dragging : {1, 0}) {
+    const std::int16_t current = gCurrentWindow, target = current == slot_ ? other : slot_;
+    Point g{};
+    ASSERT_TRUE(pointOf(target, &g)) << int(dragging);
+    gScreenDragActive = dragging;
+    host::headless::Click(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+    Pump();
+    gScreenDragActive = 0;
+    EXPECT_EQ(gCurrentWindow, dragging ? current : target) << "drag running: " << int(dragging);
+  }
+  ASSERT_NE(CloseDocumentWindow(other), 0);
 }
 
 // ---------------------------------------------------------------- closed shapes
