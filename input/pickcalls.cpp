@@ -14,12 +14,6 @@
 #include "views/planes.h"
 #include "views/viewstate.h"
 
-namespace {
-
-bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-}  // namespace
-
 void TranslatePreviewPoints(double dx, double dy, double dz, const PreviewBuffer* source, PreviewBuffer* destination) {
   if (!source || !destination || !source->lastPoint || !destination->pointCapacity || !source->pointLinks) return;
   const std::int32_t last = *source->lastPoint;

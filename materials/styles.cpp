@@ -45,11 +45,6 @@ ShaderLayer* LayerOf(SurfaceStyle* s, int i) {
 }
 const ShaderLayer* LayerOf(const SurfaceStyle* s, int i) { return LayerOf(const_cast<SurfaceStyle*>(s), i); }
 
-float GetF(const Byte* p) {
-  float v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 void PutF(Byte* p, float v) { std::memcpy(p, &v, 4); }
 std::int32_t GetW(const Byte* p) {
   std::int32_t v;

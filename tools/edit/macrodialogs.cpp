@@ -516,7 +516,7 @@ void FinishStepField(DialogPtr d) {
   if (!m || f.step < 0 || f.step > m->lastStep) return;
   TrimBlanks(text);
   if (!text[0]) return;
-  ValueKind kind;
+  ValueKind kind = kPlainValue;
   double* value = ValueAt(m->steps[f.step], f.row, f.column, &kind);
   double v = *value;
   if (kind == kLengthValue)
@@ -543,7 +543,7 @@ void EditStepField(DialogPtr d, std::int16_t step, std::int16_t row, std::int16_
   Rect r = ColumnRect(d, globalRow, column);
   r.left = static_cast<std::int16_t>(r.left + kValueLabelWidth - 2);
   r.right = static_cast<std::int16_t>(r.left + kFieldWidth);
-  ValueKind kind;
+  ValueKind kind = kPlainValue;
   char text[kUnitTextSize];
   FormatValue(*ValueAt(m->steps[step], row, column, &kind), kind, text);
   SetDialogItemRect(d, kField, &r);

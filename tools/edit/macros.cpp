@@ -23,7 +23,6 @@ constexpr double kAngleZero = 1e-8;
 constexpr double kToMetric = 2.54000508;
 constexpr double kToEnglish = 0.3937;
 
-double& Coordinate(ModelPoint& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 double Coordinate(const ModelPoint& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
 bool IsMirror(std::int16_t type) { return type >= kStepMirrorXY && type <= kStepMirrorZX; }
