@@ -1,5 +1,6 @@
-// View calls that other issues build, in their least form until Set View, the
-// window-redraw table and tiling land: nothing is changed; the calls are recorded
+// View calls the shell makes: the view work table and the redraw marks are whole;
+// the Set View drag and the tile views' alignment are in their least form until the
+// Set View drag and tile alignment land: nothing is changed, the calls are recorded
 // (shell/leastcalls.h).
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "views/namedviews.h"
 #include "views/projectpoints.h"
 #include "views/rulers.h"
+#include "views/awaiting.h"
 #include "views/viewcontrol.h"
 #include "views/viewtools.h"
 #include "views/zoomsettings.h"
@@ -55,6 +56,15 @@ class ViewControl : public ViewsTest {
     return false;
   }
 };
+
+TEST_F(ViewControl, AMarkedWindowRecomputesItsWholeView) {
+  WindowRecord& w = window();
+  for (std::int16_t& changed : w.viewChanged) changed = 0;
+  MarkWindowRedraw(kSlot);
+  for (std::int16_t changed : w.viewChanged) EXPECT_EQ(changed, 1);
+  MarkWindowRedraw(-1);  // no window: nothing happens
+  MarkWindowRedraw(gWindowSlotCount);
+}
 
 TEST_F(ViewControl, HistoryKeepsThirtyViewsAndWalksBack) {
   WindowRecord& w = window();
