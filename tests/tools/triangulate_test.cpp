@@ -4,6 +4,7 @@
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
+#include "tools/generate/matelinks.h"
 
 namespace {
 
@@ -96,15 +97,18 @@ TEST_F(TriangulateTest, FacesTable) {
     EXPECT_EQ(faces.size(), c.faces);
     double area = 0;
     for (const auto& f : faces) {
-      if (c.corners) EXPECT_EQ(f.size(), c.corners);
+      if (c.corners) {
+        EXPECT_EQ(f.size(), c.corners);
+      }
       std::vector<ModelPoint> p;
       for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
       area += std::fabs(RingArea2D(p));
     }
     double expected = std::fabs(RingArea2D(c.rings[0]));
     for (std::size_t h = 1; h < c.rings.size(); ++h) expected -= std::fabs(RingArea2D(c.rings[h]));
-    if (std::string(c.name) != "figure eight" && std::string(c.name) != "spike loses its tip")
+    if (std::string(c.name) != "figure eight" && std::string(c.name) != "spike loses its tip") {
       EXPECT_NEAR(area, expected, 1e-9);
+    }
   }
 }
 
@@ -177,6 +181,78 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
     DeleteObject(kSlot, index, 0);
     --*project().lastObject;
   }
+}
+
+class TriangulateToolTest : public TriangulateTest {
+ protected:
+  void SetUp() override {
+    TriangulateTest::SetUp();
+    gTriangulateAllFaces = 1;
+    gTriangulationMethod = 0;
+    gTriangulateStrictPlanarity = 0;
+  }
+  std::int16_t UndoTriangulation() {
+    return UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1);
+  }
+  static std::size_t LiveFaces(const ObjectRecord& o) {
+    std::size_t n = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+    return n;
+  }
+};
+
+TEST_F(TriangulateToolTest, SegmentsReportOnceAndTheRestIsCut) {
+  const std::int32_t box = BuildBox();
+  Prepick(kPickSegment, box, 0);
+  Prepick(kPickSegment, box, 1);
+  Prepick(kPickObject, box, -1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130041});
+  EXPECT_EQ(LiveFaces(object(box)), 12u);
+  EXPECT_TRUE(AllMated(object(box)));
+  EXPECT_EQ(picks()->last, -1);
+}
+
+TEST_F(TriangulateToolTest, PlanarPicksReportOnceAndChangeNothing) {
+  gTriangulateAllFaces = 0;
+  const std::int32_t a = BuildBox(), b = BuildBox(5);
+  Prepick(kPickObject, a, -1);
+  Prepick(kPickObject, b, -1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130042});
+  RecordedErrors().clear();
+  Prepick(kPickFace, a, 0);
+  Prepick(kPickFace, b, 1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130043});
+  EXPECT_EQ(LiveFaces(object(a)), 6u);
+  EXPECT_EQ(object(a).lastSegment, 23);
+}
+
+TEST_F(TriangulateToolTest, ThreeFacesAreOneStepThatUndoRestores) {
+  const std::int32_t box = BuildBox();
+  Prepick(kPickFace, box, 0);
+  Prepick(kPickFace, box, 2);
+  Prepick(kPickFace, box, 4);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(LiveFaces(object(box)), 9u);
+  EXPECT_TRUE(AllMated(object(box)));
+  ASSERT_EQ(UndoTriangulation(), 1);
+  EXPECT_EQ(LiveFaces(object(box)), 6u);
+  EXPECT_EQ(object(box).lastSegment, 23);
+}
+
+// A box whose top carries a point on one edge that the side face lacks: the side's
+// edge is split there and its grown triangle cut again, so the solid stays closed.
+TEST_F(TriangulateToolTest, TJunctionsAreRepaired) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  p.push_back({5, 0, 10});  // 8: on the top's front edge
+  const std::int32_t box = BuildObject(p, {{0, 1, 3, 2}, {4, 6, 7, 5, 8}, {0, 4, 5, 1}, {2, 3, 7, 6},
+                                           {0, 2, 6, 4}, {1, 5, 7, 3}});
+  EXPECT_EQ(LinkMateSegments(&object(box)), 0);
+  EXPECT_EQ(TriangulateObject(kSlot, box, 1, 0, nullptr), 1);
+  EXPECT_TRUE(AllMated(object(box)));
 }
 
 }  // namespace
