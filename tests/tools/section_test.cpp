@@ -213,3 +213,60 @@ TEST_F(SectionTest, SingleLinePlaneThroughAnOffsetPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+class SectionSolidTest : public SectionTest {
+ protected:
+  // Two boxes side by side cut by an upright square at x = 5 through the first,
+  // and 15 through the second: four closed solids, or two when stored as one.
+  void CutTwoBoxes() {
+    const std::int32_t a = BuildBox();
+    std::vector<ModelPoint> p;
+    for (int i = 0; i < 8; ++i) p.push_back({3 + 10.0 * (i & 1), 12 + 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+    const std::int32_t b = BuildObject(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
+    LinkMateSegments(&object(b));
+    BuildObject({{8, -25, -25}, {8, 35, -25}, {8, 35, 35}, {8, -25, 35}}, {{0, 1, 2, 3}});
+    Prepick(kPickObject, a, -1);
+    Prepick(kPickObject, b, -1);
+    gSectionMode = 1;
+  }
+  static std::int32_t LiveObjectsAfter(std::int32_t before) {
+    std::int32_t n = 0;
+    for (std::int32_t k = before + 1; k <= lastObject(); ++k) n += ObjectSlotInUse(&object(k));
+    return n;
+  }
+  static bool Closed(const ObjectRecord& o) {
+    if (o.lastSegment < 0) return false;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].mate < 0) return false;
+    return true;
+  }
+};
+
+TEST_F(SectionSolidTest, ThreeDimensionalSectionMakesClosedParts) {
+  CutTwoBoxes();
+  const std::int32_t before = lastObject();
+  const Point at = Pixel({8, -20, -20});
+  gCurrentPickLevel = 3;
+  ASSERT_EQ(GenerateSection3D(kSlot, at.h, at.v), 1) << ::testing::PrintToString(Errors());
+  std::int32_t closed = 0;
+  for (std::int32_t k = before + 1; k <= lastObject(); ++k) closed += Closed(object(k));
+  EXPECT_EQ(closed, 4);
+  EXPECT_EQ(LiveObjectsAfter(before), 4) << "the helper objects are gone";
+}
+
+TEST_F(SectionSolidTest, StoredAsOneObjectLeavesTwo) {
+  gNewObjectStatusOption = 0;
+  CutTwoBoxes();
+  const std::int32_t before = lastObject();
+  const Point at = Pixel({8, -20, -20});
+  gCurrentPickLevel = 3;
+  ASSERT_EQ(GenerateSection3D(kSlot, at.h, at.v), 1) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(LiveObjectsAfter(before), 2);
+  std::int32_t closed = 0;
+  for (std::int32_t k = before + 1; k <= lastObject(); ++k) closed += Closed(object(k));
+  EXPECT_EQ(closed, 2);
+}
+
+}  // namespace
