@@ -156,7 +156,7 @@ TEST_F(SectionTest, ContoursOfAnOpenLineGiveO36) {
 TEST_F(SectionTest, TwoDimensionalSectionOfABox) {
   const std::int32_t box = BuildBox();
   // A cutting square standing upright at x = 5.
-  const std::int32_t cutter = BuildObject({{5, -25, -25}, {5, 35, -25}, {5, 35, 35}, {5, -25, 35}}, {{0, 1, 2, 3}});
+  BuildObject({{5, -25, -25}, {5, 35, -25}, {5, 35, 35}, {5, -25, 35}}, {{0, 1, 2, 3}});
   // The box is prepicked; the click picks the cutter's face at the face level.
   Prepick(kPickObject, box, -1);
   gCurrentPickLevel = 3;
