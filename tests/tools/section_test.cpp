@@ -1,5 +1,9 @@
 // The plane section engine, the Section tool and openings.
 #include "tests/tools/tools_fixture.h"
+#include "model/arrays.h"
+#include "model/matrix.h"
+#include "shell/tooldispatch.h"
+#include "tools/generate/holemoves.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sectionengine.h"
@@ -267,6 +271,97 @@ TEST_F(SectionSolidTest, StoredAsOneObjectLeavesTwo) {
   std::int32_t closed = 0;
   for (std::int32_t k = before + 1; k <= lastObject(); ++k) closed += Closed(object(k));
   EXPECT_EQ(closed, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class HoleMoveTest : public SectionTest {
+ protected:
+  void TearDown() override {
+    gTransformCopyMode = 0;
+    SectionTest::TearDown();
+  }
+  // A box with an opening through it from the top; its outline group is picked
+  // as a hole brings it in.
+  std::int32_t BoxWithOpening(std::vector<ModelPoint> shape) {
+    const std::int32_t box = BuildBox();
+    std::int16_t previous = 0, kind = 0, closed = 0;
+    EXPECT_EQ(SetPlaneToPickedFace(kSlot, box, object(box).faces[1].firstOutline, 209, &previous, &kind, &closed), 1);
+    std::int32_t opposite = -1;
+    EXPECT_EQ(InsertOpening(kSlot, &object(box), shape, 1, &opposite), 1);
+    RestoreReferencePlanes(kSlot, previous);
+    return box;
+  }
+  // Picks the outlines of the hole of face 1 (its second outline) and those
+  // connected to it; answers the key.
+  std::int32_t PickOpening(std::int32_t box) {
+    const ObjectRecord& o = object(box);
+    const std::int32_t hole = o.outlines[o.faces[1].firstOutline].next;
+    ShortList list{-1, 0, nullptr};
+    EXPECT_EQ(CollectConnectedOutlines(&list, &o, hole), 1);
+    std::int32_t key = hole;
+    for (std::int16_t i = 0; i <= list.last; ++i) key = std::min<std::int32_t>(key, list.values[i]);
+    for (std::int16_t i = 0; i <= list.last; ++i) {
+      EXPECT_EQ(AddToPickList(kSlot, picks(), 0, 0, 0, 0, kPickOutline, box, list.values[i], nullptr), 1);
+      picks()->entries[picks()->last].link = static_cast<std::int16_t>(key);
+    }
+    FreeShortList(&list);
+    return key;
+  }
+  static Matrix4 Shift(double x, double y) {
+    Matrix4 m;
+    SetIdentityMatrix(&m);
+    SetMatrixTranslation(&m, x, y, 0);
+    return m;
+  }
+  void MarkAllPoints(std::int32_t box) { FillScratchBuffer(2 * (object(box).lastPoint + 1), 1); }
+};
+
+TEST_F(HoleMoveTest, CornerOutOfTheFaceIsRefused) {
+  const std::int32_t box = BoxWithOpening({{3, 3, 10}, {3, 7, 10}, {7, 7, 10}, {7, 3, 10}});
+  const std::int32_t key = PickOpening(box);
+  const std::vector<ModelPoint> before(object(box).points, object(box).points + object(box).lastPoint + 1);
+  MarkAllPoints(box);
+  const Matrix4 m = Shift(5, 0);
+  EXPECT_EQ(TransformPickedOpening(kSlot, box, key, 0, &m), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{130036});
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(box).points[i], before[i]));
+  RecordedErrors().clear();
+  const Matrix4 small = Shift(1, 1);
+  MarkAllPoints(box);
+  EXPECT_EQ(TransformPickedOpening(kSlot, box, key, 0, &small), 1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(AllMated(object(box)));
+}
+
+TEST_F(HoleMoveTest, CopyThroughABoxStaysClosed) {
+  const std::int32_t box = BoxWithOpening({{1, 1, 10}, {1, 3, 10}, {3, 3, 10}, {3, 1, 10}});
+  const std::int32_t key = PickOpening(box);
+  const std::int32_t facesBefore = LiveFaces(object(box));
+  gTransformCopyMode = 1;
+  MarkAllPoints(box);
+  const Matrix4 m = Shift(5, 5);
+  ASSERT_EQ(TransformPickedOpening(kSlot, box, key, 0, &m), 1) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(LiveFaces(object(box)), facesBefore + 4);
+  EXPECT_EQ(OutlineCount(object(box), 1), 3);
+  EXPECT_EQ(OutlineCount(object(box), 0), 3);
+  EXPECT_TRUE(AllMated(object(box)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HoleMoveTest, HolesMayNotSurroundOtherHoles) {
+  const std::int32_t box = BoxWithOpening({{4, 4, 10}, {4, 6, 10}, {6, 6, 10}, {6, 4, 10}});
+  std::int16_t previous = 0, kind = 0, closed = 0;
+  ASSERT_EQ(SetPlaneToPickedFace(kSlot, box, object(box).faces[1].firstOutline, 209, &previous, &kind, &closed), 1);
+  std::int32_t opposite = -1;
+  EXPECT_EQ(InsertOpening(kSlot, &object(box), {{2, 2, 10}, {2, 8, 10}, {8, 8, 10}, {8, 2, 10}}, 1, &opposite), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{130038});
+  RestoreReferencePlanes(kSlot, previous);
 }
 
 }  // namespace
