@@ -219,6 +219,11 @@ struct TriEdgeGrid {
       Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(static_cast<std::int32_t>(i)); });
     }
   }
+  // A further edge (already appended to the caller's list at index id).
+  void Insert(std::int32_t id, const std::array<double, 4>& e) {
+    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
+    Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(id); });
+  }
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
   template <class F>
@@ -294,31 +299,59 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     TriEdgeGrid grid;
     grid.Build(edges);
     struct Pair {
-      float d;
-      std::int32_t index;
+      double d;
+      std::int64_t index;
       std::int32_t o, h, k;
     };
+    // The outer corners in a grid, so that pairs are met nearest first without
+    // listing every pair: a radius doubles until a bridge is found.
+    std::int64_t holeCorners = 0;
+    std::vector<std::int64_t> holeBase;
+    for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const TriCorner& c : outer) {
+      const TriLocal& q = w.at(c.point);
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+    const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
+    const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
+    std::vector<std::vector<std::int32_t>> cornerCells(static_cast<std::size_t>(nx) * ny);
+    for (std::size_t oi = 0; oi < outer.size(); ++oi) {
+      const TriLocal& q = w.at(outer[oi].point);
+      const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
+      const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
+      cornerCells[static_cast<std::size_t>(j) * nx + i].push_back(static_cast<std::int32_t>(oi));
+    }
+    const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
       std::vector<Pair> pairs;
-      std::int32_t index = 0;
-      for (std::size_t oi = 0; oi < outer.size(); ++oi) {
-        if ((outerMark[oi] != 0) != (attempt == 1)) continue;
-        const TriLocal& a = w.at(outer[oi].point);
+      double tried = -1;  // pairs up to this distance were examined
+      for (double radius = cell; !bridged && radius < 4 * reach; radius *= 2) {
+        pairs.clear();
         for (std::size_t hi = 0; hi < holes.size(); ++hi)
           for (std::size_t k = 0; k < holes[hi].size(); ++k) {
             const TriLocal& b = w.at(holes[hi][k].point);
-            const double dx = a.x - b.x, dy = a.y - b.y;
-            pairs.push_back({static_cast<float>(dx * dx + dy * dy), index++, static_cast<std::int32_t>(oi),
-                             static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+            const int i0 = std::clamp(static_cast<int>((b.x - radius - x0) / cell), 0, nx - 1);
+            const int i1 = std::clamp(static_cast<int>((b.x + radius - x0) / cell), 0, nx - 1);
+            const int j0 = std::clamp(static_cast<int>((b.y - radius - y0) / cell), 0, ny - 1);
+            const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
+            for (int j = j0; j <= j1; ++j)
+              for (int i = i0; i <= i1; ++i)
+                for (std::int32_t oi : cornerCells[static_cast<std::size_t>(j) * nx + i]) {
+                  if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
+                  const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
+                  const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+                  if (d > radius * radius || d <= tried) continue;
+                  pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                                   static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+                }
           }
-      }
-      auto later = [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d > b.d : a.index > b.index; };
-      std::make_heap(pairs.begin(), pairs.end(), later);
-      while (!pairs.empty()) {
-        std::pop_heap(pairs.begin(), pairs.end(), later);
-        const Pair p = pairs.back();
-        pairs.pop_back();
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
+        tried = radius * radius;
+      for (const Pair& p : pairs) {
         const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
         const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
         const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
@@ -356,6 +389,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         holes.erase(holes.begin() + p.h);
         bridged = true;
         break;
+      }
       }
     }
     if (!bridged) return false;
@@ -396,35 +430,39 @@ bool TriPointOnSegment(double px, double py, double ax, double ay, double bx, do
   return py > std::min(ay, by) && py < std::max(ay, by);
 }
 
-// A diagonal from the reflex corner at ri that the ring accepts, or -1.
+// A diagonal from the reflex corner at ri that the ring accepts, or -1. The grid
+// holds every edge of the face so far: a diagonal inside this piece meets no other.
 std::int64_t TriFindDiagonal(const TriWork& w, const TriRing& r, std::size_t ri, double s, TriEdgeGrid* grid,
                              const std::vector<std::array<double, 4>>& edges) {
   const std::size_t n = r.size();
   const TriLocal& R = w.at(r[ri].point);
   std::vector<std::pair<double, std::size_t>> cand;
+  cand.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
     if (k == ri || k == (ri + 1) % n || k == (ri + n - 1) % n) continue;
     const TriLocal& c = w.at(r[k].point);
     if (r[k].point == r[ri].point) continue;
     cand.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), k});
   }
-  std::sort(cand.begin(), cand.end());
-  for (const auto& cd : cand) {
-    const std::size_t ci = cd.second;
+  // Nearest first (the first in ring order among equals), without sorting them all.
+  auto later = [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) { return a > b; };
+  std::make_heap(cand.begin(), cand.end(), later);
+  auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
+    return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
+  };
+  while (!cand.empty()) {
+    std::pop_heap(cand.begin(), cand.end(), later);
+    const std::size_t ci = cand.back().second;
+    cand.pop_back();
     const TriLocal& C = w.at(r[ci].point);
     const std::size_t cp = (ci + n - 1) % n, rp = (ri + n - 1) % n;
     bool bad = grid->AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
-      const std::size_t i = static_cast<std::size_t>(e);
-      if (i == ri || i == ci || i == cp || i == rp) return false;
-      const auto& g = edges[i];
-      if ((g[0] == R.x && g[1] == R.y) || (g[2] == R.x && g[3] == R.y) || (g[0] == C.x && g[1] == C.y) ||
-          (g[2] == C.x && g[3] == C.y))
-        return false;
+      const auto& g = edges[static_cast<std::size_t>(e)];
+      if (touches(g, R) || touches(g, C)) return false;
       return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
     });
     if (bad) continue;
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    if (!TriPointInRing(w, r, mx, my)) continue;
     bad = grid->AnyNear(mx, my, mx, my, [&](std::int32_t e) {
       const auto& g = edges[static_cast<std::size_t>(e)];
       return TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]);
@@ -438,6 +476,7 @@ std::int64_t TriFindDiagonal(const TriWork& w, const TriRing& r, std::size_t ri,
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
     if (!TriEntersCorner(w, w.at(r[cp].point), C, w.at(r[(ci + 1) % n].point), R.x, R.y, s)) continue;
     if (!TriEntersCorner(w, w.at(r[rp].point), R, w.at(r[(ri + 1) % n].point), C.x, C.y, s)) continue;
+    if (!TriPointInRing(w, r, mx, my)) continue;
     return static_cast<std::int64_t>(ci);
   }
   return -1;
@@ -445,32 +484,34 @@ std::int64_t TriFindDiagonal(const TriWork& w, const TriRing& r, std::size_t ri,
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
 void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vector<TriRing>* out) {
+  std::vector<std::array<double, 4>> edges;
+  edges.reserve(ring.size() * 2);
+  for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+    const TriLocal& a = w.at(ring[i].point);
+    const TriLocal& b = w.at(ring[(i + 1) % n].point);
+    edges.push_back({a.x, a.y, b.x, b.y});
+  }
+  TriEdgeGrid grid;
+  bool built = false;
   std::vector<TriRing> todo{ring};
   while (!todo.empty()) {
     TriRing r = std::move(todo.back());
     todo.pop_back();
     bool split = false;
-    if (r.size() > 3) {
-      std::vector<std::array<double, 4>> edges;
-      edges.reserve(r.size());
-      for (std::size_t i = 0, n = r.size(); i < n; ++i) {
-        const TriLocal& a = w.at(r[i].point);
-        const TriLocal& b = w.at(r[(i + 1) % n].point);
-        edges.push_back({a.x, a.y, b.x, b.y});
-      }
-      TriEdgeGrid grid;
-      bool built = false;
-      for (std::size_t i = 0; i < r.size() && !split; ++i) {
-        if (!TriReflex(w, r, i, s)) continue;
-        if (!built) grid.Build(edges), built = true;
-        const std::int64_t c = TriFindDiagonal(w, r, i, s, &grid, edges);
-        if (c < 0) continue;
-        TriRing a, b;
-        TriSplitRing(r, static_cast<std::size_t>(c), i, &a, &b);
-        todo.push_back(std::move(b));
-        todo.push_back(std::move(a));
-        split = true;
-      }
+    for (std::size_t i = 0; r.size() > 3 && i < r.size() && !split; ++i) {
+      if (!TriReflex(w, r, i, s)) continue;
+      if (!built) grid.Build(edges), built = true;
+      const std::int64_t c = TriFindDiagonal(w, r, i, s, &grid, edges);
+      if (c < 0) continue;
+      const TriLocal& a = w.at(r[i].point);
+      const TriLocal& b = w.at(r[static_cast<std::size_t>(c)].point);
+      edges.push_back({a.x, a.y, b.x, b.y});
+      grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+      TriRing first, second;
+      TriSplitRing(r, static_cast<std::size_t>(c), i, &first, &second);
+      todo.push_back(std::move(second));
+      todo.push_back(std::move(first));
+      split = true;
     }
     if (!split) out->push_back(std::move(r));
   }
