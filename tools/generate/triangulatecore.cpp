@@ -650,27 +650,52 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
 // edge positions and the local crossing point.
 bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
   const std::size_t n = r.size();
+  std::vector<std::array<double, 4>> edges(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriLocal& a = w.at(r[i].point);
     const TriLocal& b = w.at(r[(i + 1) % n].point);
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if ((j + 1) % n == i) continue;
-      const TriLocal& c = w.at(r[j].point);
-      const TriLocal& d = w.at(r[(j + 1) % n].point);
-      auto same = [](const TriLocal& p, const TriLocal& q) { return p.x == q.x && p.y == q.y; };
-      if (same(a, c) || same(a, d) || same(b, c) || same(b, d)) continue;
-      if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
-          std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
-        continue;
-      const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
+    edges[i] = {a.x, a.y, b.x, b.y};
+  }
+  // Small rings are searched pair by pair; a grid only pays for larger ones.
+  TriEdgeGrid grid;
+  const bool useGrid = n >= 64;
+  if (useGrid) grid.Build(edges);
+  auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
+  // The first crossing in edge order: the lowest i, then the lowest j after it.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& e = edges[i];
+    std::size_t best = n;
+    double bx = 0, by = 0;
+    auto test = [&](std::int32_t k) {
+      const std::size_t j = static_cast<std::size_t>(k);
+      if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
+      const auto& f = edges[j];
+      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+          same(e[2], e[3], f[2], f[3]))
+        return false;
+      const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
       const double den = rx * sy - ry * sx;
-      if (std::fabs(den) < 1e-18) continue;
-      const double t = ((c.x - a.x) * sy - (c.y - a.y) * sx) / den;
-      const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
-      const double lr = std::sqrt(rx * rx + ry * ry), ls = std::sqrt(sx * sx + sy * sy);
-      const double tt = 1e-6 / lr, tu = 1e-6 / ls;
-      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) continue;  // an end point on the other edge
-      *ei = i, *ej = j, *x = a.x + t * rx, *y = a.y + t * ry;
+      if (std::fabs(den) < 1e-18) return false;
+      const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
+      const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
+      const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
+      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+      best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
+      return false;
+    };
+    if (useGrid) {
+      grid.AnyNear(e[0], e[1], e[2], e[3], test);
+    } else {
+      for (std::size_t j = i + 2; j < n && best == n; ++j) {
+        const auto& f = edges[j];
+        if (std::max(e[0], e[2]) < std::min(f[0], f[2]) || std::max(f[0], f[2]) < std::min(e[0], e[2]) ||
+            std::max(e[1], e[3]) < std::min(f[1], f[3]) || std::max(f[1], f[3]) < std::min(e[1], e[3]))
+          continue;
+        test(static_cast<std::int32_t>(j));
+      }
+    }
+    if (best < n) {
+      *ei = i, *ej = best, *x = bx, *y = by;
       return true;
     }
   }
