@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "tools/generate/triangulatecore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -120,7 +121,6 @@ struct Splash {
 Splash gSplash;
 
 Handle gVersionResource = nullptr;
-ObjectRecord gScratchObject{};
 Pattern gDrawingPattern{};
 // Start-up runs once; FinishStartup's body too.
 bool gFinishPending = true;
