@@ -75,8 +75,6 @@ ModelPoint CurveMidpoint(const ModelPoint& a, const ModelPoint& b) {
   return {(a.x + b.x) * 0.5, (a.y + b.y) * 0.5, (a.z + b.z) * 0.5};
 }
 
-// The last knot's index of the work: n + p + 1.
-std::int32_t ExpectedKnotLast() { return gCurveControlPoints.last + gCurveWork.degree + 1; }
 
 bool KnotsNonDecreasing() {
   for (std::int32_t i = 1; i <= gCurveKnots.last; ++i)
@@ -708,6 +706,7 @@ std::int16_t SmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v
   WindowRecord& w = gWindowRecords[window];
   PickList* list = w.pickList;
   bool ownPicks = false;
+  if (w.window) SetPort(w.window);
   if (list->last < 0) {
     Point local{};
     local.h = static_cast<decltype(local.h)>(h);

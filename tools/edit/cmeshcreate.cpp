@@ -25,6 +25,7 @@
 #include "tools/generate/contours.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/topology.h"
+#include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"
@@ -466,6 +467,7 @@ std::int32_t CreateCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
   WindowRecord& w = gWindowRecords[window];
   PickList* list = w.pickList;
   const bool prePicked = list->last >= 1;
+  if (w.window) SetPort(w.window);
   std::int16_t message = 0;
   std::int32_t object = -1;
   do {

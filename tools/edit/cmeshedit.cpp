@@ -451,6 +451,7 @@ std::int32_t RebuildCMesh(std::int16_t window, std::int32_t object, bool fromQue
 std::int32_t EditCMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   WindowRecord& w = gWindowRecords[window];
   PickList* list = w.pickList;
+  if (w.window) SetPort(w.window);
   if (list->last < 0) {
     Point local{};
     local.h = h;
