@@ -698,7 +698,7 @@ void InitGlobalDefaults() {
     if (!gPaletteVisibility) FatalError(MemError(), 1020);
   }
   std::strcpy(gRedoJournalFile.path, "redoscrp.qsr");
-  InitConeOfVision();
+  InitConeOfVisionDefaults();
   CreateMessageLog();
   // English unless the installation says otherwise.
   SetDefaultUnitFormat(kEnglishUnits);
