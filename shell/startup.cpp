@@ -614,7 +614,7 @@ void InitApplication() {
   ShowStartupProgress(11);
   LoadDefaultSurfaceStyles();
   ShowStartupProgress(12);
-  InitDefaultLights();
+  MakeDefaultLights();
   AllocateLightSymbols();
   ShowStartupProgress(14);
   LoadStartupDefaults();
