@@ -17,7 +17,11 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "materials/shaderlayer.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/swatches.h"
+#include "views/viewstate.h"
 #include "ui/palettewindows.h"
 #include "views/drawhelpers.h"
 
@@ -138,7 +142,147 @@ std::int16_t CountSurfaceStyles(std::int16_t slot) {
   return w && w->surfaceStyles ? CountNamedItems(w->surfaceStyles) : 0;
 }
 
-void RefreshSurfaceStylePalette() { RecordLeastCall("RefreshSurfaceStylePalette"); }
+std::int16_t StylePaletteHit(const Rect& r, Point p, std::int16_t mode, const GridPaletteLayout& g, std::int16_t scroll,
+                             std::int16_t count, std::int16_t* column) {
+  std::int16_t row = 0, col = 0;
+  if (mode == 0) {
+    row = static_cast<std::int16_t>((p.v - r.top - 12) / 12);
+  } else {
+    const std::int16_t cw = GridCellWidth(mode), ch = GridCellHeight(mode);
+    row = static_cast<std::int16_t>((p.v - r.top - 16) / ch);
+    col = static_cast<std::int16_t>((p.h - r.left - 4) / cw);
+  }
+  if (column) *column = col;
+  if (row < 0 || col < 0) return -1;
+  const std::int16_t columns = std::max<std::int16_t>(1, g.columns);
+  if (col >= columns) return -1;
+  const std::int32_t position = mode == 0 ? scroll + row : (scroll + row) * columns + col;
+  return position < count ? static_cast<std::int16_t>(position) : -1;
+}
+
+void DrawSurfaceStylePalette(WindowPtr window, const Rect* rect, std::int16_t withButtons, ControlHandle bar) {
+  if (!window || !rect) return;
+  WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
+  NamedList* styles = w ? w->surfaceStyles : nullptr;
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  const std::int16_t mode = gStylePaletteMode;
+  const std::int16_t count = styles ? CountNamedItems(styles) : 0;
+  const GridPaletteLayout g =
+      ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, mode, 0, count);
+  const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
+  const std::int16_t current = styles ? styles->currentItem : -1;
+  for (std::int16_t k = 0; styles && k < g.columns * g.rows; ++k) {
+    const std::int16_t row = static_cast<std::int16_t>(k / g.columns), col = static_cast<std::int16_t>(k % g.columns);
+    const std::int32_t position = mode == 0 ? scroll + row : (scroll + row) * g.columns + col;
+    if (position >= count) break;
+    const std::int16_t item = NamedItemAtPosition(styles, static_cast<std::int16_t>(position));
+    if (item < 0) break;
+    const auto* style = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, item));
+    if (mode == 0) {
+      const std::int32_t y = rect->top + 12 + 12 * row;
+      DrawLightListText(rect->left + 15, y + 10, style->header.name);
+      if (item == current) {
+        HookMoveTo(rect->left + 4, y + 6);
+        HookLineTo(rect->left + 9, y + 6);
+      }
+      continue;
+    }
+    const std::int16_t cw = GridCellWidth(mode), side = mode == 1 ? 64 : 32;
+    const std::int32_t x = rect->left + 4 + col * cw, y = rect->top + 16 + row * GridCellHeight(mode);
+    Rect swatch{x + 2, y, x + 2 + side, y + side};
+    DrawSwatch(style->preview, &swatch);
+    if (item == current) {
+      Rect frame{swatch.left - 2, swatch.top - 2, swatch.right + 2, swatch.bottom + 2};
+      FrameRect(&frame);
+    }
+    if (mode == 1) {
+      std::string name = style->header.name;
+      while (!name.empty() && LightListTextWidth(name.c_str()) > cw - 4) name.pop_back();
+      DrawLightListText(x + 2, y + side + 11, name.c_str());
+    }
+  }
+  if (withButtons) {
+    HookMoveTo(rect->left, rect->bottom - 15);
+    HookLineTo(rect->right - 16, rect->bottom - 15);
+    for (std::int16_t m = 0; m < 3; ++m) {
+      Rect button{rect->left + 1 + 15 * m, rect->bottom - 14, rect->left + 15 + 15 * m, rect->bottom};
+      const int index = 16 + 2 * m + (m == mode ? 1 : 0);
+      if (gButtonBitmaps[index]) {
+        DrawBitmapInRect(&button, gButtonBitmaps[index]);
+      } else {
+        EraseRect(&button);
+        FrameRect(&button);
+        if (m == mode) {
+          Rect inner{button.left + 3, button.top + 3, button.right - 3, button.bottom - 3};
+          PaintRect(&inner);
+        }
+      }
+    }
+    if (styles && current >= 0)
+      DrawLightListText(rect->left + 48, rect->bottom - 4,
+                        reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, current))->header.name);
+  }
+  SetPort(saved);
+}
+
+std::int16_t SurfaceStylePaletteClick(WindowPtr window, const Rect* rect, Point p, const EventRecord*,
+                                      ControlHandle bar, std::int16_t* column, std::int16_t) {
+  WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
+  if (!w || !w->surfaceStyles || !rect) return -2;
+  NamedList* styles = w->surfaceStyles;
+  if (p.v > rect->bottom - 16 && p.h < rect->left + 45) {
+    const std::int16_t mode = static_cast<std::int16_t>(std::clamp<std::int32_t>((p.h - rect->left) / 15, 0, 2));
+    if (mode == gStylePaletteMode) return -1;
+    gStylePaletteMode = static_cast<std::uint8_t>(mode);
+    if (bar) SetControlValue(bar, 0);
+    if (window) {
+      GrafPtr saved = CurrentPort();
+      SetPort(window);
+      InvalRect(rect);
+      SetPort(saved);
+    }
+    return -3;
+  }
+  if (p.v - rect->top <= 11 || p.v >= rect->bottom - 15) return -1;
+  const std::int16_t count = CountNamedItems(styles);
+  const GridPaletteLayout g =
+      ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, gStylePaletteMode, 0, count);
+  const std::int16_t position = StylePaletteHit(*rect, p, gStylePaletteMode, g, bar ? GetControlValue(bar) : 0,
+                                                count, column);
+  if (position < 0) return -1;
+  const std::int16_t item = NamedItemAtPosition(styles, position);
+  if (item >= 0 && item != styles->currentItem) {
+    styles->currentItem = item;
+    if (WindowColorTable* t = w->colorTable) t->currentColor = static_cast<std::int16_t>(item + 1);
+    if (window) {
+      GrafPtr saved = CurrentPort();
+      SetPort(window);
+      InvalRect(rect);
+      SetPort(saved);
+    }
+  }
+  return position;
+}
+
+void RefreshSurfaceStylePalette() {
+  const FloatingPalette* f = FloatingPaletteAt(12);
+  if (!f || !f->window) return;
+  Rect port{};
+  GetPortRect(&port, f->window);
+  const GridPaletteLayout g = ComputeGridPaletteLayout(port.right - port.left, port.bottom - port.top,
+                                                       gStylePaletteMode, 0, CountSurfaceStyles(gCurrentWindow));
+  if (f->scrollBar) {
+    SetControlMaximum(f->scrollBar, StylePaletteWindowRecord(gCurrentWindow) ? g.scrollRange : 0);
+    if (GetControlValue(f->scrollBar) > GetControlMaximum(f->scrollBar))
+      SetControlValue(f->scrollBar, GetControlMaximum(f->scrollBar));
+  }
+  GrafPtr saved = CurrentPort();
+  SetPort(f->window);
+  port.top += 12;
+  InvalRect(&port);
+  SetPort(saved);
+}
 
 std::int16_t ScrollToCurrentStyle(std::int16_t slot, const Rect* list, WindowPtr palette, ControlHandle bar) {
   WindowRecord* w = StylePaletteWindowRecord(slot);

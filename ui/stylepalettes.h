@@ -42,6 +42,17 @@ GridPaletteLayout ComputeGridPaletteLayout(std::int32_t width, std::int32_t heig
 // it shows already.
 std::int16_t ScrollValueForPosition(std::int16_t position, const GridPaletteLayout& layout, std::int16_t scroll);
 
+// The list position under a palette-local click in a grid (-1 past the end or right of
+// the last column); column gets the clicked column.
+std::int16_t StylePaletteHit(const Rect& rect, Point point, std::int16_t mode, const GridPaletteLayout& layout,
+                             std::int16_t scroll, std::int16_t count, std::int16_t* column);
+// Draws the styles as names or swatches from the scroll bar's value on, with the mode
+// buttons and the current style's name along the bottom when asked.
+void DrawSurfaceStylePalette(WindowPtr window, const Rect* rect, std::int16_t withButtons, ControlHandle scrollBar);
+// A palette-local click: the style's list position, -1 nothing, -2 no window or a
+// control, -3 the mode changed.
+std::int16_t SurfaceStylePaletteClick(WindowPtr window, const Rect* rect, Point point, const EventRecord* event,
+                                      ControlHandle scrollBar, std::int16_t* column, std::int16_t listKind);
 // Lays out and redraws the Surface Styles palette for the current window.
 void RefreshSurfaceStylePalette();
 // Scrolls the styles palette so that the current style shows; 1 when it scrolled.

@@ -43,6 +43,21 @@ TEST(GridPalettes, LayoutCountsColumnsRowsAndScrollRange) {
   EXPECT_EQ(r.bottom, 29 + 12 * 4);
 }
 
+TEST(GridPalettes, StyleHitsByModeAndNothingRightOfTheLastColumn) {
+  const Rect r{0, 0, 160, 300};
+  const GridPaletteLayout large = ComputeGridPaletteLayout(160, 300, 1, 0, 16);
+  std::int16_t column = -1;
+  EXPECT_EQ(StylePaletteHit(r, Point{4 + 68 + 10, 16 + 80 + 5}, 1, large, 0, 16, &column), 3);
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(StylePaletteHit(r, Point{4 + 2 * 68 + 5, 20}, 1, large, 0, 16, &column), -1);
+  EXPECT_EQ(column, 2);  // still reported
+  EXPECT_EQ(StylePaletteHit(r, Point{20, 16 + 80 * 2 + 5}, 1, large, 7, 16, &column), -1);  // past the end
+  const GridPaletteLayout list = ComputeGridPaletteLayout(160, 300, 0, 0, 16);
+  EXPECT_EQ(StylePaletteHit(r, Point{30, 12 + 12 * 3 + 2}, 0, list, 2, 16, &column), 5);
+  const GridPaletteLayout small = ComputeGridPaletteLayout(160, 300, 2, 0, 16);
+  EXPECT_EQ(StylePaletteHit(r, Point{4 + 36 * 2 + 1, 16 + 36 + 1}, 2, small, 0, 16, &column), 5);
+}
+
 class LightColumns : public ::testing::Test {
  protected:
   void SetUp() override {
