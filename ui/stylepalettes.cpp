@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,7 +18,12 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "files/blocks.h"
+#include "files/byteorder.h"
 #include "materials/shaderlayer.h"
+#include "materials/styles.h"
+#include "shell/startup.h"
+#include "toolbox/memory.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/swatches.h"
@@ -306,7 +312,51 @@ std::int16_t ScrollToCurrentStyle(std::int16_t slot, const Rect* list, WindowPtr
 
 void ShowSurfaceStylesDialog(const Rect*) { RecordLeastCall("ShowSurfaceStylesDialog"); }
 
-void LoadDefaultSurfaceStyles() { RecordLeastCall("LoadDefaultSurfaceStyles"); }
+std::int16_t BuildDefaultSurfaceStyles(const void* image, std::int32_t imageLength, NamedList* list) {
+  if (!image || !list) return -1;
+  Handle expanded = nullptr;
+  std::int32_t elementSize = 0, length = 0;
+  const std::int16_t err = ExpandBlockImage(&elementSize, &length, image, imageLength, &expanded, kLittleEndianFile);
+  // A short expansion is as fatal as a failed one: every style must be whole.
+  if (err != 0 || !expanded || length != kDefaultStylesBytes) {
+    if (expanded) DisposeHandle(expanded);
+    return -1;
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(*expanded);
+  if (GrowNamedListStorage(list, kDefaultStyleCount, 16) == 0) {
+    for (std::int16_t i = 0; i < kDefaultStyleCount; ++i) {
+      auto* style = reinterpret_cast<SurfaceStyle*>(NamedItemAt(list, i));
+      InitSurfaceStyle(style);
+      std::memcpy(style, bytes + i * kStoredStyleBytes, kStoredStyleBytes);
+      SwapSurfaceStyle(style, 0);
+      list->lastIndex = i;
+    }
+    list->firstItem = 0;
+    list->lastItem = kDefaultStyleCount - 1;
+    list->currentItem = 0;
+    unsigned char word[256];
+    GetIndString(word, 8040, 23);
+    std::string base = word[0] ? std::string(reinterpret_cast<const char*>(word + 1), word[0]) : "Style";
+    for (std::int16_t i = 0; i < kDefaultStyleCount; ++i) {
+      auto* style = reinterpret_cast<SurfaceStyle*>(NamedItemAt(list, i));
+      std::snprintf(style->header.name, sizeof style->header.name, "%s %hd", base.c_str(),
+                    static_cast<short>(i + 1));
+    }
+  }
+  DisposeHandle(expanded);
+  return 0;
+}
+
+void LoadDefaultSurfaceStyles() {
+  if (gDefaultSurfaceStyleList) DisposeSurfaceStyleList(&gDefaultSurfaceStyleList);
+  if (CreateSurfaceStyleList(&gDefaultSurfaceStyleList) != 0 || !gDefaultSurfaceStyleList) return;
+  Handle data = nullptr;
+  std::int32_t size = 0;
+  if (LoadResourceCopy(FourCC("QSRF"), 128, &data, &size) != 0 || !data) FatalError(0, 752);
+  const std::int16_t err = BuildDefaultSurfaceStyles(*data, size, gDefaultSurfaceStyleList);
+  DisposeHandle(data);
+  if (err != 0) FatalError(0, 752);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Lights

@@ -89,4 +89,12 @@ std::int16_t CopyLightList(const NamedList* source, NamedList* destination);
 
 // The styles new projects copy.
 extern NamedList* gDefaultSurfaceStyleList;
+// From QSRF 128: one LZW block of 16 big-endian stored styles, named Style 1 to 16.
+// A missing resource or a block that does not expand to all 16 is fatal.
 void LoadDefaultSurfaceStyles();
+constexpr std::int16_t kDefaultStyleCount = 16;
+constexpr std::int32_t kStoredStyleBytes = 14752;
+constexpr std::int32_t kDefaultStylesBytes = kDefaultStyleCount * kStoredStyleBytes;  // 236032
+// The styles of a block image into an empty list; 0, or -1 when the block is damaged
+// or short.
+std::int16_t BuildDefaultSurfaceStyles(const void* image, std::int32_t imageLength, NamedList* list);
