@@ -394,6 +394,28 @@ std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, st
   return column;
 }
 
+Rect LightCellRect(const Rect& list, std::int16_t row, std::int16_t column) {
+  const std::int32_t top = list.top + kLightHeaderHeight + kLightRowHeight * row;
+  if (row < 0 || top < list.top || top + kLightRowHeight > list.bottom) return Rect{0, 0, 0, 0};
+  const std::int32_t r = list.right & ~1;
+  std::int32_t left = list.left, right = r - 1;
+  switch (column) {
+    case 1: right = list.left + 12; break;
+    case 2: left = list.left + 13, right = r - 38; break;
+    case 3: left = r - 37, right = r - 26; break;
+    case 4: left = r - 25, right = r - 14; break;
+    case 5: left = r - 13, right = r - 1; break;
+    default: break;
+  }
+  return Rect{left, top, right, top + kLightRowHeight};
+}
+
+void InvalidateLightCell(const Rect* list, std::int16_t row, std::int16_t column) {
+  if (!list) return;
+  const Rect cell = LightCellRect(*list, row, column);
+  if (cell.right > cell.left && CurrentPort()) InvalRect(&cell);
+}
+
 void ApplyLightHeaderClick(NamedList* lights, std::int16_t* sunLight, std::int16_t column, bool option) {
   const std::uint32_t mask = LightColumnMask(column);
   if (!lights || !mask) return;

@@ -75,6 +75,9 @@ std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, st
 // Option all take one value (set when the lights other than the current disagree,
 // else toggled; column 3 leaves the current light alone).
 void ApplyLightHeaderClick(NamedList* lights, std::int16_t* sunLight, std::int16_t column, bool option);
+// The cell of a light row and column (-1 the whole row); empty outside the list.
+Rect LightCellRect(const Rect& list, std::int16_t row, std::int16_t column);
+void InvalidateLightCell(const Rect* list, std::int16_t row, std::int16_t column);
 // Handles a click in the Lights palette (palette-local point).
 void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const EventRecord* event,
                         ControlHandle scrollBar);

@@ -136,6 +136,15 @@ TEST(DefaultLights, OneDistantSunAtItsPlace) {
   EXPECT_EQ(LightListColumn(100, 0, 120), 5);
   EXPECT_EQ(LightListColumn(110, 0, 120), 0);
   DisposeLightList(&gDefaultLightList);
+
+  const Rect list{0, 0, 121, 100};  // an odd right edge counts one less
+  const Rect kind = LightCellRect(list, 1, 1), locked = LightCellRect(list, 1, 4), row = LightCellRect(list, 1, -1);
+  EXPECT_EQ(kind.top, 36);
+  EXPECT_EQ(kind.right, 12);
+  EXPECT_EQ(locked.left, 120 - 25);
+  EXPECT_EQ(locked.right, 120 - 14);
+  EXPECT_EQ(row.right, 119);
+  EXPECT_EQ(LightCellRect(list, 7, 1).right, 0);  // below the list
 }
 
 }  // namespace
