@@ -614,7 +614,7 @@ void InitApplication() {
   ShowStartupProgress(11);
   LoadDefaultSurfaceStyles();
   ShowStartupProgress(12);
-  InitDefaultLights();
+  MakeDefaultLights();
   AllocateLightSymbols();
   ShowStartupProgress(14);
   LoadStartupDefaults();
@@ -698,7 +698,7 @@ void InitGlobalDefaults() {
     if (!gPaletteVisibility) FatalError(MemError(), 1020);
   }
   std::strcpy(gRedoJournalFile.path, "redoscrp.qsr");
-  InitConeOfVision();
+  InitConeOfVisionDefaults();
   CreateMessageLog();
   // English unless the installation says otherwise.
   SetDefaultUnitFormat(kEnglishUnits);
