@@ -449,19 +449,17 @@ TEST_F(Generation, FailuresGiveBackOnlyWhatTheCallTook) {
 
   // A cancelled drag takes back only this call's object and steps.
   gGraphicHeightMode = 1;
-  gGraphicHeightAnswer = 1;
+  ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
   const std::int32_t square = DrawShape(Square(), true, 1);
   const std::int32_t journalBefore = *window().journalNewest;
   const std::int32_t last = lastObject();
   Prepick(3, square, 0);
   ASSERT_EQ(Run(210), 1);
-  EXPECT_EQ(gGraphicHeightDrags, 1);
+  EXPECT_TRUE(ScriptedInputs().empty()) << "the height drag took the Escape";
   for (std::int32_t i = last + 1; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
   EXPECT_TRUE(ObjectSlotInUse(&object(square)));
   EXPECT_TRUE(ObjectSlotInUse(&object(box)));
   EXPECT_EQ(*window().journalNewest, journalBefore);
-  gGraphicHeightAnswer = 0;
-  gGraphicHeightDrags = 0;
 }
 
 }  // namespace
