@@ -181,16 +181,18 @@ std::int16_t AddPointPreview(std::int16_t window, std::int32_t object, std::int3
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
     const SegmentRecord& seg = o->segments[s];
     if (seg.startPoint != point) continue;
+    // The edge arriving at the point (P) and the edge leaving it (S itself), each drawn
+    // once: a drawn edge clears its own and its mate's flag.
     const std::int32_t prev = seg.previous, next = seg.next;
-    const bool prevUsable = TransformScratchSet(prev) && prev <= o->lastSegment;
-    const bool nextUsable = TransformScratchSet(next) && next <= o->lastSegment;
+    const bool prevUsable = prev <= o->lastSegment && TransformScratchSet(prev);
+    const bool selfUsable = next >= 0 && next <= o->lastSegment && TransformScratchSet(s);
     if (!TransformPreviewRoom(buffer, 3)) return kPreviewNoMemory;
     if (prevUsable) {
       const std::int32_t p = FindOrAppendTransformPoint(window, buffer, o->points[o->segments[prev].startPoint], 0);
       AppendTransformEntry(buffer, p, 0);
       ClearTransformScratch(o, prev);
     }
-    if (!prevUsable && !nextUsable) {
+    if (!prevUsable && !selfUsable) {
       const std::int32_t copy = FindPreviewPoint(window, buffer, &o->points[point]);
       if (copy >= 0) buffer->pointLinks[copy] = 1;
       continue;
@@ -198,10 +200,10 @@ std::int16_t AddPointPreview(std::int16_t window, std::int32_t object, std::int3
     const std::int32_t me = FindOrAppendTransformPoint(window, buffer, o->points[point], 1);
     buffer->pointLinks[me] = 1;
     AppendTransformEntry(buffer, me, prevUsable ? 1 : 0);
-    ClearTransformScratch(o, s);
-    if (nextUsable) {
+    if (selfUsable) {
       const std::int32_t n = FindOrAppendTransformPoint(window, buffer, o->points[o->segments[next].startPoint], 0);
       AppendTransformEntry(buffer, n, 1);
+      ClearTransformScratch(o, s);
     }
   }
   return kPreviewBuilt;
@@ -684,17 +686,19 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
     gPreviewInput.bufferIndex = shown;
   };
 
+  const std::uint8_t savedReadout = gCoordinateReadout;
+  gCoordinateReadout = 1;
   while (step < r && !cancelled && !finished) {
     std::int16_t result = kInputPoint;
-    bool clicked = false, typedNow = false;
+    bool clicked = false;
     if (first) {
       first = false;
-      const bool typedFirst = gCoordinatesTyped != 0;
+      const bool typedFirst = gCoordinatesTyped != 0 || HasTypedInput() != 0;
+      const ModelPoint previousInput = gLastClickPoint;
       cursor = FirstInputPoint(window, clickX, clickY);
       clicked = true;
       if (typedFirst && mode == kDragMove && !(gPromptCoordinateFormat & 1)) {
-        translation = ModelPoint{cursor.x - gPreviousClickPoint.x, cursor.y - gPreviousClickPoint.y,
-                                 cursor.z - gPreviousClickPoint.z};
+        translation = ModelPoint{cursor.x - previousInput.x, cursor.y - previousInput.y, cursor.z - previousInput.z};
         MakeTranslationMatrix(&gDragMatrix, &translation);
         finished = true;
         break;
@@ -737,9 +741,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
         break;
       }
       clicked = true;
-      typedNow = true;
     }
-    (void)typedNow;
     if (clicked) ++step;
     if (windowPointOut) *windowPointOut = where;
     bool changed = true;
@@ -770,6 +772,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
           base = cursor;
           DrawPointMarker(window, nullptr, &cursor, 5, 4, 2, 0);
           ShowToolPrompt(3, 2);
+          gCoordinateReadout = 2;
         } else if (clicked && step == 3) {
           DrawPointMarker(window, nullptr, &cursor, 5, 4, 2, 0);
           startAngle = TransformPlaneAngle(window, base, cursor);
@@ -789,6 +792,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
           base = cursor;
           DrawPointMarker(window, nullptr, &cursor, 5, 4, 2, 0);
           ShowToolPrompt(3, 2);
+          gCoordinateReadout = mode == kDragScale ? 9 : 7;
         } else if (clicked && step == 3) {
           DrawPointMarker(window, nullptr, &cursor, 5, 4, 2, 0);
           ModelPoint rr = cursor, cc = base;
@@ -849,6 +853,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
     EndDynamicPreview(window);
   }
   FreePreviewBuffer(&figure);
+  gCoordinateReadout = savedReadout;
   DrawQueuedMarkers(5, 4, 2);
   gMarkerQueue.on = savedQueue;
   w.directionSnap = savedDirection;
