@@ -81,15 +81,12 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       figure.pointLinks[i] = 0;
     }
   }
-  if (BeginDynamicPreview(window, *figure.pointCapacity, 1) != 0) {
+  if (BeginDragFigure(window, &figure, clickX, clickY) != 0) {
     EndDynamicPreview(window);
     FreePreviewBuffer(&figure);
     ReportMemoryError(15, 2);
     return 0;
   }
-  StorePreviewGeometry(window, &figure);
-  *w.dragPreview.active = 1;
-  DrawDynamicPreview(window, 0, srcXor, 1, clickX, clickY);
   InstallPreviewRedrawHook(window, 0, nullptr);
   // The object keeps its counts: the drawer and snapping leave it out while it is dragged.
   const std::int32_t savedEdited = gObjectBeingEdited, savedSnap = gSnapExcludedObject;
@@ -151,19 +148,12 @@ std::int16_t TrackObjectHeight(std::int16_t window, std::int32_t object, std::in
       (&t.x)[axis] = h;
       MakeTranslationMatrix(&gDragMatrix, &t);
       TransformPreviewPoints(window, 0, &figure, &target);
-      *w.dragPreview.active = 0;
-      DrawDynamicPreview(window, shown, srcXor);
-      *w.dragPreview.active = 1;
-      DrawDynamicPreview(window, next, srcXor, 1, where.h, where.v);
-      shown = next;
-      gPreviewInput.bufferIndex = shown;
+      shown = SwapDragFigure(window, shown, where.h, where.v);
       drawnHeight = h;
     }
     if (gClickCount >= 1) break;
   }
-  *w.dragPreview.active = 0;
-  DrawDynamicPreview(window, shown, srcXor);
-  EndDynamicPreview(window);
+  EndDragFigure(window, shown);
   gObjectBeingEdited = savedEdited;
   gSnapExcludedObject = savedSnap;
   gCoordinateReadout = savedReadout;

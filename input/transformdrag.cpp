@@ -595,6 +595,32 @@ void SetDragMirror(std::int16_t window, const ModelPoint* first, const ModelPoin
 
 // ---------------------------------------------------------------- the drag
 
+std::int16_t BeginDragFigure(std::int16_t window, const PreviewBuffer* figure, std::int32_t h, std::int32_t v) {
+  if (BeginDynamicPreview(window, *figure->pointCapacity, 1) != 0) return 1;
+  WindowRecord& w = gWindowRecords[window];
+  StorePreviewGeometry(window, figure);
+  *w.dragPreview.active = 1;
+  DrawDynamicPreview(window, 0, srcXor, 1, h, v);
+  return 0;
+}
+
+std::int16_t SwapDragFigure(std::int16_t window, std::int16_t shown, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int16_t next = static_cast<std::int16_t>(1 - shown);
+  *w.dragPreview.active = 0;
+  DrawDynamicPreview(window, shown, srcXor);
+  *w.dragPreview.active = 1;
+  DrawDynamicPreview(window, next, srcXor, 1, h, v);
+  gPreviewInput.bufferIndex = next;
+  return next;
+}
+
+void EndDragFigure(std::int16_t window, std::int16_t shown) {
+  *gWindowRecords[window].dragPreview.active = 0;
+  DrawDynamicPreview(window, shown, srcXor);
+  EndDynamicPreview(window);
+}
+
 std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int32_t clickX, std::int32_t clickY,
                                 Point* windowPointOut, double* basePoint, double* resultOut, std::int16_t clickWait,
                                 std::int16_t firstStep, TransformPreviewBuilder previewBuilder) {
@@ -653,16 +679,12 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
     if (!previewing) return;
     if (!begun) {
       if (step < q) return;
-      if (BeginDynamicPreview(window, *figure.pointCapacity, 1) != 0) {
+      if (BeginDragFigure(window, &figure, where.h, where.v) != 0) {
         ShowError(128, 2);
         previewing = false;
         return;
       }
       begun = true;
-      StorePreviewGeometry(window, &figure);
-      if (step > q || mode == kDragMove) TransformPreviewPoints(window, mode, &figure, &w.dragPreview);
-      *w.dragPreview.active = 1;
-      DrawDynamicPreview(window, 0, srcXor, 1, where.h, where.v);
       shown = 0;
       if (step == q) ++step;
       w.directionSnap = savedDirection;
@@ -678,12 +700,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
       target.worldPoints[mirrorPoint + 1] = e2;
     }
     TransformPreviewPoints(window, mode, &figure, &target);
-    *w.dragPreview.active = 0;
-    DrawDynamicPreview(window, shown, srcXor);
-    *w.dragPreview.active = 1;
-    DrawDynamicPreview(window, next, srcXor, 1, where.h, where.v);
-    shown = next;
-    gPreviewInput.bufferIndex = shown;
+    shown = SwapDragFigure(window, shown, where.h, where.v);
   };
 
   const std::uint8_t savedReadout = gCoordinateReadout;
@@ -847,11 +864,7 @@ std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int
   }
 
   // End: the figure off, the buffers and markers released, the window as it was.
-  if (begun) {
-    *w.dragPreview.active = 0;
-    DrawDynamicPreview(window, shown, srcXor);
-    EndDynamicPreview(window);
-  }
+  if (begun) EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   gCoordinateReadout = savedReadout;
   DrawQueuedMarkers(5, 4, 2);

@@ -66,6 +66,15 @@ void SetDragScale(std::int16_t window, const ModelPoint* factors, const ModelPoi
 void SetDragMirror(std::int16_t window, const ModelPoint* first, const ModelPoint* second, ModelPoint* end1,
                    ModelPoint* end2, double length);
 
+// The drags' figure in the window's drag buffers (both views of every window of the
+// project): BeginDragFigure makes them from the figure and draws it (a long draw stops
+// when the mouse leaves h, v), 1 when they could not be made; SwapDragFigure erases the
+// shown view and draws the other re-projected, returning the one now shown;
+// EndDragFigure erases the shown view and releases the buffers.
+std::int16_t BeginDragFigure(std::int16_t window, const PreviewBuffer* figure, std::int32_t h, std::int32_t v);
+std::int16_t SwapDragFigure(std::int16_t window, std::int16_t shown, std::int32_t h, std::int32_t v);
+void EndDragFigure(std::int16_t window, std::int16_t shown);
+
 // 1 done, 0 cancelled or nothing selected. clickX, clickY global; basePoint and
 // resultOut three doubles each (see the tools).
 std::int16_t TrackTransformDrag(std::int16_t window, std::int16_t mode, std::int32_t clickX, std::int32_t clickY,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/heightdrag.h"
+#include "input/meshdrag.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
 #include "input/rotateview.h"
@@ -23,8 +24,10 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"
 #include "tools/generate/matelinks.h"
+#include "tools/generate/meshdeform.h"
 #include "tools/generate/topology.h"
 #include "toolbox/events.h"
 #include "toolbox/textedit.h"
@@ -83,15 +86,7 @@ class DragFeedback : public ShellWindowTest {
 
   std::int32_t Build(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces,
                      bool draw = true) {
-    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
-    const std::int32_t index = ++*W().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 1, 1, 1, 1), 0);
-    ObjectRecord& o = Obj(index);
-    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
-    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, std::int32_t(f.size()), f.data()), 1);
-    LinkMateSegments(&o);
-    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
-    AddNewObjectToGroupTree(slot_);
+    const std::int32_t index = BuildWindowTestObject(slot_, points, faces);
     if (draw) {
       DrawNewObjectInViews(slot_, index);
       Pump();
@@ -342,6 +337,75 @@ TEST_F(DragFeedback, HeightsKeepTheirMinimumAndTakeTypedValues) {
   EXPECT_EQ(DrawingPixels(), before);
   W().activePlane = 0;
   BuildViewMatrices(&W());
+}
+
+// ---------------------------------------------------------------- mesh moves
+
+std::vector<double> gMeshDragScales;
+std::vector<double> gMeshDragAngles;
+// Option (Ctrl+Shift) is released after the second write and pressed again after the third.
+void MeshDragToggleOption(std::int32_t writes) {
+  gMeshDragScales.push_back(gMeshDeformLog.profileScale);
+  gMeshDragAngles.push_back(gMeshDeformLog.angle);
+  if (writes == 2) {
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  }
+  if (writes == 3) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+  }
+}
+
+TEST_F(DragFeedback, MeshMovesScaleTurnAndMoveWithoutJumps) {
+  const std::int32_t mesh = Build({{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, {{0, 1, 2, 3}});
+  Pick(0, mesh, 0);
+  gMeshMoveKind = 0;
+  gProfileScale = 1;
+  gMeshDeformLog = MeshDeformLog{};
+  gMeshDragScales.clear();
+  gMeshDragAngles.clear();
+  gMeshDeformWriteHook = MeshDragToggleOption;
+  const ModelPoint p{0, 0, 0};
+  ModelPoint q{5, 0, 0};
+  double angle = 0, scale = 1;
+  // Ctrl+Shift: the profile follows the distance from P; released and pressed again it
+  // restarts from the distance it finds, so the scale does not jump.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  Script({Move(Local({10, 0, 0})), Move(Local({20, 0, 0})), Move(Local({20, 0, 0})), Move(Local({30, 0, 0})),
+          Move(Local({45, 0, 0})), Click(Local({45, 0, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  const std::vector<double> expected = {1, 2, 2, 2, 3, 3};
+  ASSERT_EQ(gMeshDragScales.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(gMeshDragScales[i], expected[i], 0.02) << i;  // cursor points come from pixels
+
+  // Ctrl+Alt: a quarter turn of the cursor around P turns the radial profile a quarter turn.
+  gMeshDeformWriteHook = nullptr;
+  q = ModelPoint{5, 0, 0};
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  Script({Move(Local({4, 3, 0})), Click(Local({0, 5, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_NEAR(std::fabs(std::remainder(angle, 2 * kDragPi)), kDragPi / 2, 0.02);
+  EXPECT_NEAR(q.x, 0, 1e-9) << "the centre stays";
+
+  // No modifier: the centre moves with the cursor; Escape gives up.
+  q = ModelPoint{5, 0, 0};
+  Script({Move(Local({7, 2, 0})), Click(Local({8, 3, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  EXPECT_NEAR(q.x, 3, 0.1);
+  EXPECT_NEAR(q.y, 3, 0.1);
+  Script({Move(Local({7, 2, 0})), Escape()});
+  q = ModelPoint{5, 0, 0};
+  EXPECT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 0);
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr);
+  gProfileScale = 1;
+  ClearPickList(slot_, W().pickList, 0);
 }
 
 // ---------------------------------------------------------------- Set View
