@@ -543,7 +543,7 @@ std::int16_t DeriveCMesh(std::int16_t window, std::int32_t object, std::int32_t 
   o = MeshObjectAt(window, object);
   LinkMateSegments(o);
   if (gCMeshParameters.objectType == 2 && !closed) CloseFreeEdgesWithFace(o);
-  if (gCMeshParameters.triangulate && !TriangulateObjectFaces(window, object, 0, 0, nullptr)) return fail(0);
+  if (gCMeshParameters.triangulate && !TriangulateObject(window, object, 0, 0, nullptr)) return fail(0);
   if (rebuild) DiscardObjectBackup();
   return 1;
 }
