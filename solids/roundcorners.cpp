@@ -109,12 +109,9 @@ void CornerProfileIntoSideFace(RoundingBuild& b, const std::vector<CornerEdgeRec
 
 }  // namespace
 
-std::int16_t CollectCornerEdges(const RoundingBuild& b, std::int32_t vertex, std::vector<CornerEdgeRecord>* records) {
+std::int16_t CollectCornerEdges(const RoundingBuild& b, std::int32_t first, std::vector<CornerEdgeRecord>* records) {
   records->clear();
   const ObjectRecord* shape = b.shape;
-  std::int32_t first = -1;
-  for (std::int32_t s = 0; s <= shape->lastSegment && first < 0; ++s)
-    if (shape->segments[s].startPoint == vertex) first = s;
   if (first < 0) return 0;
   std::int32_t s = first;
   for (std::int32_t steps = 0; steps <= shape->lastSegment; ++steps) {
@@ -161,17 +158,19 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
   const RoundingRecord* r = b.object->rounding;
   std::vector<CornerEdgeRecord> records;
   std::int16_t result = 1;
+  // The lowest-numbered segment starting at each point.
+  std::vector<std::int32_t> firstAt(static_cast<std::size_t>(shape->lastPoint + 1), -1);
+  for (std::int32_t s = shape->lastSegment; s >= 0; --s) {
+    const std::int32_t p = shape->segments[s].startPoint;
+    if (p >= 0 && p <= shape->lastPoint) firstAt[p] = s;
+  }
   for (std::int32_t v = 0; v <= shape->lastPoint; ++v) {
     const bool pointMarked = r && r->pointItems && r->pointItems[v] != -1;
-    if (!CollectCornerEdges(b, v, &records)) {
-      bool starts = false;
-      for (std::int32_t s = 0; s <= shape->lastSegment && !starts; ++s) starts = shape->segments[s].startPoint == v;
-      if (!starts) {
-        result = 0;
-        break;
-      }
-      continue;
+    if (firstAt[v] < 0) {
+      result = 0;
+      break;
     }
+    if (!CollectCornerEdges(b, firstAt[v], &records)) continue;
     switch (ClassifyRoundedCorner(b, v, records)) {
       case 0:
         if (pointMarked) flagged->push_back(v);

@@ -22,9 +22,9 @@ struct CornerEdgeRecord {
 // 8 two opposite edges of four.
 std::int16_t ClassifyRoundedCorner(const RoundingBuild& build, std::int32_t vertex,
                                    const std::vector<CornerEdgeRecord>& records);
-// The edges round the vertex of the shape, from the lowest-numbered segment starting
-// at it: 0 when none starts there or the walk does not close.
-std::int16_t CollectCornerEdges(const RoundingBuild& build, std::int32_t vertex, std::vector<CornerEdgeRecord>* records);
+// The edges round a vertex of the shape, from the lowest-numbered segment starting at
+// it (first): 0 when the walk does not close.
+std::int16_t CollectCornerEdges(const RoundingBuild& build, std::int32_t first, std::vector<CornerEdgeRecord>* records);
 // Closes every corner; 1, or 0 when a vertex of the shape has no segment starting at
 // it. flagged receives the points marked for vertex rounding.
 std::int16_t BuildRoundedCorners(RoundingBuild& build, std::vector<std::int32_t>* flagged);

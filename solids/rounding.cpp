@@ -1,5 +1,6 @@
 #include "solids/rounding.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "input/picking.h"
@@ -178,7 +179,7 @@ std::int16_t RoundPickedPoints(std::int16_t window, ObjectRecord* unrounded, Obj
   std::int32_t failed = 0, done = 0;
   for (std::int32_t p = 0; p <= last; ++p) {
     if (r->pointItems[p] == -1) continue;
-    const std::int16_t ok = RoundVertex(window, object, index, p, nullptr, p == last ? 1 : 0, density, 0, 0);
+    const std::int16_t ok = RoundVertex(window, object, index, p, nullptr, p == last ? 1 : 0, density, 1, 0);
     (ok ? done : failed) += 1;
     if (!ok && p == last) CompactObjectTopology(object);
   }
@@ -233,8 +234,18 @@ std::int16_t BuildRoundedObject(std::int16_t window, ObjectRecord* object, std::
         return 0;
       }
     }
-    // The object's topology is numbered as the shape's; its points are new.
+    // The object's topology is numbered as the shape's; its points are new. Room for
+    // all of it is made at once: the arrays would otherwise grow in small chunks.
     object->lastPoint = -1;
+    std::int32_t markedSegments = 0;
+    for (std::int32_t s = 0; s <= shape->lastSegment; ++s) markedSegments += build.fillets[s].marked;
+    const std::int32_t quads = markedSegments * std::max<std::int32_t>(build.half, 1);
+    if (GrowObjectPoints(object, shape->lastSegment + 1 + 2 * quads) || GrowObjectFaces(object, quads) ||
+        GrowObjectOutlines(object, quads) || GrowObjectSegments(object, 4 * quads)) {
+      ReportMemoryError(kPartPoints, object->lastPoint);
+      RoundingRestoreFailed(window, object, mode);
+      return 0;
+    }
     for (std::int32_t s = 0; s <= object->lastSegment; ++s) object->segments[s].ring = 0;
     if (!BuildTrimmedOutlines(build) || (gRoundingFlags.bevel && !AddBevelFaces(build))) {
       if (gRoundingError > 0) ShowError(kRoundingErrors, gRoundingError);

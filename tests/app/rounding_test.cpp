@@ -205,5 +205,44 @@ TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
   }
 }
 
+TEST_F(RoundingTool, ACubeCornerBecomesACapOfArcsStripsAndATriangle) {
+  const std::int32_t cube = Box(10);
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  Pick(kPickPoint, cube, 0);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  const ObjectRecord& o = O(cube);
+  EXPECT_TRUE(WellFormed(o));
+  // Seven corners, three cut points and three arcs of three inner points.
+  EXPECT_EQ(o.lastPoint + 1, 7 + 3 + 9);
+  // Six faces, a triangle and a quad per pair of faces, and the cap.
+  EXPECT_EQ(o.lastFace + 1, 6 + 3 * 2 + 1);
+  int cuts = 0;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+    const ModelPoint& q = o.points[p];
+    if (std::fabs(std::hypot(q.x, q.y, q.z) - 1) < 1e-9 && (q.x == 0) + (q.y == 0) + (q.z == 0) == 2) ++cuts;
+  }
+  EXPECT_EQ(cuts, 3);
+  EXPECT_LT(Volume(cube), 1000);
+  EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
+}
+
+TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
+  // An L-shaped prism: point 3 is the inner corner of its top and bottom faces.
+  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
+  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
+  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
+  const std::int32_t l = Solid(p, faces);
+  ASSERT_TRUE(WellFormed(O(l)));
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  Pick(kPickPoint, l, 3);
+  EXPECT_EQ(RoundNow(), 0);
+  EXPECT_EQ(Errors(), (std::vector<int>{138011, 138023}));
+  EXPECT_EQ(O(l).lastPoint, 11);
+}
+
 }  // namespace
 }  // namespace apptest
