@@ -12,9 +12,11 @@
 #include "model/planes.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "solids/fillets.h"
 #include "solids/roundcorners.h"
+#include "solids/roundingdialogs.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
 #include "solids/roundvertex.h"
@@ -35,6 +37,7 @@ constexpr std::int16_t kRoundGroupPicked = 8;
 constexpr std::int16_t kRoundHolePicked = 9;
 constexpr std::int16_t kRoundPointsFailed = 23;
 constexpr std::int16_t kRoundImproperEntity = 33;
+constexpr std::int32_t kRoundingPreviewDialog = 2983;
 
 bool RoundingEveryMated(const ObjectRecord* o) {
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
@@ -376,5 +379,117 @@ std::int16_t DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v)
   return stop();
 }
 
-std::int16_t DoControlledRounding(std::int16_t, std::int32_t, std::int32_t) { return 0; }
-std::int16_t ControlledRoundObject(std::int16_t, std::int32_t, std::int32_t, std::int32_t) { return 0; }
+std::int16_t DoControlledRounding(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickObject, &local, 0);
+    if (w.pickList->last < 0) return 0;
+  }
+  if (w.pickList->last > 0) {
+    gPartitionPickList = w.pickList;
+    QuickSortRange(0, w.pickList->last, PartitionPickListByOrder);
+    gPartitionPickList = nullptr;
+  }
+  // The entries are copied: the dialogs below may change the list.
+  std::vector<PickEntry> entries(w.pickList->entries, w.pickList->entries + w.pickList->last + 1);
+  for (const PickEntry& e : entries) {
+    if (e.object < 0) continue;
+    if (e.kind != kPickObject && e.kind != kPickAreaObject) {
+      ShowError(kRoundingErrors, kRoundImproperEntity);
+      continue;
+    }
+    if (ControlledRoundObject(window, h, v, e.object) == -2) break;
+  }
+  ClearPickList(window, gWindowRecords[window].pickList, 1);
+  return 1;
+}
+
+std::int16_t ControlledRoundObject(std::int16_t window, std::int32_t, std::int32_t, std::int32_t picked) {
+  if (gRoundingPointsOption & 1) gRoundingPointsOption = gRoundingPointsOption >= 32767 ? 32766 : gRoundingPointsOption + 1;
+  SpinBusyCursor(0);
+  ProjectModel& project = gWindowRecords[window].project;
+  auto objectAt = [&](std::int32_t i) { return &gWindowRecords[window].project.objects[i]; };
+  if (!RoundingEveryMated(objectAt(picked))) {
+    ShowError(kRoundingErrors, kRoundOpenSurface);
+    SpinBusyCursor(2);
+    return 0;
+  }
+  const bool former = objectAt(picked)->rounding && objectAt(picked)->rounding->shape;
+  const ObjectRecord* judged = former ? objectAt(picked)->rounding->shape : objectAt(picked);
+  if (!FacesArePlanar(window, judged) && AskKeepDubiousResult(kAskNonPlanar) != 1) return 0;
+  std::int32_t index = picked;
+  if (!former) {
+    index = DuplicateObject(window, picked);
+    if (index < 0) return -1;
+    DrawNewObjectInViews(window, index);
+    ObjectRecord* copy = objectAt(index);
+    if (NewRoundingRecord(copy, objectAt(picked)->lastPoint + 1)) return -1;
+    RoundingRecord* r = copy->rounding;
+    copy->rounding = nullptr;
+    const std::int16_t copied = CopyObject(objectAt(picked), r->shape);
+    copy->rounding = r;
+    if (!copied) return -1;
+    for (std::int32_t s = 0; s <= r->shape->lastSegment; ++s) r->shape->segments[s].ring = -1;
+    CopyRoundingOptionsToRecord(r);
+    r->options[kRoundTriangulate] = 0;
+  } else {
+    RecordUndoStep(window, kStepObjectChanged, index);
+  }
+  auto dropCopy = [&] {
+    ObjectRecord* copy = objectAt(index);
+    if (copy->groupNode >= 0) RemoveGroupNode(project.groupNodes, copy->groupNode);
+    DeleteObject(window, index, 1);
+    if (index == *project.lastObject) --*project.lastObject;
+  };
+  gRoundingPreviewValid = 0;
+  gRoundingObject = index;
+  const std::int32_t result = RunDialog(kRoundingPreviewDialog);
+  if (result == 0) {
+    if (!former) dropCopy();
+    else DiscardLastUndoStep(window);
+    SpinBusyCursor(2);
+    return -2;
+  }
+  ObjectRecord* object = objectAt(index);
+  RoundingRecord* r = object->rounding;
+  bool marked = false;
+  for (std::int32_t s = 0; s <= r->shape->lastSegment && !marked; ++s) marked = r->shape->segments[s].ring >= 0;
+  for (std::int32_t p = 0; p <= r->shape->lastPoint && !marked; ++p) marked = r->pointItems[p] != -1;
+  if (!marked && !former) {
+    dropCopy();
+    SpinBusyCursor(2);
+    return 0;
+  }
+  bool built = true;
+  if (!gRoundingPreviewValid) {
+    built = CheckRoundingSizes(window, object, 1, -1) != 0;
+    if (built) {
+      RoundingRecord* kept = object->rounding;
+      object->rounding = nullptr;
+      object->lastFace = object->lastOutline = object->lastSegment = object->lastPoint = -1;
+      built = CopyObject(kept->shape, object) != 0;
+      object->rounding = kept;
+      if (built) built = BuildRoundedObject(window, object, index, 2) != 0;
+    }
+  }
+  if (!built) {
+    // A first rounding that cannot be built leaves no new object.
+    if (!former) dropCopy();
+    else RedrawObjectInViews(window, index, 2);
+    SpinBusyCursor(2);
+    return 0;
+  }
+  object = objectAt(index);
+  if (object->rounding && object->rounding->options[kRoundTriangulate]) TriangulateNonPlanarFaces(window, object);
+  if (gMakePlainRequested || !marked) FreeObjectBlocks(object, 255);
+  if (!former) {
+    DrawNewObjectInViews(window, index);
+    RecordUndoStep(window, kStepCreated, index);
+    ApplyOperandStatus(window, picked);
+  } else {
+    RedrawObjectInViews(window, index, 2);
+  }
+  SpinBusyCursor(2);
+  return 0;
+}

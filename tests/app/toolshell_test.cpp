@@ -272,7 +272,8 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 349;  // a tool whose click is recorded
+  gActiveToolId = 347;  // stitch rounding: a tool whose click is recorded
+  gRoundingTypeOption = 2;
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -299,7 +300,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(Recorded("DoTrimSplitStitchTool"));
+         EXPECT_FALSE(Recorded("RoundStitch"));
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -307,7 +308,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(Recorded("DoTrimSplitStitchTool")); }},
+       [] { EXPECT_TRUE(Recorded("RoundStitch")); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -342,6 +343,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
     c.check();
   }
   gToolInputInterrupt = 0;
+  gRoundingTypeOption = 1;
   gActiveToolId = 222;  // as the tests after it expect
 }
 
@@ -434,14 +436,16 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
-  gActiveToolId = 349;
+  gActiveToolId = 347;
+  gRoundingTypeOption = 2;
   gRedoWritePosition = 40;
   gReplayRunning = 1;
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(Recorded("DoTrimSplitStitchTool"));
+  EXPECT_FALSE(Recorded("RoundStitch"));
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
+  gRoundingTypeOption = 1;
 }
 
 TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {
