@@ -7,6 +7,7 @@
 #include "model/planes.h"
 #include "solids/fillets.h"
 #include "solids/roundrecord.h"
+#include "tools/edit/compaction.h"
 #include "tools/generate/topology.h"
 
 namespace {
@@ -107,6 +108,27 @@ void CornerProfileIntoSideFace(RoundingBuild& b, const std::vector<CornerEdgeRec
   }
 }
 
+// Some of four or more edges marked: the fillets taper into the vertex of the shape.
+void CornerCollapseToVertex(RoundingBuild& b, std::int32_t vertex, const std::vector<CornerEdgeRecord>& records) {
+  const ModelPoint at = b.shape->points[vertex];
+  for (const CornerEdgeRecord& r : records) {
+    if (!r.marked) continue;
+    for (std::int32_t k = 0; k <= b.pointCount; ++k) {
+      const std::int32_t p = b.RowEnd(r.segment, k);
+      if (p >= 0) b.object->points[p] = at;
+    }
+  }
+}
+
+// Segments that start where their next starts (left by a collapsed corner) go.
+void CornerDropZeroSegments(ObjectRecord* o) {
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    const SegmentRecord& g = o->segments[s];
+    if (g.startPoint < 0 || g.next < 0 || g.next == s) continue;
+    if (o->segments[g.next].startPoint == g.startPoint) RemoveSegmentFromOutline(o, s);
+  }
+}
+
 }  // namespace
 
 std::int16_t CollectCornerEdges(const RoundingBuild& b, std::int32_t first, std::vector<CornerEdgeRecord>* records) {
@@ -158,6 +180,7 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
   const RoundingRecord* r = b.object->rounding;
   std::vector<CornerEdgeRecord> records;
   std::int16_t result = 1;
+  bool collapsed = false;
   // The lowest-numbered segment starting at each point.
   std::vector<std::int32_t> firstAt(static_cast<std::size_t>(shape->lastPoint + 1), -1);
   for (std::int32_t s = shape->lastSegment; s >= 0; --s) {
@@ -186,10 +209,15 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
       case 7:
         CornerJoinAcross(b, records);
         break;
-      default:  // 4 is closed with the free edges; 5 and 8 stay open
+      case 5:
+        CornerCollapseToVertex(b, v, records);
+        collapsed = true;
+        break;
+      default:  // 4 is closed with the free edges; 8 stays open
         break;
     }
   }
   RemoveUnusedAndCoincidentPoints(b.object);
+  if (collapsed) CornerDropZeroSegments(b.object);
   return result;
 }

@@ -172,6 +172,20 @@ TEST_F(RoundingTool, CornerKindsCloseEveryCorner) {
   }
 }
 
+TEST_F(RoundingTool, AFilletTapersIntoAVertexOfFourEdges) {
+  // A square pyramid: its apex ends four edges; one of them is rounded.
+  const std::int32_t pyramid = Solid({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 8}},
+                                     {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+  ASSERT_TRUE(WellFormed(O(pyramid)));
+  gRoundingRadiusOption = 1;
+  Pick(kPickSegment, pyramid, SegmentFrom(pyramid, 0, 4) >= 0 ? SegmentFrom(pyramid, 0, 4) : SegmentFrom(pyramid, 4, 0));
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(WellFormed(O(pyramid)));
+  EXPECT_LT(Volume(pyramid), 800.0 / 3);
+  EXPECT_GT(Volume(pyramid), 800.0 / 3 - 10);
+}
+
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
   struct Case {
     const char* what;
