@@ -9,6 +9,7 @@
 #include "model/planes.h"
 #include "shell/errors.h"
 #include "solids/roundrecord.h"
+#include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulateface.h"
 #include "ui/busy.h"
@@ -97,25 +98,10 @@ void FilletMeet(const FilletLine& a, const FilletLine& b, double cx, double cy, 
 // The segments of an outline in ring order.
 void FilletOutlineRing(const ObjectRecord* o, std::int32_t outline, std::vector<std::int32_t>* ring) {
   ring->clear();
-  const std::int32_t first = o->outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && s <= o->lastSegment && steps <= o->lastSegment; ++steps) {
+  ForEachOutlineSegment(*o, outline, [ring](std::int32_t s) {
     ring->push_back(s);
-    s = o->segments[s].next;
-    if (s == first) break;
-  }
-}
-
-// The outlines of a face in ring order.
-void FilletFaceOutlines(const ObjectRecord* o, std::int32_t face, std::vector<std::int32_t>* outlines) {
-  outlines->clear();
-  const std::int32_t first = o->faces[face].firstOutline;
-  std::int32_t k = first;
-  for (std::int32_t steps = 0; k >= 0 && k <= o->lastOutline && steps <= o->lastOutline; ++steps) {
-    outlines->push_back(k);
-    k = o->outlines[k].next;
-    if (k == first) break;
-  }
+    return true;
+  });
 }
 
 std::vector<double> FilletFaceNormals(const ObjectRecord* shape) {
@@ -235,6 +221,18 @@ bool FilletFrameOfFace(const ObjectRecord* o, std::int32_t face, const double* n
 
 }  // namespace
 
+void RoundingFaceOutlines(const ObjectRecord* o, std::int32_t face, std::vector<std::int32_t>* outlines) {
+  outlines->clear();
+  if (face < 0 || face > o->lastFace) return;
+  const std::int32_t first = o->faces[face].firstOutline;
+  std::int32_t k = first;
+  for (std::int32_t steps = 0; k >= 0 && k <= o->lastOutline && steps <= o->lastOutline; ++steps) {
+    outlines->push_back(k);
+    k = o->outlines[k].next;
+    if (k == first) break;
+  }
+}
+
 std::int32_t RoundingBuild::RowEnd(std::int32_t s, std::int32_t k) {
   if (k <= half) return AtStart(s, k);
   return AtEnd(shape->segments[s].mate, pointCount - k);
@@ -325,7 +323,7 @@ std::int16_t CheckRoundingSizes(std::int16_t, ObjectRecord* object, std::int16_t
   for (std::int32_t face : faces) {
     if (gRoundingError) break;
     if (shape->faces[face].firstOutline < 0) continue;
-    FilletFaceOutlines(shape, face, &outlines);
+    RoundingFaceOutlines(shape, face, &outlines);
     // The face's corners and edges, and which of its edges are marked.
     std::vector<std::vector<FilletCorner>> corners;
     std::vector<std::vector<std::int32_t>> rings;
@@ -416,7 +414,7 @@ std::int16_t BuildTrimmedOutlines(RoundingBuild& b) {
     if (shape->faces[face].firstOutline < 0) continue;
     FilletFrame frame{};
     const bool framed = FilletFrameOfFace(shape, face, normals.data(), &frame);
-    FilletFaceOutlines(shape, face, &outlines);
+    RoundingFaceOutlines(shape, face, &outlines);
     for (std::int32_t k : outlines) {
       FilletOutlineRing(shape, k, &ring);
       const std::size_t n = ring.size();

@@ -43,6 +43,8 @@ struct RoundingBuild {
   std::int32_t RowEnd(std::int32_t s, std::int32_t k);
 };
 
+// The outlines of a face in ring order (at most as many as the object has).
+void RoundingFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector<std::int32_t>* outlines);
 // Unit normal of the face's outer outline by Newell's sum; 0 when degenerate.
 std::int16_t RoundingFaceNormal(const ObjectRecord* object, std::int32_t face, double n[3]);
 // The fillet of the segment's edge with the given value; 0, or the error's index in

@@ -45,29 +45,19 @@ bool RoundingEveryMated(const ObjectRecord* o) {
   return true;
 }
 
-// Calls f(segment) for each segment of an outline in ring order.
+// Calls f(segment) for each segment of an outline, or of every outline of a face, in ring order.
 template <class F>
 void RoundingWalkOutline(const ObjectRecord* o, std::int32_t outline, F f) {
-  if (outline < 0 || outline > o->lastOutline) return;
-  const std::int32_t first = o->outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && s <= o->lastSegment && steps <= o->lastSegment; ++steps) {
+  ForEachOutlineSegment(*o, outline, [&f](std::int32_t s) {
     f(s);
-    s = o->segments[s].next;
-    if (s == first) return;
-  }
+    return true;
+  });
 }
-
 template <class F>
 void RoundingWalkFace(const ObjectRecord* o, std::int32_t face, F f) {
-  if (face < 0 || face > o->lastFace) return;
-  const std::int32_t first = o->faces[face].firstOutline;
-  std::int32_t k = first;
-  for (std::int32_t steps = 0; k >= 0 && k <= o->lastOutline && steps <= o->lastOutline; ++steps) {
-    RoundingWalkOutline(o, k, f);
-    k = o->outlines[k].next;
-    if (k == first) return;
-  }
+  std::vector<std::int32_t> outlines;
+  RoundingFaceOutlines(o, face, &outlines);
+  for (std::int32_t k : outlines) RoundingWalkOutline(o, k, f);
 }
 
 // Marks what the window's pick list holds of the object: points (entry 0 of the
