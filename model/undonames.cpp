@@ -121,8 +121,8 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
     case 344:
       return gTerrainModelKind == 0 ? 94 : gTerrainModelKind == 1 ? 93 : gTerrainModelKind == 2 ? 39 : 0;
     case 347:
-      if (gRoundingFamily == 0) return Ranged(gPlainRoundingTarget, 3, 133);
-      return gRoundingFamily == 1 ? 132 : gRoundingFamily == 2 ? 139 : 0;
+      if (gRoundingTypeOption == 0) return Ranged(gRoundingMethodOption, 3, 133);
+      return gRoundingTypeOption == 1 ? 132 : gRoundingTypeOption == 2 ? 139 : 0;
     case 349:
       if (gTrimSplitCode == 10) return 89;
       if (gTrimSplitCode == 9) return 97;

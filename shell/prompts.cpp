@@ -283,8 +283,8 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 345: item = gQueryMode >= 1 && gQueryMode <= 6 ? static_cast<std::int16_t>(159 + gQueryMode) : 111; break;
     case 346: item = 63; break;
     case 347:
-      item = gRoundingFamily == 1 ? 64 : gRoundingFamily == 2 ? 152
-             : gPlainRoundingTarget == 0 ? 65 : gPlainRoundingTarget == 1 ? 66 : 67;
+      item = gRoundingTypeOption == 1 ? 64 : gRoundingTypeOption == 2 ? 152
+             : gRoundingMethodOption == 0 ? 65 : gRoundingMethodOption == 1 ? 66 : 67;
       break;
     case 348: item = 43; break;
     case 349:

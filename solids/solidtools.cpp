@@ -2,5 +2,4 @@
 
 #include "shell/leastcalls.h"
 
-void DoRoundingTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoRoundingTool"); }
 void DoTrimSplitStitchTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTrimSplitStitchTool"); }

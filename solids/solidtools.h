@@ -1,9 +1,10 @@
-// The rounding and trim/split/stitch tools the tool dispatcher runs, in their least
-// form until those tools land: each records its call (shell/leastcalls.h) and
-// changes nothing. Every tool takes the window and the click (global).
+// The trim/split/stitch tool the tool dispatcher runs, in its least form until that
+// tool lands: it records its call (shell/leastcalls.h) and changes nothing. It takes
+// the window and the click (global). The rounding tool is solids/rounding.h.
 #pragma once
 
 #include <cstdint>
 
-void DoRoundingTool(std::int16_t window, std::int32_t h, std::int32_t v);
+#include "solids/rounding.h"
+
 void DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int32_t v);

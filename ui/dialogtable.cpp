@@ -19,6 +19,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
+#include "solids/roundingdialogs.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
@@ -131,7 +132,7 @@ constexpr auto kTable = [] {
       Served(5213, ViewParametersDialogProc),
       Served(5214, ViewParametersDialogProc),
       // Rounding.
-      Empty(2983), Empty(5028),
+      Served(2983, RoundingPreviewDialogProc), Served(5028, RoundingOptionsDialogProc),
       // Fonts and 3D text.
       Served(2964, TextEditorDialogProc), Served(2968, SolidTextOptionsProc), Served(2970, CustomTextSizeProc),
       Served(2971, CustomTextHeightProc), Served(2979, PathTextOptionsProc),

@@ -268,7 +268,7 @@ Cell ModelingTool(std::int32_t step) {
     case 325: return PickThenClick(step, 213, 214);
     case 328: return PickThenClick(step, 284, 285);
     case 330: return PickThenClick(step, 217, 218);
-    case 347: return gRoundingFamily == 0 ? PickThenClick(step, 122, 123) : PickThenClick(step, 120, 121);
+    case 347: return gRoundingTypeOption == 0 ? PickThenClick(step, 122, 123) : PickThenClick(step, 120, 121);
     case 350: {
       const std::int16_t mode = gDirectionsKind >= 0 && gDirectionsKind <= 3 ? gDirectionsKind : 0;
       return PickThenClick(step, static_cast<std::int16_t>(112 + 2 * mode), static_cast<std::int16_t>(113 + 2 * mode));

@@ -272,7 +272,8 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 347;  // a tool whose click is recorded
+  gActiveToolId = 347;  // stitch rounding: a tool whose click is recorded
+  gRoundingTypeOption = 2;
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -299,7 +300,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(Recorded("DoRoundingTool"));
+         EXPECT_FALSE(Recorded("RoundStitch"));
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -307,7 +308,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(Recorded("DoRoundingTool")); }},
+       [] { EXPECT_TRUE(Recorded("RoundStitch")); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -342,6 +343,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
     c.check();
   }
   gToolInputInterrupt = 0;
+  gRoundingTypeOption = 1;
   gActiveToolId = 222;  // as the tests after it expect
 }
 
@@ -391,7 +393,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       // The Boolean tools find nothing under the click and end quietly.
       {222, none, nullptr, 0},
       {225, [] { gSplitTypeOption = 1; }, nullptr, 0},
-      {347, none, "DoRoundingTool", 0},
+      {347, [] { gRoundingTypeOption = 2; }, "RoundStitch", 0},
       {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
       {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
       {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
@@ -430,17 +432,20 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
   gReflectionMode = 0;
   gProjection2DType = 0;
   gSplitTypeOption = 0;
+  gRoundingTypeOption = 1;
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
   gActiveToolId = 347;
+  gRoundingTypeOption = 2;
   gRedoWritePosition = 40;
   gReplayRunning = 1;
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(Recorded("DoRoundingTool"));
+  EXPECT_FALSE(Recorded("RoundStitch"));
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
+  gRoundingTypeOption = 1;
 }
 
 TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {

@@ -40,7 +40,6 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
       {316, &gSmoothingOption, 0x40, 68},
       {316, &gSmoothingOption, 0x42, 67},
       {319, &gTextureMapOption, 2, 167},
-      {347, &gPlainRoundingTarget, 2, 135},
       {364, &gLineEditKind, 9, 128},
       {374, &gPrimitiveKind, 8, 0},
   };
@@ -61,6 +60,12 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
   byOption(212, gRevolutionType, 6, 0);
   byOption(216, gSectionType, 7, 24);
   byOption(305, gSeparateMode, 2, 149);
+  byOption(347, gRoundingTypeOption, 1, 132);
+  byOption(347, gRoundingTypeOption, 2, 139);
+  gRoundingTypeOption = 0;
+  byOption(347, gRoundingMethodOption, 2, 135);
+  byOption(347, gRoundingMethodOption, 0, 133);
+  gRoundingTypeOption = 1;
   gAttachEntireObject = 0;
   gTransformCopyMode = 1;
   EXPECT_EQ(UndoNameForTool(332), 96);

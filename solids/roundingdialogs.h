@@ -1,0 +1,34 @@
+// Rounding Options (5028) and Rounding Preview (2983): the options plain rounding
+// copies into each new record and the values of stitch rounding; and the working
+// dialog of controlled rounding, which marks, clears and edits the rounding of single
+// points and edges of the object's shape, each with its own value and point count,
+// and rebuilds the object on request.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/userext.h"
+#include "toolbox/types.h"
+
+struct ObjectRecord;
+
+extern std::int16_t gPreviewClickMode;       // 0 Round, 1 Clear, 2 Edit
+extern std::int16_t gDelaySizeChecksOption;  // Delay Rounding Size Checks
+
+// Reads field (valueField: a length above 0; valueField + 1: an even whole number 2 to
+// 32767) into value or pointCount and shows it again; 0 when accepted.
+std::int16_t CheckRoundingFields(DialogPtr dialog, std::int16_t field, std::int16_t valueField,
+                                 std::int16_t* pointCount, double* value);
+// Modes 0 mark point index, 1 mark edge index (a segment of the shape), 2 clear the
+// point, 3 clear the edge. 1 when done; 0 when the items cannot grow or an edge mark
+// fails the size check (the edge keeps its former item).
+std::int16_t SetRoundingItem(std::int16_t window, ObjectRecord* object, std::int16_t mode, std::int32_t index,
+                             std::int16_t pointCount, double value);
+// Kind 0 point, 1 edge: 1 and the item's values, 0 when not marked.
+std::int16_t GetRoundingItemValues(const ObjectRecord* object, std::int16_t kind, std::int32_t index,
+                                   std::int16_t* pointCount, double* value);
+
+win32::INT_PTR RoundingOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                         win32::LPARAM lParam);
+win32::INT_PTR RoundingPreviewDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                         win32::LPARAM lParam);

@@ -1,0 +1,303 @@
+#include "solids/roundvertex.h"
+
+#include <cmath>
+#include <vector>
+
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "shell/errors.h"
+#include "solids/roundrecord.h"
+#include "tools/edit/compaction.h"
+#include "tools/edit/splitedge.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "ui/busy.h"
+
+namespace {
+
+constexpr std::int16_t kVertexParallel = 2;
+constexpr std::int16_t kVertexShortEdge = 10;
+constexpr std::int16_t kVertexMixed = 11;
+
+struct VertexVec {
+  double x, y, z;
+};
+VertexVec VertexDiff(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double VertexDot(const VertexVec& a, const VertexVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+VertexVec VertexCross(const VertexVec& a, const VertexVec& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double VertexLength(const VertexVec& a) { return std::sqrt(VertexDot(a, a)); }
+VertexVec VertexScaled(const VertexVec& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+ModelPoint VertexMove(const ModelPoint& p, const VertexVec& d) { return {p.x + d.x, p.y + d.y, p.z + d.z}; }
+
+VertexVec VertexOutlineNormal(const ObjectRecord* o, std::int32_t outline) {
+  VertexVec n{0, 0, 0};
+  const std::int32_t first = o->outlines[outline].firstSegment;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; s >= 0 && steps <= o->lastSegment; ++steps) {
+    const std::int32_t t = o->segments[s].next;
+    if (t < 0) break;
+    const ModelPoint& p = o->points[o->segments[s].startPoint];
+    const ModelPoint& q = o->points[o->segments[t].startPoint];
+    n.x += (p.y - q.y) * (p.z + q.z);
+    n.y += (p.z - q.z) * (p.x + q.x);
+    n.z += (p.x - q.x) * (p.y + q.y);
+    s = t;
+    if (s == first) break;
+  }
+  return n;
+}
+
+// The points of an arc from a to b about centre c, n intervals: the n - 1 inner ones.
+void VertexArcPoints(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, std::int32_t n,
+                     std::vector<ModelPoint>* out) {
+  out->clear();
+  const VertexVec u = VertexDiff(a, c), w = VertexDiff(b, c);
+  const double radius = VertexLength(u);
+  if (radius <= 0) return;
+  const VertexVec e1 = VertexScaled(u, 1 / radius);
+  VertexVec e2 = VertexDiff(VertexMove(c, w), VertexMove(c, VertexScaled(e1, VertexDot(w, e1))));
+  const double l2 = VertexLength(e2);
+  if (l2 <= 0) return;
+  e2 = VertexScaled(e2, 1 / l2);
+  const double sweep = std::atan2(VertexDot(w, e2), VertexDot(w, e1));
+  for (std::int32_t i = 1; i < n; ++i) {
+    const double t = sweep * i / n;
+    out->push_back(VertexMove(c, {radius * (std::cos(t) * e1.x + std::sin(t) * e2.x),
+                                  radius * (std::cos(t) * e1.y + std::sin(t) * e2.y),
+                                  radius * (std::cos(t) * e1.z + std::sin(t) * e2.z)}));
+  }
+}
+
+// Where the line through a along da meets the line through b along db (closest points'
+// middle); false when they are parallel.
+bool VertexLinesMeet(const ModelPoint& a, const VertexVec& da, const ModelPoint& b, const VertexVec& db,
+                     ModelPoint* out) {
+  const VertexVec r = VertexDiff(a, b);
+  const double aa = VertexDot(da, da), bb = VertexDot(db, db), ab = VertexDot(da, db);
+  const double det = aa * bb - ab * ab;
+  if (det <= 1e-12 * aa * bb) return false;
+  const double ar = VertexDot(da, r), br = VertexDot(db, r);
+  const double t = (ab * br - bb * ar) / det, s = (aa * br - ab * ar) / det;
+  const ModelPoint p = VertexMove(a, VertexScaled(da, t)), q = VertexMove(b, VertexScaled(db, s));
+  *out = {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
+  return true;
+}
+
+std::int32_t VertexInsertChain(ObjectRecord* o, std::int32_t after, const std::vector<ModelPoint>& points) {
+  for (const ModelPoint& p : points) {
+    const std::int32_t index = AddObjectPoint(o, &p);
+    if (index < 0) return -1;
+    after = InsertSegmentAfter(index, o, after, 1);
+    if (after < 0) return -1;
+  }
+  return after;
+}
+
+// A corner of a single outline rounded in its own plane.
+std::int16_t RoundOutlineCorner(ObjectRecord* o, std::int32_t segment, double r, std::int32_t n, std::int16_t density) {
+  const std::int32_t before = o->segments[segment].previous, after = o->segments[segment].next;
+  const ModelPoint v = o->points[o->segments[segment].startPoint];
+  const ModelPoint p = o->points[o->segments[before].startPoint], q = o->points[o->segments[after].startPoint];
+  VertexVec a = VertexDiff(p, v), b = VertexDiff(q, v);
+  const double la = VertexLength(a), lb = VertexLength(b);
+  if (la <= 0 || lb <= 0) {
+    gRoundingError = kVertexShortEdge;
+    return 0;
+  }
+  a = VertexScaled(a, 1 / la);
+  b = VertexScaled(b, 1 / lb);
+  const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, VertexDot(a, b))));
+  if (angle < 1e-6 || std::fabs(angle - 3.14159265358979323846) < 1e-6) {
+    gRoundingError = kVertexParallel;
+    return 0;
+  }
+  const double t = r / std::tan(angle / 2);
+  if (t > la || t > lb) {
+    gRoundingError = kVertexShortEdge;
+    return 0;
+  }
+  const ModelPoint t1 = VertexMove(v, VertexScaled(a, t)), t2 = VertexMove(v, VertexScaled(b, t));
+  VertexVec bis = {a.x + b.x, a.y + b.y, a.z + b.z};
+  bis = VertexScaled(bis, 1 / VertexLength(bis));
+  const ModelPoint c = VertexMove(v, VertexScaled(bis, r / std::sin(angle / 2)));
+  const std::int32_t moved = AddObjectPoint(o, &t1);
+  if (moved < 0) return 0;
+  o->segments[segment].startPoint = moved;
+  if (!SplitEdgeAtPoint(o, segment, &t2)) return 0;
+  if (density == 1) return 1;
+  std::vector<ModelPoint> arc;
+  VertexArcPoints(t1, t2, c, n, &arc);
+  return VertexInsertChain(o, segment, arc) >= 0 ? 1 : 0;
+}
+
+std::int16_t VertexAddFace(ObjectRecord* o, const std::vector<std::int32_t>& points) {
+  if (!AddFace(o, static_cast<std::int32_t>(points.size()), points.data())) {
+    gRoundingError = -1;
+    return 0;
+  }
+  return 1;
+}
+
+// Closes a ring of points with one face (three) or a fan round their centroid moved a
+// fifth of the way towards the vertex.
+std::int16_t VertexCloseRing(ObjectRecord* o, const std::vector<std::int32_t>& ring, const ModelPoint& vertex) {
+  if (ring.size() <= 3) return VertexAddFace(o, ring);
+  ModelPoint c{0, 0, 0};
+  for (std::int32_t p : ring) {
+    c.x += o->points[p].x;
+    c.y += o->points[p].y;
+    c.z += o->points[p].z;
+  }
+  const double k = 1.0 / static_cast<double>(ring.size());
+  c = {c.x * k, c.y * k, c.z * k};
+  c = {c.x + 0.2 * (vertex.x - c.x), c.y + 0.2 * (vertex.y - c.y), c.z + 0.2 * (vertex.z - c.z)};
+  const std::int32_t centre = AddObjectPoint(o, &c);
+  if (centre < 0) return 0;
+  for (std::size_t i = 0; i < ring.size(); ++i)
+    if (!VertexAddFace(o, {ring[i], ring[(i + 1) % ring.size()], centre})) return 0;
+  return 1;
+}
+
+}  // namespace
+
+std::int16_t VertexIsConvex(const ObjectRecord* shape, std::int32_t point, std::int32_t* count) {
+  *count = 1;
+  std::int16_t convex = 1;
+  for (std::int32_t s = 0; s <= shape->lastSegment; ++s) {
+    if (shape->segments[s].startPoint != point) continue;
+    ++*count;
+    const std::int32_t before = shape->segments[s].previous, after = shape->segments[s].next;
+    if (before < 0 || after < 0) continue;
+    const VertexVec n = VertexOutlineNormal(shape, shape->segments[s].outline);
+    const ModelPoint& p = shape->points[shape->segments[before].startPoint];
+    const ModelPoint& v = shape->points[point];
+    const ModelPoint& q = shape->points[shape->segments[after].startPoint];
+    const double turn = VertexDot(VertexCross(VertexDiff(v, p), VertexDiff(q, v)), n);
+    if (turn < -1e-9 * VertexLength(n)) convex = 0;
+  }
+  return convex;
+}
+
+std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32_t point, const ModelPoint* position,
+                         std::int16_t compact, std::int16_t density, std::int16_t report, std::int16_t byPosition) {
+  gRoundingError = 0;
+  const RoundingRecord* record = o->rounding;
+  auto fail = [&](std::int16_t error) -> std::int16_t {
+    if (error) gRoundingError = error;
+    if (report && gRoundingError > 0) ShowError(kRoundingErrors, gRoundingError);
+    return 0;
+  };
+  if (!record || !record->shape || point < 0 || point > record->shape->lastPoint || !record->pointItems) return fail(-1);
+  const std::int32_t item = record->pointItems[point];
+  if (item < 0 || item > record->lastItem) return fail(-1);
+  const std::int32_t n = std::max<std::int32_t>(2, record->items[item].pointCount);
+  double r = record->items[item].radius;
+  SpinBusyCursor(1);
+  std::int32_t count = 0;
+  if (!VertexIsConvex(record->shape, point, &count)) return fail(kVertexMixed);
+  // The vertex in the object.
+  std::int32_t v = -1;
+  if (byPosition && position) {
+    for (std::int32_t p = 0; p <= o->lastPoint && v < 0; ++p)
+      if (std::fabs(o->points[p].x - position->x) <= 1e-8 && std::fabs(o->points[p].y - position->y) <= 1e-8 &&
+          std::fabs(o->points[p].z - position->z) <= 1e-8)
+        v = p;
+  } else if (point <= o->lastPoint) {
+    v = point;
+  }
+  if (v < 0) return fail(-1);
+  const ModelPoint vertex = o->points[v];
+  std::vector<std::int32_t> starting;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+    if (o->segments[s].startPoint == v) starting.push_back(s);
+  if (starting.empty()) return fail(-1);
+  if (starting.size() == 1) {
+    const std::int32_t s = starting[0];
+    if (o->segments[s].previous < 0 || o->segments[s].next < 0) return fail(-1);
+    if (!RoundOutlineCorner(o, s, r, n, density)) return fail(0);
+    if (compact) CompactObjectTopology(o);
+    return 1;
+  }
+  // Round the vertex: each next segment is the mate of the one before's previous.
+  std::vector<std::int32_t> ring{starting[0]};
+  for (std::size_t guard = 0; guard <= starting.size(); ++guard) {
+    const std::int32_t before = o->segments[ring.back()].previous;
+    const std::int32_t next = before >= 0 ? o->segments[before].mate : -1;
+    if (next < 0) return fail(-1);
+    if (next == ring[0]) break;
+    ring.push_back(next);
+  }
+  if (ring.size() != starting.size()) return fail(-1);
+  const std::size_t k = ring.size();
+  // Cut every edge at distance r from the vertex.
+  double shortest = -1;
+  std::vector<double> lengths(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::int32_t next = o->segments[ring[i]].next;
+    lengths[i] = VertexLength(VertexDiff(o->points[o->segments[next].startPoint], vertex));
+    if (shortest < 0 || lengths[i] < shortest) shortest = lengths[i];
+  }
+  if (!(shortest * 0.999 > r)) {
+    if (o->rounding->options[kRoundAdjust]) r = shortest * 0.95;
+    else if (std::fabs(shortest - r) < 0.001) r = shortest * 0.995;
+    else return fail(kVertexShortEdge);
+  }
+  std::vector<std::int32_t> cuts(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    const ModelPoint end = o->points[o->segments[o->segments[ring[i]].next].startPoint];
+    const ModelPoint at = VertexMove(vertex, VertexScaled(VertexDiff(end, vertex), r / lengths[i]));
+    if (!SplitEdgeAtPoint(o, ring[i], &at)) return fail(-1);
+    cuts[i] = o->segments[o->segments[ring[i]].next].startPoint;
+  }
+  // Take the vertex out of every face: its cutting segment runs from cut i + 1 to cut i.
+  std::vector<std::int32_t> cutting(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::int32_t s = ring[i];
+    cutting[i] = o->segments[s].previous;
+    LinkSegments(o, cutting[i], o->segments[s].next);
+    o->segments[cutting[i]].mate = -1;
+  }
+  for (std::size_t i = 0; i < k; ++i) DeleteSegmentRecord(o, ring[i]);
+  std::vector<std::int32_t> ringPoints;
+  if (density == 1) {
+    for (std::size_t i = 0; i < k; ++i) ringPoints.push_back(cuts[i]);
+    if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
+  } else {
+    // One arc per face from its cut point A (cut i + 1) to B (cut i).
+    std::vector<std::vector<std::int32_t>> arcs(k);
+    std::vector<ModelPoint> inner;
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::int32_t cs = cutting[i];
+      const std::int32_t before = o->segments[cs].previous, after = o->segments[o->segments[cs].next].next;
+      const ModelPoint a = o->points[cuts[(i + 1) % k]], b = o->points[cuts[i]];
+      const ModelPoint e = o->points[o->segments[before].startPoint], f = o->points[o->segments[after].startPoint];
+      const VertexVec normal = VertexCross(VertexDiff(a, vertex), VertexDiff(b, vertex));
+      ModelPoint c;
+      if (!VertexLinesMeet(a, VertexCross(normal, VertexDiff(a, e)), b, VertexCross(normal, VertexDiff(b, f)), &c))
+        return fail(kVertexParallel);
+      VertexArcPoints(a, b, c, n, &inner);
+      if (inner.size() != static_cast<std::size_t>(n - 1)) return fail(kVertexParallel);
+      const std::int32_t firstNew = o->lastPoint + 1;
+      if (VertexInsertChain(o, cs, inner) < 0) return fail(-1);
+      arcs[i].push_back(cuts[(i + 1) % k]);
+      for (std::int32_t j = 0; j < n - 1; ++j) arcs[i].push_back(firstNew + j);
+      arcs[i].push_back(cuts[i]);
+    }
+    // Strips between neighbouring faces' arcs, then the cap.
+    const std::int32_t half = n / 2;
+    for (std::size_t i = 0; i < k; ++i) {
+      const std::vector<std::int32_t>& a = arcs[i];
+      const std::vector<std::int32_t>& b = arcs[(i + 1) % k];
+      if (!VertexAddFace(o, {a[1], a[0], b[n - 1]})) return fail(0);
+      for (std::int32_t j = 1; j < half; ++j)
+        if (!VertexAddFace(o, {a[j + 1], a[j], b[n - j], b[n - j - 1]})) return fail(0);
+      ringPoints.push_back(a[half]);
+    }
+    if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
+  }
+  LinkMateSegments(o);
+  if (compact) CompactObjectTopology(o);
+  return 1;
+}

@@ -1,0 +1,262 @@
+// The rounding tool in the program started headless on Untitled-1: plain rounding of
+// picked edges in place, its corners, the size check and the one undo step.
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "input/picklist.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/planes.h"
+#include "model/projection.h"
+#include "model/undo.h"
+#include "shell/errors.h"
+#include "shell/tooldispatch.h"
+#include "solids/rounding.h"
+#include "solids/roundrecord.h"
+#include "tests/app/shell_fixture.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+constexpr std::int16_t kRoundSlot = 2;
+
+class RoundingTool : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_EQ(gCurrentWindow, kRoundSlot);
+    SetPort(W().window);
+    RecordedErrors().clear();
+    gRoundingTypeOption = 0;
+    gRoundingMethodOption = 1;
+    gRoundingRadiusOption = 10;
+    gRoundingPointsOption = 4;
+    gRoundingBevelOption = gRoundingAdjustOption = gRoundingUseDistanceOption = 0;
+  }
+  void TearDown() override {
+    gActiveToolId = 190;
+    gRoundingTypeOption = 1;
+    gRoundingRadiusOption = 48;
+    gRoundingBevelOption = gRoundingAdjustOption = 0;
+    ShellTest::TearDown();
+  }
+
+  static WindowRecord& W() { return gWindowRecords[kRoundSlot]; }
+  static ObjectRecord& O(std::int32_t i) { return W().project.objects[i]; }
+  static std::int32_t Last() { return *W().project.lastObject; }
+
+  // An object from points and faces (clockwise from outside), mates paired.
+  static std::int32_t Solid(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces) {
+    EXPECT_EQ(GrowObjectArray(kRoundSlot, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(kRoundSlot, index, 1, 1, 1, 1), 0);
+    ObjectRecord& o = O(index);
+    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()), 1);
+    LinkMateSegments(&o);
+    AddNewObjectToGroupTree(kRoundSlot);
+    DrawNewObjectInViews(kRoundSlot, index);
+    return index;
+  }
+  // The box [x0, x0 + a] x [0, b] x [0, c].
+  static std::int32_t Box(double a, double b = -1, double c = -1, double x0 = 0) {
+    if (b < 0) b = a;
+    if (c < 0) c = a;
+    std::vector<ModelPoint> p;
+    for (int i = 0; i < 8; ++i) p.push_back({x0 + a * (i & 1), b * ((i >> 1) & 1), c * ((i >> 2) & 1)});
+    return Solid(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
+  }
+  static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
+    std::int16_t entry = -1;
+    ASSERT_EQ(AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kind, object, sub, &entry), 1);
+  }
+  // The segment of the object from point a to point b.
+  static std::int32_t SegmentFrom(std::int32_t object, std::int32_t a, std::int32_t b) {
+    const ObjectRecord& o = O(object);
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].startPoint == a && o.segments[o.segments[s].next].startPoint == b) return s;
+    return -1;
+  }
+  // Runs tool 347 with a click away from every object.
+  static std::int16_t RoundNow() {
+    gActiveToolId = 347;
+    const std::int16_t result = DoRoundingTool(kRoundSlot, -10000, -10000);
+    Pump();
+    return result;
+  }
+  static bool WellFormed(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const std::int32_t m = o.segments[s].mate;
+      if (m < 0 || o.segments[m].mate != s) return false;
+      if (o.segments[s].startPoint != o.segments[o.segments[m].next].startPoint) return false;
+    }
+    return o.lastFace >= 0;
+  }
+  static std::vector<int> Errors() {
+    std::vector<int> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
+    return ids;
+  }
+  static double Volume(std::int32_t i) { return std::fabs(ObjectVolume(&O(i), nullptr)); }
+  static void Undo() {
+    UndoLastStep(kRoundSlot, W().journal, W().journalEnd, W().journalNewest, 1);
+    Pump();
+  }
+};
+
+TEST_F(RoundingTool, PlainEdgesOfAPickedCubeAreRoundedInOneUndoStep) {
+  const std::int32_t cube = Box(100);
+  Pick(kPickObject, cube, -1);
+  const std::int32_t stepsBefore = *W().journalNewest;
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  const ObjectRecord& o = O(cube);
+  EXPECT_TRUE(WellFormed(o));
+  EXPECT_EQ(o.rounding, nullptr) << "plain rounding keeps no record";
+  const double rounded = Volume(cube);
+  EXPECT_LT(rounded, 975587.0);
+  EXPECT_EQ(W().pickList->last, -1);
+  EXPECT_EQ(*W().journalNewest, stepsBefore + 1) << "one undo step";
+  // The same rounding with bevel gives less.
+  const std::int32_t bevelled = Box(100, 100, 100, 300);
+  gRoundingBevelOption = 1;
+  Pick(kPickObject, bevelled, -1);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(WellFormed(O(bevelled)));
+  EXPECT_LT(Volume(bevelled), rounded);
+  EXPECT_GT(Volume(bevelled), 1e6 - 12 * 50 * 100);
+  Undo();
+  Undo();
+  EXPECT_NEAR(Volume(cube), 1e6, 1e-6);
+  EXPECT_EQ(O(cube).lastPoint, 7);
+}
+
+TEST_F(RoundingTool, CornerKindsCloseEveryCorner) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> edges;  // point pairs of the box's edges to mark
+    std::uint8_t bevel;
+    double volumeBelow;                      // less than the box
+  };
+  // Points of the box: index bits x, y, z.
+  const Case cases[] = {
+      {"one edge: both ends take the profile into the side faces", {{0, 1}}, 0, 1000},
+      {"two edges of a corner: mitred across the face between", {{0, 1}, {0, 2}}, 0, 1000},
+      {"two edges with bevel", {{0, 1}, {0, 2}}, 1, 1000},
+      {"one edge with bevel", {{0, 1}}, 1, 1000},
+      {"three edges round a corner", {{0, 1}, {0, 2}, {0, 4}}, 0, 1000},
+      {"a face's four edges", {{0, 1}, {1, 3}, {3, 2}, {2, 0}}, 0, 1000},
+  };
+  gRoundingRadiusOption = 2;
+  double x0 = 0;
+  for (const Case& c : cases) {
+    const std::int32_t box = Box(10, 10, 10, x0);
+    x0 += 50;
+    gRoundingBevelOption = c.bevel;
+    for (auto [a, b] : c.edges) {
+      const std::int32_t s = SegmentFrom(box, a, b);
+      ASSERT_GE(s, 0) << c.what;
+      Pick(kPickSegment, box, s);
+    }
+    ASSERT_EQ(RoundNow(), 1) << c.what;
+    EXPECT_TRUE(Errors().empty()) << c.what;
+    EXPECT_TRUE(WellFormed(O(box))) << c.what;
+    EXPECT_LT(Volume(box), c.volumeBelow) << c.what;
+    EXPECT_GT(Volume(box), 1000 - 4.0 * c.edges.size() * 10) << c.what;
+    RecordedErrors().clear();
+  }
+}
+
+TEST_F(RoundingTool, AFilletTapersIntoAVertexOfFourEdges) {
+  // A square pyramid: its apex ends four edges; one of them is rounded.
+  const std::int32_t pyramid = Solid({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 8}},
+                                     {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+  ASSERT_TRUE(WellFormed(O(pyramid)));
+  gRoundingRadiusOption = 1;
+  Pick(kPickSegment, pyramid, SegmentFrom(pyramid, 0, 4) >= 0 ? SegmentFrom(pyramid, 0, 4) : SegmentFrom(pyramid, 4, 0));
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(WellFormed(O(pyramid)));
+  EXPECT_LT(Volume(pyramid), 800.0 / 3);
+  EXPECT_GT(Volume(pyramid), 800.0 / 3 - 10);
+}
+
+TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
+  struct Case {
+    const char* what;
+    std::function<void(std::int32_t)> setUp;
+    int error;
+  };
+  const Case cases[] = {
+      {"a radius too large for the faces", [](std::int32_t) { gRoundingRadiusOption = 6; }, 138024},
+      {"adjusting never fits", [](std::int32_t) { gRoundingRadiusOption = 50; gRoundingAdjustOption = 1; }, 138025},
+      {"a group", [](std::int32_t) { gRoundingRadiusOption = 1; }, 138008},
+  };
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    const std::int32_t box = Box(10);
+    c.setUp(box);
+    if (c.error == 138008) {
+      std::int16_t entry = -1;
+      AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kPickGroup, -1, O(box).groupNode, &entry);
+    } else {
+      Pick(kPickObject, box, -1);
+    }
+    const std::int32_t steps = *W().journalNewest;
+    EXPECT_EQ(RoundNow(), 0) << c.what;
+    EXPECT_EQ(Errors(), std::vector<int>{c.error}) << c.what;
+    EXPECT_NEAR(Volume(box), 1000, 1e-9) << c.what;
+    EXPECT_EQ(O(box).lastPoint, 7) << c.what;
+    EXPECT_EQ(*W().journalNewest, steps) << c.what;
+    EXPECT_EQ(O(box).rounding, nullptr) << c.what;
+    ClearPickList(kRoundSlot, W().pickList, 0);
+    gRoundingAdjustOption = 0;
+  }
+}
+
+TEST_F(RoundingTool, ACubeCornerBecomesACapOfArcsStripsAndATriangle) {
+  const std::int32_t cube = Box(10);
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  Pick(kPickPoint, cube, 0);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  const ObjectRecord& o = O(cube);
+  EXPECT_TRUE(WellFormed(o));
+  // Seven corners, three cut points and three arcs of three inner points.
+  EXPECT_EQ(o.lastPoint + 1, 7 + 3 + 9);
+  // Six faces, a triangle and a quad per pair of faces, and the cap.
+  EXPECT_EQ(o.lastFace + 1, 6 + 3 * 2 + 1);
+  int cuts = 0;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+    const ModelPoint& q = o.points[p];
+    if (std::fabs(std::hypot(q.x, q.y, q.z) - 1) < 1e-9 && (q.x == 0) + (q.y == 0) + (q.z == 0) == 2) ++cuts;
+  }
+  EXPECT_EQ(cuts, 3);
+  EXPECT_LT(Volume(cube), 1000);
+  EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
+}
+
+TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
+  // An L-shaped prism: point 3 is the inner corner of its top and bottom faces.
+  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
+  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
+  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
+  const std::int32_t l = Solid(p, faces);
+  ASSERT_TRUE(WellFormed(O(l)));
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  Pick(kPickPoint, l, 3);
+  EXPECT_EQ(RoundNow(), 0);
+  EXPECT_EQ(Errors(), (std::vector<int>{138011, 138023}));
+  EXPECT_EQ(O(l).lastPoint, 11);
+}
+
+}  // namespace
+}  // namespace apptest
