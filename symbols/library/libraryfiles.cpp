@@ -383,7 +383,8 @@ std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const c
   std::FILE* f = OpenLibraryHostFile(HostPathOf(l), "rb");
   std::int16_t err = f ? 0 : static_cast<std::int16_t>(fnfErr);
   if (f) {
-    std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+    // Level heads are read by seeking: a buffer just above one head wastes least.
+    std::setvbuf(f, nullptr, _IOFBF, 8192);
     err = ReadLibraryRecords(window, slot, f, locked);
     std::fclose(f);
   }
