@@ -150,24 +150,27 @@ double LevelHeadReal(const std::uint8_t* p, bool doubles, bool little) {
 }  // namespace
 
 std::int16_t ReadLevelHead(std::FILE* f, std::int64_t position, std::int64_t fileSize, LevelHeadImage* head) {
-  std::uint8_t b[1 + 4 + 4 + kLevelFixedExtended];
+  // The whole fixed part in one read: loading reads thousands of heads by seeking.
+  static std::uint8_t b[1 + 4 + 4 + kLevelFixedExtended];
   if (position < kLibraryHeaderSize || position >= fileSize) return kLibraryMalformed;
-  if (LibraryReadAt(f, position, b, 1)) return kLibraryMalformed;
+  const std::int64_t available = fileSize - position;
+  const std::size_t n = available < static_cast<std::int64_t>(sizeof b) ? static_cast<std::size_t>(available) : sizeof b;
+  if (LibraryReadAt(f, position, b, n)) return kLibraryMalformed;
   head->type = b[0] & 0x7F;
   head->little = (b[0] & kLittleEndianRecord) != 0;
   if (head->type != kLevelRecordType && head->type != kLevelRecordExtended) return kLibraryMalformed;
-  std::int64_t at = position + 1;
+  std::size_t at = 1;
   head->doubles = false;
   if (head->type == kLevelRecordType) {
-    if (LibraryReadAt(f, at, b, 4)) return kLibraryMalformed;
-    head->doubles = LibraryGet32(b, head->little) == 2;
-    at += 4;
+    if (n < 5) return kLibraryMalformed;
+    head->doubles = LibraryGet32(b + 1, head->little) == 2;
+    at = 5;
   }
   const std::int32_t fixed = head->doubles ? kLevelFixedDoubles : kLevelFixedExtended;
-  if (LibraryReadAt(f, at, b, static_cast<std::size_t>(4 + fixed))) return kLibraryMalformed;
-  head->firstLength = LibraryGet32(b, head->little);
-  head->lengthEnd = at + 4;
-  const std::uint8_t* p = b + 4;
+  if (n < at + 4 + static_cast<std::size_t>(fixed)) return kLibraryMalformed;
+  head->firstLength = LibraryGet32(b + at, head->little);
+  head->lengthEnd = position + static_cast<std::int64_t>(at) + 4;
+  const std::uint8_t* p = b + at + 4;
   head->secondLength = LibraryGet32(p, head->little);
   head->recordEnd = head->lengthEnd + std::int64_t{head->firstLength} + std::int64_t{head->secondLength};
   if (head->firstLength < static_cast<std::uint32_t>(fixed) || head->recordEnd > fileSize) return kLibraryMalformed;
