@@ -264,7 +264,7 @@ std::int16_t ReadProjectFile(std::int16_t slot, WindowTitleRecord* title, std::i
   }
 
   if (read) {
-    LoadProjectSymbolLibraries(slot);
+    ReopenProjectLibraries(slot);
     ProjectFontTable* fonts = FontTableOf(w.fontTable);
     if (fonts->state != 0) {
       fonts->state = 2;
@@ -324,7 +324,7 @@ std::int16_t ImportSettingsFromFile(std::int16_t slot, std::int16_t bits, std::i
   if (scratch.slotState != kSlotFree && scratch.project.lastObject && slot != kScratchProjectSlot) {
     gProjectSectionMask = 1u << kSectionSettings;
     read = ReadProjectModel(kScratchProjectSlot, &record, 0, 1) != 0;
-    ResetWindowModel(kScratchProjectSlot);
+    ClearWindowModel(kScratchProjectSlot);
     if (std::fseek(record.stream, 0, SEEK_SET) != 0) read = false;
   }
   if (read) {

@@ -255,7 +255,7 @@ ReadSnapshot TakeSnapshot(const WindowRecord& w) {
   s.layerTailNext = s.layerTail >= 0 ? layers->layers[s.layerTail].next : -1;
   s.styles = TakeList(w.surfaceStyles);
   s.lights = TakeList(w.lights);
-  s.references = w.symbolReferences->count;
+  s.references = w.symbolReferences->lastEntry;
   s.fonts = *FontTableOf(w.fontTable);
   const auto* table = reinterpret_cast<const Byte*>(w.colorTable);
   s.colors.assign(table, table + sizeof(WindowColorTable));
@@ -281,7 +281,7 @@ void RollBack(std::int16_t window, const ReadSnapshot& s, std::int16_t merge, co
   if (w.namedPlanes->lastIndex > s.lastPlane) w.namedPlanes->lastIndex = s.lastPlane;
   RestoreList(w.surfaceStyles, s.styles);
   RestoreList(w.lights, s.lights);
-  if (w.symbolReferences->count > s.references) w.symbolReferences->count = s.references;
+  if (w.symbolReferences->lastEntry > s.references) w.symbolReferences->lastEntry = s.references;
   FreePendingSymbolLibraries();
   ProjectFontTable* fonts = FontTableOf(w.fontTable);
   if (s.fonts.state == 0) {

@@ -664,21 +664,54 @@ std::int16_t TransferFontTable(std::int16_t window, std::int16_t version, Stream
 
 bool ProjectHasSymbolData(std::int16_t window) {
   const WindowRecord& w = Win(window);
-  return (w.symbolReferences && w.symbolReferences->count > 0) || (w.symbolLibraries && w.symbolLibraries->count > 0);
+  if (w.symbolReferences && w.symbolReferences->lastEntry >= 0) return true;
+  const SymbolLibraryTable* t = w.symbolLibraries;
+  for (std::int16_t i = 0; t && t->libraries && i <= t->lastLibrary; ++i)
+    if (!(t->libraries[i].flags & kLibraryClosed)) return true;
+  return false;
 }
+
+namespace {
+
+// A file reference as stored: kind, folder, then the path buffer (512 bytes).
+std::int16_t TransferSymbolLibraryRef(FieldTransfer& t, FileRef* ref) {
+  std::uint8_t image[kFileRefSize] = {};
+  std::memcpy(image, &ref->kind, 2);
+  std::memcpy(image + 2, &ref->folder, 4);
+  std::memcpy(image + 6, ref->buffer, sizeof ref->buffer);
+  if (std::int16_t err = t.FileReference(image)) return err;
+  std::memcpy(&ref->kind, image, 2);
+  std::memcpy(&ref->folder, image + 2, 4);
+  std::memcpy(ref->buffer, image + 6, sizeof ref->buffer);
+  return 0;
+}
+
+}  // namespace
 
 std::int16_t WriteSymbolSection(std::int16_t window, std::FILE* stream) {
   WindowRecord& w = Win(window);
   FieldTransfer t(WriteStream, stream);
-  std::int16_t references = w.symbolReferences->count;
+  SymbolReferenceTable* refs = w.symbolReferences;
+  std::int16_t references = static_cast<std::int16_t>(refs ? refs->lastEntry + 1 : 0);
   std::int16_t err = t.I16(&references);
-  if (!err && references > 0) err = t.Bytes(w.symbolReferences->entries, static_cast<std::size_t>(references) * 64);
+  for (std::int16_t i = 0; !err && i < references; ++i) {
+    char names[64] = {};
+    std::memcpy(names, refs->entries[i].libraryName, 32);
+    std::memcpy(names + 32, refs->entries[i].definitionName, 32);
+    err = t.Bytes(names, sizeof names);
+  }
   std::int16_t skipped = 0;
   if (!err) err = t.I16(&skipped);
-  std::int16_t libraries = w.symbolLibraries->entries ? w.symbolLibraries->count : 0;
+  SymbolLibraryTable* libs = w.symbolLibraries;
+  std::int16_t libraries = 0;
+  for (std::int16_t i = 0; libs && libs->libraries && i <= libs->lastLibrary; ++i)
+    if (!(libs->libraries[i].flags & kLibraryClosed)) ++libraries;
   if (!err) err = t.I16(&libraries);
-  for (std::int16_t i = 0; !err && i < libraries; ++i)
-    err = t.FileReference(w.symbolLibraries->entries + static_cast<std::size_t>(i) * kSymbolLibraryEntrySize);
+  for (std::int16_t i = 0; !err && libs && libs->libraries && i <= libs->lastLibrary; ++i)
+    if (!(libs->libraries[i].flags & kLibraryClosed)) {
+      FileRef ref = libs->libraries[i].file;
+      err = TransferSymbolLibraryRef(t, &ref);
+    }
   return err;
 }
 
@@ -693,14 +726,14 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
   const std::int16_t kind = w.kind;
   w.kind = kModelWindowKind;
   for (std::int16_t k = 0; k < references; ++k) {
-    SymbolReference r{};
-    if (std::int16_t err = t.Bytes(&r, sizeof r)) {
+    char names[64] = {};
+    if (std::int16_t err = t.Bytes(names, sizeof names)) {
       w.kind = kind;
       return err;
     }
-    r.library[kSymbolNameSize - 1] = 0;
-    r.definition[kSymbolNameSize - 1] = 0;
-    if (FindOrAddSymbolReference(window, r.library, r.definition, &(*remap)[static_cast<std::size_t>(k)])) {
+    names[31] = 0;
+    names[63] = 0;
+    if (FindOrAddSymbolReference(window, names, names + 32, &(*remap)[static_cast<std::size_t>(k)])) {
       w.kind = kind;
       return kReadMemoryCode;
     }
@@ -716,13 +749,13 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
   if (!CountFits(t, libraries, stored)) return kDamagedDataCode;
   FreePendingSymbolLibraries();
   if (libraries == 0) return 0;
-  auto* entries = reinterpret_cast<Byte*>(NewPtrClear(static_cast<std::uint32_t>(libraries * kSymbolLibraryEntrySize)));
+  auto* entries = reinterpret_cast<FileRef*>(NewPtrClear(static_cast<std::uint32_t>(libraries * sizeof(FileRef))));
   if (!entries) return kReadMemoryCode;
   for (std::int16_t i = 0; i < libraries; ++i) {
-    Byte* e = entries + static_cast<std::size_t>(i) * kSymbolLibraryEntrySize;
+    FileRef* ref = &entries[i];
     std::int16_t err = 0;
     if (version >= 71) {
-      err = t.FileReference(e);
+      err = TransferSymbolLibraryRef(t, ref);
     } else {
       char name[33] = {}, path[257] = {};
       std::int32_t folder = 0;
@@ -730,7 +763,6 @@ std::int16_t ReadSymbolSection(std::int16_t window, std::int16_t version, std::F
       if (!err) err = t.I32(&folder);
       if (!err) err = t.Bytes(path, 256);
       if (!err) {
-        auto* ref = reinterpret_cast<FileRef*>(e);
         InitFileRef(ref);
         SetFileRefName(ref, name);
         SetFileRefFolder(ref, path);

@@ -48,9 +48,9 @@ bool Contains(const char* name, std::int32_t nameLength, const char* pattern, st
 std::int32_t DisplayWord(const SymbolInstanceRecord* instance) { return instance->flags; }
 
 const SymbolReference* ReferenceOf(const WindowRecord& w, const SymbolInstanceRecord* instance) {
-  const SymbolReferences* refs = w.symbolReferences;
-  if (!refs || !refs->entries || instance->reference < 0 || instance->reference >= refs->count) return nullptr;
-  return static_cast<const SymbolReference*>(refs->entries) + instance->reference;
+  const SymbolReferenceTable* refs = w.symbolReferences;
+  if (!refs || !refs->entries || instance->reference < 0 || instance->reference > refs->lastEntry) return nullptr;
+  return refs->entries + instance->reference;
 }
 
 // The object's shape type with a text block of an object kind set aside.
@@ -182,10 +182,10 @@ std::int16_t InstanceMatchesCriteria(std::int16_t window, std::int32_t instance,
       if (win32::lstrcmpA(name, names[k]) == 0) return true;
     return false;
   };
-  if ((s->criteriaOn & kSymbolLibrary) && !among(reference ? reference->library : nullptr, s->libraries, s->lastLibrary))
+  if ((s->criteriaOn & kSymbolLibrary) && !among(reference ? reference->libraryName : nullptr, s->libraries, s->lastLibrary))
     return 0;
   if ((s->criteriaOn & kSymbolDefinition) &&
-      !among(reference ? reference->definition : nullptr, s->definitions, s->lastDefinition))
+      !among(reference ? reference->definitionName : nullptr, s->definitions, s->lastDefinition))
     return 0;
   return 1;
 }

@@ -16,6 +16,7 @@
 #include "render/defaultscene.h"
 #include "shell/errors.h"
 #include "symbols/instances.h"
+#include "symbols/libraries.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/pictures.h"
 #include "toolbox/quickdraw.h"
@@ -328,11 +329,20 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
 std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
                                     std::int16_t index) {
   if (!object) return 0;
-  if (object->symbol && (object->symbol->flags & 0x3)) {
-    SymbolLevel* level = nullptr;
-    // Definitions are walked once they can be found; none is found yet.
-    if (GetInstanceDefinition(window, object->symbol, 1, &level, 0) != 0) return 0;
-    return 0;
+  if (object->symbol && (object->symbol->flags & 0x300)) {
+    // The definition's objects, through their colour map; nesting is bounded.
+    static int depth = 0;
+    SymbolDefinition* definition = nullptr;
+    if (depth >= kSymbolNestingLimit || GetInstanceDefinition(window, object->symbol, 1, &definition, 0) != 0 ||
+        !definition)
+      return 0;
+    const SymbolLevel& level = definition->levels[object->symbol->flags & 0xFF];
+    std::int16_t used = 0;
+    ++depth;
+    for (std::int32_t i = 0; !used && i < level.objectCount; ++i)
+      used = ObjectUsesSurfaceStyle(window, &level.objects[i], level.colorMap, index);
+    --depth;
+    return used;
   }
   auto map = [&](std::int32_t c) -> std::int32_t {
     if (c <= 0) return -1;

@@ -24,6 +24,8 @@
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "symbols/instances.h"
+#include "model/optblocks.h"
+#include "symbols/libraries.h"
 #include "text/textstyle.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/options/toolstate.h"
@@ -221,7 +223,20 @@ std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer
   return 0;
 }
 
-std::int16_t MapSymbolToProject(std::int16_t, std::int16_t, std::int16_t, std::int16_t, SymbolInstanceRecord*) {
+std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolReference, std::int16_t targetWindow,
+                                std::int16_t, SymbolInstanceRecord* instance) {
+  const SymbolReferenceTable* from = ReferenceTableOf(sourceWindow);
+  const SymbolReferenceTable* to = ReferenceTableOf(targetWindow);
+  if (!from || !to || from == to) return 0;
+  if (symbolReference < 0 || symbolReference > from->lastEntry) {
+    instance->reference = -1;
+    return 0;
+  }
+  // The names travel; the target binds them to its own libraries.
+  const SymbolReference r = from->entries[symbolReference];
+  std::int16_t entry = -1;
+  if (FindOrAddSymbolReference(targetWindow, r.libraryName, r.definitionName, &entry)) return 1;
+  instance->reference = entry;
   return 0;
 }
 
@@ -251,7 +266,7 @@ void ClearClipboardWindow(std::int16_t clip, std::int16_t) {
   if (w.surfaceStyles) DisposeNamedList(w.surfaceStyles);
   if (w.groupAttributes) FreeAttributeStore(w.groupAttributes);
   FreeProjectFontTable(clip, 1);
-  ResetSymbolData(clip, -1);
+  CloseAllSymbolLibraries(clip, -1);
 }
 
 std::int16_t CopySelectionToProject(std::int16_t sourceSlot, std::int16_t targetSlot) {

@@ -46,8 +46,8 @@ std::int16_t PickedGroupEntryOfObject(std::int16_t window, std::int32_t object);
 // 0, or 1 after the memory alert.
 std::int16_t MapLayerToProject(const LayerList* sourceLayers, std::int16_t layer, LayerList* targetLayers,
                                std::int16_t* targetLayer);
-// An instance's definition made available in the target, in its least form until
-// the symbol libraries land: there is nothing to map, 0.
+// An instance's reference made the target project's entry of the same library and
+// definition names (appended and resolved there when new): 0, or 1 after the memory alert.
 std::int16_t MapSymbolToProject(std::int16_t sourceWindow, std::int16_t symbolReference, std::int16_t targetWindow,
                                 std::int16_t slot, SymbolInstanceRecord* instance);
 // With the paste option 2 and changed colour counts: the colour palette again.

@@ -237,7 +237,7 @@ std::int16_t CopyObject(const ObjectRecord* source, ObjectRecord* target) {
     }
     FreeSymbolInstanceEntries(target->symbol);
     *target->symbol = *source->symbol;
-    if (CopySymbolInstanceEntries(source->symbol, target->symbol)) {
+    if (CopyInstanceTexts(source->symbol, target->symbol)) {
       target->symbol->lastText = -1;
       target->symbol->textCapacity = 0;
       target->symbol->texts = nullptr;

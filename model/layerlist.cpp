@@ -377,7 +377,7 @@ void DialogRename() {
   std::int16_t layer = gDialog.selected;
   if (!IsLiveLayer(list, layer)) return;
   std::string old = LayerName(list, layer);
-  if (LayerUsedBySymbolDefinition(gDialog.window, layer)) {
+  if (IsLayerUsedBySymbols(gDialog.window, layer)) {
     char text[512];
     std::snprintf(text, sizeof text, Text(kLayerMessages, 39).c_str(), old.c_str());
     Message(kMessageAlert, text);
@@ -857,7 +857,7 @@ void CommitLayerNameEdit() {
     std::int16_t other = FindLayerByName(list, name.c_str());
     if (other >= 0 && other != layer) {
       Message(kMessageAlert, Text(kLayerMessages, 12) + name + Text(kLayerMessages, 17));
-    } else if (layer >= 0 && LayerUsedBySymbolDefinition(window, layer)) {
+    } else if (layer >= 0 && IsLayerUsedBySymbols(window, layer)) {
       char text[512];
       std::snprintf(text, sizeof text, Text(kLayerMessages, 39).c_str(), LayerName(list, layer).c_str());
       Message(kMessageAlert, text);

@@ -183,7 +183,7 @@ std::int16_t LayerMayBeDeleted(std::int16_t window, std::int16_t layer) {
       if (o.layer == layer && ObjectSlotInUse(&o)) return 0;
     }
   }
-  if (LayerUsedBySymbolDefinition(window, layer)) return -1;
+  if (IsLayerUsedBySymbols(window, layer)) return -1;
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "render/scenecache.h"
 #include "shell/errors.h"
 #include "symbols/instances.h"
+#include "symbols/libraries.h"
 #include "text/textstyle.h"
 #include "toolbox/memory.h"
 #include "views/objectdraw.h"
@@ -185,6 +186,6 @@ void DeleteAllObjects(std::int16_t slot, std::int16_t keepNodes) {
   }
   *project.lastObject = -1;
   FreeProjectFontTable(slot, 1);
-  ResetSymbolData(slot, -1);
+  CloseAllSymbolLibraries(slot, -1);
   ClearWindowRenderScene(slot);
 }

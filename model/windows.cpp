@@ -18,6 +18,7 @@
 #include "platform/win32/types.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "symbols/library/symboldata.h"
 #include "text/textstyle.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
@@ -270,9 +271,9 @@ bool BuildProject(std::int16_t slot) {
     SetWindowBoundsAndViewRect(&w);
     FitPlaneBounds(w);
     if (!(w.symbolLibraries = Allocate<SymbolLibraryTable>())) return false;
-    *w.symbolLibraries = {-1, 0, 0, -1, -1, nullptr, nullptr};
+    *w.symbolLibraries = {-1, 0, -1, nullptr, -1, nullptr};
     if (!(w.symbolLibraries->styles = NewNamedList(kSurfaceStyleItemSize))) return false;
-    if (!(w.symbolReferences = Allocate<SymbolReferences>())) return false;
+    if (!(w.symbolReferences = Allocate<SymbolReferenceTable>())) return false;
     *w.symbolReferences = {-1, 0, nullptr};
     if (w.activePlane == 3 || w.activePlane == 7) {
       ComputePlaneFrame(&w.planes[3]);
@@ -673,12 +674,9 @@ void FreeWindowRecord(std::int16_t slot) {
   Release(w.title);
   Release(w.hasFile);
   Release(w.modified);
-  if (w.symbolLibraries) {
-    FreeNamedList(w.symbolLibraries->styles);
-    Release(w.symbolLibraries->entries);
-  }
+  FreeSymbolTables(w.symbolLibraries, w.symbolReferences);
+  if (w.symbolLibraries) FreeNamedList(w.symbolLibraries->styles);
   Release(w.symbolLibraries);
-  if (w.symbolReferences) Release(w.symbolReferences->entries);
   Release(w.symbolReferences);
   Release(w.pixelsPerInch);
   Release(w.underlay);

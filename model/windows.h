@@ -63,22 +63,9 @@ struct ViewListHeader {
   std::int16_t word;         // 1
 };
 
-// The project's symbol libraries and the surface styles they bring.
-struct SymbolLibraryTable {
-  std::int16_t current;  // -1
-  std::int16_t count;
-  std::int32_t word;
-  std::int16_t first;  // -1
-  std::int16_t last;   // -1
-  NamedList* styles;
-  std::uint8_t* entries;  // count library entries, each a file reference first
-};
-
-struct SymbolReferences {
-  std::int16_t current;  // -1
-  std::int16_t count;
-  void* entries;
-};
+// The project's symbol tables (symbols/library/symboldata.h).
+struct SymbolLibraryTable;
+struct SymbolReferenceTable;
 
 // The title record a project's windows share: the folder and name of its file, or
 // the name of a new project.
@@ -302,7 +289,7 @@ struct WindowRecord {
   HiddenScene* sceneState;  // shared by the project's windows; null in slot 0
   std::uint8_t* fontTable;   // 20 bytes
   SymbolLibraryTable* symbolLibraries;
-  SymbolReferences* symbolReferences;
+  SymbolReferenceTable* symbolReferences;
   RedrawSettings* redrawSettings;  // the project's
   RedrawBuffer* redrawBuffer;      // own
   SelectionCriteria* selectionCriteria;

@@ -229,9 +229,10 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
 
 std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache*, const ObjectRecord* instance,
                                  std::int32_t) {
-  // A definition that cannot be found leaves the instance out, silently; none is found yet.
-  SymbolLevel* level = nullptr;
-  GetInstanceDefinition(walk->slot, instance->symbol, 1, &level, 0);
+  // Instances reach the kernel with the instances in views; a definition that cannot
+  // be found leaves the instance out, silently.
+  SymbolDefinition* definition = nullptr;
+  GetInstanceDefinition(walk->slot, instance->symbol, 1, &definition, 0);
   return 0;
 }
 
@@ -251,9 +252,9 @@ std::int16_t MarkFacesWithHoles(const ObjectRecord* o, std::vector<std::uint8_t>
 }
 
 std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance) {
-  SymbolLevel* level = nullptr;
+  SymbolDefinition* definition = nullptr;
   // 0 also when the definition cannot be found.
-  GetInstanceDefinition(slot, instance->symbol, 1, &level, 0);
+  GetInstanceDefinition(slot, instance->symbol, 1, &definition, 0);
   return 0;
 }
 

@@ -387,7 +387,7 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
     if (projectChanged) RefreshAllListPalettes();
     UpdateEditMenuForObjects();
     gLastCursorPoint.h += 1;
-    RefreshSymbolLibraries(gCurrentWindow);
+    VerifyOpenLibraries(gCurrentWindow);
   }
 }
 
@@ -653,7 +653,7 @@ void ResumeApplication() {
   gApplicationSuspended = 0;
   InitClickTimes();
   if (FontMapChanged()) RebuildFontMap();
-  if (gCurrentWindow >= 0) RefreshSymbolLibraries(gCurrentWindow);
+  if (gCurrentWindow >= 0) VerifyOpenLibraries(gCurrentWindow);
   for (std::int16_t s = kFirstDocumentSlot; gWindowRecords && s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
     if (gWindowRecords[s].slotState == kSlotShown) CheckWindowScreenDepth(s);
   LoadCachedPictures();

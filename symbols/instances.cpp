@@ -1,108 +1,180 @@
 #include "symbols/instances.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "model/arrays.h"
+#include "model/matrix.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
-#include "model/projection.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "symbols/library/levelloading.h"
+#include "symbols/library/symboldata.h"
 #include "toolbox/memory.h"
 
-std::int32_t gSymbolDataResets = 0;
+namespace {
 
-std::int16_t CopySymbolInstanceEntries(const SymbolInstanceRecord* source, SymbolInstanceRecord* target) {
+ModelPoint* gInstanceScratchPoints = nullptr;
+std::int32_t gInstanceScratchCapacity = 0;
+
+}  // namespace
+
+std::int16_t GetInstanceDefinition(std::int16_t window, const SymbolInstanceRecord* instance, std::int16_t load,
+                                   SymbolDefinition** definition, std::int16_t progress) {
+  if (definition) *definition = nullptr;
+  SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!refs || !instance || instance->reference < 0 || instance->reference > refs->lastEntry)
+    return kInstanceBadReference;
+  const SymbolReference& r = refs->entries[instance->reference];
+  if (r.libraryIndex == -1) return kInstanceNoLibrary;
+  if (r.definitionIndex == -1) return kInstanceNoDefinition;
+  SymbolLibrary* l = OpenLibrary(window, r.libraryIndex);
+  if (!l || r.definitionIndex > l->lastDefinition) return kInstanceNoDefinition;
+  SymbolDefinition* d = &l->definitions[r.definitionIndex];
+  if (definition) *definition = d;
+  const int level = instance->flags & 0xFF;
+  if (level > 2 || !((d->flags >> level) & 1)) return kInstanceLevelMissing;
+  const std::int32_t count = d->levels[level].objectCount;
+  if (count > 0) return 0;
+  if (count < 0) return kInstanceLevelMissing;
+  if (!load) return 0;
+  const std::int16_t library = r.libraryIndex, index = r.definitionIndex;
+  const std::int16_t err =
+      LoadSymbolLevelObjects(window, library, index, static_cast<std::int16_t>(level), progress, false, false);
+  if (definition) *definition = LiveDefinition(window, library, index);
+  return err;
+}
+
+void BuildInstanceMatrix(const SymbolInstanceRecord* instance, Matrix4* m) {
+  Matrix4 s, z, y, x, t, a, b;
+  SetIdentityMatrix(&s);
+  s.m[0][0] = instance->scale.x, s.m[1][1] = instance->scale.y, s.m[2][2] = instance->scale.z;
+  const double cz = std::cos(instance->rotation.z), sz = std::sin(instance->rotation.z);
+  const double cy = std::cos(instance->rotation.y), sy = std::sin(instance->rotation.y);
+  const double cx = std::cos(instance->rotation.x), sx = std::sin(instance->rotation.x);
+  SetIdentityMatrix(&z);
+  z.m[0][0] = cz, z.m[0][1] = sz, z.m[1][0] = -sz, z.m[1][1] = cz;
+  SetIdentityMatrix(&y);
+  y.m[0][0] = cy, y.m[0][2] = -sy, y.m[2][0] = sy, y.m[2][2] = cy;
+  SetIdentityMatrix(&x);
+  x.m[1][1] = cx, x.m[1][2] = sx, x.m[2][1] = -sx, x.m[2][2] = cx;
+  SetIdentityMatrix(&t);
+  t.m[3][0] = instance->offset.x, t.m[3][1] = instance->offset.y, t.m[3][2] = instance->offset.z;
+  MultiplyMatrices(&s, &z, &a);
+  MultiplyMatrices(&a, &y, &b);
+  MultiplyMatrices(&b, &x, &a);
+  MultiplyMatrices(&a, &t, m);
+}
+
+std::int16_t ApplyInstanceToDefinitionObject(ObjectRecord* object, const SymbolInstanceRecord* parent,
+                                             const Matrix4* parentMatrix, SymbolInstanceRecord* savedRecord,
+                                             ModelPoint** savedPoints) {
+  *savedPoints = nullptr;
+  if (SymbolInstanceRecord* child = object->symbol) {
+    *savedRecord = *child;
+    Matrix4 own, composed;
+    BuildInstanceMatrix(child, &own);
+    MultiplyMatrices(&own, parentMatrix, &composed);
+    ModelPoint origin, scales, angles;
+    DecomposeMatrix(&composed, &origin, &scales, &angles);
+    child->offset = origin;
+    child->scale.x *= parent->scale.x, child->scale.y *= parent->scale.y, child->scale.z *= parent->scale.z;
+    child->rotation.x += parent->rotation.x, child->rotation.y += parent->rotation.y;
+    child->rotation.z += parent->rotation.z;
+    return 0;
+  }
+  if (object->lastPoint < 0 || !object->points) return 0;
+  const std::int32_t n = object->lastPoint + 1;
+  if (EnsureArrayCapacity(&gInstanceScratchPoints, &gInstanceScratchCapacity, sizeof(ModelPoint), n, 20)) {
+    ReportMemoryError(1604, n);
+    return -1;
+  }
+  std::memcpy(gInstanceScratchPoints, object->points, sizeof(ModelPoint) * static_cast<std::size_t>(n));
+  *savedPoints = object->points;
+  object->points = gInstanceScratchPoints;
+  for (std::int32_t i = 0; i < n; ++i) TransformPoint(parentMatrix, &object->points[i]);
+  return 0;
+}
+
+void RestoreDefinitionObject(ObjectRecord* object, const SymbolInstanceRecord* savedRecord, ModelPoint* savedPoints) {
+  if (object->symbol && savedRecord) {
+    *object->symbol = *savedRecord;
+    return;
+  }
+  if (savedPoints) object->points = savedPoints;
+}
+
+std::int16_t CopyInstanceTexts(const SymbolInstanceRecord* source, SymbolInstanceRecord* target) {
   target->lastText = -1;
   target->textCapacity = 0;
   target->texts = nullptr;
-  if (!source->texts || source->textCapacity <= 0) return 0;
-  std::int16_t capacity = source->textCapacity;
+  if (!source || !source->texts || source->textCapacity <= 0 || source->lastText < 0) return 0;
+  const std::int16_t capacity = source->textCapacity;
   auto* texts = reinterpret_cast<InstanceTextEntry*>(
-      NewPtrClear(static_cast<std::uint32_t>(sizeof(InstanceTextEntry) * capacity)));
-  if (!texts) return 1;
+      NewPtrClear(static_cast<std::uint32_t>(sizeof(InstanceTextEntry) * static_cast<std::size_t>(capacity))));
+  if (!texts) {
+    ReportMemoryError(1604, 1);
+    return -1;
+  }
+  for (std::int16_t i = 0; i < capacity; ++i) texts[i] = InstanceTextEntry{-1, nullptr, 0};
   target->texts = texts;
   target->textCapacity = capacity;
-  std::int16_t last = source->lastText < capacity ? source->lastText : static_cast<std::int16_t>(capacity - 1);
+  const std::int16_t last = source->lastText < capacity ? source->lastText : static_cast<std::int16_t>(capacity - 1);
   for (std::int16_t i = 0; i <= last; ++i) {
     const InstanceTextEntry& from = source->texts[i];
-    texts[i].key = from.key;
-    texts[i].text = nullptr;
-    texts[i].capacity = 0;
-    if (from.text && from.capacity > 0) {
-      Ptr p = NewPtr(static_cast<std::uint32_t>(from.capacity));
-      if (!p) {
-        target->lastText = static_cast<std::int16_t>(i - 1);
-        FreeSymbolInstanceEntries(target);
-        return 1;
-      }
-      std::memcpy(p, from.text, static_cast<std::size_t>(from.capacity));
-      texts[i].text = p;
-      texts[i].capacity = from.capacity;
-    }
     target->lastText = i;
+    if (!from.text) continue;
+    const std::size_t length = std::strlen(from.text);
+    Ptr p = NewPtr(static_cast<std::uint32_t>(length + 1));
+    if (!p) {
+      ReportMemoryError(1604, 1);
+      return -1;
+    }
+    std::memcpy(p, from.text, length + 1);
+    texts[i] = InstanceTextEntry{from.key, p, static_cast<std::int32_t>(length + 1)};
   }
   return 0;
 }
 
-void ResetSymbolData(std::int16_t, std::int16_t) { ++gSymbolDataResets; }
-
-std::int32_t gSymbolUnitConversions = 0;
-
-void ConvertSymbolDefinitionUnits(std::int16_t, std::int16_t) { ++gSymbolUnitConversions; }
-
-std::int32_t gSymbolInstanceTransforms = 0;
-
-void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
-  ++gSymbolInstanceTransforms;
-}
-
-void ProjectSymbolInstance(std::int16_t, std::int32_t, ProjectionRecord* record, const Matrix4*) {
-  record->clipState = 0;
-  record->bounds = {0, 0, 0, 0};
-}
-
-void DrawSymbolInstance(std::int16_t, std::int32_t, const SymbolInstanceRecord*, std::int16_t, std::int16_t) {}
-
-bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord*) { return false; }
-
-std::int16_t GetInstanceDefinition(std::int16_t, const SymbolInstanceRecord*, std::int16_t, SymbolLevel** level,
-                                   std::int16_t) {
-  if (level) *level = nullptr;
-  return 8;
-}
-
-std::int16_t IsInstancePickable(std::int16_t, std::int32_t, std::int16_t, std::int16_t*) { return 1; }
-
-void InstanceBoxCorners(std::int16_t, const SymbolInstanceRecord* instance, ModelPoint corners[8]) {
-  const ModelPoint& a = instance->boxMinimum;
-  const ModelPoint& b = instance->boxMaximum;
-  for (int i = 0; i < 8; ++i) corners[i] = ModelPoint{(i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z};
-}
-
-std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceRecord* instance, ObjectRecord* object) {
-  static constexpr std::int32_t kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                                {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-  if (GrowObjectFaces(object, 6) || GrowObjectOutlines(object, 6) || GrowObjectSegments(object, 24) ||
-      GrowObjectPoints(object, 8))
-    return 1;
-  InstanceBoxCorners(window, instance, object->points);
-  object->lastPoint = 7;
-  for (std::int32_t f = 0; f < 6; ++f) {
-    object->faces[f] = FaceRecord{f, 0, 0};
-    object->outlines[f] = OutlineRecord{4 * f, 0, f, f, f};
-    for (std::int32_t k = 0; k < 4; ++k)
-      object->segments[4 * f + k] = SegmentRecord{kFaces[f][k], 0, -1, 4 * f + (k + 3) % 4, 4 * f + (k + 1) % 4, f};
+std::int16_t SetInstanceText(SymbolInstanceRecord* instance, const char* text, std::int16_t key) {
+  std::int16_t i = 0;
+  for (; i <= instance->lastText; ++i)
+    if (!instance->texts[i].text || instance->texts[i].key == key) break;
+  if (i > instance->lastText) {
+    std::int32_t capacity = instance->textCapacity;
+    const std::int32_t before = capacity;
+    if (EnsureArrayCapacity(&instance->texts, &capacity, sizeof(InstanceTextEntry), instance->lastText + 2, 5)) {
+      ReportMemoryError(1604, instance->lastText + 2);
+      return -1;
+    }
+    for (std::int32_t k = before; k < capacity; ++k) instance->texts[k] = InstanceTextEntry{-1, nullptr, 0};
+    instance->textCapacity = static_cast<std::int16_t>(capacity);
+    i = ++instance->lastText;
   }
-  object->lastFace = object->lastOutline = 5;
-  object->lastSegment = 23;
-  // Each edge is run both ways by the two faces beside it.
-  for (std::int32_t s = 0; s < 24; ++s)
-    for (std::int32_t t = 0; t < 24; ++t)
-      if (object->segments[s].startPoint == object->segments[object->segments[t].next].startPoint &&
-          object->segments[t].startPoint == object->segments[object->segments[s].next].startPoint)
-        object->segments[s].mate = t;
+  InstanceTextEntry& e = instance->texts[i];
+  const std::int32_t length = static_cast<std::int32_t>(std::strlen(text));
+  if (e.capacity < length + 1) {
+    std::int32_t capacity = e.capacity;
+    if (EnsureArrayCapacity(&e.text, &capacity, 1, length + 1, 10)) {
+      ReportMemoryError(1604, length);
+      return -1;
+    }
+    e.capacity = capacity;
+  }
+  std::memcpy(e.text, text, static_cast<std::size_t>(length) + 1);
+  e.key = key;
   return 0;
 }
 
-std::int16_t InstanceUsesColor(std::int16_t, std::int32_t, std::int16_t) { return 0; }
-std::int16_t InstanceUsesLayer(std::int16_t, std::int32_t, std::int16_t) { return 0; }
-
-std::int16_t BuildInstanceSceneObjects(std::int16_t, std::int32_t) { return 0; }
+std::int16_t FindInstanceText(const SymbolInstanceRecord* instance, std::int16_t key, std::int16_t* index) {
+  *index = -1;
+  for (std::int16_t i = 0; i <= instance->lastText; ++i) {
+    const InstanceTextEntry& e = instance->texts[i];
+    if (e.text && e.text[0] && e.key == key) {
+      *index = i;
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -14,3 +14,9 @@ void DoEditSymbolInstancesTogetherTool(std::int16_t, std::int32_t, std::int32_t)
 void DoExplodeSymbolInstanceTool(std::int16_t, std::int32_t, std::int32_t) {
   RecordLeastCall("DoExplodeSymbolInstanceTool");
 }
+
+std::int32_t gSymbolInstanceTransforms = 0;
+
+void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
+  ++gSymbolInstanceTransforms;
+}

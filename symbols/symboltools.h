@@ -11,3 +11,10 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
 void DoEditSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
+
+struct SymbolInstanceRecord;
+struct Matrix4;
+// Applies the matrix to the instance's placement; counted in this form.
+void TransformSymbolInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t kind,
+                             const Matrix4* matrix);
+extern std::int32_t gSymbolInstanceTransforms;

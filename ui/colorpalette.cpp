@@ -420,7 +420,7 @@ void ReplaceColorUses(std::int16_t window, std::int16_t mode, std::int16_t newCo
       return newColor == -1 ? FindNearestColor(table, c) : newColor;
     });
   }
-  ReplaceSymbolColorUses(window, mode, newColor, color);
+  RemapSymbolColors(window, mode, newColor, color);
 }
 
 void RemoveUnusedColors(std::int16_t window) {
@@ -454,7 +454,7 @@ void RemoveUnusedColors(std::int16_t window) {
   });
   // Highest first, so that each removal sees the numbers of the table as it was.
   for (std::int16_t i = count; i >= 1; --i)
-    if (!used[i]) ReplaceSymbolColorUses(window, 1, i, i);
+    if (!used[i]) RemapSymbolColors(window, 1, i, i);
   table->colorCount = next;
   std::int16_t current = table->currentColor;
   if (current >= 1 && current <= count) current = used[current] ? renumbered[current] : std::max<std::int16_t>(renumbered[current], 1);

@@ -19,7 +19,7 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "shell/startup.h"
-#include "symbols/instances.h"
+#include "symbols/libraries.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
@@ -402,7 +402,7 @@ void ChangeProjectUnitType(std::int16_t window, std::int16_t system) {
   }
   ConvertModelUnits(window, system, 0, 0, 0, 0, 0, 0, 0,
                     gConvertAllValues ? static_cast<std::int16_t>(kConvertWindowViews | kConvertAxisPlanes) : 0);
-  ConvertSymbolDefinitionUnits(window, system);
+  ConvertSymbolUnits(window, system == kMetricUnits ? 1 : 0);
 }
 
 void SwitchUnitSystemForWindow(std::int16_t window) {

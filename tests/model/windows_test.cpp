@@ -9,6 +9,7 @@
 #include "model/objects.h"
 #include "model/projection.h"
 #include "scratch_fixture.h"
+#include "symbols/library/symboldata.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -70,7 +71,8 @@ TEST_F(Windows, ANewProjectHasItsRootLayerAndTemplateDefaults) {
   EXPECT_EQ(*w.journalNewest, -1);
   EXPECT_EQ(*w.journalEnd, 0);
   EXPECT_EQ(*w.pixelsPerInch, 96.0);
-  EXPECT_EQ(w.symbolLibraries->current, -1);
+  EXPECT_EQ(w.symbolLibraries->currentLibrary, -1);
+  EXPECT_EQ(w.symbolReferences->lastEntry, -1);
   EXPECT_EQ(w.symbolLibraries->styles->itemSize, kSurfaceStyleItemSize);
   EXPECT_EQ(w.lights->itemSize, kLightItemSize);
   EXPECT_NE(w.sceneState, gWindowTemplate->sceneState) << "a copy, not the template's own";

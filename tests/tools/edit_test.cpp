@@ -10,6 +10,7 @@
 #include "model/optblocks.h"
 #include "solids/classify.h"
 #include "symbols/instances.h"
+#include "symbols/symboltools.h"
 #include "tests/tools/tools_fixture.h"
 #include "toolbox/sound.h"
 #include "tools/edit/extend.h"

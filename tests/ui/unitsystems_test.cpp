@@ -11,7 +11,7 @@
 #include "tools/options/toolstate.h"
 #include "materials/attributes.h"
 #include "model/optblocks.h"
-#include "symbols/instances.h"
+#include "symbols/libraries.h"
 #include "tests/model/project_fixture.h"
 #include "toolbox/memory.h"
 #include "ui/units.h"
@@ -240,7 +240,14 @@ TEST_F(UnitSystemsTest, AProjectConvertedToMetricAndBackKeepsEveryPoint) {
 TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResolution) {
   std::int32_t cube = BuildUnitCube();
   RecordedRenderingClears().clear();
-  std::int32_t symbolConversions = gSymbolUnitConversions;
+  // A library level in memory converts with the project.
+  std::int16_t library = -1, definition = -1;
+  bool open = false;
+  ASSERT_EQ(AddLibrarySlot(kSlot, 0, "Units.qlb", &library, &open), 0);
+  ASSERT_EQ(StoreDefinitionRecord(kSlot, library, "Part", "", kDefinitionModeling, 136, &definition), 0);
+  const ModelPoint origin{1, 0, 0};
+  const double box[6] = {0, 0, 0, 1, 1, 1};
+  ASSERT_EQ(SetSymbolLevel(kSlot, library, definition, 0, 0, nullptr, &origin, &origin, box, 0), 0);
   window().unitFormat->unitType = kMetricUnits;
   ChangeProjectUnitType(kSlot, kMetricUnits);
   EXPECT_EQ(gUnitSystemInUse, kMetricUnits);
@@ -248,7 +255,8 @@ TEST_F(UnitSystemsTest, ChangingAProjectsWorkingUnitsConvertsItsModelAndResoluti
   EXPECT_NEAR(*window().pixelsPerInch, 96 * 0.3937, 1e-12);
   EXPECT_EQ(window().gridModule[0], 100) << "the metric defaults without converting all values";
   EXPECT_EQ(RecordedRenderingClears(), std::vector<std::int16_t>{kSlot});
-  EXPECT_EQ(gSymbolUnitConversions, symbolConversions + 1);
+  EXPECT_DOUBLE_EQ(LiveDefinition(kSlot, library, definition)->levels[0].origin.x, 2.54000508);
+  CloseAllSymbolLibraries(kSlot, -1);
   // Converting all values takes the window's own modules over, rounded to whole steps.
   gConvertAllValues = 1;
   window().unitFormat->unitType = kEnglishUnits;

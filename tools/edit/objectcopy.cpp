@@ -12,6 +12,7 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "symbols/instances.h"
+#include "symbols/symboltools.h"
 #include "tools/generate/topology.h"
 #include "views/planes.h"
 

@@ -1,0 +1,399 @@
+#include "symbols/library/definitionwriter.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/byteorder.h"
+#include "files/projectfile.h"
+#include "model/objects.h"
+#include "model/windowdecompose.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/library/levelloading.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/libraryformat.h"
+#include "symbols/library/symboldata.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+
+namespace {
+
+std::int16_t WriterStreamError(std::FILE* f, std::int16_t err) {
+  if (err) return err;
+  return std::ferror(f) ? static_cast<std::int16_t>(ioErr) : 0;
+}
+
+// The project body of the window at the stream's position: 0 or an error.
+std::int16_t WriteLevelBody(std::int16_t source, std::FILE* f) {
+  bool text = false;
+  const ProjectModel& p = gWindowRecords[source].project;
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i)
+    if (p.objects[i].text) text = true;
+  const std::uint32_t saved = gProjectSectionMask;
+  gProjectSectionMask = text ? 0x1E146 : kSymbolLevelMask;
+  if (gLibraryWriteBudget >= 0) {
+    // A failing write is simulated at the body as at any other field.
+    if (gLibraryWriteBudget == 0) {
+      gProjectSectionMask = saved;
+      return dskFulErr;
+    }
+  }
+  const std::int16_t written = WriteProjectModel(source, f, 0, 1);
+  gProjectSectionMask = saved;
+  if (!written) return std::ferror(f) ? static_cast<std::int16_t>(ioErr) : kUserAborted;
+  return 0;
+}
+
+void PutLevelReals(std::uint8_t* at, const ModelPoint& p, bool doubles, bool little) {
+  const double v[3] = {p.x, p.y, p.z};
+  for (int i = 0; i < 3; ++i) {
+    if (doubles) {
+      LibraryPutDouble(at + 8 * i, v[i], little);
+    } else {
+      std::uint8_t big[8];
+      LibraryPutDouble(big, v[i], false);
+      WidenToExtendedReal(big, at + 12 * i);
+    }
+  }
+}
+
+}  // namespace
+
+std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
+  SymbolLibrary* l = OpenLibrary(r->window, r->library);
+  if (!l || r->level < 0 || r->level > 2) return -3;
+  std::FILE* f = r->stream;
+  gWindowRecords[r->source].kind = gWindowRecords[r->window].kind;
+  std::fflush(f);
+  std::uint8_t word[4];
+  if (LibraryReadAt(f, 0, word, 4)) return kLibraryMalformed;
+  const bool headerLittle = (word[0] & 0x80) != 0;
+  const std::int64_t size = LibraryFileSize(f);
+  if (!r->intoScratch) {
+    std::uint8_t stored[4];
+    if (LibraryReadAt(f, kLibraryStampOffset, stored, 4)) return kLibraryMalformed;
+    if (LibraryStampFromStored(LibraryGet32(stored, headerLittle)) != l->stamp) {
+      CheckLibraryModifiedOutside(r->window, r->library);
+      return kLibraryChangedElsewhere;
+    }
+    if (l->flags & kLibraryLocked) return permErr;
+  }
+  const std::int32_t endRecord = r->intoScratch ? r->endRecord : l->endRecord;
+  const std::int64_t oldEnd = endRecord > 0 ? endRecord : size;
+  // What a failure puts back.
+  std::int64_t oldFlagsAt = -1, offsetAt = -1;
+  std::uint8_t oldFlags[4] = {}, oldOffset[4] = {};
+  bool recordLittle = true;
+  std::uint8_t oldEndType = kLittleEndianRecord | kEndRecordType;
+  LibraryReadAt(f, oldEnd, &oldEndType, 1);
+  std::int16_t err = 0;
+  std::int64_t at = oldEnd;
+  const bool newDefinition = r->definition < 0;
+  if (newDefinition) {
+    std::uint8_t record[kDefinitionRecordSize];
+    BuildDefinitionRecord(record, r->name, r->description, r->definitionFlags);
+    err = LibraryWriteAt(f, at, record, sizeof record);
+    r->position = static_cast<std::int32_t>(at);
+    at += kDefinitionRecordSize;
+  } else {
+    std::uint8_t type = 0;
+    err = LibraryReadAt(f, r->position, &type, 1);
+    if (!err && (type & 0x7F) != kDefinitionRecordType) err = kLibraryMalformed;
+    recordLittle = (type & kLittleEndianRecord) != 0;
+  }
+  const std::int64_t levelAt = at;
+  // The level head: type, real format, two lengths, thumbnail, points, flags.
+  std::vector<std::uint8_t> head(1 + 4 + 4 + kLevelFixedDoubles, 0);
+  head[0] = kLittleEndianRecord | kLevelRecordType;
+  LibraryPut32(&head[1], 2, true);
+  std::uint8_t* p = &head[9];
+  LibraryPut16(p + 4, static_cast<std::uint16_t>(r->thumbnailSize > 0 ? r->thumbnailSize : 0), true);
+  if (r->thumbnail && r->thumbnailSize > 0)
+    std::memcpy(p + 6, r->thumbnail, static_cast<std::size_t>(r->thumbnailSize < kThumbnailFieldSize ? r->thumbnailSize : kThumbnailFieldSize));
+  std::uint8_t* reals = p + 6 + kThumbnailFieldSize;
+  PutLevelReals(reals, r->origin, true, true);
+  PutLevelReals(reals + 24, r->scalePoint, true, true);
+  PutLevelReals(reals + 48, ModelPoint{r->box[0], r->box[1], r->box[2]}, true, true);
+  PutLevelReals(reals + 72, ModelPoint{r->box[3], r->box[4], r->box[5]}, true, true);
+  LibraryPut32(reals + 96, static_cast<std::uint32_t>(r->levelFlags), true);
+  if (!err) err = LibraryWriteAt(f, levelAt, head.data(), head.size());
+  const std::int64_t bodyStart = levelAt + static_cast<std::int64_t>(head.size());
+  const std::int64_t lengthEnd = levelAt + 9;
+  if (!err && r->replaces && !newDefinition) {
+    std::uint8_t stored[4];
+    err = LibraryReadAt(f, r->position + 165 + 4 * r->level, stored, 4);
+    const std::int32_t offset = static_cast<std::int32_t>(LibraryGet32(stored, recordLittle));
+    if (!err && offset != -1) {
+      const std::int64_t old = LevelRecordPosition(r->position, r->level, offset);
+      std::uint8_t type = 0;
+      err = LibraryReadAt(f, old, &type, 1);
+      if (!err && ((type & 0x7F) == kLevelRecordType || (type & 0x7F) == kLevelRecordExtended)) {
+        oldFlagsAt = old + 1 + ((type & 0x7F) == kLevelRecordType ? 4 : 0) + kLevelFixedDoubles;
+        err = LibraryReadAt(f, oldFlagsAt, oldFlags, 4);
+        const std::uint8_t dead[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        if (!err) err = LibraryWriteAt(f, oldFlagsAt, dead, 4);
+        if (err) oldFlagsAt = -1;
+      }
+    }
+  }
+  if (!err) {
+    offsetAt = r->position + 165 + 4 * r->level;
+    err = LibraryReadAt(f, offsetAt, oldOffset, 4);
+    std::uint8_t offset[4];
+    LibraryPut32(offset, static_cast<std::uint32_t>(levelAt - (offsetAt + 4)), recordLittle);
+    if (!err) err = LibraryWriteAt(f, offsetAt, offset, 4);
+    if (err) offsetAt = -1;
+  }
+  if (!err && std::fseek(f, static_cast<long>(bodyStart), SEEK_SET) != 0) err = ioErr;
+  if (!err) err = WriteLevelBody(r->source, f);
+  if (!err && UserAborted()) err = kUserAborted;
+  std::int64_t displayEnd = 0;
+  if (!err) {
+    displayEnd = std::ftell(f);
+    std::uint8_t length[4];
+    LibraryPut32(length, static_cast<std::uint32_t>(displayEnd - lengthEnd), true);
+    err = LibraryWriteAt(f, levelAt + 5, length, 4);
+  }
+  if (!err && gWindowRecords[r->window].kind == kModelWindowKind) {
+    if (r->copyLibrary >= 0 && r->copyDefinition >= 0 && r->copyLevel >= 0) {
+      ClearWindowModel(r->source);
+      err = ReadSymbolLevel(r->window, r->copyLibrary, r->copyDefinition, r->copyLevel, r->source, 0, true, 0x1E146);
+    } else if (DecomposeWindowObjects(r->source)) {
+      err = -1;
+    }
+    if (!err && UserAborted()) err = kUserAborted;
+    std::int64_t decomposedEnd = displayEnd;
+    if (!err && *gWindowRecords[r->source].project.lastObject >= 0) {
+      if (std::fseek(f, static_cast<long>(displayEnd), SEEK_SET) != 0) err = ioErr;
+      if (!err) err = WriteLevelBody(r->source, f);
+      if (!err) decomposedEnd = std::ftell(f);
+    }
+    if (!err) {
+      std::uint8_t length[4];
+      LibraryPut32(length, static_cast<std::uint32_t>(decomposedEnd - displayEnd), true);
+      err = LibraryWriteAt(f, levelAt + 9, length, 4);
+    }
+    displayEnd = decomposedEnd;
+  }
+  if (!err && UserAborted()) err = kUserAborted;
+  std::int16_t live = CountLiveDefinitions(r->window, r->library);
+  if (newDefinition) ++live;
+  if (r->intoScratch) live = r->liveCount;
+  const std::int64_t endAt = displayEnd;
+  if (!err) {
+    std::vector<std::uint8_t> space(6 + 6 * static_cast<std::size_t>(live), 0);
+    space[0] = kLittleEndianRecord | kEndRecordType;
+    space.back() = kEndRecordTerminator;
+    err = LibraryWriteAt(f, endAt, space.data(), space.size());
+  }
+  l = OpenLibrary(r->window, r->library);
+  // The replaced level stays behind as dead bytes.
+  if (!err && r->replaces && !r->intoScratch) l->flags |= kLibraryDeadRecords;
+  if (!err) {
+    std::uint8_t b[8];
+    LibraryPut32(b, l->flags & ~(kLibraryLocked | kLibraryClosed), headerLittle);
+    LibraryPut32(b + 4, StoredLibraryStamp(r->stamp), headerLittle);
+    err = LibraryWriteAt(f, kLibraryFlagsOffset, b, 8);
+  }
+  if (!err) err = WriterStreamError(f, 0);
+  if (!err) {
+    if (r->intoScratch) {
+      r->endRecord = static_cast<std::int32_t>(endAt);
+    } else {
+      l->stamp = r->stamp;
+      l->endRecord = static_cast<std::int32_t>(endAt);
+    }
+    return 0;
+  }
+  if (r->intoScratch) return err;
+  // Put the old state back: the old level's flags, the old offset, the end record of
+  // the current order at the old end.
+  const std::int64_t budget = gLibraryWriteBudget;
+  gLibraryWriteBudget = -1;
+  std::clearerr(f);
+  if (oldFlagsAt >= 0) LibraryWriteAt(f, oldFlagsAt, oldFlags, 4);
+  if (offsetAt >= 0) LibraryWriteAt(f, offsetAt, oldOffset, 4);
+  std::vector<std::int32_t> order;
+  for (std::int16_t i = l->firstInOrder, n = 0; i >= 0 && i <= l->lastDefinition && n <= l->lastDefinition;
+       i = l->definitions[i].next, ++n)
+    order.push_back(l->definitions[i].position);
+  const bool little = (oldEndType & kLittleEndianRecord) != 0;
+  std::vector<std::uint8_t> end(6 + 6 * order.size(), 0);
+  end[0] = static_cast<std::uint8_t>((oldEndType & kLittleEndianRecord) | kEndRecordType);
+  LibraryPut16(&end[1], static_cast<std::uint16_t>(order.size()), little);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    LibraryPut16(&end[3 + 6 * i], static_cast<std::uint16_t>(i), little);
+    LibraryPut32(&end[5 + 6 * i], static_cast<std::uint32_t>(order[i]), little);
+  }
+  end.back() = kEndRecordTerminator;
+  LibraryWriteAt(f, oldEnd, end.data(), end.size());
+  l->flags |= kLibraryDeadRecords;
+  std::uint8_t b[4];
+  LibraryPut32(b, l->flags & ~(kLibraryLocked | kLibraryClosed), headerLittle);
+  LibraryWriteAt(f, kLibraryFlagsOffset, b, 4);
+  std::fflush(f);
+  gLibraryWriteBudget = budget;
+  if (newDefinition) r->position = 0;
+  return err;
+}
+
+std::int16_t RewriteDefinitionHeader(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                     std::int32_t what) {
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!d) return -3;
+  if (d->position <= 0) return kLibraryTooNew;
+  if (std::int16_t err = CheckLibraryStampBeforeWrite(window, library)) return err;
+  d = LiveDefinition(window, library, definition);
+  if (!d) return -3;
+  std::FILE* f = nullptr;
+  if (std::int16_t err = OpenSymbolLibraryStream(window, library, "rb+", &f)) return err;
+  SymbolLibrary* l = OpenLibrary(window, library);
+  std::int16_t err = 0;
+  if (what != 0) {
+    const std::int32_t stamp = LibraryClock();
+    err = WriteLibraryFlagsAndStamp(f, l->flags & ~(kLibraryLocked | kLibraryClosed), &stamp);
+    if (!err) l->stamp = stamp;
+  }
+  std::uint8_t record[kDefinitionRecordSize];
+  if (!err) err = LibraryReadAt(f, d->position, record, sizeof record);
+  if (!err && (record[0] & 0x7F) != kDefinitionRecordType) err = kLibraryMalformed;
+  if (!err && (what & 0x100)) {
+    std::uint8_t text[128] = {};
+    std::memcpy(text, d->description, 127);
+    err = LibraryWriteAt(f, d->position + 33, text, 128);
+  }
+  if (!err && (what & 0x400)) {
+    std::uint8_t text[32] = {};
+    std::memcpy(text, d->name, 31);
+    err = LibraryWriteAt(f, d->position + 1, text, 32);
+  }
+  DefinitionRecordImage image;
+  ParseDefinitionRecord(record, &image);
+  const bool metric = IsMetricProject(window);
+  static LevelHeadImage head;
+  const std::int64_t size = LibraryFileSize(f);
+  for (int k = 0; k < 3 && !err; ++k) {
+    if (!((what >> k) & 1) || !((d->flags >> k) & 1)) continue;
+    if (image.offsets[k] == -1) {
+      err = kLibraryTooOld;
+      break;
+    }
+    const std::int64_t at = LevelRecordPosition(d->position, k, image.offsets[k]);
+    err = ReadLevelHead(f, at, size, &head);
+    if (err) break;
+    const SymbolLevel& v = d->levels[k];
+    double factor = 1.0;
+    if (!metric && (v.flags & kLevelMetric)) factor = 2.54000508;
+    if (metric && !(v.flags & kLevelMetric)) factor = 0.39370000000157485;
+    const bool little = head.little;
+    std::vector<std::uint8_t> field(2 + kThumbnailFieldSize + (head.doubles ? 24 * 4 : 36 * 4) + 4, 0);
+    std::int64_t fieldAt = head.lengthEnd + 4;
+    // Keep the unread rest of the thumbnail field as it stands.
+    err = LibraryReadAt(f, fieldAt, field.data(), field.size());
+    if (err) break;
+    const std::int16_t ts = v.thumbnail ? v.thumbnailSize : 0;
+    LibraryPut16(field.data(), static_cast<std::uint16_t>(ts), little);
+    if (ts > 0) {
+      std::memcpy(field.data() + 2, v.thumbnail, static_cast<std::size_t>(ts));
+      if (!little) {
+        std::uint8_t* t = field.data() + 2;
+        LibraryPut32(t, LibraryGet32(t, true), false);
+        LibraryPut16(t + 4, LibraryGet16(t + 4, true), false);
+        const std::int32_t entries = LibraryGet16(t + 6, true) + 1;
+        LibraryPut16(t + 6, static_cast<std::uint16_t>(entries - 1), false);
+        for (std::int32_t i = 0; i < 4 * entries && 8 + 2 * i + 2 <= ts; ++i)
+          LibraryPut16(t + 8 + 2 * i, LibraryGet16(t + 8 + 2 * i, true), false);
+      }
+    }
+    auto scaled = [factor](const ModelPoint& p) { return ModelPoint{p.x * factor, p.y * factor, p.z * factor}; };
+    std::uint8_t* reals = field.data() + 2 + kThumbnailFieldSize;
+    const int size3 = head.doubles ? 24 : 36;
+    PutLevelReals(reals, scaled(v.origin), head.doubles, little);
+    PutLevelReals(reals + size3, scaled(v.scalePoint), head.doubles, little);
+    PutLevelReals(reals + 2 * size3, scaled(v.boxMinimum), head.doubles, little);
+    PutLevelReals(reals + 3 * size3, scaled(v.boxMaximum), head.doubles, little);
+    LibraryPut32(reals + 4 * size3, static_cast<std::uint32_t>(v.flags & ~kLevelInUse), little);
+    err = LibraryWriteAt(f, fieldAt, field.data(), field.size());
+  }
+  if (std::fclose(f) != 0 && !err) err = ioErr;
+  return err;
+}
+
+std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                    std::int16_t mode, bool) {
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!d) return -3;
+  SymbolLibrary* l = OpenLibrary(window, library);
+  int levels = 0;
+  for (int k = 0; k < 3; ++k) levels += (d->flags >> k) & 1;
+  // The current level is the palette's; here the lowest present one.
+  std::int16_t current = 0;
+  while (current < 2 && !((d->flags >> current) & 1)) ++current;
+  bool whole = mode == 0 || levels <= 1;
+  if (mode == 1) {
+    SetAlertText((std::string("Are You Sure You Want To Delete Symbol Definition \"") + d->name +
+                  "\" ?  This Can not Be Undone.")
+                     .c_str());
+    const std::int16_t hit = ShowAlert(levels > 1 ? 174 : 173, 1);
+    if (hit != 1 && hit != 3) return 0;
+    whole = hit == 1;
+  }
+  if (l->flags & kLibraryLocked) return permErr;
+  if (std::int16_t err = CheckLibraryStampBeforeWrite(window, library)) return err;
+  d = LiveDefinition(window, library, definition);
+  l = OpenLibrary(window, library);
+  if (!d) return -3;
+  std::FILE* f = nullptr;
+  if (std::int16_t err = OpenSymbolLibraryStream(window, library, "rb+", &f)) {
+    ReportFileErrorForFile(0, 1, err);
+    return err;
+  }
+  std::int16_t position = -1;
+  if (whole && l->currentDefinition == definition) {
+    GetDefinitionListPosition(window, library, definition, &position);
+    if (position >= 0 && d->next < 0) --position;
+  }
+  std::uint8_t type = 0;
+  std::int16_t err = LibraryReadAt(f, d->position, &type, 1);
+  if (!err && (type & 0x7F) != kDefinitionRecordType) err = kLibraryMalformed;
+  const bool little = (type & kLittleEndianRecord) != 0;
+  const std::int32_t flags = whole ? (d->flags | kDefinitionDeleted) : (d->flags & ~(1 << current));
+  const std::int32_t stamp = LibraryClock();
+  l->flags |= kLibraryDeadRecords;
+  if (!err) err = WriteLibraryFlagsAndStamp(f, l->flags & ~(kLibraryLocked | kLibraryClosed), &stamp);
+  if (!err) {
+    l->stamp = stamp;
+    std::uint8_t b[4];
+    LibraryPut32(b, static_cast<std::uint32_t>(flags), little);
+    err = LibraryWriteAt(f, d->position + 161, b, 4);
+  }
+  if (!err && !whole) {
+    const std::uint8_t none[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    err = LibraryWriteAt(f, d->position + 165 + 4 * current, none, 4);
+  }
+  if (std::fclose(f) != 0 && !err) err = ioErr;
+  if (err) {
+    ReportFileErrorForFile(0, 1, err);
+    return err;
+  }
+  if (whole) {
+    ClearSymbolLevels(window, library, definition, kAllSymbolLevels);
+  } else {
+    ClearSymbolLevels(window, library, definition, current);
+  }
+  UpdateMarkedInstances(window);
+  l = OpenLibrary(window, library);
+  if (whole) {
+    if (l->currentDefinition == definition) {
+      std::int16_t now = -1;
+      if (position >= 0) GetDefinitionAtListPosition(window, library, position, &now);
+      l->currentDefinition = now;
+    }
+    err = WriteDefinitionIndex(window, library);
+  }
+  return err;
+}

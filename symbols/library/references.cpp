@@ -1,0 +1,306 @@
+#include "symbols/library/references.h"
+
+#include <cstring>
+
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/windows.h"
+#include "platform/win32/strings.h"
+#include "shell/errors.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/library/symboldata.h"
+#include "ui/unitsystems.h"
+#include "ui/colors.h"
+#include "ui/colorpalette.h"
+
+namespace {
+
+constexpr double kReferenceToMetric = 2.54000508;
+constexpr double kReferenceToInches = 0.39370000000157485;
+
+std::int16_t AppendReferenceEntry(std::int16_t window, const char* libraryName, const char* definitionName,
+                                  std::int16_t library, std::int16_t definition, std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return -3;
+  const std::int32_t need = t->lastEntry + 1;
+  if (GrowSymbolArray(reinterpret_cast<void**>(&t->entries), &t->capacity, sizeof(SymbolReference), need, 50)) {
+    ReportMemoryError(1603, need + 1);
+    return -1;
+  }
+  SymbolReference& r = t->entries[need];
+  std::memset(&r, 0, sizeof r);
+  std::strncpy(r.libraryName, libraryName, kSymbolNameSize - 1);
+  std::strncpy(r.definitionName, definitionName, kSymbolNameSize - 1);
+  r.libraryIndex = library;
+  r.definitionIndex = definition;
+  t->lastEntry = static_cast<std::int16_t>(need);
+  *entry = t->lastEntry;
+  return 0;
+}
+
+// Walks the instances of an object array, descending into the loaded levels they show.
+template <typename Visit>
+void WalkShownLevels(std::int16_t window, ObjectRecord* objects, std::int32_t last, int depth, Visit& visit) {
+  if (depth >= kSymbolNestingLimit || !objects) return;
+  SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!refs) return;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const SymbolInstanceRecord* s = objects[i].symbol;
+    if (!s || s->reference < 0 || s->reference > refs->lastEntry) continue;
+    const SymbolReference& r = refs->entries[s->reference];
+    SymbolDefinition* d = LiveDefinition(window, r.libraryIndex, r.definitionIndex);
+    const int level = s->flags & 0xFF;
+    if (!d || level > 2 || !((d->flags >> level) & 1)) continue;
+    SymbolLevel& v = d->levels[level];
+    if (!visit(v)) continue;
+    if (v.objectCount > 0) WalkShownLevels(window, v.objects, v.objectCount - 1, depth + 1, visit);
+  }
+}
+
+template <typename Each>
+void ForEachLoadedLevel(std::int16_t window, Each each) {
+  SymbolLibraryTable* t = LibraryTableOf(window);
+  if (!t || !t->libraries) return;
+  for (std::int16_t l = 0; l <= t->lastLibrary; ++l) {
+    SymbolLibrary& lib = t->libraries[l];
+    if ((lib.flags & kLibraryClosed) || !lib.definitions) continue;
+    for (std::int16_t d = 0; d <= lib.lastDefinition; ++d) {
+      SymbolDefinition& def = lib.definitions[d];
+      if (def.flags & kDefinitionDeleted) continue;
+      for (std::int16_t k = 0; k < 3; ++k)
+        if ((def.flags >> k) & 1) each(def.levels[k]);
+    }
+  }
+}
+
+}  // namespace
+
+std::int16_t FindOrAddSymbolReference(std::int16_t window, const char* libraryName, const char* definitionName,
+                                      std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return -3;
+  char lib[kSymbolNameSize] = {}, def[kSymbolNameSize] = {};
+  std::strncpy(lib, libraryName, kSymbolNameSize - 1);
+  std::strncpy(def, definitionName, kSymbolNameSize - 1);
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (win32::lstrcmpA(t->entries[i].libraryName, lib) == 0 && win32::lstrcmpA(t->entries[i].definitionName, def) == 0) {
+      *entry = i;
+      return 0;
+    }
+  std::int16_t index = -1;
+  if (std::int16_t err = AppendReferenceEntry(window, lib, def, -1, -1, &index)) return err;
+  *entry = index;
+  SymbolReference& r = t->entries[index];
+  SymbolLibraryTable* libs = LibraryTableOf(window);
+  for (std::int16_t l = 0; libs && l <= libs->lastLibrary; ++l) {
+    if (!OpenLibrary(window, l) || win32::lstrcmpA(libs->libraries[l].name, lib) != 0) continue;
+    r.libraryIndex = l;
+    std::int16_t d = -1;
+    FindSymbolDefinition(window, l, def, -1, &d, nullptr);
+    r.definitionIndex = d;
+    break;
+  }
+  return 0;
+}
+
+std::int16_t FindOrAddReferenceByIndex(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                       std::int16_t* entry) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return -3;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library && t->entries[i].definitionIndex == definition) {
+      *entry = i;
+      return 0;
+    }
+  return AppendReferenceEntry(window, OpenLibrary(window, library)->name, d->name, library, definition, entry);
+}
+
+namespace {
+
+std::int16_t FindWaitingReference(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return -1;
+  const char* file = OpenLibrary(window, library)->name;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    const SymbolReference& r = t->entries[i];
+    if (r.definitionIndex == -1 && win32::lstrcmpA(r.libraryName, file) == 0 &&
+        win32::lstrcmpA(r.definitionName, d->name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReferenceWaitsFor(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  return FindWaitingReference(window, library, definition) >= 0;
+}
+
+std::int16_t AttachWaitingReference(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  const std::int16_t i = FindWaitingReference(window, library, definition);
+  if (i < 0) return 0;
+  SymbolReference& r = ReferenceTableOf(window)->entries[i];
+  r.libraryIndex = library;
+  r.definitionIndex = definition;
+  return 1;
+}
+
+void RenameSymbolReferences(std::int16_t window, std::int16_t library, std::int16_t definition,
+                            const char* newLibraryName, const char* newDefinitionName) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!t || !d) return;
+  const char* file = OpenLibrary(window, library)->name;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    SymbolReference& r = t->entries[i];
+    if (win32::lstrcmpA(r.libraryName, file) != 0 || win32::lstrcmpA(r.definitionName, d->name) != 0) continue;
+    std::memset(r.libraryName, 0, kSymbolNameSize);
+    std::memset(r.definitionName, 0, kSymbolNameSize);
+    std::strncpy(r.libraryName, newLibraryName, kSymbolNameSize - 1);
+    std::strncpy(r.definitionName, newDefinitionName, kSymbolNameSize - 1);
+    return;
+  }
+}
+
+void RenameLibraryReferences(std::int16_t window, const char* oldName, const char* newName) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i) {
+    SymbolReference& r = t->entries[i];
+    if (win32::lstrcmpA(r.libraryName, oldName) != 0) continue;
+    std::memset(r.libraryName, 0, kSymbolNameSize);
+    std::strncpy(r.libraryName, newName, kSymbolNameSize - 1);
+  }
+}
+
+void DetachDefinitionReferences(std::int16_t window, std::int16_t library, std::int16_t definition) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library && t->entries[i].definitionIndex == definition)
+      t->entries[i].definitionIndex = -1;
+}
+
+void DetachLibraryReferences(std::int16_t window, std::int16_t library) {
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!t) return;
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (t->entries[i].libraryIndex == library) t->entries[i].libraryIndex = t->entries[i].definitionIndex = -1;
+}
+
+void ResolveLibraryReferences(std::int16_t window, std::int16_t library) {
+  SymbolLibrary* l = OpenLibrary(window, library);
+  SymbolReferenceTable* t = ReferenceTableOf(window);
+  if (!l || !t) return;
+  for (std::int16_t d = 0; d <= l->lastDefinition; ++d) {
+    if (l->definitions[d].flags & kDefinitionDeleted) continue;
+    // Every entry waiting for this name binds; the first definition of a name wins.
+    while (AttachWaitingReference(window, library, d)) MarkInstancesOfDefinition(window, library, d, -1);
+  }
+  UpdateMarkedInstances(window);
+  for (std::int16_t i = 0; i <= t->lastEntry; ++i)
+    if (win32::lstrcmpA(t->entries[i].libraryName, l->name) == 0) t->entries[i].libraryIndex = library;
+}
+
+void MarkLevelsInUse(std::int16_t window, bool set) {
+  if (!ReferenceTableOf(window)) return;
+  auto visit = [set](SymbolLevel& v) {
+    const bool was = (v.flags & kLevelInUse) != 0;
+    if (set) {
+      v.flags |= kLevelInUse;
+      return !was;  // each level's objects are walked once
+    }
+    v.flags &= ~kLevelInUse;
+    return was;
+  };
+  ProjectModel& p = gWindowRecords[window].project;
+  if (p.objects && p.lastObject) WalkShownLevels(window, p.objects, *p.lastObject, 0, visit);
+  if (!set) ForEachLoadedLevel(window, [](SymbolLevel& v) { v.flags &= ~kLevelInUse; });
+}
+
+std::int16_t IsLayerUsedBySymbols(std::int16_t window, std::int16_t layer) {
+  if (window < 0 || !LibraryTableOf(window)) return 0;
+  MarkLevelsInUse(window, true);
+  bool used = false;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (!(v.flags & kLevelInUse) || !v.layerMap || v.objectCount == 0) return;
+    for (std::int16_t i = 0; i < v.layerCount; ++i)
+      if (v.layerMap[i] == layer) used = true;
+  });
+  MarkLevelsInUse(window, false);
+  if (used) return 1;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (!v.layerMap) return;
+    for (std::int16_t i = 0; i < v.layerCount; ++i)
+      if (v.layerMap[i] == layer) v.layerMap[i] = -1;
+  });
+  return 0;
+}
+
+bool IsStyleUsedBySymbols(std::int16_t window, std::int16_t mode, std::int16_t color) {
+  if (!LibraryTableOf(window)) return false;
+  if (mode == 2) MarkLevelsInUse(window, true);
+  bool used = false;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (v.objectCount <= 0 || !v.colorMap) return;
+    if (mode == 2 && !(v.flags & kLevelInUse)) return;
+    for (std::int16_t i = 0; i < v.colorCount; ++i)
+      if (mode == 0 ? v.colorMap[i] > color : v.colorMap[i] == color) used = true;
+  });
+  if (mode == 2) MarkLevelsInUse(window, false);
+  return used;
+}
+
+void RemapSymbolColors(std::int16_t window, std::int16_t mode, std::int16_t newColor, std::int16_t oldColor) {
+  if (!LibraryTableOf(window)) return;
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    if (v.objectCount <= 0 || !v.colorMap) return;
+    for (std::int16_t i = 0; i < v.colorCount; ++i) {
+      std::int16_t& c = v.colorMap[i];
+      const std::int16_t was = c;
+      if (mode == 0 && c > oldColor)
+        c = newColor >= 0 ? newColor : (table ? FindNearestColor(table, c) : oldColor);
+      else if (mode == 1 && c == oldColor)
+        c = newColor;
+      else if (mode == 1 && c > oldColor)
+        c = static_cast<std::int16_t>(c - 1);
+      else if (mode == 2 && c == oldColor)
+        c = newColor;
+      if (c != was && table && v.colors && c >= 1 && c <= kMaxColors) {
+        const RGBColor& rgb = table->colors[c - 1];
+        v.colors[i] = {rgb.red, rgb.green, rgb.blue};
+      }
+    }
+  });
+}
+
+void ConvertSymbolUnits(std::int16_t window, std::int16_t toMetric) {
+  if (!LibraryTableOf(window)) return;
+  const double f = toMetric == 1 ? kReferenceToMetric : kReferenceToInches;
+  Matrix4 scale;
+  SetIdentityMatrix(&scale);
+  SetMatrixScale(&scale, f, f, f);
+  auto scaleObjects = [&](ObjectRecord* objects, std::int32_t count) {
+    if (!objects) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+      ObjectRecord& o = objects[i];
+      if (o.symbol) {
+        for (ModelPoint* p : {&o.symbol->offset, &o.symbol->boxMinimum, &o.symbol->boxMaximum}) TransformPoint(&scale, p);
+        continue;
+      }
+      if (o.points)
+        for (std::int32_t k = 0; k <= o.lastPoint; ++k) TransformPoint(&scale, &o.points[k]);
+      ScaleObjectBlocks(&o, f);
+    }
+  };
+  ForEachLoadedLevel(window, [&](SymbolLevel& v) {
+    for (ModelPoint* p : {&v.origin, &v.scalePoint, &v.boxMinimum, &v.boxMaximum}) TransformPoint(&scale, p);
+    if (v.objectCount > 0) {
+      scaleObjects(v.objects, v.objectCount);
+      scaleObjects(v.decomposed, v.objectCount);
+    }
+  });
+}

@@ -1,0 +1,386 @@
+// Library files: the new file, levels written and read back, byte-exact copies,
+// compaction and Save As, big-endian files and damaged files.
+#include <random>
+
+#include "ui/unitsystems.h"
+
+#include "tests/symbols/symbols_fixture.h"
+
+namespace symboltest {
+namespace {
+
+class LibraryFiles : public SymbolLibraryTest {
+ protected:
+  // A library of two definitions: "Box" (levels 1 and 3) and "Holder" nesting "Box".
+  std::int16_t BuildBoxLibrary(const char* name) {
+    const std::int16_t lib = NewLibrary(name);
+    ScratchCube({1, 0, 0});
+    const std::int16_t box = WriteLevel(lib, -1, 0, "Box", {1, 0, 0});
+    ScratchCube({1, 0, 0});
+    WriteLevel(lib, box, 2, "Box", {1, 0, 0});
+    ClearWindowModel(kScratchProjectSlot);
+    std::int16_t ref = -1;
+    EXPECT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, name, "Box", &ref), 0);
+    const std::int32_t nested = AddInstance(kScratchProjectSlot, ref, 0);
+    object(nested, kScratchProjectSlot).symbol->offset = {5, 0, 0};
+    WriteLevel(lib, -1, 0, "Holder");
+    ClearWindowModel(kScratchProjectSlot);
+    return lib;
+  }
+};
+
+TEST_F(LibraryFiles, NewLibraryIsHeaderAndEmptyEndRecord) {
+  const std::int32_t before = LibraryClock();
+  const std::int16_t lib = NewLibrary("Empty.qlb");
+  ASSERT_GE(lib, 0);
+  const Bytes bytes = ReadLibraryBytes(PathOf("Empty.qlb"));
+  ASSERT_EQ(bytes.size(), 142u);
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x80, 0, 0, 3}));
+  const std::string title = "kelv\xF9Q Library version 2";
+  EXPECT_EQ(std::memcmp(bytes.data() + 4, title.c_str(), title.size() + 1), 0);
+  for (std::size_t i = 4 + title.size(); i < 132; ++i) ASSERT_EQ(bytes[i], 0) << i;
+  const std::int32_t stamp = LibraryStampFromStored(LibraryGet32(bytes.data() + 132, true));
+  EXPECT_GE(stamp, before);
+  EXPECT_EQ(stamp, OpenLibrary(kSlot, lib)->stamp);
+  EXPECT_EQ(Bytes(bytes.begin() + 136, bytes.end()), (Bytes{0x8A, 0, 0, 0, 0, 0x0B}));
+  EXPECT_EQ(OpenLibrary(kSlot, lib)->endRecord, 136);
+}
+
+TEST_F(LibraryFiles, LevelsWrittenFromTheScratchWindowLoadIntoAFreshProject) {
+  BuildBoxLibrary("Boxes.qlb");
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Boxes.qlb", false, false), 0);
+  const std::int16_t lib = LibraryTableOf(other)->currentLibrary;
+  ASSERT_GE(lib, 0);
+  std::int16_t box = -1, hasLevel = 0;
+  FindSymbolDefinition(other, lib, "Box", 2, &box, &hasLevel);
+  ASSERT_GE(box, 0);
+  EXPECT_EQ(hasLevel, 1);
+  const SymbolDefinition* d = LiveDefinition(other, lib, box);
+  EXPECT_EQ(d->flags & 7, 5);
+  EXPECT_STREQ(d->description, "made by the tests");
+  EXPECT_EQ(d->levels[0].thumbnailSize, static_cast<std::int16_t>(SampleThumbnail().size()));
+  EXPECT_EQ(Bytes(d->levels[0].thumbnail, d->levels[0].thumbnail + d->levels[0].thumbnailSize), SampleThumbnail());
+  EXPECT_EQ(d->levels[2].boxMaximum.z, 6.0);
+  EXPECT_EQ(d->levels[0].origin.x, 1.0);
+  std::int16_t position = -1, first = -1;
+  GetDefinitionAtListPosition(other, lib, 0, &first);
+  GetDefinitionListPosition(other, lib, box, &position);
+  EXPECT_EQ(first, box) << "the order as written";
+
+  // An instance of the holder loads its level and the nested box level.
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(other, "Boxes.qlb", "Holder", &ref), 0);
+  const std::int32_t i = AddInstance(other, ref, 0);
+  SymbolDefinition* holder = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(other, object(i, other).symbol, 1, &holder, 0), 0);
+  ASSERT_EQ(holder->levels[0].objectCount, 1);
+  const SymbolInstanceRecord* nested = holder->levels[0].objects[0].symbol;
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(nested->offset.x, 5.0);
+  SymbolDefinition* inner = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(other, nested, 0, &inner, 0), 0);
+  ASSERT_EQ(inner->levels[0].objectCount, 1) << "nested levels load with their holder";
+  const ObjectRecord& cube = inner->levels[0].objects[0];
+  EXPECT_EQ(cube.lastFace, 5);
+  EXPECT_EQ(cube.lastPoint, 7);
+  // Relative to the origin (1, 0, 0): the cube written at x = 1 lies at 0.
+  EXPECT_EQ(cube.points[0].x, 0.0);
+  EXPECT_EQ(cube.points[7].x, 1.0);
+}
+
+TEST_F(LibraryFiles, AnInchLevelShowsInAMetricProjectScaled) {
+  const std::int16_t lib = NewLibrary("Inches.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "Cube", {1, 0, 0});
+  const std::int16_t metric = FreshProject(3, true);
+  ASSERT_EQ(LoadSymbolLibrary(metric, folder_, "Inches.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(metric)->currentLibrary;
+  const SymbolDefinition* d = LiveDefinition(metric, l, 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->levels[0].origin.x, 2.54000508);
+  EXPECT_EQ(d->levels[0].origin.y, 0.0);
+  ASSERT_EQ(LoadSymbolLevelObjects(metric, l, 0, 0, 0, false, false), 0);
+  d = LiveDefinition(metric, l, 0);
+  ASSERT_EQ(d->levels[0].objectCount, 1);
+  // The cube's far corner (1, 1, 1) scaled as the project's unit change scales, less
+  // the scaled origin.
+  EXPECT_NEAR(d->levels[0].objects[0].points[7].y, kEnglishToMetric, 1e-9);
+  EXPECT_NEAR(d->levels[0].objects[0].points[7].x, kEnglishToMetric - 2.54000508, 1e-9);
+}
+
+TEST_F(LibraryFiles, CopiesCompactionAndSaveAsAreByteExact) {
+  const std::int16_t lib = NewLibrary("Source.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "A");
+  ScratchCube({0, 2, 0});
+  WriteLevel(lib, -1, 0, "B");
+  const Bytes fresh = ReadLibraryBytes(PathOf("Source.qlb"));
+
+  // Every definition copied level by level, in order, into a new library.
+  const std::int16_t copy = NewLibrary("Copy.qlb");
+  for (std::int16_t d = 0; d < 2; ++d) {
+    ClearWindowModel(kScratchProjectSlot);
+    ASSERT_EQ(ReadSymbolLevel(kSlot, lib, d, 0, kScratchProjectSlot, 0, false, 0x1E146), 0);
+    WriteLevel(copy, -1, 0, LiveDefinition(kSlot, lib, d)->name);
+  }
+  EXPECT_EQ(WithoutStamp(ReadLibraryBytes(PathOf("Copy.qlb"))), WithoutStamp(fresh));
+
+  // Level 1 of A replaced by an equal one: bit 19, the old flags word -1; compaction
+  // gives the fresh file back.
+  ScratchCube();
+  WriteLevel(lib, 0, 0, "A", {0, 0, 0}, 0, true);
+  EXPECT_TRUE(OpenLibrary(kSlot, lib)->flags & kLibraryDeadRecords);
+  const Bytes replaced = ReadLibraryBytes(PathOf("Source.qlb"));
+  EXPECT_GT(replaced.size(), fresh.size());
+  EXPECT_TRUE(replaced[128 + 2] & 0x08) << "bit 19 stored";
+  const std::int32_t firstLevel = 136 + 177;
+  EXPECT_EQ(LibraryGet32(replaced.data() + firstLevel + 5 + 6304, true), 0xFFFFFFFFu);
+  std::int32_t reduction = 0;
+  ASSERT_EQ(CompactSymbolLibrary(kSlot, lib, &reduction), 0);
+  EXPECT_EQ(reduction, static_cast<std::int32_t>(replaced.size() - fresh.size()));
+  EXPECT_EQ(WithoutStamp(ReadLibraryBytes(PathOf("Source.qlb"))), WithoutStamp(fresh));
+  EXPECT_EQ(CompactSymbolLibrary(kSlot, lib, &reduction), 0);
+  EXPECT_EQ(reduction, 0) << "nothing dead";
+
+  // The compacted library still loads its levels.
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, 1, 0, 0, false, false), 0);
+  EXPECT_EQ(LiveDefinition(kSlot, lib, 1)->levels[0].objects[0].points[0].y, 2.0);
+
+  // Save As copies exactly but for the stamp, and the library follows the copy.
+  const Bytes before = ReadLibraryBytes(PathOf("Source.qlb"));
+  ASSERT_EQ(SaveSymbolLibraryAs(kSlot, lib, folder_, "Saved.qlb"), 0);
+  EXPECT_EQ(WithoutStamp(ReadLibraryBytes(PathOf("Saved.qlb"))), WithoutStamp(before));
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Source.qlb")), before);
+  EXPECT_STREQ(OpenLibrary(kSlot, lib)->name, "Saved.qlb");
+  EXPECT_EQ(SaveSymbolLibraryAs(kSlot, lib, folder_, "Saved.qlb"), 0) << "onto itself: nothing";
+}
+
+TEST_F(LibraryFiles, FailedWritesLeaveTheFileSound) {
+  gSymbolAlertsSuppressed = true;
+  const std::int16_t lib = NewLibrary("Fail.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "A");
+  ScratchCube();
+  WriteLevel(lib, 0, 0, "A", {0, 0, 0}, 0, true);
+  const Bytes original = ReadLibraryBytes(PathOf("Fail.qlb"));
+
+  // Compaction and Save As cut short: the library stays byte for byte.
+  for (std::int64_t budget : {0, 100, 5000, 6500}) {
+    gLibraryWriteBudget = budget;
+    std::int32_t reduction = 0;
+    EXPECT_NE(CompactSymbolLibrary(kSlot, lib, &reduction), 0) << budget;
+    gLibraryWriteBudget = budget;
+    EXPECT_NE(SaveSymbolLibraryAs(kSlot, lib, folder_, "Other.qlb"), 0) << budget;
+    gLibraryWriteBudget = -1;
+    EXPECT_EQ(ReadLibraryBytes(PathOf("Fail.qlb")), original) << budget;
+    EXPECT_FALSE(std::filesystem::exists(PathOf("Other.qlb")));
+    std::size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folderPath_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no scratch file left";
+  }
+  EXPECT_TRUE(OpenLibrary(kSlot, lib)->flags & kLibraryDeadRecords);
+
+  // A level write cut short puts the end record of the current order back: the file
+  // still loads with its one definition.
+  ScratchCube();
+  std::int16_t err = 0;
+  gLibraryWriteBudget = 300;
+  EXPECT_LT(WriteLevel(lib, -1, 0, "B", {0, 0, 0}, 0, false, kSlot, &err), 0);
+  EXPECT_NE(err, 0);
+  gLibraryWriteBudget = -1;
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Fail.qlb", false, false), 0);
+  EXPECT_EQ(CountLiveDefinitions(other, LibraryTableOf(other)->currentLibrary), 1);
+}
+
+// A big-endian library written record by record, as another system writes it.
+Bytes BigEndianLibrary(const Bytes& body) {
+  Bytes f(136, 0);
+  LibraryPut32(f.data(), 3, false);
+  std::memcpy(f.data() + 4, kLibraryTitle, std::strlen(kLibraryTitle));
+  LibraryPut32(f.data() + 132, StoredLibraryStamp(1000), false);
+  const std::size_t def = f.size();
+  Bytes record(177, 0);
+  record[0] = 1;
+  std::strcpy(reinterpret_cast<char*>(record.data() + 1), "Big");
+  LibraryPut32(record.data() + 161, kDefinitionModeling | 1, false);
+  LibraryPut32(record.data() + 165, 177 - 169, false);
+  LibraryPut32(record.data() + 169, 0xFFFFFFFF, false);
+  LibraryPut32(record.data() + 173, 0xFFFFFFFF, false);
+  f.insert(f.end(), record.begin(), record.end());
+  Bytes level(1 + 4 + 4 + 6304, 0);
+  level[0] = 3;
+  LibraryPut32(level.data() + 1, 2, false);
+  LibraryPut32(level.data() + 5, static_cast<std::uint32_t>(6304 + body.size()), false);
+  LibraryPut32(level.data() + 9, 0, false);
+  const double reals[12] = {1, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 1};
+  for (int i = 0; i < 12; ++i) LibraryPutDouble(level.data() + 9 + 4 + 2 + 6198 + 8 * i, reals[i], false);
+  f.insert(f.end(), level.begin(), level.end());
+  f.insert(f.end(), body.begin(), body.end());
+  Bytes end(12, 0);
+  end[0] = 10;
+  LibraryPut16(end.data() + 1, 1, false);
+  LibraryPut32(end.data() + 5, static_cast<std::uint32_t>(def), false);
+  end[11] = 11;
+  f.insert(f.end(), end.begin(), end.end());
+  return f;
+}
+
+// The display body of the first level of a library written here.
+Bytes FirstLevelBody(const Bytes& library) {
+  const std::size_t level = 136 + 177;
+  const std::uint32_t first = LibraryGet32(library.data() + level + 5, true);
+  const std::size_t start = level + 9 + 6304, end = level + 9 + first;
+  return Bytes(library.begin() + static_cast<std::ptrdiff_t>(start), library.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+TEST_F(LibraryFiles, BigEndianLibraryLoadsAndIsPatchedInItsOrder) {
+  // Bodies carry absolute section offsets: a body moved elsewhere is not read, but
+  // the headers are; this one is written where its offsets point.
+  const std::int16_t lib = NewLibrary("Little.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "Cube");
+  const Bytes body = FirstLevelBody(ReadLibraryBytes(PathOf("Little.qlb")));
+  WriteLibraryBytes(PathOf("Big.qlb"), BigEndianLibrary(body));
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Big.qlb", false, false), 0);
+  const std::int16_t big = LibraryTableOf(other)->currentLibrary;
+  ASSERT_EQ(CountLiveDefinitions(other, big), 1);
+  const SymbolDefinition* d = LiveDefinition(other, big, 0);
+  EXPECT_STREQ(d->name, "Big");
+  EXPECT_EQ(d->levels[0].origin.x, 1.0);
+  EXPECT_EQ(d->levels[0].scalePoint.x, 2.0);
+  EXPECT_EQ(d->levels[0].boxMaximum.z, 1.0);
+  EXPECT_EQ(OpenLibrary(other, big)->stamp, 1000);
+  ASSERT_EQ(LoadSymbolLevelObjects(other, big, 0, 0, 0, false, false), 0);
+  EXPECT_EQ(LiveDefinition(other, big, 0)->levels[0].objectCount, 1);
+
+  // A new level: the offset in the big-endian record, the new records little-endian.
+  ScratchCube();
+  const Bytes before = ReadLibraryBytes(PathOf("Big.qlb"));
+  WriteLevel(big, 0, 2, "Big", {0, 0, 0}, 0, false, other);
+  Bytes after = ReadLibraryBytes(PathOf("Big.qlb"));
+  const std::size_t oldEnd = before.size() - 12;
+  EXPECT_EQ(after[oldEnd], 0x83) << "the level goes where the end record was";
+  const std::int32_t offset = static_cast<std::int32_t>(LibraryGet32(after.data() + 136 + 173, false));
+  EXPECT_EQ(136 + 173 + 4 + offset, static_cast<std::int64_t>(oldEnd));
+  EXPECT_EQ(LibraryStampFromStored(LibraryGet32(after.data() + 132, false)), OpenLibrary(other, big)->stamp);
+  // Deleting the definition: its flags in the record's order, bit 19 in the header.
+  ASSERT_EQ(DeleteSymbolDefinition(other, big, 0, 0, false), 0);
+  after = ReadLibraryBytes(PathOf("Big.qlb"));
+  EXPECT_TRUE(LibraryGet32(after.data() + 136 + 161, false) & kDefinitionDeleted);
+  EXPECT_TRUE(LibraryGet32(after.data() + 128, false) & kLibraryDeadRecords);
+  const std::int16_t again = FreshProject(4);
+  ASSERT_EQ(LoadSymbolLibrary(again, folder_, "Big.qlb", false, false), 0);
+  EXPECT_EQ(CountLiveDefinitions(again, LibraryTableOf(again)->currentLibrary), 0);
+}
+
+TEST_F(LibraryFiles, DamagedFilesLoadSoundlyOrAreRefused) {
+  gSymbolAlertsSuppressed = true;
+  const std::int16_t lib = NewLibrary("Good.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "A");
+  ClearWindowModel(kScratchProjectSlot);
+  WriteLevel(lib, -1, 1, "B");
+  const Bytes good = ReadLibraryBytes(PathOf("Good.qlb"));
+  const std::int16_t other = FreshProject(3);
+  std::mt19937 random(82);
+  // Offsets where the structure lives: header, records' heads and the end record.
+  std::vector<std::size_t> hot = {0, 3, 128, 130, 136, 137, 161, 165, 169, 173, 313, 318, 322, 326, 328, 329};
+  for (std::size_t i = good.size() - 20; i < good.size(); ++i) hot.push_back(i);
+  int refused = 0, loaded = 0;
+  for (int round = 0; round < 600; ++round) {
+    Bytes damaged = good;
+    const int kind = round % 4;
+    if (kind == 0) {
+      damaged.resize(136 + random() % (good.size() - 136));
+    } else {
+      const int flips = 1 + static_cast<int>(random() % 3);
+      for (int k = 0; k < flips; ++k) {
+        const std::size_t at = (kind == 3) ? random() % damaged.size() : hot[random() % hot.size()];
+        damaged[at] = kind == 2 ? static_cast<unsigned char>(random()) : static_cast<unsigned char>(damaged[at] ^ (1u << (random() % 8)));
+      }
+    }
+    WriteLibraryBytes(PathOf("Damaged.qlb"), damaged);
+    const std::int16_t err = LoadSymbolLibrary(other, folder_, "Damaged.qlb", false, false);
+    SymbolLibraryTable* t = LibraryTableOf(other);
+    const Bytes now = ReadLibraryBytes(PathOf("Damaged.qlb"));
+    if (err) {
+      ++refused;
+      for (std::int16_t s = 0; s <= t->lastLibrary; ++s) ASSERT_TRUE(t->libraries[s].flags & kLibraryClosed) << round;
+      ASSERT_EQ(now, damaged) << round;
+      continue;
+    }
+    ++loaded;
+    const std::int16_t l = t->currentLibrary;
+    ASSERT_GE(l, 0);
+    // Only the repair of a missing end record may change the file.
+    if (now != damaged) {
+      ASSERT_LE(now.size(), damaged.size() + 6 + 6 * 2) << round;
+      ASSERT_EQ(OpenLibrary(other, l)->endRecord >= 136, true) << round;
+    }
+    for (std::int16_t d = 0; d <= OpenLibrary(other, l)->lastDefinition; ++d)
+      for (std::int16_t k = 0; k < 3; ++k)
+        if (LiveDefinition(other, l, d) && ((LiveDefinition(other, l, d)->flags >> k) & 1))
+          LoadSymbolLevelObjects(other, l, d, k, 0, false, false);
+    UnloadSymbolLibrary(other, l, false);
+  }
+  EXPECT_GT(refused, 20);
+  EXPECT_GT(loaded, 20);
+}
+
+TEST_F(LibraryFiles, TruncatedFileGetsItsEndRecordWhereTheRecordBegan) {
+  const std::int16_t lib = NewLibrary("Cut.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "A");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "B");
+  Bytes bytes = ReadLibraryBytes(PathOf("Cut.qlb"));
+  const std::size_t second = static_cast<std::size_t>(LiveDefinition(kSlot, lib, 1)->position);
+  bytes.resize(second + 100);
+  WriteLibraryBytes(PathOf("Cut.qlb"), bytes);
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Cut.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  EXPECT_EQ(CountLiveDefinitions(other, l), 1);
+  EXPECT_EQ(OpenLibrary(other, l)->endRecord, static_cast<std::int32_t>(second));
+  EXPECT_TRUE(OpenLibrary(other, l)->flags & kLibraryDeadRecords);
+  const Bytes repaired = ReadLibraryBytes(PathOf("Cut.qlb"));
+  EXPECT_EQ(repaired[second], 0x8A);
+  EXPECT_EQ(LibraryGet16(repaired.data() + second + 1, true), 1);
+
+  // Read-only: loads locked and the file stays as it is.
+  bytes.resize(second + 100);
+  WriteLibraryBytes(PathOf("Cut.qlb"), bytes);
+  chmod(PathOf("Cut.qlb").c_str(), 0444);
+  const std::int16_t third = FreshProject(4);
+  ASSERT_EQ(LoadSymbolLibrary(third, folder_, "Cut.qlb", false, false), 0);
+  EXPECT_TRUE(OpenLibrary(third, LibraryTableOf(third)->currentLibrary)->flags & kLibraryLocked);
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Cut.qlb")), bytes);
+  chmod(PathOf("Cut.qlb").c_str(), 0644);
+}
+
+TEST_F(LibraryFiles, AnUnknownRecordLocksTheLibraryForTheSession) {
+  const std::int16_t lib = NewLibrary("Odd.qlb");
+  ScratchCube();
+  WriteLevel(lib, -1, 0, "A");
+  Bytes bytes = ReadLibraryBytes(PathOf("Odd.qlb"));
+  const std::size_t end = static_cast<std::size_t>(OpenLibrary(kSlot, lib)->endRecord);
+  bytes[end] = 0x8B;  // a stray terminator where the end record was
+  WriteLibraryBytes(PathOf("Odd.qlb"), bytes);
+  const std::int16_t other = FreshProject(3);
+  ASSERT_EQ(LoadSymbolLibrary(other, folder_, "Odd.qlb", false, false), 0);
+  const std::int16_t l = LibraryTableOf(other)->currentLibrary;
+  EXPECT_EQ(CountLiveDefinitions(other, l), 1);
+  EXPECT_TRUE(OpenLibrary(other, l)->flags & kLibraryLocked);
+  CheckLibraryModifiedOutside(other, l);
+  EXPECT_TRUE(OpenLibrary(other, l)->flags & kLibraryLocked) << "still locked after a check";
+  ScratchCube();
+  std::int16_t err = 0;
+  EXPECT_LT(WriteLevel(l, -1, 0, "B", {0, 0, 0}, 0, false, other, &err), 0);
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Odd.qlb")), bytes) << "nothing appended";
+}
+
+}  // namespace
+}  // namespace symboltest
