@@ -81,6 +81,36 @@ bool TriEarClip(const ObjectRecord& o, std::vector<std::int32_t> ring, std::vect
   return true;
 }
 
+// Closes a loop of free edges (points in chain order) by triangles that run
+// against it: the loop's first edge A-B takes the corner C nearest to A or B
+// (the first among equals) and the triangle C, B, A; the loops B..C and C..A that
+// are left are closed the same way.
+void TriCloseLoopByNearestCorners(const ObjectRecord& o, const std::vector<std::int32_t>& loop,
+                                  std::vector<std::array<std::int32_t, 3>>* out) {
+  std::vector<std::vector<std::int32_t>> todo{loop};
+  while (!todo.empty()) {
+    std::vector<std::int32_t> l = std::move(todo.back());
+    todo.pop_back();
+    const std::size_t n = l.size();
+    if (n < 3) continue;
+    const ModelPoint &a = o.points[l[0]], &b = o.points[l[1]];
+    std::size_t best = 2;
+    double bestD = -1;
+    for (std::size_t k = 2; k < n; ++k) {
+      const ModelPoint& c = o.points[l[k]];
+      const double da = (c.x - a.x) * (c.x - a.x) + (c.y - a.y) * (c.y - a.y) + (c.z - a.z) * (c.z - a.z);
+      const double db = (c.x - b.x) * (c.x - b.x) + (c.y - b.y) * (c.y - b.y) + (c.z - b.z) * (c.z - b.z);
+      const double d = std::min(da, db);
+      if (bestD < 0 || d < bestD) best = k, bestD = d;
+    }
+    out->push_back({l[best], l[1], l[0]});
+    todo.emplace_back(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    std::vector<std::int32_t> rest(l.begin() + static_cast<std::ptrdiff_t>(best), l.end());
+    rest.push_back(l[0]);
+    todo.push_back(std::move(rest));
+  }
+}
+
 // The entry kinds the tool handles, with the one-time messages.
 struct TriangulateToolRun {
   bool segmentShown = false, objectShown = false, faceShown = false;
@@ -191,14 +221,15 @@ std::int16_t CloseSolidHoles(ObjectRecord* o, std::int16_t split, std::int16_t* 
     }
     if (!closedLoop || points.size() < 3) continue;
     // The closing faces run against the free edges.
-    std::vector<std::int32_t> reversed(points.rbegin(), points.rend());
-    std::vector<std::array<std::int32_t, 3>> triangles;
     const std::int32_t firstFace = o->lastFace + 1;
-    if (split && reversed.size() > 3 && TriEarClip(*o, reversed, &triangles)) {
+    if (split && points.size() > 3) {
+      std::vector<std::array<std::int32_t, 3>> triangles;
+      TriCloseLoopByNearestCorners(*o, points, &triangles);
       for (const auto& t : triangles)
         if (!AddFace(o, 3, t.data())) return -1;
-    } else if (!AddFace(o, static_cast<std::int32_t>(reversed.size()), reversed.data())) {
-      return -1;
+    } else {
+      std::vector<std::int32_t> reversed(points.rbegin(), points.rend());
+      if (!AddFace(o, static_cast<std::int32_t>(reversed.size()), reversed.data())) return -1;
     }
     for (std::int32_t f = firstFace; f <= o->lastFace; ++f)
       if (color) SetFaceAttributeShort(o, f, color, kTagColor);
