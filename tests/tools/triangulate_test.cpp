@@ -265,6 +265,53 @@ TEST_F(TriangulateTest, SolidHolesCloseByNearestCorners) {
   }
 }
 
+// A triangle cut from another face that gained a point on two of its edges is
+// cut again by fans around the first new corner: no triangle is flat, they tile
+// it, and with copy the outlines keep the piece's word.
+TEST_F(TriangulateTest, GrownPiecesAreCutByFans) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, ModelPoint>> inserts;  // after segment, new point
+    std::size_t triangles;
+  };
+  const std::vector<Case> cases = {
+      {"one point", {{0, {5, 0, 0}}}, 2},
+      {"two edges", {{0, {5, 0, 0}}, {1, {5, 5, 0}}}, 3},
+      {"two on one edge", {{0, {3, 0, 0}}, {3, {6, 0, 0}}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = BuildObject({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+    ObjectRecord& o = object(index);
+    o.outlines[0].ring = 7;  // cut from face 7
+    const std::int32_t first = o.lastSegment + 1;
+    for (const auto& [after, p] : c.inserts) {
+      const std::int32_t q = AddObjectPoint(&o, &p);
+      ASSERT_GE(InsertSegmentAfter(q, &o, after, 1), 0);
+    }
+    ASSERT_EQ(RetriangulateGrownPieces(&o, 3, first, 1), 0);
+    double area = 0;
+    std::size_t count = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (o.faces[f].firstOutline < 0) continue;
+      ++count;
+      const OutlineRecord& ol = o.outlines[o.faces[f].firstOutline];
+      EXPECT_EQ(ol.ring, 7);
+      std::vector<ModelPoint> p;
+      for (std::int32_t s = ol.firstSegment;;) {
+        p.push_back(o.points[o.segments[s].startPoint]);
+        s = o.segments[s].next;
+        if (s == ol.firstSegment) break;
+      }
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_GT(RingArea2D(p), 1e-6);
+      area += RingArea2D(p);
+    }
+    EXPECT_EQ(count, c.triangles);
+    EXPECT_NEAR(area, 50, 1e-9);
+  }
+}
+
 // Random simple star-shaped faces with square holes: the pieces tile the face.
 TEST_F(TriangulateTest, RandomFacesAreTiled) {
   std::mt19937 random(53);
