@@ -273,6 +273,24 @@ TEST_F(SectionSolidTest, StoredAsOneObjectLeavesTwo) {
   EXPECT_EQ(closed, 2);
 }
 
+// A cutting plane beside both boxes: no section, the helpers leave no object and
+// no undo step behind.
+TEST_F(SectionSolidTest, PlaneBesideTheOperandsFailsQuietly) {
+  const std::int32_t a = BuildBox();
+  BuildObject({{30, -25, -25}, {30, 35, -25}, {30, 35, 35}, {30, -25, 35}}, {{0, 1, 2, 3}});
+  Prepick(kPickObject, a, -1);
+  gSectionMode = 1;
+  const std::int32_t before = lastObject();
+  const std::int32_t end = *window().journalEnd, newest = *window().journalNewest;
+  const Point at = Pixel({30, -20, -20});
+  gCurrentPickLevel = 3;
+  EXPECT_EQ(GenerateSection3D(kSlot, at.h, at.v), 0);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(LiveObjectsAfter(before), 0);
+  EXPECT_EQ(*window().journalEnd, end);
+  EXPECT_EQ(*window().journalNewest, newest);
+}
+
 }  // namespace
 
 namespace {

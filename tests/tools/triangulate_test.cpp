@@ -140,6 +140,178 @@ TEST_F(TriangulateTest, HoleBridgeJoinsNearestCorners) {
   EXPECT_TRUE(bridged);
 }
 
+// The convex split from the reflex corner (1,1) down to (1,0) leaves (1,1) on a
+// straight run of the second piece: it is joined to a corner off that run instead
+// of being the tip of a flat triangle, and display use unmarks it.
+TEST_F(TriangulateTest, FlatCornersAreJoinedToTheNearestCorner) {
+  const std::vector<ModelPoint> ring = {{1, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}, {0, 1.5, 0}};
+  const double expected = std::fabs(RingArea2D(ring));
+  for (std::uint8_t method = 0; method < 3; ++method) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const std::int32_t index = FaceWithHoles({ring});
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, method, 1, 0x47, nullptr, nullptr), 0);
+    double area = 0;
+    bool joined = false;
+    for (const auto& f : ScratchFaces()) {
+      ASSERT_EQ(f.size(), 3u);
+      std::vector<ModelPoint> p;
+      for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
+      EXPECT_GT(std::fabs(RingArea2D(p)), 1e-6);
+      area += std::fabs(RingArea2D(p));
+      joined = joined || (std::find(f.begin(), f.end(), 3) != f.end() && std::find(f.begin(), f.end(), 6) != f.end());
+    }
+    EXPECT_NEAR(area, expected, 1e-9);
+    EXPECT_TRUE(joined);
+  }
+  const std::int32_t index = FaceWithHoles({ring});
+  ObjectRecord* out = nullptr;
+  ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 1, &out, -1, 0, 0, 1, 0x07, nullptr, nullptr), 0);
+  ASSERT_EQ(ScratchFaces().size(), 2u);
+  int unmarked = 0;
+  for (std::int32_t s = 0; s <= out->lastSegment; ++s) {
+    if (out->segments[s].startPoint < 0 || out->segments[s].outline < 0) continue;
+    if (out->segments[s].mate == 0) {
+      ++unmarked;
+      EXPECT_EQ(out->segments[s].startPoint, 3);
+    }
+  }
+  EXPECT_EQ(unmarked, 1);
+}
+
+// Faces paired back to back get points of their own per side; a face without a
+// partner leaves everything shared.
+TEST_F(TriangulateTest, TwoSidedSurfacesAreSeparated) {
+  const std::vector<ModelPoint> pts = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 0, 0}, {20, 10, 0}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int32_t>> faces;
+    std::int32_t lastPoint;
+  };
+  const std::vector<Case> cases = {
+      {"two squares back to back", {{0, 1, 2, 3}, {1, 4, 5, 2}, {3, 2, 1, 0}, {2, 5, 4, 1}}, 11},
+      {"one face without a partner", {{0, 1, 2, 3}, {1, 4, 5, 2}, {3, 2, 1, 0}}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = BuildObject(pts, c.faces);
+    // Mates across the shared edge within each side first, then between partners.
+    ObjectRecord& o = object(index);
+    auto faceOf = [&](std::int32_t s) { return o.outlines[o.segments[s].outline].face; };
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::int32_t a = 0; a <= o.lastSegment; ++a)
+        for (std::int32_t b = 0; b <= o.lastSegment; ++b)
+          if (o.segments[a].mate < 0 && o.segments[b].mate < 0 && a != b &&
+              o.segments[a].startPoint == o.segments[o.segments[b].next].startPoint &&
+              o.segments[b].startPoint == o.segments[o.segments[a].next].startPoint &&
+              ((pass == 0) == ((faceOf(a) < 2) == (faceOf(b) < 2))))
+            o.segments[a].mate = b, o.segments[b].mate = a;
+    ObjectRecord* out = nullptr;
+    std::int32_t last = -2;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 0, 0, 1, 0x80, &last, nullptr), 0);
+    EXPECT_EQ(last, c.lastPoint);
+    const auto faces = ScratchFaces();
+    ASSERT_EQ(faces.size(), c.faces.size());
+    if (c.lastPoint == 5) continue;
+    // The front faces keep the points; the back faces use the copies.
+    const bool frontLow = faces[0][0] <= 5;
+    for (std::size_t f = 0; f < faces.size(); ++f)
+      for (std::int32_t p : faces[f]) {
+        EXPECT_EQ(p <= 5, (f < 2) == frontLow) << f;
+        const ModelPoint& a = gScratchObject.points[p];
+        const ModelPoint& b = pts[static_cast<std::size_t>(p % 6)];
+        EXPECT_EQ(a.x, b.x);
+        EXPECT_EQ(a.y, b.y);
+      }
+  }
+}
+
+// A prism without its top: the top loop is closed by triangles that tile it and
+// run against its free edges, so the solid comes out closed.
+TEST_F(TriangulateTest, SolidHolesCloseByNearestCorners) {
+  for (int n : {3, 4, 6, 9}) {
+    SCOPED_TRACE(n);
+    std::vector<ModelPoint> pts;
+    for (int z = 0; z < 2; ++z)
+      for (int i = 0; i < n; ++i)
+        pts.push_back({10 * std::cos(2 * M_PI * i / n), 10 * std::sin(2 * M_PI * i / n), 10.0 * z});
+    std::vector<std::vector<std::int32_t>> faces;
+    std::vector<std::int32_t> bottom;
+    for (int i = n - 1; i >= 0; --i) bottom.push_back(i);
+    faces.push_back(bottom);
+    for (int i = 0; i < n; ++i) faces.push_back({i, (i + 1) % n, n + (i + 1) % n, n + i});
+    const std::int32_t index = BuildObject(pts, faces);
+    ObjectRecord& o = object(index);
+    ASSERT_EQ(LinkMateSegments(&o), 0);
+    const std::int32_t before = o.lastFace;
+    std::int16_t closed = -1;
+    ASSERT_EQ(CloseSolidHoles(&o, 1, &closed), 0);
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(o.lastFace - before, n - 2);
+    double area = 0;
+    for (std::int32_t f = before + 1; f <= o.lastFace; ++f) {
+      std::vector<ModelPoint> p;
+      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+      for (std::int32_t s = first;;) {
+        p.push_back(o.points[o.segments[s].startPoint]);
+        s = o.segments[s].next;
+        if (s == first) break;
+      }
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_GT(RingArea2D(p), 1e-6);  // counter-clockwise seen from above: outwards
+      area += RingArea2D(p);
+    }
+    EXPECT_NEAR(area, 0.5 * n * 100 * std::sin(2 * M_PI / n), 1e-9);
+  }
+}
+
+// A triangle cut from another face that gained a point on two of its edges is
+// cut again by fans around the first new corner: no triangle is flat, they tile
+// it, and with copy the outlines keep the piece's word.
+TEST_F(TriangulateTest, GrownPiecesAreCutByFans) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int32_t, ModelPoint>> inserts;  // after segment, new point
+    std::size_t triangles;
+  };
+  const std::vector<Case> cases = {
+      {"one point", {{0, {5, 0, 0}}}, 2},
+      {"two edges", {{0, {5, 0, 0}}, {1, {5, 5, 0}}}, 3},
+      {"two on one edge", {{0, {3, 0, 0}}, {3, {6, 0, 0}}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = BuildObject({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
+    ObjectRecord& o = object(index);
+    o.outlines[0].ring = 7;  // cut from face 7
+    const std::int32_t first = o.lastSegment + 1;
+    for (const auto& [after, p] : c.inserts) {
+      const std::int32_t q = AddObjectPoint(&o, &p);
+      ASSERT_GE(InsertSegmentAfter(q, &o, after, 1), 0);
+    }
+    ASSERT_EQ(RetriangulateGrownPieces(&o, 3, first, 1), 0);
+    double area = 0;
+    std::size_t count = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (o.faces[f].firstOutline < 0) continue;
+      ++count;
+      const OutlineRecord& ol = o.outlines[o.faces[f].firstOutline];
+      EXPECT_EQ(ol.ring, 7);
+      std::vector<ModelPoint> p;
+      for (std::int32_t s = ol.firstSegment;;) {
+        p.push_back(o.points[o.segments[s].startPoint]);
+        s = o.segments[s].next;
+        if (s == ol.firstSegment) break;
+      }
+      ASSERT_EQ(p.size(), 3u);
+      EXPECT_GT(RingArea2D(p), 1e-6);
+      area += RingArea2D(p);
+    }
+    EXPECT_EQ(count, c.triangles);
+    EXPECT_NEAR(area, 50, 1e-9);
+  }
+}
+
 // Random simple star-shaped faces with square holes: the pieces tile the face.
 TEST_F(TriangulateTest, RandomFacesAreTiled) {
   std::mt19937 random(53);

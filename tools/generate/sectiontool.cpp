@@ -20,6 +20,7 @@
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/sectionengine.h"
+#include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -220,19 +221,8 @@ std::int32_t GenerateSection2D(std::int16_t window, std::int32_t h, std::int32_t
   return result;
 }
 
-std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t v) {
+std::int16_t BuildCuttingRectangle(std::int16_t window, std::int32_t auxiliary, double* depth) {
   WindowRecord& w = gWindowRecords[window];
-  ProjectModel& project = w.project;
-  if (!PickSectionOperands(window, h, v)) return 0;
-  const std::int32_t outline = SectionCuttingOutline(window);
-  if (outline < 0) return 0;
-  const std::int32_t cutter = w.pickList->entries[w.pickList->last].object;
-  std::int16_t previousCode = 0, kind = 0, closed = 0;
-  if (!SetPlaneToPickedFace(window, cutter, outline, 216, &previousCode, &kind, &closed)) {
-    ClearPickList(window, w.pickList, 1);
-    return 0;
-  }
-  SpinBusyCursor(0);
   const ReferencePlane* plane = &w.planes[3];
   // The joined box of the operands in the plane's coordinates.
   ModelPoint lo{}, hi{};
@@ -252,32 +242,51 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
       hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
     }
   }
+  if (first || !(hi.z * lo.z < 0)) return 0;  // the operands must straddle the plane
+  *depth = 1.2 * hi.z;
+  // The cutting rectangle, 1.2 times the operands' extent in the plane.
+  ModelPoint corners[4] = {{lo.x, lo.y, 0}, {lo.x, hi.y, 0}, {hi.x, hi.y, 0}, {hi.x, lo.y, 0}};
+  const ModelPoint c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
+  for (ModelPoint& p : corners) {
+    p.x = c.x + (p.x - c.x) * 1.2, p.y = c.y + (p.y - c.y) * 1.2;
+    PlaneToWorld(plane, &p);
+  }
+  ObjectRecord& r = SectionObject(window, auxiliary);
+  r.lastFace = r.lastOutline = r.lastSegment = r.lastPoint = -1;
+  // The appenders report a memory failure themselves.
+  for (const ModelPoint& p : corners)
+    if (AddObjectPoint(&r, &p) < 0) return 0;
+  const std::int32_t ids[4] = {0, 1, 2, 3};
+  return AddFace(&r, 4, ids) == 1 ? 1 : 0;
+}
+
+std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (!PickSectionOperands(window, h, v)) return 0;
+  const std::int32_t outline = SectionCuttingOutline(window);
+  if (outline < 0) return 0;
+  const std::int32_t cutter = w.pickList->entries[w.pickList->last].object;
+  std::int16_t previousCode = 0, kind = 0, closed = 0;
+  if (!SetPlaneToPickedFace(window, cutter, outline, 216, &previousCode, &kind, &closed)) {
+    ClearPickList(window, w.pickList, 1);
+    return 0;
+  }
+  SpinBusyCursor(0);
+  // The helper starts as the cutting face's 2D surface; it becomes the cutting rectangle.
+  double height = 0, depth = 0;
+  std::int16_t pending = 0;
+  const std::int32_t stepsBefore = gUndoStepCount;
+  std::int32_t helper = GenerateDerivativeFromEntity(window, cutter, outline, 216, kPickOutline, outline,
+                                                     kSourceOutline, kCodeSurface2D, 0, -1, 0, &height, 1, 1, -1,
+                                                     &pending, h, v);
+  // The helper goes again without a trace in the journal.
+  for (; gUndoStepCount > stepsBefore; --gUndoStepCount) DiscardLastUndoStep(window);
+  if (helper < 0) helper = -1;
   std::int16_t ok = 0;
-  std::int32_t helper = -1, box = -1;
+  std::int32_t box = -1;
   std::vector<std::int32_t> outside, inside;
-  if (!first && hi.z * lo.z < 0) {
-    // The cutting rectangle, 1.2 times the operands' extent in the plane.
-    const double depth = 1.2 * hi.z;
-    ModelPoint corners[4] = {{lo.x, lo.y, 0}, {lo.x, hi.y, 0}, {hi.x, hi.y, 0}, {hi.x, lo.y, 0}};
-    const ModelPoint c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
-    for (ModelPoint& p : corners) {
-      p.x = c.x + (p.x - c.x) * 1.2, p.y = c.y + (p.y - c.y) * 1.2;
-      PlaneToWorld(plane, &p);
-    }
-    if (!GrowObjectArray(window, 1)) {
-      helper = ++*project.lastObject;
-      if (ReserveNewObjectArrays(window, helper, 1, 1, 4, 4) == 0) {
-        ObjectRecord& r = SectionObject(window, helper);
-        for (const ModelPoint& p : corners) AddObjectPoint(&r, &p);
-        const std::int32_t ids[4] = {0, 1, 2, 3};
-        AddFace(&r, 4, ids);
-        AddNewObjectToGroupTree(window);
-        box = BuildDerivativeObject(window, kCodeExtrusion, helper, depth, 0, 0, 0, 1, 1);
-      } else {
-        --*project.lastObject;
-        helper = -1;
-      }
-    }
+  if (helper >= 0 && BuildCuttingRectangle(window, helper, &depth)) {
+    box = BuildDerivativeObject(window, kCodeExtrusion, helper, depth, 0, 0, 0, 1, 1);
     if (box >= 0) {
       gUndoStepCount = 0;
       ok = 1;

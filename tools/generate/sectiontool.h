@@ -16,6 +16,11 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
 // The last new object's index, or -1.
 std::int32_t GenerateContourLines(std::int16_t window, std::int32_t h, std::int32_t v);
 
+// Replaces the auxiliary object's topology by the cutting rectangle in the
+// arbitrary plane around the picked operands (all entries but the last); depth
+// gets 1.2 times their height above it. 0 when they do not straddle the plane or
+// the object cannot grow.
+std::int16_t BuildCuttingRectangle(std::int16_t window, std::int32_t auxiliary, double* depth);
 // Bounding box and mean point of an object's points.
 void ObjectBoundingBox(const ObjectRecord* object, ModelPoint* minima, ModelPoint* maxima);
 void ObjectCentroid(const ObjectRecord* object, ModelPoint* out);

@@ -1,7 +1,9 @@
 #include "tools/generate/triangulate.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "input/picking.h"
@@ -81,6 +83,36 @@ bool TriEarClip(const ObjectRecord& o, std::vector<std::int32_t> ring, std::vect
   return true;
 }
 
+// Closes a loop of free edges (points in chain order) by triangles that run
+// against it: the loop's first edge A-B takes the corner C nearest to A or B
+// (the first among equals) and the triangle C, B, A; the loops B..C and C..A that
+// are left are closed the same way.
+void TriCloseLoopByNearestCorners(const ObjectRecord& o, const std::vector<std::int32_t>& loop,
+                                  std::vector<std::array<std::int32_t, 3>>* out) {
+  std::vector<std::vector<std::int32_t>> todo{loop};
+  while (!todo.empty()) {
+    std::vector<std::int32_t> l = std::move(todo.back());
+    todo.pop_back();
+    const std::size_t n = l.size();
+    if (n < 3) continue;
+    const ModelPoint &a = o.points[l[0]], &b = o.points[l[1]];
+    std::size_t best = 2;
+    double bestD = -1;
+    for (std::size_t k = 2; k < n; ++k) {
+      const ModelPoint& c = o.points[l[k]];
+      const double da = (c.x - a.x) * (c.x - a.x) + (c.y - a.y) * (c.y - a.y) + (c.z - a.z) * (c.z - a.z);
+      const double db = (c.x - b.x) * (c.x - b.x) + (c.y - b.y) * (c.y - b.y) + (c.z - b.z) * (c.z - b.z);
+      const double d = std::min(da, db);
+      if (bestD < 0 || d < bestD) best = k, bestD = d;
+    }
+    out->push_back({l[best], l[1], l[0]});
+    todo.emplace_back(l.begin() + 1, l.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+    std::vector<std::int32_t> rest(l.begin() + static_cast<std::ptrdiff_t>(best), l.end());
+    rest.push_back(l[0]);
+    todo.push_back(std::move(rest));
+  }
+}
+
 // The entry kinds the tool handles, with the one-time messages.
 struct TriangulateToolRun {
   bool segmentShown = false, objectShown = false, faceShown = false;
@@ -122,32 +154,73 @@ std::int16_t SplitEdgesAtPoints(ObjectRecord* o) {
   return LinkMateSegments(o);
 }
 
-std::int16_t RetriangulateGrownPieces(ObjectRecord* o, std::int32_t firstNewSegment) {
-  const std::int32_t outlineCount = o->lastOutline + 1;
-  std::vector<char> grown(static_cast<std::size_t>(outlineCount), 0);
-  for (std::int32_t s = firstNewSegment; s <= o->lastSegment; ++s) {
+std::int16_t RetriangulateGrownPieces(ObjectRecord* o, std::int16_t cornerCount, std::int32_t firstNewSegment,
+                                      std::int16_t copyOutlineWords) {
+  // The outline words of pieces cut from another face; new segments in outlines
+  // of those words are marked.
+  std::unordered_set<AttributeRing> cutWords;
+  for (std::int32_t k = 0; k <= o->lastOutline; ++k)
+    if (o->outlines[k].firstSegment >= 0 && o->outlines[k].ring != o->outlines[k].face)
+      cutWords.insert(o->outlines[k].ring);
+  std::vector<char> marked(static_cast<std::size_t>(o->lastSegment + 1), 0);
+  for (std::int32_t s = std::max(firstNewSegment, 0); s <= o->lastSegment; ++s) {
     const std::int32_t k = o->segments[s].outline;
-    if (k >= 0 && k < outlineCount) grown[static_cast<std::size_t>(k)] = 1;
+    if (k >= 0 && k <= o->lastOutline && cutWords.count(o->outlines[k].ring)) marked[static_cast<std::size_t>(s)] = 1;
   }
-  for (std::int32_t k = 0; k < outlineCount; ++k) {
-    if (!grown[static_cast<std::size_t>(k)]) continue;
+  const std::int32_t lastOld = o->lastSegment;
+  for (std::int32_t p = std::max(firstNewSegment, 0); p <= lastOld; ++p) {
+    if (!marked[static_cast<std::size_t>(p)]) continue;
+    const std::int32_t k = o->segments[p].outline;
     const OutlineRecord ol = o->outlines[k];
     if (ol.face < 0 || ol.next != k) continue;  // a face with holes is left as it is
     const std::vector<std::int32_t> segs = TriRingSegments(*o, ol.firstSegment);
-    if (segs.size() <= 3) continue;
-    std::vector<std::int32_t> ring;
-    for (std::int32_t s : segs) ring.push_back(o->segments[s].startPoint);
+    const std::size_t n = segs.size();
+    if (n <= static_cast<std::size_t>(cornerCount) || o->segments[segs.back()].next != segs.front()) continue;
+    const std::size_t at = static_cast<std::size_t>(std::find(segs.begin(), segs.end(), p) - segs.begin());
+    auto next = [&](std::size_t i) { return (i + 1) % n; };
+    auto prev = [&](std::size_t i) { return (i + n - 1) % n; };
+    auto isMarked = [&](std::size_t i) { return segs[i] <= lastOld && marked[static_cast<std::size_t>(segs[i])]; };
+    std::size_t u1 = prev(at), u2 = next(at);
+    while (u1 != at && isMarked(u1)) u1 = prev(u1);
+    while (u2 != at && isMarked(u2)) u2 = next(u2);
     std::vector<std::array<std::int32_t, 3>> triangles;
-    if (!TriEarClip(*o, ring, &triangles)) continue;
+    auto point = [&](std::size_t i) { return o->segments[segs[i]].startPoint; };
+    const std::size_t a = prev(u1), b = next(u2);
+    if (u1 != at && u2 != at && u1 != u2 && a != u2) {
+      // Three fans: around P from A back to B, around B over P..U2, around A over U1..P.
+      if (a != b)
+        for (std::size_t c = a;; c = prev(c)) {
+          triangles.push_back({point(prev(c)), point(c), point(at)});
+          if (prev(c) == b) break;
+        }
+      for (std::size_t c = at;; c = next(c)) {
+        triangles.push_back({point(b), point(c), point(next(c))});
+        if (next(c) == u2) break;
+      }
+      for (std::size_t c = at;; c = prev(c)) {
+        triangles.push_back({point(prev(c)), point(c), point(a)});
+        if (prev(c) == u1) break;
+      }
+    } else {
+      std::vector<std::int32_t> ring;
+      for (std::size_t i = 0; i < n; ++i) ring.push_back(point(i));
+      if (!TriEarClip(*o, ring, &triangles)) continue;
+    }
     const AttributeRing faceRing = o->faces[ol.face].ring;
     const std::int32_t firstNewFace = o->lastFace + 1;
     for (const auto& t : triangles)
       if (!AddFace(o, 3, t.data())) return -1;
-    for (std::int32_t f = firstNewFace; f <= o->lastFace; ++f) o->faces[f].ring = faceRing;
+    for (std::int32_t f = firstNewFace; f <= o->lastFace; ++f) {
+      o->faces[f].ring = faceRing;
+      if (copyOutlineWords) o->outlines[o->faces[f].firstOutline].ring = ol.ring;
+    }
     o->faces[ol.face].ring = 0;
     DeleteFaceRecord(o, ol.face);
     DeleteOutlineRecord(o, k);
-    for (std::int32_t s : segs) DeleteSegmentRecord(o, s);
+    for (std::int32_t s : segs) {
+      DeleteSegmentRecord(o, s);
+      if (s <= lastOld) marked[static_cast<std::size_t>(s)] = 0;
+    }
   }
   if (!CompactObjectTopology(o)) return -1;
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
@@ -191,14 +264,15 @@ std::int16_t CloseSolidHoles(ObjectRecord* o, std::int16_t split, std::int16_t* 
     }
     if (!closedLoop || points.size() < 3) continue;
     // The closing faces run against the free edges.
-    std::vector<std::int32_t> reversed(points.rbegin(), points.rend());
-    std::vector<std::array<std::int32_t, 3>> triangles;
     const std::int32_t firstFace = o->lastFace + 1;
-    if (split && reversed.size() > 3 && TriEarClip(*o, reversed, &triangles)) {
+    if (split && points.size() > 3) {
+      std::vector<std::array<std::int32_t, 3>> triangles;
+      TriCloseLoopByNearestCorners(*o, points, &triangles);
       for (const auto& t : triangles)
         if (!AddFace(o, 3, t.data())) return -1;
-    } else if (!AddFace(o, static_cast<std::int32_t>(reversed.size()), reversed.data())) {
-      return -1;
+    } else {
+      std::vector<std::int32_t> reversed(points.rbegin(), points.rend());
+      if (!AddFace(o, static_cast<std::int32_t>(reversed.size()), reversed.data())) return -1;
     }
     for (std::int32_t f = firstFace; f <= o->lastFace; ++f)
       if (color) SetFaceAttributeShort(o, f, color, kTagColor);
@@ -220,7 +294,7 @@ std::int16_t FinishTriangulatedObject(const ObjectRecord* source, ObjectRecord* 
       if (split < 0) {
         outcome = -1;
       } else if (result->lastSegment >= before) {
-        outcome = RetriangulateGrownPieces(result, before);
+        outcome = RetriangulateGrownPieces(result, 3, before, 0);
       }
     }
   }

@@ -24,8 +24,12 @@ std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* resu
 // T-junction repair: a free edge with another segment's start point on it is split
 // there. LinkMateSegments' answer (1 closed, 0 open), or -1 on memory failure.
 std::int16_t SplitEdgesAtPoints(ObjectRecord* object);
-// Pieces that gained corners from firstNewSegment on are cut into triangles again. 0 or -1.
-std::int16_t RetriangulateGrownPieces(ObjectRecord* object, std::int32_t firstNewSegment);
+// Pieces cut from other faces (outline word not the face's index) that gained
+// corners from firstNewSegment on and have more than cornerCount of them are cut
+// into triangles again by fans around the new corners; with copyOutlineWords the
+// triangles' outlines keep the piece's outline word. 0 or -1.
+std::int16_t RetriangulateGrownPieces(ObjectRecord* object, std::int16_t cornerCount, std::int32_t firstNewSegment,
+                                      std::int16_t copyOutlineWords);
 // Closes the loops of free edges with faces (triangles with split). 0 or -1; closed
 // receives whether every segment then has a mate.
 std::int16_t CloseSolidHoles(ObjectRecord* object, std::int16_t split, std::int16_t* closed);

@@ -20,6 +20,7 @@ namespace {
 struct TriCorner {
   std::int32_t point;
   std::int32_t segment;
+  std::uint8_t flat = 0;  // lies on the straight run between its neighbouring corners
 };
 using TriRing = std::vector<TriCorner>;
 
@@ -601,6 +602,163 @@ void TriCutRing(const TriWork& w, const TriRing& ring, double s, std::uint8_t me
   out->push_back(last);
 }
 
+// Corner marks: a corner on the straight run between the nearest marked corners
+// before and after it is flat. At least three corners stay marked.
+void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
+  const std::size_t n = r->size();
+  for (TriCorner& c : *r) c.flat = 0;
+  std::size_t marked = n;
+  for (std::size_t i = 0; i < n && marked > 3; ++i) {
+    std::size_t b = (i + n - 1) % n, a = (i + 1) % n;
+    while (b != i && (*r)[b].flat) b = (b + n - 1) % n;
+    while (a != i && (*r)[a].flat) a = (a + 1) % n;
+    if (a == i || b == i || a == b) continue;
+    const TriLocal &p = w.at((*r)[i].point), &pb = w.at((*r)[b].point), &pa = w.at((*r)[a].point);
+    if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) (*r)[i].flat = 1, --marked;
+  }
+}
+
+// Joins every flat corner of a convex ring to the nearest corner off its straight
+// run, so that no triangle cut from the ring is degenerate.
+void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* out) {
+  std::vector<TriRing> todo{std::move(ring)};
+  while (!todo.empty()) {
+    TriRing r = std::move(todo.back());
+    todo.pop_back();
+    const std::size_t n = r.size();
+    std::size_t i = 0;
+    while (i < n && !r[i].flat) ++i;
+    if (i == n || n <= 3) {
+      for (TriCorner& c : r) c.flat = 0;
+      out->push_back(std::move(r));
+      continue;
+    }
+    std::size_t b = (i + n - 1) % n, a = (i + 1) % n;
+    while (b != i && r[b].flat) b = (b + n - 1) % n;
+    while (a != i && r[a].flat) a = (a + 1) % n;
+    const TriLocal& p = w.at(r[i].point);
+    std::size_t best = n;
+    double bestD = 0;
+    for (std::size_t k = (a + 1) % n; k != b && k != i; k = (k + 1) % n) {
+      const TriLocal& q = w.at(r[k].point);
+      const double d = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+      if (best == n || d < bestD) best = k, bestD = d;
+    }
+    if (best == n) {
+      r[i].flat = 0;  // nothing off its run: left as it is
+      todo.push_back(std::move(r));
+      continue;
+    }
+    TriRing first, second;
+    TriSplitRing(r, best, i, &first, &second);
+    first.front().flat = first.back().flat = 0;
+    second.front().flat = second.back().flat = 0;
+    todo.push_back(std::move(second));
+    todo.push_back(std::move(first));
+  }
+}
+
+// The points of a face's first outline in ring order; empty when it is broken.
+std::vector<std::int32_t> TriFirstRingPoints(const ObjectRecord& o, std::int32_t f) {
+  std::vector<std::int32_t> out;
+  const std::int32_t k = o.faces[f].firstOutline;
+  if (k < 0 || k > o.lastOutline) return out;
+  const std::int32_t first = o.outlines[k].firstSegment;
+  for (std::int32_t s = first; s >= 0 && s <= o.lastSegment;) {
+    out.push_back(o.segments[s].startPoint);
+    s = o.segments[s].next;
+    if (s == first) return out;
+    if (out.size() > static_cast<std::size_t>(o.lastSegment)) break;
+  }
+  out.clear();
+  return out;
+}
+
+bool TriRingsOpposite(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+  const std::size_t n = a.size();
+  if (n == 0 || b.size() != n) return false;
+  const auto at = std::find(b.begin(), b.end(), a[0]);
+  if (at == b.end()) return false;
+  const std::size_t k = static_cast<std::size_t>(at - b.begin());
+  for (std::size_t m = 1; m < n; ++m)
+    if (b[(k + n - m) % n] != a[m]) return false;
+  return true;
+}
+
+// A surface made of faces paired back to back: the two sides get points of their
+// own so that each side's faces are drawn and lit apart. Nothing changes unless
+// every face has a partner. False on a memory failure.
+bool TriSeparateTwoSided(ObjectRecord& o) {
+  const std::int32_t faceCount = o.lastFace + 1;
+  if (faceCount < 2) return true;
+  std::vector<std::vector<std::int32_t>> ringPoints(static_cast<std::size_t>(faceCount));
+  for (std::int32_t f = 0; f < faceCount; ++f) ringPoints[static_cast<std::size_t>(f)] = TriFirstRingPoints(o, f);
+  std::vector<std::int32_t> partner(static_cast<std::size_t>(faceCount), -1);
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    if (partner[static_cast<std::size_t>(f)] >= 0) continue;
+    for (std::int32_t g = f + 1; g < faceCount; ++g)
+      if (partner[static_cast<std::size_t>(g)] < 0 &&
+          TriRingsOpposite(ringPoints[static_cast<std::size_t>(f)], ringPoints[static_cast<std::size_t>(g)])) {
+        partner[static_cast<std::size_t>(f)] = g, partner[static_cast<std::size_t>(g)] = f;
+        break;
+      }
+    if (partner[static_cast<std::size_t>(f)] < 0) return true;
+  }
+  auto faceOfSegment = [&](std::int32_t s) -> std::int32_t {
+    if (s < 0 || s > o.lastSegment) return -1;
+    const std::int32_t k = o.segments[s].outline;
+    return k < 0 || k > o.lastOutline ? -1 : o.outlines[k].face;
+  };
+  auto firstRing = [&](std::int32_t f) {
+    std::vector<std::int32_t> segs;
+    const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+    for (std::int32_t s = first; segs.size() < ringPoints[static_cast<std::size_t>(f)].size(); s = o.segments[s].next)
+      segs.push_back(s);
+    return segs;
+  };
+  // Mates between partners go.
+  for (std::int32_t f = 0; f < faceCount; ++f)
+    for (std::int32_t s : firstRing(f)) {
+      const std::int32_t m = o.segments[s].mate;
+      if (m >= 0 && faceOfSegment(m) == partner[static_cast<std::size_t>(f)]) {
+        o.segments[s].mate = -1;
+        if (m <= o.lastSegment && o.segments[m].mate == s) o.segments[m].mate = -1;
+      }
+    }
+  // Sides spread from the first pair across the remaining mates.
+  std::vector<std::int8_t> side(static_cast<std::size_t>(faceCount), -1);
+  side[0] = 0;
+  side[static_cast<std::size_t>(partner[0])] = 1;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::int32_t f = 0; f < faceCount; ++f) {
+      if (side[static_cast<std::size_t>(f)] < 0) continue;
+      for (std::int32_t s : firstRing(f)) {
+        const std::int32_t g = faceOfSegment(o.segments[s].mate);
+        if (g >= 0 && g < faceCount && side[static_cast<std::size_t>(g)] < 0) {
+          side[static_cast<std::size_t>(g)] = side[static_cast<std::size_t>(f)];
+          changed = true;
+        }
+      }
+    }
+  }
+  for (std::int8_t v : side)
+    if (v < 0) return true;
+  const std::int32_t count = o.lastPoint + 1;
+  if (GrowObjectPoints(&o, count)) {
+    ReportMemoryError(kPartPoints, count);
+    return false;
+  }
+  for (std::int32_t p = 0; p < count; ++p) o.points[count + p] = o.points[p];
+  o.lastPoint = 2 * count - 1;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const std::int32_t f = faceOfSegment(s);
+    if (f >= 0 && f < faceCount && side[static_cast<std::size_t>(f)] == 1 && o.segments[s].startPoint >= 0)
+      o.segments[s].startPoint += count;
+  }
+  return true;
+}
+
 // The diagonal a quadrilateral is split along, by the corner normals: 0 for
 // V0-V2, 1 for V1-V3.
 int TriQuadDiagonal(const ObjectRecord& o, const TriRing& q, const std::vector<float>& normals) {
@@ -766,6 +924,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   SpinBusyCursor(1);
   const bool display = displayUse != 0;
   const double tolerance = display ? 0.001 : 0.25;
+  if ((display || (options & kTriangulateTwoSided)) && !TriSeparateTwoSided(o)) return -1;
   if (lastPoint) *lastPoint = o.lastPoint;
   const bool edgeMarks = display || (options & kTriangulateEdgeMarks);
   const std::int32_t originalFaces = o.lastFace + 1;
@@ -970,15 +1129,34 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       failed = true;
       break;
     }
+    const bool bridged = rings.size() > 1 && !holesDropped;
     std::vector<TriRing> pieces;
     if ((options & kTriangulateConvex) && !holesDropped)
       TriConvexPieces(work, rings[0], s, &pieces);
     else
       pieces.push_back(rings[0]);
+    // Flat corners only arise where bridges or convex splits added edges.
+    const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
       std::vector<TriRing> triangles;
-      for (const TriRing& p : pieces) TriCutRing(work, p, s, method, &triangles);
+      for (TriRing& p : pieces) {
+        bool convex = true;
+        if (edgesAdded) {
+          for (std::size_t i = 0; i < p.size() && convex; ++i) convex = !TriReflex(work, p, i, s);
+          if (convex) TriMarkFlatCorners(work, &p);
+        }
+        std::vector<TriRing> parts;
+        if (edgesAdded && convex)
+          TriConnectFlatPoints(work, std::move(p), &parts);
+        else
+          parts.push_back(std::move(p));
+        for (const TriRing& q : parts) TriCutRing(work, q, s, method, &triangles);
+      }
+      for (TriRing& t : triangles)
+        for (TriCorner& c : t) c.flat = 0;
       pieces.swap(triangles);
+    } else if (display && edgesAdded) {
+      for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
     }
     for (TriRing& p : pieces) res.pieces.push_back({std::move(p)});
     finish(std::move(res));
@@ -1018,7 +1196,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         seg.ring = before.segment >= 0 ? 1 : 0;
       else
         seg.ring = 0;
-      seg.mate = display ? 1 : -1;
+      seg.mate = display ? (c.flat ? 0 : 1) : -1;
       seg.previous = s0 + (i + n - 1) % n;
       seg.next = s0 + (i + 1) % n;
       seg.outline = oi;
