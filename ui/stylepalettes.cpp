@@ -783,8 +783,10 @@ void AddLightFromPalette(WindowPtr palette, const Rect* list, ControlHandle bar)
     SetProjectModified(w);
     return;
   }
-  if (DeleteNamedItem(slot, lights, light, kLightNameList, kLightNameIndexInList, -1) != 0) {
-    // The list's only light cannot be deleted by name: unlink it all the same.
+  // The list's only light cannot be deleted by name (that would tell the user so):
+  // unlink it all the same.
+  const bool only = lights->firstItem == light && lights->lastItem == light;
+  if (only || DeleteNamedItem(slot, lights, light, kLightNameList, kLightNameIndexInList, -1) != 0) {
     MarkLightDeleted(LightAt(lights, light));
     RelinkNamedItem(lights, light, -1, kRelinkUnlinkFirst);
   }
