@@ -195,6 +195,18 @@ TEST_F(PaletteDialogs, BelowTheLastLightANewLightIsUndoableAndCancelRemovesIt) {
   ClickLightsPalette(nullptr, &list, LightPoint(list, 0, 2), nullptr, nullptr);
   EXPECT_EQ(RecordedDialogs(), (std::vector<std::int16_t>{3004, 3004, 3004, 3005}));
   EXPECT_EQ(CountNamedItems(W().lights), 1);
+
+  // In a project without lights the cancelled one goes quietly.
+  gClickCount = 1;
+  const std::int16_t only = W().lights->firstItem;
+  MarkLightDeleted(LightAt(W().lights, only));
+  RelinkNamedItem(W().lights, only, -1, kRelinkUnlinkFirst);
+  ASSERT_EQ(CountNamedItems(W().lights), 0);
+  RecordedAlerts().clear();
+  ScriptedDialogResults().push_back(cancel);
+  ClickLightsPalette(nullptr, &list, LightPoint(list, 0, 2), nullptr, nullptr);
+  EXPECT_EQ(CountNamedItems(W().lights), 0);
+  EXPECT_TRUE(RecordedAlerts().empty());
 }
 
 TEST_F(PaletteDialogs, WithShiftHeldANewSunRedrawsQuickPaintOnlyOnRelease) {
