@@ -9,7 +9,6 @@
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
-#include "shell/leastcalls.h"
 #include "shell/mainloop.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
@@ -30,9 +29,16 @@
 #include "views/viewstate.h"
 #include "ui/palettewindows.h"
 #include "views/drawhelpers.h"
+#include "display/lights.h"
+#include "model/undo.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/listpalettes.h"
+#include "views/objectdraw.h"
 
 std::uint8_t gStylePaletteMode = 2;
 const GridSizeTable gStylePaletteMinimum{{1, 2, 3}, {4, 1, 2}};
+const GridSizeTable gStyleDialogListSizes{{1, 3, 6}, {15, 2, 5}};
 NamedList* gDefaultLightList = nullptr;
 std::int16_t gDefaultSunLight = -1;
 NamedList* gDefaultSurfaceStyleList = nullptr;
@@ -41,6 +47,35 @@ namespace {
 
 constexpr std::int16_t kLightRowHeight = 12;
 constexpr std::int16_t kLightHeaderHeight = 24;
+constexpr std::int16_t kStyleListDialog = 8003;
+constexpr std::int16_t kStyleParametersDialog = 8010;
+constexpr std::int16_t kLightsDialog = 3004;
+constexpr std::int16_t kLightParametersDialog = 3005;
+constexpr std::int16_t kLightNameList = 3000;
+constexpr std::int16_t kLightNameIndexInList = 2;
+
+// The size each grid palette last had in each mode (0 none yet).
+struct GridModeSize {
+  std::int16_t width[3];
+  std::int16_t height[3];
+};
+GridModeSize gGridModeSizes[44];
+
+// What the scroll action of the styles list redraws: the window and its list.
+struct StyleScrollTarget {
+  WindowPtr window = nullptr;
+  Rect list{};
+  std::int16_t withButtons = 1;
+};
+StyleScrollTarget gStyleScroll;
+
+void InvalidateStyleRect(WindowPtr window, const Rect& r) {
+  if (!window) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  InvalRect(&r);
+  SetPort(saved);
+}
 
 WindowRecord* StylePaletteWindowRecord(std::int16_t slot) {
   if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return nullptr;
@@ -140,6 +175,101 @@ std::int16_t ScrollValueForPosition(std::int16_t p, const GridPaletteLayout& g, 
   return row < scroll ? row : static_cast<std::int16_t>(row + 1 - rows);
 }
 
+GridPaletteLayout LayoutGridPalette(const Rect* rect, ControlHandle bar, std::int16_t index, std::int16_t mode,
+                                    std::int16_t extra, GridCountProc count) {
+  if (!rect) return GridPaletteLayout{1, 1, 0};
+  const bool window = StylePaletteWindowRecord(gCurrentWindow) != nullptr;
+  const std::int32_t n = window && count ? count(gCurrentWindow) : 0;
+  GridPaletteLayout g = ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, mode, extra, n);
+  if (!window) g.scrollRange = 0;
+  if (FloatingPalette* f = FloatingPaletteAt(index)) f->contentIndex = static_cast<std::int16_t>(g.columns + g.rows * 256);
+  if (bar) {
+    SetControlMaximum(bar, g.scrollRange);
+    if (GetControlValue(bar) > g.scrollRange) SetControlValue(bar, g.scrollRange);
+    if (!window) SetControlValue(bar, 0);
+  }
+  return g;
+}
+
+void SetGridPaletteMode(WindowPtr palette, ControlHandle bar, std::int16_t index, std::int16_t oldMode,
+                        std::int16_t newMode, const GridSizeTable* sizes, std::int16_t extra,
+                        const GridSizeTable* minimum, GridCountProc count) {
+  if (!palette || newMode < 0 || newMode > 2) return;
+  Rect port{};
+  GetPortRect(&port, palette);
+  GridModeSize* remembered = index >= 0 && index < 44 ? &gGridModeSizes[index] : nullptr;
+  if (remembered && oldMode >= 0 && oldMode <= 2) {
+    remembered->width[oldMode] = static_cast<std::int16_t>(port.right - port.left);
+    remembered->height[oldMode] = static_cast<std::int16_t>(port.bottom - port.top);
+  }
+  Rect sized{port.left, port.top, port.right, port.bottom};
+  if (remembered && remembered->width[newMode] > 0) {
+    sized.right = sized.left + remembered->width[newMode];
+    sized.bottom = sized.top + remembered->height[newMode];
+  } else {
+    if (sizes) SizeGridPalette(&sized, newMode, extra, sizes);
+    SnapGridPaletteSize(&sized, extra, newMode, minimum ? minimum : sizes);
+  }
+  GrafPtr saved = CurrentPort();
+  SetPort(palette);
+  SizeWindow(palette, static_cast<std::int16_t>(sized.right - sized.left),
+             static_cast<std::int16_t>(sized.bottom - sized.top), 1);
+  SetPaletteGeometry(index);
+  GetPortRect(&port, palette);
+  if (bar) {
+    MoveControl(bar, static_cast<std::int16_t>(port.right - 15), static_cast<std::int16_t>(port.top + 11));
+    SizeControl(bar, 16, static_cast<std::int16_t>(std::max(0, port.bottom - port.top - 25)));
+  }
+  InvalRect(&port);
+  SetPort(saved);
+  LayoutGridPalette(&port, bar, index, newMode, extra, count);
+  UpdatePaletteClipRegion();
+}
+
+void SetGridListMode(WindowPtr dialog, ControlHandle bar, std::int16_t index, const Rect* list, std::int16_t mode,
+                     std::int16_t header, const GridSizeTable*, GridCountProc count) {
+  if (!list || mode < 0 || mode > 2) return;
+  gStyleScroll.window = dialog;
+  gStyleScroll.list = *list;
+  gStyleScroll.withButtons = 0;
+  Rect area{list->left, list->top + header, list->right, list->bottom};
+  if (bar) {
+    MoveControl(bar, static_cast<std::int16_t>(list->right - 15), static_cast<std::int16_t>(area.top + 11));
+    SizeControl(bar, 16, static_cast<std::int16_t>(std::max(0, area.bottom - area.top - 10)));
+  }
+  InvalidateStyleRect(dialog, *list);
+  LayoutGridPalette(&area, bar, index, mode, 0, count);
+}
+
+void InvalidateGridCell(const Rect* rect, std::int16_t header, std::int16_t nameOffset, std::int16_t row,
+                        std::int16_t column, std::int16_t mode, std::int16_t wholeCell) {
+  if (!rect || !CurrentPort()) return;
+  if (mode == 0) {
+    const std::int32_t top = rect->top + header + 12 + 12 * row;
+    // A row that would start in the bottom strip is not there to redraw.
+    if (top >= rect->bottom - 15) return;
+    Rect r{rect->left, top, rect->right - 15, top + 12};
+    InvalRect(&r);
+  } else {
+    const std::int32_t cw = GridCellWidth(mode), ch = GridCellHeight(mode), side = mode == 1 ? 64 : 32;
+    const std::int32_t x = rect->left + 4 + column * cw, y = rect->top + header + 16 + row * ch;
+    Rect swatch{x + 2, y, x + 2 + side, y + side};
+    Rect cell = swatch;
+    if (mode == 1) cell.bottom += 12;
+    if (wholeCell) {
+      InvalRect(&cell);
+    } else {
+      Rect frame{cell.left - 2, cell.top - 2, cell.right + 2, cell.bottom + 2};
+      InvalRect(&frame);
+      // Only the frame (and the name) are drawn again: the swatch stays.
+      Rect inside = mode == 2 ? Rect{swatch.left - 1, swatch.top - 1, swatch.right + 1, swatch.bottom + 1} : swatch;
+      ValidRect(&inside);
+    }
+  }
+  Rect name{rect->left + nameOffset, rect->bottom - 14, rect->right, rect->bottom};
+  InvalRect(&name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Surface styles
 
@@ -232,43 +362,157 @@ void DrawSurfaceStylePalette(WindowPtr window, const Rect* rect, std::int16_t wi
   SetPort(saved);
 }
 
-std::int16_t SurfaceStylePaletteClick(WindowPtr window, const Rect* rect, Point p, const EventRecord*,
-                                      ControlHandle bar, std::int16_t* column, std::int16_t) {
+namespace {
+
+// The cell of list position p in the visible grid: false when it is scrolled away.
+bool StyleCellOf(std::int16_t p, const GridPaletteLayout& g, std::int16_t mode, std::int16_t scroll,
+                 std::int16_t* row, std::int16_t* column) {
+  if (p < 0) return false;
+  const std::int16_t columns = mode == 0 ? 1 : std::max<std::int16_t>(1, g.columns);
+  *row = static_cast<std::int16_t>(p / columns - scroll);
+  *column = static_cast<std::int16_t>(p % columns);
+  return *row >= 0 && *row < g.rows;
+}
+
+// A click past the last style: a new style with its parameters dialog; Cancel takes
+// it out again and gives back the old current style and colour number.
+std::int16_t AddStyleFromList(WindowPtr window, const Rect* rect, ControlHandle bar, std::int16_t listKind) {
+  WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
+  NamedList* styles = w->surfaceStyles;
+  WindowColorTable* colors = w->colorTable;
+  const std::int16_t oldCurrent = styles->currentItem;
+  const std::int16_t oldColor = colors ? colors->currentColor : 0;
+  const std::int16_t item = AddSurfaceStyle(colors, styles);
+  if (item < 0) return -1;
+  if (RunDialog(kStyleParametersDialog) == ok) {
+    // The dialog may have added styles of its own: this one still goes last.
+    RelinkNamedItem(styles, item, styles->lastItem, kRelinkAfter | kRelinkUnlinkFirst);
+    if (listKind == 0) {
+      RefreshSurfaceStylePalette();
+      if (const FloatingPalette* f = FloatingPaletteAt(kStylesPalette); f && f->window)
+        ScrollToCurrentStyle(gCurrentWindow, rect, window, bar);
+    } else {
+      LayoutGridPalette(rect, bar, -1, gStylePaletteMode, 0, CountSurfaceStyles);
+      InvalidateStyleRect(window, *rect);
+    }
+    SetProjectModified(w);
+    return item;
+  }
+  ReleaseSurfaceStyle(NamedItemAt(styles, item));
+  RelinkNamedItem(styles, item, -1, kRelinkUnlinkFirst);
+  if (item == styles->lastIndex) --styles->lastIndex;
+  styles->currentItem = oldCurrent;
+  if (colors) colors->currentColor = oldColor;
+  return -1;
+}
+
+}  // namespace
+
+std::int16_t SurfaceStylePaletteClick(WindowPtr window, const Rect* rect, Point p, const EventRecord* event,
+                                      ControlHandle bar, std::int16_t* column, std::int16_t listKind) {
   WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
   if (!w || !w->surfaceStyles || !rect) return -2;
   NamedList* styles = w->surfaceStyles;
+  const Rect listArea{rect->left, rect->top + 12, rect->right - 15, rect->bottom - 15};
+  if (window && bar) {
+    ControlHandle control = nullptr;
+    const std::int16_t part = FindControl(p, window, &control);
+    if (part && control) {
+      if (part == inThumb) {
+        const std::int16_t before = GetControlValue(control);
+        TrackControl(control, p, nullptr);
+        if (GetControlValue(control) != before) InvalidateStyleRect(window, listArea);
+      } else {
+        gStyleScroll.window = window;
+        gStyleScroll.list = *rect;
+        gStyleScroll.withButtons = listKind == 0 ? 1 : 0;
+        TrackControl(control, p, ScrollSurfaceStyleList);
+      }
+      return -2;
+    }
+  }
+  const std::int16_t mode = gStylePaletteMode;
   if (p.v > rect->bottom - 16 && p.h < rect->left + 45) {
-    const std::int16_t mode = static_cast<std::int16_t>(std::clamp<std::int32_t>((p.h - rect->left) / 15, 0, 2));
-    if (mode == gStylePaletteMode) return -1;
-    gStylePaletteMode = static_cast<std::uint8_t>(mode);
-    if (bar) SetControlValue(bar, 0);
-    if (window) {
-      GrafPtr saved = CurrentPort();
-      SetPort(window);
-      InvalRect(rect);
-      SetPort(saved);
+    const std::int16_t chosen = static_cast<std::int16_t>(std::clamp<std::int32_t>((p.h - rect->left) / 15, 0, 2));
+    if (chosen != mode) {
+      gStylePaletteMode = static_cast<std::uint8_t>(chosen);
+      if (bar) SetControlValue(bar, 0);
+      InvalidateStyleRect(window, *rect);
+      if (listKind == 0)
+        SetGridPaletteMode(window, bar, kStylesPalette, mode, chosen, &gStylePaletteMinimum, 0,
+                           &gStylePaletteMinimum, CountSurfaceStyles);
+      else
+        SetGridListMode(window, bar, -1, rect, chosen, 0, &gStyleDialogListSizes, CountSurfaceStyles);
     }
     return -3;
   }
   if (p.v - rect->top <= 11 || p.v >= rect->bottom - 15) return -1;
+  if (listKind == 0 && event && (event->modifiers & optionKey)) {
+    OpenSurfaceStylesDialog();
+    return -1;
+  }
   const std::int16_t count = CountNamedItems(styles);
   const GridPaletteLayout g =
-      ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, gStylePaletteMode, 0, count);
-  const std::int16_t position = StylePaletteHit(*rect, p, gStylePaletteMode, g, bar ? GetControlValue(bar) : 0,
-                                                count, column);
-  if (position < 0) return -1;
+      ComputeGridPaletteLayout(rect->right - rect->left, rect->bottom - rect->top, mode, 0, count);
+  const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
+  std::int16_t clickedColumn = 0;
+  const std::int16_t position = StylePaletteHit(*rect, p, mode, g, scroll, count, &clickedColumn);
+  if (column) *column = clickedColumn;
+  const bool inGrid = mode == 0 || clickedColumn < std::max<std::int16_t>(1, g.columns);
+  if (position < 0) {
+    // Below the last style (not right of the last column) a new one is made.
+    if (inGrid && (listKind == 0 || listKind == 1)) AddStyleFromList(window, rect, bar, listKind);
+    return -1;
+  }
   const std::int16_t item = NamedItemAtPosition(styles, position);
-  if (item >= 0 && item != styles->currentItem) {
+  if (item < 0) return -1;
+  GrafPtr saved = CurrentPort();
+  if (window) SetPort(window);
+  std::int16_t row = 0, col = 0;
+  if (item != styles->currentItem) {
+    const std::int16_t old = FindNamedItemPosition(styles, styles->currentItem);
+    if (window && StyleCellOf(old, g, mode, scroll, &row, &col)) InvalidateGridCell(rect, 0, 45, row, col, mode, 0);
     styles->currentItem = item;
     if (WindowColorTable* t = w->colorTable) t->currentColor = static_cast<std::int16_t>(item + 1);
-    if (window) {
-      GrafPtr saved = CurrentPort();
-      SetPort(window);
-      InvalRect(rect);
-      SetPort(saved);
-    }
+    if (window && StyleCellOf(position, g, mode, scroll, &row, &col)) InvalidateGridCell(rect, 0, 45, row, col, mode, 0);
+  } else if (listKind != 2 && gClickCount == 2) {
+    if (RunDialog(kStyleParametersDialog) == ok && window && StyleCellOf(position, g, mode, scroll, &row, &col))
+      InvalidateGridCell(rect, 0, 45, row, col, mode, 1);
   }
+  if (window) SetPort(saved);
   return position;
+}
+
+void ScrollSurfaceStyleList(ControlHandle bar, std::int16_t part) {
+  if (!bar || !gStyleScroll.window) return;
+  const Rect& r = gStyleScroll.list;
+  const std::int16_t mode = gStylePaletteMode;
+  const GridPaletteLayout g = ComputeGridPaletteLayout(r.right - r.left, r.bottom - r.top, mode, 0,
+                                                       CountSurfaceStyles(gCurrentWindow));
+  if (StepListScrollBar(bar, part, g.rows) < 0) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(gStyleScroll.window);
+  const Rect area{r.left, r.top + 12, r.right - 15, r.bottom - 15};
+  EraseRect(&area);
+  DrawSurfaceStylePalette(gStyleScroll.window, &r, 0, bar);
+  SetPort(saved);
+}
+
+void OpenSurfaceStylesDialog() {
+  if (!StylePaletteWindowRecord(gCurrentWindow)) return;
+  const std::uint8_t before = gStylePaletteMode;
+  RunPaletteDialog(kStylesListPalette, 1, kStyleListDialog);
+  const FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+  if (gStylePaletteMode == before || !f || !f->window)
+    RefreshSurfaceStylePalette();
+  else
+    SetGridPaletteMode(f->window, f->scrollBar, kStylesPalette, before, gStylePaletteMode, &gStylePaletteMinimum, 0,
+                       &gStylePaletteMinimum, CountSurfaceStyles);
+  if (f && f->window) {
+    Rect port{};
+    GetPortRect(&port, f->window);
+    ScrollToCurrentStyle(gCurrentWindow, &port, f->window, f->scrollBar);
+  }
 }
 
 void RefreshSurfaceStylePalette() {
@@ -310,7 +554,7 @@ std::int16_t ScrollToCurrentStyle(std::int16_t slot, const Rect* list, WindowPtr
   return 1;
 }
 
-void ShowSurfaceStylesDialog(const Rect*) { RecordLeastCall("ShowSurfaceStylesDialog"); }
+void ShowSurfaceStylesDialog(const Rect*) { OpenSurfaceStylesDialog(); }
 
 std::int16_t BuildDefaultSurfaceStyles(const void* image, std::int32_t imageLength, NamedList* list) {
   if (!image || !list) return -1;
@@ -372,24 +616,33 @@ std::int16_t LightListColumn(std::int32_t x, std::int32_t left, std::int32_t rig
 }
 
 std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, std::int16_t light,
-                                   std::int16_t column, bool deferRedraw) {
+                                   std::int16_t column, bool deferRedraw, std::int16_t slot) {
   if (column == 0) return 0;
   if (!LightIsLive(lights, light)) return column;
+  WindowRecord* w = StylePaletteWindowRecord(slot);
   LightRecord* l = LightAt(lights, light);
   switch (column) {
     case 1:
       if (l->type == kDistantLight && sunLight && *sunLight != light) {
         *sunLight = light;
-        if (deferRedraw) gPendingRedraw |= 1;
+        // Only the shaded modes show the sun; without a window the redraw is left to the caller.
+        const bool shaded = !w || w->displayMode == kDisplayQuickPaint || w->displayMode == kDisplaySurfaceRender;
+        if (shaded && deferRedraw) gPendingRedraw |= 1;
+        else if (shaded) InvalidateProjectWindows(slot, 0, 0, -1);
       }
       break;
     case 3:
       l->flags = NextVisibility(l->flags);
       if (deferRedraw) gPendingRedraw |= 2;
+      else if (w) InvalidateLightInViews(slot, l, light);
       break;
     case 4: l->flags ^= kLightLocked; break;
     case 5: l->flags ^= kLightShining; break;
     default: break;
+  }
+  if (w) {
+    if (!(l->flags & kLightVisible) || (l->flags & (kLightGhosted | kLightLocked))) DeselectLight(slot, light);
+    SetProjectModified(w);
   }
   return column;
 }
@@ -511,30 +764,91 @@ void DrawLightList(WindowPtr port, const Rect* list, std::int16_t withHeader, Co
   SetPort(saved);
 }
 
+namespace {
+
+// A click below the last light: a new light (an undo step) and its parameters dialog;
+// Cancel deletes it and drops the step.
+void AddLightFromPalette(WindowPtr palette, const Rect* list, ControlHandle bar) {
+  const std::int16_t slot = gCurrentWindow;
+  WindowRecord* w = StylePaletteWindowRecord(slot);
+  NamedList* lights = w->lights;
+  const std::int16_t oldCurrent = lights->currentItem;
+  const std::int16_t light = AddLightRecord(lights, nullptr);
+  if (light < 0) return;
+  RecordUndoStep(slot, kStepLightAdded, light);
+  if (RunDialog(kLightParametersDialog) == ok) {
+    RelinkNamedItem(lights, light, lights->lastItem, kRelinkAfter | kRelinkUnlinkFirst);
+    UpdateListPaletteScroll(kLightsListPalette, list, bar);
+    InvalidateStyleRect(palette, *list);
+    SetProjectModified(w);
+    return;
+  }
+  // The list's only light cannot be deleted by name (that would tell the user so):
+  // unlink it all the same.
+  const bool only = lights->firstItem == light && lights->lastItem == light;
+  if (only || DeleteNamedItem(slot, lights, light, kLightNameList, kLightNameIndexInList, -1) != 0) {
+    MarkLightDeleted(LightAt(lights, light));
+    RelinkNamedItem(lights, light, -1, kRelinkUnlinkFirst);
+  }
+  lights->currentItem = LightIsLive(lights, oldCurrent) ? oldCurrent : lights->firstItem;
+  DiscardLastUndoStep(slot);
+}
+
+}  // namespace
+
 void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const EventRecord* event,
                         ControlHandle bar) {
-  WindowRecord* w = StylePaletteWindowRecord(gCurrentWindow);
+  const std::int16_t slot = gCurrentWindow;
+  WindowRecord* w = StylePaletteWindowRecord(slot);
   if (!w || !w->lights || !list) return;
+  if (palette && bar && ClickListPaletteScrollBar(point, kLightsListPalette, palette, list)) return;
   NamedList* lights = w->lights;
   const std::int16_t column = LightListColumn(point.h, list->left, list->right);
   const bool option = event && (event->modifiers & optionKey);
   const bool shift = event && (event->modifiers & shiftKey);
+  const bool header = point.v - list->top < 25;
+  const bool flagColumn = column >= 3 && column <= 5;
   std::int16_t* sun = w->lightSettings ? &w->lightSettings->sunLight : nullptr;
-  if (point.v - list->top < 25) {
-    if (column >= 3 && column <= 5) ApplyLightHeaderClick(lights, sun, column, option);
-  } else {
-    const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
-    const std::int16_t light =
-        NamedItemAtPosition(lights, static_cast<std::int16_t>(scroll + (point.v - list->top - 24) / kLightRowHeight));
-    if (light < 0 || column == 0) return;
-    lights->currentItem = light;
-    ApplyLightColumnClick(lights, sun, light, column, shift);
+  if ((option && !(header && flagColumn)) || (header && (column == 1 || column == 2))) {
+    RunPaletteDialog(kLightsListPalette, 1, kLightsDialog);
+    return;
   }
-  if (palette) {
-    GrafPtr saved = CurrentPort();
-    SetPort(palette);
-    InvalRect(list);
-    SetPort(saved);
+  if (column == 0) return;
+  const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
+  const std::int16_t row = header ? -1 : static_cast<std::int16_t>((point.v - list->top - 24) / kLightRowHeight);
+  const std::int16_t light = header ? -1 : NamedItemAtPosition(lights, static_cast<std::int16_t>(scroll + row));
+  if (header) {
+    ApplyLightHeaderClick(lights, sun, column, option);
+    if (!option) {
+      // Every light changed as by a click in its row: the same redraws follow.
+      for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next)
+        if (LightAt(lights, i)->flags & (kLightGhosted | kLightLocked)) DeselectLight(slot, i);
+    }
+    if (column == 3) InvalidateAllLightsInViews(slot);
+    const Rect cell = LightCellRect(*list, 0, column);
+    InvalidateStyleRect(palette, Rect{cell.left, list->top + kLightHeaderHeight, cell.right, list->bottom});
+    SetProjectModified(w);
+    return;
+  }
+  if (light < 0) {
+    AddLightFromPalette(palette, list, bar);
+    return;
+  }
+  if (light != lights->currentItem) {
+    lights->currentItem = light;
+    InvalidateStyleRect(palette, LightCellRect(*list, row, column));
+  }
+  const std::int16_t oldSun = sun ? *sun : -1;
+  if (ApplyLightColumnClick(lights, sun, light, column, shift, slot) && (column == 1 || column > 2))
+    InvalidateStyleRect(palette, LightCellRect(*list, row, column));
+  if (sun && *sun != oldSun && oldSun >= 0) {
+    const std::int16_t oldRow = static_cast<std::int16_t>(FindNamedItemPosition(lights, oldSun) - scroll);
+    InvalidateStyleRect(palette, LightCellRect(*list, oldRow, 1));
+  }
+  if ((column == 1 || column == 2) && gClickCount == 2) {
+    RecordUndoStep(slot, kStepLightChanged, light);
+    if (RunDialog(kLightParametersDialog) == ok) InvalidateStyleRect(palette, LightCellRect(*list, row, -1));
+    else DiscardLastUndoStep(slot);
   }
 }
 

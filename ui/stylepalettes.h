@@ -23,6 +23,10 @@ struct GridSizeTable {
   std::int16_t rows[3];
 };
 extern const GridSizeTable gStylePaletteMinimum;
+// The style lists of the Surface Styles and Select Surface Style dialogs.
+extern const GridSizeTable gStyleDialogListSizes;
+// The count callback of a grid palette: items of the window slot's list.
+using GridCountProc = std::int16_t (*)(std::int16_t slot);
 
 std::int16_t GridCellWidth(std::int16_t mode);
 std::int16_t GridCellHeight(std::int16_t mode);
@@ -38,6 +42,23 @@ struct GridPaletteLayout {
 };
 GridPaletteLayout ComputeGridPaletteLayout(std::int32_t width, std::int32_t height, std::int16_t mode,
                                            std::int16_t extraHeight, std::int32_t count);
+// Lays the palette's grid out for its rectangle: the visible grid into the palette
+// record (columns + rows x 256), the scroll range and the clamped value into the bar.
+GridPaletteLayout LayoutGridPalette(const Rect* rect, ControlHandle scrollBar, std::int16_t paletteIndex,
+                                    std::int16_t mode, std::int16_t extraHeight, GridCountProc count);
+// Switches a grid palette's mode: its size in the old mode is kept for a later switch
+// back, it takes the size it last had in the new mode (or a snapped one), and its
+// scroll bar, layout and the palettes' clip region follow.
+void SetGridPaletteMode(WindowPtr palette, ControlHandle scrollBar, std::int16_t paletteIndex, std::int16_t oldMode,
+                        std::int16_t newMode, const GridSizeTable* sizes, std::int16_t extraHeight,
+                        const GridSizeTable* minimum, GridCountProc count);
+// The same for a grid list inside a dialog; the list rectangle is kept for scrolling.
+void SetGridListMode(WindowPtr dialog, ControlHandle scrollBar, std::int16_t paletteIndex, const Rect* list,
+                     std::int16_t mode, std::int16_t headerHeight, const GridSizeTable* sizes, GridCountProc count);
+// Invalidates one cell of a grid (only its frame and name unless wholeCell) and the
+// current-name strip along the bottom.
+void InvalidateGridCell(const Rect* rect, std::int16_t headerHeight, std::int16_t nameOffset, std::int16_t row,
+                        std::int16_t column, std::int16_t mode, std::int16_t wholeCell);
 // The scroll value that brings list position p into a grid; the value unchanged when
 // it shows already.
 std::int16_t ScrollValueForPosition(std::int16_t position, const GridPaletteLayout& layout, std::int16_t scroll);
@@ -58,7 +79,12 @@ void RefreshSurfaceStylePalette();
 // Scrolls the styles palette so that the current style shows; 1 when it scrolled.
 std::int16_t ScrollToCurrentStyle(std::int16_t slot, const Rect* list, WindowPtr palette, ControlHandle scrollBar);
 std::int16_t CountSurfaceStyles(std::int16_t slot);
-// Runs the surface styles dialog placed by the palette's rectangle.
+// Scroll-bar action of the styles palette (and of the dialogs' style lists).
+void ScrollSurfaceStyleList(ControlHandle scrollBar, std::int16_t part);
+// Runs the Surface Styles dialog with the palette greyed meanwhile, then brings the
+// palette up to date and the current style into view.
+void OpenSurfaceStylesDialog();
+// The menu's entry: the same dialog (the palette's rectangle is not needed).
 void ShowSurfaceStylesDialog(const Rect* paletteRect);
 
 // The Lights palette's (or the Lights dialog's) rows from the scroll bar's value on,
@@ -69,8 +95,12 @@ void DrawLightList(WindowPtr port, const Rect* list, std::int16_t withHeader, Co
 std::int16_t LightListColumn(std::int32_t x, std::int32_t left, std::int32_t right);
 // A click in a light's column: 1 makes it the sun, 3 cycles hidden, visible, ghosted,
 // 4 toggles locked, 5 shining. Non-zero for every column but 0.
+// With a window slot, a new sun redraws the quick-paint and surface-render windows
+// (or leaves bit 0 of gPendingRedraw while deferred), column 3 redraws the light's
+// symbol (bit 1), a hidden, ghosted or locked light is deselected and the project
+// marked modified.
 std::int16_t ApplyLightColumnClick(NamedList* lights, std::int16_t* sunLight, std::int16_t light,
-                                   std::int16_t column, bool deferRedraw);
+                                   std::int16_t column, bool deferRedraw, std::int16_t slot = -1);
 // A click in the header's flag column 3-5 changes that flag for every light; with
 // Option all take one value (set when the lights other than the current disagree,
 // else toggled; column 3 leaves the current light alone).
@@ -78,7 +108,10 @@ void ApplyLightHeaderClick(NamedList* lights, std::int16_t* sunLight, std::int16
 // The cell of a light row and column (-1 the whole row); empty outside the list.
 Rect LightCellRect(const Rect& list, std::int16_t row, std::int16_t column);
 void InvalidateLightCell(const Rect* list, std::int16_t row, std::int16_t column);
-// Handles a click in the Lights palette (palette-local point).
+// Handles a click in the Lights palette (palette-local point): Option or the header's
+// kind and name run the Lights dialog; below the last light a new light is made (an
+// undo step) and the Light Parameters dialog runs, Cancel removing it again; a double
+// click on a light's kind or name runs the Light Parameters dialog on it.
 void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const EventRecord* event,
                         ControlHandle scrollBar);
 
