@@ -308,6 +308,16 @@ std::int16_t FinishTriangulatedObject(const ObjectRecord* source, ObjectRecord* 
   return outcome;
 }
 
+void SwapObjectTopology(ObjectRecord* a, ObjectRecord* b) {
+  std::swap(a->faces, b->faces), std::swap(a->outlines, b->outlines);
+  std::swap(a->segments, b->segments), std::swap(a->points, b->points);
+  std::swap(a->faceCapacity, b->faceCapacity), std::swap(a->outlineCapacity, b->outlineCapacity);
+  std::swap(a->segmentCapacity, b->segmentCapacity), std::swap(a->pointCapacity, b->pointCapacity);
+  std::swap(a->lastFace, b->lastFace), std::swap(a->lastOutline, b->lastOutline);
+  std::swap(a->lastSegment, b->lastSegment), std::swap(a->lastPoint, b->lastPoint);
+  std::swap(a->attributes, b->attributes), std::swap(a->ring, b->ring);
+}
+
 std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* result, std::int32_t target,
                                    std::int16_t recordUndo) {
   ObjectRecord copy;
@@ -320,13 +330,7 @@ std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* resu
   if (recordUndo) RecordUndoStep(window, kStepObjectChanged, target);
   ObjectRecord& o = gWindowRecords[window].project.objects[target];
   // The new topology and its attributes; the object keeps its place in the project.
-  std::swap(o.faces, copy.faces), std::swap(o.outlines, copy.outlines);
-  std::swap(o.segments, copy.segments), std::swap(o.points, copy.points);
-  std::swap(o.faceCapacity, copy.faceCapacity), std::swap(o.outlineCapacity, copy.outlineCapacity);
-  std::swap(o.segmentCapacity, copy.segmentCapacity), std::swap(o.pointCapacity, copy.pointCapacity);
-  std::swap(o.lastFace, copy.lastFace), std::swap(o.lastOutline, copy.lastOutline);
-  std::swap(o.lastSegment, copy.lastSegment), std::swap(o.lastPoint, copy.lastPoint);
-  std::swap(o.attributes, copy.attributes), std::swap(o.ring, copy.ring);
+  SwapObjectTopology(&o, &copy);
   FreeObjectData(&copy);
   MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFFFF));
   return 0;

@@ -17,6 +17,8 @@ std::int16_t TriangulateObject(std::int16_t window, std::int32_t object, std::ui
                                const std::uint8_t* mask);
 // 0, or -1 when a repair ran out of memory.
 std::int16_t FinishTriangulatedObject(const ObjectRecord* source, ObjectRecord* result, std::int16_t clearOutlineWords);
+// Exchanges the two objects' faces, outlines, segments, points and attributes.
+void SwapObjectTopology(ObjectRecord* a, ObjectRecord* b);
 // Puts the result's topology and attributes into the project's object; with
 // recordUndo the object's old state is journalled first. 0, or -1 (unchanged).
 std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* result, std::int32_t target,
