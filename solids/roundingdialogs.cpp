@@ -1,8 +1,12 @@
 #include "solids/roundingdialogs.h"
 
+#include <algorithm>
+#include <cmath>
+#include <new>
 #include <vector>
 
 #include "model/copyname.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -10,13 +14,23 @@
 #include "solids/fillets.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
+#include "toolbox/events.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/sound.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/busy.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
+#include "views/drawhelpers.h"
+#include "views/previewpanes.h"
 
 std::int16_t gPreviewClickMode = 0;
 std::int16_t gDelaySizeChecksOption = 0;
+std::vector<std::int32_t> gPreviewPoints;
+Rect gRoundingPaneRect{};
 
 namespace {
 
@@ -119,13 +133,17 @@ constexpr OptionDialog kRoundingOptionsDialog = {RoundingOptionsOpen, RoundingOp
 // Rounding Preview items.
 constexpr std::int16_t kPrevPreview = 5, kPrevUseRadius = 6, kPrevValue = 9, kPrevPoints = 10, kPrevBevel = 11;
 constexpr std::int16_t kPrevAdjust = 12, kPrevDensity = 14, kPrevTriangulate = 15, kPrevRound = 22, kPrevDelay = 25;
-constexpr std::int16_t kPrevMakePlain = 27, kPrevQuick = 28;
+constexpr std::int16_t kPrevMakePlain = 27, kPrevQuick = 28, kPrevPane = 4;
+constexpr std::int16_t kPrevPointCursor = 320, kPrevEdgeCursor = 321;
+constexpr std::int16_t kPrevButtonRow = 19;
 
 // The dialog's own state: the values in the fields and the items as they were at opening.
 struct RoundingPreviewState {
   std::int16_t pointCount = 4;
   double value = 1;
   std::vector<RoundingItem> items;
+  std::int16_t selectedKind = 0;  // 0 none, 1 point, 2 edge (Edit mode)
+  std::int32_t selectedIndex = -1;
 };
 RoundingPreviewState gRoundingPreviewState;
 
@@ -135,6 +153,96 @@ ObjectRecord* RoundingPreviewObject() {
   if (gRoundingObject > *p.lastObject) return nullptr;
   ObjectRecord* o = &p.objects[gRoundingObject];
   return o->rounding && o->rounding->shape ? o : nullptr;
+}
+
+
+void RoundingPreviewShowFields(DialogPtr d) {
+  ShowLength(d, kPrevValue, gRoundingPreviewState.value);
+  ShowInteger(d, kPrevPoints, gRoundingPreviewState.pointCount);
+}
+
+bool RoundingPaneContains(const Rect& r, std::int32_t h, std::int32_t v) {
+  return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
+}
+
+void RoundingPaneCursor(std::int16_t id) {
+  if (id == gPreviewCursor) return;
+  gPreviewCursor = id;
+  ::SetCursor(id ? GetCursor(id) : gArrowCursor);
+}
+
+std::int32_t RoundingSegmentEnd(const ObjectRecord* o, std::int32_t s) {
+  const std::int32_t next = o->segments[s].next;
+  return next >= 0 ? o->segments[next].startPoint : -1;
+}
+
+// The pane: the view buttons, the background of palette entry 4, the shapes, the frame.
+void RoundingPaneDraw(DialogPtr d, std::int16_t) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  const Rect& pane = gRoundingPaneRect;
+  DrawPreviewViewButtons(d, &pane, 0x1ff);
+  const Rect inner{pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1};
+  PmBackColor(4);
+  EraseRect(&inner);
+  BackColor(whiteColor);
+  DrawRoundingPreview(d, gCurrentWindow, 0);
+  ForeColor(blackColor);
+  FrameRect(&pane);
+  ClearPreviewViewButton(&pane);
+  SetPort(saved);
+}
+
+void RoundingPaneRedraw(DialogPtr d) {
+  RoundingPaneDraw(d, kPrevPane);
+}
+
+void RoundingPaneClick(DialogPtr d, ObjectRecord* o) {
+  RoundingPreviewState& s = gRoundingPreviewState;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  Point p{};
+  GetMouse(&p);
+  SetPort(saved);
+  const Rect& pane = gRoundingPaneRect;
+  if (ClickPreviewViewButton(p.h, p.v, &pane, 0x1ff)) {
+    if (gPreviewViewButton) ApplyPreviewViewButton(&pane, FitRoundingPreview);
+    RoundingPaneRedraw(d);
+    return;
+  }
+  if (!RoundingPaneContains(pane, p.h, p.v)) return;
+  if (gPreviewTool != 9 && gPreviewTool != 0) {
+    ClickPreviewPane(d, p.h, p.v, &pane, DrawRoundingPreview);
+    RoundingPaneRedraw(d);
+    return;
+  }
+  std::int32_t index = -1;
+  const std::int16_t kind = HitTestPreviewEntity(gCurrentWindow, p.h, p.v, &index);
+  if (!kind) return;
+  if (gPreviewClickMode == 2) {
+    if (!CommitRoundingEdit(d)) RoundingPreviewShowFields(d);
+    o = RoundingPreviewObject();
+    std::int16_t count = 0;
+    double value = 0;
+    if (o && GetRoundingItemValues(o, static_cast<std::int16_t>(kind - 1), index, &count, &value)) {
+      s.pointCount = count;
+      s.value = value;
+      RoundingPreviewShowFields(d);
+      FocusField(d, kPrevValue);
+      s.selectedKind = kind;
+      s.selectedIndex = index;
+      RoundingPaneRedraw(d);
+    }
+    return;
+  }
+  if (gPreviewClickMode == 0 &&
+      CheckRoundingFields(d, FocusedField(d), kPrevValue, &s.pointCount, &s.value) != 0)
+    return;
+  const auto mode = static_cast<std::int16_t>(kind - 1 + 2 * gPreviewClickMode);
+  if (SetRoundingItem(gCurrentWindow, o, mode, index, s.pointCount, s.value)) {
+    gRoundingPreviewValid = 0;
+    RoundingPaneRedraw(d);
+  }
 }
 
 void RoundingPreviewOpen(DialogPtr d, std::int32_t) {
@@ -163,6 +271,29 @@ void RoundingPreviewOpen(DialogPtr d, std::int32_t) {
   SaveOption(d, gDelaySizeChecksOption);
   SaveOption(d, gRoundingObject);
   SetFocusedField(d, kPrevValue);
+  s.selectedKind = 0;
+  s.selectedIndex = -1;
+  try {
+    gPreviewPoints.assign(2 * static_cast<std::size_t>(r->shape->lastPoint + 1), 0);
+  } catch (const std::bad_alloc&) {
+    SysBeep(2 * 30);
+    win32::PostMessageA(d, win32::WM_COMMAND, 2, 0);
+    return;
+  }
+  // The pane is square, the view buttons under it inside the user item.
+  Rect item{};
+  GetDialogItemRect(d, kPrevPane, &item);
+  const std::int32_t side = std::max<std::int32_t>(
+      8, std::min<std::int32_t>(item.right - item.left, item.bottom - item.top - kPrevButtonRow));
+  gRoundingPaneRect = Rect{item.left, item.top, item.left + side, item.top + side};
+  gPreviewPaneRects[1] = Rect{item.left + 1, item.top + 1, item.left + side - 1, item.top + side - 1};
+  WindowRecord* w = &gWindowRecords[gCurrentWindow];
+  ResetPreviewView(w);
+  FitRoundingPreview(w, 1);
+  gPreviewTool = 9;
+  gPreviewViewButton = 0;
+  if (w->colorTable && w->colorTable->palette) SetPalette(d, w->colorTable->palette, 0);
+  SetDialogUserItem(d, kPrevPane, RoundingPaneDraw);
 }
 
 std::int16_t RoundingPreviewCheck(DialogPtr d, std::int16_t field) {
@@ -172,6 +303,13 @@ std::int16_t RoundingPreviewCheck(DialogPtr d, std::int16_t field) {
 
 void RoundingPreviewClick(DialogPtr d, std::int16_t item) {
   ObjectRecord* o = RoundingPreviewObject();
+  if (!o) return;
+  if (item == kPrevPane) {
+    RoundingPaneClick(d, o);
+    return;
+  }
+  if (!CommitRoundingEdit(d)) RoundingPreviewShowFields(d);
+  o = RoundingPreviewObject();
   if (!o) return;
   RoundingRecord* r = o->rounding;
   auto toggle = [&](int option) {
@@ -220,9 +358,13 @@ void RoundingPreviewClick(DialogPtr d, std::int16_t item) {
   }
 }
 
-std::int16_t RoundingPreviewFinish(DialogPtr, std::int16_t accepted) {
+std::int16_t RoundingPreviewFinish(DialogPtr d, std::int16_t accepted) {
+  if (accepted && !CommitRoundingEdit(d)) return 1;
   ObjectRecord* o = RoundingPreviewObject();
   RoundingPreviewState& s = gRoundingPreviewState;
+  s.selectedKind = 0;
+  gPreviewPoints.clear();
+  gPreviewPoints.shrink_to_fit();
   if (o && !accepted) {
     // The option bytes and the last item came back with the saved settings; the item
     // values come back from the copy.
@@ -292,6 +434,8 @@ std::int16_t SetRoundingItem(std::int16_t window, ObjectRecord* object, std::int
   r = object->rounding;
   r->items[item] = RoundingItem{pointCount, value, 0, 0};
   if (point) {
+    const std::int32_t former = r->pointItems[index];
+    if (former >= 0 && former <= r->lastItem && former != item) r->items[former].pointCount = -1;
     r->pointItems[index] = item;
     return 1;
   }
@@ -317,6 +461,191 @@ std::int16_t GetRoundingItemValues(const ObjectRecord* object, std::int16_t kind
   *pointCount = r->items[item].pointCount;
   *value = r->items[item].radius;
   return 1;
+}
+
+std::int16_t HitTestPreviewEntity(std::int16_t window, std::int32_t x, std::int32_t y, std::int32_t* index) {
+  if (window != gCurrentWindow) return 0;
+  const ObjectRecord* o = RoundingPreviewObject();
+  if (!o) return 0;
+  const ObjectRecord* shape = o->rounding->shape;
+  const std::int32_t count = shape->lastPoint + 1;
+  if (static_cast<std::int32_t>(gPreviewPoints.size()) < 2 * count) return 0;
+  const std::int32_t* at = gPreviewPoints.data();
+  std::int32_t t = 6;
+  std::int16_t found = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t dx = std::abs(x - at[2 * i]), dy = std::abs(y - at[2 * i + 1]);
+    if (dx < t && dy < t) {
+      found = 1;
+      *index = i;
+      t = std::min(dx, dy);
+    }
+  }
+  if (found) return 1;
+  double best = 6;
+  for (std::int32_t s = 0; s <= shape->lastSegment; ++s) {
+    const std::int32_t mate = shape->segments[s].mate;
+    if (mate >= 0 && s > mate) continue;
+    const std::int32_t a = shape->segments[s].startPoint, b = RoundingSegmentEnd(shape, s);
+    if (a < 0 || b < 0 || a >= count || b >= count) continue;
+    double fx = 0, fy = 0, d = 0;
+    if (ProjectPointOnSegment2D(x, y, at[2 * a], at[2 * a + 1], at[2 * b], at[2 * b + 1], 6, &fx, &fy, &d) &&
+        d < best) {
+      best = d;
+      *index = s;
+      found = 2;
+    }
+  }
+  return found;
+}
+
+void FitRoundingPreview(WindowRecord*, std::int16_t recentre) {
+  const ObjectRecord* o = RoundingPreviewObject();
+  if (!o) return;
+  const ObjectRecord* both[2] = {o, o->rounding->shape};
+  if (recentre) {
+    ModelPoint sum{};
+    double n = 0;
+    for (const ObjectRecord* e : both)
+      for (std::int32_t i = 0; i <= e->lastPoint; ++i) {
+        sum.x += e->points[i].x, sum.y += e->points[i].y, sum.z += e->points[i].z;
+        ++n;
+      }
+    if (n > 0) {
+      const ModelPoint centre{sum.x / n, sum.y / n, sum.z / n};
+      SetPreviewCenter(&centre);
+    }
+  }
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (const ObjectRecord* e : both)
+    for (std::int32_t i = 0; i <= e->lastPoint; ++i) {
+      ModelPoint q = e->points[i];
+      ProjectPreviewPoint(&q);
+      lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
+      lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
+    }
+  if (!(lo[0] <= hi[0])) lo[0] = lo[1] = -0.5, hi[0] = hi[1] = 0.5;
+  double side = 1.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  if (!(side > 0) || !std::isfinite(side)) side = 1;
+  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+  double* view = gPreviewViewRects[1];
+  view[0] = cx - side / 2, view[1] = cy - side / 2, view[2] = cx + side / 2, view[3] = cy + side / 2;
+  SelectPreviewPane(1);
+}
+
+void DrawRoundingPreview(DialogPtr dialog, std::int16_t window, std::int16_t) {
+  const ObjectRecord* o = RoundingPreviewObject();
+  if (!o) return;
+  const ObjectRecord* shape = o->rounding->shape;
+  const std::int32_t count = shape->lastPoint + 1;
+  if (static_cast<std::int32_t>(gPreviewPoints.size()) < 2 * count) return;
+  SelectPreviewPane(1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ModelPoint q = shape->points[i];
+    PreviewPointToPane(&q, &gPreviewPoints[2 * i], &gPreviewPoints[2 * i + 1], 0);
+  }
+  DrawRoundingMarks(dialog, window, 1);
+}
+
+void DrawRoundingMarks(DialogPtr dialog, std::int16_t window, std::int16_t withObject) {
+  const ObjectRecord* o = RoundingPreviewObject();
+  if (!o || !dialog) return;
+  const RoundingRecord* r = o->rounding;
+  const ObjectRecord* shape = r->shape;
+  const std::int32_t count = shape->lastPoint + 1;
+  if (static_cast<std::int32_t>(gPreviewPoints.size()) < 2 * count) return;
+  const RoundingPreviewState& st = gRoundingPreviewState;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  const Rect& pane = gRoundingPaneRect;
+  const Rect inner{pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1};
+  ClipRect(&inner);
+  const WindowColorTable* table =
+      window >= 0 && window < gWindowSlotCount ? gWindowRecords[window].colorTable : gDefaultColorTable;
+  if (withObject) {
+    PmForeColor(ObjectColorSlot(table, o, -1));
+    for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+      const std::int32_t mate = o->segments[s].mate;
+      if (mate >= 0 && s > mate) continue;
+      const std::int32_t a = o->segments[s].startPoint, b = RoundingSegmentEnd(o, s);
+      if (a < 0 || b < 0) continue;
+      ModelPoint pa = o->points[a], pb = o->points[b];
+      std::int32_t ha = 0, va = 0, hb = 0, vb = 0;
+      PreviewPointToPane(&pa, &ha, &va, 0);
+      PreviewPointToPane(&pb, &hb, &vb, 0);
+      HookMoveTo(ha, va);
+      HookLineTo(hb, vb);
+    }
+  }
+  const std::int16_t contrast = PickByBackgroundLightness(window, 0);
+  const std::int32_t* at = gPreviewPoints.data();
+  for (std::int32_t s = 0; s <= shape->lastSegment; ++s) {
+    const std::int32_t mate = shape->segments[s].mate;
+    if (mate >= 0 && s > mate) continue;
+    const std::int32_t a = shape->segments[s].startPoint, b = RoundingSegmentEnd(shape, s);
+    if (a < 0 || b < 0 || a >= count || b >= count) continue;
+    const bool selected = st.selectedKind == 2 && (st.selectedIndex == s || st.selectedIndex == mate);
+    if (selected && gWindowScreenDepth <= 4) PenPat(&qd.gray);
+    PmForeColor(selected ? 5 : shape->segments[s].ring < 0 ? 15 : contrast);
+    HookMoveTo(at[2 * a], at[2 * a + 1]);
+    HookLineTo(at[2 * b], at[2 * b + 1]);
+    if (selected) PenNormal();
+  }
+  PenSize(5, 5);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const bool selected = st.selectedKind == 1 && st.selectedIndex == i;
+    PmForeColor(selected ? 5 : r->pointItems[i] < 0 ? 15 : contrast);
+    HookMoveTo(at[2 * i] - 2, at[2 * i + 1] - 2);
+    HookLineTo(at[2 * i] - 2, at[2 * i + 1] - 2);
+  }
+  PenNormal();
+  ForeColor(blackColor);
+  const Rect all{-32000, -32000, 32000, 32000};
+  ClipRect(&all);
+  SetPort(saved);
+}
+
+std::int16_t CommitRoundingEdit(DialogPtr dialog) {
+  RoundingPreviewState& s = gRoundingPreviewState;
+  if (!s.selectedKind) return 1;
+  if (CheckRoundingFields(dialog, FocusedField(dialog), kPrevValue, &s.pointCount, &s.value)) return 0;
+  ObjectRecord* o = RoundingPreviewObject();
+  const std::int16_t kind = s.selectedKind;
+  s.selectedKind = 0;
+  if (o) SetRoundingItem(gCurrentWindow, o, static_cast<std::int16_t>(kind - 1), s.selectedIndex, s.pointCount, s.value);
+  s.selectedIndex = -1;
+  gRoundingPreviewValid = 0;
+  RoundingPaneRedraw(dialog);
+  return 1;
+}
+
+std::int16_t RoundingPreviewCursorAt(std::int32_t h, std::int32_t v) {
+  if (gPreviewTool != 9 || !RoundingPaneContains(gRoundingPaneRect, h, v)) return 0;
+  std::int32_t index = -1;
+  const std::int16_t kind = HitTestPreviewEntity(gCurrentWindow, h, v, &index);
+  return kind == 1 ? kPrevPointCursor : kind == 2 ? kPrevEdgeCursor : 0;
+}
+
+std::int16_t RoundingPreviewFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (dialog && event && RoundingPreviewObject()) {
+    GrafPtr saved = CurrentPort();
+    SetPort(dialog);
+    Point p{};
+    GetMouse(&p);
+    SetPort(saved);
+    UpdatePreviewHover(p, 2, 1);
+    const WindowRecord* w = &gWindowRecords[gCurrentWindow];
+    if (gPreviewTool == 9 && RoundingPaneContains(gRoundingPaneRect, p.h, p.v))
+      RoundingPaneCursor(RoundingPreviewCursorAt(p.h, p.v));
+    else
+      TrackPreviewCursor(w, p.h, p.v, &gRoundingPaneRect);
+    if (event->what == keyDown &&
+        HandlePreviewKey(dialog, event, &gRoundingPaneRect, FitRoundingPreview, DrawRoundingPreview)) {
+      RoundingPaneRedraw(dialog);
+      event->what = nullEvent;
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
 }
 
 win32::INT_PTR RoundingOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,

@@ -132,7 +132,7 @@ constexpr auto kTable = [] {
       Served(5213, ViewParametersDialogProc),
       Served(5214, ViewParametersDialogProc),
       // Rounding.
-      Served(2983, RoundingPreviewDialogProc), Served(5028, RoundingOptionsDialogProc),
+      Filtered(2983, RoundingPreviewDialogProc, RoundingPreviewFilter), Served(5028, RoundingOptionsDialogProc),
       // Fonts and 3D text.
       Served(2964, TextEditorDialogProc), Served(2968, SolidTextOptionsProc), Served(2970, CustomTextSizeProc),
       Served(2971, CustomTextHeightProc), Served(2979, PathTextOptionsProc),

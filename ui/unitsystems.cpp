@@ -1,6 +1,7 @@
 #include "ui/unitsystems.h"
 
 #include "shell/warnings.h"
+#include "solids/roundrecord.h"
 
 #include "tools/options/generationdialogs.h"
 #include "tools/edit/cmesh.h"
@@ -76,6 +77,8 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
   table[10] = &gCustomHeight;
   for (int i = 0; i < 3; ++i) table[19 + i] = &gMeshDimensions[i];
   table[28] = &gCMeshLengthInterval;
+  table[34] = &gRoundingRadiusOption;
+  table[65] = &gStitchDistanceOption;
   table[29] = &gCMeshDepthInterval;
   for (int i = 0; i < 3; ++i) table[30 + i] = &gCurveSmoothInterval[i];
   for (int i = 0; i < 4; ++i) table[46 + i] = &gParallelOptions.offsets[i];

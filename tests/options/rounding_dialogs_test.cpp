@@ -1,12 +1,19 @@
 // Rounding Options and Rounding Preview driven by a scripted user, and controlled
 // rounding through them: the copy with its record, the operand ghosted, editing the
-// result in place, Cancel bringing the option bytes back, and unmarking making it plain.
+// result in place, Cancel bringing the option bytes back, and unmarking making it plain;
+// marking, clearing and editing edges by clicks in the preview pane; a controlled record
+// written and read back rebuilding the same object.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "files/objectrecords.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/objects.h"
+#include "model/copyname.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "solids/rounding.h"
@@ -15,6 +22,9 @@
 #include "tests/options/options_fixture.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "views/previewpanes.h"
 #include "views/objectdraw.h"
 
 namespace optionstest {
@@ -132,6 +142,174 @@ TEST_F(RoundingDialogs, ControlledRoundingMakesAnEditableCopyAndUnmarkingMakesIt
   RoundPicked(rounded, {EveryEdge(3), Ok(kRoundingPreview)});
   EXPECT_EQ(Obj(rounded).rounding, nullptr) << "plain again";
   EXPECT_NEAR(std::fabs(ObjectVolume(&Obj(rounded), nullptr)), 1000, 1e-9);
+}
+
+// The pane position of a shape point or of an edge's middle, and its place on the screen.
+struct PanePlace {
+  std::int32_t h = 0, v = 0;
+  int x = 0, y = 0;
+};
+PanePlace PreviewPlace(win32::HWND d, double h, double v) {
+  win32::RECT screen{};
+  win32::GetWindowRect(win32::GetDlgItem(d, 4), &screen);
+  Rect local{};
+  GetDialogItemRect(d, 4, &local);
+  PanePlace p;
+  p.h = static_cast<std::int32_t>(std::lround(h));
+  p.v = static_cast<std::int32_t>(std::lround(v));
+  p.x = p.h - local.left + screen.left;
+  p.y = p.v - local.top + screen.top;
+  return p;
+}
+// The edge (segment below its mate) whose middle lies farthest from every other edge
+// and point in the pane, so that clicks and pixels there belong to it alone.
+std::int32_t ClearestPreviewEdge(const ObjectRecord& shape, double* h, double* v) {
+  const auto& at = gPreviewPoints;
+  auto end = [&](std::int32_t s) { return shape.segments[shape.segments[s].next].startPoint; };
+  std::int32_t best = -1;
+  double clearance = -1;
+  for (std::int32_t s = 0; s <= shape.lastSegment; ++s) {
+    if (s > shape.segments[s].mate) continue;
+    const std::int32_t a = shape.segments[s].startPoint, b = end(s);
+    const double mh = (at[2 * a] + at[2 * b]) / 2.0, mv = (at[2 * a + 1] + at[2 * b + 1]) / 2.0;
+    double nearest = 1e9;
+    for (std::int32_t i = 0; i <= shape.lastPoint; ++i)
+      nearest = std::min(nearest, std::hypot(mh - at[2 * i], mv - at[2 * i + 1]));
+    for (std::int32_t t = 0; t <= shape.lastSegment; ++t) {
+      if (t == s || t == shape.segments[s].mate) continue;
+      const std::int32_t c = shape.segments[t].startPoint, e = end(t);
+      const double dx = at[2 * e] - at[2 * c], dy = at[2 * e + 1] - at[2 * c + 1];
+      const double len2 = dx * dx + dy * dy;
+      double u = len2 > 0 ? ((mh - at[2 * c]) * dx + (mv - at[2 * c + 1]) * dy) / len2 : 0;
+      u = std::clamp(u, 0.0, 1.0);
+      nearest = std::min(nearest, std::hypot(mh - at[2 * c] - u * dx, mv - at[2 * c + 1] - u * dy));
+    }
+    if (nearest > clearance) clearance = nearest, best = s, *h = mh, *v = mv;
+  }
+  return best;
+}
+std::uint32_t SlotPixel(std::int16_t slot) {
+  const RGBColor c = GetEntryColor(gWindowRecords[2].colorTable->palette, slot);
+  return (static_cast<std::uint32_t>(c.red >> 8) << 16) | (static_cast<std::uint32_t>(c.green >> 8) << 8) |
+         static_cast<std::uint32_t>(c.blue >> 8);
+}
+
+TEST_F(RoundingDialogs, ThePaneMarksClearsAndEditsEdgesByClicks) {
+  const std::int32_t box = RoundingBox();
+  std::int32_t edge = -1;
+  PanePlace middle, corner;
+  auto shape = [] { return Obj(gRoundingObject).rounding->shape; };
+  auto find = [&](win32::HWND d) {
+    double h = 0, v = 0;
+    edge = ClearestPreviewEdge(*shape(), &h, &v);
+    middle = PreviewPlace(d, h, v);
+    corner = PreviewPlace(d, gPreviewPoints[0], gPreviewPoints[1]);
+    ASSERT_GE(edge, 0);
+  };
+  auto clickEdge = [&](win32::HWND) { host::headless::Click(middle.x, middle.y); };
+  std::int16_t count = 0;
+  double value = 0;
+  std::uint32_t marked = 0, plain = 0, selected = 0;
+  std::string shownCount, shownValue;
+  std::int16_t edgeCursor = 0, pointCursor = 0, emptyCursor = 0;
+  RoundPicked(box, Steps({{Do(kRoundingPreview, find)},
+                          Fill(kRoundingPreview, 9, "2"),
+                          Fill(kRoundingPreview, 10, "4"),
+                          {Do(kRoundingPreview, clickEdge), Do(kRoundingPreview, [&](win32::HWND) {
+                             EXPECT_EQ(GetRoundingItemValues(&Obj(gRoundingObject), 1, edge, &count, &value), 1);
+                             marked = host::headless::Pixel(middle.x, middle.y);
+                             edgeCursor = RoundingPreviewCursorAt(middle.h, middle.v);
+                             pointCursor = RoundingPreviewCursorAt(corner.h, corner.v);
+                             emptyCursor = RoundingPreviewCursorAt(gRoundingPaneRect.left + 1, gRoundingPaneRect.top + 1);
+                           }),
+                           Click(kRoundingPreview, 23), Do(kRoundingPreview, clickEdge),
+                           Do(kRoundingPreview, [&](win32::HWND) {
+                             EXPECT_EQ(shape()->segments[edge].ring, -1);
+                             plain = host::headless::Pixel(middle.x, middle.y);
+                           }),
+                           Click(kRoundingPreview, 22), Do(kRoundingPreview, clickEdge)},
+                          Fill(kRoundingPreview, 9, "3"),
+                          Fill(kRoundingPreview, 10, "6"),
+                          {Click(kRoundingPreview, 24), Do(kRoundingPreview, clickEdge),
+                           Do(kRoundingPreview, [&](win32::HWND d) {
+                             shownCount = Text(d, 10);
+                             shownValue = Text(d, 9);
+                             selected = host::headless::Pixel(middle.x, middle.y);
+                           }),
+                           Ok(kRoundingPreview)}}));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(marked, SlotPixel(PickByBackgroundLightness(2, 0))) << "a marked edge contrasts with the background";
+  EXPECT_EQ(plain, SlotPixel(15));
+  EXPECT_EQ(selected, SlotPixel(5));
+  EXPECT_NE(marked, plain);
+  EXPECT_NE(selected, plain);
+  EXPECT_EQ(shownCount, "4");
+  EXPECT_EQ(std::stod(shownValue), 2);
+  EXPECT_EQ(edgeCursor, 321);
+  EXPECT_EQ(pointCursor, 320);
+  EXPECT_EQ(emptyCursor, 0);
+  // OK stored the edited edge again with the values it showed; the rounded copy exists.
+  ASSERT_EQ(LastObject(), box + 1);
+  const ObjectRecord& rounded = Obj(box + 1);
+  ASSERT_NE(rounded.rounding, nullptr);
+  EXPECT_EQ(GetRoundingItemValues(&rounded, 1, edge, &count, &value), 1);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(RoundingWellFormed(rounded));
+  EXPECT_GT(rounded.lastPoint, 7);
+}
+
+TEST_F(RoundingDialogs, AControlledRecordSurvivesSavingAndRebuildsTheSamePoints) {
+  const std::int32_t box = RoundingBox();
+  RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
+  ASSERT_EQ(LastObject(), box + 1);
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(WriteObjectRecord(&Obj(box + 1), f, kCurrentObjectVersion, 4, 1), 0);
+  std::rewind(f);
+  ASSERT_EQ(GrowObjectArray(2, 1), 0);
+  const std::int32_t back = ++*window().project.lastObject;
+  ASSERT_EQ(ReadObjectRecord(f, &Obj(back), kCurrentObjectVersion, 4), 0);
+  std::fclose(f);
+  const ObjectRecord& a = Obj(box + 1);
+  ObjectRecord& b = Obj(back);
+  ASSERT_NE(b.rounding, nullptr);
+  const RoundingRecord& x = *a.rounding;
+  const RoundingRecord& y = *b.rounding;
+  ASSERT_EQ(x.lastItem, y.lastItem);
+  for (std::int32_t i = 0; i <= x.lastItem; ++i) {
+    EXPECT_EQ(x.items[i].pointCount, y.items[i].pointCount);
+    EXPECT_EQ(x.items[i].radius, y.items[i].radius);
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(x.options[i], y.options[i]);
+  ASSERT_EQ(x.shape->lastPoint, y.shape->lastPoint);
+  ASSERT_EQ(x.shape->lastSegment, y.shape->lastSegment);
+  for (std::int32_t i = 0; i <= x.shape->lastPoint; ++i) {
+    EXPECT_EQ(x.pointItems[i], y.pointItems[i]);
+    EXPECT_EQ(x.shape->points[i].x, y.shape->points[i].x);
+    EXPECT_EQ(x.shape->points[i].y, y.shape->points[i].y);
+    EXPECT_EQ(x.shape->points[i].z, y.shape->points[i].z);
+  }
+  for (std::int32_t s = 0; s <= x.shape->lastSegment; ++s)
+    EXPECT_EQ(x.shape->segments[s].ring, y.shape->segments[s].ring);
+
+  // Rebuilt from the reopened record as Preview does, it has the same points.
+  b.lastFace = b.lastOutline = b.lastSegment = b.lastPoint = -1;
+  RoundingRecord* kept = b.rounding;
+  b.rounding = nullptr;
+  ASSERT_NE(CopyObject(kept->shape, &b), 0);
+  b.rounding = kept;
+  ASSERT_EQ(BuildRoundedObject(2, &b, back, 1), 1);
+  const ObjectRecord& c = Obj(box + 1);
+  const ObjectRecord& r = Obj(back);
+  ASSERT_EQ(c.lastPoint, r.lastPoint);
+  for (std::int32_t i = 0; i <= c.lastPoint; ++i) {
+    EXPECT_NEAR(c.points[i].x, r.points[i].x, 1e-12);
+    EXPECT_NEAR(c.points[i].y, r.points[i].y, 1e-12);
+    EXPECT_NEAR(c.points[i].z, r.points[i].z, 1e-12);
+  }
+  EXPECT_EQ(c.lastFace, r.lastFace);
 }
 
 }  // namespace

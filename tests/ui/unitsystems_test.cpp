@@ -16,6 +16,7 @@
 #include "toolbox/memory.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "solids/roundrecord.h"
 #include "views/planes.h"
 
 namespace {
@@ -74,6 +75,8 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
   EXPECT_EQ(*gUnitSettingAddress[7], 25);
   EXPECT_EQ(gProjectUnitDefaults.scale, 200) << "field 94 feeds the project settings";
   EXPECT_EQ(gCustomHeight, 30) << "field 10 feeds the custom height";
+  EXPECT_EQ(gRoundingRadiusOption, 100) << "field 34 feeds the rounding radius";
+  EXPECT_EQ(gStitchDistanceOption, 50) << "field 65 feeds the stitch distance";
   EXPECT_EQ(gUnitSettingAddress[12], nullptr) << "the accuracy goes to windows, not to a setting";
   for (double* extra : gUnitRenderExtraAddress) EXPECT_EQ(*extra, 0.0);
   // Each Heights list: the seven heights, then the same negated, smallest magnitude first.
