@@ -10,6 +10,7 @@
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"
+#include "input/symboldrag.h"
 #include "model/arrays.h"
 #include "model/planes.h"
 #include "model/projection.h"
@@ -267,6 +268,8 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
   if (closedOut) *closedOut = 0;
   if (startDoubleOut) *startDoubleOut = 0;
   if (!ValidSlot(window) || !list) return 0;
+  if (gToolInputKind == kTwoPointPlacement || gToolInputKind == kFourPointPlacement)
+    return TrackSymbolPlacement(window, h, v, list, keepPlaneTools);
   LineInput in;
   in.window = window;
   in.list = list;

@@ -14,7 +14,7 @@ struct PreviewBuffer;
 // h, v: the tool's first click (global). 1 when the input ended with points in list.
 // startDoubleOut: the first click was a double click; closedOut: the chain closes on
 // itself; singleSegment: end after one piece; keepPlaneTools: leave the reference-plane
-// tools usable.
+// tools usable. Input kinds 14 and 15 place a symbol instance (input/symboldrag.h).
 std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v, PointPairList* list,
                              std::int32_t* startDoubleOut, std::int32_t* closedOut, std::int16_t singleSegment,
                              std::int16_t keepPlaneTools);
