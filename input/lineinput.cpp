@@ -158,15 +158,7 @@ struct LineInput {
                           static_cast<std::int16_t>(last));
   }
 
-  bool Append(const ModelPoint& p) {
-    if (GrowPointPairArrays(&list->points, &list->windowPoints, list->last, &list->capacity, 1) != 0) return false;
-    list->points[++list->last] = p;
-    Point px{};
-    WorldToWindowPoint(window, &p, &px);
-    const std::int32_t pair[2] = {px.h, px.v};
-    std::memcpy(&list->windowPoints[list->last], pair, sizeof pair);
-    return true;
-  }
+  bool Append(const ModelPoint& p) { return AppendInputPoint(window, list, &p) != 0; }
 
   // The smooth run as a curve of its control points; finishing ends it at the last
   // control point (or its last leg's midpoint without Smooth Ends), otherwise it stops
@@ -208,6 +200,16 @@ struct LineInput {
 };
 
 }  // namespace
+
+std::int16_t AppendInputPoint(std::int16_t window, PointPairList* list, const ModelPoint* p) {
+  if (GrowPointPairArrays(&list->points, &list->windowPoints, list->last, &list->capacity, 1) != 0) return 0;
+  list->points[++list->last] = *p;
+  Point px{};
+  WorldToWindowPoint(window, p, &px);
+  const std::int32_t pair[2] = {px.h, px.v};
+  std::memcpy(&list->windowPoints[list->last], pair, sizeof pair);
+  return 1;
+}
 
 std::int32_t SmoothPiecePoints(const ModelPoint* a, const ModelPoint* b, const ModelPoint* c,
                                const ModelPoint* listEnd, double interval, std::int16_t startAtMiddle,

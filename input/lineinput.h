@@ -18,6 +18,8 @@ struct PreviewBuffer;
 std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v, PointPairList* list,
                              std::int32_t* startDoubleOut, std::int32_t* closedOut, std::int16_t singleSegment,
                              std::int16_t keepPlaneTools);
+// Appends the point with its window pixels to the list: 1, or 0 when it cannot grow.
+std::int16_t AppendInputPoint(std::int16_t window, PointPairList* list, const ModelPoint* p);
 // The points of one smooth piece: the quadratic Bezier curve from A (or the midpoint
 // of A and B) through B towards C (or the midpoint of B and C), sampled every interval;
 // a piece whose legs add up to under 1.5 intervals, or an interval that is not

@@ -1,14 +1,13 @@
 #include "input/symboldrag.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "input/lineinput.h"
 #include "input/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"
 #include "input/transformdrag.h"
-#include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -125,16 +124,6 @@ struct PlacementPose {
   ModelPoint scale;
   double angle;
 };
-
-bool AppendPlacementPoint(std::int16_t window, PointPairList* list, const ModelPoint& p) {
-  if (GrowPointPairArrays(&list->points, &list->windowPoints, list->last, &list->capacity, 1) != 0) return false;
-  list->points[++list->last] = p;
-  Point px{};
-  WorldToWindowPoint(window, &p, &px);
-  const std::int32_t pair[2] = {px.h, px.v};
-  std::memcpy(&list->windowPoints[list->last], pair, sizeof pair);
-  return true;
-}
 
 }  // namespace
 
@@ -439,7 +428,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     const ModelPoint points[4] = {I, X, Y, Z};
     const int count = method == kTwoPointPlacement ? 2 : model ? 4 : 3;
     for (int k = 0; k < count && finished; ++k) {
-      if (!AppendPlacementPoint(window, list, points[k])) {
+      if (!AppendInputPoint(window, list, &points[k])) {
         ReportMemoryError(25, 3);
         finished = false;
       }
