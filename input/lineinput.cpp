@@ -10,6 +10,7 @@
 #include "input/preview.h"
 #include "input/shapeinput.h"
 #include "input/snapping.h"
+#include "input/symboldrag.h"
 #include "model/arrays.h"
 #include "model/planes.h"
 #include "model/projection.h"
@@ -157,15 +158,7 @@ struct LineInput {
                           static_cast<std::int16_t>(last));
   }
 
-  bool Append(const ModelPoint& p) {
-    if (GrowPointPairArrays(&list->points, &list->windowPoints, list->last, &list->capacity, 1) != 0) return false;
-    list->points[++list->last] = p;
-    Point px{};
-    WorldToWindowPoint(window, &p, &px);
-    const std::int32_t pair[2] = {px.h, px.v};
-    std::memcpy(&list->windowPoints[list->last], pair, sizeof pair);
-    return true;
-  }
+  bool Append(const ModelPoint& p) { return AppendInputPoint(window, list, &p) != 0; }
 
   // The smooth run as a curve of its control points; finishing ends it at the last
   // control point (or its last leg's midpoint without Smooth Ends), otherwise it stops
@@ -207,6 +200,16 @@ struct LineInput {
 };
 
 }  // namespace
+
+std::int16_t AppendInputPoint(std::int16_t window, PointPairList* list, const ModelPoint* p) {
+  if (GrowPointPairArrays(&list->points, &list->windowPoints, list->last, &list->capacity, 1) != 0) return 0;
+  list->points[++list->last] = *p;
+  Point px{};
+  WorldToWindowPoint(window, p, &px);
+  const std::int32_t pair[2] = {px.h, px.v};
+  std::memcpy(&list->windowPoints[list->last], pair, sizeof pair);
+  return 1;
+}
 
 std::int32_t SmoothPiecePoints(const ModelPoint* a, const ModelPoint* b, const ModelPoint* c,
                                const ModelPoint* listEnd, double interval, std::int16_t startAtMiddle,
@@ -267,6 +270,8 @@ std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v
   if (closedOut) *closedOut = 0;
   if (startDoubleOut) *startDoubleOut = 0;
   if (!ValidSlot(window) || !list) return 0;
+  if (gToolInputKind == kTwoPointPlacement || gToolInputKind == kFourPointPlacement)
+    return TrackSymbolPlacement(window, h, v, list, keepPlaneTools);
   LineInput in;
   in.window = window;
   in.list = list;

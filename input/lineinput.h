@@ -14,10 +14,12 @@ struct PreviewBuffer;
 // h, v: the tool's first click (global). 1 when the input ended with points in list.
 // startDoubleOut: the first click was a double click; closedOut: the chain closes on
 // itself; singleSegment: end after one piece; keepPlaneTools: leave the reference-plane
-// tools usable.
+// tools usable. Input kinds 14 and 15 place a symbol instance (input/symboldrag.h).
 std::int16_t TrackShapeInput(std::int16_t window, std::int32_t h, std::int32_t v, PointPairList* list,
                              std::int32_t* startDoubleOut, std::int32_t* closedOut, std::int16_t singleSegment,
                              std::int16_t keepPlaneTools);
+// Appends the point with its window pixels to the list: 1, or 0 when it cannot grow.
+std::int16_t AppendInputPoint(std::int16_t window, PointPairList* list, const ModelPoint* p);
 // The points of one smooth piece: the quadratic Bezier curve from A (or the midpoint
 // of A and B) through B towards C (or the midpoint of B and C), sampled every interval;
 // a piece whose legs add up to under 1.5 intervals, or an interval that is not

@@ -12,9 +12,14 @@
 #include "input/planepoint.h"
 #include "input/rotateview.h"
 #include "input/snapping.h"
+#include "input/symboldrag.h"
+#include "symbols/definitions.h"
 #include "input/transformdrag.h"
+#include "input/lineinput.h"
+#include "views/planes.h"
 #include "ui/units.h"
 #include "model/groups.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "platform/host/headless.h"
@@ -523,6 +528,201 @@ TEST_F(SetViewDrag, RefusedInAStandardViewAndLabelsDrawnTwiceLeaveNoTrace) {
   DrawAxisLabels(slot_, &b, 2, -1);
   EXPECT_EQ(DrawingPixels(), pixels);
   FreePreviewBuffer(&b);
+}
+
+
+// ---------------------------------------------------------------- symbol placement
+
+class SymbolPlacementDrag : public DragFeedback {
+ protected:
+  void SetUp() override {
+    DragFeedback::SetUp();
+    // A box 10 x 5 and flat in z.
+    level_ = SymbolLevel{{0, 0, 0, 10, 5, 0}, 0, 0, nullptr};
+    definition_ = SymbolDefinition{"crate", {&level_, nullptr, nullptr}};
+    SetActiveSymbolDefinition(slot_, &definition_);
+    gSymbolLevel = 0;
+    saved_[0] = gDefaultInstanceScale[0], saved_[1] = gDefaultInstanceScale[1], saved_[2] = gDefaultInstanceScale[2];
+    gDefaultInstanceScale[0] = 1, gDefaultInstanceScale[1] = 3, gDefaultInstanceScale[2] = 0.5;
+  }
+  void TearDown() override {
+    SetActiveSymbolDefinition(slot_, nullptr);
+    for (int k = 0; k < 3; ++k) gDefaultInstanceScale[k] = saved_[k];
+    gPlacementTyped = 0;
+    FreePointPairArrays(&list_);
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    DragFeedback::TearDown();
+  }
+  std::int16_t Place(std::int16_t method, ModelPoint click, std::initializer_list<ScriptedInput> inputs) {
+    Script(inputs);
+    gToolInputKind = method;
+    list_.last = -1;
+    const Point g = GlobalOf(click);
+    return TrackShapeInput(slot_, g.h, g.v, &list_, nullptr, nullptr, 1, 0);
+  }
+  static ScriptedInput TypedText(const char* text) { return {kInputTyped, 1, Point{0, 0}, -1, text}; }
+
+  SymbolLevel level_{};
+  SymbolDefinition definition_{};
+  double saved_[3] = {1, 1, 1};
+  PointPairList list_{-1, 0, nullptr, nullptr};
+};
+
+TEST_F(SymbolPlacementDrag, ScalesFollowTheStagesAndAFlatBoxCountsAsOneInZ) {
+  PreviewBuffer b{};
+  ASSERT_EQ(InitPreviewBuffer(&b), 0);
+  ModelPoint extents{};
+  std::int16_t duplicateFree = -1;
+  ASSERT_EQ(BuildSymbolPreview(slot_, &definition_, 0, &b, kFourPointPlacement, 1, &extents, &duplicateFree), 0);
+  EXPECT_EQ(extents.x, 10);
+  EXPECT_EQ(extents.y, 5);
+  EXPECT_EQ(extents.z, 1) << "a flat box still scales in z";
+  EXPECT_EQ(*b.lastPoint, 3);
+  EXPECT_EQ(Lines(b), 4) << "a closed rectangle";
+  EXPECT_EQ(duplicateFree, 0);
+  ASSERT_EQ(BuildSymbolPreview(slot_, &definition_, 0, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 0);
+  EXPECT_EQ(Lines(b), 12) << "the instance's box";
+  for (std::int32_t e = 1; e <= *b.lastSegment; ++e) {
+    if (!(b.segmentEnds[e] & 1)) continue;
+    const ModelPoint& p = b.worldPoints[b.segmentStarts[e - 1]];
+    const ModelPoint& q = b.worldPoints[b.segmentStarts[e]];
+    EXPECT_LE((p.x != q.x) + (p.y != q.y) + (p.z != q.z), 1) << "an edge of the box (flat here), no diagonal: " << e;
+  }
+  EXPECT_EQ(BuildSymbolPreview(slot_, &definition_, 1, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 1)
+      << "a missing level";
+  FreePreviewBuffer(&b);
+
+  const ReferencePlane* xy = WindowReferencePlane(slot_, 0);
+  const ModelPoint I{0, 0, 0}, X{20, 0, 0}, Y{0, 10, 0}, kept{2, 2, 2};
+  struct Case {
+    const char* what;
+    std::int16_t method, stage;
+    std::uint8_t typed, keep;
+    ModelPoint cursor;
+    ModelPoint expected;
+  } cases[] = {
+      {"two points: uniform", kTwoPointPlacement, 0, 0, 0, {0, 20, 0}, {2, 2, 2}},
+      {"two points, Ctrl+Shift: the defaults", kTwoPointPlacement, 0, 0, 1, {0, 20, 0}, {1, 3, 0.5}},
+      {"stage 0: x from the distance", kFourPointPlacement, 0, 0, 0, {0, -30, 0}, {3, 3, 3}},
+      {"stage 0 along a typed direction: signed", kFourPointPlacement, 0, 1, 0, {-20, 5, 0}, {-2, -2, -2}},
+      {"stage 1: y counterclockwise", kFourPointPlacement, 1, 0, 0, {20, 10, 0}, {2, 2, 2}},
+      {"stage 1: y clockwise", kFourPointPlacement, 1, 0, 0, {20, -10, 0}, {2, -2, 2}},
+      {"stage 1, Ctrl+Shift: the default y", kFourPointPlacement, 1, 0, 2, {20, -10, 0}, {2, 3, 2}},
+      {"stage 2: against the normal", kFourPointPlacement, 2, 0, 0, {0, 0, 4}, {2, 2, -4}},
+      {"stage 2: along the normal", kFourPointPlacement, 2, 0, 0, {0, 0, -4}, {2, 2, 4}},
+      {"stage 2, Ctrl+Shift: the default z", kFourPointPlacement, 2, 0, 4, {0, 0, -4}, {2, 2, 0.5}},
+  };
+  for (const Case& c : cases) {
+    gPlacementTyped = c.typed;
+    const ModelPoint s =
+        ComputePlacementScale(c.method, c.stage, xy, &I, &X, &Y, &c.cursor, &extents, 0, &kept, c.keep);
+    EXPECT_NEAR(s.x, c.expected.x, 1e-9) << c.what;
+    EXPECT_NEAR(s.y, c.expected.y, 1e-9) << c.what;
+    EXPECT_NEAR(s.z, c.expected.z, 1e-9) << c.what;
+  }
+  gPlacementTyped = 0;
+
+  // The preview follows the points: turned a quarter turn and doubled about I on XY; on
+  // the plane through I, X and the cursor, the rectangle's far corner lies on the cursor.
+  PreviewBuffer from{}, to{};
+  ASSERT_EQ(InitPreviewBuffer(&from), 0);
+  ASSERT_EQ(InitPreviewBuffer(&to), 0);
+  ASSERT_EQ(GrowPreviewBuffer(&from, 2), 0);
+  ASSERT_EQ(GrowPreviewBuffer(&to, 2), 0);
+  *from.lastPoint = 1;
+  from.worldPoints[0] = ModelPoint{10, 0, 0};
+  from.worldPoints[1] = ModelPoint{10, 5, 0};
+  const ModelPoint at{5, 5, 0}, two{2, 2, 2};
+  TransformSymbolPreview(xy, &at, &two, kDragPi / 2, &from, &to);
+  EXPECT_NEAR(to.worldPoints[0].x, 5, 1e-9);
+  EXPECT_NEAR(to.worldPoints[0].y, 25, 1e-9);
+  ReferencePlane through = *xy;
+  const ModelPoint cursor{20, 10, 0};
+  BuildPlaneAxes(through.axes, &cursor, &I, &X);
+  ComputePlaneFrame(&through);
+  ModelPoint i = I, x = X;
+  WorldToPlane(&through, &i, false);
+  WorldToPlane(&through, &x, false);
+  const double angle = LineAngle2D(i.x, i.y, x.x, x.y);
+  const ModelPoint keptX{2, 2, 2};
+  const ModelPoint scale =
+      ComputePlacementScale(kFourPointPlacement, 1, &through, &I, &X, &Y, &cursor, &extents, angle, &keptX, 0);
+  TransformSymbolPreview(&through, &I, &scale, angle, &from, &to);
+  EXPECT_NEAR(to.worldPoints[0].x, 20, 1e-9);
+  EXPECT_NEAR(to.worldPoints[0].y, 0, 1e-9);
+  EXPECT_NEAR(to.worldPoints[1].x, cursor.x, 1e-9);
+  EXPECT_NEAR(to.worldPoints[1].y, cursor.y, 1e-9);
+  FreePreviewBuffer(&from);
+  FreePreviewBuffer(&to);
+}
+
+TEST_F(SymbolPlacementDrag, TwoPointsTurnAndScaleAndTypedValuesPlaceAtOnce) {
+  const std::vector<std::uint32_t> screen = DrawingPixels();
+  // Dragged: the direction turns the instance, the distance scales it uniformly.
+  ASSERT_EQ(Place(kTwoPointPlacement, {0, 0, 0}, {Move(Local({10, 0, 0})), Click(Local({0, 20, 0}))}), 1);
+  ASSERT_EQ(list_.last, 1);
+  EXPECT_NEAR(list_.points[1].y, 20, 0.2);
+  EXPECT_NEAR(gPlacementShownScale[0], 2, 0.05);
+  EXPECT_NEAR(gPlacementShownScale[2], 2, 0.05);
+  EXPECT_NEAR(gPlacementShownAngle, kDragPi / 2, 0.02);
+  EXPECT_EQ(gPlacementTyped, 0);
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr) << "the buffers are released";
+  EXPECT_EQ(DrawingPixels(), screen) << "the preview leaves no trace";
+
+  // 90 typed, then a point: turned by 90 with the typed scale, ended by the second value.
+  ASSERT_EQ(Place(kTwoPointPlacement, {5, 5, 0}, {Move(Local({10, 0, 0})), TypedText("90"), Move(Local({30, 0, 0})),
+                                                 TypedText("2.5")}),
+            1);
+  EXPECT_NEAR(gPlacementAngle, kDragPi / 2, 1e-9);
+  for (double s : gPlacementScale) EXPECT_EQ(s, 2.5);
+  EXPECT_EQ(gPlacementTyped, 3);
+  EXPECT_EQ(gPlacementShownScale[1], 2.5);
+  ASSERT_EQ(list_.last, 1);
+  EXPECT_NEAR(list_.points[1].x, list_.points[0].x, 1e-9) << "the cursor went back to the insertion point";
+  EXPECT_EQ(DrawingPixels(), screen);
+
+  // Escape gives up with nothing in the list.
+  EXPECT_EQ(Place(kTwoPointPlacement, {0, 0, 0}, {Move(Local({10, 0, 0})), Escape()}), 0);
+  EXPECT_EQ(list_.last, -1);
+  EXPECT_EQ(DrawingPixels(), screen);
+}
+
+TEST_F(SymbolPlacementDrag, FourPointsTakeTheStagesAndCtrlShiftKeepsTheDefaultY) {
+  const std::vector<std::uint32_t> screen = DrawingPixels();
+  const ModelPoint arbitrary = W().planes[3].axes[0].worldEnd;
+  // Ctrl+Shift held throughout: x and y keep the defaults whatever the cursor does.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  ASSERT_EQ(Place(kFourPointPlacement, {0, 0, 0},
+                  {Move(Local({20, 0, 0})), Click(Local({20, 0, 0})), Move(Local({20, 25, 0})),
+                   Move(Local({20, -15, 0})), Click(Local({20, 10, 0})), Click(Local({20, 10, 0}))}),
+            1);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(gPlacementShownScale[0], 1);
+  EXPECT_EQ(gPlacementShownScale[1], 3);
+  EXPECT_EQ(gPlacementShownScale[2], 0.5);
+  EXPECT_EQ(DrawingPixels(), screen);
+
+  // Without it: x and y from the clicks, z from the last point over the flat box's 1.
+  ASSERT_EQ(Place(kFourPointPlacement, {0, 0, 0},
+                  {Move(Local({20, 0, 0})), Click(Local({20, 0, 0})), Move(Local({20, 25, 0})),
+                   Click(Local({20, 10, 0})), Click(Local({20, 10, 0}))}),
+            1);
+  ASSERT_EQ(list_.last, 3) << "I, X, Y and Z";
+  EXPECT_NEAR(list_.points[1].x, 20, 0.2);
+  EXPECT_NEAR(list_.points[2].y, 10, 0.2);
+  EXPECT_NEAR(gPlacementShownScale[0], 2, 0.05);
+  EXPECT_NEAR(std::fabs(gPlacementShownScale[1]), 2, 0.05);
+  const ModelPoint& i = list_.points[0];
+  const ModelPoint& z = list_.points[3];
+  EXPECT_NEAR(std::fabs(gPlacementShownScale[2]), std::hypot(z.x - i.x, z.y - i.y, z.z - i.z), 1e-6);
+  EXPECT_EQ(gPlacementTyped, 0);
+  EXPECT_EQ(W().activePlane, 0) << "the planes are put back";
+  EXPECT_EQ(W().planes[3].axes[0].worldEnd.x, arbitrary.x);
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr);
+  EXPECT_EQ(DrawingPixels(), screen);
 }
 
 }  // namespace
