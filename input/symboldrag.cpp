@@ -87,8 +87,8 @@ std::int16_t AddTemporaryInstancePreview(std::int16_t window, SymbolLevel* level
   auto* instance = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
   if (!instance) return 1;
   InitSymbolInstanceRecord(instance);
-  instance->boxMinimum = ModelPoint{level->box[0], level->box[1], level->box[2]};
-  instance->boxMaximum = ModelPoint{level->box[3], level->box[4], level->box[5]};
+  instance->boxMinimum = level->boxMinimum;
+  instance->boxMaximum = level->boxMaximum;
   const std::int32_t index = *w.project.lastObject + 1;
   w.project.objects[index].symbol = instance;
   ++*w.project.lastObject;
@@ -134,9 +134,10 @@ std::int16_t BuildSymbolPreview(std::int16_t window, const SymbolDefinition* def
   if (!PlacementSlotValid(window) || !definition || !buffer || !buffer->lastPoint || level < 0 ||
       level >= kSymbolLevelCount)
     return 1;
-  SymbolLevel* l = definition->levels[level];
-  if (!l) return 1;
-  const double* box = l->box;
+  if (!((definition->flags >> level) & 1)) return 1;  // the definition lacks this level
+  SymbolLevel* l = const_cast<SymbolLevel*>(&definition->levels[level]);
+  const double box[6] = {l->boxMinimum.x, l->boxMinimum.y, l->boxMinimum.z,
+                         l->boxMaximum.x, l->boxMaximum.y, l->boxMaximum.z};
   double e[3];
   for (int k = 0; k < 3; ++k) {
     e[k] = box[k + 3] - box[k];

@@ -14,6 +14,7 @@
 #include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "symbols/definitions.h"
+#include "symbols/library/libraryfiles.h"
 #include "input/transformdrag.h"
 #include "input/lineinput.h"
 #include "views/planes.h"
@@ -537,16 +538,24 @@ class SymbolPlacementDrag : public DragFeedback {
  protected:
   void SetUp() override {
     DragFeedback::SetUp();
-    // A box 10 x 5 and flat in z.
-    level_ = SymbolLevel{{0, 0, 0, 10, 5, 0}, 0, 0, nullptr};
-    definition_ = SymbolDefinition{"crate", {&level_, nullptr, nullptr}};
-    SetActiveSymbolDefinition(slot_, &definition_);
+    // A box 10 x 5 and flat in z, the current definition of an open library.
+    SymbolLibraryTable* table = LibraryTableOf(slot_);
+    ASSERT_NE(table, nullptr);
+    std::int16_t library = -1, definition = -1;
+    bool alreadyOpen = false;
+    ASSERT_EQ(AddLibrarySlot(slot_, 0, "Crates", &library, &alreadyOpen), 0);
+    ASSERT_EQ(StoreDefinitionRecord(slot_, library, "crate", "", 0, 0, &definition), 0);
+    const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+    const double box[6] = {0, 0, 0, 10, 5, 0};
+    ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
+    table->currentLibrary = library;
+    OpenLibrary(slot_, library)->currentDefinition = definition;
+    definition_ = LiveDefinition(slot_, library, definition);
     gSymbolLevel = 0;
     saved_[0] = gDefaultInstanceScale[0], saved_[1] = gDefaultInstanceScale[1], saved_[2] = gDefaultInstanceScale[2];
     gDefaultInstanceScale[0] = 1, gDefaultInstanceScale[1] = 3, gDefaultInstanceScale[2] = 0.5;
   }
   void TearDown() override {
-    SetActiveSymbolDefinition(slot_, nullptr);
     for (int k = 0; k < 3; ++k) gDefaultInstanceScale[k] = saved_[k];
     gPlacementTyped = 0;
     FreePointPairArrays(&list_);
@@ -563,8 +572,7 @@ class SymbolPlacementDrag : public DragFeedback {
   }
   static ScriptedInput TypedText(const char* text) { return {kInputTyped, 1, Point{0, 0}, -1, text}; }
 
-  SymbolLevel level_{};
-  SymbolDefinition definition_{};
+  SymbolDefinition* definition_ = nullptr;
   double saved_[3] = {1, 1, 1};
   PointPairList list_{-1, 0, nullptr, nullptr};
 };
@@ -574,14 +582,14 @@ TEST_F(SymbolPlacementDrag, ScalesFollowTheStagesAndAFlatBoxCountsAsOneInZ) {
   ASSERT_EQ(InitPreviewBuffer(&b), 0);
   ModelPoint extents{};
   std::int16_t duplicateFree = -1;
-  ASSERT_EQ(BuildSymbolPreview(slot_, &definition_, 0, &b, kFourPointPlacement, 1, &extents, &duplicateFree), 0);
+  ASSERT_EQ(BuildSymbolPreview(slot_, definition_, 0, &b, kFourPointPlacement, 1, &extents, &duplicateFree), 0);
   EXPECT_EQ(extents.x, 10);
   EXPECT_EQ(extents.y, 5);
   EXPECT_EQ(extents.z, 1) << "a flat box still scales in z";
   EXPECT_EQ(*b.lastPoint, 3);
   EXPECT_EQ(Lines(b), 4) << "a closed rectangle";
   EXPECT_EQ(duplicateFree, 0);
-  ASSERT_EQ(BuildSymbolPreview(slot_, &definition_, 0, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 0);
+  ASSERT_EQ(BuildSymbolPreview(slot_, definition_, 0, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 0);
   EXPECT_EQ(Lines(b), 12) << "the instance's box";
   for (std::int32_t e = 1; e <= *b.lastSegment; ++e) {
     if (!(b.segmentEnds[e] & 1)) continue;
@@ -589,7 +597,7 @@ TEST_F(SymbolPlacementDrag, ScalesFollowTheStagesAndAFlatBoxCountsAsOneInZ) {
     const ModelPoint& q = b.worldPoints[b.segmentStarts[e]];
     EXPECT_LE((p.x != q.x) + (p.y != q.y) + (p.z != q.z), 1) << "an edge of the box (flat here), no diagonal: " << e;
   }
-  EXPECT_EQ(BuildSymbolPreview(slot_, &definition_, 1, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 1)
+  EXPECT_EQ(BuildSymbolPreview(slot_, definition_, 1, &b, kTwoPointPlacement, 0, &extents, &duplicateFree), 1)
       << "a missing level";
   FreePreviewBuffer(&b);
 
