@@ -702,9 +702,34 @@ void AddConeHandlesToExtents(std::int16_t slot, double r[4], std::int16_t* first
   }
 }
 
+// A view with no objects to fit still shows the whole cone.
+void ConeFitViewToHandles(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
+  double r[4] = {0, 0, 0, 0};
+  std::int16_t first = 1;
+  AddConeHandlesToExtents(slot, r, &first);
+  if (first) return;
+  const double cx = (r[0] + r[2]) / 2, cy = (r[1] + r[3]) / 2;
+  double hw = 0.6 * std::max(r[2] - r[0], 1e-6), hh = 0.6 * std::max(r[3] - r[1], 1e-6);
+  const double W = std::max<double>(1, w.drawingRect.right - w.drawingRect.left);
+  const double H = std::max<double>(1, w.drawingRect.bottom - w.drawingRect.top);
+  if (hw / W > hh / H)
+    hh = hw * H / W;
+  else
+    hw = hh * W / H;
+  SetViewRect(slot, cx - hw, cy - hh, cx + hw, cy + hh);
+  BuildViewMatrices(&w);
+}
+
 void AlignAndScaleConeViews() {
-  for (int q = 0; q < 3; ++q)
-    if (gConeQuadrants[q] >= 0) ZoomToExtents(gConeQuadrants[q]);
+  const bool objects = gConeQuadrants[0] >= 0 && ConeHasObjects(ConeQuadrant(0));
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    if (objects)
+      ZoomToExtents(gConeQuadrants[q]);
+    else
+      ConeFitViewToHandles(gConeQuadrants[q]);
+  }
   if (gConeQuadrants[0] < 0 || gConeQuadrants[1] < 0 || gConeQuadrants[2] < 0) return;
   WindowRecord& top = ConeQuadrant(0);
   WindowRecord& front = ConeQuadrant(1);

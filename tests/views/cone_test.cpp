@@ -227,6 +227,11 @@ class ConeWindow : public viewstest::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    // Tests before this one in the process may have left slots marked taken.
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
+      if (s != viewstest::kSlot && !gWindowRecords[s].window) gWindowRecords[s].slotState = kSlotFree;
+    // The model window's slot was taken without the slot search.
+    if (gHighestWindowSlot < viewstest::kSlot) gHighestWindowSlot = viewstest::kSlot;
     Box({-50, -50, 0}, {100, 100, 100}, true, 3);
     window().viewAngles[0] = 60 * kConeTestPi / 180;
     window().viewAngles[2] = 30 * kConeTestPi / 180;
@@ -256,8 +261,10 @@ class ConeWindow : public viewstest::ViewsTest {
 
 TEST_F(ConeWindow, FewerThanFourFreeSlotsGiveAlert138) {
   for (std::int16_t s = 3; s < gWindowSlotCount - 2; ++s) gWindowRecords[s].slotState = kSlotShown;
+  const std::int16_t highest = gHighestWindowSlot;
   gHighestWindowSlot = static_cast<std::int16_t>(gWindowSlotCount - 1);
   EditConeOfVision(viewstest::kSlot);
+  gHighestWindowSlot = highest;
   for (std::int16_t s = 3; s < gWindowSlotCount - 2; ++s) gWindowRecords[s].slotState = kSlotFree;
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 138);
