@@ -253,6 +253,10 @@ struct WindowRecord {
   ModelPoint perspectivePoints[2];  // the cone of vision's two further handles
   double spin;  // roll about the line of sight
   double spinLimit;
+  // The cone of vision's Top, Front and Right Side view rectangles, kept from one cone
+  // edit to the next once the project has objects (coneViewsSet).
+  double coneViewRects[3][4];
+  std::uint8_t coneViewsSet;
   // Underlay and images
   void* underlay;  // own, null when none
   // Display buffer: the image files of the last hidden-line, shaded or LumenField display.

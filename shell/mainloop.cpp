@@ -411,7 +411,7 @@ void DoEvent(const EventRecord* event) {
   WindowRecord* current = CurrentRecord();
   if (current && current->window && e.what == mouseDown) {
     Point local = ToLocal(current->window, e.where);
-    bool inRegion = gDrawingAreaRegion && win32::PtInRegion(gDrawingAreaRegion, e.where.h, e.where.v);
+    bool inRegion = gDrawingAreaRegion && win32::PtInRegion(gDrawingAreaRegion, local.h, local.v);
     if (!inRegion)
       SetCursorKind(0);
     else

@@ -68,8 +68,9 @@ Point WindowOrigin(WindowPtr window) {
 // Inside the current window's drawing area less the floating palettes; while that
 // region is empty (no palette windows are made) the window's drawing rectangle.
 bool InDrawingRegion(const WindowRecord& w, std::int32_t h, std::int32_t v, Point origin) {
-  if (gDrawingAreaRegion && !EmptyRgn(gDrawingAreaRegion)) return win32::PtInRegion(gDrawingAreaRegion, h, v) != 0;
+  // The region is kept in the window's local coordinates.
   const std::int32_t x = h - origin.h, y = v - origin.v;
+  if (gDrawingAreaRegion && !EmptyRgn(gDrawingAreaRegion)) return win32::PtInRegion(gDrawingAreaRegion, x, y) != 0;
   return x >= w.drawingRect.left && x < w.drawingRect.right && y >= w.drawingRect.top && y < w.drawingRect.bottom;
 }
 

@@ -2,11 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "shell/leastcalls.h"
+#include "display/conepreview.h"
+#include "input/planepoint.h"
+#include "shell/docwindows.h"
+#include "shell/drawwindow.h"
+#include "shell/startup.h"
+#include "shell/toolinput.h"
+#include "shell/mainloop.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/sound.h"
+#include "toolbox/windows.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
+#include "views/drawhelpers.h"
+#include "views/objectdraw.h"
+#include "views/viewcontrol.h"
+#include "views/viewstate.h"
+#include "platform/win32/rect.h"
+#include "platform/win32/user.h"
 
 std::uint8_t gConeModeActive = 0;
 std::uint8_t gConeShown = 0;
@@ -22,6 +48,16 @@ const ConeLineEntry gConeLines[kConeLineCount] = {
 CameraBlock gConeUndoStack[kConeUndoDepth]{};
 std::int16_t gConeUndoIndex = -1;
 std::int16_t gConeUndoTop = -1;
+std::int16_t gConeQuadrants[4] = {-1, -1, -1, -1};
+std::int16_t gConeCurrentQuadrant = 0;
+std::int16_t gConePreviewSlot = -1;
+std::int16_t gConeModelSlot = -1;
+Point gConeProjected[3][2][kConeHandleCount]{};
+std::int16_t gConeBufferIndex = 0;
+std::uint8_t gConePreviewComposed = 0;
+Rect gConeFrame{};
+std::uint8_t gConeDetail = 0;
+void (*gConeEditStartedHook)() = nullptr;
 
 namespace {
 
@@ -85,19 +121,6 @@ void InitConeOfVisionDefaults() {
   gConeCamera.viewPoint = {0, 0, 750};
   gConeCamera.spin = kConePi / 2;
 }
-
-void EditConeOfVision(std::int16_t slot) {
-  if (!HasFreeWindowSlots(4)) {
-    ReportMemoryError(-100, 4);
-    return;
-  }
-  RecordLeastCall("EditConeOfVision");
-  (void)slot;
-}
-
-void DrawConeOfVisionWindow(std::int16_t) { RecordLeastCall("DrawConeOfVisionWindow"); }
-
-void AddConeHandlesToExtents(std::int16_t, double*, std::int16_t*) {}
 
 void ComputeConeHandles(const CameraBlock* c, ModelPoint h[kConeHandleCount]) {
   const ModelPoint& eye = c->viewPoint;
@@ -278,4 +301,744 @@ std::int16_t ConeStandardViewAfter(std::int16_t s, const CameraBlock* before, co
   else if (sx && sz) code = 2, along = d.y;
   if (code >= 0 && negativeSide) *negativeSide = along > 0 ? 1 : 0;
   return code;
+}
+
+// ---- The cone window ----
+
+namespace {
+
+// Top, Front and Right Side: the view angles (degrees), standard view and side.
+struct ConeQuadrantView {
+  double angles[3];
+  std::int16_t standardView;
+  std::uint8_t negativeSide;
+};
+constexpr ConeQuadrantView kConeQuadrantViews[3] = {
+    {{0, 0, 0}, 0, 0}, {{90, 270, 90}, 2, 1}, {{90, 90, 0}, 1, 0}};
+constexpr double kConeDegree = kConePi / 180;
+constexpr std::int16_t kConeMenuId = 257;
+constexpr std::int16_t kConeStripHeight = 15;
+
+WindowPtr gConeWindow = nullptr;
+ConeDragDetail gConeDrawn{0, 21, -1, -1};
+// Set by the dispatcher: the edit ends (Esc idle, close box, item 26, message 2055).
+bool gConeEndRequested = false;
+// A click in the current quadrant's drawing area came through the dispatcher.
+bool gConeClickSeen = false;
+std::int16_t gConeSwitchTo = -1;
+
+bool ConeSlotValid(std::int16_t s) { return gWindowRecords && s >= 0 && s < gWindowSlotCount; }
+
+WindowRecord& ConeQuadrant(int q) { return gWindowRecords[gConeQuadrants[q]]; }
+
+bool ConeRectContains(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+// The quadrant whose drawing rectangle holds the local point, -1 none.
+std::int16_t ConeQuadrantAt(Point local) {
+  for (std::int16_t q = 0; q < 4; ++q)
+    if (gConeQuadrants[q] >= 0 && ConeRectContains(ConeQuadrant(q).drawingRect, local)) return q;
+  return -1;
+}
+
+void ConeReleaseSlot(std::int16_t slot) {
+  if (!ConeSlotValid(slot)) return;
+  WindowRecord& w = gWindowRecords[slot];
+  const std::int16_t previous = w.previousWindow, next = w.nextWindow;
+  DetachProjectWindow(slot);
+  if (ConeSlotValid(previous)) gWindowRecords[previous].nextWindow = next;
+  if (ConeSlotValid(next)) gWindowRecords[next].previousWindow = previous;
+  w.window = nullptr;
+  w.previousWindow = w.nextWindow = -1;
+}
+
+void ConeSetQuadrantView(int q) {
+  WindowRecord& w = ConeQuadrant(q);
+  const ConeQuadrantView& v = kConeQuadrantViews[q];
+  for (int i = 0; i < 3; ++i) w.viewAngles[i] = v.angles[i] * kConeDegree;
+  w.projectionKind = kAxonometric;
+  w.standardView = v.standardView;
+  w.negativeSide = v.negativeSide;
+  w.activePlane = v.standardView;
+  BuildViewMatrices(&w);
+}
+
+// The largest rectangle of the model window's proportions centred in the preview.
+Rect ConePreviewFrame(const Rect& quadrant, const Rect& model) {
+  const double mw = std::max<double>(1, model.right - model.left), mh = std::max<double>(1, model.bottom - model.top);
+  const double qw = quadrant.right - quadrant.left, qh = quadrant.bottom - quadrant.top;
+  double w = qw, h = qw * mh / mw;
+  if (h > qh) h = qh, w = qh * mw / mh;
+  const std::int32_t left = quadrant.left + static_cast<std::int32_t>(std::lround((qw - w) / 2));
+  const std::int32_t top = quadrant.top + static_cast<std::int32_t>(std::lround((qh - h) / 2));
+  return Rect{left, top, left + static_cast<std::int32_t>(std::lround(w)), top + static_cast<std::int32_t>(std::lround(h))};
+}
+
+bool ConeHasObjects(const WindowRecord& w) {
+  const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
+  for (std::int32_t i = 0; i <= last; ++i)
+    if (ObjectInProject(w, i)) return true;
+  return false;
+}
+
+void ConeDrawPreview() {
+  if (gConePreviewSlot < 0 || !gConeWindow) return;
+  SetPort(gConeWindow);
+  const Rect quadrant = ConeQuadrant(3).drawingRect;
+  ClipRect(&quadrant);
+  EraseRect(&gConeFrame);
+  const std::uint8_t clip = ConeSlotValid(gConeModelSlot) ? gWindowRecords[gConeModelSlot].clipHitherYon : 0;
+  CameraBlock camera = gConeCamera;
+  DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip);
+  ConeQuadrant(3).drawingRect = quadrant;
+  gConePreviewComposed = 0;
+  ClipRect(&quadrant);
+  PenNormal();
+}
+
+// The XOR cone moved: the old one erased, the new one drawn from the other array.
+void ConeRedrawOverlay() {
+  if (!gConeShown) return;
+  DrawConeOverlay(gConeBufferIndex);
+  const std::int16_t next = static_cast<std::int16_t>(1 - gConeBufferIndex);
+  ProjectConeHandles(next);
+  DrawConeOverlay(next);
+  gConeBufferIndex = next;
+}
+
+void ConeCameraChanged() {
+  ConeRedrawOverlay();
+  ConeDrawPreview();
+}
+
+void ConeFrameCurrent() {
+  if (!gConeWindow) return;
+  SetPort(gConeWindow);
+  Rect all{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &all);
+  ClipRect(&all);
+  PenNormal();
+  PenSize(2, 2);
+  ForeColor(blackColor);
+  Rect r = ConeQuadrant(gConeCurrentQuadrant).drawingRect;
+  FrameRect(&r);
+  PenNormal();
+}
+
+std::int16_t ConeMenuChoice(Point where) {
+  MenuHandle menu = GetMenuHandle(kConeMenuId);
+  if (!menu) menu = GetMenu(kConeMenuId);
+  if (!menu) return 0;
+  if (gConeUndoIndex > 0) EnableItem(menu, 1); else DisableItem(menu, 1);
+  if (gConeUndoIndex < gConeUndoTop) EnableItem(menu, 2); else DisableItem(menu, 2);
+  const bool perspective = ConeSlotValid(gConePreviewSlot) && (ConeQuadrant(3).projectionKind & kPerspective);
+  CheckItem(menu, 10, perspective);
+  CheckItem(menu, 11, ConeSlotValid(gConeModelSlot) && gWindowRecords[gConeModelSlot].clipHitherYon != 0);
+  const std::int32_t chosen = PopUpMenuSelect(menu, static_cast<std::int16_t>(where.v), static_cast<std::int16_t>(where.h), 0);
+  return static_cast<std::int16_t>(chosen & 0xFFFF);
+}
+
+}  // namespace
+
+void SwitchConeQuadrant(std::int16_t q) {
+  if (q < 0 || q > 3 || q == gConeCurrentQuadrant || gConeQuadrants[q] < 0) return;
+  if (gConeWindow) {
+    SetPort(gConeWindow);
+    Rect old = ConeQuadrant(gConeCurrentQuadrant).drawingRect;
+    win32::InflateRect(&old, 2, 2);
+    InvalRect(&old);
+  }
+  const WindowRecord& from = ConeQuadrant(gConeCurrentQuadrant);
+  WindowRecord& to = ConeQuadrant(q);
+  to.gridSnap = from.gridSnap;
+  to.objectSnap = from.objectSnap;
+  gConeCurrentQuadrant = q;
+  gCurrentWindow = gConeQuadrants[q];
+  ConeFrameCurrent();
+}
+
+void ProjectConeHandles(std::int16_t array) {
+  ComputeConeHandles(&gConeCamera, gConeHandles);
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    for (int k = 0; k < kConeHandleCount; ++k)
+      WorldToWindowPoint(gConeQuadrants[q], &gConeHandles[k], &gConeProjected[q][array][k]);
+  }
+}
+
+void DrawConeOverlay(std::int16_t array) {
+  if (!gConeWindow || array < 0 || array > 1) return;
+  SetPort(gConeWindow);
+  PenNormal();
+  PenMode(patXor);
+  const std::int16_t colour = PickByBackgroundLightness(gConeQuadrants[0], 0);
+  ForeColor(colour ? whiteColor : blackColor);
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    Rect clip = ConeQuadrant(q).drawingRect;
+    if (q == gConeCurrentQuadrant) win32::InflateRect(&clip, -2, -2);
+    ClipRect(&clip);
+    const Point* p = gConeProjected[q][array];
+    // A line is drawn once: one whose ends meet on the screen, or that repeats an edge
+    // of the same figure drawn before, is only moved to (XOR would erase it).
+    std::vector<std::pair<Point, Point>> drawn;
+    int figure = -1;
+    for (int i = gConeDrawn.first; i <= gConeDrawn.last; ++i) {
+      if (gConeDrawn.skipFirst >= 0 && i >= gConeDrawn.skipFirst && i <= gConeDrawn.skipLast) continue;
+      const ConeLineEntry& e = gConeLines[i];
+      if (e.handle >= 10) continue;
+      const int f = i < 8 ? 0 : i < 10 ? 1 : i < 15 ? 2 : 3;
+      if (f != figure) drawn.clear(), figure = f;
+      const Point to = p[e.handle];
+      if (!e.joined || i == 0) {
+        HookMoveTo(to.h, to.v);
+        continue;
+      }
+      const Point from = p[gConeLines[i - 1].handle];
+      bool repeat = from.h == to.h && from.v == to.v;
+      for (const auto& d : drawn)
+        if ((d.first.h == from.h && d.first.v == from.v && d.second.h == to.h && d.second.v == to.v) ||
+            (d.first.h == to.h && d.first.v == to.v && d.second.h == from.h && d.second.v == from.v))
+          repeat = true;
+      if (repeat) {
+        HookMoveTo(to.h, to.v);
+        continue;
+      }
+      PenSize(i == 12 ? 2 : 1, i == 12 ? 2 : 1);
+      HookLineTo(to.h, to.v);
+      PenSize(1, 1);
+      drawn.push_back({from, to});
+    }
+    // The eye's square and the target's cross.
+    Rect eye{p[0].h - 2, p[0].v - 2, p[0].h + 2, p[0].v + 2};
+    PaintRect(&eye);
+    HookMoveTo(p[1].h - 3, p[1].v);
+    HookLineTo(p[1].h + 4, p[1].v);
+    HookMoveTo(p[1].h, p[1].v - 3);
+    HookLineTo(p[1].h, p[1].v + 4);
+  }
+  PenNormal();
+  Rect all{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &all);
+  ClipRect(&all);
+}
+
+std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
+  if (!HasFreeWindowSlots(4)) {
+    ReportMemoryError(-100, 4);
+    return -1;
+  }
+  if (!ConeSlotValid(model) || !gWindowRecords[model].window) return -1;
+  WindowRecord& m = gWindowRecords[model];
+  // The screen that holds most of the model window, less the title bar and margins.
+  Rect screen{};
+  std::int16_t isMain = 1;
+  Rect probe = m.drawingRect;
+  {
+    Point origin{0, 0};
+    GrafPtr saved = CurrentPort();
+    SetPort(m.window);
+    LocalToGlobal(&origin);
+    SetPort(saved);
+    win32::OffsetRect(&probe, origin.h, origin.v - 20);
+  }
+  FindScreenForRect(&probe, &screen, &isMain);
+  screen.top += 22;
+  if (isMain) screen.top += win32::GetSystemMetrics(win32::SM_CYMENU) - 2;
+  screen.left += 2;
+  screen.right -= 3;
+  screen.bottom -= 3;
+  for (std::int16_t& s : gConeQuadrants) s = -1;
+  for (int q = 0; q < 4; ++q) {
+    const std::int16_t slot = FindFreeWindowSlot();
+    if (slot < 0 || InitSharedWindowRecord(model, slot) != 0) {
+      if (slot >= 0) ReportMemoryError(-11, 1);
+      CloseConeOfVisionWindow();
+      return -1;
+    }
+    gConeQuadrants[q] = slot;
+    gWindowRecords[slot].kind = m.kind;
+    // Marked taken at once, so that the next search finds another slot.
+    gWindowRecords[slot].slotState = m.slotState;
+  }
+  // The title: the model window's and " - Cone Of Vision".
+  unsigned char title[256] = {0};
+  GetWTitle(m.window, title);
+  unsigned char suffix[256] = {0};
+  GetIndString(suffix, 1040, 122);
+  if (suffix[0] == 0) {
+    static const char kSuffix[] = " - Cone Of Vision";
+    suffix[0] = sizeof kSuffix - 1;
+    std::memcpy(suffix + 1, kSuffix, sizeof kSuffix - 1);
+  }
+  const int n = std::min<int>(255 - title[0], suffix[0]);
+  std::memcpy(title + 1 + title[0], suffix + 1, n);
+  title[0] = static_cast<unsigned char>(title[0] + n);
+  gConeWindow = NewWindow(nullptr, &screen, title, 0, 0, kInFront, 1, gConeQuadrants[0]);
+  if (!gConeWindow) {
+    ReportMemoryError(-13, 1);
+    CloseConeOfVisionWindow();
+    return -1;
+  }
+  SetPort(gConeWindow);
+  Rect port{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &port);
+  const std::int32_t W = port.right - port.left - 15, H = port.bottom - port.top - 15;
+  const Rect rects[4] = {
+      {port.left, port.top, port.left + W / 2, port.top + H / 2},
+      {port.left, port.top + H / 2 + 1, port.left + W / 2, port.bottom - 15},
+      {port.left + W / 2 + 1, port.top + H / 2 + 1, port.right - 15, port.bottom - 15},
+      {port.left + W / 2 + 1, port.top, port.right - 15, port.top + H / 2}};
+  const double scale = m.pixelWidth > 0 ? (m.viewRect[2] - m.viewRect[0]) / (m.drawingRect.right - m.drawingRect.left) : 1;
+  for (int q = 0; q < 4; ++q) {
+    WindowRecord& w = ConeQuadrant(q);
+    w.window = gConeWindow;
+    w.drawingRect = rects[q];
+    w.displayMode = kDisplayWireFrame;
+    w.viewWords[kAxisFlagsWord] = static_cast<std::int16_t>(m.viewWords[kAxisFlagsWord] & ~(4 | 0x100));
+    w.recomputeDisplay = 1;
+    if (q < 3) {
+      const double hw = (rects[q].right - rects[q].left) * scale, hh = (rects[q].bottom - rects[q].top) * scale;
+      if (m.coneViewsSet)
+        std::memcpy(w.viewRect, m.coneViewRects[q], sizeof w.viewRect);
+      else
+        w.viewRect[0] = -hw, w.viewRect[1] = -hh, w.viewRect[2] = hw, w.viewRect[3] = hh;
+      ConeSetQuadrantView(q);
+    }
+  }
+  WindowRecord& preview = ConeQuadrant(3);
+  std::memcpy(preview.viewAngles, m.viewAngles, sizeof preview.viewAngles);
+  preview.projectionKind = static_cast<std::int16_t>(m.projectionKind | kPerspective);
+  preview.standardView = -1;
+  preview.clipHitherYon = m.clipHitherYon;
+  gConeFrame = ConePreviewFrame(rects[3], m.drawingRect);
+  gConePreviewSlot = gConeQuadrants[3];
+  gConeModelSlot = model;
+  gConeCurrentQuadrant = 0;
+  gConeOfVisionList.active = 1;
+  std::copy(gConeQuadrants, gConeQuadrants + 4, gConeOfVisionList.slots);
+  ShowWindow(gConeWindow);
+  BringToFront(gConeWindow);
+  HiliteWindow(gConeWindow, 1);
+  gEventHandler = ConeOfVisionEventFilter;
+  return 0;
+}
+
+void CloseConeOfVisionWindow() {
+  if (gConeWindow) DisposeWindow(gConeWindow);
+  gConeWindow = nullptr;
+  for (std::int16_t& s : gConeQuadrants) {
+    if (s >= 0) ConeReleaseSlot(s);
+    if (s >= 0) gWindowRecords[s].slotState = kSlotFree;
+    s = -1;
+  }
+  gConeOfVisionList.active = 0;
+  for (std::int16_t& s : gConeOfVisionList.slots) s = -1;
+  gConePreviewSlot = -1;
+  gEventHandler = DoEvent;
+}
+
+void DrawConeOfVisionWindow(std::int16_t) {
+  if (!gConeWindow) return;
+  BeginUpdate(gConeWindow);
+  EndUpdate(gConeWindow);
+  SetPort(gConeWindow);
+  Rect all{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &all);
+  ClipRect(&all);
+  EraseRect(&all);
+  // The window strip's outline along the bottom.
+  ForeColor(blackColor);
+  HookMoveTo(all.left, all.bottom - kConeStripHeight);
+  HookLineTo(all.right, all.bottom - kConeStripHeight);
+  if (gConeShown) {
+    gConeDrawn = ConeDetailForKind(-1);
+    ProjectConeHandles(gConeBufferIndex);
+  }
+  for (int q = 0; q < 3; ++q) {
+    WindowRecord& w = ConeQuadrant(q);
+    ClipRect(&w.drawingRect);
+    DrawModelWireframe(gConeQuadrants[q]);
+    w.recomputeDisplay = 0;
+  }
+  if (gConeShown) DrawConeOverlay(gConeBufferIndex);
+  // The preview: grey around the camera frame, the frame outlined one pixel outside.
+  const Rect quadrant = ConeQuadrant(3).drawingRect;
+  ClipRect(&quadrant);
+  Pattern grey{};
+  GetIndPattern(&grey, 0, 4);
+  FillRect(&quadrant, &grey);
+  Rect outline = gConeFrame;
+  win32::InflateRect(&outline, 1, 1);
+  ForeColor(blackColor);
+  FrameRect(&outline);
+  ConeDrawPreview();
+  // Dividers and the current quadrant's frame.
+  ClipRect(&all);
+  const std::int16_t contrast = PickByBackgroundLightness(gConeQuadrants[0], 0);
+  ForeColor(contrast ? whiteColor : blackColor);
+  const std::int32_t W = all.right - all.left - 15, H = all.bottom - all.top - 15;
+  HookMoveTo(all.left, all.top + H / 2);
+  HookLineTo(all.right - 15, all.top + H / 2);
+  HookMoveTo(all.left + W / 2, all.top);
+  HookLineTo(all.left + W / 2, all.bottom - 15);
+  ConeFrameCurrent();
+}
+
+void AddConeHandlesToExtents(std::int16_t slot, double r[4], std::int16_t* first) {
+  if (!gConeShown || !r) return;
+  bool quadrant = false;
+  for (int q = 0; q < 3; ++q) quadrant = quadrant || gConeQuadrants[q] == slot;
+  if (!quadrant) return;
+  for (int k = 0; k < 10; ++k) {
+    ModelPoint p = gConeHandles[k];
+    ProjectToView(slot, &p);
+    if (first && *first) {
+      r[0] = r[2] = p.x, r[1] = r[3] = p.y;
+      *first = 0;
+      continue;
+    }
+    r[0] = std::min(r[0], p.x), r[1] = std::min(r[1], p.y);
+    r[2] = std::max(r[2], p.x), r[3] = std::max(r[3], p.y);
+  }
+}
+
+// A view with no objects to fit still shows the whole cone.
+void ConeFitViewToHandles(std::int16_t slot) {
+  WindowRecord& w = gWindowRecords[slot];
+  double r[4] = {0, 0, 0, 0};
+  std::int16_t first = 1;
+  AddConeHandlesToExtents(slot, r, &first);
+  if (first) return;
+  const double cx = (r[0] + r[2]) / 2, cy = (r[1] + r[3]) / 2;
+  double hw = 0.6 * std::max(r[2] - r[0], 1e-6), hh = 0.6 * std::max(r[3] - r[1], 1e-6);
+  const double W = std::max<double>(1, w.drawingRect.right - w.drawingRect.left);
+  const double H = std::max<double>(1, w.drawingRect.bottom - w.drawingRect.top);
+  if (hw / W > hh / H)
+    hh = hw * H / W;
+  else
+    hw = hh * W / H;
+  SetViewRect(slot, cx - hw, cy - hh, cx + hw, cy + hh);
+  BuildViewMatrices(&w);
+}
+
+void AlignAndScaleConeViews() {
+  const bool objects = gConeQuadrants[0] >= 0 && ConeHasObjects(ConeQuadrant(0));
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    if (objects)
+      ZoomToExtents(gConeQuadrants[q]);
+    else
+      ConeFitViewToHandles(gConeQuadrants[q]);
+  }
+  if (gConeQuadrants[0] < 0 || gConeQuadrants[1] < 0 || gConeQuadrants[2] < 0) return;
+  WindowRecord& top = ConeQuadrant(0);
+  WindowRecord& front = ConeQuadrant(1);
+  WindowRecord& side = ConeQuadrant(2);
+  // A new x extent about the view's centre, the aspect kept.
+  auto setX = [](WindowRecord& w, std::int16_t slot, double x0, double x1) {
+    const double aspect = (w.viewRect[3] - w.viewRect[1]) / std::max(1e-12, w.viewRect[2] - w.viewRect[0]);
+    const double cy = (w.viewRect[1] + w.viewRect[3]) / 2, hh = (x1 - x0) * aspect / 2;
+    SetViewRect(slot, x0, cy - hh, x1, cy + hh);
+    BuildViewMatrices(&w);
+  };
+  auto setY = [](WindowRecord& w, std::int16_t slot, double y0, double y1) {
+    const double aspect = (w.viewRect[2] - w.viewRect[0]) / std::max(1e-12, w.viewRect[3] - w.viewRect[1]);
+    const double cx = (w.viewRect[0] + w.viewRect[2]) / 2, hw = (y1 - y0) * aspect / 2;
+    SetViewRect(slot, cx - hw, y0, cx + hw, y1);
+    BuildViewMatrices(&w);
+  };
+  // Top and Front: the wider x extent.
+  if (top.viewRect[2] - top.viewRect[0] >= front.viewRect[2] - front.viewRect[0])
+    setX(front, gConeQuadrants[1], top.viewRect[0], top.viewRect[2]);
+  else
+    setX(top, gConeQuadrants[0], front.viewRect[0], front.viewRect[2]);
+  // Right Side and Front: the taller y extent; Top follows a changed Front.
+  if (side.viewRect[3] - side.viewRect[1] >= front.viewRect[3] - front.viewRect[1]) {
+    setY(front, gConeQuadrants[1], side.viewRect[1], side.viewRect[3]);
+    setX(top, gConeQuadrants[0], front.viewRect[0], front.viewRect[2]);
+  } else {
+    setY(side, gConeQuadrants[2], front.viewRect[1], front.viewRect[3]);
+  }
+  for (int q = 0; q < 3; ++q) LayoutScrollBars(&ConeQuadrant(q));
+}
+
+void DoConeOfVisionCommand(std::int16_t item) {
+  bool camera = false, views = false;
+  switch (item) {
+    case 1: camera = ConeUndo() != 0; break;
+    case 2: camera = ConeRedo() != 0; break;
+    case 4:
+      ConeDrawPreview();
+      break;
+    case 11:
+      if (ConeSlotValid(gConeModelSlot)) {
+        WindowRecord& m = gWindowRecords[gConeModelSlot];
+        m.clipHitherYon = m.clipHitherYon ? 0 : 1;
+        ConeQuadrant(3).clipHitherYon = m.clipHitherYon;
+        ConeDrawPreview();
+      }
+      break;
+    case 13:
+      gConeCamera.viewAngle = 30 * kConeDegree;
+      gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+      PushConeUndo();
+      camera = true;
+      break;
+    case 14:
+      gConeCamera.spin = kConePi / 2;
+      PushConeUndo();
+      camera = true;
+      break;
+    case 15:
+      if (ConeSlotValid(gConeModelSlot)) {
+        FitHitherYon(gConeModelSlot, &gConeCamera);
+        PushConeUndo();
+        camera = true;
+      }
+      break;
+    case 16:
+      AlignAndScaleConeViews();
+      views = true;
+      break;
+    case 26:
+      gConeEndRequested = true;
+      gToolInputInterrupt = 1;
+      break;
+    default:
+      // The display-mode, dialog and view items run through their owners' dialogs.
+      RecordLeastCall("DoConeOfVisionCommand");
+      break;
+  }
+  if (camera) {
+    if (gConeWindow) ConeCameraChanged();
+    if (ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).sceneChanged = 1;
+  }
+  if (views && gConeWindow) {
+    SetPort(gConeWindow);
+    Rect all{0, 0, 0, 0};
+    win32::GetClientRect(gConeWindow, &all);
+    InvalRect(&all);
+  }
+}
+
+void ConeOfVisionEventFilter(const EventRecord* event) {
+  if (!event) return;
+  const EventRecord& e = *event;
+  switch (e.what) {
+    case mouseDown:
+    case secondaryMouseDown: {
+      WindowPtr window = EventWindow(e);
+      const std::int16_t part = FindWindow(e.where, &window);
+      if (window != gConeWindow || !gConeWindow) {
+        SysBeep(2);
+        gToolInputInterrupt = 2;
+        return;
+      }
+      if (part == inGoAway) {
+        if (TrackGoAway(gConeWindow, e.where)) {
+          gConeEndRequested = true;
+          gToolInputInterrupt = 1;
+        } else {
+          gToolInputInterrupt = 2;
+        }
+        return;
+      }
+      if (part == inDrag) {
+        gToolInputInterrupt = 2;
+        Point corner{e.where.h, e.where.v};
+        if (const std::int16_t item = ConeMenuChoice(corner)) DoConeOfVisionCommand(item);
+        return;
+      }
+      if (part != inContent) {
+        SysBeep(2);
+        gToolInputInterrupt = 2;
+        return;
+      }
+      SetPort(gConeWindow);
+      Point local = e.where;
+      GlobalToLocal(&local);
+      const std::int16_t q = ConeQuadrantAt(local);
+      if (q < 0 || q == 3) {
+        gToolInputInterrupt = 2;
+        return;
+      }
+      if (q != gConeCurrentQuadrant) {
+        gConeSwitchTo = q;
+        gToolInputInterrupt = 3;
+        return;
+      }
+      gConeClickSeen = true;
+      return;
+    }
+    case keyDown:
+    case autoKey: {
+      const std::int16_t ch = static_cast<std::int16_t>(e.message & 0xFF);
+      if (ch == 27) {
+        gToolInputInterrupt = 1;
+        return;
+      }
+      if (e.modifiers & (cmdKey | optionKey)) {
+        const int c = ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
+        static constexpr struct {
+          char key;
+          std::int16_t item;
+        } kKeys[] = {{'Z', 1}, {'B', 2}, {'W', 4}, {'T', 5}, {'H', 6}, {'R', 7}, {'L', 8}};
+        for (const auto& k : kKeys)
+          if (c == k.key || c == k.key - 64) {
+            DoConeOfVisionCommand(k.item);
+            return;
+          }
+      }
+      return;
+    }
+    case updateEvt:
+      DoUpdateEvent(EventWindow(e));
+      return;
+    case platformEvt:
+      if (e.platformMessage.message == 2055) {
+        gConeEndRequested = true;
+        gToolInputInterrupt = 1;
+        return;
+      }
+      HandlePlatformMessage(&e);
+      return;
+    default:
+      return;
+  }
+}
+
+void EditConeOfVision(std::int16_t model) {
+  if (!HasFreeWindowSlots(4)) {
+    ReportMemoryError(-100, 4);
+    return;
+  }
+  if (!ConeSlotValid(model) || !gWindowRecords[model].window) return;
+  WindowRecord& m = gWindowRecords[model];
+  const std::int16_t savedPlane = m.activePlane, savedKind = m.projectionKind, savedStandard = m.standardView;
+  const std::int16_t savedCurrent = gCurrentWindow;
+  EventHandler savedHandler = gEventHandler;
+  if (!(m.projectionKind & kPerspective)) SetEyeAndTargetFromView(model);
+  BuildViewMatrices(&m);
+  CameraBlock before{};
+  GetCameraBlock(&m, &before);
+  if (OpenConeOfVisionWindow(model) != 0) return;
+  gConeCamera = before;
+  const double pixel = 1;
+  gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
+  gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+  ResetConeUndo();
+  PushConeUndo();
+  gConeShown = 1;
+  gConeBufferIndex = 0;
+  gConeDrawn = ConeDetailForKind(-1);
+  ComputeConeHandles(&gConeCamera, gConeHandles);
+  // The first edit of a project with objects aligns the views.
+  if (!m.coneViewsSet) {
+    AlignAndScaleConeViews();
+    if (ConeHasObjects(m)) {
+      for (int q = 0; q < 3; ++q) std::memcpy(m.coneViewRects[q], ConeQuadrant(q).viewRect, sizeof m.coneViewRects[q]);
+      m.coneViewsSet = 1;
+    }
+  }
+  gCurrentWindow = gConeQuadrants[0];
+  UpdatePaletteClipRegion();
+  DrawConeOfVisionWindow(gConeQuadrants[0]);
+  gConeEndRequested = false;
+  if (gConeEditStartedHook) gConeEditStartedHook();
+
+  bool carrying = false;
+  std::int16_t kind = -1;
+  ModelPoint last{0, 0, 0};
+  CameraBlock pickedUp{};
+  for (;;) {
+    if (gConeEndRequested) break;
+    const std::int16_t slot = gConeQuadrants[gConeCurrentQuadrant];
+    gConeClickSeen = false;
+    gConeSwitchTo = -1;
+    Point where{0, 0};
+    ModelPoint view{0, 0, 0}, world{0, 0, 0};
+    const bool scripted = !ScriptedInputs().empty();
+    const std::int16_t result = TrackToolInput(slot, carrying ? 0 : 1, 1, 0, &where, &view, &world);
+    if (gConeEndRequested) {
+      if (carrying) gConeCamera = pickedUp;
+      break;
+    }
+    if (gConeSwitchTo >= 0) {
+      SwitchConeQuadrant(gConeSwitchTo);
+      UpdatePaletteClipRegion();
+      continue;
+    }
+    if (result == kInputCancelled) {
+      if (!carrying) break;
+      // Esc while carrying: only that drag is undone.
+      gConeCamera = pickedUp;
+      carrying = false;
+      gConeDrawn = ConeDetailForKind(-1);
+      ConeCameraChanged();
+      continue;
+    }
+    if (result != kInputPoint) continue;
+    const bool clicked = scripted ? gClickCount > 0 : gConeClickSeen;
+    if (!carrying) {
+      if (!clicked) continue;
+      std::int16_t corner = -1;
+      kind = HitTestConeHandle(where, gConeProjected[gConeCurrentQuadrant][gConeBufferIndex], &corner);
+      if (kind < 0) continue;
+      // The cone is drawn again with the entries that drag shows.
+      DrawConeOverlay(gConeBufferIndex);
+      gConeDrawn = ConeDetailForKind(kind);
+      ProjectConeHandles(gConeBufferIndex);
+      DrawConeOverlay(gConeBufferIndex);
+      BeginConeDrag(kind, corner);
+      pickedUp = gConeCamera;
+      carrying = true;
+      last = world;
+      continue;
+    }
+    if (world.x != last.x || world.y != last.y || world.z != last.z) {
+      ApplyConeDrag(&last, &world, kind);
+      last = world;
+      ConeRedrawOverlay();
+      ConeQuadrant(3).sceneChanged = 1;
+      if (kind <= 3 || kind == 8) ConeDrawPreview();
+    }
+    if (clicked) {
+      PushConeUndo();
+      carrying = false;
+      DrawConeOverlay(gConeBufferIndex);
+      gConeDrawn = ConeDetailForKind(-1);
+      ProjectConeHandles(gConeBufferIndex);
+      DrawConeOverlay(gConeBufferIndex);
+      ConeDrawPreview();
+    }
+  }
+
+  // End: the cone erased, the window closed, the camera written back.
+  DrawConeOverlay(gConeBufferIndex);
+  gConeShown = 0;
+  const std::uint8_t previewClip = ConeQuadrant(3).clipHitherYon;
+  CloseConeOfVisionWindow();
+  gEventHandler = savedHandler ? savedHandler : DoEvent;
+  if (savedHandler == ConeOfVisionEventFilter) gEventHandler = DoEvent;
+  gCurrentWindow = savedCurrent;
+  m.displayMode = kDisplayWireFrame;
+  m.clipHitherYon = previewClip;
+  SetCameraBlock(&m, &gConeCamera);
+  m.projectionKind = savedKind;
+  m.activePlane = savedPlane;
+  SetProjectModified(&m);
+  if (!(savedKind & kPerspective)) SetViewFromEyeAndTarget(model);
+  std::uint8_t side = m.negativeSide;
+  const std::int16_t standard = ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side);
+  m.standardView = standard;
+  if (standard >= 0 && standard <= 2) m.negativeSide = side;
+  BuildViewMatrices(&m);
+  LayoutScrollBars(&m);
+  m.recomputeDisplay = 1;
+  if (m.window) {
+    SetPort(m.window);
+    InvalRect(&m.drawingRect);
+    ClipRect(&m.drawingRect);
+  }
+  UpdatePaletteClipRegion();
 }

@@ -8,6 +8,8 @@
 
 #include "model/points.h"
 #include "toolbox/types.h"
+
+struct EventRecord;
 #include "views/camera.h"
 
 // Set while the cone of vision is edited: palettes take nothing out of the drawing area
@@ -40,11 +42,48 @@ extern std::int16_t gConeUndoTop;
 constexpr double kConeMinAngle = 0.008726646259971648;
 constexpr double kConeMaxAngle = 1.5533430342749532;
 
+// The cone window: the quadrant slots Top, Front, Right Side and preview (-1 none),
+// the current one, the preview's and the model window's slots.
+extern std::int16_t gConeQuadrants[4];
+extern std::int16_t gConeCurrentQuadrant;
+extern std::int16_t gConePreviewSlot;
+extern std::int16_t gConeModelSlot;
+// The handles as window points of each orthographic quadrant: the array on the screen
+// and the next one; gConeBufferIndex tells which is on the screen.
+extern Point gConeProjected[3][2][kConeHandleCount];
+extern std::int16_t gConeBufferIndex;
+extern std::uint8_t gConePreviewComposed;
+// The camera frame inside the preview quadrant.
+extern Rect gConeFrame;
+// Low nibble the views, high nibble the preview: 0 full detail, 1 boxes, 2 per layer.
+extern std::uint8_t gConeDetail;
+
+// Called once the cone window is drawn, before its loop waits for input (tests drive
+// the edit from it).
+extern void (*gConeEditStartedHook)();
+
 // Hither 100, yon 400, view angle 30 degrees, target 0, eye (0, 0, 750), spin pi/2.
 void InitConeOfVisionDefaults();
 // Runs the cone edit of a model window.
 void EditConeOfVision(std::int16_t slot);
 void DrawConeOfVisionWindow(std::int16_t slot);
+// The four quadrants on the model's project in one topmost window; 0 when open.
+std::int16_t OpenConeOfVisionWindow(std::int16_t model);
+void CloseConeOfVisionWindow();
+// The handles projected into the array of every orthographic quadrant.
+void ProjectConeHandles(std::int16_t array);
+// The cone in XOR in the three orthographic quadrants from one array: drawing it twice
+// erases it.
+void DrawConeOverlay(std::int16_t array);
+// Zooms the three views to the model, then gives Top and Front one x extent and Front
+// and Right Side one y extent.
+void AlignAndScaleConeViews();
+// Menu 257's items (and their Ctrl keys).
+void DoConeOfVisionCommand(std::int16_t item);
+// The cone edit's event dispatcher, in place of DoEvent while it runs.
+void ConeOfVisionEventFilter(const EventRecord* event);
+// Makes quadrant q (0-3) the current one.
+void SwitchConeQuadrant(std::int16_t q);
 // Grows a zoom-to-fit's extents (xmin, ymin, xmax, ymax) by the handles in a cone
 // quadrant; other windows are left.
 void AddConeHandlesToExtents(std::int16_t slot, double rect[4], std::int16_t* first);

@@ -154,3 +154,183 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 }
 
 }  // namespace
+
+// The cone window on a model window with a cube: opened by EditConeOfVision, driven by
+// scripted tool input from the hook that runs once it is drawn.
+#include "shell/drawwindow.h"
+#include "shell/mainloop.h"
+#include "shell/startup.h"
+#include "shell/toolinput.h"
+#include "tests/views/views_fixture.h"
+#include "toolbox/dialogs.h"
+
+namespace {
+
+struct ConeWindowSeen {
+  bool open = false;
+  bool filterInstalled = false;
+  std::string title;
+  double topScale = 0;  // view units per pixel in Top
+  double topWidth = 0, frontWidth = 0, sideHeight = 0, frontHeight = 0;
+  bool xorErases = false;
+  Point eye{0, 0};
+  CameraBlock opening{};
+};
+ConeWindowSeen gConeSeen;
+std::vector<ScriptedInput> gConeScript;
+void (*gConeAlso)() = nullptr;
+
+std::vector<std::uint32_t> ConeWindowPixels() {
+  std::vector<std::uint32_t> out;
+  WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+  win32::RECT client{};
+  win32::GetClientRect(top.window, &client);
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(top.window, &origin);
+  for (int y = 0; y < client.bottom; y += 2)
+    for (int x = 0; x < client.right; x += 2) out.push_back(host::headless::Pixel(origin.x + x, origin.y + y));
+  return out;
+}
+
+void ConeHookRecords() {
+  ConeWindowSeen& s = gConeSeen;
+  s.open = gConeOfVisionList.active != 0;
+  s.filterInstalled = gEventHandler == ConeOfVisionEventFilter;
+  WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+  unsigned char t[256];
+  GetWTitle(top.window, t);
+  s.title.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+  s.topScale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
+  const WindowRecord& front = gWindowRecords[gConeQuadrants[1]];
+  const WindowRecord& side = gWindowRecords[gConeQuadrants[2]];
+  s.topWidth = top.viewRect[2] - top.viewRect[0];
+  s.frontWidth = front.viewRect[2] - front.viewRect[0];
+  s.frontHeight = front.viewRect[3] - front.viewRect[1];
+  s.sideHeight = side.viewRect[3] - side.viewRect[1];
+  // The overlay drawn twice leaves the window as it was.
+  const auto before = ConeWindowPixels();
+  DrawConeOverlay(gConeBufferIndex);
+  const auto drawn = ConeWindowPixels();
+  DrawConeOverlay(gConeBufferIndex);
+  s.xorErases = ConeWindowPixels() == before && drawn != before;
+  s.eye = gConeProjected[0][gConeBufferIndex][0];
+  s.opening = gConeCamera;
+  if (gConeAlso) gConeAlso();
+  for (ScriptedInput in : gConeScript) {
+    in.where.h += s.eye.h;
+    in.where.v += s.eye.v;
+    ScriptedInputs().push_back(in);
+  }
+}
+
+class ConeWindow : public viewstest::ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    // Tests before this one in the process may have left slots marked taken.
+    for (std::int16_t s = 0; s < gWindowSlotCount; ++s)
+      if (s != viewstest::kSlot && !gWindowRecords[s].window) gWindowRecords[s].slotState = kSlotFree;
+    // The model window's slot was taken without the slot search.
+    if (gHighestWindowSlot < viewstest::kSlot) gHighestWindowSlot = viewstest::kSlot;
+    Box({-50, -50, 0}, {100, 100, 100}, true, 3);
+    window().viewAngles[0] = 60 * kConeTestPi / 180;
+    window().viewAngles[2] = 30 * kConeTestPi / 180;
+    FitView();
+    gConeSeen = ConeWindowSeen{};
+    gConeScript.clear();
+    gConeAlso = nullptr;
+    gConeEditStartedHook = ConeHookRecords;
+    handler_ = gEventHandler;
+    ScriptedInputs().clear();
+    SetAlertScript(true);
+    RecordedAlerts().clear();
+  }
+  void TearDown() override {
+    gConeEditStartedHook = nullptr;
+    ScriptedInputs().clear();
+    SetAlertScript(false);
+    ViewsTest::TearDown();
+  }
+  CameraBlock Camera() {
+    CameraBlock c{};
+    GetCameraBlock(&window(), &c);
+    return c;
+  }
+  EventHandler handler_ = nullptr;
+};
+
+TEST_F(ConeWindow, FewerThanFourFreeSlotsGiveAlert138) {
+  for (std::int16_t s = 3; s < gWindowSlotCount - 2; ++s) gWindowRecords[s].slotState = kSlotShown;
+  const std::int16_t highest = gHighestWindowSlot;
+  gHighestWindowSlot = static_cast<std::int16_t>(gWindowSlotCount - 1);
+  EditConeOfVision(viewstest::kSlot);
+  gHighestWindowSlot = highest;
+  for (std::int16_t s = 3; s < gWindowSlotCount - 2; ++s) gWindowRecords[s].slotState = kSlotFree;
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 138);
+  EXPECT_FALSE(gConeSeen.open);
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+}
+
+TEST_F(ConeWindow, DraggingTheEyeInTopMovesTheCameraWrittenBack) {
+  // Pick up the eye, carry it 20 pixels right (the button need not stay down), put it
+  // down, then Esc while idle closes and keeps the camera.
+  gConeScript = {{kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {10, 0}}, {kInputPoint, 0, {20, 0}},
+                 {kInputPoint, 1, {20, 0}}, {kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_TRUE(gConeSeen.filterInstalled);
+  const CameraBlock before = gConeSeen.opening;
+  EXPECT_EQ(gConeSeen.title, "Model - Cone Of Vision");
+  EXPECT_TRUE(gConeSeen.xorErases);
+  // Align and scale: Top and Front share the x extent, Front and Right Side the y extent.
+  EXPECT_NEAR(gConeSeen.topWidth, gConeSeen.frontWidth, 1e-6 * gConeSeen.topWidth);
+  EXPECT_NEAR(gConeSeen.sideHeight, gConeSeen.frontHeight, 1e-6 * gConeSeen.sideHeight);
+  const CameraBlock after = Camera();
+  EXPECT_NEAR(after.viewPoint.x - before.viewPoint.x, 20 * gConeSeen.topScale, 1.5 * gConeSeen.topScale);
+  EXPECT_NEAR(after.viewPoint.y, before.viewPoint.y, 1.5 * gConeSeen.topScale);
+  EXPECT_EQ(after.centreOfInterest.x, before.centreOfInterest.x);
+  // One snapshot for the opening, one for the put-down.
+  EXPECT_EQ(gConeUndoIndex, 1);
+  // Closed: the dispatcher is back, the quadrants' slots free, the views kept.
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+  EXPECT_EQ(gEventHandler, handler_ ? handler_ : DoEvent);
+  for (std::int16_t s = 3; s < gWindowSlotCount; ++s) EXPECT_EQ(gWindowRecords[s].slotState, kSlotFree) << s;
+  EXPECT_EQ(window().coneViewsSet, 1);
+  EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+}
+
+TEST_F(ConeWindow, EscWhileCarryingRestoresThePickUp) {
+  gConeScript = {{kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {30, 5}}, {kInputCancelled, 0, {0, 0}},
+                 {kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  const CameraBlock before = gConeSeen.opening;
+  const CameraBlock after = Camera();
+  EXPECT_NEAR(after.viewPoint.x, before.viewPoint.x, 1e-9);
+  EXPECT_NEAR(after.viewPoint.y, before.viewPoint.y, 1e-9);
+  EXPECT_EQ(gConeUndoIndex, 0);
+}
+
+TEST_F(ConeWindow, MenuCommandsResetUndoAndClose) {
+  gConeAlso = [] {
+    gConeCamera.viewAngle = 0.2;
+    DoConeOfVisionCommand(13);  // Reset View Angle
+    EXPECT_NEAR(gConeCamera.viewAngle, 30 * kConeTestPi / 180, 1e-12);
+    EXPECT_NEAR(gConeCamera.verticalAngle, gConeCamera.viewAngle * gConeAspect, 1e-12);
+    DoConeOfVisionCommand(1);  // Undo: the opening camera again
+    EXPECT_EQ(gConeUndoIndex, 0);
+    DoConeOfVisionCommand(2);  // Redo
+    EXPECT_NEAR(gConeCamera.viewAngle, 30 * kConeTestPi / 180, 1e-12);
+    gConeCamera.spin = 1;
+    DoConeOfVisionCommand(14);  // Reset View Spin
+    EXPECT_NEAR(gConeCamera.spin, kConeTestPi / 2, 1e-12);
+    DoConeOfVisionCommand(26);  // Close Cone Of Vision
+  };
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+  EXPECT_NEAR(Camera().viewAngle, 30 * kConeTestPi / 180, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// View > Edit Cone Of Vision in the started program, driven by posted input: Ctrl+E
+// opens the cone window over the model window, a click picks up the eye in the Top
+// view, the mouse carries it, a second click puts it down and Esc closes the window,
+// writing the camera back.
+#include "platform/host/headless.h"
+#include "shell/drawwindow.h"
+#include "shell/startup.h"
+#include "tests/app/shell_fixture.h"
+#include "views/camera.h"
+#include "views/cone.h"
+
+namespace apptest {
+namespace {
+
+struct ConeRun {
+  bool opened = false;
+  bool filter = false;
+  std::string title;
+  double scale = 0;
+  CameraBlock opening{};
+  int darkNearEye = 0;
+};
+ConeRun gConeRun;
+
+void PostConeDrag() {
+  gConeRun.opened = gConeOfVisionList.active != 0;
+  gConeRun.filter = gEventHandler == ConeOfVisionEventFilter;
+  const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+  gConeRun.title = WindowTitle(top.window);
+  gConeRun.scale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
+  gConeRun.opening = gConeCamera;
+  const Point eye = gConeProjected[0][gConeBufferIndex][0];
+  win32::POINT at{eye.h, eye.v};
+  win32::ClientToScreen(top.window, &at);
+  // Black pixels of the XOR cone around the eye.
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx)
+      if ((host::headless::Pixel(at.x + dx, at.y + dy) & 0xFFFFFF) == 0) ++gConeRun.darkNearEye;
+  host::headless::Click(at.x, at.y);
+  host::headless::MoveMouse(at.x + 15, at.y);
+  host::headless::MoveMouse(at.x + 30, at.y);
+  host::headless::Click(at.x + 30, at.y);
+  host::headless::PressKey(win32::VK_ESCAPE);
+}
+
+TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
+  gConeRun = ConeRun{};
+  gConeEditStartedHook = PostConeDrag;
+  const EventHandler before = gEventHandler;
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('E');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  gConeEditStartedHook = nullptr;
+  ASSERT_TRUE(gConeRun.opened);
+  EXPECT_TRUE(gConeRun.filter);
+  EXPECT_EQ(gConeRun.title, WindowTitle(W().window) + " - Cone Of Vision");
+  // The eye's marker is drawn.
+  EXPECT_GT(gConeRun.darkNearEye, 4);
+  // Closed, the dispatcher back, the eye moved 30 pixels of Top along x.
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+  EXPECT_EQ(gEventHandler, before);
+  CameraBlock after{};
+  GetCameraBlock(&W(), &after);
+  EXPECT_NEAR(after.viewPoint.x - gConeRun.opening.viewPoint.x, 30 * gConeRun.scale, 2 * gConeRun.scale);
+  EXPECT_NEAR(after.viewPoint.y, gConeRun.opening.viewPoint.y, 2 * gConeRun.scale);
+  EXPECT_EQ(gConeUndoIndex, 1);
+}
+
+}  // namespace
+}  // namespace apptest
