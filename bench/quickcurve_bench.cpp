@@ -9,7 +9,7 @@
 
 #include "bench/bench_window.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/quickcurves.h"
 #include "views/viewstate.h"
 

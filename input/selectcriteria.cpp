@@ -30,6 +30,7 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "materials/shaderlayer.h"
 #include "ui/swatches.h"
 
 std::int16_t gCriteriaWindow = -1;
@@ -234,7 +235,8 @@ void DrawStyleGrid(DialogPtr d) {
     Rect cell{frame.left + (k % kGridColumns) * kGridCell, frame.top + (k / kGridColumns) * kGridCell, 0, 0};
     cell.right = cell.left + kGridCell - 2;
     cell.bottom = cell.top + kGridCell - 2;
-    DrawSwatch(reinterpret_cast<const std::uint8_t*>(NamedItemAt(styles, style)), &cell);
+    const SurfaceStyle* item = style >= 0 ? reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, style)) : nullptr;
+    DrawSwatch(item ? item->preview : nullptr, &cell);
     if (style >= 0 && style < kCriteriaStyleFlags && c.styleFlags[style]) {
       // A wanted style carries a mark: its cell framed twice.
       FrameRect(&cell);

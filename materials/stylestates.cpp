@@ -5,6 +5,7 @@
 #include "kernel/shaderlib.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
+#include "materials/styles.h"
 #include "materials/textures.h"
 #include "model/attributes.h"
 #include "model/namedlists.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr std::int32_t kStateChunk = 10;
 constexpr std::int16_t kTextureMemory = 1004;
-
-SurfaceStyle* StyleAt(NamedList* styles, std::int16_t i) {
-  return reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, i));
-}
 
 // Grows a handle array with its i16 last index and capacity so that index fits; new entries null.
 template <class T>

@@ -16,6 +16,8 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/splinepatch.h"
+#include "toolbox/memory.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -350,8 +352,8 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t, std::
                 knots[d];
   if (described &&
       BuildCMeshControlGrid(object, closed[0], count[0], order[0], closed[1], count[1], order[1], &grid) == 0 && grid) {
-    // Closed directions repeat their first row or column.
-    const std::int32_t nu = count[0] + (closed[0] ? 1 : 0), nv = count[1] + (closed[1] ? 1 : 0);
+    // A closed direction's count already holds its wrapped rows or columns.
+    const std::int32_t nu = count[0], nv = count[1];
     std::vector<float> points(static_cast<std::size_t>(nu) * nv * 4);
     std::vector<float> ku(static_cast<std::size_t>(count[0] + order[0])), kv(static_cast<std::size_t>(count[1] + order[1]));
     for (std::size_t i = 0; i < ku.size(); ++i) ku[i] = static_cast<float>(knots[0][i]);
@@ -359,7 +361,7 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t, std::
     bool sound = true;
     for (std::int32_t v = 0; v < nv && sound; ++v)
       for (std::int32_t u = 0; u < nu && sound; ++u) {
-        const double* g = grid + 4 * ((v % count[1]) * count[0] + (u % count[0]));
+        const double* g = grid + 4 * (static_cast<std::size_t>(v) * nu + u);
         const double weight = g[3];
         if (!(weight > 0)) {
           sound = false;
@@ -380,9 +382,9 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t, std::
       if (!primitive) RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
     }
   }
-  std::free(knots[0]);
-  std::free(knots[1]);
-  std::free(grid);
+  if (knots[0]) DisposePtr(reinterpret_cast<Ptr>(knots[0]));
+  if (knots[1]) DisposePtr(reinterpret_cast<Ptr>(knots[1]));
+  if (grid) DisposePtr(reinterpret_cast<Ptr>(grid));
   if (primitive) {
     const bool lumen = walk->lumenField;
     const std::int32_t colour = GetObjectAttributeShort(object, kTagColor);

@@ -8,6 +8,7 @@
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"
+#include "model/copyname.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
@@ -151,7 +152,10 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
 
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
                                 std::int16_t optionBits, const std::uint8_t* mask) {
-  if (TriangulateFaces(slot, object, optionBits, mask, copy) != 0) {
+  ObjectRecord* result = nullptr;
+  if (TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask) != 0 ||
+      !CopyObject(result, copy)) {
+    FreeScratchObject();
     RenderErrorLatch(kLatchSet, 1, 0);
     return -1;
   }

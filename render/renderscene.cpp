@@ -597,6 +597,8 @@ std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWal
       std::int16_t smoothed = 0;
       result = ComputeSmoothNormals(&walk, &o, source, &smoothed);
       if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, nullptr);
+      FreeObjectData(&copy);
+      copy = ObjectRecord{};
     }
     for (std::size_t k = 0; !result && k < walk.primitives.size(); ++k) {
       if (!walk.primitives[k]) continue;

@@ -407,7 +407,7 @@ void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::i
       InitTemplateRenderRecords();
       CreateGlobalUnderlay();
       if (gDefaultColorTable) LoadDefaultColorPalette(gDefaultColorTable);
-      InitDefaultLights();
+      MakeDefaultLights();
       LoadDefaultSurfaceStyles();
     }
     RefreshAllListPalettes();

@@ -85,7 +85,7 @@ void RedrawRows(std::int16_t palette, WindowPtr window, const Rect& list, Contro
   if (palette == kGroupsListPalette)
     DrawGroupsPalette(window, list.left, list.top, list.right, list.bottom, 0, bar);
   else if (palette == kLightsListPalette)
-    DrawLightsPaletteRows(window, &list, 0, bar);
+    DrawLightList(window, &list, 0, bar);
   else if (palette == kViewsListPalette)
     DrawViewsList(window, &list, 0, bar);
   SetPort(saved);
@@ -761,7 +761,7 @@ std::int16_t DrawListPaletteRows(std::int16_t palette, const Rect* list, WindowP
     case kSymbolsListPalette:
       return ScrollSymbolPaletteToCurrent(gCurrentWindow, list, window, scrollBar);
     case kStylesListPalette:
-      return ScrollStylesPaletteToCurrent(gCurrentWindow, list, window, scrollBar);
+      return ScrollToCurrentStyle(gCurrentWindow, list, window, scrollBar);
     default:
       return 0;
   }

@@ -335,6 +335,7 @@ std::int16_t NewModelWindow() {
     CloseDocumentWindow(slot);
     return -1;
   }
+  if (gDefaultLightList && w->lightSettings) w->lightSettings->sunLight = gDefaultSunLight;
   ++gUntitledCounter;
   unsigned char format[256];
   GetIndString(format, gSupportNameList, 9);

@@ -1,4 +1,5 @@
 #include "shell/startup.h"
+#include "tools/generate/triangulatecore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -120,7 +121,6 @@ struct Splash {
 Splash gSplash;
 
 Handle gVersionResource = nullptr;
-ObjectRecord gScratchObject{};
 Pattern gDrawingPattern{};
 // Start-up runs once; FinishStartup's body too.
 bool gFinishPending = true;
@@ -614,7 +614,7 @@ void InitApplication() {
   ShowStartupProgress(11);
   LoadDefaultSurfaceStyles();
   ShowStartupProgress(12);
-  InitDefaultLights();
+  MakeDefaultLights();
   AllocateLightSymbols();
   ShowStartupProgress(14);
   LoadStartupDefaults();
@@ -698,7 +698,7 @@ void InitGlobalDefaults() {
     if (!gPaletteVisibility) FatalError(MemError(), 1020);
   }
   std::strcpy(gRedoJournalFile.path, "redoscrp.qsr");
-  InitConeOfVision();
+  InitConeOfVisionDefaults();
   CreateMessageLog();
   // English unless the installation says otherwise.
   SetDefaultUnitFormat(kEnglishUnits);

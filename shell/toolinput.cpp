@@ -1,6 +1,8 @@
 #include "shell/toolinput.h"
 
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "input/planepoint.h"
@@ -160,6 +162,11 @@ std::int16_t FromScript(std::int16_t slot, Point* windowPoint, ModelPoint* viewP
   const ScriptedInput input = ScriptedInputs().front();
   ScriptedInputs().pop_front();
   if (input.kind != -1) gToolInputKind = input.kind;
+  if (input.result == kInputTyped && input.typed) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s", input.typed);
+    ParseTypedCoordinates(text);
+  }
   gClickCount = input.clickCount;
   ModelPoint view{0, 0, 0}, world{0, 0, 0};
   if (ValidSlot(slot) && gWindowRecords[slot].pixelWidth > 0 && gWindowRecords[slot].pixelHeight > 0) {

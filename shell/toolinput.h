@@ -72,5 +72,7 @@ struct ScriptedInput {
   std::int16_t clickCount;
   Point where;              // local
   std::int16_t kind = -1;   // not -1: another tool of that input kind was chosen first
+  // With result kInputTyped: the text typed, parsed as the waiting tool's readout asks.
+  const char* typed = nullptr;
 };
 std::deque<ScriptedInput>& ScriptedInputs();

@@ -11,6 +11,7 @@
 #include "display/modes.h"
 #include "input/picklist.h"
 #include "materials/styles.h"
+#include "ui/palettewindows.h"
 #include "ui/stylepalettes.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
@@ -57,8 +58,6 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kAngleTolerance = 0.01;
 constexpr double kParameterTolerance = 0.0001;
 constexpr std::int16_t kMenuTexts = 1024;
-constexpr std::int16_t kProfilesPalette = 9;
-constexpr std::int16_t kPlanesPalette = 7;
 
 // Axonometric and perspective presets: X and Z.
 constexpr double kAxonometricPresets[5][2] = {{60, 30}, {45, 45}, {20, 120}, {45, 220}, {30, 60}};

@@ -2,6 +2,7 @@
 
 #include "display/modes.h"
 #include "input/picklist.h"
+#include "input/rotateview.h"
 #include "input/snapping.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
@@ -349,7 +350,7 @@ void RunViewKeyTool(std::int32_t, std::int32_t) {
           break;
         }
         case 'y':
-          changed = SetViewByDrag(slot, where.h, where.v, noToolWaiting);
+          changed = TrackRotateView(slot, where.h, where.v, noToolWaiting);
           break;
         default:
           break;

@@ -12,7 +12,7 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/cmeshfaces.h"
+#include "tools/edit/cmeshderive.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/matelinks.h"
 #include "ui/busy.h"

@@ -506,9 +506,13 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
   while (capacity < 2 * static_cast<std::size_t>(last + 1)) capacity <<= 1;
   const std::size_t mask = capacity - 1;
   constexpr std::uint64_t kNoKey = ~0ull;
-  std::vector<std::uint64_t> keys(capacity, kNoKey);
-  std::vector<std::int32_t> heads(capacity, -1), tails(capacity, -1);
-  std::vector<std::int32_t> following(static_cast<std::size_t>(last + 1), -1);
+  // Kept between calls: fresh blocks this large come from the system page by page.
+  thread_local std::vector<std::uint64_t> keys;
+  thread_local std::vector<std::int32_t> heads, tails, following;
+  keys.assign(capacity, kNoKey);
+  heads.assign(capacity, -1);
+  tails.assign(capacity, -1);
+  following.assign(static_cast<std::size_t>(last + 1), -1);
   auto slotOf = [&](std::uint64_t k) {
     std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     while (keys[i] != k && keys[i] != kNoKey) i = (i + 1) & mask;

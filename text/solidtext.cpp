@@ -14,7 +14,7 @@
 #include "shell/errors.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
-#include "tools/edit/cmeshfaces.h"
+#include "tools/edit/cmeshderive.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"

@@ -607,7 +607,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) != HTCLIENT) break;
-      SetCursor(FrameCursor());
+      win32::SetCursor(FrameCursor());
       return 1;
     case WM_MEASUREITEM: {
       auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
@@ -738,7 +738,7 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       if (LOWORD(lParam) != HTCLIENT) break;
       if (over == window) {
         if (GetParent(window) != gFrameWindow) return 1;
-        SetCursor(FrameCursor());
+        win32::SetCursor(FrameCursor());
         return 1;
       }
       if (over && GetClassLongA(over, GCL_HCURSOR)) break;
@@ -999,7 +999,7 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         gCursorOverEdit = true;
       } else if (gCursorOverEdit) {
         gCursorOverEdit = false;
-        SetCursor(reinterpret_cast<HCURSOR>(GetClassLongA(window, GCL_HCURSOR)));
+        win32::SetCursor(reinterpret_cast<HCURSOR>(GetClassLongA(window, GCL_HCURSOR)));
       }
       WORD hit = LOWORD(lParam);
       if (hit >= HTLEFT && hit <= HTBOTTOMLEFT) return 1;

@@ -1,5 +1,7 @@
 #include "ui/busy.h"
 
+#include <ctime>
+
 #include "input/snapping.h"
 #include "model/windows.h"
 #include "platform/win32/system.h"
@@ -39,6 +41,17 @@ std::uint64_t Milliseconds64() {
   return gMillisecondBase + now;
 }
 
+// Ticks for the busy cursor's frames, which come every quarter second: the
+// coarse clock is exact enough and costs a fifth of the fine one, and long
+// loops spin the cursor once per element.
+std::int64_t BusyFrameClockTicks() {
+  if (win32::IsVirtualTickCountEnabled()) return TickCount64();
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  const auto ms = static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return ms * 60 / 1000;
+}
+
 void ShowCursorId(std::int16_t id) { ::SetCursor(GetCursor(id)); }
 
 bool ProducesPeriod(win32::WPARAM key) {
@@ -72,7 +85,7 @@ void SpinBusyCursor(std::int16_t mode) {
     return;
   }
   if (mode > 1) return;
-  std::int64_t now = TickCount64();
+  std::int64_t now = BusyFrameClockTicks();
   if (!gBusySpinning) {
     gBusySpinning = 1;
     gLastFrameTick = now;

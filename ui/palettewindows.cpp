@@ -257,6 +257,12 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
     case kPlanesPalette:
       DrawPlanesList(f.window, port.left, port.top, port.right, port.bottom, 1, f.scrollBar);
       break;
+    case kLightsPalette:
+      DrawLightList(f.window, &port, 1, f.scrollBar);
+      break;
+    case kStylesPalette:
+      DrawSurfaceStylePalette(f.window, &port, 1, f.scrollBar);
+      break;
     default:
       if (type >= kFirstTornOffPalette) RedrawToolPaletteWindow(type);
       break;
@@ -544,6 +550,16 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
         ClickPlanesList(f->window, port.left, port.top, port.right, port.bottom, e.where, f->scrollBar, &zone);
       } else if (type == kColorsPalette) {
         ClickColorsPalette(&e);
+      } else if (type == kLightsPalette || type == kStylesPalette) {
+        Rect port{};
+        GetPortRect(&port, f->window);
+        GrafPtr saved = CurrentPort();
+        SetPort(f->window);
+        Point local = e.where;
+        GlobalToLocal(&local);
+        if (type == kLightsPalette) ClickLightsPalette(f->window, &port, local, &e, f->scrollBar);
+        else SurfaceStylePaletteClick(f->window, &port, local, &e, f->scrollBar, nullptr, 0);
+        SetPort(saved);
       } else if (type >= kFirstTornOffPalette) {
         ClickTornOffPalette(type, e.where.h, e.where.v);
       }

@@ -1,15 +1,22 @@
 #include "ui/popups.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
-#include <vector>
 
-#include "toolbox/menus.h"
+#include "materials/shaderlayer.h"
+#include "model/namedlists.h"
+#include "toolbox/events.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/swatches.h"
 
 namespace {
 
@@ -22,34 +29,47 @@ struct PopupRecord {
   Rect box;
 };
 
-std::vector<PopupRecord>& Records() {
+std::vector<PopupRecord>& PopupRecords() {
   static std::vector<PopupRecord> records;
   return records;
 }
 
-PopupRecord* Find(DialogPtr dialog, std::int16_t slot) {
-  for (PopupRecord& r : Records())
+PopupRecord* FindPopupRecord(DialogPtr dialog, std::int16_t slot) {
+  for (PopupRecord& r : PopupRecords())
     if (r.dialog == dialog && r.slot == slot) return &r;
   return nullptr;
 }
 
-std::string ItemText(MenuHandle menu, std::int16_t item) {
+std::string PopupItemText(MenuHandle menu, std::int16_t item) {
   unsigned char text[256] = {};
   if (menu && item >= 1 && item <= CountMItems(menu)) GetMenuItemText(menu, item, text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-std::int16_t TextWidthOf(const std::string& text) {
-  unsigned char p[256];
+void PopupPascal(const std::string& text, unsigned char* p) {
   const std::size_t n = std::min<std::size_t>(text.size(), 255);
   p[0] = static_cast<unsigned char>(n);
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), p + 1);
+  std::memcpy(p + 1, text.data(), n);
+}
+
+std::int16_t PopupTextWidth(const std::string& text) {
+  unsigned char p[256];
+  PopupPascal(text, p);
   return StringWidth(p);
 }
 
-void Line(int h1, int v1, int h2, int v2) {
+void PopupLine(int h1, int v1, int h2, int v2) {
   DrawingHooks.MoveTo(gCurrentPortDC, h1, v1, nullptr);
   DrawingHooks.LineTo(gCurrentPortDC, h2, v2);
+}
+
+bool PopupInRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+void PopupGrey(const Rect& r) {
+  PenPat(&qd.gray);
+  PenMode(patBic);
+  PaintRect(&r);
+  PenNormal();
 }
 
 }  // namespace
@@ -62,15 +82,15 @@ std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int1
   Rect title{};
   GetDialogItemRect(dialog, titleItem, &title);
   PopupRecord record{dialog, slot, menu, menuId, titleItem, Rect{title.right, title.top + 1, title.right + 20, title.bottom - 1}};
-  if (PopupRecord* old = Find(dialog, slot))
+  if (PopupRecord* old = FindPopupRecord(dialog, slot))
     *old = record;
   else
-    Records().push_back(record);
+    PopupRecords().push_back(record);
   return 0;
 }
 
 void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot) {
-  auto& records = Records();
+  auto& records = PopupRecords();
   for (auto it = records.begin(); it != records.end(); ++it) {
     if (it->dialog != dialog || it->slot != slot) continue;
     if (it->menuId > 0) DeleteMenu(it->menuId);
@@ -81,78 +101,380 @@ void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot) {
 
 void RemoveDialogPopups(DialogPtr dialog) {
   std::vector<std::int16_t> slots;
-  for (const PopupRecord& r : Records())
+  for (const PopupRecord& r : PopupRecords())
     if (r.dialog == dialog) slots.push_back(r.slot);
   for (std::int16_t s : slots) RemoveDialogPopup(dialog, s);
 }
 
+std::int16_t GetDialogPopup(DialogPtr dialog, std::int16_t slot, MenuHandle* menu, Rect* box,
+                            std::int16_t* titleItem, std::int16_t* menuId) {
+  PopupRecord* r = FindPopupRecord(dialog, slot);
+  if (!r) return -1;
+  if (menu) *menu = r->menu;
+  if (box) *box = r->box;
+  if (titleItem) *titleItem = r->titleItem;
+  if (menuId) *menuId = r->menuId;
+  return 0;
+}
+
+bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box) {
+  return GetDialogPopup(dialog, slot, nullptr, box, nullptr, nullptr) == 0;
+}
+
+std::int16_t DialogPopupItemCount(DialogPtr dialog, std::int16_t slot) {
+  PopupRecord* r = FindPopupRecord(dialog, slot);
+  return r && r->menu ? CountMItems(r->menu) : 0;
+}
+
+void AppendPopupItem(MenuHandle menu, const char* text, std::int16_t padBoth) {
+  if (!menu || !text) return;
+  std::string item = text;
+  if (padBoth || item.starts_with('-')) item.insert(item.begin(), ' ');
+  item += ' ';
+  // Appended blank first, then named, so that no character acts as a metacharacter.
+  static const unsigned char kBlank[2] = {1, ' '};
+  AppendMenu(menu, kBlank);
+  unsigned char p[256];
+  PopupPascal(item, p);
+  SetMenuItemText(menu, CountMItems(menu), p);
+}
+
+std::int32_t PopupBoxRight(MenuHandle menu, const Rect* box, std::int16_t item) {
+  if (!box) return 0;
+  const std::string text = PopupItemText(menu, item);
+  std::int16_t style = 0;
+  if (menu && item >= 1 && item <= CountMItems(menu)) GetItemStyle(menu, item, &style);
+  const std::int16_t face = GetPortTextFace(CurrentPort());
+  TextFace(style ? style : bold);
+  const std::int32_t width = PopupTextWidth(text);
+  const std::int32_t blank = PopupTextWidth(" ");
+  TextFace(face);
+  const bool endsBlank = !text.empty() && text.back() == ' ';
+  return width + box->left + (endsBlank ? 24 : blank + 20);
+}
+
 void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot) {
-  PopupRecord* r = Find(dialog, slot);
+  PopupRecord* r = FindPopupRecord(dialog, slot);
   if (!r) return;
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
-  std::int16_t widest = 0;
-  for (std::int16_t i = 1; i <= CountMItems(r->menu); ++i)
-    widest = std::max<std::int16_t>(widest, TextWidthOf(ItemText(r->menu, i)));
-  r->box.right = std::max<std::int32_t>(r->box.right, r->box.left + widest + 24 + 2);
+  std::int32_t right = r->box.right;
+  for (std::int16_t i = 1; i <= CountMItems(r->menu); ++i) right = std::max(right, PopupBoxRight(r->menu, &r->box, i));
+  r->box.right = right + 2;
   InvalRect(&r->box);
   SetPort(saved);
 }
 
-bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box) {
-  PopupRecord* r = Find(dialog, slot);
-  if (!r) return false;
-  if (box) *box = r->box;
-  return true;
+void DrawPopupBox(MenuHandle menu, Rect* box, std::int16_t item, std::int16_t mode) {
+  if (!box) return;
+  const std::int32_t c = PopupBoxRight(menu, box, item);
+  Rect old{box->left - 2, box->top - 2, std::max<std::int32_t>(box->right + 2, c + 2), box->bottom + 2};
+  EraseRect(&old);
+  Rect b{box->left, box->top, c, box->bottom};
+  const std::int16_t face = GetPortTextFace(CurrentPort());
+  Rect grown{b.left - 1, b.top - 1, b.right + 1, b.bottom + 1};
+  if (mode == -1) PenPat(&qd.gray);
+  std::int16_t style = 0, mark = 0;
+  if (menu && item >= 1 && item <= CountMItems(menu)) {
+    GetItemStyle(menu, item, &style);
+    GetItemMark(menu, item, &mark);
+  }
+  TextFace(style ? style : bold);
+  if (mark) {
+    const unsigned char m[2] = {1, static_cast<unsigned char>(mark)};
+    DrawingHooks.MoveTo(gCurrentPortDC, grown.left + 3, grown.bottom - 5, nullptr);
+    DrawString(m);
+  }
+  unsigned char p[256];
+  PopupPascal(PopupItemText(menu, item), p);
+  DrawingHooks.MoveTo(gCurrentPortDC, grown.left + 15, grown.bottom - 5, nullptr);
+  DrawString(p);
+  FrameRect(&grown);
+  PopupLine(grown.left + 3, grown.bottom, grown.right, grown.bottom);
+  PopupLine(grown.right, grown.bottom, grown.right, grown.top + 3);
+  for (int k = 0; k <= 5; ++k) PopupLine(b.right - 13 + k, b.top + 6 + k, b.right - 3 - k, b.top + 6 + k);
+  if (mode == -1) {
+    Rect inside{b.left + 1, b.top + 1, b.right - 1, b.bottom - 1};
+    PopupGrey(inside);
+  }
+  PenNormal();
+  TextFace(face);
+  *box = b;
 }
 
 void DrawDialogPopup(DialogPtr dialog, std::int16_t slot, std::int16_t item, std::int16_t mode) {
-  PopupRecord* r = Find(dialog, slot);
+  PopupRecord* r = FindPopupRecord(dialog, slot);
   if (!r) return;
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
-  Rect box = r->box;
-  Rect inner{box.left, box.top, box.right + 1, box.bottom + 1};
-  EraseRect(&inner);
-  const RGBColor grey{0x8080, 0x8080, 0x8080};
-  if (mode == -1)
-    RGBForeColor(&grey);
-  else
-    ForeColor(blackColor);
-  FrameRect(&box);
-  Line(box.left + 3, box.bottom, box.right, box.bottom);
-  Line(box.right, box.bottom, box.right, box.top + 3);
-  const std::string text = ItemText(r->menu, item);
-  unsigned char p[256];
-  const std::size_t n = std::min<std::size_t>(text.size(), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), p + 1);
-  DrawingHooks.MoveTo(gCurrentPortDC, box.left + 15, box.bottom - 5, nullptr);
-  DrawString(p);
-  for (int k = 0; k < 5; ++k) Line(box.right - 13 + k, box.top + 6 + k, box.right - 3 - k, box.top + 6 + k);
-  ForeColor(blackColor);
+  DrawPopupBox(r->menu, &r->box, item, mode);
   SetPort(saved);
 }
 
-std::int16_t TrackDialogPopup(DialogPtr dialog, std::int16_t slot, std::int16_t current, Point point, std::int16_t,
-                              std::int16_t redrawMode, std::int16_t* chosen) {
-  PopupRecord* r = Find(dialog, slot);
+std::int16_t TrackDialogPopup(DialogPtr dialog, std::int16_t slot, std::int16_t current, Point point,
+                              std::int16_t invertTitle, std::int16_t redrawMode, std::int16_t* chosen) {
+  PopupRecord* r = FindPopupRecord(dialog, slot);
   if (!r) {
     if (chosen) *chosen = 0;
     return 0;
   }
   const Rect box = r->box;
-  const bool inside = point.h >= box.left && point.h < box.right && point.v >= box.top && point.v < box.bottom;
-  if (!inside && redrawMode != -1) return 0;
+  if (!PopupInRect(box, point) && redrawMode != -1) return 0;
   GrafPtr saved = CurrentPort();
   SetPort(dialog);
+  Rect title{};
+  if (invertTitle) {
+    GetDialogItemRect(dialog, r->titleItem, &title);
+    win32::InvertRect(gCurrentPortDC, &title);
+  }
   Point corner{box.left, box.top};
   LocalToGlobal(&corner);
-  SetPort(saved);
   const std::int32_t result = PopUpMenuSelect(r->menu, static_cast<std::int16_t>(corner.v),
                                               static_cast<std::int16_t>(corner.h), current);
   const auto picked = static_cast<std::int16_t>(result >> 16 ? result & 0xFFFF : 0);
   if (chosen) *chosen = picked;
+  if (invertTitle) win32::InvertRect(gCurrentPortDC, &title);
+  SetPort(saved);
   if (redrawMode >= 0) DrawDialogPopup(dialog, slot, redrawMode == 1 && picked ? picked : current, 0);
   return picked ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Swatch boxes and grids
+
+SwatchGridLayout LayoutColorSwatchGrid(std::int16_t colorMode, std::int16_t colorCount, const Rect& box,
+                                       const Rect& window) {
+  SwatchGridLayout g{};
+  std::int16_t columns = 0;
+  switch (colorMode) {
+    case 4: columns = 2; break;
+    case 8: columns = 4; break;
+    case 16: columns = 8; break;
+    case 30: columns = 10; break;
+    default: break;
+  }
+  g.count = columns ? colorMode : std::max<std::int16_t>(1, colorMode == 240 ? colorCount : colorMode);
+  g.size = 20;
+  const std::int32_t left = box.right - 1, top = box.top;
+  if (columns) {
+    g.columns = columns;
+  } else {
+    // The extended palette (and any other count) shrinks its cells until the grid
+    // fits inside the window with 8 pixels to spare.
+    const std::int16_t wanted = std::min<std::int16_t>(16, g.count);
+    for (g.size = 20; g.size > 0; --g.size) {
+      const std::int32_t fit = (window.right - 8 - left - 3) / g.size;
+      g.columns = static_cast<std::int16_t>(std::clamp<std::int32_t>(fit, 1, wanted));
+      const std::int32_t rows = (g.count + g.columns - 1) / g.columns;
+      if (left + g.columns * g.size + 3 <= window.right - 8 && top + rows * g.size + 3 <= window.bottom - 8) break;
+    }
+    if (g.size <= 0) {
+      g.size = 0;
+      return g;
+    }
+  }
+  g.rows = static_cast<std::int16_t>((g.count + g.columns - 1) / g.columns);
+  g.grid = Rect{left, top, left + g.columns * g.size + 3, top + g.rows * g.size + 3};
+  return g;
+}
+
+SwatchGridLayout LayoutStyleSwatchGrid(std::int16_t count, const Rect& box, const Rect& window) {
+  SwatchGridLayout g{};
+  g.count = std::max<std::int16_t>(0, count);
+  g.size = 36;
+  const std::int32_t left = box.right - 1, top = box.top;
+  g.columns = static_cast<std::int16_t>(std::max<std::int32_t>(1, (window.right - 15 - 19 - left) / 36));
+  g.rows = static_cast<std::int16_t>(std::max(1, (g.count + g.columns - 1) / g.columns));
+  g.grid = Rect{left, top, left + g.columns * 36 + 6, top + g.rows * 36 + 6};
+  return g;
+}
+
+namespace {
+
+const RGBColor* SwatchColour(const WindowColorTable* t, std::int16_t index) {
+  if (!t || index < 1 || index > kMaxColors) return nullptr;
+  return &t->colors[index - 1];
+}
+
+const SurfaceStyle* SwatchStyle(const NamedList* styles, std::int16_t index) {
+  if (!styles) return nullptr;
+  const std::int16_t item = NamedItemAtPosition(styles, static_cast<std::int16_t>(index - 1));
+  if (item < 0) return nullptr;
+  return reinterpret_cast<const SurfaceStyle*>(NamedItemAt(styles, item));
+}
+
+const SwatchPopup* gSwatchDrawing = nullptr;
+
+}  // namespace
+
+void DrawGridCell(const SwatchGridLayout* g, std::int16_t row, std::int16_t column, std::int16_t size,
+                  std::int16_t styleKind, std::int16_t highlight) {
+  if (!g || size <= 0) return;
+  Rect cell{g->grid.left + column * size + 2, g->grid.top + row * size + 2, 0, 0};
+  cell.right = cell.left + size - 1;
+  cell.bottom = cell.top + size - 1;
+  const std::int16_t index = static_cast<std::int16_t>(row * g->columns + column + 1);
+  const RGBColor* colour = nullptr;
+  if (gSwatchDrawing && !styleKind) colour = SwatchColour(gSwatchDrawing->colors, index);
+  if (styleKind) {
+    const SurfaceStyle* s = gSwatchDrawing ? SwatchStyle(gSwatchDrawing->styles, index) : nullptr;
+    Rect inner{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    DrawSwatch(s ? s->preview : nullptr, &inner);
+  } else if (colour) {
+    RGBForeColor(colour);
+    PaintRect(&cell);
+  }
+  if (highlight) {
+    ForeColor(blackColor);
+    FrameRect(&cell);
+    Rect second{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+    if (size >= 12) {
+      FrameRect(&second);
+      second = Rect{second.left + 1, second.top + 1, second.right - 1, second.bottom - 1};
+    }
+    ForeColor(whiteColor);
+    FrameRect(&second);
+  } else if (colour) {
+    RGBForeColor(colour);
+    FrameRect(&cell);
+    Rect second{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+    FrameRect(&second);
+  } else {
+    ForeColor(whiteColor);
+    FrameRect(&cell);
+  }
+  ForeColor(blackColor);
+}
+
+void DrawSwatchPopup(const SwatchPopup* s) {
+  if (!s) return;
+  const Rect& b = s->box;
+  const std::int32_t strip = b.right - 11;
+  const std::int32_t centre = (b.top + b.bottom) / 2;
+  Rect swatch{b.left, b.top, strip, b.bottom};
+  Rect arrow{strip, b.top, b.right, b.bottom};
+  EraseRect(&arrow);
+  for (int k = 0; k <= 6; ++k) PopupLine(strip + 2 + k, centre - 6 + k, strip + 2 + k, centre + 6 - k);
+  if (s->styleKind) {
+    const SurfaceStyle* style = SwatchStyle(s->styles, s->current);
+    DrawSwatch(style ? style->preview : nullptr, &swatch);
+  } else if (const RGBColor* c = SwatchColour(s->colors, s->current)) {
+    RGBForeColor(c);
+    PaintRect(&swatch);
+    ForeColor(blackColor);
+    if (s->objectLabel) {
+      const double luminance = 0.299 * c->red + 0.587 * c->green + 0.114 * c->blue;
+      unsigned char word[256];
+      GetIndString(word, 1054, 5);
+      if (!word[0]) std::memcpy(word, "\006Object", 7);
+      UseBoldDialogFont();
+      ForeColor(luminance > 20480 ? blackColor : whiteColor);
+      DrawingHooks.MoveTo(gCurrentPortDC, b.left + 2, b.bottom - 3, nullptr);
+      DrawString(word);
+      ForeColor(blackColor);
+      TextFace(0);
+    }
+  }
+  PopupLine(strip, b.top, strip, b.bottom - 1);
+  FrameRect(&b);
+  if (!s->enabled) PopupGrey(b);
+}
+
+std::int16_t TrackSwatchGrid(SwatchPopup* s) {
+  if (!s || !gCurrentPortDC) return s ? s->current : 0;
+  GrafPtr port = CurrentPort();
+  Rect window{};
+  if (port) GetPortRect(&window, port);
+  SwatchGridLayout g = s->styleKind ? LayoutStyleSwatchGrid(s->styles ? CountNamedItems(s->styles) : 0, s->box, window)
+                                    : LayoutColorSwatchGrid(s->colors ? s->colors->colorMode : 16,
+                                                            s->colors ? s->colors->colorCount : 16, s->box, window);
+  if (g.size <= 0 || g.count <= 0) return s->current;
+  Rect strip{s->box.right - 11, s->box.top, s->box.right, s->box.bottom};
+  win32::InvertRect(gCurrentPortDC, &strip);
+  // Keep what lies under the grid to put it back.
+  GWorldPtr saved = nullptr;
+  Rect local{0, 0, g.grid.right - g.grid.left, g.grid.bottom - g.grid.top};
+  if (port && NewGWorld(&saved, 32, &local, nullptr, nullptr, 0) == 0 && saved)
+    CopyBits(GetPortBitMap(port), GetPortBitMap(saved), &g.grid, &local, srcCopy, nullptr);
+  gSwatchDrawing = s;
+  EraseRect(&g.grid);
+  FrameRect(&g.grid);
+  std::int16_t index = s->current;
+  for (std::int16_t i = 0; i < g.count; ++i)
+    DrawGridCell(&g, static_cast<std::int16_t>(i / g.columns), static_cast<std::int16_t>(i % g.columns), g.size,
+                 s->styleKind, i + 1 == index);
+  while (StillDown()) {
+    Point p{};
+    GetMouse(&p);
+    if (!PopupInRect(g.grid, p)) continue;
+    const std::int32_t row = (p.v - g.grid.top - 2) / g.size, column = (p.h - g.grid.left - 2) / g.size;
+    if (column < 0 || column >= g.columns) continue;
+    const std::int32_t k = row * g.columns + column + 1;
+    if (k < 1 || k > g.count || k == index) continue;
+    if (index >= 1)
+      DrawGridCell(&g, static_cast<std::int16_t>((index - 1) / g.columns), static_cast<std::int16_t>((index - 1) % g.columns),
+                   g.size, s->styleKind, 0);
+    index = static_cast<std::int16_t>(k);
+    DrawGridCell(&g, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column), g.size, s->styleKind, 1);
+  }
+  gSwatchDrawing = nullptr;
+  if (saved) {
+    CopyBits(GetPortBitMap(saved), GetPortBitMap(port), &local, &g.grid, srcCopy, nullptr);
+    DisposeGWorld(saved);
+  }
+  win32::InvertRect(gCurrentPortDC, &strip);
+  if (index != s->current) {
+    InvalRect(&s->box);
+    s->current = index;
+  }
+  return index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dashed lines
+
+std::vector<std::pair<std::int32_t, std::int32_t>> DashedLineRuns(std::int16_t kind, double length) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> runs;
+  if (!(length >= 0.5)) return runs;
+  auto whole = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };
+  if (kind == 0) {
+    runs.emplace_back(0, whole(length));
+    return runs;
+  }
+  double dash = 7, gap = 3.5;
+  switch (kind) {
+    case 2: dash = 10, gap = 4; break;
+    case 3: dash = 14, gap = 5; break;
+    case 4: dash = 6, gap = 6; break;
+    default: break;
+  }
+  const double period = dash + gap;
+  double n = std::floor((std::round(length) - gap) / period);
+  double e = (length - n * period - gap) / 2;
+  if (e < dash / 4) {
+    if (n < 1) {
+      runs.emplace_back(0, whole(length));
+      return runs;
+    }
+    n -= 1;
+    e = (length - n * period - gap) / 2;
+  }
+  runs.emplace_back(0, whole(e));
+  for (int i = 0; i < static_cast<int>(n); ++i) {
+    const double start = e + gap + i * period;
+    runs.emplace_back(whole(start), whole(start + dash));
+  }
+  runs.emplace_back(whole(length - e), whole(length));
+  return runs;
+}
+
+void DrawDashedLine(std::int16_t kind, Point from, Point to) {
+  const double dx = to.h - from.h, dy = to.v - from.v;
+  const double length = std::sqrt(dx * dx + dy * dy);
+  if (length < 0.5) return;
+  for (const auto& [a, b] : DashedLineRuns(kind, length)) {
+    const double ta = std::min(1.0, a / length), tb = std::min(1.0, b / length);
+    PopupLine(static_cast<int>(std::lround(from.h + dx * ta)), static_cast<int>(std::lround(from.v + dy * ta)),
+              static_cast<int>(std::lround(from.h + dx * tb)), static_cast<int>(std::lround(from.v + dy * tb)));
+  }
 }

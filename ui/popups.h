@@ -1,25 +1,76 @@
-// Dialog pop-up boxes, in their least form until the dialog pop-ups and swatch grids
-// land: a box beside its title item shows the current item's text in a frame, and a
-// click in it opens the menu there. The records are kept here by dialog and slot.
+// Dialog pop-up boxes (a framed box with a drop shadow showing a menu's current item
+// beside a title text), swatch boxes that open a grid of the window's colours or
+// surface styles, and dashed-line samples of the line types. Pop-up records are kept
+// here by dialog and slot.
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
+#include "toolbox/menus.h"
 #include "toolbox/types.h"
 
-// Loads the menu and places its box at the title item's right edge, 20 pixels wide
-// (widened to the longest item by FitDialogPopupWidth). 0, or -1 without the menu.
+// Loads the menu and places its box at the title item's right edge, one pixel inside
+// it vertically, 20 pixels wide. 0, or -1 without the menu.
 std::int16_t InstallDialogPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot);
 void RemoveDialogPopup(DialogPtr dialog, std::int16_t slot);
 // Every pop-up of the dialog.
 void RemoveDialogPopups(DialogPtr dialog);
-void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot);
+// Any output may be null; 0, or -1 when the slot has no pop-up.
+std::int16_t GetDialogPopup(DialogPtr dialog, std::int16_t slot, MenuHandle* menu, Rect* box,
+                            std::int16_t* titleItem, std::int16_t* menuId);
 // The box in dialog coordinates; false when the slot has no pop-up.
 bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box);
-// Mode -1 draws the box dimmed.
+std::int16_t DialogPopupItemCount(DialogPtr dialog, std::int16_t slot);
+// Appends "text " (" text " with padBoth or a leading '-', so it never becomes a
+// separator); no character of the text acts as a menu metacharacter.
+void AppendPopupItem(MenuHandle menu, const char* text, std::int16_t padBoth);
+// Widens the box to the widest item, grows it by 2 and invalidates it.
+void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot);
+// The right edge a box needs to show an item (the width rule), in the current port.
+std::int32_t PopupBoxRight(MenuHandle menu, const Rect* box, std::int16_t item);
+// Mode -1 draws the box disabled.
 void DrawDialogPopup(DialogPtr dialog, std::int16_t slot, std::int16_t item, std::int16_t mode);
-// A click at point (dialog coordinates): outside the box nothing happens and 0 is
-// answered; inside, the menu opens with current under the mouse, chosen gets the
-// item picked (0 none), the box shows it, and 1 is answered when one was picked.
+void DrawPopupBox(MenuHandle menu, Rect* box, std::int16_t item, std::int16_t mode);
+// A click at point (dialog coordinates): outside the box 0 at once (chosen untouched)
+// unless redrawMode is -1; else the menu opens with current under the mouse, chosen
+// gets the item picked (0 none) and 1 is answered when one was. redrawMode 1 shows the
+// chosen item, 0 the current one, a negative mode redraws nothing.
 std::int16_t TrackDialogPopup(DialogPtr dialog, std::int16_t slot, std::int16_t current, Point point,
                               std::int16_t invertTitle, std::int16_t redrawMode, std::int16_t* chosen);
+
+struct WindowColorTable;
+struct NamedList;
+
+// A colour or surface-style swatch box owned by a dialog.
+struct SwatchPopup {
+  Rect box;
+  const WindowColorTable* colors;  // for colours
+  const NamedList* styles;         // for surface styles
+  std::int16_t current;            // 1-based
+  std::int16_t styleKind;          // nonzero: surface styles
+  std::int16_t objectLabel;        // labels the colour "Object"
+  std::int16_t enabled;
+};
+
+// Where a swatch grid opens: cells of size pixels (0: it cannot fit).
+struct SwatchGridLayout {
+  std::int16_t columns, rows, size, count;
+  Rect grid;
+};
+// The colour grid for a table's colour mode beside a box inside a window.
+SwatchGridLayout LayoutColorSwatchGrid(std::int16_t colorMode, std::int16_t colorCount, const Rect& box,
+                                       const Rect& window);
+SwatchGridLayout LayoutStyleSwatchGrid(std::int16_t count, const Rect& box, const Rect& window);
+void DrawSwatchPopup(const SwatchPopup* swatch);
+// Tracks the grid while the button is held; the chosen index (the current one when
+// nothing else was chosen or the grid cannot fit).
+std::int16_t TrackSwatchGrid(SwatchPopup* swatch);
+void DrawGridCell(const SwatchGridLayout* grid, std::int16_t row, std::int16_t column, std::int16_t size,
+                  std::int16_t styleKind, std::int16_t highlight);
+
+// The dashes of a line type along a line of a length, as (start, end) distances from
+// its start in whole pixels; one run for a solid line, none below half a pixel.
+std::vector<std::pair<std::int32_t, std::int32_t>> DashedLineRuns(std::int16_t kind, double length);
+void DrawDashedLine(std::int16_t kind, Point from, Point to);

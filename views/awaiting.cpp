@@ -11,10 +11,6 @@ Ptr gViewWorkTable = nullptr;
 
 }  // namespace
 
-std::int16_t SetViewByDrag(std::int16_t, std::int32_t, std::int32_t, std::int16_t) {
-  RecordLeastCall("SetViewByDrag");
-  return 0;
-}
 void InitViewWorkTable() {
   if (!gViewWorkTable) gViewWorkTable = NewPtrClear(kViewWorkTableSize);
 }

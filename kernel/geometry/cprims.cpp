@@ -57,16 +57,16 @@ bool IsPatchType(int type) {
     return type == kPrimPatch || type == kPrimPatch12 || type == kPrimBSplinePatch;
 }
 
-LwCPrimitive* Data(LiPrimitive* primitive) {
+LwCPrimitive* CPrimData(LiPrimitive* primitive) {
     return static_cast<LwCPrimitive*>(primitive->data);
 }
 
 LwQuadricSurface* Quadric(LiPrimitive* primitive) {
-    return static_cast<LwQuadricSurface*>(Data(primitive)->surface);
+    return static_cast<LwQuadricSurface*>(CPrimData(primitive)->surface);
 }
 
 LwPatchSurface* Patch(LiPrimitive* primitive) {
-    return static_cast<LwPatchSurface*>(Data(primitive)->surface);
+    return static_cast<LwPatchSurface*>(CPrimData(primitive)->surface);
 }
 
 // The first patch of a patch mesh.
@@ -90,7 +90,7 @@ LiPrimitive* QuadricCopy(LiPrimitive* p) {
     if (!copy) return nullptr;
     LiBound2D range;
     LwGetCPrimitiveRange(p, &range);
-    LiPrimitive* result = LwCreateCPrimitive(p->type, copy, &range, Data(p)->bound);
+    LiPrimitive* result = LwCreateCPrimitive(p->type, copy, &range, CPrimData(p)->bound);
     if (!result) LwReleaseQuadric(copy);
     return result;
 }
@@ -148,7 +148,7 @@ void QuadricRectangleBound(LiPrimitive* p, const LiBound2D* rect, float box[6]) 
 }
 
 void QuadricBound(LiPrimitive* p, float box[6]) {
-    LwCopyBox(box, Data(p)->bound);
+    LwCopyBox(box, CPrimData(p)->bound);
 }
 
 // ---- The patch table ----
@@ -162,7 +162,7 @@ LiPrimitive* PatchCopy(LiPrimitive* p) {
     if (!copy) return nullptr;
     LiBound2D range;
     LwGetCPrimitiveRange(p, &range);
-    LiPrimitive* result = LwCreateCPrimitive(p->type, copy, &range, Data(p)->bound);
+    LiPrimitive* result = LwCreateCPrimitive(p->type, copy, &range, CPrimData(p)->bound);
     if (!result) LwReleasePatch(copy);
     return result;
 }
@@ -333,7 +333,7 @@ LiPrimitive* LwCopyCPrimitive(LiPrimitive* primitive) {
 }
 
 void LwFreeCPrimitiveRecord(LiPrimitive* primitive) {
-    LwCPrimitive* cprim = Data(primitive);
+    LwCPrimitive* cprim = CPrimData(primitive);
     LwCPrimitiveRoot* root = cprim->root;
     LwFreeCorners(cprim, root ? root->format : nullptr);
     if (root && root->owner == cprim) {
@@ -372,7 +372,7 @@ void LwCPrimitiveBound(LiPrimitive* primitive, float box[6]) {
     if (primitive->type == kPrimPatchMesh)
         LwCopyBox(box, static_cast<LwPatchMeshRecord*>(primitive->data)->bound);
     else
-        LwCopyBox(box, Data(primitive)->bound);
+        LwCopyBox(box, CPrimData(primitive)->bound);
     LwScaleBox(box, 1.01);
     if (!LwIsSharedIdentity(primitive->transform)) LwTransformBox(box, primitive->transform);
 }
@@ -382,7 +382,7 @@ void LwGetCPrimitiveRange(LiPrimitive* primitive, LiBound2D* rect) {
         LwSetParameterRect(rect, 0, 0, 1, 1);
         return;
     }
-    const LwCPrimitive* c = Data(primitive);
+    const LwCPrimitive* c = CPrimData(primitive);
     const LwCPrimitiveRoot* r = c->root;
     rect->umin = r->uStart + c->range[0] * r->uExtent;
     rect->umax = r->uStart + c->range[1] * r->uExtent;
@@ -392,7 +392,7 @@ void LwGetCPrimitiveRange(LiPrimitive* primitive, LiBound2D* rect) {
 
 void LwSetCPrimitiveRange(LiPrimitive* primitive, const LiBound2D* rect) {
     if (primitive->type == kPrimPatchMesh) return;
-    LwCPrimitive* c = Data(primitive);
+    LwCPrimitive* c = CPrimData(primitive);
     if (!c->corners[0]) return;
     LwCPrimitiveRoot* r = c->root;
     if (r->owner == c) {
@@ -510,7 +510,7 @@ void LwSetCPrimitiveCorners(LiPrimitive* primitive, int count, const int* names,
         gTemplate = nullptr;  // a mesh's corners carry no vertex data
         for (int j = 0; j <= last_v && mesh->vStep > 0; j += mesh->vStep) {
             for (int i = 0; i <= last_u && mesh->uStep > 0 && patch; i += mesh->uStep) {
-                LwCPrimitive* c = Data(patch);
+                LwCPrimitive* c = CPrimData(patch);
                 LwFreeCorners(c, c->root->format);
                 const float s0 = U > 0 ? float(i / U) : 0, s1 = U > 0 ? float((i + mesh->uStep) / U) : 1;
                 const float t0 = V > 0 ? float(j / V) : 0, t1 = V > 0 ? float((j + mesh->vStep) / V) : 1;
@@ -529,7 +529,7 @@ void LwSetCPrimitiveCorners(LiPrimitive* primitive, int count, const int* names,
         gTemplate = saved;
         return;
     }
-    LwCPrimitive* c = Data(primitive);
+    LwCPrimitive* c = CPrimData(primitive);
     LwFreeCorners(c, c->root->format);
     LiBound2D a;
     LwGetCPrimitiveRange(primitive, &a);
@@ -552,9 +552,9 @@ LwCPrimitiveRoot* LwCPrimitiveRootOf(LiPrimitive* primitive) {
     if (!primitive || !primitive->data || !LwIsCurvedType(primitive->type)) return nullptr;
     if (primitive->type == kPrimPatchMesh) {
         LiPrimitive* first = FirstPatch(primitive);
-        return first ? Data(first)->root : nullptr;
+        return first ? CPrimData(first)->root : nullptr;
     }
-    return Data(primitive)->root;
+    return CPrimData(primitive)->root;
 }
 
 // ---- Refinement, trim curves, retained geometry ----
@@ -635,12 +635,12 @@ int LwFreeRetainedGeometry(LiPrimitive* primitive, int which) {
         int result = 0;
         auto* mesh = static_cast<LwPatchMeshRecord*>(primitive->data);
         for (auto* p = static_cast<LiPrimitive*>(mesh->patches.first); p; p = p->next) {
-            const int r = FreeRetainedHalf(Data(p)->root, which);
+            const int r = FreeRetainedHalf(CPrimData(p)->root, which);
             if (r > result) result = r;
         }
         return result;
     }
-    return FreeRetainedHalf(Data(primitive)->root, which);
+    return FreeRetainedHalf(CPrimData(primitive)->root, which);
 }
 
 int LwHasRetainedGeometry(LiPrimitive* primitive, int which) {
@@ -649,10 +649,10 @@ int LwHasRetainedGeometry(LiPrimitive* primitive, int which) {
         auto* mesh = static_cast<LwPatchMeshRecord*>(primitive->data);
         if (!mesh->patches.first) return 0;
         for (auto* p = static_cast<LiPrimitive*>(mesh->patches.first); p; p = p->next)
-            if (!HasHalf(Data(p)->root->retained, which)) return 0;
+            if (!HasHalf(CPrimData(p)->root->retained, which)) return 0;
         return 1;
     }
-    return HasHalf(Data(primitive)->root->retained, which) ? 1 : 0;
+    return HasHalf(CPrimData(primitive)->root->retained, which) ? 1 : 0;
 }
 
 int LwRefinementFlag(LiPrimitive* primitive, int which) {
@@ -786,7 +786,7 @@ LiPrimitive* LwNewPatchMeshPrimitive(int nu, int u_order, int u_step, int u_wrap
 
 void LwDerivativesAt(LiPrimitive* primitive, double u, double v, float point[3], float dPdu[3],
                      float dPdv[3]) {
-    Data(primitive)->methods->derivativesAt(primitive, u, v, point, dPdu, dPdv);
+    CPrimData(primitive)->methods->derivativesAt(primitive, u, v, point, dPdu, dPdv);
     if (lw_vec3::Length(dPdu) < 1e-5 || lw_vec3::Length(dPdv) < 1e-5)
         LwAverageDerivatives(primitive, u, v, 0, dPdu, dPdv);
 }
@@ -806,7 +806,7 @@ void LwAverageDerivatives(LiPrimitive* primitive, double u, double v, int force,
     const double su[4] = {u + left, u + right, u + right, u + left};
     const double sv[4] = {v + down, v + down, v + up, v + up};
     double mean_u[3] = {0, 0, 0}, mean_v[3] = {0, 0, 0};
-    const LwCPrimMethods* m = Data(primitive)->methods;
+    const LwCPrimMethods* m = CPrimData(primitive)->methods;
     for (int i = 0; i < 4; ++i) {
         float p[3], du[3], dv[3];
         m->derivativesAt(primitive, su[i], sv[i], p, du, dv);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,8 +28,22 @@ struct Heap {
   SIZE_T failAtOrAbove = 0;
 };
 
+// A Boolean or a file read allocates and frees work tables of megabytes each
+// time; returned to the system at once, they come back page fault by page fault
+// (each costly where the machine is virtual). The process keeps up to this much
+// freed memory, and blocks below 32 MB come from its heap, not fresh mappings.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+}
+
 Heap& heap() {
-  static Heap* h = new Heap;  // never destroyed: blocks may be freed during exit
+  static Heap* h = [] {
+    KeepFreedMemoryForReuse();
+    return new Heap;  // never destroyed: blocks may be freed during exit
+  }();
   return *h;
 }
 

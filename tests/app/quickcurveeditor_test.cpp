@@ -21,7 +21,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/textedit.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
 #include "tools/generate/topology.h"

@@ -595,10 +595,12 @@ TEST_F(ToolShell, DirectionSnapWithTheAllWindowsModifierSetsEveryWindowOfTheProj
 TEST_F(ToolShell, SetViewInAnIsometricWindowReportsAndRunsNoLoop) {
   const std::int16_t kind = W().projectionKind;
   W().projectionKind = 1;
+  const double tilt = W().viewAngles[0], turn = W().viewAngles[2];
   ClickAt(Global(0.5, 0.5));  // would be taken by a loop that ran
   DoWindowStripIcon(0, 0, 'y', 0);
   EXPECT_EQ(Errors(), std::vector<std::int16_t>{38});
-  EXPECT_FALSE(Recorded("SetViewByDrag"));
+  EXPECT_EQ(W().viewAngles[0], tilt);
+  EXPECT_EQ(W().viewAngles[2], turn);
   EXPECT_EQ(gViewKeyTool, -1);
   W().projectionKind = kind;
 }

@@ -27,6 +27,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
@@ -92,15 +93,7 @@ class PointInput : public ShellWindowTest {
 
   // A flat or solid object of the faces over the points, drawn in the window.
   std::int32_t Build(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces) {
-    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
-    const std::int32_t index = ++*W().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 1, 1, 1, 1), 0);
-    ObjectRecord& o = Obj(index);
-    for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
-    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, std::int32_t(f.size()), f.data()), 1);
-    LinkMateSegments(&o);
-    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
-    AddNewObjectToGroupTree(slot_);
+    const std::int32_t index = BuildWindowTestObject(slot_, points, faces);
     DrawNewObjectInViews(slot_, index);
     Pump();
     return index;

@@ -15,7 +15,7 @@
 namespace optionstest {
 namespace {
 
-constexpr std::int32_t kCurve = 5053, kQueryCurve = 5062, kMesh = 5049, kSmoothing = 5054;
+constexpr std::int32_t kCurve = 5053, kQueryCurve = 5062, kCMeshDialog = 5049, kSmoothing = 5054;
 constexpr std::int32_t kQueryMesh = 5063, kQuerySmooth = 5064, kObjectType = 5058;
 
 class CurveDialogs : public OptionsTest {
@@ -91,17 +91,17 @@ TEST_F(CurveDialogs, TheQueryCurveDialogAnswersOneOnOk) {
 TEST_F(CurveDialogs, SmoothMeansQuickQuadraticAndTheSmoothingDialogKeepsItsChoice) {
   gCurveType[0] = 0;
   bool onAfterClick = false, offAfterSecond = true, onAfterNurbs = false;
-  Run(kMesh, {Click(kMesh, 25), Do(kMesh, [&](win32::HWND d) { onAfterClick = Checked(d, 25); }),
-              Do(kMesh, [](win32::HWND) { EXPECT_EQ(gCurveType[0], 7); }), Click(kMesh, 25),
-              Do(kMesh, [&](win32::HWND d) { offAfterSecond = Checked(d, 25); }), Click(kMesh, 24),
+  Run(kCMeshDialog, {Click(kCMeshDialog, 25), Do(kCMeshDialog, [&](win32::HWND d) { onAfterClick = Checked(d, 25); }),
+              Do(kCMeshDialog, [](win32::HWND) { EXPECT_EQ(gCurveType[0], 7); }), Click(kCMeshDialog, 25),
+              Do(kCMeshDialog, [&](win32::HWND d) { offAfterSecond = Checked(d, 25); }), Click(kCMeshDialog, 24),
               Click(kSmoothing, 16), Ok(kSmoothing),
-              Do(kMesh, [&](win32::HWND d) { onAfterNurbs = Checked(d, 25); }), Ok(kMesh)});
+              Do(kCMeshDialog, [&](win32::HWND d) { onAfterNurbs = Checked(d, 25); }), Ok(kCMeshDialog)});
   EXPECT_TRUE(onAfterClick);
   EXPECT_FALSE(offAfterSecond);
   EXPECT_TRUE(onAfterNurbs);
   EXPECT_EQ(gCurveType[0], 1);
   // Cancel puts back what the smoothing dialog left, not what the mesh dialog opened with.
-  Run(kMesh, {Click(kMesh, 24), Click(kSmoothing, 4), Ok(kSmoothing), Click(kMesh, 28), Cancel(kMesh)});
+  Run(kCMeshDialog, {Click(kCMeshDialog, 24), Click(kSmoothing, 4), Ok(kSmoothing), Click(kCMeshDialog, 28), Cancel(kCMeshDialog)});
   EXPECT_EQ(gCurveType[0], 0);
   EXPECT_EQ(gCurveType[1], 0);
   // The smoothing dialog's own Cancel restores both columns.

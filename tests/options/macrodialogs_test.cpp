@@ -8,7 +8,7 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "toolbox/menus.h"
-#include "ui/previewpanes.h"
+#include "views/previewpanes.h"
 #include "shell/tooldispatch.h"
 #include "tests/options/options_fixture.h"
 #include "tools/edit/macrodialogs.h"
@@ -260,7 +260,7 @@ TEST_F(ClipboardDialog, ClearEmptiesTheClipboardAndAnEmptyOneOffersNothing) {
   ASSERT_EQ(*clip.project.lastObject, -1);
   std::vector<bool> empty;
   RunWith([] { DoEditMenu(24); },
-          {Do(2930, [&](win32::HWND d) { empty = {Enabled(d, 5), PreviewViewButtonsAvailable() != 0}; }), Ok(2930)});
+          {Do(2930, [&](win32::HWND d) { empty = {Enabled(d, 5), PreviewButtonsMaskShown() != 0}; }), Ok(2930)});
   EXPECT_EQ(empty, (std::vector<bool>{false, false}));
   EXPECT_EQ(gCurrentWindow, 2) << "the current window comes back";
 
@@ -272,7 +272,7 @@ TEST_F(ClipboardDialog, ClearEmptiesTheClipboardAndAnEmptyOneOffersNothing) {
   ASSERT_TRUE(PasteEnabled());
   std::vector<bool> full, cleared;
   RunWith([] { DoEditMenu(24); },
-          {Do(2930, [&](win32::HWND d) { full = {Enabled(d, 5), PreviewViewButtonsAvailable() != 0}; }),
+          {Do(2930, [&](win32::HWND d) { full = {Enabled(d, 5), PreviewButtonsMaskShown() != 0}; }),
            Click(2930, 5), Do(2930, [&](win32::HWND d) { cleared = {Enabled(d, 5)}; }), Ok(2930)});
   EXPECT_EQ(full, (std::vector<bool>{true, true}));
   EXPECT_EQ(cleared, std::vector<bool>{false});

@@ -10,6 +10,8 @@
 #include "tools/generate/contours.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/derivativetool.h"
+#include "tools/generate/graphicheight.h"
+#include "shell/docwindows.h"
 
 namespace {
 
@@ -449,19 +451,121 @@ TEST_F(Generation, FailuresGiveBackOnlyWhatTheCallTook) {
 
   // A cancelled drag takes back only this call's object and steps.
   gGraphicHeightMode = 1;
-  gGraphicHeightAnswer = 1;
+  ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
   const std::int32_t square = DrawShape(Square(), true, 1);
   const std::int32_t journalBefore = *window().journalNewest;
   const std::int32_t last = lastObject();
   Prepick(3, square, 0);
   ASSERT_EQ(Run(210), 1);
-  EXPECT_EQ(gGraphicHeightDrags, 1);
+  EXPECT_TRUE(ScriptedInputs().empty()) << "the height drag took the Escape";
   for (std::int32_t i = last + 1; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
   EXPECT_TRUE(ObjectSlotInUse(&object(square)));
   EXPECT_TRUE(ObjectSlotInUse(&object(box)));
   EXPECT_EQ(*window().journalNewest, journalBefore);
-  gGraphicHeightAnswer = 0;
-  gGraphicHeightDrags = 0;
+}
+
+// Signed volume of a closed object from its faces' first outlines (fans).
+double GeneratedSignedVolume(const ObjectRecord& o) {
+  double v = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+    const ModelPoint& a = o.points[o.segments[first].startPoint];
+    for (std::int32_t s = o.segments[first].next; s >= 0 && o.segments[s].next != first; s = o.segments[s].next) {
+      const ModelPoint& b = o.points[o.segments[s].startPoint];
+      const ModelPoint& c = o.points[o.segments[o.segments[s].next].startPoint];
+      v += a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    }
+  }
+  return v / 6;
+}
+
+TEST_F(Generation, DraggedHeightsBelowTheBaseAndTheirLimits) {
+  gGraphicHeightMode = 1;
+  // The characters a typed length may hold (the program sets them at start-up).
+  const char* const savedTable = gCurrentUnitTable;
+  gCurrentUnitTable = " 1234567890-.";
+  // A height typed while the drag runs: the tool's object takes it.
+  auto typedRun = [&](std::int16_t tool, const char* text) -> std::int32_t {
+    const std::int32_t square = DrawShape(Square(), true, 1);
+    Prepick(3, square, 0);
+    ScriptedInputs().push_back({kInputTyped, 1, Point{50, 50}, -1, text});
+    const std::int32_t before = lastObject();
+    EXPECT_EQ(Run(tool), 1);
+    EXPECT_TRUE(ScriptedInputs().empty());
+    for (std::int32_t i = lastObject(); i > before; --i)
+      if (ObjectSlotInUse(&object(i))) return i;
+    return -1;
+  };
+  auto zRange = [&](const ObjectRecord& o, double* lo, double* hi) {
+    *lo = 1e300, *hi = -1e300;
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) *lo = std::min(*lo, o.points[i].z), *hi = std::max(*hi, o.points[i].z);
+  };
+  struct Case {
+    std::int16_t tool;
+    double low, high;  // the z range of the negative height
+  };
+  // An extrusion spans from -4 to 0 with its faces as they were; a convergence's apex
+  // goes below and its faces turn over, so that it stays closed the right way out.
+  for (const Case& c : {Case{210, -4, 0}, Case{211, -4, 0}}) {
+    const std::int32_t up = typedRun(c.tool, "4");
+    ASSERT_GE(up, 0);
+    const double upVolume = GeneratedSignedVolume(object(up));
+    // Each face's points in walking order.
+    auto walks = [&](const ObjectRecord& o) {
+      std::vector<std::int32_t> out;
+      for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+        const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+        std::int32_t s = first;
+        for (int n = 0; n <= o.lastSegment && s >= 0; ++n) {
+          out.push_back(o.segments[s].startPoint);
+          s = o.segments[s].next;
+          if (s == first) break;
+        }
+      }
+      return out;
+    };
+    const std::vector<std::int32_t> upStarts = walks(object(up));
+    const std::int32_t down = typedRun(c.tool, "-4");
+    ASSERT_GE(down, 0);
+    double lo, hi;
+    zRange(object(down), &lo, &hi);
+    EXPECT_NEAR(lo, c.low, 1e-9) << c.tool;
+    EXPECT_NEAR(hi, c.high, 1e-9) << c.tool;
+    EXPECT_GT(GeneratedSignedVolume(object(down)) * upVolume, 0) << c.tool << ": the same way out";
+    EXPECT_TRUE(AllMated(object(down))) << c.tool;
+    const std::vector<std::int32_t> downStarts = walks(object(down));
+    if (c.tool == 210) {
+      EXPECT_EQ(downStarts, upStarts) << "the extrusion's faces are unchanged";
+    } else {
+      EXPECT_NE(downStarts, upStarts) << "the convergence's faces are turned over";
+    }
+  }
+  // An enclosure closed at both ends cannot be lower than both thicknesses: O.32.
+  gEnclosureEnds = 4;
+  RecordedErrors().clear();
+  const std::int32_t last = lastObject();
+  EXPECT_EQ(typedRun(215, "1.5"), -1);
+  EXPECT_EQ(Errors(), std::vector<int>{kO32});
+  for (std::int32_t i = last + 2; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
+  gEnclosureEnds = 1;
+
+  // A cancel leaves the provisional height, the plane and the object as they were.
+  const std::int32_t box = BuildBox();
+  const ObjectRecord& b = object(box);
+  const std::vector<ModelPoint> points(b.points, b.points + b.lastPoint + 1);
+  window().activePlane = 2;
+  std::int16_t strip[8];
+  std::copy(window().stripStates, window().stripStates + 8, strip);
+  ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
+  double h = 10;
+  EXPECT_EQ(AdjustGeneratedHeight(kSlot, box, 50, 50, &h, kCodeExtrusion), 1);
+  EXPECT_EQ(h, 10);
+  EXPECT_EQ(window().activePlane, 2);
+  EXPECT_TRUE(std::equal(strip, strip + 8, window().stripStates));
+  for (std::int32_t i = 0; i <= b.lastPoint; ++i) EXPECT_TRUE(Near(b.points[i], points[i]));
+  EXPECT_EQ(gHeightDraggedObject, -1);
+  window().activePlane = 0;
+  gCurrentUnitTable = savedTable;
 }
 
 }  // namespace

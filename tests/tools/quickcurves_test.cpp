@@ -8,7 +8,7 @@
 #include "tests/model/reported_errors.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
 

@@ -43,7 +43,6 @@ class ToolsTest : public ScratchProject {
     ScriptedInputs().clear();
     gGraphicHeightMode = 0;
     gKeyedHeight = 10;
-    gGraphicHeightAnswer = 0;
     gOperandStatusOption = 0;
     gNewObjectStatusOption = 1;
     gExtrusionDirection = 0;

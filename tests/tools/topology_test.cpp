@@ -1,8 +1,10 @@
 // The topology kit and the contour helpers of the terrain model.
 #include <cstring>
+#include <vector>
 
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/contours.h"
+#include "tools/generate/matelinks.h"
 
 namespace {
 
@@ -106,6 +108,49 @@ TEST_F(Topology, OutlineOrientationAndFaceReversal) {
   EXPECT_EQ(object(line).outlines[0].firstSegment, 2);
   ReverseFace(&object(line), 0);
   EXPECT_EQ(object(line).outlines[0].firstSegment, 0);
+}
+
+// The mates the plain scan gives: each free segment, in index order, takes the
+// first later free segment running the other way.
+std::vector<std::int32_t> PlainMateScanForTopologyTest(const ObjectRecord& o) {
+  std::vector<std::int32_t> mates(static_cast<std::size_t>(o.lastSegment + 1));
+  auto end = [&](std::int32_t s) { return o.segments[o.segments[s].next].startPoint; };
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) mates[s] = o.segments[s].mate;
+  for (std::int32_t p = 0; p < o.lastSegment; ++p) {
+    if (mates[p] != -1) continue;
+    for (std::int32_t q = p + 1; q <= o.lastSegment; ++q)
+      if (mates[q] == -1 && o.segments[q].startPoint == end(p) && end(q) == o.segments[p].startPoint) {
+        mates[p] = q;
+        mates[q] = p;
+        break;
+      }
+  }
+  return mates;
+}
+
+TEST_F(Topology, MateLinksPairAsThePlainScanDoes) {
+  // Four triangles on one edge, a face given twice, a face turned the same way
+  // as its neighbour and an open fan: edges with several free segments each way.
+  const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 0, 5}, {0, 1, 2},
+                                                        {2, 1, 0}, {1, 2, 3}, {3, 2, 1}, {0, 2, 5}, {0, 5, 4},
+                                                        {0, 4, 3}, {4, 5, 0}};
+  ObjectRecord& o = object(Empty());
+  for (int i = 0; i < 6; ++i) {
+    const ModelPoint p{double(i % 3), double(i / 3), double(i * i % 5)};
+    AddObjectPoint(&o, &p);
+  }
+  for (const auto& f : faces) ASSERT_EQ(AddFace(&o, 3, f.data()), 1);
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) o.segments[s].mate = -1;
+  // The plain pairs, then the fold pass on them, as LinkMateSegments ends.
+  std::vector<std::int32_t> plain = PlainMateScanForTopologyTest(o);
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) o.segments[s].mate = plain[s];
+  ResolveFoldedMates(&o);
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    plain[s] = o.segments[s].mate;
+    o.segments[s].mate = -1;
+  }
+  LinkMateSegments(&o);
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) EXPECT_EQ(o.segments[s].mate, plain[s]) << "segment " << s;
 }
 
 TEST_F(Topology, PointOrderOffsetsAndTheGroupNode) {

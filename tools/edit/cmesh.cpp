@@ -68,15 +68,3 @@ void ResetCurveMeshSettings() {
   gCMeshAdjustDirection = 1;
   gCMeshRoundRatio = 0.5;
 }
-
-std::int32_t GetControlledObjectSpline(const ObjectRecord*, std::int16_t, std::int16_t*, std::int32_t*, std::int32_t*,
-                                       double** knots, double*, double*) {
-  if (knots) *knots = nullptr;
-  return 0x1000001C;
-}
-
-std::int16_t BuildCMeshControlGrid(const ObjectRecord*, std::int16_t, std::int32_t, std::int32_t, std::int16_t,
-                                   std::int32_t, std::int32_t, double** grid) {
-  if (grid) *grid = nullptr;
-  return -1;
-}

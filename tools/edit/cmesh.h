@@ -71,15 +71,3 @@ extern std::int16_t& gMeshLengthSegments;
 extern std::uint8_t& gCMeshLengthMethodOption;
 extern double& gCMeshLengthValue;
 
-struct ObjectRecord;
-// A controlled mesh as B-spline data, in its least form until "Modeling tools:
-// controlled curves and controlled meshes" lands.
-// One direction's description (0 u, 1 v); the knots (count + order doubles) are the
-// caller's to free. In this form no mesh is described: 0x1000001C, an unsupported curve.
-std::int32_t GetControlledObjectSpline(const ObjectRecord* object, std::int16_t direction, std::int16_t* closed,
-                                       std::int32_t* count, std::int32_t* order, double** knots, double* rangeStart,
-                                       double* rangeEnd);
-// The homogeneous control grid (x w, y w, z w, w; v rows of u points); nonzero in this form.
-std::int16_t BuildCMeshControlGrid(const ObjectRecord* object, std::int16_t closedU, std::int32_t countU,
-                                   std::int32_t orderU, std::int16_t closedV, std::int32_t countV, std::int32_t orderV,
-                                   double** grid);

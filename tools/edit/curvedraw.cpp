@@ -9,7 +9,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/quickcurves.h"
 #include "views/drawhelpers.h"
 #include "views/viewstate.h"

@@ -17,7 +17,7 @@
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/curvedraw.h"
 #include "tools/edit/quickcurves.h"
 #include "ui/busy.h"

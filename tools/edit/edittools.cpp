@@ -8,6 +8,9 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/leastcalls.h"
+#include "tools/edit/ccurve.h"
+#include "tools/edit/cmeshcreate.h"
+#include "tools/edit/cmeshedit.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -24,11 +27,11 @@ void DoPlaceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("Do
 void DoMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMeshTool"); }
 void DoPointDisturbanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPointDisturbanceTool"); }
 void DoDeformationTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDeformationTool"); }
-void DoSmoothCurveTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSmoothCurveTool"); }
-void DoCreateControlMeshTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t flag) {
-  Record("DoCreateControlMeshTool", flag);
+void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v) { SmoothCurveTool(window, h, v); }
+void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag) {
+  CreateCMeshTool(window, h, v, flag);
 }
-void DoEditControlMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoEditControlMeshTool"); }
+void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { EditCMeshTool(window, h, v); }
 void DoParallelObjectsTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoParallelObjectsTool"); }
 void DoLineEditTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoLineEditTool"); }
 void QueryVectorLength(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("QueryVectorLength"); }

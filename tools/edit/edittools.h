@@ -1,7 +1,8 @@
 // The editing, transformation, attribute and measuring tools the tool dispatcher
-// runs, in their least form until those tools land: each records its call with its
-// extra argument (shell/leastcalls.h) and changes nothing; the transformation tool
-// answers 0 (nothing transformed). Every tool
+// runs. The smooth-curve and controlled-mesh tools are whole (ccurve.h, cmeshcreate.h,
+// cmeshedit.h); the others are in their least form until those tools land: each
+// records its call with its extra argument (shell/leastcalls.h) and changes nothing;
+// the transformation tool answers 0 (nothing transformed). Every tool
 // takes the window and the click (global). The model's projected extent takes every
 // point of the objects that are not ghosted (no text frames, no instance boxes).
 #pragma once

@@ -10,7 +10,7 @@
 #include "shell/errors.h"
 #include "toolbox/memory.h"
 #include "tools/edit/cmesh.h"
-#include "tools/edit/controlledcurves.h"
+#include "tools/edit/ccurve.h"
 #include "ui/busy.h"
 #include "views/viewstate.h"
 

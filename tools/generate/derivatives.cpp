@@ -481,7 +481,7 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
     CopyObjectAttributes(window, source, window, target, 0);
     o = objectAt(window, target);
     o->flagsWord = code;
-    if (code == kCodeRevolution && gRevolutionTriangulate && !TriangulateObjectFaces(window, target, 0, 0, nullptr))
+    if (code == kCodeRevolution && gRevolutionTriangulate && !TriangulateObject(window, target, 0, 0, nullptr))
       failed = true;
   }
   if (failed) {

@@ -275,7 +275,7 @@ std::int32_t GenerateDerivativeFromEntity(std::int16_t window, std::int32_t obje
     }
     if (*pendingGraphicHeight && result >= 0) {
       double dragged = h;
-      if (DragGraphicHeight(window, result, clickX, clickY, &dragged, *pendingGraphicHeight) != 0) {
+      if (AdjustGeneratedHeight(window, result, clickX, clickY, &dragged, *pendingGraphicHeight) != 0) {
         // Only what this call made goes: its object and the steps it recorded.
         if (first) {
           RemoveGroupNode(project.groupNodes, objectAt(window, result)->groupNode);

@@ -6,6 +6,8 @@
 #include "input/picklist.h"
 #include "input/shapeinput.h"
 #include "shell/leastcalls.h"
+#include "tools/generate/sectiontool.h"
+#include "tools/generate/triangulate.h"
 
 std::int32_t gInsertToolSegment = -1;
 
@@ -16,7 +18,7 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 }  // namespace
 
 void DoSweepTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSweepTool"); }
-void DoSectionTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSectionTool"); }
+void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v) { SectionTool(window, h, v); }
 void DoProjectionTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t viewProjection) {
   Record("DoProjectionTool", viewProjection);
 }
@@ -24,7 +26,7 @@ void DoUnfoldTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("D
 void DoDefineProfileTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDefineProfileTool"); }
 void DoMoveMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMoveMeshTool"); }
 void DoTerrainModelTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTerrainModelTool"); }
-void DoTriangulateTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTriangulateTool"); }
+void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v) { TriangulateTool(window, h, v); }
 void DoPrimitiveSolidTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPrimitiveSolidTool"); }
 std::vector<ModelPoint> gShapeInputPoints;
 std::int32_t gShapeInputClosed = 0;

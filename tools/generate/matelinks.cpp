@@ -1,7 +1,6 @@
 #include "tools/generate/matelinks.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "input/picklist.h"
@@ -32,33 +31,65 @@ std::int16_t LinkMateSegments(ObjectRecord* object) {
   const std::int32_t last = object->lastSegment;
   // The free segments of each directed edge in index order, with a cursor past those
   // already taken: the first later free segment running the other way is found
-  // without a scan of every later segment.
-  struct Candidates {
-    std::vector<std::int32_t> segments;
-    std::size_t cursor = 0;
+  // without a scan of every later segment. Edges are numbered through an
+  // open-addressed table and their segments laid out by a counting sort, so a
+  // call allocates a few flat arrays, not one list per edge.
+  const std::size_t count = static_cast<std::size_t>(last + 1);
+  std::size_t slots = 16;
+  while (slots < 2 * count) slots <<= 1;
+  constexpr std::uint64_t kFreeSlot = ~std::uint64_t{0};
+  // Kept between calls: fresh blocks this large come from the system page by page.
+  thread_local std::vector<std::uint64_t> slotKeys;
+  thread_local std::vector<std::int32_t> slotEdges, edgeOf, first, cursor, members;
+  slotKeys.assign(slots, kFreeSlot);
+  slotEdges.assign(slots, -1);
+  edgeOf.assign(count, -1);
+  std::int32_t edgeCount = 0;
+  auto slotOf = [&](std::uint64_t key) {
+    std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
+    while (slotKeys[h] != kFreeSlot && slotKeys[h] != key) h = (h + 1) & (slots - 1);
+    return h;
   };
-  std::unordered_map<std::uint64_t, Candidates> edges;
-  edges.reserve(static_cast<std::size_t>(last + 1));
   for (std::int32_t i = 0; i <= last; ++i) {
     const std::int32_t b = EndPoint(*object, i);
-    if (s[i].mate == -1 && s[i].startPoint >= 0 && b >= 0) edges[EdgeKey(s[i].startPoint, b)].segments.push_back(i);
+    if (s[i].mate != -1 || s[i].startPoint < 0 || b < 0) continue;
+    const std::size_t h = slotOf(EdgeKey(s[i].startPoint, b));
+    if (slotEdges[h] < 0) {
+      slotKeys[h] = EdgeKey(s[i].startPoint, b);
+      slotEdges[h] = edgeCount++;
+    }
+    edgeOf[static_cast<std::size_t>(i)] = slotEdges[h];
   }
+  // Each edge's run in `members`: [first[e], first[e + 1]); cursor[e] is the next to try.
+  first.assign(static_cast<std::size_t>(edgeCount) + 1, 0);
+  members.resize(count);
+  for (std::int32_t e : edgeOf)
+    if (e >= 0) ++first[static_cast<std::size_t>(e) + 1];
+  for (std::size_t e = 1; e < first.size(); ++e) first[e] += first[e - 1];
+  cursor.assign(first.begin(), first.end() - 1);
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const std::int32_t e = edgeOf[static_cast<std::size_t>(i)];
+    if (e >= 0) members[static_cast<std::size_t>(cursor[static_cast<std::size_t>(e)]++)] = i;
+  }
+  cursor.assign(first.begin(), first.end() - 1);
   for (std::int32_t p = 0; p < last; ++p) {
     const std::int32_t b = EndPoint(*object, p);
     if (s[p].mate == -1 && s[p].startPoint >= 0 && b >= 0) {
-      auto found = edges.find(EdgeKey(b, s[p].startPoint));
-      if (found != edges.end()) {
-        Candidates& c = found->second;
-        while (c.cursor < c.segments.size() && (c.segments[c.cursor] <= p || s[c.segments[c.cursor]].mate != -1))
-          ++c.cursor;
-        if (c.cursor < c.segments.size()) {
-          const std::int32_t q = c.segments[c.cursor++];
+      const std::int32_t e = slotEdges[slotOf(EdgeKey(b, s[p].startPoint))];
+      if (e >= 0) {
+        std::int32_t& c = cursor[static_cast<std::size_t>(e)];
+        const std::int32_t end = first[static_cast<std::size_t>(e) + 1];
+        while (c < end && (members[static_cast<std::size_t>(c)] <= p || s[members[static_cast<std::size_t>(c)]].mate != -1))
+          ++c;
+        if (c < end) {
+          const std::int32_t q = members[static_cast<std::size_t>(c++)];
           s[p].mate = q;
           s[q].mate = p;
         }
       }
     }
-    SpinBusyCursor(1);
+    // The cursor's frames follow the clock; asking it every segment only costs time.
+    if ((p & 255) == 0) SpinBusyCursor(1);
   }
   ResolveFoldedMates(object);
   for (std::int32_t i = 0; i <= last; ++i)

@@ -1,30 +1,360 @@
 #include "tools/generate/triangulate.h"
 
-#include "model/objects.h"
+#include <array>
+#include <cmath>
+#include <vector>
 
-std::int16_t TriangulateObjectFaces(std::int16_t, std::int32_t, std::int16_t, std::int16_t, const std::uint8_t*) {
-  return 1;
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/copyname.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "tools/edit/compaction.h"
+#include "tools/edit/weld.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/topology.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/querytool.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+namespace {
+
+constexpr std::int16_t kTriangulateMessages = 130;
+constexpr std::uint8_t kTriangulateToolOptions = 0x47;
+
+bool TriSamePoint(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6 && std::fabs(a.z - b.z) <= 1e-6;
 }
 
-std::int16_t TriangulateFaces(std::int16_t, const ObjectRecord*, std::int16_t, const std::uint8_t*, ObjectRecord* copy) {
-  if (copy) copy->lastFace = -1;
+std::vector<std::int32_t> TriRingSegments(const ObjectRecord& o, std::int32_t first) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t s = first; s >= 0 && s <= o.lastSegment && out.size() <= static_cast<std::size_t>(o.lastSegment);) {
+    out.push_back(s);
+    s = o.segments[s].next;
+    if (s == first) break;
+  }
+  return out;
+}
+
+// Triangles of a planar ring of corners by ear clipping in the ring's own plane;
+// corners lying on a straight run are never the tip of an ear.
+bool TriEarClip(const ObjectRecord& o, std::vector<std::int32_t> ring, std::vector<std::array<std::int32_t, 3>>* out) {
+  double n[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const ModelPoint& a = o.points[ring[i]];
+    const ModelPoint& b = o.points[ring[(i + 1) % ring.size()]];
+    n[0] += (a.y - b.y) * (a.z + b.z), n[1] += (a.z - b.z) * (a.x + b.x), n[2] += (a.x - b.x) * (a.y + b.y);
+  }
+  auto turn = [&](std::int32_t p, std::int32_t q, std::int32_t r) {
+    const ModelPoint &a = o.points[p], &b = o.points[q], &c = o.points[r];
+    const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+    const double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    return x[0] * n[0] + x[1] * n[1] + x[2] * n[2];
+  };
+  const double scale = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+  const double eps = 1e-12 * (scale > 0 ? std::sqrt(scale) : 1);
+  while (ring.size() > 3) {
+    bool cut = false;
+    for (std::size_t i = 0; i < ring.size() && !cut; ++i) {
+      const std::size_t m = ring.size();
+      const std::int32_t p = ring[(i + m - 1) % m], q = ring[i], r = ring[(i + 1) % m];
+      if (turn(p, q, r) <= eps) continue;
+      bool inside = false;
+      for (std::size_t k = 0; k < m && !inside; ++k) {
+        const std::int32_t t = ring[k];
+        if (t == p || t == q || t == r) continue;
+        inside = turn(p, q, t) >= -eps && turn(q, r, t) >= -eps && turn(r, p, t) >= -eps;
+      }
+      if (inside) continue;
+      out->push_back({p, q, r});
+      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+      cut = true;
+    }
+    if (!cut) return false;
+  }
+  out->push_back({ring[0], ring[1], ring[2]});
+  return true;
+}
+
+// The entry kinds the tool handles, with the one-time messages.
+struct TriangulateToolRun {
+  bool segmentShown = false, objectShown = false, faceShown = false;
+};
+
+}  // namespace
+
+std::int16_t SplitEdgesAtPoints(ObjectRecord* o) {
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    SpinBusyCursor(1);
+    for (;;) {
+      const SegmentRecord& S = o->segments[s];
+      if (S.mate >= 0 || S.next < 0 || S.startPoint < 0) break;
+      const ModelPoint A = o->points[S.startPoint];
+      const ModelPoint B = o->points[o->segments[S.next].startPoint];
+      if (TriSamePoint(A, B)) break;
+      const double ab = std::hypot(A.x - B.x, A.y - B.y, A.z - B.z);
+      std::int32_t found = -1;
+      for (std::int32_t t = 0; t <= o->lastSegment && found < 0; ++t) {
+        const SegmentRecord& T = o->segments[t];
+        if (t == s || T.mate >= 0 || T.next < 0 || T.startPoint < 0) continue;
+        const ModelPoint& C = o->points[T.startPoint];
+        if (TriSamePoint(A, C) || TriSamePoint(B, C) || !PointsCollinear(&A, &C, &B)) continue;
+        if (std::hypot(A.x - C.x, A.y - C.y, A.z - C.z) <= ab && std::hypot(B.x - C.x, B.y - C.y, B.z - C.z) <= ab)
+          found = t;
+      }
+      if (found < 0) break;
+      const std::int32_t c = o->segments[found].startPoint;
+      const std::int32_t n = InsertSegmentAfter(c, o, s, 0);
+      if (n < 0) return -1;
+      o->segments[n].mate = -1;
+      const SegmentRecord& T = o->segments[found];
+      if (T.next >= 0 && o->segments[T.next].startPoint == o->segments[s].startPoint) {
+        o->segments[s].mate = found;
+        o->segments[found].mate = s;
+      }
+    }
+  }
+  return LinkMateSegments(o);
+}
+
+std::int16_t RetriangulateGrownPieces(ObjectRecord* o, std::int32_t firstNewSegment) {
+  const std::int32_t outlineCount = o->lastOutline + 1;
+  std::vector<char> grown(static_cast<std::size_t>(outlineCount), 0);
+  for (std::int32_t s = firstNewSegment; s <= o->lastSegment; ++s) {
+    const std::int32_t k = o->segments[s].outline;
+    if (k >= 0 && k < outlineCount) grown[static_cast<std::size_t>(k)] = 1;
+  }
+  for (std::int32_t k = 0; k < outlineCount; ++k) {
+    if (!grown[static_cast<std::size_t>(k)]) continue;
+    const OutlineRecord ol = o->outlines[k];
+    if (ol.face < 0 || ol.next != k) continue;  // a face with holes is left as it is
+    const std::vector<std::int32_t> segs = TriRingSegments(*o, ol.firstSegment);
+    if (segs.size() <= 3) continue;
+    std::vector<std::int32_t> ring;
+    for (std::int32_t s : segs) ring.push_back(o->segments[s].startPoint);
+    std::vector<std::array<std::int32_t, 3>> triangles;
+    if (!TriEarClip(*o, ring, &triangles)) continue;
+    const AttributeRing faceRing = o->faces[ol.face].ring;
+    const std::int32_t firstNewFace = o->lastFace + 1;
+    for (const auto& t : triangles)
+      if (!AddFace(o, 3, t.data())) return -1;
+    for (std::int32_t f = firstNewFace; f <= o->lastFace; ++f) o->faces[f].ring = faceRing;
+    o->faces[ol.face].ring = 0;
+    DeleteFaceRecord(o, ol.face);
+    DeleteOutlineRecord(o, k);
+    for (std::int32_t s : segs) DeleteSegmentRecord(o, s);
+  }
+  if (!CompactObjectTopology(o)) return -1;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  LinkMateSegments(o);
   return 0;
 }
 
-std::int16_t PointInOutline2D(const SegmentRecord* segments, const ModelPoint* points, std::int32_t firstSegment,
-                              double x, double y) {
-  if (!segments || !points || firstSegment < 0) return 0;
-  bool inside = false;
-  std::int32_t s = firstSegment;
-  // A ring is walked once; a broken ring (a -1 link) ends the walk.
-  for (std::int32_t steps = 0; steps < (1 << 24); ++steps) {
-    const std::int32_t next = segments[s].next;
-    if (next < 0) break;
-    const ModelPoint& a = points[segments[s].startPoint];
-    const ModelPoint& b = points[segments[next].startPoint];
-    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
-    s = next;
-    if (s == firstSegment) break;
+std::int16_t CloseSolidHoles(ObjectRecord* o, std::int16_t split, std::int16_t* closed) {
+  *closed = 1;
+  std::vector<char> used(static_cast<std::size_t>(o->lastSegment + 1), 0);
+  bool any = false;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+    if (o->segments[s].mate < 0 && o->segments[s].startPoint >= 0) any = true;
+  if (!any) return 0;
+  const std::int16_t color = GetObjectAttributeShort(o, kTagColor);
+  bool added = false;
+  const std::int32_t lastSegment = o->lastSegment;
+  for (std::int32_t s = 0; s <= lastSegment; ++s) {
+    if (used[static_cast<std::size_t>(s)] || o->segments[s].mate >= 0 || o->segments[s].next < 0 ||
+        o->segments[s].startPoint < 0)
+      continue;
+    // Follow the free edges: the next free segment starts where this one ends.
+    std::vector<std::int32_t> loop{s}, points{o->segments[s].startPoint};
+    used[static_cast<std::size_t>(s)] = 1;
+    bool closedLoop = false;
+    for (std::int32_t guard = 0; guard <= lastSegment; ++guard) {
+      const std::int32_t end = o->segments[o->segments[loop.back()].next].startPoint;
+      if (end == points[0]) {
+        closedLoop = true;
+        break;
+      }
+      std::int32_t next = -1;
+      for (std::int32_t t = 0; t <= lastSegment && next < 0; ++t)
+        if (!used[static_cast<std::size_t>(t)] && o->segments[t].mate < 0 && o->segments[t].next >= 0 &&
+            o->segments[t].startPoint == end)
+          next = t;
+      if (next < 0) break;
+      used[static_cast<std::size_t>(next)] = 1;
+      loop.push_back(next);
+      points.push_back(end);
+    }
+    if (!closedLoop || points.size() < 3) continue;
+    // The closing faces run against the free edges.
+    std::vector<std::int32_t> reversed(points.rbegin(), points.rend());
+    std::vector<std::array<std::int32_t, 3>> triangles;
+    const std::int32_t firstFace = o->lastFace + 1;
+    if (split && reversed.size() > 3 && TriEarClip(*o, reversed, &triangles)) {
+      for (const auto& t : triangles)
+        if (!AddFace(o, 3, t.data())) return -1;
+    } else if (!AddFace(o, static_cast<std::int32_t>(reversed.size()), reversed.data())) {
+      return -1;
+    }
+    for (std::int32_t f = firstFace; f <= o->lastFace; ++f)
+      if (color) SetFaceAttributeShort(o, f, color, kTagColor);
+    added = true;
   }
-  return inside ? 1 : 0;
+  if (added) *closed = LinkMateSegments(o);
+  else *closed = 0;
+  return 0;
+}
+
+std::int16_t FinishTriangulatedObject(const ObjectRecord* source, ObjectRecord* result, std::int16_t clearOutlineWords) {
+  std::int16_t outcome = 0;
+  bool compacted = CompactObjectTopology(result) != 0;
+  if (compacted) {
+    for (std::int32_t s = 0; s <= result->lastSegment; ++s) result->segments[s].mate = -1;
+    if (!LinkMateSegments(result)) {
+      const std::int32_t before = result->lastSegment + 1;
+      const std::int16_t split = SplitEdgesAtPoints(result);
+      if (split < 0) {
+        outcome = -1;
+      } else if (result->lastSegment >= before) {
+        outcome = RetriangulateGrownPieces(result, before);
+      }
+    }
+  }
+  if (clearOutlineWords)
+    for (std::int32_t k = 0; k <= result->lastOutline; ++k) result->outlines[k].ring = 0;
+  if (outcome == 0 && GetObjectType(result) != GetObjectType(source)) {
+    std::int16_t closed = 1;
+    if (GetObjectType(source) == 8 && CloseSolidHoles(result, 1, &closed) < 0) return -1;
+    if (!closed && WeldCoincidentPoints(result)) RelinkAllMateSegments(result);
+  }
+  return outcome;
+}
+
+std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* result, std::int32_t target,
+                                   std::int16_t recordUndo) {
+  ObjectRecord copy;
+  InitObjectRecord(&copy);
+  if (!CopyObject(result, &copy)) {
+    FreeObjectData(&copy);
+    ReportMemoryError(911, 911);
+    return -1;
+  }
+  if (recordUndo) RecordUndoStep(window, kStepObjectChanged, target);
+  ObjectRecord& o = gWindowRecords[window].project.objects[target];
+  // The new topology and its attributes; the object keeps its place in the project.
+  std::swap(o.faces, copy.faces), std::swap(o.outlines, copy.outlines);
+  std::swap(o.segments, copy.segments), std::swap(o.points, copy.points);
+  std::swap(o.faceCapacity, copy.faceCapacity), std::swap(o.outlineCapacity, copy.outlineCapacity);
+  std::swap(o.segmentCapacity, copy.segmentCapacity), std::swap(o.pointCapacity, copy.pointCapacity);
+  std::swap(o.lastFace, copy.lastFace), std::swap(o.lastOutline, copy.lastOutline);
+  std::swap(o.lastSegment, copy.lastSegment), std::swap(o.lastPoint, copy.lastPoint);
+  std::swap(o.attributes, copy.attributes), std::swap(o.ring, copy.ring);
+  FreeObjectData(&copy);
+  MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFFFF));
+  return 0;
+}
+
+std::int16_t TriangulateObject(std::int16_t window, std::int32_t object, std::uint8_t allFaces, std::uint8_t method,
+                               const std::uint8_t* mask) {
+  SaveReferencePlanesNested(window);
+  const ObjectRecord* source = &gWindowRecords[window].project.objects[object];
+  ObjectRecord* result = nullptr;
+  std::int16_t ok = 1;
+  if (TriangulateFaces(window, source, 0, &result, -1, allFaces, method, 1, mask ? 0x67 : 0x47, nullptr, mask) != 0 ||
+      FinishTriangulatedObject(source, result, 1) != 0) {
+    ok = 0;
+  } else if (result->lastSegment != source->lastSegment || result->lastOutline != source->lastOutline ||
+             result->lastFace != source->lastFace) {
+    if (ReplaceObjectTopology(window, result, object, 0) != 0) ok = 0;
+  }
+  FreeScratchObject();
+  RestoreReferencePlanesNested(window);
+  return ok;
+}
+
+std::int16_t TriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    if (!PickEntityAtPoint(window, gCurrentPickLevel, &local, 0)) return 0;
+    if (w.pickList->last < 0) return 0;
+  }
+  SaveReferencePlanes(window);
+  SpinBusyCursor(0);
+  TriangulateToolRun run;
+  std::int32_t steps = 0, previous = -1, last = -1;
+  const std::uint8_t allFaces = gTriangulateAllFaces, method = gTriangulationMethod;
+  for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
+    const PickEntry e = w.pickList->entries[i];
+    if (e.object < 0 || e.object > *w.project.lastObject) continue;
+    if (previous >= 0 && e.object != previous) RedrawObjectInViews(window, previous, 2);
+    std::int32_t face = -1;
+    std::vector<std::uint8_t> mask;
+    switch (e.kind) {
+      case kPickPoint:
+      case kPickSegment:
+        if (!run.segmentShown) ShowError(kTriangulateMessages, 41);
+        run.segmentShown = true;
+        continue;
+      case kPickOutline:
+        face = w.project.objects[e.object].outlines[e.subEntity].face;
+        break;
+      case kPickFace: {
+        face = e.subEntity;
+        std::int16_t j = i;
+        while (j < w.pickList->last && w.pickList->entries[j + 1].kind == kPickFace &&
+               w.pickList->entries[j + 1].object == e.object)
+          ++j;
+        if (j > i) {
+          mask.assign(static_cast<std::size_t>(w.project.objects[e.object].lastFace + 1), 0);
+          for (std::int16_t k = i; k <= j; ++k) mask[static_cast<std::size_t>(w.pickList->entries[k].subEntity)] = 1;
+          face = -1;
+          i = j;
+        }
+        break;
+      }
+      case kPickObject:
+        break;
+      default:
+        continue;
+    }
+    const ObjectRecord* source = &w.project.objects[e.object];
+    ObjectRecord* result = nullptr;
+    if (TriangulateFaces(window, source, 0, &result, face, allFaces, method, 1, kTriangulateToolOptions, nullptr,
+                         mask.empty() ? nullptr : mask.data()) != 0) {
+      ReportMemoryError(145, 2);
+      break;
+    }
+    bool stop = false;
+    if (FinishTriangulatedObject(source, result, 1) == 0) {
+      if (result->lastSegment != source->lastSegment || result->lastOutline != source->lastOutline ||
+          result->lastFace != source->lastFace) {
+        const bool undo = e.object != previous;
+        if (ReplaceObjectTopology(window, result, e.object, undo ? 1 : 0) != 0) {
+          stop = true;
+        } else if (undo) {
+          ++steps;
+        }
+      } else if (e.kind == kPickObject) {
+        if (!run.objectShown) ShowError(kTriangulateMessages, 42);
+        run.objectShown = true;
+      } else {
+        if (!run.faceShown) ShowError(kTriangulateMessages, 43);
+        run.faceShown = true;
+      }
+    }
+    previous = last = e.object;
+    if (stop) break;
+  }
+  FreeScratchObject();
+  RestoreSavedReferencePlanes(window);
+  SpinBusyCursor(2);
+  if (last >= 0) RedrawObjectInViews(window, last, 2);
+  if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
+  ClearPickList(window, w.pickList, 1);
+  return 1;
 }

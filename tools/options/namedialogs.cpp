@@ -11,7 +11,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "tools/options/optiondialogs.h"
-#include "ui/previewpanes.h"
+#include "views/previewpanes.h"
 #include "views/objectdraw.h"
 #include "views/viewcontrol.h"
 #include "views/viewtools.h"
@@ -154,7 +154,11 @@ bool ShowsObjects() { return Clip().kind == kModelWindowKind && HoldsObjects(); 
 void Fit() {
   if (gState.slot < 0 || !ShowsObjects()) return;
   WindowRecord& w = gWindowRecords[gState.slot];
-  GetPreviewViewAngles(w.viewAngles);
+  double a = 0, b = 0;
+  GetPreviewViewAngles(&a, &b);
+  w.viewAngles[0] = b;
+  w.viewAngles[1] = 0;
+  w.viewAngles[2] = a;
   ZoomToExtents(gState.slot);
   std::memcpy(gClipboardViewRect, w.viewRect, sizeof gClipboardViewRect);
   gClipboardRefit = 1;
@@ -164,7 +168,7 @@ void DrawPane(DialogPtr d, std::int16_t) {
   GrafPtr saved = CurrentPort();
   SetPort(d);
   const bool available = ShowsObjects();
-  DrawPreviewViewButtons(d, &gClipboardPreviewRect, available ? 1 : 0);
+  DrawPreviewViewButtons(d, &gClipboardPreviewRect, available ? 0x1ff : 0);
   const Rect inner = Inset(gClipboardPreviewRect);
   EraseRect(&inner);
   if (available && gState.slot >= 0) {
@@ -180,7 +184,7 @@ void DrawPane(DialogPtr d, std::int16_t) {
     ClipRect(&all);
   }
   FrameRect(&gClipboardPreviewRect);
-  ClearPreviewViewButton();
+  ClearPreviewViewButton(&gClipboardPreviewRect);
   SetPort(saved);
 }
 
@@ -233,7 +237,7 @@ bool Open(DialogPtr d) {
   w.drawingRect = win32::RECT{inner.left, inner.top, inner.right, inner.bottom};
   SetSymbolInstanceDetail(kClipboardSlot, gClipboardSymbolDetail);
   ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
-  ResetPreviewView(6);
+  ResetPreviewView(gState.remembered >= 0 ? &gWindowRecords[gState.remembered] : nullptr);
   Fit();
   return true;
 }

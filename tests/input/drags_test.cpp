@@ -1,0 +1,529 @@
+// Drag feedback in the started program: transformation drags with their selection
+// previews, the height drag of a new object and the Set View drag, driven by scripted
+// and posted input in a top view of Untitled-1 at 10 pixels to the unit.
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "input/heightdrag.h"
+#include "input/meshdrag.h"
+#include "input/picklist.h"
+#include "input/planepoint.h"
+#include "input/rotateview.h"
+#include "input/snapping.h"
+#include "input/transformdrag.h"
+#include "ui/units.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/projection.h"
+#include "platform/host/headless.h"
+#include "shell/docwindows.h"
+#include "shell/mainloop.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
+#include "tests/model/reported_errors.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/meshdeform.h"
+#include "tools/generate/topology.h"
+#include "toolbox/events.h"
+#include "toolbox/textedit.h"
+#include "toolbox/windows.h"
+#include "views/camera.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+constexpr double kDragPi = std::numbers::pi;
+
+// Events left in the queue are dropped unhandled.
+void DrainDragEvents() {
+  EventRecord e{};
+  for (int i = 0; i < 100 && GetNextEvent(everyEvent, &e); ++i) {
+  }
+}
+
+class DragFeedback : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    W().gridSnap = 0;
+    W().objectSnap = 0;
+    W().directionSnap = 0;
+    TopView();
+    RecordedErrors().clear();
+    ScriptedInputs().clear();
+    gToolInputActive = 0;
+    gPromptCoordinateFormat = 1;
+  }
+  void TearDown() override {
+    ScriptedInputs().clear();
+    gToolInputKind = -1;
+    ShellWindowTest::TearDown();
+  }
+
+  ObjectRecord& Obj(std::int32_t i) const { return W().project.objects[i]; }
+
+  void TopView() {
+    WindowRecord& w = W();
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    w.activePlane = w.inputPlane = 0;
+    const double width = w.drawingRect.right - w.drawingRect.left, height = w.drawingRect.bottom - w.drawingRect.top;
+    w.viewRect[0] = -width / 20, w.viewRect[2] = width / 20;
+    w.viewRect[1] = -height / 20, w.viewRect[3] = height / 20;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
+
+  std::int32_t Build(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces,
+                     bool draw = true) {
+    const std::int32_t index = BuildWindowTestObject(slot_, points, faces);
+    if (draw) {
+      DrawNewObjectInViews(slot_, index);
+      Pump();
+    }
+    return index;
+  }
+  // The cube [x0, x0 + s]^3; point i has x from bit 0, y from bit 1, z from bit 2.
+  std::int32_t Cube(double x0 = 0, double s = 10, bool draw = true) {
+    std::vector<ModelPoint> p;
+    for (int i = 0; i < 8; ++i) p.push_back({x0 + s * (i & 1), s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
+    return Build(p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}, draw);
+  }
+  void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kind, object, sub, nullptr), 1);
+  }
+
+  Point Global(Point local) const {
+    SetPort(W().window);
+    LocalToGlobal(&local);
+    return local;
+  }
+  Point GlobalOf(ModelPoint p) const { return Global(Local(p)); }
+  std::vector<std::uint32_t> DrawingPixels() const {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const Point g = Global(Point{r.left, r.top});
+    const int x0 = g.h + gGlobalOrigin.x, y0 = g.v + gGlobalOrigin.y;
+    for (int y = 0; y < r.bottom - r.top; y += 2)
+      for (int x = 0; x < r.right - r.left; x += 2) out.push_back(host::headless::Pixel(x0 + x, y0 + y));
+    return out;
+  }
+
+  void Script(std::initializer_list<ScriptedInput> inputs) {
+    for (const ScriptedInput& i : inputs) ScriptedInputs().push_back(i);
+  }
+  static ScriptedInput Move(Point p) { return {kInputPoint, 0, p}; }
+  static ScriptedInput Click(Point p) { return {kInputPoint, 1, p}; }
+  static ScriptedInput Escape() { return {kInputCancelled, 0, Point{0, 0}}; }
+  static ScriptedInput Typed() { return {kInputTyped, 1, Point{0, 0}}; }
+  // Values waiting as if typed into the prompts palette for the readout kind.
+  static void TypeValues(std::uint8_t readout, const char* text) {
+    const std::uint8_t saved = gCoordinateReadout;
+    gCoordinateReadout = readout;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    ParseTypedCoordinates(buffer);
+    gCoordinateReadout = saved;
+  }
+
+  std::int16_t Drag(std::int16_t mode, ModelPoint click, std::int16_t firstStep, double result[3],
+                    std::initializer_list<ScriptedInput> inputs) {
+    Script(inputs);
+    const Point g = GlobalOf(click);
+    double base[3] = {click.x, click.y, click.z};
+    return TrackTransformDrag(slot_, mode, g.h, g.v, nullptr, base, result, 1, firstStep, BuildPickListPreview);
+  }
+
+  static int Lines(const PreviewBuffer& b) {
+    int n = 0;
+    for (std::int32_t i = 0; i <= *b.lastSegment; ++i) n += b.segmentEnds[i] & 1;
+    return n;
+  }
+};
+
+// ---------------------------------------------------------------- previews
+
+TEST_F(DragFeedback, SelectionPreviewsStretchOnlyTheEdgesOfMovedPoints) {
+  const std::int32_t cube = Cube();
+  struct Case {
+    std::int16_t kind;
+    std::int32_t sub;
+    int points, moving, lines;
+  };
+  // One vertex: itself and its three neighbours, three lines. One edge: its two ends
+  // and their four other neighbours, five lines. A face: its four corners and their
+  // four neighbours, eight lines. The whole cube: every point and its twelve edges once.
+  const Case cases[] = {{0, 0, 4, 1, 3}, {1, 0, 6, 2, 5}, {3, 0, 8, 4, 8}, {4, -1, 8, 8, 12}};
+  for (const Case& c : cases) {
+    ClearPickList(slot_, W().pickList, 0);
+    Pick(c.kind, cube, c.sub);
+    PreviewBuffer b{};
+    ASSERT_EQ(InitPreviewBuffer(&b), 0);
+    ASSERT_EQ(BuildPickListPreview(slot_, 1, &b), kPreviewBuilt);
+    int moving = 0;
+    for (std::int32_t i = 0; i <= *b.lastPoint; ++i) moving += b.pointLinks[i] == 1;
+    EXPECT_EQ(*b.lastPoint + 1, c.points) << "kind " << c.kind;
+    EXPECT_EQ(moving, c.moving) << "kind " << c.kind;
+    EXPECT_EQ(Lines(b), c.lines) << "kind " << c.kind;
+    FreePreviewBuffer(&b);
+  }
+  ClearPickList(slot_, W().pickList, 0);
+}
+
+TEST_F(DragFeedback, ALongPreviewWithAClickWaitingBecomesTheBoxUnlessTheSelectionIsSmall) {
+  // A click already queued interrupts the rotation's preview after its first entry.
+  auto build = [&](int* points, int* lines) {
+    const Point g = GlobalOf({40, 25, 0});
+    host::headless::Click(g.h + gGlobalOrigin.x, g.v + gGlobalOrigin.y);
+    PreviewBuffer b{};
+    ASSERT_EQ(InitPreviewBuffer(&b), 0);
+    ASSERT_EQ(BuildPickListPreview(slot_, kDragRotate, &b), kPreviewBuilt);
+    *points = *b.lastPoint + 1;
+    *lines = Lines(b);
+    FreePreviewBuffer(&b);
+    DrainDragEvents();
+  };
+  // Weight 1 + 3 points: shown whole.
+  const std::int32_t cube = Cube();
+  for (std::int32_t p : {0, 1, 2}) Pick(0, cube, p);
+  int points = 0, lines = 0;
+  build(&points, &lines);
+  EXPECT_EQ(points, 7);
+  EXPECT_EQ(lines, 7);
+  ClearPickList(slot_, W().pickList, 0);
+  // 2,000 objects: their box, eight corners and twelve edges.
+  for (int i = 0; i < 2000; ++i) {
+    const double x = i % 50, y = i / 50;
+    Pick(4, Build({{x, y, 0}, {x + 0.5, y, 0}, {x, y + 0.5, 0}}, {{0, 1, 2}}, false), -1);
+  }
+  build(&points, &lines);
+  EXPECT_EQ(points, 8);
+  EXPECT_EQ(lines, 12);
+  ClearPickList(slot_, W().pickList, 0);
+}
+
+// ---------------------------------------------------------------- transformation drags
+
+TEST_F(DragFeedback, MovesRotationsScalesAndMirrorsGiveTheToolTheirValues) {
+  const std::int32_t cube = Cube();
+  Pick(0, cube, 7);
+  const std::vector<std::uint32_t> before = DrawingPixels();
+  double r[3] = {0, 0, 0};
+  // A move from the tool's click: the translation, and the screen as it was.
+  ASSERT_EQ(Drag(kDragMove, {10, 10, 0}, 0, r, {Move(Local({12, 14, 0})), Click(Local({13, 6, 0}))}), 1);
+  EXPECT_NEAR(r[0], 3, 0.1);
+  EXPECT_NEAR(r[1], -4, 0.1);
+  EXPECT_NEAR(r[2], 0, 1e-9);
+  EXPECT_EQ(DrawingPixels(), before) << "the figure is erased";
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr) << "the drag buffers are released";
+
+  // Typed coordinates at the start end the move at once with the typed offset.
+  gPromptCoordinateFormat = 0;
+  gRelativeOrigin = gLastClickPoint = ModelPoint{1, 1, 0};
+  TypeValues(1, "5,2,0");
+  ASSERT_EQ(Drag(kDragMove, {10, 10, 0}, 0, r, {Click(Local({30, 30, 0}))}), 1);
+  EXPECT_NEAR(r[0], 5, 1e-9);
+  EXPECT_NEAR(r[1], 2, 1e-9);
+  EXPECT_EQ(ScriptedInputs().size(), 1u) << "no further input was taken";
+  ScriptedInputs().clear();
+  gPromptCoordinateFormat = 1;
+
+  // A reference point on the centre's x: 0.001 on x (with a fine accuracy, so that the
+  // cursor's distance counts); across the centre the factor is negative.
+  const double accuracy = W().unitFormat->accuracy;
+  W().unitFormat->accuracy = 0.001;
+  ASSERT_EQ(Drag(kDragScale, {0, 0, 0}, 1, r, {Click(Local({0, 5, 0})), Move(Local({2, 8, 0})), Click(Local({2, 10, 0}))}), 1);
+  EXPECT_NEAR(r[0] * 0.001, 2, 0.15) << "the cursor's x over 0.001";
+  EXPECT_NEAR(r[1], 2, 0.05);
+  EXPECT_EQ(r[2], 1);
+  W().unitFormat->accuracy = accuracy;
+  ASSERT_EQ(Drag(kDragScale, {0, 0, 0}, 1, r, {Click(Local({4, 4, 0})), Click(Local({-6, 2, 0}))}), 1);
+  EXPECT_NEAR(r[0], -1.5, 0.05);
+  EXPECT_NEAR(r[1], 0.5, 0.05);
+  ASSERT_EQ(Drag(kDragUniformScale, {0, 0, 0}, 1, r, {Click(Local({4, 3, 0})), Click(Local({8, 6, 0}))}), 1);
+  EXPECT_NEAR(r[0], 2, 0.05);
+  EXPECT_EQ(r[0], r[2]);
+
+  // The mirror's matrix takes A onto B and B onto A.
+  ASSERT_EQ(Drag(kDragMirror, {2, 1, 0}, 1, r, {Move(Local({5, 3, 0})), Click(Local({8, 9, 0}))}), 1);
+  ModelPoint a{2, 1, 0}, b{8, 9, 0};
+  const ModelPoint a0 = a, b0 = b;
+  TransformPoint(&gDragMatrix, &a);
+  TransformPoint(&gDragMatrix, &b);
+  EXPECT_NEAR(a.x, b0.x, 0.15);
+  EXPECT_NEAR(a.y, b0.y, 0.15);
+  EXPECT_NEAR(b.x, a0.x, 0.15);
+  EXPECT_NEAR(b.y, a0.y, 0.15);
+  EXPECT_NEAR(gMirrorHalfLength, 5, 0.1);
+
+  // Nothing selected: nothing happens.
+  ClearPickList(slot_, W().pickList, 0);
+  EXPECT_EQ(Drag(kDragMove, {0, 0, 0}, 0, r, {}), 0);
+  EXPECT_EQ(DrawingPixels(), before);
+}
+
+TEST_F(DragFeedback, ATypedRotationReturnsItsNegativeAboutThePlaneNormal) {
+  const std::int32_t cube = Cube();
+  Pick(4, cube, -1);
+  struct Case {
+    std::int16_t plane;
+    int component;
+  };
+  for (const Case c : {Case{0, 2}, Case{1, 0}, Case{2, 1}}) {
+    W().activePlane = W().inputPlane = c.plane;
+    double r[3] = {9, 9, 9};
+    // The centre is clicked by the tool; the angle arrives through the prompts palette.
+    host::headless::Type("30");
+    host::headless::PressKey(win32::VK_RETURN);
+    host::headless::PressKey(win32::VK_ESCAPE);  // ends the drag should the angle not arrive
+    ASSERT_EQ(Drag(kDragRotate, {0, 0, 0}, 1, r, {}), 1) << "plane " << c.plane;
+    DrainDragEvents();
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(r[k], k == c.component ? -30 * kDragPi / 180 : 0, 1e-9) << "plane " << c.plane;
+  }
+  W().activePlane = W().inputPlane = 0;
+}
+
+// ---------------------------------------------------------------- heights
+
+TEST_F(DragFeedback, HeightsKeepTheirMinimumAndTakeTypedValues) {
+  // A box standing on the YZ plane whose upper points are at x = 10: its height runs
+  // along x, which the top view shows.
+  std::vector<ModelPoint> p = {{0, 0, 0}, {0, 10, 0}, {0, 10, 10}, {0, 0, 10}};
+  for (int i = 0; i < 4; ++i) p.push_back({10, p[i].y, p[i].z});
+  const std::int32_t box =
+      Build(p, {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}}, false);
+  W().activePlane = 5;
+  BuildViewMatrices(&W());
+  const std::vector<std::uint32_t> before = DrawingPixels();
+  struct Case {
+    std::vector<ScriptedInput> inputs;
+    const char* typed;
+    double minimum;
+    std::int16_t result;
+    double height;
+  };
+  const Case cases[] = {
+      // With a minimum of 1 and the cursor on the base the figure stands at 1.
+      {{Click(Local({0, 5, 0}))}, nullptr, 1, 1, 1},
+      // Below the base.
+      {{Move(Local({0, 5, 0})), Move(Local({-2, 5, 0})), Click(Local({-5, 5, 0}))}, nullptr, 1, 1, -5},
+      {{Move(Local({0, 5, 0})), Click(Local({7, 5, 0}))}, nullptr, 0, 1, 7},
+      {{Move(Local({0, 5, 0})), Typed()}, "12", 1, 1, 12},
+      {{Move(Local({0, 5, 0})), Escape()}, nullptr, 1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    for (const ScriptedInput& i : c.inputs) ScriptedInputs().push_back(i);
+    if (c.typed) TypeValues(4, c.typed);
+    double h = -1;
+    const Point g = GlobalOf({0, 5, 0});
+    EXPECT_EQ(TrackObjectHeight(slot_, box, g.h, g.v, &h, 10, c.minimum > 0 ? 1 : 0, 3, c.minimum), c.result);
+    EXPECT_NEAR(h, c.height, 0.06) << (c.typed ? c.typed : "dragged");
+    EXPECT_TRUE(ScriptedInputs().empty());
+    EXPECT_EQ(Obj(box).lastPoint, 7) << "the object keeps its counts";
+    EXPECT_EQ(gObjectBeingEdited, -1);
+    EXPECT_EQ(gSnapExcludedObject, -1);
+  }
+  EXPECT_EQ(DrawingPixels(), before);
+  W().activePlane = 0;
+  BuildViewMatrices(&W());
+}
+
+// ---------------------------------------------------------------- mesh moves
+
+std::vector<double> gMeshDragScales;
+std::vector<double> gMeshDragAngles;
+// Option (Ctrl+Shift) is released after the second write and pressed again after the third.
+void MeshDragToggleOption(std::int32_t writes) {
+  gMeshDragScales.push_back(gMeshDeformLog.profileScale);
+  gMeshDragAngles.push_back(gMeshDeformLog.angle);
+  if (writes == 2) {
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  }
+  if (writes == 3) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+  }
+}
+
+TEST_F(DragFeedback, MeshMovesScaleTurnAndMoveWithoutJumps) {
+  const std::int32_t mesh = Build({{-20, -20, 0}, {20, -20, 0}, {20, 20, 0}, {-20, 20, 0}}, {{0, 1, 2, 3}});
+  Pick(0, mesh, 0);
+  gMeshMoveKind = 0;
+  gProfileScale = 1;
+  gMeshDeformLog = MeshDeformLog{};
+  gMeshDragScales.clear();
+  gMeshDragAngles.clear();
+  gMeshDeformWriteHook = MeshDragToggleOption;
+  const ModelPoint p{0, 0, 0};
+  ModelPoint q{5, 0, 0};
+  double angle = 0, scale = 1;
+  // Ctrl+Shift: the profile follows the distance from P; released and pressed again it
+  // restarts from the distance it finds, so the scale does not jump.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  Script({Move(Local({10, 0, 0})), Move(Local({20, 0, 0})), Move(Local({20, 0, 0})), Move(Local({30, 0, 0})),
+          Move(Local({45, 0, 0})), Click(Local({45, 0, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  const std::vector<double> expected = {1, 2, 2, 2, 3, 3};
+  ASSERT_EQ(gMeshDragScales.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(gMeshDragScales[i], expected[i], 0.02) << i;  // cursor points come from pixels
+
+  // Ctrl+Alt: a quarter turn of the cursor around P turns the radial profile a quarter turn.
+  gMeshDeformWriteHook = nullptr;
+  q = ModelPoint{5, 0, 0};
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_MENU);
+  Script({Move(Local({4, 3, 0})), Click(Local({0, 5, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  host::headless::KeyUp(win32::VK_MENU);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_NEAR(std::fabs(std::remainder(angle, 2 * kDragPi)), kDragPi / 2, 0.02);
+  EXPECT_NEAR(q.x, 0, 1e-9) << "the centre stays";
+
+  // No modifier: the centre moves with the cursor; Escape gives up.
+  q = ModelPoint{5, 0, 0};
+  Script({Move(Local({7, 2, 0})), Click(Local({8, 3, 0}))});
+  ASSERT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 1);
+  EXPECT_NEAR(q.x, 3, 0.1);
+  EXPECT_NEAR(q.y, 3, 0.1);
+  Script({Move(Local({7, 2, 0})), Escape()});
+  q = ModelPoint{5, 0, 0};
+  EXPECT_EQ(TrackMeshMove(slot_, mesh, &p, &q, nullptr, 0, &angle, &scale), 0);
+  EXPECT_EQ(W().dragPreview.lastPoint, nullptr);
+  gProfileScale = 1;
+  ClearPickList(slot_, W().pickList, 0);
+}
+
+// ---------------------------------------------------------------- Set View
+
+class SetViewDrag : public DragFeedback {
+ protected:
+  void SetUp() override {
+    DragFeedback::SetUp();
+    WindowRecord& w = W();
+    w.standardView = -1;
+    w.viewAngles[0] = 60 * kDragPi / 180;
+    w.viewAngles[2] = 30 * kDragPi / 180;
+    BuildViewMatrices(&w);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+    Cube(-5);
+    // The camera the drag starts from.
+    WindowRecord saved = w;
+    SetEyeAndTargetFromView(slot_);
+    eye_ = w.viewPoint, target_ = w.centreOfInterest;
+    w.viewPoint = saved.viewPoint, w.centreOfInterest = saved.centreOfInterest, w.spin = saved.spin;
+    BuildViewMatrices(&w);
+    click_ = Point{(w.drawingRect.left + w.drawingRect.right) / 2, (w.drawingRect.top + w.drawingRect.bottom) / 2};
+  }
+  std::int16_t Run(std::initializer_list<ScriptedInput> inputs) {
+    Script(inputs);
+    const Point g = Global(click_);
+    return TrackRotateView(slot_, g.h, g.v, 1);
+  }
+  Point At(int dx, int dy) const { return Point{click_.h + dx, click_.v + dy}; }
+  static double Dist(const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+  Point click_{};
+  ModelPoint eye_{}, target_{};
+};
+
+TEST_F(SetViewDrag, TurnsAboutTheVerticalThroughTheFirstPointAndKeepsTheTilt) {
+  ModelPoint c{};
+  {
+    ModelPoint view{};
+    WindowToViewPoint(slot_, click_.h, click_.v, &view);
+    c = view;
+    ViewToPlanePoint(slot_, &c);
+  }
+  ASSERT_EQ(Run({Move(At(-45, 0)), Click(At(-90, 0))}), 1);
+  const WindowRecord& w = W();
+  // The eye and the centre turned 90 degrees about the vertical line through c.
+  for (auto [now, was] : {std::pair{w.viewPoint, eye_}, std::pair{w.centreOfInterest, target_}}) {
+    EXPECT_NEAR(now.z, was.z, 1e-6);
+    const double a0 = std::atan2(was.y - c.y, was.x - c.x), a1 = std::atan2(now.y - c.y, now.x - c.x);
+    EXPECT_NEAR(std::remainder(a1 - a0, 2 * kDragPi), kDragPi / 2, 1e-6);
+    EXPECT_NEAR(std::hypot(now.x - c.x, now.y - c.y), std::hypot(was.x - c.x, was.y - c.y), 1e-6);
+  }
+  // The tilt never reaches straight down or up.
+  for (int dy : {2000, -2000}) {
+    ASSERT_EQ(Run({Move(At(0, dy / 2)), Click(At(0, dy))}), 1);
+    EXPECT_GE(W().viewAngles[0], 0.5 * kDragPi / 180 - 1e-9);
+    EXPECT_LE(W().viewAngles[0], 179.5 * kDragPi / 180 + 1e-9);
+  }
+}
+
+TEST_F(SetViewDrag, CtrlShiftMovesTheEyeAndCancelPutsEverythingBack) {
+  const double d0 = Dist(eye_, target_);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  ASSERT_EQ(Run({Move(At(0, -50)), Click(At(0, -100))}), 1);
+  EXPECT_NEAR(Dist(W().viewPoint, W().centreOfInterest), 2 * d0, 1e-6 * d0);
+  const double d1 = Dist(W().viewPoint, W().centreOfInterest);
+  ASSERT_EQ(Run({Move(At(0, 500)), Click(At(0, 1000))}), 1);
+  EXPECT_NEAR(Dist(W().viewPoint, W().centreOfInterest), 0.05 * d1, 1e-6 * d1) << "never below 0.05";
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+
+  // A cancel after turning a perspective view puts back rectangle, angles, eye and centre.
+  WindowRecord& w = W();
+  w.projectionKind = kPerspective;
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  const WindowRecord before = w;
+  const std::vector<std::uint32_t> pixels = DrawingPixels();
+  ASSERT_EQ(Run({Move(At(-30, 20)), Move(At(-60, 10)), Escape()}), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(w.viewRect[i], before.viewRect[i]);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w.viewAngles[i], before.viewAngles[i]);
+  EXPECT_EQ(std::memcmp(&w.viewPoint, &before.viewPoint, sizeof(ModelPoint)), 0);
+  EXPECT_EQ(std::memcmp(&w.centreOfInterest, &before.centreOfInterest, sizeof(ModelPoint)), 0);
+  EXPECT_EQ(DrawingPixels(), pixels) << "the figure, its labels and the cross are erased";
+  w.projectionKind = 0;
+  BuildViewMatrices(&w);
+}
+
+TEST_F(SetViewDrag, RefusedInAStandardViewAndLabelsDrawnTwiceLeaveNoTrace) {
+  W().standardView = 0;
+  EXPECT_EQ(Run({Click(At(10, 0))}), 0);
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list, 128);
+  EXPECT_EQ(RecordedErrors()[0].index, 28);
+  EXPECT_EQ(ScriptedInputs().size(), 1u);
+  ScriptedInputs().clear();
+  W().standardView = -1;
+
+  PreviewBuffer b{};
+  ASSERT_EQ(InitPreviewBuffer(&b), 0);
+  ASSERT_EQ(GrowPreviewBuffer(&b, 6), 0);
+  for (int i = 0; i < 6; ++i) {
+    b.screenPoints[2 * i] = click_.h + 40 * (i - 3);
+    b.screenPoints[2 * i + 1] = click_.v + 15 * (i % 3);
+  }
+  *b.lastPoint = 5;
+  const std::vector<std::uint32_t> pixels = DrawingPixels();
+  DrawAxisLabels(slot_, &b, 2, -1);
+  EXPECT_NE(DrawingPixels(), pixels);
+  DrawAxisLabels(slot_, &b, 2, -1);
+  EXPECT_EQ(DrawingPixels(), pixels);
+  FreePreviewBuffer(&b);
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,258 @@
+// Triangulation of faces in the scratch object and the Triangulate tool.
+#include <random>
+
+#include "tests/tools/tools_fixture.h"
+#include "tools/generate/triangulate.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/generate/matelinks.h"
+
+namespace {
+
+class TriangulateTest : public ToolsTest {
+ protected:
+  void TearDown() override {
+    FreeScratchObject();
+    ToolsTest::TearDown();
+  }
+  // The live faces of the scratch object, each as its first outline's point indices.
+  static std::vector<std::vector<std::int32_t>> ScratchFaces() {
+    std::vector<std::vector<std::int32_t>> out;
+    const ObjectRecord& o = gScratchObject;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (o.faces[f].firstOutline < 0) continue;
+      std::vector<std::int32_t> ring;
+      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+      for (std::int32_t s = first; s >= 0;) {
+        ring.push_back(o.segments[s].startPoint);
+        s = o.segments[s].next;
+        if (s == first || ring.size() > 100000) break;
+      }
+      out.push_back(ring);
+    }
+    return out;
+  }
+  static double RingArea2D(const std::vector<ModelPoint>& p) {
+    double a = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
+    return a / 2;
+  }
+  static bool InsideRing2D(const std::vector<ModelPoint>& r, double x, double y) {
+    bool in = false;
+    for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+      if ((r[i].y > y) != (r[j].y > y) && x < r[i].x + (y - r[i].y) * (r[j].x - r[i].x) / (r[j].y - r[i].y)) in = !in;
+    return in;
+  }
+  // Builds a one-face object of an outer ring and holes (each a separate outline of the face).
+  static std::int32_t FaceWithHoles(const std::vector<std::vector<ModelPoint>>& rings) {
+    std::vector<ModelPoint> pts;
+    for (const auto& r : rings) pts.insert(pts.end(), r.begin(), r.end());
+    std::vector<std::int32_t> outer;
+    for (std::size_t i = 0; i < rings[0].size(); ++i) outer.push_back(static_cast<std::int32_t>(i));
+    const std::int32_t index = BuildObject(pts, {outer});
+    ObjectRecord& o = object(index);
+    std::int32_t base = static_cast<std::int32_t>(rings[0].size());
+    for (std::size_t h = 1; h < rings.size(); ++h) {
+      std::vector<std::int32_t> ids;
+      for (std::size_t i = 0; i < rings[h].size(); ++i) ids.push_back(base + static_cast<std::int32_t>(i));
+      base += static_cast<std::int32_t>(rings[h].size());
+      EXPECT_EQ(AddOutline(&o, static_cast<std::int32_t>(ids.size()), ids.data(), 0), 1);
+      const std::int32_t k = o.lastOutline, first = o.faces[0].firstOutline;
+      const std::int32_t tail = o.outlines[first].previous;
+      o.outlines[tail].next = k, o.outlines[k].previous = tail, o.outlines[k].next = first, o.outlines[first].previous = k;
+    }
+    return index;
+  }
+};
+
+struct TriangulateCase {
+  const char* name;
+  std::vector<std::vector<ModelPoint>> rings;
+  bool display;
+  std::uint8_t allFaces;
+  std::uint8_t options;
+  std::size_t faces;      // live faces afterwards
+  std::size_t corners;    // corners of every face (0: any)
+};
+
+TEST_F(TriangulateTest, FacesTable) {
+  const std::vector<TriangulateCase> cases = {
+      {"mid-edge point goes", {{{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}}, false, 0, 0x00, 1, 4},
+      {"mid-edge point, triangles", {{{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}}, false, 1, 0x47, 2, 3},
+      {"spike loses its tip", {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 10, 0}, {5, 20, 0}, {5, 10, 0}, {0, 10, 0}}}, false, 0, 0x00, 1, 4},
+      {"triangle unchanged", {{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}}, false, 1, 0x47, 1, 3},
+      {"planar square stays whole", {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}}, false, 0, 0x47, 1, 4},
+      {"planar square with all faces", {{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}}, false, 1, 0x47, 2, 3},
+      {"figure eight", {{{0, 0, 0}, {0, 10, 0}, {20, 0, 0}, {25, 5, 0}, {20, 10, 0}}}, true, 0, 0x07, 2, 0},
+      {"L in display use", {{{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}, {10, 20, 0}, {0, 20, 0}}}, true, 0, 0x07, 2, 4},
+      {"square with a hole", {{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}, {{10, 10, 0}, {10, 20, 0}, {20, 20, 0}, {20, 10, 0}}}, false, 1, 0x47, 8, 3},
+  };
+  for (const TriangulateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = FaceWithHoles(c.rings);
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), c.display ? 1 : 0, &out, -1, c.allFaces, 0, 1, c.options, nullptr,
+                               nullptr), 0);
+    ASSERT_EQ(out, &gScratchObject);
+    const auto faces = ScratchFaces();
+    EXPECT_EQ(faces.size(), c.faces);
+    double area = 0;
+    for (const auto& f : faces) {
+      if (c.corners) {
+        EXPECT_EQ(f.size(), c.corners);
+      }
+      std::vector<ModelPoint> p;
+      for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
+      area += std::fabs(RingArea2D(p));
+    }
+    double expected = std::fabs(RingArea2D(c.rings[0]));
+    for (std::size_t h = 1; h < c.rings.size(); ++h) expected -= std::fabs(RingArea2D(c.rings[h]));
+    if (std::string(c.name) != "figure eight" && std::string(c.name) != "spike loses its tip") {
+      EXPECT_NEAR(area, expected, 1e-9);
+    }
+  }
+}
+
+TEST_F(TriangulateTest, PlanarSquareSplitsAlongFirstAndThirdCorner) {
+  const std::int32_t index = FaceWithHoles({{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}});
+  ObjectRecord* out = nullptr;
+  ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
+  const auto faces = ScratchFaces();
+  ASSERT_EQ(faces.size(), 2u);
+  for (const auto& f : faces) {
+    EXPECT_NE(std::find(f.begin(), f.end(), 0), f.end());
+    EXPECT_NE(std::find(f.begin(), f.end(), 2), f.end());
+  }
+}
+
+TEST_F(TriangulateTest, HoleBridgeJoinsNearestCorners) {
+  const std::int32_t index =
+      FaceWithHoles({{{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}}, {{10, 10, 0}, {10, 20, 0}, {20, 20, 0}, {20, 10, 0}}});
+  ObjectRecord* out = nullptr;
+  ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 1, &out, -1, 0, 0, 1, 0x00, nullptr, nullptr), 0);
+  const auto faces = ScratchFaces();
+  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_EQ(faces[0].size(), 10u);  // 4 + 4 corners and the two bridge ends again
+  // The bridge runs from outer corner 0 to the hole's corner 4 (its nearest).
+  const auto& r = faces[0];
+  bool bridged = false;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    if (r[i] == 0 && r[(i + 1) % r.size()] == 4) bridged = true;
+  EXPECT_TRUE(bridged);
+}
+
+// Random simple star-shaped faces with square holes: the pieces tile the face.
+TEST_F(TriangulateTest, RandomFacesAreTiled) {
+  std::mt19937 random(53);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 200; ++round) {
+    const int n = 8 + static_cast<int>(unit(random) * 32);  // holes stay inside
+    std::vector<std::vector<ModelPoint>> rings(1);
+    for (int i = 0; i < n; ++i) {
+      const double a = -2 * M_PI * i / n, r = 60 + 40 * unit(random);
+      rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    // Nearly straight corners are cleaned away by design; such a face tiles a smaller area.
+    bool straight = false;
+    for (int i = 0; i < n; ++i)
+      straight = straight || PointsCollinear(&rings[0][i], &rings[0][(i + 1) % n], &rings[0][(i + 2) % n]);
+    if (straight) continue;
+    const int holes = static_cast<int>(unit(random) * 4);
+    for (int h = 0; h < holes; ++h) {
+      const double cx = -40 + 20 * h, cy = -5 + 10 * unit(random), s = 3 + 3 * unit(random);
+      rings.push_back({{cx - s, cy - s, 0}, {cx - s, cy + s, 0}, {cx + s, cy + s, 0}, {cx + s, cy - s, 0}});
+    }
+    const std::int32_t index = FaceWithHoles(rings);
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, static_cast<std::uint8_t>(round % 3), 1, 0x47,
+                               nullptr, nullptr), 0);
+    double area = 0;
+    for (const auto& f : ScratchFaces()) {
+      ASSERT_EQ(f.size(), 3u);
+      std::vector<ModelPoint> p;
+      for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
+      area += std::fabs(RingArea2D(p));
+      const double cx = (p[0].x + p[1].x + p[2].x) / 3, cy = (p[0].y + p[1].y + p[2].y) / 3;
+      ASSERT_TRUE(InsideRing2D(rings[0], cx, cy));
+      for (std::size_t h = 1; h < rings.size(); ++h) ASSERT_FALSE(InsideRing2D(rings[h], cx, cy)) << round << " n=" << n << " holes=" << holes;
+    }
+    double expected = std::fabs(RingArea2D(rings[0]));
+    for (std::size_t h = 1; h < rings.size(); ++h) expected -= std::fabs(RingArea2D(rings[h]));
+    ASSERT_NEAR(area, expected, 1e-9 * expected) << "round " << round << " n=" << n << " holes=" << holes << " faces=" << ScratchFaces().size();
+    DeleteObject(kSlot, index, 0);
+    --*project().lastObject;
+  }
+}
+
+class TriangulateToolTest : public TriangulateTest {
+ protected:
+  void SetUp() override {
+    TriangulateTest::SetUp();
+    gTriangulateAllFaces = 1;
+    gTriangulationMethod = 0;
+    gTriangulateStrictPlanarity = 0;
+  }
+  std::int16_t UndoTriangulation() {
+    return UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1);
+  }
+  static std::size_t LiveFaces(const ObjectRecord& o) {
+    std::size_t n = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+    return n;
+  }
+};
+
+TEST_F(TriangulateToolTest, SegmentsReportOnceAndTheRestIsCut) {
+  const std::int32_t box = BuildBox();
+  Prepick(kPickSegment, box, 0);
+  Prepick(kPickSegment, box, 1);
+  Prepick(kPickObject, box, -1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130041});
+  EXPECT_EQ(LiveFaces(object(box)), 12u);
+  EXPECT_TRUE(AllMated(object(box)));
+  EXPECT_EQ(picks()->last, -1);
+}
+
+TEST_F(TriangulateToolTest, PlanarPicksReportOnceAndChangeNothing) {
+  gTriangulateAllFaces = 0;
+  const std::int32_t a = BuildBox(), b = BuildBox(5);
+  Prepick(kPickObject, a, -1);
+  Prepick(kPickObject, b, -1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130042});
+  RecordedErrors().clear();
+  Prepick(kPickFace, a, 0);
+  Prepick(kPickFace, b, 1);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(Errors(), std::vector<int>{130043});
+  EXPECT_EQ(LiveFaces(object(a)), 6u);
+  EXPECT_EQ(object(a).lastSegment, 23);
+}
+
+TEST_F(TriangulateToolTest, ThreeFacesAreOneStepThatUndoRestores) {
+  const std::int32_t box = BuildBox();
+  Prepick(kPickFace, box, 0);
+  Prepick(kPickFace, box, 2);
+  Prepick(kPickFace, box, 4);
+  ASSERT_EQ(TriangulateTool(kSlot, 0, 0), 1);
+  EXPECT_EQ(LiveFaces(object(box)), 9u);
+  EXPECT_TRUE(AllMated(object(box)));
+  ASSERT_EQ(UndoTriangulation(), 1);
+  EXPECT_EQ(LiveFaces(object(box)), 6u);
+  EXPECT_EQ(object(box).lastSegment, 23);
+}
+
+// A box whose top carries a point on one edge that the side face lacks: the side's
+// edge is split there and its grown triangle cut again, so the solid stays closed.
+TEST_F(TriangulateToolTest, TJunctionsAreRepaired) {
+  std::vector<ModelPoint> p;
+  for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  p.push_back({5, 0, 10});  // 8: on the top's front edge
+  const std::int32_t box = BuildObject(p, {{0, 1, 3, 2}, {4, 6, 7, 5, 8}, {0, 4, 5, 1}, {2, 3, 7, 6},
+                                           {0, 2, 6, 4}, {1, 5, 7, 3}});
+  EXPECT_EQ(LinkMateSegments(&object(box)), 0);
+  EXPECT_EQ(TriangulateObject(kSlot, box, 1, 0, nullptr), 1);
+  EXPECT_TRUE(AllMated(object(box)));
+}
+
+}  // namespace

@@ -1,0 +1,1149 @@
+#include "tools/generate/triangulatecore.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "model/attributes.h"
+#include "model/copyname.h"
+#include "model/objects.h"
+#include "shell/errors.h"
+#include "ui/busy.h"
+
+namespace {
+
+// One corner of a working ring: its point, and the segment whose edge leaves it
+// towards the next corner (-1 for an edge this operation added).
+struct TriCorner {
+  std::int32_t point;
+  std::int32_t segment;
+};
+using TriRing = std::vector<TriCorner>;
+
+// What a face becomes: pieces, each an outer ring followed by its holes.
+struct TriFaceResult {
+  bool keep = true;      // untouched: its outlines are copied as they are
+  bool deleted = false;  // degenerate: the face goes
+  std::vector<std::vector<TriRing>> pieces;
+  std::int32_t sourceFace = -1;
+};
+
+struct TriFrame {
+  double o[3], u[3], v[3], n[3];
+};
+
+struct TriLocal {
+  double x, y, z;
+};
+
+constexpr double kTriApart = 0.0001;
+
+bool TriPointsApart(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) > kTriApart || std::fabs(a.y - b.y) > kTriApart || std::fabs(a.z - b.z) > kTriApart;
+}
+
+// Walks an outline's ring of segments; false when it is open or broken.
+bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
+  ring->clear();
+  if (outline < 0 || outline > o.lastOutline) return false;
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  if (first < 0 || first > o.lastSegment) return false;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
+    const SegmentRecord& r = o.segments[s];
+    if (r.startPoint < 0 || r.startPoint > o.lastPoint) return false;
+    ring->push_back({r.startPoint, s});
+    if (r.next < 0 || r.next > o.lastSegment) return false;
+    s = r.next;
+    if (s == first) return true;
+  }
+  return false;
+}
+
+// Repeated points, then collinear points and spike tips; a ring never shrinks
+// below two corners here (a ring of coincident points would unlink itself for ever).
+void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
+  bool changed = true;
+  while (changed && ring->size() > 2) {
+    changed = false;
+    for (std::size_t i = 0; i < ring->size() && ring->size() > 2;) {
+      const std::size_t j = (i + 1) % ring->size();
+      if (!TriPointsApart(pts[(*ring)[i].point], pts[(*ring)[j].point])) {
+        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
+        changed = true;
+        if (j < i) --i;
+        continue;
+      }
+      const std::size_t k = (i + 2) % ring->size();
+      if (ring->size() > 2 &&
+          PointsCollinear(&pts[(*ring)[i].point], &pts[(*ring)[j].point], &pts[(*ring)[k].point])) {
+        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
+        changed = true;
+        if (j < i) --i;
+        continue;
+      }
+      ++i;
+    }
+  }
+}
+
+void TriSub(const ModelPoint& a, const ModelPoint& b, double out[3]) {
+  out[0] = a.x - b.x, out[1] = a.y - b.y, out[2] = a.z - b.z;
+}
+void TriCross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+bool TriNormalize(double v[3]) {
+  const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (l <= 0) return false;
+  v[0] /= l, v[1] /= l, v[2] /= l;
+  return true;
+}
+
+// A plane through the first three consecutive corners from start that lie apart and
+// are not collinear: x along the first edge, z along the turn.
+template <class PointAt>
+bool TriFitPlane(PointAt pts, const TriRing& ring, std::size_t start, TriFrame* f) {
+  const std::size_t n = ring.size();
+  for (std::size_t t = 0; t < n; ++t) {
+    const ModelPoint& a = pts(ring[(start + t) % n].point);
+    const ModelPoint& b = pts(ring[(start + t + 1) % n].point);
+    const ModelPoint& c = pts(ring[(start + t + 2) % n].point);
+    if (!TriPointsApart(a, b) || !TriPointsApart(b, c) || !TriPointsApart(a, c) || PointsCollinear(&a, &b, &c)) continue;
+    double ab[3], bc[3];
+    TriSub(b, a, ab);
+    TriSub(c, b, bc);
+    TriCross(ab, bc, f->n);
+    if (!TriNormalize(f->n) || !TriNormalize(ab)) continue;
+    std::memcpy(f->u, ab, sizeof ab);
+    TriCross(f->n, f->u, f->v);
+    f->o[0] = a.x, f->o[1] = a.y, f->o[2] = a.z;
+    return true;
+  }
+  return false;
+}
+
+TriLocal TriToLocal(const TriFrame& f, const ModelPoint& p) {
+  const double d[3] = {p.x - f.o[0], p.y - f.o[1], p.z - f.o[2]};
+  return {d[0] * f.u[0] + d[1] * f.u[1] + d[2] * f.u[2], d[0] * f.v[0] + d[1] * f.v[1] + d[2] * f.v[2],
+          d[0] * f.n[0] + d[1] * f.n[1] + d[2] * f.n[2]};
+}
+
+ModelPoint TriToWorld(const TriFrame& f, double x, double y) {
+  return {f.o[0] + x * f.u[0] + y * f.v[0], f.o[1] + x * f.u[1] + y * f.v[1], f.o[2] + x * f.u[2] + y * f.v[2]};
+}
+
+// The working state of one call: local coordinates per point of the face in hand.
+struct TriWork {
+  std::vector<TriLocal> local;  // indexed by point
+  const ModelPoint* points = nullptr;
+  const TriLocal& at(std::int32_t p) const { return local[static_cast<std::size_t>(p)]; }
+};
+
+double TriRingArea(const TriWork& w, const TriRing& r) {
+  double a = 0;
+  for (std::size_t i = 0, n = r.size(); i < n; ++i) {
+    const TriLocal& p = w.at(r[i].point);
+    const TriLocal& q = w.at(r[(i + 1) % n].point);
+    a += p.x * q.y - q.x * p.y;
+  }
+  return a / 2;
+}
+
+// Proper or touching crossing of ab and cd, within the tolerance.
+bool TriSegmentsCross(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy,
+                      double tolerance) {
+  if (std::max(ax, bx) < std::min(cx, dx) - tolerance || std::max(cx, dx) < std::min(ax, bx) - tolerance ||
+      std::max(ay, by) < std::min(cy, dy) - tolerance || std::max(cy, dy) < std::min(ay, by) - tolerance)
+    return false;
+  const double rx = bx - ax, ry = by - ay, sx = dx - cx, sy = dy - cy;
+  const double den = rx * sy - ry * sx;
+  if (std::fabs(den) < 1e-18) return false;  // parallel: no single crossing
+  const double t = ((cx - ax) * sy - (cy - ay) * sx) / den;
+  const double u = ((cx - ax) * ry - (cy - ay) * rx) / den;
+  const double lr = std::sqrt(rx * rx + ry * ry), ls = std::sqrt(sx * sx + sy * sy);
+  const double tt = lr > 0 ? tolerance / lr : 0, tu = ls > 0 ? tolerance / ls : 0;
+  return t >= -tt && t <= 1 + tt && u >= -tu && u <= 1 + tu;
+}
+
+// The ring the other way round; each corner keeps the segment of the edge that now
+// leaves it.
+void TriReverseRing(TriRing* r) {
+  std::reverse(r->begin(), r->end());
+  const std::size_t n = r->size();
+  if (n == 0) return;
+  const std::int32_t first = (*r)[0].segment;
+  for (std::size_t i = 0; i + 1 < n; ++i) (*r)[i].segment = (*r)[i + 1].segment;
+  (*r)[n - 1].segment = first;
+}
+
+// Even-odd test of a point against a ring in local coordinates.
+bool TriPointInRing(const TriWork& w, const TriRing& r, double x, double y) {
+  bool inside = false;
+  for (std::size_t i = 0, n = r.size(), j = n - 1; i < n; j = i++) {
+    const TriLocal& a = w.at(r[i].point);
+    const TriLocal& b = w.at(r[j].point);
+    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+  }
+  return inside;
+}
+
+// A uniform grid over the edges of a face, to find the edges near a segment.
+struct TriEdgeGrid {
+  double x0 = 0, y0 = 0, cell = 1;
+  int nx = 1, ny = 1;
+  std::vector<std::vector<std::int32_t>> cells;
+  std::vector<std::int32_t> stamp;
+  std::int32_t tick = 0;
+  void Build(const std::vector<std::array<double, 4>>& edges) {
+    double x1 = -1e300, y1 = -1e300;
+    x0 = y0 = 1e300;
+    for (const auto& e : edges) {
+      x0 = std::min({x0, e[0], e[2]}), y0 = std::min({y0, e[1], e[3]});
+      x1 = std::max({x1, e[0], e[2]}), y1 = std::max({y1, e[1], e[3]});
+    }
+    const double span = std::max(x1 - x0, y1 - y0);
+    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(edges.size())) / 2));
+    cell = span > 0 ? span / side : 1;
+    nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
+    ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+    cells.assign(static_cast<std::size_t>(nx) * ny, {});
+    stamp.assign(edges.size(), 0);
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const auto& e = edges[i];
+      Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(static_cast<std::int32_t>(i)); });
+    }
+  }
+  // A further edge (already appended to the caller's list at index id).
+  void Insert(std::int32_t id, const std::array<double, 4>& e) {
+    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
+    Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(id); });
+  }
+  int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
+  int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  template <class F>
+  void Visit(double ax, double ay, double bx, double by, F f) {
+    const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
+    const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i) f(cells[static_cast<std::size_t>(j) * nx + i]);
+  }
+  // Calls f(edge) once for every edge in the cells the segment's box touches.
+  template <class F>
+  bool AnyNear(double ax, double ay, double bx, double by, F f) {
+    ++tick;
+    bool hit = false;
+    Visit(ax, ay, bx, by, [&](std::vector<std::int32_t>& c) {
+      if (hit) return;
+      for (std::int32_t e : c) {
+        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+        stamp[static_cast<std::size_t>(e)] = tick;
+        if (f(e)) {
+          hit = true;
+          return;
+        }
+      }
+    });
+    return hit;
+  }
+};
+
+// Whether the direction from corner c towards (x, y) runs into the inside of the
+// ring at c, for a ring of orientation s.
+bool TriEntersCorner(const TriWork& w, const TriLocal& prev, const TriLocal& c, const TriLocal& next, double x,
+                     double y, double s) {
+  const double ax = prev.x - c.x, ay = prev.y - c.y, bx = next.x - c.x, by = next.y - c.y;
+  const double dx = x - c.x, dy = y - c.y;
+  (void)w;
+  // The inside lies turning from next round to prev in the direction s.
+  const double cn = s * (bx * dy - by * dx);   // d after next
+  const double cp = s * (dx * ay - dy * ax);   // d before prev
+  const double corner = s * (bx * ay - by * ax);
+  if (corner >= 0) return cn > 0 && cp > 0;  // convex corner
+  return cn > 0 || cp > 0;                    // reflex corner
+}
+
+// Joins the holes to the outer ring by bridges: each round the nearest pair of an
+// outer corner and a hole corner whose bridge crosses no edge. False when a round
+// finds no bridge on either try.
+bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
+  TriRing& outer = (*rings)[0];
+  std::vector<TriRing> holes;
+  for (std::size_t h = 1; h < rings->size(); ++h)
+    if ((*rings)[h].size() >= 3) {
+      holes.push_back((*rings)[h]);
+      // A hole must run against its outer ring for the bridged ring to be simple.
+      if ((TriRingArea(w, holes.back()) >= 0) == (s >= 0)) TriReverseRing(&holes.back());
+    }
+  rings->resize(1);
+  std::vector<char> outerMark(outer.size(), 0);
+  while (!holes.empty()) {
+    // Every edge of the face, for the crossing test.
+    std::vector<std::array<double, 4>> edges;
+    std::vector<std::array<std::int32_t, 2>> edgePoints;
+    auto addRing = [&](const TriRing& r) {
+      for (std::size_t i = 0, n = r.size(); i < n; ++i) {
+        const TriLocal& a = w.at(r[i].point);
+        const TriLocal& b = w.at(r[(i + 1) % n].point);
+        edges.push_back({a.x, a.y, b.x, b.y});
+        edgePoints.push_back({r[i].point, r[(i + 1) % n].point});
+      }
+    };
+    addRing(outer);
+    for (const TriRing& h : holes) addRing(h);
+    TriEdgeGrid grid;
+    grid.Build(edges);
+    struct Pair {
+      double d;
+      std::int64_t index;
+      std::int32_t o, h, k;
+    };
+    // The outer corners in a grid, so that pairs are met nearest first without
+    // listing every pair: a radius doubles until a bridge is found.
+    std::int64_t holeCorners = 0;
+    std::vector<std::int64_t> holeBase;
+    for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const TriCorner& c : outer) {
+      const TriLocal& q = w.at(c.point);
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+    const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
+    const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
+    std::vector<std::vector<std::int32_t>> cornerCells(static_cast<std::size_t>(nx) * ny);
+    for (std::size_t oi = 0; oi < outer.size(); ++oi) {
+      const TriLocal& q = w.at(outer[oi].point);
+      const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
+      const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
+      cornerCells[static_cast<std::size_t>(j) * nx + i].push_back(static_cast<std::int32_t>(oi));
+    }
+    const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
+    bool bridged = false;
+    for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
+      std::vector<Pair> pairs;
+      double tried = -1;  // pairs up to this distance were examined
+      for (double radius = cell; !bridged && radius < 4 * reach; radius *= 2) {
+        pairs.clear();
+        for (std::size_t hi = 0; hi < holes.size(); ++hi)
+          for (std::size_t k = 0; k < holes[hi].size(); ++k) {
+            const TriLocal& b = w.at(holes[hi][k].point);
+            const int i0 = std::clamp(static_cast<int>((b.x - radius - x0) / cell), 0, nx - 1);
+            const int i1 = std::clamp(static_cast<int>((b.x + radius - x0) / cell), 0, nx - 1);
+            const int j0 = std::clamp(static_cast<int>((b.y - radius - y0) / cell), 0, ny - 1);
+            const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
+            for (int j = j0; j <= j1; ++j)
+              for (int i = i0; i <= i1; ++i)
+                for (std::int32_t oi : cornerCells[static_cast<std::size_t>(j) * nx + i]) {
+                  if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
+                  const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
+                  const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+                  if (d > radius * radius || d <= tried) continue;
+                  pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                                   static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+                }
+          }
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
+        tried = radius * radius;
+      for (const Pair& p : pairs) {
+        const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
+        const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
+        const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
+        const TriLocal& a = w.at(op);
+        const TriLocal& b = w.at(hp);
+        const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
+          const auto& ep = edgePoints[static_cast<std::size_t>(e)];
+          if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
+          const auto& g = edges[static_cast<std::size_t>(e)];
+          return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
+        });
+        if (crosses) continue;
+        // The bridge must run into the inside at both ends (a corner used twice).
+        const std::size_t n = outer.size();
+        const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
+        const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
+        if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
+        // Splice: O, H, the hole round to H again, O again, O's old next.
+        TriRing joined;
+        joined.reserve(outer.size() + hole.size() + 2);
+        const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
+        std::vector<char> marks;
+        for (std::size_t i = 0; i <= oi; ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
+        joined.back().segment = -1;
+        marks.back() = 1;
+        for (std::size_t i = 0; i < hole.size(); ++i) joined.push_back(hole[(k + i) % hole.size()]), marks.push_back(0);
+        marks[oi + 1] = 1;
+        joined.push_back({hp, -1});
+        marks.push_back(1);
+        joined.push_back({op, outer[oi].segment});
+        marks.push_back(1);
+        for (std::size_t i = oi + 1; i < outer.size(); ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
+        outer.swap(joined);
+        outerMark.swap(marks);
+        holes.erase(holes.begin() + p.h);
+        bridged = true;
+        break;
+      }
+      }
+    }
+    if (!bridged) return false;
+  }
+  return true;
+}
+
+// 2 reflex, 0 convex, for the corner at i of a ring of orientation s.
+bool TriReflex(const TriWork& w, const TriRing& r, std::size_t i, double s) {
+  const std::size_t n = r.size();
+  const TriLocal& p = w.at(r[(i + n - 1) % n].point);
+  const TriLocal& c = w.at(r[i].point);
+  const TriLocal& q = w.at(r[(i + 1) % n].point);
+  const double cz = (p.x - c.x) * (q.y - c.y) - (p.y - c.y) * (q.x - c.x);
+  return s * cz > 0;
+}
+
+// Splits r along the diagonal between positions a and b into two rings.
+void TriSplitRing(const TriRing& r, std::size_t a, std::size_t b, TriRing* first, TriRing* second) {
+  const std::size_t n = r.size();
+  first->clear(), second->clear();
+  for (std::size_t i = a;; i = (i + 1) % n) {
+    first->push_back(r[i]);
+    if (i == b) break;
+  }
+  first->back().segment = -1;
+  for (std::size_t i = b;; i = (i + 1) % n) {
+    second->push_back(r[i]);
+    if (i == a) break;
+  }
+  second->back().segment = -1;
+}
+
+bool TriPointOnSegment(double px, double py, double ax, double ay, double bx, double by) {
+  const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  if (std::fabs(cross) >= 1e-9) return false;
+  if (std::fabs(bx - ax) >= std::fabs(by - ay)) return px > std::min(ax, bx) && px < std::max(ax, bx);
+  return py > std::min(ay, by) && py < std::max(ay, by);
+}
+
+// A diagonal from the reflex corner at ri that the ring accepts, or -1. The grid
+// holds every edge of the face so far: a diagonal inside this piece meets no other.
+std::int64_t TriFindDiagonal(const TriWork& w, const TriRing& r, std::size_t ri, double s, TriEdgeGrid* grid,
+                             const std::vector<std::array<double, 4>>& edges) {
+  const std::size_t n = r.size();
+  const TriLocal& R = w.at(r[ri].point);
+  std::vector<std::pair<double, std::size_t>> cand;
+  cand.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k == ri || k == (ri + 1) % n || k == (ri + n - 1) % n) continue;
+    const TriLocal& c = w.at(r[k].point);
+    if (r[k].point == r[ri].point) continue;
+    cand.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), k});
+  }
+  // Nearest first (the first in ring order among equals), without sorting them all.
+  auto later = [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) { return a > b; };
+  std::make_heap(cand.begin(), cand.end(), later);
+  auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
+    return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
+  };
+  while (!cand.empty()) {
+    std::pop_heap(cand.begin(), cand.end(), later);
+    const std::size_t ci = cand.back().second;
+    cand.pop_back();
+    const TriLocal& C = w.at(r[ci].point);
+    const std::size_t cp = (ci + n - 1) % n, rp = (ri + n - 1) % n;
+    bool bad = grid->AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+      const auto& g = edges[static_cast<std::size_t>(e)];
+      if (touches(g, R) || touches(g, C)) return false;
+      return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
+    });
+    if (bad) continue;
+    const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
+    bad = grid->AnyNear(mx, my, mx, my, [&](std::int32_t e) {
+      const auto& g = edges[static_cast<std::size_t>(e)];
+      return TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]);
+    });
+    if (bad) continue;
+    bad = grid->AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+      const auto& g = edges[static_cast<std::size_t>(e)];
+      return TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y);
+    });
+    if (bad) continue;
+    // At a point the ring visits twice, the diagonal must run into this visit's corner.
+    if (!TriEntersCorner(w, w.at(r[cp].point), C, w.at(r[(ci + 1) % n].point), R.x, R.y, s)) continue;
+    if (!TriEntersCorner(w, w.at(r[rp].point), R, w.at(r[(ri + 1) % n].point), C.x, C.y, s)) continue;
+    if (!TriPointInRing(w, r, mx, my)) continue;
+    return static_cast<std::int64_t>(ci);
+  }
+  return -1;
+}
+
+// Splits the ring into convex pieces by diagonals from its reflex corners.
+void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vector<TriRing>* out) {
+  std::vector<std::array<double, 4>> edges;
+  edges.reserve(ring.size() * 2);
+  for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
+    const TriLocal& a = w.at(ring[i].point);
+    const TriLocal& b = w.at(ring[(i + 1) % n].point);
+    edges.push_back({a.x, a.y, b.x, b.y});
+  }
+  TriEdgeGrid grid;
+  bool built = false;
+  std::vector<TriRing> todo{ring};
+  while (!todo.empty()) {
+    TriRing r = std::move(todo.back());
+    todo.pop_back();
+    bool split = false;
+    for (std::size_t i = 0; r.size() > 3 && i < r.size() && !split; ++i) {
+      if (!TriReflex(w, r, i, s)) continue;
+      if (!built) grid.Build(edges), built = true;
+      const std::int64_t c = TriFindDiagonal(w, r, i, s, &grid, edges);
+      if (c < 0) continue;
+      const TriLocal& a = w.at(r[i].point);
+      const TriLocal& b = w.at(r[static_cast<std::size_t>(c)].point);
+      edges.push_back({a.x, a.y, b.x, b.y});
+      grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+      TriRing first, second;
+      TriSplitRing(r, static_cast<std::size_t>(c), i, &first, &second);
+      todo.push_back(std::move(second));
+      todo.push_back(std::move(first));
+      split = true;
+    }
+    if (!split) out->push_back(std::move(r));
+  }
+}
+
+// Ear clipping, for a piece that kept a reflex corner: the methods below only suit
+// convex rings.
+void TriClipEars(const TriWork& w, TriRing r, double s, std::vector<TriRing>* out) {
+  auto turn = [&](const TriLocal& a, const TriLocal& b, const TriLocal& c) {
+    return s * ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x));
+  };
+  while (r.size() > 3) {
+    const std::size_t n = r.size();
+    std::size_t best = n;
+    for (std::size_t i = 0; i < n && best == n; ++i) {
+      const TriLocal &a = w.at(r[(i + n - 1) % n].point), &b = w.at(r[i].point), &c = w.at(r[(i + 1) % n].point);
+      if (turn(a, b, c) <= 0) continue;
+      bool inside = false;
+      for (std::size_t k = 0; k < n && !inside; ++k) {
+        if (k == i || k == (i + 1) % n || k == (i + n - 1) % n) continue;
+        const TriLocal& p = w.at(r[k].point);
+        if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y) || (p.x == c.x && p.y == c.y)) continue;
+        inside = turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
+      }
+      if (!inside) best = i;
+    }
+    if (best == n) best = 0;  // degenerate: cut anyway rather than loop
+    const std::size_t pi = (best + n - 1) % n, ni = (best + 1) % n;
+    out->push_back({r[pi], r[best], {r[ni].point, -1}});
+    r[pi].segment = -1;
+    r.erase(r.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  out->push_back(std::move(r));
+}
+
+// Cuts a ring into triangles: 0 a zigzag, 1 a fan from the first corner, 2 a strip.
+void TriCutRing(const TriWork& w, const TriRing& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
+  const std::size_t n = ring.size();
+  if (n <= 3) {
+    out->push_back(ring);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (TriReflex(w, ring, i, s)) {
+      TriClipEars(w, ring, s, out);
+      return;
+    }
+  std::vector<std::size_t> next(n), prev(n);
+  std::vector<std::int32_t> seg(n);
+  for (std::size_t i = 0; i < n; ++i) next[i] = (i + 1) % n, prev[i] = (i + n - 1) % n, seg[i] = ring[i].segment;
+  std::size_t size = n, alive = 0;
+  // The triangle at c: c, its next, the one after; the middle corner goes.
+  auto cut = [&](std::size_t c) {
+    const std::size_t m = next[c], e = next[m];
+    out->push_back({{ring[c].point, seg[c]}, {ring[m].point, seg[m]}, {ring[e].point, -1}});
+    next[c] = e, prev[e] = c, seg[c] = -1;
+    alive = c;
+    --size;
+  };
+  if (method == 1) {
+    while (size > 3) cut(0);
+  } else if (method == 2) {
+    std::size_t b = prev[0];
+    bool even = size % 2 == 0;
+    cut(b);
+    while (size > 3) {
+      if (even) {
+        cut(b);
+      } else {
+        const std::size_t bb = prev[b];
+        cut(bb);
+        b = bb;
+      }
+      even = !even;
+    }
+  } else {
+    std::size_t c = 0;
+    while (size > 3) {
+      const std::size_t e = next[next[c]];
+      cut(c);
+      c = e;
+    }
+  }
+  TriRing last{{ring[alive].point, seg[alive]},
+               {ring[next[alive]].point, seg[next[alive]]},
+               {ring[next[next[alive]]].point, seg[next[next[alive]]]}};
+  out->push_back(last);
+}
+
+// The diagonal a quadrilateral is split along, by the corner normals: 0 for
+// V0-V2, 1 for V1-V3.
+int TriQuadDiagonal(const ObjectRecord& o, const TriRing& q, const std::vector<float>& normals) {
+  double n[4][3];
+  for (int i = 0; i < 4; ++i) {
+    const std::int32_t p = q[static_cast<std::size_t>(i)].point;
+    if (!normals.empty()) {
+      for (int k = 0; k < 3; ++k) n[i][k] = normals[static_cast<std::size_t>(p) * 3 + k];
+    } else {
+      n[i][0] = n[i][1] = n[i][2] = 0;
+      for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+        const SegmentRecord& r = o.segments[s];
+        if (r.startPoint != p || r.previous < 0 || r.next < 0) continue;
+        double a[3], b[3], c[3];
+        TriSub(o.points[o.segments[r.previous].startPoint], o.points[p], a);
+        TriSub(o.points[o.segments[r.next].startPoint], o.points[p], b);
+        TriCross(a, b, c);
+        for (int k = 0; k < 3; ++k) n[i][k] += c[k];
+      }
+      TriNormalize(n[i]);
+    }
+  }
+  const double d02 = n[0][0] * n[2][0] + n[0][1] * n[2][1] + n[0][2] * n[2][2];
+  const double d13 = n[1][0] * n[3][0] + n[1][1] * n[3][1] + n[1][2] * n[3][2];
+  return d02 < d13 ? 1 : 0;
+}
+
+std::vector<float> TriPointNormals(const ObjectRecord& o) {
+  std::vector<float> out(static_cast<std::size_t>(o.lastPoint + 1) * 3, 0.0f);
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const SegmentRecord& r = o.segments[s];
+    if (r.startPoint < 0 || r.previous < 0 || r.next < 0) continue;
+    double a[3], b[3], c[3];
+    TriSub(o.points[o.segments[r.previous].startPoint], o.points[r.startPoint], a);
+    TriSub(o.points[o.segments[r.next].startPoint], o.points[r.startPoint], b);
+    TriCross(a, b, c);
+    for (int k = 0; k < 3; ++k) out[static_cast<std::size_t>(r.startPoint) * 3 + k] += static_cast<float>(c[k]);
+  }
+  for (std::size_t p = 0; p + 2 < out.size(); p += 3) {
+    const float l = std::sqrt(out[p] * out[p] + out[p + 1] * out[p + 1] + out[p + 2] * out[p + 2]);
+    if (l > 0) out[p] /= l, out[p + 1] /= l, out[p + 2] /= l;
+  }
+  return out;
+}
+
+// The first crossing of two edges of the ring that share no end point: the two
+// edge positions and the local crossing point.
+bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
+  const std::size_t n = r.size();
+  std::vector<std::array<double, 4>> edges(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TriLocal& a = w.at(r[i].point);
+    const TriLocal& b = w.at(r[(i + 1) % n].point);
+    edges[i] = {a.x, a.y, b.x, b.y};
+  }
+  // Small rings are searched pair by pair; a grid only pays for larger ones.
+  TriEdgeGrid grid;
+  const bool useGrid = n >= 64;
+  if (useGrid) grid.Build(edges);
+  auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
+  // The first crossing in edge order: the lowest i, then the lowest j after it.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& e = edges[i];
+    std::size_t best = n;
+    double bx = 0, by = 0;
+    auto test = [&](std::int32_t k) {
+      const std::size_t j = static_cast<std::size_t>(k);
+      if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
+      const auto& f = edges[j];
+      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+          same(e[2], e[3], f[2], f[3]))
+        return false;
+      const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
+      const double den = rx * sy - ry * sx;
+      if (std::fabs(den) < 1e-18) return false;
+      const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
+      const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
+      const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
+      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+      best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
+      return false;
+    };
+    if (useGrid) {
+      grid.AnyNear(e[0], e[1], e[2], e[3], test);
+    } else {
+      for (std::size_t j = i + 2; j < n && best == n; ++j) {
+        const auto& f = edges[j];
+        if (std::max(e[0], e[2]) < std::min(f[0], f[2]) || std::max(f[0], f[2]) < std::min(e[0], e[2]) ||
+            std::max(e[1], e[3]) < std::min(f[1], f[3]) || std::max(f[1], f[3]) < std::min(e[1], e[3]))
+          continue;
+        test(static_cast<std::int32_t>(j));
+      }
+    }
+    if (best < n) {
+      *ei = i, *ej = best, *x = bx, *y = by;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ObjectRecord gScratchObject = [] {
+  ObjectRecord o{};
+  InitObjectRecord(&o);
+  return o;
+}();
+
+std::int16_t PointsCollinearWithin(const ModelPoint* a, const ModelPoint* b, const ModelPoint* c, double tolerance) {
+  double u[3], v[3], x[3];
+  TriSub(*b, *a, u);
+  TriSub(*c, *a, v);
+  TriCross(u, v, x);
+  return std::fabs(x[0]) <= tolerance && std::fabs(x[1]) <= tolerance && std::fabs(x[2]) <= tolerance ? 1 : 0;
+}
+
+std::int16_t PointInOutline2D(const SegmentRecord* segments, const ModelPoint* points, std::int32_t firstSegment,
+                              double x, double y) {
+  if (!segments || !points || firstSegment < 0) return 0;
+  bool inside = false;
+  std::int32_t s = firstSegment;
+  for (std::int32_t steps = 0; steps < (1 << 24); ++steps) {
+    const std::int32_t next = segments[s].next;
+    if (next < 0) break;
+    const ModelPoint& a = points[segments[s].startPoint];
+    const ModelPoint& b = points[segments[next].startPoint];
+    // Half-open in y: a vertex on the ray counts only when the ring passes to the other side.
+    if ((a.y > y) != (b.y > y)) {
+      const double dy = b.y - a.y;
+      const double cx = std::fabs(dy) < 1.1754944e-38 ? a.x : a.x + (y - a.y) * (b.x - a.x) / dy;
+      if (x < cx) inside = !inside;
+    }
+    s = next;
+    if (s == firstSegment) break;
+  }
+  return inside ? 1 : 0;
+}
+
+void FreeScratchObject() {
+  ObjectRecord& o = gScratchObject;
+  FreeObjectData(&o);
+  InitObjectRecord(&o);
+}
+
+std::int16_t CopyObjectToScratch(const ObjectRecord* object) {
+  FreeScratchObject();
+  if (!CopyObject(object, &gScratchObject)) {
+    FreeScratchObject();
+    ReportMemoryError(260, 1);
+    return 0;
+  }
+  return 1;
+}
+
+std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, std::int16_t displayUse,
+                              ObjectRecord** out, std::int32_t face, std::uint8_t allFaces, std::uint8_t method,
+                              std::int16_t copy, std::uint8_t options, std::int32_t* lastPoint,
+                              const std::uint8_t* mask) {
+  (void)window;
+  if (copy && (!object || !CopyObjectToScratch(object))) return -1;
+  ObjectRecord& o = gScratchObject;
+  SpinBusyCursor(1);
+  const bool display = displayUse != 0;
+  const double tolerance = display ? 0.001 : 0.25;
+  if (lastPoint) *lastPoint = o.lastPoint;
+  const bool edgeMarks = display || (options & kTriangulateEdgeMarks);
+  const std::int32_t originalFaces = o.lastFace + 1;
+  std::vector<TriFaceResult> results(static_cast<std::size_t>(originalFaces));
+  std::vector<ModelPoint> addedPoints;  // crossing points, appended after the object's
+  std::vector<float> normals;
+  if ((options & kTriangulateTriangles) && !(options & kTriangulateQuadDiagonal)) normals = TriPointNormals(o);
+  TriWork work;
+  work.local.resize(static_cast<std::size_t>(o.lastPoint + 1));
+  auto pointAt = [&](std::int32_t p) -> const ModelPoint& {
+    return p <= o.lastPoint ? o.points[p] : addedPoints[static_cast<std::size_t>(p - o.lastPoint - 1)];
+  };
+  const std::int32_t firstFace = face < 0 ? 0 : face, lastFace = face < 0 ? o.lastFace : face;
+  struct Pending {
+    std::vector<TriRing> rings;
+    std::int32_t source;
+  };
+  std::vector<Pending> queue;
+  for (std::int32_t f = firstFace; f <= lastFace && f <= o.lastFace; ++f)
+    if (!mask || mask[f]) queue.push_back({{}, f});
+  bool failed = false;
+  std::vector<TriFaceResult> appended;
+  for (std::size_t qi = 0; qi < queue.size() && !failed; ++qi) {
+    const bool isNew = queue[qi].rings.size() > 0;
+    const std::int32_t f = queue[qi].source;
+    std::vector<TriRing> rings = queue[qi].rings;
+    TriFaceResult res;
+    res.sourceFace = f;
+    res.keep = false;
+    if (!isNew) {
+      const std::int32_t first = o.faces[f].firstOutline;
+      if (first < 0 || first > o.lastOutline) continue;
+      const std::int32_t firstSeg = o.outlines[first].firstSegment;
+      if (firstSeg < 0 || o.segments[firstSeg].previous < 0) continue;  // open: left alone
+      std::int32_t k = first;
+      bool broken = false;
+      for (std::int32_t steps = 0; steps <= o.lastOutline; ++steps) {
+        TriRing r;
+        if (!TriReadRing(o, k, &r)) {
+          broken = true;
+          break;
+        }
+        rings.push_back(std::move(r));
+        k = o.outlines[k].next;
+        if (k == first || k < 0) break;
+      }
+      if (broken) continue;
+      for (TriRing& r : rings) TriCleanRing(o.points, &r);
+    }
+    auto finish = [&](TriFaceResult&& r) {
+      if (isNew)
+        appended.push_back(std::move(r));
+      else
+        results[static_cast<std::size_t>(f)] = std::move(r);
+    };
+    if (rings[0].size() < 3) {
+      res.deleted = true;
+      finish(std::move(res));
+      continue;
+    }
+    // Holes of fewer than three corners are dropped.
+    rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const TriRing& r) { return r.size() < 3; }),
+                rings.end());
+    if (rings.size() == 1 && rings[0].size() == 3) {
+      res.pieces.push_back(rings);
+      finish(std::move(res));
+      continue;
+    }
+    if (rings.size() == 1 && rings[0].size() == 4 && !isNew) {
+      const TriRing& q = rings[0];
+      if (options & kTriangulateTriangles) {
+        const ModelPoint &v0 = pointAt(q[0].point), &v1 = pointAt(q[1].point), &v2 = pointAt(q[2].point),
+                         &v3 = pointAt(q[3].point);
+        double a[3], b[3], n[3];
+        TriSub(v3, v0, a);
+        TriSub(v1, v0, b);
+        TriCross(a, b, n);
+        bool planar = true;
+        if (TriNormalize(n))
+          planar = std::fabs(n[0] * (v2.x - v0.x) + n[1] * (v2.y - v0.y) + n[2] * (v2.z - v0.z)) <= tolerance;
+        int diagonal = -1;
+        if (!planar)
+          diagonal = (options & kTriangulateQuadDiagonal) ? 0 : TriQuadDiagonal(o, q, normals);
+        else if (allFaces)
+          diagonal = 0;
+        if (diagonal == 0) {
+          res.pieces.push_back({TriRing{q[0], q[1], {q[2].point, -1}}});
+          res.pieces.push_back({TriRing{{q[0].point, -1}, q[2], q[3]}});
+          finish(std::move(res));
+          continue;
+        }
+        if (diagonal == 1) {
+          res.pieces.push_back({TriRing{q[1], q[2], {q[3].point, -1}}});
+          res.pieces.push_back({TriRing{{q[1].point, -1}, q[3], q[0]}});
+          finish(std::move(res));
+          continue;
+        }
+      }
+      res.pieces.push_back(rings);
+      finish(std::move(res));
+      continue;
+    }
+    // The face's plane and local coordinates.
+    TriFrame frame;
+    if (!TriFitPlane(pointAt, rings[0], 0, &frame)) {
+      res.pieces.push_back(rings);
+      finish(std::move(res));
+      continue;
+    }
+    auto toLocal = [&](const TriFrame& fr) {
+      bool planar = true;
+      for (const TriRing& r : rings)
+        for (const TriCorner& c : r) {
+          if (static_cast<std::size_t>(c.point) >= work.local.size()) work.local.resize(static_cast<std::size_t>(c.point) + 1);
+          work.local[static_cast<std::size_t>(c.point)] = TriToLocal(fr, pointAt(c.point));
+          if (std::fabs(work.local[static_cast<std::size_t>(c.point)].z) > tolerance) planar = false;
+        }
+      return planar;
+    };
+    bool planar = toLocal(frame);
+    if (planar && !display && !allFaces && !(options & kTriangulatePlanarToo)) {
+      res.pieces.push_back(rings);
+      finish(std::move(res));
+      continue;
+    }
+    bool holesDropped = false;
+    if (!isNew) {
+      std::size_t ei, ej;
+      double cx, cy;
+      if (TriFindCrossing(work, rings[0], &ei, &ej, &cx, &cy)) {
+        if (planar) {
+          // Split at every crossing; the loop holding the first corner stays the face.
+          std::vector<TriRing> loops;
+          std::vector<TriRing> todo{rings[0]};
+          while (!todo.empty()) {
+            TriRing r = std::move(todo.back());
+            todo.pop_back();
+            std::size_t i, j;
+            double x, y;
+            if (!TriFindCrossing(work, r, &i, &j, &x, &y)) {
+              loops.push_back(std::move(r));
+              continue;
+            }
+            const ModelPoint wp = TriToWorld(frame, x, y);
+            addedPoints.push_back(wp);
+            const std::int32_t np = o.lastPoint + static_cast<std::int32_t>(addedPoints.size());
+            work.local.resize(static_cast<std::size_t>(np) + 1);
+            work.local[static_cast<std::size_t>(np)] = {x, y, 0};
+            TriRing a, b;
+            for (std::size_t k = 0; k <= i; ++k) a.push_back(r[k]);
+            a.push_back({np, r[j].segment});
+            for (std::size_t k = j + 1; k < r.size(); ++k) a.push_back(r[k]);
+            b.push_back({np, r[i].segment});
+            for (std::size_t k = i + 1; k <= j; ++k) b.push_back(r[k]);
+            todo.push_back(std::move(b));
+            todo.push_back(std::move(a));
+          }
+          const std::int32_t firstPoint = rings[0][0].point;
+          std::size_t keepLoop = 0;
+          for (std::size_t k = 0; k < loops.size(); ++k)
+            for (const TriCorner& c : loops[k])
+              if (c.point == firstPoint) keepLoop = k;
+          std::vector<std::vector<TriRing>> faces;
+          faces.push_back({loops[keepLoop]});
+          for (std::size_t k = 0; k < loops.size(); ++k)
+            if (k != keepLoop) faces.push_back({loops[k]});
+          for (std::size_t h = 1; h < rings.size(); ++h) {
+            auto inside = [&](const TriRing& outer) {
+              for (const TriCorner& c : rings[h])
+                if (!TriPointInRing(work, outer, work.at(c.point).x, work.at(c.point).y)) return false;
+              return true;
+            };
+            for (auto& fr : faces)
+              if (inside(fr[0])) {
+                TriRing hole = rings[h];
+                if ((TriRingArea(work, hole) > 0) == (TriRingArea(work, fr[0]) > 0))
+                  TriReverseRing(&hole);
+                fr.push_back(std::move(hole));
+                break;
+              }
+          }
+          rings = faces[0];
+          for (std::size_t k = 1; k < faces.size(); ++k) queue.push_back({faces[k], f});
+        } else {
+          // Another plane from a later corner, until the outer ring no longer crosses itself.
+          bool found = false;
+          for (std::size_t start = 1; start < rings[0].size() && !found; ++start) {
+            TriFrame fr;
+            if (!TriFitPlane(pointAt, rings[0], start, &fr)) continue;
+            toLocal(fr);
+            if (!TriFindCrossing(work, rings[0], &ei, &ej, &cx, &cy)) found = true, frame = fr;
+          }
+          if (!found) {
+            rings.resize(1);
+            holesDropped = true;
+          }
+        }
+      }
+    }
+    const double s = TriRingArea(work, rings[0]) >= 0 ? 1.0 : -1.0;
+    if (!holesDropped && rings.size() > 1 && !TriBridgeHoles(work, &rings, s)) {
+      failed = true;
+      break;
+    }
+    std::vector<TriRing> pieces;
+    if ((options & kTriangulateConvex) && !holesDropped)
+      TriConvexPieces(work, rings[0], s, &pieces);
+    else
+      pieces.push_back(rings[0]);
+    if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
+      std::vector<TriRing> triangles;
+      for (const TriRing& p : pieces) TriCutRing(work, p, s, method, &triangles);
+      pieces.swap(triangles);
+    }
+    for (TriRing& p : pieces) res.pieces.push_back({std::move(p)});
+    finish(std::move(res));
+    SpinBusyCursor(1);
+    if (display && UserAborted()) return 1;
+  }
+  if (failed) return -1;
+  // Faces outside the range or the mask keep their outlines as they are.
+  for (std::int32_t f = 0; f < originalFaces; ++f) {
+    bool processed = (f >= firstFace && f <= lastFace) && (!mask || mask[f]);
+    if (!processed) results[static_cast<std::size_t>(f)].keep = true;
+    else if (results[static_cast<std::size_t>(f)].pieces.empty() && !results[static_cast<std::size_t>(f)].deleted)
+      results[static_cast<std::size_t>(f)].keep = true;  // open or broken
+    results[static_cast<std::size_t>(f)].sourceFace = f;
+  }
+  // Rebuild the outlines and segments.
+  std::vector<FaceRecord> faces(o.faces, o.faces + originalFaces);
+  std::vector<OutlineRecord> outlines;
+  std::vector<SegmentRecord> segments;
+  std::vector<std::int32_t> segmentMap(static_cast<std::size_t>(o.lastSegment + 1), -1);
+  std::vector<std::pair<std::int32_t, std::int32_t>> keptMates;  // new segment, old mate
+  auto addRing = [&](const TriRing& r, std::int32_t faceIndex, std::int32_t outlineFace, std::int32_t sourceFace,
+                     std::int32_t* firstOutline) {
+    const std::int32_t oi = static_cast<std::int32_t>(outlines.size());
+    const std::int32_t s0 = static_cast<std::int32_t>(segments.size());
+    const std::int32_t n = static_cast<std::int32_t>(r.size());
+    OutlineRecord rec{s0, 0, oi, oi, outlineFace};
+    if (!display || (options & kTriangulateSourceFace))
+      rec.ring = (options & kTriangulateSourceFace) ? sourceFace : 0;
+    outlines.push_back(rec);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const TriCorner& c = r[static_cast<std::size_t>(i)];
+      const TriCorner& before = r[static_cast<std::size_t>((i + n - 1) % n)];
+      SegmentRecord seg{};
+      seg.startPoint = c.point;
+      if (edgeMarks)
+        seg.ring = before.segment >= 0 ? 1 : 0;
+      else
+        seg.ring = 0;
+      seg.mate = display ? 1 : -1;
+      seg.previous = s0 + (i + n - 1) % n;
+      seg.next = s0 + (i + 1) % n;
+      seg.outline = oi;
+      segments.push_back(seg);
+    }
+    if (*firstOutline < 0) {
+      *firstOutline = oi;
+    } else {
+      // Into the face's ring after its last outline.
+      OutlineRecord& head = outlines[static_cast<std::size_t>(*firstOutline)];
+      const std::int32_t tail = head.previous;
+      outlines[static_cast<std::size_t>(tail)].next = oi;
+      outlines[static_cast<std::size_t>(oi)].previous = tail;
+      outlines[static_cast<std::size_t>(oi)].next = *firstOutline;
+      outlines[static_cast<std::size_t>(*firstOutline)].previous = oi;
+    }
+    (void)faceIndex;
+  };
+  std::vector<std::pair<TriFaceResult*, std::int32_t>> newFaces;
+  for (std::int32_t f = 0; f < originalFaces; ++f) {
+    TriFaceResult& r = results[static_cast<std::size_t>(f)];
+    FaceRecord& fr = faces[static_cast<std::size_t>(f)];
+    if (r.keep) {
+      // Copy the outlines as they stand.
+      const std::int32_t first = fr.firstOutline;
+      if (first < 0 || first > o.lastOutline) continue;
+      std::int32_t newFirst = -1;
+      std::int32_t k = first;
+      for (std::int32_t steps = 0; steps <= o.lastOutline; ++steps) {
+        const std::int32_t oi = static_cast<std::int32_t>(outlines.size());
+        OutlineRecord rec = o.outlines[k];
+        rec.previous = rec.next = oi;
+        if (!display) rec.ring = (options & kTriangulateSourceFace) ? f : 0;
+        const std::int32_t s0 = static_cast<std::int32_t>(segments.size());
+        std::int32_t s = rec.firstSegment;
+        std::vector<std::int32_t> olds;
+        for (std::int32_t st = 0; s >= 0 && s <= o.lastSegment && st <= o.lastSegment; ++st) {
+          olds.push_back(s);
+          s = o.segments[s].next;
+          if (s == rec.firstSegment) break;
+        }
+        rec.firstSegment = olds.empty() ? -1 : s0;
+        outlines.push_back(rec);
+        for (std::size_t i = 0; i < olds.size(); ++i) segmentMap[static_cast<std::size_t>(olds[i])] = s0 + static_cast<std::int32_t>(i);
+        for (std::size_t i = 0; i < olds.size(); ++i) {
+          SegmentRecord seg = o.segments[olds[i]];
+          seg.outline = oi;
+          seg.previous = seg.previous < 0 ? -1 : segmentMap[static_cast<std::size_t>(seg.previous)];
+          seg.next = seg.next < 0 ? -1 : segmentMap[static_cast<std::size_t>(seg.next)];
+          if (edgeMarks) seg.ring = 1;
+          if (seg.mate >= 0) keptMates.push_back({static_cast<std::int32_t>(segments.size()), seg.mate});
+          seg.mate = display ? 1 : -1;
+          segments.push_back(seg);
+        }
+        if (newFirst < 0) {
+          newFirst = oi;
+        } else {
+          const std::int32_t tail = outlines[static_cast<std::size_t>(newFirst)].previous;
+          outlines[static_cast<std::size_t>(tail)].next = oi;
+          outlines[static_cast<std::size_t>(oi)].previous = tail;
+          outlines[static_cast<std::size_t>(oi)].next = newFirst;
+          outlines[static_cast<std::size_t>(newFirst)].previous = oi;
+        }
+        k = o.outlines[k].next;
+        if (k == first || k < 0 || k > o.lastOutline) break;
+      }
+      fr.firstOutline = newFirst;
+      continue;
+    }
+    if (r.deleted || r.pieces.empty()) {
+      fr.firstOutline = -1;
+      fr.ring = -1;
+      continue;
+    }
+    std::int32_t first = -1;
+    for (const TriRing& ring : r.pieces[0]) addRing(ring, f, f, f, &first);
+    fr.firstOutline = first;
+    if (r.pieces.size() > 1) newFaces.push_back({&r, 1});
+  }
+  // Pieces after the first become faces appended in order; so do the faces that
+  // splitting a crossing outline made.
+  auto appendPieces = [&](TriFaceResult& r, std::size_t from) {
+    for (std::size_t k = from; k < r.pieces.size(); ++k) {
+      const std::int32_t fi = static_cast<std::int32_t>(faces.size());
+      FaceRecord fr{-1, faces[static_cast<std::size_t>(r.sourceFace)].ring, 0};
+      if (fr.ring < 0) fr.ring = 0;
+      std::int32_t first = -1;
+      for (const TriRing& ring : r.pieces[k]) addRing(ring, fi, display ? r.sourceFace : fi, r.sourceFace, &first);
+      fr.firstOutline = first;
+      faces.push_back(fr);
+    }
+  };
+  for (auto& nf : newFaces) appendPieces(*nf.first, 1);
+  for (TriFaceResult& r : appended) appendPieces(r, 0);
+  // Mates between kept segments stay where both ends were kept (display use: corner marks).
+  for (const auto& km : keptMates) {
+    const std::int32_t m = segmentMap[static_cast<std::size_t>(km.second)];
+    if (!display) segments[static_cast<std::size_t>(km.first)].mate = m;
+  }
+  // Write the arrays back into the scratch object.
+  const std::int32_t pointCount = o.lastPoint + 1 + static_cast<std::int32_t>(addedPoints.size());
+  const std::int32_t faceNeed = static_cast<std::int32_t>(faces.size()) - (o.lastFace + 1);
+  const std::int32_t outlineNeed = static_cast<std::int32_t>(outlines.size()) - (o.lastOutline + 1);
+  const std::int32_t segmentNeed = static_cast<std::int32_t>(segments.size()) - (o.lastSegment + 1);
+  std::int32_t part = -1, missing = 0;
+  if (faceNeed > 0 && GrowObjectFaces(&o, faceNeed))
+    part = kPartFaces, missing = faceNeed;
+  else if (outlineNeed > 0 && GrowObjectOutlines(&o, outlineNeed))
+    part = kPartOutlines, missing = outlineNeed;
+  else if (segmentNeed > 0 && GrowObjectSegments(&o, segmentNeed))
+    part = kPartSegments, missing = segmentNeed;
+  else if (!addedPoints.empty() && GrowObjectPoints(&o, static_cast<std::int32_t>(addedPoints.size())))
+    part = kPartPoints, missing = static_cast<std::int32_t>(addedPoints.size());
+  if (part >= 0) {
+    ReportMemoryError(part, missing);
+    return -1;
+  }
+  for (std::size_t i = 0; i < addedPoints.size(); ++i) o.points[o.lastPoint + 1 + static_cast<std::int32_t>(i)] = addedPoints[i];
+  std::copy(faces.begin(), faces.end(), o.faces);
+  std::copy(outlines.begin(), outlines.end(), o.outlines);
+  std::copy(segments.begin(), segments.end(), o.segments);
+  o.lastPoint = pointCount - 1;
+  o.lastFace = static_cast<std::int32_t>(faces.size()) - 1;
+  o.lastOutline = static_cast<std::int32_t>(outlines.size()) - 1;
+  o.lastSegment = static_cast<std::int32_t>(segments.size()) - 1;
+  if (out) *out = &o;
+  return 0;
+}
