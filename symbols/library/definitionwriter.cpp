@@ -7,18 +7,23 @@
 #include "files/byteorder.h"
 #include "files/projectfile.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/windowdecompose.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
+#include "files/stringlists.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/libraryformat.h"
+#include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "views/namedplanes.h"
 
 namespace {
 
@@ -62,6 +67,17 @@ void PutLevelReals(std::uint8_t* at, const ModelPoint& p, bool doubles, bool lit
 }
 
 }  // namespace
+
+void TakeLevelHeader(SymbolLevelWriteRequest* r, const SymbolLevel& v) {
+  r->thumbnail = v.thumbnail;
+  r->thumbnailSize = v.thumbnail ? v.thumbnailSize : 0;
+  const double box[6] = {v.boxMinimum.x, v.boxMinimum.y, v.boxMinimum.z,
+                         v.boxMaximum.x, v.boxMaximum.y, v.boxMaximum.z};
+  std::memcpy(r->box, box, sizeof box);
+  r->origin = v.origin;
+  r->scalePoint = v.scalePoint;
+  r->levelFlags = v.flags & ~kLevelInUse;
+}
 
 std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
   SymbolLibrary* l = OpenLibrary(r->window, r->library);
@@ -324,7 +340,7 @@ std::int16_t RewriteDefinitionHeader(std::int16_t window, std::int16_t library, 
 }
 
 std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                                    std::int16_t mode, bool) {
+                                    std::int16_t mode, bool updateNesting) {
   SymbolDefinition* d = LiveDefinition(window, library, definition);
   if (!d) return -3;
   SymbolLibrary* l = OpenLibrary(window, library);
@@ -380,6 +396,13 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
     ReportFileErrorForFile(0, 1, err);
     return err;
   }
+  if (updateNesting) {
+    // The nesting definitions see the definition without the deleted levels.
+    const std::int32_t kept = d->flags;
+    d->flags &= whole ? ~kDefinitionLevelBits : ~(1 << current);
+    UpdateNestingDefinitions(window, library, definition, current, 1, nullptr);
+    if (SymbolDefinition* again = LiveDefinition(window, library, definition)) again->flags = kept;
+  }
   if (whole) {
     ClearSymbolLevels(window, library, definition, kAllSymbolLevels);
   } else {
@@ -396,4 +419,255 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
     err = WriteDefinitionIndex(window, library);
   }
   return err;
+}
+
+namespace {
+
+// The definition an instance object names, through the window's reference table.
+SymbolDefinition* NestedDefinitionOf(std::int16_t window, const ObjectRecord& o, std::int16_t* library,
+                                     std::int16_t* definition) {
+  const SymbolInstanceRecord* s = o.symbol;
+  SymbolReferenceTable* refs = ReferenceTableOf(window);
+  if (!s || !refs || s->reference < 0 || s->reference > refs->lastEntry) return nullptr;
+  const SymbolReference& r = refs->entries[s->reference];
+  *library = r.libraryIndex;
+  *definition = r.definitionIndex;
+  return LiveDefinition(window, r.libraryIndex, r.definitionIndex);
+}
+
+// Visits the definitions nested in a level (loading the levels they show), depth first.
+template <typename Visit>
+void WalkNestedDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition, std::int16_t level,
+                           int depth, Visit& visit) {
+  if (depth >= kSymbolNestingLimit) return;
+  SymbolDefinition* d = LiveDefinition(window, library, definition);
+  if (!d || level < 0 || level > 2 || !((d->flags >> level) & 1)) return;
+  if (d->levels[level].objectCount == 0) LoadSymbolLevelObjects(window, library, definition, level, 0, false, false);
+  d = LiveDefinition(window, library, definition);
+  if (!d || d->levels[level].objectCount <= 0) return;
+  for (std::int32_t i = 0; i < d->levels[level].objectCount; ++i) {
+    std::int16_t l = -1, n = -1;
+    d = LiveDefinition(window, library, definition);
+    if (!d || i >= d->levels[level].objectCount) return;
+    const ObjectRecord& o = d->levels[level].objects[i];
+    if (!o.symbol) continue;
+    const std::int16_t shown = static_cast<std::int16_t>(o.symbol->flags & 0xFF);
+    if (!NestedDefinitionOf(window, o, &l, &n)) continue;
+    if (!visit(l, n)) continue;
+    WalkNestedDefinitions(window, l, n, shown, depth + 1, visit);
+  }
+}
+
+std::int16_t CopySourceLowestLevel(const SymbolDefinition& d) {
+  std::int16_t k = 0;
+  while (k < 2 && !((d.flags >> k) & 1)) ++k;
+  return k;
+}
+
+std::int16_t CopyNameAlert(std::int16_t id, const std::string& text) {
+  if (gSymbolAlertsSuppressed) return 1;
+  SetAlertText(text.c_str());
+  return ShowAlert(id, 1);
+}
+
+void ClearNestedMarks(std::int16_t window, std::int16_t library) {
+  SymbolLibrary* l = OpenLibrary(window, library);
+  for (std::int16_t i = 0; l && i <= l->lastDefinition; ++i) l->definitions[i].flags &= ~kDefinitionNestedMark;
+}
+
+int gCopyDepth = -1;
+std::int32_t gNestedCopies = 0;  // the progress window's count
+constexpr std::int16_t kCopyProgressStrings = 1070;
+
+}  // namespace
+
+std::int16_t IsNameNestedInLevel(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                 std::int16_t level, const char* name) {
+  bool found = false;
+  auto visit = [&](std::int16_t l, std::int16_t n) {
+    const SymbolDefinition* d = LiveDefinition(window, l, n);
+    if (d && std::strcmp(d->name, name) == 0) found = true;
+    return !found;
+  };
+  WalkNestedDefinitions(window, library, definition, level, 0, visit);
+  return found ? 1 : 0;
+}
+
+std::int16_t MarkNestedDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                   std::int16_t targetLibrary, bool* nameExists) {
+  *nameExists = false;
+  auto visit = [&](std::int16_t l, std::int16_t n) {
+    SymbolDefinition* d = LiveDefinition(window, l, n);
+    // Only definitions of the source library travel with the copy; a mark stops cycles.
+    if (!d || l != library || (d->flags & kDefinitionNestedMark)) return false;
+    d->flags |= kDefinitionNestedMark;
+    std::int16_t index = -1, has = 0;
+    if (FindSymbolDefinition(window, targetLibrary, d->name, -1, &index, &has) == 0 && index >= 0) *nameExists = true;
+    return true;
+  };
+  for (std::int16_t k = 0; k < 3; ++k) {
+    const SymbolDefinition* d = LiveDefinition(window, library, definition);
+    if (d && ((d->flags >> k) & 1)) WalkNestedDefinitions(window, library, definition, k, 0, visit);
+  }
+  if (SymbolDefinition* d = LiveDefinition(window, library, definition)) d->flags &= ~kDefinitionNestedMark;
+  return 0;
+}
+
+std::int16_t CheckCopyName(std::int16_t window, std::int16_t sourceLibrary, std::int16_t definition,
+                           std::int16_t targetLibrary, char* name, std::int16_t kind, std::int16_t* existing) {
+  *existing = -1;
+  const SymbolDefinition* d = LiveDefinition(window, sourceLibrary, definition);
+  const SymbolLibrary* target = OpenLibrary(window, targetLibrary);
+  if (!d || !target) return 1;
+  std::string chosen = name;
+  if (kind == 1) {
+    std::string proposal = std::string(d->name) + " copy";
+    // Without questions (the project reader's tests) the proposal stands.
+    if (!gSymbolAlertsSuppressed) proposal = AskItemName(1043, 11, proposal, kSymbolNameSize * 8 - 1);
+    const auto first = proposal.find_first_not_of(" \t");
+    const auto last = proposal.find_last_not_of(" \t");
+    chosen = first == std::string::npos ? std::string() : proposal.substr(first, last - first + 1);
+    if (chosen.empty()) return 1;
+  }
+  if (chosen.size() >= static_cast<std::size_t>(kSymbolNameSize)) {
+    CopyNameAlert(172, "The Name Exceeds The Maximum Length of 31 Characters.  Please Choose A Smaller Name.");
+    return 1;
+  }
+  std::int16_t index = -1, has = 0;
+  if (FindSymbolDefinition(window, targetLibrary, chosen.c_str(), -1, &index, &has) != 0) index = -1;
+  bool nestedExists = false;
+  if (kind == 2) MarkNestedDefinitions(window, sourceLibrary, definition, targetLibrary, &nestedExists);
+  d = LiveDefinition(window, sourceLibrary, definition);
+  if (IsNameNestedInLevel(window, sourceLibrary, definition, CopySourceLowestLevel(*d), chosen.c_str())) {
+    if (kind == 2) ClearNestedMarks(window, sourceLibrary);
+    CopyNameAlert(172, "Invalid Name. This Symbol Definition Contains A Nested Symbol With The Same Name.");
+    return 1;
+  }
+  if (index >= 0 && kind == 1) {
+    CopyNameAlert(172, "The Definition \"" + chosen + "\" Already Exists.  Please Choose A Unique Name");
+    return 1;
+  }
+  if ((index >= 0 || nestedExists) && kind == 2) {
+    target = OpenLibrary(window, targetLibrary);
+    const std::int16_t hit =
+        CopyNameAlert(173, "Definition \"" + chosen + "\" Or Definitions Nested In This Definition Already Exist In Library \"" +
+                               target->name + "\".  Do You Want To Override Those Definitions ?  This Can not Be Undone.");
+    if (hit != 1) {
+      ClearNestedMarks(window, sourceLibrary);
+      return 1;
+    }
+  }
+  std::memset(name, 0, kSymbolNameSize);
+  std::memcpy(name, chosen.data(), chosen.size());
+  *existing = index;
+  return 0;
+}
+
+std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrary, std::int16_t targetLibrary,
+                                  std::int16_t definition) {
+  const bool outer = gCopyDepth < 0;
+  const SymbolDefinition* source = LiveDefinition(window, sourceLibrary, definition);
+  if (!source || !OpenLibrary(window, targetLibrary)) return -3;
+  char name[kSymbolNameSize * 8] = {};
+  std::strncpy(name, source->name, kSymbolNameSize - 1);
+  std::int16_t existing = -1;
+  if (outer) {
+    const std::int16_t kind = sourceLibrary == targetLibrary ? 1 : 2;
+    if (CheckCopyName(window, sourceLibrary, definition, targetLibrary, name, kind, &existing)) return 0;
+  } else {
+    std::int16_t has = 0;
+    if (FindSymbolDefinition(window, targetLibrary, name, -1, &existing, &has) != 0) existing = -1;
+  }
+  ++gCopyDepth;
+  if (outer) SpinBusyCursor(0);
+  const std::int16_t scratch = kScratchProjectSlot;
+  std::int16_t err = 0, made = -1;
+  std::int32_t position = 0;
+  for (std::int16_t k = 0; k < 3 && !err; ++k) {
+    const SymbolDefinition* s = LiveDefinition(window, sourceLibrary, definition);
+    if (!s || !((s->flags >> k) & 1)) continue;
+    ClearWindowModel(scratch);
+    err = ReadSymbolLevel(window, sourceLibrary, definition, k, scratch, 0, false, 0x1E146);
+    if (err) break;
+    std::FILE* f = nullptr;
+    err = OpenSymbolLibraryStream(window, targetLibrary, "rb+", &f);
+    if (err) break;
+    s = LiveDefinition(window, sourceLibrary, definition);
+    const SymbolLevel& v = s->levels[k];
+    SymbolLevelWriteRequest r{};
+    r.window = window;
+    r.source = scratch;
+    r.stream = f;
+    r.library = targetLibrary;
+    r.definition = made;
+    r.level = k;
+    r.name = name;
+    r.definitionFlags = s->flags & ~(kDefinitionNestedMark | kDefinitionDeleted);
+    r.description = s->description;
+    TakeLevelHeader(&r, v);
+    r.stamp = LibraryClock();
+    r.position = position;
+    r.copyLibrary = sourceLibrary;
+    r.copyDefinition = definition;
+    r.copyLevel = k;
+    err = WriteSymbolDefinitionLevel(&r);
+    if (std::fclose(f) != 0 && !err) err = ioErr;
+    if (err) break;
+    position = r.position;
+    s = LiveDefinition(window, sourceLibrary, definition);
+    if (made < 0) {
+      err = StoreDefinitionRecord(window, targetLibrary, name, s->description, r.definitionFlags, position, &made);
+      if (err) break;
+      // Only the levels written so far are there until the copy ends.
+      LiveDefinition(window, targetLibrary, made)->flags &= ~kDefinitionLevelBits;
+    }
+    s = LiveDefinition(window, sourceLibrary, definition);
+    const SymbolLevel& w = s->levels[k];
+    err = SetSymbolLevel(window, targetLibrary, made, k, w.thumbnail ? w.thumbnailSize : 0, w.thumbnail, &w.origin,
+                         &w.scalePoint, r.box, w.flags & ~kLevelInUse);
+    ClearWindowModel(scratch);
+  }
+  ClearWindowModel(scratch);
+  if (!err && made >= 0) {
+    if (existing >= 0 && existing != made) {
+      // The same-named definition goes; its references follow the new one.
+      DetachDefinitionReferences(window, targetLibrary, existing);
+      err = DeleteSymbolDefinition(window, targetLibrary, existing, 0, false);
+    }
+    if (!err && AttachWaitingReference(window, targetLibrary, made)) {
+      MarkInstancesOfDefinition(window, targetLibrary, made, -1);
+      UpdateMarkedInstances(window);
+    }
+    if (outer) OpenLibrary(window, targetLibrary)->currentDefinition = made;
+  }
+  if (outer && sourceLibrary != targetLibrary) {
+    SymbolLibrary* l = OpenLibrary(window, sourceLibrary);
+    std::int32_t marked = 0;
+    for (std::int16_t i = 0; l && i <= l->lastDefinition; ++i) {
+      const SymbolDefinition& d = l->definitions[i];
+      if (i != definition && !(d.flags & kDefinitionDeleted) && (d.flags & kDefinitionNestedMark)) ++marked;
+    }
+    if (!err && marked > 0) {
+      gNestedCopies = 0;
+      OpenProgressWindow(1, 0, 1);
+      SetProgressCountLabel(GetIndCString(kCopyProgressStrings, 59), &gNestedCopies, nullptr);
+      BeginProgressPhase(0, marked, &gNestedCopies, GetIndPString(kCopyProgressStrings, 65));
+    }
+    for (std::int16_t i = 0; !err && l && i <= l->lastDefinition; ++i) {
+      SymbolDefinition& d = l->definitions[i];
+      if (i == definition || (d.flags & kDefinitionDeleted) || !(d.flags & kDefinitionNestedMark)) continue;
+      d.flags &= ~kDefinitionNestedMark;
+      err = CopySymbolDefinition(window, sourceLibrary, targetLibrary, i);
+      l = OpenLibrary(window, sourceLibrary);
+      ++gNestedCopies;
+      SpinBusyCursor(1);
+      if (!err && UserAborted()) err = kUserAborted;
+    }
+    if (marked > 0) CloseProgressWindow(0);
+    ClearNestedMarks(window, sourceLibrary);
+  }
+  --gCopyDepth;
+  if (outer) SpinBusyCursor(2);
+  if (err) return err;
+  return outer ? WriteDefinitionIndex(window, targetLibrary) : 0;
 }

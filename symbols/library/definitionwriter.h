@@ -38,6 +38,9 @@ struct SymbolLevelWriteRequest {
   std::int16_t liveCount;  // with intoScratch: definitions the finished end record lists
 };
 
+struct SymbolLevel;
+// The request's thumbnail, box, origin, scale point and level flags from a level in memory.
+void TakeLevelHeader(SymbolLevelWriteRequest* request, const SymbolLevel& level);
 // 0, -999 aborted, or an error code.
 std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* request);
 // what: bits 0-2 levels, 0x100 description, 0x400 name; any bit writes a fresh stamp.
@@ -46,3 +49,20 @@ std::int16_t RewriteDefinitionHeader(std::int16_t window, std::int16_t library, 
 // mode 1 asks, 2 the current level when there are several, 0 the whole definition.
 std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
                                     std::int16_t mode, bool updateNesting);
+
+// kind 1 asks a duplicate's name, kind 2 checks a copy's: 1 when the operation must not
+// go on, else 0 with the final name (at most 31 characters) and the index of a same-named
+// definition in the target (-1 none). name holds at least kSymbolNameSize * 8 bytes.
+std::int16_t CheckCopyName(std::int16_t window, std::int16_t sourceLibrary, std::int16_t definition,
+                           std::int16_t targetLibrary, char* name, std::int16_t kind, std::int16_t* existing);
+// Marks every definition nested in the definition (loading levels as needed); nameExists
+// tells whether one of their names is in the target library.
+std::int16_t MarkNestedDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                   std::int16_t targetLibrary, bool* nameExists);
+// 1 when a definition of that name is nested, at any depth, in the level.
+std::int16_t IsNameNestedInLevel(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                 std::int16_t level, const char* name);
+// Duplicates the definition in its library (source == target) or copies it, with every
+// definition nested in it, into another library.
+std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrary, std::int16_t targetLibrary,
+                                  std::int16_t definition);

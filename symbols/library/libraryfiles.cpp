@@ -16,6 +16,7 @@
 #include "model/windows.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/strings.h"
+#include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/filerefs.h"
 #include "symbols/instancedisplay.h"
@@ -688,14 +689,7 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
       r.name = now.name;
       r.definitionFlags = now.flags;
       r.description = now.description;
-      r.thumbnail = v.thumbnail;
-      r.thumbnailSize = v.thumbnail ? v.thumbnailSize : 0;
-      const double box[6] = {v.boxMinimum.x, v.boxMinimum.y, v.boxMinimum.z,
-                             v.boxMaximum.x, v.boxMaximum.y, v.boxMaximum.z};
-      std::memcpy(r.box, box, sizeof box);
-      r.origin = v.origin;
-      r.scalePoint = v.scalePoint;
-      r.levelFlags = v.flags & ~kLevelInUse;
+      TakeLevelHeader(&r, v);
       r.stamp = stamp;
       r.position = position;
       r.copyLibrary = library;
@@ -833,6 +827,7 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
   gPendingSymbolLibraries = {0, nullptr};
   SymbolLibraryTable* t = LibraryTableOf(window);
   std::int16_t result = 0;
+  std::int16_t renameAnswer = 0;  // "Apply To All" holds for this project's libraries
   for (std::int16_t k = 0; t && k < pending.count && !result; ++k) {
     const FileRef* ref = &pending.entries[k];
     char name[512] = {};
@@ -853,6 +848,10 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
     char located[256] = {};
     std::strncpy(located, name, 255);
     if (LocateLibraryFile(window, &folder, located, "Library") < 0) continue;
+    // A library found without its extension may be given it; the project then names the new file.
+    if (!gSymbolAlertsSuppressed &&
+        OfferRenameToExtension(located, folder, FourCC("Qlib"), &renameAnswer) == 1)
+      SetProjectModified(&gWindowRecords[window]);
     result = LoadSymbolLibrary(window, folder, located, false, false);
     if (result) break;
     t = LibraryTableOf(window);

@@ -1,14 +1,25 @@
 #include "symbols/library/references.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "materials/attributes.h"
+#include "model/attributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
+#include "files/stringlists.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/instances.h"
+#include "symbols/library/definitionwriter.h"
+#include "symbols/library/levelloading.h"
 #include "symbols/library/symboldata.h"
+#include "text/plaintext.h"
+#include "ui/busy.h"
+#include "toolbox/memory.h"
 #include "ui/unitsystems.h"
 #include "ui/colors.h"
 #include "ui/colorpalette.h"
@@ -303,4 +314,222 @@ void ConvertSymbolUnits(std::int16_t window, std::int16_t toMetric) {
       scaleObjects(v.decomposed, v.objectCount);
     }
   });
+}
+
+namespace {
+
+int gNestingUpdateDepth = -1;
+int gNestingLoadDepth = -1;
+std::int32_t gNestingLevelsLoaded = 0;  // the progress window's count
+constexpr std::int16_t kNestingProgressStrings = 1070;
+
+// Whether an object of a level is an instance of (library, definition).
+bool ObjectShowsDefinition(std::int16_t window, const ObjectRecord& o, std::int16_t library,
+                           std::int16_t definition) {
+  SymbolReferenceTable* refs = ReferenceTableOf(window);
+  const SymbolInstanceRecord* s = o.symbol;
+  if (!refs || !s || s->reference < 0 || s->reference > refs->lastEntry) return false;
+  const SymbolReference& r = refs->entries[s->reference];
+  return r.libraryIndex == library && r.definitionIndex == definition;
+}
+
+// The box of a level from its objects.
+void RecomputeLevelBox(std::int16_t window, SymbolLevel& v) {
+  constexpr double kHuge = 1.7976931348623157e308;
+  ModelPoint lo{kHuge, kHuge, kHuge}, hi{-kHuge, -kHuge, -kHuge};
+  auto take = [&](const ModelPoint& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  };
+  for (std::int32_t i = 0; i < v.objectCount; ++i) {
+    const ObjectRecord& o = v.objects[i];
+    if (o.symbol) {
+      ModelPoint c[8];
+      InstanceBoxCorners(window, o.symbol, c);
+      for (const ModelPoint& p : c) take(p);
+    } else if (o.text) {
+      ModelPoint c[4];
+      if (TextFrameCorners(&o, c, 1))
+        for (const ModelPoint& p : c) take(p);
+    } else if (o.points) {
+      for (std::int32_t k = 0; k <= o.lastPoint; ++k) take(o.points[k]);
+    }
+  }
+  v.boxMinimum = lo;
+  v.boxMaximum = hi;
+}
+
+// Every instance of the level in the project takes the level's box.
+void GiveProjectInstancesLevelBox(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                  std::int16_t level) {
+  const SymbolDefinition* d = LiveDefinition(window, library, definition);
+  ProjectModel& p = gWindowRecords[window].project;
+  if (!d || !p.objects || !p.lastObject) return;
+  for (std::int32_t i = 0; i <= *p.lastObject; ++i) {
+    ObjectRecord& o = p.objects[i];
+    if (!ObjectShowsDefinition(window, o, library, definition) || (o.symbol->flags & 0xFF) != level) continue;
+    o.symbol->boxMinimum = d->levels[level].boxMinimum;
+    o.symbol->boxMaximum = d->levels[level].boxMaximum;
+  }
+  MarkInstancesOfDefinition(window, library, definition, level);
+}
+
+void CountLevelContents(std::int16_t window, const SymbolInstanceRecord* instance, int depth,
+                        SymbolContentCounts* c, std::int16_t* err) {
+  if (*err) return;
+  if (depth >= kSymbolNestingLimit) {
+    *err = kInstanceLevelMissing;
+    return;
+  }
+  if (FreeMem() < 128) {
+    *err = -1;
+    return;
+  }
+  SymbolDefinition* d = nullptr;
+  if (std::int16_t e = GetInstanceDefinition(window, instance, 0, &d, 0)) {
+    *err = e;
+    return;
+  }
+  const SymbolLevel& v = d->levels[instance->flags & 0xFF];
+  for (std::int32_t i = 0; i < v.objectCount && !*err; ++i) {
+    const ObjectRecord& o = v.objects[i];
+    if (o.symbol) {
+      CountLevelContents(window, o.symbol, depth + 1, c, err);
+      continue;
+    }
+    c->objects += 1;
+    c->faces += o.lastFace + 1;
+    c->outlines += o.lastOutline + 1;
+    c->points += o.lastPoint + 1;
+    for (std::int32_t s = 0; o.segments && s <= o.lastSegment; ++s) {
+      const SegmentRecord& g = o.segments[s];
+      if (g.mate < 0) c->closed = false;
+      if (g.previous >= 0 && g.mate >= 0 && g.mate < s) c->edges += 1;
+    }
+    for (std::int32_t f = 0; o.faces && f <= o.lastFace; ++f)
+      if (GetFaceAttributeByte(&o, f, kTagFaceSmoothing, 0)) c->smoothFaces += 1;
+  }
+}
+
+}  // namespace
+
+std::int16_t CountInstanceContents(std::int16_t window, const SymbolInstanceRecord* instance,
+                                   SymbolContentCounts* counts) {
+  *counts = SymbolContentCounts{0, 0, 0, 0, 0, 0, true};
+  std::int16_t err = 0;
+  CountLevelContents(window, instance, 0, counts, &err);
+  return err;
+}
+
+std::int16_t LoadNestingDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                    std::int16_t* count) {
+  if (FreeMem() < 128) return -1;
+  if (gNestingLoadDepth + 1 >= kSymbolNestingLimit) return 0;
+  const bool outer = gNestingLoadDepth < 0;
+  ++gNestingLoadDepth;
+  std::int16_t err = 0;
+  SymbolLibrary* l = OpenLibrary(window, library);
+  if (outer) {
+    std::int32_t unloaded = 0;
+    for (std::int16_t f = 0; l && f <= l->lastDefinition; ++f) {
+      const SymbolDefinition* d = LiveDefinition(window, library, f);
+      for (std::int16_t k = 0; d && f != definition && k < 3; ++k)
+        if (((d->flags >> k) & 1) && d->levels[k].objectCount == 0) ++unloaded;
+    }
+    gNestingLevelsLoaded = 0;
+    OpenProgressWindow(1, 0, 1);
+    SetProgressCountLabel(GetIndCString(kNestingProgressStrings, 59), &gNestingLevelsLoaded, nullptr);
+    BeginProgressPhase(0, unloaded, &gNestingLevelsLoaded, GetIndPString(kNestingProgressStrings, 66));
+  }
+  for (std::int16_t f = 0; l && !err && f <= l->lastDefinition; ++f) {
+    if (f == definition || !LiveDefinition(window, library, f)) continue;
+    for (std::int16_t k = 0; k < 3 && !err; ++k) {
+      SymbolDefinition* d = LiveDefinition(window, library, f);
+      if (!((d->flags >> k) & 1) || (d->levels[k].flags & kLevelInUse)) continue;
+      // The level's instances are only known from its objects: load the ones not loaded.
+      if (d->levels[k].objectCount == 0) {
+        err = LoadSymbolLevelObjects(window, library, f, k, 0, false, false);
+        ++gNestingLevelsLoaded;
+        SpinBusyCursor(1);
+        if (!err && UserAborted()) err = kUserAborted;
+        if (err) break;
+        d = LiveDefinition(window, library, f);
+      }
+      bool nests = false;
+      for (std::int32_t i = 0; i < d->levels[k].objectCount; ++i)
+        if (ObjectShowsDefinition(window, d->levels[k].objects[i], library, definition)) nests = true;
+      if (!nests) continue;
+      d->levels[k].flags |= kLevelInUse;
+      ++*count;
+      err = LoadNestingDefinitions(window, library, f, count);
+    }
+    l = OpenLibrary(window, library);
+  }
+  --gNestingLoadDepth;
+  if (outer) {
+    ForEachLoadedLevel(window, [](SymbolLevel& v) { v.flags &= ~kLevelInUse; });
+    SpinBusyCursor(2);
+    CloseProgressWindow(0);
+  }
+  return err;
+}
+
+std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                      std::int16_t level, std::int16_t mode, const char* newName) {
+  if (FreeMem() < 128) return -1;
+  if (gNestingUpdateDepth + 1 >= kSymbolNestingLimit) return 0;
+  const bool outer = gNestingUpdateDepth < 0;
+  ++gNestingUpdateDepth;
+  std::int16_t err = 0;
+  if (outer) {
+    std::int16_t count = 0;
+    err = LoadNestingDefinitions(window, library, definition, &count);
+  }
+  SymbolLibrary* l = OpenLibrary(window, library);
+  for (std::int16_t f = 0; l && !err && f <= l->lastDefinition; ++f) {
+    if (f == definition || !LiveDefinition(window, library, f)) continue;
+    for (std::int16_t k = 0; k < 3 && !err; ++k) {
+      SymbolDefinition* d = LiveDefinition(window, library, f);
+      const SymbolDefinition* changed = LiveDefinition(window, library, definition);
+      if (!changed || !((d->flags >> k) & 1) || d->levels[k].objectCount <= 0) continue;
+      bool concerned = false;
+      for (std::int32_t i = 0; i < d->levels[k].objectCount; ++i) {
+        SymbolReferenceTable* refs = ReferenceTableOf(window);
+        ObjectRecord& o = LiveDefinition(window, library, f)->levels[k].objects[i];
+        SymbolInstanceRecord* s = o.symbol;
+        if (!s || s->reference < 0 || s->reference > refs->lastEntry) continue;
+        const SymbolReference r = refs->entries[s->reference];
+        if (mode == 2 && r.definitionIndex == -1 && win32::lstrcmpA(r.libraryName, l->name) == 0 &&
+            win32::lstrcmpA(r.definitionName, changed->name) == 0) {
+          std::int16_t entry = s->reference;
+          if (FindOrAddReferenceByIndex(window, library, definition, &entry) == 0) s->reference = entry;
+          concerned = true;
+          continue;
+        }
+        if (r.libraryIndex != library || r.definitionIndex != definition) continue;
+        if ((s->flags & 0xFF) != level) continue;
+        if (mode == 0) {
+          s->boxMinimum = changed->levels[level].boxMinimum;
+          s->boxMaximum = changed->levels[level].boxMaximum;
+        } else if (mode == 2 && newName && win32::lstrcmpA(newName, changed->name) != 0) {
+          MarkInstancesOfDefinition(window, library, f, k);
+          std::int16_t entry = -1;
+          if (FindOrAddSymbolReference(window, l->name, newName, &entry) == 0) {
+            ReferenceTableOf(window)->entries[entry].definitionIndex = -1;
+            s->reference = entry;
+          }
+        }
+        concerned = true;
+      }
+      if (!concerned || mode != 0) continue;
+      RecomputeLevelBox(window, LiveDefinition(window, library, f)->levels[k]);
+      GiveProjectInstancesLevelBox(window, library, f, k);
+      err = RewriteDefinitionHeader(window, library, f, 1 << k);
+      if (!err) err = UpdateNestingDefinitions(window, library, f, k, 0, nullptr);
+    }
+    l = OpenLibrary(window, library);
+  }
+  if (outer) UpdateMarkedInstances(window);
+  --gNestingUpdateDepth;
+  return err;
 }

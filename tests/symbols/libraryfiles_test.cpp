@@ -27,6 +27,28 @@ class LibraryFiles : public SymbolLibraryTest {
     ClearWindowModel(kScratchProjectSlot);
     return lib;
   }
+
+  // The open slot of a library file (-1 none).
+  std::int16_t SlotNamed(const char* name) {
+    SymbolLibraryTable* t = LibraryTableOf(kSlot);
+    for (std::int16_t i = 0; i <= t->lastLibrary; ++i)
+      if (!(t->libraries[i].flags & kLibraryClosed) && std::strcmp(t->libraries[i].name, name) == 0) return i;
+    return -1;
+  }
+
+  std::int16_t DefinitionNamed(std::int16_t lib, const char* name) {
+    std::int16_t index = -1;
+    FindSymbolDefinition(kSlot, lib, name, -1, &index, nullptr);
+    return index;
+  }
+
+  // The library closed and loaded again from its file: its new slot.
+  std::int16_t Reload(std::int16_t lib) {
+    const std::string name = OpenLibrary(kSlot, lib)->name;
+    UnloadSymbolLibrary(kSlot, lib, false);
+    EXPECT_EQ(LoadSymbolLibrary(kSlot, folder_, name.c_str(), false, false), 0);
+    return SlotNamed(name.c_str());
+  }
 };
 
 TEST_F(LibraryFiles, NewLibraryIsHeaderAndEmptyEndRecord) {
@@ -380,6 +402,110 @@ TEST_F(LibraryFiles, AnUnknownRecordLocksTheLibraryForTheSession) {
   std::int16_t err = 0;
   EXPECT_LT(WriteLevel(l, -1, 0, "B", {0, 0, 0}, 0, false, other, &err), 0);
   EXPECT_EQ(ReadLibraryBytes(PathOf("Odd.qlb")), bytes) << "nothing appended";
+}
+
+TEST_F(LibraryFiles, CopyIntoAnotherLibraryTakesNestedDefinitionsAndOverridesNames) {
+  gSymbolAlertsSuppressed = true;  // the override question is answered OK
+  const std::int16_t src = BuildBoxLibrary("Src.qlb");
+  const std::int16_t dst = NewLibrary("Dst.qlb");
+  ScratchCube({9, 0, 0});
+  WriteLevel(dst, -1, 0, "Box", {9, 0, 0});
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Dst.qlb", "Box", &ref), 0);
+  AddInstance(kSlot, ref, 0);
+  ASSERT_EQ(ReferenceTableOf(kSlot)->entries[ref].definitionIndex, 0);
+
+  ASSERT_EQ(CopySymbolDefinition(kSlot, src, dst, DefinitionNamed(src, "Holder")), 0);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, dst), 2) << "one Box left, and the Holder";
+  const std::int16_t box = DefinitionNamed(dst, "Box");
+  ASSERT_GT(box, 0) << "the old Box went";
+  EXPECT_EQ(LiveDefinition(kSlot, dst, box)->flags & kDefinitionLevelBits, 5) << "levels 1 and 3";
+  EXPECT_EQ(ReferenceTableOf(kSlot)->entries[ref].definitionIndex, box) << "the instance follows the new Box";
+  EXPECT_EQ(OpenLibrary(kSlot, dst)->currentDefinition, DefinitionNamed(dst, "Holder"));
+  for (std::int16_t d = 0; d <= OpenLibrary(kSlot, src)->lastDefinition; ++d)
+    EXPECT_FALSE(OpenLibrary(kSlot, src)->definitions[d].flags & kDefinitionNestedMark);
+
+  // The copy is in the file: its levels load with the source's points.
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, src, 0, 2, 0, false, false), 0);
+  const double x = LiveDefinition(kSlot, src, 0)->levels[2].objects[0].points[0].x;
+  const std::int16_t again = Reload(dst);
+  ASSERT_GE(again, 0);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, again), 2);
+  const std::int16_t loaded = DefinitionNamed(again, "Box");
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, again, loaded, 2, 0, false, false), 0);
+  EXPECT_EQ(LiveDefinition(kSlot, again, loaded)->levels[2].objects[0].points[0].x, x);
+  EXPECT_EQ(LiveDefinition(kSlot, again, loaded)->levels[2].thumbnailSize, LiveDefinition(kSlot, src, 0)->levels[2].thumbnailSize);
+}
+
+TEST_F(LibraryFiles, DuplicatingAndCheckingCopyNames) {
+  gSymbolAlertsSuppressed = true;  // the proposed name stands
+  const std::int16_t lib = BuildBoxLibrary("Dup.qlb");
+  ASSERT_EQ(CopySymbolDefinition(kSlot, lib, lib, 0), 0);
+  const std::int16_t copy = DefinitionNamed(lib, "Box copy");
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(LiveDefinition(kSlot, lib, copy)->flags & kDefinitionLevelBits, 5);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, lib), 3);
+  EXPECT_EQ(CopySymbolDefinition(kSlot, lib, lib, 0), 0);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, lib), 3) << "\"Box copy\" exists: refused";
+  EXPECT_EQ(CountLiveDefinitions(kSlot, Reload(lib)), 3);
+
+  const std::int16_t again = SlotNamed("Dup.qlb");
+  const std::int16_t other = NewLibrary("Other.qlb");
+  EXPECT_EQ(IsNameNestedInLevel(kSlot, again, DefinitionNamed(again, "Holder"), 0, "Box"), 1);
+  EXPECT_EQ(IsNameNestedInLevel(kSlot, again, DefinitionNamed(again, "Holder"), 0, "Holder"), 0);
+  struct Case {
+    const char* name;
+    std::int16_t refused;
+  } cases[] = {{"Holder", 0}, {"Box", 1}, {"A name of thirty-two characters.", 1}, {"Thirty-one characters, exactly.", 0}};
+  for (const Case& c : cases) {
+    char name[kSymbolNameSize * 8] = {};
+    std::strcpy(name, c.name);
+    std::int16_t existing = 5;
+    EXPECT_EQ(CheckCopyName(kSlot, again, DefinitionNamed(again, "Holder"), other, name, 2, &existing), c.refused)
+        << c.name;
+    if (!c.refused) {
+      EXPECT_EQ(existing, -1);
+    }
+  }
+}
+
+TEST_F(LibraryFiles, NestingDefinitionsFollowAChangedBoxAndInstancesCount) {
+  const std::int16_t lib = BuildBoxLibrary("Nest.qlb");
+  std::int16_t r = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Nest.qlb", "Holder", &r), 0);
+  AddInstance(kScratchProjectSlot, r, 0);
+  const std::int16_t outer = WriteLevel(lib, -1, 0, "Outer");
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Nest.qlb", "Outer", &ref), 0);
+  const std::int32_t instance = AddInstance(kSlot, ref, 0);
+
+  LiveDefinition(kSlot, lib, 0)->levels[0].boxMaximum = {10, 11, 12};
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, 0, 0, 0, nullptr), 0);
+  const std::int16_t holder = DefinitionNamed(lib, "Holder");
+  for (std::int16_t d : {holder, outer}) {
+    const SymbolLevel& v = LiveDefinition(kSlot, lib, d)->levels[0];
+    EXPECT_EQ(v.boxMaximum.x, 10.0) << d;
+    EXPECT_EQ(v.boxMaximum.z, 12.0) << d;
+    EXPECT_EQ(v.boxMinimum.y, -2.0) << d;
+  }
+  EXPECT_EQ(object(instance).symbol->boxMaximum.y, 11.0) << "the project's instance follows";
+
+  // The outer instance counts the cube two levels down.
+  SymbolContentCounts counts{};
+  ASSERT_EQ(CountInstanceContents(kSlot, object(instance).symbol, &counts), 0);
+  EXPECT_EQ(counts.objects, 1);
+  EXPECT_EQ(counts.faces, 6);
+  EXPECT_EQ(counts.outlines, 6);
+  EXPECT_EQ(counts.points, 8);
+  EXPECT_EQ(counts.edges, 12);
+  EXPECT_EQ(counts.smoothFaces, 0);
+  EXPECT_TRUE(counts.closed);
+
+  // The new boxes were written to the file.
+  const std::int16_t again = Reload(lib);
+  EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Outer"))->levels[0].boxMaximum.y, 11.0);
+  EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Holder"))->levels[0].boxMaximum.x, 10.0);
 }
 
 }  // namespace
