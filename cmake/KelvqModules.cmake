@@ -1,7 +1,8 @@
 # Helpers that turn the folder layout into libraries, test binaries and benchmarks.
 #
 #   kelvq_module(<folder> [RECURSE] [KERNEL] [LIBS libs...] [EXCLUDE prefix])
-#     One static library kelvq_<folder with / as _> from the folder's .cpp files.
+#     One static library kelvq_<folder with / as _> from the folder's .cpp files,
+#     compiled in batches (kelvq_unity_sources) unless KELVQ_UNITY is off.
 #     Folders without sources yet make no library.
 #   kelvq_link_application(<target>)
 #     Links every application module (not the kernel) in one rescanned group,
