@@ -246,18 +246,20 @@ std::int16_t HitTestCurveHandles(std::int16_t window, bool closed, std::int32_t*
   if (option && state == 0) state = 5;
   else if (option && state == 3) state = 6;
   else if (shift && !option && state == 0) state = 4;
-  if (state != previous) {
-    if (state >= 0) {
-      SetCursorKind(kToolCursorKind);
-      ::SetCursor(GetCursor(CurveEditCursor(state)));
-    } else {
-      SetCursorKind(-1);
-      SetCursorKind(kToolCursorKind);
-    }
-    gEditAction = state;
-    ShowToolPrompt(1, -2);
-  }
+  if (state != previous) ShowEditActionState(state, state >= 0 ? CurveEditCursor(state) : 0);
   return state;
+}
+
+void ShowEditActionState(std::int16_t state, std::int16_t cursor) {
+  if (state >= 0) {
+    SetCursorKind(kToolCursorKind);
+    ::SetCursor(GetCursor(cursor));
+  } else {
+    SetCursorKind(-1);
+    SetCursorKind(kToolCursorKind);
+  }
+  gEditAction = state;
+  ShowToolPrompt(1, -2);
 }
 
 double AdjustKnotByDrag(std::int32_t knot, double arcLength) {

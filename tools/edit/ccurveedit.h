@@ -36,3 +36,5 @@ std::int16_t ReevaluateEditedCurve(bool closed, std::int16_t curveType);
 // The window position of a handle (kind 0 control, 1 knot, 2 weight).
 Point CurveEditHandlePosition(std::int16_t kind, std::int32_t i);
 double WeightHandleScale(double factor);
+// Shows an edit loop's new action state: its cursor (state >= 0) or the tool's, and the prompt.
+void ShowEditActionState(std::int16_t state, std::int16_t cursor);

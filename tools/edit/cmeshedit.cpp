@@ -1,5 +1,7 @@
 #include "tools/edit/cmeshedit.h"
 
+#include "tools/edit/ccurveedit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -176,17 +178,7 @@ std::int16_t HitTestControlNet(std::int16_t window, std::int32_t object, std::in
     else if (option) state = 5;
     else if (shift && state <= 1) state = 6;
   }
-  if (state != previous) {
-    if (state >= 0) {
-      SetCursorKind(kToolCursorKind);
-      ::SetCursor(GetCursor(NetCursor(state)));
-    } else {
-      SetCursorKind(-1);
-      SetCursorKind(kToolCursorKind);
-    }
-    gEditAction = state;
-    ShowToolPrompt(1, -2);
-  }
+  if (state != previous) ShowEditActionState(state, state >= 0 ? NetCursor(state) : 0);
   return state;
 }
 
