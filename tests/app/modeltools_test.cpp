@@ -81,25 +81,7 @@ class ModelCurveTools : public ShellWindowTest {
   }
   // Steps run one by one while a tool waits for input.
   void RunCurveToolSteps(std::vector<std::function<void()>> steps, const std::function<void()>& tool) {
-    std::size_t next = 0;
-    bool overran = false;
-    host::headless::SetIdleHandler([&]() {
-      if (!gToolInputActive) return false;
-      if (next < steps.size()) {
-        steps[next++]();
-        return true;
-      }
-      if (!overran) {
-        overran = true;
-        host::headless::PressKey(win32::VK_ESCAPE);
-        return true;
-      }
-      return false;
-    });
-    tool();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_EQ(next, steps.size()) << "steps left";
-    EXPECT_FALSE(overran) << "the tool kept waiting";
+    RunStepsWhileToolWaits(std::move(steps), tool);
   }
   std::function<void()> CurveToolMove(Point local) const {
     return [this, local] {

@@ -94,25 +94,8 @@ class CurveEditor : public ShellWindowTest {
   // Runs the editor; each step runs when it waits for input with nothing queued. Steps
   // left over, or the editor still waiting after the last, fail the test.
   std::int16_t Edit(QuickCurveEdit edit, std::vector<std::function<void()>> steps) {
-    std::size_t next = 0;
-    bool overran = false;
-    host::headless::SetIdleHandler([&]() {
-      if (!gToolInputActive) return false;
-      if (next < steps.size()) {
-        steps[next++]();
-        return true;
-      }
-      if (!overran) {
-        overran = true;
-        host::headless::PressKey(win32::VK_ESCAPE);
-        return true;
-      }
-      return false;
-    });
-    const std::int16_t result = EditQuickCurveControls(edit);
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_EQ(next, steps.size()) << "steps left";
-    EXPECT_FALSE(overran) << "the editor kept waiting";
+    std::int16_t result = 0;
+    RunStepsWhileToolWaits(std::move(steps), [&] { result = EditQuickCurveControls(edit); });
     return result;
   }
 

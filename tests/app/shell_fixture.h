@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "shell/startup.h"
+#include "shell/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
@@ -168,5 +170,30 @@ class ShellWindowTest : public ShellTest {
 
   std::int16_t slot_ = -1;
 };
+
+// Runs `run` while posting one step each time a tool waits for input with nothing
+// queued. Steps left over, or the tool still waiting after the last (it is sent
+// Escape then), fail the test.
+inline void RunStepsWhileToolWaits(std::vector<std::function<void()>> steps, const std::function<void()>& run) {
+  std::size_t next = 0;
+  bool overran = false;
+  host::headless::SetIdleHandler([&]() {
+    if (!gToolInputActive) return false;
+    if (next < steps.size()) {
+      steps[next++]();
+      return true;
+    }
+    if (!overran) {
+      overran = true;
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
+    }
+    return false;
+  });
+  run();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(next, steps.size()) << "steps left";
+  EXPECT_FALSE(overran) << "the tool kept waiting";
+}
 
 }  // namespace apptest
