@@ -177,13 +177,14 @@ std::int16_t CloneObjectAttributes(const ObjectRecord* from, ObjectRecord* to) {
   if (GrowAttributeLinks(&t, s.lastLink + 1) || GrowAttributeValues(&t, s.lastValue + 1) ||
       GrowAttributeData(&t, s.lastData + 1))
     return attrNoMemory;
-  if (s.lastLink >= 0) std::memcpy(t.links, s.links, sizeof(AttributeLink) * static_cast<std::size_t>(s.lastLink + 1));
-  if (s.lastValue >= 0)
-    std::memcpy(t.values, s.values, sizeof(AttributeValue) * static_cast<std::size_t>(s.lastValue + 1));
-  if (s.lastData >= 0) std::memcpy(t.data, s.data, static_cast<std::size_t>(s.lastData + 1));
-  t.lastLink = s.lastLink;
-  t.lastValue = s.lastValue;
-  t.lastData = s.lastData;
+  // A store read from a file may carry counts without arrays.
+  t.lastLink = s.links ? s.lastLink : -1;
+  t.lastValue = s.values ? s.lastValue : -1;
+  t.lastData = s.data ? s.lastData : -1;
+  if (t.lastLink >= 0) std::memcpy(t.links, s.links, sizeof(AttributeLink) * static_cast<std::size_t>(t.lastLink + 1));
+  if (t.lastValue >= 0)
+    std::memcpy(t.values, s.values, sizeof(AttributeValue) * static_cast<std::size_t>(t.lastValue + 1));
+  if (t.lastData >= 0) std::memcpy(t.data, s.data, static_cast<std::size_t>(t.lastData + 1));
   to->ring = from->ring;
   const std::int32_t faces = std::min(from->lastFace, to->lastFace);
   const std::int32_t outlines = std::min(from->lastOutline, to->lastOutline);
