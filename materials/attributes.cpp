@@ -168,6 +168,33 @@ std::int16_t SetGroupName(std::int16_t window, std::int32_t node, std::int32_t t
   return err;
 }
 
+std::int16_t CloneObjectAttributes(const ObjectRecord* from, ObjectRecord* to) {
+  if (storeEmpty(from->attributes)) return 0;
+  if (!storeEmpty(to->attributes) || to->ring >= 1) return -1;
+  // The store is cloned as it stands and every holder takes its ring handle over.
+  const AttributeStore& s = from->attributes;
+  AttributeStore& t = to->attributes;
+  if (GrowAttributeLinks(&t, s.lastLink + 1) || GrowAttributeValues(&t, s.lastValue + 1) ||
+      GrowAttributeData(&t, s.lastData + 1))
+    return attrNoMemory;
+  // A store read from a file may carry counts without arrays.
+  t.lastLink = s.links ? s.lastLink : -1;
+  t.lastValue = s.values ? s.lastValue : -1;
+  t.lastData = s.data ? s.lastData : -1;
+  if (t.lastLink >= 0) std::memcpy(t.links, s.links, sizeof(AttributeLink) * static_cast<std::size_t>(t.lastLink + 1));
+  if (t.lastValue >= 0)
+    std::memcpy(t.values, s.values, sizeof(AttributeValue) * static_cast<std::size_t>(t.lastValue + 1));
+  if (t.lastData >= 0) std::memcpy(t.data, s.data, static_cast<std::size_t>(t.lastData + 1));
+  to->ring = from->ring;
+  const std::int32_t faces = std::min(from->lastFace, to->lastFace);
+  const std::int32_t outlines = std::min(from->lastOutline, to->lastOutline);
+  const std::int32_t segments = std::min(from->lastSegment, to->lastSegment);
+  for (std::int32_t i = 0; i <= faces; ++i) to->faces[i].ring = from->faces[i].ring;
+  for (std::int32_t i = 0; i <= outlines; ++i) to->outlines[i].ring = from->outlines[i].ring;
+  for (std::int32_t i = 0; i <= segments; ++i) to->segments[i].ring = from->segments[i].ring;
+  return 0;
+}
+
 std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t sourceObject, std::int16_t targetWindow,
                                   std::int32_t targetObject, std::int16_t withParts) {
   const WindowRecord& sw = gWindowRecords[sourceWindow];
@@ -178,26 +205,8 @@ std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t source
   const std::int32_t faces = std::min(from->lastFace, to->lastFace);
   const std::int32_t outlines = std::min(from->lastOutline, to->lastOutline);
   const std::int32_t segments = std::min(from->lastSegment, to->lastSegment);
-  if (withParts && sourceWindow == targetWindow && storeEmpty(to->attributes) && to->ring < 1) {
-    // The store is cloned as it stands and every holder takes its ring handle over.
-    const AttributeStore& s = from->attributes;
-    AttributeStore& t = to->attributes;
-    if (GrowAttributeLinks(&t, s.lastLink + 1) || GrowAttributeValues(&t, s.lastValue + 1) ||
-        GrowAttributeData(&t, s.lastData + 1))
-      return attrNoMemory;
-    if (s.lastLink >= 0) std::memcpy(t.links, s.links, sizeof(AttributeLink) * static_cast<std::size_t>(s.lastLink + 1));
-    if (s.lastValue >= 0)
-      std::memcpy(t.values, s.values, sizeof(AttributeValue) * static_cast<std::size_t>(s.lastValue + 1));
-    if (s.lastData >= 0) std::memcpy(t.data, s.data, static_cast<std::size_t>(s.lastData + 1));
-    t.lastLink = s.lastLink;
-    t.lastValue = s.lastValue;
-    t.lastData = s.lastData;
-    to->ring = from->ring;
-    for (std::int32_t i = 0; i <= faces; ++i) to->faces[i].ring = from->faces[i].ring;
-    for (std::int32_t i = 0; i <= outlines; ++i) to->outlines[i].ring = from->outlines[i].ring;
-    for (std::int32_t i = 0; i <= segments; ++i) to->segments[i].ring = from->segments[i].ring;
-    return 0;
-  }
+  if (withParts && sourceWindow == targetWindow && storeEmpty(to->attributes) && to->ring < 1)
+    return CloneObjectAttributes(from, to);
   std::int16_t err = copyRings(from, sw.attributeTable, to, tw.attributeTable, from->ring, &to->ring);
   if (!withParts) return err;
   for (std::int32_t i = 0; !err && i <= faces; ++i)

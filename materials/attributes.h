@@ -36,6 +36,9 @@ std::int16_t SetObjectName(ObjectRecord* object, AttributeRing* ring, std::int32
 std::int16_t GetGroupName(std::int16_t window, std::int32_t node, std::int32_t tag, char* out);
 std::int16_t SetGroupName(std::int16_t window, std::int32_t node, std::int32_t tag, const char* name);
 
+// The source's whole attribute store into an object whose store is empty, the object
+// and its faces, outlines and segments taking the source's ring handles; 0 or nonzero.
+std::int16_t CloneObjectAttributes(const ObjectRecord* from, ObjectRecord* to);
 // The attributes of the object and, with parts, of its faces, outlines and segments.
 std::int16_t CopyObjectAttributes(std::int16_t sourceWindow, std::int32_t sourceObject, std::int16_t targetWindow,
                                   std::int32_t targetObject, std::int16_t withParts);

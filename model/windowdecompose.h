@@ -1,9 +1,10 @@
-// The faces of a window's objects divided into plain facets, in its least form until
-// "Triangulation, openings, moving holes, plane sections, Section tool" lands: the
-// objects stay as they are.
+// The objects of a window replaced by their triangulated form, as symbol levels
+// store them for quick drawing: every face divided into triangles, attributes
+// and group nodes kept.
 #pragma once
 
 #include <cstdint>
 
-// 0, or non-zero on failure.
+// 0, or -1 when an object could not be triangulated (the objects before it stay
+// triangulated). Empty slots, faceless objects and symbol instances are left as they are.
 std::int16_t DecomposeWindowObjects(std::int16_t window);

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "tests/tools/tools_fixture.h"
+#include "model/windowdecompose.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/generate/matelinks.h"
@@ -425,6 +426,31 @@ TEST_F(TriangulateToolTest, TJunctionsAreRepaired) {
   EXPECT_EQ(LinkMateSegments(&object(box)), 0);
   EXPECT_EQ(TriangulateObject(kSlot, box, 1, 0, nullptr), 1);
   EXPECT_TRUE(AllMated(object(box)));
+}
+
+// Decomposing a window triangulates every object in place, keeping its attributes
+// and group node; a deleted slot is passed over.
+TEST_F(TriangulateToolTest, WindowDecompositionKeepsAttributesAndGroups) {
+  const std::int32_t a = BuildBox(), gone = BuildBox(4), b = BuildBox(5);
+  ASSERT_EQ(SetObjectAttributeShort(&object(a), 3, kTagColor), 0);
+  ASSERT_EQ(GetObjectAttributeShort(&object(a), kTagColor), 3);
+  ASSERT_EQ(SetFaceAttributeShort(&object(b), 0, 5, kTagColor), 0);
+  const std::int32_t nodeA = object(a).groupNode, nodeB = object(b).groupNode;
+  DeleteObject(kSlot, gone, 0);
+  ASSERT_FALSE(ObjectSlotInUse(&object(gone)));
+  ASSERT_EQ(DecomposeWindowObjects(kSlot), 0);
+  for (const std::int32_t i : {a, b}) {
+    EXPECT_EQ(LiveFaces(object(i)), 12u);
+    EXPECT_TRUE(AllMated(object(i)));
+  }
+  EXPECT_EQ(GetObjectAttributeShort(&object(a), kTagColor), 3);
+  EXPECT_EQ(object(a).groupNode, nodeA);
+  EXPECT_EQ(object(b).groupNode, nodeB);
+  int coloured = 0;
+  for (std::int32_t f = 0; f <= object(b).lastFace; ++f)
+    coloured += object(b).faces[f].firstOutline >= 0 && GetFaceAttributeShort(&object(b), f, kTagColor, 0) == 5;
+  EXPECT_EQ(coloured, 2);
+  EXPECT_FALSE(ObjectSlotInUse(&object(gone)));
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ std::int16_t ReplaceObjectTopology(std::int16_t window, const ObjectRecord* resu
                                    std::int16_t recordUndo) {
   ObjectRecord copy;
   InitObjectRecord(&copy);
-  if (!CopyObject(result, &copy)) {
+  if (!CopyObject(result, &copy) || CloneObjectAttributes(result, &copy) != 0) {
     FreeObjectData(&copy);
     ReportMemoryError(911, 911);
     return -1;

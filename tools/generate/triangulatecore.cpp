@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/copyname.h"
 #include "model/objects.h"
@@ -906,7 +907,8 @@ void FreeScratchObject() {
 
 std::int16_t CopyObjectToScratch(const ObjectRecord* object) {
   FreeScratchObject();
-  if (!CopyObject(object, &gScratchObject)) {
+  // The copy keeps the attributes: the triangles take their faces' ring handles.
+  if (!CopyObject(object, &gScratchObject) || CloneObjectAttributes(object, &gScratchObject) != 0) {
     FreeScratchObject();
     ReportMemoryError(260, 1);
     return 0;
