@@ -176,6 +176,7 @@ function(kelvq_link_application target)
 endfunction()
 
 function(kelvq_add_tests)
+  file(RELATIVE_PATH KELVQ_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   configure_file(${CMAKE_SOURCE_DIR}/tests/testpaths.h.in ${CMAKE_BINARY_DIR}/generated/testpaths.h @ONLY)
   file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
   set(folders "")

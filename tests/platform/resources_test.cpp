@@ -51,7 +51,7 @@ ByteVector FileBytes(const std::string& path) {
   return ByteVector((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-const std::string kScriptDir = KELVQ_SOURCE_DIR "/tests/platform/resources";
+const std::string kScriptDir = KELVQ_SOURCE_DIR + "/tests/platform/resources";
 
 }  // namespace
 
