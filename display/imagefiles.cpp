@@ -17,7 +17,7 @@
 #include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
-#include "tools/edit/edittools.h"
+#include "tools/edit/viewextents.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
 
@@ -170,7 +170,7 @@ std::int16_t CreateDisplayBufferFile(std::int16_t window) {
   w.imageDisplayMode = w.displayMode;
   for (int i = 0; i < 4; ++i) w.imageViewRect[i] = w.viewRect[i];
   double extent[4] = {0, 0, 0, 0};
-  GetProjectedModelExtent(window, extent, static_cast<std::int16_t>(w.projectionKind & 2));
+  ShownObjectsViewExtents(window, extent, static_cast<std::int16_t>(w.projectionKind & 2));
   w.imageShowsWholeModel = w.viewRect[0] <= extent[0] && w.viewRect[2] >= extent[2] && w.viewRect[1] <= extent[1] &&
                                    w.viewRect[3] >= extent[3]
                                ? 1

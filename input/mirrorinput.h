@@ -1,6 +1,7 @@
-// The mirror the user last defined, in its least form until the transformation and mirror
-// tools land: the mirror plane, the in-plane distance from the source point to the mirror's midpoint
-// and the mirror angle, which a recorded mirror step keeps.
+// The mirror the user last defined with the dynamic Mirror tool, which a recorded
+// macro step keeps: the mirror plane, the turn that brings the mirror line onto the
+// plane's first axis, and the distance along the turned second axis from the base
+// point to the mirror (divided by the turn's cosine, as the step stores it).
 #pragma once
 
 #include <cstdint>

@@ -397,9 +397,10 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
       {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
       {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
-      {294, [] { gReflectionMode = 0; }, "DoTransformTool 4", 0},
-      {294, [] { gReflectionMode = 2; }, "DoMirrorTool", 0},
-      {291, none, "DoTransformTool 1", 0},
+      // The transformation and mirror tools find nothing under the click either.
+      {294, [] { gReflectionMode = 0; }, nullptr, 0},
+      {294, [] { gReflectionMode = 2; }, nullptr, 0},
+      {291, none, nullptr, 0},
       {323, [this] { W().hideGhosted = 1; }, nullptr, 34},
       {323, [this] { W().hideGhosted = 0; }, "DoAttributeTool 323", 0},
       {367, none, nullptr, 0},

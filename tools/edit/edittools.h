@@ -1,10 +1,10 @@
-// The editing, transformation, attribute and measuring tools the tool dispatcher
-// runs. The smooth-curve and controlled-mesh tools are whole (ccurve.h, cmeshcreate.h,
-// cmeshedit.h); the others are in their least form until those tools land: each
-// records its call with its extra argument (shell/leastcalls.h) and changes nothing;
-// the transformation tool answers 0 (nothing transformed). Every tool
-// takes the window and the click (global). The model's projected extent takes every
-// point of the objects that are not ghosted (no text frames, no instance boxes).
+// The editing, attribute and measuring tools the tool dispatcher runs. The
+// smooth-curve and controlled-mesh tools are whole (ccurve.h, cmeshcreate.h,
+// cmeshedit.h), and so are the transformation, mirror, attach and place tools
+// (transformtool.h, mirror.h, attach.h, place.h); the others are in their least form
+// until those tools land: each records its call with its extra argument
+// (shell/leastcalls.h) and changes nothing. Every tool takes the window and the
+// click (global).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // toolId: 314-317, 320, 322 or 323.
 void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
 void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// what: 1 part of an object, 2 the entire object.
-void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
-void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -30,11 +27,3 @@ void QueryPointDistance(std::int16_t window, std::int32_t h, std::int32_t v);
 void QueryEntityDistance(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t kind);
 void QueryPlaneDistance(std::int16_t window, std::int32_t h, std::int32_t v);
 void QuerySurfaceDistance(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoMirrorTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// operation: 0 move, 1 rotate, 2 scale, 3 uniform scale, 4 mirror, 5 repeat the last
-// transformation, 6-8 the macros of icons 296-298. 1 when objects were transformed.
-std::int16_t DoTransformTool(std::int16_t window, std::int16_t operation, std::int32_t h, std::int32_t v);
-
-// The view-plane extent (x min, y min, x max, y max) of the window's visible objects;
-// all zero when there is none.
-void GetProjectedModelExtent(std::int16_t window, double extent[4], std::int16_t perspective);

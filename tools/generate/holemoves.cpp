@@ -16,7 +16,7 @@
 #include "shell/tooldispatch.h"
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
-#include "tools/edit/markedpoints.h"
+#include "tools/edit/objectcopy.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/openings.h"
 #include "tools/generate/topology.h"
@@ -167,7 +167,7 @@ std::int16_t TransformPickedOpening(std::int16_t window, std::int32_t objectInde
   ObjectRecord* o = &w.project.objects[objectIndex];
   if (!copy) {
     for (const PickedOutline& r : list)
-      for (std::int32_t p : HoleOutlinePoints(*o, r.outline)) TransformMarkedPoint(window, argument, o, p, matrix);
+      for (std::int32_t p : HoleOutlinePoints(*o, r.outline)) TransformPickedPoint(window, static_cast<std::int16_t>(argument), o, p, matrix);
     return 1;
   }
   // Copies of the outlines, sharing the points they meet at.
