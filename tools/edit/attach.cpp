@@ -419,7 +419,7 @@ std::int16_t AttachObjectToFaces(std::int16_t window, std::int32_t source, std::
   for (std::int32_t f = 0; f <= faces; ++f) {
     const std::int32_t copy = DuplicateObject(window, source);
     if (copy < 0) return -1;
-    if (UpdateObjectProjection(window, copy) != 0) {
+    if (UpdateObjectProjection(window, copy) == 0) {
       ReportMemoryError(10, 112);
       return -1;
     }
@@ -474,7 +474,7 @@ std::int16_t DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, s
   if (!inPlace) {
     const std::int32_t copy = DuplicateObject(window, src.object);
     if (copy < 0) return -1;
-    if (UpdateObjectProjection(window, copy) != 0) {
+    if (UpdateObjectProjection(window, copy) == 0) {
       ReportMemoryError(10, 111);
       return -1;
     }
