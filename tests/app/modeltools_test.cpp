@@ -1,17 +1,28 @@
 // The controlled-curve and controlled-mesh tools in the started program, on a plan view
 // whose mapping the test reads: lines picked by posted clicks are smoothed directly or
 // through the control-point edit (a posted drag), and two picked lines become a
-// controlled mesh that undo takes away again.
+// controlled mesh that undo takes away again. The transformation and mirror tools move,
+// copy and reflect a box by posted clicks, and the result survives saving.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "input/picking.h"
 #include "input/picklist.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/undo.h"
+#include "files/windowsetup.h"
+#include "toolbox/files.h"
+#include "files/openproject.h"
+#include "files/projectfile.h"
+#include "platform/win32/paths.h"
+#include "tools/edit/transformtool.h"
+#include "tools/options/sectiondialogs.h"
 #include "shell/errors.h"
 #include "shell/tooldispatch.h"
 #include "tests/model/reported_errors.h"
@@ -188,6 +199,148 @@ TEST_F(ModelCurveTools, TwoPickedLinesMakeAControlledMeshThatUndoRemoves) {
   Pump();
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[mesh])) << "the mesh is gone";
   EXPECT_GE(W().project.objects[before].lastFace, 0) << "the lines stay";
+}
+
+class ModelTransformTools : public ModelCurveTools {
+ protected:
+  void SetUp() override {
+    ModelCurveTools::SetUp();
+    W().gridSnap = 1;
+    for (double& s : W().snapModule) s = 1;
+    gTransformCopyMode = 0;
+    gReflectionMode = 0;
+    gCurrentPickLevel = 4;
+  }
+  void TearDown() override {
+    gTransformCopyMode = 0;
+    gReflectionMode = 0;
+    ModelCurveTools::TearDown();
+  }
+  // A closed box of side 10 from the corner, its faces paired.
+  std::int32_t TransformBox(ModelPoint c) {
+    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 6, 6, 24, 8), 0);
+    ObjectRecord& o = W().project.objects[index];
+    for (int i = 0; i < 8; ++i) {
+      const ModelPoint p{c.x + 10 * (i & 1), c.y + 10 * ((i >> 1) & 1), c.z + 10 * ((i >> 2) & 1)};
+      AddObjectPoint(&o, &p);
+    }
+    const std::int32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f), 1);
+    for (std::int32_t a = 0; a <= o.lastSegment; ++a)
+      for (std::int32_t b = 0; b <= o.lastSegment; ++b)
+        if (o.segments[a].startPoint == o.segments[o.segments[b].next].startPoint &&
+            o.segments[b].startPoint == o.segments[o.segments[a].next].startPoint)
+          o.segments[a].mate = b;
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+    return index;
+  }
+  std::vector<ModelPoint> PointsOf(std::int16_t slot, std::int32_t object) const {
+    const ObjectRecord& o = gWindowRecords[slot].project.objects[object];
+    return std::vector<ModelPoint>(o.points, o.points + o.lastPoint + 1);
+  }
+  std::int16_t UndoTransform() {
+    const std::int16_t r = UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1);
+    Pump();
+    return r;
+  }
+  // The box picked with the pick tool by a posted click on its edge.
+  void PickBox(std::int32_t box) {
+    ClearPickList(slot_, W().pickList, 0);
+    const ModelPoint& a = W().project.objects[box].points[0];
+    ClickWithTool(kPickToolId, Local({a.x + 5, a.y, a.z}));
+    ASSERT_EQ(W().pickList->last, 0);
+    ASSERT_EQ(W().pickList->entries[0].object, box);
+  }
+};
+
+bool TransformPointsEqual(const std::vector<ModelPoint>& a, const std::vector<ModelPoint>& b, double tolerance) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::fabs(a[i].x - b[i].x) > tolerance || std::fabs(a[i].y - b[i].y) > tolerance ||
+        std::fabs(a[i].z - b[i].z) > tolerance)
+      return false;
+  return true;
+}
+
+TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSaved) {
+  const std::int32_t box = TransformBox({10, 10, 0});
+  const std::vector<ModelPoint> original = PointsOf(slot_, box);
+
+  // Move: the tool's click is the from point, a second click the to point.
+  PickBox(box);
+  SCOPED_TRACE("move");
+  const std::int32_t journal = *W().journalNewest;
+  RunCurveToolSteps({CurveToolClick(Local({40, 30, 0}))}, [&] { ClickWithTool(290, Local({10, 10, 0})); });
+  std::vector<ModelPoint> moved = original;
+  for (ModelPoint& p : moved) p = {p.x + 30, p.y + 20, p.z};
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), moved, 0)) << "exactly the displacement";
+  EXPECT_EQ(W().pickList->last, 0) << "the selection made before stays";
+  ASSERT_EQ(UndoTransform(), 1) << "one step";
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 0));
+  EXPECT_EQ(*W().journalNewest, journal);
+
+  // Rotate Copy: centre, reference and end clicks, then a double click ends it. The
+  // end click waits to be told from a double click: time passes before the next.
+  PickBox(box);
+  gTransformCopyMode = 1;
+  SCOPED_TRACE("rotate");
+  const std::int32_t last = *W().project.lastObject;
+  RunCurveToolSteps({CurveToolClick(Local({20, 10, 0})), CurveToolClick(Local({10, 20, 0})),
+                     [] { host::headless::AdvanceClock(2000); }, CurveToolClick(Local({60, 20, 0}), 2)},
+                    [&] { ClickWithTool(291, Local({10, 10, 0})); });
+  ASSERT_EQ(*W().project.lastObject, last + 1) << "one copy";
+  const std::int32_t copy = last + 1;
+  double lo[2] = {1e9, 1e9}, hi[2] = {-1e9, -1e9};
+  for (const ModelPoint& p : PointsOf(slot_, copy)) {
+    lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+    hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+  }
+  // A quarter turn about (10, 10), one way or the other.
+  const bool left = std::fabs(lo[0]) < 1e-9 && std::fabs(hi[0] - 10) < 1e-9 && std::fabs(lo[1] - 10) < 1e-9;
+  const bool right = std::fabs(lo[0] - 10) < 1e-9 && std::fabs(hi[1] - 10) < 1e-9 && std::fabs(lo[1]) < 1e-9;
+  EXPECT_TRUE(left || right) << lo[0] << " " << lo[1] << " " << hi[0] << " " << hi[1];
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 0)) << "the operand stays";
+  gTransformCopyMode = 0;
+
+  // Mirror about a picked segment: the line x = 0 turns the box half round it.
+  const std::int32_t axis = CurveToolLine({{0, -20, 0}, {0, 40, 0}});
+  PickBox(box);
+  gReflectionMode = 2;
+  ClickWithTool(294, Local({0, 5, 0}));
+  std::vector<ModelPoint> mirrored = original;
+  for (ModelPoint& p : mirrored) p = {-p.x, p.y, -p.z};
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), mirrored, 1e-12)) << ::testing::PrintToString(CurveToolErrors());
+  EXPECT_GE(W().project.objects[axis].lastFace, 0);
+
+  // Saved and read back: the same points.
+  TempFolder folder;
+  std::int16_t number = -1;
+  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(folder.path()).c_str(), &number), noErr);
+  unsigned char name[16] = {9, 'B', 'o', 'x', 'e', 's', '.', 'k', 'v', 'q'};
+  ASSERT_EQ(SaveProjectToFile(slot_, number, name), 0);
+  const std::int16_t other = FindFreeWindowSlot();
+  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
+  gWindowRecords[other].slotState = kSlotHidden;
+  if (gHighestWindowSlot < other) gHighestWindowSlot = other;
+  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[other]);
+  title->folder = number;
+  std::memcpy(title->name, name, sizeof name);
+  ASSERT_EQ(ReadProjectFile(other, title, 2, 0), 1);
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(other, box), mirrored, 0));
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(other, copy), PointsOf(slot_, copy), 0));
+  while (gWindowRecords[other].nextWindow != other) ReleaseReadWindow(gWindowRecords[other].nextWindow);
+  FreeWindowRecord(other);
+
+  // Undo takes the mirror back, then the copy.
+  ASSERT_EQ(UndoTransform(), 1);
+  EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 1e-12));
+  ASSERT_EQ(UndoTransform(), 1);
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[copy]));
 }
 
 }  // namespace
