@@ -18,6 +18,9 @@
 #include "tools/edit/viewextents.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "text/plaintext.h"
+#include "text/textbuilder.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -580,6 +583,42 @@ TEST_F(Transform, ShownExtentsLeaveGhostsOut) {
   ShownObjectsViewExtents(kSlot, extent, 0);
   EXPECT_EQ(extent[0], 1.7976931348623157e308);
   EXPECT_EQ(extent[2], -1.7976931348623157e308);
+}
+
+TEST_F(Transform, TextObjectsCountByTheirFrameAndTravelWithAnEntireAttach) {
+  ProjectAll();
+  gTextPlacementKind = 0;
+  std::int32_t text = -1;
+  ASSERT_EQ(CreateTextObject(kSlot, &text), 0);
+  ObjectRecord& t = object(text);
+  ASSERT_NE(t.text->placement, nullptr);
+  t.text->placement->points[2] = {0, 0, 0};
+  t.text->placement->points[3] = {4, 2, 0};
+  // Glyph points far outside the frame do not count; a triangle to attach by.
+  ASSERT_EQ(ReserveNewObjectArrays(kSlot, text, 1, 1, 3, 4), 0);
+  for (const ModelPoint& p : {ModelPoint{0, 0, 0}, ModelPoint{1, 0, 0}, ModelPoint{0, 1, 0}, ModelPoint{500, 500, 0}})
+    AddObjectPoint(&object(text), &p);
+  const std::int32_t triangle[3] = {0, 1, 2};
+  ASSERT_EQ(AddFace(&object(text), 3, triangle), 1);
+  ModelPoint corners[4];
+  ASSERT_EQ(TextFrameCorners(&object(text), corners, 1), 1);
+  double expected[4] = {1e300, 1e300, -1e300, -1e300};
+  for (ModelPoint c : corners) {
+    ProjectToView(kSlot, &c);
+    expected[0] = std::min(expected[0], c.x), expected[1] = std::min(expected[1], c.y);
+    expected[2] = std::max(expected[2], c.x), expected[3] = std::max(expected[3], c.y);
+  }
+  double extent[4];
+  ShownObjectsViewExtents(kSlot, extent, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(extent[k], expected[k]) << k;
+
+  // Moved whole onto a segment, its placement goes along.
+  object(text).text->placement->points[0] = {0, 0, 0};
+  const std::int32_t destination = Line({{10, 0, 0}, {12, 0, 0}});
+  gAttachSegmentAdjust = 1;
+  AttachSegment(kSlot, text, 0, destination, 0, nullptr, nullptr, 2);
+  EXPECT_TRUE(Near(object(text).points[0], {10, 0, 0}, 1e-9));
+  EXPECT_TRUE(Near(object(text).text->placement->points[0], {10, 0, 0}, 1e-9));
 }
 
 }  // namespace
