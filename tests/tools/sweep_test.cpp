@@ -9,7 +9,10 @@
 #include "tools/generate/sweep.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/sweepfaces.h"
+#include "tools/generate/sweepdialog.h"
+#include "tools/generate/sweeppanes.h"
 #include "tools/generate/sweepplace.h"
+#include "views/previewpanes.h"
 #include "tools/options/generationdialogs.h"
 
 namespace {
@@ -496,6 +499,81 @@ TEST_F(SweepTest, DeleteStatusOnASharedObjectDeletesOnce) {
   for (std::int32_t k = before + 1; k <= lastObject(); ++k) live += ObjectSlotInUse(&object(k));
   EXPECT_EQ(live, 1);
   EXPECT_EQ(LiveObjects(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The source pane's drags, on a pane of 100 pixels showing -50 .. 50.
+class SweepDragTest : public SweepTest {
+ protected:
+  void SetUp() override {
+    SweepTest::SetUp();
+    gPreviewPaneRects[0] = Rect{0, 0, 100, 100};
+    gPreviewViewRects[0][0] = -50, gPreviewViewRects[0][1] = -50;
+    gPreviewViewRects[0][2] = 50, gPreviewViewRects[0][3] = 50;
+    SelectPreviewPane(0);
+    gSweepPreview.points = {{20, 20, 0}, {20, 30, 1}, {30, 30, 1}, {30, 20, 1},
+                            {-20, -20, 0}, {-20, -30, 1}, {-30, -30, 1}, {-30, -20, 1}};
+    gSweepPreview.centroids[0][0] = gSweepPreview.centroids[0][1] = 25;
+    gSweepState.sourcePoints = 4;
+    gSweepState.sourceClosed = 1;
+    gSweepState.secondSource = -1;
+    gSweepPreview.selectedSource = 0;
+    SelectSweepEditRange(0);
+  }
+  void TearDown() override {
+    gPreviewOptionHeld = savedOption_;
+    gSweepPreview = SweepPreviewStateRecord{};
+    gSweepState.secondSource = -1;
+    SweepTest::TearDown();
+  }
+  bool (*savedOption_)() = gPreviewOptionHeld;
+};
+
+TEST_F(SweepDragTest, ShiftMovesAlongOneAxisAndPointsSnapToTheCentre) {
+  double t[6];
+  SweepDragTransform(0, 0, 0, 30, 10, true, true, t);
+  EXPECT_DOUBLE_EQ(t[2], 30);
+  EXPECT_DOUBLE_EQ(t[5], 0);
+  // The corner (20, 20) moved to (2, 1): within 4 pixels of the centre, it lands on it.
+  SweepDragTransform(0, 0, 0, -18, -19, false, false, t);
+  EXPECT_DOUBLE_EQ(t[2], -20);
+  EXPECT_DOUBLE_EQ(t[5], -20);
+  // Ctrl+Alt turns the snap off; 6 pixels away there is none either.
+  SweepDragTransform(0, 0, 0, -18, -19, false, true, t);
+  EXPECT_DOUBLE_EQ(t[2], -18);
+  SweepDragTransform(0, 0, 0, -14, -14, false, false, t);
+  EXPECT_DOUBLE_EQ(t[2], -14);
+}
+
+TEST_F(SweepDragTest, ShiftRotationTurnsInFifteenDegreeSteps) {
+  double t[6];
+  for (double degrees : {11.0, 22.0, 40.0}) {
+    SweepDragTransform(1, 10, 0, 10 * std::cos(degrees * kSweepDeg), 10 * std::sin(degrees * kSweepDeg), true, false,
+                       t);
+    const double turned = std::atan2(-t[1], t[0]) / kSweepDeg;  // x' = x cos - ..., the turn of (1, 0)
+    EXPECT_NEAR(std::fabs(std::fmod(std::fabs(turned) + 1e-9, 15.0)), 0, 1e-6) << degrees;
+    EXPECT_NEAR(std::fabs(turned), 15 * std::floor(degrees / 15 + 0.5), 1e-6) << degrees;
+  }
+  // A scale dragged onto the origin keeps the size.
+  SweepDragTransform(2, 10, 0, 0, 0, false, false, t);
+  EXPECT_DOUBLE_EQ(t[0], 1);
+}
+
+TEST_F(SweepDragTest, OptionDragTakesBothSources) {
+  gSweepState.secondSource = 0;
+  gPreviewOptionHeld = [] { return true; };
+  SelectSweepEditRange(1);
+  EXPECT_EQ(gSweepPreview.editFirst, 0);
+  EXPECT_EQ(gSweepPreview.editLast, 7);
+  EXPECT_EQ(gSweepPreview.editMask, 3);
+  gPreviewOptionHeld = [] { return false; };
+  gSweepPreview.selectedSource = 1;
+  SelectSweepEditRange(1);
+  EXPECT_EQ(gSweepPreview.editFirst, 4);
+  EXPECT_EQ(gSweepPreview.editMask, 2);
 }
 
 }  // namespace
