@@ -131,24 +131,6 @@ std::int16_t sweepFaceOrientation(const ObjectRecord* source, std::int16_t axisK
   }
 }
 
-// Asks the Boundary Sweep's profile question once an operation; false to skip.
-bool boundarySourceAccepted(std::int16_t window, std::int32_t pathCopy, std::int32_t sourceCopy,
-                            std::int16_t axisKind) {
-  const ObjectRecord* s = sweepDriverObject(window, sourceCopy);
-  const std::vector<std::int32_t> pts = SweepOutlinePoints(s, 0);
-  if (pts.empty()) return false;
-  gSweepLastSourceCheck =
-      CheckBoundarySource(s, 0, &s->points[pts.front()], &s->points[pts.back()], gSweepPathOrientation, axisKind);
-  if (gSweepLastSourceCheck || gSweepDubiousAsked) return true;
-  ShowSweepCopy(window, pathCopy, false);
-  ShowSweepCopy(window, sourceCopy, false);
-  const std::int16_t answer = AskKeepDubiousResult(2);
-  ShowSweepCopy(window, pathCopy, true);
-  ShowSweepCopy(window, sourceCopy, true);
-  gSweepDubiousAsked = 1;
-  return answer == 1;
-}
-
 void addDistinct(std::vector<std::int32_t>& list, std::int32_t object) {
   if (object >= 0 && std::find(list.begin(), list.end(), object) == list.end()) list.push_back(object);
 }
@@ -356,7 +338,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
         dropCopies();
         break;
       }
-      if (!boundarySourceAccepted(window, pathCopy, sourceCopy, axisKind)) {
+      if (!AcceptBoundarySource(window, pathCopy, sourceCopy, 0, axisKind)) {
         dropCopies();
         continue;
       }
@@ -409,7 +391,7 @@ std::int32_t SweepAlongPath(std::int16_t window, std::int32_t h, std::int32_t v)
     if (type == 3) {
       const ObjectRecord* p = sweepDriverObject(window, pathCopy);
       if (!pathClosed) gSweepPathOrientation = OutlineOrientation(p, 0, 1) < 0 ? -1 : 1;
-      if (!boundarySourceAccepted(window, pathCopy, sourceCopy, gSweepState.axisKind)) {
+      if (!AcceptBoundarySource(window, pathCopy, sourceCopy, 0, static_cast<std::int16_t>(gSweepState.axisKind))) {
         DeleteTemporaryObject(window, made);
         dropCopies();
         continue;

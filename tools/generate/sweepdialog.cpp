@@ -51,14 +51,6 @@ void drawSweepGroupBoxes(DialogPtr d, std::int16_t item) {
   DrawDialogGroupBox(d, item, static_cast<std::int16_t>(item + 1));
 }
 
-ObjectRecord* dialogObject(std::int32_t index) {
-  if (index < 0 || gSweepPreview.window < 0) return nullptr;
-  ProjectModel& project = gWindowRecords[gSweepPreview.window].project;
-  if (index > *project.lastObject) return nullptr;
-  ObjectRecord* o = &project.objects[index];
-  return o->points ? o : nullptr;
-}
-
 bool scaleAllowed() { return gSweepOptions.sweepType == 0; }
 bool rotateAllowed() { return gSweepOptions.sweepType <= 1; }
 
@@ -154,11 +146,11 @@ void sweepOpen(DialogPtr d, std::int32_t) {
   gPreviewPaneRects[0] = Rect{item.left + 1, item.top + 1, item.right - 1, item.bottom - 1};
   setSourcePaneExtent();
   ModelPoint c{};
-  if (const ObjectRecord* a = dialogObject(gSweepState.sourceCopy)) {
+  if (const ObjectRecord* a = SweepPreviewObject(gSweepState.sourceCopy)) {
     OutlineCentroid(a, 0, &c);
     s.centroids[0][0] = c.x, s.centroids[0][1] = c.y;
   }
-  if (const ObjectRecord* b = dialogObject(gSweepState.secondSource)) {
+  if (const ObjectRecord* b = SweepPreviewObject(gSweepState.secondSource)) {
     OutlineCentroid(b, 0, &c);
     s.centroids[1][0] = c.x, s.centroids[1][1] = c.y;
   }
@@ -203,6 +195,13 @@ void sweepClick(DialogPtr d, std::int16_t item) {
   SweepPreviewStateRecord& s = gSweepPreview;
   SweepOptions& o = gSweepOptions;
   const std::int16_t focused = FocusedField(d);
+  // A check box whose field follows it; the focus goes to the field when it was on none.
+  auto toggleWithField = [&](std::uint8_t& flag, std::int16_t field) {
+    ToggleOption(d, item, flag);
+    s.needsRegeneration = 1;
+    applySweepControls(d);
+    if (flag && focused == 0) FocusField(d, field);
+  };
   switch (item) {
     case kSweepPathPaneItem:
     case kSweepSourcePaneItem:
@@ -262,34 +261,17 @@ void sweepClick(DialogPtr d, std::int16_t item) {
       RedrawUserItem(d, kSweepSourcePaneItem);
       return;
     case kSweepScale:
-      ToggleOption(d, item, o.scaleSource);
-      s.needsRegeneration = 1;
-      applySweepControls(d);
-      if (o.scaleSource && focused == 0)
-        FocusField(d, kSweepX);
-      else if (!o.scaleSource)
-        moveFocusAway(d, focused);
+      toggleWithField(o.scaleSource, kSweepX);
+      if (!o.scaleSource) moveFocusAway(d, focused);
       return;
     case kSweepLockBox:
     case kSweepLockPicture:
-      o.scaleLock = o.scaleLock ? 0 : 1;
-      ShowCheckBox(d, kSweepLockBox, o.scaleLock);
-      if (focused == kSweepY)
-        o.scaleX = o.scaleY;
-      else
-        o.scaleY = o.scaleX;
-      ShowReal(d, kSweepX, o.scaleX);
-      ShowReal(d, kSweepY, o.scaleY);
+      ToggleSweepScaleLock(d, kSweepLockBox, kSweepX, focused);
       s.needsRegeneration = 1;
       return;
     case kSweepRotate:
-      ToggleOption(d, item, o.rotateSource);
-      s.needsRegeneration = 1;
-      applySweepControls(d);
-      if (o.rotateSource && focused == 0)
-        FocusField(d, kSweepAngle);
-      else if (!o.rotateSource && focused == kSweepAngle)
-        FocusField(d, 0);
+      toggleWithField(o.rotateSource, kSweepAngle);
+      if (!o.rotateSource && focused == kSweepAngle) FocusField(d, 0);
       return;
     case kSweepTotal:
     case kSweepTotal + 1: {
@@ -324,7 +306,7 @@ std::int16_t sweepFinish(DialogPtr d, std::int16_t accepted) {
     if (!s.needsRegeneration && boundaryOk) return 0;
     if (!RegenerateSweepPreview(d, 0, 1)) {
       // The placement may have deleted what it worked on: nothing is left to retry with.
-      if (!dialogObject(gSweepState.newObject) || !dialogObject(gSweepState.sourceCopy)) {
+      if (!SweepPreviewObject(gSweepState.newObject) || !SweepPreviewObject(gSweepState.sourceCopy)) {
         endSweepAsCancel(d);
         return 1;
       }
@@ -344,7 +326,7 @@ void CopySourcePoints(std::int16_t direction) {
   if (direction == 1) s.points.clear();
   std::size_t at = 0;
   for (std::int32_t copy : copies) {
-    ObjectRecord* o = dialogObject(copy);
+    ObjectRecord* o = SweepPreviewObject(copy);
     if (!o) continue;
     std::vector<bool> starts(static_cast<std::size_t>(o->lastPoint + 1), false);
     for (std::int32_t k = 0; k <= o->lastOutline; ++k) {
@@ -386,14 +368,14 @@ double LargestSourceCoordinate() {
 std::int16_t RegenerateSweepPreview(DialogPtr dialog, std::int16_t redraw, std::int16_t fromOK) {
   SweepPreviewStateRecord& s = gSweepPreview;
   const std::int16_t w = s.window;
-  if (!dialogObject(gSweepState.newObject) || !dialogObject(gSweepState.sourceCopy)) return 0;
+  if (!SweepPreviewObject(gSweepState.newObject) || !SweepPreviewObject(gSweepState.sourceCopy)) return 0;
   showSweepCopies(true);
   CopySourcePoints(0);
   bool reversedAny = false;
   const std::int32_t sources[2] = {gSweepState.sourceCopy, gSweepState.secondSource};
   for (int k = 0; k < 2; ++k)
     if (s.sourceReversed[k]) {
-      if (ObjectRecord* o = dialogObject(sources[k])) ReversePointOrder(o, 0);
+      if (ObjectRecord* o = SweepPreviewObject(sources[k])) ReversePointOrder(o, 0);
       s.sourceReversed[k] = 0;
       reversedAny = true;
     }
@@ -406,14 +388,14 @@ std::int16_t RegenerateSweepPreview(DialogPtr dialog, std::int16_t redraw, std::
   for (int k = 0; k < 2; ++k)
     if (s.pathReversed[k]) {
       // The points run the other way; segment i still starts at point i.
-      if (ObjectRecord* o = dialogObject(paths[k])) ReversePointOrder(o, 0);
+      if (ObjectRecord* o = SweepPreviewObject(paths[k])) ReversePointOrder(o, 0);
       s.pathReversed[k] = 0;
       gSweepPathChanged = 1;
     }
   if (s.perpendicularToggled) gSweepPathChanged = 1;
   s.perpendicularToggled = 0;
   gSweepDubiousAsked = fromOK ? 0 : 1;
-  ObjectRecord* result = dialogObject(gSweepState.newObject);
+  ObjectRecord* result = SweepPreviewObject(gSweepState.newObject);
   result->lastPoint = -1;
   const ModelPoint origin{0, 0, 0};
   std::int16_t saved = static_cast<std::int16_t>(gSweepState.savedPlane);
@@ -439,7 +421,7 @@ std::int16_t RunSweepPreview(std::int16_t window) {
   gSweepPreview.projected.clear();
   gSweepPreview.outlineStarts.clear();
   const bool ok = result == 1 && !gSweepPreview.failed;
-  return ok && dialogObject(gSweepState.newObject) && dialogObject(gSweepState.sourceCopy) ? 1 : 0;
+  return ok && SweepPreviewObject(gSweepState.newObject) && SweepPreviewObject(gSweepState.sourceCopy) ? 1 : 0;
 }
 
 constexpr OptionDialog kSweepPreviewOptions = {sweepOpen, sweepCheck, sweepClick, sweepFinish, kSweepFields};

@@ -27,35 +27,6 @@ ObjectRecord* facesObject(std::int16_t window, std::int32_t index) {
   return &gWindowRecords[window].project.objects[index];
 }
 
-// A right-handed frame: origin b, x toward a, y in the plane on c's side.
-struct SweepPairFrame {
-  ModelPoint o;
-  double x[3], y[3], z[3];
-  ModelPoint world(double lx, double ly, double lz) const {
-    return {o.x + lx * x[0] + ly * y[0] + lz * z[0], o.y + lx * x[1] + ly * y[1] + lz * z[1],
-            o.z + lx * x[2] + ly * y[2] + lz * z[2]};
-  }
-  double localX(const ModelPoint& p) const { return (p.x - o.x) * x[0] + (p.y - o.y) * x[1] + (p.z - o.z) * x[2]; }
-};
-
-bool pairFrame(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, SweepPairFrame* f) {
-  double x[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-  const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  if (lx < 1e-12) return false;
-  for (double& v : x) v /= lx;
-  const double c3[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
-  double z[3] = {x[1] * c3[2] - x[2] * c3[1], x[2] * c3[0] - x[0] * c3[2], x[0] * c3[1] - x[1] * c3[0]};
-  const double lz = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-  if (lz < 1e-12) return false;
-  for (double& v : z) v /= lz;
-  f->o = b;
-  for (int i = 0; i < 3; ++i) f->x[i] = x[i], f->z[i] = z[i];
-  f->y[0] = z[1] * x[2] - z[2] * x[1];
-  f->y[1] = z[2] * x[0] - z[0] * x[2];
-  f->y[2] = z[0] * x[1] - z[1] * x[0];
-  return true;
-}
-
 // The (u, v) of a source point for the axis kind, relative to the reference point.
 void boundaryCoordinates(const ModelPoint& p, const ModelPoint& r, std::int16_t kind, double* u, double* v) {
   switch (kind) {
@@ -308,20 +279,24 @@ std::int16_t PrepareBoundarySource(std::int16_t window, std::int32_t sourceCopy,
     }
   }
   gSweepState.axisKind = kind;
+  return AcceptBoundarySource(window, pathCopy, sourceCopy, outline, kind);
+}
+
+std::int16_t AcceptBoundarySource(std::int16_t window, std::int32_t pathCopy, std::int32_t sourceCopy,
+                                  std::int32_t outline, std::int16_t axisKind) {
+  const ObjectRecord* source = facesObject(window, sourceCopy);
   const std::vector<std::int32_t> pts = SweepOutlinePoints(source, outline);
   if (pts.empty()) return 0;
   gSweepLastSourceCheck = CheckBoundarySource(source, outline, &source->points[pts.front()],
-                                              &source->points[pts.back()], gSweepPathOrientation, kind);
-  if (!gSweepLastSourceCheck && !gSweepDubiousAsked) {
-    ShowSweepCopy(window, pathCopy, false);
-    ShowSweepCopy(window, sourceCopy, false);
-    const std::int16_t answer = AskKeepDubiousResult(2);
-    ShowSweepCopy(window, pathCopy, true);
-    ShowSweepCopy(window, sourceCopy, true);
-    gSweepDubiousAsked = 1;
-    if (answer != 1) return 0;
-  }
-  return 1;
+                                              &source->points[pts.back()], gSweepPathOrientation, axisKind);
+  if (gSweepLastSourceCheck || gSweepDubiousAsked) return 1;
+  ShowSweepCopy(window, pathCopy, false);
+  ShowSweepCopy(window, sourceCopy, false);
+  const std::int16_t answer = AskKeepDubiousResult(2);
+  ShowSweepCopy(window, pathCopy, true);
+  ShowSweepCopy(window, sourceCopy, true);
+  gSweepDubiousAsked = 1;
+  return answer == 1 ? 1 : 0;
 }
 
 std::int16_t PlaceTwoPathSweep(std::int16_t window, std::int32_t sourceCopy, std::int32_t newObject,
@@ -333,10 +308,7 @@ std::int16_t PlaceTwoPathSweep(std::int16_t window, std::int32_t sourceCopy, std
     a.resize(P);
     b.reserve(P);
   } catch (const std::bad_alloc&) {
-    ReportMemoryError(0, 1);
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, true);
   }
   ObjectRecord* source = facesObject(window, sourceCopy);
   if (!SweepOutlineClosed(source, 0)) {
@@ -382,9 +354,12 @@ std::int16_t PlaceTwoPathSweep(std::int16_t window, std::int32_t sourceCopy, std
       next = {2 * a[k].x - a[k - 1].x, 2 * a[k].y - a[k - 1].y, 2 * a[k].z - a[k - 1].z};
     else
       next = a[k];
-    SweepPairFrame f{};
-    if (!pairFrame(b[k], c, next, &f)) continue;
-    const double s = width > 0 ? std::fabs(f.localX(b[k]) - f.localX(a[k])) / width : 1;
+    SweepFrame f{};
+    if (!BuildSweepFrame(b[k], c, next, &f, false)) continue;
+    double lb[3], la[3];
+    f.local(b[k], lb);
+    f.local(a[k], la);
+    const double s = width > 0 ? std::fabs(lb[0] - la[0]) / width : 1;
     const double h = gSweepOptions.preserveHeight ? 1 : s;
     for (std::int32_t i = 0; i < n && i <= source->lastPoint; ++i) {
       const ModelPoint& q = source->points[i];
@@ -411,9 +386,7 @@ std::int16_t PlaceTwoPathSweep(std::int16_t window, std::int32_t sourceCopy, std
     for (std::int32_t p = 0; p <= path->lastPoint; ++p) WorldToPlane(plane, &path->points[p], false);
   }
   if (aborted) {
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, false);
   }
   return 1;
 }
@@ -426,10 +399,7 @@ std::int16_t PlaceBoundarySweep(std::int16_t window, std::int32_t sourceCopy, st
   try {
     v.resize(P);
   } catch (const std::bad_alloc&) {
-    ReportMemoryError(0, 1);
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, true);
   }
   ObjectRecord* dst = facesObject(window, newObject);
   for (std::int32_t k = 0; k < P; ++k) v[k] = dst->points[k * n];
@@ -479,9 +449,7 @@ std::int16_t PlaceBoundarySweep(std::int16_t window, std::int32_t sourceCopy, st
     }
   }
   if (failed) {
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, false);
   }
   return 1;
 }

@@ -20,6 +20,10 @@ std::int16_t PlaceBoundarySweep(std::int16_t window, std::int32_t sourceCopy, st
 // 1, or 0 when the user declined a result with crossing faces.
 std::int16_t PrepareBoundarySource(std::int16_t window, std::int32_t sourceCopy, std::int32_t outline,
                                    std::int32_t n, std::int32_t pathCopy);
+// The profile check with its question (asked once an operation, the copies hidden
+// meanwhile): 1 to go on, 0 when the user declined.
+std::int16_t AcceptBoundarySource(std::int16_t window, std::int32_t pathCopy, std::int32_t sourceCopy,
+                                  std::int32_t outline, std::int16_t axisKind);
 // 1 when the open profile from its first to its last point cannot make crossing faces.
 std::int16_t CheckBoundarySource(const ObjectRecord* object, std::int32_t outline, const ModelPoint* first,
                                  const ModelPoint* last, std::int16_t orientation, std::int16_t axisKind);

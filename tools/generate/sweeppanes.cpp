@@ -25,18 +25,18 @@
 
 SweepPreviewStateRecord gSweepPreview;
 
-namespace {
-
-constexpr std::int16_t kSweepPaneButtonRow = 19;
-constexpr std::int32_t kSweepSnapPixels = 4;
-
-ObjectRecord* paneObject(std::int32_t index) {
+ObjectRecord* SweepPreviewObject(std::int32_t index) {
   if (index < 0 || gSweepPreview.window < 0) return nullptr;
   ProjectModel& project = gWindowRecords[gSweepPreview.window].project;
   if (index > *project.lastObject) return nullptr;
   ObjectRecord* o = &project.objects[index];
   return o->points ? o : nullptr;
 }
+
+namespace {
+
+constexpr std::int16_t kSweepPaneButtonRow = 19;
+constexpr std::int32_t kSweepSnapPixels = 4;
 
 const WindowColorTable* paneColors() {
   return gSweepPreview.window >= 0 ? gWindowRecords[gSweepPreview.window].colorTable : gDefaultColorTable;
@@ -66,11 +66,11 @@ bool resultInPlane() { return gSweepOptions.sweepType == 3 || gSweepSingleSegmen
 // Every point of the paths and of the result in world coordinates.
 template <class F>
 void forEachPreviewPoint(F f) {
-  if (const ObjectRecord* p = paneObject(gSweepState.pathCopy))
+  if (const ObjectRecord* p = SweepPreviewObject(gSweepState.pathCopy))
     for (std::int32_t i = 0; i <= p->lastPoint; ++i) f(paneWorld(p->points[i], true));
-  if (const ObjectRecord* p = paneObject(gSweepState.secondPath))
+  if (const ObjectRecord* p = SweepPreviewObject(gSweepState.secondPath))
     for (std::int32_t i = 0; i <= p->lastPoint; ++i) f(p->points[i]);
-  if (const ObjectRecord* r = paneObject(gSweepState.newObject))
+  if (const ObjectRecord* r = SweepPreviewObject(gSweepState.newObject))
     for (std::int32_t i = 0; i <= r->lastPoint; ++i) f(paneWorld(r->points[i], resultInPlane()));
 }
 
@@ -78,7 +78,7 @@ void drawPreviewPaths(DialogPtr) {
   const WindowColorTable* table = paneColors();
   const std::int32_t paths[2] = {gSweepState.pathCopy, gSweepState.secondPath};
   for (int k = 0; k < 2; ++k) {
-    const ObjectRecord* p = paneObject(paths[k]);
+    const ObjectRecord* p = SweepPreviewObject(paths[k]);
     if (!p || p->lastSegment < 0) continue;
     const bool selected = gSweepPreview.selectedPath == k;
     const bool reversed = gSweepPreview.pathReversed[k] != 0;
@@ -110,8 +110,8 @@ void drawPreviewPaths(DialogPtr) {
 }
 
 void drawPreviewResult() {
-  const ObjectRecord* r = paneObject(gSweepState.newObject);
-  const ObjectRecord* source = paneObject(gSweepState.sourceCopy);
+  const ObjectRecord* r = SweepPreviewObject(gSweepState.newObject);
+  const ObjectRecord* source = SweepPreviewObject(gSweepState.sourceCopy);
   const std::int32_t n = pointsPerSource(), P = gSweepState.pathPoints;
   if (!r || !source || n <= 0 || r->lastPoint + 1 < n * P) return;
   const std::vector<std::int32_t>& px = gSweepPreview.projected;
@@ -223,7 +223,7 @@ void DrawSourcePane(DialogPtr, const double* transform, std::int16_t active, std
   last = std::min<std::int32_t>(last, static_cast<std::int32_t>(pts.size()) - 1);
   if (first > last) return;
   const int which = n > 0 && first >= n ? 1 : 0;
-  const ObjectRecord* source = paneObject(which ? gSweepState.secondSource : gSweepState.sourceCopy);
+  const ObjectRecord* source = SweepPreviewObject(which ? gSweepState.secondSource : gSweepState.sourceCopy);
   const WindowColorTable* table = paneColors();
   PmForeColor(active && source && table ? ObjectColorSlot(table, source, -1) : 15);
   const bool reversed = gSweepPreview.sourceReversed[which] != 0;
@@ -482,17 +482,11 @@ void FitSweepPreview(WindowRecord*, std::int16_t recentre) {
     lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
     lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
   });
-  if (!(lo[0] <= hi[0])) lo[0] = lo[1] = -0.5, hi[0] = hi[1] = 0.5;
-  double side = 1.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
-  if (!(side > 0) || !std::isfinite(side)) side = 1;
-  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
-  double* view = gPreviewViewRects[1];
-  view[0] = cx - side / 2, view[1] = cy - side / 2, view[2] = cx + side / 2, view[3] = cy + side / 2;
-  SelectPreviewPane(1);
+  FitPreviewToBounds(lo, hi);
 }
 
 void ProjectPreviewResult(std::int16_t, std::int32_t object, std::int16_t planeFlag) {
-  const ObjectRecord* r = paneObject(object);
+  const ObjectRecord* r = SweepPreviewObject(object);
   std::vector<std::int32_t>& px = gSweepPreview.projected;
   if (!r) return;
   if (static_cast<std::int32_t>(px.size()) < 2 * (r->lastPoint + 1)) px.resize(2 * static_cast<std::size_t>(r->lastPoint + 1));
@@ -505,7 +499,7 @@ void ProjectPreviewResult(std::int16_t, std::int32_t object, std::int16_t planeF
 void DrawSweepPreview(DialogPtr dialog, std::int16_t slot, std::int16_t) {
   SelectPreviewPane(1);
   drawPreviewPaths(dialog);
-  const ObjectRecord* r = paneObject(gSweepState.newObject);
+  const ObjectRecord* r = SweepPreviewObject(gSweepState.newObject);
   if (r && r->lastPoint >= 0) {
     ProjectPreviewResult(slot, gSweepState.newObject, resultInPlane() ? 1 : 0);
     drawPreviewResult();

@@ -10,6 +10,7 @@
 #include "toolbox/types.h"
 
 struct EventRecord;
+struct ObjectRecord;
 struct WindowRecord;
 
 // One editable source point: x and y in the source's plane, and whether it continues
@@ -42,6 +43,9 @@ struct SweepPreviewStateRecord {
   std::int16_t window = -1;
 };
 extern SweepPreviewStateRecord gSweepPreview;
+
+// An object of the previewed window that still has its arrays, else none.
+ObjectRecord* SweepPreviewObject(std::int32_t index);
 
 // Dialog items the panes use.
 constexpr std::int16_t kSweepPathPaneItem = 4;

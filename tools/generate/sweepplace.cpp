@@ -42,50 +42,6 @@ double sweepVectorAngle(double x, double y) {
   return a;
 }
 
-// A vertex frame: origin B, x toward A, y in the plane on C's side.
-struct SweepVertexFrame {
-  ModelPoint origin;
-  double x[3], y[3], z[3];
-
-  void local(const ModelPoint& p, double out[3]) const {
-    const double d[3] = {p.x - origin.x, p.y - origin.y, p.z - origin.z};
-    out[0] = d[0] * x[0] + d[1] * x[1] + d[2] * x[2];
-    out[1] = d[0] * y[0] + d[1] * y[1] + d[2] * y[2];
-    out[2] = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
-  }
-  ModelPoint world(double lx, double ly, double lz) const {
-    return {origin.x + lx * x[0] + ly * y[0] + lz * z[0], origin.y + lx * x[1] + ly * y[1] + lz * z[1],
-            origin.z + lx * x[2] + ly * y[2] + lz * z[2]};
-  }
-};
-
-// False when A, B and C give no plane; then the previous normal (if any) is kept.
-bool buildSweepFrame(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, SweepVertexFrame* f,
-                     bool haveNormal) {
-  double x[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-  const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  if (lx < 1e-12) return false;
-  for (double& v : x) v /= lx;
-  const double c3[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
-  double z[3] = {x[1] * c3[2] - x[2] * c3[1], x[2] * c3[0] - x[0] * c3[2], x[0] * c3[1] - x[1] * c3[0]};
-  double lz = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-  if (lz < 1e-9) {
-    if (!haveNormal) return false;
-    // Straight on: keep the previous normal, made square to the new x.
-    const double dot = f->z[0] * x[0] + f->z[1] * x[1] + f->z[2] * x[2];
-    for (int i = 0; i < 3; ++i) z[i] = f->z[i] - dot * x[i];
-    lz = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
-    if (lz < 1e-12) return false;
-  }
-  for (double& v : z) v /= lz;
-  f->origin = b;
-  for (int i = 0; i < 3; ++i) f->x[i] = x[i], f->z[i] = z[i];
-  f->y[0] = z[1] * x[2] - z[2] * x[1];
-  f->y[1] = z[2] * x[0] - z[0] * x[2];
-  f->y[2] = z[0] * x[1] - z[1] * x[0];
-  return true;
-}
-
 // The source point's (u, v, w) for the axis kind.
 void sourceCoordinates(const ModelPoint& p, const ModelPoint& r, std::int16_t kind, double* u, double* v, double* w) {
   const double x = p.x - r.x, y = p.y - r.y, z = p.z - r.z;
@@ -115,8 +71,8 @@ void twistSection(std::vector<ModelPoint>& work, std::int32_t n, bool extra, con
     a = extra ? work.back() : work[n - 1];
   else if (sweepCoincident(work[1], vertex) && work.size() > 2)
     c = work[2];
-  SweepVertexFrame f{};
-  if (!buildSweepFrame(a, vertex, c, &f, false)) return;
+  SweepFrame f{};
+  if (!BuildSweepFrame(a, vertex, c, &f, false)) return;
   const double co = std::cos(angle), si = std::sin(angle);
   for (ModelPoint& p : work) {
     double l[3];
@@ -126,6 +82,41 @@ void twistSection(std::vector<ModelPoint>& work, std::int32_t n, bool extra, con
 }
 
 }  // namespace
+
+// False when A, B and C give no plane; then the previous normal (if any) is kept.
+bool BuildSweepFrame(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, SweepFrame* f,
+                     bool haveNormal) {
+  double x[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+  const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+  if (lx < 1e-12) return false;
+  for (double& v : x) v /= lx;
+  const double c3[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+  double z[3] = {x[1] * c3[2] - x[2] * c3[1], x[2] * c3[0] - x[0] * c3[2], x[0] * c3[1] - x[1] * c3[0]};
+  double lz = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+  if (lz < 1e-9) {
+    if (!haveNormal) return false;
+    // Straight on: keep the previous normal, made square to the new x.
+    const double dot = f->z[0] * x[0] + f->z[1] * x[1] + f->z[2] * x[2];
+    for (int i = 0; i < 3; ++i) z[i] = f->z[i] - dot * x[i];
+    lz = std::sqrt(z[0] * z[0] + z[1] * z[1] + z[2] * z[2]);
+    if (lz < 1e-12) return false;
+  }
+  for (double& v : z) v /= lz;
+  f->origin = b;
+  for (int i = 0; i < 3; ++i) f->x[i] = x[i], f->z[i] = z[i];
+  f->y[0] = z[1] * x[2] - z[2] * x[1];
+  f->y[1] = z[2] * x[0] - z[0] * x[2];
+  f->y[2] = z[0] * x[1] - z[1] * x[0];
+  return true;
+}
+
+std::int16_t DropSweepPlacement(std::int16_t window, std::int32_t sourceCopy, std::int32_t newObject,
+                                bool memoryShort) {
+  if (memoryShort) ReportMemoryError(0, 1);
+  DeleteTemporaryObject(window, sourceCopy);
+  DeleteTemporaryObject(window, newObject);
+  return 0;
+}
 
 void PlaceSectionAtSegmentEnd(std::int16_t window, std::int32_t sourceCopy, std::int32_t newObject,
                               std::int32_t pathCopy, std::int16_t axisKind, const ModelPoint* reference,
@@ -181,10 +172,7 @@ std::int16_t PlaceSectionsAlongPath(std::int16_t window, std::int32_t sourceCopy
     vertices.resize(P);
     work.reserve(n + 1);
   } catch (const std::bad_alloc&) {
-    ReportMemoryError(0, 1);
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, true);
   }
   ObjectRecord* src = placeObject(window, sourceCopy);
   ObjectRecord* dst = placeObject(window, newObject);
@@ -272,12 +260,12 @@ std::int16_t PlaceSectionsAlongPath(std::int16_t window, std::int32_t sourceCopy
   }
 
   bool aborted = false, refused = false;
-  SweepVertexFrame frame{};
+  SweepFrame frame{};
   bool haveFrame = false;
   auto setFrame = [&](std::int32_t j) -> bool {
     ModelPoint a = vertices[j - 1], b = vertices[j], c = pathClosed && j == P - 1 ? vertices[0] : vertices[j + 1];
     if (opt.keepPerpendicular && !KeepFramePerpendicular(window, 0, &a, &b, &c)) return false;
-    if (!buildSweepFrame(a, b, c, &frame, haveFrame)) {
+    if (!BuildSweepFrame(a, b, c, &frame, haveFrame)) {
       if (!haveFrame) return false;
       frame.origin = b;
     }
@@ -356,9 +344,7 @@ std::int16_t PlaceSectionsAlongPath(std::int16_t window, std::int32_t sourceCopy
     SetTempPlaneThroughPoints(window, &a, &b, &c, savedPlane);
   }
   if (aborted || refused) {
-    DeleteTemporaryObject(window, sourceCopy);
-    DeleteTemporaryObject(window, newObject);
-    return 0;
+    return DropSweepPlacement(window, sourceCopy, newObject, false);
   }
   return 1;
 }
@@ -449,8 +435,8 @@ void BlendTwoSources(std::int16_t window, std::int32_t newObject, std::int32_t p
     const ModelPoint x{s0.x + t * (s1.x - s0.x), s0.y + t * (s1.y - s0.y), s0.z + t * (s1.z - s0.z)};
     ModelPoint c{0, 0, 0};
     for (std::int32_t i = 0; i < n; ++i) c.x += row[i].x / n, c.y += row[i].y / n, c.z += row[i].z / n;
-    SweepVertexFrame frame{};
-    if (!buildSweepFrame(x, c, row[side], &frame, false)) continue;
+    SweepFrame frame{};
+    if (!BuildSweepFrame(x, c, row[side], &frame, false)) continue;
     for (std::int32_t i = 0; i < n; ++i) {
       const ModelPoint& p1 = a->points[i];
       const ModelPoint& p2 = b->points[i];

@@ -39,6 +39,31 @@ extern double gSweepChordIntercept;
 extern std::int16_t gSweepPathOrientation;
 extern std::uint8_t gSweepLastSourceCheck;
 
+// A vertex frame: origin B, x toward A, y in the plane on C's side.
+struct SweepFrame {
+  ModelPoint origin;
+  double x[3], y[3], z[3];
+
+  void local(const ModelPoint& p, double out[3]) const {
+    const double d[3] = {p.x - origin.x, p.y - origin.y, p.z - origin.z};
+    out[0] = d[0] * x[0] + d[1] * x[1] + d[2] * x[2];
+    out[1] = d[0] * y[0] + d[1] * y[1] + d[2] * y[2];
+    out[2] = d[0] * z[0] + d[1] * z[1] + d[2] * z[2];
+  }
+  ModelPoint world(double lx, double ly, double lz) const {
+    return {origin.x + lx * x[0] + ly * y[0] + lz * z[0], origin.y + lx * x[1] + ly * y[1] + lz * z[1],
+            origin.z + lx * x[2] + ly * y[2] + lz * z[2]};
+  }
+};
+// The frame through A, B, C; false when they give no plane. With haveNormal a path
+// going straight on keeps the frame's previous normal.
+bool BuildSweepFrame(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, SweepFrame* f, bool haveNormal);
+
+// A placement that cannot go on: the source copy and the new object deleted (after the
+// memory report when memory ran short); answers 0.
+std::int16_t DropSweepPlacement(std::int16_t window, std::int32_t sourceCopy, std::int32_t newObject,
+                                bool memoryShort);
+
 // Row points of the path vertices, n to a row, then the placement of the sweep type.
 std::int16_t GenerateSweepPoints(std::int16_t window, std::int32_t sourceCopy, std::int32_t newObject,
                                  std::int32_t sourceOutline, std::int32_t sourceOutlines, std::int16_t axisKind,

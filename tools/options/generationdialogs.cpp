@@ -455,13 +455,7 @@ void Click(DialogPtr d, std::int16_t item) {
     ClickRadio(d, kTotal, item, o.rotationMode);
   } else if (item == kLock) {
     if ((focused == kScaleX || focused == kScaleY) && CheckFocusedField(d)) return;
-    ToggleOption(d, item, o.scaleLock);
-    if (focused == kScaleY)
-      o.scaleX = o.scaleY;
-    else
-      o.scaleY = o.scaleX;
-    ShowReal(d, kScaleX, o.scaleX);
-    ShowReal(d, kScaleY, o.scaleY);
+    ::ToggleSweepScaleLock(d, item, kScaleX, focused);
   }
 }
 
@@ -908,4 +902,16 @@ std::int16_t CheckSweepScaleFields(DialogPtr d, std::int16_t field, std::int16_t
     ShowAngle(d, field, o.rotation);
   }
   return 0;
+}
+
+void ToggleSweepScaleLock(DialogPtr d, std::int16_t lockItem, std::int16_t xField, std::int16_t focused) {
+  SweepOptions& o = gSweepOptions;
+  ToggleOption(d, lockItem, o.scaleLock);
+  const std::int16_t yField = static_cast<std::int16_t>(xField + 3);
+  if (focused == yField)
+    o.scaleX = o.scaleY;
+  else
+    o.scaleY = o.scaleX;
+  ShowReal(d, xField, o.scaleX);
+  ShowReal(d, yField, o.scaleY);
 }
