@@ -524,13 +524,7 @@ void FitRoundingPreview(WindowRecord*, std::int16_t recentre) {
       lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
       lo[1] = std::min(lo[1], q.y), hi[1] = std::max(hi[1], q.y);
     }
-  if (!(lo[0] <= hi[0])) lo[0] = lo[1] = -0.5, hi[0] = hi[1] = 0.5;
-  double side = 1.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
-  if (!(side > 0) || !std::isfinite(side)) side = 1;
-  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
-  double* view = gPreviewViewRects[1];
-  view[0] = cx - side / 2, view[1] = cy - side / 2, view[2] = cx + side / 2, view[3] = cy + side / 2;
-  SelectPreviewPane(1);
+  FitPreviewToBounds(lo, hi);
 }
 
 void DrawRoundingPreview(DialogPtr dialog, std::int16_t window, std::int16_t) {

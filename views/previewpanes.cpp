@@ -460,3 +460,13 @@ void PreviewOutlineDepth(const std::int32_t* links, const ModelPoint* points, st
   }
   *depth = last.z - (n.x * (point->x - last.x) + n.y * (point->y - last.y)) / n.z;
 }
+
+void FitPreviewToBounds(double lo[2], double hi[2]) {
+  if (!(lo[0] <= hi[0])) lo[0] = lo[1] = -0.5, hi[0] = hi[1] = 0.5;
+  double side = 1.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  if (!(side > 0) || !std::isfinite(side)) side = 1;
+  const double cx = (lo[0] + hi[0]) / 2, cy = (lo[1] + hi[1]) / 2;
+  double* view = gPreviewViewRects[1];
+  view[0] = cx - side / 2, view[1] = cy - side / 2, view[2] = cx + side / 2, view[3] = cy + side / 2;
+  SelectPreviewPane(1);
+}

@@ -38,6 +38,21 @@
 #include "views/objectdraw.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
+#include <cstring>
+
+#include "files/openproject.h"
+#include "input/picking.h"
+#include "files/projectfile.h"
+#include "files/windowsetup.h"
+#include "model/planes.h"
+#include "platform/win32/paths.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/files.h"
+#include "tools/generate/sweepcopies.h"
+#include "tools/generate/sweeppanes.h"
+#include "tools/options/generationdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/optiondialogs.h"
 
 namespace apptest {
 namespace {
@@ -344,4 +359,218 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
 }
 
 }  // namespace
+
+namespace {
+
+// The Sweep Along Path tool in the started program: operands built on a plan view whose
+// mapping the test reads, picked with posted clicks, and the Sweep Preview dialog run by
+// a scripted user.
+class SweepTool : public ModelCurveTools {
+ protected:
+  void SetUp() override {
+    ModelCurveTools::SetUp();
+    gSweepOptions = kDefaultSweepOptions;
+    gCurrentPickLevel = 4;
+    gOperandStatusOption = 0;
+    gSweepPreview.autoRegenerate = 1;
+  }
+  void TearDown() override {
+    gSweepOptions = kDefaultSweepOptions;
+    ModelCurveTools::TearDown();
+  }
+  // A closed face through the points (clockwise seen from above).
+  std::int32_t SweepFace(const std::vector<ModelPoint>& points) {
+    const std::int32_t index = CurveToolLine(points);
+    ObjectRecord& o = W().project.objects[index];
+    o.segments[0].previous = o.lastSegment;
+    o.segments[o.lastSegment].next = 0;
+    return index;
+  }
+  std::int32_t SweepSquare(double x, double y, double s) {
+    return SweepFace({{x, y, 0}, {x, y + s, 0}, {x + s, y + s, 0}, {x + s, y, 0}});
+  }
+  // The tool clicked on the source's edge, then on the path's first segment.
+  void SweepByClicks(std::int32_t source, std::int32_t path) {
+    const ObjectRecord& s = W().project.objects[source];
+    const ModelPoint& a = s.points[0];
+    const ModelPoint& b = s.points[1];
+    const Point onSource = Local({(a.x + b.x) / 2, (a.y + b.y) / 2, 0});
+    const ObjectRecord& p = W().project.objects[path];
+    const Point onPath = OnLine({p.points[0], p.points[1]});
+    RunCurveToolSteps({CurveToolClick(onPath)}, [&] { ClickWithTool(214, onSource); });
+  }
+  // The tool clicked on the path, every source picked before.
+  void SweepOnto(std::int32_t path, const std::vector<std::int32_t>& sources) {
+    for (std::int32_t s : sources) ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, s, -1, nullptr), 1);
+    const ObjectRecord& p = W().project.objects[path];
+    ClickWithTool(214, OnLine({p.points[0], p.points[1]}));
+  }
+  std::int32_t LiveObjects() const {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);
+    return n;
+  }
+  std::int32_t Newest() const {
+    for (std::int32_t i = *W().project.lastObject; i >= 0; --i)
+      if (ObjectSlotInUse(&W().project.objects[i])) return i;
+    return -1;
+  }
+  // Runs the dialog steps while the tool runs.
+  void WithSweepDialog(const std::function<void(win32::HWND)>& act, const std::function<void()>& run) {
+    dialogtest::Script script;
+    script.Add(2982, act);
+    script.Install();
+    run();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  }
+};
+
+const std::vector<ModelPoint> kSweepL = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+
+TEST_F(SweepTool, SquareAlongAnLWithAndWithoutPreviewAndAfterReopening) {
+  const std::int32_t square = SweepSquare(60, 20, 4);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  gSweepOptions.showPreview = 0;
+  SweepByClicks(square, path);
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t first = Newest();
+  ASSERT_GT(first, path);
+  std::int16_t aborted = 0;
+  EXPECT_NEAR(ObjectVolume(&W().project.objects[first], &aborted), 320, 1e-6);
+  EXPECT_EQ(LiveObjects(), 3);
+
+  gSweepOptions.showPreview = 1;
+  WithSweepDialog([](win32::HWND d) { dialogtest::ClickItem(d, 1); }, [&] { SweepOnto(path, {square}); });
+  const std::int32_t second = Newest();
+  ASSERT_GT(second, first);
+  EXPECT_EQ(LiveObjects(), 4) << "no copy is left";
+  const ObjectRecord& a = W().project.objects[first];
+  const ObjectRecord& b = W().project.objects[second];
+  ASSERT_EQ(a.lastPoint, b.lastPoint);
+  for (std::int32_t i = 0; i <= a.lastPoint; ++i) {
+    EXPECT_NEAR(a.points[i].x, b.points[i].x, 1e-9);
+    EXPECT_NEAR(a.points[i].y, b.points[i].y, 1e-9);
+    EXPECT_NEAR(a.points[i].z, b.points[i].z, 1e-9);
+  }
+  EXPECT_EQ(a.lastFace, b.lastFace);
+
+  // Saved and read back: the same points.
+  TempFolder files;
+  std::int16_t folder = -1;
+  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder), noErr);
+  const unsigned char name[] = "\x05sweep";
+  ASSERT_EQ(SaveProjectToFile(slot_, folder, name), 0);
+  const std::int16_t fresh = FindFreeWindowSlot();
+  ASSERT_GE(fresh, kFirstDocumentSlot);
+  ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
+  gWindowRecords[fresh].slotState = kSlotHidden;
+  if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+  title->folder = folder;
+  std::memcpy(title->name, name, sizeof name);
+  EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+  const ObjectRecord& c = gWindowRecords[fresh].project.objects[second];
+  EXPECT_EQ(c.lastPoint, b.lastPoint);
+  for (std::int32_t i = 0; i <= b.lastPoint && i <= c.lastPoint; ++i) {
+    EXPECT_DOUBLE_EQ(c.points[i].x, b.points[i].x);
+    EXPECT_DOUBLE_EQ(c.points[i].y, b.points[i].y);
+    EXPECT_DOUBLE_EQ(c.points[i].z, b.points[i].z);
+  }
+  while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
+  FreeWindowRecord(fresh);
+}
+
+TEST_F(SweepTool, LargeSweepTurnsAutoOffForGood) {
+  std::vector<ModelPoint> zigzag;
+  for (int i = 0; i < 20; ++i) zigzag.push_back({5.0 * i, (i & 1) ? 5.0 : 0.0, 0});
+  const std::int32_t path = CurveToolLine(zigzag);
+  std::vector<ModelPoint> octagon;
+  for (int i = 0; i < 8; ++i)
+    octagon.push_back({80 + 3 * std::cos(-i * 0.7853981633974483), 40 + 3 * std::sin(-i * 0.7853981633974483), 0});
+  const std::int32_t source = SweepFace(octagon);
+  bool autoShown = true;
+  WithSweepDialog(
+      [&](win32::HWND d) {
+        autoShown = win32::IsDlgButtonChecked(d, 6) != 0;
+        dialogtest::ClickItem(d, 2);
+      },
+      [&] { SweepOnto(path, {source}); });
+  EXPECT_FALSE(autoShown);
+  EXPECT_EQ(gSweepPreview.autoRegenerate, 0);
+  const std::int32_t small = CurveToolLine(kSweepL);
+  const std::int32_t square = SweepSquare(60, 20, 4);
+  WithSweepDialog([&](win32::HWND d) { dialogtest::ClickItem(d, 2); }, [&] { SweepOnto(small, {square}); });
+  EXPECT_EQ(gSweepPreview.autoRegenerate, 0) << "it stays off";
+  EXPECT_EQ(LiveObjects(), 4) << "Cancel leaves neither object nor copy";
+}
+
+TEST_F(SweepTool, TwoSourceDisablesMoveAndScale) {
+  gSweepOptions.sweepType = 1;
+  const std::int32_t a = SweepSquare(60, 20, 4);
+  const std::int32_t b = SweepSquare(70, 20, 2);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  bool move = true, scale = true, second = false;
+  WithSweepDialog(
+      [&](win32::HWND d) {
+        move = IsItemActive(d, 7);
+        scale = IsItemActive(d, 20);
+        second = IsItemActive(d, 18);
+        dialogtest::ClickItem(d, 2);
+      },
+      [&] { SweepOnto(path, {a, b}); });
+  EXPECT_FALSE(move);
+  EXPECT_FALSE(scale);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(gSweepPreview.dragMode, 1);
+}
+
+TEST_F(SweepTool, PerStepKeepsTheTotalTwistAndCancelRestores) {
+  std::vector<ModelPoint> ten;
+  for (int i = 0; i < 10; ++i) ten.push_back({6.0 * i, (i & 1) ? 3.0 : 0.0, 0});
+  const std::int32_t path = CurveToolLine(ten);
+  const std::int32_t square = SweepSquare(80, 20, 4);
+  gSweepOptions.rotateSource = 1;
+  gSweepOptions.rotation = 3.141592653589793 / 2;
+  gSweepOptions.scaleSource = 1;
+  const std::uint8_t lockBefore = gSweepOptions.scaleLock;
+  std::string shown;
+  dialogtest::Script script;
+  script.Add(2982, [](win32::HWND d) { dialogtest::ClickItem(d, 33); });
+  script.Add(2982, [&](win32::HWND d) {
+    shown = dialogtest::ItemText(d, 28);
+    win32::SetDlgItemTextA(d, 22, "2");
+    dialogtest::ClickItem(d, 25);
+  });
+  script.Add(2982, [](win32::HWND d) { dialogtest::ClickItem(d, 27); });
+  script.Add(2982, [](win32::HWND d) { dialogtest::ClickItem(d, 31); });
+  script.Add(2982, [](win32::HWND d) { dialogtest::ClickItem(d, 2); });
+  script.Install();
+  SweepOnto(path, {square});
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_EQ(shown.rfind("10", 0), 0u) << shown;
+  EXPECT_DOUBLE_EQ(gSweepOptions.rotation, 3.141592653589793 / 2);
+  EXPECT_EQ(gSweepOptions.rotationMode, 0);
+  EXPECT_EQ(gSweepOptions.scaleX, 1);
+  EXPECT_EQ(gSweepOptions.scaleLock, lockBefore);
+  EXPECT_EQ(gSweepOptions.rotateSource, 1);
+}
+
+TEST_F(SweepTool, EscapeDuringARegenerationEndsAsCancel) {
+  const std::int32_t square = SweepSquare(60, 20, 4);
+  const std::int32_t path = CurveToolLine(kSweepL);
+  const std::int32_t before = LiveObjects();
+  WithSweepDialog(
+      [&](win32::HWND d) {
+        dialogtest::ClickItem(d, 15);
+        host::headless::PressKey(win32::VK_ESCAPE);
+      },
+      [&] { SweepOnto(path, {square}); });
+  EXPECT_EQ(LiveObjects(), before) << "no object or copy is left";
+  EXPECT_EQ(gTempPlaneActive, 0);
+}
+
+}  // namespace
 }  // namespace apptest
+

@@ -7,6 +7,7 @@
 #include "input/shapeinput.h"
 #include "shell/leastcalls.h"
 #include "tools/generate/sectiontool.h"
+#include "tools/generate/sweep.h"
 #include "tools/generate/triangulate.h"
 
 std::int32_t gInsertToolSegment = -1;
@@ -17,7 +18,7 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 
 }  // namespace
 
-void DoSweepTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSweepTool"); }
+void DoSweepTool(std::int16_t window, std::int32_t h, std::int32_t v) { SweepAlongPath(window, h, v); }
 void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v) { SectionTool(window, h, v); }
 void DoProjectionTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t viewProjection) {
   Record("DoProjectionTool", viewProjection);

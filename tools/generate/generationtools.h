@@ -1,5 +1,5 @@
-// The generation tools the tool dispatcher runs. The Section and Triangulate tools
-// are whole (sectiontool.h, triangulate.h); the others are in their least form until
+// The generation tools the tool dispatcher runs. The Section, Triangulate and Sweep
+// Along Path tools are whole (sectiontool.h, triangulate.h, sweep.h); the others are in their least form until
 // those tools land: each records its call with its extra argument (shell/leastcalls.h)
 // and makes nothing. Every one takes the window and the click (global).
 #pragma once

@@ -412,20 +412,7 @@ void Open(DialogPtr d, std::int32_t) {
   SetFocusedField(d, StartField());
 }
 
-std::int16_t Check(DialogPtr d, std::int16_t field) {
-  SweepOptions& o = gSweepOptions;
-  if (field == kScaleX || field == kScaleY) {
-    double& v = field == kScaleX ? o.scaleX : o.scaleY;
-    if (ReadRealField(d, field, &v, FieldName(248), kAnyValue)) return 1;
-    if (o.scaleLock) (field == kScaleX ? o.scaleY : o.scaleX) = v;
-    ShowReal(d, kScaleX, o.scaleX);
-    ShowReal(d, kScaleY, o.scaleY);
-  } else if (field == kRotation) {
-    if (ReadAngleField(d, field, &o.rotation, "")) return 1;
-    ShowAngle(d, field, o.rotation);
-  }
-  return 0;
-}
+std::int16_t Check(DialogPtr d, std::int16_t field) { return ::CheckSweepScaleFields(d, field, kScaleX); }
 
 void Click(DialogPtr d, std::int16_t item) {
   SweepOptions& o = gSweepOptions;
@@ -468,13 +455,7 @@ void Click(DialogPtr d, std::int16_t item) {
     ClickRadio(d, kTotal, item, o.rotationMode);
   } else if (item == kLock) {
     if ((focused == kScaleX || focused == kScaleY) && CheckFocusedField(d)) return;
-    ToggleOption(d, item, o.scaleLock);
-    if (focused == kScaleY)
-      o.scaleX = o.scaleY;
-    else
-      o.scaleY = o.scaleX;
-    ShowReal(d, kScaleX, o.scaleX);
-    ShowReal(d, kScaleY, o.scaleY);
+    ::ToggleSweepScaleLock(d, item, kScaleX, focused);
   }
 }
 
@@ -906,3 +887,31 @@ const OptionDialog kSweepOptionsDialog = sweep::kDialog;
 const OptionDialog kSpiralStairDialog = stair::kDialog;
 const OptionDialog kScrewBoltDialog = screw::kDialog;
 const OptionDialog kParallelObjectsDialog = parallel::kDialog;
+
+std::int16_t CheckSweepScaleFields(DialogPtr d, std::int16_t field, std::int16_t xField) {
+  SweepOptions& o = gSweepOptions;
+  const std::int16_t yField = static_cast<std::int16_t>(xField + 3), angleField = static_cast<std::int16_t>(xField + 6);
+  if (field == xField || field == yField) {
+    double& v = field == xField ? o.scaleX : o.scaleY;
+    if (ReadRealField(d, field, &v, FieldName(248), kAnyValue)) return 1;
+    if (o.scaleLock) (field == xField ? o.scaleY : o.scaleX) = v;
+    ShowReal(d, xField, o.scaleX);
+    ShowReal(d, yField, o.scaleY);
+  } else if (field == angleField) {
+    if (ReadAngleField(d, field, &o.rotation, "")) return 1;
+    ShowAngle(d, field, o.rotation);
+  }
+  return 0;
+}
+
+void ToggleSweepScaleLock(DialogPtr d, std::int16_t lockItem, std::int16_t xField, std::int16_t focused) {
+  SweepOptions& o = gSweepOptions;
+  ToggleOption(d, lockItem, o.scaleLock);
+  const std::int16_t yField = static_cast<std::int16_t>(xField + 3);
+  if (focused == yField)
+    o.scaleX = o.scaleY;
+  else
+    o.scaleY = o.scaleX;
+  ShowReal(d, xField, o.scaleX);
+  ShowReal(d, yField, o.scaleY);
+}

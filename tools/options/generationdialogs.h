@@ -139,6 +139,11 @@ inline constexpr DialogProcPtr RevolutionOptionsDialogProc = OptionDialogProc<kR
 extern const OptionDialog kHelixOptionsDialog;
 inline constexpr DialogProcPtr HelixOptionsDialogProc = OptionDialogProc<kHelixOptionsDialog>;
 extern const OptionDialog kSweepOptionsDialog;
+// Checks the X (xField), Y (xField + 3) or angle (xField + 6) field of a sweep dialog;
+// with the lock a new X is copied into Y and a new Y into X. 1 when refused.
+std::int16_t CheckSweepScaleFields(DialogPtr dialog, std::int16_t field, std::int16_t xField);
+// Toggles the lock and copies X into Y (Y into X when Y has the focus), showing both.
+void ToggleSweepScaleLock(DialogPtr dialog, std::int16_t lockItem, std::int16_t xField, std::int16_t focused);
 inline constexpr DialogProcPtr SweepOptionsDialogProc = OptionDialogProc<kSweepOptionsDialog>;
 extern const OptionDialog kSpiralStairDialog;
 inline constexpr DialogProcPtr SpiralStairDialogProc = OptionDialogProc<kSpiralStairDialog>;
