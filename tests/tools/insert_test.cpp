@@ -1,0 +1,299 @@
+// The insert tools on a closed 10-unit box and on one-face surfaces: segments and
+// points put into faces and edges, outlines, raised faces and holes, and the
+// refusals that leave the object and the journal as they were.
+#include <cmath>
+#include <vector>
+
+#include "model/planes.h"
+#include "tests/tools/tools_fixture.h"
+#include "platform/win32/memory.h"
+#include "tools/edit/compaction.h"
+#include "tools/generate/facecuts.h"
+#include "tools/generate/insertchecks.h"
+#include "tools/generate/insertsegment.h"
+#include "tools/generate/insertshape.h"
+#include "tools/generate/openings.h"
+#include "tools/generate/shapegeneration.h"
+
+namespace {
+
+class InsertTools : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gOtherInsertFace = -1;
+    gUndoStepCount = 0;
+  }
+  void TearDown() override {
+    DiscardObjectBackup();
+    ToolsTest::TearDown();
+  }
+  static std::int32_t LiveFaces(const ObjectRecord& o) {
+    std::int32_t n = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+    return n;
+  }
+  static double Volume(std::int32_t i) { return std::fabs(ObjectVolume(&object(i), nullptr)); }
+  // The face of the box whose first outline lies in the plane z (top 10, bottom 0) or y.
+  static std::int32_t FaceAt(const ObjectRecord& o, int axis, double at) {
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      if (o.faces[f].firstOutline < 0) continue;
+      bool all = true;
+      for (const ModelPoint& p : OutlinePoints(o, o.faces[f].firstOutline))
+        all = all && std::fabs((axis == 2 ? p.z : axis == 1 ? p.y : p.x) - at) < 1e-9;
+      if (all) return f;
+    }
+    return -1;
+  }
+  static std::int32_t OutlineCount(const ObjectRecord& o, std::int32_t f) {
+    std::int32_t n = 0;
+    const std::int32_t first = o.faces[f].firstOutline;
+    for (std::int32_t k = first; k >= 0 && n < 100;) {
+      ++n;
+      k = o.outlines[k].next;
+      if (k == first) break;
+    }
+    return n;
+  }
+  // The top face prepicked and its plane made the input plane, as the shape tools do.
+  static std::int32_t PickFaceForInsert(std::int32_t box, std::int32_t face, std::int16_t mode, std::int16_t* kind,
+                                        std::int16_t* closed) {
+    Prepick(3, box, face);
+    std::int16_t code = 0;
+    EXPECT_EQ(SetPlaneToPickedFace(kSlot, box, object(box).faces[face].firstOutline, mode, &code, kind, closed), 1);
+    return face;
+  }
+  static std::int32_t Insert(std::vector<ModelPoint> line, bool closedLine, std::int16_t kind, std::int16_t faceKind,
+                             std::int16_t wellFormed) {
+    return InsertShapeIntoFace(kSlot, line.data(), static_cast<std::int16_t>(line.size() - 1), closedLine ? 1 : 0,
+                               faceKind, wellFormed, kind, 1);
+  }
+  static std::int32_t Newest() { return *window().journalNewest; }
+  static void UndoOnce() {
+    ASSERT_EQ(UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 1), 1);
+  }
+};
+
+const std::vector<ModelPoint> kInnerSquare = {{3, 3, 10}, {3, 7, 10}, {7, 7, 10}, {7, 3, 10}};
+
+TEST_F(InsertTools, SegmentAcrossTheTopSplitsItAndBothSideFacesGainTheVertex) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  std::vector<ModelPoint> line = {{5, 0, 10}, {5, 10, 10}};
+  ASSERT_EQ(InsertPointOrSegment(kSlot, line.data(), 1, 0), box) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(box);
+  EXPECT_EQ(LiveFaces(o), 7);
+  EXPECT_TRUE(AllMated(o));
+  EXPECT_NEAR(Volume(box), 1000, 1e-6);
+  for (double y : {0.0, 10.0}) {
+    const std::int32_t side = FaceAt(o, 1, y);
+    ASSERT_GE(side, 0);
+    EXPECT_EQ(OutlinePoints(o, o.faces[side].firstOutline).size(), 5u) << y;
+  }
+}
+
+TEST_F(InsertTools, ClickOnSharedEdgeAddsOnePointBothFacesUse) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  const std::int32_t points = object(box).lastPoint;
+  std::vector<ModelPoint> line = {{5, 0, 10}, {5, 0, 10}};
+  ASSERT_EQ(InsertPointOrSegment(kSlot, line.data(), 1, 0), box);
+  const ObjectRecord& o = object(box);
+  EXPECT_EQ(o.lastPoint, points + 1);
+  EXPECT_TRUE(AllMated(o));
+  std::int32_t users = 0;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) users += o.segments[s].startPoint == o.lastPoint;
+  EXPECT_EQ(users, 2);
+  EXPECT_NEAR(o.points[o.lastPoint].x, 5, 1e-6);
+}
+
+TEST_F(InsertTools, RefusalsBeforeTheObjectIsTouched) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  const std::int32_t segments = object(box).lastSegment, newest = Newest();
+  struct Case {
+    std::vector<ModelPoint> line;
+    std::int16_t closed;
+    int error;
+  } cases[] = {
+      {{{200, 200, 200}, {200, 200, 200}}, 0, 130023},
+      {{{5, 0, 10}, {5, 10, 10}, {0, 5, 10}}, 0, 130022},
+      {{{5, 0, 10}, {5, 10, 10}}, 1, 130021},
+      {{{200, 200, 200}, {300, 200, 200}}, 0, 130024},
+  };
+  for (Case& c : cases) {
+    RecordedErrors().clear();
+    EXPECT_EQ(InsertPointOrSegment(kSlot, c.line.data(), static_cast<std::int16_t>(c.line.size() - 1), c.closed), -1);
+    EXPECT_EQ(Errors(), std::vector<int>{c.error});
+  }
+  EXPECT_EQ(object(box).lastSegment, segments);
+  EXPECT_EQ(Newest(), newest);
+}
+
+TEST_F(InsertTools, CutWithBothEndsOnOneEdgeIsTheSameEitherWay) {
+  std::vector<std::vector<ModelPoint>> results;
+  for (bool reversed : {false, true}) {
+    const std::int32_t surface = BuildObject(Square(0), {{0, 1, 2, 3}});
+    std::int32_t segments[2] = {0, 0}, kinds[2] = {kSnapSegment, kSnapSegment};
+    std::vector<ModelPoint> line = {{0, 2, 0}, {4, 5, 0}, {0, 8, 0}};
+    if (reversed) std::swap(line[0], line[2]);
+    std::int16_t order = 0;
+    ASSERT_EQ(SpliceCutLine(kSlot, surface, segments, kinds, line.data(), 2, 0, &order), 1);
+    std::int32_t made = -1;
+    ASSERT_EQ(MakeFacesOfLooseLoops(&object(surface), &made), 1);
+    const ObjectRecord& o = object(surface);
+    EXPECT_EQ(LiveFaces(o), 2);
+    std::vector<ModelPoint> sizes;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      const auto pts = OutlinePoints(o, o.faces[f].firstOutline);
+      double area = 0;
+      for (std::size_t i = 0; i < pts.size(); ++i)
+        area += pts[i].x * pts[(i + 1) % pts.size()].y - pts[(i + 1) % pts.size()].x * pts[i].y;
+      sizes.push_back({static_cast<double>(pts.size()), std::fabs(area) / 2, 0});
+    }
+    std::sort(sizes.begin(), sizes.end(), [](const ModelPoint& a, const ModelPoint& b) { return a.y < b.y; });
+    results.push_back(sizes);
+  }
+  ASSERT_EQ(results[0].size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(results[0][i].x, results[1][i].x);
+    EXPECT_NEAR(results[0][i].y, results[1][i].y, 1e-9);
+  }
+  EXPECT_NEAR(results[0][0].y, 12, 1e-9);
+}
+
+TEST_F(InsertTools, OutlineInsideTheTopGivesAHoleAndAnIsland) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  std::int16_t kind = 0, closed = 0;
+  const std::int32_t top = PickFaceForInsert(box, FaceAt(object(box), 2, 10), 203, &kind, &closed);
+  ASSERT_EQ(Insert(kInnerSquare, true, kInsertOutline, kind, closed), box) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(box);
+  EXPECT_EQ(LiveFaces(o), 7);
+  EXPECT_EQ(OutlineCount(o, top), 2);
+  EXPECT_TRUE(AllMated(o));
+  EXPECT_NEAR(Volume(box), 1000, 1e-6);
+  // A click without a drag toggles between the insertion's two faces.
+  const std::int32_t picked = picks()->entries[0].subEntity, other = gOtherInsertFace;
+  ASSERT_GE(other, 0);
+  EXPECT_NE(picked, other);
+  std::vector<ModelPoint> click = {{5, 5, 10}, {5, 5, 10}};
+  EXPECT_EQ(Insert(click, false, kInsertOutline, kind, closed), box);
+  EXPECT_EQ(picks()->entries[0].subEntity, other);
+  EXPECT_EQ(gOtherInsertFace, picked);
+}
+
+TEST_F(InsertTools, RaisedFaceMakesAClosedSolidAndOneUndoGivesTheBoxBack) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  gKeyedHeight = 5;
+  std::int16_t kind = 0, closed = 0;
+  PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
+  const std::int32_t newest = Newest();
+  ASSERT_EQ(Insert(kInnerSquare, true, kInsertFace, kind, closed), box) << ::testing::PrintToString(Errors());
+  EXPECT_TRUE(AllMated(object(box)));
+  EXPECT_NEAR(Volume(box), 1080, 1e-6);
+  RestoreReferencePlanes(kSlot, 0);
+  UndoOnce();
+  EXPECT_EQ(Newest(), newest);
+  EXPECT_EQ(LiveFaces(object(box)), 6);
+  EXPECT_NEAR(Volume(box), 1000, 1e-6);
+}
+
+TEST_F(InsertTools, HoleIntoASurfaceRunsAgainstTheOuterOutline) {
+  const std::int32_t surface = BuildObject({{0, 0, 10}, {0, 10, 10}, {10, 10, 10}, {10, 0, 10}}, {{0, 1, 2, 3}});
+  ProjectAll();
+  std::int16_t kind = 0, closed = 0;
+  PickFaceForInsert(surface, 0, 207, &kind, &closed);
+  ASSERT_EQ(Insert(kInnerSquare, true, kInsertHole, kind, closed), surface) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(surface);
+  ASSERT_EQ(OutlineCount(o, 0), 2);
+  const std::int32_t hole = o.outlines[o.faces[0].firstOutline].next;
+  EXPECT_EQ(OutlineOrientation(&o, hole, kPlaneXY), -OutlineOrientation(&o, o.faces[0].firstOutline, kPlaneXY));
+}
+
+TEST_F(InsertTools, HoleThroughTheBoxIsOneClosedObjectAndUndoesInOneStep) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  gKeyedHeight = -15;
+  std::int16_t kind = 0, closed = 0;
+  PickFaceForInsert(box, FaceAt(object(box), 2, 10), 207, &kind, &closed);
+  const std::int32_t newest = Newest();
+  const std::int32_t made = Insert(kInnerSquare, true, kInsertHole, kind, closed);
+  ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
+  EXPECT_TRUE(AllMated(object(made)));
+  EXPECT_NEAR(Volume(made), 840, 1e-6);
+  EXPECT_FALSE(ObjectSlotInUse(&object(box)));
+  RestoreReferencePlanes(kSlot, 0);
+  UndoOnce();
+  EXPECT_EQ(Newest(), newest);
+  EXPECT_TRUE(ObjectSlotInUse(&object(box)));
+  EXPECT_NEAR(Volume(box), 1000, 1e-6);
+}
+
+TEST_F(InsertTools, LinesTheFaceRefuses) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  std::int16_t kind = 0, closed = 0;
+  PickFaceForInsert(box, FaceAt(object(box), 2, 10), 203, &kind, &closed);
+  const std::int32_t segments = object(box).lastSegment, newest = Newest();
+  struct Case {
+    std::vector<ModelPoint> line;
+    bool closed;
+    int error;
+  } cases[] = {
+      // A bow-tie crossing itself in its closing segment.
+      {{{3, 3, 10}, {7, 3, 10}, {3, 7, 10}, {7, 7, 10}}, true, 130011},
+      {{{0, 5, 10}, {5, 5, 10}, {15, 5, 10}}, false, 130015},
+      {{{3, 3, 10}, {4, 8, 10}}, false, 130007},
+  };
+  for (Case& c : cases) {
+    RecordedErrors().clear();
+    EXPECT_EQ(Insert(c.line, c.closed, kInsertOutline, kind, closed), -1);
+    EXPECT_EQ(Errors(), std::vector<int>{c.error});
+  }
+  EXPECT_EQ(object(box).lastSegment, segments);
+  EXPECT_EQ(Newest(), newest);
+}
+
+TEST_F(InsertTools, SegmentOnAWireOffItsEndsIsRefusedAndLeavesNothing) {
+  const std::int32_t wire = BuildObject({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, {{0, 1, 2}});
+  ObjectRecord& w = object(wire);
+  w.segments[0].previous = -1;
+  w.segments[2].next = -1;
+  ProjectAll();
+  const std::int32_t segments = w.lastSegment, newest = Newest();
+  std::vector<ModelPoint> line = {{5, 0, 0}, {15, 0, 0}};
+  EXPECT_EQ(InsertPointOrSegment(kSlot, line.data(), 1, 0), -1);
+  EXPECT_EQ(Errors(), std::vector<int>{130026});
+  EXPECT_EQ(object(wire).lastSegment, segments);
+  EXPECT_EQ(Newest(), newest);
+}
+
+TEST_F(InsertTools, SpliceRefusedMemoryLeavesRecordsAndJournal) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  const std::int32_t segments = object(box).lastSegment, points = object(box).lastPoint, newest = Newest();
+  std::vector<ModelPoint> line = {{5, 0, 10}, {5, 10, 10}};
+  // Room for the journal and backup but not for the grown arrays.
+  ObjectRecord& o = object(box);
+  o.segmentCapacity = o.lastSegment + 1;
+  win32::SetGlobalAllocLimitForTesting((o.lastSegment + 3) * sizeof(SegmentRecord));
+  const std::int32_t result = InsertPointOrSegment(kSlot, line.data(), 1, 0);
+  win32::SetGlobalAllocLimitForTesting(0);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(object(box).lastSegment, segments);
+  EXPECT_EQ(object(box).lastPoint, points);
+  EXPECT_TRUE(AllMated(object(box)));
+  EXPECT_EQ(Newest(), newest);
+}
+
+TEST_F(InsertTools, InsertOutlineWithNothingPrepickedSaysE1BeforeAnyInput) {
+  gPickFaceMethod = 0;
+  gShapeGenerationMode = 203;
+  EXPECT_EQ(GenerateFromShape(kSlot, 0, 0, 230), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{130001});
+  gShapeGenerationMode = 201;
+}
+
+}  // namespace
