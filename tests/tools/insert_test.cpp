@@ -297,3 +297,149 @@ TEST_F(InsertTools, InsertOutlineWithNothingPrepickedSaysE1BeforeAnyInput) {
 }
 
 }  // namespace
+
+#include "tools/generate/derivsurfaces.h"
+#include "tools/options/generationdialogs.h"
+
+namespace {
+
+class DerivedSurfaces : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gUndoStepCount = 0;
+  }
+  // Two unit squares side by side sharing the edge x = 10, mated.
+  static std::int32_t TwoSquares() {
+    const std::int32_t index = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {20, 10, 0}, {20, 0, 0}},
+                                           {{0, 1, 2, 3}, {3, 2, 4, 5}});
+    LinkMateSegments(&object(index));
+    return index;
+  }
+  static std::int32_t Segment(const ObjectRecord& o, ModelPoint a, ModelPoint b) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const std::int32_t n = o.segments[s].next;
+      if (n >= 0 && Near(o.points[o.segments[s].startPoint], a) && Near(o.points[o.segments[n].startPoint], b)) return s;
+    }
+    return -1;
+  }
+};
+
+TEST_F(DerivedSurfaces, TwoEndSegmentsOfOneBoundaryGiveOneObject) {
+  const std::int32_t squares = TwoSquares();
+  gDerivativeSurfaceSource = 1;
+  gNewObjectsStatus = 1;
+  Prepick(1, squares, Segment(object(squares), {0, 0, 0}, {0, 10, 0}));
+  Prepick(1, squares, Segment(object(squares), {20, 10, 0}, {20, 0, 0}));
+  const std::int32_t before = lastObject();
+  const std::int32_t made = DeriveSurfaceObjects(kSlot);
+  ASSERT_EQ(made, before + 1) << ::testing::PrintToString(Errors());
+  EXPECT_EQ(lastObject(), before + 1);
+  EXPECT_EQ(OutlinePoints(object(made), 0).size(), 6u);
+  EXPECT_EQ(gUndoStepCount, 1);
+}
+
+TEST_F(DerivedSurfaces, WiresAndWrongKindsAreRefused) {
+  const std::int32_t wire = BuildObject({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}, {{0, 1, 2}});
+  object(wire).segments[0].previous = -1;
+  object(wire).segments[2].next = -1;
+  const std::int32_t before = lastObject();
+  struct Case {
+    std::uint8_t source;
+    std::int16_t kind;
+    std::int32_t sub;
+    int error;
+  } cases[] = {{1, 1, 0, 133045}, {2, 1, 0, 133046}, {3, 3, 0, 133047}, {4, 1, 0, 133048}};
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    ClearPickList(kSlot, picks(), 0);
+    gDerivativeSurfaceSource = c.source;
+    Prepick(c.kind, wire, c.sub);
+    EXPECT_EQ(DeriveSurfaceObjects(kSlot), -1);
+    EXPECT_EQ(Errors(), std::vector<int>{c.error});
+  }
+  EXPECT_EQ(lastObject(), before);
+}
+
+TEST_F(DerivedSurfaces, PickedSegmentsChainIntoClosedAndOpenOutlines) {
+  const std::int32_t squares = TwoSquares();
+  const ObjectRecord& o = object(squares);
+  gDerivativeSurfaceSource = 3;
+  gNewObjectsStatus = 0;
+  // The first square's ring in a mixed order, and a segment of the second touching none of them.
+  Prepick(1, squares, Segment(o, {10, 10, 0}, {10, 0, 0}));
+  Prepick(1, squares, Segment(o, {0, 0, 0}, {0, 10, 0}));
+  Prepick(1, squares, Segment(o, {10, 0, 0}, {0, 0, 0}));
+  Prepick(1, squares, Segment(o, {0, 10, 0}, {10, 10, 0}));
+  Prepick(1, squares, Segment(o, {20, 10, 0}, {20, 0, 0}));
+  const std::int32_t made = DeriveSurfaceObjects(kSlot);
+  ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
+  const ObjectRecord& r = object(made);
+  ASSERT_EQ(r.lastFace, 1);
+  bool closedSeen = false, openSeen = false;
+  for (std::int32_t f = 0; f <= 1; ++f) {
+    const std::int32_t first = r.outlines[r.faces[f].firstOutline].firstSegment;
+    const bool closed = r.segments[first].previous >= 0;
+    const std::size_t n = OutlinePoints(r, r.faces[f].firstOutline).size();
+    (closed ? closedSeen : openSeen) = true;
+    EXPECT_EQ(n, closed ? 4u : 2u);
+  }
+  EXPECT_TRUE(closedSeen && openSeen);
+}
+
+TEST_F(DerivedSurfaces, CopiedFacesShareTheirEdgePoints) {
+  const std::int32_t squares = TwoSquares();
+  gDerivativeSurfaceSource = 4;
+  gNewObjectsStatus = 0;
+  Prepick(3, squares, 0);
+  Prepick(3, squares, 1);
+  const std::int32_t made = DeriveSurfaceObjects(kSlot);
+  ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
+  const ObjectRecord& r = object(made);
+  EXPECT_EQ(r.lastFace, 1);
+  EXPECT_EQ(r.lastPoint, 5);
+  std::int32_t mated = 0;
+  for (std::int32_t s = 0; s <= r.lastSegment; ++s) mated += r.segments[s].mate >= 0;
+  EXPECT_EQ(mated, 2);
+}
+
+TEST_F(DerivedSurfaces, AFirstEntryOfARemovedObjectIsPassedOver) {
+  const std::int32_t gone = BuildObject(Square(0, 50), {{0, 1, 2, 3}});
+  const std::int32_t squares = TwoSquares();
+  gDerivativeSurfaceSource = 4;
+  Prepick(3, gone, 0);
+  Prepick(3, squares, 0);
+  picks()->entries[0].object = -1;
+  const std::int32_t made = DeriveSurfaceObjects(kSlot);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace, 0);
+}
+
+TEST_F(DerivedSurfaces, CuttingAChainEndingInsideLeavesTheMates) {
+  // Four squares around (10, 10): the shared edge from (10, 10) to (10, 20) ends inside.
+  const std::int32_t grid = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {0, 20, 0}, {10, 20, 0},
+                                         {20, 20, 0}, {20, 10, 0}, {20, 0, 0}},
+                                        {{0, 1, 2, 3}, {1, 4, 5, 2}, {2, 5, 6, 7}, {3, 2, 7, 8}});
+  ObjectRecord& o = object(grid);
+  LinkMateSegments(&o);
+  std::vector<std::int32_t> mates;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) mates.push_back(o.segments[s].mate);
+  const std::int32_t inner = Segment(o, {10, 10, 0}, {10, 20, 0});
+  ASSERT_GE(inner, 0);
+  Prepick(1, grid, inner);
+  EXPECT_EQ(ChainSelectedSegments(kSlot, grid, inner, 0, 1, 1), -1);
+  EXPECT_EQ(Errors(), std::vector<int>{133052});
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) EXPECT_EQ(o.segments[s].mate, mates[s]);
+  // From edge to edge the cut goes through.
+  RecordedErrors().clear();
+  ClearPickList(kSlot, picks(), 0);
+  const std::int32_t a = Segment(o, {10, 0, 0}, {10, 10, 0}), b = Segment(o, {10, 10, 0}, {10, 20, 0});
+  Prepick(1, grid, a);
+  Prepick(1, grid, b);
+  EXPECT_EQ(ChainSelectedSegments(kSlot, grid, a, 0, 2, 1), -1);
+  EXPECT_EQ(ChainSelectedSegments(kSlot, grid, b, 1, 2, 1), grid);
+  EXPECT_EQ(o.segments[a].mate, -1);
+  EXPECT_EQ(o.segments[b].mate, -1);
+}
+
+}  // namespace
