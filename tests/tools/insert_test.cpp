@@ -200,6 +200,20 @@ TEST_F(InsertTools, RaisedFaceMakesAClosedSolidAndOneUndoGivesTheBoxBack) {
   EXPECT_NEAR(Volume(box), 1000, 1e-6);
 }
 
+TEST_F(InsertTools, RaisedHalfOfTheTopKeepsTheSideFacesMatched) {
+  const std::int32_t box = BuildBox();
+  ProjectAll();
+  gKeyedHeight = 5;
+  std::int16_t kind = 0, closed = 0;
+  PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
+  ASSERT_EQ(Insert({{5, 0, 10}, {5, 10, 10}}, false, kInsertFace, kind, closed), box)
+      << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(box);
+  EXPECT_TRUE(AllMated(o));
+  EXPECT_EQ(LiveFaces(o), 8);
+  EXPECT_NEAR(Volume(box), 1250, 1e-6);
+}
+
 TEST_F(InsertTools, HoleIntoASurfaceRunsAgainstTheOuterOutline) {
   const std::int32_t surface = BuildObject({{0, 0, 10}, {0, 10, 10}, {10, 10, 10}, {10, 0, 10}}, {{0, 1, 2, 3}});
   ProjectAll();
@@ -285,6 +299,61 @@ TEST_F(InsertTools, SpliceRefusedMemoryLeavesRecordsAndJournal) {
   EXPECT_EQ(object(box).lastSegment, segments);
   EXPECT_EQ(object(box).lastPoint, points);
   EXPECT_TRUE(AllMated(object(box)));
+  EXPECT_EQ(Newest(), newest);
+}
+
+// Generation from a drawn line, as the shape tools hand it over.
+std::int32_t GenerateFromPoints(std::int16_t mode, std::vector<ModelPoint> points, std::int16_t* answer) {
+  gShapeGenerationMode = mode;
+  PointPairList line{static_cast<std::int16_t>(points.size() - 1), static_cast<std::int16_t>(points.size()),
+                     points.data(), nullptr};
+  std::int32_t made = -1;
+  *answer = GenerateFromInputLine(2, &line, 1, 50, 50, 1, 0, 1, &made);
+  gShapeGenerationMode = 201;
+  return made;
+}
+
+TEST_F(InsertTools, ExtrudedRectangleIsOneBoxInOneStep) {
+  const std::int32_t newest = Newest();
+  std::int16_t answer = 0;
+  const std::int32_t box = GenerateFromPoints(201, Square(0), &answer);
+  EXPECT_EQ(answer, 1);
+  ASSERT_GE(box, 0);
+  std::int32_t live = 0;
+  for (std::int32_t i = 0; i <= lastObject(); ++i) live += ObjectSlotInUse(&object(i));
+  EXPECT_EQ(live, 1) << "no trace of the rectangle";
+  EXPECT_EQ(LiveFaces(object(box)), 6);
+  EXPECT_NEAR(Volume(box), 1000, 1e-6);
+  UndoOnce();
+  EXPECT_EQ(Newest(), newest);
+  EXPECT_FALSE(ObjectSlotInUse(&object(box)));
+}
+
+TEST_F(InsertTools, TrianglePerpendicularToItsSurfaceRisesAlongItsNormal) {
+  gExtrusionDirection = 1;
+  std::int16_t answer = 0;
+  const std::int32_t prism = GenerateFromPoints(201, {{10, 0, 0}, {0, 10, 0}, {0, 0, 10}}, &answer);
+  gExtrusionDirection = 0;
+  ASSERT_GE(prism, 0);
+  const ObjectRecord& o = object(prism);
+  EXPECT_TRUE(AllMated(o));
+  const double k = 10 / std::sqrt(3.0);
+  bool along = false;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p)
+    along = along || Near(o.points[p], {10 + k, k, k}, 1e-6) || Near(o.points[p], {10 - k, -k, -k}, 1e-6);
+  EXPECT_TRUE(along);
+  EXPECT_EQ(window().activePlane, 0) << "the planes come back";
+}
+
+TEST_F(InsertTools, CancelledGraphicHeightLeavesNoObjectAndNoStep) {
+  gGraphicHeightMode = 1;
+  ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
+  const std::int32_t newest = Newest();
+  std::int16_t answer = 1;
+  EXPECT_EQ(GenerateFromPoints(201, Square(0), &answer), -1);
+  EXPECT_EQ(answer, 0);
+  EXPECT_TRUE(ScriptedInputs().empty());
+  for (std::int32_t i = 0; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
   EXPECT_EQ(Newest(), newest);
 }
 

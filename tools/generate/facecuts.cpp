@@ -350,31 +350,68 @@ std::int16_t SpliceCutLine(std::int16_t window, std::int32_t object, std::int32_
   return 1;
 }
 
-std::int16_t SpliceDoubleCutLine(std::int16_t window, std::int32_t object, std::int32_t[2], std::int32_t[2],
-                                 const ModelPoint* line, std::int32_t last, std::int16_t closed, std::int16_t* order,
-                                 std::int32_t firstSegments[2], std::int32_t lastSegments[2]) {
+std::int16_t SpliceDoubleCutLine(std::int16_t window, std::int32_t object, std::int32_t segments[2],
+                                 std::int32_t kinds[2], const ModelPoint* line, std::int32_t last, std::int16_t closed,
+                                 std::int16_t* order, std::int32_t firstSegments[2], std::int32_t lastSegments[2]) {
   *order = 0;
-  // Only closed lines are doubled: an open one would have to cut the neighbouring faces twice.
-  if (!closed) return 0;
   ObjectRecord* o = &CutObject(window, object);
   const std::int32_t n = last;
+  if (closed) {
+    std::vector<std::int32_t> one, two;
+    for (std::int32_t i = 0; i <= n; ++i) {
+      const std::int32_t p = AddObjectPoint(o, &line[i]);
+      const std::int32_t a = p < 0 ? -1 : CutSegment(o, p);
+      if (a < 0) return 0;
+      one.push_back(a);
+    }
+    for (std::int32_t j = 0; j <= n; ++j) {
+      const std::int32_t p = AddObjectPoint(o, &line[(n + 1 - j) % (n + 1)]);
+      const std::int32_t b = p < 0 ? -1 : CutSegment(o, p);
+      if (b < 0) return 0;
+      two.push_back(b);
+    }
+    for (std::int32_t i = 0; i <= n; ++i) {
+      LinkSegments(o, one[i], one[(i + 1) % (n + 1)]);
+      LinkSegments(o, two[i], two[(i + 1) % (n + 1)]);
+    }
+    firstSegments[0] = one.front(), lastSegments[0] = one.back();
+    firstSegments[1] = two.front(), lastSegments[1] = two.back();
+    return 1;
+  }
+  // An open line runs from inside one edge to inside another; each end edge and its
+  // mate are cut so that they pass through both chains' end points.
+  if (kinds[0] != kSnapSegment || kinds[1] != kSnapSegment || segments[0] == segments[1] || n < 1) return 0;
+  const std::int32_t s0 = segments[0], s1 = segments[1];
+  const std::int32_t m0 = o->segments[s0].mate, m1 = o->segments[s1].mate;
+  if (m0 < 0 || m1 < 0 || o->segments[s0].next < 0 || o->segments[s1].next < 0) return 0;
+  std::vector<std::int32_t> q, r;
+  for (std::int32_t i = 0; i <= n; ++i) {
+    const std::int32_t a = AddObjectPoint(o, &line[i]);
+    const std::int32_t b = a < 0 ? -1 : AddObjectPoint(o, &line[i]);
+    if (b < 0) return 0;
+    q.push_back(a), r.push_back(b);
+  }
+  const std::int32_t outline = o->segments[s0].outline;
   std::vector<std::int32_t> one, two;
   for (std::int32_t i = 0; i <= n; ++i) {
-    const std::int32_t p = AddObjectPoint(o, &line[i]);
-    const std::int32_t a = p < 0 ? -1 : CutSegment(o, p);
-    if (a < 0) return 0;
-    one.push_back(a);
-  }
-  for (std::int32_t j = 0; j <= n; ++j) {
-    const std::int32_t p = AddObjectPoint(o, &line[(n + 1 - j) % (n + 1)]);
-    const std::int32_t b = p < 0 ? -1 : CutSegment(o, p);
+    const std::int32_t a = CutSegment(o, q[i]);
+    const std::int32_t b = a < 0 ? -1 : CutSegment(o, r[n - i]);
     if (b < 0) return 0;
-    two.push_back(b);
+    o->segments[a].outline = o->segments[b].outline = outline;
+    if (i) LinkSegments(o, one.back(), a), LinkSegments(o, two.back(), b);
+    one.push_back(a), two.push_back(b);
   }
-  for (std::int32_t i = 0; i <= n; ++i) {
-    LinkSegments(o, one[i], one[(i + 1) % (n + 1)]);
-    LinkSegments(o, two[i], two[(i + 1) % (n + 1)]);
-  }
+  const std::int32_t after0 = o->segments[s0].next, after1 = o->segments[s1].next;
+  LinkSegments(o, s0, one.front());
+  LinkSegments(o, one.back(), after1);
+  LinkSegments(o, s1, two.front());
+  LinkSegments(o, two.back(), after0);
+  // The mates run b -> a: they pass first through the point of the chain ending there.
+  if (InsertSegmentAfter(r[0], o, m0, 1) < 0) return 0;
+  if (InsertSegmentAfter(q[0], o, o->segments[m0].next, 1) < 0) return 0;
+  if (InsertSegmentAfter(q[n], o, m1, 1) < 0) return 0;
+  if (InsertSegmentAfter(r[n], o, o->segments[m1].next, 1) < 0) return 0;
+  for (std::int32_t s : {s0, s1, m0, m1}) o->segments[s].mate = -1;
   firstSegments[0] = one.front(), lastSegments[0] = one.back();
   firstSegments[1] = two.front(), lastSegments[1] = two.back();
   return 1;
@@ -382,24 +419,31 @@ std::int16_t SpliceDoubleCutLine(std::int16_t window, std::int32_t object, std::
 
 std::int16_t ConnectRunsWithQuads(ObjectRecord* o, std::int16_t closed, const std::int32_t firstSegments[2],
                                   const std::int32_t lastSegments[2]) {
-  if (!closed) return 0;
-  // Chain one's points run in input order, chain two's in reverse: point i of chain
-  // one faces point (count - i) mod count of chain two.
+  // Chain one's points run in input order, chain two's in reverse.
   std::vector<std::int32_t> one, two;
-  for (std::int32_t s = firstSegments[0];; s = o->segments[s].next) {
+  for (std::int32_t s = firstSegments[0]; s >= 0; s = o->segments[s].next) {
     one.push_back(o->segments[s].startPoint);
     if (s == lastSegments[0] || one.size() > static_cast<std::size_t>(o->lastSegment)) break;
   }
-  for (std::int32_t s = firstSegments[1];; s = o->segments[s].next) {
+  for (std::int32_t s = firstSegments[1]; s >= 0; s = o->segments[s].next) {
     two.push_back(o->segments[s].startPoint);
     if (s == lastSegments[1] || two.size() > static_cast<std::size_t>(o->lastSegment)) break;
   }
   const std::size_t count = one.size();
-  if (two.size() != count) return 0;
-  auto facing = [&](std::size_t i) { return two[(count - i % count) % count]; };
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t j = (i + 1) % count;
-    const std::int32_t quad[4] = {one[j], one[i], facing(i), facing(j)};
+  if (two.size() != count || count < 2) return 0;
+  if (closed) {
+    // Point i of chain one faces point (count - i) mod count of chain two.
+    auto facing = [&](std::size_t i) { return two[(count - i % count) % count]; };
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = (i + 1) % count;
+      const std::int32_t quad[4] = {one[j], one[i], facing(i), facing(j)};
+      if (!AddFace(o, 4, quad)) return 0;
+    }
+    return 1;
+  }
+  // Open: point i of chain one faces point (last - i) of chain two.
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const std::int32_t quad[4] = {one[i + 1], one[i], two[count - 1 - i], two[count - 2 - i]};
     if (!AddFace(o, 4, quad)) return 0;
   }
   return 1;

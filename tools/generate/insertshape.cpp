@@ -307,10 +307,12 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
       std::int32_t firsts[2], lasts[2];
       if (!SpliceDoubleCutLine(window, object, snapSegments, snapKinds, line, last, closed, &order, firsts, lasts))
         return fail(0);
+      // An open line's walls go in before compaction renumbers the chains.
+      if (!closed && !ConnectRunsWithQuads(&w.project.objects[object], 0, firsts, lasts)) return fail(0);
       if (!RegroupFaceLoops(window, object, &picked, &other, axis, closed)) return fail(0);
-      // Compaction renumbered the records: the chains are found again by their points.
       o = &w.project.objects[object];
-      {
+      if (closed) {
+        // Compaction renumbered the records: the chains are found again by their points.
         std::int32_t outlineOne = -1, outlineTwo = -1;
         for (std::int32_t k = 0; k <= o->lastOutline; ++k) {
           if (o->outlines[k].firstSegment < 0) continue;

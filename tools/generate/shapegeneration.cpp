@@ -10,6 +10,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/toolinput.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/graphicheight.h"
@@ -52,52 +53,16 @@ void RestoreArbitraryPlane(std::int16_t window, const ReferencePlane* buffer, st
   BuildViewMatrices(&w);
 }
 
-std::int16_t GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId) {
-  WindowRecord* w = &gWindowRecords[window];
+std::int16_t GenerateFromInputLine(std::int16_t window, PointPairList* linePtr, std::int32_t closed, std::int32_t h,
+                                   std::int32_t v, std::int16_t faceKind, std::int16_t wellFormed,
+                                   std::int16_t prepicked, std::int32_t* made) {
+  PointPairList& line = *linePtr;
   const std::int16_t mode = gShapeGenerationMode;
   const bool insert = GenerationInsertsIntoFace(mode);
-  std::int16_t prepicked = 1, savedCode = w->activePlane, faceKind = 1, wellFormed = 0;
-  gUndoStepCount = 0;
-  if (insert) {
-    PickList* list = w->pickList;
-    if (list->last < 0) {
-      if (gPickFaceMethod == 0) {
-        ShowError(kInsertMessages, 1);
-        return 0;
-      }
-      Point local = WindowLocalPoint(window, h, v);
-      if (!PickEntityAtPoint(window, 3, &local, -1) || w->pickList->last < 0) return 0;
-      prepicked = 0;
-      list = w->pickList;
-    }
-    if (list->last > 0) {
-      ShowError(kInsertMessages, 2);
-      return 0;
-    }
-    if (list->entries[0].kind != 3) {
-      ShowError(kInsertMessages, 3);
-      return 0;
-    }
-    const ObjectRecord& o = w->project.objects[list->entries[0].object];
-    if (!SetPlaneToPickedFace(window, list->entries[0].object, o.faces[list->entries[0].subEntity].firstOutline, mode,
-                              &savedCode, &faceKind, &wellFormed)) {
-      if (!prepicked) ClearPickList(window, w->pickList, 1);
-      return 0;
-    }
-  }
-  PointPairList line{-1, 0, nullptr, nullptr};
-  std::int32_t startDouble = 0, closed = 0;
-  std::int16_t done = 0;
-  if (toolId >= 250 && toolId <= 254) {
-    done = TrackShapeInput(window, h, v, &line, &startDouble, &closed, 0, 1);
-  } else {
-    done = TrackClosedShapeInput(window, h, v, &line, nullptr, nullptr);
-    closed = 1;
-  }
-  w = &gWindowRecords[window];
+  WindowRecord* w = &gWindowRecords[window];
   std::int16_t answer = 1;
   std::int32_t result = -1;
-  if (done && line.last >= 0) {
+  {
     const std::int16_t pending =
         gGraphicHeightMode == 1 && mode != 200 && mode != 205 && mode != 209 ? mode : 0;
     const double height = pending ? 2 * (gEnclosureTopThickness + gEnclosureBaseThickness) : gKeyedHeight;
@@ -180,9 +145,63 @@ std::int16_t GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t
       *w->modified = 1;
     }
     if (insert) DiscardObjectBackup();
-  } else if (!done) {
-    answer = 0;
   }
+  *made = result;
+  return answer;
+}
+
+std::int16_t GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId) {
+  WindowRecord* w = &gWindowRecords[window];
+  const std::int16_t mode = gShapeGenerationMode;
+  const bool insert = GenerationInsertsIntoFace(mode);
+  std::int16_t prepicked = 1, savedCode = w->activePlane, faceKind = 1, wellFormed = 0;
+  gUndoStepCount = 0;
+  if (insert) {
+    PickList* list = w->pickList;
+    if (list->last < 0) {
+      if (gPickFaceMethod == 0) {
+        ShowError(kInsertMessages, 1);
+        return 0;
+      }
+      Point local = WindowLocalPoint(window, h, v);
+      if (!PickEntityAtPoint(window, 3, &local, -1) || w->pickList->last < 0) return 0;
+      prepicked = 0;
+      list = w->pickList;
+    }
+    if (list->last > 0) {
+      ShowError(kInsertMessages, 2);
+      return 0;
+    }
+    if (list->entries[0].kind != 3) {
+      ShowError(kInsertMessages, 3);
+      return 0;
+    }
+    const ObjectRecord& o = w->project.objects[list->entries[0].object];
+    if (!SetPlaneToPickedFace(window, list->entries[0].object, o.faces[list->entries[0].subEntity].firstOutline, mode,
+                              &savedCode, &faceKind, &wellFormed)) {
+      if (!prepicked) ClearPickList(window, w->pickList, 1);
+      return 0;
+    }
+    // The click once more, now on the face's plane.
+    gLastCursorPoint = Point{h + 1, v + 1};
+    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, nullptr);
+  }
+  PointPairList line{-1, 0, nullptr, nullptr};
+  std::int32_t startDouble = 0, closed = 0;
+  std::int16_t done = 0;
+  if (toolId >= 250 && toolId <= 254) {
+    done = TrackShapeInput(window, h, v, &line, &startDouble, &closed, 0, 1);
+  } else {
+    done = TrackClosedShapeInput(window, h, v, &line, nullptr, nullptr);
+    closed = 1;
+  }
+  w = &gWindowRecords[window];
+  std::int16_t answer = 1;
+  std::int32_t result = -1;
+  if (done && line.last >= 0)
+    answer = GenerateFromInputLine(window, &line, closed, h, v, faceKind, wellFormed, prepicked, &result);
+  else if (!done)
+    answer = 0;
   if (insert) {
     RestoreReferencePlanes(window, savedCode);
     if (!prepicked) ClearPickList(window, w->pickList, !(done && result >= 0));

@@ -9,6 +9,7 @@
 #include "shell/tooldispatch.h"
 #include "tools/generate/insertshape.h"
 
+struct PointPairList;
 struct ReferencePlane;
 struct WindowRecord;
 
@@ -20,6 +21,12 @@ inline std::int16_t& gShapeGenerationMode = gShapeObjectType;
 // h, v: the click (global). 1 when the operation ran, 0 when it stopped before or
 // during input, after a message, or after a cancelled graphic height.
 std::int16_t GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
+// What GenerateFromShape does with a drawn line (closed flag, the click h, v for a
+// dragged height; for the insert modes the face checks done): 1, or 0 after a
+// cancelled graphic height. made: the result object, or -1.
+std::int16_t GenerateFromInputLine(std::int16_t window, PointPairList* line, std::int32_t closed, std::int32_t h,
+                                   std::int32_t v, std::int16_t faceKind, std::int16_t wellFormed,
+                                   std::int16_t prepicked, std::int32_t* made);
 // The arbitrary plane into the buffer, replaced by the plane of the face the drawing snapped onto.
 void SaveArbitraryPlaneForFaceInput(WindowRecord* window, ReferencePlane* buffer, std::int16_t* activeCode);
 void RestoreArbitraryPlane(std::int16_t window, const ReferencePlane* buffer, std::int16_t activeCode);
