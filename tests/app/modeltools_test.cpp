@@ -43,6 +43,18 @@
 namespace apptest {
 namespace {
 
+// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
+void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+  w.viewRect[0] = left, w.viewRect[2] = right;
+  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
 class ModelCurveTools : public ShellWindowTest {
  protected:
   void SetUp() override {
@@ -51,14 +63,7 @@ class ModelCurveTools : public ShellWindowTest {
     RecordedErrors().clear();
     WindowRecord& w = W();
     w.gridSnap = w.objectSnap = w.directionSnap = 0;
-    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-    w.viewRect[0] = -10, w.viewRect[2] = 110;
-    w.viewRect[1] = -60 * aspect, w.viewRect[3] = 60 * aspect;
-    UpdateViewScale(&w);
-    BuildViewMatrices(&w);
-    SetPort(w.window);
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    ShowPlanView(w, -10, 110, 60);
     Pump();
   }
   void TearDown() override {
@@ -216,14 +221,7 @@ class ShapeInsertTools : public ShellWindowTest {
     w.gridSnap = 1;
     w.snapModule[0] = w.snapModule[1] = w.snapModule[2] = 1;
     w.objectSnap = w.directionSnap = 0;
-    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-    w.viewRect[0] = -10, w.viewRect[2] = 30;
-    w.viewRect[1] = -20 * aspect, w.viewRect[3] = 20 * aspect;
-    UpdateViewScale(&w);
-    BuildViewMatrices(&w);
-    SetPort(w.window);
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    ShowPlanView(w, -10, 30, 20);
     Pump();
     gKeyedHeight = 10;
     gGraphicHeightMode = 0;

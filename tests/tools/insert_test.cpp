@@ -7,6 +7,7 @@
 #include "model/planes.h"
 #include "tests/tools/tools_fixture.h"
 #include "platform/win32/memory.h"
+#include "solids/worktables.h"
 #include "tools/edit/compaction.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
@@ -268,6 +269,41 @@ TEST_F(InsertTools, LinesTheFaceRefuses) {
   }
   EXPECT_EQ(object(box).lastSegment, segments);
   EXPECT_EQ(Newest(), newest);
+}
+
+TEST_F(InsertTools, LinesClassifyAgainstTheFace) {
+  const std::int32_t surface = BuildObject(Square(0), {{0, 1, 2, 3}});
+  struct Case {
+    std::vector<ModelPoint> line;
+    std::int16_t closed;
+    std::int32_t firstSnap;
+    std::int16_t result;
+  } cases[] = {
+      {{{-5, -5, 0}, {-5, 15, 0}, {15, 15, 0}, {15, -5, 0}}, 1, 0, kLineCrossing},  // surrounds the face
+      {{{20, 0, 0}, {20, 5, 0}, {25, 5, 0}}, 1, 0, kLineOutside},
+      {{{0, 5, 0}, {5, 5, 0}}, 0, kSnapSegment, kLineInside},  // from the edge into the face
+      {{{2, 2, 0}, {8, 2, 0}, {8, 8, 0}, {5, 8, 0}, {5, 1, 0}}, 0, 0, kLineSelfCrossing},
+  };
+  ASSERT_TRUE(AllocPolygonBuffers());
+  for (Case& c : cases) {
+    const std::int32_t snaps[2] = {c.firstSnap, kSnapNone};
+    EXPECT_EQ(ClassifyInputLine(&object(surface), 0, kPlaneXY, c.line.data(),
+                                static_cast<std::int32_t>(c.line.size() - 1), snaps, c.closed, 1, 0.1),
+              c.result)
+        << c.line.size();
+  }
+  FreePolygonBuffers();
+  // A point near a corner snaps onto it before any segment is tried.
+  std::int32_t segment = -1, kind = -1;
+  ModelPoint at{};
+  const ModelPoint nearCorner{0.05, 9.95, 0};
+  ASSERT_EQ(SnapToFacePoint(&object(surface), 0, &nearCorner, kPlaneXY, &segment, &kind, &at, 0.1), 1);
+  EXPECT_EQ(kind, kSnapPoint);
+  EXPECT_TRUE(Near(at, {0, 10, 0}));
+  const ModelPoint nearEdge{0.05, 4, 0};
+  ASSERT_EQ(SnapToFaceSegment(&object(surface), 0, &nearEdge, kPlaneXY, &segment, &kind, &at, 0.1), 1);
+  EXPECT_EQ(kind, kSnapSegment);
+  EXPECT_TRUE(Near(at, {0, 4, 0}, 1e-9));
 }
 
 TEST_F(InsertTools, SegmentOnAWireOffItsEndsIsRefusedAndLeavesNothing) {

@@ -22,16 +22,6 @@ ObjectRecord& CutObject(std::int16_t window, std::int32_t object) {
   return gWindowRecords[window].project.objects[object];
 }
 
-struct CutUv {
-  double u, v;
-};
-
-CutUv CutProject(std::int16_t axis, const ModelPoint& p) {
-  double u = 0, v = 0, w = 0;
-  AxisPlaneCoordinates(axis, &u, &v, &w, &p);
-  return {u, v};
-}
-
 bool CutSamePoint(const ModelPoint& a, const ModelPoint& b, double tolerance) {
   return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < tolerance;
 }
@@ -57,10 +47,10 @@ std::int32_t CutOutline(ObjectRecord* o, std::int32_t s, std::int32_t face) {
   return k;
 }
 
-bool CutInside(const std::vector<CutUv>& ring, CutUv p) {
+bool CutInside(const std::vector<InsertUv>& ring, InsertUv p) {
   bool in = false;
   for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const CutUv &a = ring[i], &b = ring[j];
+    const InsertUv &a = ring[i], &b = ring[j];
     if ((a.v > p.v) != (b.v > p.v) && p.u < (b.u - a.u) * (p.v - a.v) / (b.v - a.v) + a.u) in = !in;
   }
   return in;
@@ -91,10 +81,10 @@ struct CutLoop {
   std::vector<std::int32_t> enclosed;
 };
 
-std::vector<CutUv> CutLoopPolygon(const ObjectRecord& o, std::int32_t outline, std::int16_t axis) {
-  std::vector<CutUv> poly;
+std::vector<InsertUv> CutLoopPolygon(const ObjectRecord& o, std::int32_t outline, std::int16_t axis) {
+  std::vector<InsertUv> poly;
   for (std::int32_t s : CutRing(o, o.outlines[outline].firstSegment))
-    poly.push_back(CutProject(axis, o.points[o.segments[s].startPoint]));
+    poly.push_back(InsertPlanePoint(axis, o.points[o.segments[s].startPoint]));
   return poly;
 }
 
@@ -529,7 +519,7 @@ std::int16_t SplitFaceByLoops(std::int16_t window, std::int32_t object, std::int
   }
   // Nesting: a loop encloses another when the other's first point lies inside it;
   // twin loops running against each other nest inside the hole of the pair.
-  std::vector<std::vector<CutUv>> polygons;
+  std::vector<std::vector<InsertUv>> polygons;
   for (const CutLoop& l : loops) polygons.push_back(CutLoopPolygon(*o, l.outline, axis));
   for (std::size_t a = 0; a < loops.size(); ++a)
     for (std::size_t b = 0; b < loops.size(); ++b) {

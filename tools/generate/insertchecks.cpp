@@ -15,17 +15,7 @@
 
 namespace {
 
-struct CheckUv {
-  double u, v;
-};
-
-CheckUv CheckProject(std::int16_t axis, const ModelPoint& p) {
-  double u = 0, v = 0, w = 0;
-  AxisPlaneCoordinates(axis, &u, &v, &w, &p);
-  return {u, v};
-}
-
-bool CheckSegmentsCross(CheckUv a, CheckUv b, CheckUv c, CheckUv d) {
+bool CheckSegmentsCross(InsertUv a, InsertUv b, InsertUv c, InsertUv d) {
   double x, y;
   return IntersectSegments2D(a.u, a.v, b.u, b.v, c.u, c.v, d.u, d.v, 1e-6, &x, &y, 1) > 0;
 }
@@ -37,10 +27,10 @@ bool CheckLoadFace(const ObjectRecord* o, std::int32_t face, std::int16_t axis, 
   bool ok = true;
   for (std::int32_t k = first, guard = 0; k >= 0 && guard <= o->lastOutline && ok; ++guard) {
     bool start = true;
-    CheckUv head{};
+    InsertUv head{};
     ForEachOutlineSegment(*o, k, [&](std::int32_t s) {
       if (!GrowPolygonVertexBuffer(gPolygonVertexLast, 2)) return ok = false;
-      const CheckUv p = CheckProject(axis, o->points[o->segments[s].startPoint]);
+      const InsertUv p = InsertPlanePoint(axis, o->points[o->segments[s].startPoint]);
       if (start) head = p;
       gPolygonVertices[++gPolygonVertexLast] = {p.u, p.v, start ? 0 : 1};
       start = false;
@@ -53,7 +43,7 @@ bool CheckLoadFace(const ObjectRecord* o, std::int32_t face, std::int16_t axis, 
   return ok;
 }
 
-bool CheckCrossesBuffer(CheckUv a, CheckUv b) {
+bool CheckCrossesBuffer(InsertUv a, InsertUv b) {
   for (std::int32_t k = 1; k <= gPolygonVertexLast; ++k) {
     if (!gPolygonVertices[k].edge) continue;
     const PolygonVertex &c = gPolygonVertices[k - 1], &d = gPolygonVertices[k];
@@ -84,6 +74,12 @@ std::vector<std::int32_t> CheckOutlineRing(const ObjectRecord* o, std::int32_t o
 
 }  // namespace
 
+InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& p) {
+  double u = 0, v = 0, w = 0;
+  AxisPlaneCoordinates(axis, &u, &v, &w, &p);
+  return {u, v};
+}
+
 double InsertSnapTolerance(std::int16_t window) {
   const WindowRecord& w = gWindowRecords[window];
   const double width = w.drawingRect.right - w.drawingRect.left;
@@ -94,11 +90,11 @@ double InsertSnapTolerance(std::int16_t window) {
 std::int16_t SnapToFacePoint(const ObjectRecord* o, std::int32_t face, const ModelPoint* point, std::int16_t axis,
                              std::int32_t* snapSegment, std::int32_t* snapKind, ModelPoint* snapped,
                              double tolerance) {
-  const CheckUv q = CheckProject(axis, *point);
+  const InsertUv q = InsertPlanePoint(axis, *point);
   std::int16_t found = 0;
   CheckForEachFaceSegment(o, face, [&](std::int32_t s) {
     const ModelPoint& p = o->points[o->segments[s].startPoint];
-    const CheckUv c = CheckProject(axis, p);
+    const InsertUv c = InsertPlanePoint(axis, p);
     if (std::hypot(c.u - q.u, c.v - q.v) >= tolerance) return true;
     *snapped = p;
     *snapSegment = s;
@@ -114,7 +110,7 @@ std::int16_t SnapToFacePoint(const ObjectRecord* o, std::int32_t face, const Mod
 std::int16_t SnapToFaceSegment(const ObjectRecord* o, std::int32_t face, const ModelPoint* point, std::int16_t axis,
                                std::int32_t* snapSegment, std::int32_t* snapKind, ModelPoint* snapped,
                                double tolerance) {
-  const CheckUv q = CheckProject(axis, *point);
+  const InsertUv q = InsertPlanePoint(axis, *point);
   std::int16_t found = 0;
   CheckForEachFaceSegment(o, face, [&](std::int32_t s) {
     const std::int32_t n = o->segments[s].next;
@@ -154,8 +150,8 @@ std::int16_t SnapToFaceSegment(const ObjectRecord* o, std::int32_t face, const M
 std::int16_t ClassifyInputLine(const ObjectRecord* o, std::int32_t face, std::int16_t axis, const ModelPoint* line,
                                std::int32_t n, const std::int32_t snapKinds[2], std::int16_t closed,
                                std::int16_t faceClosed, double tolerance) {
-  std::vector<CheckUv> p(static_cast<std::size_t>(n + 1));
-  for (std::int32_t i = 0; i <= n; ++i) p[i] = CheckProject(axis, line[i]);
+  std::vector<InsertUv> p(static_cast<std::size_t>(n + 1));
+  for (std::int32_t i = 0; i <= n; ++i) p[i] = InsertPlanePoint(axis, line[i]);
   // Non-adjacent segments; a closed line's closing segment too, so that a bow-tie is caught.
   for (std::int32_t i = 0; i + 3 <= n; ++i)
     for (std::int32_t j = i + 2; j <= n - 1; ++j)
@@ -167,7 +163,7 @@ std::int16_t ClassifyInputLine(const ObjectRecord* o, std::int32_t face, std::in
   const bool firstSnapped = !closed && snapKinds && snapKinds[0] != kSnapNone;
   const bool lastSnapped = !closed && snapKinds && snapKinds[1] != kSnapNone;
   if (faceClosed && n == 1) {
-    const CheckUv m{(p[0].u + p[1].u) / 2, (p[0].v + p[1].v) / 2};
+    const InsertUv m{(p[0].u + p[1].u) / 2, (p[0].v + p[1].v) / 2};
     if (PointInPolygonBuffer(m.u, m.v) < 1) return kLineSegmentOutside;
   }
   std::int32_t outside = 0;
@@ -183,10 +179,10 @@ std::int16_t ClassifyInputLine(const ObjectRecord* o, std::int32_t face, std::in
     return kLineInside;
   const std::int32_t segments = closed ? n + 1 : n;
   for (std::int32_t i = 0; i < segments; ++i) {
-    CheckUv a = p[i], b = p[(i + 1) % (n + 1)];
+    InsertUv a = p[i], b = p[(i + 1) % (n + 1)];
     const double length = std::hypot(b.u - a.u, b.v - a.v);
     const double fraction = length > 0 ? std::fmin(tolerance / length, 0.00001) : 0;
-    const CheckUv a0 = a, b0 = b;
+    const InsertUv a0 = a, b0 = b;
     if (i == 0 && firstSnapped) a = {a0.u + (b0.u - a0.u) * fraction, a0.v + (b0.v - a0.v) * fraction};
     if (i == n - 1 && lastSnapped) b = {b0.u + (a0.u - b0.u) * fraction, b0.v + (a0.v - b0.v) * fraction};
     if (CheckCrossesBuffer(a, b)) return kLineCrossing;
@@ -195,7 +191,7 @@ std::int16_t ClassifyInputLine(const ObjectRecord* o, std::int32_t face, std::in
   if (outside < n + 1) return kLineInside;
   if (!closed) return kLineOutside;
   // Every point outside a closed line: it either encloses the face or lies beside it.
-  const CheckUv head = CheckProject(axis, o->points[o->segments[o->outlines[o->faces[face].firstOutline].firstSegment].startPoint]);
+  const InsertUv head = InsertPlanePoint(axis, o->points[o->segments[o->outlines[o->faces[face].firstOutline].firstSegment].startPoint]);
   gPolygonVertexLast = -1;
   if (!GrowPolygonVertexBuffer(gPolygonVertexLast, n + 2)) return kLineBufferFull;
   for (std::int32_t i = 0; i <= n; ++i) gPolygonVertices[++gPolygonVertexLast] = {p[i].u, p[i].v, i ? 1 : 0};
@@ -205,8 +201,8 @@ std::int16_t ClassifyInputLine(const ObjectRecord* o, std::int32_t face, std::in
 
 std::int16_t PointOnSegmentInPlane(const ObjectRecord* o, std::int16_t axis, std::int32_t p, std::int32_t a,
                                    std::int32_t b) {
-  const CheckUv q = CheckProject(axis, o->points[p]), s = CheckProject(axis, o->points[a]),
-                e = CheckProject(axis, o->points[b]);
+  const InsertUv q = InsertPlanePoint(axis, o->points[p]), s = InsertPlanePoint(axis, o->points[a]),
+                e = InsertPlanePoint(axis, o->points[b]);
   double fu, fv, d;
   return ProjectPointOnSegment2D(q.u, q.v, s.u, s.v, e.u, e.v, 1e-7, &fu, &fv, &d) ? 1 : 0;
 }
@@ -235,30 +231,30 @@ void MoveFoldVertexToNeighbour(ObjectRecord* o, std::int32_t c, std::int32_t lyi
 std::int16_t HolesMisplaced(const ObjectRecord* o, std::int32_t face, std::int16_t axis) {
   const std::int32_t first = o->faces[face].firstOutline;
   const std::vector<std::int32_t> outer = CheckOutlineRing(o, first);
-  auto segmentUv = [&](std::int32_t s, CheckUv* a, CheckUv* b) {
+  auto segmentUv = [&](std::int32_t s, InsertUv* a, InsertUv* b) {
     const std::int32_t n = o->segments[s].next;
     if (n < 0) return false;
-    *a = CheckProject(axis, o->points[o->segments[s].startPoint]);
-    *b = CheckProject(axis, o->points[o->segments[n].startPoint]);
+    *a = InsertPlanePoint(axis, o->points[o->segments[s].startPoint]);
+    *b = InsertPlanePoint(axis, o->points[o->segments[n].startPoint]);
     return true;
   };
   for (std::int32_t k = o->outlines[first].next; k >= 0 && k != first; k = o->outlines[k].next)
     for (std::int32_t s : CheckOutlineRing(o, k)) {
-      CheckUv a, b;
+      InsertUv a, b;
       if (!segmentUv(s, &a, &b)) continue;
       for (std::int32_t t : outer) {
-        CheckUv c, d;
+        InsertUv c, d;
         if (segmentUv(t, &c, &d) && CheckSegmentsCross(a, b, c, d)) return 1;
       }
     }
   gPolygonVertexLast = -1;
   if (!GrowPolygonVertexBuffer(gPolygonVertexLast, static_cast<std::int32_t>(outer.size()) + 2)) return 1;
   for (std::size_t i = 0; i <= outer.size() && !outer.empty(); ++i) {
-    const CheckUv p = CheckProject(axis, o->points[o->segments[outer[i % outer.size()]].startPoint]);
+    const InsertUv p = InsertPlanePoint(axis, o->points[o->segments[outer[i % outer.size()]].startPoint]);
     gPolygonVertices[++gPolygonVertexLast] = {p.u, p.v, i ? 1 : 0};
   }
   for (std::int32_t k = o->outlines[first].next; k >= 0 && k != first; k = o->outlines[k].next) {
-    const CheckUv p = CheckProject(axis, o->points[o->segments[o->outlines[k].firstSegment].startPoint]);
+    const InsertUv p = InsertPlanePoint(axis, o->points[o->segments[o->outlines[k].firstSegment].startPoint]);
     if (PointInPolygonBuffer(p.u, p.v) == 0) return 1;
   }
   return 0;
@@ -272,15 +268,15 @@ std::int16_t OutlineSelfIntersects(const ObjectRecord* o, std::int32_t face, std
     for (std::size_t i = 0; i < n; ++i) {
       const std::int32_t s = ring[i], sn = o->segments[s].next;
       if (sn < 0) continue;
-      const CheckUv a = CheckProject(axis, o->points[o->segments[s].startPoint]),
-                    b = CheckProject(axis, o->points[o->segments[sn].startPoint]);
+      const InsertUv a = InsertPlanePoint(axis, o->points[o->segments[s].startPoint]),
+                    b = InsertPlanePoint(axis, o->points[o->segments[sn].startPoint]);
       for (std::size_t j = i + 2; j < n; ++j) {
         if (i == 0 && j == n - 1) break;
         const std::int32_t t = ring[j], tn = o->segments[t].next;
         if (tn < 0) continue;
         if (o->segments[tn].startPoint == o->segments[s].startPoint) break;
-        const CheckUv c = CheckProject(axis, o->points[o->segments[t].startPoint]),
-                      d = CheckProject(axis, o->points[o->segments[tn].startPoint]);
+        const InsertUv c = InsertPlanePoint(axis, o->points[o->segments[t].startPoint]),
+                      d = InsertPlanePoint(axis, o->points[o->segments[tn].startPoint]);
         if (CheckSegmentsCross(a, b, c, d)) return 1;
       }
     }

@@ -26,6 +26,12 @@ constexpr std::int16_t kLineBufferFull = 13;
 constexpr std::int16_t kLineSegmentOutside = 14;
 constexpr std::int16_t kLineCrossing = 15;
 
+// A point in the coordinate plane of the axis code.
+struct InsertUv {
+  double u, v;
+};
+InsertUv InsertPlanePoint(std::int16_t axis, const ModelPoint& point);
+
 // The window's pick aperture in model units.
 double InsertSnapTolerance(std::int16_t window);
 

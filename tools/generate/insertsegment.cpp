@@ -26,7 +26,20 @@ bool SegmentPointsCoincide(const ModelPoint& a, const ModelPoint& b) {
   return std::fabs(a.x - b.x) < 0.00001 && std::fabs(a.y - b.y) < 0.00001 && std::fabs(a.z - b.z) < 0.00001;
 }
 
-bool SegmentObjectClosed(const ObjectRecord& o) {
+// Journals the object, backs it up and frees its optional blocks; false when the
+// user declined to clear a controlled object's data.
+bool SegmentBeginChange(std::int16_t window, std::int32_t object) {
+  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+  if (InsertDeclinedForControls(o)) return false;
+  RecordUndoStep(window, kStepObjectChanged, object);
+  SaveObjectBackup(o);
+  FreeObjectBlocks(o, kBlockAll);
+  return true;
+}
+
+}  // namespace
+
+bool InsertObjectClosed(const ObjectRecord& o) {
   bool any = false;
   for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
     if (o.segments[s].startPoint < 0) continue;
@@ -35,8 +48,6 @@ bool SegmentObjectClosed(const ObjectRecord& o) {
   }
   return any;
 }
-
-}  // namespace
 
 std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point) {
   const std::int32_t p = AddObjectPoint(object, point);
@@ -119,11 +130,8 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
       ShowError(kInsertMessages, 23);
       return -1;
     }
+    if (!SegmentBeginChange(window, object)) return -1;
     ObjectRecord* o = &w.project.objects[object];
-    if (InsertDeclinedForControls(o)) return -1;
-    RecordUndoStep(window, kStepObjectChanged, object);
-    SaveObjectBackup(o);
-    FreeObjectBlocks(o, kBlockAll);
     ModelPoint at{};
     NearestPointOnSegmentInView(window, &line[0], o, segment, &at);
     if (!SplitEdgeAtPoint(o, segment, &at)) {
@@ -146,11 +154,8 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
     ShowError(kInsertMessages, 24);
     return -1;
   }
+  if (!SegmentBeginChange(window, object)) return -1;
   ObjectRecord* o = &w.project.objects[object];
-  if (InsertDeclinedForControls(o)) return -1;
-  RecordUndoStep(window, kStepObjectChanged, object);
-  SaveObjectBackup(o);
-  FreeObjectBlocks(o, kBlockAll);
   // Every refusal from here on puts the object back and drops what was journalled.
   auto fail = [&](std::int16_t message) -> std::int32_t {
     RestoreObjectBackup(&w.project.objects[object]);
@@ -158,7 +163,7 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
     if (message) ShowError(kInsertMessages, message);
     return -1;
   };
-  const bool wellFormed = SegmentObjectClosed(*o);
+  const bool wellFormed = InsertObjectClosed(*o);
   const std::int32_t firstOutline = o->faces[face].firstOutline;
   const bool faceClosed = o->segments[o->outlines[firstOutline].firstSegment].previous >= 0;
   const bool singleOutline = o->outlines[firstOutline].next == firstOutline;
@@ -201,7 +206,7 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
   o = &w.project.objects[object];
   ConsolidateTextureMappings(o);
   LinkMateSegments(o);
-  if (wellFormed && !SegmentObjectClosed(*o)) return fail(25);
+  if (wellFormed && !InsertObjectClosed(*o)) return fail(25);
   DiscardObjectBackup();
   return object;
 }

@@ -27,5 +27,7 @@ std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const 
 // every step recorded since.
 std::int32_t InsertJournalMark(std::int16_t window);
 void DropInsertSteps(std::int16_t window, std::int32_t mark);
+// Every live segment has a mate (an object without segments is not closed).
+bool InsertObjectClosed(const ObjectRecord& object);
 // 1 when the object has control, rounding or text data and the user declined to clear it.
 bool InsertDeclinedForControls(const ObjectRecord* object);

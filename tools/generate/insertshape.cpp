@@ -32,16 +32,6 @@
 
 namespace {
 
-bool ShapeClosedObject(const ObjectRecord& o) {
-  bool any = false;
-  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-    if (o.segments[s].startPoint < 0) continue;
-    any = true;
-    if (o.segments[s].mate < 0) return false;
-  }
-  return any;
-}
-
 bool ShapePointsCoincide(const ModelPoint& a, const ModelPoint& b) {
   return std::fabs(a.x - b.x) < 1e-7 && std::fabs(a.y - b.y) < 1e-7 && std::fabs(a.z - b.z) < 1e-7;
 }
@@ -136,8 +126,8 @@ std::int32_t BooleanInsert(std::int16_t operation, std::int16_t window, std::int
   }
   gSingleResultObject = 1;
   std::int32_t extra1 = -1, extra2 = -1;
-  const std::int32_t result = BooleanSolidObjects(window, operation, object, extrusion,
-                                                  w.project.objects[object].flagsWord >= 0 ? 1 : 1, &extra1, &extra2);
+  const std::int32_t result =
+      BooleanSolidObjects(window, operation, object, extrusion, w.project.objects[object].flagsWord, &extra1, &extra2);
   gSingleResultObject = 0;
   if (result >= 0) {
     const std::int32_t firstFace = used > 0 ? 1 : 0, secondFace = used > 0 ? 0 : 1;
@@ -414,7 +404,7 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
   o = &w.project.objects[object];
   ConsolidateTextureMappings(o);
   LinkMateSegments(o);
-  if (wellFormed && !ShapeClosedObject(*o)) return fail(25);
+  if (wellFormed && !InsertObjectClosed(*o)) return fail(25);
   DiscardObjectBackup();
   return object;
 }
