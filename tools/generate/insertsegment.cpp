@@ -49,6 +49,14 @@ bool InsertObjectClosed(const ObjectRecord& o) {
   return any;
 }
 
+bool InsertFinishObject(ObjectRecord* o, bool wellFormed) {
+  ConsolidateTextureMappings(o);
+  LinkMateSegments(o);
+  if (wellFormed && !InsertObjectClosed(*o)) return false;
+  DiscardObjectBackup();
+  return true;
+}
+
 std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point) {
   const std::int32_t p = AddObjectPoint(object, point);
   if (p < 0) return 0;
@@ -203,10 +211,6 @@ std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::in
       return fail(0);
     }
   }
-  o = &w.project.objects[object];
-  ConsolidateTextureMappings(o);
-  LinkMateSegments(o);
-  if (wellFormed && !InsertObjectClosed(*o)) return fail(25);
-  DiscardObjectBackup();
+  if (!InsertFinishObject(&w.project.objects[object], wellFormed)) return fail(25);
   return object;
 }

@@ -29,5 +29,8 @@ std::int32_t InsertJournalMark(std::int16_t window);
 void DropInsertSteps(std::int16_t window, std::int32_t mark);
 // Every live segment has a mate (an object without segments is not closed).
 bool InsertObjectClosed(const ObjectRecord& object);
+// The changed object's texture mappings consolidated and its mates paired; the
+// backup is let go. false (backup kept) when a closed object did not stay closed.
+bool InsertFinishObject(ObjectRecord* object, bool wellFormed);
 // 1 when the object has control, rounding or text data and the user declined to clear it.
 bool InsertDeclinedForControls(const ObjectRecord* object);

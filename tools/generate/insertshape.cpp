@@ -401,10 +401,6 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
   }
   gOtherInsertFace = other;
   w.pickList->entries[0].subEntity = picked;
-  o = &w.project.objects[object];
-  ConsolidateTextureMappings(o);
-  LinkMateSegments(o);
-  if (wellFormed && !InsertObjectClosed(*o)) return fail(25);
-  DiscardObjectBackup();
+  if (!InsertFinishObject(&w.project.objects[object], wellFormed != 0)) return fail(25);
   return object;
 }
