@@ -8,7 +8,7 @@
 #include "shell/errors.h"
 #include "solids/roundrecord.h"
 #include "tools/edit/compaction.h"
-#include "tools/edit/splitedge.h"
+#include "tools/generate/insertsegment.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "ui/busy.h"

@@ -12,7 +12,7 @@
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
 #include "toolbox/memory.h"
-#include "tools/edit/splitedge.h"
+#include "tools/generate/insertsegment.h"
 #include "views/planes.h"
 
 namespace {

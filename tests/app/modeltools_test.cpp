@@ -6,11 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "files/openproject.h"
+#include "files/projectfile.h"
+#include "files/windowsetup.h"
+#include "input/picking.h"
+#include "model/planes.h"
+#include "platform/win32/paths.h"
+#include "toolbox/files.h"
+#include "tools/generate/shapegeneration.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/toolstate.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -57,6 +68,18 @@
 namespace apptest {
 namespace {
 
+// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
+void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+  w.viewRect[0] = left, w.viewRect[2] = right;
+  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
 class ModelCurveTools : public ShellWindowTest {
  protected:
   void SetUp() override {
@@ -65,14 +88,7 @@ class ModelCurveTools : public ShellWindowTest {
     RecordedErrors().clear();
     WindowRecord& w = W();
     w.gridSnap = w.objectSnap = w.directionSnap = 0;
-    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-    w.viewRect[0] = -10, w.viewRect[2] = 110;
-    w.viewRect[1] = -60 * aspect, w.viewRect[3] = 60 * aspect;
-    UpdateViewScale(&w);
-    BuildViewMatrices(&w);
-    SetPort(w.window);
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    ShowPlanView(w, -10, 110, 60);
     Pump();
   }
   void TearDown() override {
@@ -572,5 +588,147 @@ TEST_F(SweepTool, EscapeDuringARegenerationEndsAsCancel) {
 }
 
 }  // namespace
+
+// The shape tools in the started program: a rectangle drawn with Extrude becomes a box,
+// its top face picked by a click takes an outline drawn with the rectangle tool, and the
+// result survives saving and opening; two Undos leave the project empty.
+class ShapeInsertTools : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    RecordedErrors().clear();
+    WindowRecord& w = W();
+    w.gridSnap = 1;
+    w.snapModule[0] = w.snapModule[1] = w.snapModule[2] = 1;
+    w.objectSnap = w.directionSnap = 0;
+    ShowPlanView(w, -10, 30, 20);
+    Pump();
+    gKeyedHeight = 10;
+    gGraphicHeightMode = 0;
+    gExtrusionDirection = 0;
+    gPickFaceMethod = 1;
+    gOtherInsertFace = -1;
+  }
+  void TearDown() override {
+    gActiveToolId = 190;
+    gShapeGenerationMode = 201;
+    host::headless::SetIdleHandler(nullptr);
+    ShellWindowTest::TearDown();
+  }
+  Point ShapeGlobal(Point local) const {
+    SetPort(W().window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  void ShapeClick(Point local) const {
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) UpdateObjectProjection(slot_, i);
+    host::headless::AdvanceClock(2000);
+    const Point g = ShapeGlobal(local);
+    host::headless::MoveMouse(g.h, g.v);
+    host::headless::Click(g.h, g.v);
+  }
+  // A rectangle from corner to corner with the rectangle tool.
+  void DrawRectangle(ModelPoint a, ModelPoint b) {
+    SelectTool(230);
+    gActiveToolId = 230;
+    const Point second = Local(b);
+    RunStepsWhileToolWaits({[this, second] { ShapeClick(second); }}, [&] {
+      ShapeClick(Local(a));
+      Pump();
+    });
+    Pump();
+  }
+  std::vector<std::int32_t> LiveObjects() const {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
+    return out;
+  }
+  static std::int32_t ShapeFaces(const ObjectRecord& o) {
+    std::int32_t n = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+    return n;
+  }
+  static bool ShapeClosed(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
+    return o.lastSegment >= 0;
+  }
+};
+
+std::vector<unsigned char> ShapeFileName(const std::string& text) {
+  std::vector<unsigned char> out(text.size() + 1, static_cast<unsigned char>(text.size()));
+  std::memcpy(out.data() + 1, text.data(), text.size());
+  return out;
+}
+
+TEST_F(ShapeInsertTools, ExtrudedRectangleTakesAnOutlineOnItsTopFace) {
+  gShapeGenerationMode = 201;
+  DrawRectangle({0, 0, 0}, {10, 10, 0});
+  std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u) << ::testing::PrintToString(RecordedErrors().size());
+  const std::int32_t box = live[0];
+  EXPECT_EQ(ShapeFaces(W().project.objects[box]), 6);
+  EXPECT_NEAR(std::fabs(ObjectVolume(&W().project.objects[box], nullptr)), 1000, 1e-6);
+
+  // The top face picked by a click inside it.
+  gActiveToolId = 190;
+  gCurrentPickLevel = 3;
+  ShapeClick(Local({5, 5, 10}));
+  Pump();
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].kind, 3);
+  const ObjectRecord& picked = W().project.objects[box];
+  const std::int32_t top = W().pickList->entries[0].subEntity;
+  const std::int32_t topSegment = picked.outlines[picked.faces[top].firstOutline].firstSegment;
+  ASSERT_NEAR(picked.points[picked.segments[topSegment].startPoint].z, 10, 1e-9) << "the top face is picked";
+
+  gShapeGenerationMode = 203;
+  DrawRectangle({3, 3, 10}, {7, 7, 10});
+  EXPECT_TRUE(RecordedErrors().empty()) << RecordedErrors().size();
+  const ObjectRecord& o = W().project.objects[box];
+  EXPECT_EQ(ShapeFaces(o), 7);
+  EXPECT_TRUE(ShapeClosed(o));
+  EXPECT_NEAR(std::fabs(ObjectVolume(&o, nullptr)), 1000, 1e-6);
+  const std::int32_t points = o.lastPoint, segments = o.lastSegment;
+
+  // Saved and opened again: the same counts and points.
+  TempFolder files;
+  std::int16_t folder = -1;
+  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder), noErr);
+  ASSERT_EQ(SaveProjectToFile(slot_, folder, ShapeFileName("inserted.kvq").data()), 0);
+  const std::int16_t copy = FindFreeWindowSlot();
+  ASSERT_GE(copy, kFirstDocumentSlot);
+  ASSERT_EQ(InitWindowRecord(copy, kModelWindowKind), 0);
+  gWindowRecords[copy].slotState = kSlotHidden;
+  if (gHighestWindowSlot < copy) gHighestWindowSlot = copy;
+  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[copy]);
+  title->folder = folder;
+  const auto name = ShapeFileName("inserted.kvq");
+  std::memcpy(title->name, name.data(), name.size());
+  ASSERT_EQ(ReadProjectFile(copy, title, 2, 0), 1);
+  std::int32_t found = 0;
+  for (std::int32_t i = 0; i <= *gWindowRecords[copy].project.lastObject; ++i) {
+    const ObjectRecord& r = gWindowRecords[copy].project.objects[i];
+    if (!ObjectSlotInUse(&r)) continue;
+    ++found;
+    EXPECT_EQ(ShapeFaces(r), 7);
+    EXPECT_EQ(r.lastPoint, points);
+    EXPECT_EQ(r.lastSegment, segments);
+    for (std::int32_t p = 0; p <= points && p <= r.lastPoint; ++p) {
+      EXPECT_DOUBLE_EQ(r.points[p].x, o.points[p].x);
+      EXPECT_DOUBLE_EQ(r.points[p].z, o.points[p].z);
+    }
+  }
+  EXPECT_EQ(found, 1);
+  while (gWindowRecords[copy].nextWindow != copy) ReleaseReadWindow(gWindowRecords[copy].nextWindow);
+  FreeWindowRecord(copy);
+
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1), 1) << i;
+  EXPECT_TRUE(LiveObjects().empty());
+}
+
 }  // namespace apptest
 

@@ -23,7 +23,7 @@
 #include "solids/polygonbool.h"
 #include "solids/worktables.h"
 #include "tools/edit/compaction.h"
-#include "tools/generate/faceloops.h"
+#include "tools/generate/facecuts.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "ui/busy.h"
@@ -262,7 +262,8 @@ std::int16_t RegroupMergedOutlines(std::int16_t window, std::int32_t object, std
     FreeLoopTables();
     return 0;
   }
-  const std::int16_t ok = SplitFaceByLoops(window, object, f1, axis, 0);
+  std::int32_t splitFace = f1, lastFace = -1;
+  const std::int16_t ok = SplitFaceByLoops(window, object, &splitFace, &lastFace, axis, 0);
   FreePolygonBuffers();
   FreeLoopTables();
   return ok ? 1 : 0;

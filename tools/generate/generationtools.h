@@ -5,12 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "model/points.h"
-
-// The insert tools' remembered segment; -1 forgets it.
-extern std::int32_t gInsertToolSegment;
 
 void DoSweepTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -22,8 +17,5 @@ void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTerrainModelTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPrimitiveSolidTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// The shape tools 230-238, 240-244 and 250-254, with the shape input state of the
-// dispatcher: the shape is input and its points kept here, and nothing is made.
-extern std::vector<ModelPoint> gShapeInputPoints;
-extern std::int32_t gShapeInputClosed;
-void GenerateFromShape(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
+// The shape tools 230-238, 240-244 and 250-254 (tools/generate/shapegeneration.h).
+#include "tools/generate/shapegeneration.h"

@@ -1,0 +1,36 @@
+// The Insert Segment tool: a click on an edge puts a point into it (and into its
+// mate), a two-point line across one face cuts the face in two. SplitEdgeAtPoint
+// is the one way a tool puts a new point into an existing edge.
+#pragma once
+
+#include <cstdint>
+
+#include "model/points.h"
+
+struct ObjectRecord;
+
+// The list of the insert, line-edit and transformation messages ("E.").
+constexpr std::int16_t kInsertMessages = 130;
+
+// The index of the changed object, or -1 after a refusal (message shown). A
+// failure after the object was journalled puts it back from its backup and
+// drops every step this call recorded.
+std::int32_t InsertPointOrSegment(std::int16_t window, ModelPoint* line, std::int16_t last, std::int16_t closed);
+// The point of the segment whose projection in the window's view is nearest the world point's.
+void NearestPointOnSegmentInView(std::int16_t window, const ModelPoint* world, const ObjectRecord* object,
+                                 std::int32_t segment, ModelPoint* out);
+// The point is added to the object and a segment starting at it spliced after
+// the segment, and after its mate, which pair again. 1, or 0 when the object could not grow.
+std::int16_t SplitEdgeAtPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point);
+
+// The journal's newest step as an operation begins; DropInsertSteps discards
+// every step recorded since.
+std::int32_t InsertJournalMark(std::int16_t window);
+void DropInsertSteps(std::int16_t window, std::int32_t mark);
+// Every live segment has a mate (an object without segments is not closed).
+bool InsertObjectClosed(const ObjectRecord& object);
+// The changed object's texture mappings consolidated and its mates paired; the
+// backup is let go. false (backup kept) when a closed object did not stay closed.
+bool InsertFinishObject(ObjectRecord* object, bool wellFormed);
+// 1 when the object has control, rounding or text data and the user declined to clear it.
+bool InsertDeclinedForControls(const ObjectRecord* object);
