@@ -18,6 +18,7 @@
 #include "model/projection.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
+#include "symbols/instancesnap.h"
 #include "shell/extcursor.h"
 #include "shell/toolinput.h"
 #include "toolbox/quickdraw.h"
@@ -417,6 +418,7 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
   std::int32_t object = -1, entity = -1, extra = 0, kind = kPreHighlightPoint;
   std::int16_t force = 0;
   const std::int32_t last = std::min(LastObject(w), w.lastProjection);
+  bool instanceHit = false;
   if (mode == 1) {
     std::int32_t limit = tolerance;
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -445,6 +447,18 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       snapped = true;
       snap = w.project.objects[object].points[entity];
     }
+    // Inside symbol instances: a nearer vertex of a definition object wins.
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
+        continue;
+      ModelPoint world;
+      if (SnapToInstanceVertex(slot, i, h, v, &limit, &world)) {
+        snapped = true;
+        snap = world;
+        instanceHit = true;
+      }
+    }
   } else if (mode >= 2 && mode <= 6) {
     double best = tolerance;
     EdgeHit hit;
@@ -472,7 +486,41 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
         hit = EdgeHit{i, s, a, b, fx, fy, ax, ay, bx, by};
       });
     }
-    if (hit.object >= 0) {
+    InstanceSegmentHit inside{};
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject) continue;
+      if (!anyPosition && !NearRect(r->bounds, h, v, tolerance)) continue;
+      if (SnapToInstanceSegment(slot, i, h, v, anyPosition, &best, &inside) == 1) {
+        hit.object = -1;
+        object = i;
+        instanceHit = true;
+      }
+    }
+    if (instanceHit) {
+      const ModelPoint& A = inside.start;
+      const ModelPoint& B = inside.end;
+      switch (mode) {
+        case 2: {
+          const double da = std::hypot(inside.fx - inside.ax, inside.fy - inside.ay);
+          const double db = std::hypot(inside.fx - inside.bx, inside.fy - inside.by);
+          snap = da < db ? A : B;
+          snapped = true;
+          break;
+        }
+        case 3:
+          snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+          snapped = true;
+          break;
+        case 4:
+        case 5:
+          NearestPointOnProjectedSegment(slot, view, &A, &B, &snap);
+          snapped = true;
+          break;
+        default:
+          break;
+      }
+    } else if (hit.object >= 0) {
       const ObjectRecord& o = w.project.objects[hit.object];
       object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;
       const ModelPoint& A = o.points[hit.start];
@@ -546,7 +594,11 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       if (w.directionSnap && gToolInputActive && code <= 3 && anchor) ConstrainDirection(slot, anchor, &snap);
       *point = snap;
     }
-    SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
+    // A definition object has no entity of the project to highlight.
+    if (instanceHit)
+      ClearPreHighlight(slot, 1);
+    else
+      SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
     if (!gSnapTargetUnderCursor) {
       gSnapTargetUnderCursor = 1;
       RefreshCursor();
