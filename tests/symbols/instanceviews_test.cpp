@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "materials/stylecolors.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -356,6 +357,102 @@ TEST_F(InstanceViews, PickingSelectByAndLayerMarksSeeTheDefinition) {
   ASSERT_EQ(MarkInstancesShowingLayer(kSlot, parts, &object(0), *project().lastObject + 1, nullptr), 1);
   EXPECT_NE(object(layers).changeWord & 0xFF00, 0);
   EXPECT_EQ(object(active).changeWord & 0xFF00, 0);
+}
+
+}  // namespace
+}  // namespace symboltest
+
+namespace symboltest {
+namespace {
+
+std::vector<std::int32_t>& RedrawnInstances() {
+  static std::vector<std::int32_t> redrawn;
+  return redrawn;
+}
+
+void RecordInstanceRedraw(std::int16_t, std::int32_t object, std::int16_t) { RedrawnInstances().push_back(object); }
+
+TEST_F(InstanceViews, DefinitionColorsAndLayersComeIntoTheProjectOnce) {
+  const std::int16_t lib = BuildNest();
+  const std::int32_t i = Place("Views.qlb", "Cube");
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  ASSERT_GE(level.colorCount, 3);
+  SymbolLibraryTable* table = LibraryTableOf(kSlot);
+  if (!table->styles) {
+    ASSERT_EQ(CreateSurfaceStyleList(&table->styles), 0);
+  }
+  const char* names[3] = {"Brass", "Oak", "Slate"};
+  for (int k = 0; k < 3; ++k) {
+    const std::int16_t s = AddSurfaceStyle(nullptr, table->styles);
+    ASSERT_GE(s, 0);
+    const RGBColor odd{0x1234, 0x5678, static_cast<std::uint16_t>(0x9ABC + 0x1111 * k)};
+    InitStyleFromColor(&odd, StyleAt(table->styles, s));
+    StyleAt(table->styles, s)->flags &= ~kStyleFreeSlot;
+    std::strcpy(reinterpret_cast<NamedItemHeader*>(StyleAt(table->styles, s))->name, names[k]);
+    level.styleMap[k] = s;
+  }
+  WindowColorTable* colors = window().colorTable;
+  colors->colorMode = 16;
+  colors->colorCount = 16;
+  NamedList* styles = window().surfaceStyles;
+  // A project holds a style per colour of its table.
+  if (CountNamedItems(styles) == 0) {
+    ASSERT_EQ(CreatePaletteSurfaceStyles(colors, styles), 0);
+  }
+  const std::int16_t before = CountNamedItems(styles);
+  ASSERT_EQ(SetInstanceColorDisplay(kSlot, object(i).symbol, 2, 0), 0);
+  EXPECT_EQ(CountNamedItems(styles), before + 3);
+  for (const char* name : names) EXPECT_TRUE(NamedItemExists(styles, name)) << name;
+  EXPECT_EQ(colors->colorMode, kExtendedColorMode);
+  const std::vector<std::int16_t> map(level.colorMap, level.colorMap + level.colorCount);
+  ASSERT_EQ(SetInstanceColorDisplay(kSlot, object(i).symbol, 2, 0), 0);
+  EXPECT_EQ(CountNamedItems(styles), before + 3);
+  EXPECT_EQ(std::vector<std::int16_t>(level.colorMap, level.colorMap + level.colorCount), map);
+  EXPECT_EQ((object(i).symbol->flags >> 8) & 3, 2);
+
+  // Layers by name: added once, visible and snapable, then reused.
+  const std::int16_t layersBefore = window().layers->lastLayer;
+  ASSERT_EQ(SetInstanceLayerDisplay(kSlot, object(i).symbol, 1, 0), 0);
+  const std::int16_t added = window().layers->lastLayer;
+  EXPECT_GT(added, layersBefore);
+  const std::int16_t parts = FindLayerByName(window().layers, "Parts");
+  EXPECT_EQ(window().layers->layers[parts].flags, 5);
+  ASSERT_EQ(SetInstanceLayerDisplay(kSlot, object(i).symbol, 1, 0), 0);
+  EXPECT_EQ(window().layers->lastLayer, added);
+  (void)lib;
+}
+
+TEST_F(InstanceViews, ChangedDefinitionsRedrawTheirInstancesOnceAndBoxesRestoreCounts) {
+  const std::int16_t lib = BuildNest();
+  const std::int32_t cube = Place("Views.qlb", "Cube");
+  const std::int32_t nest = Place("Views.qlb", "Nest");
+  const std::int32_t gone = Place("Gone.qlb", "Cube");
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(nest).symbol, 1, &d, 0), 0);
+  std::int16_t cubeIndex = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Cube", 0, &cubeIndex, &has);
+  ASSERT_GE(cubeIndex, 0);
+  RedrawnInstances().clear();
+  gInstanceRedrawProc = RecordInstanceRedraw;
+  MarkInstancesOfDefinition(kSlot, lib, cubeIndex, -1);
+  UpdateMarkedInstances(kSlot);
+  gInstanceRedrawProc = RedrawObjectInViews;
+  EXPECT_EQ(RedrawnInstances(), (std::vector<std::int32_t>{cube, nest}));
+  for (std::int32_t k : {cube, nest, gone}) EXPECT_EQ(object(k).symbol->flags & kInstanceMarked, 0) << k;
+
+  // The clipboard's boxes: counts set aside and put back exactly, twice over.
+  SymbolLibrary* l = OpenLibrary(kSlot, lib);
+  std::vector<std::int32_t> counts;
+  for (std::int16_t k = 0; k <= l->lastDefinition; ++k) counts.push_back(l->definitions[k].levels[0].objectCount);
+  EXPECT_EQ(SetInstanceLevelsShown(kSlot, 0), 1);
+  EXPECT_EQ(SetInstanceLevelsShown(kSlot, 0), 1);
+  EXPECT_EQ(GetInstanceDefinition(kSlot, object(cube).symbol, 0, &d, 0), kInstanceLevelMissing);
+  EXPECT_EQ(SetInstanceLevelsShown(kSlot, 1), 1);
+  for (std::int16_t k = 0; k <= l->lastDefinition; ++k)
+    EXPECT_EQ(l->definitions[k].levels[0].objectCount, counts[static_cast<std::size_t>(k)]) << k;
+  EXPECT_EQ(GetInstanceDefinition(kSlot, object(cube).symbol, 0, &d, 0), 0);
 }
 
 }  // namespace
