@@ -13,6 +13,9 @@
 #include "platform/win32/user.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancesnap.h"
+#include "symbols/thumbnails.h"
+#include "toolbox/resources.h"
+#include "toolbox/memory.h"
 #include "input/picking.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tests/views/rgb_png.h"
@@ -52,6 +55,7 @@ class InstanceViews : public SymbolLibraryTest {
       gWindowRecords[s].window = nullptr;
     }
     ForgetInstanceProjections(kSlot);
+    DisposeThumbnailWorld();
     SymbolLibraryTest::TearDown();
     fixturehelp::DisposeDefaultColorTable();
     fixturehelp::StopToolbox();
@@ -453,6 +457,71 @@ TEST_F(InstanceViews, ChangedDefinitionsRedrawTheirInstancesOnceAndBoxesRestoreC
   for (std::int16_t k = 0; k <= l->lastDefinition; ++k)
     EXPECT_EQ(l->definitions[k].levels[0].objectCount, counts[static_cast<std::size_t>(k)]) << k;
   EXPECT_EQ(GetInstanceDefinition(kSlot, object(cube).symbol, 0, &d, 0), 0);
+}
+
+}  // namespace
+}  // namespace symboltest
+
+namespace symboltest {
+namespace {
+
+TEST_F(InstanceViews, ThumbnailColoursAreTheCubeRampsAndBlack) {
+  Handle data = nullptr;
+  std::int32_t size = 0;
+  ASSERT_EQ(LoadResourceCopy(FourCC("CLUT"), kThumbnailClut, &data, &size), 0);
+  ASSERT_EQ(size, CTabBytes(256));
+  ColorTable* table = reinterpret_cast<ColorTable*>(*data);
+  EXPECT_EQ(table->ctSeed, 0);
+  EXPECT_EQ(table->ctFlags, 0);
+  EXPECT_EQ(table->ctSize, 255);
+  const ColorSpec* e = CTabEntries(table);
+  struct Case {
+    int index;
+    std::uint16_t r, g, b;
+  } cases[] = {{0, 0xFFFF, 0xFFFF, 0xFFFF}, {214, 0, 0, 0x3333}, {215, 0xEEEE, 0, 0},
+               {254, 0x1111, 0x1111, 0x1111}, {255, 0, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(e[c.index].value, c.index);
+    EXPECT_EQ(e[c.index].rgb.red, c.r) << c.index;
+    EXPECT_EQ(e[c.index].rgb.green, c.g) << c.index;
+    EXPECT_EQ(e[c.index].rgb.blue, c.b) << c.index;
+  }
+  DisposeHandle(data);
+}
+
+TEST_F(InstanceViews, ALevelRendersIntoAThumbnailThatDrawsAtTwoSizes) {
+  const std::int16_t lib = BuildNest();
+  std::int16_t nest = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Nest", 0, &nest, &has);
+  ASSERT_GE(nest, 0);
+  const std::int32_t i = Place("Views.qlb", "Nest");
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  if (level.thumbnail) DisposePtr(reinterpret_cast<Ptr>(level.thumbnail));
+  level.thumbnail = nullptr;
+  level.thumbnailSize = 0;
+  const double angles[3] = {-kViewsPi / 4, 0, kViewsPi / 6};
+  ASSERT_EQ(RenderDefinitionThumbnail(kSlot, lib, nest, 0, 0, angles), 0);
+  ASSERT_NE(level.thumbnail, nullptr);
+  EXPECT_EQ(level.thumbnailSize, 6152);
+  EXPECT_EQ(reinterpret_cast<const ColorTable*>(level.thumbnail)->ctSize, 255);
+
+  SetPort(window().window);
+  EraseRect(&window().drawingRect);
+  const Rect large{20, 20, 84, 84}, small{120, 20, 152, 52}, empty{200, 20, 232, 52};
+  DrawDefinitionThumbnail(level.thumbnail, level.thumbnailSize, &large);
+  DrawDefinitionThumbnail(level.thumbnail, level.thumbnailSize, &small);
+  // No picture, or one too short for its own table: gray.
+  DrawDefinitionThumbnail(nullptr, 0, &empty);
+  const Rect shortBlock{20, 120, 52, 152};
+  DrawDefinitionThumbnail(level.thumbnail, 2000, &shortBlock);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  std::size_t grayInk = 0;
+  for (int y = 20; y < 52; ++y)
+    for (int x = 200; x < 232; ++x) grayInk += pixels[static_cast<std::size_t>(y) * kViewsWidth + x] != 0xFFFFFF;
+  EXPECT_EQ(grayInk, 32u * 32u / 2);
+  ExpectGolden("thumbnails");
 }
 
 }  // namespace
