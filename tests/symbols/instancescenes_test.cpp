@@ -103,7 +103,9 @@ class InstanceScenes : public SymbolLibraryTest {
     std::int16_t ref = -1;
     EXPECT_EQ(FindOrAddSymbolReference(kSlot, "Scene.qlb", "Top", &ref), 0);
     const std::int32_t i = AddInstance(kSlot, ref, 0);
-    if (definitionLayers) EXPECT_EQ(SetInstanceLayerDisplay(kSlot, object(i).symbol, 1, 0), 0);
+    if (definitionLayers) {
+      EXPECT_EQ(SetInstanceLayerDisplay(kSlot, object(i).symbol, 1, 0), 0);
+    }
     // Shown in a view first, which loads its levels; the scenes never load them.
     SymbolDefinition* d = nullptr;
     EXPECT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
