@@ -555,8 +555,37 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     }
   } else if (mode == 7 || mode == 8) {
     std::int32_t face = -1, outline = -1;
-    if (PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) && object >= 0 &&
-        Snapable(w, object) && face >= 0) {
+    // A face inside a symbol instance in front of any plain face under the cursor wins.
+    double insideDepth = -1e300;
+    ModelPoint insideCentre{0, 0, 0};
+    std::int32_t insideObject = -1;
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
+        continue;
+      if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre)) insideObject = i;
+    }
+    const bool plain = PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) &&
+                       object >= 0 && Snapable(w, object) && face >= 0;
+    if (insideObject >= 0 && plain) {
+      const ObjectRecord& o = w.project.objects[object];
+      const std::int32_t outer = o.faces[face].firstOutline;
+      double depth = 0;
+      if (outer < 0 || outer > o.lastOutline ||
+          FaceDepthAtPoint(slot, &o, o.outlines[outer].firstSegment, view, &depth) < 0 || depth < insideDepth)
+        object = -1;
+    }
+    if (insideObject >= 0 && (!plain || object < 0)) {
+      instanceHit = true;
+      object = insideObject;
+      snapped = true;
+      if (mode == 7) {
+        snap = insideCentre;
+      } else {
+        snap = {view->x, view->y, insideDepth};
+        ViewToWorldAtDepth(slot, &snap, (w.projectionKind & kPerspective) ? 1 : 0);
+      }
+    } else if (plain) {
       const ObjectRecord& o = w.project.objects[object];
       const std::int32_t outer = o.faces[face].firstOutline;
       entity = face;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "input/facepick.h"
 #include "input/picking.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -161,6 +162,52 @@ std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std
         return std::int16_t{0};
       });
   return result < 0 && result != -2 ? -1 : found;
+}
+
+std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                const ModelPoint* view, double* depth, ModelPoint* centre) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, true, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    for (std::int32_t f = 0; f <= d.lastFace; ++f) {
+      if (backfaces && part.faceBits && FaceBitSet(&part, f)) continue;
+      const std::int32_t first = d.faces[f].firstOutline;
+      if (first < 0 || first > d.lastOutline) continue;
+      if (!PointInProjectedOutline(&d, part.points, d.outlines[first].firstSegment, h, v)) continue;
+      // A hole under the cursor rejects the face.
+      bool hole = false;
+      for (std::int32_t k = d.outlines[first].next, guard = 0; k != first && k >= 0 && k <= d.lastOutline &&
+                                                              guard <= d.lastOutline && !hole;
+           k = d.outlines[k].next, ++guard)
+        hole = PointInProjectedOutline(&d, part.points, d.outlines[k].firstSegment, h, v) != 0;
+      if (hole) continue;
+      double at = 0;
+      if (FaceDepthAtPoint(window, &d, d.outlines[first].firstSegment, view, &at) < 0 || at <= *depth) continue;
+      // The outline's centre in world coordinates (its points are placed meanwhile).
+      ModelPoint sum{0, 0, 0};
+      std::int32_t n = 0;
+      const std::int32_t start = d.outlines[first].firstSegment;
+      for (std::int32_t s = start, guard = 0; s >= 0 && s <= d.lastSegment && guard <= d.lastSegment; ++guard) {
+        const ModelPoint& p = d.points[d.segments[s].startPoint];
+        sum.x += p.x, sum.y += p.y, sum.z += p.z;
+        ++n;
+        s = d.segments[s].next;
+        if (s == start) break;
+      }
+      if (n == 0) continue;
+      *depth = at;
+      *centre = ModelPoint{sum.x / n, sum.y / n, sum.z / n};
+      found = 1;
+    }
+    return std::int16_t{0};
+  });
+  return found;
 }
 
 std::int16_t MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, ObjectRecord* objects,

@@ -30,6 +30,12 @@ struct InstanceSegmentHit {
 std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
                                    bool anyPosition, double* best, InstanceSegmentHit* hit);
 
+// The face of a shown definition object under the cursor (inside its first outline,
+// outside its holes) whose depth at the cursor's view point is greater than *depth:
+// 1 with the new depth and the world centre of that outline.
+std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                const ModelPoint* view, double* depth, ModelPoint* centre);
+
 // Marks the "Definition Layers" instances among the objects that show the layer (-1
 // every one) for the renderer: 1 when one was marked.
 std::int16_t MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, ObjectRecord* objects,

@@ -303,6 +303,17 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   EXPECT_EQ(SnapToInstanceSegment(kSlot, i, mx, my, false, &best, &hit), 1);
   EXPECT_LT(best, 4);
 
+  // A face under the cursor: the centre of the plain cube's top face, at x 13.5, y 0.5.
+  ModelPoint viewPoint{13.5, 0.5, 1};
+  ProjectToView(kSlot, &viewPoint);
+  std::int32_t fh = 0, fv = 0;
+  for (std::int32_t k = 4; k < 8; ++k) fh += r.points[2 * k], fv += r.points[2 * k + 1];
+  double depth = -1e300;
+  ModelPoint centre{};
+  ASSERT_EQ(SnapToInstanceFace(kSlot, i, fh / 4, fv / 4, &viewPoint, &depth, &centre), 1);
+  EXPECT_NEAR(centre.x, 13.5, 1e-9);
+  EXPECT_NEAR(centre.y, 0.5, 1e-9);
+
   // With "Eliminate Backfaces" a vertex touching only back faces is hidden: seen from
   // above, the bottom corners of a cube touch only faces turned away... the top ones
   // touch the top face.
