@@ -110,6 +110,32 @@ void RefreshCursor() {
   SetCursorKind(kToolCursorKind);
 }
 
+// The foot of the cursor on a projected edge and the edge's projected ends.
+struct EdgeFoot {
+  double fx, fy, ax, ay, bx, by;
+};
+
+// The snap point of edge modes 2 to 5 on the edge from A to B: the end nearer the foot
+// (atStart when it is A), the midpoint, or the point under the cursor.
+bool EdgeModeSnap(std::int16_t slot, std::int16_t mode, const ModelPoint* view, const ModelPoint& A,
+                  const ModelPoint& B, const EdgeFoot& foot, ModelPoint* snap, bool* atStart) {
+  switch (mode) {
+    case 2:
+      *atStart = std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+      *snap = *atStart ? A : B;
+      return true;
+    case 3:
+      *snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+      return true;
+    case 4:
+    case 5:
+      NearestPointOnProjectedSegment(slot, view, &A, &B, snap);
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct EdgeHit {
   std::int32_t object = -1, segment = -1, start = -1, end = -1;
   double fx = 0, fy = 0;
@@ -498,53 +524,27 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       }
     }
     if (instanceHit) {
-      const ModelPoint& A = inside.start;
-      const ModelPoint& B = inside.end;
-      switch (mode) {
-        case 2: {
-          const double da = std::hypot(inside.fx - inside.ax, inside.fy - inside.ay);
-          const double db = std::hypot(inside.fx - inside.bx, inside.fy - inside.by);
-          snap = da < db ? A : B;
-          snapped = true;
-          break;
-        }
-        case 3:
-          snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
-          snapped = true;
-          break;
-        case 4:
-        case 5:
-          NearestPointOnProjectedSegment(slot, view, &A, &B, &snap);
-          snapped = true;
-          break;
-        default:
-          break;
-      }
+      bool atStart = false;
+      snapped = mode <= 5 && EdgeModeSnap(slot, mode, view, inside.start, inside.end,
+                                          EdgeFoot{inside.fx, inside.fy, inside.ax, inside.ay, inside.bx, inside.by},
+                                          &snap, &atStart);
     } else if (hit.object >= 0) {
       const ObjectRecord& o = w.project.objects[hit.object];
       object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;
       const ModelPoint& A = o.points[hit.start];
       const ModelPoint& B = o.points[hit.end];
       switch (mode) {
-        case 2: {
-          const double da = std::hypot(hit.fx - hit.ax, hit.fy - hit.ay);
-          const double db = std::hypot(hit.fx - hit.bx, hit.fy - hit.by);
-          const std::int32_t end = da < db ? hit.start : hit.end;
-          snap = o.points[end];
-          extra = end;
-          snapped = true;
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+          bool atStart = false;
+          snapped = EdgeModeSnap(slot, mode, view, A, B, EdgeFoot{hit.fx, hit.fy, hit.ax, hit.ay, hit.bx, hit.by},
+                                 &snap, &atStart);
+          if (mode == 2) extra = atStart ? hit.start : hit.end;
+          if (mode >= 4) force = 1;
           break;
         }
-        case 3:
-          snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
-          snapped = true;
-          break;
-        case 4:
-        case 5:
-          NearestPointOnProjectedSegment(slot, view, &A, &B, &snap);
-          snapped = true;
-          force = 1;
-          break;
         default: {
           std::int32_t other = -1;
           snapped = SnapToIntersection(slot, h, v, view, hit.object, hit.segment, tolerance, &snap, &other) != 0;
