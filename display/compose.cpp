@@ -1,4 +1,5 @@
 #include "display/compose.h"
+#include "display/instancesceneentries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "symbols/instances.h"
+#include "symbols/instancewalk.h"
 #include "toolbox/devices.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
@@ -392,19 +393,27 @@ std::int16_t PickInstanceSegmentHit(std::int16_t window, std::int32_t instance, 
                                     double* best) {
   const WindowRecord& w = gWindowRecords[window];
   const ObjectRecord& o = w.project.objects[instance];
-  // Shown as its bounding box: the box object on the first eight projected points.
-  if (record.lastPoint < 7) return 0;
-  ObjectRecord box{};
-  InitObjectRecord(&box);
-  if (MakeInstanceBoxObject(window, o.symbol, &box) != 0) return 0;
   EdgeScan scan{window, w, h, v, static_cast<double>(aperture), best, perspective, ShiftKeyHeld()};
   SegmentCandidate found{*object, *face, *outline, *segment};
   bool shown = false;
-  ProjectionRecord boxRecord = record;
-  boxRecord.lastPoint = 7;
-  boxRecord.faceBits = nullptr;
-  const std::int16_t result = ScanObjectEdges(scan, instance, box, boxRecord, false, &found, &shown);
-  FreeObjectData(&box);
+  // Shown from its definition: the edges of each definition object on its part of the
+  // projection, answered for the instance.
+  std::int16_t result = VisitInstanceProjection(
+      window, instance, perspective, [&](const InstanceWalkItem& item, const ProjectionRecord& part) -> std::int16_t {
+        if (item.object->lastFace < 0 || part.lastPoint != item.object->lastPoint) return 0;
+        const std::int16_t r = ScanObjectEdges(scan, instance, *item.object, part, false, &found, &shown);
+        return r == 0 ? 0 : (r < 0 ? -1 : 1);
+      });
+  if (result == -2) {
+    // Shown as its bounding box: the box object on the first eight projected points.
+    if (record.lastPoint != 7) return 0;
+    ObjectRecord box = o;
+    MakeInstanceBoxObject(window, o.symbol, &box);
+    ProjectionRecord boxRecord = record;
+    boxRecord.faceBits = nullptr;
+    boxRecord.lastFaceBit = -1;
+    result = ScanObjectEdges(scan, instance, box, boxRecord, false, &found, &shown);
+  }
   if (found.object == instance) {
     *object = found.object, *face = found.face, *outline = found.outline, *segment = found.segment;
     return result == 1 ? 1 : 0;

@@ -83,7 +83,7 @@ bool MeetsCriteria(std::int16_t window, std::int32_t i, const SelectionCriteria&
     const std::int32_t display = o.symbol ? (DisplayWord(o.symbol) >> 8) & 3 : 0;
     if (o.symbol && display != 0) {
       for (std::int16_t color = 1; color <= p.colors; ++color)
-        if (!c.styleFlags[color - 1] && InstanceUsesColor(window, i, color)) return false;
+        if (!c.styleFlags[color - 1] && InstanceShowsColor(window, i, static_cast<std::int16_t>(color - 1))) return false;
     } else {
       // Only the colours of the table can be wanted.
       const std::int16_t color = GetObjectAttributeShort(&o, kTagColor);
@@ -107,7 +107,7 @@ bool MeetsCriteria(std::int16_t window, std::int32_t i, const SelectionCriteria&
       for (std::int16_t layer = 0; layer <= lastLayer; ++layer) {
         bool wanted = false;
         for (std::int16_t k = 0; k <= c.lastLayer && !wanted; ++k) wanted = c.layers[k] == layer;
-        if (!wanted && InstanceUsesLayer(window, i, layer)) return false;
+        if (!wanted && InstanceShowsLayer(window, i, layer)) return false;
       }
       if (c.lastLayer < 0) return false;
     } else {

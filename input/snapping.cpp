@@ -18,6 +18,7 @@
 #include "model/projection.h"
 #include "model/snapsettings.h"
 #include "model/windows.h"
+#include "symbols/instancesnap.h"
 #include "shell/extcursor.h"
 #include "shell/toolinput.h"
 #include "toolbox/quickdraw.h"
@@ -107,6 +108,32 @@ void RefreshCursor() {
   if (gCursorKind != kToolCursorKind) return;
   gCursorKind = -1;
   SetCursorKind(kToolCursorKind);
+}
+
+// The foot of the cursor on a projected edge and the edge's projected ends.
+struct EdgeFoot {
+  double fx, fy, ax, ay, bx, by;
+};
+
+// The snap point of edge modes 2 to 5 on the edge from A to B: the end nearer the foot
+// (atStart when it is A), the midpoint, or the point under the cursor.
+bool EdgeModeSnap(std::int16_t slot, std::int16_t mode, const ModelPoint* view, const ModelPoint& A,
+                  const ModelPoint& B, const EdgeFoot& foot, ModelPoint* snap, bool* atStart) {
+  switch (mode) {
+    case 2:
+      *atStart = std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+      *snap = *atStart ? A : B;
+      return true;
+    case 3:
+      *snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+      return true;
+    case 4:
+    case 5:
+      NearestPointOnProjectedSegment(slot, view, &A, &B, snap);
+      return true;
+    default:
+      return false;
+  }
 }
 
 struct EdgeHit {
@@ -417,6 +444,7 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
   std::int32_t object = -1, entity = -1, extra = 0, kind = kPreHighlightPoint;
   std::int16_t force = 0;
   const std::int32_t last = std::min(LastObject(w), w.lastProjection);
+  bool instanceHit = false;
   if (mode == 1) {
     std::int32_t limit = tolerance;
     for (std::int32_t i = 0; i <= last; ++i) {
@@ -445,6 +473,18 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       snapped = true;
       snap = w.project.objects[object].points[entity];
     }
+    // Inside symbol instances: a nearer vertex of a definition object wins.
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
+        continue;
+      ModelPoint world;
+      if (SnapToInstanceVertex(slot, i, h, v, &limit, &world)) {
+        snapped = true;
+        snap = world;
+        instanceHit = true;
+      }
+    }
   } else if (mode >= 2 && mode <= 6) {
     double best = tolerance;
     EdgeHit hit;
@@ -472,31 +512,39 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
         hit = EdgeHit{i, s, a, b, fx, fy, ax, ay, bx, by};
       });
     }
-    if (hit.object >= 0) {
+    InstanceSegmentHit inside{};
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject) continue;
+      if (!anyPosition && !NearRect(r->bounds, h, v, tolerance)) continue;
+      if (SnapToInstanceSegment(slot, i, h, v, anyPosition, &best, &inside) == 1) {
+        hit.object = -1;
+        object = i;
+        instanceHit = true;
+      }
+    }
+    if (instanceHit) {
+      bool atStart = false;
+      snapped = mode <= 5 && EdgeModeSnap(slot, mode, view, inside.start, inside.end,
+                                          EdgeFoot{inside.fx, inside.fy, inside.ax, inside.ay, inside.bx, inside.by},
+                                          &snap, &atStart);
+    } else if (hit.object >= 0) {
       const ObjectRecord& o = w.project.objects[hit.object];
       object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;
       const ModelPoint& A = o.points[hit.start];
       const ModelPoint& B = o.points[hit.end];
       switch (mode) {
-        case 2: {
-          const double da = std::hypot(hit.fx - hit.ax, hit.fy - hit.ay);
-          const double db = std::hypot(hit.fx - hit.bx, hit.fy - hit.by);
-          const std::int32_t end = da < db ? hit.start : hit.end;
-          snap = o.points[end];
-          extra = end;
-          snapped = true;
+        case 2:
+        case 3:
+        case 4:
+        case 5: {
+          bool atStart = false;
+          snapped = EdgeModeSnap(slot, mode, view, A, B, EdgeFoot{hit.fx, hit.fy, hit.ax, hit.ay, hit.bx, hit.by},
+                                 &snap, &atStart);
+          if (mode == 2) extra = atStart ? hit.start : hit.end;
+          if (mode >= 4) force = 1;
           break;
         }
-        case 3:
-          snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
-          snapped = true;
-          break;
-        case 4:
-        case 5:
-          NearestPointOnProjectedSegment(slot, view, &A, &B, &snap);
-          snapped = true;
-          force = 1;
-          break;
         default: {
           std::int32_t other = -1;
           snapped = SnapToIntersection(slot, h, v, view, hit.object, hit.segment, tolerance, &snap, &other) != 0;
@@ -507,8 +555,37 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     }
   } else if (mode == 7 || mode == 8) {
     std::int32_t face = -1, outline = -1;
-    if (PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) && object >= 0 &&
-        Snapable(w, object) && face >= 0) {
+    // A face inside a symbol instance in front of any plain face under the cursor wins.
+    double insideDepth = -1e300;
+    ModelPoint insideCentre{0, 0, 0};
+    std::int32_t insideObject = -1;
+    for (std::int32_t i = 0; i <= last; ++i) {
+      const ProjectionRecord* r = CachedProjection(slot, i);
+      if (!r || !w.project.objects[i].symbol || i == gSnapExcludedObject || !NearRect(r->bounds, h, v, tolerance))
+        continue;
+      if (SnapToInstanceFace(slot, i, h, v, view, &insideDepth, &insideCentre)) insideObject = i;
+    }
+    const bool plain = PickInsideBoundary(slot, h, v, tolerance, &object, &face, &outline, 0, 0, nullptr) &&
+                       object >= 0 && Snapable(w, object) && face >= 0;
+    if (insideObject >= 0 && plain) {
+      const ObjectRecord& o = w.project.objects[object];
+      const std::int32_t outer = o.faces[face].firstOutline;
+      double depth = 0;
+      if (outer < 0 || outer > o.lastOutline ||
+          FaceDepthAtPoint(slot, &o, o.outlines[outer].firstSegment, view, &depth) < 0 || depth < insideDepth)
+        object = -1;
+    }
+    if (insideObject >= 0 && (!plain || object < 0)) {
+      instanceHit = true;
+      object = insideObject;
+      snapped = true;
+      if (mode == 7) {
+        snap = insideCentre;
+      } else {
+        snap = {view->x, view->y, insideDepth};
+        ViewToWorldAtDepth(slot, &snap, (w.projectionKind & kPerspective) ? 1 : 0);
+      }
+    } else if (plain) {
       const ObjectRecord& o = w.project.objects[object];
       const std::int32_t outer = o.faces[face].firstOutline;
       entity = face;
@@ -546,7 +623,11 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
       if (w.directionSnap && gToolInputActive && code <= 3 && anchor) ConstrainDirection(slot, anchor, &snap);
       *point = snap;
     }
-    SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
+    // A definition object has no entity of the project to highlight.
+    if (instanceHit)
+      ClearPreHighlight(slot, 1);
+    else
+      SetPreHighlight(slot, kind, object, entity, extra, force, &snap);
     if (!gSnapTargetUnderCursor) {
       gSnapTargetUnderCursor = 1;
       RefreshCursor();

@@ -264,9 +264,10 @@ std::int16_t AddObjectPreview(std::int16_t window, std::int32_t object, PreviewB
     if (!TransformPreviewRoom(buffer, 18)) return kPreviewNoMemory;
     const std::int32_t base = *buffer->lastPoint + 1;
     for (const ModelPoint& p : c) AppendTransformPoint(buffer, p, 1);
-    // Corners in bit order (x bit 0, y bit 1, z bit 2): both rings, then the uprights.
-    const int order[16][2] = {{0, 0}, {1, 1}, {3, 1}, {2, 1}, {0, 1}, {4, 1}, {5, 1}, {7, 1},
-                              {6, 1}, {4, 1}, {1, 0}, {5, 1}, {2, 0}, {6, 1}, {3, 0}, {7, 1}};
+    // Corners as the box table numbers them (the bottom ring, then the top one): both
+    // rings, then the uprights.
+    const int order[16][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {0, 1}, {4, 1}, {5, 1}, {6, 1},
+                              {7, 1}, {4, 1}, {1, 0}, {5, 1}, {2, 0}, {6, 1}, {3, 0}, {7, 1}};
     for (const auto& e : order) AppendTransformEntry(buffer, base + e[0], static_cast<std::int16_t>(e[1]));
     return kPreviewBuilt;
   }

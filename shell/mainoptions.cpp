@@ -1,5 +1,6 @@
 #include "shell/mainoptions.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
+#include "symbols/instancedialogs.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -94,6 +96,14 @@ constexpr SettingRow AnyRealRow(std::int16_t offset, std::int16_t from) {
 template <auto* V, double Default>
 constexpr SettingRow PositiveRow(std::int16_t offset, std::int16_t from) {
   return RealRow<V, 0.0, kAnyReal, Default>(offset, from);
+}
+
+// An instance scale factor of (nearly) zero would place nothing: such a value keeps 1.
+template <int Axis>
+void SetPlacementScale(const Byte* at) {
+  double v;
+  std::memcpy(&v, at, sizeof v);
+  gInstancePlacementOptions.scale[Axis] = std::isfinite(v) && std::fabs(v) >= 1e-6 ? v : 1.0;
 }
 
 // A revolution step count below 3 is only meant per angle (the choice's row comes first).
@@ -224,6 +234,18 @@ const SettingRow kMainOptionRows[] = {
     WordRow<&gScrewBoltOptions.pointsPerCycle, 3, 32767, kScrew.pointsPerCycle>(2016, 7),
     WordRow<&gScrewBoltOptions.cycles, 1, 32767, kScrew.cycles>(2018, 7),
     {2252, 1, 7, GetSetting<&gEditInstancesSimultaneously, Byte>, SetSetting<&gEditInstancesSimultaneously, Byte>},
+    ByteRow<&gInstancePlacementOptions.method, 0, 2, 0>(2253, 7),
+    ByteRow<&gInstancePlacementOptions.colorDisplay, 0, 2, 0>(2254, 7),
+    WordRow<&gInstancePlacementOptions.layerDisplay, 0, 1, 0>(2255, 7),
+    FlagRow<&gInstancePlacementOptions.scaleLock>(2257, 7),
+    ByteRow<&gDefinitionObjectsStatus, 0, 3, 0>(2259, 7),
+    FlagRow<&gKeepExistingHandle>(2260, 7),
+    {1476, 8, 7, GetSetting<&gInstancePlacementOptions.scale[0], double>, SetPlacementScale<0>},
+    {1484, 8, 7, GetSetting<&gInstancePlacementOptions.scale[1], double>, SetPlacementScale<1>},
+    {1492, 8, 7, GetSetting<&gInstancePlacementOptions.scale[2], double>, SetPlacementScale<2>},
+    AnyRealRow<&gInstancePlacementOptions.rotation[0], 0.0>(1500, 7),
+    AnyRealRow<&gInstancePlacementOptions.rotation[1], 0.0>(1508, 7),
+    AnyRealRow<&gInstancePlacementOptions.rotation[2], 0.0>(1516, 7),
     FlagRow<&gSweepOptions.showPreview, 1>(2269, 8),
     FlagRow<&gSweepOptions.keepPerpendicular>(2270, 8),
     FlagRow<&gSweepOptions.scaleSource>(2271, 8),

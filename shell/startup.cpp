@@ -631,7 +631,7 @@ void InitApplication() {
   SetModelingMenuItems();
   SetMenusForWindowState(0);
   ResetTextureDrawPointers();
-  InitSymbolTables();
+  InitInstanceBoxTables();
   gHighestWindowSlot = -1;
   if (GrowWindowRecords(10) != 0) EndProgram(kExitHiddenWindowFailed);
   ShowStartupProgress(19);

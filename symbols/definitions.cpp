@@ -1,7 +1,9 @@
 #include "symbols/definitions.h"
 
+#include "symbols/instancedialogs.h"
+
 std::uint8_t gSymbolLevel = 0;
-double gDefaultInstanceScale[3] = {1.0, 1.0, 1.0};
+double (&gDefaultInstanceScale)[3] = gInstancePlacementOptions.scale;
 
 SymbolDefinition* ActiveSymbolDefinition(std::int16_t window) {
   const SymbolLibraryTable* table = LibraryTableOf(window);

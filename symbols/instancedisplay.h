@@ -1,49 +1,84 @@
-// How symbol instances are boxed, marked, projected and drawn in the views, in its
-// least form until the instances in views land: instances project to nothing, draw
-// nothing, stay pickable, use no colour or layer of their definitions, and the marks
-// and updates of changed definitions do nothing.
+// Symbol instances in the views: the shared box object an instance is shown as when
+// its definition cannot be (or the window asks for boxes), the projection of an
+// instance's definition objects into the window's cache, their wire-frame drawing,
+// and the layer and colour under which a definition object is shown.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "model/matrix.h"
 
 struct SymbolInstanceRecord;
+struct SymbolLevel;
 struct ProjectionRecord;
-struct Matrix4;
 struct ModelPoint;
 struct ObjectRecord;
 
-// Builds the shared instance box object at start-up.
-void InitSymbolTables();
-// Marks the instances showing the definition's level (-1 any) for an update.
-void MarkInstancesOfDefinition(std::int16_t window, std::int16_t library, std::int16_t definition,
-                               std::int16_t level);
-// Brings the marked instances up to date.
-void UpdateMarkedInstances(std::int16_t window);
-// Marks for redraw every symbol instance that shows objects of the layer (-1 every one).
-void MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, ObjectRecord* objects, std::int32_t count,
-                               void* unused);
-// Sets the layer and colour display of every instance of the project again.
-void SetInstanceLayerDisplay(std::int16_t window);
-void SetInstanceColorDisplay(std::int16_t window);
-// Fills the instance's projection record (its screen points and rectangle).
-void ProjectSymbolInstance(std::int16_t slot, std::int32_t object, ProjectionRecord* record, const Matrix4* matrix);
-// Draws the instance in wire frame, filtered by the views' symbol layer filter.
-void DrawSymbolInstance(std::int16_t slot, std::int32_t object, const SymbolInstanceRecord* instance,
-                        std::int16_t color, std::int16_t flush);
-// Whether the instance shows its definition's own layers.
-bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord* instance);
-// The pickability of an instance showing its definition's layers: 1, or 0 with reason 4;
-// without its definition it stays pickable, as here.
-std::int16_t IsInstancePickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
-                                std::int16_t* reason);
-// The eight corners of the instance's box (minimum and maximum corners combined).
+// Instance flags.
+constexpr std::int32_t kInstanceLevelMask = 0xFF;
+constexpr std::int32_t kInstanceColorMask = 0x300;
+constexpr std::int32_t kInstanceDefinitionLayers = 0x400;
+constexpr std::int32_t kInstanceMarked = 0x10000;
+// The wire-frame option byte's "Show As Bounding Volume".
+constexpr std::uint8_t kShowInstancesAsBoxes = 0x40;
+
+// The shared box tables (6 faces, 6 outlines, 24 segments, 8 points), made once.
+extern struct FaceRecord* gInstanceBoxFaces;
+extern struct OutlineRecord* gInstanceBoxOutlines;
+extern struct SegmentRecord* gInstanceBoxSegments;
+extern ModelPoint* gInstanceBoxPoints;
+
+// Builds the shared tables at start-up (mates by LinkMateSegments): 0.
+std::int16_t InitInstanceBoxTables();
+// The eight corners of the instance's cached box in world coordinates.
 void InstanceBoxCorners(std::int16_t window, const SymbolInstanceRecord* instance, ModelPoint corners[8]);
-// Fills an empty object with the instance's box (6 faces, 24 mated segments, 8 points in
-// the order of InstanceBoxCorners): 0, or nonzero when memory ran out.
+// Points the object at the shared box tables; with an instance its world corners are
+// written into the shared points first. Other fields stay: 0.
 std::int16_t MakeInstanceBoxObject(std::int16_t window, const SymbolInstanceRecord* instance, ObjectRecord* object);
-// The instances that use the colour or the layer (through their definitions' parts).
-std::int16_t InstanceUsesColor(std::int16_t window, std::int32_t object, std::int16_t color);
-std::int16_t InstanceUsesLayer(std::int16_t window, std::int32_t object, std::int16_t layer);
-// The scene entries of an instance's leaf objects for the hidden-surface scene: 0, or
-// nonzero on failure. An instance adds nothing in this form.
-std::int16_t BuildInstanceSceneObjects(std::int16_t window, std::int32_t object);
+// An odd number of negative scale factors.
+bool InstanceIsMirrored(const SymbolInstanceRecord* instance);
+bool InstanceShowsDefinitionLayers(const SymbolInstanceRecord* instance);
+// Whether the window shows instances as boxes.
+bool WindowShowsInstanceBoxes(std::int16_t window);
+
+// The layer a definition object is shown on, and the palette slot it is drawn with.
+std::int16_t MapDefinitionLayer(std::int16_t window, std::int16_t objectLayer, std::int16_t layerDisplay,
+                                const SymbolLevel* level, std::int16_t definitionLayer);
+std::int16_t MapDefinitionColor(std::int16_t window, std::int16_t color, std::int16_t colorDisplay,
+                                const SymbolLevel* level, std::int16_t colorIndex);
+
+// Projects an instance object into the record: its definition objects one after the
+// other (nested instances inside), or its box. The lookup's result, -1 on memory
+// failure, -3 without a symbol block.
+std::int16_t ProjectInstance(std::int16_t window, std::int32_t object, ProjectionRecord* record,
+                             const Matrix4* parent);
+// Draws an instance whose projection is current: 0 or -1.
+std::int16_t DrawInstanceWireframe(std::int16_t window, std::int32_t object, const SymbolInstanceRecord* instance,
+                                   std::int16_t color, std::int16_t mode);
+
+// Where each shown object of an instance lies in the instance's projection in one
+// window (kept per window, so windows that project differently never mix), in walk
+// order: its first point and face-bit byte and their counts.
+struct InstanceObjectSpan {
+  std::int32_t firstPoint;
+  std::int32_t lastPoint;  // relative, -1 none
+  std::int32_t firstFaceByte;
+  std::int32_t lastFaceByte;  // relative, -1 none
+};
+// The spans of the instance object in the window, null when it was not projected;
+// count receives their number.
+const InstanceObjectSpan* InstanceProjectionSpans(std::int16_t window, std::int32_t object, std::int32_t* count);
+struct InstanceWalkItem;
+// Walks the shown objects of an instance whose definition is projected in the window,
+// each with its own part of the instance's projection (points and face bits); with
+// transform their points are in world coordinates meanwhile. visit answers 0 to go
+// on. 0, the visitor's value, or -2 when the instance is not projected that way.
+using InstancePartVisitor = std::function<std::int16_t(const InstanceWalkItem& item, const ProjectionRecord& part)>;
+std::int16_t VisitInstanceProjection(std::int16_t window, std::int32_t object, bool transform,
+                                     const InstancePartVisitor& visit);
+// Forgets the spans of every object of the window (its cache is going).
+void ForgetInstanceProjections(std::int16_t window);
+
+#include "symbols/instancesettings.h"
+#include "symbols/instancesnap.h"

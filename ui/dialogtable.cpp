@@ -20,6 +20,7 @@
 #include "toolbox/windows.h"
 #include "tools/edit/macrodialogs.h"
 #include "solids/roundingdialogs.h"
+#include "symbols/instancedialogs.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/generationdialogs.h"
@@ -64,7 +65,7 @@ constexpr auto kTable = [] {
       // The name prompt and the OK/Cancel question; the preferences file question; the
       // symbol definition question; the question about a file without its extension.
       Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, nullptr),
-      Unfiltered(5087, nullptr), Unfiltered(6102, nullptr),
+      Unfiltered(5087, KeepHandleDialogProc), Unfiltered(6102, nullptr),
       // Project files: file types, the image viewer, underlays.
       Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
       Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
@@ -138,8 +139,8 @@ constexpr auto kTable = [] {
       Served(2964, TextEditorDialogProc), Served(2968, SolidTextOptionsProc), Served(2970, CustomTextSizeProc),
       Served(2971, CustomTextHeightProc), Served(2979, PathTextOptionsProc),
       // Symbols.
-      Empty(5079), Empty(5080), Empty(5081), Empty(5082), Empty(5083), Empty(5084), Empty(5085), Empty(5086),
-      Empty(5088), Empty(5089), Empty(5090), Empty(5091), Empty(5093), Empty(5094), Empty(5099), Empty(5100),
+      Empty(5079), Filtered(5080, PlacementOptionsDialogProc, PlacementOptionsFilter), Empty(5081), Empty(5082), Empty(5083), Empty(5084), Served(5085, InstanceEditOptionsDialogProc), Served(5086, DefinitionObjectsStatusDialogProc),
+      Empty(5088), Empty(5089), Empty(5090), Empty(5091), Served(5093, LibraryInformationDialogProc), Empty(5094), Empty(5099), Empty(5100),
       Empty(5101), Empty(5108), Empty(5109), Empty(5110), Empty(5112),
       // Render set-up: lights.
       Empty(3004), Empty(3005),

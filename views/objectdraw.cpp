@@ -333,7 +333,7 @@ std::int16_t DrawObjectWireframe(std::int16_t slot, std::int32_t object, std::in
   ObjectRecord* o = &w.project.objects[object];
   if (o->lastFace == -1) {
     if (o->symbol)
-      DrawSymbolInstance(slot, object, o->symbol, color, flush);
+      DrawInstanceWireframe(slot, object, o->symbol, color, flush);
     else if (object != gObjectBeingEdited && Cached(w, object))
       DrawPlainText(slot, object, color, &w.projections[object]);
     return 0;

@@ -72,7 +72,7 @@ std::int16_t ProjectObjectPoints(std::int16_t slot, std::int32_t object, Project
   const ObjectRecord& o = w.project.objects[object];
   if (o.lastPoint < 0) {
     if (o.symbol)
-      ProjectSymbolInstance(slot, object, record, nullptr);
+      ProjectInstance(slot, object, record, nullptr);
     else
       ProjectPlainText(slot, object, -1, record);
     return 1;

@@ -875,8 +875,7 @@ std::int16_t ReopenProjectLibraries(std::int16_t window) {
   if (pending.entries) DisposePtr(reinterpret_cast<Ptr>(pending.entries));
   if (!result) {
     LoadLevelsInUse(window);
-    SetInstanceLayerDisplay(window);
-    SetInstanceColorDisplay(window);
+    SetProjectInstanceDisplays(window);
   }
   return result;
 }

@@ -485,7 +485,8 @@ TEST_F(LibraryFiles, NestingDefinitionsFollowAChangedBoxAndInstancesCount) {
   const std::int16_t holder = DefinitionNamed(lib, "Holder");
   for (std::int16_t d : {holder, outer}) {
     const SymbolLevel& v = LiveDefinition(kSlot, lib, d)->levels[0];
-    EXPECT_EQ(v.boxMaximum.x, 10.0) << d;
+    // The nested box lies 5 along x in the holder.
+    EXPECT_EQ(v.boxMaximum.x, 15.0) << d;
     EXPECT_EQ(v.boxMaximum.z, 12.0) << d;
     EXPECT_EQ(v.boxMinimum.y, -2.0) << d;
   }
@@ -505,7 +506,7 @@ TEST_F(LibraryFiles, NestingDefinitionsFollowAChangedBoxAndInstancesCount) {
   // The new boxes were written to the file.
   const std::int16_t again = Reload(lib);
   EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Outer"))->levels[0].boxMaximum.y, 11.0);
-  EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Holder"))->levels[0].boxMaximum.x, 10.0);
+  EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Holder"))->levels[0].boxMaximum.x, 15.0);
 }
 
 }  // namespace

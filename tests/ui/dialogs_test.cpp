@@ -21,6 +21,7 @@
 #include "toolbox/events.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
+#include "symbols/instancedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
@@ -146,7 +147,10 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(6101).second, nullptr);
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
-  for (std::int32_t id : {2941, 5087, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
+  for (std::int32_t id : {2941, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
+  EXPECT_EQ(ask(5087), std::make_pair(DialogProcPtr{KeepHandleDialogProc}, DialogFilterProc{}));
+  EXPECT_EQ(ask(5080), std::make_pair(DialogProcPtr{PlacementOptionsDialogProc},
+                                      DialogFilterProc{PlacementOptionsFilter}));
   for (std::int32_t id : {5039, 2904, 6506})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
   for (std::int32_t id : {5041, 5044})

@@ -7,7 +7,8 @@
 #include "model/windows.h"
 #include "platform/win32/user.h"
 #include "shell/errors.h"
-#include "symbols/instancedetail.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/library/levelloading.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "tools/options/optiondialogs.h"
@@ -198,7 +199,7 @@ void Close() {
       DetachProjectWindow(gState.slot);
       if (previous >= 0 && previous < gWindowSlotCount) gWindowRecords[previous].nextWindow = next;
       if (next >= 0 && next < gWindowSlotCount) gWindowRecords[next].previousWindow = previous;
-      SetSymbolInstanceDetail(kClipboardSlot, 1);
+      SetInstanceLevelsShown(kClipboardSlot, 1);
     }
     w.slotState = kSlotFree;
     w.window = nullptr;
@@ -235,7 +236,7 @@ bool Open(DialogPtr d) {
   w.window = d;
   const Rect inner = Inset(gClipboardPreviewRect);
   w.drawingRect = win32::RECT{inner.left, inner.top, inner.right, inner.bottom};
-  SetSymbolInstanceDetail(kClipboardSlot, gClipboardSymbolDetail);
+  SetInstanceLevelsShown(kClipboardSlot, gClipboardSymbolDetail);
   ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
   ResetPreviewView(gState.remembered >= 0 ? &gWindowRecords[gState.remembered] : nullptr);
   Fit();
@@ -257,8 +258,8 @@ void Command(DialogPtr d, std::int16_t item) {
     case kBoundingBoxes:
       gClipboardSymbolDetail = gClipboardSymbolDetail ? 0 : 1;
       ShowCheckBox(d, kBoundingBoxes, gClipboardSymbolDetail == 0);
-      if (SetSymbolInstanceDetail(kClipboardSlot, gClipboardSymbolDetail) && gClipboardSymbolDetail)
-        LoadSymbolInstanceLevels(kClipboardSlot);
+      if (SetInstanceLevelsShown(kClipboardSlot, gClipboardSymbolDetail) && gClipboardSymbolDetail)
+        LoadLevelsInUse(kClipboardSlot);
       Fit();
       RedrawUserItem(d, kPane);
       return;

@@ -1,0 +1,306 @@
+#include "symbols/instancesnap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "input/facepick.h"
+#include "input/picking.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/layers.h"
+#include "model/lines2d.h"
+#include "model/projection.h"
+#include "model/windows.h"
+#include "symbols/instancewalk.h"
+#include "views/projectpoints.h"
+
+namespace {
+
+constexpr std::uint8_t kSnapEliminateBackfaces = 1;
+constexpr std::int16_t kSnapGhostedFlag = 1;
+constexpr std::int16_t kSnapUnsnapableFlag = 4;
+constexpr std::int16_t kDefinitionLayerRefused = 4;
+
+bool SnapBackfacesHidden(std::int16_t window) {
+  return (gWindowRecords[window].modeOptions[2] & kSnapEliminateBackfaces) != 0;
+}
+
+// A definition object takes part in snapping unless it is shown on a project layer
+// that does not snap ("Definition Layers" only).
+bool DefinitionObjectSnaps(std::int16_t window, bool definitionLayers, const SymbolLevel* level,
+                           std::int16_t layer) {
+  if (!definitionLayers || !level || !level->layerMap || layer < 0 || layer >= level->layerCount) return true;
+  const std::int16_t mapped = level->layerMap[layer];
+  return mapped < 0 || IsLayerSnappable(gWindowRecords[window].layers, mapped) != 0;
+}
+
+// The instance itself may attract the cursor.
+bool InstanceSnaps(std::int16_t window, const ObjectRecord& o) {
+  if (gWindowRecords[window].kind != kModelWindowKind || !o.symbol) return false;
+  if (GetObjectAttributeShort(&o, kTagObjectFlags) & (kSnapGhostedFlag | kSnapUnsnapableFlag)) return false;
+  if (!InstanceShowsDefinitionLayers(o.symbol) && !IsLayerSnappable(gWindowRecords[window].layers, o.layer))
+    return false;
+  return true;
+}
+
+// Whether some segment starting at the point lies on a face that faces the viewer.
+bool PointTouchesFrontFace(const ObjectRecord& o, const ProjectionRecord& part, std::int32_t point) {
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const SegmentRecord& g = o.segments[s];
+    if (g.startPoint != point || g.outline < 0 || g.outline > o.lastOutline) continue;
+    const std::int32_t face = o.outlines[g.outline].face;
+    if (face < 0 || !FaceBitSet(&part, face)) return true;
+  }
+  return false;
+}
+
+ModelPoint WorldPointOf(const InstanceWalkItem& item, std::int32_t k) {
+  ModelPoint p = item.object->points[k];
+  // Box points are written in world coordinates already.
+  if (!item.box) TransformPoint(item.matrix, &p);
+  return p;
+}
+
+}  // namespace
+
+std::int16_t GetInstanceSnapPoint(std::int16_t window, std::int32_t object, std::int32_t number,
+                                  std::int32_t* counter, ModelPoint* point, std::int16_t* hidden) {
+  if (hidden) *hidden = 0;
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    if (item.object->text || item.object->lastPoint < 0) return std::int16_t{0};
+    const std::int32_t n = std::min(part.lastPoint, item.object->lastPoint) + 1;
+    if (number < *counter || number >= *counter + n) {
+      *counter += n;
+      return std::int16_t{0};
+    }
+    const std::int32_t k = number - *counter;
+    *point = WorldPointOf(item, k);
+    if (hidden && backfaces && part.faceBits) *hidden = PointTouchesFrontFace(*item.object, part, k) ? 0 : 1;
+    found = 1;
+    return std::int16_t{1};
+  });
+  return found;
+}
+
+std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                  std::int32_t* limit, ModelPoint* world) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastPoint < 0) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    const std::int32_t last = std::min(part.lastPoint, d.lastPoint);
+    for (std::int32_t k = 0; k <= last; ++k) {
+      const std::int32_t dx = std::abs(part.points[2 * k] - h), dy = std::abs(part.points[2 * k + 1] - v);
+      if (dx >= *limit || dy >= *limit) continue;
+      if (backfaces && part.faceBits && !PointTouchesFrontFace(d, part, k)) continue;
+      *world = WorldPointOf(item, k);
+      *limit = std::max(dx, dy);
+      found = 1;
+    }
+    return std::int16_t{0};
+  });
+  return found;
+}
+
+std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                   bool anyPosition, double* best, InstanceSegmentHit* hit) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  std::vector<std::uint8_t> visited;
+  const std::int16_t result =
+      VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+        const ObjectRecord& d = *item.object;
+        if (d.text || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+        if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+        // Each edge once: a segment and its mate are one edge.
+        visited.assign(static_cast<std::size_t>(d.lastSegment + 1), 0);
+        for (std::int32_t outline = 0; outline <= d.lastOutline; ++outline) {
+          const OutlineRecord& ol = d.outlines[outline];
+          if (backfaces && part.faceBits && ol.face >= 0 && FaceBitSet(&part, ol.face)) continue;
+          const std::int32_t first = ol.firstSegment;
+          if (first < 0 || first > d.lastSegment) continue;
+          std::int32_t s = first;
+          for (std::int32_t steps = 0; steps <= d.lastSegment; ++steps) {
+            const std::int32_t next = d.segments[s].next;
+            if (next < 0 || next > d.lastSegment) break;
+            if (!visited[static_cast<std::size_t>(s)]) {
+              visited[static_cast<std::size_t>(s)] = 1;
+              const std::int32_t mate = d.segments[s].mate;
+              if (mate >= 0 && mate <= d.lastSegment) visited[static_cast<std::size_t>(mate)] = 1;
+              const std::int32_t a = d.segments[s].startPoint, b = d.segments[next].startPoint;
+              if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) {
+                const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
+                const double bx = part.points[2 * b], by = part.points[2 * b + 1];
+                double fx = 0, fy = 0, dist = 0;
+                const bool zero = ax == bx && ay == by;
+                const std::int16_t near =
+                    zero ? 0
+                         : (anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist)
+                                        : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist));
+                if (near && dist < *best) {
+                  *best = dist;
+                  *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by};
+                  found = 1;
+                }
+              }
+            }
+            s = next;
+            if (s == first) break;
+          }
+        }
+        return std::int16_t{0};
+      });
+  return result < 0 && result != -2 ? -1 : found;
+}
+
+std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                const ModelPoint* view, double* depth, ModelPoint* centre) {
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (!InstanceSnaps(window, o)) return 0;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
+  const bool backfaces = SnapBackfacesHidden(window);
+  std::int16_t found = 0;
+  VisitInstanceProjection(window, object, true, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastFace < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    for (std::int32_t f = 0; f <= d.lastFace; ++f) {
+      if (backfaces && part.faceBits && FaceBitSet(&part, f)) continue;
+      const std::int32_t first = d.faces[f].firstOutline;
+      if (first < 0 || first > d.lastOutline) continue;
+      if (!PointInProjectedOutline(&d, part.points, d.outlines[first].firstSegment, h, v)) continue;
+      // A hole under the cursor rejects the face.
+      bool hole = false;
+      for (std::int32_t k = d.outlines[first].next, guard = 0; k != first && k >= 0 && k <= d.lastOutline &&
+                                                              guard <= d.lastOutline && !hole;
+           k = d.outlines[k].next, ++guard)
+        hole = PointInProjectedOutline(&d, part.points, d.outlines[k].firstSegment, h, v) != 0;
+      if (hole) continue;
+      double at = 0;
+      if (FaceDepthAtPoint(window, &d, d.outlines[first].firstSegment, view, &at) < 0 || at <= *depth) continue;
+      // The outline's centre in world coordinates (its points are placed meanwhile).
+      ModelPoint sum{0, 0, 0};
+      std::int32_t n = 0;
+      const std::int32_t start = d.outlines[first].firstSegment;
+      for (std::int32_t s = start, guard = 0; s >= 0 && s <= d.lastSegment && guard <= d.lastSegment; ++guard) {
+        const ModelPoint& p = d.points[d.segments[s].startPoint];
+        sum.x += p.x, sum.y += p.y, sum.z += p.z;
+        ++n;
+        s = d.segments[s].next;
+        if (s == start) break;
+      }
+      if (n == 0) continue;
+      *depth = at;
+      *centre = ModelPoint{sum.x / n, sum.y / n, sum.z / n};
+      found = 1;
+    }
+    return std::int16_t{0};
+  });
+  return found;
+}
+
+std::int16_t MarkInstancesShowingLayer(std::int16_t window, std::int16_t layer, ObjectRecord* objects,
+                                       std::int32_t count, ObjectRecord* outer) {
+  std::int16_t marked = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    ObjectRecord* o = &objects[i];
+    if (!o->symbol || !InstanceShowsDefinitionLayers(o->symbol)) continue;
+    ObjectRecord* target = outer ? outer : o;
+    if (layer == -1) {
+      MarkObjectChanged(&target->changeWord, 2, static_cast<std::int16_t>(0xFF00));
+      marked = 1;
+      continue;
+    }
+    InstanceWalkOptions options;
+    options.load = 1;
+    const std::int16_t hit = WalkInstanceObjects(window, o, options, [&](const InstanceWalkItem& item) {
+      const SymbolLevel* level = item.level;
+      const std::int16_t l = item.object->layer;
+      if (item.box || !level || !level->layerMap || l < 0 || l >= level->layerCount) return std::int16_t{0};
+      return level->layerMap[l] == layer ? std::int16_t{1} : std::int16_t{0};
+    });
+    if (hit == 1) {
+      MarkObjectChanged(&target->changeWord, 2, static_cast<std::int16_t>(0xFF00));
+      marked = 1;
+      if (outer) return 1;
+    }
+  }
+  return marked;
+}
+
+std::int16_t IsInstancePickable(std::int16_t window, std::int32_t object, std::int16_t ghostChoice,
+                                std::int16_t* reason) {
+  WindowRecord& w = gWindowRecords[window];
+  const ObjectRecord outer = w.project.objects[object];
+  if (!outer.symbol || !InstanceShowsDefinitionLayers(outer.symbol) || w.kind != kModelWindowKind) {
+    // Asked without the definition's layers, the object answers for itself.
+    ObjectRecord plain = outer;
+    plain.symbol = nullptr;
+    if (plain.lastFace < 0) plain.lastFace = 0;
+    w.project.objects[object] = plain;
+    const std::int16_t r = IsObjectPickable(window, object, ghostChoice, reason);
+    w.project.objects[object] = outer;
+    return r;
+  }
+  InstanceWalkOptions options;
+  const std::int16_t refused = WalkInstanceObjects(window, const_cast<ObjectRecord*>(&outer), options,
+                                                   [&](const InstanceWalkItem& item) {
+    // The definition object on its mapped layer, with the instance's own flags.
+    ObjectRecord shown = outer;
+    shown.symbol = nullptr;
+    shown.lastFace = std::max<std::int32_t>(item.object->lastFace, 0);
+    shown.layer = item.box ? outer.layer : MapDefinitionLayer(window, outer.layer, 1, item.level, item.object->layer);
+    w.project.objects[object] = shown;
+    const std::int16_t ok = IsObjectPickable(window, object, ghostChoice, nullptr);
+    w.project.objects[object] = outer;
+    return ok ? std::int16_t{0} : std::int16_t{1};
+  });
+  w.project.objects[object] = outer;
+  if (refused == 1) {
+    if (reason) *reason = kDefinitionLayerRefused;
+    return 0;
+  }
+  return 1;
+}
+
+std::int16_t InstanceShowsLayer(std::int16_t window, std::int32_t object, std::int16_t layer) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.kind != kModelWindowKind) return 0;
+  ObjectRecord outer = w.project.objects[object];
+  if (!outer.symbol) return 0;
+  if (!InstanceShowsDefinitionLayers(outer.symbol)) return outer.layer == layer ? 1 : 0;
+  InstanceWalkOptions options;
+  const std::int16_t hit = WalkInstanceObjects(window, &outer, options, [&](const InstanceWalkItem& item) {
+    if (item.box) return std::int16_t{0};
+    return MapDefinitionLayer(window, 0, 1, item.level, item.object->layer) == layer ? std::int16_t{1}
+                                                                                       : std::int16_t{0};
+  });
+  return hit == 1 ? 1 : 0;
+}
+
+std::int16_t InstanceShowsColor(std::int16_t window, std::int32_t object, std::int16_t color) {
+  WindowRecord& w = gWindowRecords[window];
+  ObjectRecord outer = w.project.objects[object];
+  if (!outer.symbol) return 0;
+  const std::int32_t display = (outer.symbol->flags & kInstanceColorMask) >> 8;
+  if (display == 0) return GetObjectAttributeShort(&outer, kTagColor) - 1 == color ? 1 : 0;
+  InstanceWalkOptions options;
+  const std::int16_t hit = WalkInstanceObjects(window, &outer, options, [&](const InstanceWalkItem& item) {
+    const SymbolLevel* level = item.level;
+    const std::int16_t value = GetObjectAttributeShort(item.object, kTagColor);
+    if (item.box || !level || !level->colorMap || value < 1 || value > level->colorCount) return std::int16_t{0};
+    return level->colorMap[value - 1] - 1 == color ? std::int16_t{1} : std::int16_t{0};
+  });
+  return hit == 1 ? 1 : 0;
+}

@@ -1,0 +1,206 @@
+// The scene walks of symbol instances against a recording stand-in of the scene
+// composer: depth-first numbers, refreshes from a later number, layers hidden and
+// shown, mirrored objects turned over only while composed, closed libraries.
+#include <cmath>
+#include <vector>
+
+#include "model/layers.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/instancescenes.h"
+#include "tests/symbols/symbols_fixture.h"
+
+namespace symboltest {
+namespace {
+
+struct SceneRecordEntry {
+  std::int32_t outer, number;
+  bool polygons = false;
+  ModelPoint firstPoint{};
+  std::int32_t taken = 0;
+  bool flippedWhileBuilt = false;
+};
+
+struct SceneRecorder {
+  std::vector<SceneRecordEntry> entries;
+  std::vector<std::int32_t> taken;  // numbers, in order
+  std::int16_t hiddenLayer = -1;
+  int flips = 0;
+  int attributes = 0;
+};
+SceneRecorder* gSceneRecorder = nullptr;
+
+std::int16_t RecordBuild(std::int16_t, std::int32_t entry, const ObjectRecord* o, void*) {
+  SceneRecordEntry& e = gSceneRecorder->entries[static_cast<std::size_t>(entry)];
+  e.polygons = true;
+  e.firstPoint = o->points[0];
+  e.flippedWhileBuilt = gSceneRecorder->flips % 2 == 1;
+  return 0;
+}
+std::int32_t RecordAppend(std::int16_t, std::int32_t outer, std::int32_t number) {
+  gSceneRecorder->entries.push_back(SceneRecordEntry{outer, number});
+  return static_cast<std::int32_t>(gSceneRecorder->entries.size()) - 1;
+}
+std::int32_t RecordNext(std::int32_t entry) {
+  return entry + 1 < static_cast<std::int32_t>(gSceneRecorder->entries.size()) ? entry + 1 : -1;
+}
+std::int32_t RecordNumber(std::int32_t entry) { return gSceneRecorder->entries[static_cast<std::size_t>(entry)].number; }
+bool RecordHasPolygons(std::int32_t entry) { return gSceneRecorder->entries[static_cast<std::size_t>(entry)].polygons; }
+void RecordTake(std::int16_t, std::int32_t entry, const ObjectRecord*, bool, void*) {
+  ++gSceneRecorder->entries[static_cast<std::size_t>(entry)].taken;
+  gSceneRecorder->taken.push_back(RecordNumber(entry));
+}
+void RecordAttribute(std::int16_t, std::int32_t, const ObjectRecord*, void*) { ++gSceneRecorder->attributes; }
+void RecordRelease(std::int32_t entry) { gSceneRecorder->entries[static_cast<std::size_t>(entry)].polygons = false; }
+bool RecordLayerVisible(std::int16_t, std::int16_t layer) { return layer != gSceneRecorder->hiddenLayer; }
+void RecordFlip(ObjectRecord*) { ++gSceneRecorder->flips; }
+
+const InstanceSceneRoutines kRecordingSceneRoutines = {RecordBuild,    RecordAppend,      RecordNext,
+                                                       RecordNumber,   RecordHasPolygons, RecordTake,
+                                                       RecordAttribute, RecordRelease,    RecordLayerVisible,
+                                                       RecordFlip,     nullptr};
+
+class InstanceScenes : public SymbolLibraryTest {
+ protected:
+  void SetUp() override {
+    SymbolLibraryTest::SetUp();
+    gSceneRecorder = &recorder_;
+    gInstanceSceneRoutines = &kRecordingSceneRoutines;
+  }
+  void TearDown() override {
+    gInstanceSceneRoutines = nullptr;
+    gSceneRecorder = nullptr;
+    SymbolLibraryTest::TearDown();
+  }
+
+  std::int32_t ScratchInstance(const char* definition, ModelPoint offset) {
+    std::int16_t ref = -1;
+    EXPECT_EQ(FindOrAddSymbolReference(kScratchProjectSlot, "Scene.qlb", definition, &ref), 0);
+    const std::int32_t i = AddInstance(kScratchProjectSlot, ref, 0);
+    object(i, kScratchProjectSlot).symbol->offset = offset;
+    return i;
+  }
+
+  // "Leaf" a cube on layer "Hidden"; "Middle" a cube at z 10 and Leaf at x 100;
+  // "Top" a cube at z 20 and Middle at y 1000.
+  void BuildTwoDeep() {
+    const std::int16_t lib = NewLibrary("Scene.qlb");
+    ScratchCube();
+    LayerList* layers = gWindowRecords[kScratchProjectSlot].layers;
+    std::int16_t hidden = FindLayerByName(layers, "Hidden");
+    if (hidden < 0) hidden = AddLayer(layers, 0, "Hidden", 5);
+    object(0, kScratchProjectSlot).layer = hidden;
+    WriteLevel(lib, -1, 0, "Leaf");
+    ScratchCube({0, 0, 10});
+    ScratchInstance("Leaf", {100, 0, 0});
+    WriteLevel(lib, -1, 0, "Middle");
+    ScratchCube({0, 0, 20});
+    ScratchInstance("Middle", {0, 1000, 0});
+    WriteLevel(lib, -1, 0, "Top");
+    ClearWindowModel(kScratchProjectSlot);
+  }
+
+  std::int32_t PlaceTop(bool definitionLayers) {
+    std::int16_t ref = -1;
+    EXPECT_EQ(FindOrAddSymbolReference(kSlot, "Scene.qlb", "Top", &ref), 0);
+    const std::int32_t i = AddInstance(kSlot, ref, 0);
+    if (definitionLayers) {
+      EXPECT_EQ(SetInstanceLayerDisplay(kSlot, object(i).symbol, 1, 0), 0);
+    }
+    // Shown in a view first, which loads its levels; the scenes never load them.
+    SymbolDefinition* d = nullptr;
+    EXPECT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+    return i;
+  }
+
+  SceneRecorder recorder_;
+};
+
+TEST_F(InstanceScenes, NestedObjectsAreNumberedDepthFirstAndRefreshedFromTheCursor) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(false);
+  std::int32_t number = 0, entry = -1, last = -1;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, top, &number, nullptr, true, &entry, &last), 0);
+  ASSERT_EQ(recorder_.entries.size(), 3u);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(last, 2);
+  // Top's cube, Middle's cube, Leaf's cube: each placed by every instance above it.
+  const ModelPoint first[3] = {{0, 0, 20}, {0, 1000, 10}, {100, 1000, 0}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const SceneRecordEntry& e = recorder_.entries[k];
+    EXPECT_EQ(e.outer, top);
+    EXPECT_EQ(e.number, static_cast<std::int32_t>(k + 1));
+    EXPECT_TRUE(e.polygons);
+    EXPECT_NEAR(e.firstPoint.x, first[k].x, 1e-9) << k;
+    EXPECT_NEAR(e.firstPoint.y, first[k].y, 1e-9) << k;
+    EXPECT_NEAR(e.firstPoint.z, first[k].z, 1e-9) << k;
+  }
+  // Refreshing from the second entry skips the first object.
+  std::int32_t cursor = 1;
+  ASSERT_EQ(RefreshInstanceScene(kSlot, top, &cursor, true, nullptr), 0);
+  EXPECT_EQ(recorder_.taken, (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(cursor, -1);
+  // The definition is as it was: a second composition places the same points.
+  recorder_.entries.clear();
+  number = 0;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, top, &number, nullptr, true, &entry, &last), 0);
+  EXPECT_NEAR(recorder_.entries[2].firstPoint.x, 100, 1e-9);
+  // Found by its number.
+  recorder_.taken.clear();
+  EXPECT_EQ(FindInstanceSceneObject(kSlot, top, 0, 3, nullptr), 1);
+  EXPECT_EQ(FindInstanceSceneObject(kSlot, top, 0, 4, nullptr), 0);
+  // Lines: the cubes are closed.
+  std::int32_t lines = 0;
+  EXPECT_EQ(CountInstanceLines(kSlot, top, &lines), 0);
+  EXPECT_EQ(lines, 0);
+}
+
+TEST_F(InstanceScenes, HiddenLayersReleaseTheirEntriesAndCountAsWorkWhenShown) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(true);
+  std::int32_t number = 0, entry = -1, last = -1;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, top, &number, nullptr, true, &entry, &last), 0);
+  const std::int16_t hidden = FindLayerByName(window().layers, "Hidden");
+  ASSERT_GE(hidden, 0);
+  recorder_.hiddenLayer = hidden;
+  std::int32_t cursor = 0, shown = 0, gone = 0;
+  ASSERT_EQ(PruneInstanceScene(kSlot, top, &cursor, &shown, &gone), 0);
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(gone, 1);
+  EXPECT_TRUE(recorder_.entries[0].polygons);
+  EXPECT_TRUE(recorder_.entries[1].polygons);
+  EXPECT_FALSE(recorder_.entries[2].polygons);
+  std::int32_t work = 0;
+  cursor = 0;
+  ASSERT_EQ(CountInstanceSceneWork(kSlot, top, &cursor, &work), 0);
+  EXPECT_EQ(work, 0) << "hidden objects are no work";
+  recorder_.hiddenLayer = -1;
+  cursor = 0;
+  ASSERT_EQ(CountInstanceSceneWork(kSlot, top, &cursor, &work), 0);
+  EXPECT_EQ(work, 1);
+}
+
+TEST_F(InstanceScenes, MirroredObjectsTurnOverWhileComposedAndClosedLibrariesAddNothing) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(false);
+  object(top).symbol->scale = {-1, 1, 1};
+  std::int32_t number = 0, entry = -1, last = -1;
+  ASSERT_EQ(ComposeInstanceScene(kSlot, top, &number, nullptr, true, &entry, &last), 0);
+  ASSERT_EQ(recorder_.entries.size(), 3u);
+  for (const SceneRecordEntry& e : recorder_.entries) EXPECT_TRUE(e.flippedWhileBuilt);
+  EXPECT_EQ(recorder_.flips % 2, 0) << "turned back afterwards";
+  EXPECT_EQ(recorder_.flips, 6);
+
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Gone.qlb", "Top", &ref), 0);
+  const std::int32_t closed = AddInstance(kSlot, ref, 0);
+  recorder_.entries.clear();
+  number = 0;
+  EXPECT_EQ(ComposeInstanceScene(kSlot, closed, &number, nullptr, true, &entry, &last), kInstanceNoLibrary);
+  EXPECT_TRUE(recorder_.entries.empty());
+  std::int32_t lines = 0;
+  EXPECT_EQ(CountInstanceLines(kSlot, closed, &lines), kInstanceNoLibrary);
+  EXPECT_EQ(lines, 0);
+}
+
+}  // namespace
+}  // namespace symboltest
