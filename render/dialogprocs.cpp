@@ -1,8 +1,18 @@
 #include "render/dialogprocs.h"
 
-std::vector<std::int32_t>& RecordedRenderDialogIds() {
-  static std::vector<std::int32_t> ids;
-  return ids;
-}
+#include "render/optionsdialogs.h"
 
-void GetRenderDialogProcs(std::int32_t id, DialogProcPtr*, DialogFilterProc*) { RecordedRenderDialogIds().push_back(id); }
+void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
+  DialogProcPtr p = nullptr;
+  DialogFilterProc f = nullptr;
+  switch (id) {
+    case 8045:
+      p = RaytraceOptionsDialogProc;
+      f = RaytraceOptionsFilter;
+      break;
+    default:
+      break;
+  }
+  if (procedure) *procedure = p;
+  if (filter && p) *filter = f;
+}

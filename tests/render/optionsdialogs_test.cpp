@@ -1,0 +1,102 @@
+// The render option dialogs run headless with a scripted user.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/windows.h"
+#include "render/optionsdialogs.h"
+#include "render/rendersettings.h"
+#include "render_fixture.h"
+#include "shell/dialogrunner.h"
+#include "tests/model/fixture_helpers.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/windows.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+namespace {
+
+constexpr std::int16_t kOptionsSlot = 3;
+
+class RenderOptionsDialogTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    InitWindowTemplate();
+    InitTemplateRenderRecords();
+    ASSERT_EQ(InitWindowRecord(kOptionsSlot, kModelWindowKind), 0);
+    if (gHighestWindowSlot < kOptionsSlot) gHighestWindowSlot = kOptionsSlot;
+    gCurrentWindow = kOptionsSlot;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    FreeWindowRecord(kOptionsSlot);
+    gCurrentWindow = -1;
+    fixturehelp::DisposeDefaultColorTable();
+    RenderTest::TearDown();
+  }
+  static RenderSettings& Settings() { return gWindowRecords[kOptionsSlot].renderSettings; }
+  std::int32_t Run(std::int32_t id, dialogtest::Script& script) {
+    script.Install();
+    const std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    return result;
+  }
+};
+
+TEST_F(RenderOptionsDialogTest, RaytraceOptionsRefuseOutOfRangeValuesAndCancelRestores) {
+  RenderSettings& r = Settings();
+  r.maxRecursiveRays = 5;
+  r.maxVolumeDepth = 8;
+  r.minRayContribution = 0.1f;
+  // A depth of 20: the range message, OK refused; then 12 is taken.
+  dialogtest::Script script;
+  std::string message;
+  script.Add(8045, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 4), "5");
+    EXPECT_EQ(dialogtest::ItemText(d, 7), "10");
+    win32::SetDlgItemTextA(d, 6, "20");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8045, [](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 6, "12");
+    win32::SetDlgItemTextA(d, 7, "25");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8045, script), 1);
+  EXPECT_NE(message.find("Value"), std::string::npos) << "[" << message << "]";
+  EXPECT_EQ(r.maxVolumeDepth, 12);
+  EXPECT_FLOAT_EQ(r.minRayContribution, 0.25f);
+
+  // Cancel puts every member back, also one stored when its field was left.
+  dialogtest::Script cancelled;
+  cancelled.Add(8045, [](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 4, "9");
+    ValidateRaytraceField(d, 4);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8045, cancelled), 0);
+  EXPECT_EQ(r.maxRecursiveRays, 5);
+  EXPECT_EQ(r.maxVolumeDepth, 12);
+}
+
+}  // namespace
