@@ -13,3 +13,17 @@ std::int16_t RaytraceOptionsFilter(DialogPtr dialog, EventRecord* event, std::in
 // The field being left (or the focused field on OK): 0 stored, else refused
 // after the range message.
 std::int16_t ValidateRaytraceField(DialogPtr dialog, std::int16_t item);
+
+// LumenField Options (8052): the window's RenderSettings and EnvironmentSettings.
+win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                           win32::LPARAM lParam);
+std::int16_t LumenFieldOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// Enables the items for the current settings; -1 when field 16 had to be left and refused.
+std::int16_t EnableLumenFieldOptions(DialogPtr dialog);
+std::int16_t ValidateEnvironmentResolution(DialogPtr dialog);
+// A choice made in one of the dialog's pop-ups (slot 1 type, 2 depth effect, 3 background,
+// 4 reflections, 13 environment), as the filter applies it after tracking.
+void ChooseLumenFieldPopup(DialogPtr dialog, std::int16_t slot, std::int16_t item);
+// The reflection pop-up's items: 1 none, 2 cubic, 3 spherical, 4 rendered (modes 0, 1, 3, 2).
+std::int16_t ReflectionModeOfItem(std::int16_t item);
+std::int16_t ReflectionItemOfMode(std::int16_t mode);

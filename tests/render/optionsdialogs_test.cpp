@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/windows.h"
 #include "render/optionsdialogs.h"
@@ -13,6 +14,7 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "toolbox/dialogs.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 
@@ -97,6 +99,89 @@ TEST_F(RenderOptionsDialogTest, RaytraceOptionsRefuseOutOfRangeValuesAndCancelRe
   EXPECT_EQ(Run(8045, cancelled), 0);
   EXPECT_EQ(r.maxRecursiveRays, 5);
   EXPECT_EQ(r.maxVolumeDepth, 12);
+}
+
+TEST(RenderOptionsDialogs, ReflectionModesShowInTheirMenuOrder) {
+  const std::int16_t items[4] = {1, 2, 4, 3};
+  for (std::int16_t mode = 0; mode < 4; ++mode) {
+    EXPECT_EQ(ReflectionItemOfMode(mode), items[mode]);
+    EXPECT_EQ(ReflectionModeOfItem(items[mode]), mode);
+  }
+}
+
+TEST_F(RenderOptionsDialogTest, LumenFieldOptionsEnableByTypeAndCancelRestoresBothRecords) {
+  RenderSettings& r = Settings();
+  r.lumenFieldType = 4;
+  r.flags = kRenderShadows;
+  const RenderSettings before = r;
+  const std::int32_t environmentFlags = WindowEnvironment(kOptionsSlot)->flags;
+  struct Expect {
+    std::int16_t type;
+    bool effects, smoothing;
+  };
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    for (const Expect& e : {Expect{0, false, false}, Expect{1, false, true}, Expect{2, false, true},
+                            Expect{4, true, true}}) {
+      SCOPED_TRACE(e.type);
+      ChooseLumenFieldPopup(d, 1, static_cast<std::int16_t>(e.type + 1));
+      EXPECT_EQ(r.lumenFieldType, e.type);
+      for (std::int16_t item : {5, 6, 8, 11, 13, 15})
+        EXPECT_EQ(IsDialogButtonEnabled(d, item) != 0, e.effects) << item;
+      EXPECT_EQ(IsDialogButtonEnabled(d, 12) != 0, e.smoothing);
+      if (!e.effects) {
+        for (std::int16_t item : {7, 9, 10}) EXPECT_EQ(IsDialogButtonEnabled(d, item), 0) << item;
+      }
+    }
+    dialogtest::ClickItem(d, 8);  // shadows off
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_EQ(r.lumenFieldType, before.lumenFieldType);
+  EXPECT_EQ(r.flags, before.flags);
+  EXPECT_EQ(WindowEnvironment(kOptionsSlot)->flags, environmentFlags);
+}
+
+TEST_F(RenderOptionsDialogTest, TheRenderedEnvironmentSizeIsCheckedBeforeItIsLeft) {
+  RenderSettings& r = Settings();
+  r.lumenFieldType = 4;
+  r.flags = kRenderReflections;
+  r.reflectionMode = 0;
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  e->resolution = 128;
+  dialogtest::Script script;
+  std::vector<std::string> messages;
+  auto dismiss = [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  };
+  script.Add(8052, [&](win32::HWND d) {
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_NE(kind, editText) << "no rendered environment: read-only";
+    ChooseLumenFieldPopup(d, 4, 4);  // Rendered Environment
+    EXPECT_EQ(r.reflectionMode, 2);
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_EQ(kind, editText);
+    win32::SetDlgItemTextA(d, 16, "20");
+    ChooseLumenFieldPopup(d, 4, 2);  // Cubic: the field must be left first
+  });
+  script.Add(2000, dismiss);
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(r.reflectionMode, 1);
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_EQ(kind, editText) << "kept editable until corrected";
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, dismiss);
+  script.Add(8052, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 16, "256");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 1);
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(e->resolution, 256);
 }
 
 }  // namespace
