@@ -1,10 +1,13 @@
 // The render option dialogs run headless with a scripted user.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/windows.h"
+#include "model/namedlists.h"
+#include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
 #include "render_fixture.h"
@@ -182,6 +185,80 @@ TEST_F(RenderOptionsDialogTest, TheRenderedEnvironmentSizeIsCheckedBeforeItIsLef
   EXPECT_EQ(Run(8052, script), 1);
   EXPECT_EQ(messages.size(), 2u);
   EXPECT_EQ(e->resolution, 256);
+}
+
+}  // namespace
+
+namespace {
+
+// The Lights dialog on a window with a sun and two more lights.
+class LightsDialogTest : public RenderOptionsDialogTest {
+ protected:
+  void SetUp() override {
+    RenderOptionsDialogTest::SetUp();
+    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    if (!w.lights) {
+      ASSERT_EQ(NewLightList(&w.lights), 0);
+    }
+    ASSERT_NE(w.lightSettings, nullptr);
+    for (const char* name : {"Sun", "Lamp", "Spot"}) ASSERT_GE(AddLightRecord(w.lights, name), 0);
+    w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
+    w.lights->currentItem = w.lightSettings->sunLight;
+  }
+  static std::int16_t FindSun() {
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    for (std::int16_t i = 0; i <= l->lastIndex; ++i)
+      if (std::strcmp(NamedItemAt(l, i)->name, "Sun") == 0) return i;
+    return -1;
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    for (std::int16_t p = 0; p < CountNamedItems(l); ++p) names.push_back(NamedItemAt(l, NamedItemAtPosition(l, p))->name);
+    return names;
+  }
+};
+
+TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
+  const std::vector<std::string> before = Names();
+  const std::int32_t newest = gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(3004, [](win32::HWND d) {
+    EXPECT_NE(IsDialogButtonEnabled(d, 5), 0);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 7), 0) << "the sun is first: no Top";
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete the sun
+  });
+  script.Add(172, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names(), before);
+    win32::PostMessageA(d, win32::WM_COMMAND, 13, 0);  // Copy the sun
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: Light Parameters cancelled
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1) << "the cancelled new light is gone";
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    l->currentItem = NamedItemAtPosition(l, 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete "Lamp"
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size());
+    win32::PostMessageA(d, win32::WM_COMMAND, 12, 0);  // Clear
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names(), std::vector<std::string>{"Sun"});
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_EQ(message, "The Sun cannot be deleted from the Light table.");
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2, newest);
 }
 
 }  // namespace
