@@ -10,6 +10,10 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
       p = RaytraceOptionsDialogProc;
       f = RaytraceOptionsFilter;
       break;
+    case 8048:
+      p = SmoothingOptionsDialogProc;
+      f = SmoothingOptionsFilter;
+      break;
     case 8052:
       p = LumenFieldOptionsDialogProc;
       f = LumenFieldOptionsFilter;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/stringlists.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
@@ -487,4 +488,254 @@ std::int16_t LumenFieldOptionsFilter(DialogPtr dialog, EventRecord* event, std::
     return 1;
   }
   return 0;
+}
+
+// ---- Smoothing Options ----
+
+namespace {
+
+constexpr std::int16_t kSmoothOn = 4;
+constexpr std::int16_t kSmoothOnlyAssigned = 5;
+constexpr std::int16_t kSmoothWithout = 8;
+constexpr std::int16_t kSmoothGouraud = 10;
+constexpr std::int16_t kSmoothPhongItem = 11;
+constexpr std::int16_t kSmoothAll = 13;
+constexpr std::int16_t kSmoothChosen = 14;
+constexpr std::int16_t kSmoothEdges = 15;
+constexpr std::int16_t kSmoothSpecified = 16;
+constexpr std::int16_t kSmoothCrease = 17;
+constexpr std::int16_t kSmoothSides = 19;
+constexpr std::int16_t kSmoothMinimum = 20;
+constexpr std::int16_t kSmoothMaximum = 23;
+constexpr std::int16_t kSmoothPopupTitle = 33;
+constexpr std::int16_t kSmoothPopupSlot = 1;
+
+constexpr std::uint32_t kSmoothBitOn = 0x80000000u;
+constexpr std::uint32_t kSmoothBitAssigned = 0x40000000u;
+constexpr std::uint32_t kSmoothModeBits = 0x78000000u;
+constexpr std::uint32_t kSmoothBitPhong = 0x04000000u;
+constexpr std::uint32_t kSmoothBitPerMesh = 0x02000000u;
+constexpr std::uint32_t kSmoothBitMeshSelection = 0x40;
+constexpr std::uint32_t kSmoothBitSides = 0x20;
+constexpr std::uint32_t kSmoothBitSpecified = 0x10;
+constexpr std::uint32_t kSmoothBitEdges = 0x8;
+constexpr std::uint32_t kSmoothBitAll = 0x4;
+constexpr std::uint32_t kSmoothBitGroup = 0x2;
+
+constexpr double kSmoothPi = 3.14159265358979323846;
+
+struct SmoothingEdit {
+  std::int16_t slot = -1;
+  SmoothingOptions saved{};
+};
+SmoothingEdit gSmoothingEdit;
+
+SmoothingOptions& Smoothing() { return gWindowRecords[gSmoothingEdit.slot].renderSettings.smoothing; }
+std::uint32_t SmoothFlags() { return static_cast<std::uint32_t>(Smoothing().flags); }
+void SetSmoothFlags(std::uint32_t f) { Smoothing().flags = static_cast<std::int32_t>(f); }
+
+void SmoothCheck(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, on ? 1 : 0, -1); }
+void SmoothEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
+void SmoothField(DialogPtr d, std::int16_t item, bool on) {
+  if (on)
+    EnableDialogField(d, item);
+  else
+    DisableDialogField(d, item);
+}
+
+bool SmoothFieldActive(std::int16_t item) {
+  const std::uint32_t f = SmoothFlags();
+  const bool group = (f & kSmoothBitOn) && (f & kSmoothBitGroup);
+  const bool choices = group && !(f & kSmoothBitAll);
+  if (item == kSmoothCrease) return choices && (f & kSmoothBitEdges);
+  if (item == kSmoothMinimum || item == kSmoothMaximum) return choices && (f & kSmoothBitSides);
+  return false;
+}
+
+void ShowSmoothingItems(DialogPtr d) {
+  const std::uint32_t f = SmoothFlags();
+  const bool on = (f & kSmoothBitOn) != 0;
+  SmoothCheck(d, kSmoothOn, on);
+  for (std::int16_t item = kSmoothOnlyAssigned; item <= kSmoothWithout; ++item) {
+    SmoothCheck(d, item, f & (kSmoothBitAssigned >> (item - kSmoothOnlyAssigned)));
+    SmoothEnable(d, item, on);
+  }
+  SmoothCheck(d, kSmoothGouraud, !(f & kSmoothBitPhong));
+  SmoothCheck(d, kSmoothPhongItem, f & kSmoothBitPhong);
+  const bool group = on && (f & kSmoothBitGroup);
+  const bool choices = group && !(f & kSmoothBitAll);
+  SmoothCheck(d, kSmoothAll, f & kSmoothBitAll);
+  SmoothCheck(d, kSmoothChosen, !(f & kSmoothBitAll));
+  SmoothEnable(d, kSmoothAll, group);
+  SmoothEnable(d, kSmoothChosen, group);
+  SmoothCheck(d, kSmoothEdges, f & kSmoothBitEdges);
+  SmoothCheck(d, kSmoothSpecified, f & kSmoothBitSpecified);
+  SmoothCheck(d, kSmoothSides, f & kSmoothBitSides);
+  for (std::int16_t item : {kSmoothEdges, kSmoothSpecified, kSmoothSides}) SmoothEnable(d, item, choices);
+  for (std::int16_t item : {kSmoothCrease, kSmoothMinimum, kSmoothMaximum}) SmoothField(d, item, SmoothFieldActive(item));
+}
+
+void ShowSmoothingFields(DialogPtr d) {
+  const SmoothingOptions& s = Smoothing();
+  const double angle = s.creaseAngle;
+  SetDialogNumber(d, kSmoothCrease, &angle, kValueAngle);
+  SetDialogNumber(d, kSmoothMinimum, &s.minimumSides, kValueShort);
+  SetDialogNumber(d, kSmoothMaximum, &s.maximumSides, kValueShort);
+}
+
+std::int16_t SmoothingPopupItem() {
+  const std::uint32_t f = SmoothFlags();
+  return (f & kSmoothBitMeshSelection) ? 1 : (f & kSmoothBitPerMesh) ? 3 : 2;
+}
+
+void FinishSmoothingOptions(DialogPtr dialog, std::int16_t item, std::int32_t result) {
+  RemoveDialogPopups(dialog);
+  SetDialogResult(FindDialogLevel(dialog), result);
+  gSmoothingEdit.slot = -1;
+  EndDialogOnItem(dialog, item);
+}
+
+}  // namespace
+
+std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item) {
+  if (gSmoothingEdit.slot < 0 || !SmoothFieldActive(item)) return 0;
+  SmoothingOptions& s = Smoothing();
+  if (item == kSmoothCrease) {
+    char label[256] = {};
+    std::strncpy(label, GetIndCString(1040, 58), sizeof label - 1);
+    double angle = s.creaseAngle;
+    const std::int16_t read = GetDialogAngleAbove(dialog, item, &angle, label, 0, 0);
+    if (read != kFieldStored) return read;
+    if (angle > kSmoothPi + 1e-9) {
+      AlertAngleOutOfRange(dialog, label, kSmoothPi, 0);
+      SelIText(dialog, item, 0, 32767);
+      return kFieldOutOfRange;
+    }
+    s.creaseAngle = static_cast<float>(angle);
+    return kFieldStored;
+  }
+  char label[256] = {};
+  std::strncpy(label, GetIndCString(1040, 62), sizeof label - 1);
+  std::int16_t& value = item == kSmoothMinimum ? s.minimumSides : s.maximumSides;
+  const std::int16_t read = GetDialogInteger(dialog, item, &value, label, 3, 32767);
+  if (read != kFieldStored) return read;
+  if (s.maximumSides < s.minimumSides) {
+    std::swap(s.minimumSides, s.maximumSides);
+    ShowSmoothingFields(dialog);
+  }
+  return kFieldStored;
+}
+
+void ChooseSmoothingPopup(DialogPtr dialog, std::int16_t item) {
+  if (gSmoothingEdit.slot < 0) return;
+  std::uint32_t f = SmoothFlags();
+  if (item == 1) f |= kSmoothBitMeshSelection;
+  if (item == 2) f &= ~(kSmoothBitMeshSelection | kSmoothBitPerMesh);
+  if (item == 3) f = (f & ~kSmoothBitMeshSelection) | kSmoothBitPerMesh;
+  SetSmoothFlags(f);
+  DrawDialogPopup(dialog, kSmoothPopupSlot, SmoothingPopupItem(), 0);
+}
+
+win32::INT_PTR SmoothingOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                          win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      const std::int16_t slot = gCurrentWindow;
+      if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) {
+        FinishSmoothingOptions(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gSmoothingEdit = SmoothingEdit{};
+      gSmoothingEdit.slot = slot;
+      gSmoothingEdit.saved = Smoothing();
+      std::uint32_t f = SmoothFlags();
+      f = (f & kSmoothBitAssigned) ? (f & ~kSmoothBitGroup) : (f | kSmoothBitGroup);
+      SetSmoothFlags(f);
+      ShowSmoothingFields(dialog);
+      ShowSmoothingItems(dialog);
+      InstallDialogPopup(dialog, 307, kSmoothPopupTitle, kSmoothPopupSlot);
+      FitDialogPopupWidth(dialog, kSmoothPopupSlot);
+      if (SmoothFieldActive(kSmoothCrease)) SelIText(dialog, kSmoothCrease, 0, 32767);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || gSmoothingEdit.slot < 0) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      const auto code = win32::HIWORD(wParam);
+      std::uint32_t f = SmoothFlags();
+      switch (item) {
+        case ok:
+          for (std::int16_t field : {kSmoothCrease, kSmoothMinimum, kSmoothMaximum})
+            if (ValidateSmoothShadeField(dialog, field) != kFieldStored) {
+              SelIText(dialog, field, 0, 32767);
+              return win32::TRUE;
+            }
+          FinishSmoothingOptions(dialog, ok, 1);
+          return win32::TRUE;
+        case cancel:
+          Smoothing() = gSmoothingEdit.saved;
+          FinishSmoothingOptions(dialog, cancel, 0);
+          return win32::TRUE;
+        case kSmoothOn:
+          f ^= kSmoothBitOn;
+          break;
+        case kSmoothOnlyAssigned:
+        case kSmoothOnlyAssigned + 1:
+        case kSmoothOnlyAssigned + 2:
+        case kSmoothWithout: {
+          f = (f & ~kSmoothModeBits) | (kSmoothBitAssigned >> (item - kSmoothOnlyAssigned));
+          f = (f & kSmoothBitAssigned) ? (f & ~kSmoothBitGroup) : (f | kSmoothBitGroup);
+          break;
+        }
+        case kSmoothGouraud: f &= ~kSmoothBitPhong; break;
+        case kSmoothPhongItem: f |= kSmoothBitPhong; break;
+        case kSmoothAll: f |= kSmoothBitAll; break;
+        case kSmoothChosen: f &= ~kSmoothBitAll; break;
+        case kSmoothEdges: f ^= kSmoothBitEdges; break;
+        case kSmoothSpecified: f ^= kSmoothBitSpecified; break;
+        case kSmoothSides: f ^= kSmoothBitSides; break;
+        case kSmoothCrease:
+        case kSmoothMinimum:
+        case kSmoothMaximum:
+          if (code == win32::EN_KILLFOCUS && ValidateSmoothShadeField(dialog, item) != kFieldStored)
+            SelIText(dialog, item, 0, 32767);
+          return win32::TRUE;
+        default:
+          return win32::TRUE;
+      }
+      SetSmoothFlags(f);
+      ShowSmoothingItems(dialog);
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t SmoothingOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+      DrawDialogGroupBox(d, 26, 12);
+      DrawDialogGroupBox(d, 27, 4);
+      if (gSmoothingEdit.slot >= 0) DrawDialogPopup(d, kSmoothPopupSlot, SmoothingPopupItem(), 0);
+    });
+  if (event->what != mouseDown || gSmoothingEdit.slot < 0) return 0;
+  Point p = event->where;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  GlobalToLocal(&p);
+  SetPort(saved);
+  Rect box{};
+  if (!GetDialogPopupBox(dialog, kSmoothPopupSlot, &box) || p.h < box.left || p.h >= box.right || p.v < box.top ||
+      p.v >= box.bottom)
+    return 0;
+  std::int16_t chosen = 0;
+  if (TrackDialogPopup(dialog, kSmoothPopupSlot, SmoothingPopupItem(), p, 0, 1, &chosen) && chosen)
+    ChooseSmoothingPopup(dialog, chosen);
+  if (item) *item = -1;
+  return 1;
 }

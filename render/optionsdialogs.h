@@ -27,3 +27,12 @@ void ChooseLumenFieldPopup(DialogPtr dialog, std::int16_t slot, std::int16_t ite
 // The reflection pop-up's items: 1 none, 2 cubic, 3 spherical, 4 rendered (modes 0, 1, 3, 2).
 std::int16_t ReflectionModeOfItem(std::int16_t item);
 std::int16_t ReflectionItemOfMode(std::int16_t mode);
+
+// Smoothing Options (8048): the smoothing of the current window's LumenField render.
+win32::INT_PTR SmoothingOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                          win32::LPARAM lParam);
+std::int16_t SmoothingOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// A field of the smooth-shade group: 0 stored, else refused after its message.
+std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item);
+// The "Render C-Meshes" choice (1-3).
+void ChooseSmoothingPopup(DialogPtr dialog, std::int16_t item);

@@ -262,3 +262,49 @@ TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderOptionsDialogTest, SmoothingOptionsOrderTheSidesAndBoundTheCreaseAngle) {
+  SmoothingOptions& s = Settings().smoothing;
+  s.flags = static_cast<std::int32_t>(0x88000008u | 0x20);
+  s.minimumSides = 3;
+  s.maximumSides = 12;
+  s.creaseAngle = 1;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(8048, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 20, "7");
+    win32::SetDlgItemTextA(d, 23, "4");
+    win32::SetDlgItemTextA(d, 17, "200");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8048, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 17, "30");
+    ChooseSmoothingPopup(d, 3);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8048, script), 1);
+  EXPECT_NE(message.find("Crease Angle Must Be Less Than"), std::string::npos) << message;
+  EXPECT_EQ(s.minimumSides, 4);
+  EXPECT_EQ(s.maximumSides, 7);
+  EXPECT_NEAR(s.creaseAngle, 30 * 3.14159265358979 / 180, 1e-5);
+  EXPECT_EQ(s.flags & 0x02000040, 0x02000000);
+  EXPECT_NE(s.flags & 0x2, 0) << "the group applies without bit 30";
+
+  // Cancel gives the record back.
+  const SmoothingOptions before = s;
+  dialogtest::Script cancelled;
+  cancelled.Add(8048, [](win32::HWND d) {
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // smooth shading off
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8048, cancelled), 0);
+  EXPECT_EQ(s.flags, before.flags);
+}
+
+}  // namespace
