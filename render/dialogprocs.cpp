@@ -1,11 +1,20 @@
 #include "render/dialogprocs.h"
 
+#include "materials/stylelistdialogs.h"
 #include "render/optionsdialogs.h"
 
 void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
   DialogProcPtr p = nullptr;
   DialogFilterProc f = nullptr;
   switch (id) {
+    case 8003:
+      p = SurfaceStylesDialogProc;
+      f = SurfaceStylesDialogFilter;
+      break;
+    case 8047:
+      p = SelectSurfaceStyleDialogProc;
+      f = SelectSurfaceStyleFilter;
+      break;
     case 8045:
       p = RaytraceOptionsDialogProc;
       f = RaytraceOptionsFilter;

@@ -10,6 +10,8 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "tests/render/style_records.h"
+#include "ui/stylepalettes.h"
 #include "render_fixture.h"
 #include "shell/dialogrunner.h"
 #include "tests/model/fixture_helpers.h"
@@ -305,6 +307,105 @@ TEST_F(RenderOptionsDialogTest, SmoothingOptionsOrderTheSidesAndBoundTheCreaseAn
   });
   EXPECT_EQ(Run(8048, cancelled), 0);
   EXPECT_EQ(s.flags, before.flags);
+}
+
+}  // namespace
+
+namespace {
+
+class StyleListDialogTest : public RenderOptionsDialogTest {
+ protected:
+  void SetUp() override {
+    RenderOptionsDialogTest::SetUp();
+    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    ASSERT_NE(w.surfaceStyles, nullptr);
+    ASSERT_NE(w.colorTable, nullptr);
+  }
+  static NamedList* Styles() { return gWindowRecords[kOptionsSlot].surfaceStyles; }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    NamedList* l = Styles();
+    for (std::int16_t p = 0; p < CountNamedItems(l); ++p) names.push_back(NamedItemAt(l, NamedItemAtPosition(l, p))->name);
+    return names;
+  }
+  static void AddStyles(std::initializer_list<const char*> names) {
+    for (const char* n : names) ASSERT_NE(AppendStyleRecord(Styles(), n), nullptr);
+  }
+};
+
+TEST_F(StyleListDialogTest, CancelGivesTheStylesAndColoursBack) {
+  AddStyles({"Alpha", "Beta", "Gamma"});
+  const std::vector<std::string> before = Names();
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  const std::int16_t mode = table->colorMode;
+  const std::int16_t current = Styles()->currentItem;
+  dialogtest::Script script;
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_NE(IsDialogButtonEnabled(d, 5), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 13, 0);  // Copy...
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: the parameters dialog cancels
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    Styles()->currentItem = NamedItemAtPosition(Styles(), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete... "Alpha"
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size());
+    win32::PostMessageA(d, win32::WM_COMMAND, 11, 0);  // Sort
+    table->colorMode = static_cast<std::int16_t>(mode == 240 ? 16 : 240);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8003, script), 0);
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(table->colorMode, mode);
+  EXPECT_EQ(Styles()->currentItem, current);
+}
+
+TEST_F(StyleListDialogTest, TheOnlyStyleCannotBeDeleted) {
+  while (CountNamedItems(Styles()) > 0) {
+    const std::int16_t i = Styles()->firstItem;
+    RelinkNamedItem(Styles(), i, -1, kRelinkUnlinkFirst);
+  }
+  AddStyles({"Only"});
+  std::string message;
+  dialogtest::Script script;
+  script.Add(8003, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 5, 0); });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8003, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  EXPECT_EQ(Run(8003, script), 1);
+  EXPECT_EQ(message, "The last Surface Style can not be removed from the Surface Style table.");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Only"});
+}
+
+TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
+  AddStyles({"Alpha", "Beta", "Gamma"});
+  Styles()->currentItem = NamedItemAtPosition(Styles(), 2);
+  const std::int16_t current = Styles()->currentItem;
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  table->currentColor = static_cast<std::int16_t>(current + 1);
+  const std::uint8_t mode = gStylePaletteMode;
+  dialogtest::Script script;
+  script.Add(8047, [](win32::HWND d) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, 4), &r);
+    host::headless::Click(r.left + 10, r.top + 6);  // the first row
+  });
+  script.Add(8047, [&](win32::HWND d) {
+    EXPECT_EQ(Styles()->currentItem, NamedItemAtPosition(Styles(), 0));
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  gStylePaletteMode = 0;
+  EXPECT_EQ(Run(8047, script), -1);
+  EXPECT_EQ(Styles()->currentItem, current);
+  EXPECT_EQ(table->currentColor, current + 1);
+  gStylePaletteMode = mode;
 }
 
 }  // namespace
