@@ -1,6 +1,7 @@
 #include "render/dialogprocs.h"
 
 #include "materials/stylelistdialogs.h"
+#include "render/lightdialogs.h"
 #include "render/optionsdialogs.h"
 
 void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
@@ -22,6 +23,10 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
     case 8048:
       p = SmoothingOptionsDialogProc;
       f = SmoothingOptionsFilter;
+      break;
+    case 8066:
+      p = GlowOptionsDialogProc;
+      f = GlowOptionsFilter;
       break;
     case 8052:
       p = LumenFieldOptionsDialogProc;

@@ -7,6 +7,7 @@
 
 #include "model/windows.h"
 #include "model/namedlists.h"
+#include "render/lightdialogs.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr std::int16_t kOptionsSlot = 3;
+constexpr double kDegreeForTest = 3.14159265358979323846 / 180;
 
 class RenderOptionsDialogTest : public RenderTest {
  protected:
@@ -243,6 +245,7 @@ TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
     EXPECT_EQ(Names().size(), before.size() + 1);
     win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: Light Parameters cancelled
   });
+  script.Add(3005, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   script.Add(3004, [&](win32::HWND d) {
     EXPECT_EQ(Names().size(), before.size() + 1) << "the cancelled new light is gone";
     NamedList* l = gWindowRecords[kOptionsSlot].lights;
@@ -406,6 +409,97 @@ TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
   EXPECT_EQ(Styles()->currentItem, current);
   EXPECT_EQ(table->currentColor, current + 1);
   gStylePaletteMode = mode;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  const std::int16_t spot = NamedItemAtPosition(l, 2);
+  LightRecord* light = LightAt(l, spot);
+  light->type = kConeLight;
+  light->flags &= ~kLightUseSun;
+  light->outerAngle = static_cast<float>(30 * kDegreeForTest);
+  light->innerAngle = static_cast<float>(30 * kDegreeForTest);
+  l->currentItem = spot;
+  std::vector<std::string> messages;
+  auto dismiss = [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  };
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 56, "100");
+    EXPECT_EQ(ValidateLightField(d, light, 56), -1);
+  });
+  script.Add(172, dismiss);
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 56, "20");
+    EXPECT_EQ(ValidateLightField(d, light, 56), 1);
+    EXPECT_NEAR(light->innerAngle, 20 * kDegreeForTest, 1e-5);
+    light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+    light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+    LightSliderChanged(d, 62, 20);
+    EXPECT_NEAR(light->outerAngle, 40 * kDegreeForTest, 1e-5);
+    // A point light's centre of interest is read-only, its radius editable.
+    ChooseLightType(d, kPointLight);
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 12, &kind);
+    EXPECT_NE(kind, editText);
+    GetDialogItemKind(d, 18, &kind);
+    EXPECT_EQ(kind, editText);
+    // Use Sun Settings: a cone light becomes distant and loses its glow.
+    ChooseLightType(d, kConeLight);
+    light->flags |= kLightGlow;
+    win32::PostMessageA(d, win32::WM_COMMAND, 47, 0);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(light->type, kDistantLight);
+    EXPECT_EQ(light->flags & kLightGlow, 0u);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 63), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
+  EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
+  EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
+}
+
+TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  l->currentItem = gWindowRecords[kOptionsSlot].lightSettings->sunLight;
+  LightRecord* sun = LightAt(l, l->currentItem);
+  sun->type = kDistantLight;
+  sun->flags &= ~kLightUseSun;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) { ChooseLightType(d, kConeLight); });
+  script.Add(172, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(sun->type, kDistantLight);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 1);
+  EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
+
+  // Glow Options on the edited light: the slider moved, then Cancel.
+  sun->glowIntensity = 0.5f;
+  gEditedLight = sun;
+  dialogtest::Script glow;
+  glow.Add(8066, [&](win32::HWND d) {
+    GlowSliderChanged(d, 80);
+    EXPECT_FLOAT_EQ(sun->glowIntensity, 0.8f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8066, glow), 0);
+  gEditedLight = nullptr;
+  EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
 }
 
 }  // namespace
