@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/stringlists.h"
+#include "materials/textures.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
@@ -422,6 +423,10 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         case kLumenAllWindows: toggle(e.flags, kEnvironmentAllWindows); break;
         case kLumenShowEstimate: toggle(e.flags, kEnvironmentShowEstimate); break;
         case kLumenRaytrace: RunDialog(8045); break;
+        case kLumenEnvironmentOptions:
+          // Cubic image environments edit their six faces; the other shader dialogs are not built yet.
+          if (r.reflectionMode == 1 && e.environment.kind == 3) RunDialog(8007);
+          break;
         case kLumenSmoothing: RunDialog(8048); break;
         case kLumenResolution:
           if (code == win32::EN_SETFOCUS) gLumenEdit.resolutionFocused = true;
@@ -738,4 +743,101 @@ std::int16_t SmoothingOptionsFilter(DialogPtr dialog, EventRecord* event, std::i
     ChooseSmoothingPopup(dialog, chosen);
   if (item) *item = -1;
   return 1;
+}
+
+// ---- Environment Maps ----
+
+std::uint8_t* gEditedImageMapReference = nullptr;
+
+namespace {
+
+constexpr std::int16_t kFirstCubeFace = 4;
+constexpr std::int16_t kCubeImageOptionsDialog = 8068;
+
+struct EnvironmentMapsEdit {
+  std::int16_t slot = -1;
+  std::uint8_t saved[6][kImageMapReferenceSize] = {};
+  float savedIntensities[6] = {};
+};
+EnvironmentMapsEdit gCubeEdit;
+
+void FinishEnvironmentMaps(DialogPtr dialog, std::int16_t item, std::int32_t result) {
+  SetDialogResult(FindDialogLevel(dialog), result);
+  gCubeEdit.slot = -1;
+  EndDialogOnItem(dialog, item);
+}
+
+// The faces carry their names (STR# 8040) until their thumbnails are drawn.
+void LabelCubeFaces(DialogPtr d) {
+  for (std::int16_t face = 0; face < 6; ++face)
+    SetDialogItemTitle(d, static_cast<std::int16_t>(kFirstCubeFace + face), GetIndCString(8040, static_cast<std::int16_t>(face + 1)));
+}
+
+}  // namespace
+
+void ApplyCubeFaceChoice(DialogPtr dialog, std::int16_t face, std::int16_t answer) {
+  if (gCubeEdit.slot < 0 || face < 0 || face > 5 || answer < 1) return;
+  EnvironmentSettings& e = *WindowEnvironment(gCubeEdit.slot);
+  e.flags |= kEnvironmentCubeStale;
+  if (answer == 2)
+    for (int k = 0; k < 6; ++k) {
+      if (k == face) continue;
+      std::memcpy(e.cubeFaces[k], e.cubeFaces[face], kImageMapReferenceSize);
+      e.faceIntensities[k] = e.faceIntensities[face];
+    }
+  for (std::int16_t k = 0; k < 6; ++k) InvalidateDialogItem(dialog, static_cast<std::int16_t>(kFirstCubeFace + k));
+}
+
+win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                         win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      const std::int16_t slot = gCurrentWindow;
+      if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !WindowEnvironment(slot)) {
+        FinishEnvironmentMaps(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gCubeEdit = EnvironmentMapsEdit{};
+      gCubeEdit.slot = slot;
+      const EnvironmentSettings& e = *WindowEnvironment(slot);
+      std::memcpy(gCubeEdit.saved, e.cubeFaces, sizeof gCubeEdit.saved);
+      std::memcpy(gCubeEdit.savedIntensities, e.faceIntensities, sizeof gCubeEdit.savedIntensities);
+      LabelCubeFaces(dialog);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || gCubeEdit.slot < 0) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      EnvironmentSettings& e = *WindowEnvironment(gCubeEdit.slot);
+      if (item == ok) {
+        FinishEnvironmentMaps(dialog, ok, 1);
+      } else if (item == cancel) {
+        std::memcpy(e.cubeFaces, gCubeEdit.saved, sizeof gCubeEdit.saved);
+        std::memcpy(e.faceIntensities, gCubeEdit.savedIntensities, sizeof gCubeEdit.savedIntensities);
+        FinishEnvironmentMaps(dialog, cancel, 0);
+      } else if (item >= kFirstCubeFace && item < kFirstCubeFace + 6) {
+        const std::int16_t face = static_cast<std::int16_t>(item - kFirstCubeFace);
+        gEditedImageMapReference = e.cubeFaces[face];
+        std::int16_t answer = 0;
+        if (ResolveImageFile(e.cubeFaces[face], kMapEnvironment) == 0)
+          answer = static_cast<std::int16_t>(RunDialog(kCubeImageOptionsDialog));
+        gEditedImageMapReference = nullptr;
+        ApplyCubeFaceChoice(dialog, face, answer);
+      }
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+    });
+  return 0;
 }

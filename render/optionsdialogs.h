@@ -36,3 +36,13 @@ std::int16_t SmoothingOptionsFilter(DialogPtr dialog, EventRecord* event, std::i
 std::int16_t ValidateSmoothShadeField(DialogPtr dialog, std::int16_t item);
 // The "Render C-Meshes" choice (1-3).
 void ChooseSmoothingPopup(DialogPtr dialog, std::int16_t item);
+
+// Environment Maps (8007): the six cube faces of the window's environment
+// (4 back, 5 right, 6 front, 7 left, 8 top, 9 bottom).
+win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                         win32::LPARAM lParam);
+std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// What the image options of a face answered: 0 Cancel, 1 OK, 2 OK with "Apply To All".
+void ApplyCubeFaceChoice(DialogPtr dialog, std::int16_t face, std::int16_t answer);
+// The cube-face reference the image options dialog edits; null outside it.
+extern std::uint8_t* gEditedImageMapReference;

@@ -503,3 +503,32 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsThemBack) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  for (int k = 0; k < 6; ++k) {
+    std::memset(e->cubeFaces[k], 0, kImageMapReferenceSize);
+    e->cubeFaces[k][0] = static_cast<std::uint8_t>(k + 1);
+    e->faceIntensities[k] = 0.1f * static_cast<float>(k + 1);
+  }
+  dialogtest::Script script;
+  script.Add(8007, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 6), "Front");
+    ApplyCubeFaceChoice(d, 2, 2);  // the Front face's image options: OK with Apply To All
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(e->cubeFaces[k][0], 3) << k;
+      EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.3f) << k;
+    }
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8007, script), 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(e->cubeFaces[k][0], k + 1) << k;
+    EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.1f * static_cast<float>(k + 1));
+  }
+}
+
+}  // namespace
