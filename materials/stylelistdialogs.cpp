@@ -104,15 +104,6 @@ std::int16_t StyleGridHit(DialogPtr d, std::int16_t gridItem, Point p, std::int1
   return StylePaletteHit(r, p, gStylePaletteMode, layout, 0, count, &column);
 }
 
-Point DialogLocalPoint(DialogPtr dialog, const EventRecord* event) {
-  Point p = event->where;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  GlobalToLocal(&p);
-  SetPort(saved);
-  return p;
-}
-
 void SelectStyleAt(std::int16_t slot, std::int16_t position) {
   WindowRecord& w = gWindowRecords[slot];
   const std::int16_t index = NamedItemAtPosition(w.surfaceStyles, position);
@@ -265,7 +256,7 @@ std::int16_t SurfaceStylesDialogFilter(DialogPtr dialog, EventRecord* event, std
       DrawSurfaceStylePalette(d, &r, 0, nullptr);
     });
   if (event->what != mouseDown || gStylesEdit.slot < 0) return 0;
-  const Point p = DialogLocalPoint(dialog, event);
+  const Point p = DialogEventPoint(dialog, event);
   const std::int16_t position = StyleGridHit(dialog, kStylesGrid, p, gStylesEdit.slot);
   if (position < 0) return 0;
   SelectStyleAt(gStylesEdit.slot, position);
@@ -348,7 +339,7 @@ std::int16_t SelectSurfaceStyleFilter(DialogPtr dialog, EventRecord* event, std:
       DrawSurfaceStylePalette(d, &r, 0, nullptr);
     });
   if (event->what != mouseDown || gSelectEdit.slot < 0) return 0;
-  const Point p = DialogLocalPoint(dialog, event);
+  const Point p = DialogEventPoint(dialog, event);
   const std::int16_t position = StyleGridHit(dialog, kSelectGrid, p, gSelectEdit.slot);
   if (position < 0) return 0;
   SelectStyleAt(gSelectEdit.slot, position);

@@ -230,11 +230,7 @@ std::int16_t LightsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
       if (gLightsEdit.slot >= 0) DrawLightsList(d);
     });
   if (event->what != mouseDown || gLightsEdit.slot < 0) return 0;
-  Point p = event->where;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  GlobalToLocal(&p);
-  SetPort(saved);
+  const Point p = DialogEventPoint(dialog, event);
   Rect r{};
   GetDialogItemRect(dialog, kLightsList, &r);
   if (p.h < r.left || p.h >= r.right - 16 || p.v < r.top || p.v >= r.bottom) return 0;
@@ -595,15 +591,8 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
                                         (gEditedLight->flags & kLightUseSun) ? -1 : 0);
     });
   if (event->what != mouseDown || !gEditedLight) return 0;
-  Point p = event->where;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  GlobalToLocal(&p);
-  SetPort(saved);
-  Rect box{};
-  if (!GetDialogPopupBox(dialog, kLpTypeSlot, &box) || p.h < box.left || p.h >= box.right || p.v < box.top ||
-      p.v >= box.bottom)
-    return 0;
+  const Point p = DialogEventPoint(dialog, event);
+  if (!DialogPopupHit(dialog, kLpTypeSlot, p)) return 0;
   std::int16_t chosen = 0;
   if (!(gEditedLight->flags & kLightUseSun) &&
       TrackDialogPopup(dialog, kLpTypeSlot, static_cast<std::int16_t>(gEditedLight->type + 1), p, 0, 1, &chosen) &&

@@ -460,11 +460,7 @@ std::int16_t LumenFieldOptionsFilter(DialogPtr dialog, EventRecord* event, std::
   if (event->what != mouseDown || gLumenEdit.slot < 0) return 0;
   WindowPtr hit = EventWindow(*event);
   if (hit != dialog && win32::GetParent(hit) != dialog) return 0;
-  Point p = event->where;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  GlobalToLocal(&p);
-  SetPort(saved);
+  const Point p = DialogEventPoint(dialog, event);
   const RenderSettings& r = LumenRender();
   const bool effects = r.lumenFieldType >= 3;
   const bool reflections = effects && (r.flags & kRenderReflections);
@@ -481,10 +477,7 @@ std::int16_t LumenFieldOptionsFilter(DialogPtr dialog, EventRecord* event, std::
       {kEnvironmentSlot, reflections && (r.reflectionMode == 1 || r.reflectionMode == 3), 1},
   };
   for (const PopupState& s : popups) {
-    Rect box{};
-    if (!GetDialogPopupBox(dialog, s.slot, &box) || p.h < box.left || p.h >= box.right || p.v < box.top ||
-        p.v >= box.bottom)
-      continue;
+    if (!DialogPopupHit(dialog, s.slot, p)) continue;
     if (!s.enabled) return 1;
     std::int16_t chosen = 0;
     if (TrackDialogPopup(dialog, s.slot, s.current, p, 0, 1, &chosen) && chosen)
@@ -729,15 +722,8 @@ std::int16_t SmoothingOptionsFilter(DialogPtr dialog, EventRecord* event, std::i
       if (gSmoothingEdit.slot >= 0) DrawDialogPopup(d, kSmoothPopupSlot, SmoothingPopupItem(), 0);
     });
   if (event->what != mouseDown || gSmoothingEdit.slot < 0) return 0;
-  Point p = event->where;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  GlobalToLocal(&p);
-  SetPort(saved);
-  Rect box{};
-  if (!GetDialogPopupBox(dialog, kSmoothPopupSlot, &box) || p.h < box.left || p.h >= box.right || p.v < box.top ||
-      p.v >= box.bottom)
-    return 0;
+  const Point p = DialogEventPoint(dialog, event);
+  if (!DialogPopupHit(dialog, kSmoothPopupSlot, p)) return 0;
   std::int16_t chosen = 0;
   if (TrackDialogPopup(dialog, kSmoothPopupSlot, SmoothingPopupItem(), p, 0, 1, &chosen) && chosen)
     ChooseSmoothingPopup(dialog, chosen);
