@@ -1,8 +1,44 @@
 #include "render/dialogprocs.h"
 
-std::vector<std::int32_t>& RecordedRenderDialogIds() {
-  static std::vector<std::int32_t> ids;
-  return ids;
-}
+#include "materials/stylelistdialogs.h"
+#include "render/lightdialogs.h"
+#include "render/optionsdialogs.h"
 
-void GetRenderDialogProcs(std::int32_t id, DialogProcPtr*, DialogFilterProc*) { RecordedRenderDialogIds().push_back(id); }
+void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilterProc* filter) {
+  DialogProcPtr p = nullptr;
+  DialogFilterProc f = nullptr;
+  switch (id) {
+    case 8003:
+      p = SurfaceStylesDialogProc;
+      f = SurfaceStylesDialogFilter;
+      break;
+    case 8047:
+      p = SelectSurfaceStyleDialogProc;
+      f = SelectSurfaceStyleFilter;
+      break;
+    case 8007:
+      p = EnvironmentMapsDialogProc;
+      f = EnvironmentMapsFilter;
+      break;
+    case 8045:
+      p = RaytraceOptionsDialogProc;
+      f = RaytraceOptionsFilter;
+      break;
+    case 8048:
+      p = SmoothingOptionsDialogProc;
+      f = SmoothingOptionsFilter;
+      break;
+    case 8066:
+      p = GlowOptionsDialogProc;
+      f = GlowOptionsFilter;
+      break;
+    case 8052:
+      p = LumenFieldOptionsDialogProc;
+      f = LumenFieldOptionsFilter;
+      break;
+    default:
+      break;
+  }
+  if (procedure) *procedure = p;
+  if (filter && p) *filter = f;
+}

@@ -6,6 +6,7 @@
 #include "kernel/kernel.h"
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
+#include "render/shadingroutines.h"
 #include "toolbox/memory.h"
 
 std::uint8_t gShadowMapReserveArmed = 0;
@@ -160,5 +161,6 @@ void InstallRenderHooks() {
   hooks.BeginDisplayPolyline = DisplayDriverPolylineBegin;
   hooks.AddDisplayPolylinePoint = DisplayDriverPolylineVertex;
   hooks.EndDisplayPolyline = DisplayDriverPolylineEnd;
+  InstallShadingRoutines(&hooks);
   LiInstallHooks(&hooks);
 }

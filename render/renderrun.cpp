@@ -10,6 +10,7 @@
 #include "render/errorlatch.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "render/shadingroutines.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
 #include "ui/busy.h"
@@ -59,7 +60,10 @@ std::int16_t RunKernelRender(std::int16_t slot, std::int32_t skipRender, std::in
   const std::int16_t type =
       w.renderSettings.renderMode == kRenderModeLumenField ? w.renderSettings.lumenFieldType : w.renderSettings.shadedType;
   SetRenderOptions(slot, 1, type);
-  if (w.renderSettings.renderMode == kRenderModeLumenField) gReflectionBackgroundSwitch = 0;
+  if (w.renderSettings.renderMode == kRenderModeLumenField) {
+    gReflectionBackgroundSwitch = 0;
+    ClearEnvironmentLookup();
+  }
   w.renderSettings.renderMode = kRenderModeLumenField;
   gReflectionRaysOn = 1;
   gRefractionRaysOn = 1;

@@ -745,9 +745,9 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
       result = -1;
       break;
     }
-    if (ConfirmRenderMemory(slot, faces, vertices) != 0) {
+    if (!gRegionRender && ConfirmRenderMemory(slot, faces, vertices) == 0) {
       RenderErrorLatch(kLatchSet, kRenderStopped, 0);
-      result = -1;
+      result = kRenderStopped;
       break;
     }
     if (!gRegionRender && !keepProgress) {

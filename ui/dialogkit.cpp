@@ -300,6 +300,15 @@ void NoOpDialogHook(DialogPtr, std::int16_t) {}
 // ---------------------------------------------------------------------------------------------
 // Keys and the default filter
 
+Point DialogEventPoint(DialogPtr dialog, const EventRecord* event) {
+  Point p = event->where;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  GlobalToLocal(&p);
+  SetPort(saved);
+  return p;
+}
+
 std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit) {
   if (!event) return 0;
   auto c = static_cast<std::int16_t>(event->message & 0xFF);

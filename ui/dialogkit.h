@@ -64,6 +64,8 @@ void NoOpDialogHook(DialogPtr dialog, std::int16_t flag);
 
 // Keys and the default filter.
 std::int16_t DialogKeyFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
+// Where a mouse event happened, in the dialog's own coordinates.
+Point DialogEventPoint(DialogPtr dialog, const EventRecord* event);
 std::int16_t DialogClipboardKey(DialogPtr dialog, EventRecord* event, std::int16_t character);
 std::int16_t DefaultDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* itemHit);
 void DrawDialogTitleRule(DialogPtr dialog);

@@ -12,6 +12,7 @@
 #include "model/layerlist.h"
 #include "model/namedlists.h"
 #include "render/dialogprocs.h"
+#include "render/lightdialogs.h"
 #include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "shell/help.h"
@@ -143,7 +144,7 @@ constexpr auto kTable = [] {
       Empty(5088), Empty(5089), Empty(5090), Empty(5091), Served(5093, LibraryInformationDialogProc), Empty(5094), Empty(5099), Empty(5100),
       Empty(5101), Empty(5108), Empty(5109), Empty(5110), Empty(5112),
       // Render set-up: lights.
-      Empty(3004), Empty(3005),
+      Filtered(3004, LightsDialogProc, LightsDialogFilter), Filtered(3005, LightParametersDialogProc, LightParametersFilter),
       // In the table without any procedure.
       Empty(2904), Empty(2947), Empty(2948), Empty(5006), Empty(5014), Empty(5026), Empty(5027),
   }};

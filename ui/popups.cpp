@@ -121,6 +121,12 @@ bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box) {
   return GetDialogPopup(dialog, slot, nullptr, box, nullptr, nullptr) == 0;
 }
 
+bool DialogPopupHit(DialogPtr dialog, std::int16_t slot, Point point) {
+  Rect box{};
+  return GetDialogPopupBox(dialog, slot, &box) && point.h >= box.left && point.h < box.right && point.v >= box.top &&
+         point.v < box.bottom;
+}
+
 std::int16_t DialogPopupItemCount(DialogPtr dialog, std::int16_t slot) {
   PopupRecord* r = FindPopupRecord(dialog, slot);
   return r && r->menu ? CountMItems(r->menu) : 0;

@@ -22,6 +22,8 @@ std::int16_t GetDialogPopup(DialogPtr dialog, std::int16_t slot, MenuHandle* men
                             std::int16_t* titleItem, std::int16_t* menuId);
 // The box in dialog coordinates; false when the slot has no pop-up.
 bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box);
+// Whether a dialog-local point lies in the slot's box.
+bool DialogPopupHit(DialogPtr dialog, std::int16_t slot, Point point);
 std::int16_t DialogPopupItemCount(DialogPtr dialog, std::int16_t slot);
 // Appends "text " (" text " with padBoth or a leading '-', so it never becomes a
 // separator); no character of the text acts as a menu metacharacter.

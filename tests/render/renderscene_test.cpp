@@ -40,7 +40,9 @@
 #include "render/modelgeometry.h"
 #include "render/renderscene.h"
 #include "render/rendersettings.h"
+#include "render/memoryestimate.h"
 #include "render/scenecache.h"
+#include "shell/filerefs.h"
 #include "render_fixture.h"
 #include "tests/render/style_records.h"
 #include "shell/errors.h"
@@ -777,6 +779,110 @@ TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
   char name[kFileRefBufferSize + 1] = {};
   GetFileRefName(&r.file, name);
   EXPECT_STREQ(name, "bricks.bmp");
+}
+
+// An image reference of the given crop, named so that styles can share it.
+void SetEstimateImage(std::uint8_t* stored, const char* name, std::int16_t width, std::int16_t height) {
+  ImageMapReference r{};
+  ReadImageMapReference(stored, &r);
+  SetFileRefName(&r.file, name);
+  r.folder = -1;
+  r.type = 0x424D5020;
+  r.date = 1;
+  r.width = width, r.height = height;
+  r.crop[0] = 0, r.crop[1] = 0, r.crop[2] = height, r.crop[3] = width;
+  WriteImageMapReference(r, stored);
+}
+
+TEST_F(RenderSceneTest, TheMemoryEstimateCountsWhatTheRenderWillNewlyNeed) {
+  WindowRecord& w = W();
+  const std::int32_t cube = Cube(0, 0, 10);
+  SurfaceStyle* s = AppendStyleRecord(w.surfaceStyles, "Estimated");
+  ASSERT_NE(s, nullptr);
+  const std::int16_t styleColour = static_cast<std::int16_t>(w.surfaceStyles->lastIndex + 1);
+  Colour(cube, styleColour);
+  w.renderSettings.renderMode = kRenderModeLumenField;
+  w.renderSettings.lumenFieldType = 4;
+  w.renderSettings.flags = 0;
+  w.renderSettings.smoothing.flags = 0;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  e->flags = 0;
+  const std::int32_t base = 300072 + 250 * 6;
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 6, 24), base);
+  const std::int16_t cacheLast = gTextureCacheLast;
+
+  // A 100 x 40 image: 128 squared, four bytes a pixel; as a bump map one byte, times 1.33.
+  InitShaderLayer(&s->colour, 0, 1, 0);
+  SetEstimateImage(s->colour.parameters, "estimate.bmp", 100, 40);
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 6, 24), base + 65536);
+  InitShaderLayer(&s->colour, 0, 0, 0);
+  InitShaderLayer(&s->displacement, 3, 1, 0);
+  SetEstimateImage(s->displacement.parameters, "estimate.bmp", 100, 40);
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 6, 24), base + 21790);
+  EXPECT_EQ(gTextureCacheLast, cacheLast);  // the counting entries are gone again
+
+  // Two styles sharing one image count it once.
+  InitShaderLayer(&s->displacement, 3, 0, 0);
+  InitShaderLayer(&s->colour, 0, 1, 0);
+  SetEstimateImage(s->colour.parameters, "estimate.bmp", 100, 40);
+  SurfaceStyle* second = AppendStyleRecord(w.surfaceStyles, "Sharing");
+  ASSERT_NE(second, nullptr);
+  s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(w.surfaceStyles, static_cast<std::int16_t>(styleColour - 1)));
+  second->colour = s->colour;
+  const std::int32_t other = Cube(20, 0, 10);
+  Colour(other, static_cast<std::int16_t>(w.surfaceStyles->lastIndex + 1));
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), 300072 + 250 * 12 + 65536);
+
+  // A shaded render counts no textures; smooth shading counts the extra polygons.
+  w.renderSettings.renderMode = kRenderModeShaded;
+  w.shadedSettings.smoothing.flags = kSmoothShading;
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), 300072 + 250 * (12 + 12));
+  w.shadedSettings.smoothing.flags = 0;
+  w.renderSettings.renderMode = kRenderModeLumenField;
+
+  // A cubic environment of 64 x 64 faces: 128 squared four times each, plus the one face image.
+  InitShaderLayer(&s->colour, 0, 0, 0);
+  InitShaderLayer(&second->colour, 0, 0, 0);
+  w.renderSettings.flags = kRenderReflections;
+  w.renderSettings.reflectionMode = 1;
+  InitShaderLayer(&e->environment, 7, 3, 0);
+  for (auto& face : e->cubeFaces) SetEstimateImage(face, "face.bmp", 64, 64);
+  EXPECT_EQ(EstimateRenderMemory(kSlot, 12, 48), 300072 + 250 * 12 + 6 * 65536 + 12288);
+  w.renderSettings.flags = 0;
+
+  // Shadows: a map of each shining light with shadows that is not valid yet.
+  w.renderSettings.flags = kRenderShadows;
+  if (!w.lights) {
+    ASSERT_EQ(NewLightList(&w.lights), 0);
+  }
+  ASSERT_GE(AddLightRecord(w.lights, "Estimate Light"), 0);
+  for (std::int16_t i = 0; i <= w.lights->lastIndex; ++i) {
+    LightRecord* l = LightAt(w.lights, i);
+    l->flags |= kLightShining | kLightShadows;
+    l->flags &= ~(kLightShadowValid | kLightShadowComputed | kLightHardShadows);
+  }
+  EXPECT_GT(EstimateRenderMemory(kSlot, 12, 48), 300072 + 250 * 12 + 4 * 128 * 128 - 1);
+}
+
+TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {
+  OpenScene();
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  ASSERT_NE(e, nullptr);
+  e->flags |= kEnvironmentShowEstimate;
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  ScriptedAlertItems().push_back(2);  // Cancel
+  RecordedErrors().clear();
+  Rect area = W().drawingRect;
+  EXPECT_EQ(PrepareRenderScene(kSlot, 1, &area, 1), kRenderStopped);
+  FinishLumenFieldRender(kSlot, &area, kRenderStopped);
+  SetAlertScript(false);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 173);
+  EXPECT_NE(RecordedAlerts()[0].texts[0].find("This rendering will require approximately"), std::string::npos);
+  RecordedAlerts().clear();
+  EXPECT_TRUE(RecordedErrors().empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "model/namedlists.h"
 #include "platform/win32/dialogs.h"
 #include "render/dialogprocs.h"
+#include "render/optionsdialogs.h"
 #include "shell/dialogrunner.h"
 #include "tests/toolbox/toolbox_fixture.h"
 #include "tests/ui/dialog_script.h"
@@ -160,11 +161,8 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(3006), std::make_pair(DialogProcPtr{ObjectsDialogProc}, DialogFilterProc{ObjectsDialogFilter}));
   for (std::int32_t id : {7999, 9000, 1999, 6507})
     EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{DefaultDialogFilter})) << id;
-  RecordedRenderDialogIds().clear();
-  ask(8500);
-  ask(8000);
-  ask(8999);
-  EXPECT_EQ(RecordedRenderDialogIds(), (std::vector<std::int32_t>{8500, 8000, 8999}));
+  EXPECT_EQ(ask(8045), std::make_pair(DialogProcPtr{RaytraceOptionsDialogProc}, DialogFilterProc{RaytraceOptionsFilter}));
+  for (std::int32_t id : {8000, 8500, 8999}) EXPECT_EQ(ask(id).first, nullptr) << id;
 }
 
 TEST_F(DialogKitTest, MessageAlertsBeepAndTheKeepQuestionAnswersItsButton) {

@@ -1,0 +1,21 @@
+// The surface-style list dialogs: Surface Styles (8003) manages the current
+// window's styles; Select Surface Style (8047) picks one and changes nothing
+// it does not restore.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/types.h"
+#include "toolbox/types.h"
+
+win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                       win32::LPARAM lParam);
+std::int16_t SurfaceStylesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+void EnableSurfaceStylesDialogItems(DialogPtr dialog);
+// The dialog's result value: the chosen style index, or -1 when cancelled.
+win32::INT_PTR SelectSurfaceStyleDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                            win32::LPARAM lParam);
+std::int16_t SelectSurfaceStyleFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// The message that replaces the title of the next Surface Styles or Select Surface
+// Style dialog (empty: the title stays).
+void SetStyleDialogMessage(const char* text);

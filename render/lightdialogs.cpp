@@ -1,0 +1,736 @@
+#include "render/lightdialogs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "files/stringlists.h"
+#include "model/namedlists.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "render/lightlist.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/events.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/dialogkit.h"
+#include "ui/numericfields.h"
+#include "ui/popups.h"
+#include "ui/stylepalettes.h"
+
+namespace {
+
+constexpr std::int16_t kLightsNew = 4;
+constexpr std::int16_t kLightsDelete = 5;
+constexpr std::int16_t kLightsEdit = 6;
+constexpr std::int16_t kLightsTop = 7;
+constexpr std::int16_t kLightsBottom = 8;
+constexpr std::int16_t kLightsSort = 9;
+constexpr std::int16_t kLightsList = 11;
+constexpr std::int16_t kLightsClear = 12;
+constexpr std::int16_t kLightsCopy = 13;
+constexpr std::int16_t kLightsAmbient = 19;
+constexpr std::int16_t kLightParameters = 3005;
+constexpr std::int16_t kLightsRowHeight = 12;
+
+struct LightsEdit {
+  std::int16_t slot = -1;
+  NamedList* backup = nullptr;
+  std::int16_t savedSun = -1;
+  std::int32_t savedAmbient[3] = {0, 0, 0};
+  float savedLevel = 0;
+  bool projectLightsLoaded = false;
+};
+LightsEdit gLightsEdit;
+
+WindowRecord& LightsWindow() { return gWindowRecords[gLightsEdit.slot]; }
+NamedList* Lights() { return LightsWindow().lights; }
+std::int16_t* SunIndex() { return LightsWindow().lightSettings ? &LightsWindow().lightSettings->sunLight : nullptr; }
+
+bool LightLive(NamedList* list, std::int16_t i) {
+  return list && i >= 0 && i <= list->lastIndex && NamedItemIsLive(list, i) && !(LightAt(list, i)->flags & kLightDeleted);
+}
+
+void LightsEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
+
+void RemoveLight(NamedList* list, std::int16_t light) {
+  MarkLightDeleted(LightAt(list, light));
+  RelinkNamedItem(list, light, -1, kRelinkUnlinkFirst);
+  if (list->currentItem == light || !LightLive(list, list->currentItem)) list->currentItem = list->firstItem;
+}
+
+void RedrawLightsList(DialogPtr d) { InvalidateDialogItem(d, kLightsList); }
+
+void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
+  if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
+  SetDialogResult(FindDialogLevel(d), result);
+  gLightsEdit.slot = -1;
+  EndDialogOnItem(d, item);
+}
+
+// The value is copied first: string-list texts share one buffer.
+void ShowLightsMessage(std::int16_t index, const char* value) {
+  char name[256] = {};
+  std::strncpy(name, value ? value : "", sizeof name - 1);
+  char format[256] = {};
+  std::strncpy(format, GetIndCString(3041, index), sizeof format - 1);
+  char text[512];
+  std::snprintf(text, sizeof text, format, name);
+  SetAlertText(text);
+  ShowAlert(172, 0);
+}
+
+void DrawLightsList(DialogPtr d) {
+  Rect r{};
+  GetDialogItemRect(d, kLightsList, &r);
+  DrawLightList(d, &r, 0, nullptr);
+  FrameRect(&r);
+}
+
+}  // namespace
+
+void UpdateLightsDialogButtons(WindowRecord* window, DialogPtr d) {
+  NamedList* list = window ? window->lights : nullptr;
+  const std::int16_t count = list ? CountNamedItems(list) : 0;
+  const std::int16_t current = list ? list->currentItem : -1;
+  const bool has = LightLive(list, current);
+  LightsEnable(d, kLightsDelete, has);
+  LightsEnable(d, kLightsEdit, has);
+  LightsEnable(d, kLightsCopy, has);
+  LightsEnable(d, kLightsTop, has && count > 1 && list->firstItem != current);
+  LightsEnable(d, kLightsBottom, has && count > 1 && list->lastItem != current);
+  LightsEnable(d, kLightsSort, count > 1);
+  LightsEnable(d, kLightsClear, count > 0);
+}
+
+win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      const std::int16_t slot = gCurrentWindow;
+      if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !gWindowRecords[slot].lights) {
+        FinishLights(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gLightsEdit = LightsEdit{};
+      gLightsEdit.slot = slot;
+      WindowRecord& w = LightsWindow();
+      if (NewLightList(&gLightsEdit.backup) != 0 || CopyNamedList(w.lights, gLightsEdit.backup) != 0) {
+        FinishLights(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      if (w.lightSettings) {
+        gLightsEdit.savedSun = w.lightSettings->sunLight;
+        std::memcpy(gLightsEdit.savedAmbient, w.lightSettings->values, sizeof gLightsEdit.savedAmbient);
+        gLightsEdit.savedLevel = w.lightSettings->level;
+      }
+      const double ambient = w.lightSettings ? w.lightSettings->level * 100.0 : 0;
+      SetDialogNumber(dialog, kLightsAmbient, &ambient, kValueReal);
+      RecordUndoStep(slot, kStepLights, 0);
+      UpdateLightsDialogButtons(&w, dialog);
+      SelIText(dialog, kLightsAmbient, 0, 32767);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || gLightsEdit.slot < 0) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      WindowRecord& w = LightsWindow();
+      NamedList* list = w.lights;
+      std::int16_t* sun = SunIndex();
+      switch (item) {
+        case ok: {
+          double ambient = 0;
+          if (GetDialogRealG(dialog, kLightsAmbient, &ambient, "Value", -1e30) != kFieldStored) {
+            SelIText(dialog, kLightsAmbient, 0, 32767);
+            return win32::TRUE;
+          }
+          if (w.lightSettings) w.lightSettings->level = static_cast<float>(ambient * 0.01);
+          SetProjectModified(&w);
+          FinishLights(dialog, ok, 1);
+          return win32::TRUE;
+        }
+        case cancel:
+          CopyNamedList(gLightsEdit.backup, list);
+          DiscardLastUndoStep(gLightsEdit.slot);
+          if (w.lightSettings) {
+            w.lightSettings->sunLight = gLightsEdit.savedSun;
+            std::memcpy(w.lightSettings->values, gLightsEdit.savedAmbient, sizeof gLightsEdit.savedAmbient);
+            w.lightSettings->level = gLightsEdit.savedLevel;
+          }
+          FinishLights(dialog, cancel, 0);
+          return win32::TRUE;
+        case kLightsNew: {
+          const std::int16_t old = list->currentItem;
+          const std::int16_t light = AddLightRecord(list, nullptr);
+          if (light < 0) break;
+          if (RunDialog(kLightParameters) != ok) {
+            RemoveLight(list, light);
+            list->currentItem = LightLive(list, old) ? old : list->firstItem;
+          }
+          break;
+        }
+        case kLightsDelete: {
+          const std::int16_t light = list->currentItem;
+          if (!LightLive(list, light)) break;
+          if (sun && *sun == light) {
+            ShowLightsMessage(2, GetIndCString(3000, 2));
+            break;
+          }
+          RemoveLight(list, light);
+          break;
+        }
+        case kLightsEdit:
+          if (LightLive(list, list->currentItem)) RunDialog(kLightParameters);
+          break;
+        case kLightsTop:
+          RelinkNamedItem(list, list->currentItem, list->firstItem, kRelinkBefore | kRelinkUnlinkFirst);
+          break;
+        case kLightsBottom:
+          RelinkNamedItem(list, list->currentItem, list->lastItem, kRelinkAfter | kRelinkUnlinkFirst);
+          break;
+        case kLightsSort:
+          SortNamedList(list);
+          break;
+        case kLightsClear:
+          for (std::int16_t i = 0; i <= list->lastIndex; ++i)
+            if (LightLive(list, i) && !(sun && *sun == i)) RemoveLight(list, i);
+          break;
+        case kLightsCopy: {
+          const std::int16_t source = list->currentItem;
+          if (!LightLive(list, source)) break;
+          char name[kNamedItemNameSize] = {};
+          std::strncpy(name, NamedItemAt(list, source)->name, kNamedItemNameSize - 1);
+          do MakeCopyName(name);
+          while (NamedItemExists(list, name) != 0);
+          const std::int16_t copy = AddLightRecord(list, name);
+          if (copy < 0) break;
+          CopyLightParameters(LightAt(list, source), LightAt(list, copy));
+          break;
+        }
+        default:
+          return win32::TRUE;
+      }
+      UpdateLightsDialogButtons(&w, dialog);
+      RedrawLightsList(dialog);
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t LightsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+      if (gLightsEdit.slot >= 0) DrawLightsList(d);
+    });
+  if (event->what != mouseDown || gLightsEdit.slot < 0) return 0;
+  const Point p = DialogEventPoint(dialog, event);
+  Rect r{};
+  GetDialogItemRect(dialog, kLightsList, &r);
+  if (p.h < r.left || p.h >= r.right - 16 || p.v < r.top || p.v >= r.bottom) return 0;
+  NamedList* list = Lights();
+  const std::int16_t row = static_cast<std::int16_t>((p.v - r.top) / kLightsRowHeight);
+  const std::int16_t light = NamedItemAtPosition(list, row);
+  if (LightLive(list, light)) {
+    list->currentItem = light;
+    const std::int16_t column = LightListColumn(p.h, r.left, r.right);
+    if (column != 2) ApplyLightColumnClick(list, SunIndex(), light, column, false, gLightsEdit.slot);
+    UpdateLightsDialogButtons(&LightsWindow(), dialog);
+    RedrawLightsList(dialog);
+  }
+  if (item) *item = -1;
+  return 1;
+}
+
+// ---- Light Parameters ----
+
+LightRecord* gEditedLight = nullptr;
+
+namespace {
+
+constexpr std::int16_t kLpName = 4;
+constexpr std::int16_t kLpIntensity = 5;
+constexpr std::int16_t kLpLocation = 6;    // 6, 7, 8
+constexpr std::int16_t kLpInterest = 12;   // 12, 13, 14
+constexpr std::int16_t kLpRadius = 18;
+constexpr std::int16_t kLpShining = 25;
+constexpr std::int16_t kLpMapResolution = 27;
+constexpr std::int16_t kLpShadows = 31;
+constexpr std::int16_t kLpLocked = 33;
+constexpr std::int16_t kLpGhosted = 34;
+constexpr std::int16_t kLpVisible = 35;
+constexpr std::int16_t kLpSunPosition = 46;
+constexpr std::int16_t kLpUseSun = 47;
+constexpr std::int16_t kLpTypeTitle = 55;
+constexpr std::int16_t kLpOuter = 56;
+constexpr std::int16_t kLpInner = 57;
+constexpr std::int16_t kLpOuterSlider = 61;
+constexpr std::int16_t kLpInnerSlider = 62;
+constexpr std::int16_t kLpGlow = 63;
+constexpr std::int16_t kLpGlowOptions = 64;
+constexpr std::int16_t kLpTypeSlot = 1;
+constexpr std::uint32_t kLpGhostedBit = 0x10;
+constexpr std::uint32_t kLpLockedBit = 0x20;
+constexpr double kLpPi = 3.14159265358979323846;
+constexpr double kLpDegree = kLpPi / 180;
+
+struct LightParametersEdit {
+  std::int16_t slot = -1;
+  LightRecord saved{};
+  std::int16_t savedSun = -1;
+  std::int16_t index = -1;
+};
+LightParametersEdit gLpEdit;
+
+bool LpEditable(std::int16_t item) {
+  const LightRecord* l = gEditedLight;
+  if (!l) return false;
+  const bool sun = (l->flags & kLightUseSun) != 0;
+  if (item >= kLpLocation && item <= kLpLocation + 2) return !sun;
+  if (item >= kLpInterest && item <= kLpInterest + 2) return !sun && l->type != kPointLight;
+  if (item == kLpRadius) return !sun && l->type == kPointLight;
+  if (item == kLpOuter || item == kLpInner) return !sun && l->type == kConeLight;
+  if (item == kLpMapResolution) return (l->flags & kLightShadows) != 0;
+  return item == kLpName || item == kLpIntensity;
+}
+
+void LpCheck(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, on ? 1 : 0, -1); }
+void LpEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
+
+void ShowLightStates(DialogPtr d) {
+  const LightRecord* l = gEditedLight;
+  for (std::int16_t item : {kLpName, kLpIntensity, kLpLocation, std::int16_t(kLpLocation + 1), std::int16_t(kLpLocation + 2),
+                            kLpInterest, std::int16_t(kLpInterest + 1), std::int16_t(kLpInterest + 2), kLpRadius,
+                            kLpMapResolution, kLpOuter, kLpInner}) {
+    if (LpEditable(item))
+      EnableDialogField(d, item);
+    else
+      DisableDialogField(d, item);
+  }
+  LpCheck(d, kLpShining, l->flags & kLightShining);
+  LpCheck(d, kLpVisible, l->flags & kLightVisible);
+  LpCheck(d, kLpLocked, l->flags & kLpLockedBit);
+  LpCheck(d, kLpGhosted, l->flags & kLpGhostedBit);
+  LpEnable(d, kLpGhosted, l->flags & kLightVisible);
+  LpCheck(d, kLpShadows, l->flags & kLightShadows);
+  LpCheck(d, kLpUseSun, l->flags & kLightUseSun);
+  LpCheck(d, kLpGlow, l->flags & kLightGlow);
+  LpEnable(d, kLpSunPosition, l->flags & kLightUseSun);
+  const bool glowAllowed = l->type != kDistantLight && !(l->flags & kLightUseSun);
+  LpEnable(d, kLpGlow, glowAllowed);
+  LpEnable(d, kLpGlowOptions, glowAllowed && (l->flags & kLightGlow));
+}
+
+void ShowLightPositions(DialogPtr d) {
+  const LightRecord* l = gEditedLight;
+  // The record is packed: its doubles are copied out before their address is taken.
+  for (int k = 0; k < 3; ++k) {
+    double location = 0, interest = 0;
+    std::memcpy(&location, reinterpret_cast<const char*>(l->location) + k * sizeof(double), sizeof location);
+    std::memcpy(&interest, reinterpret_cast<const char*>(l->centreOfInterest) + k * sizeof(double), sizeof interest);
+    SetDialogNumber(d, static_cast<std::int16_t>(kLpLocation + k), &location, kValueLength);
+    SetDialogNumber(d, static_cast<std::int16_t>(kLpInterest + k), &interest, kValueLength);
+  }
+}
+
+void ShowLightAngles(DialogPtr d) {
+  const double outer = gEditedLight->outerAngle, inner = gEditedLight->innerAngle;
+  SetDialogNumber(d, kLpOuter, &outer, kValueAngle);
+  SetDialogNumber(d, kLpInner, &inner, kValueAngle);
+}
+
+void ShowLightFields(DialogPtr d) {
+  const LightRecord* l = gEditedLight;
+  SetDialogText(d, kLpName, l->header.name);
+  const double intensity = l->intensity, radius = l->radius, map = l->mapResolution;
+  SetDialogNumber(d, kLpIntensity, &intensity, kValueReal);
+  SetDialogNumber(d, kLpRadius, &radius, kValueLength);
+  SetDialogNumber(d, kLpMapResolution, &map, kValueReal);
+  ShowLightPositions(d);
+  ShowLightAngles(d);
+}
+
+void FinishLightParameters(DialogPtr d, std::int16_t item, std::int32_t result) {
+  RemoveDialogPopups(d);
+  SetDialogResult(FindDialogLevel(d), result);
+  gLpEdit.slot = -1;
+  gEditedLight = nullptr;
+  EndDialogOnItem(d, item);
+}
+
+bool LpCoincident(const LightRecord* l) {
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(l->location[k] - l->centreOfInterest[k]) > 1e-6) return false;
+  return true;
+}
+
+}  // namespace
+
+std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16_t item) {
+  if (!light || !LpEditable(item)) return 0;
+  NamedList* list = gLpEdit.slot >= 0 ? gWindowRecords[gLpEdit.slot].lights : nullptr;
+  if (item == kLpName) {
+    char name[256] = {};
+    GetDialogText(dialog, item, name);
+    if (std::strcmp(name, light->header.name) == 0) return 0;
+    if (!name[0] || !list || CheckNewItemName(list, 3000, 2, gLpEdit.index, name) != 0) return -1;
+    std::strncpy(light->header.name, name, kNamedItemNameSize - 1);
+    return 1;
+  }
+  if ((item >= kLpLocation && item <= kLpLocation + 2) || (item >= kLpInterest && item <= kLpInterest + 2)) {
+    const bool location = item <= kLpLocation + 2;
+    char* field = location ? reinterpret_cast<char*>(light->location) + (item - kLpLocation) * sizeof(double)
+                           : reinterpret_cast<char*>(light->centreOfInterest) + (item - kLpInterest) * sizeof(double);
+    double old = 0;
+    std::memcpy(&old, field, sizeof old);
+    double v = old;
+    char label[256] = {};
+    std::strncpy(label, GetIndCString(1040, 215), sizeof label - 1);
+    if (GetDialogLengthInRange(dialog, item, &v, label, 0, 0, kValueLength, 0) != kFieldStored) return -1;
+    std::memcpy(field, &v, sizeof v);
+    if (light->type != kPointLight && LpCoincident(light)) {
+      std::memcpy(field, &old, sizeof old);
+      ShowLightsMessage(4, nullptr);
+      SetDialogNumber(dialog, item, &old, kValueLength);
+      return -1;
+    }
+    return std::fabs(v - old) > 1e-6 ? 1 : 0;
+  }
+  if (item == kLpIntensity) {
+    double v = light->intensity;
+    if (GetDialogRealG(dialog, item, &v, "Value", -1e30) != kFieldStored) return -1;
+    const bool changed = std::fabs(v - light->intensity) > 1e-6;
+    light->intensity = static_cast<float>(v);
+    return changed ? 1 : 0;
+  }
+  if (item == kLpRadius || item == kLpMapResolution) {
+    double v = item == kLpRadius ? light->radius : light->mapResolution;
+    const std::int16_t read = item == kLpRadius ? GetDialogLengthAbove(dialog, item, &v, "Value", 0)
+                                                : GetDialogRealAbove(dialog, item, &v, "Value", 0);
+    if (read != kFieldStored) return -1;
+    float& field = item == kLpRadius ? light->radius : light->mapResolution;
+    const bool changed = std::fabs(v - field) > 1e-6;
+    field = static_cast<float>(v);
+    return changed ? 1 : 0;
+  }
+  if (item == kLpOuter || item == kLpInner) {
+    double v = item == kLpOuter ? light->outerAngle : light->innerAngle;
+    if (GetDialogAngleAbove(dialog, item, &v, "Value", 0, 0) != kFieldStored) return -1;
+    if (v > kLpPi + 1e-9) {
+      ShowLightsMessage(6, nullptr);
+      return -1;
+    }
+    double outer = light->outerAngle, inner = light->innerAngle;
+    if (item == kLpOuter) {
+      outer = v;
+      if (outer < inner)
+        inner = outer;
+      else if (outer > 2 * inner + 1e-6) {
+        ShowLightsMessage(5, nullptr);
+        return -1;
+      }
+    } else {
+      inner = v;
+      if (inner > outer)
+        outer = inner;
+      else if (inner < outer / 2 - 1e-6) {
+        ShowLightsMessage(5, nullptr);
+        return -1;
+      }
+    }
+    const bool changed = std::fabs(outer - light->outerAngle) > 1e-6 || std::fabs(inner - light->innerAngle) > 1e-6;
+    light->outerAngle = static_cast<float>(outer);
+    light->innerAngle = static_cast<float>(inner);
+    ShowLightAngles(dialog);
+    return changed ? 1 : 0;
+  }
+  return 0;
+}
+
+void LightSliderChanged(DialogPtr dialog, std::int16_t slider, double degrees) {
+  LightRecord* l = gEditedLight;
+  if (!l) return;
+  const double v = std::round(degrees) * kLpDegree;
+  double outer = l->outerAngle, inner = l->innerAngle;
+  if (slider == kLpOuterSlider) {
+    outer = v;
+    if (outer < inner) inner = outer;
+    if (outer > 2 * inner) inner = outer / 2;
+  } else if (slider == kLpInnerSlider) {
+    inner = v;
+    if (inner > outer) outer = inner;
+    if (inner < outer / 2) outer = 2 * inner;
+  } else {
+    return;
+  }
+  l->outerAngle = static_cast<float>(outer);
+  l->innerAngle = static_cast<float>(inner);
+  ShowLightAngles(dialog);
+}
+
+void ChooseLightType(DialogPtr dialog, std::int16_t type) {
+  LightRecord* l = gEditedLight;
+  if (!l || type == l->type || (l->flags & kLightUseSun)) return;
+  const std::int16_t* sun = gLpEdit.slot >= 0 && gWindowRecords[gLpEdit.slot].lightSettings
+                                ? &gWindowRecords[gLpEdit.slot].lightSettings->sunLight
+                                : nullptr;
+  if (sun && *sun == gLpEdit.index && type != kDistantLight) {
+    ShowLightsMessage(3, nullptr);
+    return;
+  }
+  l->type = type;
+  if (type != kPointLight && LpCoincident(l)) {
+    l->centreOfInterest[2] -= 12;
+    ShowLightPositions(dialog);
+  }
+  ShowLightStates(dialog);
+  DrawDialogPopup(dialog, kLpTypeSlot, static_cast<std::int16_t>(l->type + 1), 0);
+}
+
+win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                         win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      const std::int16_t slot = gCurrentWindow;
+      NamedList* list = gWindowRecords && slot >= 0 && slot < gWindowSlotCount ? gWindowRecords[slot].lights : nullptr;
+      if (!list || !LightLive(list, list->currentItem)) {
+        FinishLightParameters(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gLpEdit = LightParametersEdit{};
+      gLpEdit.slot = slot;
+      gLpEdit.index = list->currentItem;
+      gEditedLight = LightAt(list, list->currentItem);
+      gLpEdit.saved = *gEditedLight;
+      if (gWindowRecords[slot].lightSettings) gLpEdit.savedSun = gWindowRecords[slot].lightSettings->sunLight;
+      InstallDialogPopup(dialog, 401, kLpTypeTitle, kLpTypeSlot);
+      FitDialogPopupWidth(dialog, kLpTypeSlot);
+      ShowLightFields(dialog);
+      ShowLightStates(dialog);
+      SelIText(dialog, kLpName, 0, 32767);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || gLpEdit.slot < 0 || !gEditedLight) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      const auto code = win32::HIWORD(wParam);
+      LightRecord* l = gEditedLight;
+      switch (item) {
+        case ok: {
+          for (std::int16_t field = kLpName; field <= kLpInner; ++field)
+            if (LpEditable(field) && ValidateLightField(dialog, l, field) < 0) {
+              SelIText(dialog, field, 0, 32767);
+              return win32::TRUE;
+            }
+          const LightRecord& s = gLpEdit.saved;
+          bool moved = s.type != l->type || s.innerAngle != l->innerAngle || s.outerAngle != l->outerAngle ||
+                       s.mapResolution != l->mapResolution;
+          for (int k = 0; k < 3; ++k)
+            moved = moved || s.location[k] != l->location[k] || s.centreOfInterest[k] != l->centreOfInterest[k];
+          if (moved) l->flags &= ~kLightShadowValid;
+          WindowRecord& w = gWindowRecords[gLpEdit.slot];
+          if (w.lightSettings && w.lightSettings->sunLight == gLpEdit.index && l->type != kDistantLight)
+            ValidateSunLight(w.lights, w.lightSettings);
+          FinishLightParameters(dialog, ok, 1);
+          return win32::TRUE;
+        }
+        case cancel: {
+          *l = gLpEdit.saved;
+          WindowRecord& w = gWindowRecords[gLpEdit.slot];
+          if (w.lightSettings) w.lightSettings->sunLight = gLpEdit.savedSun;
+          FinishLightParameters(dialog, cancel, 0);
+          return win32::TRUE;
+        }
+        case kLpShining: l->flags ^= kLightShining; break;
+        case kLpLocked: l->flags ^= kLpLockedBit; break;
+        case kLpGhosted: l->flags ^= kLpGhostedBit; break;
+        case kLpVisible:
+          l->flags ^= kLightVisible;
+          if (!(l->flags & kLightVisible)) l->flags &= ~kLpGhostedBit;
+          break;
+        case kLpGlow: l->flags ^= kLightGlow; break;
+        case kLpShadows: l->flags ^= kLightShadows; break;
+        case kLpUseSun:
+          if (!(l->flags & kLightUseSun)) {
+            l->flags &= ~kLightGlow;
+            l->type = kDistantLight;
+            DrawDialogPopup(dialog, kLpTypeSlot, 1, 0);
+          }
+          l->flags ^= kLightUseSun;
+          break;
+        case kLpGlowOptions:
+          RunDialog(8066);
+          break;
+        default:
+          if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)
+            SelIText(dialog, item, 0, 32767);
+          return win32::TRUE;
+      }
+      ShowLightStates(dialog);
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+      if (gEditedLight) DrawDialogPopup(d, kLpTypeSlot, static_cast<std::int16_t>(gEditedLight->type + 1),
+                                        (gEditedLight->flags & kLightUseSun) ? -1 : 0);
+    });
+  if (event->what != mouseDown || !gEditedLight) return 0;
+  const Point p = DialogEventPoint(dialog, event);
+  if (!DialogPopupHit(dialog, kLpTypeSlot, p)) return 0;
+  std::int16_t chosen = 0;
+  if (!(gEditedLight->flags & kLightUseSun) &&
+      TrackDialogPopup(dialog, kLpTypeSlot, static_cast<std::int16_t>(gEditedLight->type + 1), p, 0, 1, &chosen) &&
+      chosen)
+    ChooseLightType(dialog, static_cast<std::int16_t>(chosen - 1));
+  if (item) *item = -1;
+  return 1;
+}
+
+// ---- Glow Options ----
+
+namespace {
+
+constexpr std::int16_t kGlowIntensity = 4;
+constexpr std::int16_t kGlowRadiusField = 5;
+constexpr std::int16_t kGlowRadiusChoice = 8;
+constexpr std::int16_t kGlowLightRadius = 11;
+
+struct GlowEdit {
+  bool open = false;
+  LightRecord saved{};
+};
+GlowEdit gGlowEdit;
+
+void ShowGlowStates(DialogPtr d) {
+  const bool own = (gEditedLight->flags & kLightGlowRadius) != 0;
+  SetDialogControl(d, kGlowRadiusChoice, own ? 1 : 0, -1);
+  SetDialogControl(d, kGlowLightRadius, own ? 0 : 1, -1);
+  if (own)
+    EnableDialogField(d, kGlowRadiusField);
+  else
+    DisableDialogField(d, kGlowRadiusField);
+}
+
+void FinishGlowOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
+  SetDialogResult(FindDialogLevel(d), result);
+  gGlowEdit.open = false;
+  EndDialogOnItem(d, item);
+}
+
+}  // namespace
+
+std::int16_t ValidateGlowField(DialogPtr dialog, std::int16_t item) {
+  LightRecord* l = gEditedLight;
+  if (!l) return 0;
+  if (item == kGlowRadiusField && (l->flags & kLightGlowRadius)) {
+    double v = l->glowRadius;
+    if (GetDialogLengthAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
+    l->glowRadius = static_cast<float>(v);
+  } else if (item == kGlowIntensity) {
+    double v = l->glowIntensity * 100.0;
+    if (GetDialogRealAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
+    l->glowIntensity = static_cast<float>(v * 0.01);
+  }
+  return 0;
+}
+
+void GlowSliderChanged(DialogPtr dialog, std::int16_t percent) {
+  if (!gEditedLight) return;
+  const std::int16_t shown = percent;
+  SetDialogNumber(dialog, kGlowIntensity, &shown, kValueShort);
+  gEditedLight->glowIntensity = static_cast<float>(percent * 0.01);
+}
+
+win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      if (!gEditedLight) {
+        FinishGlowOptions(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gGlowEdit.open = true;
+      gGlowEdit.saved = *gEditedLight;
+      const double intensity = gEditedLight->glowIntensity * 100.0, radius = gEditedLight->glowRadius;
+      SetDialogNumber(dialog, kGlowIntensity, &intensity, kValueReal);
+      SetDialogNumber(dialog, kGlowRadiusField, &radius, kValueLength);
+      if (gEditedLight->type == kConeLight) {
+        SetDialogItemTitle(dialog, kGlowLightRadius, GetIndCString(3040, 5));
+        SetDialogItemTitle(dialog, kGlowRadiusChoice, GetIndCString(3040, 6));
+      }
+      ShowGlowStates(dialog);
+      SelIText(dialog, kGlowIntensity, 0, 32767);
+      PositionDialog(dialog);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || !gGlowEdit.open || !gEditedLight) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      const auto code = win32::HIWORD(wParam);
+      LightRecord* l = gEditedLight;
+      switch (item) {
+        case ok: {
+          for (std::int16_t field : {kGlowIntensity, kGlowRadiusField})
+            if (ValidateGlowField(dialog, field) != 0) {
+              SelIText(dialog, field, 0, 32767);
+              return win32::TRUE;
+            }
+          const LightRecord& s = gGlowEdit.saved;
+          const bool changed = s.glowFallOff != l->glowFallOff || std::fabs(s.glowRadius - l->glowRadius) > 1e-6 ||
+                               std::fabs(s.glowIntensity - l->glowIntensity) > 1e-6 || s.flags != l->flags;
+          FinishGlowOptions(dialog, changed ? ok : cancel, changed ? 1 : 0);
+          return win32::TRUE;
+        }
+        case cancel: {
+          const LightRecord& s = gGlowEdit.saved;
+          l->glowFallOff = s.glowFallOff;
+          l->glowIntensity = s.glowIntensity;
+          l->glowRadius = s.glowRadius;
+          l->flags = s.flags;
+          FinishGlowOptions(dialog, cancel, 0);
+          return win32::TRUE;
+        }
+        case kGlowRadiusChoice:
+          l->flags |= kLightGlowRadius;
+          ShowGlowStates(dialog);
+          return win32::TRUE;
+        case kGlowLightRadius:
+          if (ValidateGlowField(dialog, kGlowIntensity) != 0) return win32::TRUE;
+          l->flags &= ~kLightGlowRadius;
+          ShowGlowStates(dialog);
+          SelIText(dialog, kGlowIntensity, 0, 32767);
+          return win32::TRUE;
+        default:
+          if (code == win32::EN_KILLFOCUS && (item == kGlowIntensity || item == kGlowRadiusField) &&
+              ValidateGlowField(dialog, item) != 0)
+            SelIText(dialog, item, 0, 32767);
+          return win32::TRUE;
+      }
+    }
+    default:
+      return win32::FALSE;
+  }
+}
+
+std::int16_t GlowOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) { DrawDialogTitleRule(d); });
+  return 0;
+}

@@ -1,0 +1,567 @@
+#include "render/shadingroutines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "kernel/hooks.h"
+#include "kernel/scene.h"
+#include "kernel/shaderlib.h"
+#include "kernel/shading.h"
+#include "materials/decals.h"
+
+EnvironmentLookupProc gEnvLookup = nullptr;
+void (*gEnvEvaluate)(void* parameters) = nullptr;
+void* gEnvParameters = nullptr;
+float gEnvDirection[3] = {0, 0, 0};
+float gEnvDepth = 0;
+float gEnvFaceScales[6] = {1, 1, 1, 1, 1, 1};
+float gEnvSphereOffset = 0;
+
+namespace {
+
+constexpr double kShadingPi = 3.14159265358979323846;
+
+// The decal list of the current point; a foreign count never walks past 32.
+int ActiveDecalCount(int count) { return std::clamp(count, 0, kMaxDecals); }
+KernelDecal* DecalArray() { return static_cast<KernelDecal*>(gLayerArray); }
+
+// The words of the context a decal's placement sets: s, t, their widths, the
+// texture derivatives, the texture frame and, last, the reference normal.
+void CaptureDecalContext(float out[26]) {
+  const LiShadingSample& s = gShadingSample;
+  const LwTextureFrame& f = gTextureFrame;
+  out[0] = s.s, out[1] = s.t, out[2] = s.ds, out[3] = s.dt;
+  std::memcpy(out + 4, s.dPds, sizeof(float) * 3);
+  std::memcpy(out + 7, s.dPdt, sizeof(float) * 3);
+  std::memcpy(out + 10, f.origin, sizeof(float) * 3);
+  std::memcpy(out + 13, f.axis_x, sizeof(float) * 3);
+  std::memcpy(out + 16, f.axis_y, sizeof(float) * 3);
+  std::memcpy(out + 19, f.axis_z, sizeof(float) * 3);
+  out[22] = f.solid_scale;
+  std::memcpy(out + 23, f.normal, sizeof(float) * 3);
+}
+
+void LoadDecalContext(const float in[26]) {
+  LiShadingSample& s = gShadingSample;
+  LwTextureFrame& f = gTextureFrame;
+  s.s = in[0], s.t = in[1], s.ds = in[2], s.dt = in[3];
+  std::memcpy(s.dPds, in + 4, sizeof(float) * 3);
+  std::memcpy(s.dPdt, in + 7, sizeof(float) * 3);
+  std::memcpy(f.origin, in + 10, sizeof(float) * 3);
+  std::memcpy(f.axis_x, in + 13, sizeof(float) * 3);
+  std::memcpy(f.axis_y, in + 16, sizeof(float) * 3);
+  std::memcpy(f.axis_z, in + 19, sizeof(float) * 3);
+  f.solid_scale = in[22];
+  std::memcpy(f.normal, in + 23, sizeof(float) * 3);
+}
+
+struct DecalSwapArea {
+  float context[26];
+  float colour[3];
+  float normal[3];
+};
+
+// Direction 0 puts the decal's context in place of the live one (kind 3 also
+// its reference normal as the normal to perturb); direction 1 puts the live
+// one back.
+void SwapDecalShadingContext(const KernelDecal& decal, DecalSwapArea* save, int direction, int kind) {
+  LiShadingSample& s = gShadingSample;
+  if (direction == 0) {
+    CaptureDecalContext(save->context);
+    std::memcpy(save->colour, s.Co, sizeof save->colour);
+    std::memcpy(save->normal, s.N, sizeof save->normal);
+    LoadDecalContext(decal.shading.context);
+    if (kind == 3) std::memcpy(s.N, decal.shading.context + 23, sizeof(float) * 3);
+  } else {
+    LoadDecalContext(save->context);
+    std::memcpy(s.Co, save->colour, sizeof save->colour);
+    std::memcpy(s.N, save->normal, sizeof save->normal);
+  }
+}
+
+// Colour or reflectance: every covering decal's shader, then the composite
+// from the last decal to the first.
+void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, bool reflectance) {
+  KernelDecal* decals = DecalArray();
+  const int n = decals ? ActiveDecalCount(gLayerCount) : 0;
+  float p = 1.0f;
+  for (int i = 0; i < n; ++i) {
+    KernelDecal& d = decals[i];
+    const KernelDecalShader& shader = reflectance ? d.reflectance : d.colour;
+    if (!d.shading.covers || !(d.flags & bit) || !shader.evaluate) continue;
+    DecalSwapArea save;
+    SwapDecalShadingContext(d, &save, 0, reflectance ? 1 : 0);
+    gLayersActive = 0;
+    shader.evaluate(shader.block);
+    gLayersActive = 1;
+    std::memcpy(d.shading.colour, gShadingSample.Co, sizeof d.shading.colour);
+    SwapDecalShadingContext(d, &save, 1, reflectance ? 1 : 0);
+  }
+  float c[3] = {1, 1, 1};
+  bool first = true;
+  for (int i = n - 1; i >= 0; --i) {
+    const KernelDecal& d = decals[i];
+    if (!d.shading.covers || !(d.flags & bit)) continue;
+    const float t = d.shading.showThrough;
+    for (int k = 0; k < 3; ++k) {
+      const float cd = d.shading.colour[k];
+      c[k] = first ? cd : cd + (c[k] - cd) * t;
+    }
+    first = false;
+    p *= t;
+  }
+  std::memcpy(colour, c, sizeof c);
+  *transmission = p;
+}
+
+inline float ClampedAcos(float x) {
+  if (x <= -1.0f) return static_cast<float>(kShadingPi);
+  if (x >= 1.0f) return 0.0f;
+  return std::acos(x);
+}
+
+// The image angle of (x, y), straight up or down when x is almost nothing.
+inline float ImageAngle(float x, float y) {
+  if (std::fabs(x) < 1e-7f) return static_cast<float>(y >= 0 ? kShadingPi / 2 : -kShadingPi / 2);
+  return std::atan2(y, x);
+}
+
+float HalfAngleBetween(float t, float c) {
+  const float twoPi = static_cast<float>(2 * kShadingPi), half = static_cast<float>(kShadingPi / 2);
+  if (t > half && c < -half) return std::fabs(c - t + twoPi);
+  if (t < -half && c > half) return std::fabs(t - c + twoPi);
+  return std::fabs(t - c);
+}
+
+void Cross3(const float a[3], const float b[3], float out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool Normalise3(float v[3]) {
+  const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(l > 0)) return false;
+  for (int k = 0; k < 3; ++k) v[k] /= l;
+  return true;
+}
+
+// Two unit vectors across the axis from a to b.
+void ConeRadials(const float a[3], const float b[3], float e1[3], float e2[3]) {
+  float axis[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  if (!Normalise3(axis)) axis[2] = 1;
+  const float helper[3] = {std::fabs(axis[0]) < 0.9f ? 1.0f : 0.0f, std::fabs(axis[0]) < 0.9f ? 0.0f : 1.0f, 0};
+  Cross3(axis, helper, e1);
+  Normalise3(e1);
+  Cross3(axis, e1, e2);
+  Normalise3(e2);
+}
+
+// Walks a circle of the cone's base seen from the apex and answers the image
+// angle of the tangent from the apex; false when no tangent turns up.
+template <typename Project>
+bool ConeTangentAngle(Project project, const float apex2[2], const float base[3], const float e1[3],
+                      const float e2[3], float radius, int steps, double step, float* angle) {
+  float previous[2] = {0, 0};
+  float firstCross = 0;
+  for (int i = 0; i <= steps; ++i) {
+    const double theta = i * step;
+    const float c = static_cast<float>(std::cos(theta)), s = static_cast<float>(std::sin(theta));
+    float p[3];
+    for (int k = 0; k < 3; ++k) p[k] = base[k] + radius * (c * e1[k] + s * e2[k]);
+    float q[2];
+    project(p, q);
+    const float v[2] = {q[0] - apex2[0], q[1] - apex2[1]};
+    if (i >= 1) {
+      const float cross = previous[0] * v[1] - previous[1] * v[0];
+      if (i == 1) {
+        firstCross = cross;
+      } else if (cross == 0 || (cross > 0) != (firstCross > 0)) {
+        *angle = ImageAngle(previous[0], previous[1]);
+        return true;
+      }
+    }
+    previous[0] = v[0], previous[1] = v[1];
+  }
+  return false;
+}
+
+void DecalShaderPrepare(const KernelDecalShader& shader) {
+  if (shader.prepare) shader.prepare(shader.block);
+}
+
+}  // namespace
+
+void PrepareDecals(int count, void* decals) {
+  auto* list = static_cast<KernelDecal*>(decals);
+  if (!list) return;
+  for (int i = 0; i < ActiveDecalCount(count); ++i) {
+    KernelDecal& d = list[i];
+    if (d.space.block) DecalShaderPrepare(d.space);
+    if (d.flags & kDecalHasColour) DecalShaderPrepare(d.colour);
+    if (d.flags & kDecalHasReflectance) DecalShaderPrepare(d.reflectance);
+    if (d.transparency.prepare && d.transparency.block) DecalShaderPrepare(d.transparency);
+    if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
+  }
+}
+
+std::int16_t EvaluateDecalCoverage(int count, void* decals) {
+  gLayersActive = 0;
+  auto* list = static_cast<KernelDecal*>(decals);
+  if (!list) return 0;
+  LiShadingSample& s = gShadingSample;
+  float live[26];
+  CaptureDecalContext(live);
+  bool any = false, onlyOpaque = true;
+  float sum = 0;
+  for (int i = 0; i < ActiveDecalCount(count); ++i) {
+    KernelDecal& d = list[i];
+    d.shading.covers = 0;
+    if (!(d.flags & kDecalVisible)) continue;
+    if (d.space.evaluate) d.space.evaluate(d.space.block);
+    if (d.flags & kDecalHasTransparency) onlyOpaque = false;
+    const float* r = d.tileRange;
+    const bool across = (d.flags & kDecalNoLimitAcross) || (r[0] <= s.s && s.s < r[1]);
+    const bool up = (d.flags & kDecalNoLimitUp) || (r[2] <= s.t && s.t < r[3]);
+    if (!across || !up) continue;
+    d.shading.covers = 1;
+    any = true;
+    float t = 0;
+    if (d.transparency.evaluate) {
+      float keptColour[3];
+      std::memcpy(keptColour, s.To, sizeof keptColour);
+      const float keptOpacity = s.alpha;
+      d.transparency.evaluate(d.transparency.block);
+      t = std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
+      if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) {
+        d.shading.covers = 0;
+      } else {
+        std::memcpy(d.shading.transmission, s.To, sizeof d.shading.transmission);
+        d.shading.opacity = s.alpha;
+      }
+      std::memcpy(s.To, keptColour, sizeof keptColour);
+      s.alpha = keptOpacity;
+    } else {
+      std::fill(d.shading.transmission, d.shading.transmission + 3, 0.0f);
+      d.shading.opacity = 1;
+    }
+    if (!d.shading.covers) continue;
+    d.shading.showThrough = t;
+    sum += 1 - t;
+    CaptureDecalContext(d.shading.context);
+  }
+  LoadDecalContext(live);
+  const bool result = sum >= 1e-6f ? any : (any && !onlyOpaque);
+  gLayersActive = result ? 1 : 0;
+  return gLayersActive;
+}
+
+void BlendDecalColours(float colour[3], float* transmission) {
+  BlendDecalChannel(colour, transmission, kDecalHasColour, false);
+}
+
+void BlendDecalReflections(float colour[3], float* transmission) {
+  BlendDecalChannel(colour, transmission, kDecalHasReflectance, true);
+}
+
+void BlendDecalNormals(float normal[3], float* transmission) {
+  KernelDecal* decals = DecalArray();
+  const int n = decals ? ActiveDecalCount(gLayerCount) : 0;
+  for (int i = 0; i < n; ++i) {
+    KernelDecal& d = decals[i];
+    if (!d.shading.covers || !(d.flags & kDecalHasDisplacement) || !d.displacement.evaluate) continue;
+    DecalSwapArea save;
+    SwapDecalShadingContext(d, &save, 0, 3);
+    gLayersActive = 0;
+    d.displacement.evaluate(d.displacement.block);
+    gLayersActive = 1;
+    std::memcpy(d.shading.normal, gShadingSample.N, sizeof d.shading.normal);
+    SwapDecalShadingContext(d, &save, 1, 3);
+  }
+  float sum[3] = {0, 0, 0};
+  float p = 1;
+  for (int i = n - 1; i >= 0; --i) {
+    KernelDecal& d = decals[i];
+    if (!d.shading.covers || !(d.flags & kDecalHasDisplacement)) continue;
+    const float t = d.shading.showThrough;
+    for (int k = 0; k < 3; ++k) {
+      d.shading.normal[k] *= 1 - t;
+      sum[k] = sum[k] * t + d.shading.normal[k];
+    }
+    p *= t;
+  }
+  const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  if (length > 0) {
+    for (int k = 0; k < 3; ++k) normal[k] = sum[k] / length * (1 - p);
+  } else {
+    std::memcpy(normal, sum, sizeof sum);
+    p = 1;
+  }
+  *transmission = p;
+}
+
+void BlendDecalTransmission(float colour[3], float* opacity) {
+  KernelDecal* decals = DecalArray();
+  const int n = decals ? ActiveDecalCount(gLayerCount) : 0;
+  for (int i = n - 1; i >= 0; --i) {
+    const KernelDecal& d = decals[i];
+    if (!d.shading.covers || !(d.flags & kDecalHasTransparency)) continue;
+    const float o = d.shading.opacity;
+    const float* t = d.shading.transmission;
+    if (d.flags & kDecalTransparencyFilters) {
+      *opacity *= o;
+      for (int k = 0; k < 3; ++k) colour[k] += (1 - colour[k]) * t[k];
+    } else {
+      *opacity += o * (1 - *opacity);
+      for (int k = 0; k < 3; ++k) colour[k] *= t[k];
+    }
+  }
+}
+
+void FitBackgroundImageTo(int width, int height, float s, float* sx, float* sy, float* ox, float* oy) {
+  *sx = *sy = 1;
+  *ox = *oy = 0;
+  if (width <= 0 || height <= 0 || !(std::fabs(s) > 0)) return;
+  const double w = width, h = height;
+  if (h < w) {
+    *sy = static_cast<float>(h / w);
+    const double g = h / (s * w);
+    *oy = static_cast<float>(s * std::fabs(std::ceil(g) - g) / 2);
+  } else if (w < h) {
+    *sx = static_cast<float>(w / h);
+    const double g = w / (s * h);
+    *ox = static_cast<float>(s * std::fabs(std::ceil(g) - g) / 2);
+  }
+}
+
+void FitBackgroundImage(float s, float* sx, float* sy, float* ox, float* oy) {
+  int width = 0, height = 0;
+  double aspect = 1, scale = 1;
+  LiGetImageSize(&width, &height, &aspect, &scale);
+  FitBackgroundImageTo(width, height, s, sx, sy, ox, oy);
+}
+
+int CubeFaceLookup(float* u, float* v, const float d[3]) {
+  const float x = d[0], y = d[1], z = d[2];
+  if (std::fabs(y) >= std::fabs(x) && std::fabs(y) > std::fabs(z)) {
+    if (y < 0) {
+      *u = 1 - (x / y + 1) / 2, *v = 1 - (z / y + 1) / 2;
+      return 0;
+    }
+    *u = (x / y + 1) / 2, *v = (z / y + 1) / 2;
+    return 2;
+  }
+  if (std::fabs(x) > std::fabs(z)) {
+    if (x < 0) {
+      *u = 1 - (y / x + 1) / 2, *v = 1 - (z / x + 1) / 2;
+      return 3;
+    }
+    *u = (y / x + 1) / 2, *v = (z / x + 1) / 2;
+    return 1;
+  }
+  if (z < 0) {
+    *u = 1 - (x / z + 1) / 2, *v = 1 - (y / z + 1) / 2;
+    return 5;
+  }
+  if (z == 0) {  // the zero direction: the middle of the top face
+    *u = *v = 0.5f;
+    return 4;
+  }
+  *u = (x / z + 1) / 2, *v = (y / z + 1) / 2;
+  return 4;
+}
+
+int SphereLookup(float* u, float* v, const float d[3]) {
+  const float r = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+  if (r > 1e-6f) {
+    float a = ClampedAcos(d[0] / r);
+    if (d[1] < 0) a = -a;
+    *u = gEnvSphereOffset - a / static_cast<float>(2 * kShadingPi);
+    *v = 1 - ClampedAcos(-d[2]) / static_cast<float>(kShadingPi);
+  } else {
+    *u = 0;
+    *v = d[2] >= 0 ? 1.0f : 0.0f;
+  }
+  return 0;
+}
+
+int PlaneLookup(float* u, float* v, const float d[3]) {
+  *u = d[0], *v = d[1];
+  gEnvDepth = d[2];
+  return 0;
+}
+
+void TiledCubeEnvironmentColour(void*) {
+  float u = 0, v = 0;
+  const int face = CubeFaceLookup(&u, &v, gEnvDirection);
+  float scale = gEnvFaceScales[face];
+  if (std::fabs(scale) < 1e-9f) scale = 1;  // a zero scale would divide by nothing
+  float direction[3] = {gEnvDirection[0], gEnvDirection[1], gEnvDirection[2]};
+  if (scale != 1) {
+    const float fu = std::fmod(u / scale, 1.0f) - 0.5f;  // fmod truncates toward zero
+    const float fv = std::fmod(v / scale, 1.0f) - 0.5f;
+    const float sign = (face == 0 || face == 3 || face == 5) ? -0.5f : 0.5f;
+    switch (face) {
+      case 0:
+      case 2:
+        direction[0] = fu, direction[1] = sign, direction[2] = fv;
+        break;
+      case 1:
+      case 3:
+        direction[0] = sign, direction[1] = fu, direction[2] = fv;
+        break;
+      default:
+        direction[0] = fu, direction[1] = fv, direction[2] = sign;
+        break;
+    }
+    Normalise3(direction);
+  }
+  LiEnvironmentLookupCurrent(gShadingSample.Cb, direction, 0.0);
+}
+
+void EvaluateBackgroundAsEnvironment(const float direction[3]) {
+  LiShadingSample& s = gShadingSample;
+  if (!gEnvEvaluate) return;
+  const float xi = s.xi, yi = s.yi;
+  const std::int32_t xp = s.xp, yp = s.yp;
+  if (gEnvLookup) {
+    float u = 0, v = 0;
+    gEnvLookup(&u, &v, direction);
+    s.xi = u, s.yi = v;
+    s.xp = static_cast<std::int32_t>(u * 1000), s.yp = static_cast<std::int32_t>(v * 1000);
+  }
+  const std::uint8_t keptSwitch = gReflectionBackgroundSwitch;
+  const std::int16_t keptDepth = gReflectionDepth;
+  gReflectionBackgroundSwitch = 0;
+  gReflectionDepth = 0;
+  gEnvEvaluate(gEnvParameters);
+  gReflectionDepth = keptDepth;
+  gReflectionBackgroundSwitch = keptSwitch;
+  s.xi = xi, s.yi = yi, s.xp = xp, s.yp = yp;
+  gEnvDepth = 0;
+}
+
+void EnvironmentColour(float colour[3], const float direction[3], float blur) {
+  if (!gEnvEvaluate) {
+    LiEnvironmentLookupCurrent(colour, direction, blur);
+    return;
+  }
+  LiShadingSample& s = gShadingSample;
+  float kept[3], keptDirection[3];
+  std::memcpy(kept, s.Cb, sizeof kept);
+  std::memcpy(keptDirection, gEnvDirection, sizeof keptDirection);
+  std::memcpy(gEnvDirection, direction, sizeof gEnvDirection);
+  EvaluateBackgroundAsEnvironment(direction);
+  std::memcpy(colour, s.Cb, sizeof kept);
+  std::memcpy(s.Cb, kept, sizeof kept);
+  std::memcpy(gEnvDirection, keptDirection, sizeof keptDirection);
+}
+
+void ClearEnvironmentLookup() {
+  gEnvLookup = nullptr;
+  gEnvEvaluate = nullptr;
+  gEnvParameters = nullptr;
+  gEnvDepth = 0;
+  std::fill(gEnvFaceScales, gEnvFaceScales + 6, 1.0f);
+  gEnvSphereOffset = 0;
+}
+
+int ConeFlareScreenAngles(const float apex[3], float base[3], float radius1, float radius2, float* half1,
+                          float* half2, float* axisAngle, float* apexX, float* apexY) {
+  *half1 = *half2 = *axisAngle = *apexX = *apexY = 0;
+  float eye[3], target[3], up[3];
+  int perspective = 0;
+  double angle = 0;
+  LiGetCamera(eye, target, up, &perspective, &angle);
+  int width = 0, height = 0;
+  double pixelAspect = 1, scale = 1;
+  LiGetImageSize(&width, &height, &pixelAspect, &scale);
+  const float aspect = width > 0 ? static_cast<float>(height) / static_cast<float>(width) : 1.0f;
+  float b[3] = {base[0], base[1], base[2]};
+  if (perspective) {
+    float n[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    if (!Normalise3(n)) return 0;
+    const float d = eye[0] * n[0] + eye[1] * n[1] + eye[2] * n[2];
+    const float da = apex[0] * n[0] + apex[1] * n[1] + apex[2] * n[2] - d;
+    if (da <= 0) return -1;
+    const float db = b[0] * n[0] + b[1] * n[1] + b[2] * n[2] - d;
+    if (db <= 0) {
+      const float f = da / (da - db) / 2;
+      for (int k = 0; k < 3; ++k) b[k] = apex[k] + (b[k] - apex[k]) * f;
+      radius1 *= f;
+      radius2 *= f;
+    }
+  }
+  auto project = [&](const float world[3], float out[2]) {
+    float clip[4];
+    LiTransformToScreen(clip, world);
+    float x = clip[0], y = clip[1];
+    if (perspective && clip[3] != 0) x /= clip[3], y /= clip[3];
+    out[0] = x, out[1] = y * aspect;
+  };
+  float a2[2], b2[2];
+  project(apex, a2);
+  project(b, b2);
+  if (std::fabs(a2[0] - b2[0]) < 1e-6f && std::fabs(a2[1] - b2[1]) < 1e-6f) return 0;
+  float e1[3], e2[3];
+  ConeRadials(apex, b, e1, e2);
+  const float c = ImageAngle(b2[0] - a2[0], b2[1] - a2[1]);
+  float t2 = 0, t1 = 0;
+  if (!ConeTangentAngle(project, a2, b, e1, e2, radius2, 63, kShadingPi / 32, &t2)) return 0;
+  if (!ConeTangentAngle(project, a2, b, e1, e2, radius1, 63, kShadingPi / 32, &t1)) return 0;
+  *half2 = HalfAngleBetween(t2, c);
+  *half1 = HalfAngleBetween(t1, c);
+  *axisAngle = c;
+  *apexX = a2[0], *apexY = a2[1];
+  return 1;
+}
+
+int ConeFlareRayAngles(const float ray[3], const float axis[3], float cosLimit, const float radial1[3],
+                       const float radial2[3], const float apex[3], const float base[3], float radius1,
+                       float radius2, float* half1, float* half2, float* axisAngle, float* apexX, float* apexY,
+                       double matrix[16]) {
+  *half1 = *half2 = *axisAngle = *apexX = *apexY = 0;
+  for (int i = 0; i < 16; ++i) matrix[i] = i % 5 == 0 ? 1.0 : 0.0;
+  if (std::fabs(ray[0] * axis[0] + ray[1] * axis[1] + ray[2] * axis[2]) > cosLimit) return 0;
+  // Turn the ray onto z: about z by its azimuth, then about y by its elevation.
+  const double phi = std::atan2(ray[1], ray[0]);
+  const double length = std::sqrt(double(ray[0]) * ray[0] + double(ray[1]) * ray[1] + double(ray[2]) * ray[2]);
+  if (!(length > 0)) return 0;
+  const double theta = std::acos(std::clamp(ray[2] / length, -1.0, 1.0));
+  const double cp = std::cos(phi), sp = std::sin(phi), ct = std::cos(theta), st = std::sin(theta);
+  const double r[3][3] = {{ct * cp, ct * sp, -st}, {-sp, cp, 0}, {st * cp, st * sp, ct}};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) matrix[col * 4 + row] = r[row][col];
+  auto project = [&](const float p[3], float out[2]) {
+    out[0] = static_cast<float>(r[0][0] * p[0] + r[0][1] * p[1] + r[0][2] * p[2]);
+    out[1] = static_cast<float>(r[1][0] * p[0] + r[1][1] * p[1] + r[1][2] * p[2]);
+  };
+  float a2[2], b2[2];
+  project(apex, a2);
+  project(base, b2);
+  if (std::fabs(a2[0] - b2[0]) < 1e-6f && std::fabs(a2[1] - b2[1]) < 1e-6f) return 0;
+  const float c = ImageAngle(b2[0] - a2[0], b2[1] - a2[1]);
+  float t2 = 0, t1 = 0;
+  if (!ConeTangentAngle(project, a2, base, radial1, radial2, radius2, 31, kShadingPi / 16, &t2)) return 0;
+  if (!ConeTangentAngle(project, a2, base, radial1, radial2, radius1, 31, kShadingPi / 16, &t1)) return 0;
+  *half2 = HalfAngleBetween(t2, c);
+  *half1 = HalfAngleBetween(t1, c);
+  *axisAngle = c;
+  *apexX = a2[0], *apexY = a2[1];
+  return 1;
+}
+
+void InstallShadingRoutines(LiHooks* hooks) {
+  hooks->PrepareDecalLayers = PrepareDecals;
+  hooks->EvaluateDecalLayers = EvaluateDecalCoverage;
+  hooks->EvaluateColourLayers = BlendDecalColours;
+  hooks->EvaluateReflectanceLayers = BlendDecalReflections;
+  hooks->EvaluateDisplacementLayers = BlendDecalNormals;
+  hooks->ApplyTransparencyLayers = BlendDecalTransmission;
+  hooks->EvaluateReflectionBackground = EvaluateBackgroundAsEnvironment;
+  hooks->EvaluateEnvironmentReflection = EnvironmentColour;
+  hooks->GetImagePatternScale = FitBackgroundImage;
+  hooks->ProjectConeFlare = ConeFlareScreenAngles;
+  hooks->ProjectConeFlareAlongRay = ConeFlareRayAngles;
+}

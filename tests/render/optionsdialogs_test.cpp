@@ -1,0 +1,534 @@
+// The render option dialogs run headless with a scripted user.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/windows.h"
+#include "model/namedlists.h"
+#include "render/lightdialogs.h"
+#include "render/lightlist.h"
+#include "render/optionsdialogs.h"
+#include "render/rendersettings.h"
+#include "tests/render/style_records.h"
+#include "ui/stylepalettes.h"
+#include "render_fixture.h"
+#include "shell/dialogrunner.h"
+#include "tests/model/fixture_helpers.h"
+#include "tests/ui/dialog_script.h"
+#include "toolbox/windows.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "toolbox/dialogs.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+namespace {
+
+constexpr std::int16_t kOptionsSlot = 3;
+constexpr double kDegreeForTest = 3.14159265358979323846 / 180;
+
+class RenderOptionsDialogTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    NewDefaultColorTable();
+    if (!gWindowRecords) {
+      ASSERT_EQ(GrowWindowRecords(6), 0);
+    }
+    InitWindowTemplate();
+    InitTemplateRenderRecords();
+    ASSERT_EQ(InitWindowRecord(kOptionsSlot, kModelWindowKind), 0);
+    if (gHighestWindowSlot < kOptionsSlot) gHighestWindowSlot = kOptionsSlot;
+    gCurrentWindow = kOptionsSlot;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    FreeWindowRecord(kOptionsSlot);
+    gCurrentWindow = -1;
+    fixturehelp::DisposeDefaultColorTable();
+    RenderTest::TearDown();
+  }
+  static RenderSettings& Settings() { return gWindowRecords[kOptionsSlot].renderSettings; }
+  std::int32_t Run(std::int32_t id, dialogtest::Script& script) {
+    script.Install();
+    const std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done()) << "steps run: " << script.next;
+    return result;
+  }
+};
+
+TEST_F(RenderOptionsDialogTest, RaytraceOptionsRefuseOutOfRangeValuesAndCancelRestores) {
+  RenderSettings& r = Settings();
+  r.maxRecursiveRays = 5;
+  r.maxVolumeDepth = 8;
+  r.minRayContribution = 0.1f;
+  // A depth of 20: the range message, OK refused; then 12 is taken.
+  dialogtest::Script script;
+  std::string message;
+  script.Add(8045, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 4), "5");
+    EXPECT_EQ(dialogtest::ItemText(d, 7), "10");
+    win32::SetDlgItemTextA(d, 6, "20");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8045, [](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 6, "12");
+    win32::SetDlgItemTextA(d, 7, "25");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8045, script), 1);
+  EXPECT_NE(message.find("Value"), std::string::npos) << "[" << message << "]";
+  EXPECT_EQ(r.maxVolumeDepth, 12);
+  EXPECT_FLOAT_EQ(r.minRayContribution, 0.25f);
+
+  // Cancel puts every member back, also one stored when its field was left.
+  dialogtest::Script cancelled;
+  cancelled.Add(8045, [](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 4, "9");
+    ValidateRaytraceField(d, 4);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8045, cancelled), 0);
+  EXPECT_EQ(r.maxRecursiveRays, 5);
+  EXPECT_EQ(r.maxVolumeDepth, 12);
+}
+
+TEST(RenderOptionsDialogs, ReflectionModesShowInTheirMenuOrder) {
+  const std::int16_t items[4] = {1, 2, 4, 3};
+  for (std::int16_t mode = 0; mode < 4; ++mode) {
+    EXPECT_EQ(ReflectionItemOfMode(mode), items[mode]);
+    EXPECT_EQ(ReflectionModeOfItem(items[mode]), mode);
+  }
+}
+
+TEST_F(RenderOptionsDialogTest, LumenFieldOptionsEnableByTypeAndCancelRestoresBothRecords) {
+  RenderSettings& r = Settings();
+  r.lumenFieldType = 4;
+  r.flags = kRenderShadows;
+  const RenderSettings before = r;
+  const std::int32_t environmentFlags = WindowEnvironment(kOptionsSlot)->flags;
+  struct Expect {
+    std::int16_t type;
+    bool effects, smoothing;
+  };
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    for (const Expect& e : {Expect{0, false, false}, Expect{1, false, true}, Expect{2, false, true},
+                            Expect{4, true, true}}) {
+      SCOPED_TRACE(e.type);
+      ChooseLumenFieldPopup(d, 1, static_cast<std::int16_t>(e.type + 1));
+      EXPECT_EQ(r.lumenFieldType, e.type);
+      for (std::int16_t item : {5, 6, 8, 11, 13, 15})
+        EXPECT_EQ(IsDialogButtonEnabled(d, item) != 0, e.effects) << item;
+      EXPECT_EQ(IsDialogButtonEnabled(d, 12) != 0, e.smoothing);
+      if (!e.effects) {
+        for (std::int16_t item : {7, 9, 10}) EXPECT_EQ(IsDialogButtonEnabled(d, item), 0) << item;
+      }
+    }
+    dialogtest::ClickItem(d, 8);  // shadows off
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_EQ(r.lumenFieldType, before.lumenFieldType);
+  EXPECT_EQ(r.flags, before.flags);
+  EXPECT_EQ(WindowEnvironment(kOptionsSlot)->flags, environmentFlags);
+}
+
+TEST_F(RenderOptionsDialogTest, TheRenderedEnvironmentSizeIsCheckedBeforeItIsLeft) {
+  RenderSettings& r = Settings();
+  r.lumenFieldType = 4;
+  r.flags = kRenderReflections;
+  r.reflectionMode = 0;
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  e->resolution = 128;
+  dialogtest::Script script;
+  std::vector<std::string> messages;
+  auto dismiss = [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  };
+  script.Add(8052, [&](win32::HWND d) {
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_NE(kind, editText) << "no rendered environment: read-only";
+    ChooseLumenFieldPopup(d, 4, 4);  // Rendered Environment
+    EXPECT_EQ(r.reflectionMode, 2);
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_EQ(kind, editText);
+    win32::SetDlgItemTextA(d, 16, "20");
+    ChooseLumenFieldPopup(d, 4, 2);  // Cubic: the field must be left first
+  });
+  script.Add(2000, dismiss);
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(r.reflectionMode, 1);
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 16, &kind);
+    EXPECT_EQ(kind, editText) << "kept editable until corrected";
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, dismiss);
+  script.Add(8052, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 16, "256");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 1);
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(e->resolution, 256);
+}
+
+}  // namespace
+
+namespace {
+
+// The Lights dialog on a window with a sun and two more lights.
+class LightsDialogTest : public RenderOptionsDialogTest {
+ protected:
+  void SetUp() override {
+    RenderOptionsDialogTest::SetUp();
+    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    if (!w.lights) {
+      ASSERT_EQ(NewLightList(&w.lights), 0);
+    }
+    ASSERT_NE(w.lightSettings, nullptr);
+    for (const char* name : {"Sun", "Lamp", "Spot"}) ASSERT_GE(AddLightRecord(w.lights, name), 0);
+    w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
+    w.lights->currentItem = w.lightSettings->sunLight;
+  }
+  static std::int16_t FindSun() {
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    for (std::int16_t i = 0; i <= l->lastIndex; ++i)
+      if (std::strcmp(NamedItemAt(l, i)->name, "Sun") == 0) return i;
+    return -1;
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    for (std::int16_t p = 0; p < CountNamedItems(l); ++p) names.push_back(NamedItemAt(l, NamedItemAtPosition(l, p))->name);
+    return names;
+  }
+};
+
+TEST_F(LightsDialogTest, TheSunStaysAndCancelGivesTheListBack) {
+  const std::vector<std::string> before = Names();
+  const std::int32_t newest = gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(3004, [](win32::HWND d) {
+    EXPECT_NE(IsDialogButtonEnabled(d, 5), 0);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 7), 0) << "the sun is first: no Top";
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete the sun
+  });
+  script.Add(172, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names(), before);
+    win32::PostMessageA(d, win32::WM_COMMAND, 13, 0);  // Copy the sun
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: Light Parameters cancelled
+  });
+  script.Add(3005, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1) << "the cancelled new light is gone";
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    l->currentItem = NamedItemAtPosition(l, 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete "Lamp"
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size());
+    win32::PostMessageA(d, win32::WM_COMMAND, 12, 0);  // Clear
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(Names(), std::vector<std::string>{"Sun"});
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_EQ(message, "The Sun cannot be deleted from the Light table.");
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(gWindowRecords[kOptionsSlot].journalNewest ? *gWindowRecords[kOptionsSlot].journalNewest : -2, newest);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderOptionsDialogTest, SmoothingOptionsOrderTheSidesAndBoundTheCreaseAngle) {
+  SmoothingOptions& s = Settings().smoothing;
+  s.flags = static_cast<std::int32_t>(0x88000008u | 0x20);
+  s.minimumSides = 3;
+  s.maximumSides = 12;
+  s.creaseAngle = 1;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(8048, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 20, "7");
+    win32::SetDlgItemTextA(d, 23, "4");
+    win32::SetDlgItemTextA(d, 17, "200");
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8048, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 17, "30");
+    ChooseSmoothingPopup(d, 3);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(8048, script), 1);
+  EXPECT_NE(message.find("Crease Angle Must Be Less Than"), std::string::npos) << message;
+  EXPECT_EQ(s.minimumSides, 4);
+  EXPECT_EQ(s.maximumSides, 7);
+  EXPECT_NEAR(s.creaseAngle, 30 * 3.14159265358979 / 180, 1e-5);
+  EXPECT_EQ(s.flags & 0x02000040, 0x02000000);
+  EXPECT_NE(s.flags & 0x2, 0) << "the group applies without bit 30";
+
+  // Cancel gives the record back.
+  const SmoothingOptions before = s;
+  dialogtest::Script cancelled;
+  cancelled.Add(8048, [](win32::HWND d) {
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // smooth shading off
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8048, cancelled), 0);
+  EXPECT_EQ(s.flags, before.flags);
+}
+
+}  // namespace
+
+namespace {
+
+class StyleListDialogTest : public RenderOptionsDialogTest {
+ protected:
+  void SetUp() override {
+    RenderOptionsDialogTest::SetUp();
+    WindowRecord& w = gWindowRecords[kOptionsSlot];
+    ASSERT_NE(w.surfaceStyles, nullptr);
+    ASSERT_NE(w.colorTable, nullptr);
+  }
+  static NamedList* Styles() { return gWindowRecords[kOptionsSlot].surfaceStyles; }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    NamedList* l = Styles();
+    for (std::int16_t p = 0; p < CountNamedItems(l); ++p) names.push_back(NamedItemAt(l, NamedItemAtPosition(l, p))->name);
+    return names;
+  }
+  static void AddStyles(std::initializer_list<const char*> names) {
+    for (const char* n : names) ASSERT_NE(AppendStyleRecord(Styles(), n), nullptr);
+  }
+};
+
+TEST_F(StyleListDialogTest, CancelGivesTheStylesAndColoursBack) {
+  AddStyles({"Alpha", "Beta", "Gamma"});
+  const std::vector<std::string> before = Names();
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  const std::int16_t mode = table->colorMode;
+  const std::int16_t current = Styles()->currentItem;
+  dialogtest::Script script;
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_NE(IsDialogButtonEnabled(d, 5), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 13, 0);  // Copy...
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: the parameters dialog cancels
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size() + 1);
+    Styles()->currentItem = NamedItemAtPosition(Styles(), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 5, 0);  // Delete... "Alpha"
+  });
+  script.Add(8003, [&](win32::HWND d) {
+    EXPECT_EQ(Names().size(), before.size());
+    win32::PostMessageA(d, win32::WM_COMMAND, 11, 0);  // Sort
+    table->colorMode = static_cast<std::int16_t>(mode == 240 ? 16 : 240);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8003, script), 0);
+  EXPECT_EQ(Names(), before);
+  EXPECT_EQ(table->colorMode, mode);
+  EXPECT_EQ(Styles()->currentItem, current);
+}
+
+TEST_F(StyleListDialogTest, TheOnlyStyleCannotBeDeleted) {
+  while (CountNamedItems(Styles()) > 0) {
+    const std::int16_t i = Styles()->firstItem;
+    RelinkNamedItem(Styles(), i, -1, kRelinkUnlinkFirst);
+  }
+  AddStyles({"Only"});
+  std::string message;
+  dialogtest::Script script;
+  script.Add(8003, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 5, 0); });
+  script.Add(2000, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(8003, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, ok, 0); });
+  EXPECT_EQ(Run(8003, script), 1);
+  EXPECT_EQ(message, "The last Surface Style can not be removed from the Surface Style table.");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Only"});
+}
+
+TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
+  AddStyles({"Alpha", "Beta", "Gamma"});
+  Styles()->currentItem = NamedItemAtPosition(Styles(), 2);
+  const std::int16_t current = Styles()->currentItem;
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  table->currentColor = static_cast<std::int16_t>(current + 1);
+  const std::uint8_t mode = gStylePaletteMode;
+  dialogtest::Script script;
+  script.Add(8047, [](win32::HWND d) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, 4), &r);
+    host::headless::Click(r.left + 10, r.top + 6);  // the first row
+  });
+  script.Add(8047, [&](win32::HWND d) {
+    EXPECT_EQ(Styles()->currentItem, NamedItemAtPosition(Styles(), 0));
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  gStylePaletteMode = 0;
+  EXPECT_EQ(Run(8047, script), -1);
+  EXPECT_EQ(Styles()->currentItem, current);
+  EXPECT_EQ(table->currentColor, current + 1);
+  gStylePaletteMode = mode;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  const std::int16_t spot = NamedItemAtPosition(l, 2);
+  LightRecord* light = LightAt(l, spot);
+  light->type = kConeLight;
+  light->flags &= ~kLightUseSun;
+  light->outerAngle = static_cast<float>(30 * kDegreeForTest);
+  light->innerAngle = static_cast<float>(30 * kDegreeForTest);
+  l->currentItem = spot;
+  std::vector<std::string> messages;
+  auto dismiss = [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  };
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 56, "100");
+    EXPECT_EQ(ValidateLightField(d, light, 56), -1);
+  });
+  script.Add(172, dismiss);
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 56, "20");
+    EXPECT_EQ(ValidateLightField(d, light, 56), 1);
+    EXPECT_NEAR(light->innerAngle, 20 * kDegreeForTest, 1e-5);
+    light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+    light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+    LightSliderChanged(d, 62, 20);
+    EXPECT_NEAR(light->outerAngle, 40 * kDegreeForTest, 1e-5);
+    // A point light's centre of interest is read-only, its radius editable.
+    ChooseLightType(d, kPointLight);
+    std::int16_t kind = 0;
+    GetDialogItemKind(d, 12, &kind);
+    EXPECT_NE(kind, editText);
+    GetDialogItemKind(d, 18, &kind);
+    EXPECT_EQ(kind, editText);
+    // Use Sun Settings: a cone light becomes distant and loses its glow.
+    ChooseLightType(d, kConeLight);
+    light->flags |= kLightGlow;
+    win32::PostMessageA(d, win32::WM_COMMAND, 47, 0);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(light->type, kDistantLight);
+    EXPECT_EQ(light->flags & kLightGlow, 0u);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 63), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
+  EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
+  EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
+}
+
+TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  l->currentItem = gWindowRecords[kOptionsSlot].lightSettings->sunLight;
+  LightRecord* sun = LightAt(l, l->currentItem);
+  sun->type = kDistantLight;
+  sun->flags &= ~kLightUseSun;
+  std::string message;
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) { ChooseLightType(d, kConeLight); });
+  script.Add(172, [&](win32::HWND alert) {
+    message = dialogtest::ItemText(alert, 2);
+    host::headless::PressKey(win32::VK_RETURN);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(sun->type, kDistantLight);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 1);
+  EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
+
+  // Glow Options on the edited light: the slider moved, then Cancel.
+  sun->glowIntensity = 0.5f;
+  gEditedLight = sun;
+  dialogtest::Script glow;
+  glow.Add(8066, [&](win32::HWND d) {
+    GlowSliderChanged(d, 80);
+    EXPECT_FLOAT_EQ(sun->glowIntensity, 0.8f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8066, glow), 0);
+  gEditedLight = nullptr;
+  EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsThemBack) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  for (int k = 0; k < 6; ++k) {
+    std::memset(e->cubeFaces[k], 0, kImageMapReferenceSize);
+    e->cubeFaces[k][0] = static_cast<std::uint8_t>(k + 1);
+    e->faceIntensities[k] = 0.1f * static_cast<float>(k + 1);
+  }
+  dialogtest::Script script;
+  script.Add(8007, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 6), "Front");
+    ApplyCubeFaceChoice(d, 2, 2);  // the Front face's image options: OK with Apply To All
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(e->cubeFaces[k][0], 3) << k;
+      EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.3f) << k;
+    }
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8007, script), 0);
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_EQ(e->cubeFaces[k][0], k + 1) << k;
+    EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.1f * static_cast<float>(k + 1));
+  }
+}
+
+}  // namespace

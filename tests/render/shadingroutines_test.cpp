@@ -1,0 +1,213 @@
+// The shading services the shader library calls back: direction lookups,
+// background fitting, decal coverage and blending, cone glow geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kernel/kernel.h"
+#include "kernel/shaderlib.h"
+#include "materials/decals.h"
+#include "render/shadingroutines.h"
+
+namespace {
+
+// The decal and environment globals outlive a test: leave them empty.
+class ShadingRoutines : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gLayersActive = 0;
+    gLayerCount = 0;
+    gLayerArray = nullptr;
+    ClearEnvironmentLookup();
+  }
+};
+
+struct LookupCase {
+  float direction[3];
+  int face;
+  float u, v;
+};
+
+TEST_F(ShadingRoutines, CubeAndSphereLookupsMapDirections) {
+  const LookupCase cube[] = {
+      {{0, 0, 1}, 4, 0.5f, 0.5f},   {{0, -1, 0}, 0, 0.5f, 0.5f}, {{0, 1, 0}, 2, 0.5f, 0.5f},
+      {{1, 0, 0}, 1, 0.5f, 0.5f},   {{-1, 0, 0}, 3, 0.5f, 0.5f}, {{0, 0, -1}, 5, 0.5f, 0.5f},
+      {{0.5f, 0, 1}, 4, 0.75f, 0.5f}, {{1, 1, 0}, 2, 1.0f, 0.5f},
+  };
+  for (const LookupCase& c : cube) {
+    float u = -1, v = -1;
+    EXPECT_EQ(CubeFaceLookup(&u, &v, c.direction), c.face) << c.direction[0] << c.direction[1] << c.direction[2];
+    EXPECT_NEAR(u, c.u, 1e-6);
+    EXPECT_NEAR(v, c.v, 1e-6);
+  }
+  gEnvSphereOffset = 0;
+  const LookupCase sphere[] = {
+      {{0, 0, -1}, 0, 0, 0}, {{0, 0, 1}, 0, 0, 1}, {{0, 0, -0.0f}, 0, 0, 1}, {{1, 0, 0}, 0, 0, 0.5f},
+      {{0, 1, 0}, 0, -0.25f, 0.5f}, {{-1, 0, 0}, 0, -0.5f, 0.5f},
+  };
+  for (const LookupCase& c : sphere) {
+    float u = -1, v = -1;
+    SphereLookup(&u, &v, c.direction);
+    EXPECT_NEAR(u, c.u, 1e-6) << c.direction[0] << c.direction[1] << c.direction[2];
+    EXPECT_NEAR(v, c.v, 1e-6);
+  }
+  float u = 0, v = 0;
+  gEnvDepth = 0;
+  PlaneLookup(&u, &v, sphere[3].direction);
+  EXPECT_EQ(u, 1.0f);
+  EXPECT_EQ(gEnvDepth, 0.0f);
+}
+
+TEST_F(ShadingRoutines, BackgroundImagesKeepSquareTiles) {
+  struct {
+    int w, h;
+    float s, sx, sy, ox, oy;
+  } cases[] = {
+      {200, 100, 0.3f, 1, 0.5f, 0, 0.05f},
+      {100, 200, 0.3f, 0.5f, 1, 0.05f, 0},
+      {100, 100, 0.3f, 1, 1, 0, 0},
+      {200, 100, 0.5f, 1, 0.5f, 0, 0},  // whole tiles: no offset
+      {0, 100, 0.3f, 1, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    float sx, sy, ox, oy;
+    FitBackgroundImageTo(c.w, c.h, c.s, &sx, &sy, &ox, &oy);
+    EXPECT_NEAR(sx, c.sx, 1e-6) << c.w << "x" << c.h;
+    EXPECT_NEAR(sy, c.sy, 1e-6);
+    EXPECT_NEAR(ox, c.ox, 1e-6);
+    EXPECT_NEAR(oy, c.oy, 1e-6);
+  }
+}
+
+// Test decals: the placement sets s and t from the decal's own value; the
+// colour shader answers the decal's colour.
+struct ShadingDecalSetup {
+  float s, t;
+  float colour[3];
+  float opacity;
+};
+ShadingDecalSetup gShadingDecalSetups[40];
+
+void ShadingTestSpace(void* block) {
+  const auto* d = static_cast<ShadingDecalSetup*>(block);
+  gShadingSample.s = d->s;
+  gShadingSample.t = d->t;
+}
+void ShadingTestColour(void* block) {
+  std::memcpy(gShadingSample.Co, static_cast<ShadingDecalSetup*>(block)->colour, sizeof(float) * 3);
+}
+void ShadingTestTransparency(void* block) {
+  const auto* d = static_cast<ShadingDecalSetup*>(block);
+  gShadingSample.alpha = d->opacity;
+  gShadingSample.To[0] = gShadingSample.To[1] = gShadingSample.To[2] = 0;
+}
+
+std::vector<KernelDecal> MakeShadingDecals(int n) {
+  std::vector<KernelDecal> decals(n);
+  for (int i = 0; i < n; ++i) {
+    KernelDecal& d = decals[i];
+    std::memset(&d, 0, sizeof d);
+    d.flags = kDecalVisible | kDecalHasColour;
+    d.tileRange[0] = d.tileRange[2] = 0;
+    d.tileRange[1] = d.tileRange[3] = 1;
+    gShadingDecalSetups[i] = {0.5f, 0.5f, {0.1f * i, 0.2f, 0.3f}, 1};
+    d.space = {ShadingTestSpace, nullptr, &gShadingDecalSetups[i]};
+    d.colour = {ShadingTestColour, nullptr, &gShadingDecalSetups[i]};
+  }
+  return decals;
+}
+
+TEST_F(ShadingRoutines, DecalsCoverAndBlendTheirColours) {
+  // One opaque decal replaces the colour.
+  auto decals = MakeShadingDecals(2);
+  decals[1].flags &= ~kDecalVisible;
+  ASSERT_EQ(EvaluateDecalCoverage(2, decals.data()), 1);
+  EXPECT_EQ(gLayersActive, 1);
+  gLayerCount = 2;
+  gLayerArray = decals.data();
+  float colour[3], p = -1;
+  BlendDecalColours(colour, &p);
+  EXPECT_LT(p, 0.0001f);
+  EXPECT_FLOAT_EQ(colour[1], 0.2f);
+  EXPECT_EQ(gLayersActive, 1);
+
+  // Two half-transparent decals: P 0.25 and c1 + (c2 - c1) * 0.5.
+  decals = MakeShadingDecals(3);
+  for (int i = 1; i < 3; ++i) {
+    decals[i].flags |= kDecalHasTransparency;
+    decals[i].transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[i]};
+    gShadingDecalSetups[i].opacity = 0.5f;
+  }
+  gShadingDecalSetups[0].s = 2;  // outside its tile
+  ASSERT_EQ(EvaluateDecalCoverage(3, decals.data()), 1);
+  EXPECT_EQ(decals[0].shading.covers, 0);
+  gLayerCount = 3;
+  gLayerArray = decals.data();
+  BlendDecalColours(colour, &p);
+  EXPECT_FLOAT_EQ(p, 0.25f);
+  const float c1 = 0.1f, c2 = 0.2f;
+  EXPECT_NEAR(colour[0], c1 + (c2 - c1) * 0.5f, 1e-6);
+
+  // Transmission: without the filter bit the opacities stack.
+  float to[3] = {1, 1, 1}, opacity = 0;
+  BlendDecalTransmission(to, &opacity);
+  EXPECT_FLOAT_EQ(opacity, 0.75f);
+
+  // Tile ranges: an unlimited direction is not tested.
+  decals = MakeShadingDecals(1);
+  gShadingDecalSetups[0].s = 5;
+  EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 0);
+  decals[0].flags |= kDecalNoLimitAcross;
+  EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 1);
+}
+
+TEST_F(ShadingRoutines, AForeignDecalCountNeverWalksPastThirtyTwo) {
+  auto decals = MakeShadingDecals(32);
+  for (auto& d : decals) d.flags &= ~kDecalVisible;
+  // A count above the block's limit stops at 32 (ASan would catch a read past it).
+  EXPECT_EQ(EvaluateDecalCoverage(1000, decals.data()), 0);
+  gLayerCount = 1000;
+  gLayerArray = decals.data();
+  float colour[3], p = 0;
+  BlendDecalColours(colour, &p);
+  EXPECT_EQ(p, 1.0f);
+  float normal[3] = {0, 0, 1};
+  BlendDecalNormals(normal, &p);
+  EXPECT_EQ(p, 1.0f);
+  gLayerArray = nullptr;
+  gLayerCount = 0;
+}
+
+TEST_F(ShadingRoutines, TheTiledCubeTakesATinyScaleAsOne) {
+  ClearEnvironmentLookup();
+  gEnvFaceScales[4] = 1e-12f;
+  gEnvDirection[0] = 0.3f, gEnvDirection[1] = 0.1f, gEnvDirection[2] = 1;
+  TiledCubeEnvironmentColour(nullptr);  // no environment map: black, and no division by nothing
+  for (float c : gShadingSample.Cb) EXPECT_TRUE(std::isfinite(c));
+  ClearEnvironmentLookup();
+}
+
+TEST_F(ShadingRoutines, AConeBehindTheEyeHasNoGlow) {
+  const float eye[3] = {0, -10, 0}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  LiSetCamera(eye, target, up, 1, 40);
+  LiSetImageSize(200, 100, 1, 1);
+  float half1, half2, axis, ax, ay;
+  const float apex[3] = {0, -20, 0};
+  float base[3] = {0, -15, 0};
+  EXPECT_EQ(ConeFlareScreenAngles(apex, base, 2, 1, &half1, &half2, &axis, &ax, &ay), -1);
+  // In front, across the view: both silhouettes found, the outer one wider.
+  const float apex2[3] = {-2, 0, 0};
+  float base2[3] = {2, 0, 0};
+  ASSERT_EQ(ConeFlareScreenAngles(apex2, base2, 2, 1, &half1, &half2, &axis, &ax, &ay), 1);
+  EXPECT_GT(half1, half2);
+  EXPECT_GT(half2, 0.0f);
+  EXPECT_NEAR(axis, 0.0f, 1e-4);
+  // Looking straight down the axis: apex and base meet in the image.
+  const float apex3[3] = {0, 5, 0};
+  float base3[3] = {0, 8, 0};
+  EXPECT_EQ(ConeFlareScreenAngles(apex3, base3, 2, 1, &half1, &half2, &axis, &ax, &ay), 0);
+}
+
+}  // namespace
