@@ -3,6 +3,7 @@
 // C library. Version 2 layout, little-endian numbers (byte order 1).
 //
 //   kelvq_geodata -o "kelv·Q Geography" zone.tab iso3166.tab
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -157,6 +158,18 @@ int main(int argc, char** argv) {
     std::cerr << "too many entries\n";
     return 1;
   }
+  // Ids follow the tables' order; the lists are stored sorted by name (countries), and
+  // by name then country name (cities), as the program lists them by city.
+  std::vector<std::size_t> countryOrder(countries.size()), cityOrder(cities.size());
+  for (std::size_t i = 0; i < countryOrder.size(); ++i) countryOrder[i] = i;
+  for (std::size_t i = 0; i < cityOrder.size(); ++i) cityOrder[i] = i;
+  std::stable_sort(countryOrder.begin(), countryOrder.end(),
+                   [&](std::size_t a, std::size_t b) { return countries[a].name < countries[b].name; });
+  auto countryName = [&](const GeoCity& c) { return c.country < 0 ? std::string("\xFF") : countries[c.country].name; };
+  std::stable_sort(cityOrder.begin(), cityOrder.end(), [&](std::size_t a, std::size_t b) {
+    if (cities[a].name != cities[b].name) return cities[a].name < cities[b].name;
+    return countryName(cities[a]) < countryName(cities[b]);
+  });
   std::string out;
   out += std::string("\0\0\0\2", 4);  // version 2, big-endian
   out.push_back(1);                    // byte order: little-endian
@@ -165,11 +178,11 @@ int main(int argc, char** argv) {
   PutGeo16(out, static_cast<std::int16_t>(countries.size()) - 1);
   PutGeo16(out, static_cast<std::int16_t>(cities.size()) - 1);
   PutGeo16(out, static_cast<std::int16_t>(cities.size()) - 1);
-  for (std::size_t i = 0; i < countries.size(); ++i) {
+  for (std::size_t i : countryOrder) {
     PutGeo16(out, static_cast<std::int16_t>(i));
     PutGeoName(out, countries[i].name);
   }
-  for (std::size_t i = 0; i < cities.size(); ++i) {
+  for (std::size_t i : cityOrder) {
     const GeoCity& c = cities[i];
     PutGeo16(out, static_cast<std::int16_t>(i));
     PutGeo16(out, c.country);
