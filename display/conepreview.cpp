@@ -1,5 +1,8 @@
 #include "display/conepreview.h"
 
+#include "display/conedrawing.h"
+#include "ui/busy.h"
+
 #include "model/windows.h"
 #include "toolbox/quickdraw.h"
 #include "views/objectdraw.h"
@@ -15,5 +18,5 @@ std::int16_t DrawConePreview(std::int16_t slot, const CameraBlock* camera, const
   w.drawingRect = *frame;
   BuildViewMatrices(&w);
   ClipRect(frame);
-  return DrawModelWireframe(slot);
+  return DrawConeWireframe(slot, clip, 0, 0, 0) ? kUserAborted : 0;
 }

@@ -1,6 +1,5 @@
-// The cone of vision's live preview, in its least form until the display subsystem's
-// preview drawing lands: the preview window takes the camera and is drawn in wire frame
-// by the views core, clipped to its camera frame.
+// The cone of vision's live preview: the preview window takes the camera and draws its
+// objects as the cone needs them (display/conedrawing.h), clipped to its camera frame.
 #pragma once
 
 #include <cstdint>

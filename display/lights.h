@@ -1,52 +1,70 @@
-// Lights shown in model windows, in their least form until the display modes
-// land: invalidating is counted; there are no light symbols to draw, so a click or an
-// area pick never hits a light; a sun record's defaults are zeros. A light's selection is kept beside its list, by the list and the
-// light's index.
+// Lights shown in model windows: each visible light of the window's list drawn as a
+// wire symbol over the model (a dot with a cross at its position, a line to its
+// centre of interest ending in an arrowhead, three circles for a point light's radius,
+// two cones for a cone light), the rectangle a symbol covers and the invalidation of
+// symbol areas. Picking, selecting and editing the lights: display/lightpicking.h.
 #pragma once
 
 #include <cstdint>
 
-#include "toolbox/quickdraw.h"
+#include "display/lightpicking.h"
+#include "display/sun.h"
+#include "model/points.h"
 #include "toolbox/types.h"
 
-// light: the record, or null to use the index.
-void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t index);
-void InvalidateAllLightsInViews(std::int16_t window);
-void DeselectLight(std::int16_t window, std::int16_t light);
-// Draws the light symbols of a modeling window.
+struct LightRecord;
+struct WindowRecord;
+
+// A light's position or centre of interest: the record is packed, so its doubles are
+// copied out and back rather than reached through pointers.
+ModelPoint LightPosition(const LightRecord* light);
+ModelPoint LightTarget(const LightRecord* light);
+void SetLightPosition(LightRecord* light, const ModelPoint& point);
+void SetLightTarget(LightRecord* light, const ModelPoint& point);
+
+// Selection bits of a light's flags word.
+constexpr std::uint32_t kLightPositionSelected = 0x40;
+constexpr std::uint32_t kLightTargetSelected = 0x80;
+constexpr std::uint32_t kLightSelectedBits = kLightPositionSelected | kLightTargetSelected;
+
+// The scratch block of 33 points shared by every symbol computation.
+constexpr int kLightCirclePoints = 33;
+extern ModelPoint* gLightSymbolPoints;
+// Start-up, step "Initalizing Lights": failure is fatal.
+void AllocLightSymbolBuffer();
+void FreeLightSymbolBuffer();
+
+// Every light of the window's list into the current port, automatic colours.
 void DrawLightsInWindow(std::int16_t window);
+// colour -1 automatic; allViews 0 this window's current port only, else every modeling
+// window of the project through its redraw buffer.
+void DrawLightSymbol(std::int16_t window, std::int16_t colour, const LightRecord* light, std::int16_t allViews);
+// 1 when the line from the position to the centre of interest is in view, with the end
+// pixels and whether each end is visible; 0 otherwise (both flags 0).
+std::int16_t ProjectLightLine(WindowRecord* record, std::int16_t window, const LightRecord* light, std::int16_t draw,
+                              std::int16_t perspective, Point* positionPixel, Point* targetPixel,
+                              std::int16_t* positionVisible, std::int16_t* targetVisible);
+// The position symbol at pixel (x, y) turned towards the target pixel; draw non-zero
+// draws it; rect, when given, gets the rectangle it covers. The pen ends at (x, y).
+void DrawLightPositionSymbol(std::int16_t window, std::int32_t x, std::int32_t y, std::int32_t targetX,
+                             std::int32_t targetY, std::int16_t draw, Rect* rect);
+// The arrowhead with its apex on the target pixel, its base 14 pixels back toward (x, y).
+void DrawLightTargetArrow(std::int16_t window, std::int32_t x, std::int32_t y, std::int32_t targetX,
+                          std::int32_t targetY, std::int16_t draw, Rect* rect);
+// 33 points (the last repeats the first).
+void ComputeConeBaseCircle(const double position[3], const double target[3], double angle, ModelPoint* points);
+// axisIndex 0 the circle in the xy plane, 1 yz, 2 zx.
+void ComputeAxisCircle(const double centre[3], double radius, ModelPoint* points, std::int16_t axisIndex);
+void DrawLightCone(std::int16_t window, const LightRecord* light, double angle, std::int16_t perspective);
+void DrawPointLightCircles(std::int16_t window, const LightRecord* light, double radius, std::int16_t perspective);
+// Grows rect by the symbol's pixel rectangle (starts it while *startFlag is set).
+void LightSymbolRect(std::int16_t window, const LightRecord* light, Rect* rect, std::int16_t* startFlag);
+// light: the record, or null to use the index (negative: nothing).
+void InvalidateLightInViews(std::int16_t window, const void* light, std::int16_t index);
+void InvalidateLightsInViews(std::int16_t window);
+// Every modeling window of the project: the main loop's pending light redraw.
+void InvalidateProjectLights(std::int16_t window);
 
-extern std::int32_t gLightInvalidations;
-
-void RedrawLights(std::int16_t window);
-// Whether a model window's light list has a selected or highlighted light.
-bool AnyLightSelected(std::int16_t window);
-void DeselectAllLights(std::int16_t window, std::int16_t redraw);
-// The light part (1 position, 2 target, 3 the line) within 7 pixels of the window
-// point, with its distance; -1 none. Toggled when asked. No light is ever hit here.
-std::int16_t PickLightAtPoint(std::int16_t window, std::int32_t x, std::int32_t y, std::int16_t toggle,
-                              std::int16_t* part, double* distance);
-void TogglePickedLightPart(std::int16_t window, std::int16_t light, std::int16_t part);
-// Selects the lights whose symbols touch the frame (and the lasso region, when given).
-void SelectLightsInArea(std::int16_t window, const Rect* rect, RgnHandle region);
-
-struct Matrix4;
-struct NamedList;
-
-// Whether that light of the window's list is selected.
-bool LightSelected(std::int16_t window, std::int16_t light);
-// flags 1 selects, 0 deselects, -1 toggles.
-void SetLightSelection(std::int16_t window, std::int16_t light, std::int16_t flags);
-// Deletes the selected lights with their undo steps; recorded in this form.
-void DeleteSelectedLights(std::int16_t window, std::int16_t mode);
-// Duplicates the selected lights moved by the matrix; recorded in this form.
-void DuplicateSelectedLights(std::int16_t window, std::int16_t flag, const Matrix4* matrix, std::int16_t undo);
-// Keeps the list's current light on a live one.
-void ValidateCurrentLight(NamedList* list);
-// Gives the Sun dialog the records of the window's sun; 0 when its lights have no
-// sun, which they never have in this form.
+// Gives the Sun dialog the window's sun light (its record, position and centre); 0
+// when the list has no sun light.
 std::int16_t PrepareSunDialog(std::int16_t window);
-
-// A light's sun record (122 bytes as stored) to its defaults: zeros in this form.
-constexpr std::int32_t kSunRecordSize = 122;
-void InitSunRecord(void* record);

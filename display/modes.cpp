@@ -15,7 +15,6 @@ void ComposeQuickPaintScene(std::int16_t) { RecordLeastCall("ComposeQuickPaintSc
 void DrawQuickPaint(std::int16_t) { RecordLeastCall("DrawQuickPaint"); }
 void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
 void InitImageDefaults(WindowRecord* window) { InitImageOptions(window); }
-void AllocateLightSymbols() { RecordLeastCall("AllocateLightSymbols"); }
 
 void ToggleDoubleSidedSurfaces(std::int16_t slot) { ToggleDoubleSided(slot); }
 

@@ -32,7 +32,6 @@ std::int16_t DrawHiddenDisplay(std::int16_t slot);
 void FreeQuickPaintScene(std::int16_t slot);
 // The image options of a new window (display/imageoptions.h).
 void InitImageDefaults(WindowRecord* window);
-void AllocateLightSymbols();
 // Display > Show Surfaces As Double Sided: toggles bit 0x10 (single-sided surfaces)
 // of the project flags and invalidates every model window of the project.
 void ToggleDoubleSidedSurfaces(std::int16_t slot);

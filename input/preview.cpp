@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "display/lightsymbols.h"
+#include "display/lights.h"
 #include "input/picklist.h"
 #include "model/projection.h"
 #include "model/windows.h"

@@ -409,7 +409,7 @@ void PasteClipboard(std::int16_t slot) {
     if (clip.lights && lights && CountNamedItems(clip.lights) > 0) {
       SetUndoNameForTool(slot, static_cast<std::int16_t>(-kNamePaste));
       if (RecordUndoStep(slot, kStepLights, 0)) ++steps;
-      InvalidateAllLightsInViews(slot);
+      InvalidateLightsInViews(slot);
       const std::int16_t lastLight = lights->lastIndex;
       if (AppendNamedListItems(clip.lights, lights, nullptr) == 0) {
         if (gClipboardMetric != MetricFlag(slot))

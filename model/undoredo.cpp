@@ -113,12 +113,12 @@ bool WriteRedoStep(std::int16_t window, UndoStepHeader header, std::int32_t argu
 
 void RefreshLights(std::int16_t window) {
   RefreshListPalette(kLightsListPalette);
-  InvalidateAllLightsInViews(window);
+  InvalidateLightsInViews(window);
 }
 
 // Restores the lights list from a scratch list read from a journal.
 std::int16_t RestoreLights(std::int16_t window, NamedList* scratch) {
-  InvalidateAllLightsInViews(window);
+  InvalidateLightsInViews(window);
   std::int16_t err = PlaceLights(window, scratch);
   RefreshLights(window);
   return err;

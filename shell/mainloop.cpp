@@ -383,7 +383,7 @@ void IdleWork() {
                                   nullptr);
       }
     } else if (gPendingRedraw & 2) {
-      RedrawLights(gCurrentWindow);
+      InvalidateProjectLights(gCurrentWindow);
     }
     gPendingRedraw = 0;
   }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "display/lights.h"
 #include "display/modes.h"
 #include "files/filetypes.h"
 #include "files/folders.h"
@@ -615,7 +616,7 @@ void InitApplication() {
   LoadDefaultSurfaceStyles();
   ShowStartupProgress(12);
   MakeDefaultLights();
-  AllocateLightSymbols();
+  AllocLightSymbolBuffer();
   ShowStartupProgress(14);
   LoadStartupDefaults();
   ShowStartupProgress(15);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "display/imageoptions.h"
+#include "display/sundialogs.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
 #include "input/selectcriteria.h"
@@ -85,7 +86,8 @@ constexpr auto kTable = [] {
       Filtered(2956, MenuHelpDialogProc, HelpDialogFilter),
       Filtered(2957, KeyCommandsDialogProc, KeyCommandsDialogFilter),
       // Display modes, sun and lights.
-      Empty(2900), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
+      Empty(2900), Filtered(2949, GeographicPositionDialogProc, GeographicPositionFilter), Filtered(2950, SunDialogProc, SunDialogFilter),
+      Served(2951, AddCityDialogProc), Filtered(3020, CountryDialogProc, CountryDialogFilter), Empty(5019), Empty(5020), Empty(5021),
       Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.

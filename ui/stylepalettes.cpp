@@ -824,7 +824,7 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
       for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next)
         if (LightAt(lights, i)->flags & (kLightGhosted | kLightLocked)) DeselectLight(slot, i);
     }
-    if (column == 3) InvalidateAllLightsInViews(slot);
+    if (column == 3) InvalidateLightsInViews(slot);
     const Rect cell = LightCellRect(*list, 0, column);
     InvalidateStyleRect(palette, Rect{cell.left, list->top + kLightHeaderHeight, cell.right, list->bottom});
     SetProjectModified(w);

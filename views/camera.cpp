@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "display/lightextents.h"
+#include "display/lights.h"
 #include "display/lights.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"

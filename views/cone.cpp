@@ -9,6 +9,7 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "shell/leastcalls.h"
+#include "display/conedrawing.h"
 #include "display/conepreview.h"
 #include "input/planepoint.h"
 #include "shell/docwindows.h"
@@ -657,7 +658,13 @@ void DrawConeOfVisionWindow(std::int16_t) {
   for (int q = 0; q < 3; ++q) {
     WindowRecord& w = ConeQuadrant(q);
     ClipRect(&w.drawingRect);
-    DrawModelWireframe(gConeQuadrants[q]);
+    // Projection panes at box detail draw one box per object or per layer.
+    if (gConeDetail & 0x0F) {
+      EraseRect(&w.drawingRect);
+      DrawConeBoundingBoxes(gConeQuadrants[q], 0, 0, 0, 0);
+    } else {
+      DrawModelWireframe(gConeQuadrants[q]);
+    }
     w.recomputeDisplay = 0;
   }
   if (gConeShown) DrawConeOverlay(gConeBufferIndex);

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "display/imageoptions.h"
-#include "display/lightextents.h"
+#include "display/lights.h"
 #include "display/modes.h"
 #include "files/underlay.h"
 #include "input/planepoint.h"

@@ -1,0 +1,198 @@
+// The city database: reading both versions, writing through the scratch file, sorting
+// and display texts, and the file the build makes from tzdata.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "display/cities.h"
+#include "tests/display/scene_fixture.h"
+
+namespace {
+
+// A stored database by hand: big-endian version 1 or little-endian version 2.
+struct CityFixtureWriter {
+  bool little;
+  std::string bytes;
+  void I16(std::int16_t v) {
+    const char b[2] = {static_cast<char>(little ? v & 0xFF : (v >> 8) & 0xFF),
+                       static_cast<char>(little ? (v >> 8) & 0xFF : v & 0xFF)};
+    bytes.append(b, 2);
+  }
+  void F32(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((u >> (little ? 8 * i : 24 - 8 * i)) & 0xFF));
+  }
+  void Name(const std::string& n) {
+    bytes.push_back(static_cast<char>(n.size()));
+    bytes += n;
+  }
+};
+
+class CitiesTest : public scenetest::SceneTest {
+ protected:
+  void TearDown() override {
+    FreeCityDatabase();
+    gCityWriteFailureForTesting = 0;
+    SceneTest::TearDown();
+  }
+  std::string Path(const char* name) const { return scratch_ + "/" + name; }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::int16_t Read(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    const std::int16_t r = ReadCityDatabaseStream(f);
+    if (f) std::fclose(f);
+    return r;
+  }
+  // Version 1: two countries, three cities (one of them with a 255-character name).
+  static std::string VersionOne() {
+    CityFixtureWriter w{false, std::string("\0\0\0\1", 4)};
+    w.bytes.push_back(1);  // listed by country
+    w.I16(1), w.I16(1), w.I16(2), w.I16(2);
+    w.I16(0), w.Name("Norway");
+    w.I16(1), w.Name("Chile");
+    w.I16(0), w.I16(0), w.F32(59.9f), w.F32(10.75f), w.F32(1), w.Name("Oslo");
+    w.I16(1), w.I16(1), w.F32(-33.45f), w.F32(-70.66f), w.F32(-4), w.Name("Santiago");
+    w.I16(2), w.I16(1), w.F32(-53.1f), w.F32(-70.9f), w.F32(-3.5f), w.Name(std::string(255, 'P'));
+    return w.bytes;
+  }
+};
+
+TEST_F(CitiesTest, VersionOneReadsAndWritesBackAsVersionTwo) {
+  Write(Path("v1"), VersionOne());
+  ASSERT_EQ(Read(Path("v1")), 0);
+  ASSERT_EQ(gCountries.last, 1);
+  ASSERT_EQ(gCities.last, 2);
+  EXPECT_EQ(gCityListBy, 1);
+  EXPECT_STREQ(gCities.items[1].name, "Santiago");
+  EXPECT_FLOAT_EQ(gCities.items[1].latitude, -33.45f);
+  EXPECT_FLOAT_EQ(gCities.items[1].timeZone, -4.0f);
+  ASSERT_EQ(WriteCityDatabaseAt(Path("db").c_str()), 0);
+  const std::string written = Bytes(Path("db"));
+  ASSERT_GE(written.size(), 6u);
+  EXPECT_EQ(written.substr(0, 5), std::string("\0\0\0\2\1", 5));
+  EXPECT_EQ(written[6], 1);  // count of countries - 1, little-endian
+  EXPECT_FALSE(std::filesystem::exists(Path(kCityScratchName)));
+  ASSERT_EQ(Read(Path("db")), 0);
+  EXPECT_EQ(std::string(gCities.items[2].name), std::string(255, 'P'));
+  EXPECT_STREQ(gCountries.items[1].name, "Chile");
+  EXPECT_FLOAT_EQ(gCities.items[0].longitude, 10.75f);
+}
+
+TEST_F(CitiesTest, FaultyFilesAreRefusedAndTheListsFreed) {
+  const std::string good = VersionOne();
+  std::string badVersion = good;
+  badVersion[3] = 3;
+  std::string badIndex = good;
+  badIndex[11] = static_cast<char>(0xFF), badIndex[12] = static_cast<char>(0xFE);  // last city -2
+  const std::string empty = std::string("\0\0\0\2\1\0", 6) + std::string("\0\0\xFF\xFF\0\0\xFF\xFF", 8);
+  struct Case {
+    std::string bytes;
+    bool fails;
+  } cases[] = {{badVersion, true}, {badIndex, true}, {good.substr(0, good.size() - 20), true}, {empty, false}};
+  for (const Case& c : cases) {
+    Write(Path("f"), c.bytes);
+    RecordedAlerts().clear();
+    EXPECT_EQ(Read(Path("f")) != 0, c.fails);
+    EXPECT_EQ(gCities.last, -1);
+    EXPECT_EQ(gCountries.last, -1);
+    EXPECT_EQ(RecordedAlerts().empty(), !c.fails);
+  }
+}
+
+TEST_F(CitiesTest, SortsAndDisplayTexts) {
+  Write(Path("v1"), VersionOne());
+  ASSERT_EQ(Read(Path("v1")), 0);
+  // A second Oslo in Chile and a city without a country.
+  ASSERT_EQ(GrowCityList(2), 0);
+  char* n1 = new char[5];
+  std::strcpy(n1, "Oslo");
+  char* n2 = new char[5];
+  std::strcpy(n2, "Arca");
+  gCities.items[++gCities.last] = CityRecord{3, 1, 0, 0, 0, n1};
+  gCities.items[++gCities.last] = CityRecord{4, 9, 0, 0, 0, n2};
+  SortCountries();
+  EXPECT_STREQ(gCountries.items[0].name, "Chile");
+  SortCities(0);
+  std::vector<std::string> byCity;
+  for (std::int16_t i = 0; i <= gCities.last; ++i) {
+    char text[300];
+    CityDisplayName(text, i, 0, 0);
+    byCity.push_back(text);
+  }
+  const std::vector<std::string> wantCity = {"Arca, ", "Oslo, Chile", "Oslo, Norway", std::string(255, 'P').substr(0, 255),
+                                             "Santiago, Chile"};
+  ASSERT_EQ(byCity.size(), 5u);
+  EXPECT_EQ(byCity[0], wantCity[0]);
+  EXPECT_EQ(byCity[1], wantCity[1]);
+  EXPECT_EQ(byCity[2], wantCity[2]);
+  EXPECT_EQ(byCity[4], wantCity[4]);
+  SortCities(1);
+  std::vector<std::string> byCountry;
+  for (std::int16_t i = 0; i <= gCities.last; ++i) {
+    char text[300];
+    CityDisplayName(text, i, 1, 0);
+    byCountry.push_back(text);
+  }
+  EXPECT_EQ(byCountry[0], "Chile, Oslo");
+  EXPECT_EQ(byCountry[2], "Chile, Santiago");
+  EXPECT_EQ(byCountry[3], "Norway, Oslo");
+  EXPECT_EQ(byCountry[4], "Arca");  // no country: after every country
+  // A bounded name always ends within its room.
+  char small[8];
+  std::memset(small, 'x', sizeof small);
+  CityDisplayName(small, 3, 1, 8);
+  EXPECT_STREQ(small, "Norway,");
+}
+
+TEST_F(CitiesTest, AFailedWriteKeepsTheOldFile) {
+  Write(Path("v1"), VersionOne());
+  ASSERT_EQ(Read(Path("v1")), 0);
+  const std::string before = "old database";
+  Write(Path("db"), before);
+  for (std::int16_t step : {1, 2}) {
+    gCityWriteFailureForTesting = step;
+    RecordedAlerts().clear();
+    EXPECT_NE(WriteCityDatabaseAt(Path("db").c_str()), 0);
+    EXPECT_EQ(Bytes(Path("db")), before);
+    EXPECT_FALSE(std::filesystem::exists(Path(kCityScratchName)));
+    ASSERT_EQ(RecordedAlerts().size(), 1u);
+    EXPECT_EQ(RecordedAlerts()[0].id, 134);
+  }
+}
+
+TEST_F(CitiesTest, TheGeneratedDatabaseHoldsTheCities) {
+  const std::string path = kelvq_testpaths::BuildDir() + "/support/kelv\xC2\xB7Q Geography";
+  ASSERT_EQ(Read(path), 0) << path;
+  struct Case {
+    const char* city;
+    const char* country;
+    float latitude, longitude, zone;
+  } cases[] = {{"Paris", "France", 48.8667f, 2.3333f, 1},
+               {"St Johns", "Canada", 47.5667f, -52.7167f, -3.5f},
+               {"Kolkata", "India", 22.5333f, 88.3667f, 5.5f}};
+  for (const Case& c : cases) {
+    std::int16_t found = -1;
+    for (std::int16_t i = 0; i <= gCities.last && found < 0; ++i)
+      if (std::strcmp(gCities.items[i].name, c.city) == 0) found = i;
+    ASSERT_GE(found, 0) << c.city;
+    const CityRecord& r = gCities.items[found];
+    EXPECT_NEAR(r.latitude, c.latitude, 1e-3) << c.city;
+    EXPECT_NEAR(r.longitude, c.longitude, 1e-3) << c.city;
+    EXPECT_FLOAT_EQ(r.timeZone, c.zone) << c.city;
+    char text[256];
+    CityDisplayName(text, found, 0, 0);
+    EXPECT_EQ(std::string(text), std::string(c.city) + ", " + c.country);
+  }
+}
+
+}  // namespace

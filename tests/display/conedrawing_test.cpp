@@ -1,0 +1,96 @@
+// The cone of vision's cheap drawings: boxes per layer, the wire preview cut at hither
+// and yon, and the order of the points where a depth plane cuts a face.
+#include <vector>
+
+#include "display/conedrawing.h"
+#include "views/cone.h"
+#include "tests/display/scene_fixture.h"
+
+namespace {
+
+using scenetest::SceneTest;
+
+std::uint32_t ConeSlotRgb(std::int16_t slot) {
+  const RGBColor c = GetEntryColor(gWindowRecords[scenetest::kSlot].colorTable->palette, slot);
+  return (static_cast<std::uint32_t>(c.red >> 8) << 16) | (static_cast<std::uint32_t>(c.green >> 8) << 8) |
+         static_cast<std::uint32_t>(c.blue >> 8);
+}
+
+class ConeDrawingTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    View(100, 0, 0);
+    saved_ = gConeDetail;
+  }
+  void TearDown() override {
+    gConeDetail = saved_;
+    FreeConeDrawingBuffers();
+    SceneTest::TearDown();
+  }
+  static void White() {
+    SetPort(window().window);
+    RGBColor white{65535, 65535, 65535};
+    RGBBackColor(&white);
+    EraseRect(&window().drawingRect);
+  }
+  static std::uint32_t At(ModelPoint p) {
+    Point px{};
+    WorldToWindowPoint(scenetest::kSlot, &p, &px);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(window().window, &origin);
+    return host::headless::Pixel(origin.x + px.h, origin.y + px.v) & 0xFFFFFF;
+  }
+  std::uint8_t saved_ = 0;
+};
+
+TEST_F(ConeDrawingTest, LayerBoxTakesTheMostFrequentColourLowestOnATie) {
+  struct Case {
+    std::vector<std::int16_t> colours;
+    std::int16_t expected;
+  } cases[] = {{{3, 2, 3, 3}, 3}, {{5, 2, 5, 2}, 2}};
+  std::vector<std::int32_t> boxes;
+  for (int k = 0; k < 4; ++k) boxes.push_back(Box({-60.0 + 25 * k, -20, 0}, {20, 20, 20}, 1));
+  for (const Case& c : cases) {
+    for (int k = 0; k < 4; ++k) SetColor(object(boxes[k]), c.colours[k]);
+    gConeDetail = 0x02;  // projection panes: a box per layer
+    White();
+    EXPECT_EQ(DrawConeBoundingBoxes(scenetest::kSlot, 0, 0, 0, 0), 0);
+    const std::uint32_t want = ConeSlotRgb(ColorSlotOfColor(window().colorTable, c.expected));
+    EXPECT_EQ(At({-60, -20, 0}), want);
+    EXPECT_GT(CountNonWhite(Pixels()), 0u);
+  }
+}
+
+TEST_F(ConeDrawingTest, SectionPointsRunAlongTheCutLargestFirst) {
+  // Points of one line out of order; the order is by the projection on the first step.
+  std::vector<ModelPoint> points = {{0, 0, 0}, {1, 1, 0}, {-3, -3, 0}, {5, 5, 0}, {2, 2, 0}};
+  EXPECT_EQ(SortSectionPoints(points.data(), static_cast<std::int32_t>(points.size()) - 1), 1);
+  const double want[] = {5, 2, 1, 0, -3};
+  for (std::size_t k = 0; k < points.size(); ++k) EXPECT_DOUBLE_EQ(points[k].x, want[k]) << k;
+  // Far from the origin the order still follows the line, not a point placed from the origin.
+  std::vector<ModelPoint> far = {{1e6, 0, 0}, {1e6 + 1, 0, 0}, {1e6 - 2, 0, 0}};
+  SortSectionPoints(far.data(), 2);
+  EXPECT_DOUBLE_EQ(far[0].x, 1e6 + 1);
+  EXPECT_DOUBLE_EQ(far[2].x, 1e6 - 2);
+}
+
+TEST_F(ConeDrawingTest, WirePreviewDrawsShownObjectsAndSkipsGhostedOnes) {
+  const std::int32_t shown = Box({-50, -50, 0}, {30, 30, 30}, 3);
+  const std::int32_t ghosted = Box({20, 20, 0}, {30, 30, 30}, 4);
+  const std::int16_t flags = 1;
+  ASSERT_EQ(SetAttribute(&object(ghosted).ring, kTagObjectFlags, &object(ghosted).attributes, nullptr, &flags), 0);
+  (void)shown;
+  gConeDetail = 0;
+  White();
+  EXPECT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 0, 0, 0), 0);
+  EXPECT_EQ(At({-50, -50, 0}), ConeSlotRgb(ColorSlotOfColor(window().colorTable, 3)));
+  EXPECT_EQ(At({50, 50, 0}), 0xFFFFFFu);
+  // With the detail byte's preview nibble set, the preview draws boxes instead.
+  gConeDetail = 0x10;
+  White();
+  EXPECT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 0, 0, 0), 0);
+  EXPECT_EQ(At({-20, -20, 0}), ConeSlotRgb(ColorSlotOfColor(window().colorTable, 3)));
+}
+
+}  // namespace
