@@ -24,7 +24,6 @@ void DoAttributeTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t tool
 void DoGetAttributesTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoGetAttributesTool"); }
 void DoAttachTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t what) { Record("DoAttachTool", what); }
 void DoPlaceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPlaceTool"); }
-void DoMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMeshTool"); }
 void DoPointDisturbanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPointDisturbanceTool"); }
 void DoDeformationTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDeformationTool"); }
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v) { SmoothCurveTool(window, h, v); }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "tools/edit/meshtool.h"
+
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // toolId: 314-317, 320, 322 or 323.
 void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
@@ -16,7 +18,6 @@ void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // what: 1 part of an object, 2 the entire object.
 void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
 void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v);
