@@ -11,6 +11,7 @@
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshedit.h"
+#include "tools/edit/disturb.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -24,8 +25,7 @@ void DoAttributeTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t tool
 void DoGetAttributesTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoGetAttributesTool"); }
 void DoAttachTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t what) { Record("DoAttachTool", what); }
 void DoPlaceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPlaceTool"); }
-void DoPointDisturbanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPointDisturbanceTool"); }
-void DoDeformationTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDeformationTool"); }
+void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoDisturbPointsTool(window, h, v); }
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v) { SmoothCurveTool(window, h, v); }
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag) {
   CreateCMeshTool(window, h, v, flag);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "tools/edit/deformtool.h"
 #include "tools/edit/meshtool.h"
 
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -19,7 +20,6 @@ void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
 void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
