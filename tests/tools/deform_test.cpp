@@ -4,6 +4,11 @@
 #include "tools/edit/facemesh.h"
 #include "tools/edit/meshtool.h"
 #include "tools/generate/matelinks.h"
+#include "model/lines2d.h"
+#include "model/optblocks.h"
+#include "tools/edit/deformtool.h"
+#include "tools/edit/disturb.h"
+#include "tools/options/deformoptions.h"
 
 namespace {
 
@@ -208,6 +213,240 @@ TEST_F(MeshingTest, ToolRefusesTwoEntriesOfOneObjectAndOpenLines) {
   Prepick(kPickObject, line, -1);
   EXPECT_EQ(DoMeshTool(kSlot, 0, 0), 0);
   EXPECT_EQ(Errors(), (std::vector<int>{139041, 139018}));
+}
+
+class DeformTest : public MeshingTest {
+ protected:
+  void SetUp() override {
+    MeshingTest::SetUp();
+    gDeformKind = kDeformShear;
+    gDeformMode = 2;
+    gDeformThroughCenter = gBezierBendParallel = 0;
+    gDeformBasePlane = 1;
+    gDeformAllAtOnce = 1;
+    gDeformMeshObject = gDeformTriangulate = 0;
+    gDeformLowerLimit = 0, gDeformUpperLimit = 1;
+    gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
+    gDisturbWave = 0, gDisturbAlongNormals = 0;
+    for (int i = 0; i < 3; ++i) gDisturbAxes[i] = 1;
+    for (int i = 0; i < 4; ++i) gDisturbMin[i] = -6, gDisturbMax[i] = 6;
+    gWaveCircular = gWaveCosine = gWaveInverse = gWaveThroughCentroid = 0;
+    gWaveHeight = 48, gWaveWidth = 192;
+  }
+  // The frame of a [0, 10]^3 box: centre 5, 5, 5.
+  static DeformationParameters BoxFrame(std::int16_t edge, std::int16_t corner) {
+    DeformationParameters p{};
+    p.edge = edge, p.corner = corner;
+    p.centre[0] = p.centre[1] = p.centre[2] = 5;
+    const double box[6] = {0, 0, 0, 10, 10, 10};
+    for (int i = 0; i < 6; ++i) p.box[i] = box[i];
+    return p;
+  }
+  static std::vector<ModelPoint> BoxCorners() {
+    std::vector<ModelPoint> out;
+    for (int i = 0; i < 8; ++i) out.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+    return out;
+  }
+  static const ReferencePlane* XY() { return WindowReferencePlane(kSlot, kPlaneCodeXY); }
+};
+
+TEST_F(DeformTest, ShearOfUpperEdgeMovesTopOnly) {
+  const std::int32_t box = BuildBox(10);
+  DeformationParameters p = BoxFrame(4, -1);  // the upper side on x = xmax
+  p.block[0] = 10;
+  gUndoStepCount = 0;
+  ASSERT_EQ(DeformObject(kSlot, box, XY(), p), 0);
+  EXPECT_EQ(gUndoStepCount, 1);
+  const std::vector<ModelPoint> before = BoxCorners();
+  for (std::int32_t i = 0; i < 8; ++i) {
+    const ModelPoint& q = object(box).points[i];
+    EXPECT_NEAR(q.x, before[i].x + (before[i].z == 10 ? 10 : 0), 1e-12) << i;
+    EXPECT_EQ(q.y, before[i].y);
+    EXPECT_EQ(q.z, before[i].z);
+  }
+}
+
+TEST_F(DeformTest, NeutralDragsLeavePointsInPlace) {
+  struct NeutralCase {
+    std::int16_t kind;
+    std::int16_t edge, corner;
+    bool cubic;
+    double lowerBezier, upperBezier;
+  };
+  const NeutralCase cases[] = {
+      {kDeformTaper, 4, 4, false, 0.33, 0.66},        {kDeformTwist, 4, -1, false, 0.33, 0.66},
+      {kDeformShear, 0, -1, false, 0.33, 0.66},       {kDeformBulge, 1, -1, false, 0.33, 0.66},
+      {kDeformRadialBend, 4, -1, false, 0.33, 0.66},  {kDeformBezierBend, 4, -1, true, 1.0 / 3, 2.0 / 3},
+  };
+  for (const NeutralCase& c : cases) {
+    gDeformLowerBezier = c.lowerBezier, gDeformUpperBezier = c.upperBezier;
+    DeformationParameters p = BoxFrame(c.edge, c.corner);
+    if (c.kind == kDeformBezierBend)
+      for (int i = 0; i < 4; ++i) {
+        const double heights[4] = {0, 10 * c.lowerBezier, 10 * c.upperBezier, 10};
+        p.block[3 * i] = 5, p.block[3 * i + 1] = 5, p.block[3 * i + 2] = heights[i];
+      }
+    for (ModelPoint q : BoxCorners()) {
+      const ModelPoint original = q;
+      q.z = q.z * 0.7 + 1;  // inside the limits too
+      const ModelPoint inside = q;
+      DeformPoint(c.kind, p, c.cubic, &q);
+      EXPECT_TRUE(Near(q, inside, 1e-9)) << c.kind << " " << original.x << "," << original.y << "," << original.z;
+    }
+  }
+  // Controls at 0.33 and 0.66 with the quadratic halves shift points along z only.
+  gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
+  DeformationParameters p = BoxFrame(4, -1);
+  const double heights[4] = {0, 3.3, 6.6, 10};
+  for (int i = 0; i < 4; ++i) p.block[3 * i] = 5, p.block[3 * i + 1] = 5, p.block[3 * i + 2] = heights[i];
+  ModelPoint q{10, 10, 2.5};
+  DeformPoint(kDeformBezierBend, p, false, &q);
+  EXPECT_NEAR(q.x, 10, 1e-9);
+  EXPECT_NEAR(q.y, 10, 1e-9);
+  EXPECT_GT(std::fabs(q.z - 2.5), 1e-6);
+  EXPECT_LT(std::fabs(q.z - 2.5), 1.0);
+}
+
+TEST_F(DeformTest, TaperWithoutWidthMakesNoNaN) {
+  DeformationParameters p = BoxFrame(4, -1);
+  p.box[0] = p.box[3] = p.centre[0] = 5;  // no x extent
+  p.block[0] = 3;
+  for (std::int16_t kind : {kDeformTaper, kDeformBulge}) {
+    ModelPoint q{5, 2, 7};
+    DeformPoint(kind, p, false, &q);
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+    EXPECT_TRUE(Near(q, {5, 2, 7}));
+  }
+}
+
+TEST_F(DeformTest, AngleAccumulatesAcrossTheHalfTurn) {
+  const double centre[2] = {0, 0};
+  double total = 0, previous = 0;
+  const double start = 6.283185307179586 / 72;  // half a step past the zero direction
+  const double first[2] = {std::cos(start), std::sin(start)};
+  AccumulateDragAngle(true, &total, &previous, centre, first);
+  for (int i = 1; i <= 36; ++i) {
+    const double a = start + i * 6.283185307179586 / 36;
+    const double cursor[2] = {std::cos(a), std::sin(a)};
+    AccumulateDragAngle(false, &total, &previous, centre, cursor);
+  }
+  // A full turn, less the step that crossed the zero direction.
+  EXPECT_NEAR(std::fabs(total), 6.283185307179586 * 35 / 36, 1e-9);
+}
+
+TEST_F(DeformTest, DragOnFrameEdgeShearsAndUndoesInOne) {
+  const std::int32_t box = BuildBox(10);
+  ProjectAll();
+  Prepick(kPickObject, box, -1);
+  const Point edge = Pixel({10, 5, 10});
+  const Point target = Pixel({20, 5, 10});
+  ScriptedInputs().push_back({kInputPoint, 1, edge});
+  ScriptedInputs().push_back({kInputPoint, 0, target});
+  ScriptedInputs().push_back({kInputPoint, 1, target});
+  const std::int32_t newestBefore = *window().journalNewest;
+  EXPECT_EQ(DoDeformationTool(kSlot, 0, 0), 1);
+  const std::vector<ModelPoint> before = BoxCorners();
+  for (std::int32_t i = 0; i < 8; ++i) {
+    const ModelPoint& q = object(box).points[i];
+    EXPECT_NEAR(q.x, before[i].x + (before[i].z == 10 ? 10 : 0), 0.6) << i;
+    EXPECT_NEAR(q.z, before[i].z, 1e-9);
+  }
+  EXPECT_NE(object(box).points[4].x, 0);
+  UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 0);
+  for (std::int32_t i = 0; i < 8; ++i) EXPECT_TRUE(Near(object(box).points[i], before[i])) << i;
+  EXPECT_EQ(*window().journalNewest, newestBefore);
+}
+
+TEST_F(DeformTest, EscapeLeavesNoStep) {
+  const std::int32_t box = BuildBox(10);
+  ProjectAll();
+  Prepick(kPickObject, box, -1);
+  ScriptedInputs().push_back({kInputCancelled, 0, Nowhere()});
+  const std::int32_t newestBefore = *window().journalNewest;
+  EXPECT_EQ(DoDeformationTool(kSlot, 0, 0), 0);
+  EXPECT_EQ(*window().journalNewest, newestBefore);
+  EXPECT_TRUE(Near(object(box).points[7], {10, 10, 10}));
+}
+
+TEST_F(DeformTest, FlatObjectsHaveNoHeight) {
+  const std::int32_t square = Square(10);
+  Prepick(kPickObject, square, -1);
+  EXPECT_EQ(DoDeformationTool(kSlot, 0, 0), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{130059});
+}
+
+TEST_F(DeformTest, MeshObjectWithOpenOutlineIsDeformedUnmeshed) {
+  gDeformMeshObject = 1;
+  const std::int32_t line = DrawShape({{0, 0, 0}, {0, 0, 10}, {10, 0, 10}}, false);
+  const std::vector<ModelPoint> before(object(line).points, object(line).points + object(line).lastPoint + 1);
+  DeformationParameters p = BoxFrame(4, -1);
+  p.block[0] = 10;
+  gUndoStepCount = 0;
+  EXPECT_EQ(DeformObject(kSlot, line, XY(), p), 0);
+  EXPECT_EQ(Errors(), std::vector<int>{139018});
+  EXPECT_EQ(gUndoStepCount, 1);
+  EXPECT_FALSE(Near(object(line).points[1], before[1]));
+  UndoLastStep(kSlot, window().journal, window().journalEnd, window().journalNewest, 0);
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(object(line).points[i], before[i]));
+}
+
+TEST_F(DeformTest, DisturbMovesSharedPointOnce) {
+  for (int i = 0; i < 3; ++i) gDisturbMin[i] = gDisturbMax[i] = 3;
+  const std::int32_t square = Square(10);
+  const std::vector<ModelPoint> before(object(square).points, object(square).points + 4);
+  // Two segments sharing the point at the end of the first.
+  Prepick(kPickSegment, square, 0);
+  Prepick(kPickSegment, square, 1);
+  EXPECT_EQ(DoDisturbPointsTool(kSlot, 0, 0), 1);
+  std::int32_t moved = 0;
+  for (int i = 0; i < 4; ++i) {
+    const ModelPoint& q = object(square).points[i];
+    if (Near(q, before[i])) continue;
+    ++moved;
+    EXPECT_TRUE(Near(q, {before[i].x + 3, before[i].y + 3, before[i].z + 3})) << i;
+  }
+  EXPECT_EQ(moved, 3);
+}
+
+TEST_F(DeformTest, WaveAndRandomRanges) {
+  const std::int32_t line = BuildObject({{48, 0, 0}, {0, 50, 0}, {96, 7, 0}}, {{0, 1, 2}});
+  std::vector<std::uint8_t> flags(3, 1);
+  ObjectRecord* o = &object(line);
+  for (std::int32_t i = 0; i < 3; ++i) DisturbPoint(o, i, true, false, {0, 0, 0}, nullptr, XY(), flags.data());
+  EXPECT_NEAR(o->points[0].z, 24, 1e-9);  // a quarter period along x
+  EXPECT_NEAR(o->points[1].z, 0, 1e-9);   // on the line through the origin along y
+  EXPECT_NEAR(o->points[2].z, 0, 1e-9);   // half a period
+  // Cosine, inverse, at the origin: down by half the height; a width of 0 moves nothing.
+  gWaveCosine = gWaveInverse = 1;
+  flags.assign(3, 1);
+  o->points[0] = {0, 0, 0};
+  DisturbPoint(o, 0, true, false, {0, 0, 0}, nullptr, XY(), flags.data());
+  EXPECT_NEAR(o->points[0].z, -24, 1e-9);
+  gWaveWidth = 0;
+  flags.assign(3, 1);
+  DisturbPoint(o, 1, true, false, {0, 0, 0}, nullptr, XY(), flags.data());
+  EXPECT_TRUE(Near(o->points[1], {0, 50, 0}));
+  // A random range of -6 to 6 stays strictly inside.
+  SeedRandomBetween(7);
+  for (int i = 0; i < 3000; ++i) {
+    const double r = RandomBetween(-6, 6);
+    EXPECT_GT(r, -6);
+    EXPECT_LT(r, 6);
+  }
+}
+
+TEST_F(DeformTest, DecliningAControlledObjectLeavesItInEveryEntry) {
+  const std::int32_t first = Square(10), second = Square(20);
+  ASSERT_EQ(NewControlParameters(&object(first)), 0);
+  const ModelPoint kept = object(first).points[2];
+  Prepick(kPickSegment, first, 0);
+  Prepick(kPickSegment, second, 0);
+  Prepick(kPickSegment, first, 2);
+  ScriptedAlertItems().push_back(2);  // Cancel
+  EXPECT_EQ(DoDisturbPointsTool(kSlot, 0, 0), 1);
+  EXPECT_TRUE(Near(object(first).points[0], {0, 0, 0}));
+  EXPECT_TRUE(Near(object(first).points[2], kept));
+  EXPECT_FALSE(Near(object(second).points[0], {0, 0, 0}));
 }
 
 }  // namespace

@@ -519,7 +519,7 @@ void DeformGroupObjects(const GroupNode* nodes, std::int32_t node, std::vector<s
 
 bool DeformAsk(std::int16_t window, const std::vector<std::int32_t>& objects) {
   for (std::int32_t o : objects)
-    if (HasObjectBlocks(&gWindowRecords[window].project.objects[o], kBlockAll)) return AskKeepDubiousResult(14) != 0;
+    if (HasObjectBlocks(&gWindowRecords[window].project.objects[o], kBlockAll)) return AskKeepDubiousResult(14) == 1;
   return true;
 }
 

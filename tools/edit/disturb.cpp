@@ -149,7 +149,7 @@ std::int16_t DoDisturbPointsTool(std::int16_t window, std::int32_t h, std::int32
       failed = FinishDisturbedObject(window, &state);
       if (failed) break;
       ObjectRecord* o = &w.project.objects[e.object];
-      if (HasObjectBlocks(o, kBlockAll) && !AskKeepDubiousResult(14)) {
+      if (HasObjectBlocks(o, kBlockAll) && AskKeepDubiousResult(14) != 1) {
         declined.insert(e.object);
         continue;
       }

@@ -119,7 +119,7 @@ std::int16_t DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) {
       ok = 0, compound = false;
       break;
     }
-    if (HasObjectBlocks(&w.project.objects[e.object], kBlockAll) && !AskKeepDubiousResult(15)) {
+    if (HasObjectBlocks(&w.project.objects[e.object], kBlockAll) && AskKeepDubiousResult(15) != 1) {
       ok = 0, compound = false;
       break;
     }
