@@ -9,6 +9,8 @@
 #include "tools/edit/deformtool.h"
 #include "tools/edit/disturb.h"
 #include "tools/options/deformoptions.h"
+#include "tools/generate/meshmove.h"
+#include "tools/generate/profiles.h"
 
 namespace {
 
@@ -447,6 +449,164 @@ TEST_F(DeformTest, DecliningAControlledObjectLeavesItInEveryEntry) {
   EXPECT_TRUE(Near(object(first).points[0], {0, 0, 0}));
   EXPECT_TRUE(Near(object(first).points[2], kept));
   EXPECT_FALSE(Near(object(second).points[0], {0, 0, 0}));
+}
+
+class ProfileTest : public DeformTest {
+ protected:
+  void SetUp() override {
+    DeformTest::SetUp();
+    FreeProfileTable(&gProfileTable);
+    gProfileTable.nameCounter = 1;
+    gProfileTable.unitSystem = 0;
+    gMeshMoveShape = 0;
+    gMeshMoveType = 0;
+    gMeshMoveRelativeTo = 0;
+    gMeshMovePoints = 0;
+    gMeshMoveRandom = 2;
+    gMeshMoveInterface = 1;
+    gMeshMoveAllFaces = 1;
+    gMeshMoveSides = 8;
+  }
+  void TearDown() override {
+    FreeProfileTable(&gProfileTable);
+    DeformTest::TearDown();
+  }
+  // A profile from a line drawn on the XY plane through the points.
+  static std::int16_t DefineFrom(const std::vector<ModelPoint>& points) {
+    const std::int32_t line = DrawShape(points, false);
+    Prepick(kPickObject, line, -1);
+    const std::int16_t before = gProfileTable.last;
+    DoDefineProfileTool(kSlot, 0, 0);
+    return gProfileTable.last == before ? -1 : gProfileTable.last;
+  }
+  static std::vector<ProfilePoint> PointsOf(std::int16_t index) {
+    const ProfileRecord& p = gProfileTable.profiles[index];
+    return std::vector<ProfilePoint>(p.points, p.points + p.lastPoint + 1);
+  }
+};
+
+TEST_F(ProfileTest, DrawnEitherWayGivesOneProfile) {
+  const std::int16_t a = DefineFrom({{0, 0, 0}, {10, 20, 0}, {30, 20, 0}, {40, 0, 0}});
+  const std::int16_t b = DefineFrom({{40, 0, 0}, {30, 20, 0}, {10, 20, 0}, {0, 0, 0}});
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::vector<ProfilePoint> pa = PointsOf(a), pb = PointsOf(b);
+  ASSERT_EQ(pa.size(), pb.size());
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    EXPECT_DOUBLE_EQ(pa[i].x, pb[i].x);
+    EXPECT_DOUBLE_EQ(pa[i].y, pb[i].y);
+  }
+  EXPECT_EQ(pa.size(), 4u);  // it starts and ends on its lowest level: nothing added
+  EXPECT_DOUBLE_EQ(gProfileTable.profiles[a].width, 40);
+  EXPECT_DOUBLE_EQ(gProfileTable.profiles[a].height, 20);
+  EXPECT_DOUBLE_EQ(gProfileTable.profiles[a].aspect, 2);
+  EXPECT_STREQ(gProfileTable.profiles[a].name, "profile 1");
+  EXPECT_STREQ(gProfileTable.profiles[b].name, "profile 2");
+  EXPECT_EQ(gProfileTable.current, b);
+}
+
+TEST_F(ProfileTest, RaisedEndsGetTheBaselineAndZigzagsLoseBackSteps) {
+  const std::int16_t raised = DefineFrom({{0, 5, 0}, {10, 0, 0}, {20, 5, 0}});
+  ASSERT_GE(raised, 0);
+  const std::vector<ProfilePoint> p = PointsOf(raised);
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_DOUBLE_EQ(p.front().x, 0);
+  EXPECT_DOUBLE_EQ(p.front().y, 0);
+  EXPECT_DOUBLE_EQ(p.back().x, 1);
+  EXPECT_DOUBLE_EQ(p.back().y, 0);
+  const std::int16_t zigzag = DefineFrom({{0, 0, 0}, {10, 10, 0}, {5, 12, 0}, {20, 8, 0}, {30, 0, 0}});
+  ASSERT_GE(zigzag, 0);
+  for (const ProfilePoint& q : PointsOf(zigzag)) EXPECT_NE(q.x, 5.0 / 30);
+  EXPECT_EQ(PointsOf(zigzag).size(), 4u);
+}
+
+TEST_F(ProfileTest, ShapesThatAreNoProfilesAreRefused) {
+  EXPECT_EQ(DefineFrom({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}}), -1);  // no height
+  const std::int32_t box = BuildBox(10);
+  Prepick(kPickObject, box, -1);
+  DoDefineProfileTool(kSlot, 0, 0);
+  EXPECT_EQ(gProfileTable.last, -1);
+  EXPECT_EQ(Errors(), (std::vector<int>{141001, 141001}));
+  EXPECT_EQ(gProfileTable.nameCounter, 3);  // the counter still advanced
+}
+
+TEST_F(ProfileTest, UnitsAndGrid) {
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {10, 20, 0}, {40, 0, 0}}), 0);
+  ConvertProfileUnits(&gProfileTable, 1);
+  EXPECT_DOUBLE_EQ(gProfileTable.profiles[0].width, 40 * 2.54000508);
+  ConvertProfileUnits(&gProfileTable, 1);
+  EXPECT_DOUBLE_EQ(gProfileTable.profiles[0].width, 40 * 2.54000508);
+  ConvertProfileUnits(&gProfileTable, 0);
+  EXPECT_NEAR(gProfileTable.profiles[0].width, 40, 1e-9);
+  // A rectangle too small for one cell still has one column and one row.
+  const ProfileGrid tiny = ProfileGridOf(Rect{0, 0, 20, 20}, 0);
+  EXPECT_EQ(tiny.columns, 1);
+  EXPECT_EQ(tiny.rows, 1);
+  const ProfileGrid grid = ProfileGridOf(Rect{0, 0, 125, 86}, 0);
+  EXPECT_EQ(grid.columns, 3);
+  EXPECT_EQ(grid.rows, 2);
+  EXPECT_EQ(ProfileGridScrollMaximum(&gProfileTable, grid), 0);
+  gProfileTable.current = -1;
+  EXPECT_EQ(SelectProfileAtPoint(&gProfileTable, Rect{0, 0, 125, 86}, grid, Point{10, 20}), 1);
+  EXPECT_EQ(gProfileTable.current, 0);
+  EXPECT_EQ(SelectProfileAtPoint(&gProfileTable, Rect{0, 0, 125, 86}, grid, Point{50, 20}), 0);
+}
+
+TEST_F(ProfileTest, HeightAlongTheProfile) {
+  const ProfilePoint tent[3] = {{0, 0}, {0.5, 1}, {1, 0}};
+  EXPECT_DOUBLE_EQ(ProfileHeightAt(tent, 2, 0.25, 8), 4);
+  EXPECT_DOUBLE_EQ(ProfileHeightAt(tent, 2, 0.5, 8), 8);
+  EXPECT_DOUBLE_EQ(ProfileHeightAt(tent, 2, 1.0, 8), 0);  // at the last x: outside
+  EXPECT_DOUBLE_EQ(ProfileHeightAt(tent, 2, -0.1, 8), 0);
+}
+
+TEST_F(ProfileTest, MoveMeshNeedsAProfileAndAClosedMesh) {
+  const std::int32_t box = BuildBox(100);
+  Prepick(kPickPoint, box, 7);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, 0, 0), 0);
+  ClearPickList(kSlot, picks(), 0);
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {10, 20, 0}, {40, 0, 0}}), 0);
+  const std::int32_t open = DrawShape({{0, 0, 0}, {50, 0, 0}, {50, 50, 0}}, false);
+  Prepick(kPickPoint, open, 1);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, 0, 0), 0);
+  ClearPickList(kSlot, picks(), 0);
+  Prepick(kPickPoint, box, 7);
+  Prepick(kPickPoint, box, 6);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, 0, 0), 0);
+  EXPECT_EQ(Errors(), (std::vector<int>{141002, 141006, 141005}));
+}
+
+TEST_F(ProfileTest, GenerateDirectlyRadialLiftsByTheProfile) {
+  // A tent 40 wide and 20 high over a flat grid of 10-unit cells.
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {20, 20, 0}, {40, 0, 0}}), 0);
+  gMeshAlignment = 0;
+  gMeshDimensions[0] = gMeshDimensions[1] = 10;
+  const std::int32_t box = BuildBox(100);
+  Prepick(kPickFace, box, 1);
+  ASSERT_EQ(DoMeshTool(kSlot, 0, 0), 1);
+  const ObjectRecord& o = object(box);
+  std::int32_t centre = -1;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+    if (Near(o.points[i], {50, 50, 100})) centre = i;
+  ASSERT_GE(centre, 0);
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  Prepick(kPickPoint, box, centre);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, 0, 0), 1);
+  const ObjectRecord& r = object(box);
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 100) {
+      EXPECT_TRUE(Near(r.points[i], b)) << i;
+      continue;
+    }
+    const double d = std::hypot(b.x - 50, b.y - 50);
+    // Along the axes the octagon reaches 40: the tent (x from the centre out) rises
+    // to 20 halfway and is back at 0 on the rim and beyond.
+    const double u = d / 40, tent = u < 0.5 ? 2 * u : std::max(0.0, 2 * (1 - u));
+    if (b.x == 50 || b.y == 50) EXPECT_NEAR(r.points[i].z, 100 + 20 * tent, 1e-6) << b.x << "," << b.y;
+    if (d >= 40) EXPECT_DOUBLE_EQ(r.points[i].z, 100);
+    EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
+  }
 }
 
 }  // namespace

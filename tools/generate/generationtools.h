@@ -1,5 +1,6 @@
-// The generation tools the tool dispatcher runs. The Section and Triangulate tools
-// are whole (sectiontool.h, triangulate.h); the others are in their least form until
+// The generation tools the tool dispatcher runs. The Section, Triangulate, Define
+// Profile and Move Mesh tools are whole (sectiontool.h, triangulate.h, profiles.h,
+// meshmove.h); the others are in their least form until
 // those tools land: each records its call with its extra argument (shell/leastcalls.h)
 // and makes nothing. Every one takes the window and the click (global).
 #pragma once
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "model/points.h"
+#include "tools/generate/profiles.h"
 
 // The insert tools' remembered segment; -1 forgets it.
 extern std::int32_t gInsertToolSegment;
@@ -17,7 +19,6 @@ void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // viewProjection 1 projects along the view, 0 orthographically.
 void DoProjectionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t viewProjection);
 void DoUnfoldTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTerrainModelTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v);
