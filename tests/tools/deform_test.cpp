@@ -603,8 +603,12 @@ TEST_F(ProfileTest, GenerateDirectlyRadialLiftsByTheProfile) {
     // Along the axes the octagon reaches 40: the tent (x from the centre out) rises
     // to 20 halfway and is back at 0 on the rim and beyond.
     const double u = d / 40, tent = u < 0.5 ? 2 * u : std::max(0.0, 2 * (1 - u));
-    if (b.x == 50 || b.y == 50) EXPECT_NEAR(r.points[i].z, 100 + 20 * tent, 1e-6) << b.x << "," << b.y;
-    if (d >= 40) EXPECT_DOUBLE_EQ(r.points[i].z, 100);
+    if (b.x == 50 || b.y == 50) {
+      EXPECT_NEAR(r.points[i].z, 100 + 20 * tent, 1e-6) << b.x << "," << b.y;
+    }
+    if (d >= 40) {
+      EXPECT_DOUBLE_EQ(r.points[i].z, 100);
+    }
     EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
   }
 }

@@ -31,3 +31,10 @@ extern std::uint8_t gWaveInverse;
 extern std::uint8_t gWaveThroughCentroid;
 extern double gWaveHeight;
 extern double gWaveWidth;  // one full period; a width not above 0 moves nothing
+
+#include "tools/options/optiondialogs.h"
+
+extern const OptionDialog kDeformationOptionsDialog;
+inline constexpr DialogProcPtr DeformationOptionsDialogProc = OptionDialogProc<kDeformationOptionsDialog>;
+extern const OptionDialog kDisturbOptionsDialog;
+inline constexpr DialogProcPtr DisturbOptionsDialogProc = OptionDialogProc<kDisturbOptionsDialog>;
