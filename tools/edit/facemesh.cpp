@@ -118,6 +118,27 @@ int MeshClassifyPoint(const std::vector<MeshEdge2D>& edges, double u, double v) 
   return inside ? 1 : 0;
 }
 
+// Room for n more points, segments, outlines and faces, grown by at least half of
+// what the object holds, so that a cut into thousands of pieces does not copy the
+// arrays at every few appends. false when memory ran out (reported).
+bool MeshReserve(ObjectRecord* o, std::int32_t points, std::int32_t segments, std::int32_t outlines,
+                 std::int32_t faces) {
+  auto more = [](std::int32_t last, std::int32_t capacity, std::int32_t n) {
+    if (last + n < capacity) return 0;
+    return std::max(n, (last + 1) / 2 + 16);
+  };
+  std::int32_t m = more(o->lastPoint, o->pointCapacity, points);
+  if (m && GrowObjectPoints(o, m)) return ReportMemoryError(kPartPoints, o->lastPoint), false;
+  // The segment appenders keep three spare records of their own.
+  m = more(o->lastSegment, o->segmentCapacity, segments + 4);
+  if (m && GrowObjectSegments(o, m)) return ReportMemoryError(kPartSegments, o->lastSegment), false;
+  m = more(o->lastOutline, o->outlineCapacity, outlines);
+  if (m && GrowObjectOutlines(o, m)) return ReportMemoryError(kPartOutlines, o->lastOutline), false;
+  m = more(o->lastFace, o->faceCapacity, faces);
+  if (m && GrowObjectFaces(o, m)) return ReportMemoryError(kPartFaces, o->lastFace), false;
+  return true;
+}
+
 struct MeshCutState {
   std::int32_t ringLimit = kFaceMeshRingLimit;
   std::vector<std::int32_t> newFaces;  // pieces made by the last cut
@@ -154,6 +175,7 @@ std::int16_t MeshSplitCrossings(ObjectRecord* o, std::int32_t face, int axis, do
       if (axis == 0) p.x = c;
       if (axis == 1) p.y = c;
       if (axis == 2) p.z = c;
+      if (!MeshReserve(o, 1, 2, 0, 0)) return 0;
       current = SplitSegmentAtGridPoint(o, current, &p);
       if (current < 0) return 0;
     }
@@ -228,6 +250,8 @@ std::int16_t MeshCutFace(ObjectRecord* o, std::int32_t face, int axis, double mi
   // The chords as pairs of mated segments; every segment is then relinked by walking
   // the planar graph with the face on the left.
   std::vector<std::int32_t> all = segments;
+  const auto chordCount = static_cast<std::int32_t>(chords.size());
+  if (!MeshReserve(o, 0, 2 * chordCount, chordCount + 1, chordCount + 1)) return 0;
   for (const auto& c : chords) {
     const std::int32_t a = AddFreeSegment(o, c.first);
     if (a < 0) return 0;
@@ -377,8 +401,9 @@ std::int16_t MeshCutFace(ObjectRecord* o, std::int32_t face, int axis, double mi
   return 1;
 }
 
-// Cuts a convex face's first triangle off: the new face, -1 when the face is not
-// convex (or has holes), -2 without memory.
+// Cuts an ear (a corner turning with the outline, no other corner in its triangle) off
+// a face of one outline: the new face holding the rest, -1 when there is no ear (or the
+// face has holes), -2 without memory.
 std::int32_t MeshSplitOffFirstTriangle(ObjectRecord* o, std::int32_t face) {
   const std::int32_t outline = o->faces[face].firstOutline;
   if (outline < 0 || o->outlines[outline].next != outline) return -1;
@@ -391,17 +416,31 @@ std::int32_t MeshSplitOffFirstTriangle(ObjectRecord* o, std::int32_t face) {
   });
   const std::size_t n = ring.size();
   if (n < 4) return -1;
-  for (std::size_t i = 0; i < n; ++i) {
-    double u0, v0, u1, v1, u2, v2;
-    MeshProject2D(plane, o->points[o->segments[ring[i]].startPoint], &u0, &v0);
-    MeshProject2D(plane, o->points[o->segments[ring[(i + 1) % n]].startPoint], &u1, &v1);
-    MeshProject2D(plane, o->points[o->segments[ring[(i + 2) % n]].startPoint], &u2, &v2);
-    const double cross = (u1 - u0) * (v2 - v1) - (v1 - v0) * (u2 - u1);
-    const double scale = std::fabs(u1 - u0) + std::fabs(v1 - v0) + std::fabs(u2 - u1) + std::fabs(v2 - v1);
-    if (cross <= 1e-12 * scale * scale) return -1;
+  std::vector<double> u(n), v(n);
+  for (std::size_t i = 0; i < n; ++i) MeshProject2D(plane, o->points[o->segments[ring[i]].startPoint], &u[i], &v[i]);
+  auto cross = [&](std::size_t a, std::size_t b, std::size_t c) {
+    return (u[b] - u[a]) * (v[c] - v[b]) - (v[b] - v[a]) * (u[c] - u[b]);
+  };
+  std::size_t ear = n;
+  for (std::size_t i = 0; i < n && ear == n; ++i) {
+    const std::size_t a = i, b = (i + 1) % n, c = (i + 2) % n;
+    const double scale = std::fabs(u[b] - u[a]) + std::fabs(v[b] - v[a]) + std::fabs(u[c] - u[b]) + std::fabs(v[c] - v[b]);
+    if (cross(a, b, c) <= 1e-12 * scale * scale) continue;
+    bool blocked = false;
+    for (std::size_t k = 0; k < n && !blocked; ++k) {
+      if (k == a || k == b || k == c) continue;
+      // A corner on or inside the triangle (other than at its own corners) blocks it.
+      if (u[k] == u[a] && v[k] == v[a]) continue;
+      if (u[k] == u[c] && v[k] == v[c]) continue;
+      blocked = cross(a, b, k) >= 0 && cross(b, c, k) >= 0 && cross(c, a, k) >= 0;
+    }
+    if (!blocked) ear = i;
   }
+  if (ear == n) return -1;
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(ear), ring.end());
   const std::int32_t f = ring[0], n1 = ring[1], n2 = ring[2], l = ring[n - 1];
   const std::int32_t p0 = o->segments[f].startPoint, p2 = o->segments[n2].startPoint;
+  if (!MeshReserve(o, 0, 2, 1, 1)) return -2;
   const std::int32_t d1 = AddFreeSegment(o, p2);
   if (d1 < 0) return -2;
   const std::int32_t d2 = AddFreeSegment(o, p0);
