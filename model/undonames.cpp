@@ -114,9 +114,9 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
       return 0;
     }
     case 342:
-      if (gMeshMoveFamily == 0) return 37;
-      if (gMeshMoveFamily == 1) return Ranged(gDisturbanceKind, 2, 151);
-      if (gMeshMoveFamily == 2) return Ranged(gDeformationKind, 7, 153);
+      if (gDeformMode == 0) return 37;
+      if (gDeformMode == 1) return Ranged(gDisturbWave, 2, 151);
+      if (gDeformMode == 2) return Ranged(gDeformKind, 7, 153);
       return 0;
     case 344:
       return gTerrainModelKind == 0 ? 94 : gTerrainModelKind == 1 ? 93 : gTerrainModelKind == 2 ? 39 : 0;

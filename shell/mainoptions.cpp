@@ -253,7 +253,7 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gSweepOptions.rotationMode>(2273, 8),
     FlagRow<&gSweepOptions.preserveHeight>(2274, 8),
     FlagRow<&gSweepOptions.scaleLock>(2275, 8),
-    {2277, 1, 8, GetSetting<&gMeshMoveFamily, Byte>, SetSetting<&gMeshMoveFamily, Byte>},
+    {2277, 1, 8, GetSetting<&gDeformMode, Byte>, SetSetting<&gDeformMode, Byte>},
     FlagRow<&gRevolutionOptions.joinCoplanarFaces>(2295, 8),
     FlagRow<&gRevolutionOptions.stepsPerAngle>(2296, 8),
     {220, 2, 1, GetSetting<&gRevolutionOptions.steps, std::int16_t>, SetRevolutionSteps},

@@ -274,9 +274,9 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 340: item = 45; break;
     case 341: item = 46; break;
     case 342:
-      if (gMeshMoveFamily == 0) item = ranged(gMoveMeshKind, 3, 47);
-      else if (gMeshMoveFamily == 1) item = ranged(gDisturbanceKind, 2, 135);
-      else if (gMeshMoveFamily == 2) item = ranged(gDeformationKind, 7, 137);
+      if (gDeformMode == 0) item = ranged(gMoveMeshKind, 3, 47);
+      else if (gDeformMode == 1) item = ranged(gDisturbWave, 2, 135);
+      else if (gDeformMode == 2) item = ranged(gDeformKind, 7, 137);
       break;
     case 343: item = 42; break;
     case 344: item = gTerrainModelKind == 0 ? 26 : gTerrainModelKind == 1 ? 25 : gTerrainModelKind == 2 ? 24 : 0; break;

@@ -231,11 +231,11 @@ void RunTool(std::int16_t window, Point where) {
       DoDefineProfileTool(window, h, v);
       return;
     case 342:
-      if (gMeshMoveFamily == 0)
+      if (gDeformMode == 0)
         DoMoveMeshTool(window, h, v);
-      else if (gMeshMoveFamily == 1)
+      else if (gDeformMode == 1)
         DoPointDisturbanceTool(window, h, v);
-      else if (gMeshMoveFamily == 2)
+      else if (gDeformMode == 2)
         DoDeformationTool(window, h, v);
       return;
     case 343:

@@ -25,6 +25,7 @@
 #include "symbols/instancedialogs.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/curvedialogs.h"
+#include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
@@ -94,7 +95,8 @@ constexpr auto kTable = [] {
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
       Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
-      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Empty(5114), Empty(5120), Empty(5122),
+      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Empty(5114),
+      Served(5120, DeformationOptionsDialogProc), Served(5122, DisturbOptionsDialogProc),
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.

@@ -134,7 +134,7 @@ Cell Trsform(std::int32_t step) {
 }
 
 Cell Deformation(std::int32_t step) {
-  switch (gMeshMoveFamily) {
+  switch (gDeformMode) {
     case 0: {
       const Cell push = gMeshMovePush ? C(91) : C(90);
       if (gMoveMeshKind == 0) return Column(step, Picked() ? C(89) : C(88), C(28, 4), push, Empty());
@@ -155,7 +155,7 @@ Cell Deformation(std::int32_t step) {
         case 4: return C(264, 4);
         case 5: return C(265, 4);
         case 6: return C(266, 2);
-        default: return gDeformationKind >= 0 && gDeformationKind <= 6 ? kLast[gDeformationKind] : Empty();
+        default: return gDeformKind >= 0 && gDeformKind <= 6 ? kLast[gDeformKind] : Empty();
       }
     }
   }

@@ -45,6 +45,8 @@
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/edittools.h"
+#include "tools/options/deformoptions.h"
+#include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "views/objectdraw.h"
 #include "views/redraw.h"
@@ -585,6 +587,96 @@ TEST_F(SweepTool, EscapeDuringARegenerationEndsAsCancel) {
       [&] { SweepOnto(path, {square}); });
   EXPECT_EQ(LiveObjects(), before) << "no object or copy is left";
   EXPECT_EQ(gTempPlaneActive, 0);
+}
+
+
+
+// A closed box [0, 96 * 3]^2 x [0, 48], its faces clockwise seen from outside.
+class ModelMeshTools : public ModelCurveTools {
+ protected:
+  void SetUp() override {
+    ModelCurveTools::SetUp();
+    WindowRecord& w = W();
+    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+    // The box left of the middle, clear of the palettes on the right.
+    w.viewRect[0] = -100, w.viewRect[2] = 700;
+    w.viewRect[1] = 144 - 400 * aspect, w.viewRect[3] = 144 + 400 * aspect;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    for (int i = 0; i < 3; ++i) gMeshDimensions[i] = 96, gMeshAxes[i] = 1;
+    gMeshAlignment = 0, gMeshTriangulate = 0, gMeshDirection = 0;
+    gDeformMode = 2, gDeformKind = 0, gDeformThroughCenter = 0, gDeformBasePlane = 1, gDeformAllAtOnce = 1;
+    gDeformMeshObject = 0, gDeformTriangulate = 0, gDeformLowerLimit = 0, gDeformUpperLimit = 1;
+    saved_level_ = gCurrentPickLevel;
+  }
+  void TearDown() override {
+    gCurrentPickLevel = saved_level_;
+    ModelCurveTools::TearDown();
+  }
+  std::int32_t MeshToolBox() {
+    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 6, 6, 24, 8), 0);
+    ObjectRecord& o = W().project.objects[index];
+    for (int i = 0; i < 8; ++i) {
+      const ModelPoint p{288.0 * (i & 1), 288.0 * ((i >> 1) & 1), 48.0 * ((i >> 2) & 1)};
+      AddObjectPoint(&o, &p);
+    }
+    const std::int32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f), 1);
+    LinkMateSegments(&o);
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+    return index;
+  }
+  static bool MeshToolClosed(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].mate < 0 || o.segments[o.segments[s].mate].mate != s) return false;
+    return true;
+  }
+  std::int16_t saved_level_ = 4;
+};
+
+TEST_F(ModelMeshTools, ClickedTopFaceIsMeshedAndTheBoxStaysClosed) {
+  const std::int32_t box = MeshToolBox();
+  // The top face picked first; the click runs the tool on it.
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+  ClickWithTool(340, Local({130, 150, 48}));
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& o = W().project.objects[box];
+  EXPECT_EQ(o.lastFace + 1, 6 + 8);
+  EXPECT_EQ(o.lastPoint + 1, 8 + 12);
+  EXPECT_TRUE(MeshToolClosed(o));
+  UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1);
+  Pump();
+  EXPECT_EQ(W().project.objects[box].lastFace, 5);
+}
+
+TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
+  const std::int32_t box = MeshToolBox();
+  gCurrentPickLevel = 4;
+  const std::vector<ModelPoint> before(W().project.objects[box].points, W().project.objects[box].points + 8);
+  // Seen from above both levels' sides on x = 288 coincide: the lower one is grabbed.
+  const Point edge = Local({288, 144, 0});
+  const Point to = Local({336, 144, 0});
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, box, -1, nullptr), 1);
+  RunCurveToolSteps({CurveToolClick(edge), CurveToolMove(to), CurveToolClick(to)},
+                    [&] { ClickWithTool(342, Local({130, 150, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& o = W().project.objects[box];
+  for (int i = 0; i < 8; ++i) {
+    const double expected = before[i].x + (before[i].z == 0 ? 48 : 0);
+    EXPECT_NEAR(o.points[i].x, expected, 2.0) << i;
+    EXPECT_DOUBLE_EQ(o.points[i].y, before[i].y);
+  }
+  EXPECT_GT(o.points[0].x, 40);
+  UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1);
+  Pump();
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
+  }
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ class Planes : public ShellTest {
     host::headless::SetIdleHandler(nullptr);
     ScriptedInputs().clear();
     gViewKeyTool = -1;
-    gMeshMoveFamily = 0;
-    gDeformationKind = 0;
+    gDeformMode = 0;
+    gDeformKind = 0;
     gZoomFromCorner = 0;
     gPromptCoordinateFormat = 1;
     ShellTest::TearDown();
@@ -162,7 +162,7 @@ TEST_F(Planes, EveryStepShowsItsPromptWithItsInputKindAndReadout) {
       {"Move, relative", [] { gPromptCoordinateFormat = 0; Pick(4, 0, 1); SelectTool(290); }, 0,
        "Distance To Move Object (dx,dy,dz) : ", 1, 0},
       {"Scale in a model window", [] { SelectTool(292); }, 3, "Scale Factor (x,y,z) : ", 9, 0},
-      {"Bulge", [] { gMeshMoveFamily = 2; gDeformationKind = 3; SelectTool(342); }, 7, "Bulge Factor :", 8, 1},
+      {"Bulge", [] { gDeformMode = 2; gDeformKind = 3; SelectTool(342); }, 7, "Bulge Factor :", 8, 1},
       {"zoom in from a corner", [] { gViewKeyTool = 'n'; gZoomFromCorner = 1; }, 1, "Pick Corner Of Zoom", 0, 1},
       {"a tool without prompts", [] { gActiveToolId = 380; }, 1, " ", 0, 1},
   };

@@ -71,11 +71,11 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
   EXPECT_EQ(UndoNameForTool(332), 96);
   gTransformCopyMode = 0;
   EXPECT_EQ(UndoNameForTool(332), 95);
-  gMeshMoveFamily = 2;
-  gDeformationKind = 6;
+  gDeformMode = 2;
+  gDeformKind = 6;
   EXPECT_EQ(UndoNameForTool(342), 159);
-  gMeshMoveFamily = 0;
-  gDeformationKind = 0;
+  gDeformMode = 0;
+  gDeformKind = 0;
 }
 
 TEST_F(UndoNames, ChoosingToolsProposesNamesAndKeepsTheOneBefore) {

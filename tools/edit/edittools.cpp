@@ -11,6 +11,7 @@
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshedit.h"
+#include "tools/edit/disturb.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -22,9 +23,7 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 void DoSeparateTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSeparateTool"); }
 void DoAttributeTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t toolId) { Record("DoAttributeTool", toolId); }
 void DoGetAttributesTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoGetAttributesTool"); }
-void DoMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMeshTool"); }
-void DoPointDisturbanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPointDisturbanceTool"); }
-void DoDeformationTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDeformationTool"); }
+void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoDisturbPointsTool(window, h, v); }
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v) { SmoothCurveTool(window, h, v); }
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag) {
   CreateCMeshTool(window, h, v, flag);

@@ -9,13 +9,14 @@
 
 #include <cstdint>
 
+#include "tools/edit/deformtool.h"
+#include "tools/edit/meshtool.h"
+
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // toolId: 314-317, 320, 322 or 323.
 void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
 void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);

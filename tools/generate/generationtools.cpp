@@ -3,6 +3,8 @@
 #include <string>
 
 #include "shell/leastcalls.h"
+#include "tools/generate/meshmove.h"
+#include "tools/generate/profiles.h"
 #include "tools/generate/sectiontool.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/triangulate.h"
@@ -19,8 +21,7 @@ void DoProjectionTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t vie
   Record("DoProjectionTool", viewProjection);
 }
 void DoUnfoldTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoUnfoldTool"); }
-void DoDefineProfileTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoDefineProfileTool"); }
-void DoMoveMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMoveMeshTool"); }
+void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoMeshMoveTool(window, h, v); }
 void DoTerrainModelTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTerrainModelTool"); }
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v) { TriangulateTool(window, h, v); }
 void DoPrimitiveSolidTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPrimitiveSolidTool"); }

@@ -1,18 +1,20 @@
-// The generation tools the tool dispatcher runs. The Section, Triangulate and Sweep
-// Along Path tools are whole (sectiontool.h, triangulate.h, sweep.h); the others are in their least form until
+// The generation tools the tool dispatcher runs. The Section, Triangulate, Sweep Along
+// Path, Define Profile and Move Mesh tools are whole (sectiontool.h, triangulate.h,
+// sweep.h, profiles.h, meshmove.h); the others are in their least form until
 // those tools land: each records its call with its extra argument (shell/leastcalls.h)
 // and makes nothing. Every one takes the window and the click (global).
 #pragma once
 
 #include <cstdint>
 
+#include "model/points.h"
+#include "tools/generate/profiles.h"
 
 void DoSweepTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoSectionTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // viewProjection 1 projects along the view, 0 orthographically.
 void DoProjectionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t viewProjection);
 void DoUnfoldTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTerrainModelTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v);

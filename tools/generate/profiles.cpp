@@ -3,7 +3,24 @@
 #include <algorithm>
 
 #include "model/arrays.h"
-#include "shell/leastcalls.h"
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "shell/listpalettes.h"
+#include "toolbox/pens.h"
+#include "toolbox/resources.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "ui/palettewindows.h"
+#include "views/drawhelpers.h"
+#include "views/planes.h"
 #include "toolbox/memory.h"
 
 ProfileTable gProfileTable = {nullptr, -1, 0, 1, -1, 0};
@@ -53,4 +70,258 @@ void FreeProfileTable(ProfileTable* table) {
   table->current = -1;
 }
 
-void RedrawProfilesPalette() { RecordLeastCall("RedrawProfilesPalette"); }
+void RedrawProfilesPalette() {
+  WindowPtr palette = ListPaletteWindow(kProfilesPalette);
+  if (!palette) return;
+  Rect body{};
+  GetPortRect(&body, palette);
+  body.top += 12;
+  GrafPtr saved = CurrentPort();
+  SetPort(palette);
+  InvalRect(&body);
+  SetPort(saved);
+}
+
+namespace {
+
+constexpr double kProfileToMetric = 2.54000508;
+constexpr double kProfileToEnglish = 0.39370000000157485;
+constexpr std::int16_t kProfileMessages = 141;
+constexpr std::int16_t kProfileCell = 36;
+
+}  // namespace
+
+void ConvertProfileUnits(ProfileTable* table, std::int16_t unitSystem) {
+  if (table->unitSystem == unitSystem) return;
+  const double factor = unitSystem == 1 ? kProfileToMetric : kProfileToEnglish;
+  for (std::int16_t i = 0; i <= table->last; ++i) ScaleProfileSize(&table->profiles[i], factor);
+  table->unitSystem = unitSystem;
+}
+
+void ScaleProfileSize(ProfileRecord* profile, double factor) {
+  profile->width *= factor;
+  profile->height *= factor;
+}
+
+void NormalizeProfile(ProfileRecord* profile) {
+  if (!profile->points || profile->lastPoint < 0) return;
+  double left = profile->points[0].x, right = left, bottom = profile->points[0].y, top = bottom;
+  for (std::int16_t i = 1; i <= profile->lastPoint; ++i) {
+    left = std::min(left, profile->points[i].x), right = std::max(right, profile->points[i].x);
+    bottom = std::min(bottom, profile->points[i].y), top = std::max(top, profile->points[i].y);
+  }
+  profile->width = right - left;
+  profile->height = top - bottom;
+  profile->aspect = profile->height != 0 ? profile->width / profile->height : 0;
+  for (std::int16_t i = 0; i <= profile->lastPoint; ++i) {
+    if (profile->width != 0) profile->points[i].x /= profile->width;
+    if (profile->height != 0) profile->points[i].y /= profile->height;
+  }
+}
+
+std::int16_t BuildProfileFromPoints(ProfileRecord* profile) {
+  const std::int16_t last = profile->lastPoint;
+  if (!profile->points || last < 0) return 0;
+  ProfilePoint* p = profile->points;
+  double minX = 3.4028234663852886e38, minY = 3.4028234663852886e38;
+  for (std::int16_t i = 0; i <= last; ++i) minX = std::min(minX, p[i].x), minY = std::min(minY, p[i].y);
+  for (std::int16_t i = 0; i <= last; ++i) p[i].x -= minX, p[i].y -= minY;
+  std::int16_t l = 0, r = 0;
+  for (std::int16_t i = 1; i <= last; ++i) {
+    if (p[i].x < p[l].x) l = i;
+    if (p[i].x > p[r].x) r = i;
+  }
+  // Among the points at either end, the one highest above the first such point.
+  auto pickEnd = [&](std::int16_t found) {
+    const double x = p[found].x;
+    std::int16_t firstAt = -1, chosen = found;
+    for (std::int16_t i = 0; i <= last; ++i) {
+      if (std::fabs(p[i].x - x) > 1e-8) continue;
+      if (firstAt < 0) {
+        firstAt = i;
+        continue;
+      }
+      if (p[i].y > p[firstAt].y) chosen = i;
+    }
+    return chosen;
+  };
+  l = pickEnd(l);
+  r = pickEnd(r);
+  const bool flat = std::fabs(p[r].x - p[l].x) <= 1e-8;
+  const std::int16_t from = flat ? r : l, to = flat ? l : r;
+  const std::int16_t direction = to >= from ? 1 : -1;
+  std::vector<ProfilePoint> out;
+  if (p[from].y > 1e-10) out.push_back({0, 0});
+  // Points that turn back in x are left out.
+  double lastX = -1;
+  for (std::int16_t i = from;; i = static_cast<std::int16_t>(i + direction)) {
+    if (i == from || p[i].x >= lastX) {
+      out.push_back(p[i]);
+      lastX = p[i].x;
+    }
+    if (i == to) break;
+  }
+  if (p[to].y > 1e-10) out.push_back({p[to].x, 0});
+  if (out.size() > static_cast<std::size_t>(kSixteenBitLimit)) return 0;
+  auto* points = reinterpret_cast<ProfilePoint*>(NewPtr(static_cast<std::int32_t>(out.size() * sizeof(ProfilePoint))));
+  if (!points) return 0;
+  std::copy(out.begin(), out.end(), points);
+  DisposePtr(reinterpret_cast<Ptr>(profile->points));
+  profile->points = points;
+  profile->lastPoint = static_cast<std::int16_t>(out.size() - 1);
+  NormalizeProfile(profile);
+  return 0;
+}
+
+void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, 4, &local, 0);
+  }
+  const ReferencePlane* plane = WindowReferencePlane(window, static_cast<std::int16_t>(w.activePlane & 3));
+  for (std::int16_t i = 0; i <= w.pickList->last; ++i) {
+    const PickEntry e = w.pickList->entries[i];
+    if (e.object < 0 || e.object > *w.project.lastObject) continue;
+    const ObjectRecord& o = w.project.objects[e.object];
+    if (o.lastFace < 0) continue;
+    if (GrowProfileTable(&gProfileTable, 1)) {
+      ReportMemoryError(130, gProfileTable.capacity);
+      break;
+    }
+    ProfileRecord& candidate = gProfileTable.profiles[gProfileTable.last + 1];
+    candidate.lastPoint = -1;
+    const std::int32_t outline = o.faces[0].firstOutline;
+    const std::int32_t first = outline >= 0 ? o.outlines[outline].firstSegment : -1;
+    const bool open = first >= 0 && o.segments[first].previous < 0;
+    if (e.kind != kPickObject && e.kind != kPickAreaObject) {
+      ShowError(kProfileMessages, 1);
+    } else if (o.lastFace > 1 || !open) {
+      ShowError(kProfileMessages, 1);
+    } else {
+      std::vector<ProfilePoint> raw;
+      for (std::int32_t s = first; s >= 0 && raw.size() <= static_cast<std::size_t>(o.lastSegment) + 1;) {
+        ModelPoint p = o.points[o.segments[s].startPoint];
+        WorldToPlane(plane, &p, false);
+        raw.push_back({p.x, p.y});
+        s = o.segments[s].next;
+        if (s == first) break;
+      }
+      auto* points = raw.size() < static_cast<std::size_t>(kSixteenBitLimit)
+                         ? reinterpret_cast<ProfilePoint*>(NewPtr(static_cast<std::int32_t>(raw.size() * sizeof(ProfilePoint))))
+                         : nullptr;
+      if (!points) {
+        ReportMemoryError(130, gProfileTable.last);
+      } else {
+        // A line with no width or no height is no profile.
+        double minX = raw[0].x, maxX = raw[0].x, minY = raw[0].y, maxY = raw[0].y;
+        for (const ProfilePoint& q : raw)
+          minX = std::min(minX, q.x), maxX = std::max(maxX, q.x), minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+        if (maxX - minX <= 1e-10 || maxY - minY <= 1e-10) {
+          DisposePtr(reinterpret_cast<Ptr>(points));
+          ShowError(kProfileMessages, 1);
+        } else {
+          std::copy(raw.begin(), raw.end(), points);
+          if (candidate.points) DisposePtr(reinterpret_cast<Ptr>(candidate.points));
+          candidate.points = points;
+          candidate.lastPoint = static_cast<std::int16_t>(raw.size() - 1);
+          candidate.kind = 0;
+          ++gProfileTable.last;
+          gProfileTable.current = gProfileTable.last;
+          BuildProfileFromPoints(&candidate);
+        }
+      }
+    }
+    unsigned char format[256];
+    GetIndString(format, 2048, 53);
+    std::string text(reinterpret_cast<const char*>(format + 1), format[0]);
+    if (text.empty()) text = "profile %d";
+    char name[64];
+    std::snprintf(name, sizeof name, text.c_str(), static_cast<int>(gProfileTable.nameCounter));
+    std::snprintf(candidate.name, sizeof candidate.name, "%.47s", name);
+    ++gProfileTable.nameCounter;
+  }
+  RedrawProfilesPalette();
+  ClearPickList(window, w.pickList, 1);
+}
+
+void ProfilePointToRect(const Rect& bounds, const ProfilePoint& point, Point* pixel) {
+  const double width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+  pixel->h = bounds.left + static_cast<std::int32_t>(point.x * width + 0.5);
+  pixel->v = bounds.top + static_cast<std::int32_t>(height - static_cast<std::int32_t>(point.y * height + 0.5));
+}
+
+void DrawProfileInRect(const ProfileRecord* profile, const Rect& rect) {
+  if (!profile || !profile->points || profile->lastPoint < 0) return;
+  const std::int32_t inset = (rect.bottom - rect.top) / 8;
+  Rect r{rect.left + inset, rect.top + inset, rect.right - inset, rect.bottom - inset};
+  PenNormal();
+  ForeColor(blackColor);
+  for (std::int16_t i = 0; i <= profile->lastPoint; ++i) {
+    Point p{};
+    ProfilePointToRect(r, profile->points[i], &p);
+    if (i == 0)
+      HookMoveTo(p.h, p.v);
+    else
+      HookLineTo(p.h, p.v);
+  }
+  // The left edge dashed: a white start of half the inset, then red dashes and white gaps.
+  const std::int32_t dash = std::max<std::int32_t>(1, inset);
+  std::int32_t y = r.top + dash / 2;
+  bool red = true;
+  while (y < r.bottom) {
+    const std::int32_t end = std::min(r.bottom, y + dash);
+    ForeColor(red ? redColor : whiteColor);
+    HookMoveTo(r.left, y);
+    HookLineTo(r.left, end);
+    y = end;
+    red = !red;
+  }
+  ForeColor(blackColor);
+  PenNormal();
+}
+
+ProfileGrid ProfileGridOf(const Rect& rect, std::int16_t scroll) {
+  ProfileGrid g{};
+  g.columns = static_cast<std::int16_t>(std::max<std::int32_t>(1, (rect.right - rect.left - 16) / kProfileCell));
+  g.rows = static_cast<std::int16_t>(std::max<std::int32_t>(1, (rect.bottom - rect.top - 14) / kProfileCell));
+  g.scroll = scroll;
+  return g;
+}
+
+std::int16_t ProfileGridScrollMaximum(const ProfileTable* table, const ProfileGrid& grid) {
+  const std::int32_t over = table->last - grid.columns * grid.rows;
+  if (over < 0) return 0;
+  return static_cast<std::int16_t>(over / grid.columns + 1);
+}
+
+Rect ProfileGridCell(const Rect& rect, std::int16_t row, std::int16_t column) {
+  const std::int32_t left = rect.left + 3 + kProfileCell * column, top = rect.top + 15 + kProfileCell * row;
+  return Rect{left, top, left + 32, top + 32};
+}
+
+std::int16_t SelectProfileAtPoint(ProfileTable* table, const Rect& rect, const ProfileGrid& grid, Point point) {
+  const std::int32_t column = std::clamp<std::int32_t>((point.h - rect.left - 3) / kProfileCell, 0, grid.columns - 1);
+  const std::int32_t row = std::clamp<std::int32_t>((point.v - rect.top - 15) / kProfileCell, 0, grid.rows - 1);
+  const std::int32_t index = column + grid.columns * (grid.scroll + row);
+  if (index > table->last || index == table->current) return 0;
+  table->current = static_cast<std::int16_t>(index);
+  return 1;
+}
+
+void DrawProfileGrid(const ProfileTable* table, const Rect& rect, const ProfileGrid& grid) {
+  std::int32_t index = grid.columns * grid.scroll;
+  for (std::int16_t row = 0; row < grid.rows; ++row)
+    for (std::int16_t column = 0; column < grid.columns && index <= table->last; ++column, ++index) {
+      const Rect cell = ProfileGridCell(rect, row, column);
+      DrawProfileInRect(&table->profiles[index], cell);
+      if (index == table->current) {
+        PenSize(2, 2);
+        Rect frame{cell.left - 2, cell.top - 2, cell.right + 2, cell.bottom + 2};
+        FrameRect(&frame);
+        PenNormal();
+      } else {
+        FrameRect(&cell);
+      }
+    }
+}

@@ -1,9 +1,12 @@
-// The profile table and the profiles palette, in their least form until the
-// profiles land: the table the extensions file keeps, its growth and the size
-// of a profile; redrawing the palette is recorded (shell/leastcalls.h).
+// Profiles: named cross-sections, kept normalised to the unit square with the width
+// and height they were drawn at, in one program-wide table that the extensions file
+// keeps. The Define Profile tool makes them from picked open lines; the Profiles
+// palette and dialog show them as a grid of thumbnails.
 #pragma once
 
 #include <cstdint>
+
+#include "toolbox/types.h"
 
 struct ProfilePoint {
   double x;
@@ -42,4 +45,33 @@ void ComputeProfileSize(ProfileRecord* profile);
 // Frees every profile's points and the records; the table is left empty.
 void FreeProfileTable(ProfileTable* table);
 
+// Recomputes the palette's grid and invalidates its body.
 void RedrawProfilesPalette();
+
+// Widths and heights into the unit system (1 metric, 0 English).
+void ConvertProfileUnits(ProfileTable* table, std::int16_t unitSystem);
+void ScaleProfileSize(ProfileRecord* profile, double factor);
+// Raw (x, y) points to a profile rising from a baseline and back to it, normalised;
+// 0 (also when memory fails: the raw points stay).
+std::int16_t BuildProfileFromPoints(ProfileRecord* profile);
+void NormalizeProfile(ProfileRecord* profile);
+// The tool 341 handler: picked open lines become profiles.
+void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v);
+
+// The profile drawn into a rectangle (its left edge dashed).
+void ProfilePointToRect(const Rect& bounds, const ProfilePoint& point, Point* pixel);
+void DrawProfileInRect(const ProfileRecord* profile, const Rect& rect);
+
+// The thumbnail grid of a rectangle: 36-pixel cells from (left + 3, top + 15).
+struct ProfileGrid {
+  std::int16_t columns;
+  std::int16_t rows;
+  std::int16_t scroll;  // the first row shown
+};
+ProfileGrid ProfileGridOf(const Rect& rect, std::int16_t scroll);
+// The scroll bar's maximum for the grid.
+std::int16_t ProfileGridScrollMaximum(const ProfileTable* table, const ProfileGrid& grid);
+Rect ProfileGridCell(const Rect& rect, std::int16_t row, std::int16_t column);
+// Selects the profile under the point: 1 when the selection changed.
+std::int16_t SelectProfileAtPoint(ProfileTable* table, const Rect& rect, const ProfileGrid& grid, Point point);
+void DrawProfileGrid(const ProfileTable* table, const Rect& rect, const ProfileGrid& grid);

@@ -1,14 +1,14 @@
 #include "tools/options/toolstate.h"
 
 
-std::int16_t gMeshMoveFamily = 0;
+std::int16_t gDeformMode = 0;
 std::int16_t gColorClearFirst = 0;
 std::int16_t gTransparencyOption = 0;
 std::int16_t gSmoothingOption = 0;
 std::int16_t gShadowCastingOption = 0;
 std::int16_t gTextureMapOption = 0;
-std::int16_t gDisturbanceKind = 0;
-std::int16_t gDeformationKind = 0;
+std::int16_t gDisturbWave = 0;
+std::int16_t gDeformKind = 0;
 std::int16_t gTrimSplitCode = 0;
 std::int16_t gDirectionsKind = 0;
 std::int16_t gLineEditKind = 0;

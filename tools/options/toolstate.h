@@ -10,14 +10,14 @@
 #include "tools/options/modelingdialogs.h"
 #include "solids/roundrecord.h"
 
-extern std::int16_t gMeshMoveFamily;      // 0 move, 1 disturbance, 2 deformation
+extern std::int16_t gDeformMode;      // 0 move, 1 disturbance, 2 deformation
 extern std::int16_t gColorClearFirst;
 extern std::int16_t gTransparencyOption;
 extern std::int16_t gSmoothingOption;
 extern std::int16_t gShadowCastingOption;
 extern std::int16_t gTextureMapOption;
-extern std::int16_t gDisturbanceKind;   // 0 random, 1 wave
-extern std::int16_t gDeformationKind;   // 0 shear .. 6 Bezier bend
+extern std::int16_t gDisturbWave;   // 0 random, 1 wave
+extern std::int16_t gDeformKind;   // 0 shear .. 6 Bezier bend
 extern std::int16_t gTrimSplitCode;     // 0-8 operation + 3 x operands, 9 line of intersection, 10 stitch
 extern std::int16_t gDirectionsKind;    // 0-3
 extern std::int16_t gLineEditKind;      // 0-9

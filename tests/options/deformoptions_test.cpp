@@ -1,0 +1,90 @@
+// The Deformation Options and Disturb Point Options dialogs: the limits and Bezier
+// controls keep their order, a wave needs a width, and Cancel puts everything back.
+#include "tests/options/options_fixture.h"
+#include "tools/options/deformoptions.h"
+
+namespace optionstest {
+namespace {
+
+constexpr std::int32_t kDeformDialog = 5120;
+constexpr std::int32_t kDisturbDialog = 5122;
+
+class DeformOptions : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    gDeformMode = 2, gDeformKind = 0, gDeformThroughCenter = 0, gBezierBendParallel = 0, gDeformBasePlane = 0;
+    gDeformAllAtOnce = 1, gDeformMeshObject = 0, gDeformTriangulate = 0;
+    gDeformLowerLimit = 0, gDeformUpperLimit = 1, gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
+    gDisturbWave = 0, gDisturbAlongNormals = 0, gDisturbLock = 1, gWaveHeight = 48, gWaveWidth = 192;
+    for (int i = 0; i < 3; ++i) gDisturbAxes[i] = 1;
+    for (int i = 0; i < 4; ++i) gDisturbMin[i] = -6, gDisturbMax[i] = 6;
+  }
+};
+
+TEST_F(DeformOptions, LimitsKeepTheirOrder) {
+  gDeformLowerLimit = 0.5;
+  Run(kDeformDialog, Steps({Fill(kDeformDialog, 31, "50"), {Ok(kDeformDialog)}}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Upper Limit Must Be Greater Than Lower Limit"});
+  EXPECT_DOUBLE_EQ(gDeformUpperLimit, 1);
+  EXPECT_DOUBLE_EQ(gDeformLowerLimit, 0.5);
+  // Limits beyond 0 to 100 % widen the frame and are taken.
+  Run(kDeformDialog, Steps({Fill(kDeformDialog, 27, "-20"), Fill(kDeformDialog, 31, "150"), {Ok(kDeformDialog)}}));
+  EXPECT_DOUBLE_EQ(gDeformLowerLimit, -0.2);
+  EXPECT_DOUBLE_EQ(gDeformUpperLimit, 1.5);
+}
+
+TEST_F(DeformOptions, BezierControlsStayAboveZeroAndWithinAHundred) {
+  gDeformKind = 6;
+  bool lowerEditable = false;
+  Run(kDeformDialog, Steps({{Do(kDeformDialog, [&](win32::HWND d) { lowerEditable = Enabled(d, 36); })},
+                            Fill(kDeformDialog, 36, "0"),
+                            {Ok(kDeformDialog), Cancel(kDeformDialog)}}));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Lower Bezier Control"), std::string::npos) << messages_[0];
+  EXPECT_DOUBLE_EQ(gDeformLowerBezier, 0.33);
+  Run(kDeformDialog, Steps({Fill(kDeformDialog, 40, "100"), Fill(kDeformDialog, 36, "100.5"), {Ok(kDeformDialog)}}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Bezier Control Must Be Less Than 100 %"});
+  EXPECT_DOUBLE_EQ(gDeformUpperBezier, 1.0);
+  EXPECT_DOUBLE_EQ(gDeformLowerBezier, 0.33);
+}
+
+TEST_F(DeformOptions, CancelPutsEveryOptionBack) {
+  Run(kDeformDialog, Steps({{Click(kDeformDialog, 11), Click(kDeformDialog, 16), Click(kDeformDialog, 21),
+                             Click(kDeformDialog, 19)},
+                            Fill(kDeformDialog, 27, "25"),
+                            {Click(kDeformDialog, 4), Cancel(kDeformDialog)}}));
+  EXPECT_EQ(gDeformMode, 2);
+  EXPECT_EQ(gDeformKind, 0);
+  EXPECT_EQ(gDeformThroughCenter, 0);
+  EXPECT_EQ(gDeformMeshObject, 0);
+  EXPECT_EQ(gDeformBasePlane, 0);
+  EXPECT_DOUBLE_EQ(gDeformLowerLimit, 0);
+  EXPECT_DOUBLE_EQ(gDeformUpperBezier, 0.66);
+  // And OK keeps them.
+  Run(kDeformDialog, {Click(kDeformDialog, 12), Click(kDeformDialog, 20), Ok(kDeformDialog)});
+  EXPECT_EQ(gDeformKind, 4);
+  EXPECT_EQ(gDeformBasePlane, 3);
+  EXPECT_DOUBLE_EQ(gDeformUpperLimit, 1);
+}
+
+TEST_F(DeformOptions, WaveNeedsAWidthAndLockSharesTheRanges) {
+  gDisturbWave = 1;
+  bool axisActive = true;
+  Run(kDisturbDialog, Steps({{Do(kDisturbDialog, [&](win32::HWND d) { axisActive = Enabled(d, 8); })},
+                             Fill(kDisturbDialog, 42, "0"),
+                             {Ok(kDisturbDialog), Cancel(kDisturbDialog)}}));
+  EXPECT_FALSE(axisActive);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Wave Frequency"), std::string::npos) << messages_[0];
+  EXPECT_DOUBLE_EQ(gWaveWidth, 192);
+  gDisturbWave = 0;
+  Run(kDisturbDialog, Steps({Fill(kDisturbDialog, 16, "3"), {Ok(kDisturbDialog)}}));
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(gDisturbMax[i], 3) << i;
+  Run(kDisturbDialog, Steps({Fill(kDisturbDialog, 9, "5"), {Ok(kDisturbDialog)}}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Min Disturbance Distance Must Be Less Than Max Disturbance Distance"});
+  EXPECT_DOUBLE_EQ(gDisturbMin[0], -6);
+}
+
+}  // namespace
+}  // namespace optionstest

@@ -1,0 +1,333 @@
+#include "tools/generate/meshmove.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "input/meshdrag.h"
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "input/shapeinput.h"
+#include "input/lineinput.h"
+#include "model/lines2d.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "model/undonames.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "toolbox/memory.h"
+#include "tools/edit/weld.h"
+#include "tools/generate/meshdeform.h"
+#include "tools/generate/triangulate.h"
+#include "tools/options/deformoptions.h"
+#include "tools/options/modelingdialogs.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+std::uint8_t gMeshMoveRelativeTo = 0;
+std::uint8_t gMeshMovePoints = 0;
+std::uint8_t gMeshMoveRandom = 2;
+double gMeshMoveRandomMin = -6;
+double gMeshMoveRandomMax = 6;
+std::int16_t gMeshMoveSides = 8;
+std::uint8_t gMeshMoveInterface = 0;
+std::uint8_t gMeshMoveAllFaces = 0;
+double gMeshMoveSize = 0;
+double gMeshMoveHeight = 0;
+
+namespace {
+
+constexpr std::int16_t kMeshMoveMessages = 141;
+constexpr double kMeshMoveTwoPi = 6.283185307179586;
+
+// The new height of a point at relative distance u, or its height unchanged.
+double MeshMoveHeight(const ProfileRecord& profile, double u, double z, double dz, bool* moved) {
+  const bool push = gMeshMoveType != 0;
+  const double amplitude = push ? (profile.aspect != 0 ? gMeshMoveSize / profile.aspect : 0) : dz + gMeshMoveHeight;
+  const double g = ProfileHeightAt(profile.points, profile.lastPoint, u, amplitude);
+  double v = g;
+  if (push) {
+    if (dz < 0)
+      v = std::min(0.0, dz + amplitude - g);
+    else
+      v = std::max(0.0, dz + g - amplitude);
+  }
+  *moved = true;
+  switch (gMeshMovePoints) {
+    case 2:
+      return z + v;
+    case 1:
+      return v;
+    default:
+      if ((v > 0 && v > z) || (v < 0 && v < z)) return v;
+      *moved = false;
+      return z;
+  }
+}
+
+void MeshMoveRandom(ModelPoint* p, bool moved) {
+  if (!(gMeshMoveRandom & 1)) return;
+  if ((gMeshMoveRandom & 2) && !moved) return;
+  p->z += RandomBetween(gMeshMoveRandomMin, gMeshMoveRandomMax);
+}
+
+bool MeshMoveClosed(const ObjectRecord& o) {
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+    if (o.segments[s].startPoint >= 0 && (o.segments[s].previous < 0 || o.segments[s].next < 0)) return false;
+  return true;
+}
+
+}  // namespace
+
+double ProfileHeightAt(const ProfilePoint* points, std::int16_t last, double u, double amplitude) {
+  if (!points) return 0;
+  for (std::int16_t i = 0; i < last; ++i) {
+    if (!(points[i].x <= u && u < points[i + 1].x)) continue;
+    const double span = points[i + 1].x - points[i].x;
+    if (span < 0.001) return amplitude * points[i].y;
+    return amplitude * (points[i].y + (points[i + 1].y - points[i].y) * (u - points[i].x) / span);
+  }
+  return 0;
+}
+
+void RadialMeshMove(ObjectRecord* object, const ModelPoint& second, double turn, double scale, std::int16_t sides,
+                    const ProfileRecord& profile, const std::uint8_t* mask) {
+  const double R = gMeshMoveSize;
+  if (!(R > 0) || sides < 3) return;
+  std::vector<ModelPoint> corners;
+  for (std::int16_t i = 0; i < sides; ++i) {
+    const double t = i * kMeshMoveTwoPi / sides;
+    const double x = R * std::cos(t), y = -R * scale * std::sin(t);
+    corners.push_back({x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn), 0});
+  }
+  for (std::int32_t k = 0; k <= object->lastPoint; ++k) {
+    if (mask && !mask[k]) continue;
+    ModelPoint& p = object->points[k];
+    const double h = std::hypot(p.x, p.y);
+    double local = R;
+    bool inside = h <= 0.00001;
+    for (std::int16_t i = 0; i < sides && !inside; ++i) {
+      const ModelPoint& a = corners[static_cast<std::size_t>(i)];
+      const ModelPoint& b = corners[static_cast<std::size_t>((i + 1) % sides)];
+      // The ray from the base point through the point against the edge.
+      const double ex = b.x - a.x, ey = b.y - a.y, dx = p.x / h, dy = p.y / h;
+      const double den = dx * ey - dy * ex;
+      if (std::fabs(den) < 1e-15) continue;
+      const double t = (a.x * ey - a.y * ex) / den;       // along the ray
+      const double s = (a.x * dy - a.y * dx) / den;       // along the edge
+      if (t <= 0 || s < -1e-11 || s > 1 + 1e-11) continue;
+      local = t;
+      inside = h <= t + 1e-11;
+      break;
+    }
+    bool moved = false;
+    if (inside) {
+      const double f = (R - h) / R;
+      p.x += f * second.x, p.y += f * second.y;
+      p.z = MeshMoveHeight(profile, local > 0 ? h / local : 0, p.z, second.z, &moved);
+    }
+    MeshMoveRandom(&p, moved);
+  }
+}
+
+void PathMeshMove(ObjectRecord* object, const ModelPoint& second, const ModelPoint* path, std::int32_t count,
+                  bool closed, const ProfileRecord& profile, const std::uint8_t* mask) {
+  const double R = gMeshMoveSize;
+  if (!(R > 0) || count < 2) return;
+  const std::int32_t legs = closed ? count : count - 1;
+  for (std::int32_t k = 0; k <= object->lastPoint; ++k) {
+    if (mask && !mask[k]) continue;
+    ModelPoint& p = object->points[k];
+    bool moved = false;
+    for (std::int32_t i = 0; i < legs; ++i) {
+      const ModelPoint& a = path[i];
+      const ModelPoint& b = path[(i + 1) % count];
+      const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
+      if (len < 1e-9) continue;
+      const double along = ((p.x - a.x) * lx + (p.y - a.y) * ly) / len;
+      const double d = std::fabs((p.x - a.x) * ly - (p.y - a.y) * lx) / len;
+      if (d > R + 0.001 || along < -1e-9 || along > len + 1e-9) continue;
+      p.z = MeshMoveHeight(profile, std::min(d / R, 1.0), p.z, second.z, &moved);
+      break;
+    }
+    MeshMoveRandom(&p, moved);
+  }
+}
+
+std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (gProfileTable.current < 0 || gProfileTable.current > gProfileTable.last) {
+    ShowError(kMeshMoveMessages, 2);
+    return 0;
+  }
+  const ProfileRecord profile = gProfileTable.profiles[gProfileTable.current];
+  bool picked = false;
+  auto finish = [&](std::int16_t result) {
+    if (picked) ClearPickList(window, w.pickList, 1);
+    return result;
+  };
+  std::int32_t mesh = -1, base = -1, pathObject = -1;
+  if (gMeshMoveShape == 2) {
+    // The mesh picked first, the path second.
+    if (w.pickList->last != 1) {
+      ShowError(kMeshMoveMessages, 3);
+      return finish(0);
+    }
+    mesh = w.pickList->entries[0].object;
+    pathObject = w.pickList->entries[1].object;
+    if (mesh < 0 || pathObject < 0) return finish(0);
+    if (w.project.objects[mesh].lastFace < 1) {
+      ShowError(kMeshMoveMessages, 3);
+      return finish(0);
+    }
+    if (w.project.objects[pathObject].lastFace != 0) {
+      ShowError(kMeshMoveMessages, 4);
+      return finish(0);
+    }
+    // The base point: the mesh point nearest the click, by the larger pixel distance.
+    const ProjectionRecord* projection = CachedProjection(window, mesh);
+    const std::int32_t cx = w.pickList->entries[0].click1[0], cy = w.pickList->entries[0].click1[1];
+    std::int32_t best = 32767;
+    const ObjectRecord& o = w.project.objects[mesh];
+    if (projection && projection->points && projection->lastPoint >= o.lastPoint)
+      for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+        const std::int32_t d = std::max(std::abs(projection->points[2 * p] - cx), std::abs(projection->points[2 * p + 1] - cy));
+        if (d < best) best = d, base = p;
+        SpinBusyCursor(1);
+      }
+    if (base < 0) base = 0;
+  } else {
+    if (w.pickList->last < 0) {
+      Point local = WindowLocalPoint(window, h, v);
+      PickEntityAtPoint(window, kPickPoint, &local, 0);
+      picked = true;
+      if (w.pickList->last < 0) return 0;
+    }
+    if (w.pickList->last != 0 || w.pickList->entries[0].kind != kPickPoint) {
+      ShowError(kMeshMoveMessages, 5);
+      return finish(0);
+    }
+    mesh = w.pickList->entries[0].object;
+    base = w.pickList->entries[0].subEntity;
+  }
+  ObjectRecord* o = &w.project.objects[mesh];
+  if (HasObjectBlocks(o, kBlockAll) && AskKeepDubiousResult(14) != 1) return finish(0);
+  if (!MeshMoveClosed(*o)) {
+    ShowError(kMeshMoveMessages, 6);
+    return finish(0);
+  }
+  // The base point's normal, the reference of the front mask and of the perpendicular plane.
+  double* faceNormals = ComputeFaceNormals(o);
+  double* pointNormals = faceNormals ? ComputePointNormals(o, faceNormals) : nullptr;
+  const ModelPoint basePoint = o->points[base];
+  const std::int16_t previousActive = w.activePlane;
+  const ReferencePlane* active = WindowReferencePlane(window, static_cast<std::int16_t>(w.activePlane & 3));
+  ModelPoint origin = basePoint, xPoint, third;
+  double reference[3];
+  if (gMeshMoveRelativeTo == 1 && pointNormals) {
+    const double* n = pointNormals + 3 * base;
+    reference[0] = n[0], reference[1] = n[1], reference[2] = n[2];
+    // Any x across the normal; y completes the frame.
+    double ax[3] = {1, 0, 0};
+    if (std::fabs(n[0]) > 0.9) ax[0] = 0, ax[1] = 1;
+    double x[3] = {ax[1] * n[2] - ax[2] * n[1], ax[2] * n[0] - ax[0] * n[2], ax[0] * n[1] - ax[1] * n[0]};
+    const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (double& c : x) c /= lx;
+    const double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    xPoint = {origin.x + 1000 * x[0], origin.y + 1000 * x[1], origin.z + 1000 * x[2]};
+    third = {origin.x + 1000 * y[0], origin.y + 1000 * y[1], origin.z + 1000 * y[2]};
+  } else {
+    ModelPoint b = basePoint, zero{0, 0, 0}, up{0, 0, 1};
+    WorldToPlane(active, &b, false);
+    xPoint = {b.x + 1000, b.y, b.z};
+    third = {b.x, b.y + 1000, b.z};
+    PlaneToWorld(active, &xPoint);
+    PlaneToWorld(active, &third);
+    PlaneToWorld(active, &zero);
+    PlaneToWorld(active, &up);
+    reference[0] = up.x - zero.x, reference[1] = up.y - zero.y, reference[2] = up.z - zero.z;
+  }
+  std::vector<std::uint8_t> mask;
+  if (gMeshMoveAllFaces == 0 && pointNormals) {
+    mask.assign(static_cast<std::size_t>(o->lastPoint + 1), 0);
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) {
+      const double* n = pointNormals + 3 * p;
+      mask[static_cast<std::size_t>(p)] = n[0] * reference[0] + n[1] * reference[1] + n[2] * reference[2] > 0.3 ? 1 : 0;
+    }
+  }
+  if (faceNormals) DisposePtr(reinterpret_cast<Ptr>(faceNormals));
+  if (pointNormals) DisposePtr(reinterpret_cast<Ptr>(pointNormals));
+
+  std::int16_t previousCode = 0;
+  SetTempPlaneThroughPoints(window, &xPoint, &origin, &third, &previousCode);
+  const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
+  std::vector<ModelPoint> path;
+  bool closedPath = false;
+  if (gMeshMoveShape == 1) {
+    PointPairList list{-1, 0, nullptr, nullptr};
+    std::int32_t startDouble = 0, closed = 0;
+    if (TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1))
+      for (std::int16_t i = 0; i <= list.last; ++i) path.push_back(list.points[i]);
+    FreePointPairArrays(&list);
+    closedPath = closed != 0;
+    if (path.empty() || (std::fabs(path[0].x - basePoint.x) + std::fabs(path[0].y - basePoint.y) + std::fabs(path[0].z - basePoint.z) > 1e-9))
+      path.insert(path.begin(), basePoint);
+  } else if (gMeshMoveShape == 2) {
+    const ObjectRecord& p = w.project.objects[pathObject];
+    const std::int32_t first = p.outlines[p.faces[0].firstOutline].firstSegment;
+    for (std::int32_t s = first; s >= 0 && path.size() <= static_cast<std::size_t>(p.lastSegment);) {
+      path.push_back(p.points[p.segments[s].startPoint]);
+      s = p.segments[s].next;
+      if (s == first) {
+        closedPath = true;
+        break;
+      }
+    }
+  }
+  for (ModelPoint& q : path) WorldToPlane(plane, &q, false);
+  ModelPoint second{0, 0, 0};
+  double turn = 0, scale = 1;
+  gMeshMoveSize = profile.width;
+  gMeshMoveHeight = 0;
+  bool accepted = true;
+  if (gMeshMoveInterface == 1) {
+    gMeshMoveHeight = profile.height;
+  } else {
+    ModelPoint q = basePoint;
+    gProfileScale = 1;
+    accepted = TrackMeshMove(window, mesh, &basePoint, &q, path.empty() ? nullptr : path.data(),
+                             static_cast<std::int16_t>(path.size()), &turn, &scale) != 0;
+    gMeshMoveSize = profile.width * gProfileScale;
+    WorldToPlane(plane, &q, false);
+    second = q;
+  }
+  std::int16_t result = 0;
+  if (accepted && gMeshMoveSize > 0) {
+    o = &w.project.objects[mesh];
+    RecordUndoStep(window, gDeformTriangulate || HasObjectBlocks(o, kBlockAll) ? kStepObjectChanged : kStepCoordinates, mesh);
+    FreeObjectBlocks(&w.project.objects[mesh], kBlockAll);
+    o = &w.project.objects[mesh];
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) WorldToPlane(plane, &o->points[p], false);
+    const std::uint8_t* m = mask.empty() ? nullptr : mask.data();
+    if (gMeshMoveShape == 0)
+      RadialMeshMove(o, second, turn, scale, gMeshMoveSides, profile, m);
+    else
+      PathMeshMove(o, second, path.data(), static_cast<std::int32_t>(path.size()), closedPath, profile, m);
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) PlaneToWorld(plane, &o->points[p]);
+    if (gDeformTriangulate && !TriangulateObject(window, mesh, 1, gTriangulationMethod, nullptr)) {
+      UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+      RefreshUndoMenuText(window);
+      ClearRedoJournal();
+    } else {
+      result = 1;
+    }
+    RedrawObjectInViews(window, mesh, gDeformTriangulate ? 2 : 3);
+  }
+  RestoreReferencePlanes(window, previousCode);
+  w.activePlane = previousActive;
+  SpinBusyCursor(2);
+  return finish(result);
+}

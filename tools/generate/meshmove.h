@@ -1,0 +1,42 @@
+// The Move Mesh mode of the Deformation tool: the selected profile revolved about a
+// picked point of a closed mesh (Radial), swept along a drawn line (Linear) or along
+// another object's outline (From Path); the mesh's points inside the footprint move
+// along the movement plane's normal by the profile's height at their distance.
+#pragma once
+
+#include <cstdint>
+
+#include "model/points.h"
+#include "tools/generate/profiles.h"
+#include "tools/options/toolstate.h"
+
+struct ObjectRecord;
+
+// The Move Mesh options (Move Mesh Options dialog). The shape and the Push choice are
+// the dispatcher's gMoveMeshKind and gMeshMovePush.
+inline std::int16_t& gMeshMoveShape = gMoveMeshKind;  // 0 radial, 1 linear, 2 from path
+inline std::uint8_t& gMeshMoveType = gMeshMovePush;   // 0 stretch, 1 push
+extern std::uint8_t gMeshMoveRelativeTo;  // 0 reference plane, 1 perpendicular to the base point
+extern std::uint8_t gMeshMovePoints;      // 0 under the profile only, 1 all within, 2 relative to their place
+extern std::uint8_t gMeshMoveRandom;      // bit 0 random disturbance, bit 1 moved points only
+extern double gMeshMoveRandomMin;
+extern double gMeshMoveRandomMax;
+extern std::int16_t gMeshMoveSides;
+extern std::uint8_t gMeshMoveInterface;  // 0 edit, 1 generate directly
+extern std::uint8_t gMeshMoveAllFaces;   // 0 front faces only
+// The footprint radius (or half the band's width) and the height added in Stretch.
+extern double gMeshMoveSize;
+extern double gMeshMoveHeight;
+
+std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v);
+// amplitude times the profile's y at x = u (linear between the points enclosing u); 0
+// outside the profile.
+double ProfileHeightAt(const ProfilePoint* points, std::int16_t last, double u, double amplitude);
+// The movement of the points (movement-plane coordinates, base point at the origin):
+// around the base point within the footprint polygon of sides corners turned by turn
+// and scaled across by scale, or within the band along the path. mask: one byte per
+// point (null: all move).
+void RadialMeshMove(ObjectRecord* object, const ModelPoint& second, double turn, double scale, std::int16_t sides,
+                    const ProfileRecord& profile, const std::uint8_t* mask);
+void PathMeshMove(ObjectRecord* object, const ModelPoint& second, const ModelPoint* path, std::int32_t count,
+                  bool closed, const ProfileRecord& profile, const std::uint8_t* mask);
