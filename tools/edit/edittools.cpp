@@ -20,8 +20,6 @@ void Record(const char* name, long argument) { RecordLeastCall((std::string(name
 }  // namespace
 
 void DoSeparateTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSeparateTool"); }
-void DoAttributeTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t toolId) { Record("DoAttributeTool", toolId); }
-void DoGetAttributesTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoGetAttributesTool"); }
 void DoAttachTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t what) { Record("DoAttachTool", what); }
 void DoPlaceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPlaceTool"); }
 void DoMeshTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMeshTool"); }
@@ -34,13 +32,6 @@ void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { EditCMeshTool(window, h, v); }
 void DoParallelObjectsTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoParallelObjectsTool"); }
 void DoLineEditTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoLineEditTool"); }
-void QueryVectorLength(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("QueryVectorLength"); }
-void QueryPointDistance(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("QueryPointDistance"); }
-void QueryEntityDistance(std::int16_t, std::int32_t, std::int32_t, std::int16_t kind) {
-  Record("QueryEntityDistance", kind);
-}
-void QueryPlaneDistance(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("QueryPlaneDistance"); }
-void QuerySurfaceDistance(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("QuerySurfaceDistance"); }
 void DoMirrorTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoMirrorTool"); }
 std::int16_t DoTransformTool(std::int16_t, std::int16_t operation, std::int32_t, std::int32_t) {
   Record("DoTransformTool", operation);

@@ -1,4 +1,4 @@
-// The editing, transformation, attribute and measuring tools the tool dispatcher
+// The editing and transformation tools the tool dispatcher
 // runs. The smooth-curve and controlled-mesh tools are whole (ccurve.h, cmeshcreate.h,
 // cmeshedit.h); the others are in their least form until those tools land: each
 // records its call with its extra argument (shell/leastcalls.h) and changes nothing;
@@ -10,9 +10,6 @@
 #include <cstdint>
 
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
-// toolId: 314-317, 320, 322 or 323.
-void DoAttributeTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t toolId);
-void DoGetAttributesTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // what: 1 part of an object, 2 the entire object.
 void DoAttachTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t what);
 void DoPlaceTool(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -24,12 +21,6 @@ void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void QueryVectorLength(std::int16_t window, std::int32_t h, std::int32_t v);
-void QueryPointDistance(std::int16_t window, std::int32_t h, std::int32_t v);
-// kind: 0 point or segment to point or segment, 1 point to surface.
-void QueryEntityDistance(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t kind);
-void QueryPlaneDistance(std::int16_t window, std::int32_t h, std::int32_t v);
-void QuerySurfaceDistance(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoMirrorTool(std::int16_t window, std::int32_t h, std::int32_t v);
 // operation: 0 move, 1 rotate, 2 scale, 3 uniform scale, 4 mirror, 5 repeat the last
 // transformation, 6-8 the macros of icons 296-298. 1 when objects were transformed.
