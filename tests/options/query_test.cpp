@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/picklist.h"
+#include "model/layers.h"
 #include "tests/options/query_fixture.h"
 #include "toolbox/dialogs.h"
 
@@ -149,6 +150,22 @@ TEST_F(QueryTest, NestedRenameKeptByThePointStepAndUndoneByOneUndo) {
   UndoOnce();
   GetObjectName(&O(box), O(box).ring, kTagName, name);
   EXPECT_STRNE(name, "Renamed");
+  EXPECT_EQ(Newest(), before);
+}
+
+TEST_F(QueryTest, CancelAfterALayerChangePutsTheObjectBack) {
+  const std::int32_t box = Box(10);
+  const std::int16_t layer = AddLayer(window().layers, 0, "other", 5);
+  const std::int16_t was = O(box).layer;
+  gQueryObject = box;
+  // The layer pop-up's choice acts on the object at once.
+  Run(6005, {Do(6005, [&](win32::HWND) { O(box).layer = layer; }), Cancel(6005)});
+  EXPECT_EQ(O(box).layer, was);
+  const std::int32_t before = Newest();
+  Run(6005, {Do(6005, [&](win32::HWND) { O(box).layer = layer; }), Ok(6005)});
+  EXPECT_EQ(O(box).layer, layer);
+  UndoOnce();
+  EXPECT_EQ(O(box).layer, was);
   EXPECT_EQ(Newest(), before);
 }
 

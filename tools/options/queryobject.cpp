@@ -19,7 +19,11 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
 #include "ui/busy.h"
+#include "model/layers.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
 #include "ui/dialogkit.h"
+#include "ui/popups.h"
 #include "ui/units.h"
 #include "views/objectdraw.h"
 
@@ -180,6 +184,10 @@ constexpr std::int16_t kName = 5, kKindButton = 10, kType = 13, kWellFormed = 16
 constexpr std::int16_t kNonPlanarBox = 22, kNonPlanarRow = 24, kStrict = 25, kAreaBox = 26, kAreaRow = 28;
 constexpr std::int16_t kVolumeBox = 29, kVolumeRow = 31, kCalculate = 34;
 constexpr std::int16_t kInfoFirst = 40, kAttributesFirst = 60;
+constexpr std::int16_t kLayerTitle = 7, kAreaTitle = 32, kVolumeTitle = 33;
+constexpr std::int16_t kLayerMenu = 266, kAreaMenu = 263, kVolumeMenu = 264;
+constexpr std::int16_t kLayerSlot = 1, kAreaSlot = 2, kVolumeSlot = 3;
+void AttachObjectPopups(DialogPtr d);
 
 struct ObjectState {
   std::int16_t window = -1;
@@ -270,15 +278,18 @@ void Open(DialogPtr d, std::int32_t) {
   ShowAttributes(d);
   HideDialogItem(d, kKindButton);
   ShowRows(d);
+  AttachObjectPopups(d);
   SetFocusedField(d, kName);
 }
 
 void Click(DialogPtr d, std::int16_t item) {
   if (item == kEdit) {
     const ObjectState saved = gObject;
+    RemoveDialogPopups(d);
     const std::int32_t result = RunDialog(6006);
     gObject = saved;
     SetPort(d);
+    AttachObjectPopups(d);
     if (result == 1) {
       gObject.attributesEdited = true;
       ShowAttributes(d);
@@ -300,6 +311,7 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   ObjectRecord* o = Queried();
+  RemoveDialogPopups(d);
   if (!accepted) {
     gQueryCalculations = gObject.keptCalculations, gObjectAreaUnit = gObject.keptAreaUnit;
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
@@ -336,7 +348,62 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
 
 constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
 
+void DrawObjectPopups(DialogPtr d, std::int16_t) {
+  const ObjectRecord* o = Queried();
+  if (!o) return;
+  const LayerList* layers = gWindowRecords[gObject.window].layers;
+  const std::int16_t position = layers ? LayerDisplayPosition(layers, o->layer) : -1;
+  DrawDialogPopup(d, kLayerSlot, static_cast<std::int16_t>(position + 1), 1);
+  DrawDialogPopup(d, kAreaSlot, gObjectAreaUnit, (gQueryCalculations & 2) ? 1 : -1);
+  DrawDialogPopup(d, kVolumeSlot, gObjectVolumeUnit, (gQueryCalculations & 4) ? 1 : -1);
+}
+
+// The layer pop-up lists every layer in display order.
+void AttachObjectPopups(DialogPtr d) {
+  if (InstallDialogPopup(d, kLayerMenu, kLayerTitle, kLayerSlot) == 0) {
+    MenuHandle menu = GetMenuHandle(kLayerMenu);
+    const LayerList* layers = gWindowRecords[gObject.window].layers;
+    if (menu && layers) {
+      while (CountMItems(menu) > 0) DeleteMenuItem(menu, 1);
+      for (std::int16_t k = layers->firstInOrder, n = 0; k >= 0 && k <= layers->lastLayer && n <= layers->lastLayer;
+           k = layers->layers[k].next, ++n)
+        AppendPopupItem(menu, layers->layers[k].name, 0);
+      FitDialogPopupWidth(d, kLayerSlot);
+    }
+  }
+  InstallQueryUnitPopup(d, kAreaMenu, kAreaTitle, kAreaSlot, false);
+  InstallQueryUnitPopup(d, kVolumeMenu, kVolumeTitle, kVolumeSlot, true);
+  SetDialogUserItem(d, kAreaTitle, DrawObjectPopups);
+}
+
 }  // namespace queryobject
+
+std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  using namespace queryobject;
+  ObjectRecord* o = Queried();
+  std::int16_t chosen = 0;
+  if (o && event && event->what == mouseDown) {
+    const LayerList* layers = gWindowRecords[gObject.window].layers;
+    const std::int16_t position = layers ? LayerDisplayPosition(layers, o->layer) : -1;
+    bool hit = false;
+    if (TrackQueryPopup(dialog, event, kLayerSlot, static_cast<std::int16_t>(position + 1), &chosen)) {
+      hit = true;
+      const std::int16_t layer = chosen > 0 && layers ? LayerAtDisplayPosition(layers, static_cast<std::int16_t>(chosen - 1)) : -1;
+      if (layer >= 0) o->layer = layer;
+    } else if ((gQueryCalculations & 2) && TrackQueryPopup(dialog, event, kAreaSlot, gObjectAreaUnit, &chosen)) {
+      hit = true;
+      if (chosen > 0) gObjectAreaUnit = static_cast<std::uint8_t>(chosen), ShowRows(dialog);
+    } else if ((gQueryCalculations & 4) && TrackQueryPopup(dialog, event, kVolumeSlot, gObjectVolumeUnit, &chosen)) {
+      hit = true;
+      if (chosen > 0) gObjectVolumeUnit = static_cast<std::uint8_t>(chosen), ShowRows(dialog);
+    }
+    if (hit) {
+      if (item) *item = -1;
+      return 1;
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
+}
 
 win32::INT_PTR QueryObjectDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(queryobject::kDialog, d, m, w, l);

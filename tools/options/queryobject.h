@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "toolbox/types.h"
+
+struct EventRecord;
 
 struct ObjectRecord;
 
@@ -28,4 +31,6 @@ void FormatObjectAttributeTexts(std::int16_t window, const ObjectRecord* object,
 // Runs the Geometric Calculations asked for on the object.
 void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object);
 
+// Its layer and unit pop-ups act at once.
+std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR QueryObjectDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);

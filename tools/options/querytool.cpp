@@ -23,7 +23,11 @@
 #include "toolbox/resources.h"
 #include "tools/generate/geometry.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/edit/macrodialogs.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
 #include "ui/dialogkit.h"
+#include "ui/popups.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
 #include "views/objectdraw.h"
@@ -462,6 +466,7 @@ win32::INT_PTR QuerySegmentDialogProc(win32::HWND d, win32::UINT m, win32::WPARA
 // Query Outline and Query Face
 
 namespace querysurfaces {
+void AttachSurfacePopups(DialogPtr d);
 
 constexpr std::int16_t kWarningColor = 12;
 
@@ -600,6 +605,7 @@ void Open(DialogPtr d, std::int32_t id) {
     SetAreaRow(d, 4, gQueryArea, gOutlineAreaUnit);
     ShowCheckBox(d, kOutlineStrict, gStrictPlanarity);
   }
+  AttachSurfacePopups(d);
 }
 
 void Click(DialogPtr d, std::int16_t item) {
@@ -613,9 +619,11 @@ void Click(DialogPtr d, std::int16_t item) {
     const SurfaceState saved = gSurface;
     QueryRow* rows = gQueryRows;
     const std::int16_t last = gQueryRowLast;
+    RemoveDialogPopups(d);
     RunDialog(kQueryObjectDialog);
     gSurface = saved, gQueryRows = rows, gQueryRowLast = last;
     SetPort(d);
+    AttachSurfacePopups(d);
   } else if (gSurface.face && item == kUseObjectColor) {
     SetFaceAttributeShort(o, gSurface.faceIndex, 0, kTagColor);
     SetItemActive(d, kUseObjectColor, false);
@@ -646,6 +654,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gOutlineAreaUnit = gSurface.keptUnits[0], gFaceAreaUnit = gSurface.keptUnits[1];
     gHoleAreaUnit = gSurface.keptUnits[2], gStrictPlanarity = gSurface.keptStrict;
   }
+  RemoveDialogPopups(d);
   delete[] gQueryRows;
   gQueryRows = nullptr;
   gQueryRowLast = -1;
@@ -663,3 +672,101 @@ win32::INT_PTR QueryOutlineDialogProc(win32::HWND d, win32::UINT m, win32::WPARA
 win32::INT_PTR QueryFaceDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(querysurfaces::kOutlineDialog, d, m, w, l);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Pop-ups of the query dialogs
+
+namespace querypopups {
+
+constexpr std::int16_t kAreaMenu = 263, kHoleMenu = 304, kShadingMenu = 268;
+
+// Sets a unit menu's items to the unit system's names (STR# 1054 first, count).
+void SetUnitItems(std::int16_t menuId, std::int16_t englishFirst, std::int16_t metricFirst, std::int16_t count) {
+  MenuHandle menu = GetMenuHandle(menuId);
+  if (!menu) return;
+  const std::int16_t first = QueryMetric() ? metricFirst : englishFirst;
+  for (std::int16_t i = 0; i < count && i < CountMItems(menu); ++i) {
+    unsigned char text[256];
+    GetIndString(text, kQueryTexts, static_cast<std::int16_t>(first + i));
+    SetMenuItemText(menu, static_cast<std::int16_t>(i + 1), text);
+  }
+}
+
+}  // namespace querypopups
+
+void InstallQueryUnitPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot,
+                           bool volume) {
+  if (volume)
+    querypopups::SetUnitItems(menuId, 29, 32, 3);
+  else
+    querypopups::SetUnitItems(menuId, 25, 27, 2);
+  InstallDialogPopup(dialog, menuId, titleItem, slot);
+}
+
+std::int16_t TrackQueryPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
+                             std::int16_t* chosen) {
+  return ClickDialogPopup(dialog, event, slot, current, chosen);
+}
+
+std::int16_t QuerySurfaceFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  using namespace querysurfaces;
+  std::int16_t chosen = 0;
+  if (event && event->what == mouseDown && gQueryRows && SurfaceObject()) {
+    ObjectRecord* o = SurfaceObject();
+    if (!gSurface.face) {
+      if (TrackQueryPopup(dialog, event, 1, gOutlineAreaUnit, &chosen)) {
+        if (chosen > 0) gOutlineAreaUnit = static_cast<std::uint8_t>(chosen), SetAreaRow(dialog, 4, gQueryArea, gOutlineAreaUnit);
+        if (item) *item = -1;
+        return 1;
+      }
+    } else {
+      if (TrackQueryPopup(dialog, event, 1, gFaceAreaUnit, &chosen)) {
+        if (chosen > 0) gFaceAreaUnit = static_cast<std::uint8_t>(chosen), SetAreaRow(dialog, 6, gQueryArea, gFaceAreaUnit);
+        if (item) *item = -1;
+        return 1;
+      }
+      if (TrackQueryPopup(dialog, event, 2, gHoleAreaUnit, &chosen)) {
+        if (chosen > 0) gHoleAreaUnit = static_cast<std::uint8_t>(chosen), SetAreaRow(dialog, 7, gQueryHoleArea, gHoleAreaUnit);
+        if (item) *item = -1;
+        return 1;
+      }
+      // Smooth shading of a face without holes only.
+      const std::uint8_t smooth = GetFaceAttributeByte(o, gSurface.faceIndex, kTagFaceSmoothing, 0);
+      if (gSurface.holes == 0 && TrackQueryPopup(dialog, event, 3, static_cast<std::int16_t>(smooth ? 2 : 1), &chosen)) {
+        if (chosen > 0) SetFaceAttributeByte(o, gSurface.faceIndex, static_cast<std::uint8_t>(chosen - 1), kTagFaceSmoothing);
+        if (item) *item = -1;
+        return 1;
+      }
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
+}
+
+namespace querysurfaces {
+
+void DrawSurfacePopups(DialogPtr d, std::int16_t) {
+  if (!gQueryRows) return;
+  if (!gSurface.face) {
+    DrawDialogPopup(d, 1, gOutlineAreaUnit, 1);
+    return;
+  }
+  DrawDialogPopup(d, 1, gFaceAreaUnit, 1);
+  DrawDialogPopup(d, 2, gHoleAreaUnit, 1);
+  const ObjectRecord* o = SurfaceObject();
+  const std::uint8_t smooth = o ? GetFaceAttributeByte(o, gSurface.faceIndex, kTagFaceSmoothing, 0) : 0;
+  DrawDialogPopup(d, 3, static_cast<std::int16_t>(smooth ? 2 : 1), gSurface.holes == 0 ? 1 : -1);
+}
+
+void AttachSurfacePopups(DialogPtr d) {
+  if (!gSurface.face) {
+    InstallQueryUnitPopup(d, querypopups::kAreaMenu, 24, 1, false);
+    SetDialogUserItem(d, 24, DrawSurfacePopups);
+    return;
+  }
+  InstallQueryUnitPopup(d, querypopups::kAreaMenu, 37, 1, false);
+  InstallQueryUnitPopup(d, querypopups::kHoleMenu, 38, 2, false);
+  InstallDialogPopup(d, querypopups::kShadingMenu, 17, 3);
+  SetDialogUserItem(d, 37, DrawSurfacePopups);
+}
+
+}  // namespace querysurfaces

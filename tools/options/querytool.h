@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "platform/win32/userext.h"
+#include "toolbox/types.h"
+
+struct EventRecord;
 
 struct ObjectRecord;
 struct ReferencePlane;
@@ -55,6 +58,15 @@ void FormatQueryCount(long value, char* text, std::size_t size);
 // than it; the number of steps.
 std::int32_t QueryJournalPosition(std::int16_t window);
 int UnwindQuerySteps(std::int16_t window, std::int32_t position, bool undo);
+
+// The area or volume unit pop-up of a query dialog, its items named for the unit system.
+void InstallQueryUnitPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot,
+                           bool volume);
+// A mouse-down on a pop-up's box: 1 with the item chosen (0 none).
+std::int16_t TrackQueryPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
+                             std::int16_t* chosen);
+// The filter of Query Outline and Query Face: their pop-ups act at once.
+std::int16_t QuerySurfaceFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 
 win32::INT_PTR QueryPointDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 win32::INT_PTR QuerySegmentDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
