@@ -103,7 +103,7 @@ constexpr auto kTable = [] {
       Empty(5060), Empty(5061), Empty(5067),
       Empty(5074), Empty(5075), Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),
       Served(5204, AttributeOptionDialogProc), Served(5205, SmoothShadingOptionsDialogProc),
-      Served(5206, SetAttributesOptionsDialogProc), Served(5207, GetAttributesOptionsDialogProc), Empty(5210),
+      Filtered(5206, SetAttributesOptionsDialogProc, SetAttributesOptionsFilter), Served(5207, GetAttributesOptionsDialogProc), Empty(5210),
       Served(6001, QueryPointDialogProc), Served(6002, QuerySegmentDialogProc), Filtered(6003, QueryOutlineDialogProc, QuerySurfaceFilter),
       Filtered(6004, QueryFaceDialogProc, QuerySurfaceFilter), Filtered(6005, QueryObjectDialogProc, QueryObjectFilter), Served(6006, ObjectAttributesDialogProc),
       // Tool options: heights, input, enclosure, attach, copy, placement and terrain.

@@ -148,6 +148,19 @@ TEST_F(AttributeTest, GetAttributesOptionsAllThenCancelRestoresTheMask) {
   EXPECT_EQ(gGetAttributesMask, kAttrColor | kAttrGhosting);
 }
 
+TEST_F(AttributeTest, SetAttributesOptionsAllThenCancelRestoresEverything) {
+  gSetAttributesMask = kAttrColor;
+  const SmoothingOptions before = gSmoothingOption;
+  bool smoothEnabled = false;
+  Run(5206, {Click(5206, 28), Do(5206, [&](win32::HWND d) { smoothEnabled = IsItemActive(d, 11); }),
+             Click(5206, 11), Cancel(5206)});
+  EXPECT_TRUE(smoothEnabled) << "All turns the smoothing group on";
+  EXPECT_EQ(gSetAttributesMask, kAttrColor);
+  EXPECT_EQ(gSmoothingOption.flags, before.flags);
+  Run(5206, {Click(5206, 4), Ok(5206)});
+  EXPECT_EQ(gSetAttributesMask, kAttrColor | kAttrGhosting);
+}
+
 TEST_F(AttributeTest, ObjectAttributesSmoothingShadowsAndCancelOfQueryObject) {
   const std::int32_t box = Box(10);
   SmoothingOptions smooth = kDefaultObjectSmoothing;

@@ -5,7 +5,11 @@
 #include "model/windows.h"
 #include "model/layers.h"
 #include "shell/dialogrunner.h"
+#include "tools/edit/macrodialogs.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
+#include "ui/popups.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
@@ -262,8 +266,32 @@ constexpr MaskItem kMaskItems[] = {{kGhosting, kAttrGhosting}, {kShadow, kAttrSh
                                    {kTextureMap, kAttrTextureMap}};
 
 std::int16_t gKeptLayer = 0, gKeptColor = 0;
+constexpr std::int16_t kGhostingMenu = 300, kShadowMenu = 267, kTransparencyMenu = 301, kLayerMenu = 266;
 
-void DrawBox(DialogPtr d, std::int16_t item) { DrawDialogGroupBox(d, item, kSmooth); }
+// Pop-up slots 1 to 4 and the value each shows (1-based).
+std::int16_t PopupValue(std::int16_t slot) {
+  WindowRecord* w = CurrentWindowRecord();
+  switch (slot) {
+    case 1: return static_cast<std::int16_t>(gGhostingOption + 1);
+    case 2: return static_cast<std::int16_t>(gShadowOption == 0 ? 2 : 1);
+    case 3: return static_cast<std::int16_t>(gTransparencyOption + 1);
+    case 4: return w && w->layers ? static_cast<std::int16_t>(LayerDisplayPosition(w->layers, w->layers->activeLayer) + 1) : 0;
+    default: return 0;
+  }
+}
+std::int32_t PopupBit(std::int16_t slot) {
+  return slot == 1 ? kAttrGhosting : slot == 2 ? kAttrShadow : slot == 3 ? kAttrTransparency : kAttrLayer;
+}
+
+void DrawPopups(DialogPtr d) {
+  for (std::int16_t slot = 1; slot <= 4; ++slot)
+    DrawDialogPopup(d, slot, PopupValue(slot), (gSetAttributesMask & PopupBit(slot)) ? 1 : -1);
+}
+
+void DrawBox(DialogPtr d, std::int16_t item) {
+  DrawDialogGroupBox(d, item, kSmooth);
+  DrawPopups(d);
+}
 
 void ShowAll(DialogPtr d) {
   for (const MaskItem& m : kMaskItems) ShowCheckBox(d, m.item, gSetAttributesMask & m.bit);
@@ -288,6 +316,19 @@ void Open(DialogPtr d, std::int32_t) {
   gKeptLayer = w->layers ? w->layers->activeLayer : 0;
   gKeptColor = w->colorTable ? w->colorTable->currentColor : 0;
   SetDialogUserItem(d, kBox, DrawBox);
+  InstallDialogPopup(d, kGhostingMenu, kGhosting, 1);
+  InstallDialogPopup(d, kShadowMenu, kShadow, 2);
+  InstallDialogPopup(d, kTransparencyMenu, kTransparency, 3);
+  if (InstallDialogPopup(d, kLayerMenu, kLayer, 4) == 0 && w->layers) {
+    if (MenuHandle menu = GetMenuHandle(kLayerMenu)) {
+      while (CountMItems(menu) > 0) DeleteMenuItem(menu, 1);
+      const LayerList* layers = w->layers;
+      for (std::int16_t k = layers->firstInOrder, n = 0; k >= 0 && k <= layers->lastLayer && n <= layers->lastLayer;
+           k = layers->layers[k].next, ++n)
+        AppendPopupItem(menu, layers->layers[k].name, 0);
+      FitDialogPopupWidth(d, 4);
+    }
+  }
   SetFocusedField(d, 16);
   ShowAll(d);
 }
@@ -299,6 +340,7 @@ void Click(DialogPtr d, std::int16_t item) {
     if (item != m.item) continue;
     gSetAttributesMask ^= m.bit;
     ShowCheckBox(d, item, gSetAttributesMask & m.bit);
+    if (item >= kGhosting && item <= kLayer) InvalidateDialogItem(d, kBox);
     if (item == kSmooth) {
       const bool smooth = gSetAttributesMask & kAttrSmoothing;
       InitSmoothingControls(d, &gSmoothingOption, kBase, nullptr, smooth);
@@ -319,6 +361,7 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  RemoveDialogPopups(d);
   if (!accepted) {
     if (WindowRecord* w = CurrentWindowRecord()) {
       if (w->layers) w->layers->activeLayer = gKeptLayer;
@@ -330,6 +373,30 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
 }
 
 }  // namespace setattributes
+
+std::int16_t SetAttributesOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  using namespace setattributes;
+  if (event && event->what == mouseDown) {
+    for (std::int16_t slot = 1; slot <= 4; ++slot) {
+      if (!(gSetAttributesMask & PopupBit(slot))) continue;
+      std::int16_t chosen = 0;
+      if (!ClickDialogPopup(dialog, event, slot, PopupValue(slot), &chosen)) continue;
+      if (chosen > 0) {
+        WindowRecord* w = CurrentWindowRecord();
+        if (slot == 1) gGhostingOption = static_cast<std::uint8_t>(chosen - 1);
+        if (slot == 2) gShadowOption = chosen == 2 ? 0 : 1;
+        if (slot == 3) gTransparencyOption = static_cast<std::uint8_t>(chosen - 1);
+        if (slot == 4 && w && w->layers) {
+          const std::int16_t layer = LayerAtDisplayPosition(w->layers, static_cast<std::int16_t>(chosen - 1));
+          if (layer >= 0) w->layers->activeLayer = layer;
+        }
+      }
+      if (item) *item = -1;
+      return 1;
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
+}
 
 const OptionDialog kSetAttributesOptionsDialog = {setattributes::Open, setattributes::Check, setattributes::Click,
                                                   setattributes::Finish, setattributes::kFields};

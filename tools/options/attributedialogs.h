@@ -61,5 +61,8 @@ extern const OptionDialog kSmoothShadingOptionsDialog;
 inline constexpr DialogProcPtr SmoothShadingOptionsDialogProc = OptionDialogProc<kSmoothShadingOptionsDialog>;
 extern const OptionDialog kSetAttributesOptionsDialog;
 inline constexpr DialogProcPtr SetAttributesOptionsDialogProc = OptionDialogProc<kSetAttributesOptionsDialog>;
+// Its ghosting, shadow, transparency and layer pop-ups act at once while their box is checked.
+struct EventRecord;
+std::int16_t SetAttributesOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 extern const OptionDialog kGetAttributesOptionsDialog;
 inline constexpr DialogProcPtr GetAttributesOptionsDialogProc = OptionDialogProc<kGetAttributesOptionsDialog>;
