@@ -16,7 +16,7 @@
 #include "shell/dialogrunner.h"
 #include "symbols/instances.h"
 #include "symbols/libraries.h"
-#include "tools/options/querytool.h"
+#include "tools/options/queryobject.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "views/objectdraw.h"

@@ -98,13 +98,13 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
     case 305:
       return gSeparateMode == 0 ? 76 : gSeparateMode >= 1 && gSeparateMode <= 3 ? 147 + gSeparateMode : 0;
     case 314:
-      return gColorClearFirst ? 64 : 63;
+      return gColorToolOption ? 64 : 63;
     case 315:
       return gTransparencyOption ? 65 : 66;
     case 316:
-      return (gSmoothingOption & (1 << 1)) || !(gSmoothingOption & (1 << 6)) ? 67 : 68;
+      return (gSmoothingOption.flags & (1 << 1)) || !(gSmoothingOption.flags & (1 << 6)) ? 67 : 68;
     case 317:
-      return gShadowCastingOption ? 165 : 164;
+      return gShadowOption ? 165 : 164;
     case 319:
       return gTextureMapOption & (1 << 1) ? 167 : 166;
     case 332: {

@@ -248,10 +248,10 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 311: item = 114; break;
     case 312: item = 116; break;
     case 313: item = 118; break;
-    case 314: item = gColorClearFirst ? 103 : 102; break;
+    case 314: item = gColorToolOption ? 103 : 102; break;
     case 315: item = gTransparencyOption ? 104 : 105; break;
-    case 316: item = (gSmoothingOption & 2) ? 106 : 107; break;
-    case 317: item = gShadowCastingOption ? 154 : 153; break;
+    case 316: item = (gSmoothingOption.flags & 2) ? 106 : 107; break;
+    case 317: item = gShadowOption ? 154 : 153; break;
     case 318: item = 113; break;
     case 319: item = 155; break;
     case 320: item = 156; break;

@@ -35,6 +35,8 @@
 #include "tools/edit/topodelete.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/generationtools.h"
+#include "tools/edit/attributetools.h"
+#include "tools/edit/measure.h"
 #include "tools/options/querytool.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -181,13 +183,13 @@ void RunTool(std::int16_t window, Point where) {
       return;
     }
     case 314: case 315: case 316: case 317: case 320: case 322:
-      DoAttributeTool(window, h, v, tool);
+      RunAttributeTool(window, h, v, tool);
       return;
     case 323:
       if (gWindowRecords[window].hideGhosted)
         ShowError(kShellErrors, kGhostedHidden);
       else
-        DoAttributeTool(window, h, v, 323);
+        RunAttributeTool(window, h, v, 323);
       return;
     case 318:
       ReferencePlaneTool(window, h, v);
@@ -196,7 +198,7 @@ void RunTool(std::int16_t window, Point where) {
       DoTextureMapTool(window, h, v, 0);
       return;
     case 321:
-      DoGetAttributesTool(window, h, v);
+      RunGetAttributesTool(window, h, v);
       return;
     case 325:
       if (DoChangeLayerTool(window, h, v)) Modified(window);
@@ -246,12 +248,12 @@ void RunTool(std::int16_t window, Point where) {
       return;
     case 345:
       switch (gQueryMode) {
-        case 0: DoQueryTool(window, h, v); break;
-        case 1: QueryVectorLength(window, h, v); break;
-        case 2: QueryPointDistance(window, h, v); break;
-        case 3: case 4: QueryEntityDistance(window, h, v, static_cast<std::int16_t>(gQueryMode - 3)); break;
-        case 5: QueryPlaneDistance(window, h, v); break;
-        case 6: QuerySurfaceDistance(window, h, v); break;
+        case 0: RunQueryTool(window, h, v); break;
+        case 1: MeasureLengthTool(window, h, v); break;
+        case 2: MeasurePointToPointTool(window, h, v); break;
+        case 3: case 4: MeasureDistanceTool(window, h, v, static_cast<std::int16_t>(gQueryMode - 3)); break;
+        case 5: MeasurePointToPlaneTool(window, h, v); break;
+        case 6: MeasureParallelSurfacesTool(window, h, v); break;
         default: break;
       }
       return;

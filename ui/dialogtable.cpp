@@ -24,6 +24,7 @@
 #include "solids/roundingdialogs.h"
 #include "symbols/instancedialogs.h"
 #include "tools/generate/sweepdialog.h"
+#include "tools/options/attributedialogs.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
@@ -31,6 +32,9 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/namedialogs.h"
+#include "tools/options/objectattributes.h"
+#include "tools/options/queryobject.h"
+#include "tools/options/querytool.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/snapdialogs.h"
 #include "tools/options/viewdialogs.h"
@@ -104,9 +108,11 @@ constexpr auto kTable = [] {
       Empty(3001), Empty(3002), Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5016), Empty(5022),
       Empty(5023), Empty(5024), Empty(5039), Empty(5052), Empty(5055), Empty(5057),
       Empty(5060), Empty(5061), Empty(5067),
-      Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
-      Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
-      Empty(6006),
+      Empty(5074), Empty(5075), Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),
+      Served(5204, AttributeOptionDialogProc), Served(5205, SmoothShadingOptionsDialogProc),
+      Filtered(5206, SetAttributesOptionsDialogProc, SetAttributesOptionsFilter), Served(5207, GetAttributesOptionsDialogProc), Empty(5210),
+      Served(6001, QueryPointDialogProc), Served(6002, QuerySegmentDialogProc), Filtered(6003, QueryOutlineDialogProc, QuerySurfaceFilter),
+      Filtered(6004, QueryFaceDialogProc, QuerySurfaceFilter), Filtered(6005, QueryObjectDialogProc, QueryObjectFilter), Served(6006, ObjectAttributesDialogProc),
       // Tool options: heights, input, enclosure, attach, copy, placement and terrain.
       Served(2902, InputOptionsDialogProc), Filtered(2923, HeightsMenuDialogProc, HeightsMenuFilter),
       Filtered(2953, PlaceOptionsDialogProc, PlaceOptionsFilter), Served(2981, CustomHeightDialogProc),

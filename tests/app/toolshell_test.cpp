@@ -402,7 +402,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       {294, [] { gReflectionMode = 2; }, nullptr, 0},
       {291, none, nullptr, 0},
       {323, [this] { W().hideGhosted = 1; }, nullptr, 34},
-      {323, [this] { W().hideGhosted = 0; }, "DoAttributeTool 323", 0},
+      {323, [this] { W().hideGhosted = 0; }, nullptr, 0},  // nothing ghosted under the click
       {367, none, nullptr, 0},
       {191, none, nullptr, 21},
       {-1, none, nullptr, 21},

@@ -294,7 +294,7 @@ TEST_F(RenderOptionsDialogTest, SmoothingOptionsOrderTheSidesAndBoundTheCreaseAn
     win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
   });
   EXPECT_EQ(Run(8048, script), 1);
-  EXPECT_NE(message.find("Crease Angle Must Be Less Than"), std::string::npos) << message;
+  EXPECT_NE(message.find("Edge Angle Must Be Less Than"), std::string::npos) << message;
   EXPECT_EQ(s.minimumSides, 4);
   EXPECT_EQ(s.maximumSides, 7);
   EXPECT_NEAR(s.creaseAngle, 30 * 3.14159265358979 / 180, 1e-5);

@@ -19,7 +19,7 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
-#include "tools/options/querytool.h"
+#include "tools/options/queryobject.h"
 #include "ui/busy.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

@@ -1,14 +1,76 @@
-// The Query tool and the object type it shows, in their least form until the object
-// query lands: the call is recorded (shell/leastcalls.h) and no dialog is shown; a
-// well-formed object is a solid, never a surface solid.
+// The Query tool (tool 345 in mode 0) and its entity dialogs: Query Point (6001), Query
+// Segment (6002), Query Outline (6003) and Query Face (6004); with the area and
+// perimeter of outlines and faces that Query Object uses for whole objects.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-void DoQueryTool(std::int16_t window, std::int32_t h, std::int32_t v);
+#include "platform/win32/userext.h"
+#include "toolbox/types.h"
+
+struct EventRecord;
 
 struct ObjectRecord;
+struct ReferencePlane;
 
-// Object type codes: 1 closed surface, 2 open surface, 3 surface, 4 surface solid,
-// 8 solid, 16 plain text, 17 object text, 18 symbol instance; 0 for an empty object.
-std::int16_t GetObjectType(const ObjectRecord* object);
+// The queried object (an index of the current window's project, -1 none) and the index
+// of its queried point, segment, outline or face; read by every query dialog.
+extern std::int32_t gQueryObject;
+extern std::int32_t gQueryEntityIndex;
+// Strict Planarity, shared with Query Object.
+extern std::uint8_t gStrictPlanarity;
+// Area units: 1 square inches or centimetres, 2 square feet or metres.
+extern std::uint8_t gOutlineAreaUnit, gFaceAreaUnit, gHoleAreaUnit;
+extern double gQueryArea, gQueryHoleArea;
+
+// One row of values a query dialog shows.
+struct QueryRow {
+  std::int16_t item;
+  std::int16_t color;  // palette index: 1 plain, 12 a warning
+  char text[128];
+};
+extern QueryRow* gQueryRows;
+extern std::int16_t gQueryRowLast;  // -1 no table
+
+// h, v: the click (global).
+void RunQueryTool(std::int16_t window, std::int32_t h, std::int32_t v);
+
+// Half the shoelace sum of the outline in the plane's coordinates (0 for an open
+// outline); edges and perimeter as far as the walk went.
+double OutlineAreaInPlane(const ObjectRecord* object, std::int32_t outline, const ReferencePlane* plane,
+                          std::int32_t* edges, double* perimeter);
+// The face's area (outline -1: all its outlines) or the one outline's, made positive,
+// in the plane of its first three distinct corners; all 0 when there is none.
+double FaceAreaInOwnPlane(std::int16_t window, const ObjectRecord* object, std::int32_t face, std::int32_t* edges,
+                          std::int32_t* holes, double* holeArea, double* perimeter, std::int32_t outline);
+
+// Whether a face passes the planarity test (strict: the first corners' plane and the
+// number format's accuracy x 0.0001; else the outline's plane and 0.25).
+bool QueryFacePlanar(const ObjectRecord* object, std::int32_t face, bool strict);
+// An area or volume value in a row: decimals of the number format, trailing zeros
+// trimmed unless kept, thousands separators, exponent form when it does not fit.
+void FormatQueryNumber(double value, char* text, std::size_t size);
+// Counts with thousands separators.
+void FormatQueryCount(long value, char* text, std::size_t size);
+
+// The query dialogs' journal position, and undoing (or dropping) every step newer
+// than it; the number of steps.
+std::int32_t QueryJournalPosition(std::int16_t window);
+int UnwindQuerySteps(std::int16_t window, std::int32_t position, bool undo);
+
+// The area or volume unit pop-up of a query dialog, its items named for the unit system.
+void InstallQueryUnitPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot,
+                           bool volume);
+// A mouse-down on a pop-up's box: 1 with the item chosen (0 none).
+std::int16_t TrackQueryPopup(DialogPtr dialog, const EventRecord* event, std::int16_t slot, std::int16_t current,
+                             std::int16_t* chosen);
+// The filter of Query Outline and Query Face: their pop-ups act at once.
+std::int16_t QuerySurfaceFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
+win32::INT_PTR QueryPointDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+win32::INT_PTR QuerySegmentDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                      win32::LPARAM lParam);
+win32::INT_PTR QueryOutlineDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                      win32::LPARAM lParam);
+win32::INT_PTR QueryFaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);

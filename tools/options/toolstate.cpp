@@ -2,10 +2,6 @@
 
 
 std::int16_t gDeformMode = 0;
-std::int16_t gColorClearFirst = 0;
-std::int16_t gTransparencyOption = 0;
-std::int16_t gSmoothingOption = 0;
-std::int16_t gShadowCastingOption = 0;
 std::int16_t gTextureMapOption = 0;
 std::int16_t gDisturbWave = 0;
 std::int16_t gDeformKind = 0;
@@ -32,4 +28,3 @@ std::int16_t gPrimitiveInputMode = 0;
 
 std::int16_t gGraphicHeightMode = 1;
 double gKeyedHeight = 0;
-std::int32_t gQueryObject = -1;

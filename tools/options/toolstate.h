@@ -9,12 +9,10 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "solids/roundrecord.h"
+#include "tools/options/attributedialogs.h"
 
 extern std::int16_t gDeformMode;      // 0 move, 1 disturbance, 2 deformation
-extern std::int16_t gColorClearFirst;
-extern std::int16_t gTransparencyOption;
-extern std::int16_t gSmoothingOption;
-extern std::int16_t gShadowCastingOption;
+// The texture map tool's option (bit 2: edit the mapping).
 extern std::int16_t gTextureMapOption;
 extern std::int16_t gDisturbWave;   // 0 random, 1 wave
 extern std::int16_t gDeformKind;   // 0 shear .. 6 Bezier bend
@@ -52,5 +50,5 @@ extern std::int16_t gPrimitiveInputMode;     // 0 centre and radius, 1 origin an
 extern std::int16_t gGraphicHeightMode;          // 1 heights are dragged, 0 the keyed height is used
 extern double gKeyedHeight;
 
-// The object the Query Object dialog shows (-1 none).
-extern std::int32_t gQueryObject;
+// The object the query dialogs show (-1 none) and its queried entity (querytool.h).
+#include "tools/options/querytool.h"

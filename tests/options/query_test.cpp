@@ -1,0 +1,173 @@
+// The Query tool's dialogs and Query Object in the started program: counts, areas and
+// volume, planarity, object types, editing in place with its undo steps.
+#include <cmath>
+#include <string>
+
+#include "input/picklist.h"
+#include "model/layers.h"
+#include "tests/options/query_fixture.h"
+#include "toolbox/dialogs.h"
+
+namespace querytest {
+namespace {
+
+TEST_F(QueryTest, ObjectTypesOfFacesLinesBoxesAndTwoSidedSurfaces) {
+  const std::int32_t face = Square(false);
+  const std::int32_t line = Square(false);
+  ObjectRecord& l = O(line);
+  const std::int32_t first = l.outlines[0].firstSegment, last = l.segments[first].previous;
+  l.segments[first].previous = -1, l.segments[last].next = -1;
+  const std::int32_t open = Box(12, true), closed = Box(12);
+  // A face and its reversed copy, mates paired across.
+  const std::int32_t twoSided = Build({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, {{0, 1, 2, 3}, {3, 2, 1, 0}});
+  const struct {
+    std::int32_t object;
+    std::int16_t type;
+  } rows[] = {{face, 1}, {line, 2}, {open, 3}, {closed, 8}, {twoSided, 4}};
+  for (const auto& r : rows) EXPECT_EQ(GetObjectType(&O(r.object)), r.type) << r.object;
+}
+
+TEST_F(QueryTest, QueryObjectOfACubeCountsMeasuresAndLeavesNoStepWhenUnchanged) {
+  const std::int32_t cube = Box(12);
+  gQueryObject = cube;
+  std::string faces, edges, points, formed, area, calcBefore;
+  bool calculateEnabled = false;
+  const std::int32_t before = Newest();
+  const auto result = Run(6005, {Read(6005, 40, &faces), Read(6005, 41, &edges), Read(6005, 42, &points),
+                                 Read(6005, 16, &formed), Click(6005, 34), Read(6005, 28, &area),
+                                 Do(6005, [&](win32::HWND) { calculateEnabled = true; }), Click(6005, 25),
+                                 Do(6005, [&](win32::HWND d) { calculateEnabled = Enabled(d, 34); }), Ok(6005)});
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(faces, "6 (All Flat Shaded)");
+  EXPECT_EQ(edges, "12");
+  EXPECT_EQ(points, "8");
+  EXPECT_EQ(formed, "Yes");
+  EXPECT_NEAR(gObjectSurfaceArea, 864, 1e-9);
+  EXPECT_DOUBLE_EQ(std::stod(area), 6) << area;
+  EXPECT_NEAR(std::fabs(gObjectVolume), 1728, 1e-9);
+  EXPECT_NEAR(std::fabs(gObjectVolume) * 0.004329004329004329, 7.480519, 1e-6);
+  EXPECT_TRUE(calculateEnabled) << "Strict Planarity asks for the count again";
+  EXPECT_EQ(Newest(), before) << "OK without a change leaves no step";
+  gStrictPlanarity = 0;
+}
+
+TEST_F(QueryTest, TriangulatedBoxIsNeverNonPlanar) {
+  std::vector<ModelPoint> points;
+  for (int i = 0; i < 8; ++i) points.push_back({10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+  const std::int32_t box = Build(points, {{0, 1, 3}, {0, 3, 2}, {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6},
+                                          {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}, {4, 6, 7}, {4, 7, 5}});
+  gQueryCalculations = 7, gQueryCalculated = 0, gStrictPlanarity = 1;
+  CalculateObjectMeasures(kQuerySlot, &O(box));
+  gStrictPlanarity = 0;
+  EXPECT_EQ(gNonPlanarFaceCount, 0);
+  EXPECT_TRUE(gQueryCalculated & 2);
+  EXPECT_NEAR(std::fabs(gObjectVolume), 1000, 1e-9);
+}
+
+TEST_F(QueryTest, FaceWithAHoleHasItsAreaEdgesAndCircumference) {
+  const std::int32_t face = Square(true);
+  std::int32_t edges = 0, holes = 0;
+  double holeArea = 0, perimeter = 0;
+  EXPECT_NEAR(FaceAreaInOwnPlane(kQuerySlot, &O(face), 0, &edges, &holes, &holeArea, &perimeter, -1), 96, 1e-9);
+  EXPECT_NEAR(std::fabs(holeArea), 4, 1e-9);
+  EXPECT_EQ(edges, 8);
+  EXPECT_EQ(holes, 1);
+  EXPECT_NEAR(perimeter, 48, 1e-9);
+  gQueryObject = face, gQueryEntityIndex = 0, gFaceAreaUnit = 1, gHoleAreaUnit = 1;
+  std::string area, holeText, edgeText, holeCount;
+  Run(6004, {Read(6004, 28, &area), Read(6004, 29, &holeText), Read(6004, 15, &edgeText), Read(6004, 16, &holeCount),
+             Ok(6004)});
+  EXPECT_DOUBLE_EQ(std::stod(area), 96) << area;
+  EXPECT_DOUBLE_EQ(std::stod(holeText), 4) << holeText;
+  EXPECT_EQ(edgeText, "8");
+  EXPECT_EQ(holeCount, "1");
+}
+
+TEST_F(QueryTest, PlanarityNormalAndStrictAndUseObjectColorUndoneByCancel) {
+  const std::int32_t face = Square(false, 0.2);
+  EXPECT_TRUE(QueryFacePlanar(&O(face), 0, false));
+  EXPECT_FALSE(QueryFacePlanar(&O(face), 0, true));
+  SetFaceAttributeShort(&O(face), 0, 5, kTagColor);
+  gQueryObject = face, gQueryEntityIndex = 0;
+  bool enabledAfter = true;
+  std::string planarStrict;
+  Run(6004, {Click(6004, 36), Read(6004, 30, &planarStrict), Click(6004, 35),
+             Do(6004, [&](win32::HWND d) { enabledAfter = IsItemActive(d, 35); }), Cancel(6004)});
+  EXPECT_EQ(planarStrict, "No");
+  EXPECT_FALSE(enabledAfter);
+  EXPECT_EQ(GetFaceAttributeShort(&O(face), 0, kTagColor, 0), 5);
+  EXPECT_EQ(gStrictPlanarity, 0) << "Cancel puts Strict Planarity back";
+}
+
+TEST_F(QueryTest, OpenOutlineShowsOpenInTheWarningColourAndNoArea) {
+  const std::int32_t line = Square(false);
+  ObjectRecord& l = O(line);
+  const std::int32_t first = l.outlines[0].firstSegment, last = l.segments[first].previous;
+  l.segments[first].previous = -1, l.segments[last].next = -1;
+  gQueryObject = line, gQueryEntityIndex = 0;
+  std::string type, area;
+  std::int16_t color = 0;
+  Run(6003, {Read(6003, 8, &type), Read(6003, 18, &area), Do(6003, [&](win32::HWND) { color = gQueryRows[0].color; }),
+             Ok(6003)});
+  EXPECT_EQ(type, "Open");
+  EXPECT_EQ(color, 12);
+  EXPECT_DOUBLE_EQ(std::stod(area), 0) << area;
+  EXPECT_EQ(gQueryRowLast, -1);
+}
+
+TEST_F(QueryTest, QueryPointEditsInPlaceWithOneStep) {
+  const std::int32_t box = Box(10);
+  gQueryObject = box, gQueryEntityIndex = 1;
+  const ModelPoint start = O(box).points[1];
+  const std::int32_t before = Newest();
+  // The same text leaves no step.
+  std::string shown;
+  Run(6001, {Read(6001, 8, &shown), Fill(6001, 8, "")[0], Do(6001, [&](win32::HWND d) { SetDialogText(d, 8, shown.c_str()); }),
+             Ok(6001)});
+  EXPECT_EQ(Newest(), before);
+  EXPECT_EQ(O(box).points[1].x, start.x);
+  // An edited X moves the point, one step.
+  Run(6001, optionstest::Steps({Fill(6001, 8, "4"), {Ok(6001)}}));
+  EXPECT_NEAR(O(box).points[1].x, 4, 1e-9);
+  EXPECT_NE(Newest(), before);
+  UndoOnce();
+  EXPECT_EQ(O(box).points[1].x, start.x);
+  EXPECT_EQ(Newest(), before);
+  // Cancel restores.
+  Run(6001, optionstest::Steps({Fill(6001, 9, "7"), {Click(6001, 10), Cancel(6001)}}));
+  EXPECT_EQ(O(box).points[1].y, start.y);
+}
+
+TEST_F(QueryTest, NestedRenameKeptByThePointStepAndUndoneByOneUndo) {
+  const std::int32_t box = Box(10);
+  gQueryObject = box, gQueryEntityIndex = 1;
+  const std::int32_t before = Newest();
+  Run(6001, optionstest::Steps({{Click(6001, 11)}, Fill(6005, 5, "Renamed"), {Ok(6005), Ok(6001)}}));
+  char name[32] = {};
+  GetObjectName(&O(box), O(box).ring, kTagName, name);
+  EXPECT_STREQ(name, "Renamed");
+  ASSERT_NE(Newest(), before);
+  UndoOnce();
+  GetObjectName(&O(box), O(box).ring, kTagName, name);
+  EXPECT_STRNE(name, "Renamed");
+  EXPECT_EQ(Newest(), before);
+}
+
+TEST_F(QueryTest, CancelAfterALayerChangePutsTheObjectBack) {
+  const std::int32_t box = Box(10);
+  const std::int16_t layer = AddLayer(window().layers, 0, "other", 5);
+  const std::int16_t was = O(box).layer;
+  gQueryObject = box;
+  // The layer pop-up's choice acts on the object at once.
+  Run(6005, {Do(6005, [&](win32::HWND) { O(box).layer = layer; }), Cancel(6005)});
+  EXPECT_EQ(O(box).layer, was);
+  const std::int32_t before = Newest();
+  Run(6005, {Do(6005, [&](win32::HWND) { O(box).layer = layer; }), Ok(6005)});
+  EXPECT_EQ(O(box).layer, layer);
+  UndoOnce();
+  EXPECT_EQ(O(box).layer, was);
+  EXPECT_EQ(Newest(), before);
+}
+
+}  // namespace
+}  // namespace querytest

@@ -1,0 +1,410 @@
+#include "tools/options/queryobject.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "materials/attributes.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/planes.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "shell/listpalettes.h"
+#include "solids/directions.h"
+#include "toolbox/resources.h"
+#include "tools/options/attributedialogs.h"
+#include "tools/options/optiondialogs.h"
+#include "tools/options/querytool.h"
+#include "ui/busy.h"
+#include "model/layers.h"
+#include "toolbox/events.h"
+#include "toolbox/menus.h"
+#include "ui/dialogkit.h"
+#include "ui/popups.h"
+#include "ui/units.h"
+#include "views/objectdraw.h"
+
+std::uint8_t gQueryCalculations = 7;
+std::uint8_t gQueryCalculated = 0;
+std::uint8_t gObjectAreaUnit = 2, gObjectVolumeUnit = 2;
+double gObjectSurfaceArea = 0, gObjectVolume = 0;
+std::int32_t gNonPlanarFaceCount = 0;
+
+namespace {
+
+constexpr std::int16_t kObjectTexts = 1054;
+constexpr std::int16_t kObjectWarning = 12;
+
+std::string ObjectText(std::int16_t index) {
+  unsigned char text[256];
+  GetIndString(text, kObjectTexts, index);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+bool ObjectMetric() { return gCurrentUnitFormat && gCurrentUnitFormat->unitType == 1; }
+
+}  // namespace
+
+std::int16_t GetObjectType(const ObjectRecord* object) {
+  const ObjectRecord& o = *object;
+  if (o.text) return (o.text->kind & 0x3F) < 2 ? 16 : 17;
+  if (o.symbol) return 18;
+  if (o.lastFace < 0) return 0;
+  if (o.lastFace == 0) {
+    const std::int32_t outline = o.faces[0].firstOutline;
+    const std::int32_t first = outline >= 0 && outline <= o.lastOutline ? o.outlines[outline].firstSegment : -1;
+    return first >= 0 && first <= o.lastSegment && o.segments[first].previous < 0 ? 2 : 1;
+  }
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+    if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return 3;
+  SpinBusyCursor(1);
+  // A face and its reversed copy make a two-sided surface.
+  const std::int32_t first = o.faces[0].firstOutline;
+  for (std::int32_t f = 1; f <= o.lastFace; ++f)
+    if (OutlinesAreReverseChecked(&o, first, o.faces[f].firstOutline)) return 4;
+  return 8;
+}
+
+void FormatObjectInfoTexts(std::int16_t, const ObjectRecord* object, bool* wellFormed, char texts[3][64]) {
+  const ObjectRecord& o = *object;
+  const long faces = o.lastFace + 1;
+  long smooth = 0, edges = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f)
+    if (GetFaceAttributeByte(&o, f, kTagFaceSmoothing, 0)) ++smooth;
+  *wellFormed = true;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const SegmentRecord& r = o.segments[s];
+    if (r.startPoint < 0) continue;
+    if (r.mate < 0) *wellFormed = false;
+    if (r.next >= 0 && r.mate < s) ++edges;
+  }
+  char count[64];
+  FormatQueryCount(faces, count, sizeof count);
+  std::string note;
+  if (smooth == 0)
+    note = ObjectText(13);
+  else if (smooth == faces)
+    note = ObjectText(14);
+  else
+    note = " (" + std::to_string(faces - smooth) + ObjectText(15) + std::to_string(smooth) + ObjectText(16);
+  std::snprintf(texts[0], 64, "%s%s", count, note.c_str());
+  FormatQueryCount(edges, texts[1], 64);
+  FormatQueryCount(o.lastPoint + 1, texts[2], 64);
+}
+
+void FormatObjectAttributeTexts(std::int16_t, const ObjectRecord* object, char texts[8][64]) {
+  const ObjectRecord& o = *object;
+  const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+  const std::string yes = ObjectText(3), no = ObjectText(4);
+  auto put = [&](int i, bool on) { std::snprintf(texts[i], 64, "%s", (on ? yes : no).c_str()); };
+  put(0, !(flags & kObjectCastsNoShadows));
+  put(1, flags & kObjectGhosted);
+  SmoothingOptions s{};
+  std::string smooth;
+  if (GetObjectSmoothing(&o, o.ring, &s) != 0 || !(s.flags & kSmoothShadeFlag)) {
+    smooth = ObjectText(45);
+  } else if (s.flags & kSmoothAllFlag) {
+    smooth = ObjectText(40);
+  } else {
+    const std::int32_t bits[3] = {kSmoothAngleFlag, kSmoothSpecifiedFlag, kSmoothSidesFlag};
+    const std::int16_t words[3] = {41, 43, 44};
+    for (int i = 0; i < 3; ++i) {
+      if (!(s.flags & bits[i])) continue;
+      if (!smooth.empty()) smooth += ObjectText(42);
+      smooth += ObjectText(words[i]);
+    }
+    if (smooth.empty()) smooth = ObjectText(45);
+  }
+  std::snprintf(texts[2], 64, "%s", smooth.c_str());
+  put(3, flags & kObjectTransparent);
+  put(4, GetTextureMapping(&o, o.ring, nullptr) == 0);
+  put(5, flags & kObjectLocked);
+  put(6, !(flags & kObjectNotSnapable));
+  put(7, GetObjectDecals(&o, o.ring, nullptr) == 0);
+}
+
+void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
+  const ObjectRecord& o = *object;
+  bool planarTested = false, allPlanar = true;
+  if ((gQueryCalculations & 5) && !(gQueryCalculated & 4)) {
+    planarTested = true;
+    gNonPlanarFaceCount = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      SpinBusyCursor(1);
+      const std::int32_t k = o.faces[f].firstOutline;
+      std::int32_t segments = 0;
+      const bool triangle = k >= 0 && o.outlines[k].next == k && CountOutlineSegments(&o, k, &segments) == 3 &&
+                            o.segments[o.outlines[k].firstSegment].previous >= 0;
+      if (triangle || QueryFacePlanar(&o, f, gStrictPlanarity)) continue;
+      ++gNonPlanarFaceCount;
+      allPlanar = false;
+      if (!(gQueryCalculations & 1)) break;
+    }
+    if (gQueryCalculations & 1) gQueryCalculated |= 4;
+  } else if (gQueryCalculated & 4) {
+    planarTested = true;
+    allPlanar = gNonPlanarFaceCount == 0;
+  }
+  if (gQueryCalculations & 2) {
+    gObjectSurfaceArea = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      std::int32_t edges = 0, holes = 0;
+      double holeArea = 0;
+      gObjectSurfaceArea += FaceAreaInOwnPlane(window, &o, f, &edges, &holes, &holeArea, nullptr, -1);
+    }
+    gQueryCalculated |= 1;
+  }
+  if (gQueryCalculations & 4) {
+    bool wellFormed = true;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) wellFormed = false;
+    if (wellFormed && planarTested && allPlanar) {
+      std::int16_t aborted = 0;
+      const double volume = ObjectVolume(&o, &aborted);
+      if (!aborted) {
+        gObjectVolume = volume;
+        gQueryCalculated |= 2;
+      }
+    } else {
+      gQueryCalculated &= ~2;
+    }
+  }
+  SpinBusyCursor(2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialog 6005
+
+namespace queryobject {
+
+constexpr std::int16_t kName = 5, kKindButton = 10, kType = 13, kWellFormed = 16, kEdit = 19;
+constexpr std::int16_t kNonPlanarBox = 22, kNonPlanarRow = 24, kStrict = 25, kAreaBox = 26, kAreaRow = 28;
+constexpr std::int16_t kVolumeBox = 29, kVolumeRow = 31, kCalculate = 34;
+constexpr std::int16_t kInfoFirst = 40, kAttributesFirst = 60;
+constexpr std::int16_t kLayerTitle = 7, kAreaTitle = 32, kVolumeTitle = 33;
+constexpr std::int16_t kLayerMenu = 266, kAreaMenu = 263, kVolumeMenu = 264;
+constexpr std::int16_t kLayerSlot = 1, kAreaSlot = 2, kVolumeSlot = 3;
+void AttachObjectPopups(DialogPtr d);
+
+struct ObjectState {
+  std::int16_t window = -1;
+  std::int32_t p0 = -1;
+  std::int16_t flags = 0, color = 0, layer = 0;
+  char name[32] = {};
+  bool attributesEdited = false;
+  std::uint8_t keptCalculations = 7, keptAreaUnit = 2, keptVolumeUnit = 2, keptStrict = 0;
+  std::int16_t rowColors[3] = {1, 1, 1};
+};
+ObjectState gObject;
+
+ObjectRecord* Queried() {
+  if (gObject.window < 0 || gQueryObject < 0) return nullptr;
+  return &gWindowRecords[gObject.window].project.objects[gQueryObject];
+}
+
+void ShowMeasureRow(DialogPtr d, std::int16_t item, std::uint8_t asked, std::uint8_t done, double value, double factor) {
+  char text[128] = "   ";
+  if ((gQueryCalculations & asked) && (gQueryCalculated & done)) FormatQueryNumber(value * factor, text, sizeof text);
+  SetDialogText(d, item, text);
+}
+
+double AreaFactor() {
+  if (gObjectAreaUnit != 2) return 1;
+  return ObjectMetric() ? 0.0001 : 0.006944444444444444;
+}
+double VolumeFactor() {
+  if (gObjectVolumeUnit == 2) return ObjectMetric() ? 1e-6 : 0.0005787037037037037;
+  if (gObjectVolumeUnit == 3) return ObjectMetric() ? 0.001 : 0.004329004329004329;
+  return 1;
+}
+
+void ShowRows(DialogPtr d) {
+  char count[64] = "   ";
+  if ((gQueryCalculations & 1) && (gQueryCalculated & 4)) FormatQueryCount(gNonPlanarFaceCount, count, sizeof count);
+  SetDialogText(d, kNonPlanarRow, count);
+  ShowMeasureRow(d, kAreaRow, 2, 1, gObjectSurfaceArea, AreaFactor());
+  ShowMeasureRow(d, kVolumeRow, 4, 2, gObjectVolume, VolumeFactor());
+  ShowCheckBox(d, kNonPlanarBox, gQueryCalculations & 1);
+  ShowCheckBox(d, kAreaBox, gQueryCalculations & 2);
+  ShowCheckBox(d, kVolumeBox, gQueryCalculations & 4);
+  ShowCheckBox(d, kStrict, gStrictPlanarity);
+  SetItemActive(d, kStrict, gQueryCalculations & 1);
+  const bool pending = ((gQueryCalculations & 1) && !(gQueryCalculated & 4)) ||
+                       ((gQueryCalculations & 2) && !(gQueryCalculated & 1)) ||
+                       ((gQueryCalculations & 4) && !(gQueryCalculated & 2));
+  SetItemActive(d, kCalculate, pending);
+}
+
+void ShowAttributes(DialogPtr d) {
+  char texts[8][64];
+  FormatObjectAttributeTexts(gObject.window, Queried(), texts);
+  for (int i = 0; i < 8; ++i) SetDialogText(d, static_cast<std::int16_t>(kAttributesFirst + i), texts[i]);
+}
+
+void Open(DialogPtr d, std::int32_t) {
+  gObject = ObjectState{};
+  gObject.window = gCurrentWindow;
+  ObjectRecord* o = Queried();
+  if (!o || gQueryObject > *gWindowRecords[gObject.window].project.lastObject || !ObjectSlotInUse(o)) {
+    SetDialogResult(GetDialogLevel(d), 0);
+    EndDialogOnItem(d, cancel);
+    return;
+  }
+  gObject.p0 = QueryJournalPosition(gObject.window);
+  gUndoStepCount = 0;
+  RecordUndoStep(gObject.window, kStepObjectChanged, gQueryObject);
+  gUndoStepCount = 1;
+  o = Queried();
+  gObject.flags = GetObjectAttributeShort(o, kTagObjectFlags);
+  gObject.color = GetObjectAttributeShort(o, kTagColor);
+  gObject.layer = o->layer;
+  GetObjectName(o, o->ring, kTagName, gObject.name);
+  gObject.keptCalculations = gQueryCalculations, gObject.keptAreaUnit = gObjectAreaUnit;
+  gObject.keptVolumeUnit = gObjectVolumeUnit, gObject.keptStrict = gStrictPlanarity;
+  gQueryCalculated = 0;
+  SetDialogText(d, kName, gObject.name[0] ? gObject.name : " ");
+  const std::int16_t type = GetObjectType(o);
+  const std::int16_t typeText = type == 18 ? 36 : type == 16 ? 11 : type == 17 ? 12 : type == 8 ? 10 : type == 4 ? 9
+                                : type >= 1 && type <= 3 ? static_cast<std::int16_t>(5 + type) : 0;
+  SetDialogText(d, kType, typeText ? ObjectText(typeText).c_str() : " ");
+  bool wellFormed = true;
+  char info[3][64];
+  FormatObjectInfoTexts(gObject.window, o, &wellFormed, info);
+  for (int i = 0; i < 3; ++i) SetDialogText(d, static_cast<std::int16_t>(kInfoFirst + i), info[i]);
+  SetDialogText(d, kWellFormed, ObjectText(wellFormed ? 3 : 4).c_str());
+  ShowAttributes(d);
+  HideDialogItem(d, kKindButton);
+  ShowRows(d);
+  AttachObjectPopups(d);
+  SetFocusedField(d, kName);
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  if (item == kEdit) {
+    const ObjectState saved = gObject;
+    RemoveDialogPopups(d);
+    const std::int32_t result = RunDialog(6006);
+    gObject = saved;
+    SetPort(d);
+    AttachObjectPopups(d);
+    if (result == 1) {
+      gObject.attributesEdited = true;
+      ShowAttributes(d);
+    }
+  } else if (item == kNonPlanarBox || item == kAreaBox || item == kVolumeBox) {
+    gQueryCalculations ^= item == kNonPlanarBox ? 1 : item == kAreaBox ? 2 : 4;
+    ShowRows(d);
+  } else if (item == kStrict) {
+    gStrictPlanarity = gStrictPlanarity ? 0 : 1;
+    gQueryCalculated &= ~4;
+    ShowRows(d);
+    SetItemActive(d, kCalculate, true);
+  } else if (item == kCalculate) {
+    if (const ObjectRecord* o = Queried()) CalculateObjectMeasures(gObject.window, o);
+    ShowRows(d);
+    SetItemActive(d, kCalculate, false);
+  }
+}
+
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  ObjectRecord* o = Queried();
+  RemoveDialogPopups(d);
+  if (!accepted) {
+    gQueryCalculations = gObject.keptCalculations, gObjectAreaUnit = gObject.keptAreaUnit;
+    gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
+    UnwindQuerySteps(gObject.window, gObject.p0, true);
+    SetDialogResult(GetDialogLevel(d), 0);
+    return 0;
+  }
+  if (!o) return 0;
+  char name[256] = {};
+  GetDialogText(d, kName, name);
+  // Names hold at most 31 characters.
+  char trimmed[32] = {};
+  if (std::strcmp(name, " ") != 0) std::memcpy(trimmed, name, sizeof trimmed - 1);
+  const bool nameChanged = std::strcmp(trimmed, gObject.name) != 0;
+  const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
+  const bool same = !nameChanged && flags == gObject.flags && GetObjectAttributeShort(o, kTagColor) == gObject.color &&
+                    o->layer == gObject.layer;
+  if (same && !gObject.attributesEdited) {
+    UnwindQuerySteps(gObject.window, gObject.p0, false);
+    gUndoStepCount = 0;
+  } else {
+    RedrawObjectInViews(gObject.window, gQueryObject, gObject.attributesEdited || !same ? 2 : 4);
+  }
+  if (nameChanged) {
+    SetObjectName(o, &o->ring, kTagName, trimmed);
+    RefreshListPalette(4);
+  } else if ((flags ^ gObject.flags) & (kObjectGhosted | kObjectLocked | kObjectNotSnapable)) {
+    RefreshListPalette(4);
+  }
+  if (gUndoStepCount > 1) RecordUndoStep(gObject.window, kStepCompound, gUndoStepCount);
+  SetDialogResult(GetDialogLevel(d), 1);
+  return 0;
+}
+
+constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
+
+void DrawObjectPopups(DialogPtr d, std::int16_t) {
+  const ObjectRecord* o = Queried();
+  if (!o) return;
+  const LayerList* layers = gWindowRecords[gObject.window].layers;
+  const std::int16_t position = layers ? LayerDisplayPosition(layers, o->layer) : -1;
+  DrawDialogPopup(d, kLayerSlot, static_cast<std::int16_t>(position + 1), 1);
+  DrawDialogPopup(d, kAreaSlot, gObjectAreaUnit, (gQueryCalculations & 2) ? 1 : -1);
+  DrawDialogPopup(d, kVolumeSlot, gObjectVolumeUnit, (gQueryCalculations & 4) ? 1 : -1);
+}
+
+// The layer pop-up lists every layer in display order.
+void AttachObjectPopups(DialogPtr d) {
+  if (InstallDialogPopup(d, kLayerMenu, kLayerTitle, kLayerSlot) == 0) {
+    MenuHandle menu = GetMenuHandle(kLayerMenu);
+    const LayerList* layers = gWindowRecords[gObject.window].layers;
+    if (menu && layers) {
+      while (CountMItems(menu) > 0) DeleteMenuItem(menu, 1);
+      for (std::int16_t k = layers->firstInOrder, n = 0; k >= 0 && k <= layers->lastLayer && n <= layers->lastLayer;
+           k = layers->layers[k].next, ++n)
+        AppendPopupItem(menu, layers->layers[k].name, 0);
+      FitDialogPopupWidth(d, kLayerSlot);
+    }
+  }
+  InstallQueryUnitPopup(d, kAreaMenu, kAreaTitle, kAreaSlot, false);
+  InstallQueryUnitPopup(d, kVolumeMenu, kVolumeTitle, kVolumeSlot, true);
+  SetDialogUserItem(d, kAreaTitle, DrawObjectPopups);
+}
+
+}  // namespace queryobject
+
+std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  using namespace queryobject;
+  ObjectRecord* o = Queried();
+  std::int16_t chosen = 0;
+  if (o && event && event->what == mouseDown) {
+    const LayerList* layers = gWindowRecords[gObject.window].layers;
+    const std::int16_t position = layers ? LayerDisplayPosition(layers, o->layer) : -1;
+    bool hit = false;
+    if (TrackQueryPopup(dialog, event, kLayerSlot, static_cast<std::int16_t>(position + 1), &chosen)) {
+      hit = true;
+      const std::int16_t layer = chosen > 0 && layers ? LayerAtDisplayPosition(layers, static_cast<std::int16_t>(chosen - 1)) : -1;
+      if (layer >= 0) o->layer = layer;
+    } else if ((gQueryCalculations & 2) && TrackQueryPopup(dialog, event, kAreaSlot, gObjectAreaUnit, &chosen)) {
+      hit = true;
+      if (chosen > 0) gObjectAreaUnit = static_cast<std::uint8_t>(chosen), ShowRows(dialog);
+    } else if ((gQueryCalculations & 4) && TrackQueryPopup(dialog, event, kVolumeSlot, gObjectVolumeUnit, &chosen)) {
+      hit = true;
+      if (chosen > 0) gObjectVolumeUnit = static_cast<std::uint8_t>(chosen), ShowRows(dialog);
+    }
+    if (hit) {
+      if (item) *item = -1;
+      return 1;
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
+}
+
+win32::INT_PTR QueryObjectDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  return RunOptionDialog(queryobject::kDialog, d, m, w, l);
+}
