@@ -1,5 +1,5 @@
 // Reflecting an object's texture-map controls and decals, in its least form until
-// texture mirroring lands: the call is recorded and the mappings stay as they are.
+// texture mappings and decals land: the call is recorded and the mappings stay as they are.
 #pragma once
 
 #include <cstdint>

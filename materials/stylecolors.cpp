@@ -357,3 +357,17 @@ std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* obj
       if (map(decals.decals[i].style + 1) == index) return 1;
   return 0;
 }
+
+std::int16_t ObjectUsesSpecialStyles(std::int16_t window, std::int32_t object) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  if (!w.project.lastObject || object < 0 || object > *w.project.lastObject || !w.surfaceStyles) return 0;
+  const NamedList* styles = w.surfaceStyles;
+  for (std::int16_t i = 0; i <= styles->lastIndex; ++i) {
+    if (!IsLiveStyle(styles, i)) continue;
+    const SurfaceStyle* style = StyleAt(styles, i);
+    if (style->transparency.kind == 0 && style->displacement.kind == 0) continue;
+    if (ObjectUsesSurfaceStyle(window, &w.project.objects[object], nullptr, i)) return 1;
+  }
+  return 0;
+}

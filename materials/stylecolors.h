@@ -39,6 +39,9 @@ std::int16_t RenderStylePreview(SurfaceStyle* style, std::uint8_t* preview, GWor
 void CopyPreviewPixels(std::uint8_t* preview, std::int32_t previewRowBytes, GWorldPtr world, std::int16_t direction);
 std::int16_t ObjectUsesSurfaceStyle(std::int16_t window, const ObjectRecord* object, const std::int16_t* levelTable,
                                     std::int16_t index);
+// 1 when a style the object reaches through its colours, decals or symbol definition
+// is transparent or displaced (a change of it then needs a new render), else 0.
+std::int16_t ObjectUsesSpecialStyles(std::int16_t window, std::int32_t object);
 
 // Names kept for the callers (materials/README.md pairs them).
 void SetStyleColorFromRGB(const RGBColor* color, void* style);

@@ -1,5 +1,5 @@
 // Reflecting a symbol instance's placement about a mirror element, in its least form
-// until symbol instances in views land: the call is recorded and the placement stays.
+// until the symbol instance tools land: the call is recorded and the placement stays.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/styles.h"
+#include "materials/stylecolors.h"
 #include "materials/textures.h"
 #include "materials_fixture.h"
 #include "ui/colors.h"
@@ -143,6 +144,24 @@ TEST_F(StyleColorsTest, ReadProjectsAreRepaired) {
   ASSERT_EQ(GetObjectDecals(&O(i), O(i).ring, &decals), 0);
   EXPECT_EQ(decals.decals[0].style, 1);
   EXPECT_EQ(decals.decals[1].style, 2);
+}
+
+// A colour change must ask for a new render exactly when a transparent or displaced
+// style comes or goes: the object's own colour and a face's colour both count.
+TEST_F(StyleColorsTest, SpecialStylesAreTransparentOrDisplacedOnesInUse) {
+  const std::vector<std::int16_t> styles = AddStyles(3);
+  ASSERT_EQ(styles.size(), 3u);
+  StyleAt(W().surfaceStyles, styles[1])->transparency.kind = 1;
+  StyleAt(W().surfaceStyles, styles[2])->displacement.kind = 1;
+  const std::int32_t object = NewObject(2);
+  SetObjectAttributeShort(&O(object), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
+  EXPECT_EQ(ObjectUsesSpecialStyles(kSlot, object), 0);
+  SetFaceAttributeShort(&O(object), 1, static_cast<std::int16_t>(styles[1] + 1), kTagColor);
+  EXPECT_EQ(ObjectUsesSpecialStyles(kSlot, object), 1) << "a transparent face";
+  SetFaceAttributeShort(&O(object), 1, 0, kTagColor);
+  SetObjectAttributeShort(&O(object), static_cast<std::int16_t>(styles[2] + 1), kTagColor);
+  EXPECT_EQ(ObjectUsesSpecialStyles(kSlot, object), 1) << "a displaced object colour";
+  EXPECT_EQ(ObjectUsesSpecialStyles(kSlot, object + 1), 0) << "no such object";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
-#include "materials/specialstyles.h"
+#include "materials/stylecolors.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "model/objects.h"

@@ -8,6 +8,7 @@
 #include "input/picklist.h"
 #include "input/transformdrag.h"
 #include "model/groups.h"
+#include "model/lines2d.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"

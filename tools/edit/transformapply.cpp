@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/lighttransform.h"
+#include "display/lightpicking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "model/arrays.h"

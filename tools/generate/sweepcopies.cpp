@@ -14,6 +14,7 @@
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/generationdialogs.h"
+#include "ui/colors.h"
 #include "views/planes.h"
 
 std::uint8_t gSweepFilterPoints = 1;

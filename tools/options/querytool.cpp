@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "display/lightquery.h"
+#include "display/lightpicking.h"
 #include "display/lights.h"
 #include "input/picking.h"
 #include "input/picklist.h"
@@ -251,7 +251,7 @@ void RunQueryTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     const std::int32_t result = RunDialog(dialog);
     if (result != 1) break;
   }
-  QuerySelectedLights(window);
+  EditSelectedLights(window);  // the selected lights are queried in Light Parameters
   if (own) {
     if (w.pickList) ClearPickList(window, w.pickList, 1);
     DeselectAllLights(window, 1);
