@@ -324,7 +324,8 @@ int TestSegment(const EdgeSegment& seg) {
   const bool solid = (gRun->options & kHiddenTransparentSolid) != 0;
   Candidates(seg, xMin, xMax, yMin, yMax, zMin);
   for (ScenePolygon* p : gRun->candidates) {
-    if (p->face == seg.face && p->owner->key == seg.object) continue;
+    // Its own face (the parts of an instance share their object's key).
+    if (p->face == seg.face && p->owner->key == seg.object && (!seg.source || p->owner == seg.source->owner)) continue;
     if (!solid && (p->flags & kPolyTransparent)) continue;
     bool bothInside = false;
     const std::int16_t r = SegmentEndsOnPolygon(p, seg.start, seg.end, &bothInside);
