@@ -117,10 +117,23 @@ bool InstancePartLayerShown(std::int16_t window, std::int16_t layer) {
 
 void FlipInstancePart(ObjectRecord* object) { ReverseObjectDirection(-1, object); }
 
+// The line list's receiver and the instance's colours while its lines are emitted.
+const std::function<void(const ModelPoint&, const ModelPoint&, std::int16_t)>* gInstanceLineReceiver = nullptr;
+InstancePartView gInstanceLineView{};
+
+void EmitInstancePartLine(std::int16_t, const ObjectRecord* object, const SymbolLevel* level, std::int32_t segment) {
+  const std::int32_t next = object->segments[segment].next;
+  if (!gInstanceLineReceiver || next < 0 || next > object->lastSegment) return;
+  const std::int32_t a = object->segments[segment].startPoint, b = object->segments[next].startPoint;
+  if (a < 0 || b < 0 || a > object->lastPoint || b > object->lastPoint) return;
+  const std::int16_t color = InstancePartColor(gInstanceLineView, level, GetObjectAttributeShort(object, kTagColor));
+  (*gInstanceLineReceiver)(object->points[a], object->points[b], color);
+}
+
 const InstanceSceneRoutines kComposerInstanceRoutines = {
     BuildInstancePart,  AppendInstancePart,  NextInstancePart,    InstancePartNumber,
     InstancePartBuilt,  TakeInstancePart,    AttributeInstancePart, ReleaseInstancePart,
-    InstancePartLayerShown, FlipInstancePart, nullptr};
+    InstancePartLayerShown, FlipInstancePart, EmitInstancePartLine};
 
 // The composer's routines for the length of one walk.
 struct InstancePartRoutinesInUse {
@@ -186,4 +199,16 @@ std::int16_t UpdateInstanceSceneLayers(std::int16_t window, std::int32_t head, s
   cursor = first;
   CountInstanceSceneWork(window, object, &cursor, &work);
   return static_cast<std::int16_t>((gInstancePartReleased ? 1 : 0) | (work > 0 ? 2 : 0));
+}
+
+std::int16_t EmitInstanceSceneLines(
+    std::int16_t window, std::int32_t object,
+    const std::function<void(const ModelPoint& start, const ModelPoint& end, std::int16_t color)>& line) {
+  static const double kNoSun[3] = {0, 0, 1};
+  InstancePartRoutinesInUse routines;
+  gInstanceLineView = InstancePartViewOf(window, object, kNoSun);
+  gInstanceLineReceiver = &line;
+  const std::int16_t r = EmitInstanceLines(window, object);
+  gInstanceLineReceiver = nullptr;
+  return r;
 }

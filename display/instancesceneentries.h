@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "model/points.h"
 
 struct SceneObject;
 
@@ -20,3 +23,8 @@ void ShadeInstanceSceneObjects(std::int16_t window, std::int32_t head, std::int3
 std::int16_t UpdateInstanceSceneLayers(std::int16_t window, std::int32_t head, std::int32_t object);
 // Clears the entries chained after the head and unlinks them.
 void ClearScenePartChain(SceneObject* head);
+// The segments of the open outlines inside the instance, world ends and colour: 0
+// or the lookup's result (the instance is left out).
+std::int16_t EmitInstanceSceneLines(
+    std::int16_t window, std::int32_t object,
+    const std::function<void(const ModelPoint& start, const ModelPoint& end, std::int16_t color)>& line);

@@ -181,7 +181,7 @@ std::int16_t EmitInstanceLines(std::int16_t window, std::int32_t object) {
   if (!walk.outer.symbol) return kInstanceBadReference;
   return walk.Walk(true, false, [&](const InstanceWalkItem& item) -> std::int16_t {
     if (!walk.r || !walk.r->emitLine) return 0;
-    ForEachOpenOutlineSegment(item.object, [&](std::int32_t s) { walk.r->emitLine(window, item.object, s); });
+    ForEachOpenOutlineSegment(item.object, [&](std::int32_t s) { walk.r->emitLine(window, item.object, item.level, s); });
     return 0;
   });
 }

@@ -30,8 +30,8 @@ struct InstanceSceneRoutines {
   bool (*layerVisible)(std::int16_t window, std::int16_t layer);
   // Turns a decomposed object's faces over (twice puts it back).
   void (*flipObject)(ObjectRecord* object);
-  // One segment of an open outline for the line list.
-  void (*emitLine)(std::int16_t window, const ObjectRecord* object, std::int32_t segment);
+  // One segment of an open outline for the line list (the object in world coordinates).
+  void (*emitLine)(std::int16_t window, const ObjectRecord* object, const SymbolLevel* level, std::int32_t segment);
 };
 // The composer's routines; the walks do nothing without them.
 extern const InstanceSceneRoutines* gInstanceSceneRoutines;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/compose.h"
+#include "display/instancesceneentries.h"
 #include "display/scene.h"
 #include "display/scenememory.h"
 #include "materials/attributes.h"
@@ -318,6 +319,39 @@ TEST_F(InstanceSceneComposer, AnInstanceOfAClosedLibraryAddsNothing) {
   ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Gone.qlb", "Top", &ref), 0);
   const std::int32_t closed = AddInstance(kSlot, ref, 0);
   EXPECT_TRUE(Compose(closed).empty());
+}
+
+
+TEST_F(InstanceSceneComposer, OpenOutlinesInsideAnInstanceReachTheLineList) {
+  const std::int16_t lib = NewLibrary("Scene.qlb");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t k = fixturehelp::NewObject(kScratchProjectSlot, 1, 1, 3, 3);
+  ObjectRecord& open = object(k, kScratchProjectSlot);
+  open.points[0] = {0, 0, 0}, open.points[1] = {1, 0, 0}, open.points[2] = {1, 1, 0};
+  open.lastPoint = 2;
+  AddFace(open, {0, 1, 2});
+  open.segments[0].previous = -1;
+  open.segments[2].next = -1;
+  WriteLevel(lib, -1, 0, "Open");
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Scene.qlb", "Open", &ref), 0);
+  const std::int32_t i = AddInstance(kSlot, ref, 0);
+  object(i).symbol->offset = {0, 0, 7};
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+  std::vector<std::pair<ModelPoint, ModelPoint>> lines;
+  ASSERT_EQ(EmitInstanceSceneLines(kSlot, i, [&](const ModelPoint& a, const ModelPoint& b, std::int16_t colour) {
+              EXPECT_GE(colour, 1);
+              lines.emplace_back(a, b);
+            }),
+            0);
+  // Two segments: the open end has no next point.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].first.z, 7, 1e-9);
+  EXPECT_NEAR(lines[1].second.x, 1, 1e-9);
+  EXPECT_NEAR(lines[1].second.y, 1, 1e-9);
+  EXPECT_NEAR(lines[1].second.z, 7, 1e-9);
 }
 
 }  // namespace
