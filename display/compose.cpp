@@ -147,7 +147,7 @@ void ComputeFaceNormals(SceneObject* entry) {
   }
 }
 
-void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry, const double sun[3]) {
+void ShadeSceneFaces(std::int16_t window, SceneObject* entry, const double sun[3]) {
   const HiddenScene* s = gScene;
   const double minimum = s ? s->minimumBrightness : 0;
   std::vector<std::uint8_t> done(entry->faceShades.size(), 0);
@@ -157,31 +157,29 @@ void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObj
         done[static_cast<std::size_t>(p->faceSlot)])
       continue;
     done[static_cast<std::size_t>(p->faceSlot)] = 1;
-    const std::int16_t colour = GetFaceAttributeShort(object, p->face, kTagColor, 1);
+    FaceShade& shade = entry->faceShades[static_cast<std::size_t>(p->faceSlot)];
     const ModelPoint& n = entry->faceNormals[static_cast<std::size_t>(p->faceSlot)];
     double brightness = n.x * sun[0] + n.y * sun[1] + n.z * sun[2];
     if (p->facing == 2) brightness = -brightness;
     brightness = std::max(brightness, minimum);
-    const RGBColor c = ShadeColorAtBrightness(window, brightness, colour);
-    entry->faceShades[static_cast<std::size_t>(p->faceSlot)] = FaceShade{c.red, c.green, c.blue, colour};
+    const RGBColor c = ShadeColorAtBrightness(window, brightness, shade.colour);
+    shade = FaceShade{c.red, c.green, c.blue, shade.colour};
   }
 }
 
-std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
-                              const double sunDirection[3]) {
-  HiddenScene* s = gScene;
-  const ObjectRecord& o = gWindowRecords[window].project.objects[objectIndex];
-  if (o.symbol) return BuildInstanceSceneObjects(window, objectIndex);
-  if (entryIndex < 0) {
-    entryIndex = AllocateSceneObject();
-    if (entryIndex < 0) return -1;
-    s->object(entryIndex)->nextPart = -1;
-    s->object(entryIndex)->partNumber = -1;
-  } else {
-    FreePolygons(s->object(entryIndex));
+void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry, const double sun[3]) {
+  for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
+    const ScenePolygon* p = entry->polygon(j);
+    if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= entry->faceShades.size())
+      continue;
+    entry->faceShades[static_cast<std::size_t>(p->faceSlot)].colour = GetFaceAttributeShort(object, p->face, kTagColor, 1);
   }
+  ShadeSceneFaces(window, entry, sun);
+}
+
+std::int16_t BuildSceneEntry(std::int16_t, std::int32_t entryIndex, const ObjectRecord& o) {
+  HiddenScene* s = gScene;
   SceneObject* e = s->object(entryIndex);
-  e->key = objectIndex;
   if (UserAborted()) return 1;
   if (e->lastFace != o.lastFace || e->lastPoint() != o.lastPoint) {
     FreeFaceArrays(e);
@@ -218,7 +216,6 @@ std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std:
   ComputeFaceNormals(e);
   if (UserAborted()) return 1;
   if (!e->openEdges) e->openEdges = ObjectHasOpenEdges(&o) ? 1 : 0;
-  ComputeFaceShades(window, &o, e, sunDirection);
   e->pointCountChanged = 0;
   std::copy_n(e->bounds, 6, e->previousBounds);
   double* b = e->bounds;
@@ -233,6 +230,31 @@ std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std:
     b[4] = std::min(b[4], p.z), b[5] = std::max(b[5], p.z);
   }
   e->changed = 1;
+  return 0;
+}
+
+std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
+                              const double sunDirection[3]) {
+  HiddenScene* s = gScene;
+  const ObjectRecord& o = gWindowRecords[window].project.objects[objectIndex];
+  if (entryIndex < 0) {
+    entryIndex = AllocateSceneObject();
+    if (entryIndex < 0) return -1;
+    s = gScene;
+    s->object(entryIndex)->nextPart = -1;
+    s->object(entryIndex)->partNumber = -1;
+  } else {
+    // What the object was before (an instance's parts, its polygons) goes.
+    ClearScenePartChain(s->object(entryIndex));
+    FreePolygons(s->object(entryIndex));
+  }
+  SceneObject* e = s->object(entryIndex);
+  e->key = objectIndex;
+  if (o.symbol) return BuildInstanceSceneObjects(window, entryIndex, objectIndex, sunDirection);
+  e->partNumber = -1;
+  const std::int16_t built = BuildSceneEntry(window, entryIndex, o);
+  if (built != 0) return built;
+  ComputeFaceShades(window, &o, e, sunDirection);
   return 0;
 }
 
@@ -292,6 +314,7 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
     std::int32_t entry = FindSceneObject(i);
     const bool shown = !ObjectGhosted(o) && ObjectLayerState(window, i) == 1;
     if (entry >= 0 && ((o.lastFace < 0 && !o.symbol) || !shown)) {
+      ClearScenePartChain(s->object(entry));
       ClearSceneObject(s->object(entry));
       *reresolve = *rebuild = 1;
       gPhaseCounter += 2 * (o.lastFace + 1);
@@ -301,6 +324,20 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
     std::int16_t level = static_cast<std::int16_t>(o.changeWord & 0xFF);
     if (entry < 0 && level != 1 && level != 2) level = 1;
     if (kind == 1 && entry >= 0 && s->object(entry)->changed) level = 3;
+    if (o.symbol && entry >= 0) {
+      // An instance's parts are placed anew when it moved; hidden definition layers
+      // release their parts, shown ones want building.
+      if (level == 3) level = 2;
+      if (level == 0 || level > 4) {
+        const std::int16_t layers = UpdateInstanceSceneLayers(window, entry, i);
+        if (layers & 2) level = 2;
+        if (layers & 1) {
+          *reresolve = *rebuild = 1;
+          ClearDepthList();
+          s->sortState = 1;
+        }
+      }
+    }
     if (level == 0 || level > 4) {
       gPhaseCounter += 2 * (o.lastFace + 1);
       continue;
@@ -342,7 +379,10 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
       if (UserAborted()) return 1;
     } else if (level == 4) {
       gPhaseCounter += 2 * (o.lastFace + 1);
-      ComputeFaceShades(window, &o, s->object(entry), sunDirection);
+      if (o.symbol)
+        ShadeInstanceSceneObjects(window, entry, i, sunDirection);
+      else
+        ComputeFaceShades(window, &o, s->object(entry), sunDirection);
     }
     SpinBusyCursor(0);
   }
@@ -581,7 +621,9 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     }
     if (project) {
       if (kind == 1) e->changed = 0;
-      if (reshade && w.project.lastObject && e->key <= *w.project.lastObject)
+      if (reshade && e->partNumber > 0)
+        ShadeSceneFaces(window, e, sun);
+      else if (reshade && w.project.lastObject && e->key <= *w.project.lastObject)
         ComputeFaceShades(window, &w.project.objects[e->key], e, sun);
     }
     InsertPolygonsByDepth(e, backFacesOfTransparent);

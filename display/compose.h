@@ -15,6 +15,11 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
                           std::int16_t withShadows, std::int16_t skipTransparent);
 std::int16_t BuildSceneObject(std::int16_t window, std::int32_t entryIndex, std::int32_t objectIndex,
                               const double sunDirection[3]);
+// An entry's polygons, points, normals and bounds from an object in world
+// coordinates (its shades are the caller's): 0, 1 aborted, -1 memory.
+std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const ObjectRecord& object);
+// The shades of an entry's faces from the colours it holds.
+void ShadeSceneFaces(std::int16_t window, SceneObject* entry, const double sunDirection[3]);
 void ComputeFaceShades(std::int16_t window, const ObjectRecord* object, SceneObject* entry,
                        const double sunDirection[3]);
 void ComputeFaceNormals(SceneObject* entry);

@@ -1,4 +1,5 @@
 #include "display/hiddenlines.h"
+#include "display/instancesceneentries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,7 +325,8 @@ int TestSegment(const EdgeSegment& seg) {
   const bool solid = (gRun->options & kHiddenTransparentSolid) != 0;
   Candidates(seg, xMin, xMax, yMin, yMax, zMin);
   for (ScenePolygon* p : gRun->candidates) {
-    if (p->face == seg.face && p->owner->key == seg.object) continue;
+    // Its own face (the parts of an instance share their object's key).
+    if (p->face == seg.face && p->owner->key == seg.object && (!seg.source || p->owner == seg.source->owner)) continue;
     if (!solid && (p->flags & kPolyTransparent)) continue;
     bool bothInside = false;
     const std::int16_t r = SegmentEndsOnPolygon(p, seg.start, seg.end, &bothInside);
@@ -366,11 +368,25 @@ std::int16_t CollectOpenShapeSegments() {
   for (; gRun->openShapeObject <= *w.project.lastObject; ++gRun->openShapeObject) {
     const std::int32_t index = gRun->openShapeObject;
     const ObjectRecord& o = w.project.objects[index];
-    if (o.lastFace < 0 || o.symbol) continue;
+    if (o.lastFace < 0 && !o.symbol) continue;
     if (GetObjectAttributeShort(&o, MakeAttributeTag("OATR")) & kObjectGhosted) continue;
     if (ObjectLayerState(window, index) != 1) continue;
     const std::size_t first = gRun->stack.size();
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    if (o.symbol) {
+      // An instance's open outlines, in their colours (a negative face carries it).
+      bool pushed = true;
+      EmitInstanceSceneLines(window, index, [&](const ModelPoint& start, const ModelPoint& end, std::int16_t colour) {
+        ModelPoint a = start, b = end;
+        ProjectToView(window, &a);
+        ProjectToView(window, &b);
+        if (!pushed || !ClipSegmentToView(window, &a, &b)) return;
+        a.y = -a.y, b.y = -b.y;
+        pushed = Push(EdgeSegment{a, b, static_cast<std::int16_t>(index), static_cast<std::int16_t>(-std::max<std::int16_t>(colour, 1)),
+                                  nullptr, LastPolygon()});
+      });
+      if (!pushed) return 1;
+    }
+    for (std::int32_t f = 0; f <= o.lastFace && !o.symbol; ++f) {
       const std::int32_t outline = o.faces[f].firstOutline;
       if (outline < 0) continue;
       const std::int32_t s0 = o.outlines[outline].firstSegment;

@@ -227,6 +227,13 @@ std::int16_t SplitAlongCrossings(ScenePolygon* polygon, std::int16_t toClipPoint
 
 void ReloadScenePoints(std::int16_t window, SceneObject* entry) {
   if (entry->key < 0) return;
+  if (entry->partNumber > 0) {
+    // An instance's part keeps its own placed points.
+    std::copy_n(entry->worldPoints.begin(), std::min(entry->points.size(), entry->worldPoints.size()),
+                entry->points.begin());
+    RestoreExtraPoints(entry);
+    return;
+  }
   const WindowRecord& w = gWindowRecords[window];
   if (!w.project.lastObject || entry->key > *w.project.lastObject) return;
   const ObjectRecord& o = w.project.objects[entry->key];

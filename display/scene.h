@@ -99,8 +99,11 @@ struct SceneObject {
   double bounds[6] = {};  // x min, x max, y min, y max, z min, z max (world)
   double previousBounds[6] = {};
   std::int16_t savedLastExtraPoint = -1;
+  // A symbol instance: a head entry (part 0, no polygons) and, along nextPart, one
+  // entry per plain object of its level, numbered in walk order from 1.
   std::int32_t nextPart = -1;
   std::int32_t partNumber = -1;
+  std::vector<ModelPoint> worldPoints;  // a part's points before projection
   std::int16_t openEdges = 0;
   std::uint8_t transparent = 0;  // the object's OATR transparency at the build
 

@@ -203,6 +203,7 @@ void FreeFaceArrays(SceneObject* entry) {
   FreeExtraPoints(entry, 1);
   ReleaseSpareClipPoints(entry);
   std::vector<ModelPoint>().swap(entry->points);
+  std::vector<ModelPoint>().swap(entry->worldPoints);
   std::vector<FacePlane>().swap(entry->facePlanes);
   std::vector<ModelPoint>().swap(entry->faceNormals);
   std::vector<FaceShade>().swap(entry->faceShades);

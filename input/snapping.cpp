@@ -143,25 +143,23 @@ struct EdgeHit {
 };
 
 // The two ends of segment s of o in view coordinates (false when behind the eye).
-bool ViewEnds(std::int16_t slot, const ObjectRecord& o, std::int32_t a, std::int32_t b, ModelPoint* p, ModelPoint* q) {
-  *p = o.points[a];
-  *q = o.points[b];
+bool ViewEndsOf(std::int16_t slot, const ModelPoint& A, const ModelPoint& B, ModelPoint* p, ModelPoint* q) {
+  *p = A;
+  *q = B;
   if (gWindowRecords[slot].projectionKind & kPerspective) return ClipProjectSegment(slot, p, q, nullptr, nullptr) != 0;
   ProjectToView(slot, p);
   ProjectToView(slot, q);
   return true;
 }
 
-// The world point at fraction t of the edge (a, b) whose view ends are p, q.
-ModelPoint WorldAtFraction(std::int16_t slot, const ObjectRecord& o, std::int32_t a, std::int32_t b,
-                           const ModelPoint& p, const ModelPoint& q, double t) {
+// The world point at fraction t of the edge (A, B) whose view ends are p, q.
+ModelPoint WorldAlong(std::int16_t slot, const ModelPoint& A, const ModelPoint& B, const ModelPoint& p,
+                      const ModelPoint& q, double t) {
   if (gWindowRecords[slot].projectionKind & kPerspective) {
     ModelPoint view{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t};
     ViewToWorldAtDepth(slot, &view, 1);
     return view;
   }
-  const ModelPoint& A = o.points[a];
-  const ModelPoint& B = o.points[b];
   return {A.x + (B.x - A.x) * t, A.y + (B.y - A.y) * t, A.z + (B.z - A.z) * t};
 }
 
@@ -369,6 +367,79 @@ void SnapFacePlane(WindowRecord* window) {
   if (segment >= 0) FacePlaneFromSegment(o, segment);
 }
 
+namespace {
+
+// The crossing nearest the cursor of the world edge (A, B) with the other shown edges,
+// plain ones and those inside instances. The plain segment skipSegment of skipObject
+// (and its mate) is the edge itself; inside instances the edge itself has the same ends.
+std::int16_t SnapToEdgeCrossing(std::int16_t slot, std::int32_t h, std::int32_t v, const ModelPoint* cursorView,
+                                const ModelPoint& A, const ModelPoint& B, std::int32_t skipObject,
+                                std::int32_t skipSegment, std::int32_t skipMate, std::int16_t tolerance,
+                                ModelPoint* out, std::int32_t* otherSegment) {
+  const WindowRecord& w = gWindowRecords[slot];
+  // The tolerance in view units: as many pixels across.
+  ModelPoint zero{0, 0, 0}, across{0, 0, 0};
+  WindowToViewPoint(slot, 0, 0, &zero);
+  WindowToViewPoint(slot, tolerance, 0, &across);
+  double best = std::fabs(across.x - zero.x);
+  ModelPoint p1, q1;
+  if (!ViewEndsOf(slot, A, B, &p1, &q1)) return 0;
+  const bool extended = ExtendedIntersections(gWindowRecords[slot]) != 0;
+  bool any = false;
+  auto consider = [&](const ModelPoint& A2, const ModelPoint& B2, std::int32_t other) {
+    ModelPoint p2, q2;
+    if (!ViewEndsOf(slot, A2, B2, &p2, &q2)) return;
+    if (p2.x == q2.x && p2.y == q2.y) return;
+    double x = 0, y = 0;
+    if (!IntersectSegments2D(p1.x, p1.y, q1.x, q1.y, p2.x, p2.y, q2.x, q2.y, 0.0001, &x, &y, 2)) return;
+    if (!extended) {
+      constexpr double e = 0.0001;
+      auto within = [&](const ModelPoint& p, const ModelPoint& q) {
+        return x >= std::min(p.x, q.x) - e && x <= std::max(p.x, q.x) + e && y >= std::min(p.y, q.y) - e &&
+               y <= std::max(p.y, q.y) + e;
+      };
+      if (!within(p1, q1) || !within(p2, q2)) return;
+    }
+    const double d = std::hypot(x - cursorView->x, y - cursorView->y);
+    if (d >= best) return;
+    const ModelPoint w1 = WorldAlong(slot, A, B, p1, q1, FractionAlong(p1, q1, x, y));
+    const ModelPoint w2 = WorldAlong(slot, A2, B2, p2, q2, FractionAlong(p2, q2, x, y));
+    const double c1[3] = {w1.x, w1.y, w1.z}, c2[3] = {w2.x, w2.y, w2.z};
+    // Edges that only cross on the screen do not meet.
+    if (!PointsCoincide(c1, c2)) return;
+    best = d;
+    *out = w1;
+    if (otherSegment) *otherSegment = other;
+    any = true;
+  };
+  auto same = [](const ModelPoint& a, const ModelPoint& b) {
+    const double c1[3] = {a.x, a.y, a.z}, c2[3] = {b.x, b.y, b.z};
+    return PointsCoincide(c1, c2);
+  };
+  for (std::int32_t i = 0; i <= std::min(LastObject(w), w.lastProjection); ++i) {
+    const ProjectionRecord* r = CachedProjection(slot, i);
+    if (!r) continue;
+    if (!extended && !NearRect(r->bounds, h, v, tolerance)) continue;
+    const ObjectRecord& o = w.project.objects[i];
+    if (o.symbol) {
+      if (i == gSnapExcludedObject) continue;
+      ForEachInstanceEdge(slot, i, [&](const ModelPoint& A2, const ModelPoint& B2) {
+        if ((same(A, A2) && same(B, B2)) || (same(A, B2) && same(B, A2))) return;
+        consider(A2, B2, -1);
+      });
+      continue;
+    }
+    if (!Snapable(w, i)) continue;
+    ForEachEdge(o, r, false, [&](std::int32_t s, std::int32_t a, std::int32_t b) {
+      if (i == skipObject && (s == skipSegment || s == skipMate)) return;
+      consider(o.points[a], o.points[b], i == skipObject ? s : -1);
+    });
+  }
+  return any ? 1 : 0;
+}
+
+}  // namespace
+
 std::int16_t SnapToIntersection(std::int16_t slot, std::int32_t h, std::int32_t v, const ModelPoint* cursorView,
                                 std::int32_t object, std::int32_t segment, std::int16_t tolerance,
                                 ModelPoint* out, std::int32_t* otherSegment) {
@@ -381,50 +452,8 @@ std::int16_t SnapToIntersection(std::int16_t slot, std::int32_t h, std::int32_t 
   if (foundNext < 0 || foundNext > found.lastSegment) return 0;
   const std::int32_t fa = found.segments[segment].startPoint, fb = found.segments[foundNext].startPoint;
   if (fa < 0 || fb < 0 || fa > found.lastPoint || fb > found.lastPoint) return 0;
-  // The tolerance in view units: as many pixels across.
-  ModelPoint zero{0, 0, 0}, across{0, 0, 0};
-  WindowToViewPoint(slot, 0, 0, &zero);
-  WindowToViewPoint(slot, tolerance, 0, &across);
-  double best = std::fabs(across.x - zero.x);
-  ModelPoint p1, q1;
-  if (!ViewEnds(slot, found, fa, fb, &p1, &q1)) return 0;
-  const bool extended = ExtendedIntersections(gWindowRecords[slot]) != 0;
-  const std::int32_t foundMate = found.segments[segment].mate;
-  bool any = false;
-  for (std::int32_t i = 0; i <= std::min(LastObject(w), w.lastProjection); ++i) {
-    const ProjectionRecord* r = CachedProjection(slot, i);
-    if (!r || !Snapable(w, i)) continue;
-    if (!extended && !NearRect(r->bounds, h, v, tolerance)) continue;
-    const ObjectRecord& o = w.project.objects[i];
-    ForEachEdge(o, r, false, [&](std::int32_t s, std::int32_t a, std::int32_t b) {
-      if (i == object && (s == segment || s == foundMate)) return;
-      ModelPoint p2, q2;
-      if (!ViewEnds(slot, o, a, b, &p2, &q2)) return;
-      if (p2.x == q2.x && p2.y == q2.y) return;
-      double x = 0, y = 0;
-      if (!IntersectSegments2D(p1.x, p1.y, q1.x, q1.y, p2.x, p2.y, q2.x, q2.y, 0.0001, &x, &y, 2)) return;
-      if (!extended) {
-        constexpr double e = 0.0001;
-        auto within = [&](const ModelPoint& p, const ModelPoint& q) {
-          return x >= std::min(p.x, q.x) - e && x <= std::max(p.x, q.x) + e && y >= std::min(p.y, q.y) - e &&
-                 y <= std::max(p.y, q.y) + e;
-        };
-        if (!within(p1, q1) || !within(p2, q2)) return;
-      }
-      const double d = std::hypot(x - cursorView->x, y - cursorView->y);
-      if (d >= best) return;
-      const ModelPoint w1 = WorldAtFraction(slot, found, fa, fb, p1, q1, FractionAlong(p1, q1, x, y));
-      const ModelPoint w2 = WorldAtFraction(slot, o, a, b, p2, q2, FractionAlong(p2, q2, x, y));
-      const double c1[3] = {w1.x, w1.y, w1.z}, c2[3] = {w2.x, w2.y, w2.z};
-      // Edges that only cross on the screen do not meet.
-      if (!PointsCoincide(c1, c2)) return;
-      best = d;
-      *out = w1;
-      if (otherSegment) *otherSegment = i == object ? s : -1;
-      any = true;
-    });
-  }
-  return any ? 1 : 0;
+  return SnapToEdgeCrossing(slot, h, v, cursorView, found.points[fa], found.points[fb], object, segment,
+                            found.segments[segment].mate, tolerance, out, otherSegment);
 }
 
 void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint* view, ModelPoint* point,
@@ -525,9 +554,13 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     }
     if (instanceHit) {
       bool atStart = false;
-      snapped = mode <= 5 && EdgeModeSnap(slot, mode, view, inside.start, inside.end,
-                                          EdgeFoot{inside.fx, inside.fy, inside.ax, inside.ay, inside.bx, inside.by},
-                                          &snap, &atStart);
+      if (mode <= 5)
+        snapped = EdgeModeSnap(slot, mode, view, inside.start, inside.end,
+                               EdgeFoot{inside.fx, inside.fy, inside.ax, inside.ay, inside.bx, inside.by}, &snap,
+                               &atStart);
+      else
+        snapped = SnapToEdgeCrossing(slot, h, v, view, inside.start, inside.end, -1, -1, -1, tolerance, &snap,
+                                     nullptr) != 0;
     } else if (hit.object >= 0) {
       const ObjectRecord& o = w.project.objects[hit.object];
       object = hit.object, entity = hit.segment, kind = kPreHighlightSegment;

@@ -69,7 +69,7 @@ std::int16_t ComposeInstanceScene(std::int16_t window, std::int32_t object, std:
     if (target < 0 || !walk.Visible(item)) return 0;
     // Mirrored placements turn the faces over while they are composed.
     if (item.mirrored && r->flipObject) r->flipObject(item.object);
-    const std::int16_t built = r->buildEntry(window, target, item.object, viewData);
+    const std::int16_t built = r->buildEntry(window, target, item.object, item.level, viewData);
     if (item.mirrored && r->flipObject) r->flipObject(item.object);
     return built;
   });
@@ -85,7 +85,7 @@ std::int16_t RefreshInstanceScene(std::int16_t window, std::int32_t object, std:
   return walk.Walk(true, true, [&](const InstanceWalkItem& item) -> std::int16_t {
     if (!SceneObjectHasFaces(item.object)) return 0;
     if (++number < from || *cursor < 0) return 0;
-    if (walk.Visible(item)) r->takeEntryData(window, *cursor, item.object, full, viewData);
+    if (walk.Visible(item)) r->takeEntryData(window, *cursor, item.object, item.level, full, viewData);
     *cursor = r->nextEntry(*cursor);
     return 0;
   });
@@ -98,7 +98,7 @@ std::int16_t AttributeInstanceScene(std::int16_t window, std::int32_t object, st
   const InstanceSceneRoutines* r = walk.r;
   return walk.Walk(false, true, [&](const InstanceWalkItem& item) -> std::int16_t {
     if (!SceneObjectHasFaces(item.object) || *cursor < 0) return 0;
-    if (walk.Visible(item)) r->attributeEntry(window, *cursor, item.object, viewData);
+    if (walk.Visible(item)) r->attributeEntry(window, *cursor, item.object, item.level, viewData);
     *cursor = r->nextEntry(*cursor);
     return 0;
   });
@@ -112,7 +112,7 @@ std::int16_t FindInstanceSceneObject(std::int16_t window, std::int32_t object, s
   std::int32_t counter = 0;
   const std::int16_t found = walk.Walk(true, true, [&](const InstanceWalkItem& item) -> std::int16_t {
     if (!SceneObjectHasFaces(item.object) || ++counter != number) return 0;
-    r->takeEntryData(window, entry, item.object, true, viewData);
+    r->takeEntryData(window, entry, item.object, item.level, true, viewData);
     return 2;
   });
   return found == 2 ? 1 : 0;
@@ -181,7 +181,7 @@ std::int16_t EmitInstanceLines(std::int16_t window, std::int32_t object) {
   if (!walk.outer.symbol) return kInstanceBadReference;
   return walk.Walk(true, false, [&](const InstanceWalkItem& item) -> std::int16_t {
     if (!walk.r || !walk.r->emitLine) return 0;
-    ForEachOpenOutlineSegment(item.object, [&](std::int32_t s) { walk.r->emitLine(window, item.object, s); });
+    ForEachOpenOutlineSegment(item.object, [&](std::int32_t s) { walk.r->emitLine(window, item.object, item.level, s); });
     return 0;
   });
 }

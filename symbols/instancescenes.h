@@ -7,28 +7,31 @@
 #include <cstdint>
 
 struct ObjectRecord;
+struct SymbolLevel;
 
 // What the scene composer does with one object; entries are its chain's indices.
 struct InstanceSceneRoutines {
-  // Builds or refreshes the entry's polygons from the object in world coordinates:
-  // 0, 1 when the user aborted, -1 when no entry could be had.
-  std::int16_t (*buildEntry)(std::int16_t window, std::int32_t entry, const ObjectRecord* object, void* viewData);
+  // Builds or refreshes the entry's polygons from the object in world coordinates
+  // (level: the one it belongs to): 0, 1 when the user aborted, -1 when no entry could be had.
+  std::int16_t (*buildEntry)(std::int16_t window, std::int32_t entry, const ObjectRecord* object,
+                             const SymbolLevel* level, void* viewData);
   // A new entry after the last for the outer object's object of that number; -1 none.
   std::int32_t (*appendEntry)(std::int16_t window, std::int32_t outer, std::int32_t number);
   std::int32_t (*nextEntry)(std::int32_t entry);  // -1 at the end
   std::int32_t (*entryNumber)(std::int32_t entry);
   bool (*entryHasPolygons)(std::int32_t entry);
   // Takes the object's data into the entry (full: its polygons and attributes too).
-  void (*takeEntryData)(std::int16_t window, std::int32_t entry, const ObjectRecord* object, bool full,
-                        void* viewData);
-  void (*attributeEntry)(std::int16_t window, std::int32_t entry, const ObjectRecord* object, void* viewData);
+  void (*takeEntryData)(std::int16_t window, std::int32_t entry, const ObjectRecord* object,
+                        const SymbolLevel* level, bool full, void* viewData);
+  void (*attributeEntry)(std::int16_t window, std::int32_t entry, const ObjectRecord* object,
+                         const SymbolLevel* level, void* viewData);
   // Releases the entry's polygons (their size leaves the scene's total).
   void (*releaseEntry)(std::int32_t entry);
   bool (*layerVisible)(std::int16_t window, std::int16_t layer);
   // Turns a decomposed object's faces over (twice puts it back).
   void (*flipObject)(ObjectRecord* object);
-  // One segment of an open outline for the line list.
-  void (*emitLine)(std::int16_t window, const ObjectRecord* object, std::int32_t segment);
+  // One segment of an open outline for the line list (the object in world coordinates).
+  void (*emitLine)(std::int16_t window, const ObjectRecord* object, const SymbolLevel* level, std::int32_t segment);
 };
 // The composer's routines; the walks do nothing without them.
 extern const InstanceSceneRoutines* gInstanceSceneRoutines;

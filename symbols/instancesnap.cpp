@@ -110,58 +110,74 @@ std::int16_t SnapToInstanceVertex(std::int16_t window, std::int32_t object, std:
   return found;
 }
 
-std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
-                                   bool anyPosition, double* best, InstanceSegmentHit* hit) {
+namespace {
+
+// Every shown edge of the instance once (a segment and its mate are one edge), with
+// the walk item and projection part it belongs to and its two point numbers.
+template <class Visit>
+std::int16_t VisitInstanceEdges(std::int16_t window, std::int32_t object, Visit visit) {
   const ObjectRecord& o = gWindowRecords[window].project.objects[object];
   if (!InstanceSnaps(window, o)) return 0;
   const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
   const bool backfaces = SnapBackfacesHidden(window);
-  std::int16_t found = 0;
   std::vector<std::uint8_t> visited;
-  const std::int16_t result =
-      VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
-        const ObjectRecord& d = *item.object;
-        if (d.text || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
-        if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
-        // Each edge once: a segment and its mate are one edge.
-        visited.assign(static_cast<std::size_t>(d.lastSegment + 1), 0);
-        for (std::int32_t outline = 0; outline <= d.lastOutline; ++outline) {
-          const OutlineRecord& ol = d.outlines[outline];
-          if (backfaces && part.faceBits && ol.face >= 0 && FaceBitSet(&part, ol.face)) continue;
-          const std::int32_t first = ol.firstSegment;
-          if (first < 0 || first > d.lastSegment) continue;
-          std::int32_t s = first;
-          for (std::int32_t steps = 0; steps <= d.lastSegment; ++steps) {
-            const std::int32_t next = d.segments[s].next;
-            if (next < 0 || next > d.lastSegment) break;
-            if (!visited[static_cast<std::size_t>(s)]) {
-              visited[static_cast<std::size_t>(s)] = 1;
-              const std::int32_t mate = d.segments[s].mate;
-              if (mate >= 0 && mate <= d.lastSegment) visited[static_cast<std::size_t>(mate)] = 1;
-              const std::int32_t a = d.segments[s].startPoint, b = d.segments[next].startPoint;
-              if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) {
-                const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
-                const double bx = part.points[2 * b], by = part.points[2 * b + 1];
-                double fx = 0, fy = 0, dist = 0;
-                const bool zero = ax == bx && ay == by;
-                const std::int16_t near =
-                    zero ? 0
-                         : (anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist)
-                                        : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist));
-                if (near && dist < *best) {
-                  *best = dist;
-                  *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by};
-                  found = 1;
-                }
-              }
-            }
-            s = next;
-            if (s == first) break;
-          }
+  return VisitInstanceProjection(window, object, false, [&](const InstanceWalkItem& item, const ProjectionRecord& part) {
+    const ObjectRecord& d = *item.object;
+    if (d.text || d.lastSegment < 0 || part.lastPoint < d.lastPoint) return std::int16_t{0};
+    if (!item.box && !DefinitionObjectSnaps(window, definitionLayers, item.level, d.layer)) return std::int16_t{0};
+    visited.assign(static_cast<std::size_t>(d.lastSegment + 1), 0);
+    for (std::int32_t outline = 0; outline <= d.lastOutline; ++outline) {
+      const OutlineRecord& ol = d.outlines[outline];
+      if (backfaces && part.faceBits && ol.face >= 0 && FaceBitSet(&part, ol.face)) continue;
+      const std::int32_t first = ol.firstSegment;
+      if (first < 0 || first > d.lastSegment) continue;
+      std::int32_t s = first;
+      for (std::int32_t steps = 0; steps <= d.lastSegment; ++steps) {
+        const std::int32_t next = d.segments[s].next;
+        if (next < 0 || next > d.lastSegment) break;
+        if (!visited[static_cast<std::size_t>(s)]) {
+          visited[static_cast<std::size_t>(s)] = 1;
+          const std::int32_t mate = d.segments[s].mate;
+          if (mate >= 0 && mate <= d.lastSegment) visited[static_cast<std::size_t>(mate)] = 1;
+          const std::int32_t a = d.segments[s].startPoint, b = d.segments[next].startPoint;
+          if (a >= 0 && a <= d.lastPoint && b >= 0 && b <= d.lastPoint) visit(item, part, a, b);
         }
-        return std::int16_t{0};
+        s = next;
+        if (s == first) break;
+      }
+    }
+    return std::int16_t{0};
+  });
+}
+
+}  // namespace
+
+std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
+                                   bool anyPosition, double* best, InstanceSegmentHit* hit) {
+  std::int16_t found = 0;
+  const std::int16_t result = VisitInstanceEdges(
+      window, object, [&](const InstanceWalkItem& item, const ProjectionRecord& part, std::int32_t a, std::int32_t b) {
+        const double ax = part.points[2 * a], ay = part.points[2 * a + 1];
+        const double bx = part.points[2 * b], by = part.points[2 * b + 1];
+        if (ax == bx && ay == by) return;
+        double fx = 0, fy = 0, dist = 0;
+        const std::int16_t near = anyPosition ? ProjectPointOnLine2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist)
+                                              : ProjectPointOnSegment2D(h, v, ax, ay, bx, by, *best, &fx, &fy, &dist);
+        if (near && dist < *best) {
+          *best = dist;
+          *hit = InstanceSegmentHit{WorldPointOf(item, a), WorldPointOf(item, b), fx, fy, ax, ay, bx, by};
+          found = 1;
+        }
       });
   return result < 0 && result != -2 ? -1 : found;
+}
+
+void ForEachInstanceEdge(std::int16_t window, std::int32_t object,
+                         const std::function<void(const ModelPoint&, const ModelPoint&)>& visit) {
+  VisitInstanceEdges(window, object,
+                     [&](const InstanceWalkItem& item, const ProjectionRecord&, std::int32_t a, std::int32_t b) {
+                       visit(WorldPointOf(item, a), WorldPointOf(item, b));
+                     });
 }
 
 std::int16_t SnapToInstanceFace(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "model/points.h"
 
@@ -29,6 +30,10 @@ struct InstanceSegmentHit {
 // when the scratch marks cannot be had. anyPosition measures to the edge's line.
 std::int16_t SnapToInstanceSegment(std::int16_t window, std::int32_t object, std::int32_t h, std::int32_t v,
                                    bool anyPosition, double* best, InstanceSegmentHit* hit);
+
+// Every edge SnapToInstanceSegment considers, by its world ends.
+void ForEachInstanceEdge(std::int16_t window, std::int32_t object,
+                         const std::function<void(const ModelPoint&, const ModelPoint&)>& visit);
 
 // The face of a shown definition object under the cursor (inside its first outline,
 // outside its holes) whose depth at the cursor's view point is greater than *depth:

@@ -1,9 +1,15 @@
 // The scene walks of symbol instances against a recording stand-in of the scene
 // composer: depth-first numbers, refreshes from a later number, layers hidden and
 // shown, mirrored objects turned over only while composed, closed libraries.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "display/compose.h"
+#include "display/instancesceneentries.h"
+#include "display/scene.h"
+#include "display/scenememory.h"
+#include "materials/attributes.h"
 #include "model/layers.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancescenes.h"
@@ -29,7 +35,7 @@ struct SceneRecorder {
 };
 SceneRecorder* gSceneRecorder = nullptr;
 
-std::int16_t RecordBuild(std::int16_t, std::int32_t entry, const ObjectRecord* o, void*) {
+std::int16_t RecordBuild(std::int16_t, std::int32_t entry, const ObjectRecord* o, const SymbolLevel*, void*) {
   SceneRecordEntry& e = gSceneRecorder->entries[static_cast<std::size_t>(entry)];
   e.polygons = true;
   e.firstPoint = o->points[0];
@@ -45,11 +51,11 @@ std::int32_t RecordNext(std::int32_t entry) {
 }
 std::int32_t RecordNumber(std::int32_t entry) { return gSceneRecorder->entries[static_cast<std::size_t>(entry)].number; }
 bool RecordHasPolygons(std::int32_t entry) { return gSceneRecorder->entries[static_cast<std::size_t>(entry)].polygons; }
-void RecordTake(std::int16_t, std::int32_t entry, const ObjectRecord*, bool, void*) {
+void RecordTake(std::int16_t, std::int32_t entry, const ObjectRecord*, const SymbolLevel*, bool, void*) {
   ++gSceneRecorder->entries[static_cast<std::size_t>(entry)].taken;
   gSceneRecorder->taken.push_back(RecordNumber(entry));
 }
-void RecordAttribute(std::int16_t, std::int32_t, const ObjectRecord*, void*) { ++gSceneRecorder->attributes; }
+void RecordAttribute(std::int16_t, std::int32_t, const ObjectRecord*, const SymbolLevel*, void*) { ++gSceneRecorder->attributes; }
 void RecordRelease(std::int32_t entry) { gSceneRecorder->entries[static_cast<std::size_t>(entry)].polygons = false; }
 bool RecordLayerVisible(std::int16_t, std::int16_t layer) { return layer != gSceneRecorder->hiddenLayer; }
 void RecordFlip(ObjectRecord*) { ++gSceneRecorder->flips; }
@@ -200,6 +206,152 @@ TEST_F(InstanceScenes, MirroredObjectsTurnOverWhileComposedAndClosedLibrariesAdd
   std::int32_t lines = 0;
   EXPECT_EQ(CountInstanceLines(kSlot, closed, &lines), kInstanceNoLibrary);
   EXPECT_EQ(lines, 0);
+}
+
+
+// The scene composer itself: an instance's parts hold its definition's faces where
+// the instance places them.
+class InstanceSceneComposer : public InstanceScenes {
+ protected:
+  void SetUp() override {
+    InstanceScenes::SetUp();
+    window().displayMode = kDisplayHiddenLine;
+    window().drawingRect = Rect{0, 0, 256, 256};
+    const double everything[4] = {-5000, -5000, 5000, 5000};
+    std::copy_n(everything, 4, window().viewRect);
+  }
+  void TearDown() override {
+    if (window().sceneState) FreeHiddenScene(window().sceneState);
+    InstanceScenes::TearDown();
+  }
+
+  // Composes the window's hidden-line scene: the first points' world bounds
+  // (x min, y min, z min) of the instance's parts by number, polygons per part.
+  struct Part {
+    std::int32_t number;
+    std::int32_t polygons;
+    ModelPoint low;
+    ModelPoint outwardAtHighX;  // the normal of the face at the greatest x
+  };
+  std::vector<Part> Compose(std::int32_t instance) {
+    MakeSceneCurrent(kSlot);
+    EXPECT_NE(gScene, nullptr);
+    if (!gScene) return {};
+    EXPECT_EQ(ComposeScene(kSlot, 1, 0, 0, 0), 0);
+    std::vector<Part> parts;
+    const std::int32_t head = FindSceneObject(instance);
+    EXPECT_GE(head, 0);
+    if (head < 0) return parts;
+    EXPECT_EQ(gScene->object(head)->lastPolygon, -1);
+    for (std::int32_t i = gScene->object(head)->nextPart, guard = 0; i >= 0 && guard < 100; ++guard) {
+      const SceneObject* e = gScene->object(i);
+      EXPECT_EQ(e->key, instance);
+      Part part{e->partNumber, CountObjectPolygons(e), {e->bounds[0], e->bounds[2], e->bounds[4]}, {}};
+      double highest = -1e300;
+      for (std::int32_t j = 0; j <= e->lastPolygon; ++j) {
+        const ScenePolygon* p = e->polygon(j);
+        if (p->lastVertex < 0 || p->faceSlot < 0) continue;
+        double x = 0;
+        for (std::int16_t k = 0; k <= p->lastVertex; ++k) x += e->worldPoints[static_cast<std::size_t>(p->ring[static_cast<std::size_t>(k)].point)].x;
+        x /= p->lastVertex + 1;
+        if (x > highest) highest = x, part.outwardAtHighX = e->faceNormals[static_cast<std::size_t>(p->faceSlot)];
+      }
+      parts.push_back(part);
+      i = e->nextPart;
+    }
+    return parts;
+  }
+};
+
+TEST_F(InstanceSceneComposer, PartsHoldTheDefinitionsFacesPlacedByTheInstance) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(false);
+  object(top).symbol->offset = {5, 0, 0};
+  std::vector<Part> parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  // Top's cube, Middle's cube, Leaf's cube, each where every instance above puts it.
+  const ModelPoint low[3] = {{5, 0, 20}, {5, 1000, 10}, {105, 1000, 0}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(parts[k].number, static_cast<std::int32_t>(k + 1));
+    EXPECT_GT(parts[k].polygons, 0) << k;
+    EXPECT_NEAR(parts[k].low.x, low[k].x, 1e-9) << k;
+    EXPECT_NEAR(parts[k].low.y, low[k].y, 1e-9) << k;
+    EXPECT_NEAR(parts[k].low.z, low[k].z, 1e-9) << k;
+  }
+  // The depth list holds the parts' polygons.
+  std::int32_t listed = 0;
+  for (const ScenePolygon* p = gScene->head->next; p != gScene->tail; p = p->next) listed += p->owner->key == top;
+  EXPECT_GT(listed, 0);
+
+  // Mirrored: the cubes' faces still point out.
+  object(top).symbol->scale = {-1, 1, 1};
+  MarkObjectChanged(&object(top).changeWord, 1, 255);
+  parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_NEAR(parts[0].low.x, 4, 1e-9);
+  for (const Part& part : parts) EXPECT_GT(part.outwardAtHighX.x, 0.5) << part.number;
+
+}
+
+TEST_F(InstanceSceneComposer, HiddenDefinitionLayersLeaveTheirPartsOutUntilShown) {
+  BuildTwoDeep();
+  const std::int32_t top = PlaceTop(true);
+  const std::int16_t hidden = FindLayerByName(window().layers, "Hidden");
+  ASSERT_GE(hidden, 0);
+  std::vector<Part> parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_GT(parts[2].polygons, 0);
+  window().layers->layers[hidden].flags &= static_cast<std::int16_t>(~kLayerVisible);
+  parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_GT(parts[0].polygons, 0);
+  EXPECT_EQ(parts[2].polygons, 0);
+  window().layers->layers[hidden].flags |= kLayerVisible;
+  parts = Compose(top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_GT(parts[2].polygons, 0);
+  EXPECT_NEAR(parts[2].low.x, 100, 1e-9);
+}
+
+TEST_F(InstanceSceneComposer, AnInstanceOfAClosedLibraryAddsNothing) {
+  BuildTwoDeep();
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Gone.qlb", "Top", &ref), 0);
+  const std::int32_t closed = AddInstance(kSlot, ref, 0);
+  EXPECT_TRUE(Compose(closed).empty());
+}
+
+
+TEST_F(InstanceSceneComposer, OpenOutlinesInsideAnInstanceReachTheLineList) {
+  const std::int16_t lib = NewLibrary("Scene.qlb");
+  ClearWindowModel(kScratchProjectSlot);
+  const std::int32_t k = fixturehelp::NewObject(kScratchProjectSlot, 1, 1, 3, 3);
+  ObjectRecord& open = object(k, kScratchProjectSlot);
+  open.points[0] = {0, 0, 0}, open.points[1] = {1, 0, 0}, open.points[2] = {1, 1, 0};
+  open.lastPoint = 2;
+  AddFace(open, {0, 1, 2});
+  open.segments[0].previous = -1;
+  open.segments[2].next = -1;
+  WriteLevel(lib, -1, 0, "Open");
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Scene.qlb", "Open", &ref), 0);
+  const std::int32_t i = AddInstance(kSlot, ref, 0);
+  object(i).symbol->offset = {0, 0, 7};
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+  std::vector<std::pair<ModelPoint, ModelPoint>> lines;
+  ASSERT_EQ(EmitInstanceSceneLines(kSlot, i, [&](const ModelPoint& a, const ModelPoint& b, std::int16_t colour) {
+              EXPECT_GE(colour, 1);
+              lines.emplace_back(a, b);
+            }),
+            0);
+  // Two segments: the open end has no next point.
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].first.z, 7, 1e-9);
+  EXPECT_NEAR(lines[1].second.x, 1, 1e-9);
+  EXPECT_NEAR(lines[1].second.y, 1, 1e-9);
+  EXPECT_NEAR(lines[1].second.z, 7, 1e-9);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "toolbox/resources.h"
 #include "toolbox/memory.h"
 #include "input/picking.h"
+#include "input/snapping.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/quickdraw.h"
@@ -328,6 +329,31 @@ TEST_F(InstanceViews, SnappingAndPickingReachInside) {
   EXPECT_GT(hiddenCount, 0);
   EXPECT_LT(hiddenCount, 8);
   window().modeOptions[2] &= ~1;
+}
+
+TEST_F(InstanceViews, IntersectionSnapFindsEdgesCrossingInsideInstances) {
+  BuildNest();
+  const std::int32_t a = Place("Views.qlb", "Cube", {10, 0, 0});
+  Place("Views.qlb", "Cube", {10.5, -0.5, 0});
+  FitWindow(9, -2, 12, 2);
+  Redraw();
+  // The first cube's edge along x at y 0 meets the second's along y at x 10.5; the
+  // cursor a little off that crossing, on the first edge.
+  const ProjectionRecord& r = window().projections[a];
+  Point local{static_cast<std::int16_t>((r.points[0] + r.points[2]) / 2 + 2),
+              static_cast<std::int16_t>((r.points[1] + r.points[3]) / 2)};
+  ModelPoint view{}, world{};
+  WindowToViewPoint(kSlot, local.h, local.v, &view);
+  view.z = 0;
+  world = view;
+  SetPort(window().window);
+  LocalToGlobal(&local);
+  window().objectSnap = 6;
+  SnapToObjects(kSlot, local.h, local.v, &view, &world, nullptr);
+  EXPECT_NEAR(world.x, 10.5, 1e-6);
+  EXPECT_NEAR(world.y, 0, 1e-6);
+  EXPECT_TRUE(std::fabs(world.z) < 1e-6 || std::fabs(world.z - 1) < 1e-6) << world.z;
+  window().objectSnap = 0;
 }
 
 TEST_F(InstanceViews, PickingSelectByAndLayerMarksSeeTheDefinition) {
