@@ -1,6 +1,8 @@
 #include "materials/stylelistdialogs.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "files/stringlists.h"
@@ -37,6 +39,20 @@ constexpr std::int16_t kSelectStyleDialog = 8047;
 constexpr std::int16_t kSelectGrid = 4;
 
 std::string gStyleDialogMessage;
+
+constexpr std::int16_t kNamedListMessageList = 1060;
+constexpr std::int16_t kMaterialMessages = 8041;
+constexpr std::int16_t kMaterialCategoryKind = 12;
+constexpr std::int16_t kMaterialUnsafeName = 13;
+constexpr std::int16_t kStyleKindList = 8040;
+constexpr std::int16_t kStyleKindIndex = 22;
+
+// Alert 172 (OK) with the text.
+void ShowMaterialAlert(const char* text) {
+  SetAlertText(text);
+  ShowAlert(172, 1);
+  EmptyParamTexts();
+}
 
 // The colour table's contents without its palette handle.
 struct StyleDialogColours {
@@ -113,6 +129,42 @@ void SelectStyleAt(std::int16_t slot, std::int16_t position) {
 }
 
 }  // namespace
+
+void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandler) {
+  gPreviewDialogFilter = filter;
+  gPreviewPollHook = itemHandler;
+  gPreviewInterrupt = 0;
+  gPreviewRestart = 0;
+}
+
+bool CheckMaterialName(std::string* name, bool category) {
+  if (!name) return false;
+  if (category) {
+    bool unsafe = !name->empty() && (*name)[0] == '.';
+    for (const char ch : *name) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') unsafe = true;
+    }
+    if (unsafe) {
+      char text[512];
+      std::snprintf(text, sizeof text, "%s", GetIndCString(kMaterialMessages, kMaterialUnsafeName));
+      std::string format = text;
+      std::snprintf(text, sizeof text, format.c_str(), name->c_str());
+      ShowMaterialAlert(text);
+      return false;
+    }
+    const std::string extension = ".qmt";
+    const bool has = name->size() >= extension.size() &&
+                     strcasecmp(name->c_str() + name->size() - extension.size(), extension.c_str()) == 0;
+    if (!has) *name += extension;
+  }
+  if (name->size() > static_cast<std::size_t>(kNamedItemNameLimit)) {
+    ShowNamedListMessage(0, kNamedListMessageList, 1, category ? kMaterialMessages : kStyleKindList,
+                         category ? kMaterialCategoryKind : kStyleKindIndex, "31", nullptr);
+    return false;
+  }
+  return true;
+}
 
 void SetStyleDialogMessage(const char* text) { gStyleDialogMessage = text ? text : ""; }
 

@@ -7,6 +7,7 @@
 
 #include "model/windows.h"
 #include "model/namedlists.h"
+#include "materials/stylelistdialogs.h"
 #include "render/lightdialogs.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
@@ -529,6 +530,69 @@ TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsT
     EXPECT_EQ(e->cubeFaces[k][0], k + 1) << k;
     EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.1f * static_cast<float>(k + 1));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Names typed for material categories and materials: what stands, what it becomes
+// and what the user is told.
+TEST_F(StyleListDialogTest, MaterialNamesAreCheckedAndCategoriesGetTheirExtension) {
+  struct Case {
+    const char* typed;
+    bool category;
+    const char* stands;  // null: refused
+    std::int32_t alert;  // 0 none
+    const char* message;
+  };
+  const std::string long32(32, 'm');
+  const std::string long28(28, 'c');
+  const Case cases[] = {
+      {"Metals", true, "Metals.qmt", 0, nullptr},
+      {"Woods.QMT", true, "Woods.QMT", 0, nullptr},
+      {"a/b", true, nullptr, 172, "The Category Name \"a/b\" Cannot Begin With \".\" Nor Hold \":\", \"/\", \"\\\" Or Control Characters."},
+      {"a\\b", true, nullptr, 172, nullptr},
+      {"Disk:Woods", true, nullptr, 172, nullptr},
+      {".hidden", true, nullptr, 172, nullptr},
+      {"tab\there", true, nullptr, 172, nullptr},
+      {long28.c_str(), true, nullptr, 2000, "The Category name is too long.  It must have less than 31 characters."},
+      {long32.c_str(), false, nullptr, 2000,
+       "The Surface Style name is too long.  It must have less than 31 characters."},
+      {"Brushed/Steel", false, "Brushed/Steel", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string message;
+    dialogtest::Script script;
+    if (c.alert)
+      script.Add(c.alert, [&](win32::HWND alert) {
+        message = dialogtest::ItemText(alert, 2);
+        host::headless::PressKey(win32::VK_RETURN);
+      });
+    script.Install();
+    std::string name = c.typed;
+    const bool stands = CheckMaterialName(&name, c.category);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(stands, c.stands != nullptr);
+    if (c.stands) EXPECT_EQ(name, c.stands);
+    if (c.message) EXPECT_EQ(message, c.message);
+  }
+}
+
+TEST_F(StyleListDialogTest, RenderDialogHooksAreInstalledWithAFreshPreviewState) {
+  gPreviewInterrupt = 2;
+  gPreviewRestart = 1;
+  const PreviewPollHook handler = [](std::int16_t, std::int16_t) -> std::uint8_t { return 0; };
+  InstallRenderDialogHooks(SelectSurfaceStyleFilter, handler);
+  EXPECT_EQ(gPreviewDialogFilter, &SelectSurfaceStyleFilter);
+  EXPECT_EQ(gPreviewPollHook, handler);
+  EXPECT_EQ(gPreviewInterrupt, 0);
+  EXPECT_EQ(gPreviewRestart, 0);
+  InstallRenderDialogHooks(nullptr, nullptr);
+  EXPECT_EQ(gPreviewPollHook, nullptr);
 }
 
 }  // namespace
