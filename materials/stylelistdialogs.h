@@ -33,3 +33,16 @@ void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandl
 // gets the material file extension; any name longer than 31 characters is
 // refused. Refusals are told to the user; true when the (completed) name stands.
 bool CheckMaterialName(std::string* name, bool category);
+
+// Predefined Material (8046): browses the material library's categories and
+// applies a material to the style Surface Style Parameters edits (result 1),
+// else 0. A changed category is written when another is chosen and at the end.
+win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                            win32::LPARAM lParam);
+std::int16_t MaterialDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t act);
+void EnableMaterialDialogItems(DialogPtr dialog);
+// The category pop-up's choice (an index into the category table).
+void ChooseMaterialCategory(DialogPtr dialog, std::int16_t category);
+// A material of the strip by its position in the category's order.
+void SelectMaterialAt(DialogPtr dialog, std::int16_t position);
