@@ -102,6 +102,26 @@ std::int16_t GrowCategories() {
   return 0;
 }
 
+// A category without materials at the end of the table; reports a failed growth.
+std::int16_t AppendMaterialCategory(const char* name) {
+  if (GrowCategories() != 0) {
+    ReportMemoryError(-1, gMaterialCategoryLast + 2);
+    return -1;
+  }
+  MaterialCategory& c = gMaterialCategories[++gMaterialCategoryLast];
+  c.flags = 0;
+  std::memset(c.fileName, 0, sizeof c.fileName);
+  std::strncpy(c.fileName, name, kMaterialNameSize - 1);
+  InitNamedList(&c.materials, kSurfaceStyleItemSize, nullptr);
+  InstallSurfaceStyleCallbacks(&c.materials);
+  return 0;
+}
+
+void SortMaterialCategories() {
+  std::sort(gMaterialCategories, gMaterialCategories + gMaterialCategoryLast + 1,
+            [](const MaterialCategory& a, const MaterialCategory& b) { return std::strcmp(a.fileName, b.fileName) < 0; });
+}
+
 }  // namespace
 
 void ClearMaterialCategories() {
@@ -142,20 +162,18 @@ std::int16_t FindMaterialsFolder(std::int16_t start) {
     }
     // A name that does not fit the entry is not listed.
     if (!HasMaterialExtension(name) || std::strlen(name) >= kMaterialNameSize) continue;
-    if (GrowCategories() != 0) {
-      ReportMemoryError(-1, gMaterialCategoryLast + 2);
-      return -1;
-    }
-    MaterialCategory& c = gMaterialCategories[++gMaterialCategoryLast];
-    c.flags = 0;
-    std::memset(c.fileName, 0, sizeof c.fileName);
-    std::strncpy(c.fileName, name, kMaterialNameSize - 1);
-    InitNamedList(&c.materials, kSurfaceStyleItemSize, nullptr);
-    InstallSurfaceStyleCallbacks(&c.materials);
+    if (AppendMaterialCategory(name) != 0) return -1;
   }
-  std::sort(gMaterialCategories, gMaterialCategories + gMaterialCategoryLast + 1,
-            [](const MaterialCategory& a, const MaterialCategory& b) { return std::strcmp(a.fileName, b.fileName) < 0; });
+  SortMaterialCategories();
   return 0;
+}
+
+std::int16_t AddMaterialCategory(const char* fileName) {
+  if (AppendMaterialCategory(fileName) != 0) return -1;
+  SortMaterialCategories();
+  for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i)
+    if (std::strcmp(gMaterialCategories[i].fileName, fileName) == 0) return i;
+  return -1;
 }
 
 std::int16_t ReadMaterialStream(std::FILE* stream, NamedList* list, std::int16_t* units) {

@@ -1,9 +1,13 @@
 #include "materials/stylelistdialogs.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "files/stringlists.h"
+#include "materials/materialfiles.h"
+#include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
@@ -11,6 +15,8 @@
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "shell/startup.h"
+#include "tools/options/namedialogs.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/shapes.h"
@@ -37,6 +43,20 @@ constexpr std::int16_t kSelectStyleDialog = 8047;
 constexpr std::int16_t kSelectGrid = 4;
 
 std::string gStyleDialogMessage;
+
+constexpr std::int16_t kNamedListMessageList = 1060;
+constexpr std::int16_t kMaterialMessages = 8041;
+constexpr std::int16_t kMaterialCategoryKind = 12;
+constexpr std::int16_t kMaterialUnsafeName = 13;
+constexpr std::int16_t kStyleKindList = 8040;
+constexpr std::int16_t kStyleKindIndex = 22;
+
+// Alert 172 (OK) with the text.
+void ShowMaterialAlert(const char* text) {
+  SetAlertText(text);
+  ShowAlert(172, 1);
+  EmptyParamTexts();
+}
 
 // The colour table's contents without its palette handle.
 struct StyleDialogColours {
@@ -113,6 +133,42 @@ void SelectStyleAt(std::int16_t slot, std::int16_t position) {
 }
 
 }  // namespace
+
+void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandler) {
+  gPreviewDialogFilter = filter;
+  gPreviewPollHook = itemHandler;
+  gPreviewInterrupt = 0;
+  gPreviewRestart = 0;
+}
+
+bool CheckMaterialName(std::string* name, bool category) {
+  if (!name) return false;
+  if (category) {
+    bool unsafe = !name->empty() && (*name)[0] == '.';
+    for (const char ch : *name) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') unsafe = true;
+    }
+    if (unsafe) {
+      char text[512];
+      std::snprintf(text, sizeof text, "%s", GetIndCString(kMaterialMessages, kMaterialUnsafeName));
+      std::string format = text;
+      std::snprintf(text, sizeof text, format.c_str(), name->c_str());
+      ShowMaterialAlert(text);
+      return false;
+    }
+    const std::string extension = ".qmt";
+    const bool has = name->size() >= extension.size() &&
+                     strcasecmp(name->c_str() + name->size() - extension.size(), extension.c_str()) == 0;
+    if (!has) *name += extension;
+  }
+  if (name->size() > static_cast<std::size_t>(kNamedItemNameLimit)) {
+    ShowNamedListMessage(0, kNamedListMessageList, 1, category ? kMaterialMessages : kStyleKindList,
+                         category ? kMaterialCategoryKind : kStyleKindIndex, "31", nullptr);
+    return false;
+  }
+  return true;
+}
 
 void SetStyleDialogMessage(const char* text) { gStyleDialogMessage = text ? text : ""; }
 
@@ -346,4 +402,301 @@ std::int16_t SelectSurfaceStyleFilter(DialogPtr dialog, EventRecord* event, std:
   InvalidateDialogItem(dialog, kSelectGrid);
   if (item) *item = -1;
   return 1;
+}
+
+// ---- Predefined Material ----
+
+namespace {
+
+constexpr std::int16_t kMaterialApply = 1;
+constexpr std::int16_t kMaterialCategoryItem = 8;
+constexpr std::int16_t kMaterialNewCategory = 9;
+constexpr std::int16_t kMaterialStrip = 10;
+constexpr std::int16_t kMaterialRename = 12;
+constexpr std::int16_t kMaterialSaveAs = 14;
+constexpr std::int16_t kMaterialName = 17;
+constexpr std::int16_t kMaterialSort = 18;
+constexpr std::int16_t kMaterialDelete = 11;
+constexpr std::int16_t kMaterialPrompts = 8043;
+constexpr std::int16_t kMaterialStep = 69;  // pixels a swatch
+
+struct MaterialEdit {
+  bool open = false;
+  std::int16_t category = -1;
+  std::int16_t selection = -1;  // position in the category's user order
+  std::int16_t scroll = 0;
+};
+MaterialEdit gMaterialEdit;
+
+MaterialCategory* CurrentMaterialCategory() {
+  const std::int16_t c = gMaterialEdit.category;
+  return c >= 0 && c <= gMaterialCategoryLast ? &gMaterialCategories[c] : nullptr;
+}
+
+SurfaceStyle* SelectedMaterial() {
+  MaterialCategory* c = CurrentMaterialCategory();
+  if (!c || gMaterialEdit.selection < 0) return nullptr;
+  const std::int16_t index = NamedItemAtPosition(&c->materials, gMaterialEdit.selection);
+  return index < 0 ? nullptr : reinterpret_cast<SurfaceStyle*>(NamedItemAt(&c->materials, index));
+}
+
+// The position of the category's current material, -1 none.
+std::int16_t CurrentMaterialPosition(MaterialCategory* c) {
+  if (!c) return -1;
+  NamedList* l = &c->materials;
+  for (std::int16_t p = 0; p < CountNamedItems(l); ++p)
+    if (NamedItemAtPosition(l, p) == l->currentItem) return p;
+  return CountNamedItems(l) > 0 ? 0 : -1;
+}
+
+// A changed category is written before it is left.
+void WriteChangedMaterialCategory(MaterialCategory* c) {
+  if (!c || !(c->flags & 1)) return;
+  if (WriteMaterialFile(c) == 0) c->flags &= ~1u;
+}
+
+void ShowMaterialState(DialogPtr d) {
+  MaterialCategory* c = CurrentMaterialCategory();
+  SetDialogText(d, kMaterialCategoryItem, c ? c->fileName : "");
+  const SurfaceStyle* s = SelectedMaterial();
+  SetDialogText(d, kMaterialName, s ? s->header.name : "");
+  InvalidateDialogItem(d, kMaterialStrip);
+}
+
+// A name unused by the other materials of the category (or categories), told
+// with the message when used.
+bool MaterialNameUnused(const std::string& name, bool category, std::int16_t except) {
+  bool used = false;
+  if (category) {
+    for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i)
+      if (name == gMaterialCategories[i].fileName) used = true;
+  } else if (MaterialCategory* c = CurrentMaterialCategory()) {
+    for (std::int16_t p = 0; p < CountNamedItems(&c->materials); ++p) {
+      const std::int16_t index = NamedItemAtPosition(&c->materials, p);
+      if (index != except && name == NamedItemAt(&c->materials, index)->name) used = true;
+    }
+  }
+  if (!used) return true;
+  char text[512];
+  std::snprintf(text, sizeof text, "%s", GetIndCString(kMaterialMessages, category ? 5 : 4));
+  const std::string format = text;
+  std::snprintf(text, sizeof text, format.c_str(), name.c_str());
+  ShowMaterialAlert(text);
+  return false;
+}
+
+void TrimMaterialName(std::string* name) {
+  const std::size_t first = name->find_first_not_of(' ');
+  const std::size_t last = name->find_last_not_of(' ');
+  *name = first == std::string::npos ? std::string() : name->substr(first, last - first + 1);
+}
+
+// Asks for a name with the prompt of list 8043; false when cancelled, empty or refused.
+bool AskMaterialName(std::int16_t prompt, const std::string& proposal, bool category, std::string* name) {
+  if (!AskPromptedName(GetIndCString(kMaterialPrompts, prompt), proposal.c_str(), name)) return false;
+  TrimMaterialName(name);
+  return !name->empty() && CheckMaterialName(name, category);
+}
+
+// Unlinks the material and moves the list's last item into its slot, so that
+// the slots stay packed; the links, first, last and current follow the move.
+void RemoveMaterial(NamedList* l, std::int16_t index) {
+  if (index < 0 || index > l->lastIndex) return;
+  const std::int16_t next = NamedItemAt(l, index)->next, previous = NamedItemAt(l, index)->previous;
+  RelinkNamedItem(l, index, -1, kRelinkUnlinkFirst);
+  if (l->currentItem == index || l->currentItem < 0) l->currentItem = next >= 0 ? next : previous;
+  ReleaseSurfaceStyle(NamedItemAt(l, index));
+  const std::int16_t last = l->lastIndex;
+  if (index != last) {
+    std::memcpy(NamedItemAt(l, index), NamedItemAt(l, last), static_cast<std::size_t>(l->itemSize));
+    NamedItemHeader* moved = NamedItemAt(l, index);
+    if (moved->previous >= 0) NamedItemAt(l, moved->previous)->next = index;
+    if (moved->next >= 0) NamedItemAt(l, moved->next)->previous = index;
+    if (l->firstItem == last) l->firstItem = index;
+    if (l->lastItem == last) l->lastItem = index;
+    if (l->currentItem == last) l->currentItem = index;
+  }
+  --l->lastIndex;
+}
+
+void FinishMaterialDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
+  WriteChangedMaterialCategory(CurrentMaterialCategory());
+  for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i) DisposeNamedList(&gMaterialCategories[i].materials);
+  gMaterialEdit = MaterialEdit{};
+  InstallRenderDialogHooks(nullptr, nullptr);
+  SetDialogResult(FindDialogLevel(d), result);
+  EndDialogOnItem(d, item);
+}
+
+}  // namespace
+
+void EnableMaterialDialogItems(DialogPtr d) {
+  const bool writable = !gMaterialsFolderReadOnly;
+  const bool selected = SelectedMaterial() != nullptr;
+  StylesEnable(d, kMaterialNewCategory, writable);
+  StylesEnable(d, kMaterialSaveAs, writable && CurrentMaterialCategory() != nullptr);
+  for (std::int16_t item : {kMaterialSort, kMaterialDelete, kMaterialRename}) StylesEnable(d, item, writable && selected);
+  StylesEnable(d, kMaterialApply, selected);
+}
+
+void ChooseMaterialCategory(DialogPtr d, std::int16_t category) {
+  if (!gMaterialEdit.open || category < 0 || category > gMaterialCategoryLast) return;
+  if (category != gMaterialEdit.category) {
+    WriteChangedMaterialCategory(CurrentMaterialCategory());
+    gMaterialEdit.category = category;
+    gMaterialEdit.selection = -1;
+    gMaterialEdit.scroll = 0;
+    if (ReadMaterialFile(&gMaterialCategories[category]) == 0)
+      gMaterialEdit.selection = CurrentMaterialPosition(&gMaterialCategories[category]);
+  }
+  EnableMaterialDialogItems(d);
+  ShowMaterialState(d);
+}
+
+void SelectMaterialAt(DialogPtr d, std::int16_t position) {
+  MaterialCategory* c = CurrentMaterialCategory();
+  if (!c || position < 0 || position >= CountNamedItems(&c->materials)) return;
+  gMaterialEdit.selection = position;
+  c->materials.currentItem = NamedItemAtPosition(&c->materials, position);
+  EnableMaterialDialogItems(d);
+  ShowMaterialState(d);
+}
+
+std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t) {
+  (void)item;
+  return 0;
+}
+
+std::int16_t MaterialDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what != mouseDown || !gMaterialEdit.open) return 0;
+  Rect r{};
+  GetDialogItemRect(dialog, kMaterialStrip, &r);
+  const Point p = DialogEventPoint(dialog, event);
+  if (p.h < r.left || p.h >= r.right || p.v < r.top || p.v >= r.bottom) return 0;
+  SelectMaterialAt(dialog, static_cast<std::int16_t>(gMaterialEdit.scroll + (p.h - r.left) / kMaterialStep));
+  if (item) *item = -1;
+  return 1;
+}
+
+win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                            win32::LPARAM) {
+  switch (message) {
+    case win32::WM_INITDIALOG: {
+      gMaterialEdit = MaterialEdit{};
+      const std::int16_t slot = gCurrentWindow;
+      if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || FindMaterialsFolder(0) != 0) {
+        FinishMaterialDialog(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      gMaterialEdit.open = true;
+      if (gMaterialCategoryLast >= 0) {
+        gMaterialEdit.category = 0;
+        if (ReadMaterialFile(&gMaterialCategories[0]) != 0) {
+          FinishMaterialDialog(dialog, cancel, 0);
+          return win32::TRUE;
+        }
+        gMaterialEdit.selection = CurrentMaterialPosition(&gMaterialCategories[0]);
+        if (gMaterialEdit.selection >= 6) gMaterialEdit.scroll = static_cast<std::int16_t>(gMaterialEdit.selection - 5);
+      }
+      gMaterialsFolderReadOnly = TestScratchFolderWritable(gMaterialsFolder) != 0 ? 1 : 0;
+      EnableMaterialDialogItems(dialog);
+      ShowMaterialState(dialog);
+      PositionDialog(dialog);
+      InstallRenderDialogHooks(MaterialDialogFilter, DoMaterialDialogItem);
+      return win32::TRUE;
+    }
+    case win32::WM_COMMAND: {
+      if (gDialogOpening || !gMaterialEdit.open) return win32::TRUE;
+      const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+      MaterialCategory* c = CurrentMaterialCategory();
+      switch (item) {
+        case kMaterialApply: {
+          SurfaceStyle* m = SelectedMaterial();
+          if (!m) break;
+          if (gEditedSurfaceStyle) CopySurfaceStyle(m, gEditedSurfaceStyle, 0);
+          FinishMaterialDialog(dialog, ok, 1);
+          return win32::TRUE;
+        }
+        case cancel:
+          FinishMaterialDialog(dialog, cancel, 0);
+          return win32::TRUE;
+        case kMaterialNewCategory: {
+          if (gMaterialsFolderReadOnly) break;
+          std::string name;
+          if (!AskMaterialName(5, std::string(GetIndCString(kMaterialPrompts, 6)) + ".qmt", true, &name)) break;
+          if (!MaterialNameUnused(name, true, -1)) break;
+          if (c) {
+            WriteChangedMaterialCategory(c);
+            DisposeNamedList(&c->materials);
+          }
+          const std::int16_t added = AddMaterialCategory(name.c_str());
+          if (added < 0) break;
+          gMaterialCategories[added].flags |= 1;
+          gMaterialEdit.category = added;
+          gMaterialEdit.selection = -1;
+          gMaterialEdit.scroll = 0;
+          break;
+        }
+        case kMaterialRename: {
+          SurfaceStyle* m = SelectedMaterial();
+          if (!m || gMaterialsFolderReadOnly) break;
+          std::string name;
+          if (!AskMaterialName(4, m->header.name, false, &name)) break;
+          const std::int16_t index = NamedItemAtPosition(&c->materials, gMaterialEdit.selection);
+          if (!MaterialNameUnused(name, false, index)) break;
+          std::memset(m->header.name, 0, sizeof m->header.name);
+          std::memcpy(m->header.name, name.c_str(), name.size());
+          c->flags |= 1;
+          break;
+        }
+        case kMaterialSaveAs: {
+          if (!c || gMaterialsFolderReadOnly) break;
+          std::string name;
+          if (!AskMaterialName(4, gEditedSurfaceStyle ? gEditedSurfaceStyle->header.name : "", false, &name)) break;
+          if (!MaterialNameUnused(name, false, -1)) break;
+          const std::int16_t index = AddSurfaceStyle(nullptr, &c->materials);
+          if (index < 0) break;
+          auto* m = reinterpret_cast<SurfaceStyle*>(NamedItemAt(&c->materials, index));
+          if (gEditedSurfaceStyle) CopySurfaceStyle(gEditedSurfaceStyle, m, 0);
+          std::memset(m->header.name, 0, sizeof m->header.name);
+          std::memcpy(m->header.name, name.c_str(), name.size());
+          c->flags |= 1;
+          if (gMaterialEdit.selection < 0) gMaterialEdit.selection = 0;
+          break;
+        }
+        case kMaterialDelete: {
+          SurfaceStyle* m = SelectedMaterial();
+          if (!m || gMaterialsFolderReadOnly) break;
+          char text[512];
+          std::snprintf(text, sizeof text, GetIndCString(8042, 5), m->header.name);
+          SetAlertText(text);
+          const std::int16_t answer = ShowAlert(173, 1);
+          EmptyParamTexts();
+          if (answer != ok) break;
+          RemoveMaterial(&c->materials, NamedItemAtPosition(&c->materials, gMaterialEdit.selection));
+          gMaterialEdit.selection = CurrentMaterialPosition(c);
+          c->flags |= 1;
+          break;
+        }
+        case kMaterialSort: {
+          if (!SelectedMaterial() || gMaterialsFolderReadOnly) break;
+          const std::int16_t current = NamedItemAtPosition(&c->materials, gMaterialEdit.selection);
+          SortNamedList(&c->materials);
+          c->materials.currentItem = current;
+          gMaterialEdit.selection = CurrentMaterialPosition(c);
+          c->flags |= 1;
+          break;
+        }
+        default:
+          return win32::TRUE;
+      }
+      EnableMaterialDialogItems(dialog);
+      ShowMaterialState(dialog);
+      return win32::TRUE;
+    }
+    default:
+      return win32::FALSE;
+  }
 }

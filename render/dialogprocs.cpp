@@ -16,6 +16,10 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
       p = SelectSurfaceStyleDialogProc;
       f = SelectSurfaceStyleFilter;
       break;
+    case 8046:
+      p = PredefinedMaterialDialogProc;
+      f = MaterialDialogFilter;
+      break;
     case 8007:
       p = EnvironmentMapsDialogProc;
       f = EnvironmentMapsFilter;

@@ -1,5 +1,6 @@
 #include "render/renderscene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "display/images.h"
 #include "files/stringlists.h"
 #include "kernel/shaderlib.h"
+#include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
@@ -28,6 +30,7 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "render/shadingroutines.h"
 #include "shell/progress.h"
 #include "toolbox/dialogs.h"
 #include "ui/busy.h"
@@ -437,17 +440,78 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
 
+// An environment the shading routines evaluate in a direction instead of a map:
+// the environment layer's shader with a cubic, spherical or (solid shaders) a
+// three-dimensional lookup.
+void SetEnvironmentEvaluation(EnvironmentSettings& e, std::int16_t mode) {
+  ShaderLayer& layer = e.environment;
+  ShaderTableEntry* entry = nullptr;
+  if (GetShaderEntry(layer.component, layer.kind, &entry) < 0 || !entry || !entry->evaluate) return;
+  const bool image = layer.kind == 3;
+  if (image && ResolveImageFile(layer.parameters, kMapBackgroundImage) != 0) return;
+  // A spherical image turns by the angle its fifth parameter holds; the
+  // instance is made with that parameter at 2.
+  const bool turned = image && mode == 3 && entry->count > 4;
+  std::int32_t at = 0;
+  for (int i = 0; turned && i < 4; ++i) at += entry->sizes[i];
+  const bool real = turned && entry->types[4] == kLiParamReal;
+  std::uint8_t kept[4] = {};
+  gEnvSphereOffset = 0;
+  if (turned) {
+    std::memcpy(kept, layer.parameters + at, sizeof kept);
+    float angle = 0;
+    std::int32_t whole = 0;
+    if (real)
+      std::memcpy(&angle, kept, sizeof angle);
+    else
+      std::memcpy(&whole, kept, sizeof whole), angle = static_cast<float>(whole);
+    gEnvSphereOffset = static_cast<float>(angle / (2 * kPi));
+    const float two = 2;
+    const std::int32_t twoWhole = 2;
+    if (real)
+      std::memcpy(layer.parameters + at, &two, sizeof two);
+    else
+      std::memcpy(layer.parameters + at, &twoWhole, sizeof twoWhole);
+  }
+  LiDeleteBackground(gEnvironmentBackground);
+  gEnvironmentBackground = nullptr;
+  const std::int16_t saved = gCurrentWindow;
+  gCurrentWindow = gRenderWindowSlot;
+  SetKernelLayerInstance(&layer, reinterpret_cast<LiShaderInstance**>(&gEnvironmentBackground));
+  gCurrentWindow = saved;
+  if (turned) std::memcpy(layer.parameters + at, kept, sizeof kept);
+  if (!gEnvironmentBackground) {
+    gEnvSphereOffset = 0;
+    return;
+  }
+  gEnvEvaluate = entry->evaluate;
+  gEnvParameters = gEnvironmentBackground->parameters;
+  gEnvLookup = (entry->flags & 1) ? PlaneLookup : mode == 1 ? CubeFaceLookup : SphereLookup;
+  if (entry->prepare) {
+    int width = 0, height = 0;
+    double aspect = 1, scale = 1;
+    LiGetImageSize(&width, &height, &aspect, &scale);
+    LiSetImageSize(1, 1, 1, 1);
+    entry->prepare(gEnvParameters);
+    LiSetImageSize(width, height, aspect, scale);
+  }
+}
+
 // The environment map of a LumenField render with reflections: a cube from six
-// images, or rendered from the scene.
+// images, or rendered from the scene; or an environment shader the shading
+// routines evaluate, which reflection rays then see as their background.
 std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, RenderSceneCache& c, std::int16_t type) {
   gReflectionBackgroundSwitch = 0;
+  ClearEnvironmentLookup();
   if (!ReflectionsOn(w, type)) {
     LiSetEnvironmentMap(nullptr);
     return RenderErrorLatch(kLatchFatal, 0, 0);
   }
   const std::int16_t mode = w.renderSettings.reflectionMode;
   LiEnvironmentMap* map = c.environmentMap;
-  if (mode == 1 && e.environment.kind == 3) {
+  if (mode == 3 || (mode == 1 && e.environment.kind != 3)) {
+    SetEnvironmentEvaluation(e, mode);
+  } else if (mode == 1) {
     LiEnvironmentMap* current = nullptr;
     LiGetEnvironmentMap(&current);
     const bool rebuild = !map || (current && current != map) || (e.flags & kEnvironmentCubeStale) ||
@@ -474,8 +538,11 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
         faces[k] = LoadImagePixels(face, 1, average, 0, 3);
         ImageMapReference r;
         ReadImageMapReference(face, &r);
-        widths[k] = r.crop[3] - r.crop[1];
-        heights[k] = r.crop[2] - r.crop[0];
+        // An empty crop stands for the whole image, as the pixels were read.
+        const bool cropped = r.crop[0] >= 0 && r.crop[1] >= 0 && r.crop[2] <= r.height && r.crop[3] <= r.width &&
+                             r.crop[2] > r.crop[0] && r.crop[3] > r.crop[1];
+        widths[k] = cropped ? r.crop[3] - r.crop[1] : r.width;
+        heights[k] = cropped ? r.crop[2] - r.crop[0] : r.height;
         if (!faces[k]) complete = false;
       }
       LiEnvironmentMap* made = nullptr;
@@ -488,6 +555,10 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
       } else if (RenderErrorLatch(kLatchQuery, 0, 0) != kRenderStopped) {
         RenderErrorLatch(kLatchSet, 1002, 0);
       }
+    }
+    if (map) {
+      std::copy(e.faceIntensities, e.faceIntensities + 6, gEnvFaceScales);
+      gEnvEvaluate = TiledCubeEnvironmentColour;
     }
   } else if (mode == 2) {
     // The reflecting faces are the objects whose styles use the "environment" reflectance.
@@ -534,6 +605,8 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
       }
     }
   }
+  // Reflection rays see the environment only when there is one to evaluate.
+  if ((mode == 1 || mode == 3) && gEnvEvaluate) gReflectionBackgroundSwitch = 1;
   LiSetEnvironmentMap(map);
   c.environmentMap = map;
   if (mode == 2)

@@ -425,6 +425,9 @@ void EvaluateBackgroundAsEnvironment(const float direction[3]) {
   if (!gEnvEvaluate) return;
   const float xi = s.xi, yi = s.yi;
   const std::int32_t xp = s.xp, yp = s.yp;
+  // Reflection rays come here without EnvironmentColour: the tiled cube reads
+  // the direction from gEnvDirection.
+  std::memmove(gEnvDirection, direction, sizeof gEnvDirection);
   if (gEnvLookup) {
     float u = 0, v = 0;
     gEnvLookup(&u, &v, direction);

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/windows.h"
 #include "model/namedlists.h"
+#include "materials/materialfiles.h"
+#include "materials/shaderdialogs.h"
+#include "materials/shaderlayer.h"
+#include "materials/stylelistdialogs.h"
+#include "toolbox/files.h"
 #include "render/lightdialogs.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
@@ -529,6 +535,194 @@ TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsT
     EXPECT_EQ(e->cubeFaces[k][0], k + 1) << k;
     EXPECT_FLOAT_EQ(e->faceIntensities[k], 0.1f * static_cast<float>(k + 1));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Names typed for material categories and materials: what stands, what it becomes
+// and what the user is told.
+TEST_F(StyleListDialogTest, MaterialNamesAreCheckedAndCategoriesGetTheirExtension) {
+  struct Case {
+    const char* typed;
+    bool category;
+    const char* stands;  // null: refused
+    std::int32_t alert;  // 0 none
+    const char* message;
+  };
+  const std::string long32(32, 'm');
+  const std::string long28(28, 'c');
+  const Case cases[] = {
+      {"Metals", true, "Metals.qmt", 0, nullptr},
+      {"Woods.QMT", true, "Woods.QMT", 0, nullptr},
+      {"a/b", true, nullptr, 172, "The Category Name \"a/b\" Cannot Begin With \".\" Nor Hold \":\", \"/\", \"\\\" Or Control Characters."},
+      {"a\\b", true, nullptr, 172, nullptr},
+      {"Disk:Woods", true, nullptr, 172, nullptr},
+      {".hidden", true, nullptr, 172, nullptr},
+      {"tab\there", true, nullptr, 172, nullptr},
+      {long28.c_str(), true, nullptr, 2000, "The Category name is too long.  It must have less than 31 characters."},
+      {long32.c_str(), false, nullptr, 2000,
+       "The Surface Style name is too long.  It must have less than 31 characters."},
+      {"Brushed/Steel", false, "Brushed/Steel", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string message;
+    dialogtest::Script script;
+    if (c.alert)
+      script.Add(c.alert, [&](win32::HWND alert) {
+        message = dialogtest::ItemText(alert, 2);
+        host::headless::PressKey(win32::VK_RETURN);
+      });
+    script.Install();
+    std::string name = c.typed;
+    const bool stands = CheckMaterialName(&name, c.category);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(stands, c.stands != nullptr);
+    if (c.stands) EXPECT_EQ(name, c.stands);
+    if (c.message) EXPECT_EQ(message, c.message);
+  }
+}
+
+TEST_F(StyleListDialogTest, RenderDialogHooksAreInstalledWithAFreshPreviewState) {
+  gPreviewInterrupt = 2;
+  gPreviewRestart = 1;
+  const PreviewPollHook handler = [](std::int16_t, std::int16_t) -> std::uint8_t { return 0; };
+  InstallRenderDialogHooks(SelectSurfaceStyleFilter, handler);
+  EXPECT_EQ(gPreviewDialogFilter, &SelectSurfaceStyleFilter);
+  EXPECT_EQ(gPreviewPollHook, handler);
+  EXPECT_EQ(gPreviewInterrupt, 0);
+  EXPECT_EQ(gPreviewRestart, 0);
+  InstallRenderDialogHooks(nullptr, nullptr);
+  EXPECT_EQ(gPreviewPollHook, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Predefined Material in a scratch materials folder: categories and materials
+// made in one run are found in the next, a renamed material's category is
+// written when another category is chosen and a browsed one is not, and Apply
+// copies the material into the edited style.
+class MaterialDialogTest : public StyleListDialogTest {
+ protected:
+  void SetUp() override {
+    StyleListDialogTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("materials", &folder_));
+    ASSERT_EQ(GetWorkingDirNumber(folder_.c_str(), &gMaterialsFolder), noErr);
+    ASSERT_NE(AppendStyleRecord(Styles(), "Edited"), nullptr);
+    edited_ = reinterpret_cast<SurfaceStyle*>(NamedItemAt(Styles(), Styles()->lastIndex));
+    gEditedSurfaceStyle = edited_;
+  }
+  void TearDown() override {
+    gEditedSurfaceStyle = nullptr;
+    ClearMaterialCategories();
+    gMaterialsFolder = -1;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    StyleListDialogTest::TearDown();
+  }
+  static void TypeName(dialogtest::Script& script, const char* name) {
+    script.Add(2919, [name](win32::HWND d) {
+      SetDialogText(d, 4, name);
+      win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+    });
+  }
+  std::filesystem::file_time_type Written(const char* name) const {
+    return std::filesystem::last_write_time(folder_ + "/" + name);
+  }
+  void SetEditedColour(float red) { std::memcpy(edited_->colour.parameters, &red, sizeof red); }
+  float EditedColour() const {
+    float red = 0;
+    std::memcpy(&red, edited_->colour.parameters, sizeof red);
+    return red;
+  }
+  std::string folder_;
+  SurfaceStyle* edited_ = nullptr;
+};
+
+TEST_F(MaterialDialogTest, MaterialsAreSavedFoundRenamedAndApplied) {
+  dialogtest::Script first;
+  first.Add(8046, [](win32::HWND d) {
+    EXPECT_EQ(IsDialogButtonEnabled(d, 14), 0) << "Save As needs a category";
+    EXPECT_EQ(IsDialogButtonEnabled(d, 1), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 9, 0);
+  });
+  TypeName(first, "Metals");
+  first.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 8), "Metals.qmt");
+    SetEditedColour(0.25f);
+    win32::PostMessageA(d, win32::WM_COMMAND, 14, 0);
+  });
+  TypeName(first, "Chrome");
+  first.Add(8046, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "Chrome");
+    win32::PostMessageA(d, win32::WM_COMMAND, 9, 0);
+  });
+  TypeName(first, "Woods");
+  first.Add(8046, [&](win32::HWND d) {
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/Metals.qmt")) << "left for the new category";
+    SetEditedColour(0.75f);
+    win32::PostMessageA(d, win32::WM_COMMAND, 14, 0);
+  });
+  TypeName(first, "Oak");
+  first.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  EXPECT_EQ(Run(8046, first), 0);
+  ASSERT_TRUE(std::filesystem::exists(folder_ + "/Woods.qmt"));
+
+  const auto metals = Written("Metals.qmt");
+  const auto woods = Written("Woods.qmt");
+  SetEditedColour(0.5f);
+  dialogtest::Script second;
+  second.Add(8046, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 8), "Metals.qmt");
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "Chrome");
+    EXPECT_NE(IsDialogButtonEnabled(d, 12), 0);
+    win32::PostMessageA(d, win32::WM_COMMAND, 12, 0);
+  });
+  TypeName(second, "Steel");
+  second.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(Written("Metals.qmt"), metals) << "renaming alone writes nothing";
+    ChooseMaterialCategory(d, 1);
+    EXPECT_NE(Written("Metals.qmt"), metals) << "the renamed category is written when left";
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "Oak");
+    ChooseMaterialCategory(d, 0);
+    EXPECT_EQ(Written("Woods.qmt"), woods) << "a browsed category is not written";
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "Steel");
+    win32::PostMessageA(d, win32::WM_COMMAND, 1, 0);
+  });
+  EXPECT_EQ(Run(8046, second), 1);
+  EXPECT_EQ(EditedColour(), 0.25f);
+  EXPECT_STREQ(edited_->header.name, "Edited");
+}
+
+TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {
+  std::vector<std::string> messages;
+  auto dismiss = [&](win32::HWND alert) {
+    messages.push_back(dialogtest::ItemText(alert, 2));
+    host::headless::PressKey(win32::VK_RETURN);
+  };
+  dialogtest::Script script;
+  script.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 9, 0); });
+  TypeName(script, "../Metals");
+  script.Add(172, dismiss);
+  script.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 9, 0); });
+  TypeName(script, "Metals");
+  script.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 9, 0); });
+  TypeName(script, "Metals.qmt");
+  script.Add(172, dismiss);
+  script.Add(8046, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 8), "Metals.qmt");
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8046, script), 0);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], "The Category \"Metals.qmt\" Already Exists.  Please Choose A Unique Name.");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/../Metals.qmt"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "files/projectfile.h"
 #include "files/streams.h"
 #include "kernel/kernel.h"
+#include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/shaderlayer.h"
@@ -42,6 +43,8 @@
 #include "render/rendersettings.h"
 #include "render/memoryestimate.h"
 #include "render/scenecache.h"
+#include "render/shadingroutines.h"
+#include "render/renderrun.h"
 #include "shell/filerefs.h"
 #include "render_fixture.h"
 #include "tests/render/style_records.h"
@@ -260,8 +263,11 @@ class RenderSceneTest : public RenderTest {
 
   // An image map reference to the named file of the render data folder.
   static void PointAtImage(ShaderLayer* layer, const std::string& folder, const char* name) {
+    PointAtImage(layer->parameters, folder, name);
+  }
+  static void PointAtImage(std::uint8_t* reference, const std::string& folder, const char* name) {
     ImageMapReference r{};
-    ReadImageMapReference(layer->parameters, &r);
+    ReadImageMapReference(reference, &r);
     InitFileRef(&r.file);
     SetFileRefFolder(&r.file, win32::WindowsPath(folder).c_str());
     SetFileRefName(&r.file, name);
@@ -269,7 +275,41 @@ class RenderSceneTest : public RenderTest {
     r.type = kBmpFileType;
     r.width = r.height = 0;
     std::memset(r.crop, 0, sizeof r.crop);
-    WriteImageMapReference(r, layer->parameters);
+    WriteImageMapReference(r, reference);
+  }
+
+  // The fixture scene with reflections: the glass sphere turned chrome (the
+  // environment reflectance), the red plate a mirror, the bricks as an image
+  // background and an environment of the six face images in the given mode.
+  static void ReflectingScene(std::int16_t mode) {
+    NamedList* styles = W().surfaceStyles;
+    SurfaceStyle* sphere = nullptr;
+    SurfaceStyle* plate = nullptr;
+    for (std::int16_t i = 0; i <= styles->lastIndex; ++i) {
+      auto* s = reinterpret_cast<SurfaceStyle*>(NamedItemAt(styles, i));
+      const std::string name = s->header.name;
+      if (name == "Glass") sphere = s;
+      if (name == "Red") plate = s;
+    }
+    ASSERT_TRUE(sphere && plate);
+    SetLayer(&sphere->reflectance, 1, "environment");
+    const float chrome[4] = {0.05f, 0.1f, 0.8f, 0.9f};  // ambient, diffuse, specular, environment
+    std::memcpy(sphere->reflectance.parameters, chrome, sizeof chrome);
+    std::int16_t version = 0;
+    GetShaderParameterVersion(2, 0, &version);
+    ASSERT_EQ(InitShaderLayer(&sphere->transparency, 2, 0, version), 0);
+    SetLayer(&plate->reflectance, 1, "mirror");
+    EnvironmentSettings* e = WindowEnvironment(kSlot);
+    ASSERT_NE(e, nullptr);
+    SetLayer(&e->background, kShaderBackground, "image");
+    PointAtImage(&e->background, "", "bricks.bmp");
+    for (int f = 0; f < 6; ++f) {
+      const std::string face = "face" + std::to_string(f) + ".bmp";
+      PointAtImage(e->cubeFaces[f], "", face.c_str());
+    }
+    e->faceIntensities[4] = 0.5f;  // the sky face tiles twice
+    W().renderSettings.flags |= kRenderReflections;
+    W().renderSettings.reflectionMode = mode;
   }
 
   // The scene of the golden images, as the fixture project holds it; the image
@@ -450,6 +490,79 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
     for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
     RecordedErrors().clear();
     ExpectGolden(c.name);
+  }
+}
+
+// Full Raytrace with an image background, a chrome sphere and a mirror in a
+// cubic environment of six BMP faces, and the cone light's glow.
+TEST_F(RenderSceneTest, TheReflectingSceneRendersAsItsGoldenImage) {
+  OpenScene();
+  ASSERT_NO_FATAL_FAILURE(ReflectingScene(1));
+  W().renderSettings.lumenFieldType = 6;
+  LwSeedRandom(1);
+  LwMakeRandomTable(100);
+  EXPECT_EQ(Render(true), 0);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
+  RecordedErrors().clear();
+  ExpectGolden("environment");
+  // The render leaves no environment behind.
+  EXPECT_EQ(gEnvEvaluate, nullptr);
+  EXPECT_EQ(gEnvLookup, nullptr);
+  EXPECT_EQ(gReflectionBackgroundSwitch, 0);
+}
+
+// What the preparation gives the shading routines for each environment, and
+// that the end of the render takes it back.
+TEST_F(RenderSceneTest, ThePreparationSetsTheEnvironmentOfTheShadingRoutines) {
+  OpenScene();
+  ASSERT_NO_FATAL_FAILURE(ReflectingScene(1));
+  W().renderSettings.lumenFieldType = 4;
+  EnvironmentSettings* e = WindowEnvironment(kSlot);
+  struct Case {
+    const char* name;
+    std::int16_t mode;
+    const char* kind;  // the environment layer; null keeps the face images
+    EnvironmentLookupProc lookup;
+    bool tiled;
+    std::uint8_t reflectionsSeeIt;
+  };
+  const Case cases[] = {
+      {"cubic images", 1, nullptr, nullptr, true, 1},
+      {"cubic shader", 1, "graduated", CubeFaceLookup, false, 1},
+      {"spherical shader", 3, "graduated", SphereLookup, false, 1},
+      {"solid shader", 3, "clouds", PlaneLookup, false, 1},
+      {"spherical image", 3, "image", SphereLookup, false, 1},
+      {"rendered", 2, nullptr, nullptr, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    W().renderSettings.reflectionMode = c.mode;
+    if (c.kind) {
+      SetLayer(&e->environment, kShaderEnvironment, c.kind);
+      if (std::strcmp(c.kind, "image") == 0) PointAtImage(&e->environment, "", "bricks.bmp");
+    }
+    Rect area = W().drawingRect;
+    ASSERT_EQ(PrepareRenderScene(kSlot, 1, &area, 1), 0);
+    EXPECT_EQ(gEnvLookup, c.lookup);
+    EXPECT_EQ(gReflectionBackgroundSwitch, c.reflectionsSeeIt);
+    if (c.tiled) {
+      EXPECT_EQ(gEnvEvaluate, &TiledCubeEnvironmentColour);
+      EXPECT_EQ(gEnvFaceScales[4], 0.5f);
+      EXPECT_EQ(gEnvFaceScales[0], 1.0f);
+    } else if (c.reflectionsSeeIt) {
+      EXPECT_NE(gEnvEvaluate, nullptr);
+      EXPECT_NE(gEnvEvaluate, &TiledCubeEnvironmentColour);
+      ASSERT_NE(gEnvironmentBackground, nullptr);
+      EXPECT_EQ(gEnvParameters, gEnvironmentBackground->parameters);
+    } else {
+      EXPECT_EQ(gEnvEvaluate, nullptr);
+    }
+    RunKernelRender(kSlot, 1, 0, nullptr);
+    EXPECT_EQ(gEnvEvaluate, nullptr);
+    EXPECT_EQ(gReflectionBackgroundSwitch, 0);
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
   }
 }
 
