@@ -24,6 +24,7 @@
 #include "symbols/instancedialogs.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/curvedialogs.h"
+#include "tools/options/editoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
@@ -31,6 +32,7 @@
 #include "tools/options/namedialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/snapdialogs.h"
+#include "tools/options/snappickdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "text/texteditor.h"
@@ -96,12 +98,10 @@ constexpr auto kTable = [] {
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945), Empty(2969), Empty(3000),
-      Empty(3001), Empty(3002), Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5016), Empty(5022),
-      Empty(5023), Empty(5024), Empty(5039), Empty(5052), Empty(5055), Empty(5057),
-      Empty(5060), Empty(5061), Empty(5067),
-      Empty(5074), Empty(5075), Empty(5111), Empty(5113), Empty(5202), Empty(5203), Empty(5204), Empty(5205),
-      Empty(5206), Empty(5207), Empty(5210), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
+      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945),
+      Empty(3002), Empty(3010), Empty(3021), Empty(5016), Empty(5022),
+      Empty(5023), Empty(5024), Empty(5039), Empty(5055), Empty(5060), Empty(5111), Empty(5113), Empty(5202),
+      Empty(5203), Empty(5204), Empty(5205), Empty(5206), Empty(5207), Empty(6001), Empty(6002), Empty(6003), Empty(6004), Empty(6005),
       Empty(6006),
       // Tool options: heights, input, enclosure, attach, copy, placement and terrain.
       Served(2902, InputOptionsDialogProc), Filtered(2923, HeightsMenuDialogProc, HeightsMenuFilter),
@@ -127,6 +127,13 @@ constexpr auto kTable = [] {
       Served(5116, SeparateOptionsDialogProc), Served(5117, HelixOptionsDialogProc),
       Served(5118, SpiralStairDialogProc), Served(5119, ScrewBoltDialogProc),
       Served(5212, ViewParametersDialogProc),
+      // Tool options: line editing, extended cursor, isometric and oblique views, text placement.
+      Served(2969, TextPlacementOptionsDialogProc), Served(3000, IsometricViewParametersDialogProc),
+      Served(3001, ObliqueViewParametersDialogProc), Served(3022, IsometricViewParametersDialogProc),
+      Served(3023, ObliqueViewParametersDialogProc), Served(5074, LineEditingOptionsDialogProc),
+      Served(5210, ExtendedCursorOptionsDialogProc), Filtered(5075, PlainTextDisplayDialogProc, PlainTextDisplayFilter),
+      Served(5052, PickOptionsDialogProc), Served(5057, PointTypeDialogProc), Served(5061, ObjectDirectionsDialogProc),
+      Served(5067, DeleteOptionsDialogProc),
       // Controlled curves and meshes.
       Served(5049, MeshCurveOptionsDialogProc), Served(5053, CurveOptionsDialogProc),
       Served(5054, MeshSmoothingDialogProc), Served(5058, MeshObjectTypeDialogProc),
