@@ -52,7 +52,7 @@ std::int32_t TextObject() {
   if (EnsureFontTables(kSlot)) std::abort();
   const std::int16_t arial = FindProjectFontEntry(ProjectFontTableOf(kSlot), kFontKindTrueType, 0, "Arial");
   if (arial < 0) std::abort();
-  gTextPlacementKind = 2;
+  gTextPlacement = 2;
   if (CreateTextObject(kSlot, &object)) std::abort();
   TextObjectRecord* t = w.project.objects[object].text;
   const std::string text = Text();

@@ -124,15 +124,15 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
       if (gRoundingTypeOption == 0) return Ranged(gRoundingMethodOption, 3, 133);
       return gRoundingTypeOption == 1 ? 132 : gRoundingTypeOption == 2 ? 139 : 0;
     case 349:
-      if (gTrimSplitCode == 10) return 89;
-      if (gTrimSplitCode == 9) return 97;
-      if (gTrimSplitCode >= 0 && gTrimSplitCode <= 8)
-        return static_cast<std::uint8_t>(98 + 3 * (gTrimSplitCode % 3) + gTrimSplitCode / 3);
+      if (gTrimSplitStitchMode == 10) return 89;
+      if (gTrimSplitStitchMode == 9) return 97;
+      if (gTrimSplitStitchMode <= 8)
+        return static_cast<std::uint8_t>(98 + 3 * (gTrimSplitStitchMode % 3) + gTrimSplitStitchMode / 3);
       return 0;
     case 350:
-      return Ranged(gDirectionsKind, 4, 85);
+      return Ranged(gObjectDirectionsMode, 4, 85);
     case 364:
-      return Ranged(gLineEditKind, 10, 119);
+      return Ranged(gLineEditOperation, 10, 119);
     case 365:
       return gGhostDeleteMode == 1 ? 69 : gGhostDeleteMode == 2 ? 72 : gGhostDeleteMode == 3 ? 136 : 0;
     case 374:

@@ -12,8 +12,8 @@
 #include "views/projector.h"
 #include "views/viewstate.h"
 
-std::uint8_t gExtendedCursorFlags = 0;
-std::int16_t gExtendedCursorSize = 30;
+std::uint8_t gExtendedCursorFlags = 10;
+std::int16_t gExtendedCursorSize = 40;
 
 namespace {
 

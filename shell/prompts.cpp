@@ -288,25 +288,25 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
       break;
     case 348: item = 43; break;
     case 349:
-      if (gTrimSplitCode == 10) {
+      if (gTrimSplitStitchMode == 10) {
         item = 50;
-      } else if (gTrimSplitCode == 9) {
+      } else if (gTrimSplitStitchMode == 9) {
         item = 51;
-      } else if (gTrimSplitCode >= 0 && gTrimSplitCode <= 8) {
-        item = static_cast<std::int16_t>(52 + gTrimSplitCode % 3);
-        *second = static_cast<std::int16_t>(55 + gTrimSplitCode / 3);
+      } else if (gTrimSplitStitchMode <= 8) {
+        item = static_cast<std::int16_t>(52 + gTrimSplitStitchMode % 3);
+        *second = static_cast<std::int16_t>(55 + gTrimSplitStitchMode / 3);
       }
       break;
     case 350:
       item = 58;
-      *second = ranged(gDirectionsKind, 4, 59);
+      *second = ranged(gObjectDirectionsMode, 4, 59);
       break;
     case 351: item = 44; break;
-    case 360: item = gTextPlacementKind <= 1 ? 85 : gTextPlacementKind <= 3 ? 86 : 87; break;
+    case 360: item = gTextPlacement <= 1 ? 85 : gTextPlacement <= 3 ? 86 : 87; break;
     case 361: item = 88; break;
     case 362: item = 89; break;
     case 363: item = gParallelOptions.kind ? 90 : 91; break;
-    case 364: item = ranged(gLineEditKind, 10, 92); break;
+    case 364: item = ranged(gLineEditOperation, 10, 92); break;
     case 365: item = 120; break;
     case 366: item = 121; break;
     case 372: item = 122; break;

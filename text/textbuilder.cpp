@@ -258,7 +258,7 @@ std::int16_t CreateTextObject(std::int16_t window, std::int32_t* object) {
     ReportMemoryError(kTextMemoryPart, 1);
     return -1;
   }
-  std::int16_t kind = gTextPlacementKind;
+  std::int16_t kind = gTextPlacement;
   if (kind < 0 || kind > 6) kind = 2;
   const std::int32_t index = ++*p.lastObject;
   ObjectRecord& o = p.objects[index];
@@ -269,11 +269,11 @@ std::int16_t CreateTextObject(std::int16_t window, std::int32_t* object) {
   }
   TextObjectRecord* text = o.text;
   CopyDefaultTextSettings(text);
-  const std::int16_t scale = gTextScaleMode >= 0 && gTextScaleMode <= 2 ? gTextScaleMode : 0;
+  const std::int16_t scale = gTextScaling <= 2 ? gTextScaling : 0;
   text->kind = static_cast<std::uint8_t>(scale * 64 + kind);
-  text->adjusted = gTextAdjusted;
-  text->smoothing = gTextSmoothing;
-  text->smoothingInterval = gTextSmoothingInterval;
+  text->adjusted = gTextAdjustToLine;
+  text->smoothing = gTextBezierLine;
+  text->smoothingInterval = gTextSmoothInterval;
   AddNewObjectToGroupTree(window);
   *object = index;
   return 0;

@@ -175,7 +175,7 @@ std::int32_t PlaceTextGeometry(std::int16_t window, std::int32_t object, double*
 }
 
 std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) {
-  const std::int16_t kind = gTextPlacementKind;
+  const std::int16_t kind = gTextPlacement;
   ModelPoint first{0, 0, 0}, second{0, 0, 0};
   PickList* picks = PicksOf(window);
   if (kind == 0 || kind == 2) {

@@ -27,6 +27,7 @@
 #include "tools/options/attributedialogs.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/deformoptions.h"
+#include "tools/options/editoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
@@ -37,6 +38,7 @@
 #include "tools/options/querytool.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/snapdialogs.h"
+#include "tools/options/snappickdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "text/texteditor.h"
@@ -104,13 +106,13 @@ constexpr auto kTable = [] {
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945), Empty(2969), Empty(3000),
-      Empty(3001), Empty(3002), Empty(3010), Empty(3021), Empty(3022), Empty(3023), Empty(5016), Empty(5022),
-      Empty(5023), Empty(5024), Empty(5039), Empty(5052), Empty(5055), Empty(5057),
-      Empty(5060), Empty(5061), Empty(5067),
-      Empty(5074), Empty(5075), Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),
+      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945),
+      Empty(3002), Empty(3010), Empty(3021), Empty(5016), Empty(5022),
+      Empty(5023), Empty(5024), Empty(5039), Empty(5055),
+      Empty(5060),
+      Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),
       Served(5204, AttributeOptionDialogProc), Served(5205, SmoothShadingOptionsDialogProc),
-      Filtered(5206, SetAttributesOptionsDialogProc, SetAttributesOptionsFilter), Served(5207, GetAttributesOptionsDialogProc), Empty(5210),
+      Filtered(5206, SetAttributesOptionsDialogProc, SetAttributesOptionsFilter), Served(5207, GetAttributesOptionsDialogProc),
       Served(6001, QueryPointDialogProc), Served(6002, QuerySegmentDialogProc), Filtered(6003, QueryOutlineDialogProc, QuerySurfaceFilter),
       Filtered(6004, QueryFaceDialogProc, QuerySurfaceFilter), Filtered(6005, QueryObjectDialogProc, QueryObjectFilter), Served(6006, ObjectAttributesDialogProc),
       // Tool options: heights, input, enclosure, attach, copy, placement and terrain.
@@ -137,6 +139,13 @@ constexpr auto kTable = [] {
       Served(5116, SeparateOptionsDialogProc), Served(5117, HelixOptionsDialogProc),
       Served(5118, SpiralStairDialogProc), Served(5119, ScrewBoltDialogProc),
       Served(5212, ViewParametersDialogProc),
+      // Tool options: line editing, extended cursor, isometric and oblique views, text placement.
+      Served(2969, TextPlacementOptionsDialogProc), Served(3000, IsometricViewParametersDialogProc),
+      Served(3001, ObliqueViewParametersDialogProc), Served(3022, IsometricViewParametersDialogProc),
+      Served(3023, ObliqueViewParametersDialogProc), Served(5074, LineEditingOptionsDialogProc),
+      Served(5210, ExtendedCursorOptionsDialogProc), Filtered(5075, PlainTextDisplayDialogProc, PlainTextDisplayFilter),
+      Served(5052, PickOptionsDialogProc), Served(5057, PointTypeDialogProc), Served(5061, ObjectDirectionsDialogProc),
+      Served(5067, DeleteOptionsDialogProc),
       // Controlled curves and meshes.
       Served(5049, MeshCurveOptionsDialogProc), Served(5053, CurveOptionsDialogProc),
       Served(5054, MeshSmoothingDialogProc), Served(5058, MeshObjectTypeDialogProc),

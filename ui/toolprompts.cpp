@@ -164,7 +164,7 @@ Cell Deformation(std::int32_t step) {
 // Tool 349: the text of steps 2 and 3 is put together from three items.
 PromptChoice TrimSplitStitch(std::int32_t step) {
   PromptChoice p{kToolPrompts, {0, 0, 0}, 0, 0};
-  const std::int16_t c = gTrimSplitCode;
+  const std::int16_t c = gTrimSplitStitchMode;
   if (step == 1) {
     p.items[0] = 54;
     p.skipTo = SkipByObjects(C(54)).skipTo;
@@ -270,7 +270,7 @@ Cell ModelingTool(std::int32_t step) {
     case 330: return PickThenClick(step, 217, 218);
     case 347: return gRoundingTypeOption == 0 ? PickThenClick(step, 122, 123) : PickThenClick(step, 120, 121);
     case 350: {
-      const std::int16_t mode = gDirectionsKind >= 0 && gDirectionsKind <= 3 ? gDirectionsKind : 0;
+      const std::int16_t mode = gObjectDirectionsMode <= 3 ? gObjectDirectionsMode : 0;
       return PickThenClick(step, static_cast<std::int16_t>(112 + 2 * mode), static_cast<std::int16_t>(113 + 2 * mode));
     }
     case 363: return Column(step, Picked() ? C(171) : C(38), Empty(), Empty(), Empty());
@@ -292,7 +292,7 @@ Cell ModelingTool(std::int32_t step) {
         default: return Column(step, SkipIfPicked(C(298), 2), SkipIfMany(C(299), 3), C(300), C(300));
       }
     case 360:
-      switch (gTextPlacementKind) {
+      switch (gTextPlacement) {
         case 0: case 2: return Column(step, C(159, 1), Empty(1), Empty(1), Empty(1));
         case 1: case 3: return Column(step, gPromptPointNumber == 1 ? C(160, 1) : C(161, 1), Empty(), Empty(), Empty());
         case 4: case 5: {
@@ -314,7 +314,7 @@ Cell ModelingTool(std::int32_t step) {
                                               {179, 180, 181, true},  {182, 183, 184, true},  {185, 186, 186, false},
                                               {187, 188, 189, true},  {193, 194, 194, false}, {195, 196, 196, false},
                                               {190, 191, 192, true}};
-      const LineEdit& m = kModes[gLineEditKind >= 0 && gLineEditKind <= 9 ? gLineEditKind : 0];
+      const LineEdit& m = kModes[gLineEditOperation <= 9 ? gLineEditOperation : 0];
       Cell second = C(m.second);
       if (m.twoPicks && PickLast() != 0) second.skipTo = 3;
       return Column(step, SkipIfPicked(C(m.first), 2), second, C(m.third), C(m.third));

@@ -102,6 +102,13 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
                                 &gHelixOptions.length};
   for (int i = 0; i < 16; ++i) table[76 + i] = helixTools[i];
   table[94] = &gProjectUnitDefaults.scale;
+  table[40] = &gBreakLeftOffset;
+  table[41] = &gBreakRightOffset;
+  table[42] = &gLineEditTolerance;
+  table[43] = &gFilletRadius;
+  table[44] = &gBevelLeftOffset;
+  table[45] = &gBevelRightOffset;
+  table[57] = &gTextSmoothInterval;
   table[103] = &gUnfoldMargin;
   table[104] = &gUnfoldConnectorWidth;
   return table;

@@ -33,14 +33,10 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
       {291, &gTransformCopyMode, 3, 109},  // Rotate (Multi-Copy)
       {291, &gTransformCopyMode, 2, 51},   // Rotate (Copy)
       {291, &gTransformCopyMode, 4, 42},   // Rotate
-      {349, &gTrimSplitCode, 4, 102},      // Split Two Objects
-      {349, &gTrimSplitCode, 10, 89},
-      {349, &gTrimSplitCode, 11, 0},
       {233, &gShapeObjectType, 205, 2},
       {316, reinterpret_cast<std::int16_t*>(&gSmoothingOption.flags), 0x40, 68},
       {316, reinterpret_cast<std::int16_t*>(&gSmoothingOption.flags), 0x42, 67},
       {319, &gTextureMapOption, 2, 167},
-      {364, &gLineEditKind, 9, 128},
       {374, &gPrimitiveKind, 8, 0},
   };
   for (const Row& r : rows) {
@@ -57,6 +53,10 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
     option = saved;
   };
   byOption(212, gRevolutionType, 3, 161);
+  byOption(364, gLineEditOperation, 9, 128);
+  byOption(349, gTrimSplitStitchMode, 4, 102);  // Split Two Objects
+  byOption(349, gTrimSplitStitchMode, 10, 89);
+  byOption(349, gTrimSplitStitchMode, 11, 0);
   byOption(212, gRevolutionType, 6, 0);
   byOption(216, gSectionType, 7, 24);
   byOption(305, gSeparateMode, 2, 149);

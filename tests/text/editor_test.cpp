@@ -42,7 +42,7 @@ constexpr std::int32_t kEditor = 2964;
 class Editor : public OptionsTest {
  protected:
   void TearDown() override {
-    gTextPlacementKind = 2;
+    gTextPlacement = 2;
     gTextPlainObject = gTextPerCharacter = 0;
     gLastTypedText.clear();
     OptionsTest::TearDown();
@@ -233,7 +233,7 @@ TEST_F(Editor, PathTextKeepsOneLineAfterTheQuestion) {
 TEST_F(Editor, EqualPointsAndImproperPathsAreRefused) {
   // The line input takes no second point on the first: the user cancels and no text is made.
   RecordedErrors().clear();
-  gTextPlacementKind = 3;
+  gTextPlacement = 3;
   const std::int32_t objects = *window().project.lastObject;
   ScriptedInputs().push_back({kInputPoint, 1, Point{200, 200}});
   ScriptedInputs().push_back({kInputCancelled, 0, Point{200, 200}});

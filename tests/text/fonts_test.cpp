@@ -38,8 +38,8 @@ class Fonts : public TextTest {
   void TearDown() override {
     for (void* p : {static_cast<void*>(advances_), static_cast<void*>(bearings_), static_cast<void*>(blank_)})
       if (p) DisposePtr(reinterpret_cast<Ptr>(p));
-    gTextPlacementKind = 2;
-    gTextScaleMode = 0;
+    gTextPlacement = 2;
+    gTextScaling = 0;
     TextTest::TearDown();
   }
 
@@ -315,12 +315,12 @@ TEST_F(Fonts, MissingFontsAreReportedForPlainTextAndSubstitutedOnRebuild) {
   ASSERT_EQ(MergeProjectFontTable(kSlot, 1, &missing, 0, nullptr, 0, nullptr), 0);
   const std::int16_t gone = static_cast<std::int16_t>(Table()->trueTypeCount - 1);
   const std::int16_t dejavu = Entry("DejaVu Sans");
-  gTextPlacementKind = 2;
+  gTextPlacement = 2;
   const std::int32_t solid = MakeText("H", kFontKindTrueType, gone, {{0, 12}});
   Table()->state = 2;
   ASSERT_EQ(ResolveProjectFonts(kSlot), 0);
   EXPECT_TRUE(AlertsOf(kMissingPlainFontAlert).empty()) << "object texts are not reported";
-  gTextPlacementKind = 0;
+  gTextPlacement = 0;
   MakeText("H", kFontKindTrueType, gone, {{0, 12}});
   Table()->state = 2;
   ASSERT_EQ(ResolveProjectFonts(kSlot), 0);
@@ -466,8 +466,8 @@ TEST_F(Fonts, SharpCornersOpenToFifteenDegreesAndNearPointsMerge) {
 }
 
 TEST_F(Fonts, NewTextsTakeTheDefaultsAndTheirPlacementOptions) {
-  gTextPlacementKind = 5;
-  gTextScaleMode = 2;
+  gTextPlacement = 5;
+  gTextScaling = 2;
   std::int32_t o = -1;
   ASSERT_EQ(CreateTextObject(kSlot, &o), 0);
   const TextObjectRecord* t = object(o).text;
@@ -484,7 +484,7 @@ TEST_F(Fonts, NewTextsTakeTheDefaultsAndTheirPlacementOptions) {
   // A new text through the builder: the editor ends without a text (no dialog can open
   // here), which counts as Cancel, and the object goes again.
   const std::int32_t last = *window().project.lastObject;
-  gTextPlacementKind = 2;
+  gTextPlacement = 2;
   EXPECT_EQ(BuildTextObject(kSlot, -1, &advances_, &bearings_, &blank_, 1), -2);
   EXPECT_EQ(*window().project.lastObject, last);
   EXPECT_EQ(advances_, nullptr);

@@ -63,8 +63,8 @@ class Placement : public TextTest {
     FreeArrays();
     FreeTextLayout();
     FreePathPositions();
-    gTextPlacementKind = 2;
-    gTextScaleMode = 0;
+    gTextPlacement = 2;
+    gTextScaling = 0;
     gTextPlainObject = 0;
     gTextPerCharacter = 0;
     TextTest::TearDown();
@@ -78,7 +78,7 @@ class Placement : public TextTest {
 
   // A text object of the kind in DejaVu Sans at 12 points, height 10.
   std::int32_t MakeText(const std::string& text, std::uint8_t kind, std::uint8_t objectType = 0) {
-    gTextPlacementKind = kind;
+    gTextPlacement = kind;
     std::int32_t o = -1;
     EXPECT_EQ(CreateTextObject(kSlot, &o), 0);
     TextObjectRecord* t = object(o).text;

@@ -587,7 +587,7 @@ TEST_F(Transform, ShownExtentsLeaveGhostsOut) {
 
 TEST_F(Transform, TextObjectsCountByTheirFrameAndTravelWithAnEntireAttach) {
   ProjectAll();
-  gTextPlacementKind = 0;
+  gTextPlacement = 0;
   std::int32_t text = -1;
   ASSERT_EQ(CreateTextObject(kSlot, &text), 0);
   ObjectRecord& t = object(text);

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "tools/options/editoptions.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
+#include "tools/options/snappickdialogs.h"
 #include "solids/roundrecord.h"
 #include "tools/options/attributedialogs.h"
 
@@ -16,9 +18,6 @@ extern std::int16_t gDeformMode;      // 0 move, 1 disturbance, 2 deformation
 extern std::int16_t gTextureMapOption;
 extern std::int16_t gDisturbWave;   // 0 random, 1 wave
 extern std::int16_t gDeformKind;   // 0 shear .. 6 Bezier bend
-extern std::int16_t gTrimSplitCode;     // 0-8 operation + 3 x operands, 9 line of intersection, 10 stitch
-extern std::int16_t gDirectionsKind;    // 0-3
-extern std::int16_t gLineEditKind;      // 0-9
 extern std::int16_t gGhostDeleteMode;   // 1 ghost, 2 delete, 3 place symbol
 extern std::int16_t gPrimitiveKind;     // 0-7
 // The Boolean engines' name for the Status Of New Objects option.
@@ -30,12 +29,6 @@ extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 
 extern std::uint8_t gViewToolRepeat;
 // Options that choose a tool's title.
 extern std::int16_t gMoveMeshKind;       // 0-2
-extern std::int16_t gTextPlacementKind;  // 0-1 plain text, 2-3 text as object, 4-6 along a path
-// The rest of the Text Placement Options that a new text takes.
-extern std::int16_t gTextScaleMode;  // 0 Scale Height & Width, 1 Scale Width Only, 2 Preserve Height & Width
-extern std::uint8_t gTextAdjusted;   // Adjusted To Line/Curve
-extern std::uint8_t gTextSmoothing;  // Bezier Smooth Line
-extern double gTextSmoothingInterval;
 extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset
 // Options that choose a tool's prompts.
 extern std::uint8_t gPolygonFromFirstPoint;  // the free polygon starts at a corner, else at its centre
