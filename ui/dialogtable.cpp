@@ -5,6 +5,7 @@
 #include <array>
 
 #include "display/imageoptions.h"
+#include "display/optiondialogs.h"
 #include "display/smalldialogs.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
@@ -87,7 +88,7 @@ constexpr auto kTable = [] {
       Filtered(2957, KeyCommandsDialogProc, KeyCommandsDialogFilter),
       // Display modes, sun and lights.
       Filtered(2900, SplashDialogProc, SplashDialogItems), Empty(2949), Empty(2950), Empty(2951), Empty(3020), Empty(5019), Empty(5020), Empty(5021),
-      Empty(5025), Empty(5065), Empty(5200), Served(5215, QueryOptionsProc), Empty(5216),
+      Empty(5025), Served(5065, QuickPaintOptionsProc), Empty(5200), Served(5215, QueryOptionsProc), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),

@@ -1,5 +1,6 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include "display/quickpaint.h"
 #include "display/smalldialogs.h"
 #include "tests/options/options_fixture.h"
 #include "toolbox/resources.h"
@@ -18,6 +19,28 @@ TEST_F(DisplayDialogs, QueryOptionsSetsTheModeAndCancelRestoresIt) {
              Do(5215, [](win32::HWND d) { EXPECT_FALSE(Checked(d, 7)); }), Cancel(5215)});
   EXPECT_EQ(gQueryMode, 3);
   gQueryMode = 0;
+}
+
+TEST_F(DisplayDialogs, QuickPaintOptionsSetTheByteAndRecomputeOnlyWhenItChanged) {
+  const std::uint8_t saved = window().quickPaintOptions;
+  window().quickPaintOptions = 0;
+  window().recomputeDisplay = 0;
+  Run(5065, {Do(5065,
+                [](win32::HWND d) {
+                  EXPECT_FALSE(Enabled(d, 6)) << "Show Edges waits for Show Color";
+                  EXPECT_FALSE(Enabled(d, 11)) << "no other window";
+                  EXPECT_TRUE(Checked(d, 8));
+                }),
+             Click(5065, 4), Do(5065, [](win32::HWND d) { EXPECT_TRUE(Enabled(d, 6)); }), Click(5065, 6),
+             Click(5065, 9), Click(5065, 10), Ok(5065)});
+  EXPECT_EQ(window().quickPaintOptions, kQuickShowColor | kQuickShowEdges | kQuickBetter | kQuickShadows);
+  EXPECT_EQ(window().recomputeDisplay, 1);
+  window().recomputeDisplay = 0;
+  Run(5065, {Click(5065, 5), Cancel(5065)});
+  EXPECT_EQ(window().quickPaintOptions, kQuickShowColor | kQuickShowEdges | kQuickBetter | kQuickShadows) << "Cancel restores";
+  Run(5065, {Click(5065, 5), Click(5065, 5), Ok(5065)});
+  EXPECT_EQ(window().recomputeDisplay, 0) << "unchanged";
+  window().quickPaintOptions = saved;
 }
 
 TEST_F(DisplayDialogs, RenamePromptSetsBit15WithApplyToAll) {
