@@ -10,6 +10,7 @@
 #include "display/compose.h"
 #include "display/displaygeom.h"
 #include "display/modes.h"
+#include "display/quickorder.h"
 #include "display/scene.h"
 #include "display/viewclip.h"
 #include "input/picklist.h"
@@ -336,6 +337,11 @@ void PaintQuickPaintScene(std::int16_t window) {
     SortFaceDepthRecords();
     const std::uint8_t options = w.quickPaintOptions;
     const bool showColor = (options & kQuickShowColor) != 0;
+    if ((options & kQuickBetter) && RefineQuickPaintOrder(window) != 0) {
+      gWindowRecords[window].displayMode = kDisplayWireFrame;
+      FreeQuickPaintRecords(window);
+      return;
+    }
     PaintQuickPaintFaces(window, showColor, light, !showColor || (options & kQuickShowEdges), (options & kQuickShadows) != 0);
   }
   FreeQuickPaintRecords(window);

@@ -145,6 +145,37 @@ TEST_F(QuickPaintTest, AnOpenSurfaceIsTwoSidedUnlessProjectFlag16) {
   *window().project.projectFlags &= ~kNotDoubleSided;
 }
 
+TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
+  // A steep plane over a small flat square: the plane's far point is deeper, yet above
+  // the square it is nearer.
+  const std::int32_t steep = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(steep);
+    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 3);
+  }
+  const std::int32_t square = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(square);
+    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 5);
+  }
+  View(30, 0, 0);
+  const Point over = PixelOf({12.5, 0, 1});
+  const Point plane = PixelOf({-10, 0, 2.5});
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_NE(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Normal paints the square last";
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickBetter), 0);
+  pixels = Pixels();
+  EXPECT_EQ(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Better paints the plane over it";
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+}
+
 TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
   constexpr std::int32_t kCount = 80000;
   for (int reversed = 0; reversed < 2; ++reversed) {
