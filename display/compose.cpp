@@ -390,8 +390,15 @@ std::int16_t FormSceneSurfaces(std::int16_t window, std::int16_t* reresolve, std
   return 0;
 }
 
-void ReportNoSun(std::int16_t window) {
+
+}  // namespace
+
+void NoteSunState(std::int16_t window, bool sunExists) {
   if (gNoSunShown.size() <= static_cast<std::size_t>(window)) gNoSunShown.resize(static_cast<std::size_t>(window) + 1, 0);
+  if (sunExists) {
+    gNoSunShown[static_cast<std::size_t>(window)] = 0;
+    return;
+  }
   // Once per window, and never from a drawing under a dialog or an alert.
   if (gNoSunShown[static_cast<std::size_t>(window)] || gDialogDepth >= 0) return;
   gNoSunShown[static_cast<std::size_t>(window)] = 1;
@@ -400,19 +407,13 @@ void ReportNoSun(std::int16_t window) {
   EmptyParamTexts();
 }
 
-}  // namespace
-
 std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTransparent, std::int16_t kind,
                           std::int16_t withShadows, std::int16_t skipTransparent) {
   HiddenScene* s = gScene;
   WindowRecord& w = gWindowRecords[window];
   // 1. The sun.
   const std::int16_t sunIndex = w.lightSettings ? w.lightSettings->sunLight : -1;
-  if (sunIndex < 0 || !w.lights) {
-    ReportNoSun(window);
-  } else {
-    if (gNoSunShown.size() > static_cast<std::size_t>(window)) gNoSunShown[static_cast<std::size_t>(window)] = 0;
-  }
+  NoteSunState(window, sunIndex >= 0 && w.lights);
   double sunPosition[3], sunTarget[3];
   std::copy_n(s->sunPosition, 3, sunPosition);
   std::copy_n(s->sunTarget, 3, sunTarget);

@@ -1,6 +1,7 @@
 #include "display/modes.h"
 
 #include "display/imageoptions.h"
+#include "display/quickpaint.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "views/objectdraw.h"
@@ -11,9 +12,9 @@ std::int32_t gShadowPolygonFrees = 0;
 
 void FreeShadowPolygons() { ++gShadowPolygonFrees; }
 
-void ComposeQuickPaintScene(std::int16_t) { RecordLeastCall("ComposeQuickPaintScene"); }
-void DrawQuickPaint(std::int16_t) { RecordLeastCall("DrawQuickPaint"); }
-void FreeQuickPaintScene(std::int16_t) { RecordLeastCall("FreeQuickPaintScene"); }
+void ComposeQuickPaintScene(std::int16_t slot) { ComposeQuickPaint(slot); }
+void DrawQuickPaint(std::int16_t slot) { PaintQuickPaintScene(slot); }
+void FreeQuickPaintScene(std::int16_t slot) { FreeQuickPaintRecords(slot); }
 void InitImageDefaults(WindowRecord* window) { InitImageOptions(window); }
 
 void ToggleDoubleSidedSurfaces(std::int16_t slot) { ToggleDoubleSided(slot); }

@@ -1,6 +1,5 @@
-// Display-mode services, Quick Paint in its least form until Quick Paint lands: its
-// calls are recorded (shell/leastcalls.h) and dropping the shadow polygons is
-// counted. The hidden-surface scene (compose.h, scene.h), Clear Rendering Memory and
+// Display-mode services. Quick Paint itself is in quickpaint.h; dropping the shadow
+// polygons is counted. The hidden-surface scene (compose.h, scene.h), Clear Rendering Memory and
 // the double-sided toggle (scenememory.h), the regeneration question, the display
 // check after a view change and the image defaults are complete; the open-edge test
 // and the homogeneous clip live in displaygeom.h and viewclip.h.

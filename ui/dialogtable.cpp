@@ -5,6 +5,8 @@
 #include <array>
 
 #include "display/imageoptions.h"
+#include "display/optiondialogs.h"
+#include "display/smalldialogs.h"
 #include "display/sundialogs.h"
 #include "files/imageviewer.h"
 #include "files/underlay.h"
@@ -74,7 +76,7 @@ constexpr auto kTable = [] {
       // The name prompt and the OK/Cancel question; the preferences file question; the
       // symbol definition question; the question about a file without its extension.
       Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, nullptr),
-      Unfiltered(5087, KeepHandleDialogProc), Unfiltered(6102, nullptr),
+      Unfiltered(5087, KeepHandleDialogProc), Served(6102, RenamePromptProc),
       // Project files: file types, the image viewer, underlays.
       Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
       Filtered(2926, UnderlayDialogProc, UnderlayDialogFilter),
@@ -93,9 +95,10 @@ constexpr auto kTable = [] {
       Filtered(2956, MenuHelpDialogProc, HelpDialogFilter),
       Filtered(2957, KeyCommandsDialogProc, KeyCommandsDialogFilter),
       // Display modes, sun and lights.
-      Empty(2900), Filtered(2949, GeographicPositionDialogProc, GeographicPositionFilter), Filtered(2950, SunDialogProc, SunDialogFilter),
-      Served(2951, AddCityDialogProc), Filtered(3020, CountryDialogProc, CountryDialogFilter), Empty(5019), Empty(5020), Empty(5021),
-      Empty(5025), Empty(5065), Empty(5200), Empty(5215), Empty(5216),
+      Filtered(2900, SplashDialogProc, SplashDialogItems), Filtered(2949, GeographicPositionDialogProc, GeographicPositionFilter),
+      Filtered(2950, SunDialogProc, SunDialogFilter), Served(2951, AddCityDialogProc),
+      Filtered(3020, CountryDialogProc, CountryDialogFilter), Empty(5019), Empty(5020), Empty(5021),
+      Empty(5025), Served(5065, QuickPaintOptionsProc), Empty(5200), Served(5215, QueryOptionsProc), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),

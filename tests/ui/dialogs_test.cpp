@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/smalldialogs.h"
 #include "model/grouptools.h"
 #include "model/layerlist.h"
 #include "model/namedlists.h"
@@ -148,7 +149,8 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(6101).second, nullptr);
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
-  for (std::int32_t id : {2941, 6102}) EXPECT_EQ(ask(id), std::make_pair(DialogProcPtr{}, DialogFilterProc{})) << id;
+  EXPECT_EQ(ask(2941), std::make_pair(DialogProcPtr{}, DialogFilterProc{}));
+  EXPECT_EQ(ask(6102).first, RenamePromptProc);
   EXPECT_EQ(ask(5087), std::make_pair(DialogProcPtr{KeepHandleDialogProc}, DialogFilterProc{}));
   EXPECT_EQ(ask(5080), std::make_pair(DialogProcPtr{PlacementOptionsDialogProc},
                                       DialogFilterProc{PlacementOptionsFilter}));

@@ -1,0 +1,209 @@
+// Quick Paint: faces painted farthest first, sun-shaded or plain, with edges; which
+// objects and faces are painted; the far-depth sort on large ordered tables.
+#include "display/quickpaint.h"
+
+#include "model/layers.h"
+#include "tests/display/scene_fixture.h"
+#include "ui/shadecolor.h"
+
+namespace scenetest {
+namespace {
+
+class QuickPaintTest : public SceneTest {
+ protected:
+  // Paints the window in Quick Paint with the options on a white ground: the compose's result.
+  static std::int16_t QuickPaint(std::uint8_t options) {
+    WindowRecord& w = window();
+    w.displayMode = kDisplayQuickPaint;
+    w.quickPaintOptions = options;
+    SetPort(w.window);
+    RGBColor white{65535, 65535, 65535};
+    RGBBackColor(&white);
+    EraseRect(&w.drawingRect);
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) ReprojectAndDrawObject(kSlot, i, 0);
+    const std::int16_t result = ComposeQuickPaint(kSlot);
+    if (result == 0) PaintQuickPaintScene(kSlot);
+    return result;
+  }
+  static std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+  }
+  static std::uint32_t Packed(const RGBColor& c) {
+    return (static_cast<std::uint32_t>(c.red >> 8) << 16) | (static_cast<std::uint32_t>(c.green >> 8) << 8) | (c.blue >> 8);
+  }
+  // A pixel of a world point.
+  static Point PixelOf(ModelPoint p) {
+    Point out{};
+    WorldToWindowPoint(kSlot, &p, &out);
+    return Point{static_cast<std::int16_t>(out.h - window().drawingRect.left), static_cast<std::int16_t>(out.v - window().drawingRect.top)};
+  }
+};
+
+TEST_F(QuickPaintTest, ACubeOnAPlateColouredPlainAndEdged) {
+  const std::int32_t plate = Box({-40, -40, -4}, {80, 80, 4}, 5);
+  Box({-10, -10, 0}, {20, 20, 20}, 3);
+  (void)plate;
+  View(60);
+  struct Case {
+    const char* golden;
+    std::uint8_t options;
+  };
+  const Case cases[] = {{"quickpaint_colour", kQuickShowColor},
+                        {"quickpaint_colour_edges", kQuickShowColor | kQuickShowEdges},
+                        {"quickpaint_plain", 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(QuickPaint(c.options), 0) << c.golden;
+    EXPECT_EQ(gLastFaceDepthRecord, -1) << "the records live for one drawing";
+    ExpectGolden(c.golden);
+  }
+  // The cube's top: ShadeColor of max(N.L, ambient) with N = +z.
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  double l[3] = {300, -400, 1000};
+  const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const Point top = PixelOf({0, 0, 20});
+  EXPECT_EQ(At(pixels, top.h, top.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 3)));
+  // The plate's bottom is culled; its top shows beside the cube.
+  const Point plateTop = PixelOf({-35, -35, 0});
+  EXPECT_EQ(At(pixels, plateTop.h, plateTop.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 5)));
+}
+
+TEST_F(QuickPaintTest, FacesTurnedFromTheSunTakeTheShadowColourWithShadowsOn) {
+  Box({-10, -10, -10}, {20, 20, 20}, 3);
+  // Sun straight below: every face seen from above is turned from it.
+  LightRecord* sun = Sun();
+  sun->location[0] = 0, sun->location[1] = 0, sun->location[2] = -1000;
+  View(40);
+  const Point top = PixelOf({0, 0, 10});
+  const float ambient = window().lightSettings->level;
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  // Project flag 8 clear: the ambient level.
+  flags &= ~8;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_EQ(At(Pixels(), top.h, top.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 3)));
+  ASSERT_EQ(QuickPaint(kQuickShadows), 0);
+  auto grey = static_cast<std::uint16_t>(ambient * 65535);
+  EXPECT_EQ(At(Pixels(), top.h, top.v), Packed(RGBColor{grey, grey, grey}));
+  // Set: the scene's shadow intensity.
+  flags |= 8;
+  scene()->shadowIntensity = 0.25;
+  ASSERT_EQ(QuickPaint(kQuickShadows), 0);
+  grey = static_cast<std::uint16_t>(0.25 * 65535);
+  EXPECT_EQ(At(Pixels(), top.h, top.v), Packed(RGBColor{grey, grey, grey}));
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const RGBColor base = GetEntryColor(window().colorTable->palette, 3);
+  EXPECT_EQ(At(Pixels(), top.h, top.v),
+            Packed(RGBColor{static_cast<std::uint16_t>(base.red * 0.25), static_cast<std::uint16_t>(base.green * 0.25),
+                            static_cast<std::uint16_t>(base.blue * 0.25)}));
+  flags = saved;
+}
+
+TEST_F(QuickPaintTest, WhatIsPaintedByObjectLayerAndSide) {
+  View(40);
+  // A polyline: an open outline is never painted.
+  const std::int32_t line = NewObject(1, 1, 3, 3);
+  {
+    ObjectRecord& o = object(line);
+    o.points[0] = {-30, -30, 0}, o.points[1] = {30, -30, 0}, o.points[2] = {30, 30, 0};
+    o.lastPoint = 2;
+    AddFace(o, {0, 1, 2});
+    o.segments[0].previous = -1;
+    o.segments[2].next = -1;
+  }
+  EXPECT_FALSE(QuickPaintsObject(kSlot, line, false));
+  const std::int32_t box = Box({-10, -10, -10}, {20, 20, 20}, 3);
+  EXPECT_TRUE(QuickPaintsObject(kSlot, box, false));
+  SetObjectAttributeShort(&object(box), kObjectGhosted, kTagObjectFlags);
+  EXPECT_FALSE(QuickPaintsObject(kSlot, box, false));
+  SetObjectAttributeShort(&object(box), kObjectTransparent, kTagObjectFlags);
+  EXPECT_FALSE(QuickPaintsObject(kSlot, box, false));
+  EXPECT_TRUE(QuickPaintsObject(kSlot, box, true)) << "Render Transparent Objects Solid";
+  SetObjectAttributeShort(&object(box), 0, kTagObjectFlags);
+  // Hidden and ghosted layers hide an object; the active layer shows even when hidden.
+  LayerList* layers = window().layers;
+  const std::int16_t other = AddLayer(layers, 0, "other", kNewLayerFlags);
+  ASSERT_GE(other, 0);
+  object(box).layer = other;
+  layers->layers[other].flags = kLayerSnapable;
+  EXPECT_FALSE(QuickPaintsObject(kSlot, box, false));
+  layers->layers[other].flags = kLayerVisible | kLayerGhosted;
+  EXPECT_FALSE(QuickPaintsObject(kSlot, box, false));
+  layers->layers[layers->activeLayer].flags = kLayerSnapable;
+  object(box).layer = layers->activeLayer;
+  EXPECT_TRUE(QuickPaintsObject(kSlot, box, false));
+}
+
+TEST_F(QuickPaintTest, AnOpenSurfaceIsTwoSidedUnlessProjectFlag16) {
+  Square(20, 3, true);  // its back turned to a view from above
+  View(40);
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  EXPECT_GT(CountNonWhite(Pixels()), 1000u) << "painted from behind";
+  *window().project.projectFlags |= kNotDoubleSided;
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  EXPECT_EQ(CountNonWhite(Pixels()), 0u) << "culled like a solid's back face";
+  *window().project.projectFlags &= ~kNotDoubleSided;
+}
+
+TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
+  // A steep plane over a small flat square: the plane's far point is deeper, yet above
+  // the square it is nearer.
+  const std::int32_t steep = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(steep);
+    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 3);
+  }
+  const std::int32_t square = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(square);
+    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 5);
+  }
+  View(30, 0, 0);
+  const Point over = PixelOf({12.5, 0, 1});
+  const Point plane = PixelOf({-10, 0, 2.5});
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_NE(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Normal paints the square last";
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickBetter), 0);
+  pixels = Pixels();
+  EXPECT_EQ(At(pixels, over.h, over.v), At(pixels, plane.h, plane.v)) << "Better paints the plane over it";
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+}
+
+TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
+  constexpr std::int32_t kCount = 80000;
+  for (int reversed = 0; reversed < 2; ++reversed) {
+    ASSERT_EQ(AllocateFaceDepthRecords(kCount, reversed == 1), 0);
+    for (std::int32_t i = 0; i < kCount; ++i) {
+      gFaceDepthRecords[i] = FaceDepthRecord{0, i, 0, static_cast<float>(reversed ? kCount - i : i)};
+      if (gFaceBoundsRecords) gFaceBoundsRecords[i] = FaceBoundsRecord{{0, 0, 0, 0}, 0, 0, 0, 0, static_cast<float>(i), nullptr, -1, -1};
+    }
+    gLastFaceDepthRecord = kCount - 1;
+    SortFaceDepthRecords();
+    bool ascending = true;
+    for (std::int32_t i = 1; i < kCount; ++i) ascending = ascending && gFaceDepthRecords[i - 1].depth <= gFaceDepthRecords[i].depth;
+    EXPECT_TRUE(ascending) << (reversed ? "reverse-sorted" : "presorted");
+    if (gFaceBoundsRecords)
+      EXPECT_EQ(static_cast<std::int32_t>(gFaceBoundsRecords[0].maxZ), gFaceDepthRecords[0].object) << "bounds follow";
+    FreeQuickPaintRecords(-1);
+  }
+}
+
+TEST_F(QuickPaintTest, WithoutASunTheAlertShowsOncePerWindow) {
+  Box({-10, -10, -10}, {20, 20, 20}, 3);
+  View(40);
+  NoteSunState(kSlot, true);
+  window().lightSettings->sunLight = -1;
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  EXPECT_EQ(RecordedAlerts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace scenetest
