@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/picklist.h"
+#include "model/copyname.h"
 #include "model/matrix.h"
 #include "model/undo.h"
 #include "shell/dialogrunner.h"
@@ -171,6 +172,40 @@ TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
   EXPECT_EQ(CreateSymbolDefinition(kSlot, -500, -500, nullptr, nullptr, nullptr, false), 0);
   EXPECT_TRUE(RecordedErrors().empty());
   EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")).size(), 142u);
+}
+
+TEST_F(SymbolTools, PicksWithoutExtentWriteNothingAndStayPicked) {
+  NewLibrary("Lib");
+  const Bytes before = ReadLibraryBytes(PathOf("Lib"));
+  const std::int32_t empty = NewObject();
+  ASSERT_EQ(GrowGroupNodes(kSlot, 2), 0);
+  AddNewObjectToGroupTree(kSlot);
+  Pick(empty);
+  ScriptedDialogResults().push_back(1);
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 6);
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")), before);
+  EXPECT_EQ(window().pickList->last, 0);
+  EXPECT_EQ(window().pickList->entries[0].object, empty);
+}
+
+TEST_F(SymbolTools, NonUniformExplosionDropsRoundingWithOneAlert) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint stretch{1, 2, 1}, none{0, 0, 0};
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &none, &stretch, &none, 0, 0, 0, 0, false, false), 0);
+  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
+  ASSERT_EQ(level.objectCount, 1);
+  ASSERT_EQ(NewRoundingRecord(&level.objects[0], level.objects[0].lastPoint + 1), 0);
+  ASSERT_EQ(CopyObject(&level.objects[0], level.objects[0].rounding->shape), 1);
+  Pick(*project().lastObject - 1), Pick(*project().lastObject);
+  RecordedAlerts().clear();
+  ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+  int alerts = 0;
+  for (const AlertCall& a : RecordedAlerts()) alerts += a.id == 172;
+  EXPECT_EQ(alerts, 1);
+  for (std::int32_t i : Live()) EXPECT_EQ(object(i).rounding, nullptr);
+  EXPECT_NE(level.objects[0].rounding, nullptr) << "the definition keeps its rounding";
 }
 
 TEST_F(SymbolTools, ProposedNameSkipsTakenOnesUpTo99) {
