@@ -208,6 +208,31 @@ TEST_F(SymbolTools, NonUniformExplosionDropsRoundingWithOneAlert) {
   EXPECT_NE(level.objects[0].rounding, nullptr) << "the definition keeps its rounding";
 }
 
+TEST_F(SymbolTools, NestedInstanceTakesTheOuterRotationBroughtBackIntoRange) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint one{1, 1, 1}, turn{0, 0, 5}, at{3, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &one, &turn, 0, 0, 0, 0, false, false), 0);
+  const std::int32_t outer = *project().lastObject;
+  // The level's object becomes an instance turned by 2 radians.
+  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
+  ObjectRecord& inner = level.objects[0];
+  inner.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(inner.symbol);
+  inner.symbol->reference = object(outer).symbol->reference;
+  inner.symbol->rotation.z = 2;
+  inner.symbol->offset = {1, 0, 0};
+  std::int32_t first = 0, last = -1;
+  bool dropped = false;
+  ASSERT_EQ(ExplodeInstanceObject(kSlot, outer, 1, &first, &last, &dropped), 0);
+  ASSERT_EQ(first, last);
+  const SymbolInstanceRecord* got = object(first).symbol;
+  ASSERT_NE(got, nullptr);
+  EXPECT_NEAR(got->rotation.z, 7 - 6.283185307179586, 1e-12);
+  EXPECT_NEAR(got->offset.x, 3 + std::cos(5.0), 1e-9);
+  EXPECT_NEAR(got->offset.y, std::sin(5.0), 1e-9);
+}
+
 TEST_F(SymbolTools, ProposedNameSkipsTakenOnesUpTo99) {
   const std::int16_t lib = NewLibrary("Lib");
   char name[32];
