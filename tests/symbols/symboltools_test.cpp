@@ -14,7 +14,9 @@
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/library/libraryfiles.h"
+#include "symbols/instancemirror.h"
 #include "symbols/symboltools.h"
+#include "tools/edit/mirror.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tools/generate/topology.h"
 #include "toolbox/windows.h"
@@ -387,6 +389,38 @@ TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
     EXPECT_NEAR(got.x, expected.x, 1e-9);
     EXPECT_NEAR(got.y, expected.y, 1e-9);
     EXPECT_NEAR(got.z, expected.z, 1e-9);
+  }
+}
+
+TEST_F(SymbolTools, MirroringAboutPointLineAndPlaneIsExact) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint scale{1, 2, 3}, turn{0.3, -0.2, 1.1}, at{4, 5, 6};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &scale, &turn, 0, 0, 0, 0, false, false), 0);
+  const std::int32_t i = *project().lastObject;
+  const double r = 1 / std::sqrt(3.0);
+  MirrorElement point{};
+  point.kind = 1, point.point = {1, 2, 3};
+  MirrorElement line{};
+  line.kind = 2, line.origin = {1, 0, 0}, line.unit[0] = r, line.unit[1] = r, line.unit[2] = r;
+  line.span = {2 * r, 2 * r, 2 * r}, line.length = 2;
+  MirrorElement plane{};
+  plane.kind = 3, plane.face = {0, 0.6, 0.8, -2};
+  for (const MirrorElement* e : {&point, &line, &plane}) {
+    const SymbolInstanceRecord before = *object(i).symbol;
+    MirrorSymbolInstance(kSlot, i, nullptr, e);
+    Matrix4 was, now;
+    BuildInstanceMatrix(&before, &was);
+    BuildInstanceMatrix(object(i).symbol, &now);
+    for (const ModelPoint q : {ModelPoint{1, 0, 0}, ModelPoint{0, 1, 0}, ModelPoint{0, 0, 1}, ModelPoint{2, -1, 3}}) {
+      ModelPoint expected = q, got = q;
+      TransformPoint(&was, &expected);
+      ReflectPoint(e, &expected);
+      TransformPoint(&now, &got);
+      EXPECT_NEAR(got.x, expected.x, 1e-9) << e->kind;
+      EXPECT_NEAR(got.y, expected.y, 1e-9) << e->kind;
+      EXPECT_NEAR(got.z, expected.z, 1e-9) << e->kind;
+    }
   }
 }
 
