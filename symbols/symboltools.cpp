@@ -1,22 +1,531 @@
 #include "symbols/symboltools.h"
 
-#include "shell/leastcalls.h"
+#include <cmath>
+#include <vector>
 
-void DoCreateSymbolDefinitionTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t, std::int16_t,
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "input/lineinput.h"
+#include "input/symboldrag.h"
+#include "materials/attributes.h"
+#include "model/copyname.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
+#include "model/layers.h"
+#include "model/matrix.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "shell/errors.h"
+#include "shell/toolinput.h"
+#include "symbols/createdefinition.h"
+#include "symbols/instancedialogs.h"
+#include "symbols/instancesettings.h"
+#include "symbols/instances.h"
+#include "symbols/library/levelloading.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/references.h"
+#include "symbols/library/symboldata.h"
+#include "solids/directions.h"
+#include "toolbox/dialogs.h"
+#include "ui/dialogkit.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/topology.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+std::int16_t gSymbolsDetailLevel = 0;
+std::uint8_t gDefinitionOriginMode = 0;
+std::int32_t gExplosionLevelReads = 0;
+std::int32_t gEditObject = -1;
+std::uint8_t gEditSimultaneously = 0;
+std::int32_t gEditMixedMask = 0;
+
+namespace {
+
+constexpr std::int16_t kSymbolMessages = 154;
+constexpr double kSymbolToolTolerance = 1e-6;
+constexpr double kSymbolToolTwoPi = 6.283185307179586;
+
+bool SymbolToolPointsEqual(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) < kSymbolToolTolerance && std::fabs(a.y - b.y) < kSymbolToolTolerance &&
+         std::fabs(a.z - b.z) < kSymbolToolTolerance;
+}
+
+bool SymbolToolIsModel(std::int16_t window) {
+  return gWindowRecords && window >= 0 && window < gWindowSlotCount &&
+         gWindowRecords[window].kind == kModelWindowKind && LibraryTableOf(window);
+}
+
+ObjectRecord* SymbolToolObject(std::int16_t window, std::int32_t object) {
+  ProjectModel& p = gWindowRecords[window].project;
+  if (object < 0 || object > *p.lastObject || !ObjectSlotInUse(&p.objects[object])) return nullptr;
+  return &p.objects[object];
+}
+
+// Rotation matrix Z x Y x X (row vectors: x first applied... as the instance matrix).
+void SymbolToolRotation(const ModelPoint& angles, Matrix4* m) {
+  SymbolInstanceRecord r{};
+  InitSymbolInstanceRecord(&r);
+  r.rotation = angles;
+  BuildInstanceMatrix(&r, m);
+}
+
+// The plane points are placed in: the active reference plane of the window.
+const ReferencePlane* SymbolToolPlane(std::int16_t window) {
+  return WindowReferencePlane(window, static_cast<std::int16_t>(gWindowRecords[window].activePlane & 3));
+}
+
+// The angles of Z(angle) taken from the plane into world coordinates.
+ModelPoint SymbolToolPlaneAngles(std::int16_t window, const ModelPoint& angles) {
+  Matrix4 r, world;
+  SymbolToolRotation(angles, &r);
+  const ReferencePlane* plane = SymbolToolPlane(window);
+  if (!plane) return angles;
+  Matrix4 toWorld = plane->planeToWorld;
+  toWorld.m[3][0] = toWorld.m[3][1] = toWorld.m[3][2] = 0;
+  MultiplyMatrices(&r, &toWorld, &world);
+  ModelPoint origin, scales, out;
+  DecomposeMatrix(&world, &origin, &scales, &out);
+  return out;
+}
+
+double SymbolToolWrapAngle(double a) {
+  if (a > kSymbolToolTwoPi) return a - kSymbolToolTwoPi;
+  if (a < -kSymbolToolTwoPi) return a + kSymbolToolTwoPi;
+  return a;
+}
+
+// The window's selection as operands, or a pick at the click: false when empty.
+bool SymbolToolOperands(std::int16_t window, std::int32_t h, std::int32_t v, bool* pickedHere) {
+  PickList* list = gWindowRecords[window].pickList;
+  *pickedHere = false;
+  if (list->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickObject, &local, 0);
+    *pickedHere = true;
+  }
+  return list->last >= 0;
+}
+
+// S.11 for entries that are neither objects nor groups, else `notInstance` for a
+// plain object; 0 when every object entry is an instance.
+std::int16_t SymbolToolCheckOperands(std::int16_t window, std::int16_t notInstance) {
+  const PickList* list = gWindowRecords[window].pickList;
+  for (std::int16_t i = 0; i <= list->last; ++i) {
+    const PickEntry& e = list->entries[i];
+    if (e.kind == kPickGroup) continue;
+    if (e.kind != kPickObject) return 11;
+    const ObjectRecord* o = SymbolToolObject(window, e.object);
+    if (!o || !o->symbol) return notInstance;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Instance objects
+
+std::int16_t CreateInstanceObject(std::int16_t window, std::int16_t library, std::int16_t definition,
+                                  const ModelPoint* offset, const ModelPoint* scale, const ModelPoint* rotation,
+                                  std::int16_t level, std::int16_t colorDisplay, std::int16_t layerDisplay,
+                                  std::int16_t progress, bool draw, bool recordUndo) {
+  ProjectModel& p = gWindowRecords[window].project;
+  if (GrowObjectArray(window, 1)) {
+    ReportMemoryError(4, *p.lastObject);
+    return -1;
+  }
+  const std::int32_t index = ++*p.lastObject;
+  ObjectRecord* o = &p.objects[index];
+  o->symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  if (!o->symbol) {
+    --*p.lastObject;
+    ReportMemoryError(4, 1);
+    return -1;
+  }
+  InitSymbolInstanceRecord(o->symbol);
+  o->layer = gWindowRecords[window].layers ? gWindowRecords[window].layers->activeLayer : 0;
+  o->symbol->offset = *offset;
+  o->symbol->scale = *scale;
+  o->symbol->rotation = *rotation;
+  o->symbol->flags = 0;
+  std::int16_t entry = -1;
+  std::int16_t err = FindOrAddReferenceByIndex(window, library, definition, &entry);
+  bool placed = false;
+  if (!err) {
+    AddNewObjectToGroupTree(window);
+    o = &p.objects[index];
+    o->symbol->reference = entry;
+    err = SetInstanceDetailLevel(window, o->symbol, level, progress);
+    if (!err) err = SetInstanceColorDisplay(window, o->symbol, colorDisplay, progress);
+    if (!err) err = SetInstanceLayerDisplay(window, o->symbol, layerDisplay, progress);
+    const SymbolDefinition* d = LiveDefinition(window, library, definition);
+    placed = !err && d && level >= 0 && level <= 2 && d->levels[level].objectCount > 0;
+  }
+  if (placed) {
+    if (draw) DrawNewObjectInViews(window, index);
+    if (recordUndo) RecordUndoStep(window, kStepCreated, index);
+    return 0;
+  }
+  o = &p.objects[index];
+  if (o->groupNode >= 0) RemoveGroupNode(p.groupNodes, o->groupNode);
+  o->groupNode = -1;
+  DeleteObject(window, index, 0);
+  return err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placing
+
+std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, const ModelPoint* points,
+                                   std::int16_t count) {
+  SymbolLibraryTable* table = LibraryTableOf(window);
+  SymbolLibrary* library = table ? OpenLibrary(window, table->currentLibrary) : nullptr;
+  if (!library) {
+    ShowError(kSymbolMessages, 4);
+    return 6;
+  }
+  const std::int16_t level = gSymbolsDetailLevel;
+  SymbolDefinition* d = LiveDefinition(window, table->currentLibrary, library->currentDefinition);
+  if (!d || level < 0 || level > 2 || !((d->flags >> level) & 1)) {
+    ShowError(kSymbolMessages, 6);
+    return 6;
+  }
+  if (d->levels[level].objectCount < 0) {
+    ShowError(kSymbolMessages, 21);
+    return 6;
+  }
+  const ModelPoint o = d->levels[level].origin, hp = d->levels[level].scalePoint;
+  const InstancePlacementOptions& opts = gInstancePlacementOptions;
+  ModelPoint origin{}, scale{opts.scale[0], opts.scale[1], opts.scale[2]};
+  ModelPoint angles{opts.rotation[0], opts.rotation[1], opts.rotation[2]};
+  const bool model = gWindowRecords[window].kind == kModelWindowKind;
+  if (method == 1) {
+    if (SymbolToolPointsEqual(o, hp) || std::fabs(hp.x - o.x) < kSymbolToolTolerance) {
+      ShowError(kSymbolMessages, 7);
+      return 6;
+    }
+    if (count < 2) return 0;
+    if (SymbolToolPointsEqual(points[0], points[1])) {
+      ShowError(kSymbolMessages, 8);
+      return 6;
+    }
+    origin = points[0];
+    const double dx = points[1].x - points[0].x, dy = points[1].y - points[0].y, dz = points[1].z - points[0].z;
+    const double s = std::sqrt(dx * dx + dy * dy + dz * dz) / (hp.x - o.x);
+    scale = {s, s, s};
+    ModelPoint a = points[0], b = points[1];
+    if (const ReferencePlane* plane = SymbolToolPlane(window)) {
+      WorldToPlane(plane, &a, false);
+      WorldToPlane(plane, &b, false);
+    }
+    angles = {0, 0, std::atan2(b.y - a.y, b.x - a.x)};
+  } else if (method == 2) {
+    if (std::fabs(hp.x - o.x) < kSymbolToolTolerance || std::fabs(hp.y - o.y) < kSymbolToolTolerance ||
+        (model && std::fabs(hp.z - o.z) < kSymbolToolTolerance)) {
+      ShowError(kSymbolMessages, 9);
+      return 6;
+    }
+    if (count < 2) return 0;
+    bool distinct = !SymbolToolPointsEqual(points[0], points[1]);
+    if (count > 2) distinct = distinct && !SymbolToolPointsEqual(points[1], points[2]);
+    if (count > 3 && model) distinct = distinct && !SymbolToolPointsEqual(points[2], points[3]);
+    if (!distinct) {
+      ShowError(kSymbolMessages, 10);
+      return 6;
+    }
+    origin = points[0];
+    scale = {gPlacementScale[0], gPlacementScale[1], gPlacementScale[2]};
+    angles = {0, 0, gPlacementAngle};
+  } else {
+    if (count < 1) return 0;
+    origin = points[0];
+  }
+  if (model) angles = SymbolToolPlaneAngles(window, angles);
+  return CreateInstanceObject(window, table->currentLibrary, library->currentDefinition, &origin, &scale, &angles,
+                              level, opts.colorDisplay, opts.layerDisplay, 1, true, true);
+}
+
+void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!SymbolToolIsModel(window)) return;
+  const std::int16_t method = gInstancePlacementOptions.method;
+  std::vector<ModelPoint> points;
+  if (method == 0) {
+    ModelPoint world{};
+    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &world);
+    points.push_back(world);
+  } else {
+    // The checks on the definition come before any input.
+    SymbolLibraryTable* table = LibraryTableOf(window);
+    SymbolLibrary* library = OpenLibrary(window, table->currentLibrary);
+    SymbolDefinition* d = library ? LiveDefinition(window, table->currentLibrary, library->currentDefinition) : nullptr;
+    const std::int16_t level = gSymbolsDetailLevel;
+    if (library && d && level >= 0 && level <= 2 && ((d->flags >> level) & 1) && d->levels[level].objectCount >= 0) {
+      const ModelPoint o = d->levels[level].origin, hp = d->levels[level].scalePoint;
+      const bool bad = method == 1 ? std::fabs(hp.x - o.x) < kSymbolToolTolerance
+                                   : std::fabs(hp.x - o.x) < kSymbolToolTolerance ||
+                                         std::fabs(hp.y - o.y) < kSymbolToolTolerance ||
+                                         std::fabs(hp.z - o.z) < kSymbolToolTolerance;
+      if (!bad) {
+        PointPairList list{-1, 0, nullptr, nullptr};
+        std::int32_t startDouble = 0, closed = 0;
+        const std::int16_t previousKind = gToolInputKind;
+        gToolInputKind = method == 1 ? kTwoPointPlacement : kFourPointPlacement;
+        const std::int16_t got = TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 0);
+        gToolInputKind = previousKind;
+        for (std::int16_t i = 0; got && i <= list.last; ++i) points.push_back(list.points[i]);
+        FreePointPairArrays(&list);
+        if (points.size() < 2) {
+          VerifyOpenLibraries(window);
+          return;
+        }
+      }
+    }
+  }
+  PlaceInstanceAtPoints(window, method, points.data(), static_cast<std::int16_t>(points.size()));
+  VerifyOpenLibraries(window);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transforming
+
+void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t mode, const Matrix4* matrix) {
+  if (!record || !matrix) return;
+  if (mode == 4) {
+    Matrix4 own, composed;
+    BuildInstanceMatrix(record, &own);
+    MultiplyMatrices(&own, matrix, &composed);
+    DecomposeMatrix(&composed, &record->offset, &record->scale, &record->rotation);
+    return;
+  }
+  ModelPoint origin, scales, angles;
+  DecomposeMatrix(matrix, &origin, &scales, &angles);
+  TransformPoint(matrix, &record->offset);
+  record->scale.x *= scales.x, record->scale.y *= scales.y, record->scale.z *= scales.z;
+  Matrix4 q, turn, composed;
+  SymbolToolRotation(record->rotation, &q);
+  SymbolToolRotation(angles, &turn);
+  MultiplyMatrices(&q, &turn, &composed);
+  ModelPoint o2, s2;
+  DecomposeMatrix(&composed, &o2, &s2, &record->rotation);
+  (void)window;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exploding
+
+std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
+                                   std::int32_t* first, std::int32_t* last, bool* roundingDropped) {
+  // The level's objects are copied from memory, where the first explosion of a group
+  // loaded them: there is nothing to clear at the end.
+  if (mode == 2) return 0;
+  ProjectModel& p = gWindowRecords[window].project;
+  *first = *p.lastObject + 1;
+  *last = *p.lastObject;
+  ObjectRecord* io = SymbolToolObject(window, object);
+  if (!io || !io->symbol) return 19;
+  const SymbolInstanceRecord instance = *io->symbol;
+  const std::int16_t instanceLayer = io->layer;
+  const bool nonUniform = std::fabs(instance.scale.x - instance.scale.y) > kSymbolToolTolerance ||
+                          std::fabs(instance.scale.x - instance.scale.z) > kSymbolToolTolerance;
+  const int negatives = (instance.scale.x < 0) + (instance.scale.y < 0) + (instance.scale.z < 0);
+  Matrix4 m;
+  BuildInstanceMatrix(&instance, &m);
+  const std::int16_t level = static_cast<std::int16_t>(instance.flags & kInstanceLevelMask);
+  SymbolDefinition* d = nullptr;
+  // Only the first of a group may read the level; the others find it in memory.
+  std::int16_t err = GetInstanceDefinition(window, &instance, 0, &d, 0);
+  const bool loaded = !err && d && d->levels[level].objectCount > 0;
+  if (!loaded) {
+    err = GetInstanceDefinition(window, &instance, 1, &d, 1);
+    if (err) return err;
+    if (!d) return kInstanceNoDefinition;
+    ++gExplosionLevelReads;
+  }
+  (void)mode;
+  const SymbolLevel& source = d->levels[level];
+  if (source.objectCount <= 0 || !source.objects) return 0;
+  if (GrowObjectArray(window, source.objectCount) || GrowGroupNodes(window, source.objectCount + 1)) {
+    ReportMemoryError(1604, 1);
+    return -1;
+  }
+  for (std::int32_t k = 0; k < source.objectCount; ++k) {
+    const std::int32_t index = ++*p.lastObject;
+    ObjectRecord* target = &p.objects[index];
+    if (!CopyObject(&source.objects[k], target) || CloneObjectAttributes(&source.objects[k], target)) {
+      --*p.lastObject;
+      *last = *p.lastObject;
+      return -1;
+    }
+    target->layer = MapDefinitionLayer(window, instanceLayer, (instance.flags & kInstanceDefinitionLayers) ? 1 : 0,
+                                       &source, source.objects[k].layer);
+    AddNewObjectToGroupTree(window);
+  }
+  *last = *p.lastObject;
+  const bool definitionLayers = instance.flags & kInstanceDefinitionLayers;
+  for (std::int32_t i = *first; i <= *last; ++i) {
+    ObjectRecord* o = SymbolToolObject(window, i);
+    if (!o) continue;
+    if (SymbolInstanceRecord* nested = o->symbol) {
+      const std::int16_t nestedLevel = static_cast<std::int16_t>(nested->flags & kInstanceLevelMask);
+      TransformPoint(&m, &nested->offset);
+      nested->rotation.x = SymbolToolWrapAngle(nested->rotation.x + instance.rotation.x);
+      nested->rotation.y = SymbolToolWrapAngle(nested->rotation.y + instance.rotation.y);
+      nested->rotation.z = SymbolToolWrapAngle(nested->rotation.z + instance.rotation.z);
+      nested->scale.x *= instance.scale.x, nested->scale.y *= instance.scale.y, nested->scale.z *= instance.scale.z;
+      nested->flags = 0;
+      SetInstanceDetailLevel(window, nested, nestedLevel, 1);
+      SetInstanceLayerDisplay(window, nested, definitionLayers ? 1 : 0, 1);
+    } else {
+      if (nonUniform && o->rounding) {
+        FreeRoundingRecord(o);
+        *roundingDropped = true;
+      }
+      TransformObject(window, i, &m, 0, 0);
+      if (negatives & 1) ReverseObjectDirection(i, o);
+    }
+  }
+  return 0;
+}
+
+std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!SymbolToolIsModel(window)) return 0;
+  bool pickedHere = false;
+  if (!SymbolToolOperands(window, h, v, &pickedHere)) {
+    ShowError(kSymbolMessages, 11);
+    return 11;
+  }
+  PickList* list = gWindowRecords[window].pickList;
+  const std::int16_t bad = SymbolToolCheckOperands(window, 19);
+  if (bad) {
+    ShowError(kSymbolMessages, bad);
+    if (pickedHere) ClearPickList(window, list, 1);
+    return bad;
+  }
+  BeginDeferredUpdates(window);
+  std::vector<std::int32_t> instances;
+  for (std::int16_t i = 0; i <= list->last; ++i)
+    if (list->entries[i].kind == kPickObject) instances.push_back(list->entries[i].object);
+  std::vector<bool> done(instances.size(), false);
+  std::vector<std::int32_t> created;
+  std::int32_t steps = 0;
+  bool roundingDropped = false, missingShown = false;
+  ProjectModel& p = gWindowRecords[window].project;
+  for (std::size_t a = 0; a < instances.size(); ++a) {
+    if (done[a]) continue;
+    const SymbolInstanceRecord* key = p.objects[instances[a]].symbol;
+    const std::int16_t reference = key->reference;
+    const std::int32_t level = key->flags & kInstanceLevelMask;
+    std::int16_t mode = 1;
+    for (std::size_t b = a; b < instances.size(); ++b) {
+      const SymbolInstanceRecord* s = p.objects[instances[b]].symbol;
+      if (done[b] || !s || s->reference != reference || (s->flags & kInstanceLevelMask) != level) continue;
+      done[b] = true;
+      RecordUndoStep(window, kStepGroupTree, 0);
+      ++steps;
+      std::int32_t first = 0, last = -1;
+      const std::int16_t err = ExplodeInstanceObject(window, instances[b], mode, &first, &last, &roundingDropped);
+      if (err) {
+        if ((err == kInstanceLevelMissing || err == kInstanceNoLibrary || err == kInstanceNoDefinition) &&
+            !missingShown) {
+          ShowError(kSymbolMessages, 13);
+          missingShown = true;
+        }
+        continue;
+      }
+      mode = 0;
+      RecordUndoStep(window, kStepObjectRemoved, instances[b]);
+      ++steps;
+      ObjectRecord& io = p.objects[instances[b]];
+      if (io.groupNode >= 0) RemoveGroupNode(p.groupNodes, io.groupNode);
+      io.groupNode = -1;
+      DeleteObject(window, instances[b], 1);
+      for (std::int32_t n = first; n <= last; ++n) {
+        DrawNewObjectInViews(window, n);
+        RecordUndoStep(window, kStepCreated, n);
+        ++steps;
+        created.push_back(n);
+      }
+    }
+  }
+  ExplodeInstanceObject(window, -1, 2, nullptr, nullptr, nullptr);
+  if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
+  ClearPickList(window, list, 1);
+  if (!pickedHere) {
+    for (std::int32_t n : created) {
+      std::int16_t at = -1;
+      AddToPickList(window, list, 0, 0, 0, 0, kPickObject, n, -1, &at);
+    }
+  }
+  EndDeferredUpdates(window);
+  if (roundingDropped) {
+    SetAlertText(
+        "A symbol instance which contains control rounded objects and has non uniform scale factors was exploded "
+        ". The rounding controls were deleted.");
+    ShowAlert(172, 1);
+  }
+  return 0;
+}
+
+void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  ExplodeInstanceTool(window, h, v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!SymbolToolIsModel(window)) return 0;
+  bool pickedHere = false;
+  if (!SymbolToolOperands(window, h, v, &pickedHere)) {
+    ShowError(kSymbolMessages, 11);
+    return 11;
+  }
+  PickList* list = gWindowRecords[window].pickList;
+  const std::int16_t bad = SymbolToolCheckOperands(window, 12);
+  if (bad) {
+    ShowError(kSymbolMessages, bad);
+    if (pickedHere) ClearPickList(window, list, 1);
+    return bad;
+  }
+  BeginDeferredUpdates(window);
+  std::vector<std::int32_t> instances;
+  for (std::int16_t i = 0; i <= list->last; ++i)
+    if (list->entries[i].kind == kPickObject) instances.push_back(list->entries[i].object);
+  std::int32_t steps = 0;
+  for (std::int32_t object : instances) {
+    RecordUndoStep(window, kStepObjectChanged, object);
+    gEditObject = object;
+    gEditSimultaneously = 0;
+    const std::int32_t answer = RunDialog(5083);
+    RedrawObjectInViews(window, object, 4);
+    if (answer != 1) {
+      DiscardLastUndoStep(window);
+      break;
+    }
+    ++steps;
+  }
+  if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
+  if (pickedHere) ClearPickList(window, list, 1);
+  EndDeferredUpdates(window);
+  return 0;
+}
+
+void DoEditSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  EditInstanceIndividually(window, h, v);
+}
+
+void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  // The simultaneous editing dialog runs the same way; until it comes, each instance
+  // is offered in turn.
+  EditInstanceIndividually(window, h, v);
+}
+
+void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t, std::int16_t,
                                   std::int16_t, std::int16_t) {
-  RecordLeastCall("DoCreateSymbolDefinitionTool");
-}
-void DoPlaceSymbolInstanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPlaceSymbolInstanceTool"); }
-void DoEditSymbolInstanceTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoEditSymbolInstanceTool"); }
-void DoEditSymbolInstancesTogetherTool(std::int16_t, std::int32_t, std::int32_t) {
-  RecordLeastCall("DoEditSymbolInstancesTogetherTool");
-}
-void DoExplodeSymbolInstanceTool(std::int16_t, std::int32_t, std::int32_t) {
-  RecordLeastCall("DoExplodeSymbolInstanceTool");
-}
-
-std::int32_t gSymbolInstanceTransforms = 0;
-
-void TransformSymbolInstance(std::int16_t, SymbolInstanceRecord*, std::int16_t, const Matrix4*) {
-  ++gSymbolInstanceTransforms;
+  CreateSymbolDefinition(window, h, v, nullptr, nullptr, nullptr, true);
 }

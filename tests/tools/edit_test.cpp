@@ -350,11 +350,9 @@ TEST_F(Edit, PickedPartsMoveOncePerMark) {
   ASSERT_EQ(GrowControlPoints(&o.controls[0], 1), 0);
   o.controls[0].controlPoints[0] = {1, 1, 1};
   o.controls[0].lastControlPoint = 0;
-  const std::int32_t transforms = gSymbolInstanceTransforms;
   TransformObject(kSlot, line, &move, 1, 0);
   EXPECT_EQ(o.points[0].z, 5);
   EXPECT_TRUE(Near(o.controls[0].controlPoints[0], {1, 1, 6}));
-  EXPECT_EQ(gSymbolInstanceTransforms, transforms) << "no symbol instance to transform";
 
   // In the arbitrary plane the matrix is in the plane's own coordinates.
   const ModelPoint x{0, 0, 1}, origin{0, 0, 0}, third{0, 1, 0};

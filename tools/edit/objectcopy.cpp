@@ -119,7 +119,7 @@ void TransformObject(std::int16_t window, std::int32_t object, const Matrix4* ma
   TransformTextRecord(window, o, matrix);
   TransformRoundingRecord(window, o, matrix);
   TransformTextureMappings(window, object, matrix, 0);
-  if (o->symbol) TransformSymbolInstance(window, o->symbol, kind, matrix);
+  if (o->symbol) TransformInstance(window, o->symbol, kind, matrix);
   if (!useMarks) w.inputPlane = inputPlane;
 }
 

@@ -1,0 +1,445 @@
+// The symbol tools: definitions made from picked objects, instances placed by one,
+// two or four points, exploded, edited and carried along by transformations.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "input/picklist.h"
+#include "model/copyname.h"
+#include "model/matrix.h"
+#include "model/undo.h"
+#include "shell/dialogrunner.h"
+#include "shell/startup.h"
+#include "input/symboldrag.h"
+#include "symbols/createdefinition.h"
+#include "symbols/instancedialogs.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/instancemirror.h"
+#include "symbols/symboltools.h"
+#include "tools/edit/mirror.h"
+#include "tests/symbols/symbols_fixture.h"
+#include "tools/generate/topology.h"
+#include "toolbox/windows.h"
+
+namespace symboltest {
+namespace {
+
+class SymbolTools : public SymbolLibraryTest {
+ protected:
+  void SetUp() override {
+    fixturehelp::StartScreen(640, 480, "kelvQ_SymbolTools");
+    SymbolLibraryTest::SetUp();
+    fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 340, 260}, Rect{0, 0, 320, 240});
+    gScratchFolder = folder_;
+    DeleteStaleUndoFiles(gScratchFolder);
+    OpenRedoJournal();
+    if (gHighestWindowSlot < kSlot) gHighestWindowSlot = kSlot;
+    // The journal is made again now that the scratch folder is known.
+    FreeWindowJournal(kSlot);
+    ASSERT_EQ(InitWindowJournal(kSlot), 0);
+    gWindowRecords[kSlot].slotState = kSlotShown;
+    gCurrentWindow = kSlot;
+    ReopenUndoJournal(kSlot);
+    ClearRedoJournal();
+    SetDialogScript(true);
+    ScriptedDialogResults().clear();
+    RecordedErrors().clear();
+    gSymbolsDetailLevel = 0;
+    gDefinitionOriginMode = 0;
+    gDefinitionObjectsStatus = 0;
+    gKeepExistingHandle = 0;
+    gInstancePlacementOptions = InstancePlacementOptions{0, 0, 0, 0, 0, {1, 1, 1}, {0, 0, 0}};
+    gExplosionLevelReads = 0;
+  }
+
+  void TearDown() override {
+    SetDialogScript(false);
+    ClearPickList(kSlot, window().pickList, 0);
+    if (gWindowRecords[kSlot].journal) CloseUndoJournal(kSlot);
+    gCurrentWindow = -1;
+    CloseRedoJournal(0);
+    for (std::int16_t slot = 0; slot < gWindowSlotCount; ++slot) {
+      if (gWindowRecords[slot].window) DisposeWindow(gWindowRecords[slot].window);
+      gWindowRecords[slot].window = nullptr;
+    }
+    SymbolLibraryTest::TearDown();
+    gScratchFolder = -1;
+  }
+
+  // A unit cube at the point with its group node, in the project.
+  std::int32_t PlacedCube(ModelPoint at) {
+    const std::int32_t i = BuildUnitCube(kSlot);
+    for (std::int32_t k = 0; k <= object(i).lastPoint; ++k) {
+      ModelPoint& p = object(i).points[k];
+      p.x += at.x, p.y += at.y, p.z += at.z;
+    }
+    EXPECT_EQ(GrowGroupNodes(kSlot, 2), 0);
+    AddNewObjectToGroupTree(kSlot);
+    return i;
+  }
+
+  void Pick(std::int32_t objectIndex) {
+    std::int16_t at = -1;
+    AddToPickList(kSlot, window().pickList, 0, 0, 0, 0, kPickObject, objectIndex, -1, &at);
+  }
+
+  std::vector<std::int32_t> Live() {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i <= *project().lastObject; ++i)
+      if (ObjectSlotInUse(&object(i))) out.push_back(i);
+    return out;
+  }
+
+  bool Undo() {
+    WindowRecord& w = window();
+    return UndoLastStep(kSlot, w.journal, w.journalEnd, w.journalNewest, 0) == 1;
+  }
+
+  bool ErrorShown(std::int16_t index) {
+    for (const ErrorReport& e : RecordedErrors())
+      if (e.list == 154 && e.index == index) return true;
+    return false;
+  }
+
+  // A library with one definition of one cube; its origin at 0 and scale point at x 2.
+  std::int16_t LibraryWithCube(std::int16_t* definition) {
+    const std::int16_t lib = NewLibrary("Lib");
+    ScratchCube();
+    *definition = WriteLevel(lib, -1, 0, "Cube");
+    SymbolDefinition* d = LiveDefinition(kSlot, lib, *definition);
+    d->levels[0].scalePoint = {2, 0, 0};
+    OpenLibrary(kSlot, lib)->currentDefinition = *definition;
+    return lib;
+  }
+};
+
+TEST_F(SymbolTools, DefinitionFromPickedBoxesReplacedByOneInstanceAndUndoneAtOnce) {
+  const std::int16_t lib = NewLibrary("Lib");
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")).size(), 142u);
+  const std::int32_t a = PlacedCube({0, 0, 0}), b = PlacedCube({3, 0, 0}), c = PlacedCube({0, 4, 0});
+  Pick(a), Pick(b), Pick(c);
+  gDefinitionObjectsStatus = 3;
+  ScriptedDialogResults().push_back(1);
+  ASSERT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 0);
+
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Definition 1", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(has, 1);
+  EXPECT_EQ(OpenLibrary(kSlot, lib)->currentDefinition, index);
+  const SymbolLevel& level = LiveDefinition(kSlot, lib, index)->levels[0];
+  EXPECT_EQ(level.thumbnailSize, 6152);
+  EXPECT_EQ(level.objectCount, 3);
+  // The handle: the origin of the plane, the scale point at the far corner of the box.
+  EXPECT_NEAR(level.scalePoint.x, 4, 1e-9);
+  EXPECT_NEAR(level.scalePoint.y, 5, 1e-9);
+  EXPECT_EQ(window().pickList->last, -1);
+
+  // Read back from the file: the level and its thumbnail are there.
+  CloseAllSymbolLibraries(kSlot, -1);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Lib", false, false), 0);
+  const std::int16_t again = LibraryTableOf(kSlot)->currentLibrary;
+  FindSymbolDefinition(kSlot, again, "Definition 1", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(LiveDefinition(kSlot, again, index)->levels[0].thumbnailSize, 6152);
+
+  const std::vector<std::int32_t> live = Live();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NE(object(live[0]).symbol, nullptr);
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Live(), (std::vector<std::int32_t>{a, b, c}));
+}
+
+TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
+  // No library.
+  const std::int32_t a = PlacedCube({0, 0, 0});
+  Pick(a);
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 6);
+  EXPECT_TRUE(ErrorShown(1));
+  // A locked library refuses before anything is picked.
+  const std::int16_t lib = NewLibrary("Lib");
+  OpenLibrary(kSlot, lib)->flags |= kLibraryLocked;
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 6);
+  EXPECT_TRUE(ErrorShown(18));
+  EXPECT_EQ(window().pickList->last, 0);
+  OpenLibrary(kSlot, lib)->flags &= ~kLibraryLocked;
+  // Cancel in the name dialog.
+  ScriptedDialogResults().push_back(2);
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 6);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, lib), 0);
+  EXPECT_EQ(Live(), (std::vector<std::int32_t>{a}));
+  // Nothing picked and nothing under the cursor: 0, silently.
+  ClearPickList(kSlot, window().pickList, 0);
+  RecordedErrors().clear();
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, -500, -500, nullptr, nullptr, nullptr, false), 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")).size(), 142u);
+}
+
+TEST_F(SymbolTools, PicksWithoutExtentWriteNothingAndStayPicked) {
+  NewLibrary("Lib");
+  const Bytes before = ReadLibraryBytes(PathOf("Lib"));
+  const std::int32_t empty = NewObject();
+  ASSERT_EQ(GrowGroupNodes(kSlot, 2), 0);
+  AddNewObjectToGroupTree(kSlot);
+  Pick(empty);
+  ScriptedDialogResults().push_back(1);
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false), 6);
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")), before);
+  EXPECT_EQ(window().pickList->last, 0);
+  EXPECT_EQ(window().pickList->entries[0].object, empty);
+}
+
+TEST_F(SymbolTools, NonUniformExplosionDropsRoundingWithOneAlert) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint stretch{1, 2, 1}, none{0, 0, 0};
+  for (int k = 0; k < 2; ++k)
+    ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &none, &stretch, &none, 0, 0, 0, 0, false, false), 0);
+  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
+  ASSERT_EQ(level.objectCount, 1);
+  ASSERT_EQ(NewRoundingRecord(&level.objects[0], level.objects[0].lastPoint + 1), 0);
+  ASSERT_EQ(CopyObject(&level.objects[0], level.objects[0].rounding->shape), 1);
+  Pick(*project().lastObject - 1), Pick(*project().lastObject);
+  RecordedAlerts().clear();
+  ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+  int alerts = 0;
+  for (const AlertCall& a : RecordedAlerts()) alerts += a.id == 172;
+  EXPECT_EQ(alerts, 1);
+  for (std::int32_t i : Live()) EXPECT_EQ(object(i).rounding, nullptr);
+  EXPECT_NE(level.objects[0].rounding, nullptr) << "the definition keeps its rounding";
+}
+
+TEST_F(SymbolTools, NestedInstanceTakesTheOuterRotationBroughtBackIntoRange) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint one{1, 1, 1}, turn{0, 0, 5}, at{3, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &one, &turn, 0, 0, 0, 0, false, false), 0);
+  const std::int32_t outer = *project().lastObject;
+  // The level's object becomes an instance turned by 2 radians.
+  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
+  ObjectRecord& inner = level.objects[0];
+  inner.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(inner.symbol);
+  inner.symbol->reference = object(outer).symbol->reference;
+  inner.symbol->rotation.z = 2;
+  inner.symbol->offset = {1, 0, 0};
+  std::int32_t first = 0, last = -1;
+  bool dropped = false;
+  ASSERT_EQ(ExplodeInstanceObject(kSlot, outer, 1, &first, &last, &dropped), 0);
+  ASSERT_EQ(first, last);
+  const SymbolInstanceRecord* got = object(first).symbol;
+  ASSERT_NE(got, nullptr);
+  EXPECT_NEAR(got->rotation.z, 7 - 6.283185307179586, 1e-12);
+  EXPECT_NEAR(got->offset.x, 3 + std::cos(5.0), 1e-9);
+  EXPECT_NEAR(got->offset.y, std::sin(5.0), 1e-9);
+}
+
+TEST_F(SymbolTools, ProposedNameSkipsTakenOnesUpTo99) {
+  const std::int16_t lib = NewLibrary("Lib");
+  char name[32];
+  ProposeDefinitionName(kSlot, lib, name);
+  EXPECT_STREQ(name, "Definition 1");
+  for (int n = 1; n <= 99; ++n) {
+    char taken[32];
+    std::snprintf(taken, sizeof taken, "Definition %d", n);
+    std::int16_t index = -1;
+    ASSERT_EQ(StoreDefinitionRecord(kSlot, lib, taken, "", kDefinitionModeling, 0, &index), 0);
+    if (n == 1) {
+      ProposeDefinitionName(kSlot, lib, name);
+      EXPECT_STREQ(name, "Definition 2");
+    }
+  }
+  ProposeDefinitionName(kSlot, lib, name);
+  EXPECT_STREQ(name, "Definition 99");
+}
+
+TEST_F(SymbolTools, PlacementByPointsAndItsRefusals) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  SymbolDefinition* d = LiveDefinition(kSlot, lib, definition);
+  // Two points 6 apart along y, the scale point 2 right of the origin: scale 3, 90 degrees.
+  const ModelPoint two[2] = {{1, 1, 0}, {1, 7, 0}};
+  ASSERT_EQ(PlaceInstanceAtPoints(kSlot, 1, two, 2), 0);
+  const std::int32_t placed = *project().lastObject;
+  ASSERT_NE(object(placed).symbol, nullptr);
+  const SymbolInstanceRecord& s = *object(placed).symbol;
+  EXPECT_NEAR(s.scale.x, 3, 1e-9);
+  EXPECT_NEAR(s.scale.z, 3, 1e-9);
+  EXPECT_NEAR(s.rotation.z, std::acos(0.0), 1e-9);
+  EXPECT_NEAR(s.offset.x, 1, 1e-9);
+  EXPECT_NEAR(s.offset.y, 1, 1e-9);
+
+  struct Case {
+    const char* what;
+    std::int16_t method;
+    ModelPoint scalePoint;
+    std::int16_t error;
+  };
+  const Case cases[] = {
+      {"two points, the handle only in y", 1, {0, 1, 0}, 7},
+      {"four points, the handle only in y", 2, {0, 1, 0}, 9},
+      {"two coinciding points", 1, {2, 0, 0}, 8},
+  };
+  const ModelPoint same[2] = {{1, 1, 0}, {1, 1, 0}};
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    d->levels[0].scalePoint = c.scalePoint;
+    const std::int32_t before = *project().lastObject;
+    EXPECT_EQ(PlaceInstanceAtPoints(kSlot, c.method, same, 2), 6) << c.what;
+    EXPECT_TRUE(ErrorShown(c.error)) << c.what;
+    EXPECT_EQ(*project().lastObject, before) << c.what;
+  }
+  // A handle apart in x, y and z places by four points.
+  d->levels[0].scalePoint = {1, 1, 1};
+  gPlacementScale[0] = 2, gPlacementScale[1] = 2, gPlacementScale[2] = 2, gPlacementAngle = 0;
+  const ModelPoint four[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {2, 2, 2}};
+  EXPECT_EQ(PlaceInstanceAtPoints(kSlot, 2, four, 4), 0);
+  EXPECT_NEAR(object(*project().lastObject).symbol->scale.y, 2, 1e-9);
+
+  // No level 2, a level whose load was cancelled, no library.
+  RecordedErrors().clear();
+  gSymbolsDetailLevel = 2;
+  EXPECT_EQ(PlaceInstanceAtPoints(kSlot, 0, two, 1), 6);
+  EXPECT_TRUE(ErrorShown(6));
+  gSymbolsDetailLevel = 0;
+  const std::int32_t count = d->levels[0].objectCount;
+  d->levels[0].objectCount = -1;
+  EXPECT_EQ(PlaceInstanceAtPoints(kSlot, 0, two, 1), 6);
+  EXPECT_TRUE(ErrorShown(21));
+  d->levels[0].objectCount = count;
+  CloseAllSymbolLibraries(kSlot, -1);
+  EXPECT_EQ(PlaceInstanceAtPoints(kSlot, 0, two, 1), 6);
+  EXPECT_TRUE(ErrorShown(4));
+}
+
+TEST_F(SymbolTools, ExplodingReadsTheLevelOnceAndUndoBringsTheInstanceBack) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  // Two instances of the level, which is not in memory yet.
+  std::int16_t reference = -1;
+  ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
+  ASSERT_EQ(LiveDefinition(kSlot, lib, definition)->levels[0].objectCount, 0);
+  auto instance = [&] {
+    const std::int32_t i = AddInstance(kSlot, reference);
+    EXPECT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    AddNewObjectToGroupTree(kSlot);
+    return i;
+  };
+  const std::int32_t first = instance(), second = instance();
+  object(first).symbol->offset = {10, 0, 0};
+  object(second).symbol->offset = {20, 0, 0};
+  object(second).symbol->scale = {1, 2, 1};
+  Pick(first), Pick(second);
+  const std::int32_t end = *window().journalEnd;
+  ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+  EXPECT_GT(*window().journalEnd, end);
+  EXPECT_EQ(gExplosionLevelReads, 1) << "one read for two instances of one level";
+  std::vector<std::int32_t> live = Live();
+  ASSERT_EQ(live.size(), 2u);
+  for (std::int32_t i : live) EXPECT_EQ(object(i).symbol, nullptr);
+  // The second cube is stretched along y and moved to 20.
+  double maxY = -1e9, minX = 1e9;
+  for (std::int32_t k = 0; k <= object(live[1]).lastPoint; ++k)
+    maxY = std::max(maxY, object(live[1]).points[k].y), minX = std::min(minX, object(live[1]).points[k].x);
+  EXPECT_NEAR(maxY, 2, 1e-9);
+  EXPECT_NEAR(minX, 20, 1e-9);
+  EXPECT_EQ(window().pickList->last, 1) << "the new objects are selected";
+  ASSERT_TRUE(Undo());
+  live = Live();
+  ASSERT_EQ(live.size(), 2u);
+  for (std::int32_t i : live) EXPECT_NE(object(i).symbol, nullptr);
+
+  // A plain object is refused with S.19.
+  ClearPickList(kSlot, window().pickList, 0);
+  RecordedErrors().clear();
+  Pick(PlacedCube({0, 0, 0}));
+  EXPECT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 19);
+  EXPECT_TRUE(ErrorShown(19));
+}
+
+TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
+  SymbolInstanceRecord r{};
+  InitSymbolInstanceRecord(&r);
+  r.offset = {1, 2, 3};
+  r.rotation = {0, 0, 0.5};
+  r.scale = {2, 2, 2};
+  Matrix4 move;
+  SetIdentityMatrix(&move);
+  SetMatrixTranslation(&move, 5, 0, 0);
+  TransformInstance(kSlot, &r, 0, &move);
+  EXPECT_NEAR(r.offset.x, 6, 1e-12);
+  EXPECT_NEAR(r.rotation.z, 0.5, 1e-12);
+  EXPECT_NEAR(r.scale.x, 2, 1e-12);
+
+  // A point mirror: every definition point lands exactly where the matrix puts it.
+  SymbolInstanceRecord before = r;
+  Matrix4 mirror;
+  const ModelPoint centre{1, 1, 1}, flip{-1, -1, -1};
+  MakeScaleAboutPoint(&mirror, &centre, &flip);
+  TransformInstance(kSlot, &r, 4, &mirror);
+  Matrix4 was, now;
+  BuildInstanceMatrix(&before, &was);
+  BuildInstanceMatrix(&r, &now);
+  for (const ModelPoint q : {ModelPoint{1, 0, 0}, ModelPoint{0, 1, 0}, ModelPoint{0, 0, 1}, ModelPoint{1, 2, 3}}) {
+    ModelPoint expected = q, got = q;
+    TransformPoint(&was, &expected);
+    TransformPoint(&mirror, &expected);
+    TransformPoint(&now, &got);
+    EXPECT_NEAR(got.x, expected.x, 1e-9);
+    EXPECT_NEAR(got.y, expected.y, 1e-9);
+    EXPECT_NEAR(got.z, expected.z, 1e-9);
+  }
+}
+
+TEST_F(SymbolTools, MirroringAboutPointLineAndPlaneIsExact) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint scale{1, 2, 3}, turn{0.3, -0.2, 1.1}, at{4, 5, 6};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &scale, &turn, 0, 0, 0, 0, false, false), 0);
+  const std::int32_t i = *project().lastObject;
+  const double r = 1 / std::sqrt(3.0);
+  MirrorElement point{};
+  point.kind = 1, point.point = {1, 2, 3};
+  MirrorElement line{};
+  line.kind = 2, line.origin = {1, 0, 0}, line.unit[0] = r, line.unit[1] = r, line.unit[2] = r;
+  line.span = {2 * r, 2 * r, 2 * r}, line.length = 2;
+  MirrorElement plane{};
+  plane.kind = 3, plane.face = {0, 0.6, 0.8, -2};
+  for (const MirrorElement* e : {&point, &line, &plane}) {
+    const SymbolInstanceRecord before = *object(i).symbol;
+    MirrorSymbolInstance(kSlot, i, nullptr, e);
+    Matrix4 was, now;
+    BuildInstanceMatrix(&before, &was);
+    BuildInstanceMatrix(object(i).symbol, &now);
+    for (const ModelPoint q : {ModelPoint{1, 0, 0}, ModelPoint{0, 1, 0}, ModelPoint{0, 0, 1}, ModelPoint{2, -1, 3}}) {
+      ModelPoint expected = q, got = q;
+      TransformPoint(&was, &expected);
+      ReflectPoint(e, &expected);
+      TransformPoint(&now, &got);
+      EXPECT_NEAR(got.x, expected.x, 1e-9) << e->kind;
+      EXPECT_NEAR(got.y, expected.y, 1e-9) << e->kind;
+      EXPECT_NEAR(got.z, expected.z, 1e-9) << e->kind;
+    }
+  }
+}
+
+TEST_F(SymbolTools, EditingCancelledDiscardsItsUndoStep) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint one{1, 1, 1}, none{0, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &none, &one, &none, 0, 0, 0, 0, false, false), 0);
+  Pick(*project().lastObject);
+  const std::int32_t end = *window().journalEnd;
+  ScriptedDialogResults().push_back(2);
+  EXPECT_EQ(EditInstanceIndividually(kSlot, 0, 0), 0);
+  EXPECT_EQ(*window().journalEnd, end);
+  // A plain object is no instance.
+  ClearPickList(kSlot, window().pickList, 0);
+  Pick(PlacedCube({0, 0, 0}));
+  EXPECT_EQ(EditInstanceIndividually(kSlot, 0, 0), 12);
+  EXPECT_TRUE(ErrorShown(12));
+}
+
+}  // namespace
+}  // namespace symboltest
