@@ -728,7 +728,9 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!(s = StateOf<EditState>(hwnd))) return 0;
+      // The owner may have sent the focus back (a refused field): then this click neither
+      // selects nor captures, or the capture would steal every later click.
+      if (GetFocus() != hwnd || !(s = StateOf<EditState>(hwnd))) return 0;
       int p = CharAt(hwnd, *s, PointOf(lParam));
       bool extend = (wParam & MK_SHIFT) != 0;
       SetSelection(hwnd, *s, extend ? s->anchor : p, p, true);
