@@ -392,24 +392,34 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   return 0;
 }
 
-std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
-  if (!SymbolToolIsModel(window)) return 0;
-  bool pickedHere = false;
-  if (!SymbolToolOperands(window, h, v, &pickedHere)) {
+// The instances a symbol tool works on, picked by its click or before it and checked with
+// the tool's message; the message number shown (the click's own picks dropped), or 0 with
+// the updates deferred.
+static std::int16_t SymbolToolPickedInstances(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t checkCode,
+                                              bool* pickedHere, std::vector<std::int32_t>* instances) {
+  if (!SymbolToolOperands(window, h, v, pickedHere)) {
     ShowError(kSymbolMessages, 11);
     return 11;
   }
   PickList* list = gWindowRecords[window].pickList;
-  const std::int16_t bad = SymbolToolCheckOperands(window, 19);
+  const std::int16_t bad = SymbolToolCheckOperands(window, checkCode);
   if (bad) {
     ShowError(kSymbolMessages, bad);
-    if (pickedHere) ClearPickList(window, list, 1);
+    if (*pickedHere) ClearPickList(window, list, 1);
     return bad;
   }
   BeginDeferredUpdates(window);
-  std::vector<std::int32_t> instances;
   for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject) instances.push_back(list->entries[i].object);
+    if (list->entries[i].kind == kPickObject) instances->push_back(list->entries[i].object);
+  return 0;
+}
+
+std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!SymbolToolIsModel(window)) return 0;
+  bool pickedHere = false;
+  std::vector<std::int32_t> instances;
+  if (const std::int16_t bad = SymbolToolPickedInstances(window, h, v, 19, &pickedHere, &instances)) return bad;
+  PickList* list = gWindowRecords[window].pickList;
   std::vector<bool> done(instances.size(), false);
   std::vector<std::int32_t> created;
   std::int32_t steps = 0;
@@ -481,21 +491,9 @@ void DoExplodeSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32
 std::int16_t EditInstanceIndividually(std::int16_t window, std::int32_t h, std::int32_t v) {
   if (!SymbolToolIsModel(window)) return 0;
   bool pickedHere = false;
-  if (!SymbolToolOperands(window, h, v, &pickedHere)) {
-    ShowError(kSymbolMessages, 11);
-    return 11;
-  }
-  PickList* list = gWindowRecords[window].pickList;
-  const std::int16_t bad = SymbolToolCheckOperands(window, 12);
-  if (bad) {
-    ShowError(kSymbolMessages, bad);
-    if (pickedHere) ClearPickList(window, list, 1);
-    return bad;
-  }
-  BeginDeferredUpdates(window);
   std::vector<std::int32_t> instances;
-  for (std::int16_t i = 0; i <= list->last; ++i)
-    if (list->entries[i].kind == kPickObject) instances.push_back(list->entries[i].object);
+  if (const std::int16_t bad = SymbolToolPickedInstances(window, h, v, 12, &pickedHere, &instances)) return bad;
+  PickList* list = gWindowRecords[window].pickList;
   std::int32_t steps = 0;
   for (std::int32_t object : instances) {
     RecordUndoStep(window, kStepObjectChanged, object);
