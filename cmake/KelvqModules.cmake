@@ -270,7 +270,7 @@ function(kelvq_add_benches)
     target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
     # The sanitizer build only checks that benchmarks still compile and link.
     if(KELVQ_TEST_OPT)
-      target_compile_options(${exe} PRIVATE ${KELVQ_TEST_OPT} -g0)
+      target_compile_options(${exe} PRIVATE -O0 -g0 -fno-sanitize=all)
     endif()
   endforeach()
 endfunction()
