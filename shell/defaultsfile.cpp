@@ -14,6 +14,7 @@
 #include "model/windows.h"
 #include "render/rendersettings.h"
 #include "render/renderscene.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "shell/mainoptions.h"
 #include "shell/prefsfile.h"
@@ -129,7 +130,8 @@ std::int16_t WriteDefaults(std::FILE* stream, void* context) {
 
 std::int16_t DataFolder(std::int16_t* folder) { return GetSystemFolder(folder); }
 
-// Dialog 2941: the preferences file the choices name is missing.
+// Dialog 2941: the preferences file the choices name is missing; the user falls back
+// to the defaults or picks another file.
 void OfferSystemDefaults(DefaultsRecord* record) {
   char name[kFileRefBufferSize + 1] = {};
   GetFileRefName(&record->preferencesFile, name);
@@ -138,14 +140,30 @@ void OfferSystemDefaults(DefaultsRecord* record) {
   text[0] = static_cast<unsigned char>(n);
   std::memcpy(text + 1, name, n);
   ParamText(text, nullptr, nullptr, nullptr);
-  ShowAlert(kUseSystemDefaultsDialog, 1);
-  // Choosing another file belongs to the Preferences dialog; here both choices
-  // fall back to the built-in defaults so that the question is not asked again.
-  record->systemOptions = kOptionsDefaults;
-  record->projectOptions = kOptionsDefaults;
+  DefaultsRecord* const saved = gMissingPreferencesRecord;
+  gMissingPreferencesRecord = record;
+  RunDialog(kUseSystemDefaultsDialog);
+  gMissingPreferencesRecord = saved;
+  EmptyParamTexts();
 }
 
 }  // namespace
+
+DefaultsRecord* gMissingPreferencesRecord = nullptr;
+
+std::int16_t ResetPreferencesFileName(DefaultsRecord* record) {
+  std::int16_t folder = 0;
+  if (!record) return 0;
+  if (std::int16_t err = DataFolder(&folder)) return err;
+  char name[300] = {};
+  std::strncpy(name, SupportName(kSupportPreferencesFile).c_str(), 250);
+  AppendFileTypeExtension(name, -1, -9);
+  record->preferencesFolder = folder;
+  InitFileRef(&record->preferencesFile);
+  std::int16_t err = SetFileRefName(&record->preferencesFile, name);
+  if (!err) err = SetFileRefStandardFolder(folder, &record->preferencesFile);
+  return err;
+}
 
 std::int16_t NewFolderSpec(FolderSpec** out, std::int16_t folder) {
   *out = static_cast<FolderSpec*>(std::calloc(1, sizeof(FolderSpec)));

@@ -62,6 +62,11 @@ extern FontFolderList gFontFolders;
 extern std::uint8_t* gSystemOptionBlock;
 extern std::uint8_t* gSystemRenderDefaults;
 
+// The record dialog 2941 works on while it runs (the one whose file is missing).
+extern DefaultsRecord* gMissingPreferencesRecord;
+// The default preferences file's name in the data folder becomes the record's file.
+std::int16_t ResetPreferencesFileName(DefaultsRecord* record);
+
 void LoadStartupDefaults();
 std::int16_t SaveStartupDefaults();
 void ApplyPreferencesChoices(DefaultsRecord* record, std::int16_t reload, std::int16_t oldSystem,

@@ -1,3 +1,3 @@
 #include "shell/warnings.h"
 
-std::uint32_t gWarningPreferences = 0xFFFFFFFFu;
+std::uint32_t gWarningOptions = 0xFFFFFFFFu;

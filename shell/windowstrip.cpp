@@ -222,7 +222,7 @@ void ViewKeyTool(std::int32_t h, std::int32_t v, std::int16_t code, std::int16_t
   if (gToolInputActive && gToolInputInterrupt != 1) gToolInputInterrupt = 2;
   gViewKeyTool = code;
   if (code == -1) return;
-  bool repeat = gViewToolRepeat != 0;
+  bool repeat = gContinuousWindowTools != 0;
   if (!fromKey && KeyDown(keys, kKeyShift)) repeat = !repeat;
   gRepeatState = repeat ? 1 : 0;
   WindowRecord& w = gWindowRecords[slot];

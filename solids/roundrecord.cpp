@@ -17,6 +17,7 @@ double gRoundingRadiusOption = 48.0;
 std::int16_t gRoundingPointsOption = 4;
 double gStitchDistanceOption = 24.0;
 std::int16_t gStitchPointsOption = 8;
+std::uint8_t gStitchRoundOption = 0;
 std::int16_t gQuickPreviewOption = 0;
 
 RoundingFlags gRoundingFlags{0, 0, 0, 0, 2};

@@ -21,6 +21,7 @@ extern double gRoundingRadiusOption;
 extern std::int16_t gRoundingPointsOption;
 extern double gStitchDistanceOption;
 extern std::int16_t gStitchPointsOption;
+extern std::uint8_t gStitchRoundOption;  // the stitch tool rounds its seam
 extern std::int16_t gQuickPreviewOption;
 
 // The record's option bytes, in order.

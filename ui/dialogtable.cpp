@@ -41,6 +41,8 @@
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/snapdialogs.h"
 #include "tools/options/snappickdialogs.h"
+#include "tools/options/unitdialogs.h"
+#include "tools/options/prefsdialogs.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/dialogkit.h"
 #include "text/texteditor.h"
@@ -75,7 +77,7 @@ constexpr auto kTable = [] {
       Unfiltered(6100, NameConflictDialogProc), Unfiltered(6101, NameConflictDialogProc),
       // The name prompt and the OK/Cancel question; the preferences file question; the
       // symbol definition question; the question about a file without its extension.
-      Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, nullptr),
+      Served(2919, NameDialogProc), Unfiltered(2922, ConfirmDialogProc), Unfiltered(2941, MissingPreferencesDialogProc),
       Unfiltered(5087, KeepHandleDialogProc), Served(6102, RenamePromptProc),
       // Project files: file types, the image viewer, underlays.
       Empty(6506), Filtered(6501, ImageViewerDialogProc, ImageViewerEventFilter),
@@ -109,10 +111,10 @@ constexpr auto kTable = [] {
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Served(2930, ClipboardDialogProc), Empty(2935), Empty(2939), Empty(2940), Empty(2944), Empty(2945),
-      Empty(3002), Empty(3010), Empty(3021), Empty(5016), Empty(5022),
-      Empty(5023), Empty(5024), Empty(5039), Empty(5055),
-      Empty(5060),
+      Served(2930, ClipboardDialogProc), Served(2935, UnitConversionDialogProc), Empty(2939), Served(2940, PreferencesDialogProc), Served(2944, WindowSetupDialogProc), Served(2945, SnapOptionsDialogProc),
+      Served(3002, WarningsDialogProc), Empty(3010), Empty(3021), Served(5016, WindowSetupDialogProc), Served(5022, WorkingUnitsDialogProc),
+      Served(5023, NumericDisplayDialogProc), Served(5024, AngleDisplayDialogProc), Empty(5039), Served(5055, MoveMeshOptionsDialogProc),
+      Served(5060, TrimSplitStitchDialogProc),
       Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),
       Served(5204, AttributeOptionDialogProc), Served(5205, SmoothShadingOptionsDialogProc),
       Filtered(5206, SetAttributesOptionsDialogProc, SetAttributesOptionsFilter), Served(5207, GetAttributesOptionsDialogProc),

@@ -23,6 +23,7 @@
 #include "toolbox/events.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/namedialogs.h"
+#include "tools/options/prefsdialogs.h"
 #include "symbols/instancedialogs.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
@@ -149,7 +150,7 @@ TEST_F(DialogKitTest, TheTableHoldsEveryDialogWithItsFilterChoice) {
   EXPECT_EQ(ask(6101).second, nullptr);
   EXPECT_EQ(ask(2922).second, nullptr);
   EXPECT_EQ(ask(2919).second, DefaultDialogFilter);
-  EXPECT_EQ(ask(2941), std::make_pair(DialogProcPtr{}, DialogFilterProc{}));
+  EXPECT_EQ(ask(2941), std::make_pair(DialogProcPtr{MissingPreferencesDialogProc}, DialogFilterProc{}));
   EXPECT_EQ(ask(6102).first, RenamePromptProc);
   EXPECT_EQ(ask(5087), std::make_pair(DialogProcPtr{KeepHandleDialogProc}, DialogFilterProc{}));
   EXPECT_EQ(ask(5080), std::make_pair(DialogProcPtr{PlacementOptionsDialogProc},

@@ -20,7 +20,6 @@
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 
-std::uint8_t gWarningOptions = 7;
 
 namespace {
 

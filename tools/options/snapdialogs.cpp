@@ -13,6 +13,9 @@
 #include "ui/numericfields.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "views/awaiting.h"
+#include "views/redraw.h"
+#include "views/rulers.h"
 #include "views/viewcontrol.h"
 #include "views/zoomsettings.h"
 
@@ -36,6 +39,17 @@ bool OpenOnWindow(DialogPtr d) {
   if (CurrentWindowRecord()) return true;
   EndDialogOnItem(d, cancel);
   return false;
+}
+
+// Each other window of the slot's project with the slot's window kind, in the project's ring.
+template <class Each>
+void ForEachProjectSibling(std::int16_t slot, Each each) {
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  std::int16_t s = gWindowRecords[slot].nextWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount && s >= 0 && s < gWindowSlotCount && s != slot; ++n) {
+    if (gWindowRecords[s].kind == gWindowRecords[slot].kind) each(s, gWindowRecords[s]);
+    s = gWindowRecords[s].nextWindow;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,6 +430,100 @@ constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFields};
 
 }  // namespace scale
 
+// ---------------------------------------------------------------------------------------------
+// Snap Options: the four snap groups of the current window in one dialog, their items
+// offset from the single dialogs' by the group's first item.
+
+namespace snapall {
+constexpr std::int16_t kPreview = 15;
+constexpr std::int16_t kExtended = 16;
+constexpr std::int16_t kTolerance = 17;
+constexpr std::int16_t kAngleFirst = 18;   // the angle snap's items 4, 6, 8 are 22, 24, 26
+constexpr std::int16_t kRadialFirst = 25;  // the radial snap's items 4-9 are 29-34
+constexpr std::int16_t kAllWindows = 38;
+constexpr std::int16_t kFields[] = {5, 6, 7, kTolerance, 22, 24, 26, 29, 30, 31, 0};
+
+bool IsRadial(std::int16_t item) { return item >= kRadialFirst + radial::kAngle && item <= kRadialFirst + radial::kDistanceSnap; }
+bool IsAngle(std::int16_t item) { return item == 22 || item == 24 || item == 26; }
+
+void Open(DialogPtr d, std::int32_t) {
+  if (!OpenOnWindow(d)) return;
+  WindowRecord& w = *CurrentWindowRecord();
+  grid::ShowModules(d, w.snapModule);
+  ShowCheckBox(d, grid::kLock, SnapFlags(w) & kXYZSnapLock);
+  ShowCheckBox(d, grid::kMatch, SnapFlags(w) & kMatchGridModule);
+  ShowCheckBox(d, kPreview, ShowSnapPreview(w));
+  ShowCheckBox(d, kExtended, ExtendedIntersections(w));
+  ShowInteger(d, kTolerance, ObjectSnapTolerance(w));
+  angle::ShowSnap(d, w, kAngleFirst);
+  ShowAngle(d, kRadialFirst + radial::kAngle, RadialSnapAngle(w));
+  ShowInteger(d, kRadialFirst + radial::kDivisions, RadialSnapDivisions(w));
+  ShowLength(d, kRadialFirst + radial::kDistance, w.radialSnapDistance);
+  ShowRadioGroup(d, kRadialFirst + radial::kByAngle, 2, RadialSnapMode(w) & 1);
+  ShowCheckBox(d, kRadialFirst + radial::kDistanceSnap, RadialSnapMode(w) & 2);
+  ShowCheckBox(d, kAllWindows, AllWindows(w));
+  SetItemActive(d, kAllWindows, w.project.projectFlags && HasProjectSibling(gCurrentWindow));
+  SaveOption(d, AngleSnapAngle(w));
+  SaveOption(d, AngleSnapRise(w));
+  SaveOption(d, AngleSnapRun(w));
+  SaveOption(d, w.snapModule);
+  SaveOption(d, RadialSnapMode(w));
+  SaveOption(d, ExtendedIntersections(w));
+  SaveOption(d, ShowSnapPreview(w));
+  SaveOption(d, ObjectSnapTolerance(w));
+  SaveOption(d, RadialSnapAngle(w));
+  SaveOption(d, RadialSnapDivisions(w));
+  SaveOption(d, w.radialSnapDistance);
+  SaveOption(d, SnapFlags(w));
+  if (w.project.projectFlags) SaveOption(d, *w.project.projectFlags);
+  SetFocusedField(d, grid::kModuleFirst);
+}
+
+std::int16_t Check(DialogPtr d, std::int16_t field) {
+  WindowRecord* w = CurrentWindowRecord();
+  if (!w) return 0;
+  if (grid::IsModule(field)) return grid::StoreModule(d, *w, field, w->snapModule);
+  if (IsAngle(field)) return CheckAngleSnapField(d, gCurrentWindow, field, kAngleFirst);
+  if (IsRadial(field)) return radial::StoreField(d, *w, field, kRadialFirst);
+  if (field == kTolerance) {
+    if (ReadIntegerField(d, field, &ObjectSnapTolerance(*w), FieldName(29), 1, 32767)) return 1;
+    ShowInteger(d, field, ObjectSnapTolerance(*w));
+  }
+  return 0;
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  WindowRecord* w = CurrentWindowRecord();
+  if (!w) return;
+  std::int16_t focused = FocusedField(d);
+  if (item == grid::kLock || item == grid::kMatch) {
+    CheckGridSnapField(d, gCurrentWindow, item, &focused, w->snapModule);
+  } else if (IsRadial(item)) {
+    CheckRadialSnapField(d, gCurrentWindow, item, &focused, kRadialFirst);
+  } else if (item == kPreview) {
+    ToggleOption(d, item, ShowSnapPreview(*w));
+  } else if (item == kExtended) {
+    ToggleOption(d, item, ExtendedIntersections(*w));
+  } else if (item == kAllWindows && w->project.projectFlags) {
+    *w->project.projectFlags ^= kAllProjectWindows;
+    ShowCheckBox(d, item, AllWindows(*w));
+  }
+  SetFocusedField(d, focused);
+}
+
+std::int16_t Finish(DialogPtr, std::int16_t accepted) {
+  WindowRecord* w = CurrentWindowRecord();
+  if (!accepted || !w) return 0;
+  if (AllWindows(*w))
+    CopyToProjectWindows(gCurrentWindow, kCopySnapModules | kCopySnapFlags | kCopyAngleSnap | kCopyRadialSnap |
+                                             kCopyObjectSnap, false);
+  SetProjectModified(w);
+  return 0;
+}
+
+constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+}  // namespace snapall
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -571,3 +679,43 @@ const OptionDialog kRadialSnapDialog = radial::kDialog;
 const OptionDialog kObjectSnapDialog = objectsnap::kDialog;
 const OptionDialog kZoomOptionsDialog = zoom::kDialog;
 const OptionDialog kDisplayScaleDialog = scale::kDialog;
+const OptionDialog kSnapOptionsDialog = snapall::kDialog;
+
+bool HasProjectSibling(std::int16_t slot) {
+  bool found = false;
+  ForEachProjectSibling(slot, [&](std::int16_t, WindowRecord&) { found = true; });
+  return found;
+}
+
+void CopyToProjectWindows(std::int16_t slot, std::uint32_t groups, bool redraw) {
+  ForEachProjectSibling(slot, [&](std::int16_t s, WindowRecord& to) {
+    WindowRecord& from = gWindowRecords[slot];
+    if (groups & kCopySnapModules)
+      for (int i = 0; i < 3; ++i) to.snapModule[i] = from.snapModule[i];
+    if (groups & kCopySnapFlags) SnapFlags(to) = SnapFlags(from), RadialSnapDivisions(to) = RadialSnapDivisions(from);
+    if (groups & kCopyAngleSnap) {
+      AngleSnapAngle(to) = AngleSnapAngle(from);
+      AngleSnapRise(to) = AngleSnapRise(from);
+      AngleSnapRun(to) = AngleSnapRun(from);
+    }
+    if (groups & kCopyRadialSnap) {
+      RadialSnapAngle(to) = RadialSnapAngle(from);
+      to.radialSnapDistance = from.radialSnapDistance;
+      RadialSnapMode(to) = RadialSnapMode(from);
+      RadialSnapDivisions(to) = RadialSnapDivisions(from);
+    }
+    if (groups & kCopyObjectSnap) {
+      ObjectSnapTolerance(to) = ObjectSnapTolerance(from);
+      ExtendedIntersections(to) = ExtendedIntersections(from);
+      ShowSnapPreview(to) = ShowSnapPreview(from);
+    }
+    if (groups & kCopyGrid) {
+      for (int i = 0; i < 3; ++i) to.gridModule[i] = from.gridModule[i], to.gridDivisions[i] = from.gridDivisions[i];
+    }
+    if (redraw) {
+      MarkWindowRedraw(s);
+      InvalidateViewRect(to.redrawBuffer, &to.drawingRect);
+      InvalidateRulers(s, 1);
+    }
+  });
+}

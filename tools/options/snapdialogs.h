@@ -17,6 +17,20 @@
 // The project's option word: bit 1 makes snap and grid changes reach all its windows.
 constexpr std::int32_t kAllProjectWindows = 2;
 
+// Named groups of a window's snap and grid settings, copied to the project's other
+// windows of the same kind (with redraw, those windows are drawn again).
+enum : std::uint32_t {
+  kCopySnapModules = 1,   // the snap modules
+  kCopySnapFlags = 2,    // SnapFlags with the radial divisions
+  kCopyAngleSnap = 4,    // angle, rise, run
+  kCopyRadialSnap = 8,   // angle, distance, mode and divisions
+  kCopyObjectSnap = 16,  // tolerance, extended intersections, snap preview
+  kCopyGrid = 32,        // grid modules and divisions
+};
+void CopyToProjectWindows(std::int16_t slot, std::uint32_t groups, bool redraw);
+// Another window of the slot's project has the slot's window kind.
+bool HasProjectSibling(std::int16_t slot);
+
 // Snap settings read from a settings file outside their dialogs' ranges take the
 // fallback window's values.
 void KeepSnapSettingsInRange(WindowRecord& window, WindowRecord& fallback);
@@ -44,5 +58,7 @@ extern const OptionDialog kObjectSnapDialog;
 inline constexpr DialogProcPtr ObjectSnapDialogProc = OptionDialogProc<kObjectSnapDialog>;
 extern const OptionDialog kZoomOptionsDialog;
 inline constexpr DialogProcPtr ZoomOptionsDialogProc = OptionDialogProc<kZoomOptionsDialog>;
+extern const OptionDialog kSnapOptionsDialog;
+inline constexpr DialogProcPtr SnapOptionsDialogProc = OptionDialogProc<kSnapOptionsDialog>;
 extern const OptionDialog kDisplayScaleDialog;
 inline constexpr DialogProcPtr DisplayScaleDialogProc = OptionDialogProc<kDisplayScaleDialog>;

@@ -6,14 +6,39 @@
 
 #include "platform/win32/userext.h"
 #include "solids/directions.h"  // gObjectDirectionsMode
+#include "solids/roundrecord.h"  // gStitchRoundOption, gStitchDistanceOption, gStitchPointsOption
 
 extern std::uint8_t gPickInsideBoundaries;  // pick outlines, faces, holes and volumes by clicking inside
 extern std::uint8_t gBeepOnDeselect;
 // Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
 // 9 Derive Line Of Intersection, 10 Stitch.
 extern std::uint8_t gTrimSplitStitchMode;
+// The stitch seam's rounding: gStitchRoundOption rounds it, by the distance and the
+// (even) point count the rounding options keep.
+inline double& gStitchRoundDistance = gStitchDistanceOption;
+inline std::int16_t& gStitchRoundPoints = gStitchPointsOption;
+
+// The Move Mesh options by the dialog's names; the tool keeps them (meshmove.h).
+extern std::int16_t gMoveMeshKind;
+extern std::uint8_t gMeshMovePush, gMeshMoveRelativeTo, gMeshMovePoints, gMeshMoveRandom, gMeshMoveInterface,
+    gMeshMoveAllFaces;
+extern std::int16_t gMeshMoveSides;
+extern double gMeshMoveRandomMin, gMeshMoveRandomMax;
+inline std::uint8_t& gMoveMeshInterface = gMeshMoveInterface;
+inline std::uint8_t& gMoveMeshRelativeTo = gMeshMoveRelativeTo;
+inline std::uint8_t& gMoveMeshType = gMeshMovePush;
+inline std::int16_t& gMoveMeshShape = gMoveMeshKind;
+inline std::uint8_t& gMoveMeshPoints = gMeshMovePoints;
+inline std::uint8_t& gMoveMeshDisturbance = gMeshMoveRandom;  // bit 0 random disturbance, bit 1 moved points only
+inline std::int16_t& gMoveMeshSides = gMeshMoveSides;
+inline std::uint8_t& gMoveMeshAllFaces = gMeshMoveAllFaces;  // 0: front faces only
+inline double& gMoveMeshDisturbMin = gMeshMoveRandomMin;
+inline double& gMoveMeshDisturbMax = gMeshMoveRandomMax;
+extern std::uint8_t gMoveMeshSpare;       // the check box outside the dialog's visible part
 
 win32::INT_PTR PickOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 win32::INT_PTR ObjectDirectionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 win32::INT_PTR DeleteOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+win32::INT_PTR MoveMeshOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+win32::INT_PTR TrimSplitStitchDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 win32::INT_PTR PointTypeDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);

@@ -9,7 +9,6 @@ std::int16_t gGhostDeleteMode = 1;
 std::int16_t gPrimitiveKind = 0;
 std::uint8_t gQueryMode = 0;
 std::uint8_t gEditInstancesSimultaneously = 0;
-std::uint8_t gViewToolRepeat = 0;
 std::int16_t gMoveMeshKind = 0;
 std::uint8_t gParallelDouble = 1;
 std::uint8_t gPolygonFromFirstPoint = 0;

@@ -10,6 +10,7 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/snappickdialogs.h"
+#include "tools/options/prefsdialogs.h"
 #include "solids/roundrecord.h"
 #include "tools/options/attributedialogs.h"
 
@@ -25,8 +26,6 @@ inline std::uint8_t& gNewObjectsStatus = gNewObjectStatusOption;
 // Options the tool dispatcher reads to choose a handler.
 extern std::uint8_t gQueryMode;                   // 0 the query, 1-6 the measuring queries
 extern std::uint8_t gEditInstancesSimultaneously;  // 0 one instance at a time, 1 all together
-// Preferences: view key tools repeat until cancelled.
-extern std::uint8_t gViewToolRepeat;
 // Options that choose a tool's title.
 extern std::int16_t gMoveMeshKind;       // 0-2
 extern std::uint8_t gParallelDouble;     // 1 double, 0 single parallel offset

@@ -1,0 +1,139 @@
+// Window Setup and Reference Grid Options: the grid lock copies the focused axis, a
+// division count of 0 is refused, Match Grid Module makes the snap module follow the
+// grid at OK, All Windows needs another window and Cancel puts the grid back.
+#include "model/snapsettings.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
+#include "tests/options/options_fixture.h"
+#include "tools/options/unitdialogs.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+namespace optionstest {
+namespace {
+
+using WindowSetup = OptionsTest;
+constexpr std::int32_t kSetup = 2944;
+
+void SetGrid(WindowRecord& w) {
+  const double modules[3] = {12, 24, 36}, divisions[3] = {2, 3, 4};
+  for (int i = 0; i < 3; ++i) w.gridModule[i] = modules[i], w.gridDivisions[i] = divisions[i];
+  SnapFlags(w) = static_cast<std::int16_t>(SnapFlags(w) & ~(kXYZGridLock | kMatchGridModule));
+}
+
+TEST_F(WindowSetup, LockCopiesTheFocusedAxisAndZeroDivisionsAreRefused) {
+  WindowRecord& w = window();
+  SetGrid(w);
+  bool allActive = true;
+  Run(kSetup, Steps({{Do(kSetup, [&](win32::HWND d) { allActive = Enabled(d, 25); })}, Fill(kSetup, 17, "6"),
+                     {Click(kSetup, 19)}, Fill(kSetup, 16, "0"), {Ok(kSetup)}, Fill(kSetup, 16, "8"),
+                     {Ok(kSetup)}}));
+  EXPECT_FALSE(allActive) << "one window in the project";
+  ASSERT_EQ(messages_.size(), 1u) << "0 divisions refused";
+  EXPECT_NE(messages_[0].find("# Grid Divisions"), std::string::npos) << messages_[0];
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.gridModule[i], 24) << i;
+    EXPECT_EQ(w.gridDivisions[i], 8) << i << ": the lock copies every accepted count";
+  }
+  EXPECT_TRUE(SnapFlags(w) & kXYZGridLock);
+  EXPECT_EQ(w.recomputeDisplay, 1);
+
+  // Cancel puts back the grid, the flags and the lock.
+  SetGrid(w);
+  Run(kSetup, Steps({Fill(kSetup, 11, "48"), {Click(kSetup, 19), Click(kSetup, 6), Click(kSetup, 22), Cancel(kSetup)}}));
+  EXPECT_EQ(w.gridModule[0], 12);
+  EXPECT_EQ(w.gridModule[1], 24);
+  EXPECT_FALSE(SnapFlags(w) & kXYZGridLock);
+}
+
+TEST_F(WindowSetup, MatchGridModuleAndAllWindowsAtOk) {
+  WindowRecord& w = window();
+  SetGrid(w);
+  SnapFlags(w) = static_cast<std::int16_t>(SnapFlags(w) | kMatchGridModule);
+  // The short form has the grid items only.
+  Run(5016, Steps({Fill(5016, 10, "12"), Fill(5016, 16, "4"), {Click(5016, 6), Ok(5016)}}));
+  EXPECT_EQ(w.snapModule[0], 3);
+  EXPECT_EQ(w.snapModule[1], 8);
+  EXPECT_EQ(w.planeDisplay[w.activePlane % 4], 2) << "dot grid on the active plane";
+
+  DoMenuCommand(kWindowsMenu, 1);  // New Model Window
+  ASSERT_EQ(gCurrentWindow, 3);
+  WindowRecord& second = gWindowRecords[3];
+  SetGrid(second);
+  const std::int32_t flags = *second.project.projectFlags;
+  *second.project.projectFlags &= ~kAllProjectWindowSetups;
+  bool allActive = false;
+  Run(kSetup, Steps({{Do(kSetup, [&](win32::HWND d) { allActive = Enabled(d, 25); }), Click(kSetup, 25)},
+                     Fill(kSetup, 12, "60"), {Ok(kSetup)}}));
+  EXPECT_TRUE(allActive);
+  EXPECT_EQ(w.gridModule[2], 60) << "All Windows copied the grid";
+  EXPECT_EQ(w.gridDivisions[0], 2);
+  EXPECT_FALSE(SnapFlags(w) & kMatchGridModule) << "and the flags";
+  *second.project.projectFlags = flags;
+}
+
+using WorkingUnits = OptionsTest;
+constexpr std::int32_t kUnits = 5022;
+
+TEST_F(WorkingUnits, SwitchingToMetricConvertsAtOkOnly) {
+  WindowRecord& w = window();
+  ASSERT_EQ(gCurrentUnitFormat, w.unitFormat);
+  UnitFormat& f = *w.unitFormat;
+  ASSERT_EQ(f.unitType, kEnglishUnits);
+  const std::int16_t method = gConvertAllValues;
+  w.gridModule[0] = 10;
+  // Cancel in the conversion dialog keeps English; Cancel of the whole dialog after an
+  // accepted switch leaves the project unconverted with the English characters.
+  Run(kUnits, {Click(kUnits, 6), Cancel(2935),
+               Do(kUnits, [&](win32::HWND d) { EXPECT_TRUE(Checked(d, 5)); }), Click(kUnits, 6), Click(2935, 6),
+               Ok(2935), Do(kUnits, [&](win32::HWND d) {
+                 EXPECT_TRUE(Checked(d, 6));
+                 EXPECT_FALSE(Enabled(d, 8)) << "the English base units are inactive";
+                 EXPECT_EQ(gAllowedNumericChars, gMetricNumericChars);
+               }),
+               Cancel(kUnits)});
+  EXPECT_EQ(f.unitType, kEnglishUnits);
+  EXPECT_EQ(gAllowedNumericChars, gEnglishNumericChars);
+  EXPECT_EQ(w.gridModule[0], 10);
+  EXPECT_EQ(gConvertAllValues, 1) << "the method was taken at OK of 2935";
+
+  Run(kUnits, {Click(kUnits, 6), Ok(2935), Ok(kUnits)});
+  EXPECT_EQ(f.unitType, kMetricUnits);
+  EXPECT_EQ(f.lengthDisplay, 3) << "metric shows decimals";
+  EXPECT_EQ(w.gridModule[0], 25) << "10 inches rounded to the conversion accuracy";
+  EXPECT_EQ(gAllowedNumericChars, gMetricNumericChars);
+  Run(kUnits, {Click(kUnits, 5), Ok(2935), Ok(kUnits)});
+  EXPECT_EQ(f.unitType, kEnglishUnits);
+  gConvertAllValues = method;
+}
+
+TEST_F(WorkingUnits, FractionalAccuracyAndAngleDecimals) {
+  UnitFormat& f = *window().unitFormat;
+  const UnitFormat saved = f;
+  f.lengthDisplay = 2;
+  Run(kUnits, Steps({Fill(kUnits, 15, "0.00005"), {Ok(kUnits), Click(kUnits, 16), Click(5023, 6), Ok(5023), Ok(kUnits)}}));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("1/10000"), std::string::npos) << messages_[0];
+  EXPECT_EQ(f.lengthDisplay, 3);
+  EXPECT_DOUBLE_EQ(f.accuracy, 0.00005);
+
+  // Radians take two more places and give them back, within 0-16.
+  f.angleDisplay = 1;
+  f.angleDecimals = 2;
+  std::string places[3];
+  Run(5024, {Click(5024, 8), Do(5024, [&](win32::HWND d) { places[0] = Text(d, 23); }), Click(5024, 6),
+             Do(5024, [&](win32::HWND d) { places[1] = Text(d, 23); }), Click(5024, 7),
+             Do(5024, [&](win32::HWND d) { EXPECT_FALSE(Enabled(d, 14)) << "Surveyor has no direction"; }),
+             Ok(5024)});
+  EXPECT_EQ(places[0], "4");
+  EXPECT_EQ(places[1], "2");
+  EXPECT_EQ(f.angleDisplay, 3);
+  f.angleDisplay = 1, f.angleDecimals = 15;
+  Run(5024, {Click(5024, 8), Click(5024, 5), Do(5024, [&](win32::HWND d) { places[2] = Text(d, 23); }), Cancel(5024)});
+  EXPECT_EQ(places[2], "14") << "16 at most in Radians";
+  EXPECT_EQ(f.angleDecimals, 15) << "Cancel restores the format";
+  f = saved;
+}
+
+}  // namespace
+}  // namespace optionstest

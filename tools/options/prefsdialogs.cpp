@@ -1,0 +1,246 @@
+#include "tools/options/prefsdialogs.h"
+
+#include <cstring>
+#include <string>
+
+#include "files/filedialogs.h"
+#include "files/filetypes.h"
+#include "model/strings.h"
+#include "model/windows.h"
+#include "shell/defaultsfile.h"
+#include "shell/dialogrunner.h"
+#include "shell/errors.h"
+#include "shell/prefsfile.h"
+#include "shell/startup.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/sound.h"
+#include "toolbox/stdfile.h"
+#include "tools/options/optiondialogs.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+
+std::uint8_t gContinuousWindowTools = 1;
+std::int16_t gKeepBackup = 1;
+std::int16_t gCompressProjectFiles = 0;
+std::uint16_t gPreferenceFlags = 0;
+
+namespace {
+
+constexpr std::int16_t kPreferencesRow = -9;
+constexpr std::int16_t kSavePrompt = 12;  // STR# 2048
+
+// The chosen preferences file becomes the record's reference; 1 when one was chosen.
+bool AskPreferencesFile(DefaultsRecord& record, bool save) {
+  SFReply reply{};
+  char name[kFileRefBufferSize + 1] = {};
+  GetFileRefName(&record.preferencesFile, name);
+  if (save)
+    AskSaveFileName(&reply, 0, name, 0, 0, nullptr, 2048, kSavePrompt, kPreferencesRow);
+  else
+    AskOpenFileOfType(&reply, 0, nullptr, 0, 0, nullptr, 0, 0, kPreferencesRow, -4000);
+  if (!reply.good) return false;
+  const std::string chosen(reinterpret_cast<const char*>(reply.fName + 1), reply.fName[0]);
+  record.preferencesFolder = reply.vRefNum;
+  SetFileRefStandardFolder(reply.vRefNum, &record.preferencesFile);
+  SetFileRefName(&record.preferencesFile, chosen.c_str());
+  return true;
+}
+
+bool FromFile(const DefaultsRecord& r) {
+  return r.systemOptions == kOptionsPreferenceFile || r.projectOptions == kOptionsPreferenceFile;
+}
+
+namespace preferences {
+constexpr std::int16_t kSave = 4, kLoad = 5, kFileText = 7, kImages = 8, kSystemFirst = 10, kSavePrompts = 13;
+constexpr std::int16_t kDialogPrefs = 14, kStartupFirst = 15, kProjectFirst = 20, kContinuous = 22, kBackup = 24;
+constexpr std::int16_t kCompress = 25, kWarnings = 27, kFonts = 29, kCursorFirst = 31, kCursorPictures = 33;
+constexpr std::int32_t kWarningsDialog = 3002;
+constexpr std::int16_t kNoneText = 176;
+
+// What Cancel puts back that the value store cannot hold, and the loaded-file note.
+struct Saved {
+  FileRef file;
+  std::int16_t folder;
+  std::int16_t system;
+  std::uint8_t project;
+  bool loaded;
+};
+Saved gPreferencesSaved{};
+
+// The folder path and the file's name, or "<None>" while no source reads the file.
+void ShowFile(DialogPtr d, const DefaultsRecord& r) {
+  if (!FromFile(r)) {
+    SetDialogText(d, kFileText, FieldName(kNoneText));
+    return;
+  }
+  char path[256] = {}, name[kFileRefBufferSize + 1] = {};
+  GetFileRefFolderClipped(&r.preferencesFile, 0, path, 255);
+  GetFileRefName(&r.preferencesFile, name);
+  std::string text = path;
+  if (!text.empty() && text.back() != '/') text += '/';
+  text += name;
+  SetDialogText(d, kFileText, text.c_str());
+}
+
+void ShowSources(DialogPtr d, const DefaultsRecord& r) {
+  ShowRadioGroup(d, kSystemFirst, 3, r.systemOptions);
+  ShowRadioGroup(d, kProjectFirst, 2, r.projectOptions - 1);
+  SetItemActive(d, kLoad, FromFile(r));
+  ShowFile(d, r);
+}
+
+void Open(DialogPtr d, std::int32_t) {
+  DefaultsRecord* r = gDefaultsRecord;
+  if (!r) {
+    EndDialogOnItem(d, cancel);
+    return;
+  }
+  gPreferencesSaved = {r->preferencesFile, r->preferencesFolder, r->systemOptions, r->projectOptions, false};
+  ShowSources(d, *r);
+  SetItemActive(d, kSave, CurrentWindowRecord() != nullptr);
+  ShowRadioGroup(d, kStartupFirst, 3, gStartupAction);
+  ShowCheckBox(d, kContinuous, gContinuousWindowTools);
+  ShowCheckBox(d, kBackup, gKeepBackup);
+  ShowCheckBox(d, kCompress, gCompressProjectFiles);
+  ShowCheckBox(d, kSavePrompts, gPreferenceFlags & 2);
+  ShowCheckBox(d, kImages, 0);
+  SetItemActive(d, kImages, false);
+  if (win32::HWND button = win32::GetDlgItem(d, kDialogPrefs))
+    win32::SetWindowPos(button, nullptr, -2000, -2000, 0, 0, win32::SWP_NOSIZE | win32::SWP_NOZORDER);
+  ShowRadioGroup(d, kCursorFirst, 2, gBusyCursorStyle);
+  SaveOption(d, gStartupAction);
+  SaveOption(d, gShowErrorsImmediately);
+  SaveOption(d, r->systemOptions);
+  SaveOption(d, r->projectOptions);
+  SaveOption(d, gContinuousWindowTools);
+  SaveOption(d, gKeepBackup);
+  SaveOption(d, gCompressProjectFiles);
+  SaveOption(d, r->preferencesFolder);
+  SaveOption(d, gWarningOptions);
+  SaveOption(d, gPreferenceFlags);
+  SaveOption(d, gBusyCursorStyle);
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  DefaultsRecord* r = gDefaultsRecord;
+  if (!r) return;
+  if (item == kSave && CurrentWindowRecord()) {
+    if (AskPreferencesFile(*r, true)) {
+      if (std::int16_t err = WritePreferencesFile(gCurrentWindow, r)) ReportFileError(0, err);
+      ShowFile(d, *r);
+    }
+  } else if (item == kLoad && FromFile(*r)) {
+    // Read at OK only.
+    if (AskPreferencesFile(*r, false)) gPreferencesSaved.loaded = true;
+    ShowFile(d, *r);
+  } else if (item >= kSystemFirst && item < kSystemFirst + 3) {
+    r->systemOptions = static_cast<std::int16_t>(item - kSystemFirst);
+    ShowSources(d, *r);
+  } else if (item >= kProjectFirst && item < kProjectFirst + 2) {
+    r->projectOptions = static_cast<std::uint8_t>(item - kProjectFirst + 1);
+    ShowSources(d, *r);
+  } else if (item >= kStartupFirst && item < kStartupFirst + 3) {
+    ClickRadio(d, kStartupFirst, item, gStartupAction);
+  } else if (item == kContinuous) {
+    ToggleOption(d, item, gContinuousWindowTools);
+  } else if (item == kBackup) {
+    ToggleOption(d, item, gKeepBackup);
+  } else if (item == kCompress) {
+    ToggleOption(d, item, gCompressProjectFiles);
+  } else if (item == kSavePrompts) {
+    gPreferenceFlags = static_cast<std::uint16_t>(gPreferenceFlags ^ 2);
+    ShowCheckBox(d, item, gPreferenceFlags & 2);
+  } else if (item == kWarnings) {
+    RunDialog(kWarningsDialog);
+  } else if (item >= kCursorFirst && item < kCursorPictures + 2) {
+    const std::int16_t radio = static_cast<std::int16_t>(item >= kCursorPictures ? item - 2 : item);
+    ClickRadio(d, kCursorFirst, radio, gBusyCursorStyle);
+  }
+}
+
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  DefaultsRecord* r = gDefaultsRecord;
+  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
+  if (!r) return 0;
+  if (!accepted) {
+    r->preferencesFile = gPreferencesSaved.file;
+    r->preferencesFolder = gPreferencesSaved.folder;
+    return 0;
+  }
+  const Saved& s = gPreferencesSaved;
+  if (s.loaded || s.system != r->systemOptions || s.project != r->projectOptions)
+    ApplyPreferencesChoices(r, s.loaded ? 1 : 0, s.system, s.project);
+  SelectBusyCursorSet();
+  return 0;
+}
+
+constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
+}  // namespace preferences
+
+namespace warnings {
+constexpr std::int16_t kShowErrors = 4, kWarnFirst = 5;
+
+void Open(DialogPtr d, std::int32_t) {
+  ShowCheckBox(d, kShowErrors, gShowErrorsImmediately);
+  for (std::int16_t i = 0; i < 3; ++i)
+    ShowCheckBox(d, static_cast<std::int16_t>(kWarnFirst + i), gWarningOptions & (1u << i));
+  SaveOption(d, gShowErrorsImmediately);
+  SaveOption(d, gWarningOptions);
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  if (item == kShowErrors) ToggleOption(d, item, gShowErrorsImmediately);
+  if (item >= kWarnFirst && item < kWarnFirst + 3) {
+    const std::uint32_t bit = 1u << (item - kWarnFirst);
+    gWarningOptions ^= bit;
+    ShowCheckBox(d, item, gWarningOptions & bit);
+  }
+}
+
+std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
+  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
+  return 0;
+}
+
+constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
+}  // namespace warnings
+
+}  // namespace
+
+win32::INT_PTR PreferencesDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  return RunOptionDialog(preferences::kDialog, d, m, w, l);
+}
+win32::INT_PTR WarningsDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  return RunOptionDialog(warnings::kDialog, d, m, w, l);
+}
+
+// Either button ends the dialog with OK: 1 falls back to the defaults, 2 asks for another file.
+win32::INT_PTR MissingPreferencesDialogProc(win32::HWND d, win32::UINT message, win32::WPARAM wParam,
+                                            win32::LPARAM) {
+  DefaultsRecord* r = gMissingPreferencesRecord;
+  if (message == win32::WM_INITDIALOG) {
+    InitDialogStore(d, kUseSystemDefaultsDialog, 1);
+    PositionDialog(d);
+    SysBeep(2);
+    return win32::TRUE;
+  }
+  if (message != win32::WM_COMMAND || gIgnoreDialogCommands) return win32::FALSE;
+  const auto item = static_cast<std::int16_t>(win32::LOWORD(wParam));
+  if (item != 1 && item != 2) return win32::TRUE;
+  if (r && item == 1) {
+    if (r->systemOptions == kOptionsPreferenceFile) r->systemOptions = kOptionsDefaults;
+    if (r->projectOptions == kOptionsPreferenceFile) r->projectOptions = kOptionsDefaults;
+    ResetPreferencesFileName(r);
+  } else if (r) {
+    const FileRef old = r->preferencesFile;
+    const std::int16_t oldFolder = r->preferencesFolder;
+    if (AskPreferencesFile(*r, false) && ReadPreferencesFile(r) != 0) {
+      r->preferencesFile = old;
+      r->preferencesFolder = oldFolder;
+    }
+    SpinBusyCursor(2);
+  }
+  SetDialogResult(GetDialogLevel(d), 1);
+  EndDialogOnItem(d, ok);
+  return win32::TRUE;
+}

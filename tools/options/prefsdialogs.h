@@ -1,0 +1,19 @@
+// Preferences (2940) with its Warnings Preferences (3002), and Unable To Find
+// Preferences File (2941): where the options come from at start-up, saving the options
+// into a preferences file and loading one, and the program-wide preferences.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32/userext.h"
+#include "shell/warnings.h"
+
+extern std::uint8_t gContinuousWindowTools;  // zoom by frame, pan and view tools stay active
+extern std::int16_t gKeepBackup;
+extern std::int16_t gCompressProjectFiles;
+// bit 0 Load Fonts At Launch, bit 1 Save Prompts In TEXT File
+extern std::uint16_t gPreferenceFlags;
+
+win32::INT_PTR PreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+win32::INT_PTR WarningsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+win32::INT_PTR MissingPreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
