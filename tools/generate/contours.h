@@ -14,10 +14,13 @@
 
 struct ObjectRecord;
 
-// An entry of the terrain tool's list of contour lines, sorted by height.
+// An entry of the terrain tool's list of contour lines, sorted by height: the
+// contour's working copy, its level (1, 2, ... by height; equal heights share
+// one) and its height in the site plane.
 struct ContourListEntry {
   std::int32_t object;
-  std::int32_t words[3];
+  std::int32_t level;
+  double height;
 };
 extern ContourListEntry* gContourList;
 extern std::int32_t gContourListLast;  // -1 empty
