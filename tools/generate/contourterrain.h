@@ -7,7 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/points.h"
+
 struct ObjectRecord;
+
+// One piece of a contour clipped to the site, in the site plane.
+struct TerrainPiece {
+  std::vector<ModelPoint> points;
+  bool closed;
+};
 
 // Segment marks of the site object the boundary routines work on: -1 a
 // contour crossing point, else a non-negative word of the caller's (0, or the
@@ -26,3 +34,19 @@ std::int16_t InterpolateSiteBoundaryHeights(std::int16_t window, std::int32_t si
 // The list positions of contours a and b in ascending order; for one contour
 // the range out to the next heights below and above it. 0 when one is not listed.
 std::int16_t ContourLevelRange(std::int32_t a, std::int32_t b, std::int32_t* low, std::int32_t* high);
+
+// The contour's pieces inside the site polygon (the polygon buffer holds the
+// site): open runs between the boundary crossings, or the whole closed ring.
+std::int16_t ClipContourToSite(std::int16_t window, std::int32_t contour, std::vector<TerrainPiece>* pieces);
+// The block's upward face that takes the piece: -1 none, -2 the buffer could not grow.
+std::int32_t FindTerrainFaceForPiece(std::int16_t window, std::int32_t block, const std::vector<ModelPoint>& piece,
+                                     bool closed);
+// The piece spliced into the face (a line for the triangulated model 0, a
+// doubled line with walls for the stepped model 1): the block, or -1.
+std::int32_t InsertPieceIntoTerrainFace(std::int16_t window, std::int32_t block, std::int32_t face,
+                                        std::int32_t* newFace, std::vector<ModelPoint>* piece, bool closed,
+                                        std::int16_t modelType);
+// Every region cut by the stepped model flattened to its step height.
+void SetStepHeights(std::int16_t window, std::int32_t block);
+// The site boundary heights put onto the block, then the block triangulated. 1 or 0.
+std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, std::int32_t siteCopy);

@@ -1,6 +1,7 @@
 #include "tools/generate/terrain.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "input/picking.h"
