@@ -256,6 +256,48 @@ TEST_F(TerrainTest, TriangulatedModelInterpolatesTheBoundary) {
   EXPECT_GE(tops, 10);
 }
 
+TEST_F(TerrainTest, FaceOfASolidAsSite) {
+  const std::int32_t box = BuildBox(200);
+  const std::int32_t c10 = Across(50, 210), c30 = Across(100, 230);
+  gCurrentPickLevel = 3;
+  ASSERT_EQ(Run({c10, c30}, {100, 180, 200}, 3), 1) << ::testing::PrintToString(Errors());
+  const std::int32_t block = LiveObjects().back();
+  ASSERT_NE(block, box);
+  const ObjectRecord& b = object(block);
+  EXPECT_TRUE(AllMated(b));
+  // Heights above the face, on the box's copy; the box itself is unchanged.
+  EXPECT_NEAR(TopAt(b, 100, 75), 220, 1e-6);
+  EXPECT_NEAR(TopAt(b, 100, 100), 230, 1e-6);
+  EXPECT_NEAR(TopAt(object(box), 200, 200), 200, 1e-9);
+}
+
+TEST_F(TerrainTest, TriangulatedSiteWithAHoleAndLevelTriangles) {
+  const std::int32_t site = BuildObject({{0, 0, 0}, {0, 200, 0}, {200, 200, 0}, {200, 0, 0}}, {{0, 1, 2, 3}});
+  {
+    ObjectRecord& o = object(site);
+    const ModelPoint hole[] = {{80, 80, 0}, {120, 80, 0}, {120, 120, 0}, {80, 120, 0}};
+    std::int32_t points[4];
+    for (int i = 0; i < 4; ++i) points[i] = AddObjectPoint(&o, &hole[i]);
+    ASSERT_EQ(AddOutline(&o, 4, points, 0), 1);
+    const std::int32_t k = o.lastOutline;
+    o.outlines[0].next = o.outlines[0].previous = k;
+    o.outlines[k].next = o.outlines[k].previous = 0;
+  }
+  const std::int32_t c10 = Across(50, 10), c30 = Across(150, 30);
+  gTerrainModelType = 0;
+  gTerrainHeights[0] = 0.5;
+  gTerrainTriangulateFlat = 1;
+  ASSERT_EQ(Run({c10, c30}, {0, 25, 0}), 1) << ::testing::PrintToString(Errors());
+  const ObjectRecord& b = object(LiveObjects().back());
+  EXPECT_TRUE(AllMated(b));
+  // The hole's corners lie between the two contours.
+  for (const ModelPoint& corner : {ModelPoint{80, 80, 0}, ModelPoint{120, 120, 0}}) {
+    const double z = TopAt(b, corner.x, corner.y);
+    EXPECT_GT(z, 10) << corner.x;
+    EXPECT_LT(z, 30) << corner.x;
+  }
+}
+
 TEST_F(TerrainTest, MeshInterpolationChoices) {
   gTerrainHeights[0] = 0.5;
   // Contours across x + y = 100 and down x = 150: on the point (100, 50) the

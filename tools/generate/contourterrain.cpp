@@ -15,6 +15,7 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/facecuts.h"
 #include "tools/generate/insertchecks.h"
+#include "tools/generate/insertsegment.h"
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/inputdialogs.h"
@@ -116,7 +117,58 @@ std::int16_t InterpolateSiteBoundaryHeights(std::int16_t window, std::int32_t si
     });
   }
   for (std::int32_t p = 0; p <= o.lastPoint; ++p) o.points[p].z = heights[p];
+  // Holes in the site: their points take heights found from the contours,
+  // with the site's outer boundary as a contour of height 0 before them.
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    const std::int32_t first = o.faces[f].firstOutline;
+    if (first < 0 || o.outlines[first].next == first) continue;
+    const std::int32_t outer = MakeOuterBoundarySite(window, site);
+    if (outer < 0) return 0;
+    std::vector<ContourListEntry> widened(gContourList, gContourList + gContourListLast + 1);
+    widened.insert(widened.begin(), ContourListEntry{outer, 0, 0.0});
+    ContourListEntry* const savedList = gContourList;
+    const std::int32_t savedLast = gContourListLast;
+    gContourList = widened.data();
+    gContourListLast = static_cast<std::int32_t>(widened.size()) - 1;
+    std::int32_t low = 0, high = 0;
+    std::int16_t ok = AllocContourCrossings() && ContourLevelRange(outer, widened.back().object, &low, &high);
+    ObjectRecord& s = contourTerrainObject(window, site);
+    for (std::int32_t k = s.outlines[first].next; ok && k != first && k >= 0; k = s.outlines[k].next) {
+      ForEachOutlineSegment(s, k, [&](std::int32_t seg) {
+        if (siteMark(seg) == -1) return true;
+        ModelPoint& p = s.points[s.segments[seg].startPoint];
+        double h = p.z;
+        if (!EstimateHeightFromContours(window, low, high, p.z, p.x, p.y, &h)) return ok = 0, false;
+        p.z = h;
+        return true;
+      });
+    }
+    FreeContourCrossings();
+    gContourList = savedList;
+    gContourListLast = savedLast;
+    RemoveTerrainObject(window, outer);
+    if (!ok) return 0;
+  }
   return 1;
+}
+
+std::int32_t MakeOuterBoundarySite(std::int16_t window, std::int32_t site) {
+  const std::int32_t copy = DuplicateObject(window, site);
+  if (copy < 0) return -1;
+  ObjectRecord& o = contourTerrainObject(window, copy);
+  const std::int32_t keep = o.faces[0].firstOutline;
+  for (std::int32_t f = 1; f <= o.lastFace; ++f) DeleteFaceRecord(&o, f);
+  for (std::int32_t k = 0; k <= o.lastOutline; ++k)
+    if (k != keep && o.outlines[k].firstSegment >= 0) {
+      ForEachOutlineSegment(o, k, [&](std::int32_t s) { return o.segments[s].startPoint = -1, true; });
+      DeleteOutlineRecord(&o, k);
+    }
+  o.outlines[keep].previous = o.outlines[keep].next = keep;
+  if (!CompactObjectTopology(&o)) {
+    RemoveTerrainObject(window, copy);
+    return -1;
+  }
+  return copy;
 }
 
 std::int16_t ContourLevelRange(std::int32_t a, std::int32_t b, std::int32_t* low, std::int32_t* high) {
@@ -458,7 +510,7 @@ void SetStepHeights(std::int16_t window, std::int32_t block) {
   for (std::int32_t f = 0; f <= o.lastFace; ++f) o.faces[f].faceWord = 0;
 }
 
-std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, std::int32_t siteCopy) {
+std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, std::int32_t siteCopy, std::int16_t flat) {
   const std::int32_t d = DuplicateObject(window, siteCopy);
   if (d < 0) return 0;
   std::vector<std::int32_t> marks;
@@ -493,7 +545,101 @@ std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, 
     const std::int32_t outline = b.faces[f].firstOutline;
     if (outline >= 0 && OutlineOrientation(&b, outline, 1) > 0) top[f] = 1;
   }
-  return TriangulateObject(window, block, 1, gTriangulationMethod, top.data());
+  if (!flat) return TriangulateObject(window, block, 1, gTriangulationMethod, top.data());
+  const std::int32_t before = DuplicateObject(window, block);
+  if (before < 0) return 0;
+  std::int16_t ok = TriangulateObject(window, block, 1, gTriangulationMethod, top.data());
+  if (ok) ok = RetriangulateFlatTriangles(window, block, before);
+  RemoveTerrainObject(window, before);
+  return ok;
+}
+
+std::int16_t RetriangulateFlatTriangles(std::int16_t window, std::int32_t block, std::int32_t before) {
+  auto same = [](const ModelPoint& a, const ModelPoint& b) {
+    return std::fabs(a.x - b.x) <= 1e-7 && std::fabs(a.y - b.y) <= 1e-7 && std::fabs(a.z - b.z) <= 1e-7;
+  };
+  const ObjectRecord& e = contourTerrainObject(window, before);
+  std::vector<std::int32_t> upward;
+  for (std::int32_t f = 1; f <= e.lastFace; ++f) {
+    const std::int32_t k = e.faces[f].firstOutline;
+    if (k >= 0 && OutlineOrientation(&e, k, 1) > 0) upward.push_back(f);
+  }
+  std::vector<std::int32_t> flatFaces;
+  {
+    const ObjectRecord& b = contourTerrainObject(window, block);
+    for (std::int32_t f = 1; f <= b.lastFace; ++f) {
+      const std::int32_t k = b.faces[f].firstOutline;
+      if (k < 0) continue;
+      const double z = b.points[b.segments[b.outlines[k].firstSegment].startPoint].z;
+      bool level = true;
+      ForEachOutlineSegment(b, k, [&](std::int32_t s) {
+        return level = std::fabs(b.points[b.segments[s].startPoint].z - z) <= 1e-6;
+      });
+      if (level) flatFaces.push_back(f);
+    }
+  }
+  if (!AllocContourCrossings()) return 0;
+  const std::int32_t lastBefore = contourTerrainObject(window, block).lastSegment;
+  std::int16_t ok = 1;
+  for (std::int32_t f : flatFaces) {
+    ObjectRecord* b = &contourTerrainObject(window, block);
+    bool split = false;
+    std::vector<std::int32_t> edges;
+    ForEachOutlineSegment(*b, b->faces[f].firstOutline, [&](std::int32_t s) { return edges.push_back(s), true; });
+    for (std::int32_t s : edges) {
+      if (split || !ok) break;
+      b = &contourTerrainObject(window, block);
+      const std::int32_t n = b->segments[s].next;
+      if (n < 0) continue;
+      const ModelPoint m = b->points[b->segments[s].startPoint], nn = b->points[b->segments[n].startPoint];
+      if (std::fabs(m.z - nn.z) > 1e-6) continue;
+      // Does the edge run across a face of the terrain before triangulation?
+      bool across = false;
+      for (std::int32_t g : upward) {
+        ForEachOutlineSegment(e, e.faces[g].firstOutline, [&](std::int32_t d) {
+          if (!same(e.points[e.segments[d].startPoint], m)) return true;
+          const std::int32_t dn = e.segments[d].next, dp = e.segments[d].previous;
+          across = !(dn >= 0 && same(e.points[e.segments[dn].startPoint], nn)) &&
+                   !(dp >= 0 && same(e.points[e.segments[dp].startPoint], nn));
+          return !across;
+        });
+        if (across) break;
+      }
+      if (!across) continue;
+      std::int32_t contour = -1;
+      for (std::int32_t c = 0; c <= gContourListLast && contour < 0; ++c)
+        if (std::fabs(gContourList[c].height - m.z) <= 1e-6) contour = gContourList[c].object;
+      std::int32_t low = 0, high = 0;
+      ModelPoint mid{(m.x + nn.x) / 2, (m.y + nn.y) / 2, m.z};
+      double h = m.z;
+      if (contour < 0 || !ContourLevelRange(contour, contour, &low, &high) ||
+          !EstimateHeightFromContours(window, low, high, m.z, mid.x, mid.y, &h)) {
+        ok = 0;
+        break;
+      }
+      if (std::fabs(h - m.z) < 1e-6) continue;
+      mid.z = h;
+      if (!SplitEdgeAtPoint(b, s, &mid)) ok = 0;
+      split = true;
+    }
+    if (!ok) break;
+  }
+  FreeContourCrossings();
+  if (!ok) return 0;
+  ObjectRecord* b = &contourTerrainObject(window, block);
+  LinkMateSegments(b);
+  // Faces that gained a point are triangulated again.
+  std::vector<std::uint8_t> again(static_cast<std::size_t>(b->lastFace + 1), 0);
+  bool any = false;
+  for (std::int32_t s = lastBefore + 1; s <= b->lastSegment; ++s) {
+    const std::int32_t k = b->segments[s].outline;
+    if (k < 0 || b->segments[s].startPoint < 0) continue;
+    b->outlines[k].firstSegment = s;
+    again[b->outlines[k].face] = 1;
+    any = true;
+  }
+  if (any && !TriangulateObject(window, block, 1, gTriangulationMethod, again.data())) return 0;
+  return 1;
 }
 
 std::int16_t BuildContourTerrain(std::int16_t window, std::int32_t siteCopy, std::int32_t block, std::int32_t blockFace,
@@ -536,7 +682,7 @@ std::int16_t BuildContourTerrain(std::int16_t window, std::int32_t siteCopy, std
   if (code == 0) {
     if (modelType == 1)
       SetStepHeights(window, block);
-    else if (!TriangulateContourTerrain(window, block, siteCopy))
+    else if (!TriangulateContourTerrain(window, block, siteCopy, gTerrainTriangulateFlat))
       code = 18;
   }
   if (code != 11) FreePolygonBuffers();

@@ -49,4 +49,11 @@ std::int32_t InsertPieceIntoTerrainFace(std::int16_t window, std::int32_t block,
 // Every region cut by the stepped model flattened to its step height.
 void SetStepHeights(std::int16_t window, std::int32_t block);
 // The site boundary heights put onto the block, then the block triangulated. 1 or 0.
-std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, std::int32_t siteCopy);
+// With flat, triangles lying level across a region are lifted at their middle.
+std::int16_t TriangulateContourTerrain(std::int16_t window, std::int32_t block, std::int32_t siteCopy,
+                                       std::int16_t flat);
+// Level triangle edges running across a face of `before` (the block before its
+// triangulation) are split at their midpoint at the height the contours give there. 1 or 0.
+std::int16_t RetriangulateFlatTriangles(std::int16_t window, std::int32_t block, std::int32_t before);
+// A duplicate of the site reduced to its face 0's first outline, or -1.
+std::int32_t MakeOuterBoundarySite(std::int16_t window, std::int32_t site);
