@@ -70,12 +70,21 @@ class TerrainTest : public ToolsTest {
   }
   // Runs the tool on prepicked contours (in pick order), clicking the site at
   // the point given (its object, or with pick level 3 its face).
-  static std::int16_t Run(const std::vector<std::int32_t>& contours, ModelPoint at, std::int16_t level = 4) {
+  // Through the dispatcher's entry the answer is whether a new object stands.
+  static std::int16_t Run(const std::vector<std::int32_t>& contours, ModelPoint at, std::int16_t level = 4,
+                          bool dispatcher = false) {
     ViewSite();
     for (std::int32_t c : contours) Prepick(kPickObject, c, -1);
     const Point click = Pixel(at);
     gCurrentPickLevel = level;
-    const std::int16_t made = GenerateTerrainModel(kSlot, click.h, click.v);
+    const std::size_t before = LiveObjects().size();
+    std::int16_t made = 0;
+    if (dispatcher) {
+      DoTerrainModelTool(kSlot, click.h, click.v);
+      made = LiveObjects().size() > before ? 1 : 0;
+    } else {
+      made = GenerateTerrainModel(kSlot, click.h, click.v);
+    }
     gCurrentPickLevel = 4;
     return made;
   }
@@ -131,7 +140,7 @@ TEST_F(TerrainTest, MeshModelOnASurfaceSite) {
   const std::int32_t c10 = Across(50, 10), c30 = Across(100, 30), c50 = Across(150, 50);
   const std::int32_t newestBefore = *window().journalNewest;
   gTerrainHeights[0] = 0.5;
-  ASSERT_EQ(Run({c50, c10, c30}, {0, 100, 0}), 1) << ::testing::PrintToString(Errors());
+  ASSERT_EQ(Run({c50, c10, c30}, {0, 100, 0}, 4, true), 1) << ::testing::PrintToString(Errors());
   EXPECT_TRUE(Errors().empty());
   std::vector<std::int32_t> live = LiveObjects();
   ASSERT_EQ(live.size(), 5u) << "the working objects are gone";

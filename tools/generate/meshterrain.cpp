@@ -51,6 +51,31 @@ double gridLineHeight(const GridLinePoint& a, const GridLinePoint& b, const Grid
   return a.z + (vp - va) / (vb - va) * (b.z - a.z);
 }
 
+// Calls f(before, after) for each run of mesh points along a grid line that
+// lies between two bounding entries (contour crossings or boundary points);
+// f answers false to stop.
+template <class F>
+void forEachBoundedRun(const GridLinePoint* entries, std::int32_t last, F f) {
+  std::int32_t j = 1;
+  while (j <= last) {
+    if (entries[j].word < 0) {
+      ++j;
+      continue;
+    }
+    std::int32_t before = -1, after = -1;
+    for (std::int32_t k = j - 1; k >= 0 && before < 0; --k)
+      if (entries[k].word < 0) before = k;
+    for (std::int32_t k = j + 1; k <= last && after < 0; ++k)
+      if (entries[k].word < 0) after = k;
+    if (before < 0 || after < 0) {
+      ++j;
+      continue;
+    }
+    if (!f(before, after)) return;
+    j = after + 1;
+  }
+}
+
 }  // namespace
 
 std::int16_t MatchSiteEdgesToBlockWalls(std::int16_t window, std::int32_t site, std::int32_t block) {
@@ -160,21 +185,7 @@ std::int16_t InterpolateMeshAlongLines(std::int16_t window, std::int32_t site, s
     SpinBusyCursor(1);
     if (!CollectGridLineCrossings(window, site, block, origins, spacings, firstMesh, axis, line)) return 0;
     ObjectRecord& b = meshTerrainObject(window, block);
-    std::int32_t j = 1;
-    while (j <= gGridLinePointLast) {
-      if (gGridLinePoints[j].word < 0) {
-        ++j;
-        continue;
-      }
-      std::int32_t before = -1, after = -1;
-      for (std::int32_t k = j - 1; k >= 0 && before < 0; --k)
-        if (gGridLinePoints[k].word < 0) before = k;
-      for (std::int32_t k = j + 1; k <= gGridLinePointLast && after < 0; ++k)
-        if (gGridLinePoints[k].word < 0) after = k;
-      if (before < 0 || after < 0) {
-        ++j;
-        continue;
-      }
+    forEachBoundedRun(gGridLinePoints, gGridLinePointLast, [&](std::int32_t before, std::int32_t after) {
       for (std::int32_t k = before + 1; k < after; ++k) {
         GridLinePoint& g = gGridLinePoints[k];
         const double z = gridLineHeight(gGridLinePoints[before], gGridLinePoints[after], g, axis);
@@ -183,8 +194,8 @@ std::int16_t InterpolateMeshAlongLines(std::int16_t window, std::int32_t site, s
         double& target = b.points[g.word].z;
         target = gTerrainInterpolation == 2 && axis == 1 ? (target + z) / 2 : z;
       }
-      j = after + 1;
-    }
+      return true;
+    });
   }
   return 1;
 }
@@ -203,40 +214,22 @@ std::int16_t InterpolateMeshByFallLines(std::int16_t window, std::int32_t site, 
     // The line's entries are kept apart: the height search reuses the work lists.
     std::vector<GridLinePoint> entries(gGridLinePoints, gGridLinePoints + gGridLinePointLast + 1);
     const std::int32_t last = gGridLinePointLast;
-    std::int32_t j = 1;
-    while (j <= last && ok) {
-      if (entries[j].word < 0) {
-        ++j;
-        continue;
-      }
-      std::int32_t before = -1, after = -1;
-      for (std::int32_t k = j - 1; k >= 0 && before < 0; --k)
-        if (entries[k].word < 0) before = k;
-      for (std::int32_t k = j + 1; k <= last && after < 0; ++k)
-        if (entries[k].word < 0) after = k;
-      if (before < 0 || after < 0) {
-        ++j;
-        continue;
-      }
+    forEachBoundedRun(entries.data(), last, [&](std::int32_t before, std::int32_t after) {
       const bool betweenContours = entries[before].word != kMeshBoundaryTag &&
                                    entries[after].word != kMeshBoundaryTag && before != 0 && after != last;
       std::int32_t low = 0, high = 0;
       if (betweenContours &&
-          !ContourLevelRange(-entries[before].word - 2, -entries[after].word - 2, &low, &high)) {
-        ok = 0;
-        break;
-      }
+          !ContourLevelRange(-entries[before].word - 2, -entries[after].word - 2, &low, &high))
+        return ok = 0, false;
       for (std::int32_t k = before + 1; k < after; ++k) {
         if (entries[k].word < 0) continue;
         double z = gridLineHeight(entries[before], entries[after], entries[k], 0);
-        if (betweenContours && !EstimateHeightFromContours(window, low, high, z, entries[k].x, entries[k].y, &z)) {
-          ok = 0;
-          break;
-        }
+        if (betweenContours && !EstimateHeightFromContours(window, low, high, z, entries[k].x, entries[k].y, &z))
+          return ok = 0, false;
         meshTerrainObject(window, block).points[entries[k].word].z = z;
       }
-      j = after + 1;
-    }
+      return true;
+    });
   }
   FreeContourCrossings();
   return ok;
