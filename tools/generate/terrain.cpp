@@ -1,7 +1,6 @@
 #include "tools/generate/terrain.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "input/picking.h"
