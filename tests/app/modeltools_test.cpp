@@ -20,6 +20,7 @@
 #include "platform/win32/paths.h"
 #include "toolbox/files.h"
 #include "tools/generate/shapegeneration.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "model/groups.h"
@@ -676,6 +677,59 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
   Pump();
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
+  }
+}
+
+// The Terrain Model tool (344) in the started program: three contour lines
+// prepicked, a posted click on the site's edge, and the three landforms.
+class TerrainModelTool : public ModelCurveTools {
+ protected:
+  void SetUp() override {
+    ModelCurveTools::SetUp();
+    savedStatus_ = gOperandStatusOption;
+    gOperandStatusOption = 0;
+    ShowPlanView(W(), -30, 230, 130);
+    Pump();
+  }
+  void TearDown() override {
+    gOperandStatusOption = savedStatus_;
+    gTerrainModelType = 2;
+    ModelCurveTools::TearDown();
+  }
+  std::int32_t TerrainShape(const std::vector<ModelPoint>& points, bool closed) {
+    const std::int32_t index = CurveToolLine(points);
+    ObjectRecord& o = W().project.objects[index];
+    if (closed) {
+      o.segments[0].previous = o.lastSegment;
+      o.segments[o.lastSegment].next = 0;
+    }
+    return index;
+  }
+  std::uint8_t savedStatus_ = 0;
+};
+
+TEST_F(TerrainModelTool, PostedClickOnTheSiteBuildsEachLandform) {
+  TerrainShape({{0, -100, 0}, {0, 100, 0}, {200, 100, 0}, {200, -100, 0}}, true);
+  std::vector<std::int32_t> contours;
+  for (int i = 0; i < 3; ++i)
+    contours.push_back(TerrainShape({{-20, -50.0 + 50 * i, 10.0 + 20 * i}, {220, -50.0 + 50 * i, 10.0 + 20 * i}}, false));
+  for (std::uint8_t type : {0, 1, 2}) {
+    gTerrainModelType = type;
+    for (std::int32_t c : contours)
+      ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, c, -1, nullptr), 1);
+    const std::int32_t before = *W().project.lastObject;
+    ClickWithTool(344, Local({0, 25, 0}));
+    EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+    std::int32_t block = -1;
+    for (std::int32_t i = before + 1; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) block = i;
+    ASSERT_GE(block, 0) << "type " << int(type);
+    ObjectRecord& o = W().project.objects[block];
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) EXPECT_GE(o.segments[s].mate, 0) << "a closed block";
+    EXPECT_EQ(W().pickList->last, -1);
+    // Moved aside so that the next click meets the site again.
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) o.points[p].x += 300 * (type + 1);
+    ReprojectAndDrawObject(slot_, block, 0);
   }
 }
 

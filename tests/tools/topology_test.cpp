@@ -201,7 +201,7 @@ class Contours : public ToolsTest {
 
   void UseContours(std::initializer_list<std::int32_t> objects) {
     list_.clear();
-    for (std::int32_t o : objects) list_.push_back({o, {0, 0, 0}});
+    for (std::int32_t o : objects) list_.push_back({o, 0, 0.0});
     gContourList = list_.data();
     gContourListLast = static_cast<std::int32_t>(list_.size()) - 1;
   }
@@ -236,7 +236,7 @@ TEST_F(Contours, ChecksRefuseWhatCannotBeASiteContour) {
   };
   for (const Case& c : cases) {
     list_.clear();
-    for (std::int32_t o : c.contours) list_.push_back({o, {0, 0, 0}});
+    for (std::int32_t o : c.contours) list_.push_back({o, 0, 0.0});
     gContourList = list_.data();
     gContourListLast = static_cast<std::int32_t>(list_.size()) - 1;
     RecordedErrors().clear();

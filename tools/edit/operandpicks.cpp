@@ -1,5 +1,12 @@
 #include "tools/edit/operandpicks.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "model/lines2d.h"
+#include "model/objects.h"
+#include "model/projection.h"
+
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/undo.h"
@@ -71,4 +78,40 @@ std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std
 
 std::int16_t PickMoreEntities(std::int16_t window, std::int16_t n, std::int16_t clickKind, std::int16_t pickKind) {
   return pickLoop(window, n, clickKind, pickKind, Mode::kMore);
+}
+
+std::int32_t NearestFaceSegmentToClick(const ObjectRecord* object, const ProjectionRecord* projection,
+                                       std::int32_t face, std::int32_t h, std::int32_t v) {
+  if (!projection || !projection->points || projection->lastPoint < object->lastPoint || face < 0 ||
+      face > object->lastFace)
+    return -1;
+  const std::int32_t outline = object->faces[face].firstOutline;
+  if (outline < 0) return -1;
+  const std::int32_t first = object->outlines[outline].firstSegment;
+  std::int32_t best = -1;
+  double bestDistance = 0;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; s >= 0 && steps <= object->lastSegment; ++steps) {
+    const std::int32_t next = object->segments[s].next;
+    if (next < 0) break;
+    const std::int32_t a = object->segments[s].startPoint, b = object->segments[next].startPoint;
+    double fx, fy, d;
+    ProjectPointOnSegment2D(h, v, projection->points[2 * a], projection->points[2 * a + 1], projection->points[2 * b],
+                            projection->points[2 * b + 1], 0, &fx, &fy, &d);
+    // A foot beyond the edge counts by the distance to the nearer end.
+    const double ax = projection->points[2 * a] - h, ay = projection->points[2 * a + 1] - v;
+    const double bx = projection->points[2 * b] - h, by = projection->points[2 * b + 1] - v;
+    const double ends = std::min(std::hypot(ax, ay), std::hypot(bx, by));
+    const double dx = fx - h, dy = fy - v;
+    const double foot = std::hypot(dx, dy);
+    const bool within = std::min(projection->points[2 * a], projection->points[2 * b]) - 1e-9 <= fx &&
+                        fx <= std::max(projection->points[2 * a], projection->points[2 * b]) + 1e-9 &&
+                        std::min(projection->points[2 * a + 1], projection->points[2 * b + 1]) - 1e-9 <= fy &&
+                        fy <= std::max(projection->points[2 * a + 1], projection->points[2 * b + 1]) + 1e-9;
+    const double distance = within ? foot : ends;
+    if (best < 0 || distance < bestDistance) best = s, bestDistance = distance;
+    s = next;
+    if (s == first) break;
+  }
+  return best;
 }

@@ -14,3 +14,10 @@ std::int16_t PickEntitiesFromClick(std::int16_t window, std::int32_t clickH, std
 // 1 when n entities were picked (or a double or triple click ended the loop);
 // 0 when the user cancelled or a pick emptied a modeling window's pick list.
 std::int16_t PickMoreEntities(std::int16_t window, std::int16_t n, std::int16_t clickKind, std::int16_t pickKind);
+
+struct ObjectRecord;
+struct ProjectionRecord;
+// The segment of the face's first outline whose projected edge passes nearest
+// the window point; -1 when the object has not been projected.
+std::int32_t NearestFaceSegmentToClick(const ObjectRecord* object, const ProjectionRecord* projection,
+                                       std::int32_t face, std::int32_t h, std::int32_t v);

@@ -82,7 +82,7 @@ std::int16_t checkContour(const ObjectRecord* o, double tolerance) {
   }
   if (lastReached != o->segments[first].next) {
     Plane plane;
-    if (!ContourPlane(o, outline, &plane, o->segments[first].previous >= 0)) {
+    if (!ContourLinePlane(o, outline, &plane, o->segments[first].previous >= 0)) {
       ShowError(kTerrainMessages, 7);
       return 0;
     }
@@ -175,7 +175,7 @@ std::int16_t CheckContours(std::int16_t window) { return checkAll(window, 0.01, 
 
 std::int16_t CheckContoursWithPrecheck(std::int16_t window) { return checkAll(window, 1e-6, true); }
 
-std::int16_t ContourPlane(const ObjectRecord* object, std::int32_t outline, Plane* plane, std::int16_t closed) {
+std::int16_t ContourLinePlane(const ObjectRecord* object, std::int32_t outline, Plane* plane, std::int16_t closed) {
   const SegmentRecord* s = object->segments;
   const std::int32_t first = object->outlines[outline].firstSegment;
   if (first < 0) return 0;

@@ -14,10 +14,13 @@
 
 struct ObjectRecord;
 
-// An entry of the terrain tool's list of contour lines, sorted by height.
+// An entry of the terrain tool's list of contour lines, sorted by height: the
+// contour's working copy, its level (1, 2, ... by height; equal heights share
+// one) and its height in the site plane.
 struct ContourListEntry {
   std::int32_t object;
-  std::int32_t words[3];
+  std::int32_t level;
+  double height;
 };
 extern ContourListEntry* gContourList;
 extern std::int32_t gContourListLast;  // -1 empty
@@ -59,7 +62,7 @@ void SwapContourCrossings(std::int32_t i, std::int32_t j);
 std::int16_t CheckContours(std::int16_t window);
 std::int16_t CheckContoursWithPrecheck(std::int16_t window);
 // 1 with the plane of the first three consecutive points that turn, else 0.
-std::int16_t ContourPlane(const ObjectRecord* object, std::int32_t outline, Plane* plane, std::int16_t closed);
+std::int16_t ContourLinePlane(const ObjectRecord* object, std::int32_t outline, Plane* plane, std::int16_t closed);
 
 // The height at plan point (x, y) from contours first to last of the list
 // along six test lines; 1 with the height (the default when no pair of

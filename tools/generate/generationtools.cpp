@@ -7,6 +7,7 @@
 #include "tools/generate/profiles.h"
 #include "tools/generate/sectiontool.h"
 #include "tools/generate/sweep.h"
+#include "tools/generate/terrain.h"
 #include "tools/generate/triangulate.h"
 
 namespace {
@@ -22,6 +23,6 @@ void DoProjectionTool(std::int16_t, std::int32_t, std::int32_t, std::int16_t vie
 }
 void DoUnfoldTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoUnfoldTool"); }
 void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoMeshMoveTool(window, h, v); }
-void DoTerrainModelTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTerrainModelTool"); }
+void DoTerrainModelTool(std::int16_t window, std::int32_t h, std::int32_t v) { GenerateTerrainModel(window, h, v); }
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v) { TriangulateTool(window, h, v); }
 void DoPrimitiveSolidTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPrimitiveSolidTool"); }
