@@ -15,6 +15,8 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "solids/directions.h"
+#include "symbols/instancedisplay.h"
 #include "toolbox/events.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
@@ -52,9 +54,39 @@ bool GrowConeBuffers(std::int32_t points, std::int32_t segments) {
   return true;
 }
 
+constexpr std::int32_t kConeInstanceBoxPoints = 8, kConeInstanceBoxSegments = 24;
+
 bool ConeSlotOk(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
-// Drawn in the panes: a real object (instances are left out), on a shown layer, not ghosted.
+// While an instance is drawn its record is its box object; the record is put back on
+// every way out, an early stop included.
+class ConeInstanceBox {
+ public:
+  ConeInstanceBox(std::int16_t slot, std::int32_t i) {
+    WindowRecord& w = gWindowRecords[slot];
+    if (!ObjectInProject(w, i) || !w.project.objects[i].symbol) return;
+    object_ = &w.project.objects[i];
+    saved_ = *object_;
+    MakeInstanceBoxObject(slot, saved_.symbol, object_);
+    // A mirrored placement turns the box inside out: its faces are turned back.
+    mirrored_ = InstanceIsMirrored(saved_.symbol);
+    if (mirrored_) ReverseObjectDirection(-1, object_);
+  }
+  ~ConeInstanceBox() {
+    if (!object_) return;
+    if (mirrored_) ReverseObjectDirection(-1, object_);
+    *object_ = saved_;
+  }
+  ConeInstanceBox(const ConeInstanceBox&) = delete;
+  ConeInstanceBox& operator=(const ConeInstanceBox&) = delete;
+
+ private:
+  ObjectRecord* object_ = nullptr;
+  ObjectRecord saved_{};
+  bool mirrored_ = false;
+};
+
+// Drawn in the panes: an object (an instance by its box), on a shown layer, not ghosted.
 bool ConeObjectShown(std::int16_t slot, std::int32_t i) {
   const WindowRecord& w = gWindowRecords[slot];
   if (!ObjectInProject(w, i)) return false;
@@ -147,8 +179,10 @@ std::int16_t AllocConeDrawingBuffers(std::int16_t window) {
   const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
   for (std::int32_t i = 0; i <= last; ++i) {
     if (!ObjectInProject(w, i)) continue;
-    points = std::max(points, w.project.objects[i].lastPoint + 1);
-    segments = std::max(segments, w.project.objects[i].lastSegment + 1);
+    const ObjectRecord& o = w.project.objects[i];
+    const bool instance = o.symbol != nullptr;  // measured as its box object
+    points = std::max(points, instance ? kConeInstanceBoxPoints : o.lastPoint + 1);
+    segments = std::max(segments, instance ? kConeInstanceBoxSegments : o.lastSegment + 1);
   }
   return GrowConeBuffers(points, segments) ? 1 : 0;
 }
@@ -170,6 +204,7 @@ std::int16_t DrawConeBoundingBoxes(std::int16_t window, std::int16_t preview, st
   std::int16_t stopped = 0;
   if (perObject) {
     for (std::int32_t i = 0; i <= last && !stopped; ++i) {
+      const ConeInstanceBox instance(window, i);
       if (ConeObjectShown(window, i)) {
         const ObjectRecord& o = w.project.objects[i];
         PenColor(w, ObjectColorSlot(w.colorTable, &o, -1));
@@ -192,6 +227,7 @@ std::int16_t DrawConeBoundingBoxes(std::int16_t window, std::int16_t preview, st
         ConeBox box;
         for (std::int32_t i = 0; i <= last; ++i) {
           if (!ObjectInProject(w, i)) continue;
+          const ConeInstanceBox instance(window, i);
           const ObjectRecord& o = w.project.objects[i];
           if (o.lastFace < 0 || !o.points || o.layer != layer) continue;
           if (GetObjectAttributeShort(&o, kTagObjectFlags) & 1) continue;
@@ -307,6 +343,7 @@ std::int16_t DrawConeWireframe(std::int16_t window, std::uint8_t clipHitherYon, 
   const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
   std::int16_t stopped = 0;
   for (std::int32_t i = 0; i <= last && !stopped; ++i) {
+    const ConeInstanceBox instance(window, i);
     if (!ConeObjectShown(window, i)) continue;
     const ObjectRecord& o = w.project.objects[i];
     if (!GrowConeBuffers(o.lastPoint + 1, o.lastSegment + 1)) return 1;

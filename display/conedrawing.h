@@ -1,7 +1,7 @@
 // The objects in the cone of vision's panes in the cheap forms a drag needs: bounding
 // boxes (per object or per layer) and a wire-frame preview with back faces left out
 // and the faces cut at the hither and yon planes (with the section lines of the cut).
-// Symbol instances are not drawn here.
+// A symbol instance is drawn as its box object.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 #include "model/points.h"
 
 // The pixel buffer, pending flags and two section lists, sized from the project's
-// largest object and grown before each object and face. 1, or 0 after alert 70.
+// largest object when the cone of vision window opens and grown before each object
+// should one outgrow them. 1, or 0 after alert 70.
 std::int16_t AllocConeDrawingBuffers(std::int16_t window);
 void FreeConeDrawingBuffers();
 // Boxes into the current port; preview: the pane is the view preview (high nibble of

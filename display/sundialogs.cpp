@@ -819,6 +819,7 @@ std::int16_t ValidateCityField(DialogPtr dialog, std::int16_t item) {
     AlertValueOutOfRange(dialog, latitude ? "Latitude" : "Longitude", 0, high, kValueAngle,
                          kHasLowerBound | kLowerBoundAllowed | kHasUpperBound | kUpperBoundAllowed);
     SelIText(dialog, item, 0, 32767);
+    SetDialogControl(dialog, ok, -1, 0);  // OK usable again, as after any value out of range
     return 1;
   }
   double degrees = v * 180 / M_PI;

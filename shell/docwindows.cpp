@@ -551,6 +551,9 @@ void DoUpdateEvent(WindowPtr window) {
     // Validated without drawing, so that the update does not come back.
     BeginUpdate(window);
     EndUpdate(window);
+  } else {
+    // A dialog's filter may take the update without drawing (one that only reads keys).
+    ValidateUnpaintedUpdate(window);
   }
   SetPort(saved);
 }

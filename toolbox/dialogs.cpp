@@ -571,31 +571,35 @@ void RemoveDialogHook() {
 bool DialogHookInstalled() { return gDialogHook != nullptr; }
 
 LRESULT DialogMessageHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code < 0) return CallNextHookEx(gDialogHook, code, wParam, lParam);
-  if (code != MSGF_DIALOGBOX || !lParam) return 0;
+  // What the dialogs leave goes on to the hooks installed before this one.
+  const auto passOn = [&] { return CallNextHookEx(gDialogHook, code, wParam, lParam); };
+  if (code < 0 || code != MSGF_DIALOGBOX || !lParam) return passOn();
   const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
   gClickAnswered = 0;
   EventRecord event{};
   bool swallow = false;
-  if (!HookEvent(msg, &event, &swallow)) return swallow ? 1 : 0;
+  if (!HookEvent(msg, &event, &swallow)) return swallow ? 1 : passOn();
   std::int16_t level = -1;
   if (event.what == updateEvt || event.what == activateEvt) {
     if (QualifiesForDialogEvents(msg.hwnd)) level = FindFilterLevel(msg.hwnd);
   } else if (gDialogDepth >= 0 && gDialogDepth < kDialogLevels && gDialogLevels[gDialogDepth].filterProc) {
     level = gDialogDepth;
   }
-  if (level < 0 || !gDialogLevels[level].filterProc) return 0;
+  if (level < 0 || !gDialogLevels[level].filterProc) return passOn();
   MSG copy = EventMessage(msg);
   FillEventFields(&event, copy);
   event.platformMessage = copy;
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
+  // An update taken by a filter never reaches the window's procedure: the filter's drawing
+  // must leave the window valid, or the same WM_PAINT comes back for ever.
+  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(msg.hwnd);
   // -1 is the preset "no item"; -2, the close box, is an item like the others.
   if (handled && item != -1 && !gClickAnswered && dialog)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(static_cast<std::uint16_t>(item)),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));
-  return handled ? 1 : 0;
+  return handled ? 1 : passOn();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1019,6 +1019,11 @@ void EndUpdate(WindowPtr window) {
   if (d) d->updating = 0;
 }
 
+void ValidateUnpaintedUpdate(WindowPtr window) {
+  if (window && win32::IsWindow(window) && win32::GetUpdateRect(window, nullptr, win32::FALSE))
+    win32::ValidateRect(window, nullptr);
+}
+
 void PaintOne(WindowPtr, win32::HRGN) {}
 void PaintBehind(WindowPtr, win32::HRGN) {}
 void CalcVis(WindowPtr) {}

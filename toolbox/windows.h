@@ -141,6 +141,9 @@ void CopyWindowUpdateRgn(WindowPtr window, win32::HRGN region);
 void GetWindowUpdateBox(WindowPtr window, Rect* box);
 void BeginUpdate(WindowPtr window);
 void EndUpdate(WindowPtr window);
+// After a handler that took a window's update without drawing it: validates what is still
+// invalid, so the window does not ask for WM_PAINT again at once.
+void ValidateUnpaintedUpdate(WindowPtr window);
 void PaintOne(WindowPtr window, win32::HRGN region);
 void PaintBehind(WindowPtr window, win32::HRGN region);
 void CalcVis(WindowPtr window);

@@ -1119,6 +1119,7 @@ std::int32_t CallDialogFilter(HWND window, UINT message, WPARAM wParam, LPARAM l
   std::int16_t item = -1;
   HWND dialog = gDialogWindows[level];
   std::int16_t handled = gDialogLevels[level].filterProc(dialog, &event, &item);
+  if (handled && event.what == updateEvt) ValidateUnpaintedUpdate(window);
   if (handled && item >= 0 && !gClickAnswered)
     PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(item),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, item)));

@@ -529,6 +529,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
     return -1;
   }
   if (!ConeSlotValid(model) || !gWindowRecords[model].window) return -1;
+  if (!AllocConeDrawingBuffers(model)) return -1;  // alert 70 shown
   WindowRecord& m = gWindowRecords[model];
   // The screen that holds most of the model window, less the title bar and margins.
   Rect screen{};
@@ -625,6 +626,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
 }
 
 void CloseConeOfVisionWindow() {
+  FreeConeDrawingBuffers();
   if (gConeWindow) DisposeWindow(gConeWindow);
   gConeWindow = nullptr;
   for (std::int16_t& s : gConeQuadrants) {

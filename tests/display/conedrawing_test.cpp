@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "display/conedrawing.h"
+#include "model/optblocks.h"
+#include "toolbox/memory.h"
 #include "views/cone.h"
 #include "tests/display/scene_fixture.h"
 
@@ -91,6 +93,45 @@ TEST_F(ConeDrawingTest, WirePreviewDrawsShownObjectsAndSkipsGhostedOnes) {
   White();
   EXPECT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 0, 0, 0), 0);
   EXPECT_EQ(At({-20, -20, 0}), ConeSlotRgb(ColorSlotOfColor(window().colorTable, 3)));
+}
+
+TEST_F(ConeDrawingTest, AnInstanceShowsAsItsBoxAndKeepsItsRecordThroughAnAbort) {
+  // An instance of no loaded definition: the unit box scaled to 30 and moved to (-40, -40, 0).
+  const std::int32_t i = NewObject(0, 0, 0, 0);
+  ObjectRecord& o = object(i);
+  o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(o.symbol);
+  o.symbol->offset = {-40, -40, 0};
+  o.symbol->scale = {30, 30, 30};
+  o.symbol->boxMinimum = {0, 0, 0};
+  o.symbol->boxMaximum = {1, 1, 1};
+  SetColor(o, 5);
+  const ObjectRecord before = o;
+  // The instance's own record, field by field (the box object shares none of these).
+  const auto intact = [&] {
+    const ObjectRecord& now = object(i);
+    return now.symbol == before.symbol && now.lastFace == before.lastFace && now.lastOutline == before.lastOutline &&
+           now.lastSegment == before.lastSegment && now.lastPoint == before.lastPoint &&
+           now.faceCapacity == before.faceCapacity && now.pointCapacity == before.pointCapacity &&
+           now.faces == before.faces && now.outlines == before.outlines && now.segments == before.segments &&
+           now.points == before.points;
+  };
+  const std::uint32_t colour = ConeSlotRgb(ColorSlotOfColor(window().colorTable, 5));
+  for (std::uint8_t detail : {0x01, 0x00}) {  // a box per object, the wire preview
+    gConeDetail = detail;
+    White();
+    const std::int16_t stopped = detail ? DrawConeBoundingBoxes(scenetest::kSlot, 0, 0, 0, 0)
+                                        : DrawConeWireframe(scenetest::kSlot, 0, 0, 0, 0);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(At({-40, -40, 0}), colour) << int(detail);
+    EXPECT_EQ(At({-10, -10, 0}), colour) << int(detail);
+    EXPECT_TRUE(intact()) << int(detail);
+  }
+  // A mouse already away from where the drag began stops the preview within the instance.
+  gConeDetail = 0;
+  EXPECT_EQ(DrawConeWireframe(scenetest::kSlot, 0, 1, -30000, -30000), 1);
+  EXPECT_TRUE(intact());
+  EXPECT_EQ(AllocConeDrawingBuffers(scenetest::kSlot), 1);
 }
 
 }  // namespace

@@ -136,4 +136,22 @@ TEST_F(SunDialogsTest, ChoosingParisSetsTheSite) {
   EXPECT_EQ(gCities.last, -1);  // freed when the dialog closed
 }
 
+TEST_F(SunDialogsTest, LatitudesNeedTheirLetterAndARange) {
+  WithSite(40, 9);
+  RunSun(optionstest::Steps({{Click(2950, 7), Click(2949, 13)},
+                             Fill(2951, 9, "91 N"),
+                             {Click(2951, 10)},
+                             {Do(2951,
+                                 [](win32::HWND d) {
+                                   EXPECT_TRUE(Focused(d, 9));
+                                   EXPECT_TRUE(Enabled(d, ok));  // the message leaves OK usable
+                                 })},
+                             Fill(2951, 9, "45"),
+                             {Click(2951, 10)},
+                             {Do(2951, [](win32::HWND d) { EXPECT_TRUE(Focused(d, 9)); })},
+                             {Cancel(2951), Cancel(2949), Cancel(2950)}}));
+  ASSERT_EQ(messages_.size(), 1u) << (messages_.size() > 1 ? messages_[1] : "");
+  EXPECT_NE(messages_[0].find("Latitude"), std::string::npos) << messages_[0];
+}
+
 }  // namespace

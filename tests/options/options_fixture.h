@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cstring>
@@ -84,6 +90,38 @@ inline std::vector<std::uint8_t> OptionBytes() {
   return out;
 }
 
+// Ends the test program when a scripted dialog run has not come back within the limit: a
+// modal loop that never goes idle would otherwise hang the suite with no word of where.
+class DialogRunWatchdog {
+ public:
+  explicit DialogRunWatchdog(std::chrono::seconds limit) : thread_([this, limit] { Watch(limit); }) {}
+  ~DialogRunWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  DialogRunWatchdog(const DialogRunWatchdog&) = delete;
+  DialogRunWatchdog& operator=(const DialogRunWatchdog&) = delete;
+
+ private:
+  void Watch(std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, limit, [this] { return done_; })) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "%s.%s: the dialog run never came back (a modal loop that never goes idle)\n",
+                 test ? test->test_suite_name() : "?", test ? test->name() : "?");
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;  // last: started once the members it uses exist
+};
+
 class OptionsTest : public apptest::ShellTest {
  public:
   using Act = std::function<void(win32::HWND)>;
@@ -120,7 +158,10 @@ class OptionsTest : public apptest::ShellTest {
     messages_.clear();
     failures_.clear();
     host::headless::SetIdleHandler([this] { return Idle(); });
-    open();
+    {
+      DialogRunWatchdog watchdog(std::chrono::seconds(120));
+      open();
+    }
     host::headless::SetIdleHandler(nullptr);
     EXPECT_EQ(next_, steps_.size()) << "steps left";
     EXPECT_TRUE(failures_.empty()) << (failures_.empty() ? "" : failures_[0]);

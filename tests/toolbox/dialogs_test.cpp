@@ -144,6 +144,50 @@ TEST_F(DialogHookTest, AFilterThatTakesAnEventGetsItsItemAsACommand) {
   EXPECT_FALSE(win32::PeekMessageA(&m, window_, win32::WM_COMMAND, win32::WM_COMMAND, win32::PM_REMOVE));
 }
 
+TEST_F(DialogHookTest, AnUpdateTheFilterTakesLeavesTheWindowValid) {
+  // A filter that takes an update without drawing (one that only reads keys) must not
+  // leave the window asking for WM_PAINT again: the modal loop would never go idle.
+  for (std::int16_t answer : {1, 0}) {
+    gSeen.answer = answer;
+    win32::InvalidateRect(window_, nullptr, win32::FALSE);
+    EXPECT_EQ(Hook(win32::WM_PAINT, 0, 0), answer);
+    EXPECT_EQ(gSeen.events.back().what, updateEvt);
+    // Untaken, the update stays for the window's own procedure.
+    EXPECT_EQ(win32::GetUpdateRect(window_, nullptr, win32::FALSE) != 0, answer == 0) << answer;
+  }
+  win32::ValidateRect(window_, nullptr);
+}
+
+std::vector<win32::UINT> gEarlierHookSaw;
+win32::LRESULT EarlierHook(int code, win32::WPARAM, win32::LPARAM lParam) {
+  if (code >= 0 && lParam) gEarlierHookSaw.push_back(reinterpret_cast<const win32::MSG*>(lParam)->message);
+  return 0;
+}
+
+TEST_F(DialogHookTest, AHookInstalledBeforeTheDialogsSeesWhatTheyLeave) {
+  // The program's own hook (any thread, no module) is older than the dialogs' one.
+  PopSystemDialogLevel();
+  ASSERT_FALSE(DialogHookInstalled());
+  gEarlierHookSaw.clear();
+  win32::HHOOK earlier = win32::SetWindowsHookExA(win32::WH_MSGFILTER, EarlierHook, nullptr, 0);
+  ASSERT_NE(earlier, nullptr);
+  ASSERT_TRUE(PushSystemDialogLevel(1000));
+  gDialogWindows[0] = window_;
+  gDialogLevels[0].filterProc = RecordingFilter;
+  ASSERT_TRUE(DialogHookInstalled());
+  const auto filterCall = [this](win32::UINT message, win32::WPARAM wParam) {
+    win32::MSG m{window_, message, wParam, 0, 0, win32::POINT{}};
+    return win32::CallMsgFilterA(&m, win32::MSGF_DIALOGBOX);
+  };
+  EXPECT_FALSE(filterCall(win32::WM_TIMER, 1));                  // no event: passed on
+  EXPECT_TRUE(filterCall(win32::WM_NCLBUTTONDOWN, win32::HTLEFT));  // swallowed
+  EXPECT_FALSE(filterCall(win32::WM_MOUSEMOVE, 0));              // the filter declines it
+  gSeen.answer = 1;
+  EXPECT_TRUE(filterCall(win32::WM_MOUSEMOVE, 0));  // taken
+  win32::UnhookWindowsHookEx(earlier);
+  EXPECT_EQ(gEarlierHookSaw, (std::vector<win32::UINT>{win32::WM_TIMER, win32::WM_MOUSEMOVE}));
+}
+
 TEST_F(DialogHookTest, StackLookups) {
   EXPECT_EQ(GetDialogLevel(window_), 0);
   EXPECT_TRUE(IsStackedDialog(window_));
