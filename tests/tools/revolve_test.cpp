@@ -1,0 +1,184 @@
+// The revolution builder on a headless project: lathed profiles about the y
+// axis, poles, refused profiles, joined flat rings and the solid helix.
+#include <cmath>
+#include <numbers>
+
+#include "solids/classify.h"
+#include "tests/tools/tools_fixture.h"
+#include "tools/generate/derivatives.h"
+#include "tools/generate/revolution.h"
+#include "tools/options/generationdialogs.h"
+
+namespace {
+
+constexpr double kRevolvePi = std::numbers::pi;
+constexpr int kRevolveO6 = 133006, kRevolveO8 = 133008;
+
+class Revolve : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gRevolutionType = 0;
+    gRevolutionOpenSourceSurface = 0;
+    gRevolutionOptions = kDefaultRevolutionOptions;
+    gHelixOptions = kDefaultHelixOptions;
+    gRevolutionOptions.steps = 12;
+  }
+  void TearDown() override {
+    gRevolutionType = 0;
+    gRevolutionOptions = kDefaultRevolutionOptions;
+    gHelixOptions = kDefaultHelixOptions;
+    ToolsTest::TearDown();
+  }
+
+  // The square (2..6) x (0..4) in the xy plane, beside the y axis.
+  static std::int32_t SquareBesideAxis() { return DrawShape({{2, 0, 0}, {2, 4, 0}, {6, 4, 0}, {6, 0, 0}}, true); }
+
+  // Revolves the shape about the y axis by the angle: the new object or a negative code.
+  static std::int32_t Lathe(std::int32_t shape, double angle) {
+    gRevolutionOptions.angle = angle;
+    return BuildDerivativeObject(kSlot, kCodeRevolution, shape, angle, 1, 1, 0, 1, 1);
+  }
+
+  static bool RevolveClosedAndOutward(const ObjectRecord& o) { return AllMated(o) && ObjectFacesOutward(&o) == 1; }
+
+  // The volume the faces enclose, positive when they run clockwise seen from outside.
+  static double RevolveVolume(const ObjectRecord& o) {
+    double v = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t q = first;
+      do {
+        const std::vector<ModelPoint> p = OutlinePoints(o, q);
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+          const ModelPoint &a = p[0], &b = p[i], &c = p[i + 1];
+          v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+        }
+        q = o.outlines[q].next;
+      } while (q != first && q >= 0);
+    }
+    return v;
+  }
+};
+
+TEST_F(Revolve, LatheStepsTurnsAndCaps) {
+  struct Case {
+    double angle;
+    std::int16_t perAngle;
+    std::int32_t points, faces;
+  } cases[] = {
+      {2 * kRevolvePi, 0, 48, 48},           // 12 levels, the last ring back on level 0, no caps
+      {kRevolvePi / 2, 0, 16, 14},           // 3 steps and two caps
+      {kRevolvePi / 2, 1, 52, 50},           // 12 steps over the quarter turn
+      {2 * kRevolvePi + 0.0004, 0, 48, 48},  // still a full turn
+      {2 * kRevolvePi + 0.001, 0, 8, 6},     // a turn of 0.001: one step
+      {-kRevolvePi / 2, 0, 16, 14},          // the other way round, still outward
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle << " per angle " << c.perAngle);
+    gRevolutionOptions.stepsPerAngle = static_cast<std::uint8_t>(c.perAngle);
+    const std::int32_t made = Lathe(SquareBesideAxis(), c.angle);
+    ASSERT_GE(made, 0);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = object(made);
+    EXPECT_EQ(o.lastPoint + 1, c.points);
+    EXPECT_EQ(o.lastFace + 1, c.faces);
+    EXPECT_EQ(o.flagsWord, kCodeRevolution);
+    EXPECT_TRUE(RevolveClosedAndOutward(o));
+    EXPECT_GT(RevolveVolume(o), 0);
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+      const double r = std::hypot(o.points[i].x, o.points[i].z);
+      EXPECT_TRUE(std::fabs(r - 2) < 1e-9 || std::fabs(r - 6) < 1e-9) << "point " << i;
+    }
+  }
+  // The quarter turn ends on the z axis side turned clockwise seen from +y.
+  gRevolutionOptions.stepsPerAngle = 0;
+  const ObjectRecord& q = object(Lathe(SquareBesideAxis(), kRevolvePi / 2));
+  EXPECT_TRUE(Near(q.points[12], {0, 0, 2}, 1e-9) || Near(q.points[12], {0, 4, 2}, 1e-9) ||
+              Near(q.points[12], {0, 0, 6}, 1e-9) || Near(q.points[12], {0, 4, 6}, 1e-9));
+}
+
+TEST_F(Revolve, ProfilesNearOrAcrossTheAxis) {
+  // The last point 0.05 from the axis in a profile of extent 10 slides onto it: one pole.
+  const std::int32_t line = DrawShape({{5, 0, 0}, {5, 10, 0}, {0.05, 10, 0}}, false);
+  const std::int32_t made = Lathe(line, 2 * kRevolvePi);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  EXPECT_EQ(o.lastPoint + 1, 1 + 12 * 2);
+  std::int32_t poles = 0;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+    if (o.points[i].x == 0 && o.points[i].z == 0) ++poles;
+  EXPECT_EQ(poles, 1);
+  EXPECT_EQ(o.lastFace + 1, 2 * 12 * 2) << "two-sided: a triangle and a quad per step, twice";
+
+  // Both ends on the axis: two poles, and a closed solid.
+  const std::int32_t both = Lathe(DrawShape({{0, 0, 0}, {4, 0, 0}, {4, 6, 0}, {0, 6, 0}}, false), 2 * kRevolvePi);
+  ASSERT_GE(both, 0);
+  EXPECT_EQ(object(both).lastPoint + 1, 2 + 12 * 2);
+  EXPECT_EQ(object(both).lastFace + 1, 2 * 12 * 3);
+
+  // Across the axis: refused before anything is made.
+  RecordedErrors().clear();
+  const std::int32_t before = lastObject();
+  const std::int32_t crossing = DrawShape({{-2, 0, 0}, {-2, 4, 0}, {3, 4, 0}, {3, 0, 0}}, true);
+  EXPECT_EQ(Lathe(crossing, kRevolvePi), -2);
+  EXPECT_EQ(Errors(), std::vector<int>{kRevolveO6});
+  EXPECT_EQ(lastObject(), before + 1) << "only the drawn shape";
+}
+
+TEST_F(Revolve, JoinedFlatRingsKeepTheSolidClosed) {
+  gRevolutionOptions.joinCoplanarFaces = 1;
+  const std::int32_t made = Lathe(SquareBesideAxis(), 2 * kRevolvePi);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  EXPECT_EQ(o.lastFace + 1, 12 + 12 + 2) << "the top and bottom rings are one face each";
+  EXPECT_TRUE(RevolveClosedAndOutward(o));
+  std::int32_t withHole = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f)
+    if (o.outlines[o.faces[f].firstOutline].next != o.faces[f].firstOutline) ++withHole;
+  EXPECT_EQ(withHole, 2);
+}
+
+TEST_F(Revolve, SolidHelixStepsRiseAndRefusal) {
+  gRevolutionType = 1;
+  gHelixOptions.method = 1;
+  gHelixOptions.steps = 12;
+  gHelixOptions.cycles = 2.5;
+  gHelixOptions.angleMode = 2;
+  gHelixOptions.length = 2;
+  std::int32_t n = 0;
+  double total = 0, rise = 0;
+  ASSERT_EQ(SolidHelixSteps(&n, &total, &rise), 1);
+  EXPECT_EQ(n, 30);
+  EXPECT_NEAR(total, 5 * kRevolvePi, 1e-12);
+  EXPECT_EQ(rise, 2);
+  const std::int32_t made = Lathe(SquareBesideAxis(), 0);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  EXPECT_EQ(o.lastPoint + 1, 31 * 4);
+  EXPECT_EQ(o.lastFace + 1, 30 * 4 + 2);
+  EXPECT_TRUE(AllMated(o));
+  // Thirty wedges of 32 each, less what the twisted quads cut off; positive, so outward.
+  EXPECT_GT(RevolveVolume(o), 800);
+  EXPECT_LT(RevolveVolume(o), 960);
+  double top = -1e9;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) top = std::max(top, o.points[i].y);
+  EXPECT_NEAR(top, 4 + 60, 1e-9) << "two a step";
+
+  // Less than one step: refused with nothing reserved and no undo step.
+  gHelixOptions.cycles = 0.01;
+  const std::int32_t shape = SquareBesideAxis();
+  const std::int32_t journal = *window().journalNewest;
+  RecordedErrors().clear();
+  EXPECT_EQ(Lathe(shape, 0), -2);
+  EXPECT_EQ(Errors(), std::vector<int>{kRevolveO8});
+  EXPECT_EQ(lastObject(), shape);
+  EXPECT_EQ(*window().journalNewest, journal);
+  // So is a lathe below 1e-4.
+  gRevolutionType = 0;
+  RecordedErrors().clear();
+  EXPECT_EQ(Lathe(shape, 5e-5), -2);
+  EXPECT_EQ(Errors(), std::vector<int>{kRevolveO8});
+}
+
+}  // namespace
