@@ -7,6 +7,10 @@
 #include "tests/tools/tools_fixture.h"
 #include "tools/generate/derivatives.h"
 #include "tools/generate/revolution.h"
+#include "tools/generate/spheres.h"
+#include "tools/options/sphereoptions.h"
+#include "shell/docwindows.h"
+#include "shell/toolinput.h"
 #include "tools/options/generationdialogs.h"
 
 namespace {
@@ -179,6 +183,137 @@ TEST_F(Revolve, SolidHelixStepsRiseAndRefusal) {
   RecordedErrors().clear();
   EXPECT_EQ(Lathe(shape, 5e-5), -2);
   EXPECT_EQ(Errors(), std::vector<int>{kRevolveO8});
+}
+
+}  // namespace
+
+// ---- Spherical solids --------------------------------------------------------
+
+namespace {
+
+class Spheres : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gSphericalOptions = kDefaultSphericalSolidOptions;
+    gSphericalPlaceMode = 0;
+    savedUnitTable_ = gCurrentUnitTable;
+    gCurrentUnitTable = " 1234567890-.,";
+  }
+  void TearDown() override {
+    gSphericalOptions = kDefaultSphericalSolidOptions;
+    gSphericalPlaceMode = 0;
+    gCurrentUnitTable = savedUnitTable_;
+    ToolsTest::TearDown();
+  }
+
+  // Runs the tool with the typed answers; the new object or -1.
+  static std::int32_t PlaceTyped(std::initializer_list<const char*> answers) {
+    for (const char* a : answers) ScriptedInputs().push_back({kInputTyped, 1, Point{50, 50}, -1, a});
+    const std::int32_t before = lastObject();
+    SphericalSolidTool(kSlot, 0, 0);
+    EXPECT_TRUE(ScriptedInputs().empty());
+    ScriptedInputs().clear();
+    return lastObject() > before && ObjectSlotInUse(&object(lastObject())) ? lastObject() : -1;
+  }
+
+  static ModelPoint SphereCentre(const ObjectRecord& o) {
+    ModelPoint c{0, 0, 0};
+    const double n = o.lastPoint + 1;
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+      c = {c.x + o.points[i].x / n, c.y + o.points[i].y / n, c.z + o.points[i].z / n};
+    return c;
+  }
+
+ private:
+  const char* savedUnitTable_ = nullptr;
+};
+
+TEST_F(Spheres, UnitSolidsAreClosedAndOutward) {
+  const std::int32_t faces[8] = {4, 6, 8, 12, 20, 32, 32, 80}, points[8] = {4, 8, 6, 20, 12, 60, 26, 42};
+  for (std::int16_t type = 0; type < 8; ++type) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    const std::int32_t index = BuildUnitSpherical(kSlot, type);
+    ASSERT_GE(index, 0);
+    const ObjectRecord& o = object(index);
+    EXPECT_EQ(o.lastFace + 1, faces[type]);
+    EXPECT_EQ(o.lastPoint + 1, points[type]);
+    EXPECT_TRUE(AllMated(o));
+    EXPECT_EQ(ObjectFacesOutward(&o), 1);
+    EXPECT_EQ(o.flagsWord, 1);
+  }
+}
+
+TEST_F(Spheres, GeodesicLevelsAndEdgeSize) {
+  struct Case {
+    std::int16_t levels;
+    std::int32_t faces, points;
+  } cases[] = {{1, 80, 42}, {3, 1280, 642}};
+  for (const Case& c : cases) {
+    gSphericalOptions.levels = c.levels;
+    const std::int32_t made = PlaceTyped({"10", "0"});
+    ASSERT_GE(made, 0);
+    const ObjectRecord& o = object(made);
+    EXPECT_EQ(o.lastFace + 1, c.faces);
+    EXPECT_EQ(o.lastPoint + 1, c.points);
+    EXPECT_TRUE(AllMated(o));
+    EXPECT_EQ(ObjectFacesOutward(&o), 1);
+    const ModelPoint centre = SphereCentre(o);
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+      const ModelPoint& p = o.points[i];
+      EXPECT_NEAR(std::hypot(p.x - centre.x, p.y - centre.y, p.z - centre.z), 10, 1e-9);
+    }
+  }
+  // A first edge of 100 halves to 50 and then 25: three levels for an edge size of 48.
+  const std::int32_t unit = BuildUnitSpherical(kSlot, 7);
+  const ObjectRecord& u = object(unit);
+  const ModelPoint& a = u.points[u.segments[0].startPoint];
+  const ModelPoint& b = u.points[u.segments[u.segments[0].next].startPoint];
+  const double k = 100 / std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+  const double scale[3] = {k, k, k};
+  EXPECT_EQ(LevelsForEdgeSize(&u, scale, 48), 3);
+  EXPECT_EQ(LevelsForEdgeSize(&u, scale, 101), 1);
+}
+
+TEST_F(Spheres, RevolvedResolutionAndMirroredPlacement) {
+  gSphericalOptions.type = 6;
+  std::int32_t made = PlaceTyped({"5", "0"});
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace + 1, 128);
+  EXPECT_EQ(object(made).lastPoint + 1, 114);
+  EXPECT_EQ(object(made).lastSegment + 1, 480) << "240 edges";
+  EXPECT_TRUE(AllMated(object(made)));
+  EXPECT_EQ(ObjectFacesOutward(&object(made)), 1);
+  // Too fine a resolution keeps the unit one.
+  gSphericalOptions.lengthResolution = 200;
+  gSphericalOptions.depthResolution = 100;
+  made = PlaceTyped({"5", "0"});
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace + 1, 32);
+
+  // Corner to corner: the centre between the corners, half their differences.
+  double origin[3] = {0, 0, 0}, scale[3] = {0, 0, 0};
+  SphericalFirstPhase(2, ModelPoint{0, 0, 0}, ModelPoint{4, 2, 0}, origin, scale);
+  EXPECT_EQ(origin[0], 2);
+  EXPECT_EQ(origin[1], 1);
+  EXPECT_EQ(scale[0], 2);
+  EXPECT_EQ(scale[1], 1);
+
+  // A negative x factor mirrors the solid: its faces are turned back outward.
+  gSphericalOptions.type = 1;
+  gSphericalPlaceMode = 1;
+  made = PlaceTyped({"-2,1", "3", "0"});
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(AllMated(object(made)));
+  EXPECT_EQ(ObjectFacesOutward(&object(made)), 1);
+
+  // A cancel, or a placement of no size, leaves nothing.
+  const std::int32_t before = lastObject();
+  ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
+  SphericalSolidTool(kSlot, 0, 0);
+  gSphericalPlaceMode = 0;
+  EXPECT_EQ(PlaceTyped({"0", "0"}), -1);
+  for (std::int32_t i = before + 1; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
 }
 
 }  // namespace
