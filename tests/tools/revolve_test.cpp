@@ -8,6 +8,11 @@
 #include "tools/generate/derivatives.h"
 #include "tools/generate/revolution.h"
 #include "tools/generate/spheres.h"
+#include "tools/generate/helices.h"
+#include "tools/generate/screws.h"
+#include "tools/generate/spiralstair.h"
+#include "toolbox/quickdraw.h"
+#include "views/viewstate.h"
 #include "tools/options/sphereoptions.h"
 #include "shell/docwindows.h"
 #include "shell/toolinput.h"
@@ -17,6 +22,36 @@ namespace {
 
 constexpr double kRevolvePi = std::numbers::pi;
 constexpr int kRevolveO6 = 133006, kRevolveO8 = 133008;
+
+// Outline points in order along its segments.
+std::vector<ModelPoint> RevolveOutlinePoints(const ObjectRecord& o, std::int32_t outline) {
+  std::vector<ModelPoint> out;
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  for (std::int32_t s = first; s >= 0;) {
+    out.push_back(o.points[o.segments[s].startPoint]);
+    s = o.segments[s].next;
+    if (s == first || out.size() > 100000) break;
+  }
+  return out;
+}
+
+  // The volume the faces enclose, positive when they run clockwise seen from outside.
+double RevolveVolume(const ObjectRecord& o) {
+  double v = 0;
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+    const std::int32_t first = o.faces[f].firstOutline;
+    std::int32_t q = first;
+    do {
+      const std::vector<ModelPoint> p = RevolveOutlinePoints(o, q);
+      for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+        const ModelPoint &a = p[0], &b = p[i], &c = p[i + 1];
+        v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+      }
+      q = o.outlines[q].next;
+    } while (q != first && q >= 0);
+  }
+  return v;
+}
 
 class Revolve : public ToolsTest {
  protected:
@@ -46,23 +81,7 @@ class Revolve : public ToolsTest {
 
   static bool RevolveClosedAndOutward(const ObjectRecord& o) { return AllMated(o) && ObjectFacesOutward(&o) == 1; }
 
-  // The volume the faces enclose, positive when they run clockwise seen from outside.
-  static double RevolveVolume(const ObjectRecord& o) {
-    double v = 0;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      const std::int32_t first = o.faces[f].firstOutline;
-      std::int32_t q = first;
-      do {
-        const std::vector<ModelPoint> p = OutlinePoints(o, q);
-        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-          const ModelPoint &a = p[0], &b = p[i], &c = p[i + 1];
-          v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
-        }
-        q = o.outlines[q].next;
-      } while (q != first && q >= 0);
-    }
-    return v;
-  }
+
 };
 
 TEST_F(Revolve, LatheStepsTurnsAndCaps) {
@@ -314,6 +333,195 @@ TEST_F(Spheres, RevolvedResolutionAndMirroredPlacement) {
   gSphericalPlaceMode = 0;
   EXPECT_EQ(PlaceTyped({"0", "0"}), -1);
   for (std::int32_t i = before + 1; i <= lastObject(); ++i) EXPECT_FALSE(ObjectSlotInUse(&object(i)));
+}
+
+}  // namespace
+
+// ---- Wire helices, spiral stairs, screws and bolts ----------------------------
+
+namespace {
+
+class HelixTools : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gHelixOptions = kDefaultHelixOptions;
+    gSpiralStairOptions = kDefaultSpiralStairOptions;
+    gScrewBoltOptions = kDefaultScrewBoltOptions;
+    gRevolutionTriangulate = 0;
+    gUndoStepCount = 0;
+  }
+  void TearDown() override {
+    gHelixOptions = kDefaultHelixOptions;
+    gSpiralStairOptions = kDefaultSpiralStairOptions;
+    gScrewBoltOptions = kDefaultScrewBoltOptions;
+    ToolsTest::TearDown();
+  }
+
+  // The global point of the world origin, the world axes projected.
+  static Point OriginClick() {
+    ProjectAll();
+    ProjectAxisLines(kSlot, window().worldAxes);
+    Point p = Pixel({0, 0, 0});
+    SetPort(window().window);
+    LocalToGlobal(&p);
+    return p;
+  }
+
+  // About the world z axis (variant 0 wire helix, 1 screw, 2 stair): the new object or -1.
+  static std::int32_t AboutZ(std::int16_t variant) {
+    const Point click = OriginClick();
+    return GenerateHelixObject(kSlot, 2, -1, click.h, click.v, variant);
+  }
+
+  static double RadiusAboutZ(const ModelPoint& p) { return std::hypot(p.x, p.y); }
+};
+
+TEST_F(HelixTools, WireHelixAboutAnAxis) {
+  gHelixOptions.method = 1;
+  gHelixOptions.steps = 12;
+  gHelixOptions.cycles = 2.5;
+  gHelixOptions.angleMode = 2;
+  gHelixOptions.length = 2;
+  const std::int32_t made = AboutZ(0);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  ASSERT_EQ(o.lastPoint + 1, 31);
+  const double z0 = o.points[0].z;
+  EXPECT_NEAR(z0, 0, 0.5) << "the base point from the click at the origin";
+  EXPECT_TRUE(Near(o.points[0], {0, -24, z0}, 1e-9));
+  EXPECT_TRUE(Near(o.points[30], {0, 24, z0 + 60}, 1e-9)) << "5 pi round, 2 a step";
+  EXPECT_EQ(o.segments[0].previous, -1);
+  EXPECT_EQ(o.segments[o.lastSegment].next, -1);
+  EXPECT_EQ(gUndoStepCount, 1);
+
+  // Scale Path: the end at half the radius, the length as it was.
+  gHelixOptions.scalePath = 1;
+  gHelixOptions.pathWidthScale = 0.5;
+  const ObjectRecord& s = object(AboutZ(0));
+  EXPECT_NEAR(RadiusAboutZ(s.points[30]), 12, 1e-9);
+  EXPECT_NEAR(s.points[30].z - s.points[0].z, 60, 1e-9);
+
+  // Less than one step builds nothing and leaves no step.
+  gHelixOptions.cycles = 0.01;
+  gUndoStepCount = 0;
+  const std::int32_t before = lastObject();
+  EXPECT_EQ(AboutZ(0), -1);
+  EXPECT_EQ(lastObject(), before);
+  EXPECT_EQ(gUndoStepCount, 0);
+}
+
+TEST_F(HelixTools, WireHelixAlongAClosedPathClosesOnItself) {
+  gHelixOptions.method = 0;
+  gHelixOptions.steps = 10;
+  gHelixOptions.angle = 100 * std::numbers::pi / 180;
+  gHelixOptions.radius = 2;
+  const std::int32_t path = BuildObject({{0, 0, 0}, {0, 40, 0}, {40, 40, 0}, {40, 0, 0}}, {{0, 1, 2, 3}});
+  Prepick(kPickObject, path, -1);
+  const std::int32_t made = BuildWireHelixAlongPath(kSlot);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  EXPECT_EQ(o.lastPoint + 1, 12) << "10 steps raised to a whole number of 3-point turns";
+  EXPECT_GE(o.segments[0].previous, 0) << "a closed ring";
+  // The path's points are back in the world.
+  EXPECT_TRUE(Near(object(path).points[2], {40, 40, 0}, 1e-9));
+  // A two-point path falls back to the helix along the segment.
+  const std::int32_t line = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+  ClearPickList(kSlot, picks(), 0);
+  Prepick(kPickObject, line, -1);
+  EXPECT_EQ(BuildWireHelixAlongPath(kSlot), -3);
+}
+
+TEST_F(HelixTools, SpiralStairs) {
+  SpiralStairSizes z{};
+  ASSERT_EQ(SpiralStairSizesFromOptions(&z), 1);
+  EXPECT_EQ(z.steps, 20);
+  EXPECT_NEAR(z.stepAngle, std::numbers::pi / 10, 1e-12);
+  const std::int32_t made = AboutZ(2);
+  ASSERT_GE(made, 0);
+  const ObjectRecord& o = object(made);
+  EXPECT_EQ(o.lastPoint + 1, 2 * 80 + 2 * 61) << "E = 80 and C = 61";
+  EXPECT_EQ(o.lastFace + 1, 19 + 20 + 1 + 57 + 60 + 60 + 2);
+  EXPECT_TRUE(AllMated(o));
+  EXPECT_GT(RevolveVolume(o), 0) << "outward";
+  double lo = 1e9, hi = -1e9;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) lo = std::min(lo, o.points[i].z), hi = std::max(hi, o.points[i].z);
+  EXPECT_NEAR(hi - lo, 120, 1e-9);
+  EXPECT_EQ(gUndoStepCount, 1);
+
+  gSpiralStairOptions.totalHeight = 100;
+  gSpiralStairOptions.riserHeight = 30;
+  const ObjectRecord& short3 = object(AboutZ(2));
+  lo = 1e9, hi = -1e9;
+  for (std::int32_t i = 0; i <= short3.lastPoint; ++i)
+    lo = std::min(lo, short3.points[i].z), hi = std::max(hi, short3.points[i].z);
+  EXPECT_NEAR(hi - lo, 90, 1e-9) << "3 steps";
+  EXPECT_TRUE(AllMated(short3));
+  // No riser, or no segment per step: nothing.
+  for (auto change : {+[] { gSpiralStairOptions.riserHeight = 0; }, +[] { gSpiralStairOptions.segmentsPerStep = 0; }}) {
+    gSpiralStairOptions = kDefaultSpiralStairOptions;
+    change();
+    EXPECT_EQ(AboutZ(2), -1);
+  }
+}
+
+TEST_F(HelixTools, ScrewsAndBolts) {
+  ScrewSizes z{};
+  ASSERT_EQ(ScrewSizesFromOptions(&z), 1);
+  EXPECT_EQ(z.pitch, 20);
+  EXPECT_EQ(z.steps, 72);
+  std::int32_t made = AboutZ(1);
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(AllMated(object(made))) << "a closed solid with its head";
+  EXPECT_GT(object(made).lastFace, 3 * 72) << "the thread's faces";
+  EXPECT_EQ(ObjectFacesOutward(&object(made)), 1);
+  // The body alone holds pi x 18^2 x 120; thread, neck and head come on top.
+  EXPECT_GT(RevolveVolume(object(made)), std::numbers::pi * 18 * 18 * 120);
+  EXPECT_EQ(gUndoStepCount, 1);
+
+  gScrewBoltOptions.threadMode = 1;
+  gScrewBoltOptions.bodyLength = 100;
+  gScrewBoltOptions.threadDistance = 30;
+  ASSERT_EQ(ScrewSizesFromOptions(&z), 1);
+  EXPECT_EQ(z.cycles, 3);
+  gScrewBoltOptions.threadDistance = 130;
+  EXPECT_EQ(ScrewSizesFromOptions(&z), 0) << "no whole cycle";
+  EXPECT_EQ(AboutZ(1), -1);
+  gScrewBoltOptions = kDefaultScrewBoltOptions;
+  gScrewBoltOptions.pointsPerCycle = 2;
+  EXPECT_EQ(ScrewSizesFromOptions(&z), 0);
+
+  // No tip: one cycle more, the far end capped flat.
+  gScrewBoltOptions = kDefaultScrewBoltOptions;
+  gScrewBoltOptions.hasTip = 0;
+  ASSERT_EQ(ScrewSizesFromOptions(&z), 1);
+  EXPECT_EQ(z.steps, 84);
+  made = AboutZ(1);
+  ASSERT_GE(made, 0);
+  EXPECT_TRUE(AllMated(object(made)));
+
+  // Hexagonal and square heads: prisms whose corners lie at the head radius.
+  for (std::uint8_t shape : {3, 4}) {
+    gScrewBoltOptions = kDefaultScrewBoltOptions;
+    gScrewBoltOptions.headShape = shape;
+    made = AboutZ(1);
+    ASSERT_GE(made, 0);
+    const ObjectRecord& o = object(made);
+    EXPECT_TRUE(AllMated(o)) << int(shape);
+    double widest = 0;
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) widest = std::max(widest, RadiusAboutZ(o.points[i]));
+    EXPECT_NEAR(widest, 64, 1e-9);
+  }
+  // Recessed heads leave no step of their own; a countersunk slotted head with a neck stays closed.
+  for (std::uint8_t slot : {1, 2}) {
+    gScrewBoltOptions = kDefaultScrewBoltOptions;
+    gScrewBoltOptions.headSlot = slot;
+    gUndoStepCount = 0;
+    made = AboutZ(1);
+    ASSERT_GE(made, 0);
+    EXPECT_EQ(gUndoStepCount, 1) << int(slot);
+    EXPECT_TRUE(AllMated(object(made))) << int(slot);
+  }
 }
 
 }  // namespace
