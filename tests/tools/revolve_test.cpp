@@ -521,6 +521,7 @@ TEST_F(HelixTools, ScrewsAndBolts) {
     ASSERT_GE(made, 0);
     EXPECT_EQ(gUndoStepCount, 1) << int(slot);
     EXPECT_TRUE(AllMated(object(made))) << int(slot);
+    EXPECT_GT(RevolveVolume(object(made)), 0) << int(slot);
   }
 }
 

@@ -142,6 +142,8 @@ std::int32_t BuildScrewHead(std::int16_t window, std::int32_t, std::int16_t shap
     DeleteTemporaryObject(window, index);
     return -1;
   }
+  // The rings turn the positive way about the axis: the faces as built look inward.
+  for (std::int32_t face = 0; face <= o->lastFace; ++face) ReverseFace(o, face);
   WeldScrewPoints(o, 0.0001, 0);
   LinkMateSegments(o);
   std::int32_t head = index;
