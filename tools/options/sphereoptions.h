@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "toolbox/types.h"
+#include "tools/options/optiondialogs.h"
 
 // The block the dialog saves and restores as a whole.
 struct SphericalSolidOptions {
@@ -23,3 +24,9 @@ extern SphericalSolidOptions gSphericalOptions;
 // 0 Origin And Uniform Scale, 1 Center & Radius, Height, Rotation, 2 Corner to Corner, Height, Rotation.
 extern std::uint8_t gSphericalPlaceMode;
 
+extern const OptionDialog kSphericalOptionsDialog;
+inline constexpr DialogProcPtr SphericalOptionsDialogProc = OptionDialogProc<kSphericalOptionsDialog>;
+// 0 when the field's value was taken, 1 when refused (the field keeps the focus).
+std::int16_t CheckSphericalOptionField(DialogPtr dialog, std::int16_t item);
+// The user item 29: the picture of the chosen type.
+void DrawSphericalTypePicture(DialogPtr dialog, std::int16_t item);
