@@ -1,12 +1,15 @@
 #include "tools/generate/revolution.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "model/objects.h"
 #include "model/planes.h"
+#include "shell/errors.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/facemesh.h"
 #include "tools/generate/derivatives.h"
@@ -117,13 +120,32 @@ ModelPoint helixPoint(std::int16_t axis, int radial, const ModelPoint& source, s
 // Faces collected for the back side of an open profile's surface.
 using LatheFaceList = std::vector<std::vector<std::int32_t>>;
 
-bool addLatheFace(ObjectRecord* target, std::vector<std::int32_t> corners, LatheFaceList* back) {
-  if (!AddFace(target, static_cast<std::int32_t>(corners.size()), corners.data())) return false;
-  if (back) {
-    std::reverse(corners.begin(), corners.end());
-    back->push_back(std::move(corners));
-  }
+bool addLatheFace(ObjectRecord* target, std::initializer_list<std::int32_t> list, LatheFaceList* back) {
+  std::int32_t corners[4];
+  std::int32_t n = 0;
+  for (std::int32_t c : list) corners[n++] = c;
+  if (!AddFace(target, n, corners)) return false;
+  if (back) back->emplace_back(std::make_reverse_iterator(corners + n), std::make_reverse_iterator(corners));
   return true;
+}
+
+// The point turned by an angle whose cosine and sine are given.
+void latheTurn(std::int16_t axis, double c, double s, ModelPoint* p) {
+  const double x = p->x, y = p->y, z = p->z;
+  switch (axis) {
+    case 0:
+      p->y = y * c + z * s;
+      p->z = z * c - y * s;
+      break;
+    case 1:
+      p->x = x * c - z * s;
+      p->z = x * s + z * c;
+      break;
+    default:
+      p->x = x * c + y * s;
+      p->y = y * c - x * s;
+      break;
+  }
 }
 
 // Quads between two levels of the whole profile (variant 212).
@@ -145,24 +167,7 @@ bool generalSideFaces(const LatheProfile& profile, ObjectRecord* target, std::in
 
 }  // namespace
 
-void LatheRotatePoint(std::int16_t axis, double angle, ModelPoint* p) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double x = p->x, y = p->y, z = p->z;
-  switch (axis) {
-    case 0:
-      p->y = y * c + z * s;
-      p->z = z * c - y * s;
-      break;
-    case 1:
-      p->x = x * c - z * s;
-      p->z = x * s + z * c;
-      break;
-    default:
-      p->x = x * c + y * s;
-      p->y = y * c - x * s;
-      break;
-  }
-}
+void LatheRotatePoint(std::int16_t axis, double angle, ModelPoint* p) { latheTurn(axis, std::cos(angle), std::sin(angle), p); }
 
 void SlideEndPointOntoAxisPlane(ObjectRecord* object, std::int16_t coordinate, std::int32_t endPoint,
                                 std::int32_t neighbour) {
@@ -476,6 +481,20 @@ std::int16_t BuildRevolutionFaces(std::int16_t window, ObjectRecord* source, std
   LatheFaceList* back = twoSided ? &backFaces : nullptr;
   const std::int32_t levels = fullTurn ? steps : steps + 1;
   const int r1 = (axis + 1) % 3, r2 = (axis + 2) % 3;
+  {
+    // Room for everything at once: the arrays grow in small chunks otherwise.
+    const std::int64_t faces = static_cast<std::int64_t>(steps) * (profile.total + 2) * (twoSided ? 2 : 1) + 2;
+    const std::int64_t outlines = faces + 2 * static_cast<std::int64_t>(profile.outlines.size());
+    const std::int64_t segments = 4 * faces + 2 * static_cast<std::int64_t>(profile.total);
+    const std::int64_t points = static_cast<std::int64_t>(levels) * profile.total + 2;
+    if (segments > 2000000000 || GrowObjectFaces(target, static_cast<std::int32_t>(faces)) ||
+        GrowObjectOutlines(target, static_cast<std::int32_t>(outlines)) ||
+        GrowObjectSegments(target, static_cast<std::int32_t>(segments)) ||
+        GrowObjectPoints(target, static_cast<std::int32_t>(points))) {
+      ReportMemoryError(kPartSegments, static_cast<std::int32_t>(std::min<std::int64_t>(segments, 2000000000)));
+      return -2;
+    }
+  }
 
   if (helix) {
     const std::int32_t outline = source->faces[face].firstOutline;
@@ -496,16 +515,21 @@ std::int16_t BuildRevolutionFaces(std::int16_t window, ObjectRecord* source, std
     if (reverse) reverseLatheProfile(&profile);
     const std::int32_t size = profile.total;
     const std::int32_t base0 = target->lastPoint + 1;
+    if (GrowObjectPoints(target, levels * size)) {
+      ReportMemoryError(kPartPoints, levels * size);
+      return -2;
+    }
     for (std::int32_t j = 0; j < levels; ++j) {
       SpinBusyCursor(1);
+      const double c = std::cos(j * stepAngle), sn = std::sin(j * stepAngle);
       for (const auto& pts : profile.outlines)
         for (const ModelPoint& q : pts) {
           ModelPoint p = q;
           if (helix)
             p = helixPoint(axis, radial, q, j, j * stepAngle);
           else
-            LatheRotatePoint(axis, j * stepAngle, &p);
-          if (AddObjectPoint(target, &p) < 0) return -2;
+            latheTurn(axis, c, sn, &p);
+          target->points[++target->lastPoint] = p;
         }
     }
     for (std::int32_t j = 0; j < steps; ++j) {

@@ -240,10 +240,14 @@ std::int16_t BuildScrewNeckOrCap(std::int16_t window, std::int32_t object, std::
     if ((side < 0 && seg.startPoint < limit) || (side > 0 && seg.startPoint > limit)) start = s;
   }
   if (start < 0) return 0;
+  std::int32_t free = 0;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) free += o->segments[s].startPoint >= 0 && o->segments[s].mate < 0;
+  // The loop never holds more segments than are free: room for them at once.
+  if (GrowObjectSegments(o, free + 1)) return 0;
   const std::int32_t outline = o->lastOutline + 1, firstNew = o->lastSegment + 1;
   std::int32_t current = start, guard = 0;
   do {
-    if (GrowObjectSegments(o, 1)) return 0;
+    if (o->lastSegment + 1 - firstNew >= free) return 0;
     const std::int32_t end = screwEndPoint(o, current);
     if (end < 0) return 0;
     const std::int32_t added = AppendSegment(o, end, outline, 0);
