@@ -424,6 +424,23 @@ class SweepTool : public ModelCurveTools {
     const ObjectRecord& p = W().project.objects[path];
     ClickWithTool(214, OnLine({p.points[0], p.points[1]}));
   }
+  // The project saved under the name (a length byte first) in the folder and read into a
+  // fresh hidden slot: the slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
+  }
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);
@@ -476,19 +493,8 @@ TEST_F(SweepTool, SquareAlongAnLWithAndWithoutPreviewAndAfterReopening) {
 
   // Saved and read back: the same points.
   TempFolder files;
-  std::int16_t folder = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder), noErr);
-  const unsigned char name[] = "\x05sweep";
-  ASSERT_EQ(SaveProjectToFile(slot_, folder, name), 0);
-  const std::int16_t fresh = FindFreeWindowSlot();
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05sweep");
   ASSERT_GE(fresh, kFirstDocumentSlot);
-  ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
-  gWindowRecords[fresh].slotState = kSlotHidden;
-  if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-  title->folder = folder;
-  std::memcpy(title->name, name, sizeof name);
-  EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
   const ObjectRecord& c = gWindowRecords[fresh].project.objects[second];
   EXPECT_EQ(c.lastPoint, b.lastPoint);
   for (std::int32_t i = 0; i <= b.lastPoint && i <= c.lastPoint; ++i) {
@@ -734,19 +740,8 @@ TEST_F(RevolveAndSphereTools, LatheByClicksAndAGeodesicSphereSurviveSaving) {
     EXPECT_NEAR(std::hypot(g.points[i].x - 60, g.points[i].y, g.points[i].z), 20, 1.5);
 
   TempFolder files;
-  std::int16_t folder = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder), noErr);
-  const unsigned char name[] = "\x05lathe";
-  ASSERT_EQ(SaveProjectToFile(slot_, folder, name), 0);
-  const std::int16_t fresh = FindFreeWindowSlot();
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05lathe");
   ASSERT_GE(fresh, kFirstDocumentSlot);
-  ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
-  gWindowRecords[fresh].slotState = kSlotHidden;
-  if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-  title->folder = folder;
-  std::memcpy(title->name, name, sizeof name);
-  EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
   for (std::int32_t index : {lathe, sphere}) {
     const ObjectRecord& a = W().project.objects[index];
     const ObjectRecord& b = gWindowRecords[fresh].project.objects[index];

@@ -23,37 +23,29 @@ namespace {
 constexpr double kRevolvePi = std::numbers::pi;
 constexpr int kRevolveO6 = 133006, kRevolveO8 = 133008;
 
-// Outline points in order along its segments.
-std::vector<ModelPoint> RevolveOutlinePoints(const ObjectRecord& o, std::int32_t outline) {
-  std::vector<ModelPoint> out;
-  const std::int32_t first = o.outlines[outline].firstSegment;
-  for (std::int32_t s = first; s >= 0;) {
-    out.push_back(o.points[o.segments[s].startPoint]);
-    s = o.segments[s].next;
-    if (s == first || out.size() > 100000) break;
+// The tools fixture with the volume a solid's faces enclose.
+class RevolveTools : public ToolsTest {
+ protected:
+  // Positive when the faces run clockwise seen from outside.
+  static double RevolveVolume(const ObjectRecord& o) {
+    double v = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t q = first;
+      do {
+        const std::vector<ModelPoint> p = OutlinePoints(o, q);
+        for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+          const ModelPoint &a = p[0], &b = p[i], &c = p[i + 1];
+          v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+        }
+        q = o.outlines[q].next;
+      } while (q != first && q >= 0);
+    }
+    return v;
   }
-  return out;
-}
+};
 
-  // The volume the faces enclose, positive when they run clockwise seen from outside.
-double RevolveVolume(const ObjectRecord& o) {
-  double v = 0;
-  for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-    const std::int32_t first = o.faces[f].firstOutline;
-    std::int32_t q = first;
-    do {
-      const std::vector<ModelPoint> p = RevolveOutlinePoints(o, q);
-      for (std::size_t i = 1; i + 1 < p.size(); ++i) {
-        const ModelPoint &a = p[0], &b = p[i], &c = p[i + 1];
-        v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
-      }
-      q = o.outlines[q].next;
-    } while (q != first && q >= 0);
-  }
-  return v;
-}
-
-class Revolve : public ToolsTest {
+class Revolve : public RevolveTools {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
@@ -210,7 +202,7 @@ TEST_F(Revolve, SolidHelixStepsRiseAndRefusal) {
 
 namespace {
 
-class Spheres : public ToolsTest {
+class Spheres : public RevolveTools {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
@@ -341,7 +333,7 @@ TEST_F(Spheres, RevolvedResolutionAndMirroredPlacement) {
 
 namespace {
 
-class HelixTools : public ToolsTest {
+class HelixTools : public RevolveTools {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();

@@ -41,9 +41,12 @@ void finishHelixObject(std::int16_t window, std::int32_t index) {
   SetObjectAttributeShort(o, gWindowRecords[window].colorTable->currentColor, kTagColor);
 }
 
-// A new object with room for the records: its index, or -1 after the report.
-std::int32_t newHelixObject(std::int16_t window, std::int32_t faces, std::int32_t outlines, std::int32_t segments,
-                            std::int32_t points) {
+double helixDistance2D(const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+std::int32_t NewReservedToolObject(std::int16_t window, std::int32_t faces, std::int32_t outlines,
+                                   std::int32_t segments, std::int32_t points) {
   ProjectModel& project = gWindowRecords[window].project;
   if (GrowObjectArray(window, 1)) {
     ReportMemoryError(kPartObjects, *project.lastObject);
@@ -53,10 +56,6 @@ std::int32_t newHelixObject(std::int16_t window, std::int32_t faces, std::int32_
   if (ReserveNewObjectArrays(window, index, faces, outlines, segments, points)) return -1;
   return index;
 }
-
-double helixDistance2D(const ModelPoint& a, const ModelPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-}  // namespace
 
 ModelPoint HelixAxisPoint(std::int16_t axis, double angle, double radius, double axial) {
   const double s = std::sin(angle) * radius, c = std::cos(angle) * radius;
@@ -183,7 +182,7 @@ std::int32_t BuildWireHelix(std::int16_t window, std::int16_t* axis, std::int16_
   const std::int32_t n = steps;
   std::int32_t index = -1;
   if (mode >= 1) {
-    index = newHelixObject(window, 1, 1, n + 1, n + 1);
+    index = NewReservedToolObject(window, 1, 1, n + 1, n + 1);
     if (index < 0) {
       if (*tempPlane) RestoreReferencePlanes(window, *savedPlane);
       return -1;
@@ -318,7 +317,7 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
   };
 
   // The cross-section: a ring of m points of the helix radius.
-  section = newHelixObject(window, 1, 1, m, m);
+  section = NewReservedToolObject(window, 1, 1, m, m);
   if (section < 0) {
     cleanUp();
     return -1;
@@ -344,7 +343,7 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
     }
   }
   // The stations: m copies of each path vertex.
-  stations = newHelixObject(window, 1, 1, 1, k * m);
+  stations = NewReservedToolObject(window, 1, 1, 1, k * m);
   if (stations < 0) {
     stations = -1;
     cleanUp();
@@ -441,7 +440,7 @@ std::int32_t BuildWireHelixAlongPath(std::int16_t window) {
   }
 
   const auto S = static_cast<std::int32_t>(sampleEdge.size()) - 1;
-  result = newHelixObject(window, 1, 1, S + 1, S + 1);
+  result = NewReservedToolObject(window, 1, 1, S + 1, S + 1);
   if (result < 0) {
     // The path points are back in world coordinates already.
     if (stations >= 0) DeleteTemporaryObject(window, stations);

@@ -25,6 +25,10 @@ void HelixBasePointFromClick(std::int16_t window, std::int16_t planeIndex, std::
 // The new object, -1 on failure, -3 when the path has fewer than three points.
 std::int32_t BuildWireHelixAlongPath(std::int16_t window);
 
+// A new object with room for the records (not yet in the group tree): its index, or -1
+// after the memory report.
+std::int32_t NewReservedToolObject(std::int16_t window, std::int32_t faces, std::int32_t outlines,
+                                   std::int32_t segments, std::int32_t points);
 // The helix point at angle t and radius r with the axial coordinate h.
 ModelPoint HelixAxisPoint(std::int16_t axis, double angle, double radius, double axial);
 // For axis code 6: a temporary arbitrary plane through the picked segment (origin at

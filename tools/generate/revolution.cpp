@@ -13,6 +13,7 @@
 #include "tools/edit/compaction.h"
 #include "tools/edit/facemesh.h"
 #include "tools/generate/derivatives.h"
+#include "tools/generate/helices.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/topology.h"
@@ -308,29 +309,17 @@ std::int16_t RevolutionVariant(std::int32_t sourceIndex, ObjectRecord* source, s
 
 std::int16_t SolidHelixSteps(std::int32_t* steps, double* totalAngle, double* rise) {
   const HelixOptions& h = gHelixOptions;
-  double n = h.steps, total = 0;
-  switch (h.method) {
-    case 1:
-      if (!(h.cycles > 0)) return 0;
-      n = std::trunc(static_cast<double>(h.steps) * h.cycles);
-      total = h.cycles * kLatheTwoPi;
-      break;
-    case 2:
-      total = h.angle;
-      break;
-    default:
-      total = n * h.angle;
-      break;
-  }
+  std::int32_t n = 0;
+  double total = 0;
   // Fewer than one step, or no turn at all, makes nothing.
-  if (!(n >= 1) || n > 2e9 || !(std::fabs(total) >= 1e-4)) return 0;
+  if (!HelixStepCount(&n, &total) || !(std::fabs(total) >= 1e-4)) return 0;
   const double cycles = total / kLatheTwoPi;
   double r = h.length;
   if (h.angleMode == 0)
     r = h.length / n;
   else if (h.angleMode == 1)
     r = h.length * cycles / n;
-  *steps = static_cast<std::int32_t>(n);
+  *steps = n;
   *totalAngle = total;
   *rise = r;
   gHelixRisePerStep = r;

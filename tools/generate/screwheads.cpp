@@ -30,13 +30,8 @@ ObjectRecord* headObject(std::int16_t window, std::int32_t index) {
 
 // A new object with its node, origin code and colour; -1 after the report.
 std::int32_t newHeadObject(std::int16_t window) {
-  ProjectModel& project = gWindowRecords[window].project;
-  if (GrowObjectArray(window, 1)) {
-    ReportMemoryError(kPartObjects, *project.lastObject);
-    return -1;
-  }
-  const std::int32_t index = ++*project.lastObject;
-  if (ReserveNewObjectArrays(window, index, 1, 1, 1, 1)) return -1;
+  const std::int32_t index = NewReservedToolObject(window, 1, 1, 1, 1);
+  if (index < 0) return -1;
   AddNewObjectToGroupTree(window);
   ObjectRecord* o = headObject(window, index);
   o->flagsWord = 1;

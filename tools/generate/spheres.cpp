@@ -20,9 +20,11 @@
 #include "shell/toolinput.h"
 #include "toolbox/sound.h"
 #include "tools/edit/transformapply.h"
+#include "tools/generate/helices.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/sphereoptions.h"
+#include "tools/options/toolstate.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
@@ -40,14 +42,8 @@ ObjectRecord* sphereObject(std::int16_t window, std::int32_t index) {
 // A new object with room for the records: its index, or -2 after the memory report.
 std::int32_t newSphereObject(std::int16_t window, std::int32_t faces, std::int32_t outlines, std::int32_t segments,
                              std::int32_t points) {
-  ProjectModel& project = gWindowRecords[window].project;
-  if (GrowObjectArray(window, 1)) {
-    ReportMemoryError(kPartObjects, *project.lastObject);
-    return -2;
-  }
-  const std::int32_t index = ++*project.lastObject;
-  if (ReserveNewObjectArrays(window, index, faces, outlines, segments, points)) return -2;
-  return index;
+  const std::int32_t index = NewReservedToolObject(window, faces, outlines, segments, points);
+  return index < 0 ? -2 : index;
 }
 
 ModelPoint sphereSub(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -130,6 +126,28 @@ std::vector<std::vector<std::int32_t>> icosahedronNeighbours(const ObjectRecord*
     around[a].push_back(b);
   }
   return around;
+}
+
+// The object a solid derived from the icosahedron is built in; the icosahedron goes when
+// it cannot be made.
+std::int32_t newSolidFromIcosahedron(std::int16_t window, std::int32_t icosahedron, std::int32_t faces,
+                                     std::int32_t outlines, std::int32_t segments, std::int32_t points) {
+  const std::int32_t index = newSphereObject(window, faces, outlines, segments, points);
+  if (index < 0) DeleteObject(window, icosahedron, 0);
+  return index;
+}
+
+// The derived solid takes the icosahedron's place, on the unit sphere, its mates paired.
+std::int32_t replaceIcosahedron(std::int16_t window, std::int32_t icosahedron, std::int32_t index, bool ok) {
+  DeleteObject(window, icosahedron, 0);
+  if (!ok) {
+    DeleteObject(window, index, 0);
+    return -1;
+  }
+  ObjectRecord* o = sphereObject(window, index);
+  NormalizeObjectPoints(o);
+  LinkMateSegments(o);
+  return index;
 }
 
 void finishSphereObject(std::int16_t window, std::int32_t index) {
@@ -221,11 +239,8 @@ std::int16_t BuildRevolvedSphere(ObjectRecord* o, std::int32_t f, std::int32_t e
 }
 
 std::int32_t BuildDodecahedronFrom(std::int16_t window, std::int32_t icosahedron) {
-  const std::int32_t index = newSphereObject(window, 12, 12, 60, 20);
-  if (index < 0) {
-    DeleteObject(window, icosahedron, 0);
-    return index;
-  }
+  const std::int32_t index = newSolidFromIcosahedron(window, icosahedron, 12, 12, 60, 20);
+  if (index < 0) return index;
   ObjectRecord* ico = sphereObject(window, icosahedron);
   ObjectRecord* o = sphereObject(window, index);
   // One point per face at its centre; each icosahedron point gives a pentagon of them.
@@ -248,20 +263,12 @@ std::int32_t BuildDodecahedronFrom(std::int16_t window, std::int32_t icosahedron
     sortAroundDirection(o, ico->points[v], &ring);
     ok = addInwardFace(o, ring);
   }
-  DeleteObject(window, icosahedron, 0);
-  o = sphereObject(window, index);
-  if (!ok) return -1;
-  NormalizeObjectPoints(o);
-  LinkMateSegments(o);
-  return index;
+  return replaceIcosahedron(window, icosahedron, index, ok);
 }
 
 std::int32_t BuildSoccerBallFrom(std::int16_t window, std::int32_t icosahedron) {
-  const std::int32_t index = newSphereObject(window, 32, 32, 180, 60);
-  if (index < 0) {
-    DeleteObject(window, icosahedron, 0);
-    return index;
-  }
+  const std::int32_t index = newSolidFromIcosahedron(window, icosahedron, 32, 32, 180, 60);
+  if (index < 0) return index;
   ObjectRecord* ico = sphereObject(window, icosahedron);
   ObjectRecord* o = sphereObject(window, index);
   auto third = [&](std::int32_t a, std::int32_t b, double t) {
@@ -295,12 +302,7 @@ std::int32_t BuildSoccerBallFrom(std::int16_t window, std::int32_t icosahedron) 
     }
     ok = std::find(hexagon.begin(), hexagon.end(), -1) == hexagon.end() && addInwardFace(o, hexagon);
   }
-  DeleteObject(window, icosahedron, 0);
-  o = sphereObject(window, index);
-  if (!ok) return -1;
-  NormalizeObjectPoints(o);
-  LinkMateSegments(o);
-  return index;
+  return replaceIcosahedron(window, icosahedron, index, ok);
 }
 
 std::int32_t BuildUnitSpherical(std::int16_t window, std::int16_t type) {
@@ -546,6 +548,8 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
 void SphericalSolidTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   SpinBusyCursor(0);
   const SphericalSolidOptions& options = gSphericalOptions;
+  // The undo step and the prompts name the solid by this word.
+  gPrimitiveKind = options.type;
   std::int32_t index = BuildUnitSpherical(window, options.type);
   if (index < 0) {
     SpinBusyCursor(2);
