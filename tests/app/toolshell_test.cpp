@@ -125,6 +125,12 @@ class ToolShell : public ShellTest {
     const auto& calls = RecordedLeastCalls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
+  // Round Stitch's "no segment" message: its click reached the tool.
+  static bool RoundStitchReported() {
+    for (const ErrorReport& e : RecordedErrors())
+      if (e.list == 138 && e.index == 30) return true;
+    return false;
+  }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
@@ -272,7 +278,7 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 347;  // stitch rounding: a tool whose click is recorded
+  gActiveToolId = 347;  // stitch rounding: a click on nothing is reported
   gRoundingTypeOption = 2;
   struct Case {
     const char* what;
@@ -300,7 +306,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(Recorded("RoundStitch"));
+         EXPECT_FALSE(RoundStitchReported());
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -308,7 +314,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(Recorded("RoundStitch")); }},
+       [] { EXPECT_TRUE(RoundStitchReported()); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -393,7 +399,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       // The Boolean tools find nothing under the click and end quietly.
       {222, none, nullptr, 0},
       {225, [] { gSplitTypeOption = 1; }, nullptr, 0},
-      {347, [] { gRoundingTypeOption = 2; }, "RoundStitch", 0},
+      {347, [] { gRoundingTypeOption = 2; }, nullptr, 30},
       {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
       {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
       {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
@@ -443,7 +449,7 @@ TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
   gReplayRunning = 1;
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(Recorded("RoundStitch"));
+  EXPECT_FALSE(RoundStitchReported());
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
   gRoundingTypeOption = 1;
