@@ -35,6 +35,7 @@
 
 std::vector<std::int32_t> gStitchSeamLines;
 std::vector<ModelPoint> gStitchSeamPoints;
+std::vector<std::vector<ModelPoint>> gStitchSeamPolylines;
 
 namespace {
 
@@ -554,6 +555,17 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
     ChainCutLines();
     gStitchSeamPoints.clear();
     for (std::int32_t l : gStitchSeamLines) gStitchSeamPoints.push_back(trimCutPoint(gCutLines[l].start));
+    gStitchSeamPolylines.assign(gStitchSeamLines.size(), {});
+    std::vector<std::int32_t> byOrder(static_cast<std::size_t>(gCutLineLast + 1), -1);
+    for (std::int32_t l = 0; l <= gCutLineLast; ++l)
+      if (gCutLines[l].chainOrder >= 0) byOrder[gCutLines[l].chainOrder] = l;
+    for (std::size_t c = 0; c < gStitchSeamLines.size(); ++c) {
+      const std::int32_t from = gCutLines[gStitchSeamLines[c]].chainOrder;
+      const std::int32_t to = c + 1 < gStitchSeamLines.size() ? gCutLines[gStitchSeamLines[c + 1]].chainOrder
+                                                              : static_cast<std::int32_t>(byOrder.size());
+      for (std::int32_t k = from; k < to; ++k)
+        if (byOrder[k] >= 0) gStitchSeamPolylines[c].push_back(trimCutPoint(gCutLines[byOrder[k]].start));
+    }
   }
   const bool perVolume = gNewObjectStatusOption == 1 && !stitch;
   TrimPieces piecesA, piecesB;

@@ -16,6 +16,8 @@
 // The index of the first cut line of each chain, and that line's start point.
 extern std::vector<std::int32_t> gStitchSeamLines;
 extern std::vector<ModelPoint> gStitchSeamPoints;
+// Every chain's points in order, for rounding the seams of stitched results.
+extern std::vector<std::vector<ModelPoint>> gStitchSeamPolylines;
 
 // The tool's click (global): the index of the (last) object made, or -1.
 std::int32_t DoTrimSplitStitchTool(std::int16_t window, std::int32_t h, std::int32_t v);
