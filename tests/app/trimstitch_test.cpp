@@ -73,6 +73,36 @@ TEST_F(TrimStitch, ABoxIsTrimmedSplitAndStitchedByAPlateThroughItsMiddle) {
   }
 }
 
+TEST_F(TrimStitch, ALineInThePlaneTrimsAndSplitsTheBox) {
+  struct Case {
+    std::uint8_t mode;
+    std::size_t objects;
+  };
+  for (const Case& c : {Case{6, 1}, Case{7, 2}, Case{8, 1}}) {
+    SCOPED_TRACE(c.mode);
+    RecordedErrors().clear();
+    gTrimSplitStitchMode = c.mode;
+    const std::int32_t box = Box(0, 0, 0);
+    const std::int32_t line = Build({{-5, 4, 0}, {15, 4, 0}}, Faces({{0, 1}}));
+    ObjectRecord& l = O(line);
+    const std::int32_t first = l.outlines[0].firstSegment;
+    l.segments[l.segments[first].previous].next = -1;
+    l.segments[first].previous = -1;
+    const std::int32_t before = Last();
+    ClickOn({{5, 0, 10}, {-3, 4, 0}});
+    ASSERT_TRUE(Errors().empty()) << Errors()[0];
+    const std::vector<std::int32_t> made = LiveAbove(before);
+    ASSERT_EQ(made.size(), c.objects);
+    EXPECT_TRUE(AllPoints(made[0], [](const ModelPoint& p) { return p.y <= 4 + 1e-6; }));
+    if (c.mode == 8) {
+      EXPECT_TRUE(WellFormed(O(made[0])));
+      EXPECT_NEAR(Volume(made[0]), 400, 1e-6);
+    }
+    Undo();
+    for (std::int32_t i : {box, line}) DeleteObject(kSeamSlot, i, 0);
+  }
+}
+
 TEST_F(TrimStitch, LinesOfIntersectionAndTheChecks) {
   gTrimSplitStitchMode = 9;
   const std::int32_t a = Box(0, 0, 0), b = Box(5, 5, 5);
