@@ -72,16 +72,7 @@ TEST_F(RoundStitchShell, FailuresAndAbortsLeaveTheObjectAsItWas) {
       {"a distance larger than the faces", [] { gStitchDistanceOption = 8; },
        [](std::int32_t) { ClickOn({SeamMid(3)}); }, {138026}, false},
       {"Esc during the run", [] {},
-       [](std::int32_t) {
-         UpdateProjections();
-         Point p = Local(SeamMid(3));
-         SetPort(W().window);
-         LocalToGlobal(&p);
-         host::headless::AdvanceClock(2000);
-         host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
-         host::headless::PressKey(win32::VK_ESCAPE);
-         Pump();
-       },
+       [](std::int32_t) { ClickOn({SeamMid(3)}, true); },
        {}, false},
       {"a box edge turning sharply at both ends", [] {},
        [](std::int32_t) { ClickOn({{0, 0, 5}}); }, {138031}, false},

@@ -1,5 +1,5 @@
-// The program started headless on Untitled-1 for the trim, split, stitch, seam
-// rounding and Separate tools: objects built from point and face lists (faces
+// The program started headless on Untitled-1 for the solid tools (Booleans, trim,
+// split, stitch, seam rounding and Separate): objects built from point and face lists (faces
 // clockwise seen from outside, mates paired), clicks posted on world points, and
 // the checks the tests share (well formed, volume, messages, undo).
 #pragma once
@@ -143,7 +143,10 @@ class SeamShell : public ShellTest {
     WorldToWindowPoint(kSeamSlot, &world, &p);
     return p;
   }
-  static void ClickOn(std::vector<ModelPoint> worlds) {
+  // Clicks on world points, posted in turn as a user gives them (then an Escape when
+  // asked), and the loop run until idle: a tool waiting for its next pick takes the
+  // clicks after the first.
+  static void ClickOn(std::vector<ModelPoint> worlds, bool escape = false) {
     UpdateProjections();
     for (ModelPoint world : worlds) {
       Point p{};
@@ -153,6 +156,7 @@ class SeamShell : public ShellTest {
       host::headless::AdvanceClock(2000);
       host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
     }
+    if (escape) host::headless::PressKey(win32::VK_ESCAPE);
     Pump();
   }
   // Picks a segment (or face) of an object beforehand, as a user's earlier click would.

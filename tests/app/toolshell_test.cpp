@@ -125,12 +125,6 @@ class ToolShell : public ShellTest {
     const auto& calls = RecordedLeastCalls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
-  // Round Stitch's "no segment" message: its click reached the tool.
-  static bool RoundStitchReported() {
-    for (const ErrorReport& e : RecordedErrors())
-      if (e.list == 138 && e.index == 30) return true;
-    return false;
-  }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
@@ -278,8 +272,7 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 347;  // stitch rounding: a click on nothing is reported
-  gRoundingTypeOption = 2;
+  gActiveToolId = 363;  // parallel objects: a tool whose click is recorded
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -306,7 +299,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(RoundStitchReported());
+         EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -314,7 +307,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(RoundStitchReported()); }},
+       [] { EXPECT_TRUE(Recorded("DoParallelObjectsTool")); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -443,13 +436,12 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
-  gActiveToolId = 347;
-  gRoundingTypeOption = 2;
+  gActiveToolId = 363;
   gRedoWritePosition = 40;
   gReplayRunning = 1;
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(RoundStitchReported());
+  EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
   gRoundingTypeOption = 1;
