@@ -89,7 +89,16 @@ TEST_F(TrimStitch, ALineInThePlaneTrimsAndSplitsTheBox) {
     l.segments[l.segments[first].previous].next = -1;
     l.segments[first].previous = -1;
     const std::int32_t before = Last();
-    ClickOn({{5, 0, 10}, {-3, 4, 0}});
+    // Picked beforehand at points on their edges: the box on its front top edge, then the line.
+    std::int32_t edge = SegmentBetween(box, {0, 0, 10}, {10, 0, 10});
+    if (edge < 0) edge = SegmentBetween(box, {10, 0, 10}, {0, 0, 10});
+    const Point boxAt = Local({5, 0, 10}), lineAt = Local({-3, 4, 0});
+    std::int16_t at = -1;
+    ASSERT_EQ(AddToPickList(kSeamSlot, W().pickList, boxAt.h, boxAt.v, boxAt.h, boxAt.v, kPickObject, box, edge, &at), 1);
+    ASSERT_EQ(AddToPickList(kSeamSlot, W().pickList, lineAt.h, lineAt.v, lineAt.h, lineAt.v, kPickObject, line,
+                            l.outlines[0].firstSegment, &at),
+              1);
+    ClickOn({{-40, -40, 0}});
     ASSERT_TRUE(Errors().empty()) << Errors()[0];
     const std::vector<std::int32_t> made = LiveAbove(before);
     ASSERT_EQ(made.size(), c.objects);
