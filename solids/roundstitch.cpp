@@ -1,8 +1,234 @@
 #include "solids/roundstitch.h"
 
-#include "shell/leastcalls.h"
+#include <algorithm>
+#include <new>
 
-std::int16_t RoundStitch(std::int16_t, std::int32_t, std::int32_t, std::int16_t) {
-  RecordLeastCall("RoundStitch");
-  return 0;
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/objects.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "solids/contours.h"
+#include "solids/seamround.h"
+#include "ui/busy.h"
+
+std::vector<StitchRow> gStitchTable;
+std::int32_t gStitchCurrentRow = 0;
+std::int32_t gStitchLastRow = -1;
+std::int32_t gStitchObject1 = -1;
+std::int32_t gStitchObject2 = -1;
+
+namespace {
+
+constexpr double kStitchMinAngle = 1.7;
+constexpr std::int16_t kStitchErrors = 138;
+constexpr std::int16_t kStitchNothingPicked = 30;
+constexpr std::int16_t kStitchNotFound = 31;
+
+// The row appended at the end of the table; false after the memory alert.
+bool appendStitchRow(const StitchRow& row) {
+  if (!GrowStitchTable(gStitchLastRow, 1)) return false;
+  gStitchTable[static_cast<std::size_t>(++gStitchLastRow)] = row;
+  return true;
+}
+
+}  // namespace
+
+std::int16_t GrowStitchTable(std::int32_t index, std::int32_t n) {
+  if (n <= 0) n = 25;
+  const std::size_t need = static_cast<std::size_t>(std::max<std::int32_t>(index + n + 1, 0));
+  if (gStitchTable.size() >= need) return 1;
+  try {
+    gStitchTable.resize(std::max(need, gStitchTable.size() + 25));
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(1060, 12);
+    return 0;
+  }
+  return 1;
+}
+
+void FreeStitchTable() {
+  std::vector<StitchRow>().swap(gStitchTable);
+  gStitchLastRow = -1;
+  gStitchCurrentRow = 0;
+}
+
+std::vector<std::int32_t> StitchSegments() {
+  std::vector<std::int32_t> out;
+  for (std::int32_t r = 0; r <= gStitchLastRow; ++r)
+    if (gStitchTable[r].state == 2) out.push_back(gStitchTable[r].segment);
+  return out;
+}
+
+// The chosen child of the row just expanded; else back up to the nearest row on
+// the path that still has an untried candidate, dropping the rows below it.
+std::int32_t NextStitchCandidate() {
+  const StitchRow& c = gStitchTable[gStitchCurrentRow];
+  if (c.firstChild >= 0)
+    for (std::int32_t r = c.firstChild; r <= c.lastChild; ++r)
+      if (gStitchTable[r].state == 1) return gStitchCurrentRow = r;
+  std::int32_t row = gStitchCurrentRow;
+  for (std::int32_t p = gStitchTable[row].parent; p >= 0; row = p, p = gStitchTable[p].parent) {
+    StitchRow& parent = gStitchTable[p];
+    if (parent.firstChild < 0) continue;
+    std::int32_t best = -1;
+    for (std::int32_t r = parent.firstChild; r <= parent.lastChild; ++r) {
+      StitchRow& child = gStitchTable[r];
+      if (child.state > 0) child.state = 0;
+      if (child.state < 0 && (best < 0 || child.angle > gStitchTable[best].angle)) best = r;
+    }
+    if (best >= 0) {
+      StitchRow& chosen = gStitchTable[best];
+      chosen.state = 1;
+      chosen.firstChild = chosen.lastChild = -1;
+      gStitchLastRow = parent.lastChild;
+      for (std::int32_t r = parent.firstChild; r <= parent.lastChild; ++r)
+        if (r != best && gStitchTable[r].state != 0) gStitchTable[r].firstChild = gStitchTable[r].lastChild = -1;
+      return gStitchCurrentRow = best;
+    }
+  }
+  return -1;
+}
+
+std::int16_t IdentifyStitch(std::int16_t window, std::int32_t object, std::int32_t segment, std::int16_t* notFound) {
+  *notFound = 0;
+  const ObjectRecord& o = gWindowRecords[window].project.objects[object];
+  if (segment < 0 || segment > o.lastSegment) {
+    *notFound = 1;
+    return 0;
+  }
+  gStitchLastRow = -1;
+  if (!GrowStitchTable(-1, 50)) return 0;
+  gStitchTable[0] = {segment, -1, 1, 1, 1, 0.0};
+  gStitchLastRow = 0;
+  gStitchCurrentRow = 0;
+  // A search that keeps backtracking over a large mesh is given up.
+  const std::int32_t rowLimit = 8 * (o.lastSegment + 1) + 50;
+  std::int32_t closing = -1;
+  for (std::int32_t steps = 0; closing < 0; ++steps) {
+    if (steps > rowLimit * 4 || gStitchLastRow > rowLimit) {
+      *notFound = 1;
+      return 0;
+    }
+    const std::int32_t c = gStitchCurrentRow;
+    const std::int32_t cs = gStitchTable[c].segment;
+    const std::int32_t next = o.segments[cs].next;
+    gStitchTable[c].firstChild = gStitchLastRow + 1;
+    if (next < 0) {
+      gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
+    } else {
+      const ModelPoint& v0 = o.points[o.segments[cs].startPoint];
+      const ModelPoint& v1 = o.points[o.segments[next].startPoint];
+      std::int32_t best = -1;
+      std::int32_t current = cs;
+      for (std::int32_t guard = 0; guard <= o.lastSegment; ++guard) {
+        const std::int32_t n = o.segments[current].next;
+        if (n < 0) break;
+        const std::int32_t m = o.segments[n].mate;
+        if (m < 0 || m == cs) break;
+        const double angle = AngleAtPoint(window, &v0, &v1, &o.points[o.segments[m].startPoint]);
+        if (angle > kStitchMinAngle) {
+          if (!appendStitchRow({n, c, -1, -1, -1, angle})) return 0;
+          if (best < 0 || angle > gStitchTable[best].angle) best = gStitchLastRow;
+        }
+        current = m;
+      }
+      if (best < 0) {
+        gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
+      } else {
+        gStitchTable[best].state = 1;
+        gStitchTable[c].lastChild = gStitchLastRow;
+        for (std::int32_t r = gStitchTable[c].firstChild; r <= gStitchLastRow && closing < 0; ++r) {
+          const std::int32_t s = gStitchTable[r].segment;
+          if (s == gStitchTable[0].segment) {
+            closing = r;
+            break;
+          }
+          // A continuation that comes back onto the path crosses itself: no proper stitch.
+          for (std::int32_t k = gStitchTable[r].parent; k > 0; k = gStitchTable[k].parent)
+            if (gStitchTable[k].segment == s) {
+              gStitchTable[r].state = 0;
+              if (r == best) best = -1;
+              break;
+            }
+        }
+        if (closing >= 0) break;
+        if (best < 0) {
+          // Choose the straightest continuation still open, else the row is a dead end.
+          for (std::int32_t r = gStitchTable[c].firstChild; r <= gStitchTable[c].lastChild; ++r)
+            if (gStitchTable[r].state < 0 && (best < 0 || gStitchTable[r].angle > gStitchTable[best].angle)) best = r;
+          if (best >= 0) gStitchTable[best].state = 1;
+          else gStitchTable[c].firstChild = gStitchTable[c].lastChild = -1;
+        }
+      }
+    }
+    if (NextStitchCandidate() < 0) {
+      *notFound = 1;
+      return 0;
+    }
+  }
+  // The path from the first row to the closing row's parent is the stitch.
+  for (std::int32_t r = 0; r <= gStitchLastRow; ++r)
+    if (gStitchTable[r].state == 2) gStitchTable[r].state = 1;
+  gStitchTable[closing].state = 0;
+  for (std::int32_t r = gStitchTable[closing].parent; r >= 0; r = gStitchTable[r].parent) gStitchTable[r].state = 2;
+  return 1;
+}
+
+std::int16_t RoundStitch(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t mode) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickSegment, &local, 0);
+  }
+  if (w.pickList->last < 0) {
+    ShowError(kStitchErrors, kStitchNothingPicked);
+    return 0;
+  }
+  bool report = false;
+  for (std::int16_t i = 0; i <= gWindowRecords[window].pickList->last; ++i) {
+    const PickEntry e = gWindowRecords[window].pickList->entries[i];
+    if (e.link >= 0 || e.kind != kPickSegment || e.object < 0) continue;
+    SpinBusyCursor(1);
+    {
+      const ObjectRecord& o = w.project.objects[e.object];
+      if (e.subEntity < 0 || e.subEntity > o.lastSegment || o.segments[e.subEntity].next < 0) continue;
+    }
+    std::int16_t notFound = 0;
+    if (!IdentifyStitch(window, e.object, e.subEntity, &notFound)) {
+      report = notFound != 0;
+      break;
+    }
+    const std::vector<std::int32_t> stitch = StitchSegments();
+    RecordUndoStep(window, kStepObjectChanged, e.object);
+    ++gUndoStepCount;
+    ObjectRecord& o = w.project.objects[e.object];
+    for (std::int32_t s : stitch) {
+      const std::int32_t m = o.segments[s].mate;
+      if (m >= 0) o.segments[m].mate = -1;
+      o.segments[s].mate = kStitchEdgeToRound;
+    }
+    const ModelPoint start = o.points[o.segments[stitch.front()].startPoint];
+    gStitchObject1 = gStitchObject2 = e.object;
+    if (RoundStitchSeam(window, e.object, 0, mode, &start) < 0) {
+      // The engine has put the object back; its step goes with it.
+      DiscardLastUndoStep(window);
+      --gUndoStepCount;
+      ClearRedoJournal();
+      break;
+    }
+    PickList* list = gWindowRecords[window].pickList;
+    for (std::int16_t k = static_cast<std::int16_t>(i + 1); k <= list->last;) {
+      const PickEntry& later = list->entries[k];
+      if (later.object == e.object && std::find(stitch.begin(), stitch.end(), later.subEntity) != stitch.end())
+        RemoveFromPickList(window, list, k);
+      else
+        ++k;
+    }
+  }
+  ClearPickList(window, gWindowRecords[window].pickList, 1);
+  FreeStitchTable();
+  if (report) ShowError(kStitchErrors, kStitchNotFound);
+  return 1;
 }

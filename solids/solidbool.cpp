@@ -491,14 +491,14 @@ bool reserveObject(ObjectRecord* o, std::int32_t faces, std::int32_t outlines, s
   return true;
 }
 
-// Appends one face of the result copy to the object, with the attributes of its source.
-bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std::int32_t first, std::int32_t second,
-                      std::int16_t colour, bool hasColour) {
-  const ObjectWorkCopy* r = gBooleanResult;
+}  // namespace
+
+std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* r, std::int32_t f,
+                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour) {
   const AttributeTagTable* table = gWindowRecords[window].attributeTable;
   if (GrowObjectFaces(o, 1)) {
     ReportMemoryError(kPartFaces, o->lastFace);
-    return false;
+    return 0;
   }
   const std::int32_t face = ++o->lastFace;
   o->faces[face] = {-1, 0, 0};
@@ -508,14 +508,14 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
     AttributeRing ring = 0;
     if (CopyAttributes(std::abs(source), &operand->attributes, table, &ring, &o->attributes, table, kTagAll)) {
       ReportMemoryError(-1, -1);
-      return false;
+      return 0;
     }
     o->faces[face].ring = ring;
   } else if (hasColour) {
     AttributeRing ring = 0;
     if (SetAttribute(&ring, kTagColor, &o->attributes, table, &colour)) {
       ReportMemoryError(-1, -1);
-      return false;
+      return 0;
     }
     o->faces[face].ring = ring;
   }
@@ -526,7 +526,7 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
   ForEachFaceOutline(r, f, [&](std::int32_t wo) {
     if (GrowObjectOutlines(o, 1)) {
       ReportMemoryError(kPartOutlines, o->lastOutline);
-      return ok = false;
+      return (ok = false);
     }
     const std::int32_t outline = ++o->lastOutline;
     o->outlines[outline] = {-1, 0, outline, outline, face};
@@ -535,7 +535,7 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
       std::int32_t p = AddUniquePoint(o, &r->points[r->segments[s].startPoint]);
       if (p < 0 || GrowObjectSegments(o, 1)) {
         if (p >= 0) ReportMemoryError(kPartSegments, o->lastSegment);
-        return ok = false;
+        return (ok = false);
       }
       const std::int32_t n = ++o->lastSegment;
       o->segments[n] = {p, 0, -1, previous, -1, outline};
@@ -551,13 +551,20 @@ bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std:
     outlines.push_back(outline);
     return true;
   });
-  if (!ok) return false;
+  if (!ok) return 0;
   o->faces[face].firstOutline = outlines.empty() ? -1 : outlines.front();
   for (std::size_t i = 0; i < outlines.size(); ++i) {
     o->outlines[outlines[i]].previous = outlines[(i + outlines.size() - 1) % outlines.size()];
     o->outlines[outlines[i]].next = outlines[(i + 1) % outlines.size()];
   }
-  return true;
+  return 1;
+}
+
+namespace {
+
+bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std::int32_t first, std::int32_t second,
+                      std::int16_t colour, bool hasColour) {
+  return AppendWorkFaceToObject(window, o, gBooleanResult, f, first, second, colour, hasColour) != 0;
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ std::int16_t CopyFarFaces(const ObjectRecord* object, const Plane* planes, Objec
                           const std::int32_t* marks, std::int16_t sign);
 void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_t* faces, std::int32_t* outlines,
                         std::int32_t* segments, std::int32_t* points);
+// Appends work face f of the copy to the object, points shared through AddUniquePoint,
+// its attributes from its source (first's for a positive source, second's for a
+// negative one) or, without a source, the colour given. 1, or 0 after a memory report.
+std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* copy, std::int32_t f,
+                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour);
 // A point of the object within 1e-7 in every coordinate, else a new one; -1 when memory is short.
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point);
 std::int16_t CopyOutlineIntoResult(ObjectWorkCopy* copy, std::int32_t outline, ObjectWorkCopy* result,

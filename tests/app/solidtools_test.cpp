@@ -16,7 +16,7 @@
 #include "shell/menucommands.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
-#include "tests/app/shell_fixture.h"
+#include "tests/app/seam_fixture.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "tools/options/modelingdialogs.h"
@@ -29,78 +29,11 @@ namespace {
 
 constexpr std::int16_t kSlot = 2;
 
-class SolidTools : public ShellTest {
+class SolidTools : public SeamShell {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    ASSERT_EQ(gCurrentWindow, kSlot);
-    SetPort(W().window);
-    RecordedErrors().clear();
-    gOperandStatusOption = 1;
-    gNewObjectStatusOption = 1;
-  }
-  void TearDown() override {
-    gActiveToolId = 190;
-    ShellTest::TearDown();
-  }
-
-  static WindowRecord& W() { return gWindowRecords[kSlot]; }
-  static ObjectRecord& O(std::int32_t i) { return W().project.objects[i]; }
-  static std::int32_t Last() { return *W().project.lastObject; }
-
   // The box [x0, x0 + 10] x [y0, y0 + 10] x [0, 10], faces clockwise from outside, mates paired.
-  static std::int32_t Box(double x0, double y0 = 0) {
-    EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
-    const std::int32_t index = ++*W().project.lastObject;
-    EXPECT_EQ(ReserveNewObjectArrays(kSlot, index, 1, 1, 1, 1), 0);
-    ObjectRecord& o = O(index);
-    for (int i = 0; i < 8; ++i) {
-      const ModelPoint p{x0 + 10.0 * (i & 1), y0 + 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)};
-      AddObjectPoint(&o, &p);
-    }
-    const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f.data()), 1);
-    LinkMateSegments(&o);
-    AddNewObjectToGroupTree(kSlot);
-    DrawNewObjectInViews(kSlot, index);
-    return index;
-  }
-  // Clicks on world points, posted in turn as a user gives them (then an Escape when
-  // asked), and the loop run until idle: a tool waiting for its next pick takes the
-  // clicks after the first.
-  static void ClickOn(std::vector<ModelPoint> worlds, bool escape = false) {
-    UpdateObjectProjections();
-    for (ModelPoint world : worlds) {
-      Point p{};
-      WorldToWindowPoint(kSlot, &world, &p);
-      SetPort(W().window);
-      LocalToGlobal(&p);
-      host::headless::AdvanceClock(2000);
-      host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
-    }
-    if (escape) host::headless::PressKey(win32::VK_ESCAPE);
-    Pump();
-  }
-  static void UpdateObjectProjections() {
-    for (std::int32_t i = 0; i <= Last(); ++i)
-      if (ObjectSlotInUse(&O(i))) UpdateObjectProjection(kSlot, i);
-  }
-  static bool Ghosted(std::int32_t i) { return GetObjectAttributeShort(&O(i), kTagObjectFlags) & kObjectGhosted; }
-  static bool Mated(const ObjectRecord& o) {
-    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
-      if (o.segments[s].mate < 0 || o.segments[o.segments[s].mate].mate != s) return false;
-    return true;
-  }
-  static std::vector<int> Errors() {
-    std::vector<int> ids;
-    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
-    return ids;
-  }
-  static void Undo() {
-    UndoLastStep(kSlot, W().journal, W().journalEnd, W().journalNewest, 1);
-    Pump();
-  }
+  static std::int32_t Box(double x0, double y0 = 0) { return SeamShell::Box(x0, y0, 0); }
+  static bool Mated(const ObjectRecord& o) { return WellFormed(o); }
 };
 
 TEST_F(SolidTools, DifferenceOfTwoPickedBoxesGhostsThemAndUndoesInOneStep) {

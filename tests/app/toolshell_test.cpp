@@ -272,8 +272,7 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 347;  // stitch rounding: a tool whose click is recorded
-  gRoundingTypeOption = 2;
+  gActiveToolId = 363;  // parallel objects: a tool whose click is recorded
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -300,7 +299,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(Recorded("RoundStitch"));
+         EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -308,7 +307,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(Recorded("RoundStitch")); }},
+       [] { EXPECT_TRUE(Recorded("DoParallelObjectsTool")); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -393,7 +392,7 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       // The Boolean tools find nothing under the click and end quietly.
       {222, none, nullptr, 0},
       {225, [] { gSplitTypeOption = 1; }, nullptr, 0},
-      {347, [] { gRoundingTypeOption = 2; }, "RoundStitch", 0},
+      {347, [] { gRoundingTypeOption = 2; }, nullptr, 30},
       {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
       {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
       {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
@@ -437,13 +436,12 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
-  gActiveToolId = 347;
-  gRoundingTypeOption = 2;
+  gActiveToolId = 363;
   gRedoWritePosition = 40;
   gReplayRunning = 1;
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(Recorded("RoundStitch"));
+  EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
   gRoundingTypeOption = 1;

@@ -5,8 +5,9 @@
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshedit.h"
 #include "tools/edit/disturb.h"
+#include "tools/edit/separate.h"
 
-void DoSeparateTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoSeparateTool"); }
+void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v) { SeparateTool(window, h, v); }
 void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoDisturbPointsTool(window, h, v); }
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v) { SmoothCurveTool(window, h, v); }
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag) {

@@ -2,7 +2,7 @@
 // tools are whole (ccurve.h, cmeshcreate.h, cmeshedit.h), and so are the
 // transformation, mirror, attach, place, mesh, deformation, attribute and measuring
 // tools (transformtool.h, mirror.h, attach.h, place.h, meshtool.h, deformtool.h,
-// attributetools.h, measure.h); the others are in their least form until those tools
+// attributetools.h, measure.h) and Separate (separate.h); the others are in their least form until those tools
 // land: each records its call with its extra argument (shell/leastcalls.h) and changes
 // nothing. Every tool takes the window and the click (global).
 #pragma once

@@ -11,8 +11,8 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "shell/errors.h"
-#include "solids/stitchfinder.h"
-#include "tools/edit/volumesplit.h"
+#include "solids/roundstitch.h"
+#include "tools/edit/separate.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
@@ -225,8 +225,7 @@ std::int32_t SurfaceFromBoundary(std::int16_t window, std::int32_t object, std::
 std::int32_t SurfaceFromStitch(std::int16_t window, std::int32_t object, std::int16_t newObject) {
   std::vector<ModelPoint> points;
   const ObjectRecord& o = SurfaceObject(window, object);
-  for (std::int32_t r = 0; r <= gStitchTableLast && gStitchTable; ++r)
-    if (gStitchTable[r * 7 + 4] == 2) points.push_back(o.points[o.segments[gStitchTable[r * 7]].startPoint]);
+  for (std::int32_t s : StitchSegments()) points.push_back(o.points[o.segments[s].startPoint]);
   const std::int32_t n = static_cast<std::int32_t>(points.size());
   if (n < 3) return -1;
   bool made = false;
@@ -388,10 +387,15 @@ std::int32_t CopySelectedFaces(std::int16_t window, std::int32_t object, std::in
     const std::int32_t before = *project.lastObject;
     const std::uint8_t saved = gOperandStatusOption;
     gOperandStatusOption = 2;
-    std::vector<std::uint8_t> labels(static_cast<std::size_t>(t->lastFace + 1), 0);
-    SeparateObjectVolumes(window, target, labels.data());
+    std::int32_t split = 0;
+    SeparateObjectIntoParts(window, target, &split);
+    std::vector<std::int32_t>().swap(gFaceLabels);
     gOperandStatusOption = saved;
-    if (*project.lastObject != before) RecordUndoStep(window, kStepCompound, 2);
+    if (*project.lastObject != before) {
+      // The creation of the whole and its separation are one step.
+      RecordUndoStep(window, kStepCompound, 2);
+      if (split) --gUndoStepCount;
+    }
   }
   for (std::int32_t i = target; i <= *project.lastObject; ++i)
     if (ObjectSlotInUse(&project.objects[i])) DrawNewObjectInViews(window, i);
@@ -441,15 +445,13 @@ std::int32_t DeriveSurfaceObjects(std::int16_t window) {
       }
       case 2: {
         std::int16_t report = 0;
-        if (!FindStitchLoop(window, e.object, e.subEntity, &report)) {
+        if (!IdentifyStitch(window, e.object, e.subEntity, &report)) {
           if (report) ShowError(kStitchMessages, 31);
           FreeStitchTable();
           return -1;
         }
         result = SurfaceFromStitch(window, e.object, newObject);
-        std::vector<std::int32_t> stitched;
-        for (std::int32_t r = 0; r <= gStitchTableLast && gStitchTable; ++r)
-          if (gStitchTable[r * 7 + 4] == 2) stitched.push_back(gStitchTable[r * 7]);
+        const std::vector<std::int32_t> stitched = StitchSegments();
         SurfacePruneLaterPicks(window, i, stitched);
         FreeStitchTable();
         if (result < 0) return -1;

@@ -1,0 +1,266 @@
+#include "solids/seamround.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "materials/attributes.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "solids/roundrecord.h"
+#include "solids/offsetlines.h"
+#include "solids/solidbool.h"
+#include "solids/trimsplit.h"
+#include "tools/edit/compaction.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/topology.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+
+double gStitchWorkDistance = 0;
+std::int16_t gStitchWorkPoints = 0;
+
+namespace {
+
+constexpr std::int16_t kSeamErrors = 138;
+constexpr std::int16_t kSeamNoSideLine = 26;
+constexpr std::int16_t kSeamNoStitch = 32;
+
+}  // namespace
+
+std::int16_t AppendSharedTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source) {
+  if (source->lastFace < 0 || destination == source) return -1;
+  ObjectRecord* d = destination;
+  std::vector<std::int32_t> map(static_cast<std::size_t>(source->lastPoint + 1), -1);
+  std::int32_t unmatched = 0;
+  for (std::int32_t p = 0; p <= source->lastPoint; ++p) {
+    const ModelPoint& q = source->points[p];
+    for (std::int32_t k = 0; k <= d->lastPoint && map[p] < 0; ++k)
+      if (std::fabs(d->points[k].x - q.x) < 1e-7 && std::fabs(d->points[k].y - q.y) < 1e-7 &&
+          std::fabs(d->points[k].z - q.z) < 1e-7)
+        map[p] = k;
+    unmatched += map[p] < 0;
+  }
+  if (GrowObjectFaces(d, source->lastFace + 1) || GrowObjectOutlines(d, source->lastOutline + 1) ||
+      GrowObjectSegments(d, source->lastSegment + 1) || GrowObjectPoints(d, unmatched + 1)) {
+    ReportMemoryError(kPartPoints, d->lastPoint);
+    return -1;
+  }
+  for (std::int32_t p = 0; p <= source->lastPoint; ++p)
+    if (map[p] < 0) map[p] = AddObjectPoint(d, &source->points[p]);
+  const std::int32_t df = d->lastFace + 1, dO = d->lastOutline + 1, ds = d->lastSegment + 1;
+  auto shift = [](std::int32_t value, std::int32_t by) { return value < 0 ? value : value + by; };
+  for (std::int32_t s = 0; s <= source->lastSegment; ++s) {
+    const SegmentRecord& g = source->segments[s];
+    d->segments[ds + s] = {g.startPoint < 0 ? -1 : map[g.startPoint], 0, shift(g.mate, ds), shift(g.previous, ds),
+                           shift(g.next, ds), shift(g.outline, dO)};
+  }
+  for (std::int32_t o = 0; o <= source->lastOutline; ++o) {
+    const OutlineRecord& k = source->outlines[o];
+    d->outlines[dO + o] = {shift(k.firstSegment, ds), 0, shift(k.previous, dO), shift(k.next, dO), shift(k.face, df)};
+  }
+  for (std::int32_t f = 0; f <= source->lastFace; ++f)
+    d->faces[df + f] = {shift(source->faces[f].firstOutline, dO), 0, source->faces[f].faceWord};
+  d->lastSegment += source->lastSegment + 1;
+  d->lastOutline += source->lastOutline + 1;
+  d->lastFace += source->lastFace + 1;
+  return CopyPartAttributes(window, source, d, df, dO, ds) ? -1 : 0;
+}
+
+namespace {
+
+// The stitch of one pass: its vertices in order, the near side's stitch segments
+// (vertex i to i + 1, marked kStitchEdgeToRound) and the far side's (i + 1 to i).
+struct SeamLoop {
+  std::vector<StitchLoopItem> near, far;
+};
+
+bool seamSame(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) < 1e-7 && std::fabs(a.y - b.y) < 1e-7 && std::fabs(a.z - b.z) < 1e-7;
+}
+
+std::int32_t seamEndPoint(const ObjectRecord* o, std::int32_t s) {
+  const std::int32_t n = o->segments[s].next;
+  return n < 0 ? -1 : o->segments[n].startPoint;
+}
+
+// The side's segments at a vertex, from the one after the arriving stitch segment
+// round to the leaving one; false when the fan is broken by a free edge.
+bool seamFan(const ObjectRecord* o, std::int32_t arriving, std::int32_t leaving, std::vector<std::int32_t>* fan) {
+  fan->clear();
+  std::int32_t n = o->segments[arriving].next;
+  for (std::int32_t g = 0; g <= o->lastSegment && n >= 0; ++g) {
+    fan->push_back(n);
+    if (n == leaving) return true;
+    const std::int32_t m = o->segments[n].mate;
+    if (m < 0) return false;
+    n = o->segments[m].next;
+  }
+  return false;
+}
+
+// Walks the marked stitch from the start point and finds its far side.
+bool LoadStitchRows(const ObjectRecord* o, std::int32_t point, SeamLoop* loop) {
+  std::int32_t first = -1;
+  for (std::int32_t s = 0; s <= o->lastSegment && first < 0; ++s)
+    if (o->segments[s].startPoint == point && o->segments[s].mate == kStitchEdgeToRound) first = s;
+  if (first < 0) return false;
+  std::vector<std::int32_t> near;
+  for (std::int32_t s = first, g = 0;; ++g) {
+    if (g > o->lastSegment) return false;
+    near.push_back(s);
+    const std::int32_t end = seamEndPoint(o, s);
+    std::int32_t next = -1;
+    for (std::int32_t t = 0; t <= o->lastSegment && next < 0; ++t)
+      if (o->segments[t].startPoint == end && o->segments[t].mate == kStitchEdgeToRound) next = t;
+    if (next < 0) return false;
+    if (next == first) break;
+    s = next;
+  }
+  const std::size_t n = near.size();
+  if (n < 3) return false;
+  std::vector<std::int32_t> far(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t a = o->segments[near[i]].startPoint, b = seamEndPoint(o, near[i]);
+    for (std::int32_t t = 0; t <= o->lastSegment && far[i] < 0; ++t)
+      if (o->segments[t].mate == -1 && o->segments[t].startPoint == b && seamEndPoint(o, t) == a) far[i] = t;
+    if (far[i] < 0) return false;
+  }
+  loop->near.assign(n, {});
+  loop->far.assign(n, {});
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t before = (i + n - 1) % n;
+    StitchLoopItem& r = loop->near[i];
+    r.point = o->segments[near[i]].startPoint;
+    r.segment = near[i];
+    if (!seamFan(o, near[before], near[i], &r.fan)) return false;
+    StitchLoopItem& t = loop->far[i];
+    t.point = r.point;
+    t.segment = far[before];
+    if (!seamFan(o, far[i], far[before], &t.fan)) return false;
+  }
+  return true;
+}
+
+ModelPoint seamBezier(const ModelPoint& a, const ModelPoint& c, const ModelPoint& b, double t) {
+  const double u = 1 - t;
+  return {u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y,
+          u * u * a.z + 2 * u * t * c.z + t * t * b.z};
+}
+
+// The rounding band through the near side line, the stitch and the far side line:
+// rows across it on quadratic arcs whose control points are the stitch vertices.
+bool BuildRoundingBand(ObjectRecord* o, const SeamLoop& loop, std::int32_t across) {
+  const std::size_t n = loop.near.size();
+  std::vector<std::vector<std::int32_t>> grid(n, std::vector<std::int32_t>(static_cast<std::size_t>(across)));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::int32_t k = 0; k < across; ++k) {
+      const ModelPoint q = seamBezier(loop.near[i].offset, o->points[loop.near[i].point], loop.far[i].offset,
+                                      double(k) / (across - 1));
+      grid[i][k] = AddUniquePoint(o, &q);
+      if (grid[i][k] < 0) return false;
+    }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::int32_t k = 0; k + 1 < across; ++k) {
+      const std::size_t j = (i + 1) % n;
+      const std::int32_t quad[4] = {grid[i][k], grid[i][k + 1], grid[j][k + 1], grid[j][k]};
+      if (!AddFace(o, 4, quad)) return false;
+    }
+  return true;
+}
+
+// The object as it was at the start of the run.
+std::int32_t seamRestore(std::int16_t window, std::int32_t object, std::int32_t result) {
+  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+  RestoreObjectBackup(o);
+  RelinkAllMateSegments(o);
+  RedrawObjectInViews(window, object, 2);
+  return result;
+}
+
+// Marks one seam chain of the trim/split/stitch tool as a stitch to round.
+bool seamMarkChain(ObjectRecord* o, const std::vector<ModelPoint>& chain, std::int32_t* start) {
+  std::vector<std::int32_t> points;
+  for (const ModelPoint& p : chain) {
+    std::int32_t found = -1;
+    for (std::int32_t k = 0; k <= o->lastPoint && found < 0; ++k)
+      if (seamSame(o->points[k], p)) found = k;
+    if (found < 0) return false;
+    points.push_back(found);
+  }
+  if (points.size() < 3) return false;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const std::int32_t a = points[i], b = points[(i + 1) % points.size()];
+    std::int32_t s = -1;
+    for (std::int32_t t = 0; t <= o->lastSegment && s < 0; ++t)
+      if (o->segments[t].startPoint == a && seamEndPoint(o, t) == b && o->segments[t].mate >= 0) s = t;
+    if (s < 0) return false;
+    o->segments[o->segments[s].mate].mate = -1;
+    o->segments[s].mate = kStitchEdgeToRound;
+  }
+  *start = points.front();
+  return true;
+}
+
+}  // namespace
+
+std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int16_t, std::int16_t mode,
+                             const ModelPoint* start) {
+  gStitchWorkDistance = gStitchDistanceOption;
+  gStitchWorkPoints = gStitchPointsOption;
+  const std::int32_t across = std::max<std::int32_t>(gStitchWorkPoints, 3);
+  if (SaveObjectBackup(&gWindowRecords[window].project.objects[object]) != 1) {
+    RelinkAllMateSegments(&gWindowRecords[window].project.objects[object]);
+    return -1;
+  }
+  const std::size_t passes = mode == 1 ? gStitchSeamPolylines.size() : 1;
+  for (std::size_t pass = 0; pass < passes; ++pass) {
+    ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+    std::int32_t point = -1;
+    if (mode == 1) {
+      if (!seamMarkChain(o, gStitchSeamPolylines[pass], &point)) {
+        ShowError(kSeamErrors, kSeamNoStitch);
+        return seamRestore(window, object, -1);
+      }
+    } else {
+      for (std::int32_t k = 0; k <= o->lastPoint && point < 0; ++k)
+        if (seamSame(o->points[k], *start)) point = k;
+      if (point < 0) return seamRestore(window, object, -1);
+    }
+    SpinBusyCursor(1);
+    if (UserAborted()) return seamRestore(window, object, -3);
+    SeamLoop loop;
+    if (!LoadStitchRows(o, point, &loop)) {
+      ShowError(kSeamErrors, kSeamNoStitch);
+      return seamRestore(window, object, -1);
+    }
+    if (!ComputeSideOffsets(o, &loop.near, gStitchWorkDistance, false) ||
+        !ComputeSideOffsets(o, &loop.far, gStitchWorkDistance, true)) {
+      ShowError(kSeamErrors, kSeamNoSideLine);
+      return seamRestore(window, object, -1);
+    }
+    SpinBusyCursor(1);
+    if (UserAborted()) return seamRestore(window, object, -3);
+    // The faces on both sides shrink to their side lines: the strips go.
+    for (std::vector<StitchLoopItem>* side : {&loop.near, &loop.far})
+      for (StitchLoopItem& r : *side) {
+        const std::int32_t p = AddObjectPoint(o, &r.offset);
+        if (p < 0) return seamRestore(window, object, -1);
+        for (std::int32_t s : r.fan) o->segments[s].startPoint = p;
+      }
+    if (!BuildRoundingBand(o, loop, across)) {
+      ReportMemoryError(kPartFaces, o->lastFace);
+      return seamRestore(window, object, -1);
+    }
+    SpinBusyCursor(1);
+    if (UserAborted()) return seamRestore(window, object, -3);
+    RelinkAllMateSegments(o);
+  }
+  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+  CompactObjectTopology(o);
+  RelinkAllMateSegments(o);
+  DiscardObjectBackup();
+  RedrawObjectInViews(window, object, 2);
+  return object;
+}

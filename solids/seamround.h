@@ -1,0 +1,34 @@
+// The stitch rounding engine: replaces the sharp edge loop of a stitch by a band
+// of rounded faces. Side lines at the rounding distance from the stitch are found
+// inside the faces on either side (solids/offsetlines.h) or by a section parallel
+// to a planar stitch; the faces are cut along them and the strips between them and
+// the stitch removed (solids/seamcut.h); a controlled mesh through the three lines
+// is generated and merged into the object.
+#pragma once
+
+#include <cstdint>
+
+#include "model/points.h"
+
+struct ObjectRecord;
+
+// Marks in the mate words of an object's segments while a stitch is rounded.
+constexpr std::int32_t kStitchEdgeToRound = -3;
+constexpr std::int32_t kStitchEdgeWalked = -2;
+constexpr std::int32_t kStitchCutLineEdge = -5;
+
+// The settings of the running pass.
+extern double gStitchWorkDistance;
+extern std::int16_t gStitchWorkPoints;
+
+// mode 0: one stitch from the start point, its edges marked kStitchEdgeToRound;
+// mode 1: one pass per seam chain of the trim/split/stitch tool (start ignored).
+// The object index on success or after a reported failure that left the object as
+// it was; -1 after a failure and -3 after an abort, the object then restored from
+// the backup taken at the start.
+std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int16_t reverseSecond, std::int16_t mode,
+                             const ModelPoint* start);
+// Appends the source's topology to the destination, points within 1e-7 shared;
+// mates and links kept (offset). 0, or -1 for a source without faces or after a
+// memory report.
+std::int16_t AppendSharedTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source);

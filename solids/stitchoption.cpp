@@ -1,0 +1,3 @@
+#include "solids/stitchoption.h"
+
+std::uint8_t gStitchRoundOption = 0;
