@@ -1,0 +1,404 @@
+// The parameter dialogs of styles and shaders run headless with a scripted user:
+// the family of shader dialogs against its table, the fields, sliders, presets and
+// buttons, Surface Style Parameters, the image map dialogs and fog and depth cue.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "files/imageviewer.h"
+#include "materials/attributes.h"
+#include "materials/shaderdialogs.h"
+#include "materials/shaderfamily.h"
+#include "materials/shaderlayer.h"
+#include "materials/stylepreviews.h"
+#include "materials/styles.h"
+#include "materials/textures.h"
+#include "materials_fixture.h"
+#include "platform/host/headless.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/user.h"
+#include "render/displaydriver.h"
+#include "render/kernelstart.h"
+#include "render/optionsdialogs.h"
+#include "render/rendersettings.h"
+#include "shell/dialogrunner.h"
+#include "testpaths.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/files.h"
+#include "ui/dialogkit.h"
+#include "ui/numericfields.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+namespace {
+
+constexpr double kShaderTestPi = 3.14159265358979323846;
+
+// Steps for the dialogs in the order they come up; any alert on the way is
+// answered with Return and its texts kept.
+struct ShaderDialogUser {
+  std::vector<std::pair<std::int32_t, std::function<void(win32::HWND)>>> steps;
+  std::size_t next = 0;
+  std::vector<std::string> alerts;
+  std::vector<std::string> failures;
+
+  void Add(std::int32_t id, std::function<void(win32::HWND)> act) { steps.emplace_back(id, std::move(act)); }
+  bool Idle() {
+    if (gDialogDepth < 0) return false;
+    win32::HWND top = gDialogWindows[gDialogDepth];
+    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+    if (!top) return false;
+    if (next < steps.size() && steps[next].first == id) {
+      steps[next++].second(top);
+      return true;
+    }
+    if (id < 8000 && id != 6501) {
+      std::string text;
+      for (int item = 1; item <= 6; ++item) {
+        char buffer[512] = {};
+        win32::GetDlgItemTextA(top, item, buffer, sizeof buffer);
+        text += buffer;
+        text += '|';
+      }
+      alerts.push_back(text);
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    failures.push_back("dialog " + std::to_string(id) + " at step " + std::to_string(next));
+    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+    return true;
+  }
+  bool AlertNamed(const char* word) const {
+    for (const std::string& a : alerts)
+      if (a.find(word) != std::string::npos) return true;
+    return false;
+  }
+};
+
+ShaderLayer* ShaderTestLayer(SurfaceStyle* s, std::int16_t type) {
+  ShaderLayer* layers[4] = {&s->colour, &s->reflectance, &s->transparency, &s->displacement};
+  return layers[type];
+}
+
+std::string ShaderItemText(win32::HWND d, int item) {
+  char text[512] = {};
+  win32::GetDlgItemTextA(d, item, text, sizeof text);
+  return text;
+}
+
+void TypeInto(win32::HWND d, int item, const char* text) { win32::SetDlgItemTextA(d, item, text); }
+
+void Press(win32::HWND d, int item) { win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0); }
+
+class ShaderDialogsTest : public MaterialsTest {
+ protected:
+  void SetUp() override {
+    MaterialsTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    const std::vector<std::int16_t> added = AddStyles(2);
+    styleIndex_ = added[0];
+    otherIndex_ = added[1];
+    W().surfaceStyles->currentItem = styleIndex_;
+    gPreviewPass.passes = 1;
+    gPreviewPass.multiPass = 0;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gEditedSurfaceStyle = nullptr;
+    MaterialsTest::TearDown();
+  }
+  SurfaceStyle* Style() { return reinterpret_cast<SurfaceStyle*>(NamedItemAt(W().surfaceStyles, styleIndex_)); }
+  SurfaceStyle* Other() { return reinterpret_cast<SurfaceStyle*>(NamedItemAt(W().surfaceStyles, otherIndex_)); }
+  static ShaderTableEntry* Entry(std::int16_t type, std::int16_t kind) {
+    ShaderTableEntry* e = nullptr;
+    return GetShaderEntry(type, kind, &e) >= 0 ? e : nullptr;
+  }
+  static void SetLayer(ShaderLayer* layer, std::int16_t type, std::int16_t kind) {
+    std::int16_t version = 0;
+    GetShaderParameterVersion(type, kind, &version);
+    ASSERT_EQ(InitShaderLayer(layer, type, kind, version), 0);
+  }
+  static float Real(const ShaderLayer& layer, std::int16_t type, std::int16_t i) {
+    const ShaderTableEntry* e = Entry(type, layer.kind);
+    std::int32_t offset = 0;
+    for (std::int16_t k = 0; k < i; ++k) offset += e->sizes[k];
+    float f = 0;
+    std::memcpy(&f, layer.parameters + offset, 4);
+    return f;
+  }
+  static std::int32_t Integer(const ShaderLayer& layer, std::int16_t type, std::int16_t i) {
+    const ShaderTableEntry* e = Entry(type, layer.kind);
+    std::int32_t offset = 0;
+    for (std::int16_t k = 0; k < i; ++k) offset += e->sizes[k];
+    std::int32_t v = 0;
+    std::memcpy(&v, layer.parameters + offset, 4);
+    return v;
+  }
+  std::int32_t RunLayer(ShaderDialogUser& user, std::int16_t kind, SurfaceStyle* style) {
+    host::headless::SetIdleHandler([&user] { return user.Idle(); });
+    gEditedSurfaceStyle = style;
+    const std::int32_t result = RunShaderLayerDialog(kSlot, style, kind);
+    gEditedSurfaceStyle = nullptr;
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : user.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(user.next, user.steps.size());
+    return result;
+  }
+  std::int32_t Run(ShaderDialogUser& user, std::int32_t id) {
+    host::headless::SetIdleHandler([&user] { return user.Idle(); });
+    const std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : user.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(user.next, user.steps.size());
+    return result;
+  }
+  std::int16_t styleIndex_ = -1, otherIndex_ = -1;
+};
+
+// ---- the family ----
+
+TEST_F(ShaderDialogsTest, EveryFamilyMemberOpensOnItsTableLayout) {
+  std::set<std::int16_t> seen;
+  for (std::int16_t e = 0; e < gShaderEntryCount; ++e) {
+    const ShaderTableEntry& entry = gShaderTable[e];
+    const DialogProcPtr generic = ShaderDialogProc;
+    if (entry.dialogProc != generic || !seen.insert(entry.dialogId).second) continue;
+    const ShaderFamilyMember* m = FindShaderFamilyMember(entry.dialogId);
+    ASSERT_NE(m, nullptr) << entry.dialogId;
+    SCOPED_TRACE(entry.dialogId);
+    EXPECT_EQ(m->count, entry.count);
+    const std::int16_t type = entry.layers[0].component, kind = entry.layers[0].kind;
+    std::int16_t layerKind = type;
+    if (type <= 3) {
+      SetLayer(ShaderTestLayer(Style(), type), type, kind);
+    } else {
+      EnvironmentSettings* env = WindowEnvironment(kSlot);
+      ASSERT_NE(env, nullptr);
+      SetLayer(type == kShaderBackground ? &env->background : &env->environment, type, kind);
+    }
+    ShaderDialogUser user;
+    user.Add(entry.dialogId, [&](win32::HWND d) {
+      const int sliders = ShaderFamilySliderCount(*m);
+      for (std::int16_t i = 0; i < m->count; ++i) {
+        if (m->skipMask & (1u << i)) continue;
+        std::int16_t itemKind = 0;
+        ItemHandle handle{};
+        Rect box{};
+        GetDItem(d, static_cast<std::int16_t>(6 + i), &itemKind, &handle, &box);
+        const bool colour = entry.types[i] == -4;
+        EXPECT_EQ(itemKind & 0x7F, colour ? userItem : editText) << "parameter " << i;
+        if (colour) continue;
+        std::int32_t offset = 0;
+        for (std::int16_t k = 0; k < i; ++k) offset += entry.sizes[k];
+        double value = 0;
+        if (entry.types[i] == -1) {
+          std::int32_t v = 0;
+          std::memcpy(&v, entry.layers[0].parameters + offset, 4);
+          value = v;
+        } else {
+          float f = 0;
+          std::memcpy(&f, entry.layers[0].parameters + offset, 4);
+          value = f;
+        }
+        int slider = -1;
+        for (int k = 0; k < sliders; ++k)
+          if (m->sliders[k].parameter == i) slider = k;
+        if (m->stripes && i == 5)
+          value *= 180 / kShaderTestPi;
+        else if (slider >= 0)
+          value /= m->sliders[slider].factor;
+        else if (type != kShaderReflectance)
+          value *= 100;
+        const double shown = std::strtod(ShaderItemText(d, 6 + i).c_str(), nullptr);
+        EXPECT_NEAR(shown, value, std::max(0.01, std::fabs(value) * 1e-3)) << "parameter " << i;
+      }
+      for (int k = 0; k < sliders; ++k) {
+        std::int16_t itemKind = 0;
+        ItemHandle handle{};
+        Rect box{};
+        GetDItem(d, static_cast<std::int16_t>(6 + m->count + k), &itemKind, &handle, &box);
+        EXPECT_EQ(itemKind & 0x7F, userItem) << "slider " << k;
+      }
+      if (entry.flags & kShaderPattern) {
+        char title[64] = {};
+        GetDialogItemTitle(d, static_cast<std::int16_t>(6 + m->count + sliders), title);
+        EXPECT_STREQ(title, "Match Color Shader");
+      }
+      const Rect preview = ShaderDialogItemBox(d, m->preview);
+      EXPECT_EQ(preview.right - preview.left, 75);
+      EXPECT_EQ(preview.bottom - preview.top, 75);
+      Press(d, ok);
+    });
+    // OK without a change ends as Cancel.
+    EXPECT_EQ(RunLayer(user, layerKind, Style()), 2);
+  }
+  EXPECT_EQ(seen.size(), std::size(kShaderFamily) - 2);  // 8019 and 8031 have no shader
+}
+
+TEST_F(ShaderDialogsTest, FieldsRoundCheckFoldAndScale) {
+  struct FieldCase {
+    std::int16_t type, kind, item;
+    const char* typed;
+    const char* shown;         // null: refused
+    double stored;             // the parameter afterwards
+    std::int16_t answer;       // CheckShaderField
+  };
+  // Simple marble: "detail" is an integer with a slider (factor 0.1); the brick's
+  // width has no slider; the conductor's refraction is a reflectance field.
+  const FieldCase cases[] = {
+      {kShaderColour, 2, 7, "47", "50", 5, 1},
+      {kShaderColour, 2, 7, "44", "40", 4, 1},
+      {kShaderColour, 2, 7, "70000", nullptr, -1, -1},
+      {kShaderColour, 14, 11, "120", nullptr, -60 * kShaderTestPi / 180, 1},
+      {kShaderColour, 5, 7, "25", "25", 0.25, 1},
+      {kShaderReflectance, 5, 11, "1.5", "1.5", 1.5, 1},
+      {kShaderColour, 5, 6, "300", "300", 3.0, 0},   // "scale": no new preview
+      {kShaderColour, 12, 6, "300", "300", 3.0, 0},  // "size"
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.item));
+    ShaderLayer* layer = ShaderTestLayer(Style(), c.type);
+    SetLayer(layer, c.type, c.kind);
+    const ShaderTableEntry* e = Entry(c.type, c.kind);
+    const std::int16_t parameter = static_cast<std::int16_t>(c.item - 6);
+    const double before = e->types[parameter] == -1 ? Integer(*layer, c.type, parameter) : Real(*layer, c.type, parameter);
+    ShaderDialogUser user;
+    std::int16_t answer = 0;
+    std::uint8_t stale = 0;
+    user.Add(e->dialogId, [&](win32::HWND d) {
+      gPreviewPass.stale &= static_cast<std::uint8_t>(~2);
+      TypeInto(d, c.item, c.typed);
+      answer = CheckShaderField(d, c.item);
+      stale = gPreviewPass.stale & 2;
+      if (c.shown) {
+        EXPECT_EQ(ShaderItemText(d, c.item), c.shown);
+      }
+      if (c.kind == 14) {
+        EXPECT_NEAR(std::strtod(ShaderItemText(d, c.item).c_str(), nullptr), -60, 1e-6);
+      }
+      Press(d, cancel);
+    });
+    // Cancel puts the block back.
+    EXPECT_EQ(RunLayer(user, c.type, Style()), 2);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(stale != 0, c.answer == 1);
+    const double after = e->types[parameter] == -1 ? Integer(*layer, c.type, parameter) : Real(*layer, c.type, parameter);
+    EXPECT_DOUBLE_EQ(after, before);
+    if (!c.shown && c.kind == 2) {
+      EXPECT_TRUE(user.AlertNamed("Value")) << user.alerts.size();
+    }
+  }
+  // The stored values, read inside the dialog before Cancel.
+  for (const FieldCase& c : cases) {
+    if (c.answer < 0) continue;
+    ShaderLayer* layer = ShaderTestLayer(Style(), c.type);
+    SetLayer(layer, c.type, c.kind);
+    const ShaderTableEntry* e = Entry(c.type, c.kind);
+    const std::int16_t parameter = static_cast<std::int16_t>(c.item - 6);
+    ShaderDialogUser user;
+    user.Add(e->dialogId, [&](win32::HWND d) {
+      TypeInto(d, c.item, c.typed);
+      CheckShaderField(d, c.item);
+      const double stored =
+          e->types[parameter] == -1 ? Integer(*layer, c.type, parameter) : Real(*layer, c.type, parameter);
+      EXPECT_NEAR(stored, c.stored, 1e-5) << c.typed;
+      Press(d, ok);
+    });
+    EXPECT_EQ(RunLayer(user, c.type, Style()), 1);
+  }
+}
+
+TEST_F(ShaderDialogsTest, ButtonsPresetsAndMatching) {
+  // "Vertical" sets the stripes' angle to 90 degrees; Default brings the default back.
+  SetLayer(&Style()->colour, kShaderColour, 14);
+  const float defaultWidth = Real(Style()->colour, kShaderColour, 1);
+  ShaderDialogUser stripes;
+  stripes.Add(8038, [](win32::HWND d) { Press(d, 23); });
+  stripes.Add(8038, [&](win32::HWND d) {
+    EXPECT_NEAR(Real(Style()->colour, kShaderColour, 5), kShaderTestPi / 2, 1e-6);
+    EXPECT_NEAR(std::strtod(ShaderItemText(d, 11).c_str(), nullptr), 90, 1e-6);
+    TypeInto(d, 7, "77");
+    CheckShaderField(d, 7);
+    EXPECT_FLOAT_EQ(Real(Style()->colour, kShaderColour, 1), 0.77f);
+    Press(d, 5);
+  });
+  stripes.Add(8038, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(Real(Style()->colour, kShaderColour, 1), defaultWidth);
+    EXPECT_NEAR(Real(Style()->colour, kShaderColour, 5), Real(Entry(0, 14)->layers[0], kShaderColour, 5), 1e-6);
+    Press(d, 23);
+  });
+  stripes.Add(8038, [](win32::HWND d) { Press(d, ok); });
+  EXPECT_EQ(RunLayer(stripes, kShaderColour, Style()), 1);
+  // The accepted block is remembered; Revert brings it back after a change.
+  ShaderDialogUser revert;
+  revert.Add(8038, [](win32::HWND d) {
+    TypeInto(d, 7, "12");
+    CheckShaderField(d, 7);
+    Press(d, 4);
+  });
+  revert.Add(8038, [&](win32::HWND d) {
+    EXPECT_NEAR(Real(Style()->colour, kShaderColour, 5), kShaderTestPi / 2, 1e-6);
+    EXPECT_FLOAT_EQ(Real(Style()->colour, kShaderColour, 1), defaultWidth);
+    Press(d, cancel);
+  });
+  EXPECT_EQ(RunLayer(revert, kShaderColour, Style()), 2);
+
+  // "Gold" fills the six refraction and absorption fields.
+  SetLayer(&Style()->reflectance, kShaderReflectance, 5);
+  ShaderDialogUser gold;
+  gold.Add(8011, [](win32::HWND d) {
+    ChooseShaderPreset(d, 7);
+    EXPECT_EQ(ShaderItemText(d, 11), "0.186");
+    EXPECT_EQ(ShaderItemText(d, 16), "1.897");
+    Press(d, ok);
+  });
+  EXPECT_EQ(RunLayer(gold, kShaderReflectance, Style()), 1);
+  const float expected[6] = {0.186f, 0.59f, 1.518f, 3.756f, 2.297f, 1.897f};
+  for (std::int16_t j = 0; j < 6; ++j)
+    EXPECT_FLOAT_EQ(Real(Style()->reflectance, kShaderReflectance, static_cast<std::int16_t>(5 + j)), expected[j]);
+
+  // Match Color Shader: off for another pattern; for the same one the geometry
+  // comes over and the colours do not.
+  SetLayer(&Style()->transparency, kShaderTransparency, 4);  // wrapped grid
+  SetLayer(&Style()->colour, kShaderColour, 5);              // wrapped brick
+  ShaderDialogUser other;
+  other.Add(8022, [](win32::HWND d) {
+    EXPECT_EQ(IsDialogButtonEnabled(d, 14), 0);
+    Press(d, cancel);
+  });
+  RunLayer(other, kShaderTransparency, Style());
+  SetLayer(&Style()->colour, kShaderColour, 13);  // wrapped grid
+  const float geometry[4] = {2.0f, 0.3f, 0.4f, 0.05f};
+  std::memcpy(Style()->colour.parameters, geometry, sizeof geometry);
+  const float transparencies[2] = {Real(Style()->transparency, kShaderTransparency, 4),
+                                   Real(Style()->transparency, kShaderTransparency, 5)};
+  ShaderDialogUser same;
+  same.Add(8022, [](win32::HWND d) {
+    EXPECT_NE(IsDialogButtonEnabled(d, 14), 0);
+    Press(d, 14);
+  });
+  same.Add(8022, [&](win32::HWND d) {
+    for (std::int16_t i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(Real(Style()->transparency, kShaderTransparency, i), geometry[i]);
+    EXPECT_FLOAT_EQ(Real(Style()->transparency, kShaderTransparency, 4), transparencies[0]);
+    EXPECT_FLOAT_EQ(Real(Style()->transparency, kShaderTransparency, 5), transparencies[1]);
+    EXPECT_EQ(std::strtod(ShaderItemText(d, 6).c_str(), nullptr), 2.0 * 100);
+    Press(d, ok);
+  });
+  EXPECT_EQ(RunLayer(same, kShaderTransparency, Style()), 1);
+}
+
+}  // namespace
