@@ -259,7 +259,7 @@ void FogSliderChanged(DialogPtr dialog, SliderControl* slider) {
 
 std::int16_t FogDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
-  if (event->what == updateEvt) return DecoratedDialogFilter(dialog, event, item, DrawFogDialog);
+  if (event->what == updateEvt) return MaterialDialogUpdate(dialog, event, item, DrawFogDialog);
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
   if (event->what != mouseDown || !gFogDialog.open) return 0;
   const Point p = DialogEventPoint(dialog, event);

@@ -92,6 +92,12 @@ struct ImageDialogState {
 };
 ImageDialogState gImageDialog;
 bool gImageFromLayer = false;
+}  // namespace
+
+// The file information items (9 to 18) from the reference; drawing leaves them alone.
+void ShowImageFileInfo(DialogPtr dialog);
+
+namespace {
 
 ImageDialogState& ID() { return gImageDialog; }
 
@@ -226,6 +232,7 @@ void FillImageItems(DialogPtr d, bool first) {
     SetDialogNumber(d, kImageScale, &shown, kValueRealTrimmed);
   }
   if (s.currentField) SelIText(d, s.currentField, 0, 32767);
+  ShowImageFileInfo(d);
 }
 
 void FinishImageDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
@@ -304,6 +311,7 @@ std::int16_t LoadImageIntoDialog(DialogPtr dialog, const char* name, std::int16_
   } else if (keptImage) {
     DisposeGWorld(keptImage);
   }
+  ShowImageFileInfo(dialog);
   win32::InvalidateRect(dialog, nullptr, win32::TRUE);
   return failure;
 }
@@ -408,9 +416,8 @@ std::int16_t DrawImageInItem(DialogPtr dialog, std::int16_t item, std::uint8_t* 
   return 0;
 }
 
-void DrawImageFileInfo(DialogPtr dialog) {
+void ShowImageFileInfo(DialogPtr dialog) {
   ImageDialogState& s = ID();
-  DrawDialogTitleRule(dialog);
   if (!s.open) return;
   ImageMapReference r{};
   ReadImageMapReference(s.reference, &r);
@@ -441,6 +448,12 @@ void DrawImageFileInfo(DialogPtr dialog) {
   char label[256] = {};
   GetLabelOfType(r.type, label);
   SetDialogItemTitle(dialog, 12, label);
+}
+
+void DrawImageFileInfo(DialogPtr dialog) {
+  ImageDialogState& s = ID();
+  DrawDialogTitleRule(dialog);
+  if (!s.open) return;
   if (s.amplitude) DrawSliderControl(dialog, s.amplitude);
   if (s.mode == kImageStyleLayer && s.colourAt >= 0 && !ImageIsBump()) {
     const float grey[3] = {0.75f, 0.75f, 0.75f};
@@ -518,7 +531,7 @@ void BumpAmplitudeChanged(DialogPtr dialog, SliderControl* slider) {
 
 std::int16_t ImageDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
-  if (event->what == updateEvt) return DecoratedDialogFilter(dialog, event, item, DrawImageFileInfo);
+  if (event->what == updateEvt) return MaterialDialogUpdate(dialog, event, item, DrawImageFileInfo);
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
   if (event->what != mouseDown || !ID().open) return 0;
   const Point p = DialogEventPoint(dialog, event);
@@ -660,6 +673,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
           std::memcpy(loaded, s.reference + 534, 4);
           WriteImageMapReference(r, s.reference);
           std::memcpy(s.reference + 534, loaded, 4);
+          ShowImageFileInfo(dialog);
           win32::InvalidateRect(dialog, nullptr, win32::TRUE);
           return win32::TRUE;
         }

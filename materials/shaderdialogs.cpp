@@ -13,6 +13,7 @@
 #include "render/kernelstart.h"
 #include "render/optionsdialogs.h"
 #include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
@@ -280,6 +281,32 @@ void RenderShaderPreview(DialogPtr d) {
 }
 
 }  // namespace
+
+std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                  void (*decorate)(DialogPtr dialog)) {
+  WindowPtr window = EventWindow(*event);
+  if (window == dialog) return DecoratedDialogFilter(dialog, event, item, decorate);
+  static bool delivering = false;
+  if (item) *item = -1;
+  for (std::int16_t level = 0; level <= gDialogDepth && level < kDialogLevels; ++level) {
+    if (gDialogWindows[level] != window || !gDialogLevels[level].filterProc) continue;
+    if (delivering) break;
+    delivering = true;
+    std::int16_t ignored = -1;
+    gDialogLevels[level].filterProc(window, event, &ignored);
+    delivering = false;
+    return 1;
+  }
+  if (!delivering) {
+    delivering = true;
+    DoUpdateEvent(window);
+    delivering = false;
+  } else {
+    BeginUpdate(window);
+    EndUpdate(window);
+  }
+  return 1;
+}
 
 Rect ShaderDialogItemBox(DialogPtr dialog, std::int16_t item) {
   std::int16_t kind = 0;
@@ -553,7 +580,7 @@ std::int16_t ShaderDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
   gPreviewInterrupt = 0;
   std::int16_t handled = 0;
   if (event->what == updateEvt) {
-    handled = DecoratedDialogFilter(dialog, event, item, DrawShaderDialog);
+    handled = MaterialDialogUpdate(dialog, event, item, DrawShaderDialog);
     if (s.open && EventWindow(*event) == dialog && s.nesting == 0 && s.preview > 0 && (gPreviewPass.stale & 2) &&
         gDialogDepth >= 0 && gDialogWindows[gDialogDepth] == dialog) {
       RenderShaderPreview(dialog);

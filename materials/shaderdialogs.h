@@ -21,6 +21,12 @@ struct SliderControl;
 Rect ShaderDialogItemBox(DialogPtr dialog, std::int16_t item);
 Rect ResizeShaderDialogItem(DialogPtr dialog, std::int16_t item, std::int16_t width, std::int16_t height);
 
+// An update event in one of these dialogs' filters: its own window drawn with
+// decorate, another dialog's window handed to that dialog's filter (never back
+// through the shared update routine, which would find this filter again).
+std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item,
+                                  void (*decorate)(DialogPtr dialog));
+
 // ---- Surface Style Parameters ----
 
 // The style the Surface Style Parameters dialog edits, null when it is not open.

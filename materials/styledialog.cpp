@@ -380,7 +380,7 @@ std::int16_t StyleDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
   if (!event) return 0;
   gPreviewInterrupt = 0;
   if (event->what == updateEvt) {
-    const std::int16_t handled = DecoratedDialogFilter(dialog, event, item, DrawStyleDialog);
+    const std::int16_t handled = MaterialDialogUpdate(dialog, event, item, DrawStyleDialog);
     if (!s.open || EventWindow(*event) != dialog || !(gPreviewPass.stale & 1)) return handled;
     GrafPtr saved = nullptr;
     GetPort(&saved);

@@ -401,4 +401,291 @@ TEST_F(ShaderDialogsTest, ButtonsPresetsAndMatching) {
   EXPECT_EQ(RunLayer(same, kShaderTransparency, Style()), 1);
 }
 
+// ---- Surface Style Parameters ----
+
+std::vector<int> gStyleDialogPassWidths;
+int (*gStyleDialogRealPoll)() = nullptr;
+int StyleDialogCountingPoll() {
+  if (gStyleDialogPassWidths.empty() || gStyleDialogPassWidths.back() != gImageWidth)
+    gStyleDialogPassWidths.push_back(gImageWidth);
+  return gStyleDialogRealPoll ? gStyleDialogRealPoll() : 0;
+}
+
+TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEverything) {
+  SurfaceStyle* s = Style();
+  s->textureSizeS = 10;
+  s->textureSizeT = 20;
+  s->flags &= ~kStyleSizesLinked;
+  SurfaceStyle opening;
+  std::memcpy(&opening, s, sizeof opening);
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_FALSE(gPreviewPass.stale & 1);  // the first update rendered the preview
+    ChooseStylePopup(d, 1, 3);             // "Brick, Simple"
+    EXPECT_EQ(s->colour.kind, 5);
+    Press(d, 16);
+  });
+  user.Add(8036, [](win32::HWND d) {
+    TypeInto(d, 7, "40");
+    CheckShaderField(d, 7);
+    Press(d, ok);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(Real(s->colour, kShaderColour, 1), 0.4f);
+    ChooseStylePopup(d, 1, 5);  // "Checker"
+    EXPECT_EQ(s->colour.kind, 12);
+    ChooseStylePopup(d, 1, 3);
+    EXPECT_FLOAT_EQ(Real(s->colour, kShaderColour, 1), 0.4f);
+    ChooseStylePopup(d, 2, 4);  // "Constant" has nothing to edit
+    EXPECT_EQ(IsDialogButtonEnabled(d, 18), 0);
+    EXPECT_NE(IsDialogButtonEnabled(d, 16), 0);
+    ChooseStylePopup(d, 5, 3);
+    gStyleDialogPassWidths.clear();
+    gStyleDialogRealPoll = gPreviewResumeDriver.poll;
+    gPreviewResumeDriver.poll = StyleDialogCountingPoll;
+    ChooseStylePopup(d, 6, 3);
+    Press(d, 9);  // linked: both become the larger
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    gPreviewResumeDriver.poll = gStyleDialogRealPoll;
+    EXPECT_EQ(gStyleDialogPassWidths, (std::vector<int>{24, 48, 96}));
+    EXPECT_DOUBLE_EQ(s->textureSizeS, 20);
+    EXPECT_DOUBLE_EQ(s->textureSizeT, 20);
+    EXPECT_EQ(ShaderItemText(d, 7), "1'-8\"");
+    EXPECT_EQ(s->flags & 0xFF, 2u);
+    EXPECT_EQ(gPreviewPass.passes, 3);
+    Press(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8010), 2);
+  gPreviewResumeDriver.poll = gStyleDialogRealPoll ? gStyleDialogRealPoll : gPreviewResumeDriver.poll;
+  EXPECT_EQ(std::memcmp(s, &opening, sizeof opening), 0);
+  EXPECT_EQ(gPreviewPass.passes, 1);
+  EXPECT_EQ(gPreviewPass.multiPass, 0);
+}
+
+TEST_F(ShaderDialogsTest, StyleNamesAndSizesAreChecked) {
+  SurfaceStyle* s = Style();
+  std::strcpy(Other()->header.name, "Taken");
+  const std::string own = s->header.name;
+  struct NameCase {
+    std::int16_t item;
+    std::string typed;
+    std::int16_t answer;
+    const char* message;  // a word of the refusal
+  };
+  const NameCase cases[] = {
+      {4, std::string(32, 'n'), -1, "too long"},
+      {4, "Taken", -1, "Taken"},
+      {4, own, 0, nullptr},
+      {7, "0", -1, "Origin"},
+      {38, "-2", -1, "Origin"},
+      {8, "3\"", 1, nullptr},
+  };
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    for (const NameCase& c : cases) {
+      SCOPED_TRACE(c.typed);
+      const std::size_t before = user.alerts.size();
+      TypeInto(d, c.item, c.typed.c_str());
+      EXPECT_EQ(CheckStyleField(d, s, c.item), c.answer);
+      if (c.message) {
+        ASSERT_GT(user.alerts.size(), before);
+        EXPECT_NE(user.alerts.back().find(c.message), std::string::npos) << user.alerts.back();
+      }
+    }
+    EXPECT_EQ(std::string(s->header.name), own);
+    EXPECT_DOUBLE_EQ(s->textureSizeT, 3);
+    TypeInto(d, 4, own.c_str());
+    TypeInto(d, 7, "10");
+    TypeInto(d, 38, "10");
+    Press(d, ok);
+  });
+  EXPECT_EQ(Run(user, 8010), 1);
+}
+
+TEST_F(ShaderDialogsTest, CopyFromLeavesTheEditedStyleOutAndGlassMarksItsObjects) {
+  const std::int32_t object = NewObject(1);
+  SetObjectAttributeShort(&O(object), static_cast<std::int16_t>(styleIndex_ + 1), kTagColor);
+  O(object).changeWord = 0x0404;
+  ShaderDialogUser user;
+  user.Add(8010, [](win32::HWND d) { Press(d, 11); });
+  user.Add(8047, [&](win32::HWND d) {
+    const NamedList* list = W().surfaceStyles;
+    for (std::int16_t i = list->firstItem; i >= 0; i = NamedItemAt(list, i)->next) EXPECT_NE(i, styleIndex_);
+    Press(d, cancel);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    const NamedList* list = W().surfaceStyles;
+    bool linked = false;
+    for (std::int16_t i = list->firstItem; i >= 0; i = NamedItemAt(list, i)->next) linked |= i == styleIndex_;
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(list->currentItem, styleIndex_);
+    ChooseStylePopup(d, 2, 9);  // "Glass, Simple"
+    Press(d, ok);
+  });
+  EXPECT_EQ(Run(user, 8010), 1);
+  EXPECT_EQ(Style()->reflectance.kind, 7);
+  EXPECT_EQ((O(object).changeWord >> 8) & 0xFF, 2);
+  EXPECT_NE(Style()->flags & kStylePreviewValid, 0u);
+}
+
+// ---- fog and depth cue ----
+
+TEST_F(ShaderDialogsTest, FogAndDepthCueKeepPercentagesAndDistancesInStep) {
+  W().hither = 1;
+  W().yon = 101;
+  RenderSettings& r = W().renderSettings;
+  SetLayer(&r.depthEffect, kShaderForeground, 1);
+  ShaderDialogUser fog;
+  fog.Add(8041, [](win32::HWND d) {
+    TypeInto(d, 6, "25");
+    Press(d, 15);  // "Distance From View Point"
+  });
+  fog.Add(8041, [&](win32::HWND d) {
+    EXPECT_EQ(ShaderItemText(d, 8), "2'-2\"");  // 26 inches
+    EXPECT_NEAR(Real(r.depthEffect, kShaderForeground, 2), 26, 1e-4);
+    EXPECT_EQ(Integer(r.depthEffect, kShaderForeground, 3), 1);
+    std::int16_t kind = 0;
+    ItemHandle handle{};
+    Rect box{};
+    GetDItem(d, 6, &kind, &handle, &box);
+    EXPECT_NE(kind & itemDisable, 0);  // the percentage is read-only now
+    Press(d, ok);
+  });
+  EXPECT_EQ(RunLayer(fog, 4, nullptr), 1);
+  EXPECT_NEAR(Real(r.depthEffect, kShaderForeground, 0), 0.25, 1e-6);
+
+  // A depth-cue distance beyond yon is more than 100 %.
+  SetLayer(&r.depthEffect, kShaderForeground, 2);
+  ShaderDialogUser cue;
+  cue.Add(8042, [](win32::HWND d) { Press(d, 24); });
+  cue.Add(8042, [](win32::HWND d) {
+    win32::SetFocus(win32::GetDlgItem(d, 10));
+    TypeInto(d, 10, "151\"");
+    Press(d, 20);
+  });
+  cue.Add(8042, [](win32::HWND d) {
+    EXPECT_NEAR(std::strtod(ShaderItemText(d, 7).c_str(), nullptr), 150, 1e-9);
+    Press(d, cancel);
+  });
+  EXPECT_EQ(RunLayer(cue, 4, nullptr), 2);
+  // OK with nothing changed still ends with 1.
+  ShaderDialogUser unchanged;
+  unchanged.Add(8042, [](win32::HWND d) { Press(d, ok); });
+  EXPECT_EQ(RunLayer(unchanged, 4, nullptr), 1);
+
+  // With hither equal to yon a typed distance leaves the fraction alone.
+  W().yon = 1;
+  SetLayer(&r.depthEffect, kShaderForeground, 1);
+  const float fraction = Real(r.depthEffect, kShaderForeground, 0);
+  ShaderDialogUser flat;
+  flat.Add(8041, [](win32::HWND d) { Press(d, 15); });
+  flat.Add(8041, [](win32::HWND d) {
+    win32::SetFocus(win32::GetDlgItem(d, 8));
+    TypeInto(d, 8, "40\"");
+    Press(d, 14);
+  });
+  flat.Add(8041, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(Real(r.depthEffect, kShaderForeground, 0), fraction);
+    Press(d, cancel);
+  });
+  RunLayer(flat, 4, nullptr);
+}
+
+// ---- image maps ----
+
+std::string WriteShaderTestBmp(const std::filesystem::path& dir, int width, int height) {
+  std::filesystem::create_directories(dir);
+  const int row = (width * 3 + 3) & ~3;
+  std::vector<std::uint8_t> bytes(54 + static_cast<std::size_t>(row) * height);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bytes.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  bytes[26] = 1, bytes[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = &bytes[54 + static_cast<std::size_t>(y) * row + 3 * x];
+      p[0] = static_cast<std::uint8_t>(x), p[1] = static_cast<std::uint8_t>(y), p[2] = 128;
+    }
+  const std::filesystem::path file = dir / "wall.bmp";
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  return file.string();
+}
+
+TEST_F(ShaderDialogsTest, ImageMapsLoadCropAndCheckTheirFields) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kelvq_image_dialogs";
+  ASSERT_FALSE(WriteShaderTestBmp(dir, 640, 480).empty());
+  std::int16_t folder = 0;
+  ASSERT_EQ(GetWorkingDirNumber(dir.c_str(), &folder), 0);
+  SetLayer(&Style()->colour, kShaderColour, 1);
+  SetLayer(&Style()->displacement, kShaderDisplacement, 1);
+  std::uint32_t flags = 0;
+  std::memcpy(&flags, Style()->colour.parameters + 538, 4);
+  flags |= 2 | 4;  // both directions infinite
+  std::memcpy(Style()->colour.parameters + 538, &flags, 4);
+  ShaderLayer opening = Style()->colour;
+  ShaderDialogUser user;
+  user.Add(8001, [&](win32::HWND d) {
+    for (int item : {33, 34}) EXPECT_EQ(IsDialogButtonEnabled(d, static_cast<std::int16_t>(item)), 0) << item;
+    EXPECT_EQ(LoadImageIntoDialog(d, "wall.bmp", folder, kBmpFileType), 0);
+    Press(d, 8);
+  });
+  user.Add(6501, [](win32::HWND d) {
+    ASSERT_NE(gImageViewer, nullptr);
+    ASSERT_NE(gImageViewer->cropFrame, nullptr);
+    *gImageViewer->cropFrame = Rect{0, 0, 320, 240};
+    Press(d, cancel);
+  });
+  user.Add(8001, [&](win32::HWND d) {
+    char text[256];
+    FormatImageResolution(Style()->colour.parameters, text, sizeof text);
+    EXPECT_STREQ(text, "640 By 480 (320 By 240 Cropped)");
+    Press(d, 24);  // a finite count across
+  });
+  user.Add(8001, [&](win32::HWND d) {
+    for (int item : {33, 34}) EXPECT_NE(IsDialogButtonEnabled(d, static_cast<std::int16_t>(item)), 0) << item;
+    for (const char* refused : {"0", "70000"}) {
+      TypeInto(d, 25, refused);
+      EXPECT_NE(CheckImageDialogField(d, 25), 0) << refused;
+    }
+    TypeInto(d, 39, "0");
+    EXPECT_NE(CheckImageDialogField(d, 39), 0);
+    EXPECT_TRUE(user.AlertNamed("Value"));
+    TypeInto(d, 39, "100");
+    Press(d, cancel);
+  });
+  EXPECT_EQ(RunLayer(user, 0, Style()), 2);
+  // Cancel gives back the reference and the block.
+  EXPECT_EQ(std::memcmp(Style()->colour.parameters, opening.parameters, sizeof opening.parameters), 0);
+
+  // The bump map: an amplitude of -50 is -0.5; matching the colour image keeps its own alpha choice.
+  std::uint32_t bumpFlags = 0x10;
+  std::memcpy(Style()->displacement.parameters + 554, &bumpFlags, 4);
+  ShaderDialogUser bump;
+  bump.Add(8028, [&](win32::HWND d) {
+    TypeInto(d, 45, "-50");
+    EXPECT_EQ(CheckImageDialogField(d, 45), 0);
+    EXPECT_FLOAT_EQ(Real(Style()->displacement, kShaderDisplacement, 4), -0.5f);
+    EXPECT_NE(IsDialogButtonEnabled(d, 48), 0);
+    Press(d, 48);
+  });
+  bump.Add(8028, [&](win32::HWND d) {
+    std::uint32_t f = 0;
+    std::memcpy(&f, Style()->displacement.parameters + 554, 4);
+    EXPECT_EQ(f, (flags & ~0x10u) | 0x10u);
+    Press(d, ok);
+  });
+  gEditedSurfaceStyle = Style();
+  EXPECT_EQ(RunLayer(bump, 3, Style()), 1);
+}
+
 }  // namespace
