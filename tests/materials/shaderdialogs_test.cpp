@@ -30,8 +30,10 @@
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "testpaths.h"
+#include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
+#include "toolbox/gworlds.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
@@ -686,6 +688,74 @@ TEST_F(ShaderDialogsTest, ImageMapsLoadCropAndCheckTheirFields) {
   });
   gEditedSurfaceStyle = Style();
   EXPECT_EQ(RunLayer(bump, 3, Style()), 1);
+}
+
+std::vector<std::uint32_t> ShaderTestWorldPixels(GWorldPtr world, int* width, int* height) {
+  Rect r{};
+  GetPortRect(&r, world);
+  *width = r.right - r.left;
+  *height = r.bottom - r.top;
+  std::uint8_t* pixels = nullptr;
+  std::int32_t rowBytes = 0;
+  std::vector<std::uint32_t> out;
+  if (!DIBSectionWorldPixels(world, &pixels, &rowBytes)) return out;
+  for (int y = 0; y < *height; ++y)
+    for (int x = 0; x < *width; ++x) {
+      const std::uint8_t* p = pixels + y * rowBytes + x * 3;
+      out.push_back((p[2] << 16) | (p[1] << 8) | p[0]);
+    }
+  return out;
+}
+
+// A style edited through the dialogs (wrapped image, plastic, wrapped grid
+// transparency, brick bumps) as its 96 x 96 preview shows it.
+TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ShaderDialogUser user;
+  user.Add(8010, [](win32::HWND d) {
+    ChooseStylePopup(d, 1, 18);  // "Image Map"
+    ChooseStylePopup(d, 2, 6);   // "Plastic"
+    ChooseStylePopup(d, 3, 12);  // "Grid"
+    ChooseStylePopup(d, 4, 11);  // "Brick, Simple"
+    Press(d, 22);
+  });
+  user.Add(8054, [](win32::HWND d) {
+    TypeInto(d, 6, "50");
+    CheckShaderField(d, 6);
+    Press(d, ok);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    EXPECT_FALSE(gPreviewPass.stale & 1);
+    ASSERT_GE(gPreviewWorldTop, 0);
+    pixels = ShaderTestWorldPixels(gPreviewWorlds[gPreviewWorldTop], &width, &height);
+    Press(d, ok);
+  });
+  EXPECT_EQ(Run(user, 8010), 1);
+  ASSERT_EQ(width, 96);
+  ASSERT_EQ(height, 96);
+  const std::string written = "materials_style_preview.png";
+  ASSERT_TRUE(testpng::WritePng(written, pixels, width, height));
+  const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/materials/style_preview.png";
+  const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
+  if (update && update[0] == '1') {
+    std::filesystem::create_directories(std::string(KELVQ_TEST_DATA_DIR) + "/materials");
+    ASSERT_TRUE(testpng::WritePng(golden, pixels, width, height));
+  }
+  int gw = 0, gh = 0;
+  const std::vector<std::uint32_t> expected = testpng::ReadPng(golden, &gw, &gh);
+  ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the render is in " << written;
+  ASSERT_EQ(gw, width);
+  ASSERT_EQ(gh, height);
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    int worst = 0;
+    for (int shift : {0, 8, 16})
+      worst = std::max(worst, std::abs(static_cast<int>((pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((expected[i] >> shift) & 0xFF)));
+    if (worst > 2) ++differ;
+  }
+  EXPECT_LE(differ, pixels.size() / 200) << "see " << written;
 }
 
 }  // namespace
