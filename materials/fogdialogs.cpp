@@ -370,12 +370,7 @@ win32::INT_PTR FogDialogProc(win32::HWND dialog, win32::UINT message, win32::WPA
         if (EditShaderColor()) InvalidateDialogItem(dialog, item);
         return win32::TRUE;
       }
-      if (code != win32::EN_SETFOCUS || item == s.currentField) return win32::TRUE;
-      if (CheckFogField(dialog, s.currentField) != 0) {
-        SelIText(dialog, s.currentField, 0, 32767);
-        return win32::TRUE;
-      }
-      s.currentField = item;
+      if (code == win32::EN_SETFOCUS) MoveToDialogField(dialog, &s.currentField, item, CheckFogField);
       return win32::TRUE;
     }
     default:

@@ -778,12 +778,7 @@ win32::INT_PTR ImageDialogCore(win32::HWND dialog, win32::UINT message, win32::W
         case kImageCountV:
         case kImageScale:
         case kImageAmplitude:
-          if (code != win32::EN_SETFOCUS || item == s.currentField) return win32::TRUE;
-          if (CheckImageDialogField(dialog, s.currentField) != 0) {
-            SelIText(dialog, s.currentField, 0, 32767);
-            return win32::TRUE;
-          }
-          s.currentField = item;
+          if (code == win32::EN_SETFOCUS) MoveToDialogField(dialog, &s.currentField, item, CheckImageDialogField);
           return win32::TRUE;
         default:
           return win32::TRUE;

@@ -308,6 +308,17 @@ std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int
   return 1;
 }
 
+bool MoveToDialogField(DialogPtr dialog, std::int16_t* current, std::int16_t item,
+                       std::int16_t (*check)(DialogPtr dialog, std::int16_t item)) {
+  if (item == *current) return false;
+  if (check(dialog, *current) != 0) {
+    SelIText(dialog, *current, 0, 32767);
+    return false;
+  }
+  *current = item;
+  return true;
+}
+
 Rect ShaderDialogItemBox(DialogPtr dialog, std::int16_t item) {
   std::int16_t kind = 0;
   ItemHandle handle{};

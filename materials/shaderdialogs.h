@@ -27,6 +27,11 @@ Rect ResizeShaderDialogItem(DialogPtr dialog, std::int16_t item, std::int16_t wi
 std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int16_t* item,
                                   void (*decorate)(DialogPtr dialog));
 
+// A field taking the focus becomes current once the current field passes its
+// check (0 accepted); a refusal selects the current field again. True when moved.
+bool MoveToDialogField(DialogPtr dialog, std::int16_t* current, std::int16_t item,
+                       std::int16_t (*check)(DialogPtr dialog, std::int16_t item));
+
 // ---- Surface Style Parameters ----
 
 // The style the Surface Style Parameters dialog edits, null when it is not open.

@@ -30,6 +30,7 @@
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "testpaths.h"
+#include "tests/render/world_pixels.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -690,23 +691,6 @@ TEST_F(ShaderDialogsTest, ImageMapsLoadCropAndCheckTheirFields) {
   EXPECT_EQ(RunLayer(bump, 3, Style()), 1);
 }
 
-std::vector<std::uint32_t> ShaderTestWorldPixels(GWorldPtr world, int* width, int* height) {
-  Rect r{};
-  GetPortRect(&r, world);
-  *width = r.right - r.left;
-  *height = r.bottom - r.top;
-  std::uint8_t* pixels = nullptr;
-  std::int32_t rowBytes = 0;
-  std::vector<std::uint32_t> out;
-  if (!DIBSectionWorldPixels(world, &pixels, &rowBytes)) return out;
-  for (int y = 0; y < *height; ++y)
-    for (int x = 0; x < *width; ++x) {
-      const std::uint8_t* p = pixels + y * rowBytes + x * 3;
-      out.push_back((p[2] << 16) | (p[1] << 8) | p[0]);
-    }
-  return out;
-}
-
 // A style edited through the dialogs (wrapped image, plastic, wrapped grid
 // transparency, brick bumps) as its 96 x 96 preview shows it.
 TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {
@@ -728,7 +712,7 @@ TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {
   user.Add(8010, [&](win32::HWND d) {
     EXPECT_FALSE(gPreviewPass.stale & 1);
     ASSERT_GE(gPreviewWorldTop, 0);
-    pixels = ShaderTestWorldPixels(gPreviewWorlds[gPreviewWorldTop], &width, &height);
+    pixels = WorldPixelsOf(gPreviewWorlds[gPreviewWorldTop], &width, &height);
     Press(d, ok);
   });
   EXPECT_EQ(Run(user, 8010), 1);
@@ -747,15 +731,7 @@ TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {
   ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the render is in " << written;
   ASSERT_EQ(gw, width);
   ASSERT_EQ(gh, height);
-  std::size_t differ = 0;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    int worst = 0;
-    for (int shift : {0, 8, 16})
-      worst = std::max(worst, std::abs(static_cast<int>((pixels[i] >> shift) & 0xFF) -
-                                       static_cast<int>((expected[i] >> shift) & 0xFF)));
-    if (worst > 2) ++differ;
-  }
-  EXPECT_LE(differ, pixels.size() / 200) << "see " << written;
+  EXPECT_LE(testpng::CountDifferentPixels(pixels, expected, 2), pixels.size() / 200) << "see " << written;
 }
 
 }  // namespace
