@@ -107,6 +107,7 @@ void DropStyle(NamedList* list, std::int16_t index) {
 }
 
 void FinishSurfaceStyles(DialogPtr d, std::int16_t item, std::int32_t result) {
+  gSurfaceStylesDialogOpen = 0;
   if (gStylesEdit.backup) DisposeSurfaceStyleList(&gStylesEdit.backup);
   SetDialogResult(FindDialogLevel(d), result);
   gStylesEdit.slot = -1;
@@ -191,6 +192,7 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
       }
       gStylesEdit = StylesEdit{};
       gStylesEdit.slot = slot;
+      gSurfaceStylesDialogOpen = 1;
       WindowRecord& w = StylesWindow();
       if (CreateSurfaceStyleList(&gStylesEdit.backup) != 0 || CopyNamedList(w.surfaceStyles, gStylesEdit.backup) != 0) {
         FinishSurfaceStyles(dialog, cancel, 0);

@@ -1,6 +1,9 @@
 #include "render/dialogprocs.h"
 
+#include "materials/shaderdialogs.h"
+#include "materials/shaderfamily.h"
 #include "materials/stylelistdialogs.h"
+#include "render/kernelstart.h"
 #include "render/lightdialogs.h"
 #include "render/optionsdialogs.h"
 
@@ -40,7 +43,33 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
       p = LumenFieldOptionsDialogProc;
       f = LumenFieldOptionsFilter;
       break;
+    case 8010:
+      p = StyleDialogProc;
+      f = StyleDialogFilter;
+      break;
+    case 8041:
+    case 8042:
+      p = FogDialogProc;
+      f = FogDialogFilter;
+      break;
+    case 8001:
+    case 8002:
+    case 8028:
+    case 8069:
+    case 8082:
+      p = ImageDialogProc;
+      f = ImageDialogFilter;
+      break;
+    case 8068:
+      p = ImageDialogCore;
+      f = ImageDialogFilter;
+      break;
     default:
+      if (FindShaderFamilyMember(id)) {
+        ResetShaderDialogState();
+        p = ShaderDialogProc;
+        f = ShaderDialogFilter;
+      }
       break;
   }
   if (procedure) *procedure = p;

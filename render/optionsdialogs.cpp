@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "files/stringlists.h"
+#include "materials/shaderdialogs.h"
+#include "materials/shaderlayer.h"
+#include "materials/stylepreviews.h"
 #include "materials/textures.h"
+#include "toolbox/pens.h"
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/rendersettings.h"
@@ -424,8 +428,17 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         case kLumenShowEstimate: toggle(e.flags, kEnvironmentShowEstimate); break;
         case kLumenRaytrace: RunDialog(8045); break;
         case kLumenEnvironmentOptions:
-          // Cubic image environments edit their six faces; the other shader dialogs are not built yet.
-          if (r.reflectionMode == 1 && e.environment.kind == 3) RunDialog(8007);
+          // Cubic image environments edit their six faces.
+          if (r.reflectionMode == 1 && e.environment.kind == 3)
+            RunDialog(8007);
+          else
+            RunShaderLayerDialog(gLumenEdit.slot, nullptr, 7);
+          break;
+        case kLumenDepthOptions:
+          RunShaderLayerDialog(gLumenEdit.slot, nullptr, 4);
+          break;
+        case kLumenBackgroundOptions:
+          RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5);
           break;
         case kLumenSmoothing: RunDialog(8048); break;
         case kLumenResolution:
@@ -805,10 +818,12 @@ win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message
       } else if (item >= kFirstCubeFace && item < kFirstCubeFace + 6) {
         const std::int16_t face = static_cast<std::int16_t>(item - kFirstCubeFace);
         gEditedImageMapReference = e.cubeFaces[face];
+        gEditedImageFaceScale = &e.faceIntensities[face];
         std::int16_t answer = 0;
         if (ResolveImageFile(e.cubeFaces[face], kMapEnvironment) == 0)
           answer = static_cast<std::int16_t>(RunDialog(kCubeImageOptionsDialog));
         gEditedImageMapReference = nullptr;
+        gEditedImageFaceScale = nullptr;
         ApplyCubeFaceChoice(dialog, face, answer);
       }
       return win32::TRUE;
@@ -826,4 +841,65 @@ std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::in
       DrawDialogTitleRule(d);
     });
   return 0;
+}
+
+std::int32_t RunShaderLayerDialog(std::int16_t window, SurfaceStyle* style, std::int16_t kind) {
+  ShaderLayer* layer = nullptr;
+  if (kind >= 0 && kind <= 3) {
+    if (!style) return 0;
+    ShaderLayer* layers[4] = {&style->colour, &style->reflectance, &style->transparency, &style->displacement};
+    layer = layers[kind];
+  } else if (gWindowRecords && window >= 0 && window < gWindowSlotCount) {
+    if (kind == 4) layer = &gWindowRecords[window].renderSettings.depthEffect;
+    EnvironmentSettings* e = WindowEnvironment(window);
+    if (kind == 5 && e) layer = &e->background;
+    if (kind == 7 && e) layer = &e->environment;
+  }
+  if (!layer) return 0;
+  ShaderTableEntry* entry = nullptr;
+  if (GetShaderEntry(layer->component, layer->kind, &entry) < 0 || !entry) return 0;
+  ShaderLayer* previous = gEditedShaderLayer;
+  gEditedShaderLayer = layer;
+  std::int32_t result = 0;
+  DialogProcPtr plainColour = EditShaderColor;
+  if (entry->dialogId < 0) {
+    if (entry->dialogProc == plainColour) {
+      gShaderColor = (layer->parameters);
+      result = EditShaderColor();
+    }
+  } else {
+    ResetShaderDialogState();
+    result = RunDialog(entry->dialogId);
+  }
+  if (result == 1) {
+    std::memcpy(entry->layers[1].parameters, layer->parameters, sizeof layer->parameters);
+    gPreviewPass.rebuild = 1;
+  }
+  gEditedShaderLayer = previous;
+  return result;
+}
+
+void DrawColourSwatch(DialogPtr dialog, const void* rgb, std::int16_t item, std::int16_t framed) {
+  if (!dialog || !rgb) return;
+  float colour[3];
+  std::memcpy(colour, rgb, sizeof colour);
+  Rect r{};
+  GetDialogItemRect(dialog, item, &r);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(dialog);
+  RGBColor c{};
+  c.red = static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535.0f);
+  c.green = static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535.0f);
+  c.blue = static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535.0f);
+  RGBForeColor(&c);
+  PaintRect(&r);
+  ForeColor(blackColor);
+  FrameRect(&r);
+  if (framed) {
+    Rect outer{static_cast<std::int16_t>(r.left - 2), static_cast<std::int16_t>(r.top - 2),
+               static_cast<std::int16_t>(r.right + 2), static_cast<std::int16_t>(r.bottom + 2)};
+    FrameRect(&outer);
+  }
+  SetPort(saved);
 }

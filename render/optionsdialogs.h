@@ -46,3 +46,13 @@ std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::in
 void ApplyCubeFaceChoice(DialogPtr dialog, std::int16_t face, std::int16_t answer);
 // The cube-face reference the image options dialog edits; null outside it.
 extern std::uint8_t* gEditedImageMapReference;
+
+struct SurfaceStyle;
+// Runs the parameter dialog of one layer: kind 0-3 the style's colour, reflectance,
+// transparency or displacement layer, 4 the window's depth effect, 5 the background,
+// 7 the environment. Plain colours go to the colour picker. An accepted layer is
+// remembered in its shader's table entry and the style previews are rebuilt.
+// The dialog's result (1 accepted), 0 when there is nothing to edit.
+std::int32_t RunShaderLayerDialog(std::int16_t window, SurfaceStyle* style, std::int16_t kind);
+// Fills an item with a colour of three 0..1 reals and frames it (framed: a second outline).
+void DrawColourSwatch(DialogPtr dialog, const void* rgb, std::int16_t item, std::int16_t framed);

@@ -237,16 +237,28 @@ std::int16_t FindDialogLevel(WindowPtr window) {
 }
 
 std::int16_t DeliverDialogUpdate(WindowPtr window) {
+  // A filter that hands another window's update back here must not get it again:
+  // levels already delivering are skipped, and a dialog's own window goes to its own
+  // level alone.
+  static std::uint16_t delivering = 0;
+  std::int16_t own = -1;
+  for (std::int16_t level = 0; level <= gDialogDepth && level < kDialogLevels; ++level)
+    if (gDialogWindows[level] == window && gDialogLevels[level].filterProc) own = level;
   std::int16_t delivered = 0;
   std::int32_t refCon = GetWRefCon(window);
   for (std::int16_t level = 0; level <= gDialogDepth && level < kDialogLevels; ++level) {
     WindowPtr dialog = gDialogWindows[level];
     if (!dialog || !gDialogLevels[level].filterProc || GetWRefCon(dialog) != refCon) continue;
+    if (own >= 0 && level != own) continue;
+    const auto bit = static_cast<std::uint16_t>(1u << level);
+    if (delivering & bit) continue;
     EventRecord event{};
     event.what = updateEvt;
     event.message = reinterpret_cast<std::intptr_t>(window);
     std::int16_t item = -1;
+    delivering |= bit;
     gDialogLevels[level].filterProc(dialog, &event, &item);
+    delivering &= static_cast<std::uint16_t>(~bit);
     delivered = 1;
   }
   return delivered;

@@ -536,8 +536,8 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
       {"stop and keep the image", TestHook, 2, 5, 10, 0, true, 1, 10, 2, 0},
       {"stop during shadows", TestHook, 2, 5, 10, 1, true, 1, 10, 2, 1},
       {"no item, no answer", TestHook, 1, -1, 10, 0, true, 0, 10, 0, 0},
-      {"OK late in a style pass", StyleDialogItem, 2, 1, 49, 0, true, 0, 49, 3, 0},
-      {"OK at row 48 stops", StyleDialogItem, 2, 1, 48, 0, true, 1, 48, 2, 0},
+      {"OK late in a style pass", StyleDialogItem, 1, 1, 49, 0, true, 0, 49, 3, 0},
+      {"OK at row 48 stops", StyleDialogItem, 1, 1, 48, 0, true, 1, -2, 1, 0},
   };
   std::vector<std::string> failures;
   SetDialogDispatchHook(PollDialogProcs);
@@ -560,7 +560,6 @@ TEST_F(DriversTest, ThePreviewPollRunsOneDialogStepAndAsksTheHook) {
       gPreviewPollHook = c.hook;
       gPreviewDialogFilter = PreviewFilter;
       gPreviewInterrupt = 0;
-      gStyleDialogItemAnswer = c.answer;
       gHookAnswer = c.answer;
       gFilterItem = c.item;
       gPreviewStopRow = c.stopRow;

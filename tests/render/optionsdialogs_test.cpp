@@ -355,8 +355,9 @@ TEST_F(StyleListDialogTest, CancelGivesTheStylesAndColoursBack) {
   });
   script.Add(8003, [&](win32::HWND d) {
     EXPECT_EQ(Names().size(), before.size() + 1);
-    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: the parameters dialog cancels
+    win32::PostMessageA(d, win32::WM_COMMAND, 4, 0);  // New...: the parameters dialog is cancelled
   });
+  script.Add(8010, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   script.Add(8003, [&](win32::HWND d) {
     EXPECT_EQ(Names().size(), before.size() + 1);
     Styles()->currentItem = NamedItemAtPosition(Styles(), 0);

@@ -1,5 +1,7 @@
 #include "render_fixture.h"
 
+#include "tests/render/world_pixels.h"
+
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/displaydriver.h"
@@ -49,18 +51,5 @@ void RenderTest::TearDown() {
 }
 
 std::vector<std::uint32_t> WorldPixels(WindowPtr world, int* width, int* height) {
-  Rect r{};
-  GetPortRect(&r, world);
-  *width = r.right - r.left;
-  *height = r.bottom - r.top;
-  std::uint8_t* pixels = nullptr;
-  std::int32_t rowBytes = 0;
-  std::vector<std::uint32_t> out;
-  if (!DIBSectionWorldPixels(world, &pixels, &rowBytes)) return out;
-  for (int y = 0; y < *height; ++y)
-    for (int x = 0; x < *width; ++x) {
-      const std::uint8_t* p = pixels + y * rowBytes + x * 3;
-      out.push_back((p[2] << 16) | (p[1] << 8) | p[0]);
-    }
-  return out;
+  return WorldPixelsOf(world, width, height);
 }

@@ -449,14 +449,7 @@ class RenderSceneTest : public RenderTest {
     ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the render is in " << written;
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      int worst = 0;
-      for (int shift : {0, 8, 16})
-        worst = std::max(worst, std::abs(static_cast<int>((pixels[i] >> shift) & 0xFF) -
-                                         static_cast<int>((expected[i] >> shift) & 0xFF)));
-      if (worst > 2) ++differ;
-    }
+    const std::size_t differ = testpng::CountDifferentPixels(pixels, expected, 2);
     EXPECT_LE(differ, pixels.size() / 200) << name << ": see " << written;
   }
 };

@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -69,6 +70,21 @@ inline std::vector<std::uint32_t> ReadPng(const std::string& path, int* width, i
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return pixels;
+}
+
+// The pixels whose red, green or blue differ by more than tolerance.
+inline std::size_t CountDifferentPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                                        int tolerance) {
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) {
+      const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+      worst = std::max(worst, d < 0 ? -d : d);
+    }
+    if (worst > tolerance) ++differ;
+  }
+  return differ;
 }
 
 }  // namespace testpng
