@@ -29,7 +29,6 @@
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
 
-TextureMapping gTextureMapOptions{};
 TextureMapping* gCurrentMapping = nullptr;
 std::int32_t gParametricGridResets = 0;
 
@@ -136,6 +135,13 @@ std::int32_t gInstanceSpaceDepth = 0;
 std::int32_t gInstanceMemberKey = -1;
 
 }  // namespace
+
+// The defaults from the start, before the render start-up sets them again.
+TextureMapping gTextureMapOptions = [] {
+  TextureMapping m;
+  InitTextureMapping(&m);
+  return m;
+}();
 
 double DefaultMappingSize() {
   const WindowRecord* w = MappingCurrentWindow();

@@ -13,7 +13,6 @@
 #include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "text/plaintext.h"
-#include "tools/generate/triangulatecore.h"
 
 std::vector<ModelPoint> gMappingPointBuffer;
 
@@ -182,27 +181,20 @@ void FaceMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int32
     });
     return;
   }
-  const std::int32_t outline = o->faces[face].firstOutline;
-  const std::int32_t first = outline >= 0 && outline <= o->lastOutline ? o->outlines[outline].firstSegment : -1;
-  bool onAxis = false;
+  // The angles unwrapped along the outline: each within half a turn of the one before,
+  // so a face across the seam keeps one unbroken range. The turn the walk makes back
+  // to its start is the outline's winding about the axis: a face around the axis, or
+  // touching it, spans the whole circle.
+  bool onAxis = false, started = false;
+  double first = 0, previous = 0;
   FitWalkOutline(o, face, [&](const ModelPoint& p) {
     if (std::fabs(p.x) < 1e-6 && std::fabs(p.y) < 1e-6) onAxis = true;
-  });
-  if (onAxis || (first >= 0 && PointInOutline2D(o->segments, o->points, first, 0, 0))) {
-    *min = 0;
-    *max = kFitTwoPi;
-    *status = 2;
-    return;
-  }
-  // The angles unwrapped along the outline: each within half a turn of the one before,
-  // so a face across the seam keeps one unbroken range.
-  bool started = false;
-  double previous = 0;
-  FitWalkOutline(o, face, [&](const ModelPoint& p) {
     double a = FitAngle(p.x, p.y);
     if (started) {
       while (a - previous > kFitPi) a -= kFitTwoPi;
       while (previous - a > kFitPi) a += kFitTwoPi;
+    } else {
+      first = a;
     }
     started = true;
     previous = a;
@@ -210,7 +202,10 @@ void FaceMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int32
     *max = std::max(*max, a);
   });
   if (!started) return;
-  if (*max - *min >= kFitTwoPi) {
+  double back = first - previous;
+  while (back > kFitPi) back -= kFitTwoPi;
+  while (back <= -kFitPi) back += kFitTwoPi;
+  if (onAxis || std::fabs(previous + back - first) > kFitPi || *max - *min >= kFitTwoPi) {
     *min = 0;
     *max = kFitTwoPi;
     *status = 2;
@@ -224,7 +219,17 @@ void ObjectMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int
   const bool angular = FitAngular(m, which);
   double lo = kFitHuge, hi = -kFitHuge;
   bool any = false;
-  std::vector<std::pair<double, double>> arcs;
+  // Reused from call to call, as the point buffer is.
+  static std::vector<std::pair<double, double>> arcs;
+  arcs.clear();
+  if (angular && o && o->lastFace >= 0) {
+    try {
+      arcs.reserve(static_cast<std::size_t>(o->lastFace + 1));
+    } catch (const std::bad_alloc&) {
+      *min = *max = 0;
+      return;
+    }
+  }
   for (std::int32_t f = 0; o && f <= o->lastFace; ++f) {
     if (!FitFaceCounted(o, f)) continue;
     double a, b;
@@ -242,12 +247,7 @@ void ObjectMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int
       *max = kFitTwoPi;
       return;
     }
-    try {
-      arcs.emplace_back(a, b);
-    } catch (const std::bad_alloc&) {
-      *min = *max = 0;
-      return;
-    }
+    arcs.emplace_back(a, b);
   }
   if (!any) {
     *min = *max = 0;

@@ -176,7 +176,9 @@ TEST_F(MappingTest, MappingsFollowTheirObjectsTransformations) {
     EXPECT_NEAR(after.vSize, c.v, 1e-5);
     EXPECT_NEAR(after.solidSize, c.solid, 1e-5);
     for (int i = 0; i < 3; ++i) {
-      if (!std::isnan(c.origin[i])) EXPECT_NEAR(after.origin[i], c.origin[i], 1e-6) << i;
+      if (!std::isnan(c.origin[i])) {
+        EXPECT_NEAR(after.origin[i], c.origin[i], 1e-6) << i;
+      }
     }
     if (!std::isnan(c.rotationZ)) {
       EXPECT_NEAR(after.rotation[2], c.rotationZ, 1e-6);
@@ -324,6 +326,8 @@ TEST_F(MappingTest, AngularRangesHandleTheSeam) {
          return f;
        }(), 0, 360},
       {"touching arcs", Mantle(100, 250, 5), 100, 250},
+      {"a cap around the axis", {{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}}, 0, 360},
+      {"a cap off the axis", {{{2, -1, 0}, {2, 1, 0}, {4, 1, 0}, {4, -1, 0}}}, -26.565051177077990, 26.565051177077990},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,7 +338,7 @@ TEST_F(MappingTest, AngularRangesHandleTheSeam) {
     EXPECT_NEAR(hi - lo, (c.max - c.min) * kMapTestPi / 180, 1e-9);
     if (c.max - c.min < 360) {
       double start = std::fmod(lo * 180 / kMapTestPi + 720, 360.0);
-      EXPECT_NEAR(start, c.min, 1e-6);
+      EXPECT_NEAR(start, std::fmod(c.min + 360, 360.0), 1e-6);
     }
   }
   // One face from 170 to -170 degrees spans 170 to 190.
