@@ -1,13 +1,19 @@
 // Decals: the record an object's DCAL attribute unpacks into (a mapping's fields
-// in doubles, the repeats and the surface style index) and the list of an
-// object's decals. The decal blocks of texture-space entries are in their least
-// form until the decal records and the Decal tool land: no blocks are made yet,
-// so freeing only releases an entry's array.
+// in doubles, the repeats and the surface style index), the list of an object's
+// decals, the kernel's view of a decal and the decal blocks that carry an
+// object's decals into its texture spaces, grouped by face set; the upkeep of
+// decals when their object is transformed, and the Decal tool.
 #pragma once
 
 #include <cstdint>
 
+#include <vector>
+
+#include "kernel/kernel.h"
 #include "materials/mapping.h"
+
+struct ObjectRecord;
+struct Matrix4;
 
 struct TextureSpaceEntry;
 
@@ -74,4 +80,54 @@ constexpr std::uint32_t kDecalHasDisplacement = 0x400000;
 constexpr std::uint32_t kDecalVisible = 0x800000;
 constexpr std::uint32_t kDecalTransparencyFilters = 0x1000000;
 
+// Flags of a DecalRecord besides the channel bits above.
+constexpr std::uint32_t kDecalCentreAcross = 0x4;
+constexpr std::uint32_t kDecalCentreUp = 0x8;
+constexpr std::uint32_t kDecalScaleWithObject = 0x80;
+constexpr std::uint32_t kDecalFlip = 0x1000;
+constexpr std::uint32_t kDecalLimited = 0x10000;
+
+// The decals of one face set in one texture space: its own space (built from the
+// entry's mapping), the decals it serves (-1 all) and their kernel records.
+struct DecalBlock {
+  LiTextureSpace* space;
+  std::int32_t mask;
+  std::int32_t count;
+  KernelDecal decals[kMaxDecals];
+  std::int32_t handle;  // the kernel's id of the decals array, 0 none
+};
+
+// The decal editor's state, shared with the Decals dialog.
+extern DecalList gEditDecals;
+extern std::vector<std::int32_t> gDecalFaceMasks;  // per face: the decals applied to it
+extern std::int16_t gCurrentDecal;
+
+void InitDecalRecord(DecalRecord* decal);
+// The decal's placement as a texture mapping, and back.
+void DecalAsMapping(const DecalRecord& decal, TextureMapping* mapping);
+void StoreDecalPlacement(const TextureMapping& mapping, DecalRecord* decal);
+void ClearKernelDecal(KernelDecal* decal);
+void FreeKernelDecal(KernelDecal* decal);
+void BuildKernelDecal(std::int16_t window, const ObjectRecord* object, const DecalRecord* decal, KernelDecal* kd);
+// 0, or -1 after the memory alert.
+std::int16_t AddDecalBlock(std::int16_t window, const ObjectRecord* object, const DecalList* decals,
+                           TextureSpaceEntry* entry, std::int32_t mask, const TextureMapping* mapping);
+// Builds the blocks of every entry of the object (key) and instance key; -1 when the
+// object has no decals or no mapping, or memory ran out.
+std::int16_t AttachDecalsToTextureSpaces(std::int16_t window, TextureSpaceEntry* entries, std::int32_t count,
+                                         const ObjectRecord* object, std::int32_t key, std::int32_t instanceKey,
+                                         const std::int32_t* faceMasks, const DecalList* list);
 void FreeDecalBlocks(TextureSpaceEntry* entries, std::int32_t count);
+// The decals of the object's list (count) a face shows: the complement of its FDCL.
+std::int32_t DecalSetOfFace(const ObjectRecord* object, std::int32_t face, std::int16_t count);
+// The entry's block serving exactly this set of decals, or null.
+const DecalBlock* FindDecalBlock(const TextureSpaceEntry& entry, std::int32_t mask);
+// box: min x, y, z, max x, y, z; matrix: world to the decal's frame.
+void FitDecalTilesToObject(DecalRecord* decal, const double box[6], const Matrix4* matrix);
+// Moves and turns every non-parametric decal; 1 when one of them scales with the object.
+std::int16_t TransformObjectDecals(ObjectRecord* object, const Matrix4* matrix);
+std::int16_t ScaleDecalsWithObject(std::int16_t window, ObjectRecord* object, const double scale[3], bool all,
+                                   bool uniform);
+// 0, or -1 after the memory alert.
+std::int16_t LoadDecalsForEditing(const ObjectRecord* object);
+void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v);

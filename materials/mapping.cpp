@@ -1,13 +1,528 @@
 #include "materials/mapping.h"
 
-#include "shell/leastcalls.h"
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
 
-TextureMapping gTextureMapOptions{};
+#include "kernel/shading.h"
+#include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/tilefitting.h"
+#include "model/attributes.h"
+#include "model/matrix.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "render/errorlatch.h"
+#include "render/facepolygons.h"
+#include "render/modelgeometry.h"
+#include "render/rendersettings.h"
+#include "render/scenecache.h"
+#include "shell/leastcalls.h"
+#include "materials/mappingtools.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/instancewalk.h"
+#include "toolbox/memory.h"
+#include "tools/edit/splinepatch.h"
+#include "ui/busy.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+#include "views/viewstate.h"
+
+TextureMapping* gCurrentMapping = nullptr;
 std::int32_t gParametricGridResets = 0;
-std::int32_t gTextureTransforms = 0;
+
+namespace {
+
+constexpr double kMappingTwoPi = 6.283185307179586;
+constexpr double kMappingInverseTwoPi = 0.15915494309189535;
+constexpr double kMappingInversePi = 0.3183098861837907;
+constexpr std::int32_t kSpaceTableChunk = 50;
+constexpr char kObjectMappingName[] = "Object";
+
+const WindowRecord* MappingCurrentWindow() {
+  if (!gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return nullptr;
+  const WindowRecord& w = gWindowRecords[gCurrentWindow];
+  return w.kind == kModelWindowKind ? &w : nullptr;
+}
+
+void SetSpaceFloat(LiTextureSpace* space, const char* name, double value) {
+  const float f = static_cast<float>(value);
+  LiSetTextureSpaceParameter(space, name, &f);
+}
+
+void SetSpacePoint(LiTextureSpace* space, const char* name, const double v[3]) {
+  const float f[3] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+  LiSetTextureSpaceParameter(space, name, f);
+}
+
+void SetSpaceInteger(LiTextureSpace* space, const char* name, std::int32_t value) {
+  LiSetTextureSpaceParameter(space, name, &value);
+}
+
+bool MappingNumberSound(double v) { return !std::isnan(v) && v > -1e64 && v < 1e64; }
+
+// 1/x, or 1 when x is too small to divide by.
+double MappingReciprocal(double x) { return std::fabs(x) < 1e-9 ? 1.0 : 1.0 / x; }
+
+RenderSceneCache* MappingSpaceCache(std::int16_t window) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return nullptr;
+  return WindowRenderSceneCache(window);
+}
+
+bool GrowSpaceTable(RenderSceneCache* c) {
+  const std::int32_t capacity = c->textureSpacesCapacity + kSpaceTableChunk;
+  auto* grown = reinterpret_cast<TextureSpaceEntry*>(NewPtrClear(sizeof(TextureSpaceEntry) * capacity));
+  if (!grown) return false;
+  if (c->textureSpaces) {
+    std::memcpy(grown, c->textureSpaces, sizeof(TextureSpaceEntry) * c->textureSpacesCapacity);
+    DisposePtr(reinterpret_cast<Ptr>(c->textureSpaces));
+  }
+  for (std::int32_t i = c->textureSpacesCapacity; i < capacity; ++i)
+    grown[i] = TextureSpaceEntry{-1, -1, -1, nullptr, nullptr, 0, -1};
+  c->textureSpaces = grown;
+  c->textureSpacesCapacity = capacity;
+  return true;
+}
+
+void ReleaseSpaceEntry(TextureSpaceEntry& e) {
+  FreeDecalBlocks(&e, 1);
+  if (e.space) LiDeleteTextureSpace(e.space);
+  e.space = nullptr;
+  e.object = -1;
+  e.decalLast = -1;
+}
+
+// The entry whose face is this face, or a face whose mapping has the given name.
+bool SpaceEntryMatches(const TextureSpaceEntry& e, std::int32_t face, const ObjectRecord* object, const char* name) {
+  if (e.face == face) return true;
+  if (!name || e.face < 0 || !object || e.face > object->lastFace) return false;
+  TextureMapping m;
+  return GetTextureMapping(object, object->faces[e.face].ring, &m) == 0 &&
+         std::strncmp(m.name, name, kMappingNameSize) == 0;
+}
+
+std::int16_t LatchCode() { return RenderErrorLatch(kLatchFatal, 0, 0) ? RenderErrorLatch(kLatchQuery, 0, 0) : 0; }
+
+bool InstanceUsesOwnColours(const ObjectRecord* o) { return o->symbol && (o->symbol->flags & kInstanceColorMask) != 0; }
+
+// What an instance member keeps while it is placed: its mappings and decals.
+struct MemberMappingSave {
+  bool hasObject = false;
+  TextureMapping object{};
+  bool hasDecals = false;
+  DecalList decals{};
+  std::vector<std::pair<std::int32_t, TextureMapping>> groups;
+};
+
+void SaveMemberMappings(const ObjectRecord* o, MemberMappingSave* s) {
+  s->hasObject = GetTextureMapping(o, o->ring, &s->object) == 0;
+  s->hasDecals = GetObjectDecals(o, o->ring, &s->decals) == 0;
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    TextureMapping m;
+    if (GetTextureMappingShareState(o, o->faces[f].ring) <= 1 && GetTextureMapping(o, o->faces[f].ring, &m) == 0)
+      s->groups.emplace_back(f, m);
+  }
+}
+
+void RestoreMemberMappings(ObjectRecord* o, const MemberMappingSave& s) {
+  if (s.hasObject) SetTextureMapping(o, &o->ring, &s.object, 0);
+  if (s.hasDecals) SetObjectDecals(o, &o->ring, &s.decals);
+  for (const auto& g : s.groups) SetTextureMapping(o, &o->faces[g.first].ring, &g.second, 0);
+}
+
+std::int32_t gInstanceSpaceDepth = 0;
+std::int32_t gInstanceMemberKey = -1;
+
+}  // namespace
+
+// The defaults from the start, before the render start-up sets them again.
+TextureMapping gTextureMapOptions = [] {
+  TextureMapping m;
+  InitTextureMapping(&m);
+  return m;
+}();
+
+double DefaultMappingSize() {
+  const WindowRecord* w = MappingCurrentWindow();
+  return w && w->unitFormat && w->unitFormat->unitType == kMetricUnits ? 25.0 : 12.0;
+}
 
 void InitTextureMapping(TextureMapping* mapping) {
-  if (mapping) *mapping = TextureMapping{};
+  if (!mapping) return;
+  *mapping = TextureMapping{};
+  mapping->flags = kMappingDefaultFlags;
+  std::strcpy(mapping->name, kObjectMappingName);
+  mapping->kind = kMappingCubic;
+  mapping->uSize = mapping->vSize = mapping->solidSize = DefaultMappingSize();
+  mapping->uTiles = mapping->vTiles = 1.0;
+}
+
+void CentreTextureMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping) {
+  if (mapping->kind == kMappingParametric) {
+    mapping->origin[0] = mapping->origin[1] = 0.5;
+    mapping->origin[2] = 0;
+    return;
+  }
+  double box[6];
+  ObjectBoundingBox(window, object, box);
+  for (int i = 0; i < 3; ++i) mapping->origin[i] = box[i] + (box[i + 3] - box[i]) * 0.5;
+}
+
+void ResetGroupMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping) {
+  CentreTextureMapping(window, object, mapping);
+  mapping->kind = kMappingCubic;
+}
+
+std::int16_t IsValidTextureMapping(const TextureMapping* m) {
+  if (!m || m->kind < 0 || m->kind > kMappingParametric) return 0;
+  // 0x10000 is a defined flag: every value up to the highest defined bit is kept.
+  if (static_cast<std::uint32_t>(m->flags) > static_cast<std::uint32_t>(kMappingFlagLimit)) return 0;
+  const void* end = std::memchr(m->name, 0, kMappingNameSize);
+  if (!end || end == m->name) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (!MappingNumberSound(m->origin[i]) || !MappingNumberSound(m->rotation[i])) return 0;
+  for (double v : {m->uSize, m->vSize, m->uTiles, m->vTiles})
+    if (!MappingNumberSound(v)) return 0;
+  return 1;
+}
+
+std::int16_t ValidateTextureMapping(const void* packed) {
+  if (!packed) return 0;
+  TextureMapping m;
+  UnpackTextureMapping(static_cast<const std::uint8_t*>(packed), &m);
+  return IsValidTextureMapping(&m);
+}
+
+void BuildMappingFrame(const TextureMapping* mapping, Matrix4* full, Matrix4* rotationOnly, bool invert) {
+  Matrix4 z, y, x, zy, r;
+  SetIdentityMatrix(&z);
+  SetIdentityMatrix(&y);
+  SetIdentityMatrix(&x);
+  SetPlaneRotation(&z, 0, 1, 1, -1, mapping->rotation[2]);
+  SetPlaneRotation(&y, 0, 2, -1, 1, mapping->rotation[1]);
+  SetPlaneRotation(&x, 1, 2, 1, -1, mapping->rotation[0]);
+  MultiplyMatrices(&z, &y, &zy);
+  MultiplyMatrices(&zy, &x, &r);
+  if (rotationOnly) {
+    if (invert)
+      InvertMatrix(&r, rotationOnly);
+    else
+      *rotationOnly = r;
+  }
+  if (full) {
+    Matrix4 f = r;
+    f.m[3][0] = mapping->origin[0];
+    f.m[3][1] = mapping->origin[1];
+    f.m[3][2] = mapping->origin[2];
+    if (invert)
+      InvertMatrix(&f, full);
+    else
+      *full = f;
+  }
+}
+
+void TransformMappingFrame(TextureMapping* mapping, const Matrix4* matrix) {
+  if (!mapping || mapping->kind == kMappingParametric) return;
+  Matrix4 frame, moved;
+  BuildMappingFrame(mapping, &frame, nullptr, false);
+  MultiplyMatrices(&frame, matrix, &moved);
+  ModelPoint origin{}, scales{}, angles{};
+  DecomposeMatrix(&moved, &origin, &scales, &angles);
+  mapping->origin[0] = origin.x, mapping->origin[1] = origin.y, mapping->origin[2] = origin.z;
+  mapping->rotation[0] = angles.x, mapping->rotation[1] = angles.y, mapping->rotation[2] = angles.z;
+}
+
+void CurrentMappingMatrix(Matrix4* out, bool invert) {
+  if (!gCurrentMapping) {
+    SetIdentityMatrix(out);
+    return;
+  }
+  BuildMappingFrame(gCurrentMapping, out, nullptr, invert);
+}
+
+void DropInvalidParametricMapping(ObjectRecord* object) {
+  TextureMapping m;
+  if (!object || GetTextureMapping(object, object->ring, &m) != 0 || m.kind != kMappingParametric) return;
+  if (IsUniformControlledMesh(object)) return;
+  SetTextureMapping(object, &object->ring, nullptr, 0);
+  MarkObjectChanged(&object->changeWord, 2, static_cast<std::int16_t>(0xFF00));
+}
+
+const char* MappingComponentName(std::int16_t kind) {
+  switch (kind) {
+    case kMappingCubic:
+      return "auto axis";
+    case kMappingCylindrical:
+      return "cylindrical2";
+    case kMappingSpherical:
+      return "spherical2";
+    case kMappingParametric:
+      return "uv2";
+    default:
+      return "arbitrary plane2";
+  }
+}
+
+LiTextureSpace* BuildTextureSpace(const TextureMapping* m, LiTextureSpace* space) {
+  const char* component = MappingComponentName(m->kind);
+  if (space && (!space->component || !space->component->name || std::strcmp(space->component->name, component) != 0)) {
+    LiDeleteTextureSpace(space);
+    space = nullptr;
+  }
+  if (!space) space = LiCreateTextureSpace(component);
+  if (!space) return nullptr;
+  double n[3] = {0, 0, 1}, x[3] = {1, 0, 0}, u[3] = {0, 1, 0};
+  double o[3] = {m->origin[0], m->origin[1], m->origin[2]};
+  if (m->kind != kMappingParametric) {
+    const WindowRecord* w = MappingCurrentWindow();
+    if (w && (w->projectionKind & 5)) {
+      RotateForObliqueNormals(w, n);
+      RotateForObliqueNormals(w, x);
+      RotateForObliqueNormals(w, u);
+      ModelPoint p{o[0], o[1], o[2]};
+      ProjectToView(gCurrentWindow, &p);
+      o[0] = p.x, o[1] = p.y, o[2] = p.z;
+    }
+    Matrix4 r;
+    BuildMappingFrame(m, nullptr, &r, false);
+    for (double* v : {n, x, u}) {
+      ModelPoint p{v[0], v[1], v[2]};
+      TransformPoint(&r, &p);
+      v[0] = p.x, v[1] = p.y, v[2] = p.z;
+    }
+  }
+  const double ox[3] = {o[0] + x[0], o[1] + x[1], o[2] + x[2]};
+  switch (m->kind) {
+    case kMappingFlat:
+      SetSpacePoint(space, "origin", o);
+      SetSpacePoint(space, "normal vector", n);
+      SetSpacePoint(space, "up vector", u);
+      SetSpaceFloat(space, "scale", m->uSize);
+      // A size too small to divide by keeps square tiles.
+      SetSpaceFloat(space, "aspect ratio", std::fabs(m->uSize) < 1e-9 ? 1.0 : m->vSize / m->uSize);
+      break;
+    case kMappingCubic:
+      SetSpacePoint(space, "origin", o);
+      SetSpacePoint(space, "normal vector", n);
+      SetSpacePoint(space, "up vector", u);
+      SetSpaceFloat(space, "scale s", m->uSize);
+      SetSpaceFloat(space, "scale t", m->vSize);
+      break;
+    case kMappingCylindrical:
+      SetSpacePoint(space, "centre point", o);
+      SetSpacePoint(space, "axis direction", n);
+      SetSpacePoint(space, "origin", ox);
+      SetSpaceFloat(space, "scale around axis", m->uSize * kMappingInverseTwoPi);
+      SetSpaceFloat(space, "scale along axis", m->vSize);
+      break;
+    case kMappingSpherical:
+      SetSpacePoint(space, "centre point", o);
+      SetSpacePoint(space, "axis direction", n);
+      SetSpacePoint(space, "origin", ox);
+      SetSpaceFloat(space, "latitude scale", m->uSize * kMappingInverseTwoPi);
+      SetSpaceFloat(space, "longitude scale", m->vSize * kMappingInversePi);
+      break;
+    case kMappingParametric:
+      SetSpaceFloat(space, "u scale", MappingReciprocal(m->uSize));
+      SetSpaceFloat(space, "v scale", MappingReciprocal(m->vSize));
+      break;
+    default:
+      break;
+  }
+  std::int32_t alignment = 0, mirror = 0;
+  if (m->flags & kMappingCentreAcross) alignment += 1;
+  if (m->flags & kMappingCentreUp) alignment += 2;
+  if (m->flags & kMappingFlip) alignment += 8;
+  if (m->flags & kMappingMirrorAcross) mirror += 1;
+  if (m->flags & kMappingMirrorUp) mirror += 2;
+  SetSpaceInteger(space, "alignment", alignment);
+  SetSpaceInteger(space, "mirror", mirror);
+  SetSpaceFloat(space, "solid size", m->solidSize);
+  return space;
+}
+
+void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space) {
+  if (!object || !mapping || !space) return;
+  std::int32_t spans[2] = {1, 1};
+  double starts[2] = {0, 0};
+  for (std::int16_t d = 0; d < 2; ++d) {
+    std::int16_t closed = 0;
+    std::int32_t count = 0, order = 0;
+    double* knots = nullptr;
+    double start = 0, end = 0;
+    if (GetControlledObjectSpline(object, d, &closed, &count, &order, &knots, &start, &end) == 0) {
+      // The spans of the parameter range.
+      spans[d] = count - order + 1;
+      if (spans[d] < 1) spans[d] = 1;
+      starts[d] = start;
+    }
+    if (knots) DisposePtr(reinterpret_cast<Ptr>(knots));
+  }
+  SetSpaceFloat(space, "u scale", spans[0] * MappingReciprocal(mapping->uSize));
+  SetSpaceFloat(space, "v scale", spans[1] * MappingReciprocal(mapping->vSize));
+  SetSpaceFloat(space, "u origin", mapping->origin[0] * spans[0] + starts[0]);
+  SetSpaceFloat(space, "v origin", mapping->origin[1] * spans[1] + starts[1]);
+}
+
+std::int16_t UpdateTextureSpaceEntry(std::int16_t window, std::int32_t index, std::int32_t face, std::int32_t key,
+                                     ObjectRecord* object, const TextureMapping* mapping) {
+  RenderSceneCache* c = MappingSpaceCache(window);
+  if (!c) {
+    RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+    return LatchCode();
+  }
+  std::int32_t free = -1;
+  TextureSpaceEntry* target = nullptr;
+  for (std::int32_t i = 0; c->textureSpaces && i <= c->textureSpacesLast; ++i) {
+    TextureSpaceEntry& e = c->textureSpaces[i];
+    if (e.object < 0) {
+      if (free < 0) free = i;
+      continue;
+    }
+    if (e.object != index) continue;
+    if (!mapping) {
+      ReleaseSpaceEntry(e);
+      if (free < 0) free = i;
+      continue;
+    }
+    if (e.instanceKey == key && SpaceEntryMatches(e, face, object, mapping->name)) {
+      target = &e;
+      break;
+    }
+  }
+  if (!mapping) return LatchCode();
+  if (!target) {
+    if (free < 0) {
+      if (c->textureSpacesLast + 1 >= c->textureSpacesCapacity && !GrowSpaceTable(c)) {
+        RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+        return LatchCode();
+      }
+      free = ++c->textureSpacesLast;
+    }
+    target = &c->textureSpaces[free];
+    *target = TextureSpaceEntry{index, face, key, nullptr, nullptr, 0, -1};
+  }
+  target->space = BuildTextureSpace(mapping, target->space);
+  if (!target->space) {
+    RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
+    return LatchCode();
+  }
+  if (mapping->kind == kMappingParametric && IsUniformControlledMesh(object))
+    SetParametricSpaceRange(object, mapping, target->space);
+  return LatchCode();
+}
+
+std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t index, std::int32_t key) {
+  TextureMapping m;
+  const bool own = GetTextureMapping(object, object->ring, &m) == 0;
+  if (own)
+    if (const std::int16_t r = UpdateTextureSpaceEntry(window, index, -1, key, object, &m)) return r;
+  for (std::int32_t f = 0; f <= object->lastFace; ++f) {
+    AttributeRing& ring = object->faces[f].ring;
+    if (GetTextureMappingShareState(object, ring) > 1 || GetTextureMapping(object, ring, &m) != 0) continue;
+    if (const std::int16_t r = UpdateTextureSpaceEntry(window, index, f, key, object, &m)) return r;
+    SetTextureMapping(object, &ring, &m, 0);
+  }
+  if (own) {
+    RenderSceneCache* c = MappingSpaceCache(window);
+    if (c && c->textureSpaces)
+      AttachDecalsToTextureSpaces(window, c->textureSpaces, c->textureSpacesLast + 1, object, index, key, nullptr,
+                                  nullptr);
+  }
+  return LatchCode();
+}
+
+std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* instance, std::int32_t index) {
+  if (gInstanceSpaceDepth++ == 0) gInstanceMemberKey = -1;
+  InstanceWalkOptions options;
+  options.load = 1;
+  options.transform = true;
+  std::int16_t result = 0;
+  WalkInstanceObjects(window, instance, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+    ++gInstanceMemberKey;
+    ObjectRecord* member = item.object;
+    MemberMappingSave saved;
+    SaveMemberMappings(member, &saved);
+    WindowRecord& w = gWindowRecords[window];
+    const std::int16_t plane = w.inputPlane;
+    w.inputPlane = 0;
+    TransformObjectTextureMappings(window, member, item.matrix, 0);
+    w.inputPlane = plane;
+    result = BuildObjectTextureSpaces(window, member, index, gInstanceMemberKey);
+    RestoreMemberMappings(member, saved);
+    return result;
+  });
+  --gInstanceSpaceDepth;
+  return result;
+}
+
+std::int16_t BuildRenderTextureSpaces(std::int16_t window) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  if (!w.project.lastObject) return 0;
+  const std::int16_t saved = gCurrentWindow;
+  gCurrentWindow = window;
+  std::int16_t result = 0;
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    if (UserAborted()) {
+      RenderErrorLatch(kLatchSet, kRenderStopped, 1);
+      result = kRenderStopped;
+      break;
+    }
+    ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o)) {
+      UpdateTextureSpaceEntry(window, i, -1, -1, &o, nullptr);
+      continue;
+    }
+    if (!ObjectTakesPart(w, o)) continue;
+    DropInvalidParametricMapping(&o);
+    if ((o.changeWord >> 8 & 0xFF) != 0) UpdateTextureSpaceEntry(window, i, -1, -1, &o, nullptr);
+    result = InstanceUsesOwnColours(&o) ? BuildInstanceTextureSpaces(window, &o, i)
+                                        : BuildObjectTextureSpaces(window, &o, i, -1);
+    if (result) break;
+  }
+  gCurrentWindow = saved;
+  return result ? result : LatchCode();
+}
+
+void FindTextureSpace(std::int16_t window, std::int32_t index, std::int32_t face, std::int32_t decalFace,
+                      std::int32_t key, const ObjectRecord* object, const char* groupName, LiTextureSpace** out) {
+  *out = nullptr;
+  const RenderSceneCache* c =
+      gWindowRecords && window >= 0 && window < gWindowSlotCount ? gWindowRecords[window].renderScene : nullptr;
+  if (!c || !c->textureSpaces) return;
+  DecalList list;
+  const bool decals = GetObjectDecals(object, object->ring, &list) == 0;
+  for (std::int32_t i = 0; i <= c->textureSpacesLast; ++i) {
+    const TextureSpaceEntry& e = c->textureSpaces[i];
+    if (e.object != index || e.instanceKey != key) continue;
+    if (!SpaceEntryMatches(e, face, object, groupName)) continue;
+    *out = e.space;
+    if (decals && e.decalBlocks) {
+      std::int32_t mask = -1;
+      if (decalFace >= 0) mask = DecalSetOfFace(object, decalFace, list.count);
+      if (const DecalBlock* b = FindDecalBlock(e, mask)) *out = b->space;
+    }
+    return;
+  }
+}
+
+LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t index, std::int32_t face, std::int32_t key,
+                                   const ObjectRecord* object) {
+  TextureMapping m;
+  if (!object || GetTextureMapping(object, object->ring, &m) != 0 || m.kind == kMappingParametric) return nullptr;
+  LiTextureSpace* space = nullptr;
+  if (face < 0 || face > object->lastFace) {
+    FindTextureSpace(window, index, -1, -1, key, object, m.name, &space);
+    return space;
+  }
+  TextureMapping g;
+  if (GetTextureMapping(object, object->faces[face].ring, &g) == 0)
+    FindTextureSpace(window, index, face, face, key, object, g.name, &space);
+  else
+    FindTextureSpace(window, index, -1, face, key, object, nullptr, &space);
+  return space;
 }
 
 std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord*) {
@@ -18,11 +533,5 @@ std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord*) {
 std::uint8_t TextureMapDialogItem(std::int16_t, std::int16_t) { return 0; }
 
 void TrackMapPreviewCursor(Point) {}
-
-void TransformTextureMappings(std::int16_t, std::int32_t, const Matrix4*, std::int16_t) { ++gTextureTransforms; }
-
-void ConsolidateTextureMappings(ObjectRecord*) {}
-
-std::int16_t ValidateTextureMapping(const void*) { return 1; }
 
 void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }

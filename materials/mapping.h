@@ -1,19 +1,21 @@
-// Texture mappings: the record the TXMP attribute unpacks into (doubles in memory).
-// The rest of this file (the option mapping, the parametric grid, the Texture Map
-// Controls dialog's preview hooks, the upkeep of mappings when objects move and the
-// texture display pointers) is in its least form until the texture mapping records,
-// the Texture Map tool and its dialogs land: the option mapping is cleared, grid
-// resets and mapping transforms are counted, every stored mapping passes the check,
-// consolidation leaves objects as they are, and the dialog's item handler asks a
-// preview to go on.
+// Texture mappings: the record the TXMP attribute unpacks into (doubles in memory),
+// its defaults and check, the frame its origin and rotations describe, and the road
+// to the rendering kernel: the texture space a mapping becomes and the window's
+// table of spaces for objects, texture groups and symbol members.
+// The rest (the parametric grid, the Texture Map Controls dialog's preview hooks and
+// the texture display pointers) is in its least form until the Texture Map Controls
+// and Texture Map Options dialogs with their previews land: grid resets are counted
+// and the dialog's item handler asks a preview to go on.
 #pragma once
 
 #include <cstdint>
 
+#include "kernel/kernel.h"
 #include "toolbox/quickdraw.h"
 
 struct ObjectRecord;
 struct Matrix4;
+struct TextureSpaceEntry;
 
 // Mapping kinds.
 constexpr std::int16_t kMappingFlat = 0;
@@ -22,9 +24,24 @@ constexpr std::int16_t kMappingCylindrical = 2;
 constexpr std::int16_t kMappingSpherical = 3;
 constexpr std::int16_t kMappingParametric = 4;
 
+// Flags of a mapping.
+constexpr std::int32_t kMappingStored = 0x2;
+constexpr std::int32_t kMappingCentreAcross = 0x4;
+constexpr std::int32_t kMappingCentreUp = 0x8;
+constexpr std::int32_t kMappingMirrorAcross = 0x10;
+constexpr std::int32_t kMappingMirrorUp = 0x20;
+constexpr std::int32_t kMappingLockSize = 0x40;
+constexpr std::int32_t kMappingScaleWithObject = 0x80;
+constexpr std::int32_t kMappingAcrossBySize = 0x100;
+constexpr std::int32_t kMappingUpBySize = 0x200;
+constexpr std::int32_t kMappingOriginAtCentre = 0x400;
+constexpr std::int32_t kMappingFlip = 0x1000;
 // Flags that mark a parametric mapping's origin as already in parameter space.
 constexpr std::int32_t kMappingParametricOrigin = 0x800;
 constexpr std::int32_t kMappingParametricKeep = 0x10000;
+constexpr std::int32_t kMappingDefaultFlags = 0xFC0;
+// Every defined flag: the highest is kMappingParametricKeep.
+constexpr std::int32_t kMappingFlagLimit = 0x1FFFF;
 
 constexpr int kMappingNameSize = 32;
 
@@ -39,20 +56,68 @@ struct TextureMapping {
   double solidSize;
 };
 
+// The Texture Map tool's option mapping (edited by the Texture Map Options dialog).
 extern TextureMapping gTextureMapOptions;
+// The working mapping the fitting routines, the Texture Map tool and the dialog use.
+extern TextureMapping* gCurrentMapping;
+
+// Defaults: cubic, flags 0xFC0, named "Object", sizes 25 (metric window) or 12.
 void InitTextureMapping(TextureMapping* mapping);
+// The tile size a new mapping or decal takes in the current window's units.
+double DefaultMappingSize();
+// Parametric: origin (0.5, 0.5); else the centre of the object's bounding box.
+void CentreTextureMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);
+void ResetGroupMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);
+// 1 valid, 0 not.
+std::int16_t IsValidTextureMapping(const TextureMapping* mapping);
+// Non-zero when a packed TXMP value (82 bytes) is sound.
+std::int16_t ValidateTextureMapping(const void* mapping);
+
+// The mapping's frame (rotations about z, y, x, then the origin), each written when given.
+void BuildMappingFrame(const TextureMapping* mapping, Matrix4* full, Matrix4* rotationOnly, bool invert);
+// frame := frame x matrix; origin and rotations taken back, scale dropped. Parametric: unchanged.
+void TransformMappingFrame(TextureMapping* mapping, const Matrix4* matrix);
+void CurrentMappingMatrix(Matrix4* out, bool invert);
+// A parametric object mapping on an object that is no uniform C-mesh is removed.
+void DropInvalidParametricMapping(ObjectRecord* object);
+
+// The kernel component of a kind ("arbitrary plane2" for a kind outside 0-4).
+const char* MappingComponentName(std::int16_t kind);
+// Creates (space null) or updates the kernel texture space of a mapping; the space,
+// null when it could not be made.
+LiTextureSpace* BuildTextureSpace(const TextureMapping* mapping, LiTextureSpace* space);
+void SetParametricSpaceRange(const ObjectRecord* object, const TextureMapping* mapping, LiTextureSpace* space);
+
+// The window's table of texture spaces (in its render scene cache). Each answers the
+// render error latch's code.
+std::int16_t UpdateTextureSpaceEntry(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
+                                     std::int32_t instanceKey, ObjectRecord* object, const TextureMapping* mapping);
+std::int16_t BuildObjectTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex,
+                                      std::int32_t instanceKey);
+std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* object, std::int32_t objectIndex);
+// 0, -1 out of memory, -999 the user aborted.
+std::int16_t BuildRenderTextureSpaces(std::int16_t window);
+// The texture space a primitive of the object takes, null when none.
+void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_t face, std::int32_t decalFace,
+                      std::int32_t instanceKey, const ObjectRecord* object, const char* groupName,
+                      LiTextureSpace** out);
+// For a primitive of a face (-1 the whole object) of a model object or an instance
+// member: its mapping's space, or null when the object has no usable mapping (the
+// caller then uses the surface style's space).
+LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
+                                   std::int32_t instanceKey, const ObjectRecord* object);
+
 // Mode 0 only resets the grid.
 std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object);
 extern std::int32_t gParametricGridResets;
 
 std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t unused);
 void TrackMapPreviewCursor(Point where);
-
-// Applies a matrix to the object's texture mappings and decals (counted here).
-void TransformTextureMappings(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t flag);
-extern std::int32_t gTextureTransforms;
-// Gives the object one shared texture mapping where its faces agree.
-void ConsolidateTextureMappings(ObjectRecord* object);
-// Non-zero when a packed TXMP value (82 bytes) is sound.
-std::int16_t ValidateTextureMapping(const void* mapping);
 void ResetTextureDrawPointers();
+
+// Applies a matrix to the object's texture mappings and decals (materials/mappingtools).
+void TransformTextureMappings(std::int16_t window, std::int32_t object, const Matrix4* matrix, std::int16_t scaleMode);
+// Counts the calls of TransformTextureMappings.
+extern std::int32_t gTextureTransforms;
+// Restores the rules that tie object and face mappings together (materials/mappingtools).
+void ConsolidateTextureMappings(ObjectRecord* object);

@@ -1,5 +1,7 @@
 #include "render/facepolygons.h"
 
+#include "materials/mapping.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -256,7 +258,8 @@ std::int16_t ComputeSmoothNormals(RenderGeometryWalk* walk, const ObjectRecord* 
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
 
-std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t, std::int32_t, const ObjectRecord* object,
+std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t objectIndex, std::int32_t member,
+                                     const ObjectRecord* object,
                                      const ObjectRecord* source, bool smoothed,
                                      const std::vector<std::int32_t>* faceMap) {
   const WindowRecord& w = gWindowRecords[walk->slot];
@@ -324,8 +327,11 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t, std
         LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
         ++walk->polygons;
         if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
-        if (lumen && walk->wantSpaces)
-          if (LiTextureSpace* space = SpaceForColour(w, colour)) LiSetPrimitiveTextureSpace(primitive, space);
+        if (lumen && walk->wantSpaces) {
+          LiTextureSpace* space = MappedSpaceForFace(walk->slot, objectIndex, d, member, object);
+          if (!space) space = SpaceForColour(w, colour);
+          if (space) LiSetPrimitiveTextureSpace(primitive, space);
+        }
       }
       walk->primitives.push_back(primitive);
       walk->primitiveFaces.push_back(d);
@@ -337,7 +343,8 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t, std
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
 
-std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t, std::int32_t, const ObjectRecord* object) {
+std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t objectIndex, std::int32_t member,
+                                   const ObjectRecord* object) {
   const WindowRecord& w = gWindowRecords[walk->slot];
   std::int16_t closed[2] = {0, 0};
   std::int32_t count[2] = {0, 0}, order[2] = {0, 0};
@@ -393,8 +400,11 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t, std::
     const bool twoSided =
         lumen ? WantsTwoSidedLumenField(w, true, UsesSeeThroughStyle(w, object)) : WantsTwoSidedShaded(w, true, object);
     if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
-    if (lumen && walk->wantSpaces)
-      if (LiTextureSpace* space = SpaceForColour(w, colour)) LiSetPrimitiveTextureSpace(primitive, space);
+    if (lumen && walk->wantSpaces) {
+      LiTextureSpace* space = MappedSpaceForFace(walk->slot, objectIndex, -1, member, object);
+      if (!space) space = SpaceForColour(w, colour);
+      if (space) LiSetPrimitiveTextureSpace(primitive, space);
+    }
     ++walk->polygons;
     walk->primitives.push_back(primitive);
     walk->primitiveFaces.push_back(-1);

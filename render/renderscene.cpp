@@ -1,5 +1,7 @@
 #include "render/renderscene.h"
 
+#include "materials/mapping.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -192,8 +194,12 @@ bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t obj
     const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
     const bool transparent = !Lumen(w) && (flags & 0x2);
     if (LiState* state = StateForColour(w, EntryColour(w, e), transparent)) LiSetPrimitiveState(e.primitive, state);
-    if (Lumen(w))
-      if (LiTextureSpace* space = SpaceForColour(w, EntryColour(w, e))) LiSetPrimitiveTextureSpace(e.primitive, space);
+    if (Lumen(w)) {
+      LiTextureSpace* space = MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, e.face,
+                                                 e.member, &o);
+      if (!space) space = SpaceForColour(w, EntryColour(w, e));
+      if (space) LiSetPrimitiveTextureSpace(e.primitive, space);
+    }
     found = true;
   }
   return found;
@@ -836,10 +842,12 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
       RenderErrorLatch(kLatchSet, kRenderNoMemory, 1);
       break;
     }
-    if (lumenField)
+    if (lumenField) {
       BuildSurfaceStyleStates(slot, w.surfaceStyles, &c);
-    else
+      if (!RenderErrorLatch(kLatchFatal, 0, 0)) BuildRenderTextureSpaces(slot);
+    } else {
       BuildPaletteColorStates(slot, &c);
+    }
     if (RenderErrorLatch(kLatchFatal, 0, 0)) break;
     gRenderProgress = 0;
     BeginProgressPhase(0, faces, &walk.polygons, Label(1070, 19));

@@ -21,6 +21,8 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
@@ -484,6 +486,39 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
     RecordedErrors().clear();
     ExpectGolden(c.name);
   }
+}
+
+// The cube of the scene under a flat mapping of its image style, with a BMP decal
+// of the same image turned and centred on its top, Full Z-Buffer.
+TEST_F(RenderSceneTest, AMappedCubeWithADecalRendersAsItsGoldenImage) {
+  OpenScene();
+  ObjectRecord& cube = W().project.objects[1];
+  TextureMapping m;
+  InitTextureMapping(&m);
+  m.kind = kMappingFlat;
+  m.uSize = m.vSize = 12;
+  m.rotation[0] = kPi / 2;  // laid onto the faces across y
+  m.rotation[1] = 0.3;
+  ASSERT_EQ(SetTextureMapping(&cube, &cube.ring, &m, 0), 0);
+  DecalList decals{};
+  decals.count = 1;
+  DecalRecord& d = decals.decals[0];
+  InitDecalRecord(&d);
+  d.origin[0] = -70, d.origin[1] = 10, d.origin[2] = 40;
+  d.rotation[2] = -0.5;
+  d.uSize = d.vSize = 18;
+  d.style = 2;  // "Image"
+  ASSERT_EQ(SetObjectDecals(&cube, &cube.ring, &decals), 0);
+  W().renderSettings.lumenFieldType = 4;
+  LwSeedRandom(1);
+  LwMakeRandomTable(100);
+  EXPECT_EQ(Render(true), 0);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
+  RecordedErrors().clear();
+  ASSERT_NE(W().renderScene, nullptr);
+  EXPECT_GE(W().renderScene->textureSpacesLast, 0);
+  ExpectGolden("mapping");
 }
 
 // Full Raytrace with an image background, a chrome sphere and a mirror in a

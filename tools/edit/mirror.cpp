@@ -8,7 +8,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/mapping.h"
-#include "materials/mappingmirror.h"
+#include "materials/mappingtools.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
