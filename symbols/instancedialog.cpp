@@ -496,7 +496,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     SymbolDefinition* def = nullptr;
     SymbolInstanceRecord probe = *r;
     if (s.level >= 0) probe.flags = (probe.flags & ~kInstanceLevelMask) | s.level;
-    const SymbolLevel* level = GetInstanceDefinition(s.window, &probe, 0, &def, 0) == 0 && def
+    // The level's colours and layers are known once it is loaded.
+    const SymbolLevel* level = GetInstanceDefinition(s.window, &probe, 1, &def, 1) == 0 && def
                                    ? &def->levels[probe.flags & kInstanceLevelMask]
                                    : nullptr;
     if (s.colorDisplay == 2 && s.openedColor != 2 && !LevelColorsMatch(level) &&
@@ -515,6 +516,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gInstanceScaleLock = s.savedLock;
   }
   FreePreviewGeometry();
+  SetDialogResult(GetDialogLevel(d), accepted ? ok : cancel);
   return 0;
 }
 
