@@ -314,10 +314,8 @@ std::int16_t FollowReference() {
       if (loaded != kInstanceLevelMissing) return loaded;
     }
   }
-  r->boxMinimum = {level.boxMinimum.x - level.origin.x, level.boxMinimum.y - level.origin.y,
-                   level.boxMinimum.z - level.origin.z};
-  r->boxMaximum = {level.boxMaximum.x - level.origin.x, level.boxMaximum.y - level.origin.y,
-                   level.boxMaximum.z - level.origin.z};
+  r->boxMinimum = level.boxMinimum;
+  r->boxMaximum = level.boxMaximum;
   return 0;
 }
 
@@ -359,12 +357,8 @@ void PaneDraw(DialogPtr d, std::int16_t) {
 
 void FitProc(WindowRecord* w, std::int16_t) { FitInstancePreview(w, 1); }
 
-void PaneClick(DialogPtr d) {
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  Point p{};
-  GetMouse(&p);
-  SetPort(saved);
+// A press in the pane or on its buttons, where the button went down.
+void PaneClick(DialogPtr d, Point p) {
   if (ClickPreviewViewButton(p.h, p.v, &gState.pane, 0xFF)) {
     if (gPreviewViewButton) ApplyPreviewViewButton(&gState.pane, FitProc);
   } else if (p.h >= gState.pane.left && p.h < gState.pane.right && p.v >= gState.pane.top &&
@@ -447,8 +441,6 @@ void Click(DialogPtr d, std::int16_t item) {
     if (CheckFocusedField(d) != 0) return;
     ToggleOption(d, kRelativeItem, gInstanceRelativeToPlane);
     ShowVectors(d);
-  } else if (item == kPaneItem) {
-    PaneClick(d);
   }
 }
 
@@ -730,6 +722,16 @@ std::int16_t InstanceParametersFilter(DialogPtr dialog, EventRecord* event, std:
         if (item) *item = -1;
         return 1;
       }
+    }
+  }
+  if (!gState.several && event && event->what == mouseDown) {
+    const Point p = DialogEventPoint(dialog, event);
+    const Rect& r = gState.pane;
+    if (p.h >= r.left && p.h < r.left + kPreviewButtonCount * kPreviewButtonPitch + 18 && p.v >= r.top &&
+        p.v < r.bottom + 18) {
+      PaneClick(dialog, p);
+      if (item) *item = -1;
+      return 1;
     }
   }
   if (!gState.several && event && event->what == keyDown &&

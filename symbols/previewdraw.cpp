@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/stringlists.h"
+#include "materials/attributes.h"
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "model/objects.h"
@@ -220,18 +221,13 @@ void DrawOriginAndHandle(std::int16_t window, const ObjectRecord* object, GrafPt
   if (!level) return;
   const SymbolInstanceRecord* instance = object->symbol;
   const std::int16_t levelIndex = static_cast<std::int16_t>(instance->flags & kInstanceLevelMask);
-  const ModelPoint lo = {level->boxMinimum.x - level->origin.x, level->boxMinimum.y - level->origin.y,
-                         level->boxMinimum.z - level->origin.z};
-  const ModelPoint hi = {level->boxMaximum.x - level->origin.x, level->boxMaximum.y - level->origin.y,
-                         level->boxMaximum.z - level->origin.z};
+  const ModelPoint lo = level->boxMinimum, hi = level->boxMaximum;
   const double extents[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
   const double d = kMarkerShare * std::max({extents[0], extents[1], extents[2]});
-  ModelPoint reference = level->origin;
-  if (gLevelOrigins) {
-    reference.x -= gLevelOrigins[levelIndex].x;
-    reference.y -= gLevelOrigins[levelIndex].y;
-    reference.z -= gLevelOrigins[levelIndex].z;
-  }
+  // Measured from the origin the level had when the dialog opened, so an unmoved
+  // origin is at 0.
+  const ModelPoint base = gLevelOrigins ? gLevelOrigins[levelIndex] : level->origin;
+  const ModelPoint reference{level->origin.x - base.x, level->origin.y - base.y, level->origin.z - base.z};
   const bool keep = (flags & 0x80) != 0;
   const bool modeling = gWindowRecords[window].kind == kModelWindowKind;
   if (flags & 1) {
@@ -253,9 +249,8 @@ void DrawOriginAndHandle(std::int16_t window, const ObjectRecord* object, GrafPt
   }
   if (flags & 2) {
     if (!keep) PmForeColor(kHandleEntry);
-    const ModelPoint handle{reference.x + level->scalePoint.x - level->origin.x,
-                            reference.y + level->scalePoint.y - level->origin.y,
-                            reference.z + level->scalePoint.z - level->origin.z};
+    const ModelPoint handle{level->scalePoint.x - base.x, level->scalePoint.y - base.y,
+                            level->scalePoint.z - base.z};
     PreviewLine({handle.x - d, handle.y, handle.z}, {handle.x + d, handle.y, handle.z});
     PreviewLine({handle.x, handle.y - d, handle.z}, {handle.x, handle.y + d, handle.z});
     PreviewLine({handle.x, handle.y, handle.z - d}, {handle.x, handle.y, handle.z + d});

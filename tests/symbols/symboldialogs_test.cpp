@@ -11,7 +11,11 @@
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "model/undo.h"
+#include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
+#include "symbols/library/libraryfiles.h"
+#include "model/snapsettings.h"
+#include "views/previewpanes.h"
 #include "symbols/instancesettings.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
@@ -25,6 +29,7 @@ namespace optionstest {
 namespace {
 
 constexpr double kDialogsPi = 3.14159265358979323846;
+
 
 // The library helpers of the symbol tests, on the started program's project.
 class SymbolDialogLibraries : public symboltest::SymbolLibraryTest {
@@ -264,6 +269,173 @@ TEST_F(SymbolPreviewDialogs, DefinitionOptionsRadiosAndCancel) {
   EXPECT_EQ(gDefinitionOriginMode, 2);
   Run(5079, {Click(5079, 10), Cancel(5086), Click(5079, 4), Ok(5079)});
   EXPECT_EQ(gDefinitionOriginMode, 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The definition dialog (5082, 5100) and Move Definition Origin (5099)
+
+class DefinitionDialogs : public SymbolPreviewDialogs {
+ protected:
+  void SetUp() override {
+    SymbolPreviewDialogs::SetUp();
+    gSymbolsDetailLevel = 0;
+    lib_ = BuildLibrary();
+    std::int16_t cube = -1;
+    FindSymbolDefinition(2, lib_, "Cube", -1, &cube, nullptr);
+    cube_ = cube;
+    OpenLibrary(2, lib_)->currentDefinition = cube_;
+    ObjectSnapTolerance(window()) = 5;
+  }
+  SymbolDefinition* Cube() { return LiveDefinition(2, lib_, cube_); }
+  static ObjectRecord& PreviewObject() { return window().project.objects[DefinitionPreviewObject()]; }
+  // Presses at a pane pixel (dialog coordinates) and lets go at another.
+  static void DragInPane(win32::HWND d, Point from, Point to) {
+    win32::POINT a{from.h, from.v}, b{to.h, to.v};
+    win32::ClientToScreen(d, &a);
+    win32::ClientToScreen(d, &b);
+    host::headless::MoveMouse(a.x, a.y);
+    host::headless::PressButton();
+    host::headless::MoveMouse((a.x + b.x) / 2, (a.y + b.y) / 2);
+    host::headless::MoveMouse(b.x, b.y);
+    host::headless::ReleaseButton();
+  }
+  std::int16_t lib_ = -1, cube_ = -1;
+};
+
+TEST_F(DefinitionDialogs, MoveOriginAndOkMoveTheLevelItsInstancesAndItsHeader) {
+  const std::int32_t i = Instance("Lib", "Cube");
+  const std::vector<unsigned char> before = symboltest::ReadLibraryBytes(folder_ + "/Lib");
+  const std::int32_t last = *window().project.lastObject;
+  EXPECT_EQ(Run(5082, Steps({{Click(5082, 10)}, Fill(5099, 7, "1\""), {Ok(5099), Do(5082, [](win32::HWND d) {
+                                                                          char minus[kUnitTextSize];
+                                                                          FormatLength(0, minus, 0);
+                                                                          EXPECT_EQ(Text(d, 7), minus);
+                                                                        }),
+                                                                        Ok(5082)}})),
+            1);
+  EXPECT_EQ(*window().project.lastObject, last) << "the preview object is gone";
+  const SymbolLevel& level = Cube()->levels[0];
+  EXPECT_EQ(level.origin.x, 1);
+  EXPECT_EQ(level.scalePoint.x, 1) << "the handle stays where it is";
+  ASSERT_GT(level.objectCount, 0);
+  double lo = 1e9, hi = -1e9;
+  for (std::int32_t k = 0; k <= level.objects[0].lastPoint; ++k) {
+    lo = std::min(lo, level.objects[0].points[k].x);
+    hi = std::max(hi, level.objects[0].points[k].x);
+  }
+  EXPECT_EQ(lo, -1);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(level.boxMinimum.x, -2);
+  EXPECT_EQ(level.boxMaximum.x, 3);
+  EXPECT_EQ(Record(i).boxMinimum.x, -2);
+  EXPECT_EQ(Record(i).boxMaximum.x, 3);
+  // The level header was rewritten in place.
+  const std::vector<unsigned char> after = symboltest::ReadLibraryBytes(folder_ + "/Lib");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(symboltest::WithoutStamp(after), symboltest::WithoutStamp(before));
+  CloseAllSymbolLibraries(2, -1);
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder_) + "\\").c_str(), &number), noErr);
+  ASSERT_EQ(LoadSymbolLibrary(2, number, "Lib", false, false), 0);
+  const std::int16_t lib = LibraryTableOf(2)->currentLibrary;
+  std::int16_t cube = -1;
+  FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+  const SymbolLevel& read = LiveDefinition(2, lib, cube)->levels[0];
+  EXPECT_EQ(read.origin.x, 1);
+  EXPECT_EQ(read.boxMinimum.x, -2);
+  EXPECT_EQ(read.scalePoint.x, 1);
+}
+
+TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {
+  const ModelPoint handle = Cube()->levels[0].scalePoint;
+  Run(5082, {Do(5082,
+                [](win32::HWND d) {
+                  gPreviewTool = 9;
+                  // Onto a vertex of the cube: in the turned view only snapping places it.
+                  std::int32_t h = 0, v = 0;
+                  PreviewPixelOf({0, 1, 1}, &h, &v);
+                  DragInPane(d, DefinitionMarkerPixel(1), Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)});
+                }),
+             Do(5082,
+                [&](win32::HWND) {
+                  const ModelPoint moved = Cube()->levels[0].scalePoint;
+                  EXPECT_NEAR(moved.x, 0, 1e-9);
+                  EXPECT_NEAR(moved.y, 1, 1e-9);
+                  EXPECT_NEAR(moved.z, 1, 1e-9);
+                }),
+             // Not a click: the drag may still be ending.
+             Do(5082, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); })});
+  EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
+}
+
+TEST_F(DefinitionDialogs, ALockedLibraryOnlyShows) {
+  OpenLibrary(2, lib_)->flags |= kLibraryLocked;
+  const ModelPoint handle = Cube()->levels[0].scalePoint;
+  RunWith([] { EditCurrentDefinition(2); },
+          {Do(5100,
+              [](win32::HWND d) {
+                EXPECT_FALSE(IsItemActive(d, 10));
+                for (int f : {7, 8, 9, 21, 23}) EXPECT_FALSE(IsFieldEditable(d, static_cast<std::int16_t>(f))) << f;
+                gPreviewTool = 9;
+                const Point from = DefinitionMarkerPixel(1);
+                DragInPane(d, from, Point{static_cast<std::int16_t>(from.h + 23), static_cast<std::int16_t>(from.v + 17)});
+              }),
+           Ok(5100)});
+  EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
+}
+
+TEST_F(DefinitionDialogs, ALevelWhoseLoadingWasCancelledLoadsAgain) {
+  Cube()->levels[0].objectCount = -1;
+  Run(5082, {Cancel(5082)});
+  EXPECT_GT(Cube()->levels[0].objectCount, 0);
+}
+
+TEST_F(DefinitionDialogs, SnappingPrefersCornersToVerticesToMidpointsToEdges) {
+  Run(5082, {Do(5082,
+                [](win32::HWND d) {
+                  gPreviewViewType = 1;
+                  gPreviewCenterSet = 0;
+                  const double view[4] = {-5, -5, 5, 5};
+                  std::memcpy(gPreviewViewRects[1], view, sizeof view);
+                  ASSERT_EQ(CollectPreviewGeometry(d, 2), 0);
+                  const ModelPoint fixed{0, 0, 7};
+                  const auto pixelOf = [](double x, double y) {
+                    std::int32_t h = 0, v = 0;
+                    PreviewPixelOf({x, y, 0}, &h, &v);
+                    return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
+                  };
+                  const double unit = (gPreviewPaneRects[1].right - gPreviewPaneRects[1].left) / 10.0;
+                  ASSERT_GT(unit, 15) << "the cases below need 0.3 units to be more than 5 pixels";
+                  Point pixel{};
+                  ModelPoint world{};
+                  // A vertex; the coordinate along the view from the fixed point.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(1, 1), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 1, 1e-9);
+                  EXPECT_NEAR(world.y, 1, 1e-9);
+                  EXPECT_EQ(world.z, 7);
+                  // A box corner nearby wins over the nearer vertex.
+                  SymbolInstanceRecord& box = *PreviewObject().symbol;
+                  const SymbolInstanceRecord saved = box;
+                  box.boxMinimum = {1 + 2.5 / unit, 1 + 2.5 / unit, 0};
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(1, 1), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 1 + 2.5 / unit, 1e-9);
+                  box = saved;
+                  // Between two vertices: the edge's midpoint.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(0.5, 0), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 0.5, 1e-9);
+                  EXPECT_NEAR(world.y, 0, 1e-9);
+                  // Off the midpoint: the foot on the edge.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(0.2, 0.05), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 0.2, 0.05);
+                  EXPECT_NEAR(world.y, 0, 1e-9);
+                  // Nothing near: mapped onto the plane through the fixed point.
+                  EXPECT_EQ(SnapPreviewPoint(pixelOf(3, 3), &fixed, &pixel, &world), 0);
+                  ASSERT_EQ(MapPreviewPoint(pixelOf(3, 3), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 3, 0.1);
+                  EXPECT_EQ(world.z, 7);
+                }),
+             Cancel(5082)});
 }
 
 }  // namespace
