@@ -27,6 +27,7 @@
 #include "symbols/instancedialogs.h"
 #include "symbols/instancedialog.h"
 #include "symbols/definitiondialog.h"
+#include "symbols/overviewdialog.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/curvedialogs.h"
@@ -166,7 +167,7 @@ constexpr auto kTable = [] {
       // Symbols.
       Served(5079, DefinitionOptionsDialogProc), Filtered(5080, PlacementOptionsDialogProc, PlacementOptionsFilter), Empty(5081), Filtered(5082, DefinitionDialogProc, DefinitionDialogFilter), Filtered(5083, InstanceParametersDialogProc, InstanceParametersFilter), Filtered(5084, InstanceParametersDialogProc, InstanceParametersFilter), Served(5085, InstanceEditOptionsDialogProc), Served(5086, DefinitionObjectsStatusDialogProc),
       Empty(5088), Empty(5089), Empty(5090), Empty(5091), Served(5093, LibraryInformationDialogProc), Empty(5094), Served(5099, MoveOriginDialogProc), Filtered(5100, DefinitionDialogProc, DefinitionDialogFilter),
-      Empty(5101), Empty(5108), Empty(5109), Empty(5110), Empty(5112),
+      Empty(5101), Filtered(5108, OverviewDialogProc, OverviewDialogFilter), Empty(5109), Served(5110, CustomDisplayScaleDialogProc), Empty(5112),
       // Render set-up: lights.
       Filtered(3004, LightsDialogProc, LightsDialogFilter), Filtered(3005, LightParametersDialogProc, LightParametersFilter),
       // In the table without any procedure.

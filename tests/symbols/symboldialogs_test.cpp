@@ -13,6 +13,9 @@
 #include "model/undo.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
+#include "symbols/overviewdialog.h"
+#include "symbols/library/levelloading.h"
+#include "toolbox/controls.h"
 #include "symbols/library/libraryfiles.h"
 #include "model/snapsettings.h"
 #include "views/previewpanes.h"
@@ -436,6 +439,106 @@ TEST_F(DefinitionDialogs, SnappingPrefersCornersToVerticesToMidpointsToEdges) {
                   EXPECT_EQ(world.z, 7);
                 }),
              Cancel(5082)});
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The library overview (5108) and Custom Display Scale (5110)
+
+class OverviewDialogs : public SymbolPreviewDialogs {
+ protected:
+  void SetUp() override {
+    SymbolPreviewDialogs::SetUp();
+    gSymbolsDetailLevel = 0;
+    gPreviewColourChoice = 1;
+    gOverviewShowFlags = 3;
+    gOverviewLayout = 2;
+    gOverviewKeepInMemory = 0;
+    gOverviewScale = 1;
+  }
+  // Nine cubes of growing size.
+  std::int16_t NineDefinitions() {
+    const std::int16_t lib = libs_.NewLibrary("Nine");
+    for (int k = 0; k < 9; ++k) {
+      libs_.ScratchCube({double(k), 0, 0});
+      const std::string name = "D" + std::to_string(k);
+      libs_.WriteLevel(lib, -1, 0, name.c_str());
+    }
+    OpenLibrary(2, lib)->currentDefinition = 0;
+    return lib;
+  }
+};
+
+TEST_F(OverviewDialogs, LayoutScrollsAndRescalesAndCancelRestoresAllButTheScale) {
+  const std::int16_t lib = NineDefinitions();
+  EXPECT_EQ(OverviewScrollMaximum(9, 2), 3);
+  EXPECT_EQ(OverviewScrollMaximum(9, 3), 0);
+  EXPECT_EQ(OverviewScrollMaximum(0, 1), 0);
+  // One level loaded before the overview stays loaded; the ones it loaded go.
+  ASSERT_EQ(LoadSymbolLevelObjects(2, lib, 4, 0, 0, false, false), 0);
+  double fitted = 0, rescaled = 0;
+  std::int16_t pitch2 = 0, pitch3 = 0;
+  gSymbolsDetailLevel = 0;
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                ASSERT_NE(gOverviewScrollBar, nullptr);
+                EXPECT_EQ(GetControlMaximum(gOverviewScrollBar), 3);
+                EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].objectCount > 0, true) << "loaded for the grid";
+                fitted = gOverviewScale;
+                pitch2 = gOverviewCellSize;
+                ChooseOverviewLayout(d, 3);
+                pitch3 = gOverviewCellSize;
+                rescaled = gOverviewScale;
+                EXPECT_EQ(GetControlMaximum(gOverviewScrollBar), 0);
+              }),
+           Click(5108, 4), Click(5108, 11), Click(5108, 19), Cancel(5108)});
+  EXPECT_GT(fitted, 0);
+  EXPECT_NEAR(rescaled, fitted * (pitch2 - 13) / (pitch3 - 13), 1e-9);
+  EXPECT_EQ(gOverviewScale, rescaled) << "Cancel keeps the scale";
+  EXPECT_EQ(gOverviewLayout, 2);
+  EXPECT_EQ(gPreviewColourChoice, 1);
+  EXPECT_EQ(gOverviewShowFlags, 3);
+  EXPECT_EQ(gOverviewKeepInMemory, 0);
+  EXPECT_GT(LiveDefinition(2, lib, 4)->levels[0].objectCount, 0) << "loaded before: kept";
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].objectCount, 0) << "loaded by the overview: freed";
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].flags & kLevelInUse, 0);
+}
+
+TEST_F(OverviewDialogs, OkKeepsTheChoicesButTheDetailLevelAndKeepInMemoryKeepsLevels) {
+  const std::int16_t lib = NineDefinitions();
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108, [](win32::HWND d) { ChooseOverviewDetail(d, 1); }),
+           Do(5108, [](win32::HWND) { EXPECT_EQ(gSymbolsDetailLevel, 1); }), Click(5108, 4), Click(5108, 19),
+           Ok(5108)});
+  EXPECT_EQ(gSymbolsDetailLevel, 0) << "the palette's level comes back";
+  EXPECT_EQ(gPreviewColourChoice, 0);
+  EXPECT_EQ(gOverviewKeepInMemory, 1);
+  EXPECT_GT(LiveDefinition(2, lib, 8)->levels[0].objectCount, 0);
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].flags & kLevelInUse, 0);
+  EXPECT_EQ(*window().project.lastObject, -1) << "the scratch object is gone";
+}
+
+TEST_F(OverviewDialogs, ScaleTextAndCustomScale) {
+  char text[2 * kUnitTextSize + 8];
+  gOverviewScale = 48;
+  OverviewScaleText(2, text);
+  char quarter[kUnitTextSize], foot[kUnitTextSize];
+  FormatLength(0.25, quarter, 0);
+  FormatLength(12, foot, 0);
+  EXPECT_EQ(std::string(text), std::string(quarter) + " = " + foot);
+  window().unitFormat->unitType = kMetricUnits;
+  gOverviewScale = 50;
+  OverviewScaleText(2, text);
+  EXPECT_STREQ(text, "1 : 50");
+  Run(5110, Steps({Fill(5110, 5, "0"), {Ok(5110), Do(5110, [](win32::HWND d) { EXPECT_TRUE(Focused(d, 5)); })},
+                   Fill(5110, 5, "20"), {Ok(5110)}}));
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(gOverviewScale, 20);
+  window().unitFormat->unitType = kEnglishUnits;
+  gOverviewScale = 48;
+  Run(5110, Steps({Fill(5110, 5, "1/2\""), {Ok(5110)}}));
+  EXPECT_EQ(gOverviewScale, 24);
 }
 
 }  // namespace
