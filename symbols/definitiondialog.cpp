@@ -105,21 +105,7 @@ void ShowScalePoint(DialogPtr d) {
 void InvalidatePane(DialogPtr d) { InvalidateDialogItem(d, kPaneItem); }
 
 void PaneDraw(DialogPtr d, std::int16_t) {
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  DrawPreviewViewButtons(d, &gState.pane, 0x1FF);
-  const Rect inner{gState.pane.left + 1, gState.pane.top + 1, gState.pane.right - 1, gState.pane.bottom - 1};
-  PmBackColor(4);
-  EraseRect(&inner);
-  BackColor(whiteColor);
-  ClipRect(&inner);
-  RedrawDefinitionPreview(d, gState.window, 0);
-  const Rect all{-32000, -32000, 32000, 32000};
-  ClipRect(&all);
-  ForeColor(blackColor);
-  FrameRect(&gState.pane);
-  ClearPreviewViewButton(&gState.pane);
-  SetPort(saved);
+  DrawSymbolPreviewPane(d, gState.pane, 0x1FF, gState.window, RedrawDefinitionPreview);
 }
 
 void FitProc(WindowRecord* w, std::int16_t) {
@@ -602,9 +588,7 @@ std::int16_t DefinitionDialogFilter(DialogPtr dialog, EventRecord* event, std::i
   }
   if (event && event->what == mouseDown && gState.object >= 0) {
     const Point p = DialogEventPoint(dialog, event);
-    const Rect& r = gState.pane;
-    if (p.h >= r.left && p.h < r.left + kPreviewButtonCount * kPreviewButtonPitch + 18 && p.v >= r.top &&
-        p.v < r.bottom + 18) {
+    if (SymbolPreviewPaneHit(gState.pane, p)) {
       PaneClick(dialog, p);
       if (item) *item = -1;
       return 1;

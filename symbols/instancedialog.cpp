@@ -337,22 +337,7 @@ void SyncPreview(DialogPtr d, bool referenceChanged) {
 }
 
 void PaneDraw(DialogPtr d, std::int16_t) {
-  if (gState.several) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  DrawPreviewViewButtons(d, &gState.pane, 0xFF);
-  const Rect inner{gState.pane.left + 1, gState.pane.top + 1, gState.pane.right - 1, gState.pane.bottom - 1};
-  PmBackColor(4);
-  EraseRect(&inner);
-  BackColor(whiteColor);
-  ClipRect(&inner);
-  RedrawInstancePreview(d, gState.window, 0);
-  const Rect all{-32000, -32000, 32000, 32000};
-  ClipRect(&all);
-  ForeColor(blackColor);
-  FrameRect(&gState.pane);
-  ClearPreviewViewButton(&gState.pane);
-  SetPort(saved);
+  if (!gState.several) DrawSymbolPreviewPane(d, gState.pane, 0xFF, gState.window, RedrawInstancePreview);
 }
 
 void FitProc(WindowRecord* w, std::int16_t) { FitInstancePreview(w, 1); }
@@ -726,9 +711,7 @@ std::int16_t InstanceParametersFilter(DialogPtr dialog, EventRecord* event, std:
   }
   if (!gState.several && event && event->what == mouseDown) {
     const Point p = DialogEventPoint(dialog, event);
-    const Rect& r = gState.pane;
-    if (p.h >= r.left && p.h < r.left + kPreviewButtonCount * kPreviewButtonPitch + 18 && p.v >= r.top &&
-        p.v < r.bottom + 18) {
+    if (SymbolPreviewPaneHit(gState.pane, p)) {
       PaneClick(dialog, p);
       if (item) *item = -1;
       return 1;

@@ -20,6 +20,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/drawhelpers.h"
@@ -306,4 +307,29 @@ void DropPreviewInstance(std::int16_t window, std::int32_t object) {
   FreeObjectData(&o);
   InitObjectRecord(&o);
   if (object == *p.lastObject) --*p.lastObject;
+}
+
+void DrawSymbolPreviewPane(DialogPtr dialog, const Rect& pane, std::int16_t buttons, std::int16_t window,
+                           void (*draw)(DialogPtr dialog, std::int16_t window, std::int16_t unused)) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  DrawPreviewViewButtons(dialog, &pane, buttons);
+  const Rect inner{pane.left + 1, pane.top + 1, pane.right - 1, pane.bottom - 1};
+  PmBackColor(4);
+  EraseRect(&inner);
+  BackColor(whiteColor);
+  ClipRect(&inner);
+  if (draw) draw(dialog, window, 0);
+  const Rect all{-32000, -32000, 32000, 32000};
+  ClipRect(&all);
+  ForeColor(blackColor);
+  FrameRect(&pane);
+  ClearPreviewViewButton(&pane);
+  SetPort(saved);
+}
+
+bool SymbolPreviewPaneHit(const Rect& pane, Point p) {
+  const std::int32_t buttonRowBottom = pane.bottom + 18;
+  const std::int32_t right = std::max<std::int32_t>(pane.right, pane.left + kPreviewButtonCount * kPreviewButtonPitch);
+  return p.h >= pane.left && p.h < right && p.v >= pane.top && p.v < buttonRowBottom;
 }

@@ -66,3 +66,10 @@ void PreviewPixelOf(const ModelPoint& world, std::int32_t* h, std::int32_t* v);
 // after the memory alert. Dropping frees its block and lowers the last object index.
 std::int32_t AppendPreviewInstance(std::int16_t window, const SymbolInstanceRecord* record);
 void DropPreviewInstance(std::int16_t window, std::int32_t object);
+
+// A dialog's preview pane drawn whole: the row of view buttons (mask), the background
+// of palette entry 4, the picture clipped to the pane, the frame.
+void DrawSymbolPreviewPane(DialogPtr dialog, const Rect& pane, std::int16_t buttons, std::int16_t window,
+                           void (*draw)(DialogPtr dialog, std::int16_t window, std::int16_t unused));
+// Whether a dialog point lies on the pane or on its row of view buttons.
+bool SymbolPreviewPaneHit(const Rect& pane, Point point);

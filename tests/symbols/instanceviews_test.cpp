@@ -19,6 +19,7 @@
 #include "input/picking.h"
 #include "input/snapping.h"
 #include "tests/symbols/symbols_fixture.h"
+#include "tests/symbols/symbols_golden.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -118,14 +119,7 @@ class InstanceViews : public SymbolLibraryTest {
     ASSERT_EQ(DrawModelWireframe(kSlot), 0);
   }
 
-  static std::vector<std::uint32_t> Pixels() {
-    win32::POINT origin{0, 0};
-    win32::ClientToScreen(window().window, &origin);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < kViewsHeight; ++y)
-      for (int x = 0; x < kViewsWidth; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
-    return pixels;
-  }
+  static std::vector<std::uint32_t> Pixels() { return WindowClientPixels(window().window, kViewsWidth, kViewsHeight); }
 
   static std::size_t Inked(const std::vector<std::uint32_t>& pixels) {
     std::size_t n = 0;
@@ -133,23 +127,7 @@ class InstanceViews : public SymbolLibraryTest {
     return n;
   }
 
-  static void ExpectGolden(const std::string& name) {
-    const std::vector<std::uint32_t> pixels = Pixels();
-    const std::string written = "symbols_" + name + ".png";
-    ASSERT_TRUE(testpng::WritePng(written, pixels, kViewsWidth, kViewsHeight));
-    const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/symbols/" + name + ".png";
-    if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(testpng::WritePng(path, pixels, kViewsWidth, kViewsHeight));
-    }
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> golden = testpng::ReadPng(path, &width, &height);
-    ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
-    ASSERT_EQ(width, kViewsWidth);
-    ASSERT_EQ(height, kViewsHeight);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != golden[i];
-    EXPECT_EQ(differ, 0u) << name << ": see " << written;
-  }
+  static void ExpectGolden(const std::string& name) { ExpectSymbolsGolden(name, Pixels(), kViewsWidth, kViewsHeight); }
 };
 
 TEST_F(InstanceViews, BoxTablesHaveTheFixedTopologyAndCornersFollowTheInstance) {

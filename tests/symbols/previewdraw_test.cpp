@@ -13,13 +13,12 @@
 #include "symbols/instancesettings.h"
 #include "symbols/previewdraw.h"
 #include "tests/symbols/symbols_fixture.h"
-#include "tests/views/rgb_png.h"
+#include "tests/symbols/symbols_golden.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "views/previewpanes.h"
-#include "testpaths.h"
 
 namespace symboltest {
 namespace {
@@ -129,32 +128,9 @@ class PreviewDraw : public SymbolLibraryTest {
     ASSERT_EQ(DrawInstancePreview(kSlot, &object(i), window().window), 0);
   }
 
-  static std::vector<std::uint32_t> Pixels() {
-    win32::POINT origin{0, 0};
-    win32::ClientToScreen(window().window, &origin);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < kPaneSide; ++y)
-      for (int x = 0; x < kPaneSide; ++x)
-        pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
-    return pixels;
-  }
-
   static void ExpectPaneGolden(const std::string& name) {
-    const std::vector<std::uint32_t> pixels = Pixels();
-    const std::string written = "symbols_pane_" + name + ".png";
-    ASSERT_TRUE(testpng::WritePng(written, pixels, kPaneSide, kPaneSide));
-    const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/symbols/pane_" + name + ".png";
-    if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(testpng::WritePng(path, pixels, kPaneSide, kPaneSide));
-    }
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> golden = testpng::ReadPng(path, &width, &height);
-    ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
-    ASSERT_EQ(width, kPaneSide);
-    ASSERT_EQ(height, kPaneSide);
-    std::size_t differ = 0;
-    for (std::size_t k = 0; k < pixels.size(); ++k) differ += pixels[k] != golden[k];
-    EXPECT_EQ(differ, 0u) << name << ": see " << written;
+    ExpectSymbolsGolden("pane_" + name, WindowClientPixels(window().window, kPaneSide, kPaneSide), kPaneSide,
+                        kPaneSide);
   }
 };
 
