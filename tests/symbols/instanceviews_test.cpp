@@ -19,7 +19,7 @@
 #include "input/picking.h"
 #include "input/snapping.h"
 #include "tests/symbols/symbols_fixture.h"
-#include "tests/symbols/symbols_golden.h"
+#include "tests/symbols/symbols_screen.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -37,37 +37,20 @@ constexpr double kViewsPi = 3.14159265358979323846;
 constexpr int kViewsWidth = 320;
 constexpr int kViewsHeight = 240;
 
-class InstanceViews : public SymbolLibraryTest {
+class InstanceViews : public SymbolScreenTest {
  protected:
+  InstanceViews() : SymbolScreenTest(kViewsWidth, kViewsHeight, "kelvQ_InstanceViews") {}
+
   void SetUp() override {
-    fixturehelp::StartScreen(640, 480, "kelvQ_InstanceViews");
-    SymbolLibraryTest::SetUp();
-    fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 20 + kViewsWidth, 20 + kViewsHeight},
-                                 Rect{0, 0, kViewsWidth, kViewsHeight});
-    gCurrentWindow = kSlot;
+    SymbolScreenTest::SetUp();
     window().viewWords[kAxisFlagsWord] = 0;
-    ASSERT_EQ(InitInstanceBoxTables(), 0);
   }
 
   void TearDown() override {
-    gCurrentWindow = -1;
     gSymbolLayerFilter = -1;
-    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
-      if (gWindowRecords[s].window) DisposeWindow(gWindowRecords[s].window);
-      gWindowRecords[s].window = nullptr;
-    }
     ForgetInstanceProjections(kSlot);
     DisposeThumbnailWorld();
-    SymbolLibraryTest::TearDown();
-    fixturehelp::DisposeDefaultColorTable();
-    fixturehelp::StopToolbox();
-  }
-
-  // A layer of the scratch window by name (added when missing).
-  static std::int16_t ScratchLayer(const char* name) {
-    LayerList* list = gWindowRecords[kScratchProjectSlot].layers;
-    const std::int16_t found = FindLayerByName(list, name);
-    return found >= 0 ? found : AddLayer(list, 0, name, 5);
+    SymbolScreenTest::TearDown();
   }
 
   // "Views.qlb": "Cube" (a unit cube on layer "Parts", COLR 4) and "Nest" (a unit cube
@@ -119,7 +102,7 @@ class InstanceViews : public SymbolLibraryTest {
     ASSERT_EQ(DrawModelWireframe(kSlot), 0);
   }
 
-  static std::vector<std::uint32_t> Pixels() { return WindowClientPixels(window().window, kViewsWidth, kViewsHeight); }
+  std::vector<std::uint32_t> Pixels() const { return ScreenPixels(); }
 
   static std::size_t Inked(const std::vector<std::uint32_t>& pixels) {
     std::size_t n = 0;
@@ -127,7 +110,7 @@ class InstanceViews : public SymbolLibraryTest {
     return n;
   }
 
-  static void ExpectGolden(const std::string& name) { ExpectSymbolsGolden(name, Pixels(), kViewsWidth, kViewsHeight); }
+  void ExpectGolden(const std::string& name) const { ExpectSymbolsGolden(name, Pixels(), kViewsWidth, kViewsHeight); }
 };
 
 TEST_F(InstanceViews, BoxTablesHaveTheFixedTopologyAndCornersFollowTheInstance) {

@@ -13,7 +13,7 @@
 #include "symbols/instancesettings.h"
 #include "symbols/previewdraw.h"
 #include "tests/symbols/symbols_fixture.h"
-#include "tests/symbols/symbols_golden.h"
+#include "tests/symbols/symbols_screen.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
@@ -48,15 +48,12 @@ std::int16_t CountPreviewSegment(std::int32_t a, std::int32_t b) {
   return 0;
 }
 
-class PreviewDraw : public SymbolLibraryTest {
+class PreviewDraw : public SymbolScreenTest {
  protected:
+  PreviewDraw() : SymbolScreenTest(kPaneSide, kPaneSide, "kelvQ_PreviewDraw") {}
+
   void SetUp() override {
-    fixturehelp::StartScreen(640, 480, "kelvQ_PreviewDraw");
-    SymbolLibraryTest::SetUp();
-    fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 20 + kPaneSide, 20 + kPaneSide},
-                                 Rect{0, 0, kPaneSide, kPaneSide});
-    gCurrentWindow = kSlot;
-    ASSERT_EQ(InitInstanceBoxTables(), 0);
+    SymbolScreenTest::SetUp();
     gPreviewPaneRects[1] = Rect{0, 0, kPaneSide, kPaneSide};
     ResetPreviewView(&window());
     gRecordedPreviewLines.clear();
@@ -66,20 +63,7 @@ class PreviewDraw : public SymbolLibraryTest {
   void TearDown() override {
     InstallNormalLineHooks();
     FreePreviewGeometry();
-    gCurrentWindow = -1;
-    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
-      if (gWindowRecords[s].window) DisposeWindow(gWindowRecords[s].window);
-      gWindowRecords[s].window = nullptr;
-    }
-    SymbolLibraryTest::TearDown();
-    fixturehelp::DisposeDefaultColorTable();
-    fixturehelp::StopToolbox();
-  }
-
-  static std::int16_t ScratchLayer(const char* name) {
-    LayerList* list = gWindowRecords[kScratchProjectSlot].layers;
-    const std::int16_t found = FindLayerByName(list, name);
-    return found >= 0 ? found : AddLayer(list, 0, name, 5);
+    SymbolScreenTest::TearDown();
   }
 
   // "Pre.qlb": "Cube" (a unit cube on layer "Parts") and "Nest" (a cube at x 3 and the
@@ -128,9 +112,8 @@ class PreviewDraw : public SymbolLibraryTest {
     ASSERT_EQ(DrawInstancePreview(kSlot, &object(i), window().window), 0);
   }
 
-  static void ExpectPaneGolden(const std::string& name) {
-    ExpectSymbolsGolden("pane_" + name, WindowClientPixels(window().window, kPaneSide, kPaneSide), kPaneSide,
-                        kPaneSide);
+  void ExpectPaneGolden(const std::string& name) const {
+    ExpectSymbolsGolden("pane_" + name, ScreenPixels(), kPaneSide, kPaneSide);
   }
 };
 
