@@ -1,6 +1,7 @@
 #include "symbols/symboltools.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "input/picking.h"
@@ -23,6 +24,8 @@
 #include "shell/toolinput.h"
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialogs.h"
+#include "symbols/instancedialog.h"
+#include "symbols/previewdraw.h"
 #include "symbols/instancesettings.h"
 #include "symbols/instances.h"
 #include "symbols/library/levelloading.h"
@@ -517,10 +520,112 @@ void DoEditSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t 
   EditInstanceIndividually(window, h, v);
 }
 
+namespace {
+
+bool SymbolEditDiffers(double a, double b) { return std::fabs(a - b) > 1e-6; }
+
+const SymbolReference* SymbolEditReference(std::int16_t window, const SymbolInstanceRecord* r) {
+  const SymbolReferenceTable* refs = ReferenceTableOf(window);
+  return refs && r->reference >= 0 && r->reference <= refs->lastEntry ? &refs->entries[r->reference] : nullptr;
+}
+
+// The fields on which the instance disagrees with the first one.
+std::int32_t SymbolEditMixedBits(std::int16_t window, const SymbolInstanceRecord& first,
+                                 const SymbolInstanceRecord& other) {
+  std::int32_t mask = 0;
+  const ModelPoint* a[3] = {&first.offset, &first.rotation, &first.scale};
+  const ModelPoint* b[3] = {&other.offset, &other.rotation, &other.scale};
+  for (int v = 0; v < 3; ++v) {
+    if (SymbolEditDiffers(a[v]->x, b[v]->x)) mask |= 1 << (3 * v);
+    if (SymbolEditDiffers(a[v]->y, b[v]->y)) mask |= 2 << (3 * v);
+    if (SymbolEditDiffers(a[v]->z, b[v]->z)) mask |= 4 << (3 * v);
+  }
+  if ((first.flags & kInstanceColorMask) != (other.flags & kInstanceColorMask)) mask |= 0x200;
+  if ((first.flags & kInstanceLevelMask) != (other.flags & kInstanceLevelMask)) mask |= 0x400;
+  if ((first.flags & kInstanceDefinitionLayers) != (other.flags & kInstanceDefinitionLayers)) mask |= 0x2000;
+  const SymbolReference* ra = SymbolEditReference(window, &first);
+  const SymbolReference* rb = SymbolEditReference(window, &other);
+  const bool sameLibrary = ra && rb && std::strcmp(ra->libraryName, rb->libraryName) == 0;
+  const bool sameDefinition = ra && rb && std::strcmp(ra->definitionName, rb->definitionName) == 0;
+  if (!sameLibrary) mask |= 0x800 | 0x1000;
+  else if (!sameDefinition) mask |= 0x1000;
+  return mask;
+}
+
+// The dialog's values where their bits are clear, the instance's own elsewhere.
+void SymbolEditApply(std::int16_t window, const SymbolInstanceRecord& edited, std::int32_t mask,
+                     SymbolInstanceRecord* target) {
+  const ModelPoint* from[3] = {&edited.offset, &edited.rotation, &edited.scale};
+  ModelPoint* to[3] = {&target->offset, &target->rotation, &target->scale};
+  for (int v = 0; v < 3; ++v) {
+    if (!(mask & (1 << (3 * v)))) to[v]->x = from[v]->x;
+    if (!(mask & (2 << (3 * v)))) to[v]->y = from[v]->y;
+    if (!(mask & (4 << (3 * v)))) to[v]->z = from[v]->z;
+  }
+  if (!(mask & 0x1800)) {
+    target->reference = edited.reference;
+  } else if (!(mask & 0x800)) {
+    // Only the definition differs: the instance's own name in the library chosen.
+    const SymbolReference* chosen = SymbolEditReference(window, &edited);
+    const SymbolReference* own = SymbolEditReference(window, target);
+    std::int16_t index = -1, entry = -1;
+    if (chosen && own && chosen->libraryIndex >= 0 &&
+        FindSymbolDefinition(window, chosen->libraryIndex, own->definitionName, -1, &index, nullptr) == 0 &&
+        index >= 0 && FindOrAddReferenceByIndex(window, chosen->libraryIndex, index, &entry) == 0)
+      target->reference = entry;
+  }
+  if (!(mask & 0x200))
+    SetInstanceColorDisplay(window, target, static_cast<std::int16_t>((edited.flags & kInstanceColorMask) >> 8), 1);
+  if (!(mask & 0x400))
+    SetInstanceDetailLevel(window, target, static_cast<std::int16_t>(edited.flags & kInstanceLevelMask), 1);
+  if (!(mask & 0x2000))
+    SetInstanceLayerDisplay(window, target, (edited.flags & kInstanceDefinitionLayers) ? 1 : 0, 1);
+}
+
+}  // namespace
+
+std::int16_t EditInstancesSimultaneously(std::int16_t window, std::int32_t h, std::int32_t v) {
+  if (!SymbolToolIsModel(window)) return 0;
+  bool pickedHere = false;
+  std::vector<std::int32_t> instances;
+  if (const std::int16_t bad = SymbolToolPickedInstances(window, h, v, 12, &pickedHere, &instances)) return bad;
+  PickList* list = gWindowRecords[window].pickList;
+  ProjectModel& p = gWindowRecords[window].project;
+  std::int32_t steps = 0;
+  if (!instances.empty()) {
+    const SymbolInstanceRecord first = *p.objects[instances[0]].symbol;
+    std::int32_t mask = 0;
+    for (std::size_t i = 1; i < instances.size(); ++i)
+      mask |= SymbolEditMixedBits(window, first, *p.objects[instances[i]].symbol);
+    const std::int32_t temp = AppendPreviewInstance(window, &first);
+    if (temp >= 0) {
+      gEditObject = temp;
+      gEditSimultaneously = 1;
+      gEditMixedMask = mask;
+      const std::int32_t answer = RunDialog(5084);
+      if (answer == 1) {
+        const SymbolInstanceRecord edited = *p.objects[temp].symbol;
+        for (std::int32_t object : instances) {
+          RecordUndoStep(window, kStepObjectChanged, object);
+          SymbolEditApply(window, edited, gEditMixedMask, p.objects[object].symbol);
+          RedrawObjectInViews(window, object, 4);
+          ++steps;
+        }
+      }
+      DropPreviewInstance(window, temp);
+      gEditSimultaneously = 0;
+      gEditMixedMask = 0;
+      gEditObject = -1;
+    }
+  }
+  if (steps > 1) RecordUndoStep(window, kStepCompound, steps);
+  if (pickedHere) ClearPickList(window, list, 1);
+  EndDeferredUpdates(window);
+  return 0;
+}
+
 void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std::int32_t v) {
-  // The simultaneous editing dialog runs the same way; until it comes, each instance
-  // is offered in turn.
-  EditInstanceIndividually(window, h, v);
+  EditInstancesSimultaneously(window, h, v);
 }
 
 void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t, std::int16_t,

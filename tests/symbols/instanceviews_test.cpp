@@ -19,6 +19,7 @@
 #include "input/picking.h"
 #include "input/snapping.h"
 #include "tests/symbols/symbols_fixture.h"
+#include "tests/symbols/symbols_screen.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -36,37 +37,20 @@ constexpr double kViewsPi = 3.14159265358979323846;
 constexpr int kViewsWidth = 320;
 constexpr int kViewsHeight = 240;
 
-class InstanceViews : public SymbolLibraryTest {
+class InstanceViews : public SymbolScreenTest {
  protected:
+  InstanceViews() : SymbolScreenTest(kViewsWidth, kViewsHeight, "kelvQ_InstanceViews") {}
+
   void SetUp() override {
-    fixturehelp::StartScreen(640, 480, "kelvQ_InstanceViews");
-    SymbolLibraryTest::SetUp();
-    fixturehelp::ShowModelWindow(kSlot, Rect{20, 20, 20 + kViewsWidth, 20 + kViewsHeight},
-                                 Rect{0, 0, kViewsWidth, kViewsHeight});
-    gCurrentWindow = kSlot;
+    SymbolScreenTest::SetUp();
     window().viewWords[kAxisFlagsWord] = 0;
-    ASSERT_EQ(InitInstanceBoxTables(), 0);
   }
 
   void TearDown() override {
-    gCurrentWindow = -1;
     gSymbolLayerFilter = -1;
-    for (std::int16_t s = 0; s < gWindowSlotCount; ++s) {
-      if (gWindowRecords[s].window) DisposeWindow(gWindowRecords[s].window);
-      gWindowRecords[s].window = nullptr;
-    }
     ForgetInstanceProjections(kSlot);
     DisposeThumbnailWorld();
-    SymbolLibraryTest::TearDown();
-    fixturehelp::DisposeDefaultColorTable();
-    fixturehelp::StopToolbox();
-  }
-
-  // A layer of the scratch window by name (added when missing).
-  static std::int16_t ScratchLayer(const char* name) {
-    LayerList* list = gWindowRecords[kScratchProjectSlot].layers;
-    const std::int16_t found = FindLayerByName(list, name);
-    return found >= 0 ? found : AddLayer(list, 0, name, 5);
+    SymbolScreenTest::TearDown();
   }
 
   // "Views.qlb": "Cube" (a unit cube on layer "Parts", COLR 4) and "Nest" (a unit cube
@@ -118,14 +102,7 @@ class InstanceViews : public SymbolLibraryTest {
     ASSERT_EQ(DrawModelWireframe(kSlot), 0);
   }
 
-  static std::vector<std::uint32_t> Pixels() {
-    win32::POINT origin{0, 0};
-    win32::ClientToScreen(window().window, &origin);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < kViewsHeight; ++y)
-      for (int x = 0; x < kViewsWidth; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
-    return pixels;
-  }
+  std::vector<std::uint32_t> Pixels() const { return ScreenPixels(); }
 
   static std::size_t Inked(const std::vector<std::uint32_t>& pixels) {
     std::size_t n = 0;
@@ -133,23 +110,7 @@ class InstanceViews : public SymbolLibraryTest {
     return n;
   }
 
-  static void ExpectGolden(const std::string& name) {
-    const std::vector<std::uint32_t> pixels = Pixels();
-    const std::string written = "symbols_" + name + ".png";
-    ASSERT_TRUE(testpng::WritePng(written, pixels, kViewsWidth, kViewsHeight));
-    const std::string path = std::string(KELVQ_TEST_DATA_DIR) + "/symbols/" + name + ".png";
-    if (std::getenv("KELVQ_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(testpng::WritePng(path, pixels, kViewsWidth, kViewsHeight));
-    }
-    int width = 0, height = 0;
-    const std::vector<std::uint32_t> golden = testpng::ReadPng(path, &width, &height);
-    ASSERT_FALSE(golden.empty()) << "no golden image; the drawing is in " << written;
-    ASSERT_EQ(width, kViewsWidth);
-    ASSERT_EQ(height, kViewsHeight);
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != golden[i];
-    EXPECT_EQ(differ, 0u) << name << ": see " << written;
-  }
+  void ExpectGolden(const std::string& name) const { ExpectSymbolsGolden(name, Pixels(), kViewsWidth, kViewsHeight); }
 };
 
 TEST_F(InstanceViews, BoxTablesHaveTheFixedTopologyAndCornersFollowTheInstance) {

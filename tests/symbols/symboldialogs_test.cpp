@@ -1,0 +1,545 @@
+// The symbol dialogs with previews, run in the started program with scripted item
+// hits: instance parameters (5083, 5084 through Edit Simultaneously) and the
+// definition options (5079).
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "input/picklist.h"
+#include "model/layers.h"
+#include "model/undo.h"
+#include "symbols/definitiondialog.h"
+#include "symbols/instancedialog.h"
+#include "symbols/overviewdialog.h"
+#include "symbols/library/levelloading.h"
+#include "toolbox/controls.h"
+#include "symbols/library/libraryfiles.h"
+#include "model/snapsettings.h"
+#include "views/previewpanes.h"
+#include "symbols/instancesettings.h"
+#include "symbols/previewdraw.h"
+#include "symbols/symboltools.h"
+#include "tests/options/options_fixture.h"
+#include "tests/symbols/symbols_fixture.h"
+#include "ui/colors.h"
+#include "ui/units.h"
+#include "views/planes.h"
+
+namespace optionstest {
+namespace {
+
+constexpr double kDialogsPi = 3.14159265358979323846;
+
+
+// The library helpers of the symbol tests, on the started program's project.
+class SymbolDialogLibraries : public symboltest::SymbolLibraryTest {
+ public:
+  void TestBody() override {}
+  using symboltest::SymbolLibraryTest::AddInstance;
+  using symboltest::SymbolLibraryTest::NewLibrary;
+  using symboltest::SymbolLibraryTest::ScratchCube;
+  using symboltest::SymbolLibraryTest::WriteLevel;
+  void UseFolder(const std::string& path, std::int16_t folder) {
+    folderPath_ = path;
+    folder_ = folder;
+  }
+};
+
+class SymbolPreviewDialogs : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    char pattern[] = "/tmp/kelvq-symbolpreviews-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    std::int16_t number = 0;
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder_) + "\\").c_str(), &number), noErr);
+    libs_.UseFolder(folder_, number);
+    gInstanceScaleLock = 1;
+    gInstanceRelativeToPlane = 1;
+    gEditSimultaneously = 0;
+    gEditMixedMask = 0;
+    depth_ = gDesktopScreenDepth;
+  }
+  void TearDown() override {
+    gDesktopScreenDepth = depth_;
+    gEditObject = -1;
+    ClearPickList(2, window().pickList, 0);
+    CloseAllSymbolLibraries(2, -1);
+    OptionsTest::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  // "Lib" with "Cube" at levels 1 and 2 and "Other" at level 1.
+  std::int16_t BuildLibrary(const char* name = "Lib") {
+    const std::int16_t lib = libs_.NewLibrary(name);
+    libs_.ScratchCube();
+    const std::int16_t cube = libs_.WriteLevel(lib, -1, 0, "Cube");
+    libs_.ScratchCube({0, 0, 1});
+    libs_.WriteLevel(lib, cube, 1, "Cube");
+    libs_.ScratchCube({2, 0, 0});
+    const std::int16_t other = libs_.WriteLevel(lib, -1, 0, "Other");
+    OpenLibrary(2, lib)->currentDefinition = other;
+    return lib;
+  }
+
+  std::int32_t Instance(const char* library, const char* name, ModelPoint offset = {0, 0, 0}) {
+    std::int16_t ref = -1;
+    EXPECT_EQ(FindOrAddSymbolReference(2, library, name, &ref), 0);
+    const std::int32_t i = libs_.AddInstance(2, ref, 0);
+    ObjectRecord& o = window().project.objects[i];
+    o.symbol->offset = offset;
+    o.symbol->boxMaximum = {1, 1, 1};
+    o.layer = window().layers->activeLayer;
+    return i;
+  }
+
+  static SymbolInstanceRecord& Record(std::int32_t i) { return *window().project.objects[i].symbol; }
+
+  static std::string DefinitionOf(std::int32_t i) {
+    const SymbolReferenceTable* refs = ReferenceTableOf(2);
+    return refs->entries[Record(i).reference].definitionName;
+  }
+  static std::string LibraryOf(std::int32_t i) {
+    const SymbolReferenceTable* refs = ReferenceTableOf(2);
+    return refs->entries[Record(i).reference].libraryName;
+  }
+
+  static Step Choose(std::int16_t slot, std::int16_t item) {
+    return Do(5083, [slot, item](win32::HWND d) { ChooseInstancePopupItem(d, slot, item); });
+  }
+
+  SymbolDialogLibraries libs_;
+  std::string folder_;
+  std::int16_t depth_ = 32;
+};
+
+TEST_F(SymbolPreviewDialogs, ScaleLockDetailLevelZeroRefusedAndCancelRestores) {
+  BuildLibrary();
+  const std::int32_t i = Instance("Lib", "Cube", {1, 2, 3});
+  const SymbolInstanceRecord before = Record(i);
+  gEditObject = i;
+  // Cancel: the level, the scale and the preview's changes all go back.
+  Run(5083, Steps({{Choose(1, 2), Do(5083,
+                                     [i](win32::HWND) {
+                                       EXPECT_EQ(Record(i).flags & kInstanceLevelMask, 1);
+                                     })},
+                   Fill(5083, 10, "2"),
+                   {Click(5083, 4), Do(5083,
+                                       [i](win32::HWND d) {
+                                         EXPECT_EQ(Text(d, 11), "2");
+                                         EXPECT_EQ(Text(d, 12), "2");
+                                         EXPECT_EQ(Record(i).scale.y, 2);
+                                         EXPECT_EQ(Record(i).scale.z, 2);
+                                       })},
+                   Fill(5083, 11, "0"),
+                   {Click(5083, 5), Do(5083, [](win32::HWND d) { EXPECT_TRUE(Focused(d, 11)); }), Cancel(5083)}}));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Invalid Value. Scale Factor Can not Be Equal To Zero.");
+  EXPECT_EQ(std::memcmp(&Record(i), &before, sizeof before), 0);
+  EXPECT_EQ(*window().project.lastObject, i) << "no object was left behind";
+
+  // OK keeps them.
+  EXPECT_EQ(Run(5083, Steps({{Choose(1, 2)}, Fill(5083, 10, "2"), {Ok(5083)}})), 1);
+  EXPECT_EQ(Record(i).flags & kInstanceLevelMask, 1);
+  EXPECT_EQ(Record(i).scale.x, 2);
+  EXPECT_EQ(Record(i).scale.z, 2);
+  EXPECT_EQ(Record(i).offset.z, 3);
+}
+
+TEST_F(SymbolPreviewDialogs, RelativeToThePlaneShowsPlaneTermsAndStoresWorldTerms) {
+  BuildLibrary();
+  const std::int32_t i = Instance("Lib", "Cube", {1, 2, 3});
+  gEditObject = i;
+  window().activePlane = 1;  // the YZ plane
+  const ReferencePlane* plane = WindowReferencePlane(2, 1);
+  ModelPoint shown{1, 2, 3};
+  WorldToPlane(plane, &shown, false);
+  EXPECT_EQ(Run(5083, Steps({{Do(5083,
+                                 [&](win32::HWND d) {
+                                   char x[kUnitTextSize];
+                                   FormatLength(shown.x, x, 0);
+                                   EXPECT_EQ(Text(d, 4), x);
+                                 })},
+                             Fill(5083, 4, "7\""),
+                             Fill(5083, 9, "90"),
+                             {Ok(5083)}})),
+            1);
+  ModelPoint expected{7, shown.y, shown.z};
+  PlaneToWorld(plane, &expected);
+  EXPECT_NEAR(Record(i).offset.x, expected.x, 1e-9);
+  EXPECT_NEAR(Record(i).offset.y, expected.y, 1e-9);
+  EXPECT_NEAR(Record(i).offset.z, expected.z, 1e-9);
+  // 90 about the plane's normal (world x) is not 90 about world z.
+  EXPECT_GT(std::fabs(Record(i).rotation.z - kDialogsPi / 2) + std::fabs(Record(i).rotation.x), 1e-3);
+  // Shown again in the plane's frame it reads 90; without the frame it reads the world angles.
+  Run(5083, {Do(5083, [](win32::HWND d) { EXPECT_EQ(Text(d, 9), "90\xB0"); }), Click(5083, 30),
+             Do(5083, [](win32::HWND d) { EXPECT_NE(Text(d, 9), "90\xB0"); }), Cancel(5083)});
+  EXPECT_EQ(gInstanceRelativeToPlane, 1) << "Cancel restores the check box";
+}
+
+TEST_F(SymbolPreviewDialogs, ANewLibraryKeepsASameNamedDefinitionElseTakesItsCurrentOne) {
+  BuildLibrary("A");
+  const std::int16_t b = libs_.NewLibrary("B");
+  libs_.ScratchCube();
+  libs_.WriteLevel(b, -1, 0, "Zed");
+  const std::int16_t cube = libs_.WriteLevel(b, -1, 0, "Cube");
+  const std::int16_t zed = 0;
+  OpenLibrary(2, b)->currentDefinition = zed;
+  const std::int32_t i = Instance("A", "Cube");
+  const std::int32_t j = Instance("A", "Other");
+  (void)cube;
+  gEditObject = i;
+  // Libraries in name order: A is item 1, B item 2.
+  EXPECT_EQ(Run(5083, {Choose(2, 2), Ok(5083)}), 1);
+  EXPECT_EQ(LibraryOf(i), "B");
+  EXPECT_EQ(DefinitionOf(i), "Cube");
+  gEditObject = j;
+  EXPECT_EQ(Run(5083, {Choose(2, 2), Ok(5083)}), 1);
+  EXPECT_EQ(LibraryOf(j), "B");
+  EXPECT_EQ(DefinitionOf(j), "Zed");
+}
+
+TEST_F(SymbolPreviewDialogs, DecliningTheColourAndLayerWarningsFallsBack) {
+  // A level on a layer the project does not have.
+  const std::int16_t lib = libs_.NewLibrary("Lib");
+  libs_.ScratchCube();
+  LayerList* scratch = gWindowRecords[kScratchProjectSlot].layers;
+  gWindowRecords[kScratchProjectSlot].project.objects[0].layer = AddLayer(scratch, 0, "Parts", 5);
+  OpenLibrary(2, lib)->currentDefinition = libs_.WriteLevel(lib, -1, 0, "Cube");
+  const std::int32_t i = Instance("Lib", "Cube");
+  gEditObject = i;
+  gDesktopScreenDepth = 8;
+  ASSERT_LT(FindLayerByName(window().layers, "Parts"), 0);
+  // A definition colour the project's table has no exact match for.
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(2, &Record(i), 1, &d, 0), 0);
+  ASSERT_GT(d->levels[0].colorCount, 0);
+  d->levels[0].colors[0] = SymbolColor{1, 2, 3};
+  EXPECT_EQ(Run(5083, {Choose(0, 3), Choose(4, 2), Ok(5083), Cancel(2001), Cancel(2001)}), 1);
+  EXPECT_EQ((Record(i).flags & kInstanceColorMask) >> 8, 1);
+  EXPECT_EQ(Record(i).flags & kInstanceDefinitionLayers, 0);
+  EXPECT_LT(FindLayerByName(window().layers, "Parts"), 0) << "no layer came in";
+  // Accepted, both stand.
+  EXPECT_EQ(Run(5083, {Choose(0, 3), Choose(4, 2), Ok(5083), Ok(2001), Ok(2001)}), 1);
+  EXPECT_EQ((Record(i).flags & kInstanceColorMask) >> 8, 2);
+  EXPECT_NE(Record(i).flags & kInstanceDefinitionLayers, 0);
+}
+
+TEST_F(SymbolPreviewDialogs, EditSimultaneouslyKeepsMixedFieldsAndUndoesAtOnce) {
+  BuildLibrary();
+  const std::int32_t a = Instance("Lib", "Cube", {1, 0, 0});
+  const std::int32_t b = Instance("Lib", "Cube", {2, 0, 0});
+  const std::int32_t c = Instance("Lib", "Cube", {3, 0, 0});
+  for (std::int32_t o : {a, b, c}) {
+    std::int16_t at = -1;
+    AddToPickList(2, window().pickList, 0, 0, 0, 0, kPickObject, o, -1, &at);
+  }
+  const std::int32_t last = *window().project.lastObject;
+  RunWith([] { EditInstancesSimultaneously(2, 0, 0); },
+          Steps({{Do(5084,
+                     [](win32::HWND d) {
+                       EXPECT_EQ(Text(d, 4), "***");
+                       char zero[kUnitTextSize];
+                       FormatLength(0, zero, 0);
+                       EXPECT_EQ(Text(d, 5), zero);
+                     })},
+                 {Click(5084, 6), {5084, [](win32::HWND d) {
+                                     win32::SendDlgItemMessageA(d, 6, win32::EM_SETSEL, 0, -1);
+                                     host::headless::Type("5\"");
+                                   }}},
+                 {Ok(5084)}}));
+  EXPECT_EQ(Record(a).offset.x, 1);
+  EXPECT_EQ(Record(b).offset.x, 2);
+  EXPECT_EQ(Record(c).offset.x, 3);
+  for (std::int32_t o : {a, b, c}) EXPECT_EQ(Record(o).offset.z, 5) << o;
+  EXPECT_EQ(*window().project.lastObject, last) << "the temporary object is gone";
+  // One compound step covers the three.
+  WindowRecord& w = window();
+  EXPECT_EQ(UndoLastStep(2, w.journal, w.journalEnd, w.journalNewest, 0), 1);
+  for (std::int32_t o : {a, b, c}) EXPECT_EQ(Record(o).offset.z, 0) << o;
+}
+
+TEST_F(SymbolPreviewDialogs, DefinitionOptionsRadiosAndCancel) {
+  gDefinitionOriginMode = 0;
+  Run(5079, {Click(5079, 6), Ok(5079)});
+  EXPECT_EQ(gDefinitionOriginMode, 2);
+  Run(5079, {Click(5079, 7), Cancel(5079)});
+  EXPECT_EQ(gDefinitionOriginMode, 2);
+  Run(5079, {Click(5079, 10), Cancel(5086), Click(5079, 4), Ok(5079)});
+  EXPECT_EQ(gDefinitionOriginMode, 0);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The definition dialog (5082, 5100) and Move Definition Origin (5099)
+
+class DefinitionDialogs : public SymbolPreviewDialogs {
+ protected:
+  void SetUp() override {
+    SymbolPreviewDialogs::SetUp();
+    gSymbolsDetailLevel = 0;
+    lib_ = BuildLibrary();
+    std::int16_t cube = -1;
+    FindSymbolDefinition(2, lib_, "Cube", -1, &cube, nullptr);
+    cube_ = cube;
+    OpenLibrary(2, lib_)->currentDefinition = cube_;
+    ObjectSnapTolerance(window()) = 5;
+  }
+  SymbolDefinition* Cube() { return LiveDefinition(2, lib_, cube_); }
+  static ObjectRecord& PreviewObject() { return window().project.objects[DefinitionPreviewObject()]; }
+  // Presses at a pane pixel (dialog coordinates) and lets go at another.
+  static void DragInPane(win32::HWND d, Point from, Point to) {
+    win32::POINT a{from.h, from.v}, b{to.h, to.v};
+    win32::ClientToScreen(d, &a);
+    win32::ClientToScreen(d, &b);
+    host::headless::MoveMouse(a.x, a.y);
+    host::headless::PressButton();
+    host::headless::MoveMouse((a.x + b.x) / 2, (a.y + b.y) / 2);
+    host::headless::MoveMouse(b.x, b.y);
+    host::headless::ReleaseButton();
+  }
+  std::int16_t lib_ = -1, cube_ = -1;
+};
+
+TEST_F(DefinitionDialogs, MoveOriginAndOkMoveTheLevelItsInstancesAndItsHeader) {
+  const std::int32_t i = Instance("Lib", "Cube");
+  const std::vector<unsigned char> before = symboltest::ReadLibraryBytes(folder_ + "/Lib");
+  const std::int32_t last = *window().project.lastObject;
+  EXPECT_EQ(Run(5082, Steps({{Click(5082, 10)}, Fill(5099, 7, "1\""), {Ok(5099), Do(5082, [](win32::HWND d) {
+                                                                          char minus[kUnitTextSize];
+                                                                          FormatLength(0, minus, 0);
+                                                                          EXPECT_EQ(Text(d, 7), minus);
+                                                                        }),
+                                                                        Ok(5082)}})),
+            1);
+  EXPECT_EQ(*window().project.lastObject, last) << "the preview object is gone";
+  const SymbolLevel& level = Cube()->levels[0];
+  EXPECT_EQ(level.origin.x, 1);
+  EXPECT_EQ(level.scalePoint.x, 1) << "the handle stays where it is";
+  ASSERT_GT(level.objectCount, 0);
+  double lo = 1e9, hi = -1e9;
+  for (std::int32_t k = 0; k <= level.objects[0].lastPoint; ++k) {
+    lo = std::min(lo, level.objects[0].points[k].x);
+    hi = std::max(hi, level.objects[0].points[k].x);
+  }
+  EXPECT_EQ(lo, -1);
+  EXPECT_EQ(hi, 0);
+  EXPECT_EQ(level.boxMinimum.x, -2);
+  EXPECT_EQ(level.boxMaximum.x, 3);
+  EXPECT_EQ(Record(i).boxMinimum.x, -2);
+  EXPECT_EQ(Record(i).boxMaximum.x, 3);
+  // The level header was rewritten in place.
+  const std::vector<unsigned char> after = symboltest::ReadLibraryBytes(folder_ + "/Lib");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_NE(symboltest::WithoutStamp(after), symboltest::WithoutStamp(before));
+  CloseAllSymbolLibraries(2, -1);
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder_) + "\\").c_str(), &number), noErr);
+  ASSERT_EQ(LoadSymbolLibrary(2, number, "Lib", false, false), 0);
+  const std::int16_t lib = LibraryTableOf(2)->currentLibrary;
+  std::int16_t cube = -1;
+  FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+  const SymbolLevel& read = LiveDefinition(2, lib, cube)->levels[0];
+  EXPECT_EQ(read.origin.x, 1);
+  EXPECT_EQ(read.boxMinimum.x, -2);
+  EXPECT_EQ(read.scalePoint.x, 1);
+}
+
+TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {
+  const ModelPoint handle = Cube()->levels[0].scalePoint;
+  Run(5082, {Do(5082,
+                [](win32::HWND d) {
+                  gPreviewTool = 9;
+                  // Onto a vertex of the cube: in the turned view only snapping places it.
+                  std::int32_t h = 0, v = 0;
+                  PreviewPixelOf({0, 1, 1}, &h, &v);
+                  DragInPane(d, DefinitionMarkerPixel(1), Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)});
+                }),
+             Do(5082,
+                [&](win32::HWND) {
+                  const ModelPoint moved = Cube()->levels[0].scalePoint;
+                  EXPECT_NEAR(moved.x, 0, 1e-9);
+                  EXPECT_NEAR(moved.y, 1, 1e-9);
+                  EXPECT_NEAR(moved.z, 1, 1e-9);
+                }),
+             // Not a click: the drag may still be ending.
+             Do(5082, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); })});
+  EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
+}
+
+TEST_F(DefinitionDialogs, ALockedLibraryOnlyShows) {
+  OpenLibrary(2, lib_)->flags |= kLibraryLocked;
+  const ModelPoint handle = Cube()->levels[0].scalePoint;
+  RunWith([] { EditCurrentDefinition(2); },
+          {Do(5100,
+              [](win32::HWND d) {
+                EXPECT_FALSE(IsItemActive(d, 10));
+                for (int f : {7, 8, 9, 21, 23}) EXPECT_FALSE(IsFieldEditable(d, static_cast<std::int16_t>(f))) << f;
+                gPreviewTool = 9;
+                const Point from = DefinitionMarkerPixel(1);
+                DragInPane(d, from, Point{static_cast<std::int16_t>(from.h + 23), static_cast<std::int16_t>(from.v + 17)});
+              }),
+           Ok(5100)});
+  EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
+}
+
+TEST_F(DefinitionDialogs, ALevelWhoseLoadingWasCancelledLoadsAgain) {
+  Cube()->levels[0].objectCount = -1;
+  Run(5082, {Cancel(5082)});
+  EXPECT_GT(Cube()->levels[0].objectCount, 0);
+}
+
+TEST_F(DefinitionDialogs, SnappingPrefersCornersToVerticesToMidpointsToEdges) {
+  Run(5082, {Do(5082,
+                [](win32::HWND d) {
+                  gPreviewViewType = 1;
+                  gPreviewCenterSet = 0;
+                  const double view[4] = {-5, -5, 5, 5};
+                  std::memcpy(gPreviewViewRects[1], view, sizeof view);
+                  ASSERT_EQ(CollectPreviewGeometry(d, 2), 0);
+                  const ModelPoint fixed{0, 0, 7};
+                  const auto pixelOf = [](double x, double y) {
+                    std::int32_t h = 0, v = 0;
+                    PreviewPixelOf({x, y, 0}, &h, &v);
+                    return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
+                  };
+                  const double unit = (gPreviewPaneRects[1].right - gPreviewPaneRects[1].left) / 10.0;
+                  ASSERT_GT(unit, 15) << "the cases below need 0.3 units to be more than 5 pixels";
+                  Point pixel{};
+                  ModelPoint world{};
+                  // A vertex; the coordinate along the view from the fixed point.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(1, 1), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 1, 1e-9);
+                  EXPECT_NEAR(world.y, 1, 1e-9);
+                  EXPECT_EQ(world.z, 7);
+                  // A box corner nearby wins over the nearer vertex.
+                  SymbolInstanceRecord& box = *PreviewObject().symbol;
+                  const SymbolInstanceRecord saved = box;
+                  box.boxMinimum = {1 + 2.5 / unit, 1 + 2.5 / unit, 0};
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(1, 1), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 1 + 2.5 / unit, 1e-9);
+                  box = saved;
+                  // Between two vertices: the edge's midpoint.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(0.5, 0), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 0.5, 1e-9);
+                  EXPECT_NEAR(world.y, 0, 1e-9);
+                  // Off the midpoint: the foot on the edge.
+                  ASSERT_EQ(SnapPreviewPoint(pixelOf(0.2, 0.05), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 0.2, 0.05);
+                  EXPECT_NEAR(world.y, 0, 1e-9);
+                  // Nothing near: mapped onto the plane through the fixed point.
+                  EXPECT_EQ(SnapPreviewPoint(pixelOf(3, 3), &fixed, &pixel, &world), 0);
+                  ASSERT_EQ(MapPreviewPoint(pixelOf(3, 3), &fixed, &pixel, &world), 1);
+                  EXPECT_NEAR(world.x, 3, 0.1);
+                  EXPECT_EQ(world.z, 7);
+                }),
+             Cancel(5082)});
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The library overview (5108) and Custom Display Scale (5110)
+
+class OverviewDialogs : public SymbolPreviewDialogs {
+ protected:
+  void SetUp() override {
+    SymbolPreviewDialogs::SetUp();
+    gSymbolsDetailLevel = 0;
+    gPreviewColourChoice = 1;
+    gOverviewShowFlags = 3;
+    gOverviewLayout = 2;
+    gOverviewKeepInMemory = 0;
+    gOverviewScale = 1;
+  }
+  // Nine cubes of growing size.
+  std::int16_t NineDefinitions() {
+    const std::int16_t lib = libs_.NewLibrary("Nine");
+    for (int k = 0; k < 9; ++k) {
+      libs_.ScratchCube({double(k), 0, 0});
+      const std::string name = "D" + std::to_string(k);
+      libs_.WriteLevel(lib, -1, 0, name.c_str());
+    }
+    OpenLibrary(2, lib)->currentDefinition = 0;
+    return lib;
+  }
+};
+
+TEST_F(OverviewDialogs, LayoutScrollsAndRescalesAndCancelRestoresAllButTheScale) {
+  const std::int16_t lib = NineDefinitions();
+  EXPECT_EQ(OverviewScrollMaximum(9, 2), 3);
+  EXPECT_EQ(OverviewScrollMaximum(9, 3), 0);
+  EXPECT_EQ(OverviewScrollMaximum(0, 1), 0);
+  // One level loaded before the overview stays loaded; the ones it loaded go.
+  ASSERT_EQ(LoadSymbolLevelObjects(2, lib, 4, 0, 0, false, false), 0);
+  double fitted = 0, rescaled = 0;
+  std::int16_t pitch2 = 0, pitch3 = 0;
+  gSymbolsDetailLevel = 0;
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                ASSERT_NE(gOverviewScrollBar, nullptr);
+                EXPECT_EQ(GetControlMaximum(gOverviewScrollBar), 3);
+                EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].objectCount > 0, true) << "loaded for the grid";
+                fitted = gOverviewScale;
+                pitch2 = gOverviewCellSize;
+                ChooseOverviewLayout(d, 3);
+                pitch3 = gOverviewCellSize;
+                rescaled = gOverviewScale;
+                EXPECT_EQ(GetControlMaximum(gOverviewScrollBar), 0);
+              }),
+           Click(5108, 4), Click(5108, 11), Click(5108, 19), Cancel(5108)});
+  EXPECT_GT(fitted, 0);
+  EXPECT_NEAR(rescaled, fitted * (pitch2 - 13) / (pitch3 - 13), 1e-9);
+  EXPECT_EQ(gOverviewScale, rescaled) << "Cancel keeps the scale";
+  EXPECT_EQ(gOverviewLayout, 2);
+  EXPECT_EQ(gPreviewColourChoice, 1);
+  EXPECT_EQ(gOverviewShowFlags, 3);
+  EXPECT_EQ(gOverviewKeepInMemory, 0);
+  EXPECT_GT(LiveDefinition(2, lib, 4)->levels[0].objectCount, 0) << "loaded before: kept";
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].objectCount, 0) << "loaded by the overview: freed";
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].flags & kLevelInUse, 0);
+}
+
+TEST_F(OverviewDialogs, OkKeepsTheChoicesButTheDetailLevelAndKeepInMemoryKeepsLevels) {
+  const std::int16_t lib = NineDefinitions();
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108, [](win32::HWND d) { ChooseOverviewDetail(d, 1); }),
+           Do(5108, [](win32::HWND) { EXPECT_EQ(gSymbolsDetailLevel, 1); }), Click(5108, 4), Click(5108, 19),
+           Ok(5108)});
+  EXPECT_EQ(gSymbolsDetailLevel, 0) << "the palette's level comes back";
+  EXPECT_EQ(gPreviewColourChoice, 0);
+  EXPECT_EQ(gOverviewKeepInMemory, 1);
+  EXPECT_GT(LiveDefinition(2, lib, 8)->levels[0].objectCount, 0);
+  EXPECT_EQ(LiveDefinition(2, lib, 8)->levels[0].flags & kLevelInUse, 0);
+  EXPECT_EQ(*window().project.lastObject, -1) << "the scratch object is gone";
+}
+
+TEST_F(OverviewDialogs, ScaleTextAndCustomScale) {
+  char text[2 * kUnitTextSize + 8];
+  gOverviewScale = 48;
+  OverviewScaleText(2, text);
+  char quarter[kUnitTextSize], foot[kUnitTextSize];
+  FormatLength(0.25, quarter, 0);
+  FormatLength(12, foot, 0);
+  EXPECT_EQ(std::string(text), std::string(quarter) + " = " + foot);
+  window().unitFormat->unitType = kMetricUnits;
+  gOverviewScale = 50;
+  OverviewScaleText(2, text);
+  EXPECT_STREQ(text, "1 : 50");
+  Run(5110, Steps({Fill(5110, 5, "0"), {Ok(5110), Do(5110, [](win32::HWND d) { EXPECT_TRUE(Focused(d, 5)); })},
+                   Fill(5110, 5, "20"), {Ok(5110)}}));
+  EXPECT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(gOverviewScale, 20);
+  window().unitFormat->unitType = kEnglishUnits;
+  gOverviewScale = 48;
+  Run(5110, Steps({Fill(5110, 5, "1/2\""), {Ok(5110)}}));
+  EXPECT_EQ(gOverviewScale, 24);
+}
+
+}  // namespace
+}  // namespace optionstest
