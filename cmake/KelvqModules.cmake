@@ -250,7 +250,9 @@ function(kelvq_register_test_shards exe)
     endif()
     add_test(NAME ${test} COMMAND ${exe} --gtest_brief=1)
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "KELVQ_HEADLESS=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+      ENVIRONMENT "KELVQ_HEADLESS=1;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}"
+      # A shard that waits for input it never gets ends here, not at CI's limit.
+      TIMEOUT 1200)
   endforeach()
 endfunction()
 

@@ -12,7 +12,7 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "solids/roundstitch.h"
-#include "solids/stitchoption.h"
+#include "solids/roundrecord.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/matelinks.h"

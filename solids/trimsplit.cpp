@@ -19,7 +19,7 @@
 #include "solids/seamround.h"
 #include "solids/solidbool.h"
 #include "solids/stitch.h"
-#include "solids/stitchoption.h"
+#include "solids/roundrecord.h"
 #include "solids/workcopies.h"
 #include "solids/worktables.h"
 #include "tools/edit/compaction.h"

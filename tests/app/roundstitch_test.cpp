@@ -5,7 +5,6 @@
 
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
-#include "solids/stitchoption.h"
 #include "tools/options/snappickdialogs.h"
 
 namespace apptest {

@@ -1,3 +1,0 @@
-#include "solids/stitchoption.h"
-
-std::uint8_t gStitchRoundOption = 0;
