@@ -9,6 +9,7 @@
 
 #include "model/windows.h"
 #include "model/namedlists.h"
+#include "files/filetypes.h"
 #include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -21,6 +22,7 @@
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
+#include "testpaths.h"
 #include "shell/dialogrunner.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/ui/dialog_script.h"
@@ -392,6 +394,38 @@ TEST_F(StyleListDialogTest, TheOnlyStyleCannotBeDeleted) {
   EXPECT_EQ(Run(8003, script), 1);
   EXPECT_EQ(message, "The last Surface Style can not be removed from the Surface Style table.");
   EXPECT_EQ(Names(), std::vector<std::string>{"Only"});
+}
+
+// The style update panel makes the edited style's missing texture and closes itself.
+TEST_F(StyleListDialogTest, StyleUpdatePanelGeneratesTheTexturesAndCloses) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EmptyTextureCache();
+  SurfaceStyle* style = AppendStyleRecord(Styles(), "Bricks");
+  ASSERT_NE(style, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  PointReferenceAtBmp(style->colour.parameters, folder, "bricks.bmp");
+  EXPECT_EQ(GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 0) << "not cached yet";
+  SurfaceStyle* edited = gEditedSurfaceStyle;
+  gEditedSurfaceStyle = style;
+  dialogtest::Script none;
+  EXPECT_EQ(Run(8053, none), 1);
+  gEditedSurfaceStyle = edited;
+  EXPECT_EQ(GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 1) << "cached by the panel";
+
+  // The progress text a preview's texture asks for.
+  static std::string told;
+  told.clear();
+  gTextureProgressHook = [](const char* text) { told = text; };
+  std::uint8_t bump[kImageMapReferenceSize] = {};
+  PointReferenceAtBmp(bump, folder, "bricks.bmp");
+  void* pixels = nullptr;
+  EXPECT_EQ(GetStyleTexture(bump, &pixels, kMapBump, 0, 3, 0, 1, 1), 0);
+  gTextureProgressHook = nullptr;
+  EXPECT_EQ(told, "Generating Bump Map...");
+  EmptyTextureCache();
 }
 
 TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
