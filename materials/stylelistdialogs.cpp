@@ -11,8 +11,11 @@
 #include "materials/shaderlayer.h"
 #include "materials/stylecolors.h"
 #include "materials/styles.h"
+#include "materials/stylestates.h"
+#include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
+#include "render/defaultscene.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
@@ -23,6 +26,7 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/busy.h"
 #include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
 
@@ -701,4 +705,58 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
     default:
       return win32::FALSE;
   }
+}
+
+// ---- Style update panel ----
+
+namespace {
+
+DialogPtr gStyleUpdatePanel = nullptr;
+bool gStyleUpdatePending = false;
+
+void ShowStyleUpdateProgress(const char* text) {
+  if (!gStyleUpdatePanel) return;
+  SetDialogText(gStyleUpdatePanel, 1, text);
+  win32::UpdateWindow(win32::GetDlgItem(gStyleUpdatePanel, 1));
+}
+
+void FinishStyleUpdate(DialogPtr d) {
+  gStyleUpdatePanel = nullptr;
+  gStyleUpdatePending = false;
+  SetDialogResult(FindDialogLevel(d), 1);
+  EndDialogOnItem(d, ok);
+}
+
+}  // namespace
+
+win32::INT_PTR StyleUpdateDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM, win32::LPARAM) {
+  if (message == win32::WM_INITDIALOG) {
+    gStyleUpdatePanel = dialog;
+    gStyleUpdatePending = true;
+    SetDialogText(dialog, 1, "");
+    PositionDialog(dialog);
+    return win32::TRUE;
+  }
+  // Commands are ignored: the panel closes itself once the textures are made.
+  return message == win32::WM_COMMAND ? win32::TRUE : win32::FALSE;
+}
+
+std::int16_t StyleUpdateDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (!event) return 0;
+  if (event->what != updateEvt) {
+    if (event->what == keyDown || event->what == autoKey || event->what == mouseDown) {
+      if (item) *item = -1;
+      return 1;
+    }
+    return 0;
+  }
+  const std::int16_t answer = DecoratedDialogFilter(dialog, event, item, [](DialogPtr) {});
+  if (!gStyleUpdatePending || dialog != gStyleUpdatePanel) return answer;
+  gStyleUpdatePending = false;
+  gTextureProgressHook = ShowStyleUpdateProgress;
+  ApplySurfaceStyleToState(gEditedSurfaceStyle, gPreviewObjectState, 1, nullptr, nullptr, nullptr, nullptr);
+  gTextureProgressHook = nullptr;
+  SpinBusyCursor(2);
+  FinishStyleUpdate(dialog);
+  return answer;
 }

@@ -34,6 +34,13 @@ void InstallRenderDialogHooks(DialogFilterProc filter, PreviewPollHook itemHandl
 // refused. Refusals are told to the user; true when the (completed) name stands.
 bool CheckMaterialName(std::string* name, bool category);
 
+// The style update panel (8053): on its first update it fills the style-preview
+// state from the edited style, generating the missing textures with their progress
+// texts in item 1, then closes itself with result 1.
+win32::INT_PTR StyleUpdateDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
+                                     win32::LPARAM lParam);
+std::int16_t StyleUpdateDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
 // Predefined Material (8046): browses the material library's categories and
 // applies a material to the style Surface Style Parameters edits (result 1),
 // else 0. A changed category is written when another is chosen and at the end.

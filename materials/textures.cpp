@@ -41,6 +41,7 @@ TextureCacheEntry* gTextureCache = nullptr;
 std::int16_t gTextureCacheLast = -1;
 std::int16_t gTextureCacheCapacity = 0;
 std::int16_t gExtensionRenameAnswer = 0;
+void (*gTextureProgressHook)(const char* text) = nullptr;
 std::int16_t gLastLocatedImageFolder = -1;
 std::uint8_t gStyleUsedBySymbol = 0;
 
@@ -697,7 +698,10 @@ std::int16_t GetStyleTexture(std::uint8_t* stored, void** pixels, std::int16_t k
         }
         free = ++gTextureCacheLast;
       }
-      (void)progress;  // the running dialog's progress text: no rendering dialog shows one yet
+      if (progress >= 1 && progress <= 3 && gTextureProgressHook) {
+        constexpr std::int16_t kProgressItem[3] = {1, 2, 5};
+        gTextureProgressHook(GetIndCString(kProgressTexts, kProgressItem[progress - 1]));
+      }
       float average[3];
       void* p = LoadImagePixels(stored, useClass, average, alpha, bytes);
       ReadImageMapReference(stored, &r);

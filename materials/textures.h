@@ -52,6 +52,9 @@ extern std::int16_t gTextureCacheLast;  // -1 empty
 extern std::int16_t gTextureCacheCapacity;
 // The remembered "Apply To All" answer of the extension question (0: ask).
 extern std::int16_t gExtensionRenameAnswer;
+// Told the progress text ("Generating Image Map..." and the like) before a texture is
+// read for a caller that asked for progress; null: nobody shows it.
+extern void (*gTextureProgressHook)(const char* text);
 // The folder of the last image the user located (-1 none).
 extern std::int16_t gLastLocatedImageFolder;
 // Set while a style that a symbol definition uses is applied: the search looks in the libraries too.

@@ -23,6 +23,10 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
       p = PredefinedMaterialDialogProc;
       f = MaterialDialogFilter;
       break;
+    case 8053:
+      p = StyleUpdateDialogProc;
+      f = StyleUpdateDialogFilter;
+      break;
     case 8007:
       p = EnvironmentMapsDialogProc;
       f = EnvironmentMapsFilter;

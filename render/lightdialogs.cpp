@@ -1,5 +1,6 @@
 #include "render/lightdialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,11 +14,14 @@
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/colorpicker.h"
+#include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "ui/slider.h"
 #include "ui/stylepalettes.h"
 
 namespace {
@@ -274,7 +278,19 @@ constexpr std::int16_t kLpOuterSlider = 61;
 constexpr std::int16_t kLpInnerSlider = 62;
 constexpr std::int16_t kLpGlow = 63;
 constexpr std::int16_t kLpGlowOptions = 64;
+constexpr std::int16_t kLpSwatch = 22;
+constexpr std::int16_t kLpQualityTitle = 28;
+constexpr std::int16_t kLpSoftness = 29;
+constexpr std::int16_t kLpLimitTitle = 32;
+constexpr std::int16_t kLpPreviewPane = 36;
+constexpr std::int16_t kLpPreviewTitle = 39;
+constexpr std::int16_t kLpFallOffTitle = 60;
 constexpr std::int16_t kLpTypeSlot = 1;
+constexpr std::int16_t kLpShadowSlot = 2;
+constexpr std::int16_t kLpQualitySlot = 3;
+constexpr std::int16_t kLpLimitSlot = 4;
+constexpr std::int16_t kLpFallOffSlot = 5;
+constexpr std::int16_t kLpPreviewSlot = 6;
 constexpr std::uint32_t kLpGhostedBit = 0x10;
 constexpr std::uint32_t kLpLockedBit = 0x20;
 constexpr double kLpPi = 3.14159265358979323846;
@@ -285,8 +301,93 @@ struct LightParametersEdit {
   LightRecord saved{};
   std::int16_t savedSun = -1;
   std::int16_t index = -1;
+  SliderControl* softness = nullptr;
+  SliderControl* outer = nullptr;
+  SliderControl* inner = nullptr;
+  std::int16_t previewObject = 3;  // menu 810: Sphere, Cylinder, Cube, Plane
 };
 LightParametersEdit gLpEdit;
+
+bool LpSoftShadows(const LightRecord* l) { return (l->flags & kLightShadows) && !(l->flags & kLightHardShadows); }
+bool LpAnglesActive(const LightRecord* l) { return l->type == kConeLight && !(l->flags & kLightUseSun); }
+
+// Whether the pop-up titled by item may be used now.
+bool LpPopupActive(std::int16_t title) {
+  const LightRecord* l = gEditedLight;
+  if (!l) return false;
+  switch (title) {
+    case kLpTypeTitle: return !(l->flags & kLightUseSun);
+    case kLpShadows: return (l->flags & kLightShadows) != 0;
+    case kLpQualityTitle: return LpSoftShadows(l);
+    case kLpLimitTitle: return LpSoftShadows(l) && l->type == kDistantLight;
+    case kLpFallOffTitle: return l->type != kDistantLight;
+    case kLpPreviewTitle: return true;
+    default: return false;
+  }
+}
+
+struct LpPopupEntry {
+  std::int16_t slot, menu, title;
+};
+constexpr LpPopupEntry kLpPopups[] = {{kLpTypeSlot, 401, kLpTypeTitle},        {kLpShadowSlot, 407, kLpShadows},
+                                      {kLpQualitySlot, 402, kLpQualityTitle},  {kLpLimitSlot, 404, kLpLimitTitle},
+                                      {kLpFallOffSlot, 403, kLpFallOffTitle},  {kLpPreviewSlot, 810, kLpPreviewTitle}};
+
+// The menu item a pop-up shows for the edited light.
+std::int16_t LpPopupItem(std::int16_t title) {
+  const LightRecord* l = gEditedLight;
+  switch (title) {
+    case kLpTypeTitle: return static_cast<std::int16_t>(l->type + 1);
+    case kLpShadows: return (l->flags & kLightHardShadows) ? 2 : 1;
+    case kLpQualityTitle: return static_cast<std::int16_t>(l->shadowQuality + 1);
+    case kLpLimitTitle: return static_cast<std::int16_t>(((l->flags & kLightMapLimit) >> 10) + 1);
+    case kLpFallOffTitle: return static_cast<std::int16_t>(l->fallOff + 1);
+    default: return gLpEdit.previewObject;
+  }
+}
+
+void DrawLightPopups(DialogPtr d) {
+  if (!gEditedLight) return;
+  for (const LpPopupEntry& e : kLpPopups)
+    DrawDialogPopup(d, e.slot, LpPopupItem(e.title), LpPopupActive(e.title) ? 0 : -1);
+}
+
+// The light's colour filling its swatch item, framed. The colour is read from the
+// packed record byte-wise.
+void DrawLightColourSwatch(DialogPtr d, const void* colour, std::int16_t item) {
+  float rgb[3];
+  std::memcpy(rgb, colour, sizeof rgb);
+  Rect r{};
+  GetDialogItemRect(d, item, &r);
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  RGBColor c{};
+  c.red = static_cast<std::uint16_t>(std::clamp(rgb[0], 0.0f, 1.0f) * 65535);
+  c.green = static_cast<std::uint16_t>(std::clamp(rgb[1], 0.0f, 1.0f) * 65535);
+  c.blue = static_cast<std::uint16_t>(std::clamp(rgb[2], 0.0f, 1.0f) * 65535);
+  RGBForeColor(&c);
+  PaintRect(&r);
+  ForeColor(blackColor);
+  FrameRect(&r);
+  SetPort(saved);
+}
+
+// Slider states follow the light; a changed state redraws the slider.
+void SetLpSliderState(DialogPtr d, SliderControl* s, bool on) {
+  if (!s || (s->enabled != 0) == on) return;
+  s->enabled = on ? 1 : 0;
+  InvalidateDialogItem(d, static_cast<std::int16_t>(s == gLpEdit.softness ? kLpSoftness
+                                                    : s == gLpEdit.outer  ? kLpOuterSlider
+                                                                          : kLpInnerSlider));
+}
+
+void SetLpSliderValue(DialogPtr d, SliderControl* s, double degrees) {
+  if (!s) return;
+  const auto v = static_cast<std::int32_t>(std::lround(degrees));
+  if (s->intValue == v) return;
+  s->intValue = v;
+  DrawSliderControl(d, s);
+}
 
 bool LpEditable(std::int16_t item) {
   const LightRecord* l = gEditedLight;
@@ -325,6 +426,10 @@ void ShowLightStates(DialogPtr d) {
   const bool glowAllowed = l->type != kDistantLight && !(l->flags & kLightUseSun);
   LpEnable(d, kLpGlow, glowAllowed);
   LpEnable(d, kLpGlowOptions, glowAllowed && (l->flags & kLightGlow));
+  SetLpSliderState(d, gLpEdit.softness, LpSoftShadows(l));
+  SetLpSliderState(d, gLpEdit.outer, LpAnglesActive(l));
+  SetLpSliderState(d, gLpEdit.inner, LpAnglesActive(l));
+  DrawLightPopups(d);
 }
 
 void ShowLightPositions(DialogPtr d) {
@@ -343,6 +448,8 @@ void ShowLightAngles(DialogPtr d) {
   const double outer = gEditedLight->outerAngle, inner = gEditedLight->innerAngle;
   SetDialogNumber(d, kLpOuter, &outer, kValueAngle);
   SetDialogNumber(d, kLpInner, &inner, kValueAngle);
+  SetLpSliderValue(d, gLpEdit.outer, outer / kLpDegree);
+  SetLpSliderValue(d, gLpEdit.inner, inner / kLpDegree);
 }
 
 void ShowLightFields(DialogPtr d) {
@@ -358,6 +465,9 @@ void ShowLightFields(DialogPtr d) {
 
 void FinishLightParameters(DialogPtr d, std::int16_t item, std::int32_t result) {
   RemoveDialogPopups(d);
+  DisposeSliderControl(&gLpEdit.softness);
+  DisposeSliderControl(&gLpEdit.outer);
+  DisposeSliderControl(&gLpEdit.inner);
   SetDialogResult(FindDialogLevel(d), result);
   gLpEdit.slot = -1;
   gEditedLight = nullptr;
@@ -414,9 +524,12 @@ std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16
     const std::int16_t read = item == kLpRadius ? GetDialogLengthAbove(dialog, item, &v, "Value", 0)
                                                 : GetDialogRealAbove(dialog, item, &v, "Value", 0);
     if (read != kFieldStored) return -1;
-    float& field = item == kLpRadius ? light->radius : light->mapResolution;
-    const bool changed = std::fabs(v - field) > 1e-6;
-    field = static_cast<float>(v);
+    const float old = item == kLpRadius ? light->radius : light->mapResolution;
+    const bool changed = std::fabs(v - old) > 1e-6;
+    if (item == kLpRadius)
+      light->radius = static_cast<float>(v);
+    else
+      light->mapResolution = static_cast<float>(v);
     return changed ? 1 : 0;
   }
   if (item == kLpOuter || item == kLpInner) {
@@ -471,8 +584,86 @@ void LightSliderChanged(DialogPtr dialog, std::int16_t slider, double degrees) {
   }
   l->outerAngle = static_cast<float>(outer);
   l->innerAngle = static_cast<float>(inner);
+  const std::int16_t field = slider == kLpOuterSlider ? kLpOuter : kLpInner;
+  if (dialog && win32::GetFocus() != win32::GetDlgItem(dialog, field)) SelIText(dialog, field, 0, 32767);
   ShowLightAngles(dialog);
 }
+
+std::int16_t ChooseLightParametersPopup(DialogPtr dialog, std::int16_t title, std::int16_t choice) {
+  LightRecord* l = gEditedLight;
+  if (!l || choice < 1 || !LpPopupActive(title)) return 0;
+  switch (title) {
+    case kLpTypeTitle: {
+      ChooseLightType(dialog, static_cast<std::int16_t>(choice - 1));
+      return l->type == choice - 1 ? 1 : 0;
+    }
+    case kLpShadows: {
+      if (choice > 2) return 0;
+      if (choice == 2 && !(l->flags & kLightHardShadows) &&
+          win32::GetFocus() == win32::GetDlgItem(dialog, kLpMapResolution)) {
+        // The field being left must stand as typed before it turns read-only.
+        if (ValidateLightField(dialog, l, kLpMapResolution) != 0) {
+          SelIText(dialog, kLpMapResolution, 0, 32767);
+          return 0;
+        }
+        SelIText(dialog, kLpName, 0, 32767);
+      }
+      if (choice == 2)
+        l->flags |= kLightHardShadows;
+      else
+        l->flags &= ~kLightHardShadows;
+      break;
+    }
+    case kLpQualityTitle:
+      if (choice > 3) return 0;
+      l->shadowQuality = static_cast<std::int16_t>(choice - 1);
+      break;
+    case kLpLimitTitle:
+      if (choice > 3) return 0;
+      l->flags = (l->flags & ~kLightMapLimit) | (static_cast<std::uint32_t>(choice - 1) << 10);
+      break;
+    case kLpFallOffTitle:
+      if (choice > 3) return 0;
+      l->fallOff = static_cast<std::int16_t>(choice - 1);
+      break;
+    case kLpPreviewTitle:
+      if (choice > 4) return 0;
+      gLpEdit.previewObject = choice;
+      break;
+    default:
+      return 0;
+  }
+  ShowLightStates(dialog);
+  return 1;
+}
+
+namespace {
+
+void LpSoftnessMoved(DialogPtr, SliderControl* s) {
+  if (gEditedLight) gEditedLight->shadowSoftness = static_cast<float>(SliderValue(s));
+}
+void LpOuterMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpOuterSlider, SliderValue(s)); }
+void LpInnerMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpInnerSlider, SliderValue(s)); }
+
+bool MakeLightSliders(DialogPtr d) {
+  const LightRecord* l = gEditedLight;
+  const std::int32_t least = 1, most = 10, none = 0, half = 180;
+  const auto softness = static_cast<std::int32_t>(std::clamp(std::lround(l->shadowSoftness), 1L, 10L));
+  const auto outer = static_cast<std::int32_t>(std::lround(l->outerAngle / kLpDegree));
+  const auto inner = static_cast<std::int32_t>(std::lround(l->innerAngle / kLpDegree));
+  char label[3][64] = {};
+  for (int k = 0; k < 3; ++k) std::strncpy(label[k], GetIndCString(3040, static_cast<std::int16_t>(k + 2)), 63);
+  gLpEdit.softness = NewSliderControl(d, kLpSoftness, kSliderInteger | kSliderLabel1 | kSliderLabel2 | kSliderLabel3,
+                                      &least, &most, &softness, label[0], label[1], label[2], LpSoftnessMoved,
+                                      LpSoftShadows(l));
+  gLpEdit.outer = NewSliderControl(d, kLpOuterSlider, kSliderInteger, &none, &half, &outer, nullptr, nullptr, nullptr,
+                                   LpOuterMoved, LpAnglesActive(l));
+  gLpEdit.inner = NewSliderControl(d, kLpInnerSlider, kSliderInteger, &none, &half, &inner, nullptr, nullptr, nullptr,
+                                   LpInnerMoved, LpAnglesActive(l));
+  return gLpEdit.softness && gLpEdit.outer && gLpEdit.inner;
+}
+
+}  // namespace
 
 void ChooseLightType(DialogPtr dialog, std::int16_t type) {
   LightRecord* l = gEditedLight;
@@ -509,8 +700,13 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
       gEditedLight = LightAt(list, list->currentItem);
       gLpEdit.saved = *gEditedLight;
       if (gWindowRecords[slot].lightSettings) gLpEdit.savedSun = gWindowRecords[slot].lightSettings->sunLight;
-      InstallDialogPopup(dialog, 401, kLpTypeTitle, kLpTypeSlot);
-      FitDialogPopupWidth(dialog, kLpTypeSlot);
+      if (!MakeLightSliders(dialog)) {
+        FinishLightParameters(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      // The preview-object menu comes with the style previews; without it that pop-up is absent.
+      for (const LpPopupEntry& e : kLpPopups)
+        if (InstallDialogPopup(dialog, e.menu, e.title, e.slot) == 0) FitDialogPopupWidth(dialog, e.slot);
       ShowLightFields(dialog);
       ShowLightStates(dialog);
       SelIText(dialog, kLpName, 0, 32767);
@@ -534,6 +730,7 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
                        s.mapResolution != l->mapResolution;
           for (int k = 0; k < 3; ++k)
             moved = moved || s.location[k] != l->location[k] || s.centreOfInterest[k] != l->centreOfInterest[k];
+          if (gLpEdit.softness) l->shadowSoftness = static_cast<float>(SliderValue(gLpEdit.softness));
           if (moved) l->flags &= ~kLightShadowValid;
           WindowRecord& w = gWindowRecords[gLpEdit.slot];
           if (w.lightSettings && w.lightSettings->sunLight == gLpEdit.index && l->type != kDistantLight)
@@ -556,7 +753,17 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           if (!(l->flags & kLightVisible)) l->flags &= ~kLpGhostedBit;
           break;
         case kLpGlow: l->flags ^= kLightGlow; break;
-        case kLpShadows: l->flags ^= kLightShadows; break;
+        case kLpShadows:
+          // Shadows off turns the map resolution read-only: a focused one must stand first.
+          if ((l->flags & kLightShadows) && win32::GetFocus() == win32::GetDlgItem(dialog, kLpMapResolution)) {
+            if (ValidateLightField(dialog, l, kLpMapResolution) != 0) {
+              SelIText(dialog, kLpMapResolution, 0, 32767);
+              return win32::TRUE;
+            }
+            SelIText(dialog, kLpName, 0, 32767);
+          }
+          l->flags ^= kLightShadows;
+          break;
         case kLpUseSun:
           if (!(l->flags & kLightUseSun)) {
             l->flags &= ~kLightGlow;
@@ -587,19 +794,53 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
   if (event->what == updateEvt)
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
-      if (gEditedLight) DrawDialogPopup(d, kLpTypeSlot, static_cast<std::int16_t>(gEditedLight->type + 1),
-                                        (gEditedLight->flags & kLightUseSun) ? -1 : 0);
+      if (!gEditedLight) return;
+      DrawLightPopups(d);
+      DrawLightColourSwatch(d, gEditedLight->colour, kLpSwatch);
+      Rect pane{};
+      GetDialogItemRect(d, kLpPreviewPane, &pane);
+      FrameRect(&pane);
+      for (SliderControl* s : {gLpEdit.softness, gLpEdit.outer, gLpEdit.inner}) DrawSliderControl(d, s);
     });
   if (event->what != mouseDown || !gEditedLight) return 0;
   const Point p = DialogEventPoint(dialog, event);
-  if (!DialogPopupHit(dialog, kLpTypeSlot, p)) return 0;
-  std::int16_t chosen = 0;
-  if (!(gEditedLight->flags & kLightUseSun) &&
-      TrackDialogPopup(dialog, kLpTypeSlot, static_cast<std::int16_t>(gEditedLight->type + 1), p, 0, 1, &chosen) &&
-      chosen)
-    ChooseLightType(dialog, static_cast<std::int16_t>(chosen - 1));
-  if (item) *item = -1;
-  return 1;
+  for (SliderControl* s : {gLpEdit.softness, gLpEdit.outer, gLpEdit.inner})
+    if (TrackSliderControl(dialog, s, p)) {
+      if (item) *item = -1;
+      return 1;
+    }
+  Rect swatch{};
+  GetDialogItemRect(dialog, kLpSwatch, &swatch);
+  if (p.h >= swatch.left && p.h < swatch.right && p.v >= swatch.top && p.v < swatch.bottom) {
+    unsigned char prompt[256] = {};
+    const char* text = GetIndCString(1040, 117);
+    prompt[0] = static_cast<unsigned char>(std::min<std::size_t>(std::strlen(text), 255));
+    std::memcpy(prompt + 1, text, prompt[0]);
+    float colour[3];
+    std::memcpy(colour, gEditedLight->colour, sizeof colour);
+    const RGBColor in{static_cast<std::uint16_t>(colour[0] * 65535), static_cast<std::uint16_t>(colour[1] * 65535),
+                      static_cast<std::uint16_t>(colour[2] * 65535)};
+    RGBColor out{};
+    if (GetColor(Point{-1, -1}, prompt, &in, &out)) {
+      colour[0] = out.red / 65535.0f;
+      colour[1] = out.green / 65535.0f;
+      colour[2] = out.blue / 65535.0f;
+      std::memcpy(gEditedLight->colour, colour, sizeof colour);
+      InvalidateDialogItem(dialog, kLpSwatch);
+    }
+    if (item) *item = -1;
+    return 1;
+  }
+  for (const LpPopupEntry& e : kLpPopups) {
+    if (!DialogPopupHit(dialog, e.slot, p)) continue;
+    std::int16_t chosen = 0;
+    if (LpPopupActive(e.title) && TrackDialogPopup(dialog, e.slot, LpPopupItem(e.title), p, 0, 1, &chosen) && chosen)
+      ChooseLightParametersPopup(dialog, e.title, chosen);
+    DrawLightPopups(dialog);
+    if (item) *item = -1;
+    return 1;
+  }
+  return 0;
 }
 
 // ---- Glow Options ----
@@ -610,12 +851,20 @@ constexpr std::int16_t kGlowIntensity = 4;
 constexpr std::int16_t kGlowRadiusField = 5;
 constexpr std::int16_t kGlowRadiusChoice = 8;
 constexpr std::int16_t kGlowLightRadius = 11;
+constexpr std::int16_t kGlowSlider = 7;
+constexpr std::int16_t kGlowFallOffTitle = 9;
+constexpr std::int16_t kGlowFallOffSlot = 1;
 
 struct GlowEdit {
   bool open = false;
   LightRecord saved{};
+  SliderControl* slider = nullptr;
 };
 GlowEdit gGlowEdit;
+
+void GlowSliderMoved(DialogPtr d, SliderControl* s) {
+  GlowSliderChanged(d, static_cast<std::int16_t>(SliderValue(s)));
+}
 
 void ShowGlowStates(DialogPtr d) {
   const bool own = (gEditedLight->flags & kLightGlowRadius) != 0;
@@ -628,6 +877,8 @@ void ShowGlowStates(DialogPtr d) {
 }
 
 void FinishGlowOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
+  RemoveDialogPopups(d);
+  DisposeSliderControl(&gGlowEdit.slider);
   SetDialogResult(FindDialogLevel(d), result);
   gGlowEdit.open = false;
   EndDialogOnItem(d, item);
@@ -646,6 +897,13 @@ std::int16_t ValidateGlowField(DialogPtr dialog, std::int16_t item) {
     double v = l->glowIntensity * 100.0;
     if (GetDialogRealAbove(dialog, item, &v, "Value", 0) != kFieldStored) return -1;
     l->glowIntensity = static_cast<float>(v * 0.01);
+    if (SliderControl* s = gGlowEdit.slider) {
+      const auto shown = static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, 100L));
+      if (s->intValue != shown) {
+        s->intValue = shown;
+        DrawSliderControl(dialog, s);
+      }
+    }
   }
   return 0;
 }
@@ -666,6 +924,17 @@ win32::INT_PTR GlowOptionsDialogProc(win32::HWND dialog, win32::UINT message, wi
       }
       gGlowEdit.open = true;
       gGlowEdit.saved = *gEditedLight;
+      const std::int32_t least = 0, most = 100;
+      const auto percent = static_cast<std::int32_t>(std::clamp(std::lround(gEditedLight->glowIntensity * 100.0), 0L, 100L));
+      gGlowEdit.slider = NewSliderControl(dialog, kGlowSlider, kSliderInteger, &least, &most, &percent, nullptr, nullptr,
+                                          nullptr, GlowSliderMoved, 1);
+      if (!gGlowEdit.slider) {
+        FinishGlowOptions(dialog, cancel, 0);
+        return win32::TRUE;
+      }
+      // Menu 406 comes with the style dialogs' resources; without it the pop-up is absent.
+      if (InstallDialogPopup(dialog, 406, kGlowFallOffTitle, kGlowFallOffSlot) == 0)
+        FitDialogPopupWidth(dialog, kGlowFallOffSlot);
       const double intensity = gEditedLight->glowIntensity * 100.0, radius = gEditedLight->glowRadius;
       SetDialogNumber(dialog, kGlowIntensity, &intensity, kValueReal);
       SetDialogNumber(dialog, kGlowRadiusField, &radius, kValueLength);
@@ -731,6 +1000,23 @@ std::int16_t GlowOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_
   if (!event) return 0;
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
   if (event->what == updateEvt)
-    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) { DrawDialogTitleRule(d); });
-  return 0;
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+      DrawSliderControl(d, gGlowEdit.slider);
+      if (gEditedLight) DrawDialogPopup(d, kGlowFallOffSlot, static_cast<std::int16_t>(gEditedLight->glowFallOff + 1), 0);
+    });
+  if (event->what != mouseDown || !gGlowEdit.open || !gEditedLight) return 0;
+  const Point p = DialogEventPoint(dialog, event);
+  if (TrackSliderControl(dialog, gGlowEdit.slider, p)) {
+    if (item) *item = -1;
+    return 1;
+  }
+  if (!DialogPopupHit(dialog, kGlowFallOffSlot, p)) return 0;
+  std::int16_t chosen = 0;
+  if (TrackDialogPopup(dialog, kGlowFallOffSlot, static_cast<std::int16_t>(gEditedLight->glowFallOff + 1), p, 0, 1,
+                       &chosen) &&
+      chosen >= 1 && chosen <= 3)
+    gEditedLight->glowFallOff = static_cast<std::int16_t>(chosen - 1);
+  if (item) *item = -1;
+  return 1;
 }

@@ -15,8 +15,9 @@ void UpdateLightsDialogButtons(WindowRecord* window, DialogPtr dialog);
 
 struct LightRecord;
 
-// Light Parameters (3005) on the current light of the current window's list. The
-// rendered preview is not drawn yet.
+// Light Parameters (3005) on the current light of the current window's list, with its
+// softness and cone-angle sliders, colour swatch and pop-ups. The rendered preview is
+// not drawn yet.
 win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                          win32::LPARAM lParam);
 std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
@@ -26,6 +27,10 @@ std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16
 void LightSliderChanged(DialogPtr dialog, std::int16_t slider, double degrees);
 // A choice of the Type pop-up (0 distant, 1 point, 2 cone); refused for the sun.
 void ChooseLightType(DialogPtr dialog, std::int16_t type);
+// A choice (1-based menu item) of the pop-up titled by item 55 (type), 31 (shadow type),
+// 28 (quality), 32 (limit map to), 60 (fall-off) or 39 (preview object): 1 applied, 0
+// when the pop-up is inactive for the light or the change was refused.
+std::int16_t ChooseLightParametersPopup(DialogPtr dialog, std::int16_t title, std::int16_t choice);
 // The light Light Parameters and Glow Options edit.
 extern LightRecord* gEditedLight;
 

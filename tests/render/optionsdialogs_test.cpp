@@ -1,6 +1,7 @@
 // The render option dialogs run headless with a scripted user.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "model/windows.h"
 #include "model/namedlists.h"
+#include "files/filetypes.h"
 #include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -20,6 +22,7 @@
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
+#include "testpaths.h"
 #include "shell/dialogrunner.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/ui/dialog_script.h"
@@ -394,6 +397,38 @@ TEST_F(StyleListDialogTest, TheOnlyStyleCannotBeDeleted) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Only"});
 }
 
+// The style update panel makes the edited style's missing texture and closes itself.
+TEST_F(StyleListDialogTest, StyleUpdatePanelGeneratesTheTexturesAndCloses) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EmptyTextureCache();
+  SurfaceStyle* style = AppendStyleRecord(Styles(), "Bricks");
+  ASSERT_NE(style, nullptr);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&style->colour, 0, 1, version), 0);  // wrapped image
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  PointReferenceAtBmp(style->colour.parameters, folder, "bricks.bmp");
+  EXPECT_EQ(GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 0) << "not cached yet";
+  SurfaceStyle* edited = gEditedSurfaceStyle;
+  gEditedSurfaceStyle = style;
+  dialogtest::Script none;
+  EXPECT_EQ(Run(8053, none), 1);
+  gEditedSurfaceStyle = edited;
+  EXPECT_EQ(GetStyleTexture(style->colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 1) << "cached by the panel";
+
+  // The progress text a preview's texture asks for.
+  static std::string told;
+  told.clear();
+  gTextureProgressHook = [](const char* text) { told = text; };
+  std::uint8_t bump[kImageMapReferenceSize] = {};
+  PointReferenceAtBmp(bump, folder, "bricks.bmp");
+  void* pixels = nullptr;
+  EXPECT_EQ(GetStyleTexture(bump, &pixels, kMapBump, 0, 3, 0, 1, 1), 0);
+  gTextureProgressHook = nullptr;
+  EXPECT_EQ(told, "Generating Bump Map...");
+  EmptyTextureCache();
+}
+
 TEST_F(StyleListDialogTest, PickingAStyleAndCancellingLeavesTheSelection) {
   AddStyles({"Alpha", "Beta", "Gamma"});
   Styles()->currentItem = NamedItemAtPosition(Styles(), 2);
@@ -507,6 +542,105 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   EXPECT_EQ(Run(8066, glow), 0);
   gEditedLight = nullptr;
   EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
+}
+
+// Light Parameters' swatch, sliders and pop-ups on a cone light, then OK.
+TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  const std::int16_t spot = NamedItemAtPosition(l, 2);
+  LightRecord* light = LightAt(l, spot);
+  light->type = kConeLight;
+  light->flags &= ~(kLightUseSun | kLightShadows | kLightHardShadows | kLightMapLimit);
+  light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+  light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+  light->shadowSoftness = 3;
+  light->fallOff = 0;
+  const float red[3] = {1, 0, 0};
+  std::memcpy(light->colour, red, sizeof red);
+  l->currentItem = spot;
+  auto itemRect = [](win32::HWND d, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+    return r;
+  };
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) {
+    const win32::RECT swatch = itemRect(d, 22);
+    EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0xFF0000u);
+    // Without shadows the softness slider is inactive: a click leaves it.
+    const win32::RECT soft = itemRect(d, 29);
+    host::headless::Click(soft.right - 2, soft.bottom - 4);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    // Pop-ups that do not apply to the light refuse a choice.
+    struct Case {
+      std::int16_t title, choice, applied;
+    };
+    const Case before[] = {{31, 2, 0}, {28, 3, 0}, {32, 2, 0}, {60, 3, 1}};
+    for (const Case& c : before) EXPECT_EQ(ChooseLightParametersPopup(d, c.title, c.choice), c.applied) << c.title;
+    EXPECT_EQ(light->fallOff, 2);
+    EXPECT_EQ(light->flags & kLightHardShadows, 0u);
+    win32::PostMessageA(d, win32::WM_COMMAND, 31, 0);  // Shadows on
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_NE(light->flags & kLightShadows, 0u);
+    // A focused map resolution whose value changed holds the switch to hard shadows back.
+    win32::SetFocus(win32::GetDlgItem(d, 27));
+    win32::SetDlgItemTextA(d, 27, "3");
+    EXPECT_EQ(ChooseLightParametersPopup(d, 31, 2), 0);
+    EXPECT_FLOAT_EQ(light->mapResolution, 3.0f);
+    EXPECT_EQ(light->flags & kLightHardShadows, 0u);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 31, 2), 1);  // unchanged now: the focus goes to the name
+    EXPECT_EQ(win32::GetFocus(), win32::GetDlgItem(d, 4));
+    EXPECT_NE(light->flags & kLightHardShadows, 0u);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 28, 3), 0) << "quality needs soft shadows";
+    EXPECT_EQ(ChooseLightParametersPopup(d, 31, 1), 1);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 28, 3), 1);
+    EXPECT_EQ(light->shadowQuality, 2);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 32, 3), 0) << "the map limit is for distant lights";
+    // The inner-angle slider clicked near its left end: the outer angle follows at twice it.
+    const win32::RECT inner = itemRect(d, 62);
+    host::headless::Click(inner.left + 8, inner.bottom - 4);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    const double inner = light->innerAngle / kDegreeForTest;
+    EXPECT_LT(inner, 30);
+    EXPECT_NEAR(inner, std::round(inner), 1e-3);
+    EXPECT_NEAR(light->outerAngle, 2 * light->innerAngle, 1e-5);
+    EXPECT_EQ(win32::GetFocus(), win32::GetDlgItem(d, 57));
+    // The softness slider is active with soft shadows: a click at its right end gives 10.
+    const win32::RECT soft = itemRect(d, 29);
+    host::headless::Click(soft.right - 2, soft.bottom - 4);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(ChooseLightParametersPopup(d, 55, 1), 1);  // distant
+    EXPECT_EQ(ChooseLightParametersPopup(d, 32, 3), 1);
+    EXPECT_EQ((light->flags & kLightMapLimit) >> 10, 2u);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 60, 1), 0) << "no fall-off for a distant light";
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 1);
+  EXPECT_FLOAT_EQ(light->shadowSoftness, 10.0f);
+  EXPECT_EQ(light->type, kDistantLight);
+  EXPECT_EQ(light->fallOff, 2);
+
+  // Glow Options: the intensity slider clicked at its left end shows 0; Cancel keeps 0.5.
+  light->type = kConeLight;
+  light->glowIntensity = 0.5f;
+  gEditedLight = light;
+  dialogtest::Script glow;
+  glow.Add(8066, [&](win32::HWND d) {
+    const win32::RECT r = itemRect(d, 7);
+    host::headless::Click(r.left + 5, r.bottom - 4);
+  });
+  glow.Add(8066, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(light->glowIntensity, 0.0f);
+    EXPECT_EQ(dialogtest::ItemText(d, 4), "0");
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8066, glow), 0);
+  gEditedLight = nullptr;
+  EXPECT_FLOAT_EQ(light->glowIntensity, 0.5f);
 }
 
 }  // namespace

@@ -268,16 +268,7 @@ class RenderSceneTest : public RenderTest {
     PointAtImage(layer->parameters, folder, name);
   }
   static void PointAtImage(std::uint8_t* reference, const std::string& folder, const char* name) {
-    ImageMapReference r{};
-    ReadImageMapReference(reference, &r);
-    InitFileRef(&r.file);
-    SetFileRefFolder(&r.file, win32::WindowsPath(folder).c_str());
-    SetFileRefName(&r.file, name);
-    r.folder = -1;
-    r.type = kBmpFileType;
-    r.width = r.height = 0;
-    std::memset(r.crop, 0, sizeof r.crop);
-    WriteImageMapReference(r, reference);
+    PointReferenceAtBmp(reference, folder, name);
   }
 
   // The fixture scene with reflections: the glass sphere turned chrome (the

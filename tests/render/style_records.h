@@ -4,9 +4,28 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "materials/shaderlayer.h"
+#include "materials/textures.h"
 #include "model/namedlists.h"
+#include "platform/win32/paths.h"
+#include "render/errorlatch.h"
+#include "shell/filerefs.h"
+
+// An image map reference to a BMP file of a host folder, its size and crop unknown.
+inline void PointReferenceAtBmp(std::uint8_t* reference, const std::string& folder, const char* name) {
+  ImageMapReference r{};
+  ReadImageMapReference(reference, &r);
+  InitFileRef(&r.file);
+  SetFileRefFolder(&r.file, win32::WindowsPath(folder).c_str());
+  SetFileRefName(&r.file, name);
+  r.folder = -1;
+  r.type = kBmpFileType;
+  r.width = r.height = 0;
+  std::memset(r.crop, 0, sizeof r.crop);
+  WriteImageMapReference(r, reference);
+}
 
 // The new style, current, with default layers and 40-unit textures; null when the
 // list cannot grow.
