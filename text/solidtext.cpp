@@ -1,5 +1,6 @@
 #include "text/solidtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -132,7 +133,7 @@ void SetCharacterPlane(std::int16_t window, const ObjectRecord* o, std::int32_t 
 
 // The two copies and the side faces of every face of one character into target.
 bool ExtrudeCharacter(std::int16_t window, std::int32_t source, std::int32_t target, std::int32_t first,
-                      std::int32_t last, double d1, double d2, std::int32_t k) {
+                      std::int32_t last, double d1, double d2, std::int32_t k, std::vector<std::int32_t>* copies) {
   std::int16_t previous = 0;
   SetCharacterPlane(window, ObjectAt(window, source), k, first, &previous);
   bool ok = true;
@@ -149,6 +150,7 @@ bool ExtrudeCharacter(std::int16_t window, std::int32_t source, std::int32_t tar
     CopyFaceLevel(window, 3, src, f, dst, d2);
     CapFace(src, f, dst, secondBefore, 0);
     ok = dst->lastFace == facesBefore + 2 && SideFaces(src, f, dst, firstBefore, -1, 4, 0) != 0;
+    if (ok) copies->push_back(facesBefore + 1);
     for (std::int32_t g = facesBefore + 1; g <= dst->lastFace; ++g) dst->faces[g].faceWord = mark;
   }
   RestoreReferencePlanes(window, previous);
@@ -169,6 +171,118 @@ void ExchangeGeometry(ObjectRecord* a, ObjectRecord* b) {
   std::swap(a->segments, b->segments);
   std::swap(a->points, b->points);
 }
+
+
+// Rounding of the end faces. Each outline of an end face gets rings between the
+// face and its side faces: ring 0 carries the face, inset by the value, and the
+// last ring is the side faces' edge moved back by the value, so the rounded or
+// bevelled edge stays inside the unrounded solid.
+
+ModelPoint RoundSub(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double RoundDot(const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+ModelPoint RoundCross(const ModelPoint& a, const ModelPoint& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+bool RoundUnit(ModelPoint* v) {
+  const double l = std::sqrt(RoundDot(*v, *v));
+  if (l < 1e-12) return false;
+  v->x /= l, v->y /= l, v->z /= l;
+  return true;
+}
+
+// The unit normal of the face's winding, counter-clockwise around it (Newell over its
+// first outline). Outward faces run clockwise seen from outside, so it points into
+// the solid and the face lies to the left of each edge around it.
+bool RoundFaceNormal(const ObjectRecord* o, std::int32_t face, ModelPoint* n) {
+  *n = {0, 0, 0};
+  const std::int32_t outline = o->faces[face].firstOutline;
+  ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+    const std::int32_t next = o->segments[s].next;
+    if (next < 0) return false;
+    const ModelPoint& a = o->points[o->segments[s].startPoint];
+    const ModelPoint& b = o->points[o->segments[next].startPoint];
+    n->x += (a.y - b.y) * (a.z + b.z);
+    n->y += (a.z - b.z) * (a.x + b.x);
+    n->z += (a.x - b.x) * (a.y + b.y);
+    return true;
+  });
+  return RoundUnit(n);
+}
+
+std::vector<std::int32_t> RoundFaceOutlines(const ObjectRecord* o, std::int32_t face) {
+  std::vector<std::int32_t> outlines;
+  const std::int32_t first = o->faces[face].firstOutline;
+  for (std::int32_t l = first; l >= 0 && l <= o->lastOutline && outlines.size() <= std::size_t(o->lastOutline);) {
+    outlines.push_back(l);
+    l = o->outlines[l].next;
+    if (l == first) break;
+  }
+  return outlines;
+}
+
+std::vector<std::int32_t> RoundOutlineSegments(const ObjectRecord* o, std::int32_t outline) {
+  std::vector<std::int32_t> segments;
+  ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+    segments.push_back(s);
+    return o->segments[s].next >= 0;
+  });
+  return segments;
+}
+
+// Per corner the vector that moves it inward by one unit of inset: both edge lines
+// moved by 1 into the face meet there. False when an edge has no length or the
+// outline folds back on itself at a corner.
+bool RoundCornerInsets(const ObjectRecord* o, const std::vector<std::int32_t>& segments, const ModelPoint& n,
+                       std::vector<ModelPoint>* insets) {
+  const std::size_t count = segments.size();
+  if (count < 3) return false;
+  std::vector<ModelPoint> inward(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ModelPoint& a = o->points[o->segments[segments[i]].startPoint];
+    const ModelPoint& b = o->points[o->segments[segments[(i + 1) % count]].startPoint];
+    ModelPoint e = RoundSub(b, a);
+    if (!RoundUnit(&e)) return false;
+    inward[i] = RoundCross(n, e);
+  }
+  insets->resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ModelPoint& a0 = inward[(i + count - 1) % count];
+    const ModelPoint& a1 = inward[i];
+    const double c = 1 + RoundDot(a0, a1);
+    if (c < 1e-3) return false;
+    (*insets)[i] = {(a0.x + a1.x) / c, (a0.y + a1.y) / c, (a0.z + a1.z) / c};
+  }
+  return true;
+}
+
+// Whether every outline of the face can be inset by v without an edge turning round.
+bool RoundFaceTakesInset(const ObjectRecord* o, std::int32_t face, double v) {
+  ModelPoint n;
+  if (!RoundFaceNormal(o, face, &n)) return false;
+  for (std::int32_t outline : RoundFaceOutlines(o, face)) {
+    const std::vector<std::int32_t> segments = RoundOutlineSegments(o, outline);
+    std::vector<ModelPoint> insets;
+    if (!RoundCornerInsets(o, segments, n, &insets)) return false;
+    const std::size_t count = segments.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t j = (i + 1) % count;
+      const ModelPoint& a = o->points[o->segments[segments[i]].startPoint];
+      const ModelPoint& b = o->points[o->segments[segments[j]].startPoint];
+      const ModelPoint qa = {a.x + v * insets[i].x, a.y + v * insets[i].y, a.z + v * insets[i].z};
+      const ModelPoint qb = {b.x + v * insets[j].x, b.y + v * insets[j].y, b.z + v * insets[j].z};
+      if (RoundDot(RoundSub(qb, qa), RoundSub(b, a)) <= 0) return false;
+    }
+  }
+  return true;
+}
+
+// The settings RoundTextFaceOutlines works with: the side's value, edges and mode
+// (2 Rounded, 1 Beveled).
+struct RoundingSideState {
+  double value = 0;
+  std::int16_t edges = 1;
+  std::int16_t mode = 0;
+} gRoundingSide;
 
 // Character face ranges from the face marks, blanks skipped.
 void Characters(const ObjectRecord* o, std::vector<std::pair<std::int32_t, std::int32_t>>* ranges) {
@@ -196,7 +310,8 @@ RoundingPlan PlanRounding(std::int16_t window, std::int32_t object, std::int16_t
   if (kind > 4 || narrow) {
     for (std::int32_t f = 0; plan.planar && f <= o->lastFace; ++f) {
       Plane pl{};
-      if (OutlinePlaneChecked(o, o->faces[f].firstOutline, &pl)) {
+      // OutlinePlaneChecked answers 1 when it found the plane.
+      if (!OutlinePlaneChecked(o, o->faces[f].firstOutline, &pl)) {
         plan.planar = false;
         break;
       }
@@ -221,6 +336,118 @@ void ReportRounding(const RoundingPlan& plan, bool incomplete) {
 
 double TextRoundingRingAngle(std::int16_t j, std::int16_t q) { return j * 1.57 / q; }
 
+std::int16_t TextFaceRoundingLimit(std::int16_t window, std::int32_t object, std::int32_t face, double* value) {
+  const ObjectRecord* o = ObjectAt(window, object);
+  const bool adjust = gCurrentTextRecord->adjustRounding != 0;
+  for (double factor : {1.0, 0.75, 0.5, 0.25}) {
+    if (factor < 1 && !adjust) break;
+    if (RoundFaceTakesInset(o, face, *value * factor)) {
+      *value *= factor;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::int16_t ComputeOutlineCornerFillets(const ObjectRecord* object, std::int32_t face, std::int32_t outline,
+                                         double value, std::int16_t edges, std::vector<TextCornerFillet>* corners) {
+  ModelPoint n;
+  if (!RoundFaceNormal(object, face, &n)) return 0;
+  const std::vector<std::int32_t> segments = RoundOutlineSegments(object, outline);
+  std::vector<ModelPoint> insets;
+  if (!RoundCornerInsets(object, segments, n, &insets)) return 0;
+  corners->clear();
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    TextCornerFillet c;
+    c.point = object->segments[segments[i]].startPoint;
+    c.segment = segments[i];
+    c.inset = insets[i];
+    c.depth = n;
+    // The side faces stand at right angles to the end face: a quarter turn.
+    c.angle = 1.57 / edges;
+    c.height = value;
+    c.tangent = value;
+    corners->push_back(c);
+  }
+  return 1;
+}
+
+std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int32_t face, std::int32_t outline) {
+  ObjectRecord* o = ObjectAt(window, object);
+  const std::int16_t q = gRoundingSide.mode == 1 ? 1 : std::max<std::int16_t>(gRoundingSide.edges, 1);
+  const double v = gRoundingSide.value;
+  std::vector<TextCornerFillet> corners;
+  if (!ComputeOutlineCornerFillets(o, face, outline, v, q, &corners)) return 0;
+  const std::size_t count = corners.size();
+  if (GrowObjectPoints(o, static_cast<std::int32_t>(q * count))) {
+    ReportMemoryError(0, o->lastPoint);
+    return 0;
+  }
+  // Ring j of corner c; the last ring keeps the corner's own point.
+  std::vector<std::int32_t> rings(static_cast<std::size_t>(q + 1) * count);
+  for (std::int16_t j = 0; j <= q; ++j) {
+    const double angle = j == q ? 1.5707963267948966 : TextRoundingRingAngle(j, q);
+    const double inset = j == q ? 0.0 : corners[0].tangent - corners[0].height * std::sin(angle);
+    const double shift = j == q ? corners[0].height : corners[0].height * (1 - std::cos(angle));
+    for (std::size_t c = 0; c < count; ++c) {
+      const TextCornerFillet& k = corners[c];
+      const ModelPoint& p = o->points[k.point];
+      const ModelPoint moved = {p.x + inset * k.inset.x + shift * k.depth.x,
+                                p.y + inset * k.inset.y + shift * k.depth.y,
+                                p.z + inset * k.inset.z + shift * k.depth.z};
+      if (j == q) {
+        o->points[k.point] = moved;
+        rings[j * count + c] = k.point;
+      } else {
+        rings[j * count + c] = AddObjectPoint(o, &moved);
+      }
+    }
+  }
+  for (std::size_t c = 0; c < count; ++c) o->segments[corners[c].segment].startPoint = rings[c];
+  const std::int32_t mark = o->faces[face].faceWord;
+  for (std::int16_t j = 0; j < q; ++j)
+    for (std::size_t c = 0; c < count; ++c) {
+      const std::size_t d = (c + 1) % count;
+      const std::int32_t quad[4] = {rings[j * count + d], rings[j * count + c], rings[(j + 1) * count + c],
+                                    rings[(j + 1) * count + d]};
+      if (!AddFace(o, 4, quad)) return 0;
+      o->faces[o->lastFace].faceWord = mark;
+    }
+  return 1;
+}
+
+std::int16_t RoundTextFaceOutlines(std::int16_t window, std::int32_t object, std::int32_t face) {
+  std::int16_t ok = 1;
+  for (std::int32_t outline : RoundFaceOutlines(ObjectAt(window, object), face))
+    if (!RoundTextOutline(window, object, face, outline)) ok = 0;
+  return ok;
+}
+
+std::int16_t RoundTextCharacterFaces(std::int16_t window, std::int32_t object, std::int32_t face,
+                                     const double sizes[2]) {
+  const TextObjectRecord* r = gCurrentTextRecord;
+  std::int16_t ok = 1;
+  // The front settings belong to the second copy, the back settings to the first.
+  const struct {
+    const TextRoundingSide* side;
+    double value;
+    std::int32_t face;
+  } sides[] = {{&r->frontRounding, sizes[0], face + 1}, {&r->backRounding, sizes[1], face}};
+  for (const auto& side : sides) {
+    if (side.side->style != 1 && side.side->style != 2) continue;
+    if (side.value <= 0) continue;
+    gRoundingSide = {side.value, side.side->edges, static_cast<std::int16_t>(side.side->style == 1 ? 2 : 1)};
+    if (!RoundTextFaceOutlines(window, object, side.face)) ok = 0;
+  }
+  return ok;
+}
+
+// Rounding re-points the end faces' segments: pair every mate again.
+static void RelinkTextMates(ObjectRecord* o) {
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  LinkMateSegments(o);
+}
+
 std::int16_t MateSegmentRange(ObjectRecord* o, std::int32_t first, std::int32_t last) {
   SegmentRecord* s = o->segments;
   for (std::int32_t i = first; i < last; ++i) {
@@ -240,7 +467,7 @@ std::int16_t MateSegmentRange(ObjectRecord* o, std::int32_t first, std::int32_t 
   return 1;
 }
 
-std::int16_t LimitTextRoundingSizes(std::int16_t, std::int32_t, double sizes[2]) {
+std::int16_t LimitTextRoundingSizes(std::int16_t window, std::int32_t object, double sizes[2]) {
   const TextObjectRecord* r = gCurrentTextRecord;
   const double depth = r->depth, half = depth / 2;
   const bool adjust = r->adjustRounding != 0;
@@ -264,6 +491,15 @@ std::int16_t LimitTextRoundingSizes(std::int16_t, std::int32_t, double sizes[2])
     if (v > depth) {
       if (!adjust) return 0;
       v = 0.95 * depth;
+    }
+  }
+  const ObjectRecord* o = ObjectAt(window, object);
+  for (std::int32_t face = 0; face <= o->lastFace; ++face) {
+    for (double* v : {front ? &g : nullptr, back ? &f : nullptr}) {
+      if (!v || *v <= 0) continue;
+      double limit = *v;
+      if (!TextFaceRoundingLimit(window, object, face, &limit)) return 0;
+      *v = std::min(*v, limit);
     }
   }
   sizes[0] = g;
@@ -321,17 +557,21 @@ std::int32_t BuildSolidText(std::int16_t window, std::int32_t object, std::int16
   for (std::size_t k = 0; k < ranges.size(); ++k) {
     const std::int32_t segmentsBefore = ObjectAt(window, n)->lastSegment;
     const std::int32_t charIndex = CharacterOfRange(static_cast<std::int32_t>(k));
-    if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2, charIndex)) {
+    std::vector<std::int32_t> copies;
+    if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2, charIndex, &copies)) {
       RemoveObject(window, n);
       return -2;
     }
     ObjectRecord* dst = ObjectAt(window, n);
-    if (MateSegmentRange(dst, segmentsBefore + 1, dst->lastSegment) && plan.asked && plan.planar && plan.usable) {
-      // Rounding of the character edges is not built here; the sizes are checked.
-    } else if (plan.asked && plan.planar && plan.usable) {
-      incomplete = true;
+    // The character's mates are paired whether or not it is rounded.
+    const bool closed = MateSegmentRange(dst, segmentsBefore + 1, dst->lastSegment) != 0;
+    if (plan.asked && plan.planar && plan.usable) {
+      if (!closed) incomplete = true;
+      for (std::int32_t face : copies)
+        if (closed && !RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
     }
   }
+  if (plan.asked && plan.planar && plan.usable) RelinkTextMates(ObjectAt(window, n));
   ReportRounding(plan, incomplete);
   ExchangeGeometry(ObjectAt(window, object), ObjectAt(window, n));
   Draw(window, object, editing);
@@ -342,6 +582,7 @@ std::int32_t BuildSolidText(std::int16_t window, std::int32_t object, std::int16
 
 std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object, std::int16_t kind) {
   RoundingPlan plan = PlanRounding(window, object, kind, true);
+  bool incomplete = false;
   double d1, d2;
   DepthOffsets(true, &d1, &d2);
   std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
@@ -351,13 +592,19 @@ std::int32_t BuildSolidTextPerCharacter(std::int16_t window, std::int32_t object
     const std::int32_t n =
         NewPartObject(window, c.segments + 2 * c.faces, c.segments + 2 * c.outlines, 6 * c.segments, 6 * c.segments);
     if (n < 0) return -2;
+    std::vector<std::int32_t> copies;
     if (!ExtrudeCharacter(window, object, n, ranges[k].first, ranges[k].second, d1, d2,
-                          CharacterOfRange(static_cast<std::int32_t>(k))))
+                          CharacterOfRange(static_cast<std::int32_t>(k)), &copies))
       return -2;
     LinkMateSegments(ObjectAt(window, n));
+    if (plan.asked && plan.planar && plan.usable) {
+      for (std::int32_t face : copies)
+        if (!RoundTextCharacterFaces(window, n, face, plan.sizes)) incomplete = true;
+      RelinkTextMates(ObjectAt(window, n));
+    }
     DrawNewObjectInViews(window, n);
   }
-  ReportRounding(plan, false);
+  ReportRounding(plan, incomplete);
   RemoveObject(window, object);
   return 1;
 }

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "model/points.h"
 
 struct ObjectRecord;
 
@@ -26,3 +29,32 @@ std::int16_t MateSegmentRange(ObjectRecord* object, std::int32_t first, std::int
 std::int16_t LimitTextRoundingSizes(std::int16_t window, std::int32_t object, double sizes[2]);
 // The ring angle of ring j of a rounded profile of q edges (j < q).
 double TextRoundingRingAngle(std::int16_t j, std::int16_t q);
+
+// One corner of an end face's outline and the profile its rings follow: the
+// inset vector (moves the corner one unit into the face), the depth direction
+// (into the solid), the turn per ring, and the profile's height and tangent distance.
+struct TextCornerFillet {
+  std::int32_t point = -1;
+  std::int32_t segment = -1;
+  ModelPoint inset{};
+  ModelPoint depth{};
+  double angle = 0;
+  double height = 0;
+  double tangent = 0;
+};
+
+// The largest of value, 0.75, 0.5 and 0.25 of it (the smaller ones with Adjust
+// Radius/Offset) by which every outline of the face can be inset; 0 when none.
+std::int16_t TextFaceRoundingLimit(std::int16_t window, std::int32_t object, std::int32_t face, double* value);
+// The corner records of an end face's outline for a profile of the given edges; 0 when
+// an edge has no length or the outline folds back at a corner.
+std::int16_t ComputeOutlineCornerFillets(const ObjectRecord* object, std::int32_t face, std::int32_t outline,
+                                         double value, std::int16_t edges, std::vector<TextCornerFillet>* corners);
+// Rings between one outline of an end face and its side faces, by the side being
+// rounded (set by RoundTextCharacterFaces): 0 when the outline could not be rounded.
+std::int16_t RoundTextOutline(std::int16_t window, std::int32_t object, std::int32_t face, std::int32_t outline);
+std::int16_t RoundTextFaceOutlines(std::int16_t window, std::int32_t object, std::int32_t face);
+// Rounds the pair of end faces from face (back copy) and face + 1 (front copy) by the
+// current text record's settings and the limited sizes: 0 when an outline was not rounded.
+std::int16_t RoundTextCharacterFaces(std::int16_t window, std::int32_t object, std::int32_t face,
+                                     const double sizes[2]);

@@ -2,6 +2,7 @@
 // object per character, and the sizes of rounded and bevelled edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -147,8 +148,133 @@ TEST_F(Solid, SizesThatDoNotFitAreReportedAndTheTextStaysUnrounded) {
     Build(o);
     const std::int32_t faces = object(o).lastFace + 1, segments = object(o).lastSegment + 1;
     ASSERT_EQ(Place(o), o);
+    // Without Adjust the depth refuses the sizes; with it even a quarter of 6.5 is too
+    // wide for the glyph's strokes. Either way the solid stays unrounded.
     EXPECT_EQ(object(o).lastFace + 1, 2 * faces + segments);
     EXPECT_EQ(TextErrors(7), adjust ? 0 : 1);
+    EXPECT_EQ(TextErrors(10), adjust ? 1 : 0);
+  }
+}
+
+// Signed volume of a closed object: positive when its faces wind outward (clockwise
+// seen from outside).
+double SignedVolumeOf(const ObjectRecord& r) {
+  double v = 0;
+  for (std::int32_t l = 0; l <= r.lastOutline; ++l) {
+    const std::int32_t first = r.outlines[l].firstSegment;
+    const ModelPoint& a = r.points[r.segments[first].startPoint];
+    for (std::int32_t s = r.segments[first].next; r.segments[s].next != first; s = r.segments[s].next) {
+      const ModelPoint& b = r.points[r.segments[s].startPoint];
+      const ModelPoint& c = r.points[r.segments[r.segments[s].next].startPoint];
+      v -= (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+    }
+  }
+  return v;
+}
+
+TEST_F(Solid, RoundedAndBevelledEdgesStayInsideAClosedSolid) {
+  // A hyphen is a rectangle: the front is rounded (4 edges), the back bevelled, both
+  // by r, depth 6 from z 0 (back) to 6 (front).
+  const double r = 0.2;
+  const std::int32_t plain = BuildAndPlace("-", 2);
+  ASSERT_EQ(glyphFaces_, 1);
+  ASSERT_EQ(glyphSegments_, 4);
+  const double plainVolume = SignedVolumeOf(object(plain));
+  ASSERT_GT(plainVolume, 0);
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+  for (std::int32_t p = 0; p <= object(plain).lastPoint; ++p) {
+    x0 = std::min(x0, object(plain).points[p].x), x1 = std::max(x1, object(plain).points[p].x);
+    y0 = std::min(y0, object(plain).points[p].y), y1 = std::max(y1, object(plain).points[p].y);
+  }
+  ASSERT_GT(std::min(x1 - x0, y1 - y0), 2 * r);
+  DeleteObject(kSlot, plain, 0);
+
+  RecordedErrors().clear();
+  const std::int32_t o = MakeText("-", 2, 2);
+  TextObjectRecord* t = object(o).text;
+  t->depth = 6;
+  t->frontRounding = {1, 4, r, 0, 0};
+  t->backRounding = {2, 0, 0, r, 0};
+  Build(o);
+  ASSERT_EQ(Place(o), o);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const ObjectRecord& s = object(o);
+  // 2 end faces, 4 sides, and per edge 4 rounded strips and 1 bevel.
+  EXPECT_EQ(s.lastFace + 1, 2 + 4 + 4 * 4 + 4);
+  for (std::int32_t i = 0; i <= s.lastSegment; ++i) ASSERT_GE(s.segments[i].mate, 0) << i;
+  const double volume = SignedVolumeOf(s);
+  EXPECT_GT(volume, 0);
+  EXPECT_LT(volume, plainVolume);
+  std::int32_t front = 0, back = 0;
+  for (std::int32_t p = 0; p <= s.lastPoint; ++p) {
+    const ModelPoint& q = s.points[p];
+    // How far the point lies from the nearest side's fillet axis, across and along the depth.
+    const double across = std::max({x0 + r - q.x, q.x - (x1 - r), y0 + r - q.y, q.y - (y1 - r), 0.0});
+    ASSERT_GE(q.z, -1e-9);
+    ASSERT_LE(q.z, 6 + 1e-9);
+    if (q.z > 6 - r - 1e-9) {
+      ++front;
+      EXPECT_NEAR(std::hypot(across, q.z - (6 - r)), r, 1e-9) << p;
+    } else if (q.z < r + 1e-9) {
+      ++back;
+      EXPECT_NEAR(across + (r - q.z), r, 1e-9) << p;
+    }
+  }
+  EXPECT_EQ(front, 4 * 5);
+  EXPECT_EQ(back, 4 * 2);
+  DeleteObject(kSlot, o, 0);
+
+  // A radius of 0.75 x the hyphen's height fits only at half: rounded at 0.5 x the
+  // radius with Adjust, refused (TXT.7) without it.
+  const double wide = 0.75 * (y1 - y0);
+  for (std::uint8_t adjust : {0, 1}) {
+    RecordedErrors().clear();
+    const std::int32_t h = MakeText("-", 2, 2);
+    object(h).text->depth = 6;
+    object(h).text->adjustRounding = adjust;
+    object(h).text->frontRounding = {1, 2, wide, 0, 0};
+    Build(h);
+    ASSERT_EQ(Place(h), h);
+    const ObjectRecord& q = object(h);
+    EXPECT_EQ(TextErrors(7), adjust ? 0 : 1);
+    EXPECT_EQ(q.lastFace + 1, adjust ? 2 + 4 + 2 * 4 : 2 + 4);
+    double lowest = 6;
+    for (std::int32_t p = 0; p <= q.lastPoint; ++p)
+      if (q.points[p].z > 1e-9) lowest = std::min(lowest, q.points[p].z);
+    EXPECT_NEAR(lowest, adjust ? 6 - 0.5 * wide : 6, 1e-9);
+    DeleteObject(kSlot, h, 0);
+  }
+}
+
+TEST_F(Solid, RoundedGlyphsWithCurvesAndHolesStayClosed) {
+  // "B" has holes and curves; whole text and one object per character.
+  for (std::uint8_t perCharacter : {0, 1}) {
+    RecordedErrors().clear();
+    const std::int32_t before = *window().project.lastObject;
+    const std::int32_t o = MakeText("AB", 2, 2);
+    object(o).text->depth = 4;
+    object(o).text->frontRounding = {1, 3, 0.1, 0, 0};
+    object(o).text->backRounding = {2, 0, 0, 0.1, 0};
+    gTextPlainObject = gTextPerCharacter = perCharacter;
+    Build(o);
+    Place(o);
+    gTextPlainObject = gTextPerCharacter = 0;
+    EXPECT_TRUE(RecordedErrors().empty());
+    std::int32_t solids = 0;
+    for (std::int32_t i = before + 1; i <= *window().project.lastObject; ++i) {
+      const ObjectRecord& r = object(i);
+      if (!ObjectSlotInUse(&r)) continue;
+      ++solids;
+      for (std::int32_t s = 0; s <= r.lastSegment; ++s) ASSERT_GE(r.segments[s].mate, 0) << i << " " << s;
+      EXPECT_GT(SignedVolumeOf(r), 0);
+      for (std::int32_t p = 0; p <= r.lastPoint; ++p) {
+        EXPECT_GE(r.points[p].z, -1e-9);
+        EXPECT_LE(r.points[p].z, 4 + 1e-9);
+      }
+    }
+    EXPECT_EQ(solids, perCharacter ? 2 : 1);
+    for (std::int32_t i = *window().project.lastObject; i > before; --i)
+      if (ObjectSlotInUse(&object(i))) DeleteObject(kSlot, i, 0);
   }
 }
 
