@@ -25,6 +25,7 @@
 #include "tools/edit/macrodialogs.h"
 #include "solids/roundingdialogs.h"
 #include "symbols/instancedialogs.h"
+#include "tools/generate/profiles.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/curvedialogs.h"
@@ -104,7 +105,7 @@ constexpr auto kTable = [] {
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
       Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
-      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Empty(5114),
+      Filtered(2938, ProfilesDialogProc, ProfilesDialogFilter), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Empty(5114),
       Served(5120, DeformationOptionsDialogProc), Served(5122, DisturbOptionsDialogProc),
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),

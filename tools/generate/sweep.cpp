@@ -30,6 +30,7 @@
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
 #include "ui/busy.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
