@@ -89,6 +89,26 @@ TEST_F(DeformOptions, WaveNeedsAWidthAndLockSharesTheRanges) {
   EXPECT_DOUBLE_EQ(gDisturbMin[0], -6);
 }
 
+// Item 44 shows the kind's picture in Deform Object mode, only its frame otherwise.
+TEST_F(DeformOptions, TheKindPictureFollowsTheModeAndKind) {
+  auto darkInside = [](win32::HWND d) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, 44), &r);
+    int dark = 0;
+    for (int y = r.top + 3; y < r.bottom - 3; ++y)
+      for (int x = r.left + 3; x < r.right - 3; ++x) dark += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+    return dark;
+  };
+  int shear = 0, taper = 0, moveMesh = 0;
+  Run(kDeformDialog, {Do(kDeformDialog, [&](win32::HWND d) { shear = darkInside(d); }), Click(kDeformDialog, 9),
+                      Do(kDeformDialog, [&](win32::HWND d) { taper = darkInside(d); }), Click(kDeformDialog, 4),
+                      Do(kDeformDialog, [&](win32::HWND d) { moveMesh = darkInside(d); }), Cancel(kDeformDialog)});
+  EXPECT_GT(shear, 50);
+  EXPECT_GT(taper, 50);
+  EXPECT_NE(shear, taper);
+  EXPECT_EQ(moveMesh, 0);
+}
+
 // The Profiles dialog: sizes kept in proportion, a click in the grid selects, Delete and
 // Cancel putting the whole table back.
 class ProfilesDialog : public OptionsTest {

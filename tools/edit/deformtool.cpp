@@ -20,7 +20,10 @@
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
+#include "toolbox/pens.h"
+#include "toolbox/resources.h"
 #include "tools/options/deformoptions.h"
+#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
@@ -119,6 +122,20 @@ FrameHit HitTestFrame(const std::vector<Point>& screen, Point cursor, std::int16
     }
   }
   return hit;
+}
+
+// Shows the cursor of what lies under the mouse; remembers whether one was set.
+void ShowFrameCursor(const FrameHit& hit, bool* set) {
+  const std::int16_t id = DeformFrameCursor(hit.edge, hit.corner, hit.option);
+  if (id) {
+    SetCursorKind(kToolCursorKind);
+    ::SetCursor(GetCursor(id));
+    *set = true;
+  } else if (*set) {
+    SetCursorKind(-1);
+    SetCursorKind(kToolCursorKind);
+    *set = false;
+  }
 }
 
 void BezierControlOffsets(const KeyMap keys, std::int16_t edge, std::int16_t fx, std::int16_t fy, double dh,
@@ -335,6 +352,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
   double clickY = 0;
   bool upperLimit = false;
   std::int16_t result = 0;
+  bool cursorSet = false;
   for (;;) {
     Point where{};
     ModelPoint cursor{0, 0, 0};
@@ -422,7 +440,17 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       }
       redraw(true, where);
     }
-    if (!clicked) continue;
+    if (!clicked) {
+      if (state == kIdle) {
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+          ModelPoint q = figure.worldPoints[i];
+          WorldToWindowPoint(window, &q, &screen[i]);
+        }
+        ShowFrameCursor(HitTestFrame(screen, where, n, FrameKey(keys, kFrameOptionKey)), &cursorSet);
+      }
+      continue;
+    }
+    if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
     if (state == kDeformDrag) {
       RestoreSavedReferencePlanes(window);
       break;
@@ -474,6 +502,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       }
     }
   }
+  if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
   EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   if (result != 0) {
@@ -575,4 +604,15 @@ std::int16_t DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t
   }
   if (picked) ClearPickList(window, w.pickList, 1);
   return result == 0 ? 1 : 0;
+}
+
+std::int16_t DeformFrameCursor(std::int16_t edge, std::int16_t corner, bool option) {
+  if (edge < 0 && corner < 0) return 0;
+  if (option) {
+    if (edge >= 8) return 406;
+    if (edge >= 4) return 405;
+    return 404;
+  }
+  if (corner >= 0) return 400;
+  return edge >= 8 ? 0 : 402;
 }
