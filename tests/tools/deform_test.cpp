@@ -338,6 +338,26 @@ TEST_F(DeformTest, AngleAccumulatesAcrossTheHalfTurn) {
   EXPECT_NEAR(std::fabs(total), 6.283185307179586 * 35 / 36, 1e-9);
 }
 
+TEST_F(DeformTest, TurningThePlaneCopyTurnsItsAxes) {
+  ReferencePlane xy{}, turned{};
+  ResetStandardPlane(&xy, 0);
+  TurnPlaneCopy(xy, 1.5707963267948966, &turned);
+  // The x axis now runs along the world's -y, the y axis along +x; z stays.
+  const std::pair<ModelPoint, ModelPoint> cases[] = {
+      {{0, -5, 0}, {5, 0, 0}}, {{3, 0, 0}, {0, 3, 0}}, {{0, 0, 7}, {0, 0, 7}}, {{2, -4, 1}, {4, 2, 1}}};
+  for (const auto& [world, expected] : cases) {
+    ModelPoint p = world;
+    WorldToPlane(&turned, &p, false);
+    EXPECT_TRUE(Near(p, expected, 1e-6)) << p.x << " " << p.y << " " << p.z;
+    PlaneToWorld(&turned, &p);
+    EXPECT_TRUE(Near(p, world, 1e-6));
+  }
+  TurnPlaneCopy(xy, 0, &turned);
+  ModelPoint p{2, -4, 1};
+  WorldToPlane(&turned, &p, false);
+  EXPECT_TRUE(Near(p, {2, -4, 1}));
+}
+
 TEST_F(DeformTest, FrameCursorsAndKindPicturesExist) {
   struct Case {
     std::int16_t edge, corner;

@@ -138,6 +138,27 @@ void ShowFrameCursor(const FrameHit& hit, bool* set) {
   }
 }
 
+}  // namespace
+
+void TurnPlaneCopy(const ReferencePlane& from, double angle, ReferencePlane* to) {
+  *to = from;
+  const double c = std::cos(angle), s = std::sin(angle);
+  auto turn = [&](ModelPoint* p) {
+    WorldToPlane(&from, p, false);
+    const double x = p->x, y = p->y;
+    p->x = x * c + y * s;
+    p->y = -x * s + y * c;
+    PlaneToWorld(&from, p);
+  };
+  for (AxisLineRecord& axis : to->axes) {
+    turn(&axis.worldStart);
+    turn(&axis.worldEnd);
+  }
+  ComputePlaneFrame(to);
+}
+
+namespace {
+
 void BezierControlOffsets(const KeyMap keys, std::int16_t edge, std::int16_t fx, std::int16_t fy, double dh,
                           double dv, ModelPoint offsets[4]) {
   for (int i = 0; i < 4; ++i) offsets[i] = {0, 0, 0};
@@ -347,7 +368,18 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     shown = SwapDragFigure(window, shown, where.h, where.v);
   };
 
-  enum { kIdle, kLimitDrag, kDeformDrag } state = kIdle;
+  enum { kIdle, kLimitDrag, kRotateDrag, kDeformDrag } state = kIdle;
+  // The rotation turns the base plane copy from where it was at the click.
+  ReferencePlane rotationBase = *plane;
+  double rotationCentre[2] = {0, 0}, rotationAngle = 0, rotationPrevious = 0;
+  bool rotationFirst = true;
+  auto rotate = [&](double angle) {
+    TurnPlaneCopy(rotationBase, angle, plane);
+    const double zlo = box[2], zhi = box[5];
+    ObjectExtentsInPlane(window, objects, count, plane, centre, box, 0);
+    box[2] = zlo, box[5] = zhi;
+    centre[2] = (zlo + zhi) / 2;
+  };
   double clickBox[6] = {0};
   double clickY = 0;
   bool upperLimit = false;
@@ -360,7 +392,14 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     GetKeys(keys);
     if (input == kInputTyped) {
       double values[3] = {0, 0, 0};
-      if (!TakeTypedCoordinates(values) || state != kDeformDrag) continue;
+      if (!TakeTypedCoordinates(values)) continue;
+      if (state == kRotateDrag) {
+        rotationAngle = -values[0];
+        rotate(rotationAngle);
+        redraw(false, where);
+        continue;
+      }
+      if (state != kDeformDrag) continue;
       switch (kind) {
         case kDeformShear:
         case kDeformBezierBend:
@@ -399,6 +438,14 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       else
         box[2] = std::min(box[5], clickBox[2] + d);
       ShowReadoutLength(d);
+      redraw(false, where);
+    } else if (state == kRotateDrag) {
+      ModelPoint u = cursor;
+      WorldToPlane(&rotationBase, &u, false);
+      const double cur[2] = {u.x, u.y};
+      AccumulateDragAngle(rotationFirst, &rotationAngle, &rotationPrevious, rotationCentre, cur);
+      rotationFirst = false;
+      rotate(rotationAngle);
       redraw(false, where);
     } else if (state == kDeformDrag) {
       throughCenter = (gDeformThroughCenter != 0) != FrameKey(keys, kFrameShiftKey);
@@ -455,7 +502,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       RestoreSavedReferencePlanes(window);
       break;
     }
-    if (state == kLimitDrag) {
+    if (state == kLimitDrag || state == kRotateDrag) {
       RestoreSavedReferencePlanes(window);
       state = kIdle;
       ShowToolPrompt(3, -1);
@@ -470,7 +517,16 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     const FrameHit hit = HitTestFrame(screen, where, n, option);
     if (hit.edge < 0 && hit.corner < 0) continue;
     if (option) {
-      if (hit.edge >= 8) continue;  // turning the frame is not offered
+      if (hit.edge >= 8) {
+        rotationBase = *plane;
+        rotationCentre[0] = centre[0], rotationCentre[1] = centre[1];
+        rotationAngle = rotationPrevious = 0;
+        rotationFirst = true;
+        ShowToolPrompt(6, -1);
+        SetFrameDragPlane(window, 2, 0, box, centre, plane);
+        state = kRotateDrag;
+        continue;
+      }
       upperLimit = hit.edge >= 4 && hit.edge < 8;
       ShowToolPrompt(upperLimit ? 5 : 4, -1);
       for (int i = 0; i < 6; ++i) clickBox[i] = box[i];

@@ -31,3 +31,6 @@ void AccumulateDragAngle(bool first, double* accumulated, double* previous, cons
 // Option or not): 400 a corner, 402 a side, 404 and 405 the lower and upper limits,
 // 406 a corner line; 0 the arrow.
 std::int16_t DeformFrameCursor(std::int16_t edge, std::int16_t corner, bool option);
+// The plane's axis lines turned by the angle about its z axis through its origin
+// (counterclockwise seen from +z), the frame recomputed.
+void TurnPlaneCopy(const ReferencePlane& from, double angle, ReferencePlane* to);
