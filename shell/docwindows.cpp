@@ -37,6 +37,7 @@
 #include "toolbox/regions.h"
 #include "toolbox/windows.h"
 #include "tools/edit/macros.h"
+#include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
 #include "ui/unitsystems.h"
 #include "views/drawhelpers.h"
@@ -543,7 +544,10 @@ void DoUpdateEvent(WindowPtr window) {
   std::int32_t ref = GetWRefCon(window);
   std::int16_t slot = SlotOfWindow(window);
   if (ref >= kPaletteRefBase && ref < kPaletteRefBase + kFloatingPaletteCount) {
-    DrawPaletteWindow(static_cast<std::int16_t>(ref - kPaletteRefBase));
+    const auto palette = static_cast<std::int16_t>(ref - kPaletteRefBase);
+    DrawPaletteWindow(palette);
+    // The profile grid is drawn here: the palette layer knows nothing of profiles.
+    if (palette == kProfilesPalette) DrawProfilesPalette();
   } else if (slot >= kFirstDocumentSlot && gWindowRecords[slot].slotState == kSlotShown) {
     SetPort(window);
     DrawWindow(slot);

@@ -23,6 +23,7 @@
 #include "toolbox/sound.h"
 #include "toolbox/windows.h"
 #include "tools/edit/topodelete.h"
+#include "tools/generate/profiles.h"
 #include "ui/unitsystems.h"
 #include "views/viewstate.h"
 #include "ui/colors.h"
@@ -113,6 +114,12 @@ void ContentClick(const EventRecord& e, WindowPtr window, bool primary) {
     return;
   }
   if (r >= kPaletteRefBase) {
+    const auto palette = static_cast<std::int16_t>(r - kPaletteRefBase);
+    if (palette == kProfilesPalette && !gSyntheticClick && !(e.modifiers & cmdKey) &&
+        PaletteHitPart(palette, e.where) == 3) {
+      ClickProfilesPalette(&e);
+      return;
+    }
     DoPaletteClick(static_cast<std::int16_t>(r - kPaletteRefBase), &e);
     return;
   }

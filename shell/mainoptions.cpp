@@ -20,6 +20,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "tools/edit/cmesh.h"
+#include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -104,6 +105,25 @@ void SetPlacementScale(const Byte* at) {
   double v;
   std::memcpy(&v, at, sizeof v);
   gInstancePlacementOptions.scale[Axis] = std::isfinite(v) && std::fabs(v) >= 1e-6 ? v : 1.0;
+}
+
+// The deformation limits and Bezier controls travel together: four fractions that must
+// keep their order (lower limit below upper, controls above 0, in order, within 1), else
+// the defaults.
+constexpr std::int16_t kDeformFractionsAt = 524;
+void GetDeformFractions(Byte* at) {
+  const double v[4] = {gDeformLowerLimit, gDeformUpperLimit, gDeformLowerBezier, gDeformUpperBezier};
+  std::memcpy(at, v, sizeof v);
+}
+void SetDeformFractions(const Byte* at) {
+  double v[4];
+  std::memcpy(v, at, sizeof v);
+  const bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+  if (finite && v[0] < v[1] && v[2] > 0 && v[2] <= v[3] && v[3] <= 1) {
+    gDeformLowerLimit = v[0], gDeformUpperLimit = v[1], gDeformLowerBezier = v[2], gDeformUpperBezier = v[3];
+  } else {
+    gDeformLowerLimit = 0, gDeformUpperLimit = 1, gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
+  }
 }
 
 // A revolution step count below 3 is only meant per angle (the choice's row comes first).
@@ -265,7 +285,25 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gSweepOptions.rotationMode>(2273, 8),
     FlagRow<&gSweepOptions.preserveHeight>(2274, 8),
     FlagRow<&gSweepOptions.scaleLock>(2275, 8),
-    {2277, 1, 8, GetSetting<&gDeformMode, Byte>, SetSetting<&gDeformMode, Byte>},
+    ByteRow<&gDeformMode, 0, 2, 0>(2277, 8),
+    ByteRow<&gDeformKind, 0, 6, 0>(2278, 8),
+    FlagRow<&gDeformThroughCenter>(2279, 8),
+    FlagRow<&gBezierBendParallel>(2280, 8),
+    ByteRow<&gDeformBasePlane, 0, 3, 0>(2281, 8),
+    FlagRow<&gDeformAllAtOnce, 1>(2282, 8),
+    FlagRow<&gDeformMeshObject>(2283, 8),
+    FlagRow<&gDeformTriangulate>(2284, 8),
+    FlagRow<&gDisturbWave>(2285, 8),
+    FlagRow<&gDisturbAlongNormals>(2286, 8),
+    FlagRow<&gDisturbAxes[0], 1>(2287, 8),
+    FlagRow<&gDisturbAxes[1], 1>(2288, 8),
+    FlagRow<&gDisturbAxes[2], 1>(2289, 8),
+    FlagRow<&gDisturbLock, 1>(2290, 8),
+    FlagRow<&gWaveCircular>(2291, 8),
+    FlagRow<&gWaveCosine>(2292, 8),
+    FlagRow<&gWaveInverse>(2293, 8),
+    FlagRow<&gWaveThroughCentroid>(2294, 8),
+    {kDeformFractionsAt, 32, 8, GetDeformFractions, SetDeformFractions},
     FlagRow<&gRevolutionOptions.joinCoplanarFaces>(2295, 8),
     FlagRow<&gRevolutionOptions.stepsPerAngle>(2296, 8),
     {220, 2, 1, GetSetting<&gRevolutionOptions.steps, std::int16_t>, SetRevolutionSteps},

@@ -28,6 +28,7 @@
 #include "symbols/instancedialog.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/overviewdialog.h"
+#include "tools/generate/profiles.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/curvedialogs.h"
@@ -110,7 +111,7 @@ constexpr auto kTable = [] {
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
       Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
-      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Served(5114, SphericalOptionsDialogProc),
+      Filtered(2938, ProfilesDialogProc, ProfilesDialogFilter), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Served(5114, SphericalOptionsDialogProc),
       Served(5120, DeformationOptionsDialogProc), Served(5122, DisturbOptionsDialogProc),
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),

@@ -21,6 +21,8 @@
 #include "model/objects.h"
 #include "toolbox/colorpicker.h"
 #include "input/picking.h"
+#include "toolbox/memory.h"
+#include "tools/generate/profiles.h"
 #include "tools/options/toolstate.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
@@ -700,6 +702,53 @@ std::int32_t ColoredTriangle(std::int16_t slot, std::int16_t color) {
   for (std::int32_t i = 0; i < 3; ++i) o.segments[i] = {i, 0, -1, (i + 2) % 3, (i + 1) % 3, 0};
   SetObjectAttributeShort(&o, color, kTagColor);
   return index;
+}
+
+// The Profiles palette draws its grid, selects by a click and opens the Profiles dialog
+// on a click with Option.
+TEST_F(PaletteTest, TheProfilesPaletteDrawsSelectsAndOpensItsDialog) {
+  ASSERT_EQ(gCurrentWindowKind, kModelingToolSet);
+  FreeProfileTable(&gProfileTable);
+  ASSERT_EQ(GrowProfileTable(&gProfileTable, 2), 0);
+  for (int i = 0; i < 2; ++i) {
+    ProfileRecord& p = gProfileTable.profiles[i];
+    p.points = reinterpret_cast<ProfilePoint*>(NewPtr(3 * sizeof(ProfilePoint)));
+    p.points[0] = {0, 0}, p.points[1] = {0.5, 1}, p.points[2] = {1, 0};
+    p.lastPoint = 2, p.width = 10, p.height = 5, p.aspect = 2;
+  }
+  gProfileTable.last = 1;
+  gProfileTable.current = 0;
+  FloatingPalette* f = FloatingPaletteAt(kProfilesPalette);
+  ShowHidePalette(kProfilesPalette, 1, 1);
+  BringToFront(f->window);
+  RedrawProfilesPalette();
+  Pump();
+  EXPECT_EQ(f->contentIndex, 3 + 2 * 256);
+  Rect port{};
+  GetPortRect(&port, f->window);
+  // Cells at (left + 3 + 36 column, top + 15): the selection's frame is 2 pixels outside.
+  auto pixel = [&](int column, int dh, int dv) {
+    win32::POINT p = ScreenOf(f->window, Point{port.left + 3 + 36 * column + dh, port.top + 15 + dv});
+    return host::headless::Pixel(p.x, p.y) & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(0, -2, 10), 0u) << "selected: the thick frame";
+  EXPECT_EQ(pixel(1, 0, 10), 0u) << "the other: a thin frame";
+  EXPECT_NE(pixel(1, -2, 10), 0u);
+  EXPECT_NE(pixel(2, 0, 10), 0u) << "no third profile";
+  Tap(ScreenOf(f->window, Point{port.left + 3 + 36 + 16, port.top + 15 + 16}));
+  EXPECT_EQ(gProfileTable.current, 1);
+  EXPECT_EQ(pixel(1, -2, 10), 0u);
+  EXPECT_NE(pixel(0, -2, 10), 0u);
+  // Option (Ctrl+Shift) runs the dialog.
+  ScriptedDialogResults().push_back(2);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  Tap(ScreenOf(f->window, Point{port.left + 3 + 16, port.top + 15 + 16}));
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  EXPECT_EQ(RecordedDialogs(), (std::vector<std::int16_t>{2938}));
+  EXPECT_EQ(gProfileTable.current, 0);
+  FreeProfileTable(&gProfileTable);
 }
 
 TEST_F(PaletteTest, TheColorsPalettePicksAddsAndDeletesColours) {

@@ -1,7 +1,10 @@
 // The Deformation Options and Disturb Point Options dialogs: the limits and Bezier
 // controls keep their order, a wave needs a width, and Cancel puts everything back.
 #include "tests/options/options_fixture.h"
+#include "tools/generate/profiles.h"
 #include "tools/options/deformoptions.h"
+#include "shell/docwindows.h"
+#include "ui/toolpalettes.h"
 
 namespace optionstest {
 namespace {
@@ -84,6 +87,106 @@ TEST_F(DeformOptions, WaveNeedsAWidthAndLockSharesTheRanges) {
   Run(kDisturbDialog, Steps({Fill(kDisturbDialog, 9, "5"), {Ok(kDisturbDialog)}}));
   EXPECT_EQ(messages_, std::vector<std::string>{"Min Disturbance Distance Must Be Less Than Max Disturbance Distance"});
   EXPECT_DOUBLE_EQ(gDisturbMin[0], -6);
+}
+
+// Item 44 shows the kind's picture in Deform Object mode, only its frame otherwise.
+TEST_F(DeformOptions, TheKindPictureFollowsTheModeAndKind) {
+  auto darkInside = [](win32::HWND d) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, 44), &r);
+    int dark = 0;
+    for (int y = r.top + 3; y < r.bottom - 3; ++y)
+      for (int x = r.left + 3; x < r.right - 3; ++x) dark += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+    return dark;
+  };
+  int shear = 0, taper = 0, moveMesh = 0;
+  Run(kDeformDialog, {Do(kDeformDialog, [&](win32::HWND d) { shear = darkInside(d); }), Click(kDeformDialog, 9),
+                      Do(kDeformDialog, [&](win32::HWND d) { taper = darkInside(d); }), Click(kDeformDialog, 4),
+                      Do(kDeformDialog, [&](win32::HWND d) { moveMesh = darkInside(d); }), Cancel(kDeformDialog)});
+  EXPECT_GT(shear, 50);
+  EXPECT_GT(taper, 50);
+  EXPECT_NE(shear, taper);
+  EXPECT_EQ(moveMesh, 0);
+}
+
+// The Profiles dialog: sizes kept in proportion, a click in the grid selects, Delete and
+// Cancel putting the whole table back.
+class ProfilesDialog : public OptionsTest {
+ protected:
+  static constexpr std::int32_t kDialog = 2938;
+  void SetUp() override {
+    OptionsTest::SetUp();
+    FreeProfileTable(&gProfileTable);
+    ASSERT_EQ(GrowProfileTable(&gProfileTable, 3), 0);
+    for (int i = 0; i < 3; ++i) {
+      ProfileRecord& p = gProfileTable.profiles[i];
+      p.points = reinterpret_cast<ProfilePoint*>(NewPtr(3 * sizeof(ProfilePoint)));
+      p.points[0] = {0, 0}, p.points[1] = {0.5, 1}, p.points[2] = {1, 0};
+      p.lastPoint = 2;
+      p.width = 40.0 * (i + 1), p.height = 20.0 * (i + 1), p.aspect = 2;
+      std::snprintf(p.name, sizeof p.name, "profile %d", i + 1);
+    }
+    gProfileTable.last = 2;
+    gProfileTable.current = 0;
+    gProfileMaintainProportions = 1;
+    savedKind_ = gCurrentWindowKind;
+    gCurrentWindowKind = kModelingToolSet;
+  }
+  void TearDown() override {
+    gCurrentWindowKind = savedKind_;
+    FreeProfileTable(&gProfileTable);
+    OptionsTest::TearDown();
+  }
+  // A click in the grid's cell of a profile shown in the first row.
+  static Step ClickCell(int column) {
+    return Do(kDialog, [column](win32::HWND d) {
+      win32::RECT r{};
+      win32::GetWindowRect(win32::GetDlgItem(d, 13), &r);
+      host::headless::Click(r.left + 3 + 36 * column + 16, r.top + 15 + 16);
+    });
+  }
+  std::int16_t savedKind_ = -1;
+};
+
+TEST_F(ProfilesDialog, ProportionsGridSelectionAndDelete) {
+  std::string name;
+  Run(kDialog, Steps({Fill(kDialog, 7, "20"),
+                      {ClickCell(1), Do(kDialog, [&](win32::HWND d) { name = Text(d, 10); })},
+                      Fill(kDialog, 10, "ridge"),
+                      {Ok(kDialog)}}));
+  EXPECT_TRUE(messages_.empty());
+  // Width 20 at aspect 2: height 10, whatever the working unit reads.
+  EXPECT_NEAR(gProfileTable.profiles[0].height * 2, gProfileTable.profiles[0].width, 1e-9);
+  EXPECT_NE(gProfileTable.profiles[0].width, 40);
+  EXPECT_EQ(name, "profile 2");
+  EXPECT_EQ(gProfileTable.current, 1);
+  EXPECT_STREQ(gProfileTable.profiles[1].name, "ridge");
+  // A width not above 0 is refused and keeps the focus.
+  Run(kDialog, Steps({Fill(kDialog, 7, "0"), {Ok(kDialog), Cancel(kDialog)}}));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_NE(messages_[0].find("Profile Width"), std::string::npos) << messages_[0];
+  // Deleting every profile leaves no selection and Delete off.
+  bool deleteOn = true;
+  Run(kDialog, {Click(kDialog, 4), Click(kDialog, 4), Click(kDialog, 4),
+                Do(kDialog, [&](win32::HWND d) { deleteOn = Enabled(d, 4); }), Ok(kDialog)});
+  EXPECT_FALSE(deleteOn);
+  EXPECT_EQ(gProfileTable.last, -1);
+  EXPECT_EQ(gProfileTable.current, -1);
+}
+
+TEST_F(ProfilesDialog, CancelPutsTheTableBack) {
+  Run(kDialog, Steps({{Click(kDialog, 11)}, Fill(kDialog, 8, "5"), {Click(kDialog, 4), ClickCell(1), Cancel(kDialog)}}));
+  EXPECT_EQ(gProfileMaintainProportions, 1);
+  ASSERT_EQ(gProfileTable.last, 2);
+  EXPECT_EQ(gProfileTable.current, 0);
+  for (int i = 0; i < 3; ++i) {
+    const ProfileRecord& p = gProfileTable.profiles[i];
+    EXPECT_DOUBLE_EQ(p.width, 40.0 * (i + 1)) << i;
+    EXPECT_DOUBLE_EQ(p.height, 20.0 * (i + 1)) << i;
+    EXPECT_EQ(p.name, "profile " + std::to_string(i + 1));
+    ASSERT_EQ(p.lastPoint, 2);
+    EXPECT_DOUBLE_EQ(p.points[1].y, 1);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shell/settingsfile.h"
 #include "shell/viewcommands.h"
 #include "tests/options/options_fixture.h"
+#include "tools/options/deformoptions.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/unitsystems.h"
@@ -169,6 +170,46 @@ TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
   ApplyBothUnitSettingsBlocks(english.data(), metric.data());
   InstallUnitDefaults(kEnglishUnits, 0);
   EXPECT_EQ(gSectionLengths[1], -5);
+}
+
+// The deformation and disturbance options: their bytes from 2277 and the four fractions
+// at 524 come back; a kind out of range or fractions out of order take the defaults.
+TEST_F(Settings, DeformationOptionsTravelInTheMainBlock) {
+  gDeformMode = 2, gDeformKind = 5, gDeformThroughCenter = 1, gDeformBasePlane = 3, gDeformAllAtOnce = 0;
+  gDisturbWave = 1, gDisturbAxes[1] = 0, gWaveCosine = 1, gWaveThroughCentroid = 1;
+  gDeformLowerLimit = -0.25, gDeformUpperLimit = 1.5, gDeformLowerBezier = 0.1, gDeformUpperBezier = 0.9;
+  Bytes main(kMainOptionBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  const int bytes[][2] = {{2277, 2}, {2278, 5}, {2279, 1}, {2281, 3}, {2282, 0}, {2285, 1}, {2287, 1}, {2288, 0},
+                          {2292, 1}, {2294, 1}};
+  for (const auto& b : bytes) EXPECT_EQ(main[b[0]], b[1]) << b[0];
+  EXPECT_EQ(At<double>(main, 524), -0.25);
+  EXPECT_EQ(At<double>(main, 548), 0.9);
+  gDeformMode = 0, gDeformKind = 0, gDeformThroughCenter = 0, gDeformBasePlane = 0, gDeformAllAtOnce = 1;
+  gDisturbWave = 0, gDisturbAxes[1] = 1, gWaveCosine = 0, gWaveThroughCentroid = 0;
+  gDeformLowerLimit = 0, gDeformUpperLimit = 1, gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  EXPECT_EQ(gDeformMode, 2);
+  EXPECT_EQ(gDeformKind, 5);
+  EXPECT_EQ(gDeformThroughCenter, 1);
+  EXPECT_EQ(gDeformBasePlane, 3);
+  EXPECT_EQ(gDeformAllAtOnce, 0);
+  EXPECT_EQ(gDisturbWave, 1);
+  EXPECT_EQ(gDisturbAxes[1], 0);
+  EXPECT_EQ(gWaveThroughCentroid, 1);
+  EXPECT_EQ(gDeformLowerLimit, -0.25);
+  EXPECT_EQ(gDeformUpperBezier, 0.9);
+  main[2278] = 7;
+  main[2277] = 3;
+  Put<double>(main, 532, -0.5);  // the upper limit below the lower
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  EXPECT_EQ(gDeformKind, 0);
+  EXPECT_EQ(gDeformMode, 0);
+  EXPECT_EQ(gDeformLowerLimit, 0);
+  EXPECT_EQ(gDeformUpperLimit, 1);
+  EXPECT_EQ(gDeformLowerBezier, 0.33);
+  gDeformMode = 0, gDeformThroughCenter = 0, gDeformBasePlane = 0, gDeformAllAtOnce = 1;
+  gDisturbWave = 0, gDisturbAxes[1] = 1, gWaveCosine = 0, gWaveThroughCentroid = 0;
 }
 
 TEST_F(Settings, SnapSettingsOfAWindowSetUpOutOfRangeTakeTheTemplates) {

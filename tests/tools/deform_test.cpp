@@ -11,6 +11,8 @@
 #include "tools/options/deformoptions.h"
 #include "tools/generate/meshmove.h"
 #include "tools/generate/profiles.h"
+#include "toolbox/pictures.h"
+#include "toolbox/resources.h"
 
 namespace {
 
@@ -334,6 +336,53 @@ TEST_F(DeformTest, AngleAccumulatesAcrossTheHalfTurn) {
   }
   // A full turn, less the step that crossed the zero direction.
   EXPECT_NEAR(std::fabs(total), 6.283185307179586 * 35 / 36, 1e-9);
+}
+
+TEST_F(DeformTest, TurningThePlaneCopyTurnsItsAxes) {
+  ReferencePlane xy{}, turned{};
+  ResetStandardPlane(&xy, 0);
+  TurnPlaneCopy(xy, 1.5707963267948966, &turned);
+  // The x axis now runs along the world's -y, the y axis along +x; z stays.
+  const std::pair<ModelPoint, ModelPoint> cases[] = {
+      {{0, -5, 0}, {5, 0, 0}}, {{3, 0, 0}, {0, 3, 0}}, {{0, 0, 7}, {0, 0, 7}}, {{2, -4, 1}, {4, 2, 1}}};
+  for (const auto& [world, expected] : cases) {
+    ModelPoint p = world;
+    WorldToPlane(&turned, &p, false);
+    EXPECT_TRUE(Near(p, expected, 1e-6)) << p.x << " " << p.y << " " << p.z;
+    PlaneToWorld(&turned, &p);
+    EXPECT_TRUE(Near(p, world, 1e-6));
+  }
+  TurnPlaneCopy(xy, 0, &turned);
+  ModelPoint p{2, -4, 1};
+  WorldToPlane(&turned, &p, false);
+  EXPECT_TRUE(Near(p, {2, -4, 1}));
+}
+
+TEST_F(DeformTest, FrameCursorsAndKindPicturesExist) {
+  struct Case {
+    std::int16_t edge, corner;
+    bool option;
+    std::int16_t cursor;
+  };
+  const Case cases[] = {{-1, -1, false, 0}, {-1, -1, true, 0},  {2, -1, false, 402}, {-1, 5, false, 400},
+                        {1, 1, false, 400},   {3, -1, true, 404}, {-1, 6, true, 404},  {6, -1, true, 405},
+                        {9, -1, true, 406},   {9, -1, false, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeformFrameCursor(c.edge, c.corner, c.option), c.cursor) << c.edge << " " << c.corner << " " << c.option;
+    if (c.cursor) EXPECT_NE(GetCursor(c.cursor), nullptr) << c.cursor;
+  }
+  EXPECT_EQ(DeformKindPicture(0, 0, 1), 1000);
+  EXPECT_EQ(DeformKindPicture(3, 1, 0), 1007);
+  EXPECT_EQ(DeformKindPicture(5, 1, 0), 1011);
+  EXPECT_EQ(DeformKindPicture(6, 1, 0), 1012);
+  EXPECT_EQ(DeformKindPicture(6, 0, 1), 1013);
+  for (std::int16_t id = 1000; id <= 1013; ++id) {
+    PicHandle picture = GetPicture(id);
+    ASSERT_NE(picture, nullptr) << id;
+    const Rect frame = GetPictureFrame(picture);
+    EXPECT_EQ(frame.right - frame.left, 48) << id;
+    KillPicture(picture);
+  }
 }
 
 TEST_F(DeformTest, DragOnFrameEdgeShearsAndUndoesInOne) {

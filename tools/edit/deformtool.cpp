@@ -20,7 +20,10 @@
 #include "shell/toolinput.h"
 #include "toolbox/events.h"
 #include "toolbox/sound.h"
+#include "toolbox/pens.h"
+#include "toolbox/resources.h"
 #include "tools/options/deformoptions.h"
+#include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"
@@ -120,6 +123,41 @@ FrameHit HitTestFrame(const std::vector<Point>& screen, Point cursor, std::int16
   }
   return hit;
 }
+
+// Shows the cursor of what lies under the mouse; remembers whether one was set.
+void ShowFrameCursor(const FrameHit& hit, bool* set) {
+  const std::int16_t id = DeformFrameCursor(hit.edge, hit.corner, hit.option);
+  if (id) {
+    SetCursorKind(kToolCursorKind);
+    ::SetCursor(GetCursor(id));
+    *set = true;
+  } else if (*set) {
+    SetCursorKind(-1);
+    SetCursorKind(kToolCursorKind);
+    *set = false;
+  }
+}
+
+}  // namespace
+
+void TurnPlaneCopy(const ReferencePlane& from, double angle, ReferencePlane* to) {
+  *to = from;
+  const double c = std::cos(angle), s = std::sin(angle);
+  auto turn = [&](ModelPoint* p) {
+    WorldToPlane(&from, p, false);
+    const double x = p->x, y = p->y;
+    p->x = x * c + y * s;
+    p->y = -x * s + y * c;
+    PlaneToWorld(&from, p);
+  };
+  for (AxisLineRecord& axis : to->axes) {
+    turn(&axis.worldStart);
+    turn(&axis.worldEnd);
+  }
+  ComputePlaneFrame(to);
+}
+
+namespace {
 
 void BezierControlOffsets(const KeyMap keys, std::int16_t edge, std::int16_t fx, std::int16_t fy, double dh,
                           double dv, ModelPoint offsets[4]) {
@@ -330,11 +368,23 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     shown = SwapDragFigure(window, shown, where.h, where.v);
   };
 
-  enum { kIdle, kLimitDrag, kDeformDrag } state = kIdle;
+  enum { kIdle, kLimitDrag, kRotateDrag, kDeformDrag } state = kIdle;
+  // The rotation turns the base plane copy from where it was at the click.
+  ReferencePlane rotationBase = *plane;
+  double rotationCentre[2] = {0, 0}, rotationAngle = 0, rotationPrevious = 0;
+  bool rotationFirst = true;
+  auto rotate = [&](double angle) {
+    TurnPlaneCopy(rotationBase, angle, plane);
+    const double zlo = box[2], zhi = box[5];
+    ObjectExtentsInPlane(window, objects, count, plane, centre, box, 0);
+    box[2] = zlo, box[5] = zhi;
+    centre[2] = (zlo + zhi) / 2;
+  };
   double clickBox[6] = {0};
   double clickY = 0;
   bool upperLimit = false;
   std::int16_t result = 0;
+  bool cursorSet = false;
   for (;;) {
     Point where{};
     ModelPoint cursor{0, 0, 0};
@@ -342,7 +392,14 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     GetKeys(keys);
     if (input == kInputTyped) {
       double values[3] = {0, 0, 0};
-      if (!TakeTypedCoordinates(values) || state != kDeformDrag) continue;
+      if (!TakeTypedCoordinates(values)) continue;
+      if (state == kRotateDrag) {
+        rotationAngle = -values[0];
+        rotate(rotationAngle);
+        redraw(false, where);
+        continue;
+      }
+      if (state != kDeformDrag) continue;
       switch (kind) {
         case kDeformShear:
         case kDeformBezierBend:
@@ -381,6 +438,14 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       else
         box[2] = std::min(box[5], clickBox[2] + d);
       ShowReadoutLength(d);
+      redraw(false, where);
+    } else if (state == kRotateDrag) {
+      ModelPoint u = cursor;
+      WorldToPlane(&rotationBase, &u, false);
+      const double cur[2] = {u.x, u.y};
+      AccumulateDragAngle(rotationFirst, &rotationAngle, &rotationPrevious, rotationCentre, cur);
+      rotationFirst = false;
+      rotate(rotationAngle);
       redraw(false, where);
     } else if (state == kDeformDrag) {
       throughCenter = (gDeformThroughCenter != 0) != FrameKey(keys, kFrameShiftKey);
@@ -422,12 +487,22 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       }
       redraw(true, where);
     }
-    if (!clicked) continue;
+    if (!clicked) {
+      if (state == kIdle) {
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+          ModelPoint q = figure.worldPoints[i];
+          WorldToWindowPoint(window, &q, &screen[i]);
+        }
+        ShowFrameCursor(HitTestFrame(screen, where, n, FrameKey(keys, kFrameOptionKey)), &cursorSet);
+      }
+      continue;
+    }
+    if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
     if (state == kDeformDrag) {
       RestoreSavedReferencePlanes(window);
       break;
     }
-    if (state == kLimitDrag) {
+    if (state == kLimitDrag || state == kRotateDrag) {
       RestoreSavedReferencePlanes(window);
       state = kIdle;
       ShowToolPrompt(3, -1);
@@ -442,7 +517,16 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     const FrameHit hit = HitTestFrame(screen, where, n, option);
     if (hit.edge < 0 && hit.corner < 0) continue;
     if (option) {
-      if (hit.edge >= 8) continue;  // turning the frame is not offered
+      if (hit.edge >= 8) {
+        rotationBase = *plane;
+        rotationCentre[0] = centre[0], rotationCentre[1] = centre[1];
+        rotationAngle = rotationPrevious = 0;
+        rotationFirst = true;
+        ShowToolPrompt(6, -1);
+        SetFrameDragPlane(window, 2, 0, box, centre, plane);
+        state = kRotateDrag;
+        continue;
+      }
       upperLimit = hit.edge >= 4 && hit.edge < 8;
       ShowToolPrompt(upperLimit ? 5 : 4, -1);
       for (int i = 0; i < 6; ++i) clickBox[i] = box[i];
@@ -474,6 +558,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       }
     }
   }
+  if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
   EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   if (result != 0) {
@@ -575,4 +660,15 @@ std::int16_t DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t
   }
   if (picked) ClearPickList(window, w.pickList, 1);
   return result == 0 ? 1 : 0;
+}
+
+std::int16_t DeformFrameCursor(std::int16_t edge, std::int16_t corner, bool option) {
+  if (edge < 0 && corner < 0) return 0;
+  if (option) {
+    if (edge >= 8) return 406;
+    if (edge >= 4) return 405;
+    return 404;
+  }
+  if (corner >= 0) return 400;
+  return edge >= 8 ? 0 : 402;
 }

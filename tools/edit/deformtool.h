@@ -27,3 +27,10 @@ void ObjectExtentsInPlane(std::int16_t window, const std::int32_t* objects, std:
 void BuildFramePoints(ModelPoint* points, const double centre[3], const double box[6], std::int16_t n);
 // An angle that follows the cursor round the centre without jumping at the half turn.
 void AccumulateDragAngle(bool first, double* accumulated, double* previous, const double centre[2], const double cursor[2]);
+// The frame's cursor for what the mouse is over (a side or corner line, a corner, with
+// Option or not): 400 a corner, 402 a side, 404 and 405 the lower and upper limits,
+// 406 a corner line; 0 the arrow.
+std::int16_t DeformFrameCursor(std::int16_t edge, std::int16_t corner, bool option);
+// The plane's axis lines turned by the angle about its z axis through its origin
+// (counterclockwise seen from +z), the frame recomputed.
+void TurnPlaneCopy(const ReferencePlane& from, double angle, ReferencePlane* to);

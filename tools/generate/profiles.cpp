@@ -75,6 +75,7 @@ void RedrawProfilesPalette() {
   if (!palette) return;
   Rect body{};
   GetPortRect(&body, palette);
+  if (const FloatingPalette* f = FloatingPaletteAt(kProfilesPalette)) SetProfileGridScroll(body, f->scrollBar);
   body.top += 12;
   GrafPtr saved = CurrentPort();
   SetPort(palette);
@@ -240,6 +241,13 @@ void DoDefineProfileTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     std::snprintf(name, sizeof name, text.c_str(), static_cast<int>(gProfileTable.nameCounter));
     std::snprintf(candidate.name, sizeof candidate.name, "%.47s", name);
     ++gProfileTable.nameCounter;
+  }
+  // The new profiles are at the grid's end.
+  if (const FloatingPalette* f = FloatingPaletteAt(kProfilesPalette); f && f->window && f->scrollBar) {
+    Rect port{};
+    GetPortRect(&port, f->window);
+    SetProfileGridScroll(port, f->scrollBar);
+    SetControlValue(f->scrollBar, GetControlMaximum(f->scrollBar));
   }
   RedrawProfilesPalette();
   ClearPickList(window, w.pickList, 1);

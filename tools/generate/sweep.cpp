@@ -31,6 +31,7 @@
 #include "tools/options/generationdialogs.h"
 #include "ui/colors.h"
 #include "ui/busy.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"

@@ -1,5 +1,7 @@
 #include "tools/options/deformoptions.h"
 
+#include <algorithm>
+
 std::uint8_t gDeformThroughCenter = 0;
 std::uint8_t gBezierBendParallel = 0;
 std::int16_t gDeformBasePlane = 0;
@@ -23,8 +25,17 @@ std::uint8_t gWaveThroughCentroid = 0;
 double gWaveHeight = 48;
 double gWaveWidth = 192;
 
+std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, std::uint8_t parallel) {
+  if (kind == 6) return static_cast<std::int16_t>(1012 + (parallel ? 1 : 0));
+  return static_cast<std::int16_t>(1000 + 2 * std::clamp<std::int16_t>(kind, 0, 5) + (throughCenter ? 1 : 0));
+}
+
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/pictures.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
+#include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "ui/numericfields.h"
 
@@ -37,7 +48,7 @@ constexpr std::int16_t kModeMoveMesh = 4, kMoveMeshOptions = 5, kModeDisturb = 6
 constexpr std::int16_t kKindFirst = 8, kParallel = 15, kThroughCenter = 16, kBaseFirst = 17;
 constexpr std::int16_t kMeshObject = 21, kMeshOptions = 22, kAllAtOnce = 23;
 constexpr std::int16_t kLower = 27, kUpper = 31, kLowerBezier = 36, kUpperBezier = 40;
-constexpr std::int16_t kModeDeform = 43, kKindPicture = 44, kTriangulate = 46, kTriangulationOptions = 47;
+constexpr std::int16_t kModeDeform = 43, kKindPicture = 44, kDeformGroup = 45, kTriangulate = 46, kTriangulationOptions = 47;
 constexpr std::int16_t kDeformFields[] = {kLower, kUpper, kLowerBezier, kUpperBezier, 0};
 
 std::int16_t ModeItem(std::int16_t mode) { return mode == 0 ? kModeMoveMesh : mode == 1 ? kModeDisturb : kModeDeform; }
@@ -101,6 +112,36 @@ std::int16_t CheckDeformField(DialogPtr d, std::int16_t field) {
   return 0;
 }
 
+void DrawDeformKindPicture(DialogPtr d, std::int16_t item) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  Rect r{};
+  GetDialogItemRect(d, item, &r);
+  EraseRect(&r);
+  const Rect frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+  FrameRect(&frame);
+  if (gDeformMode == 2) {
+    const std::int16_t id = DeformKindPicture(gDeformKind, gDeformThroughCenter, gBezierBendParallel);
+    if (PicHandle picture = GetPicture(id)) {
+      RgnHandle clip = NewRgn();
+      if (clip) GetClip(clip);
+      ClipRect(&r);
+      DrawPicture(picture, &r);
+      if (clip) SetClip(clip), win32::DeleteObject(clip);
+      KillPicture(picture);
+    }
+  }
+  SetPort(saved);
+}
+
+void DrawDeformGroupFrame(DialogPtr d, std::int16_t item) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  DrawDialogTitleRule(d);
+  DrawDialogGroupBox(d, item, kModeDeform);
+  SetPort(saved);
+}
+
 void ChooseDeformKind(DialogPtr d, std::int16_t kind) {
   if (kind == gDeformKind) return;
   const bool wasBezier = gDeformKind == 6;
@@ -136,6 +177,8 @@ constexpr OptionDialog kDeformation = {
       SaveOption(d, gDeformAllAtOnce), SaveOption(d, gDeformTriangulate), SaveOption(d, gDeformLowerLimit);
       SaveOption(d, gDeformUpperLimit), SaveOption(d, gDeformLowerBezier), SaveOption(d, gDeformUpperBezier);
       SetFocusedField(d, gDeformMode == 2 ? kLower : 0);
+      SetDialogUserItem(d, kKindPicture, DrawDeformKindPicture);
+      SetDialogUserItem(d, kDeformGroup, DrawDeformGroupFrame);
     },
     CheckDeformField,
     [](DialogPtr d, std::int16_t item) {

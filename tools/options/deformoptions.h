@@ -32,6 +32,9 @@ extern std::uint8_t gWaveThroughCentroid;
 extern double gWaveHeight;
 extern double gWaveWidth;  // one full period; a width not above 0 moves nothing
 
+// The picture of a deformation kind in the Deformation Options dialog.
+std::int16_t DeformKindPicture(std::int16_t kind, std::uint8_t throughCenter, std::uint8_t parallel);
+
 #include "tools/options/optiondialogs.h"
 
 extern const OptionDialog kDeformationOptionsDialog;
