@@ -295,8 +295,9 @@ void DrawSymbolsPalette(WindowPtr port, const Rect* rect, std::int16_t full, Con
     const std::int16_t columns = view == 0 ? 1 : g.columns;
     std::int32_t position = 0;
     std::int16_t i = l->firstInOrder;
-    for (; i >= 0 && position < scroll * columns; ++position) i = l->definitions[i].next;
-    for (std::int32_t k = 0; i >= 0 && k < columns * g.rows; ++k, i = l->definitions[i].next) {
+    for (; i >= 0 && i <= l->lastDefinition && position < scroll * columns; ++position) i = l->definitions[i].next;
+    for (std::int32_t k = 0; i >= 0 && i <= l->lastDefinition && k < columns * g.rows;
+         ++k, i = l->definitions[i].next) {
       const SymbolDefinition& d = l->definitions[i];
       const std::int16_t row = static_cast<std::int16_t>(k / columns), column = static_cast<std::int16_t>(k % columns);
       const Rect cell = SymbolsCellRect(r, row, column);

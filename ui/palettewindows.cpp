@@ -220,8 +220,8 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
   Rect port{};
   GetPortRect(&port, f.window);
   if (f.hasGrowBox) DrawGrowBox(port);
-  // Views, profiles, symbols, lights and styles are drawn by their owners once
-  // those land; their bodies stay empty meanwhile.
+  // Views and profiles are drawn by their owners once those land; their bodies stay
+  // empty meanwhile.
   switch (type) {
     case kToolsPalette:
       DrawToolPalette(f.contentIndex, &f.contentRect, -1, f.orientation);
