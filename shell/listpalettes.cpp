@@ -759,7 +759,7 @@ std::int16_t DrawListPaletteRows(std::int16_t palette, const Rect* list, WindowP
                                           window, scrollBar)
                  : 0;
     case kSymbolsListPalette:
-      return ScrollSymbolPaletteToCurrent(gCurrentWindow, list, window, scrollBar);
+      return ScrollToCurrentDefinition(gCurrentWindow, list, window, scrollBar);
     case kStylesListPalette:
       return ScrollToCurrentStyle(gCurrentWindow, list, window, scrollBar);
     default:

@@ -765,7 +765,7 @@ void DoSymbolsMenu(std::int16_t item) {
   const WindowRecord* current = Current();
   switch (item) {
     case 1:
-      RunOptionsDialogPlaced(kSymbolsListPalette, ShowSymbolLibrariesDialog);
+      RunOptionsDialogPlaced(kSymbolsListPalette, [](const Rect*) { OpenSymbolLibrariesDialog(); });
       break;
     case 2:
       if (current && Modeling(*current)) RunDialog(5079);

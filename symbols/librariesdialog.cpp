@@ -13,16 +13,6 @@
 
 std::uint8_t gCompactOptions = 0;
 
-void EnsureCurrentDefinition(std::int16_t window) {
-  SymbolLibraryTable* t = LibraryTableOf(window);
-  SymbolLibrary* l = t ? OpenLibrary(window, t->currentLibrary) : nullptr;
-  if (!l) return;
-  if (LiveDefinition(window, t->currentLibrary, l->currentDefinition)) return;
-  std::int16_t first = -1;
-  GetDefinitionAtListPosition(window, t->currentLibrary, 0, &first);
-  l->currentDefinition = first;
-}
-
 void LibraryDialogButtonStates(std::int16_t window, bool enabled[20], bool* viewOnly) {
   for (int i = 0; i < 20; ++i) enabled[i] = true;
   SymbolLibraryTable* t = LibraryTableOf(window);
@@ -86,7 +76,7 @@ std::int16_t DeleteCurrentDefinition(std::int16_t window) {
   SymbolLibrary* l = t ? OpenLibrary(window, t->currentLibrary) : nullptr;
   if (!l || (l->flags & kLibraryLocked) || !LiveDefinition(window, t->currentLibrary, l->currentDefinition)) return 0;
   const std::int16_t err = DeleteSymbolDefinition(window, t->currentLibrary, l->currentDefinition, 1, true);
-  EnsureCurrentDefinition(window);
+  EnsureCurrentDefinition(window, t->currentLibrary);
   RedrawSymbolsPalette();
   return err;
 }
@@ -106,7 +96,7 @@ std::int16_t SelectLibraryAtRow(std::int16_t window, std::int16_t row) {
   std::int16_t index = -1;
   if (GetLibraryAtListPosition(window, row, &index) || index < 0 || index == t->currentLibrary) return 0;
   t->currentLibrary = index;
-  EnsureCurrentDefinition(window);
+  EnsureCurrentDefinition(window, t->currentLibrary);
   RedrawSymbolsPalette();
   return 1;
 }

@@ -32,5 +32,3 @@ std::int16_t DuplicateCurrentDefinition(std::int16_t window);
 // A click on row `row` of the library list: 1 when another library became current; a
 // row past the last library keeps the current one.
 std::int16_t SelectLibraryAtRow(std::int16_t window, std::int16_t row);
-// Makes sure the current library has a current definition when it has any.
-void EnsureCurrentDefinition(std::int16_t window);

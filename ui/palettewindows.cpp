@@ -18,6 +18,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "symbols/libraries.h"
+#include "symbols/symbolspalette.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/files.h"
@@ -219,8 +220,8 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
   Rect port{};
   GetPortRect(&port, f.window);
   if (f.hasGrowBox) DrawGrowBox(port);
-  // Views, profiles, symbols, lights and styles are drawn by their owners once
-  // those land; their bodies stay empty meanwhile.
+  // Views and profiles are drawn by their owners once those land; their bodies stay
+  // empty meanwhile.
   switch (type) {
     case kToolsPalette:
       DrawToolPalette(f.contentIndex, &f.contentRect, -1, f.orientation);
@@ -262,6 +263,9 @@ void DrawBody(std::int16_t type, FloatingPalette& f) {
       break;
     case kStylesPalette:
       DrawSurfaceStylePalette(f.window, &port, 1, f.scrollBar);
+      break;
+    case kSymbolsPalette:
+      DrawSymbolsPalette(f.window, &port, 1, f.scrollBar);
       break;
     default:
       if (type >= kFirstTornOffPalette) RedrawToolPaletteWindow(type);
@@ -548,6 +552,10 @@ void DoPaletteClick(std::int16_t type, const EventRecord* event) {
         GetPortRect(&port, f->window);
         std::int16_t zone = 0;
         ClickPlanesList(f->window, port.left, port.top, port.right, port.bottom, e.where, f->scrollBar, &zone);
+      } else if (type == kSymbolsPalette) {
+        Rect port{};
+        GetPortRect(&port, f->window);
+        ClickSymbolsPalette(f->window, &port, e.where, f->scrollBar, nullptr);
       } else if (type == kColorsPalette) {
         ClickColorsPalette(&e);
       } else if (type == kLightsPalette || type == kStylesPalette) {
