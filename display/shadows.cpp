@@ -308,6 +308,12 @@ const ShadowEntry* FindShadowEntry(std::int32_t object, std::int32_t face) {
   return nullptr;
 }
 
+void ReleaseShadowCacheWindow(std::int16_t window) {
+  if (gShadowTable.window != window) return;
+  FreeShadowPolygons();
+  gShadowTable.window = -1;
+}
+
 void CheckQuickPaintShadowCache(std::int16_t window, const double sunPosition[3], const double sunTarget[3]) {
   ShadowTable& t = gShadowTable;
   if (t.computed && t.window != window) {

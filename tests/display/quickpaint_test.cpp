@@ -291,6 +291,22 @@ TEST_F(QuickPaintShadowTest, TheTableIsKeptUntilTheSunMoves) {
   sun->centreOfInterest[2] -= 0.00005;
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
   EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr) << "moved less than 0.0001: kept";
+  // A window of another project under the same sun does not take it, and closing the
+  // window it was computed for drops it.
+  constexpr std::int16_t kOther = 3;
+  ASSERT_EQ(InitWindowRecord(kOther, kModelWindowKind), 0);
+  CheckQuickPaintShadowCache(kOther, gShadowTable.sunPosition, gShadowTable.sunTarget);
+  EXPECT_FALSE(ShadowPolygonsExist()) << "not in this window's project ring";
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_EQ(FindShadowEntry(plate_, kTop), nullptr) << "computed again for the moved cube";
+  ASSERT_TRUE(ShadowPolygonsExist());
+  gShadowTable.window = kOther;
+  FreeWindowRecord(kOther);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  for (std::int32_t i = 0; i <= object(cube_).lastPoint; ++i) object(cube_).points[i].x -= 200;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  ASSERT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  for (std::int32_t i = 0; i <= object(cube_).lastPoint; ++i) object(cube_).points[i].x += 200;
   sun->location[1] += 0.001;
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
   EXPECT_EQ(FindShadowEntry(plate_, kTop), nullptr) << "moved: computed again";
