@@ -344,7 +344,7 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
   const bool shadows = (options & kQuickShadows) != 0;
   if (shadows) {
     const QuickPaintSunRecord& sun = QuickPaintSunOf(window);
-    CheckQuickPaintShadowCache(window, sun.position, sun.target);
+    CheckQuickPaintShadowCache(window, sun.position, sun.target, transparent);
   }
   const std::int32_t lastObject = w.project.lastObject ? *w.project.lastObject : -1;
   std::int32_t count = 0;

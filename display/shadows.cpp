@@ -314,7 +314,8 @@ void ReleaseShadowCacheWindow(std::int16_t window) {
   gShadowTable.window = -1;
 }
 
-void CheckQuickPaintShadowCache(std::int16_t window, const double sunPosition[3], const double sunTarget[3]) {
+void CheckQuickPaintShadowCache(std::int16_t window, const double sunPosition[3], const double sunTarget[3],
+                                bool includeTransparent) {
   ShadowTable& t = gShadowTable;
   if (t.computed && t.window != window) {
     // The table serves the windows of its own project only.
@@ -329,6 +330,7 @@ void CheckQuickPaintShadowCache(std::int16_t window, const double sunPosition[3]
     }
     if (!met) FreeShadowPolygons();
   }
+  if (t.computed && t.includeTransparent != includeTransparent) FreeShadowPolygons();
   if (t.computed)
     for (int k = 0; k < 3; ++k)
       if (!(std::fabs(t.sunPosition[k] - sunPosition[k]) < kShadowCacheTolerance) ||
@@ -347,6 +349,7 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
   FreeShadowPolygons();
   ShadowTable& t = gShadowTable;
   t.computed = true;
+  t.includeTransparent = includeTransparent;
   ShadowSunFrame frame{};
   // A sun on its target has no direction: no shadows rather than a view of NaN.
   if (!MakeShadowSunFrame(t.sunPosition, t.sunTarget, &frame)) return 0;
@@ -401,4 +404,35 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
   FreeContourTables();
   FreePolygonBuffers();
   return result;
+}
+
+std::int16_t CalculateSceneShadows(std::int16_t window) {
+  HiddenScene* s = gWindowRecords[window].sceneState;
+  if (!s) return 0;
+  const bool includeTransparent = s->skipTransparent == 0;
+  CheckQuickPaintShadowCache(window, s->sunPosition, s->sunTarget, includeTransparent);
+  if (!ShadowPolygonsExist()) {
+    const std::int16_t result = CalculateQuickPaintShadows(window, includeTransparent, gWindowRecords[window].viewRect);
+    if (result != 0) {
+      FreeShadowPolygons();
+      s->hasShadows = 0;
+      return result;
+    }
+  }
+  double sun[3] = {s->sunPosition[0] - s->sunTarget[0], s->sunPosition[1] - s->sunTarget[1], s->sunPosition[2] - s->sunTarget[2]};
+  NormalizeVectorOrZero(sun);
+  for (std::int16_t i = 0; i <= s->lastObject; ++i) {
+    SceneObject* entry = s->object(i);
+    if (!entry || entry->key < 0) continue;
+    for (std::int32_t j = 0; j <= entry->lastPolygon; ++j) {
+      ScenePolygon* p = entry->polygon(j);
+      if (p->lastVertex < 0 || p->faceSlot < 0 || static_cast<std::size_t>(p->faceSlot) >= entry->faceNormals.size()) continue;
+      const ModelPoint& n = entry->faceNormals[static_cast<std::size_t>(p->faceSlot)];
+      double facing = n.x * sun[0] + n.y * sun[1] + n.z * sun[2];
+      if (p->facing == 2) facing = -facing;
+      p->sunFacing = facing > 0 ? 1 : -1;
+    }
+  }
+  s->hasShadows = 1;
+  return 0;
 }

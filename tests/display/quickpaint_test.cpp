@@ -265,6 +265,31 @@ TEST_F(QuickPaintShadowTest, TheCubeShadowsThePlate) {
   flags = saved;
 }
 
+TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  flags &= ~8;
+  window().surfaceRenderOptions |= kSurfaceShadows;
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  ExpectGolden("surfacerender_shadows");
+  EXPECT_TRUE(ShadowPolygonsExist());
+  const std::vector<std::uint32_t> pixels = Pixels();
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point sunny = PixelOf({-30, 30, 0});
+  EXPECT_NE(At(pixels, shaded.h, shaded.v), At(pixels, sunny.h, sunny.v));
+  // The plate's shade scaled by the ambient level, as faces turned from the sun.
+  const double ambient = window().lightSettings->level;
+  const double l[3] = {-500, 500, 700};
+  const RGBColor lit = ShadeColorAtBrightness(kSlot, std::max(l[2] / std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]), ambient), 5);
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v),
+            Packed(RGBColor{static_cast<std::uint16_t>(lit.red * ambient), static_cast<std::uint16_t>(lit.green * ambient),
+                            static_cast<std::uint16_t>(lit.blue * ambient)}));
+  window().surfaceRenderOptions &= ~kSurfaceShadows;
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), At(Pixels(), sunny.h, sunny.v)) << "without shadows the plate is lit alike";
+  flags = saved;
+}
+
 TEST_F(QuickPaintShadowTest, ObjectsThatCastNoShadowsStillReceiveThem) {
   SetObjectAttributeShort(&object(plate_), kObjectCastsNoShadows, kTagObjectFlags);
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
@@ -295,7 +320,7 @@ TEST_F(QuickPaintShadowTest, TheTableIsKeptUntilTheSunMoves) {
   // window it was computed for drops it.
   constexpr std::int16_t kOther = 3;
   ASSERT_EQ(InitWindowRecord(kOther, kModelWindowKind), 0);
-  CheckQuickPaintShadowCache(kOther, gShadowTable.sunPosition, gShadowTable.sunTarget);
+  CheckQuickPaintShadowCache(kOther, gShadowTable.sunPosition, gShadowTable.sunTarget, false);
   EXPECT_FALSE(ShadowPolygonsExist()) << "not in this window's project ring";
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
   EXPECT_EQ(FindShadowEntry(plate_, kTop), nullptr) << "computed again for the moved cube";
