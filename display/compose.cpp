@@ -12,7 +12,7 @@
 #include "display/intersections.h"
 #include "display/sceneclip.h"
 #include "display/scenememory.h"
-#include "display/sceneshadows.h"
+#include "display/shadows.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
@@ -504,7 +504,7 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   if (w.project.lastObject)
     for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) MarkObjectChanged(&w.project.objects[i].changeWord, 0, 255);
   // 12. Nothing to recompose: an unsorted list stays unsorted.
-  if (!full && !rebuild && !reresolve && s->head) {
+  if (!full && !rebuild && !reresolve && s->head && !(withShadows && (sunChanged || !ShadowPolygonsExist()))) {
     if (s->sortState == 2) {
       SortDepthListByDepth(s->head->next);
       s->sortState = 1;

@@ -254,8 +254,6 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
   HiddenScene* s = gScene;
   if (!s) return 0;
   if (draw && !BeginSceneFill(window)) return 1;
-  const std::int32_t shadowIndex = shadows ? FindSceneObject(-3) : -1;
-  const SceneObject* shadowEntry = shadowIndex >= 0 ? s->object(shadowIndex) : nullptr;
   auto finish = [&](std::int16_t result) {
     gCycleList.clear();
     gCycleList.shrink_to_fit();
@@ -310,7 +308,7 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
   while (front != s->tail) {
     ScenePolygon* q = firstConflict(front);
     if (!q) {
-      if (draw) DrawScenePolygon(window, front, quickEdges, shadowEntry, showColor);
+      if (draw) DrawScenePolygon(window, front, quickEdges, shadows, showColor);
       if (UserAborted()) return finish(1);
       SpinBusyCursor(0);
       front = front->next;
@@ -341,7 +339,7 @@ std::int16_t PaintersSortAndDraw(std::int16_t window, std::int16_t draw, std::in
     if (r < 0) return finish(-1);
     if (r == 1) {
       // Neither plane cuts the other polygon: paint the front as it is and go on.
-      if (draw) DrawScenePolygon(window, front, quickEdges, shadowEntry, showColor);
+      if (draw) DrawScenePolygon(window, front, quickEdges, shadows, showColor);
       if (UserAborted()) return finish(1);
       front = front->next;
       gCycleList.clear();

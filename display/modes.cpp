@@ -8,10 +8,6 @@
 #include "display/scenememory.h"
 #include "shell/leastcalls.h"
 
-std::int32_t gShadowPolygonFrees = 0;
-
-void FreeShadowPolygons() { ++gShadowPolygonFrees; }
-
 void ComposeQuickPaintScene(std::int16_t slot) { ComposeQuickPaint(slot); }
 void DrawQuickPaint(std::int16_t slot) { PaintQuickPaintScene(slot); }
 void FreeQuickPaintScene(std::int16_t slot) { FreeQuickPaintRecords(slot); }

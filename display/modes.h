@@ -1,5 +1,5 @@
-// Display-mode services. Quick Paint itself is in quickpaint.h; dropping the shadow
-// polygons is counted. The hidden-surface scene (compose.h, scene.h), Clear Rendering Memory and
+// Display-mode services. Quick Paint itself is in quickpaint.h, its shadow table in
+// shadows.h. The hidden-surface scene (compose.h, scene.h), Clear Rendering Memory and
 // the double-sided toggle (scenememory.h), the regeneration question, the display
 // check after a view change and the image defaults are complete; the open-edge test
 // and the homogeneous clip live in displaygeom.h and viewclip.h.
@@ -14,9 +14,8 @@
 std::int16_t ClearRenderingMemory(std::int16_t window, std::int16_t confirm, std::int16_t redraw);
 std::vector<std::int16_t>& RecordedRenderingClears();
 
-// Drops the computed shadow polygons after the model changed.
+// Drops the Quick Paint shadow table after the model changed (display/shadows.cpp).
 void FreeShadowPolygons();
-extern std::int32_t gShadowPolygonFrees;
 
 struct WindowRecord;
 

@@ -12,6 +12,7 @@
 #include "display/modes.h"
 #include "display/quickorder.h"
 #include "display/scene.h"
+#include "display/shadows.h"
 #include "display/viewclip.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -153,6 +154,35 @@ bool QuickPaintFaceContours(std::int16_t window, const ObjectRecord& o, const Pr
 }
 
 }  // namespace
+
+std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::int32_t face, std::uint32_t colour) {
+  const ShadowEntry* entry = FindShadowEntry(object, face);
+  win32::HDC dc = gCurrentPortDC;
+  if (!entry || !dc) return 0;
+  std::vector<win32::POINT> points;
+  std::vector<win32::INT> counts;
+  win32::HBRUSH brush = win32::CreateSolidBrush(colour);
+  win32::HGDIOBJ previous = win32::SelectObject(dc, brush);
+  for (std::int32_t k = 0; k <= entry->lastPolygon; ++k) {
+    const ShadowPolygon& polygon = entry->polygons[k];
+    points.clear();
+    counts.clear();
+    for (std::int32_t i = 0; i <= polygon.lastPoint; ++i) {
+      const ShadowPoint& sp = polygon.points[i];
+      if (sp.contour == 0 || counts.empty()) counts.push_back(0);
+      const ModelPoint world{sp.x, sp.y, sp.z};
+      Point p{};
+      WorldToWindowPoint(window, &world, &p);
+      points.push_back({p.h, p.v});
+      ++counts.back();
+    }
+    if (!points.empty()) win32::PolyPolygon(dc, points.data(), counts.data(), static_cast<int>(counts.size()));
+  }
+  // The caller's brush goes back; the shadow brush is dropped.
+  win32::SelectObject(dc, previous);
+  win32::DeleteObject(brush);
+  return 1;
+}
 
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent) {
   const WindowRecord& w = gWindowRecords[window];
@@ -311,6 +341,11 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
   QuickPaintSun(window);
   const std::uint8_t options = w.quickPaintOptions;
   const bool transparent = (options & kQuickTransparentSolid) != 0;
+  const bool shadows = (options & kQuickShadows) != 0;
+  if (shadows) {
+    const QuickPaintSunRecord& sun = QuickPaintSunOf(window);
+    CheckQuickPaintShadowCache(window, sun.position, sun.target, transparent);
+  }
   const std::int32_t lastObject = w.project.lastObject ? *w.project.lastObject : -1;
   std::int32_t count = 0;
   for (std::int32_t i = 0; i <= lastObject; ++i)
@@ -318,6 +353,16 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
   if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) {
     gWindowRecords[window].displayMode = kDisplayWireFrame;
     return -1;
+  }
+  if (shadows && !ShadowPolygonsExist()) {
+    double viewRect[4];
+    std::copy_n(gWindowRecords[window].viewRect, 4, viewRect);
+    if (CalculateQuickPaintShadows(window, transparent, viewRect) != 0) {
+      FreeShadowPolygons();
+      gWindowRecords[window].displayMode = kDisplayWireFrame;
+      FreeQuickPaintRecords(window);
+      return -1;
+    }
   }
   if (CollectQuickPaintFaces(window, transparent, true) != 0) gWindowRecords[window].displayMode = kDisplayWireFrame;
   if (gWindowRecords[window].displayMode == kDisplayWireFrame) {
@@ -424,6 +469,16 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
       brushColour = colour;
     }
     win32::PolyPolygon(dc, points.data(), counts.data(), static_cast<int>(counts.size()));
+    if (withShadows && !(c <= 0)) {
+      RGBColor shade = grey;
+      if (showColor) {
+        const std::int16_t index = GetFaceAttributeShort(&o, r.face, kTagColor, 1);
+        shade = intensityFlag ? RGBColor{static_cast<std::uint16_t>(fill.red * intensity), static_cast<std::uint16_t>(fill.green * intensity),
+                                         static_cast<std::uint16_t>(fill.blue * intensity)}
+                              : ShadeColorAtBrightness(window, ambient, index);
+      }
+      PaintShadowsOnFace(window, r.object, r.face, QuickPaintColourRef(shade));
+    }
     if (drawEdges) {
       win32::SelectObject(dc, edgePen);
       std::size_t at = 0;

@@ -47,6 +47,9 @@ void SortFaceDepthRecords();
 std::int32_t PartitionByFarDepth(std::int32_t low, std::int32_t high, std::int32_t* split);
 void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double lightDirection[3], bool drawEdges,
                           bool withShadows);
+// Fills the face's shadow polygons of the shadow table in the colour; 0 when the
+// face has no entry.
+std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::int32_t face, std::uint32_t colour);
 // Whether an object is painted: closed outlines, a face, not ghosted, not transparent
 // unless asked, and shown by its layer.
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent);

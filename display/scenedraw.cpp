@@ -1,5 +1,8 @@
 #include "display/scenedraw.h"
 
+#include "display/quickpaint.h"
+#include "display/shadows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -97,6 +100,23 @@ void EdgePass(const ScenePolygon* p, int pass) {
   if ((pass == 0 && !closeSet) || (pass == 1 && closeSet)) win32::LineTo(dc, gFill.points[0].x, gFill.points[0].y);
 }
 
+// The shadows cast on a face, filled within the polygon just filled (its pixels in gFill).
+void DrawSceneShadowsWithin(std::int16_t window, std::int32_t object, std::int32_t face, win32::COLORREF colour) {
+  win32::HDC dc = gCurrentPortDC;
+  if (!dc || gFill.points.size() < 3 || !FindShadowEntry(object, face)) return;
+  const int saved = win32::SaveDC(dc);
+  win32::HRGN within = win32::CreatePolygonRgn(gFill.points.data(), static_cast<int>(gFill.points.size()), win32::ALTERNATE);
+  win32::HRGN clip = win32::CreateRectRgn(0, 0, 0, 0);
+  if (win32::GetClipRgn(dc, clip) == 1) win32::CombineRgn(within, within, clip, win32::RGN_AND);
+  win32::SelectClipRgn(dc, within);
+  win32::HGDIOBJ pen = win32::SelectObject(dc, win32::GetStockObject(win32::NULL_PEN));
+  PaintShadowsOnFace(window, object, face, colour);
+  win32::SelectObject(dc, pen);
+  win32::RestoreDC(dc, saved);
+  win32::DeleteObject(clip);
+  win32::DeleteObject(within);
+}
+
 }  // namespace
 
 void ScenePointToPixel(double x, double y, int* h, int* v) {
@@ -138,13 +158,13 @@ void EndSceneFill() {
 }
 
 void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int16_t quickEdges,
-                      const SceneObject* shadowEntry, std::int16_t showColor) {
+                      std::int16_t withShadows, std::int16_t showColor) {
   if (polygon->lastVertex < 2) return;
   const WindowRecord& w = gWindowRecords[window];
   const HiddenScene* s = w.sceneState;
   const double ambient = w.lightSettings ? w.lightSettings->level : 0.1;
   const bool intensityFlag = w.project.projectFlags && (*w.project.projectFlags & 8);
-  const bool inShadow = shadowEntry && polygon->sunFacing <= 0;
+  const bool inShadow = withShadows && polygon->sunFacing <= 0;
   const FaceShade shade = polygon->faceSlot >= 0 && static_cast<std::size_t>(polygon->faceSlot) < polygon->owner->faceShades.size()
                               ? polygon->owner->faceShades[static_cast<std::size_t>(polygon->faceSlot)]
                               : FaceShade{32768, 32768, 32768, 1};
@@ -175,6 +195,19 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
   } else {
     win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
   }
+  if (withShadows && !inShadow && polygon->owner && polygon->owner->key >= 0 && polygon->owner->partNumber < 0) {
+    const double k = intensityFlag && s ? s->shadowIntensity : ambient;
+    win32::COLORREF shadow;
+    if (showColor) {
+      shadow = ToColorRef(static_cast<std::uint16_t>(shade.red * k), static_cast<std::uint16_t>(shade.green * k),
+                          static_cast<std::uint16_t>(shade.blue * k));
+    } else {
+      const double value = PickByBackgroundLightness(window, 1) == 1 ? 1 - k : k;
+      const auto grey = static_cast<std::uint16_t>(std::clamp(value, 0.0, 1.0) * 65535);
+      shadow = ToColorRef(grey, grey, grey);
+    }
+    DrawSceneShadowsWithin(window, polygon->owner->key, polygon->face, shadow);
+  }
   SpinBusyCursor(0);
   if (quickEdges) {
     EdgePass(polygon, 0);
@@ -188,11 +221,9 @@ std::int16_t DrawSortedScenePolygons(std::int16_t window, std::int16_t quickEdge
   HiddenScene* s = gWindowRecords[window].sceneState;
   if (!s || !s->head) return 0;
   if (!BeginSceneFill(window)) return -1;
-  const std::int32_t shadowIndex = shadows ? FindSceneObject(-3) : -1;
-  const SceneObject* shadowEntry = shadowIndex >= 0 ? s->object(shadowIndex) : nullptr;
   std::int16_t result = 0;
   for (ScenePolygon* p = s->head->next; p && p != s->tail; p = p->next) {
-    DrawScenePolygon(window, p, quickEdges, shadowEntry, showColor);
+    DrawScenePolygon(window, p, quickEdges, shadows, showColor);
     if (UserAborted()) {
       result = 1;
       break;

@@ -10,8 +10,10 @@
 bool BeginSceneFill(std::int16_t window);
 void EndSceneFill();
 
+// With shadows a polygon turned from the sun takes the shadow colour, and the shadows
+// cast on its face are filled within it.
 void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int16_t quickEdges,
-                      const SceneObject* shadowEntry, std::int16_t showColor);
+                      std::int16_t withShadows, std::int16_t showColor);
 // 1 aborted, 0 drawn to the end, -1 no fill.
 std::int16_t DrawSortedScenePolygons(std::int16_t window, std::int16_t quickEdges, std::int16_t shadows,
                                      std::int16_t showColor);

@@ -5,7 +5,7 @@
 
 #include "display/images.h"
 #include "display/modes.h"
-#include "display/sceneshadows.h"
+#include "display/shadows.h"
 #include "model/arrays.h"
 #include "model/windows.h"
 #include "render/renderscene.h"

@@ -1,6 +1,7 @@
 #include "model/windows.h"
 
 #include "display/scene.h"
+#include "display/shadows.h"
 
 #include <cmath>
 #include <cstring>
@@ -634,6 +635,7 @@ std::int16_t DetachProjectWindow(std::int16_t slot) {
 void FreeWindowRecord(std::int16_t slot) {
   if (!ValidSlot(slot)) return;
   if (gWindowRecordReleaseHook) gWindowRecordReleaseHook(slot);
+  ReleaseShadowCacheWindow(slot);
   {
     WindowRecord& w = gWindowRecords[slot];
     if (slot != kClipboardSlot && w.sceneState) {

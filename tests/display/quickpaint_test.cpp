@@ -2,6 +2,8 @@
 // objects and faces are painted; the far-depth sort on large ordered tables.
 #include "display/quickpaint.h"
 
+#include "display/shadows.h"
+
 #include "model/layers.h"
 #include "tests/display/scene_fixture.h"
 #include "ui/shadecolor.h"
@@ -11,6 +13,16 @@ namespace {
 
 class QuickPaintTest : public SceneTest {
  protected:
+  // The shadow table outlives a drawing; every case starts without one.
+  void SetUp() override {
+    SceneTest::SetUp();
+    FreeShadowPolygons();
+    gShadowTable.window = -1;
+  }
+  void TearDown() override {
+    FreeShadowPolygons();
+    SceneTest::TearDown();
+  }
   // Paints the window in Quick Paint with the options on a white ground: the compose's result.
   static std::int16_t QuickPaint(std::uint8_t options) {
     WindowRecord& w = window();
@@ -203,6 +215,139 @@ TEST_F(QuickPaintTest, WithoutASunTheAlertShowsOncePerWindow) {
   ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
   ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
   EXPECT_EQ(RecordedAlerts().size(), 1u);
+}
+
+// A cube on a plate under a low sun: (18, -18, 0) on the plate lies in the cube's
+// shadow, (-30, 30, 0) in the sun.
+class QuickPaintShadowTest : public QuickPaintTest {
+ protected:
+  static constexpr std::int32_t kTop = 1;  // a box's top face
+  void SetUp() override {
+    QuickPaintTest::SetUp();
+    plate_ = Box({-40, -40, -4}, {80, 80, 4}, 5);
+    cube_ = Box({-10, -10, 0}, {20, 20, 20}, 3);
+    LightRecord* sun = Sun();
+    sun->location[0] = -500, sun->location[1] = 500, sun->location[2] = 700;
+    View(60);
+  }
+  std::int32_t plate_ = -1, cube_ = -1;
+};
+
+TEST_F(QuickPaintShadowTest, TheCubeShadowsThePlate) {
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  flags &= ~8;  // shadows at the ambient level
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  ExpectGolden("quickpaint_shadows");
+  EXPECT_TRUE(ShadowPolygonsExist()) << "the table outlives the drawing";
+  EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  EXPECT_EQ(FindShadowEntry(cube_, kTop), nullptr) << "the face nearest the sun starts the outline";
+  const std::vector<std::uint32_t> pixels = Pixels();
+  const float ambient = window().lightSettings->level;
+  const Point shaded = PixelOf({18, -18, 0});
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
+  const Point lit = PixelOf({-30, 30, 0});
+  EXPECT_NE(At(pixels, lit.h, lit.v), At(pixels, shaded.h, shaded.v));
+  // Plain: the shadow grey.
+  ASSERT_EQ(QuickPaint(kQuickShadows), 0);
+  const auto grey = static_cast<std::uint16_t>(ambient * 65535);
+  EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), Packed(RGBColor{grey, grey, grey}));
+  // With the shadow intensity: the plate's lit colour scaled by it.
+  flags |= 8;
+  scene()->shadowIntensity = 0.5;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  double l[3] = {-500, 500, 700};
+  const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const RGBColor litColour = ShadeColorAtBrightness(kSlot, std::max(l[2] / len, double{ambient}), 5);
+  EXPECT_EQ(At(Pixels(), shaded.h, shaded.v),
+            Packed(RGBColor{static_cast<std::uint16_t>(litColour.red * 0.5), static_cast<std::uint16_t>(litColour.green * 0.5),
+                            static_cast<std::uint16_t>(litColour.blue * 0.5)}));
+  flags = saved;
+}
+
+TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  flags &= ~8;
+  window().surfaceRenderOptions |= kSurfaceShadows;
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  ExpectGolden("surfacerender_shadows");
+  EXPECT_TRUE(ShadowPolygonsExist());
+  const std::vector<std::uint32_t> pixels = Pixels();
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point sunny = PixelOf({-30, 30, 0});
+  EXPECT_NE(At(pixels, shaded.h, shaded.v), At(pixels, sunny.h, sunny.v));
+  // The plate's shade scaled by the ambient level, as faces turned from the sun.
+  const double ambient = window().lightSettings->level;
+  const double l[3] = {-500, 500, 700};
+  const RGBColor lit = ShadeColorAtBrightness(kSlot, std::max(l[2] / std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]), ambient), 5);
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v),
+            Packed(RGBColor{static_cast<std::uint16_t>(lit.red * ambient), static_cast<std::uint16_t>(lit.green * ambient),
+                            static_cast<std::uint16_t>(lit.blue * ambient)}));
+  window().surfaceRenderOptions &= ~kSurfaceShadows;
+  ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
+  EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), At(Pixels(), sunny.h, sunny.v)) << "without shadows the plate is lit alike";
+  flags = saved;
+}
+
+TEST_F(QuickPaintShadowTest, ObjectsThatCastNoShadowsStillReceiveThem) {
+  SetObjectAttributeShort(&object(plate_), kObjectCastsNoShadows, kTagObjectFlags);
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr) << "the plate receives the cube's shadow";
+  FreeShadowPolygons();
+  SetObjectAttributeShort(&object(plate_), 0, kTagObjectFlags);
+  SetObjectAttributeShort(&object(cube_), kObjectCastsNoShadows, kTagObjectFlags);
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_TRUE(ShadowPolygonsExist());
+  EXPECT_EQ(gShadowTable.last, -1) << "nothing casts";
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point lit = PixelOf({-30, 30, 0});
+  const std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), At(pixels, lit.h, lit.v));
+}
+
+TEST_F(QuickPaintShadowTest, TheTableIsKeptUntilTheSunMoves) {
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  ASSERT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  // The cube goes off the plate behind the table's back: only a recalculation notices.
+  for (std::int32_t i = 0; i <= object(cube_).lastPoint; ++i) object(cube_).points[i].x += 200;
+  LightRecord* sun = Sun();
+  sun->location[0] += 0.00005;
+  sun->centreOfInterest[2] -= 0.00005;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr) << "moved less than 0.0001: kept";
+  // A window of another project under the same sun does not take it, and closing the
+  // window it was computed for drops it.
+  constexpr std::int16_t kOther = 3;
+  ASSERT_EQ(InitWindowRecord(kOther, kModelWindowKind), 0);
+  CheckQuickPaintShadowCache(kOther, gShadowTable.sunPosition, gShadowTable.sunTarget, false);
+  EXPECT_FALSE(ShadowPolygonsExist()) << "not in this window's project ring";
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_EQ(FindShadowEntry(plate_, kTop), nullptr) << "computed again for the moved cube";
+  ASSERT_TRUE(ShadowPolygonsExist());
+  gShadowTable.window = kOther;
+  FreeWindowRecord(kOther);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  for (std::int32_t i = 0; i <= object(cube_).lastPoint; ++i) object(cube_).points[i].x -= 200;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  ASSERT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  for (std::int32_t i = 0; i <= object(cube_).lastPoint; ++i) object(cube_).points[i].x += 200;
+  sun->location[1] += 0.001;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_EQ(FindShadowEntry(plate_, kTop), nullptr) << "moved: computed again";
+  // A sun on its target has no direction: no shadows, and still Quick Paint.
+  for (int k = 0; k < 3; ++k) sun->location[k] = sun->centreOfInterest[k];
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  EXPECT_EQ(gShadowTable.last, -1);
+}
+
+TEST_F(QuickPaintShadowTest, EscInTheSweepLeavesWireFrameAndNoShadows) {
+  gAbortRequested = 1;
+  EXPECT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), -1);
+  EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  EXPECT_EQ(gAbortRequested, 0) << "the sweep took the abort";
 }
 
 }  // namespace

@@ -1,5 +1,0 @@
-#include "display/sceneshadows.h"
-
-std::int16_t CalculateSceneShadows(std::int16_t) { return 0; }
-
-bool ShadowPolygonsExist() { return false; }
