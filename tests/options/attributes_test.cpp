@@ -240,5 +240,6 @@ TEST_F(AttributeTest, ParallelSegmentsAndPointToSurface) {
   }
 }
 
+
 }  // namespace
 }  // namespace querytest
