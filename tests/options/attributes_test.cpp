@@ -240,6 +240,5 @@ TEST_F(AttributeTest, ParallelSegmentsAndPointToSurface) {
   }
 }
 
-
 }  // namespace
 }  // namespace querytest
