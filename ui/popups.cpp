@@ -409,7 +409,11 @@ std::int16_t TrackSwatchGrid(SwatchPopup* s) {
   for (std::int16_t i = 0; i < g.count; ++i)
     DrawGridCell(&g, static_cast<std::int16_t>(i / g.columns), static_cast<std::int16_t>(i % g.columns), g.size,
                  s->styleKind, i + 1 == index);
-  while (StillDown()) {
+  // The mouse is looked at once even when the button is already up: a press and release
+  // queued together still choose the cell they ended on.
+  bool first = true;
+  while (first || StillDown()) {
+    first = false;
     Point p{};
     GetMouse(&p);
     if (!PopupInRect(g.grid, p)) continue;
@@ -434,6 +438,42 @@ std::int16_t TrackSwatchGrid(SwatchPopup* s) {
     s->current = index;
   }
   return index;
+}
+
+void DrawColorSwatch(const Rect* rect, const WindowColorTable* table, std::int16_t color, std::int16_t enabled) {
+  if (!rect) return;
+  SwatchPopup s{*rect, table, nullptr, color, 0, 0, enabled};
+  DrawSwatchPopup(&s);
+}
+
+Rect PlaceColorSwatchItem(DialogPtr dialog, std::int16_t item, const Rect& swatch, UserItemProcedure draw) {
+  Rect box{swatch.left, swatch.top, swatch.right + 11, swatch.bottom};
+  SetDItem(dialog, item, userItem, reinterpret_cast<ItemHandle>(draw), &box);
+  return box;
+}
+
+bool ColorSwatchHit(DialogPtr dialog, const EventRecord* event, const Rect& box, Point* local) {
+  if (!dialog || !event || event->what != mouseDown) return false;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point where = event->where;
+  GlobalToLocal(&where);
+  if (saved) SetPort(saved);
+  if (local) *local = where;
+  return PopupInRect(box, where);
+}
+
+std::int16_t TrackColorPopup(DialogPtr dialog, const Rect* rect, Point, const WindowColorTable* table,
+                             std::int16_t current) {
+  if (!rect || !table) return current;
+  GrafPtr saved = CurrentPort();
+  if (dialog) SetPort(dialog);
+  SwatchPopup s{*rect, table, nullptr, current, 0, 0, 1};
+  const std::int16_t chosen = TrackSwatchGrid(&s);
+  // The mouse is the dialog's again once the button is up.
+  if (dialog && win32::GetCapture() == dialog) win32::ReleaseCapture();
+  if (saved) SetPort(saved);
+  return chosen;
 }
 
 // ---------------------------------------------------------------------------------------------

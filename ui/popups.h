@@ -10,6 +10,7 @@
 
 #include "toolbox/menus.h"
 #include "toolbox/types.h"
+#include "ui/dialogkit.h"
 
 // Loads the menu and places its box at the title item's right edge, one pixel inside
 // it vertically, 20 pixels wide. 0, or -1 without the menu.
@@ -69,6 +70,18 @@ void DrawSwatchPopup(const SwatchPopup* swatch);
 // Tracks the grid while the button is held; the chosen index (the current one when
 // nothing else was chosen or the grid cannot fit).
 std::int16_t TrackSwatchGrid(SwatchPopup* swatch);
+// A colour swatch box: rect holds the colour and, in its right 11 pixels, the pop-up
+// arrow; greyed unless enabled.
+void DrawColorSwatch(const Rect* rect, const WindowColorTable* table, std::int16_t color, std::int16_t enabled);
+// Opens the table's colour grid at the swatch box (dialog coordinates) while the
+// button is held: the chosen colour, or current when none was chosen.
+std::int16_t TrackColorPopup(DialogPtr dialog, const Rect* rect, Point point, const WindowColorTable* table,
+                             std::int16_t current);
+// Makes a user item the box of a colour swatch: the swatch rectangle widened by 11
+// pixels to the right for the arrow; answers the box.
+Rect PlaceColorSwatchItem(DialogPtr dialog, std::int16_t item, const Rect& swatch, UserItemProcedure draw);
+// Whether a mouse-down event falls in the box (dialog coordinates).
+bool ColorSwatchHit(DialogPtr dialog, const EventRecord* event, const Rect& box, Point* local);
 void DrawGridCell(const SwatchGridLayout* grid, std::int16_t row, std::int16_t column, std::int16_t size,
                   std::int16_t styleKind, std::int16_t highlight);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "tools/options/attributedialogs.h"
 #include "tools/options/queryobject.h"
 #include "tools/options/querytool.h"
+#include "ui/colors.h"
+#include "ui/popups.h"
 #include "views/objectdraw.h"
 #include "views/viewstate.h"
 
@@ -88,6 +91,35 @@ class QueryTest : public optionstest::OptionsTest {
     std::vector<int> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
     return ids;
+  }
+  // Presses on a swatch item, moves onto a colour's cell of the grid that opens beside
+  // it and lets go: the three queued together, as a quick user would.
+  static void PickSwatchColor(win32::HWND dialog, int item, std::int16_t color) {
+    const WindowColorTable* table = window().colorTable;
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, item), &r);
+    const SwatchGridLayout g = LayoutColorSwatchGrid(table->colorMode, table->colorCount,
+                                                     Rect{r.left, r.top, r.right, r.bottom}, Rect{0, 0, 4000, 4000});
+    ASSERT_GT(g.size, 0);
+    const int column = (color - 1) % g.columns, row = (color - 1) / g.columns;
+    host::headless::MoveMouse((r.left + r.right) / 2 - 6, (r.top + r.bottom) / 2);
+    host::headless::PressButton();
+    host::headless::MoveMouse(g.grid.left + 2 + column * g.size + g.size / 2, g.grid.top + 2 + row * g.size + g.size / 2);
+    host::headless::ReleaseButton();
+  }
+  // The screen colour at the middle of a swatch's colour part, and a colour of the table.
+  static std::uint32_t SwatchPixel(win32::HWND dialog, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, item), &r);
+    return host::headless::Pixel(r.left + 4, (r.top + r.bottom) / 2);
+  }
+  // Whether a screen colour is the table's colour, give or take the screen's rounding.
+  static bool ShowsColor(std::uint32_t pixel, std::int16_t color) {
+    const RGBColor& c = window().colorTable->colors[color - 1];
+    const int want[3] = {c.red >> 8, c.green >> 8, c.blue >> 8};
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(static_cast<int>((pixel >> (16 - 8 * k)) & 0xFF) - want[k]) > 2) return false;
+    return true;
   }
   // Reads a dialog item's text into out.
   static Step Read(std::int32_t dialog, int item, std::string* out) {

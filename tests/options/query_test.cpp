@@ -169,5 +169,81 @@ TEST_F(QueryTest, CancelAfterALayerChangePutsTheObjectBack) {
   EXPECT_EQ(Newest(), before);
 }
 
+
+TEST_F(QueryTest, FaceSwatchShowsTheFaceColourAndRowsTakeTheirColours) {
+  const std::int32_t face = Square(false, 0.2);
+  SetFaceAttributeShort(&O(face), 0, 3, kTagColor);
+  gQueryObject = face, gQueryEntityIndex = 0;
+  ASSERT_NE(window().colorTable, nullptr);
+  std::uint32_t own = 0, objects = 0;
+  win32::COLORREF planarColor = 0, edgesColor = 0;
+  auto textColor = [](win32::HWND d, int item) {
+    win32::HWND h = win32::GetDlgItem(d, item);
+    win32::HDC dc = win32::GetDC(h);
+    win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
+    const win32::COLORREF c = win32::GetTextColor(dc);
+    win32::ReleaseDC(h, dc);
+    return c;
+  };
+  // Strict planarity makes the lifted face non-planar: its row in colour 12, others plain;
+  // Use Object Color shows the object's colour in the swatch.
+  Run(6004, {Click(6004, 36), Do(6004, [&](win32::HWND d) {
+               own = SwatchPixel(d, 39);
+               planarColor = textColor(d, 30), edgesColor = textColor(d, 15);
+             }),
+             Click(6004, 35), Do(6004, [&](win32::HWND d) { objects = SwatchPixel(d, 39); }), Cancel(6004)});
+  const RGBColor& warning = window().colorTable->fixedColors[12];
+  EXPECT_EQ(planarColor, win32::RGB(warning.red >> 8, warning.green >> 8, warning.blue >> 8));
+  EXPECT_EQ(edgesColor, win32::RGB(0, 0, 0));
+  EXPECT_TRUE(ShowsColor(own, 3)) << std::hex << own;
+  EXPECT_TRUE(ShowsColor(objects, 1)) << std::hex << objects;
+  EXPECT_EQ(GetFaceAttributeShort(&O(face), 0, kTagColor, 0), 3);
+  // Picked in the swatch's grid: the face's own colour, Use Object Color enabled, one step.
+  SetFaceAttributeShort(&O(face), 0, 0, kTagColor);
+  bool useObjectColor = false;
+  Run(6004, {Do(6004, [&](win32::HWND d) { PickSwatchColor(d, 39, 5); }),
+             Do(6004, [&](win32::HWND d) { useObjectColor = IsItemActive(d, 35); }), Ok(6004)});
+  EXPECT_TRUE(useObjectColor);
+  EXPECT_EQ(GetFaceAttributeShort(&O(face), 0, kTagColor, 0), 5);
+  EXPECT_EQ(GetObjectAttributeShort(&O(face), kTagColor), 1);
+  UndoOnce();
+  EXPECT_EQ(GetFaceAttributeShort(&O(face), 0, kTagColor, 0), 0);
+}
+
+TEST_F(QueryTest, ObjectAndSetAttributesSwatchesShowTheirColours) {
+  const std::int32_t box = Box(10);
+  SetObjectAttributeShort(&O(box), 4, kTagColor);
+  gQueryObject = box;
+  std::uint32_t shown = 0;
+  Run(6005, {Do(6005, [&](win32::HWND d) { shown = SwatchPixel(d, 9); }), Cancel(6005)});
+  EXPECT_TRUE(ShowsColor(shown, 4)) << std::hex << shown;
+  const std::int16_t before = window().colorTable->currentColor;
+  window().colorTable->currentColor = 6;
+  gSetAttributesMask = kAttrColor;
+  Run(5206, {Do(5206, [&](win32::HWND d) { shown = SwatchPixel(d, 9); }), Cancel(5206)});
+  EXPECT_TRUE(ShowsColor(shown, 6)) << std::hex << shown;
+  // The grid chooses the current colour only while colour is in the set; Cancel puts it back.
+  gSetAttributesMask = 0;
+  Run(5206, {Do(5206, [&](win32::HWND d) { PickSwatchColor(d, 9, 2); }), Ok(5206)});
+  EXPECT_EQ(window().colorTable->currentColor, 6);
+  gSetAttributesMask = kAttrColor;
+  Run(5206, {Do(5206, [&](win32::HWND d) { PickSwatchColor(d, 9, 2); }), Cancel(5206)});
+  EXPECT_EQ(window().colorTable->currentColor, 6);
+  Run(5206, {Do(5206, [&](win32::HWND d) { PickSwatchColor(d, 9, 2); }), Ok(5206)});
+  EXPECT_EQ(window().colorTable->currentColor, 2);
+  window().colorTable->currentColor = before;
+}
+
+TEST_F(QueryTest, ObjectSwatchSetsTheColourCancelAndUndoPutItBack) {
+  const std::int32_t box = Box(10);
+  gQueryObject = box;
+  Run(6005, {Do(6005, [&](win32::HWND d) { PickSwatchColor(d, 9, 4); }), Cancel(6005)});
+  EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 1);
+  Run(6005, {Do(6005, [&](win32::HWND d) { PickSwatchColor(d, 9, 4); }), Ok(6005)});
+  EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 4);
+  UndoOnce();
+  EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 1);
+}
+
 }  // namespace
 }  // namespace querytest

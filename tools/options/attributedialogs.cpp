@@ -293,6 +293,14 @@ void DrawBox(DialogPtr d, std::int16_t item) {
   DrawPopups(d);
 }
 
+constexpr std::int16_t kSwatch = 9;
+Rect gSwatchBox{};
+
+void DrawColorBox(DialogPtr, std::int16_t) {
+  const WindowColorTable* table = CurrentWindowRecord() ? CurrentWindowRecord()->colorTable : nullptr;
+  if (table) DrawColorSwatch(&gSwatchBox, table, table->currentColor, (gSetAttributesMask & kAttrColor) ? 1 : 0);
+}
+
 void ShowAll(DialogPtr d) {
   for (const MaskItem& m : kMaskItems) ShowCheckBox(d, m.item, gSetAttributesMask & m.bit);
   SetItemActive(d, kTextureMapOptions, gSetAttributesMask & kAttrTextureMap);
@@ -316,6 +324,9 @@ void Open(DialogPtr d, std::int32_t) {
   gKeptLayer = w->layers ? w->layers->activeLayer : 0;
   gKeptColor = w->colorTable ? w->colorTable->currentColor : 0;
   SetDialogUserItem(d, kBox, DrawBox);
+  Rect swatch{};
+  GetDialogItemRect(d, kSwatch, &swatch);
+  gSwatchBox = PlaceColorSwatchItem(d, kSwatch, swatch, DrawColorBox);
   InstallDialogPopup(d, kGhostingMenu, kGhosting, 1);
   InstallDialogPopup(d, kShadowMenu, kShadow, 2);
   InstallDialogPopup(d, kTransparencyMenu, kTransparency, 3);
@@ -341,6 +352,7 @@ void Click(DialogPtr d, std::int16_t item) {
     gSetAttributesMask ^= m.bit;
     ShowCheckBox(d, item, gSetAttributesMask & m.bit);
     if (item >= kGhosting && item <= kLayer) InvalidateDialogItem(d, kBox);
+    if (item == kColor) InvalidateDialogItem(d, kSwatch);
     if (item == kSmooth) {
       const bool smooth = gSetAttributesMask & kAttrSmoothing;
       InitSmoothingControls(d, &gSmoothingOption, kBase, nullptr, smooth);
@@ -353,6 +365,8 @@ void Click(DialogPtr d, std::int16_t item) {
   if (item == kAll) {
     gSetAttributesMask |= kAttrAll;
     ShowAll(d);
+    InvalidateDialogItem(d, kBox);
+    InvalidateDialogItem(d, kSwatch);
   } else if (item == kTextureMapOptions) {
     if (gSetAttributesMask & kAttrTextureMap) RunDialog(8049);
   } else if (IsSmoothingItem(item, kBase)) {
@@ -390,6 +404,17 @@ std::int16_t SetAttributesOptionsFilter(DialogPtr dialog, EventRecord* event, st
           const std::int16_t layer = LayerAtDisplayPosition(w->layers, static_cast<std::int16_t>(chosen - 1));
           if (layer >= 0) w->layers->activeLayer = layer;
         }
+      }
+      if (item) *item = -1;
+      return 1;
+    }
+    WindowRecord* w = CurrentWindowRecord();
+    Point where{};
+    if ((gSetAttributesMask & kAttrColor) && w && w->colorTable && ColorSwatchHit(dialog, event, gSwatchBox, &where)) {
+      const std::int16_t color = TrackColorPopup(dialog, &gSwatchBox, where, w->colorTable, w->colorTable->currentColor);
+      if (color > 0 && color != w->colorTable->currentColor) {
+        w->colorTable->currentColor = color;
+        InvalidateDialogItem(dialog, kSwatch);
       }
       if (item) *item = -1;
       return 1;

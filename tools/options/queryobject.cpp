@@ -23,6 +23,7 @@
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
+#include "ui/colors.h"
 #include "ui/popups.h"
 #include "ui/units.h"
 #include "views/objectdraw.h"
@@ -187,7 +188,9 @@ constexpr std::int16_t kInfoFirst = 40, kAttributesFirst = 60;
 constexpr std::int16_t kLayerTitle = 7, kAreaTitle = 32, kVolumeTitle = 33;
 constexpr std::int16_t kLayerMenu = 266, kAreaMenu = 263, kVolumeMenu = 264;
 constexpr std::int16_t kLayerSlot = 1, kAreaSlot = 2, kVolumeSlot = 3;
+constexpr std::int16_t kSwatch = 9;
 void AttachObjectPopups(DialogPtr d);
+Rect gObjectSwatch{};
 
 struct ObjectState {
   std::int16_t window = -1;
@@ -244,6 +247,18 @@ void ShowAttributes(DialogPtr d) {
   for (int i = 0; i < 8; ++i) SetDialogText(d, static_cast<std::int16_t>(kAttributesFirst + i), texts[i]);
 }
 
+const WindowColorTable* ObjectColors() { return gObject.window >= 0 ? gWindowRecords[gObject.window].colorTable : nullptr; }
+
+void DrawObjectSwatch(DialogPtr, std::int16_t) {
+  if (const ObjectRecord* o = Queried()) DrawColorSwatch(&gObjectSwatch, ObjectColors(), GetObjectAttributeShort(o, kTagColor), 1);
+}
+
+void PlaceObjectSwatch(DialogPtr d) {
+  Rect swatch{};
+  GetDialogItemRect(d, kSwatch, &swatch);
+  gObjectSwatch = PlaceColorSwatchItem(d, kSwatch, swatch, DrawObjectSwatch);
+}
+
 void Open(DialogPtr d, std::int32_t) {
   gObject = ObjectState{};
   gObject.window = gCurrentWindow;
@@ -278,6 +293,7 @@ void Open(DialogPtr d, std::int32_t) {
   ShowAttributes(d);
   HideDialogItem(d, kKindButton);
   ShowRows(d);
+  PlaceObjectSwatch(d);
   AttachObjectPopups(d);
   SetFocusedField(d, kName);
 }
@@ -396,6 +412,16 @@ std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_
     } else if ((gQueryCalculations & 4) && TrackQueryPopup(dialog, event, kVolumeSlot, gObjectVolumeUnit, &chosen)) {
       hit = true;
       if (chosen > 0) gObjectVolumeUnit = static_cast<std::uint8_t>(chosen), ShowRows(dialog);
+    }
+    Point where{};
+    if (!hit && ColorSwatchHit(dialog, event, gObjectSwatch, &where)) {
+      hit = true;
+      const std::int16_t current = GetObjectAttributeShort(o, kTagColor);
+      const std::int16_t color = TrackColorPopup(dialog, &gObjectSwatch, where, ObjectColors(), current);
+      if (color > 0 && color != current) {
+        SetObjectAttributeShort(o, color, kTagColor);
+        InvalidateDialogItem(dialog, kSwatch);
+      }
     }
     if (hit) {
       if (item) *item = -1;

@@ -26,6 +26,7 @@
 #include "tools/edit/macrodialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/numericfields.h"
@@ -480,6 +481,7 @@ struct SurfaceState {
   std::uint8_t keptSmooth = 0;
   std::int32_t edges = 0, holes = 0;
   double perimeter = 0;
+  Rect swatch{};  // the face colour's box, arrow included
 };
 SurfaceState gSurface;
 
@@ -488,6 +490,7 @@ constexpr std::int16_t kOutlineItems[] = {8, 9, 19, 17, 18};
 constexpr std::int16_t kFaceItems[] = {14, 15, 16, 17, 30, 27, 28, 29};
 constexpr std::int16_t kOutlineStrict = 23, kOutlineQueryObject = 22;
 constexpr std::int16_t kFaceQueryObject = 34, kUseObjectColor = 35, kFaceStrict = 36;
+constexpr std::int16_t kFaceColorTitle = 13, kFaceSwatch = 39;
 
 ObjectRecord* SurfaceObject() {
   if (gSurface.window < 0 || gQueryObject < 0) return nullptr;
@@ -531,12 +534,33 @@ void SetPlanarityRows(DialogPtr d) {
   const std::int16_t color = planar ? 1 : kWarningColor;
   const int planarRow = gSurface.face ? 4 : 2;
   SetRow(d, planarRow, QueryText(planar ? 3 : 4).c_str(), color);
-  if (gSurface.face) {
-    Row(6).color = color;
-    Row(7).color = color;
-  } else {
-    Row(4).color = color;
+  static constexpr int kAreaRows[2][2] = {{4, 4}, {6, 7}};
+  for (const int row : kAreaRows[gSurface.face ? 1 : 0]) {
+    Row(row).color = color;
+    InvalidateDialogItem(d, Row(row).item);
   }
+}
+
+const WindowColorTable* SurfaceColors() { return gSurface.window >= 0 ? gWindowRecords[gSurface.window].colorTable : nullptr; }
+
+// The face's own colour, else its object's.
+std::int16_t FaceShownColor() {
+  const ObjectRecord* o = SurfaceObject();
+  if (!o) return 0;
+  const std::int16_t own = GetFaceAttributeShort(o, gSurface.faceIndex, kTagColor, 0);
+  return own ? own : GetObjectAttributeShort(o, kTagColor);
+}
+
+void DrawFaceSwatch(DialogPtr, std::int16_t) {
+  if (gQueryRows && gSurface.face) DrawColorSwatch(&gSurface.swatch, SurfaceColors(), FaceShownColor(), 1);
+}
+
+// From item 13's right edge, 19 pixels wide, down to two pixels below it.
+void SetFaceColorSwatchRect(DialogPtr d) {
+  Rect title{};
+  GetDialogItemRect(d, kFaceColorTitle, &title);
+  gSurface.swatch = PlaceColorSwatchItem(d, kFaceSwatch, Rect{title.right, title.top, title.right + 19, title.bottom + 2},
+                                         DrawFaceSwatch);
 }
 
 void ShowUseObjectColor(DialogPtr d) {
@@ -599,6 +623,7 @@ void Open(DialogPtr d, std::int32_t id) {
     SetAreaRow(d, 7, gQueryHoleArea, gHoleAreaUnit);
     ShowCheckBox(d, kFaceStrict, gStrictPlanarity);
     ShowUseObjectColor(d);
+    SetFaceColorSwatchRect(d);
   } else {
     SetRow(d, 3, length, 1);
     SetPlanarityRows(d);
@@ -623,10 +648,12 @@ void Click(DialogPtr d, std::int16_t item) {
     RunDialog(kQueryObjectDialog);
     gSurface = saved, gQueryRows = rows, gQueryRowLast = last;
     SetPort(d);
+    if (gSurface.face) SetFaceColorSwatchRect(d);
     AttachSurfacePopups(d);
   } else if (gSurface.face && item == kUseObjectColor) {
     SetFaceAttributeShort(o, gSurface.faceIndex, 0, kTagColor);
     SetItemActive(d, kUseObjectColor, false);
+    InvalidateDialogItem(d, kFaceSwatch);
   }
 }
 
@@ -667,10 +694,28 @@ constexpr OptionDialog kOutlineDialog = {Open, nullptr, Click, Finish, nullptr};
 }  // namespace querysurfaces
 
 win32::INT_PTR QueryOutlineDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  if (m == win32::WM_CTLCOLORSTATIC) return QueryRowTextColor(d, w, l);
   return RunOptionDialog(querysurfaces::kOutlineDialog, d, m, w, l);
 }
 win32::INT_PTR QueryFaceDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  if (m == win32::WM_CTLCOLORSTATIC) return QueryRowTextColor(d, w, l);
   return RunOptionDialog(querysurfaces::kOutlineDialog, d, m, w, l);
+}
+
+win32::INT_PTR QueryRowTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l) {
+  const auto brush = static_cast<win32::INT_PTR>(win32::DefWindowProcA(d, win32::WM_CTLCOLORSTATIC, w, l));
+  if (!gQueryRows || gCurrentWindow < 0) return brush;
+  const WindowColorTable* table = gWindowRecords[gCurrentWindow].colorTable;
+  for (int i = 0; i <= gQueryRowLast; ++i) {
+    const QueryRow& r = gQueryRows[i];
+    if (win32::GetDlgItem(d, r.item) != reinterpret_cast<win32::HWND>(l)) continue;
+    if (table && r.color >= 0 && r.color < kFixedColorCount) {
+      const RGBColor& c = table->fixedColors[r.color];
+      win32::SetTextColor(reinterpret_cast<win32::HDC>(w), win32::RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
+    }
+    break;
+  }
+  return brush;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -734,6 +779,18 @@ std::int16_t QuerySurfaceFilter(DialogPtr dialog, EventRecord* event, std::int16
       const std::uint8_t smooth = GetFaceAttributeByte(o, gSurface.faceIndex, kTagFaceSmoothing, 0);
       if (gSurface.holes == 0 && TrackQueryPopup(dialog, event, 3, static_cast<std::int16_t>(smooth ? 2 : 1), &chosen)) {
         if (chosen > 0) SetFaceAttributeByte(o, gSurface.faceIndex, static_cast<std::uint8_t>(chosen - 1), kTagFaceSmoothing);
+        if (item) *item = -1;
+        return 1;
+      }
+      Point where{};
+      if (ColorSwatchHit(dialog, event, gSurface.swatch, &where)) {
+        const std::int16_t shown = FaceShownColor();
+        const std::int16_t color = TrackColorPopup(dialog, &gSurface.swatch, where, SurfaceColors(), shown);
+        if (color > 0 && color != shown) {
+          SetFaceAttributeShort(o, gSurface.faceIndex, color, kTagColor);
+          InvalidateDialogItem(dialog, kFaceSwatch);
+        }
+        ShowUseObjectColor(dialog);
         if (item) *item = -1;
         return 1;
       }

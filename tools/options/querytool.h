@@ -74,3 +74,5 @@ win32::INT_PTR QuerySegmentDialogProc(win32::HWND dialog, win32::UINT message, w
 win32::INT_PTR QueryOutlineDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                       win32::LPARAM lParam);
 win32::INT_PTR QueryFaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+// The text colour of a Query Outline or Query Face row: the row's palette colour.
+win32::INT_PTR QueryRowTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item);
