@@ -7,6 +7,7 @@
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/listpalettes.h"
+#include "symbols/definitiondialog.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
@@ -32,8 +33,6 @@ Rect gLibraryPopupRect{};
 namespace {
 
 constexpr std::int16_t kSymbolLibrariesDialog = 5081;
-constexpr std::int16_t kDefinitionDialog = 5082;
-constexpr std::int16_t kDefinitionViewDialog = 5100;
 constexpr std::int16_t kLibraryPopupMenu = 288;
 constexpr std::int16_t kSymbolsDragPattern = 4;
 constexpr std::int16_t kSymbolsHeader = 28;  // title strip and header above the list
@@ -436,7 +435,7 @@ std::int16_t ClickSymbolsPalette(WindowPtr port, const Rect* rect, Point where, 
     SymbolDefinition* d = LiveDefinition(gCurrentWindow, library, index);
     if (!d || index == l->currentDefinition) {
       if (LiveDefinition(gCurrentWindow, library, l->currentDefinition) && gClickCount == 2)
-        OpenDefinitionDialog(gCurrentWindow, library);
+        EditCurrentDefinition(gCurrentWindow);
     } else if (HasShownLevel(d)) {
       std::int16_t old = -1;
       GetDefinitionListPosition(gCurrentWindow, library, l->currentDefinition, &old);
@@ -636,10 +635,4 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
   if (MoveDefinitionInOrder(gCurrentWindow, library, from, target) != 1) return 0;
   InvalRect(&r);
   return 1;
-}
-
-void OpenDefinitionDialog(std::int16_t window, std::int16_t library) {
-  SymbolLibrary* l = OpenLibrary(window, library);
-  if (!l || !LiveDefinition(window, library, l->currentDefinition)) return;
-  RunDialog((l->flags & kLibraryLocked) ? kDefinitionViewDialog : kDefinitionDialog);
 }

@@ -52,6 +52,3 @@ std::int16_t MoveDefinitionInOrder(std::int16_t window, std::int16_t library, st
 // 0 a plain click or nothing moved, 1 reordered.
 std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandle scrollBar, std::int16_t from,
                                   Point start, bool inPalette);
-// Runs the definition dialog for the library's current definition (the view-only one
-// for a locked library).
-void OpenDefinitionDialog(std::int16_t window, std::int16_t library);
