@@ -199,7 +199,7 @@ void InvalidateSymbolsCell(const Rect& r, const GridPaletteLayout& g, std::int16
   InvalRect(&name);
 }
 
-void ChooseLibraryFromPopup(WindowPtr port, const Rect& r, ControlHandle bar) {
+void ChooseLibraryFromPopup(const Rect& r, ControlHandle bar) {
   SymbolLibraryTable* t = LibraryTableOf(gCurrentWindow);
   if (!t) return;
   MenuHandle menu = GetMenu(kLibraryPopupMenu);
@@ -396,7 +396,7 @@ std::int16_t ClickSymbolsPalette(WindowPtr port, const Rect* rect, Point where, 
     result = -2;
   } else if (gLibraryPopupRect.right > gLibraryPopupRect.left && p.h >= gLibraryPopupRect.left &&
              p.h < gLibraryPopupRect.right && p.v >= gLibraryPopupRect.top && p.v < gLibraryPopupRect.bottom) {
-    ChooseLibraryFromPopup(port, r, bar);
+    ChooseLibraryFromPopup(r, bar);
   } else if (inHeader && inPalette) {
     SetPort(saved);
     OpenSymbolLibrariesDialog();
