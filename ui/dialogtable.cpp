@@ -31,6 +31,7 @@
 #include "tools/options/deformoptions.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/heightsdialogs.h"
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
@@ -104,7 +105,7 @@ constexpr auto kTable = [] {
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),
       Served(2992, SymbolCriteriaDialogProc),
       // Object generation tools.
-      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Empty(5114),
+      Empty(2938), Filtered(2982, SweepPreviewDialogProc, SweepPreviewFilter), Served(5114, SphericalOptionsDialogProc),
       Served(5120, DeformationOptionsDialogProc), Served(5122, DisturbOptionsDialogProc),
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),

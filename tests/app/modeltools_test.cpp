@@ -66,6 +66,7 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/optiondialogs.h"
+#include "tools/options/sphereoptions.h"
 
 namespace apptest {
 namespace {
@@ -423,6 +424,23 @@ class SweepTool : public ModelCurveTools {
     const ObjectRecord& p = W().project.objects[path];
     ClickWithTool(214, OnLine({p.points[0], p.points[1]}));
   }
+  // The project saved under the name (a length byte first) in the folder and read into a
+  // fresh hidden slot: the slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
+  }
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);
@@ -475,19 +493,8 @@ TEST_F(SweepTool, SquareAlongAnLWithAndWithoutPreviewAndAfterReopening) {
 
   // Saved and read back: the same points.
   TempFolder files;
-  std::int16_t folder = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder), noErr);
-  const unsigned char name[] = "\x05sweep";
-  ASSERT_EQ(SaveProjectToFile(slot_, folder, name), 0);
-  const std::int16_t fresh = FindFreeWindowSlot();
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05sweep");
   ASSERT_GE(fresh, kFirstDocumentSlot);
-  ASSERT_EQ(InitWindowRecord(fresh, kModelWindowKind), 0);
-  gWindowRecords[fresh].slotState = kSlotHidden;
-  if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-  title->folder = folder;
-  std::memcpy(title->name, name, sizeof name);
-  EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
   const ObjectRecord& c = gWindowRecords[fresh].project.objects[second];
   EXPECT_EQ(c.lastPoint, b.lastPoint);
   for (std::int32_t i = 0; i <= b.lastPoint && i <= c.lastPoint; ++i) {
@@ -677,6 +684,76 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
   }
+}
+
+
+// The Revolution tool lathes a square beside the y axis picked by its axis line; the
+// spherical solid tool places a geodesic sphere with two clicks; both survive saving.
+class RevolveAndSphereTools : public SweepTool {
+ protected:
+  void SetUp() override {
+    SweepTool::SetUp();
+    gRevolutionType = 0;
+    gRevolutionOptions = kDefaultRevolutionOptions;
+    gSphericalOptions = kDefaultSphericalSolidOptions;
+    gSphericalPlaceMode = 0;
+  }
+  void TearDown() override {
+    gRevolutionOptions = kDefaultRevolutionOptions;
+    gSphericalOptions = kDefaultSphericalSolidOptions;
+    SweepTool::TearDown();
+  }
+  static bool RevolveMated(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].mate < 0 || o.segments[o.segments[s].mate].mate != s) return false;
+    return true;
+  }
+};
+
+TEST_F(RevolveAndSphereTools, LatheByClicksAndAGeodesicSphereSurviveSaving) {
+  const std::int32_t square = SweepSquare(20, 10, 20);
+  const std::int32_t before = *W().project.lastObject;
+  // The profile picked by its edge, then the y axis by its line.
+  const Point onProfile = Local({20, 20, 0});
+  const Point onAxis = Local({0, 25, 0});
+  RunCurveToolSteps({CurveToolMove(onAxis), CurveToolClick(onAxis)}, [&] { ClickWithTool(212, onProfile); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t lathe = Newest();
+  ASSERT_GT(lathe, before);
+  const ObjectRecord& o = W().project.objects[lathe];
+  EXPECT_EQ(o.flagsWord, 212);
+  EXPECT_EQ(o.lastPoint + 1, 16 * 4);
+  EXPECT_TRUE(RevolveMated(o)) << "one closed object";
+  EXPECT_TRUE(ObjectSlotInUse(&W().project.objects[square]));
+
+  // Tool 374: the tool's click is the centre, the second click the radius.
+  const Point centre = Local({60, 0, 0});
+  const Point rim = Local({80, 0, 0});
+  RunCurveToolSteps({CurveToolMove(rim), CurveToolClick(rim)}, [&] { ClickWithTool(374, centre); });
+  const std::int32_t sphere = Newest();
+  ASSERT_GT(sphere, lathe);
+  const ObjectRecord& g = W().project.objects[sphere];
+  EXPECT_EQ(g.lastFace + 1, 80);
+  EXPECT_EQ(g.lastPoint + 1, 42);
+  EXPECT_TRUE(RevolveMated(g));
+  for (std::int32_t i = 0; i <= g.lastPoint; ++i)
+    EXPECT_NEAR(std::hypot(g.points[i].x - 60, g.points[i].y, g.points[i].z), 20, 1.5);
+
+  TempFolder files;
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05lathe");
+  ASSERT_GE(fresh, kFirstDocumentSlot);
+  for (std::int32_t index : {lathe, sphere}) {
+    const ObjectRecord& a = W().project.objects[index];
+    const ObjectRecord& b = gWindowRecords[fresh].project.objects[index];
+    ASSERT_EQ(b.lastPoint, a.lastPoint);
+    for (std::int32_t i = 0; i <= a.lastPoint; ++i) {
+      EXPECT_DOUBLE_EQ(b.points[i].x, a.points[i].x);
+      EXPECT_DOUBLE_EQ(b.points[i].y, a.points[i].y);
+      EXPECT_DOUBLE_EQ(b.points[i].z, a.points[i].z);
+    }
+  }
+  while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
+  FreeWindowRecord(fresh);
 }
 
 }  // namespace

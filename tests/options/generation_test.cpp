@@ -5,6 +5,7 @@
 
 #include "shell/viewcommands.h"
 #include "tests/options/options_fixture.h"
+#include "tools/options/sphereoptions.h"
 
 namespace optionstest {
 namespace {
@@ -147,6 +148,42 @@ TEST_F(Generation, ScrewShaftIsEditedAsAPercentOfTheThreadDistance) {
     EXPECT_EQ(gScrewBoltOptions.threadMode, c.ends ? 1 : 0);
     EXPECT_EQ(messages_, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
   }
+}
+
+TEST_F(Generation, SphericalSolidFieldsPictureAndCancel) {
+  constexpr std::int32_t kSpheres = 5114;
+  gSphericalOptions = kDefaultSphericalSolidOptions;
+  gSphericalPlaceMode = 0;
+  // An odd Length Resolution is taken one lower, with a word why.
+  gSphericalOptions.type = 6;
+  Run(kSpheres, Steps({Fill(kSpheres, 19, "7"), {Ok(kSpheres)}}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Length Resolution Must Be An Even Number"});
+  EXPECT_EQ(gSphericalOptions.lengthResolution, 6);
+
+  // Five levels are refused, four taken.
+  messages_.clear();
+  gSphericalOptions.type = 7;
+  Run(kSpheres, Steps({Fill(kSpheres, 25, "5"), {Ok(kSpheres)}, Fill(kSpheres, 25, "4"), {Ok(kSpheres)}}));
+  EXPECT_EQ(messages_, std::vector<std::string>{"Invalid Value. Number Of Levels Must Be Between 1 And 4."});
+  EXPECT_EQ(gSphericalOptions.levels, 4);
+
+  // A click on the geodesic sphere's picture chooses the tetrahedron and leaves the geodesic fields;
+  // Cancel then puts every value back.
+  const SphericalSolidOptions before = gSphericalOptions;
+  std::vector<bool> seen;
+  Run(kSpheres, Steps({{Click(kSpheres, 5), Click(kSpheres, 29),
+                        Do(kSpheres, [&](win32::HWND d) {
+                          seen = {Checked(d, 9), Enabled(d, 23), Enabled(d, 24), Checked(d, 5)};
+                        }),
+                        Click(kSpheres, 15)},
+                       Fill(kSpheres, 21, "9"),
+                       {Cancel(kSpheres)}}));
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(gSphericalOptions.type, before.type);
+  EXPECT_EQ(gSphericalOptions.depthResolution, before.depthResolution);
+  EXPECT_EQ(gSphericalOptions.levels, before.levels);
+  EXPECT_EQ(gSphericalPlaceMode, 0);
+  gSphericalOptions = kDefaultSphericalSolidOptions;
 }
 
 }  // namespace

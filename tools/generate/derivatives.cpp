@@ -344,22 +344,42 @@ std::int16_t DerivativeSizes(std::int16_t, const ObjectRecord* source, std::int1
   const std::int64_t c = closed ? 1 : 0;
   std::int64_t f = 0, o = 0, s = 0, p = 0;
   if (code == kCodeRevolution) {
-    // Steps and angle of a lathe; the counts a generous bound over the levels.
+    // Steps and angle of a lathe or a solid helix; the counts a generous bound over the levels.
+    if (gRevolutionType == 1) {
+      std::int32_t n = 0;
+      double total = 0, rise = 0;
+      if (!SolidHelixSteps(&n, &total, &rise)) return -1;
+      *steps = n;
+      *stepAngle = total / n;
+      *fullTurn = 0;
+      if (sideFlag) *sideFlag = static_cast<std::int16_t>(!closed && !gRevolutionOpenSourceSurface);
+      f = 2 * static_cast<std::int64_t>(n) * (S + 1) + 2;
+      o = f + 2 * (O + 1);
+      s = 4 * f + 2 * (S + 1);
+      p = (static_cast<std::int64_t>(n) + 1) * (P + 1) + 2;
+      angle = 0;
+    }
     double a = std::fabs(angle);
-    while (a > kTwoPi + 0.0005) a -= kTwoPi;
+    if (a > kTwoPi + 0.0005) {
+      // Whole turns come off at once, so that a huge angle cannot stall the loop.
+      a = std::fmod(a, kTwoPi);
+      if (a <= 0.0005) a += kTwoPi;
+    }
     const bool full = std::fabs(a - kTwoPi) < 0.0005;
     if (full) a = kTwoPi;
     std::int64_t n = static_cast<std::int64_t>(std::floor(a / kTwoPi * stepsPerTurn + 0.5));
     if (n < 1) n = 1;
     if (n > std::numeric_limits<std::int32_t>::max()) return reportOverflow(kPartFaces, n);
-    *steps = static_cast<std::int32_t>(n);
-    *stepAngle = a / static_cast<double>(n) * (angle <= 0 ? -1 : 1);
-    *fullTurn = full ? 1 : 0;
-    if (sideFlag) *sideFlag = static_cast<std::int16_t>(!closed && !gRevolutionOpenSourceSurface);
-    f = 2 * n * (S + 1) + 2;
-    o = f + 2 * (O + 1);
-    s = 4 * f + 2 * (S + 1);
-    p = (n + 1) * (P + 1) + 2;
+    if (gRevolutionType != 1) {
+      *steps = static_cast<std::int32_t>(n);
+      *stepAngle = a / static_cast<double>(n) * (angle <= 0 ? -1 : 1);
+      *fullTurn = full ? 1 : 0;
+      if (sideFlag) *sideFlag = static_cast<std::int16_t>(!closed && !gRevolutionOpenSourceSurface);
+      f = 2 * n * (S + 1) + 2;
+      o = f + 2 * (O + 1);
+      s = 4 * f + 2 * (S + 1);
+      p = (n + 1) * (P + 1) + 2;
+    }
   } else if (code == kCodeConvergence) {
     f = 2 * c + P;
     o = f + c * O;
@@ -410,6 +430,15 @@ std::int32_t BuildDerivativeObject(std::int16_t window, std::int16_t code, std::
     return -2;
   }
   if (code == kCodeEnclosure3D && !CheckEnclosureHeight(height)) return -2;
+  if (code == kCodeRevolution) {
+    // Less than one helix step, or a lathe of no angle, makes nothing.
+    std::int32_t n = 0;
+    double total = 0, rise = 0;
+    if (gRevolutionType == 1 ? !SolidHelixSteps(&n, &total, &rise) : !(std::fabs(height) >= 1e-4)) {
+      ShowError(kGenerationMessages, 8);
+      return -2;
+    }
+  }
 
   std::int32_t target;
   if (first) {

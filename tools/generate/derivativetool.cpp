@@ -337,8 +337,8 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
   if (toolId == 218 && gDerivativeSurfaceSource != 0) {
     made = DeriveSurfaceObjects(window) >= 0;
   } else if (toolId == 212 && gRevolutionType >= 2 && gRevolutionType <= 5) {
-    const PickEntry* e = list->last >= 0 ? &list->entries[list->last] : nullptr;
-    const std::int32_t h = e ? e->click1[0] : 0, v = e ? e->click1[1] : 0;
+    // The tool's click (global) places the helix's base on the axis line.
+    const std::int32_t h = click.h, v = click.v;
     switch (gRevolutionType) {
       case 2:
         GenerateHelixObject(window, axis, axisPlane, h, v, 0);

@@ -6,6 +6,7 @@
 #include "tools/generate/meshmove.h"
 #include "tools/generate/profiles.h"
 #include "tools/generate/sectiontool.h"
+#include "tools/generate/spheres.h"
 #include "tools/generate/sweep.h"
 #include "tools/generate/triangulate.h"
 
@@ -24,4 +25,4 @@ void DoUnfoldTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("D
 void DoMoveMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { DoMeshMoveTool(window, h, v); }
 void DoTerrainModelTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoTerrainModelTool"); }
 void DoTriangulateTool(std::int16_t window, std::int32_t h, std::int32_t v) { TriangulateTool(window, h, v); }
-void DoPrimitiveSolidTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoPrimitiveSolidTool"); }
+void DoPrimitiveSolidTool(std::int16_t window, std::int32_t h, std::int32_t v) { SphericalSolidTool(window, h, v); }

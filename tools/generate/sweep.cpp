@@ -29,6 +29,7 @@
 #include "tools/generate/topology.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/generationdialogs.h"
+#include "ui/colors.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
 #include "views/objectdraw.h"
