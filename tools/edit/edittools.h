@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "tools/edit/deformtool.h"
+#include "tools/edit/lineedit.h"
+#include "tools/edit/parallel.h"
 #include "tools/edit/meshtool.h"
 
 void DoSeparateTool(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -17,5 +19,3 @@ void DoPointDisturbanceTool(std::int16_t window, std::int32_t h, std::int32_t v)
 void DoSmoothCurveTool(std::int16_t window, std::int32_t h, std::int32_t v);
 void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int32_t v);
-void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v);
