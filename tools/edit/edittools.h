@@ -1,8 +1,9 @@
 // The editing tools the tool dispatcher runs. The smooth-curve and controlled-mesh
 // tools are whole (ccurve.h, cmeshcreate.h, cmeshedit.h), and so are the
-// transformation, mirror, attach, place, mesh, deformation, attribute and measuring
-// tools (transformtool.h, mirror.h, attach.h, place.h, meshtool.h, deformtool.h,
-// attributetools.h, measure.h); the others are in their least form until those tools
+// transformation, mirror, attach, place, mesh, deformation, attribute, measuring,
+// 3D Line Edit and Parallel Objects tools (transformtool.h, mirror.h, attach.h,
+// place.h, meshtool.h, deformtool.h, attributetools.h, measure.h, lineedit.h,
+// parallel.h); the others are in their least form until those tools
 // land: each records its call with its extra argument (shell/leastcalls.h) and changes
 // nothing. Every tool takes the window and the click (global).
 #pragma once
