@@ -214,3 +214,23 @@ TEST_F(LineEdit, TooFewPicksOrClosedLinesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+class LineConnect : public ToolsTest {};
+
+TEST_F(LineConnect, BothEndSegmentsOfOneLineCloseIt) {
+  gLineEditOperation = 9;
+  const std::int32_t line = DrawShape({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 0, 0}}, false);
+  const Point start = Pixel({0, 1, 0}), end = Pixel({19, 0, 0});
+  ASSERT_EQ(AddToPickList(kSlot, picks(), start.h, start.v, start.h, start.v, kPickSegment, line, 0, nullptr), 1);
+  ASSERT_EQ(AddToPickList(kSlot, picks(), end.h, end.v, end.h, end.v, kPickSegment, line, 2, nullptr), 1);
+  DoLineEditTool(kSlot, Nowhere().h, Nowhere().v);
+  bool closed = false;
+  EXPECT_EQ(LinePoints(&object(line), &closed).size(), 4u);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(picks()->last, -1);
+}
+
+}  // namespace

@@ -376,6 +376,79 @@ std::int32_t ConnectLines(std::int16_t window, bool closeSequence, bool) {
   return made;
 }
 
+std::int16_t ConnectSegmentEnds(std::int16_t window, bool preselected) {
+  WindowRecord& w = gWindowRecords[window];
+  gUndoStepCount = 0;
+  bool asked = false, allDone = true;
+  std::vector<std::int32_t> operands;
+  for (std::int16_t e = 0; e + 1 <= w.pickList->last; e += 2) {
+    const PickEntry pair[2] = {w.pickList->entries[e], w.pickList->entries[e + 1]};
+    std::vector<ModelPoint> pts[2];
+    bool closed[2] = {false, false}, atStart[2] = {false, false}, ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+      const ObjectRecord* o = lineObject(window, pair[i].object);
+      pts[i] = LinePoints(o, &closed[i]);
+      const std::int32_t k = lineOrderOfSegment(o, pair[i].subEntity);
+      const std::int32_t n = static_cast<std::int32_t>(pts[i].size());
+      if (k < 0 || closed[i] || k + 1 >= n) {
+        ok = false;
+        break;
+      }
+      // The end nearer the click in the window, by the steeper axis of the segment.
+      Point s{}, t{};
+      WorldToWindowPoint(window, &pts[i][static_cast<std::size_t>(k)], &s);
+      WorldToWindowPoint(window, &pts[i][static_cast<std::size_t>(k + 1)], &t);
+      const bool steep = std::abs(t.v - s.v) >= std::abs(t.h - s.h);
+      const double c = steep ? pair[i].click1[1] : pair[i].click1[0];
+      const double ds = std::fabs(c - (steep ? s.v : s.h)), dt = std::fabs(c - (steep ? t.v : t.h));
+      atStart[i] = ds <= dt;
+      // Only open ends connect.
+      if (atStart[i] ? k != 0 : k + 1 != n - 1) ok = false;
+    }
+    if (!ok) {
+      ShowError(kEditMessages, 45);
+      allDone = false;
+      break;
+    }
+    if (pair[0].object == pair[1].object) {
+      if (atStart[0] == atStart[1] || !lineBlocksAccepted(lineObject(window, pair[0].object), &asked)) {
+        allDone = false;
+        break;
+      }
+      RecordUndoStep(window, kStepObjectChanged, pair[0].object);
+      ++gUndoStepCount;
+      ObjectRecord* o = lineObject(window, pair[0].object);
+      FreeObjectBlocks(o, kBlockAll);
+      SetLinePoints(o, pts[0], true);
+      RedrawObjectInViews(window, pair[0].object, 4);
+      break;
+    }
+    // The first line runs into its chosen end, the second out of its own.
+    std::vector<ModelPoint> joined;
+    std::int32_t templ = pair[0].object;
+    if (atStart[0]) {
+      templ = pair[1].object;
+      if (atStart[1]) std::reverse(pts[1].begin(), pts[1].end());
+      joined = pts[1];
+      joined.insert(joined.end(), pts[0].begin(), pts[0].end());
+    } else {
+      if (!atStart[1]) std::reverse(pts[1].begin(), pts[1].end());
+      joined = pts[0];
+      joined.insert(joined.end(), pts[1].begin(), pts[1].end());
+    }
+    if (newLineFrom(window, templ, joined, false) < 0) {
+      allDone = false;
+      break;
+    }
+    operands.push_back(pair[0].object);
+    operands.push_back(pair[1].object);
+  }
+  for (std::int32_t object : operands) ApplyOperandStatus(window, object);
+  closeLineOperation(window);
+  if (allDone || !preselected) ClearPickList(window, w.pickList, 1);
+  return allDone ? 1 : 0;
+}
+
 std::int16_t RoundLineCorner(std::vector<ModelPoint>* points, bool closed, std::size_t index, double radius,
                              std::int32_t edges) {
   std::vector<ModelPoint>& p = *points;
@@ -556,6 +629,7 @@ void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     case 6: ConnectLines(window, gCloseLineSequence != 0, !pickedHere); break;
     case 7: FilletOrBevelPicks(window, h, v, false); break;
     case 8: FilletOrBevelPicks(window, h, v, true); break;
+    case 9: ConnectSegmentEnds(window, !pickedHere); break;
     default: break;
   }
   if (pickedHere) ClearPickList(window, w.pickList, 1);

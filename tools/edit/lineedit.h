@@ -27,6 +27,8 @@ void CloseLines(std::int16_t window, std::int32_t h, std::int32_t v, bool presel
 // The joined line, or -1 when nothing joined.
 std::int32_t JoinPickedLines(std::int16_t window, bool preselected);
 std::int32_t ConnectLines(std::int16_t window, bool closeSequence, bool preselected);
+// 1 when every pair of picked segment ends was connected.
+std::int16_t ConnectSegmentEnds(std::int16_t window, bool preselected);
 void FilletOrBevelPicks(std::int16_t window, std::int32_t h, std::int32_t v, bool bevel);
 
 // The corner at points[index] of the line, rounded by an arc of edges segments with
