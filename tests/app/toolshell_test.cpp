@@ -393,9 +393,9 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
       {222, none, nullptr, 0},
       {225, [] { gSplitTypeOption = 1; }, nullptr, 0},
       {347, [] { gRoundingTypeOption = 2; }, nullptr, 30},
-      {217, [] { gProjection2DType = 0; }, "DoProjectionTool 1", 0},
-      {217, [] { gProjection2DType = 1; }, "DoProjectionTool 0", 0},
-      {217, [] { gProjection2DType = 2; }, "DoUnfoldTool", 0},
+      {217, [] { gProjection2DType = 0; }, nullptr, 0},
+      {217, [] { gProjection2DType = 1; }, nullptr, 0},
+      {217, [] { gProjection2DType = 2; }, nullptr, 0},
       // The transformation and mirror tools find nothing under the click either.
       {294, [] { gReflectionMode = 0; }, nullptr, 0},
       {294, [] { gReflectionMode = 2; }, nullptr, 0},

@@ -14,5 +14,3 @@ void DoCreateControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v
   CreateCMeshTool(window, h, v, flag);
 }
 void DoEditControlMeshTool(std::int16_t window, std::int32_t h, std::int32_t v) { EditCMeshTool(window, h, v); }
-void DoParallelObjectsTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoParallelObjectsTool"); }
-void DoLineEditTool(std::int16_t, std::int32_t, std::int32_t) { RecordLeastCall("DoLineEditTool"); }

@@ -21,6 +21,7 @@
 #include "tools/edit/transformapply.h"
 #include "tools/generate/openings.h"
 #include "tools/options/inputdialogs.h"
+#include "ui/dialogkit.h"
 #include "ui/busy.h"
 #include "ui/toolprompts.h"
 #include "views/planes.h"

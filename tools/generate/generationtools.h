@@ -1,6 +1,7 @@
 // The generation tools the tool dispatcher runs. The Section, Triangulate, Sweep Along
-// Path, Define Profile, Move Mesh and spherical solid tools are whole (sectiontool.h,
-// triangulate.h, sweep.h, profiles.h, meshmove.h, spheres.h); the others are in their least form until
+// Path, Define Profile, Move Mesh, spherical solid and 2D projection tools are whole
+// (sectiontool.h, triangulate.h, sweep.h, profiles.h, meshmove.h, spheres.h,
+// projection.h, unfold.h); the others are in their least form until
 // those tools land: each records its call with its extra argument (shell/leastcalls.h)
 // and makes nothing. Every one takes the window and the click (global).
 #pragma once

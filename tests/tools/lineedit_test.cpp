@@ -1,0 +1,236 @@
+// The 3D Line Edit tool: break, close, join, connect, fillet and bevel.
+#include "tests/tools/tools_fixture.h"
+#include "tools/edit/lineedit.h"
+#include "tools/options/editoptions.h"
+
+namespace {
+
+class LineEdit : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gLineEditTolerance = 1;
+    gCloseLineOption = 0;
+    gCloseLineSequence = 0;
+    gBreakLeftOn = gBreakRightOn = 0;
+    gBreakLeftOffset = gBreakRightOffset = 12;
+    gFilletEdges = 4;
+    gFilletRadius = 48;
+    gBevelLeftOffset = gBevelRightOffset = 24;
+  }
+  static std::vector<ModelPoint> Points(std::int32_t index, bool* closed) { return LinePoints(&object(index), closed); }
+  static std::size_t PointCount(std::int32_t index) {
+    bool closed = false;
+    return Points(index, &closed).size();
+  }
+  static void Run(std::uint8_t mode, Point at = Nowhere()) {
+    gLineEditOperation = mode;
+    DoLineEditTool(kSlot, at.h, at.v);
+  }
+};
+
+TEST_F(LineEdit, JoinMeetsWithinTheToleranceOnly) {
+  struct Case {
+    double gap;
+    bool joins;
+  } cases[] = {{0.9, true}, {1.0, false}};
+  for (const Case& c : cases) {
+    const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+    // Drawn the other way round: joined reversed.
+    const std::int32_t b = DrawShape({{30, 20, 0}, {20, 10, 0}, {10 + c.gap, 10, 0}}, false);
+    const std::int32_t before = lastObject();
+    Prepick(kPickObject, a, -1);
+    Prepick(kPickObject, b, -1);
+    Run(4);
+    EXPECT_EQ(picks()->last, -1);
+    if (!c.joins) {
+      EXPECT_EQ(lastObject(), before) << c.gap;
+      continue;
+    }
+    ASSERT_EQ(lastObject(), before + 1);
+    bool closed = true;
+    const std::vector<ModelPoint> pts = Points(lastObject(), &closed);
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(pts.size(), 5u) << "the meeting point is dropped";
+    EXPECT_TRUE(Near(pts[2], {10, 10, 0}));
+    EXPECT_TRUE(Near(pts[4], {30, 20, 0}));
+  }
+}
+
+TEST_F(LineEdit, CloseLineNeedsEnoughSegmentsByMethod) {
+  struct Case {
+    std::uint8_t method;
+    std::size_t points;
+    bool closes;
+    std::size_t after;
+  } cases[] = {{2, 3, true, 3}, {1, 3, false, 3}, {0, 3, false, 3}, {1, 4, true, 3}, {2, 4, true, 4}};
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    gCloseLineOption = c.method;
+    std::vector<ModelPoint> pts = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+    pts.resize(c.points);
+    const std::int32_t line = DrawShape(pts, false);
+    Prepick(kPickObject, line, -1);
+    Run(1);
+    bool closed = false;
+    EXPECT_EQ(Points(line, &closed).size(), c.after) << int(c.method) << " " << c.points;
+    EXPECT_EQ(closed, c.closes) << int(c.method) << " " << c.points;
+    EXPECT_EQ(Errors(), c.closes ? std::vector<int>{} : std::vector<int>{130050});
+    ClearPickList(kSlot, picks(), 0);
+  }
+}
+
+TEST_F(LineEdit, CloseByTrimMeetsAtTheEndSegmentsCrossingOrReportsParallel) {
+  const std::int32_t line = DrawShape({{0, 2, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {2, 0, 0}}, false);
+  Prepick(kPickObject, line, -1);
+  Run(1);
+  bool closed = false;
+  std::vector<ModelPoint> pts = Points(line, &closed);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_TRUE(Near(pts[0], {0, 0, 0}, 1e-9));
+  ClearPickList(kSlot, picks(), 0);
+
+  const std::int32_t parallel = DrawShape({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, false);
+  Prepick(kPickObject, parallel, -1);
+  Run(1);
+  EXPECT_EQ(Errors(), std::vector<int>{130051});
+  pts = Points(parallel, &closed);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(pts.size(), 4u);
+}
+
+TEST_F(LineEdit, FilletsAndBevelsCorners) {
+  // A fillet of 5 edges makes 6 arc segments; the line's ends are left alone.
+  gFilletEdges = 5;
+  const std::int32_t l = DrawShape({{0, 100, 0}, {0, 0, 0}, {100, 0, 0}}, false);
+  Prepick(kPickObject, l, -1);
+  Run(7);
+  bool closed = false;
+  std::vector<ModelPoint> pts = Points(l, &closed);
+  ASSERT_EQ(pts.size(), 9u);
+  EXPECT_TRUE(Near(pts.front(), {0, 100, 0}));
+  EXPECT_TRUE(Near(pts.back(), {100, 0, 0}));
+  EXPECT_TRUE(Near(pts[1], {0, 48, 0}, 1e-9));
+  EXPECT_TRUE(Near(pts[7], {48, 0, 0}, 1e-9));
+  for (std::size_t k = 1; k <= 7; ++k) {
+    const double dx = pts[k].x - 48, dy = pts[k].y - 48;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 48, 1e-9) << k;
+  }
+  EXPECT_TRUE(Errors().empty());
+
+  // Too large a radius: E.55 and the line unchanged.
+  gFilletRadius = 200;
+  const std::int32_t big = DrawShape({{0, 100, 0}, {0, 0, 0}, {100, 0, 0}}, false);
+  Prepick(kPickObject, big, -1);
+  Run(7);
+  EXPECT_EQ(Errors(), std::vector<int>{130055});
+  EXPECT_EQ(PointCount(big), 3u);
+
+  // Bevel offsets up to the segment lengths are allowed, longer fail.
+  struct Case {
+    double offset;
+    std::size_t after;
+  } cases[] = {{24, 4}, {25, 3}};
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    gBevelLeftOffset = gBevelRightOffset = c.offset;
+    const std::int32_t b = DrawShape({{0, 24, 0}, {0, 0, 0}, {24, 0, 0}}, false);
+    Prepick(kPickObject, b, -1);
+    Run(8);
+    pts = Points(b, &closed);
+    ASSERT_EQ(pts.size(), c.after) << c.offset;
+    if (c.after == 4) {
+      EXPECT_TRUE(Near(pts[1], {0, 24, 0}, 1e-12));
+      EXPECT_TRUE(Near(pts[2], {24, 0, 0}, 1e-12));
+    } else {
+      EXPECT_EQ(Errors(), std::vector<int>{130055});
+    }
+  }
+}
+
+TEST_F(LineEdit, CornerHelpersLeaveEndsAlone) {
+  std::vector<ModelPoint> pts = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  EXPECT_EQ(BevelLineCorner(&pts, false, 0, 1, 1), 1);
+  EXPECT_EQ(RoundLineCorner(&pts, false, 2, 1, 4), 1);
+  EXPECT_EQ(pts.size(), 3u);
+  // A closed line's first point is a corner.
+  EXPECT_EQ(BevelLineCorner(&pts, true, 0, 1, 1), 1);
+  EXPECT_EQ(pts.size(), 4u);
+}
+
+TEST_F(LineEdit, BreakSplitsOpenLinesAndOpensClosedOnes) {
+  const std::int32_t open = DrawShape({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}}, false);
+  const std::int32_t before = lastObject();
+  Run(0, Pixel({10, 0, 0}));
+  ASSERT_EQ(lastObject(), before + 1);
+  bool closed = false;
+  std::vector<ModelPoint> first = Points(open, &closed), second = Points(before + 1, &closed);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_NEAR(first[1].x, 10, 0.5);
+  EXPECT_TRUE(Near(first[1], second[0]));
+
+  const std::int32_t ring = DrawShape({{40, 0, 0}, {40, 20, 0}, {60, 20, 0}, {60, 0, 0}}, true);
+  const std::int32_t last = lastObject();
+  Run(0, Pixel({50, 20, 0}));
+  EXPECT_EQ(lastObject(), last) << "a closed line stays one object";
+  const std::vector<ModelPoint> pts = Points(ring, &closed);
+  EXPECT_FALSE(closed);
+  ASSERT_EQ(pts.size(), 6u);
+  EXPECT_TRUE(Near(pts.front(), pts.back()));
+}
+
+TEST_F(LineEdit, LeftGapLongerThanTheLastSegmentRemovesItOnly) {
+  gBreakLeftOn = 1;
+  gBreakLeftOffset = 100;
+  const std::int32_t line = DrawShape({{0, 0, 0}, {20, 5, 0}, {40, 0, 0}, {40, 20, 0}}, false);
+  Run(0, Pixel({30, 2.5, 0}));
+  bool closed = false;
+  const std::vector<ModelPoint> pts = Points(line, &closed);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_TRUE(Near(pts[1], {20, 5, 0}));
+}
+
+TEST_F(LineEdit, ConnectLinesJoinsEndsToStartsWithNewEdges) {
+  const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+  const std::int32_t b = DrawShape({{20, 0, 0}, {30, 0, 0}}, false);
+  Prepick(kPickObject, a, -1);
+  Prepick(kPickObject, b, -1);
+  Run(6);
+  bool closed = true;
+  EXPECT_EQ(Points(lastObject(), &closed).size(), 4u);
+  EXPECT_FALSE(closed);
+}
+
+TEST_F(LineEdit, TooFewPicksOrClosedLinesAreRefused) {
+  const std::int32_t ring = DrawShape(Square(), true);
+  const std::int32_t line = DrawShape({{0, 20, 0}, {10, 20, 0}}, false);
+  Prepick(kPickObject, ring, -1);
+  Prepick(kPickObject, line, -1);
+  Run(4);
+  EXPECT_EQ(Errors(), std::vector<int>{130049});
+  EXPECT_EQ(picks()->last, 1) << "a preselected list stays";
+}
+
+}  // namespace
+
+namespace {
+
+class LineConnect : public ToolsTest {};
+
+TEST_F(LineConnect, BothEndSegmentsOfOneLineCloseIt) {
+  gLineEditOperation = 9;
+  const std::int32_t line = DrawShape({{0, 0, 0}, {0, 20, 0}, {20, 20, 0}, {20, 0, 0}}, false);
+  const Point start = Pixel({0, 1, 0}), end = Pixel({19, 0, 0});
+  ASSERT_EQ(AddToPickList(kSlot, picks(), start.h, start.v, start.h, start.v, kPickSegment, line, 0, nullptr), 1);
+  ASSERT_EQ(AddToPickList(kSlot, picks(), end.h, end.v, end.h, end.v, kPickSegment, line, 2, nullptr), 1);
+  DoLineEditTool(kSlot, Nowhere().h, Nowhere().v);
+  bool closed = false;
+  EXPECT_EQ(LinePoints(&object(line), &closed).size(), 4u);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(picks()->last, -1);
+}
+
+}  // namespace

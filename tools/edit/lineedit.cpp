@@ -1,0 +1,637 @@
+#include "tools/edit/lineedit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "tools/options/toolstate.h"
+#include "ui/colors.h"
+#include "solids/operands.h"
+#include "tools/edit/extend.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/contours.h"
+#include "tools/generate/derivativetool.h"
+#include "tools/generate/sourceshapes.h"
+#include "tools/generate/topology.h"
+#include "tools/options/editoptions.h"
+#include "tools/options/toolstate.h"
+#include "ui/busy.h"
+#include "ui/dialogkit.h"
+#include "views/objectdraw.h"
+#include "views/viewstate.h"
+
+namespace {
+
+ObjectRecord* lineObject(std::int16_t window, std::int32_t index) {
+  return &gWindowRecords[window].project.objects[index];
+}
+
+ModelPoint lineSub(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+ModelPoint lineAdd(const ModelPoint& a, const ModelPoint& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+ModelPoint lineScale(const ModelPoint& a, double t) { return {a.x * t, a.y * t, a.z * t}; }
+double lineDot(const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double lineLength(const ModelPoint& a) { return std::sqrt(lineDot(a, a)); }
+double lineDistance(const ModelPoint& a, const ModelPoint& b) { return lineLength(lineSub(a, b)); }
+bool lineCoincideEach(const ModelPoint& a, const ModelPoint& b, double tolerance) {
+  return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+// The control, text or rounding data of a line to be changed in place: asked once per
+// operation; false when the user declined.
+bool lineBlocksAccepted(const ObjectRecord* o, bool* asked) {
+  if (*asked || !HasObjectBlocks(o, kBlockControl | kBlockText | kBlockRounding)) return true;
+  *asked = true;
+  return AskKeepDubiousResult(12) != 0;
+}
+
+void closeLineOperation(std::int16_t window) {
+  if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
+}
+
+// A new line holding the points, a copy of the template line (its attributes and layer).
+std::int32_t newLineFrom(std::int16_t window, std::int32_t templ, const std::vector<ModelPoint>& points, bool closed) {
+  const std::int32_t copy = DuplicateObject(window, templ);
+  if (copy < 0) return -1;
+  if (!SetLinePoints(lineObject(window, copy), points, closed)) {
+    ProjectModel& project = gWindowRecords[window].project;
+    RemoveGroupNode(project.groupNodes, project.objects[copy].groupNode);
+    DeleteObject(window, copy, 0);
+    if (copy == *project.lastObject) --*project.lastObject;
+    return -1;
+  }
+  FreeObjectBlocks(lineObject(window, copy), kBlockAll);
+  RecordUndoStep(window, kStepCreated, copy);
+  ++gUndoStepCount;
+  DrawNewObjectInViews(window, copy);
+  return copy;
+}
+
+// The pick entry's line check: 0 fine, else the message of list 130.
+std::int16_t lineEntryError(std::int16_t window, const PickEntry& e, std::int16_t kind, bool needOpen) {
+  if (e.object < 0 || (kind == kPickObject ? (e.kind != kPickObject && e.kind != kPickAreaObject) : e.kind != kind))
+    return 48;
+  const ObjectRecord* o = lineObject(window, e.object);
+  if (!IsLineObject(o)) return 48;
+  if (needOpen) {
+    bool closed = false;
+    LinePoints(o, &closed);
+    if (closed) return 49;
+  }
+  return 0;
+}
+
+// The order index of a segment along the line's outline, -1 when not found.
+std::int32_t lineOrderOfSegment(const ObjectRecord* o, std::int32_t segment) {
+  const std::int32_t first = o->outlines[0].firstSegment;
+  std::int32_t k = 0;
+  for (std::int32_t s = first; s >= 0 && k <= o->lastSegment; ++k) {
+    if (s == segment) return k;
+    s = o->segments[s].next;
+    if (s == first) break;
+  }
+  return -1;
+}
+
+// The point of the segment nearest the click in the window.
+ModelPoint lineNearestInView(std::int16_t window, const ModelPoint& a, const ModelPoint& b, const Point& click) {
+  Point pa{}, pb{};
+  WorldToWindowPoint(window, &a, &pa);
+  WorldToWindowPoint(window, &b, &pb);
+  const double dx = pb.h - pa.h, dy = pb.v - pa.v, len = dx * dx + dy * dy;
+  double t = len > 0 ? ((click.h - pa.h) * dx + (click.v - pa.v) * dy) / len : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return lineAdd(a, lineScale(lineSub(b, a), t));
+}
+
+// The gap at the end of a piece (its last point moves back towards the one before,
+// or the last segment goes): the piece's new size.
+void lineGapAtEnd(std::vector<ModelPoint>* piece, double distance) {
+  if (piece->size() < 2) return;
+  const ModelPoint a = (*piece)[piece->size() - 2], x = piece->back();
+  const double length = lineDistance(a, x);
+  const double t = length > 0 ? distance / length : 2;
+  if (t < 1)
+    piece->back() = lineAdd(x, lineScale(lineSub(a, x), t));
+  else
+    piece->pop_back();
+}
+
+// The intersection of the lines through p0 p1 and q0 q1 (3D, closest point of the
+// first): false when parallel.
+bool lineIntersect3D(const ModelPoint& p0, const ModelPoint& p1, const ModelPoint& q0, const ModelPoint& q1,
+                     ModelPoint* out) {
+  const ModelPoint d1 = lineSub(p1, p0), d2 = lineSub(q1, q0), r = lineSub(p0, q0);
+  const double a = lineDot(d1, d1), b = lineDot(d1, d2), c = lineDot(d2, d2), d = lineDot(d1, r), e = lineDot(d2, r);
+  const double den = a * c - b * b;
+  if (a <= 0 || c <= 0 || std::fabs(den) <= 1e-7 * a * c) return false;
+  const double s = (b * e - c * d) / den;
+  *out = lineAdd(p0, lineScale(d1, s));
+  return true;
+}
+
+}  // namespace
+
+bool IsLineObject(const ObjectRecord* o) {
+  return o && o->lastFace >= 0 && o->lastOutline == 0 && o->lastSegment >= 0 && SegmentMateState(o) == 0;
+}
+
+std::vector<ModelPoint> LinePoints(const ObjectRecord* o, bool* closed) {
+  std::vector<ModelPoint> out;
+  *closed = false;
+  if (!o || o->lastOutline < 0) return out;
+  const std::int32_t first = o->outlines[0].firstSegment;
+  if (first < 0) return out;
+  *closed = o->segments[first].previous >= 0;
+  for (std::int32_t s = first; s >= 0 && static_cast<std::int32_t>(out.size()) <= o->lastSegment;) {
+    out.push_back(o->points[o->segments[s].startPoint]);
+    s = o->segments[s].next;
+    if (s == first) break;
+  }
+  return out;
+}
+
+std::int16_t SetLinePoints(ObjectRecord* o, const std::vector<ModelPoint>& points, bool closed) {
+  const std::int32_t n = static_cast<std::int32_t>(points.size());
+  o->lastFace = o->lastOutline = o->lastSegment = o->lastPoint = -1;
+  if (n == 0) return 0;
+  if (GrowObjectFaces(o, 1) || GrowObjectOutlines(o, 1) || GrowObjectSegments(o, n) || GrowObjectPoints(o, n)) {
+    ReportMemoryError(kPartPoints, n);
+    return 0;
+  }
+  for (std::int32_t k = 0; k < n; ++k) o->points[++o->lastPoint] = points[static_cast<std::size_t>(k)];
+  const std::int32_t face = AppendFace(o, 0, 0, 0);
+  if (face < 0 || AppendOutlineOfPoints(o, face, 0, n, -1, closed ? 1 : 0) < 0) return 0;
+  return 1;
+}
+
+std::int32_t BreakLine(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last >= 0) {
+    ShowError(kEditMessages, 46);
+    return -1;
+  }
+  Point local = WindowLocalPoint(window, h, v);
+  PickEntityAtPoint(window, kPickSegment, &local, 0);
+  if (w.pickList->last < 0 || w.pickList->entries[0].kind != kPickSegment) {
+    ShowError(kEditMessages, 46);
+    ClearPickList(window, w.pickList, 1);
+    return -1;
+  }
+  const std::int32_t index = w.pickList->entries[0].object, segment = w.pickList->entries[0].subEntity;
+  const ObjectRecord* o = lineObject(window, index);
+  if (!IsLineObject(o)) {
+    ClearPickList(window, w.pickList, 1);
+    ShowError(kEditMessages, 48);
+    return -1;
+  }
+  bool asked = false;
+  if (!lineBlocksAccepted(o, &asked)) {
+    ClearPickList(window, w.pickList, 1);
+    return -1;
+  }
+  bool closed = false;
+  std::vector<ModelPoint> pts = LinePoints(o, &closed);
+  const std::int32_t n = static_cast<std::int32_t>(pts.size());
+  const std::int32_t k = lineOrderOfSegment(o, segment);
+  ClearPickList(window, w.pickList, 0);
+  if (k < 0 || (!closed && k >= n - 1)) return -1;
+  const ModelPoint& a = pts[static_cast<std::size_t>(k)];
+  const ModelPoint& b = pts[static_cast<std::size_t>((k + 1) % n)];
+  const ModelPoint x = lineNearestInView(window, a, b, local);
+  // at: the existing point the break is at, or -1 inside segment k.
+  std::int32_t at = -1;
+  if (lineCoincideEach(x, a, gLineEditTolerance))
+    at = k;
+  else if (lineCoincideEach(x, b, gLineEditTolerance))
+    at = (k + 1) % n;
+  if (!closed && (at == 0 || at == n - 1)) return -1;
+  std::vector<ModelPoint> first, second;
+  if (closed) {
+    // One open line from the break point round to its copy.
+    const std::int32_t start = at >= 0 ? at : k + 1;
+    if (at < 0) second.push_back(x);
+    for (std::int32_t i = 0; i < n; ++i) second.push_back(pts[static_cast<std::size_t>((start + i) % n)]);
+    second.push_back(at >= 0 ? pts[static_cast<std::size_t>(at)] : x);
+    if (gBreakLeftOn) lineGapAtEnd(&second, gBreakLeftOffset);
+    if (gBreakRightOn) {
+      std::vector<ModelPoint> reversed(second.rbegin(), second.rend());
+      lineGapAtEnd(&reversed, gBreakRightOffset);
+      second.assign(reversed.rbegin(), reversed.rend());
+    }
+  } else {
+    const std::int32_t endFirst = at >= 0 ? at : k;
+    first.assign(pts.begin(), pts.begin() + endFirst + 1);
+    if (at < 0) first.push_back(x);
+    if (at < 0) second.push_back(x);
+    second.insert(second.end(), pts.begin() + (at >= 0 ? at : k + 1), pts.end());
+    if (gBreakLeftOn) lineGapAtEnd(&first, gBreakLeftOffset);
+    if (gBreakRightOn) {
+      std::vector<ModelPoint> reversed(second.rbegin(), second.rend());
+      lineGapAtEnd(&reversed, gBreakRightOffset);
+      second.assign(reversed.rbegin(), reversed.rend());
+    }
+    if (first.size() < 2) first.clear();
+    if (second.size() < 2) second.clear();
+  }
+  gUndoStepCount = 0;
+  RecordUndoStep(window, kStepObjectChanged, index);
+  gUndoStepCount = 1;
+  const std::vector<ModelPoint>& kept = first.empty() ? second : first;
+  std::int32_t made = -1;
+  if (!first.empty() && !second.empty()) made = newLineFrom(window, index, second, false);
+  ObjectRecord* target = lineObject(window, index);
+  FreeObjectBlocks(target, kBlockAll);
+  if (kept.empty() || !SetLinePoints(target, kept, false)) {
+    RecordUndoStep(window, kStepObjectRemoved, index);
+    ++gUndoStepCount;
+    ProjectModel& project = w.project;
+    RemoveGroupNode(project.groupNodes, project.objects[index].groupNode);
+    DeleteObject(window, index, 1);
+  } else {
+    RedrawObjectInViews(window, index, 4);
+  }
+  closeLineOperation(window);
+  return made;
+}
+
+void CloseLines(std::int16_t window, std::int32_t h, std::int32_t v, bool preselected) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickObject, &local, 0);
+    if (w.pickList->last < 0) {
+      ShowError(kEditMessages, 46);
+      return;
+    }
+  }
+  gUndoStepCount = 0;
+  bool asked = false, untrimmed = false;
+  for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
+    const PickEntry entry = w.pickList->entries[e];
+    const std::int16_t error = lineEntryError(window, entry, kPickObject, true);
+    if (error) {
+      ShowError(kEditMessages, error);
+      break;
+    }
+    bool closed = false;
+    std::vector<ModelPoint> pts = LinePoints(lineObject(window, entry.object), &closed);
+    const std::size_t minimum = gCloseLineOption == 2 ? 3 : 4;
+    if (pts.size() < minimum) {
+      ShowError(kEditMessages, 50);
+      break;
+    }
+    if (!lineBlocksAccepted(lineObject(window, entry.object), &asked)) break;
+    if (gCloseLineOption == 0) {
+      ModelPoint x{};
+      const std::size_t n = pts.size();
+      if (!lineIntersect3D(pts[0], pts[1], pts[n - 2], pts[n - 1], &x)) {
+        untrimmed = true;
+        continue;
+      }
+      pts[0] = x;
+      pts.pop_back();
+    } else if (gCloseLineOption == 1) {
+      pts.pop_back();
+    }
+    RecordUndoStep(window, kStepObjectChanged, entry.object);
+    ++gUndoStepCount;
+    ObjectRecord* o = lineObject(window, entry.object);
+    FreeObjectBlocks(o, kBlockAll);
+    SetLinePoints(o, pts, true);
+    RedrawObjectInViews(window, entry.object, 4);
+  }
+  if (untrimmed) ShowError(kEditMessages, 51);
+  if (!preselected) ClearPickList(window, w.pickList, 1);
+  closeLineOperation(window);
+}
+
+std::int32_t JoinPickedLines(std::int16_t window, bool) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int16_t last = w.pickList->last;
+  std::vector<std::pair<std::int32_t, bool>> chain{{w.pickList->entries[0].object, false}};
+  std::vector<bool> used(static_cast<std::size_t>(last + 1), false);
+  used[0] = true;
+  bool closed = false;
+  std::vector<ModelPoint> joined = LinePoints(lineObject(window, chain[0].first), &closed);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::int16_t e = 1; e <= last && !grew; ++e) {
+      if (used[static_cast<std::size_t>(e)]) continue;
+      const std::int32_t index = w.pickList->entries[e].object;
+      std::vector<ModelPoint> pts = LinePoints(lineObject(window, index), &closed);
+      if (pts.empty()) continue;
+      bool reversed = false;
+      if (lineDistance(pts.front(), joined.back()) < gLineEditTolerance) {
+      } else if (lineDistance(pts.back(), joined.back()) < gLineEditTolerance) {
+        reversed = true;
+        std::reverse(pts.begin(), pts.end());
+      } else {
+        continue;
+      }
+      joined.insert(joined.end(), pts.begin() + 1, pts.end());
+      chain.push_back({index, reversed});
+      used[static_cast<std::size_t>(e)] = true;
+      grew = true;
+    }
+  }
+  std::int32_t made = -1;
+  gUndoStepCount = 0;
+  if (chain.size() > 1) {
+    bool closeIt = false;
+    if (gCloseLineSequence && joined.size() > 2 && lineDistance(joined.back(), joined.front()) < gLineEditTolerance) {
+      joined.pop_back();
+      closeIt = true;
+    }
+    made = newLineFrom(window, chain[0].first, joined, closeIt);
+    if (made >= 0)
+      for (const auto& link : chain) ApplyOperandStatus(window, link.first);
+  }
+  closeLineOperation(window);
+  ClearPickList(window, w.pickList, 1);
+  return made;
+}
+
+std::int32_t ConnectLines(std::int16_t window, bool closeSequence, bool) {
+  WindowRecord& w = gWindowRecords[window];
+  std::vector<ModelPoint> joined;
+  bool closed = false;
+  for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
+    const std::vector<ModelPoint> pts = LinePoints(lineObject(window, w.pickList->entries[e].object), &closed);
+    joined.insert(joined.end(), pts.begin(), pts.end());
+  }
+  gUndoStepCount = 0;
+  const std::int32_t made = newLineFrom(window, w.pickList->entries[0].object, joined, closeSequence);
+  if (made >= 0)
+    for (std::int16_t e = 0; e <= w.pickList->last; ++e) ApplyOperandStatus(window, w.pickList->entries[e].object);
+  closeLineOperation(window);
+  ClearPickList(window, w.pickList, 1);
+  return made;
+}
+
+std::int16_t ConnectSegmentEnds(std::int16_t window, bool preselected) {
+  WindowRecord& w = gWindowRecords[window];
+  gUndoStepCount = 0;
+  bool asked = false, allDone = true;
+  std::vector<std::int32_t> operands;
+  for (std::int16_t e = 0; e + 1 <= w.pickList->last; e += 2) {
+    const PickEntry pair[2] = {w.pickList->entries[e], w.pickList->entries[e + 1]};
+    std::vector<ModelPoint> pts[2];
+    bool closed[2] = {false, false}, atStart[2] = {false, false}, ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
+      const ObjectRecord* o = lineObject(window, pair[i].object);
+      pts[i] = LinePoints(o, &closed[i]);
+      const std::int32_t k = lineOrderOfSegment(o, pair[i].subEntity);
+      const std::int32_t n = static_cast<std::int32_t>(pts[i].size());
+      if (k < 0 || closed[i] || k + 1 >= n) {
+        ok = false;
+        break;
+      }
+      // The end nearer the click in the window, by the steeper axis of the segment.
+      Point s{}, t{};
+      WorldToWindowPoint(window, &pts[i][static_cast<std::size_t>(k)], &s);
+      WorldToWindowPoint(window, &pts[i][static_cast<std::size_t>(k + 1)], &t);
+      const bool steep = std::abs(t.v - s.v) >= std::abs(t.h - s.h);
+      const double c = steep ? pair[i].click1[1] : pair[i].click1[0];
+      const double ds = std::fabs(c - (steep ? s.v : s.h)), dt = std::fabs(c - (steep ? t.v : t.h));
+      atStart[i] = ds <= dt;
+      // Only open ends connect.
+      if (atStart[i] ? k != 0 : k + 1 != n - 1) ok = false;
+    }
+    if (!ok) {
+      ShowError(kEditMessages, 45);
+      allDone = false;
+      break;
+    }
+    if (pair[0].object == pair[1].object) {
+      if (atStart[0] == atStart[1] || !lineBlocksAccepted(lineObject(window, pair[0].object), &asked)) {
+        allDone = false;
+        break;
+      }
+      RecordUndoStep(window, kStepObjectChanged, pair[0].object);
+      ++gUndoStepCount;
+      ObjectRecord* o = lineObject(window, pair[0].object);
+      FreeObjectBlocks(o, kBlockAll);
+      SetLinePoints(o, pts[0], true);
+      RedrawObjectInViews(window, pair[0].object, 4);
+      break;
+    }
+    // The first line runs into its chosen end, the second out of its own.
+    std::vector<ModelPoint> joined;
+    std::int32_t templ = pair[0].object;
+    if (atStart[0]) {
+      templ = pair[1].object;
+      if (atStart[1]) std::reverse(pts[1].begin(), pts[1].end());
+      joined = pts[1];
+      joined.insert(joined.end(), pts[0].begin(), pts[0].end());
+    } else {
+      if (!atStart[1]) std::reverse(pts[1].begin(), pts[1].end());
+      joined = pts[0];
+      joined.insert(joined.end(), pts[1].begin(), pts[1].end());
+    }
+    if (newLineFrom(window, templ, joined, false) < 0) {
+      allDone = false;
+      break;
+    }
+    operands.push_back(pair[0].object);
+    operands.push_back(pair[1].object);
+  }
+  for (std::int32_t object : operands) ApplyOperandStatus(window, object);
+  closeLineOperation(window);
+  if (allDone || !preselected) ClearPickList(window, w.pickList, 1);
+  return allDone ? 1 : 0;
+}
+
+std::int16_t RoundLineCorner(std::vector<ModelPoint>* points, bool closed, std::size_t index, double radius,
+                             std::int32_t edges) {
+  std::vector<ModelPoint>& p = *points;
+  const std::size_t n = p.size();
+  if (n < 3 || (!closed && (index == 0 || index + 1 >= n))) return 1;
+  const ModelPoint a = p[(index + n - 1) % n], v = p[index], b = p[(index + 1) % n];
+  if (lineCoincideEach(a, v, 1e-7) || lineCoincideEach(b, v, 1e-7)) return 0;
+  const double la = lineDistance(a, v), lb = lineDistance(b, v);
+  const ModelPoint u = lineScale(lineSub(a, v), 1 / la), t = lineScale(lineSub(b, v), 1 / lb);
+  const double cosine = lineDot(u, t);
+  if (cosine <= -1 + 1e-9 || cosine >= 1 - 1e-9) return 0;
+  const double theta = std::acos(cosine);
+  const double tangent = radius / std::tan(theta / 2);
+  if (tangent > la || tangent > lb) return 0;
+  const ModelPoint t1 = lineAdd(v, lineScale(u, tangent)), t2 = lineAdd(v, lineScale(t, tangent));
+  ModelPoint bisector = lineAdd(u, t);
+  bisector = lineScale(bisector, 1 / lineLength(bisector));
+  const ModelPoint centre = lineAdd(v, lineScale(bisector, radius / std::sin(theta / 2)));
+  const ModelPoint e1 = lineSub(t1, centre), e2raw = lineSub(t2, centre);
+  // The second axis of the arc's plane, square to e1 and on t2's side.
+  ModelPoint e2 = lineSub(e2raw, lineScale(e1, lineDot(e2raw, e1) / lineDot(e1, e1)));
+  e2 = lineScale(e2, radius / lineLength(e2));
+  const double sweep = std::numbers::pi - theta;
+  std::vector<ModelPoint> arc;
+  for (std::int32_t i = 0; i <= edges; ++i) {
+    const double phi = sweep * i / edges;
+    arc.push_back(i == 0 ? t1 : i == edges ? t2 : lineAdd(centre, lineAdd(lineScale(e1, std::cos(phi)), lineScale(e2, std::sin(phi)))));
+  }
+  p[index] = arc[0];
+  p.insert(p.begin() + static_cast<std::ptrdiff_t>(index) + 1, arc.begin() + 1, arc.end());
+  return 1;
+}
+
+std::int16_t BevelLineCorner(std::vector<ModelPoint>* points, bool closed, std::size_t index, double left,
+                             double right) {
+  std::vector<ModelPoint>& p = *points;
+  const std::size_t n = p.size();
+  // An end of an open line has no corner: left alone, as a fillet leaves it.
+  if (n < 3 || (!closed && (index == 0 || index + 1 >= n))) return 1;
+  const ModelPoint a = p[(index + n - 1) % n], v = p[index], b = p[(index + 1) % n];
+  const double la = lineDistance(a, v), lb = lineDistance(b, v);
+  if (la <= 0 || lb <= 0) return 0;
+  const double ta = left / la, tb = right / lb;
+  if (ta > 1 || tb > 1) return 0;
+  p[index] = lineAdd(v, lineScale(lineSub(a, v), ta));
+  p.insert(p.begin() + static_cast<std::ptrdiff_t>(index) + 1, lineAdd(v, lineScale(lineSub(b, v), tb)));
+  return 1;
+}
+
+void FilletOrBevelPicks(std::int16_t window, std::int32_t h, std::int32_t v, bool bevel) {
+  WindowRecord& w = gWindowRecords[window];
+  const bool pickedHere = w.pickList->last < 0;
+  if (pickedHere) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, gCurrentPickLevel, &local, 0);
+  }
+  if (w.pickList->last < 0) {
+    ShowError(kEditMessages, 46);
+    return;
+  }
+  const std::int32_t edges = gFilletEdges + (gFilletEdges & 1);
+  gUndoStepCount = 0;
+  bool asked = false, anyFailed = false;
+  for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
+    const PickEntry entry = w.pickList->entries[e];
+    if (entry.link >= 0) continue;
+    if (entry.kind == kPickGroup || entry.object < 0) {
+      ShowError(kEditMessages, 46);
+      if (pickedHere) ClearPickList(window, w.pickList, 1);
+      closeLineOperation(window);
+      return;
+    }
+    if (!lineBlocksAccepted(lineObject(window, entry.object), &asked)) break;
+    const ObjectRecord* o = lineObject(window, entry.object);
+    if (!IsLineObject(o)) {
+      ShowError(kEditMessages, 48);
+      if (pickedHere) ClearPickList(window, w.pickList, 1);
+      closeLineOperation(window);
+      return;
+    }
+    bool closed = false;
+    std::vector<ModelPoint> pts = LinePoints(o, &closed);
+    // The corners to treat, as order indices of the original points.
+    std::vector<std::size_t> corners;
+    bool wholeLine = false;
+    if (entry.kind == kPickPoint) {
+      for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+        if (o->segments[s].startPoint == entry.subEntity) {
+          const std::int32_t k = lineOrderOfSegment(o, s);
+          if (k >= 0) corners.push_back(static_cast<std::size_t>(k));
+          break;
+        }
+    } else if (entry.kind == kPickSegment) {
+      const std::int32_t k = lineOrderOfSegment(o, entry.subEntity);
+      if (k >= 0) {
+        corners.push_back(static_cast<std::size_t>(k));
+        corners.push_back((static_cast<std::size_t>(k) + 1) % pts.size());
+      }
+    } else if (entry.kind <= kPickHole || entry.kind == kPickAreaObject) {
+      wholeLine = true;
+      for (std::size_t k = 0; k < pts.size(); ++k) corners.push_back(k);
+    } else {
+      continue;
+    }
+    // Inserted arc points shift the later corners; a segment's end comes first.
+    std::int32_t tried = 0, failed = 0;
+    bool done = true;
+    std::vector<ModelPoint> work = pts;
+    if (!wholeLine && corners.size() == 2) std::swap(corners[0], corners[1]);
+    std::vector<std::size_t> position(pts.size());
+    for (std::size_t k = 0; k < pts.size(); ++k) position[k] = k;
+    for (std::size_t c : corners) {
+      ++tried;
+      const std::size_t before = work.size();
+      const std::int16_t ok = bevel ? BevelLineCorner(&work, closed, position[c], gBevelLeftOffset, gBevelRightOffset)
+                                    : RoundLineCorner(&work, closed, position[c], gFilletRadius, edges);
+      if (!ok) {
+        ++failed;
+        if (!wholeLine) {
+          done = false;
+          break;
+        }
+        continue;
+      }
+      const std::size_t added = work.size() - before;
+      for (std::size_t k = 0; k < position.size(); ++k)
+        if (position[k] > position[c]) position[k] += added;
+    }
+    if (wholeLine && failed == tried && tried > 0) done = false;
+    if (failed) anyFailed = true;
+    if (!done || work.size() == pts.size()) continue;
+    RecordUndoStep(window, kStepObjectChanged, entry.object);
+    ++gUndoStepCount;
+    ObjectRecord* target = lineObject(window, entry.object);
+    FreeObjectBlocks(target, kBlockAll);
+    SetLinePoints(target, work, closed);
+    RedrawObjectInViews(window, entry.object, 2);
+  }
+  closeLineOperation(window);
+  ClearPickList(window, w.pickList, 1);
+  if (anyFailed) ShowError(kEditMessages, 55);
+}
+
+void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::uint8_t mode = gLineEditOperation;
+  const bool pairs = mode == 2 || mode == 3 || mode == 4 || mode == 6 || mode == 9;
+  bool pickedHere = false;
+  if (pairs && w.pickList->last < 1) {
+    const std::int16_t kind = (mode == 2 || mode == 9) ? kPickSegment : kPickObject;
+    if (PickTwoOperands(window, h, v, kind) != 1) {
+      ShowError(kEditMessages, 46);
+      ClearPickList(window, w.pickList, 1);
+      return;
+    }
+    pickedHere = true;
+  }
+  if (pairs) {
+    gPartitionPickList = w.pickList;
+    QuickSortRange(0, w.pickList->last, PartitionPickListByOrder);
+    gPartitionPickList = nullptr;
+    const std::int16_t kind = (mode == 2 || mode == 9) ? kPickSegment : kPickObject;
+    const bool needOpen = mode == 3 || mode == 4 || mode == 6;
+    std::int16_t error = w.pickList->last < 1 ? 47 : 0;
+    for (std::int16_t e = 0; !error && e <= w.pickList->last; ++e)
+      error = lineEntryError(window, w.pickList->entries[e], kind, needOpen);
+    if (error) {
+      ShowError(kEditMessages, error);
+      if (pickedHere) ClearPickList(window, w.pickList, 1);
+      return;
+    }
+  }
+  SpinBusyCursor(0);
+  switch (mode) {
+    case 0: BreakLine(window, h, v); break;
+    case 1: CloseLines(window, h, v, w.pickList->last >= 0); break;
+    case 4: JoinPickedLines(window, !pickedHere); break;
+    case 6: ConnectLines(window, gCloseLineSequence != 0, !pickedHere); break;
+    case 7: FilletOrBevelPicks(window, h, v, false); break;
+    case 8: FilletOrBevelPicks(window, h, v, true); break;
+    case 9: ConnectSegmentEnds(window, !pickedHere); break;
+    default: break;
+  }
+  if (pickedHere) ClearPickList(window, w.pickList, 1);
+  SpinBusyCursor(2);
+}

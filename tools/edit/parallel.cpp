@@ -1,0 +1,437 @@
+#include "tools/edit/parallel.h"
+
+#include <cmath>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "tools/options/toolstate.h"
+#include "ui/colors.h"
+#include "tools/edit/lineedit.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/derivativetool.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/sourceshapes.h"
+#include "tools/generate/sweepcopies.h"
+#include "tools/generate/topology.h"
+#include "tools/options/generationdialogs.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+namespace {
+
+ObjectRecord* parallelObject(std::int16_t window, std::int32_t index) {
+  return &gWindowRecords[window].project.objects[index];
+}
+
+double parallelDot(const double a[3], const ModelPoint& p) { return a[0] * p.x + a[1] * p.y + a[2] * p.z; }
+
+// The distinct offset planes around one point and the point where they meet.
+struct ParallelVertexPlanes {
+  std::vector<Plane> planes;
+  void add(const Plane& p) {
+    for (const Plane& q : planes) {
+      const double cosine = p.a * q.a + p.b * q.b + p.c * q.c;
+      if (cosine > 1 - 1e-9 && std::fabs(p.d - q.d) < 1e-7) return;
+      if (cosine < -1 + 1e-9 && std::fabs(p.d + q.d) < 1e-7) return;
+    }
+    planes.push_back(p);
+  }
+};
+
+bool parallelSolve3(const Plane& p, const Plane& q, const Plane& r, ModelPoint* out) {
+  const double m[3][3] = {{p.a, p.b, p.c}, {q.a, q.b, q.c}, {r.a, r.b, r.c}};
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::fabs(det) < 1e-9) return false;
+  const double d[3] = {p.d, q.d, r.d};
+  double x[3];
+  for (int c = 0; c < 3; ++c) {
+    double n[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) n[i][j] = j == c ? d[i] : m[i][j];
+    x[c] = (n[0][0] * (n[1][1] * n[2][2] - n[1][2] * n[2][1]) - n[0][1] * (n[1][0] * n[2][2] - n[1][2] * n[2][0]) +
+            n[0][2] * (n[1][0] * n[2][1] - n[1][1] * n[2][0])) /
+           det;
+  }
+  *out = {x[0], x[1], x[2]};
+  return true;
+}
+
+// The point where the planes meet nearest P: false when two or three planes have no
+// common point (O.37).
+bool parallelPlaceVertex(const std::vector<Plane>& planes, ModelPoint* p) {
+  const ModelPoint start = *p;
+  auto residual = [&](const Plane& q, const ModelPoint& x) { return q.a * x.x + q.b * x.y + q.c * x.z - q.d; };
+  if (planes.empty()) return true;
+  if (planes.size() == 1) {
+    const Plane& q = planes[0];
+    const double r = residual(q, start);
+    *p = {start.x - r * q.a, start.y - r * q.b, start.z - r * q.c};
+    return true;
+  }
+  if (planes.size() == 2) {
+    // The nearest point of the two planes' line: P + a n1 + b n2.
+    const Plane &q1 = planes[0], &q2 = planes[1];
+    const double k = q1.a * q2.a + q1.b * q2.b + q1.c * q2.c, den = 1 - k * k;
+    if (std::fabs(den) < 1e-12) return false;
+    const double r1 = -residual(q1, start), r2 = -residual(q2, start);
+    const double a = (r1 - k * r2) / den, b = (r2 - k * r1) / den;
+    *p = {start.x + a * q1.a + b * q2.a, start.y + a * q1.b + b * q2.b, start.z + a * q1.c + b * q2.c};
+    return true;
+  }
+  if (planes.size() == 3) return parallelSolve3(planes[0], planes[1], planes[2], p);
+  // Four or more: along the mean normal when the faces are near alike, else the mean
+  // of the points of successive plane triples.
+  double mean[3] = {0, 0, 0};
+  for (const Plane& q : planes) mean[0] += q.a, mean[1] += q.b, mean[2] += q.c;
+  const double len = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+  bool alike = len > 1e-12;
+  if (alike) {
+    for (double& m : mean) m /= len;
+    for (const Plane& q : planes)
+      if (q.a * mean[0] + q.b * mean[1] + q.c * mean[2] < 0.8) alike = false;
+  }
+  ModelPoint sum{0, 0, 0};
+  std::size_t count = 0;
+  if (alike) {
+    for (const Plane& q : planes) {
+      const double nn = q.a * mean[0] + q.b * mean[1] + q.c * mean[2];
+      const double t = -residual(q, start) / nn;
+      sum = {sum.x + start.x + t * mean[0], sum.y + start.y + t * mean[1], sum.z + start.z + t * mean[2]};
+      ++count;
+    }
+  } else {
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+      ModelPoint x = start;
+      if (!parallelSolve3(planes[i], planes[(i + 1) % planes.size()], planes[(i + 2) % planes.size()], &x)) x = start;
+      sum = {sum.x + x.x, sum.y + x.y, sum.z + x.z};
+      ++count;
+    }
+  }
+  if (count) *p = {sum.x / count, sum.y / count, sum.z / count};
+  return true;
+}
+
+// Every face's offset plane by the side (In offsets against the normal).
+std::vector<Plane> parallelFacePlanes(const ObjectRecord* o, std::int16_t side) {
+  std::vector<Plane> planes(static_cast<std::size_t>(o->lastFace + 1));
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    Plane q{};
+    OutlinePlane(o, o->faces[f].firstOutline, &q);
+    q.d = OffsetPlaneDistance(q, side);
+    planes[static_cast<std::size_t>(f)] = q;
+  }
+  return planes;
+}
+
+// Moves every point to where the planes of its faces meet: false after O.37.
+bool parallelPlacePoints(ObjectRecord* o, const std::vector<Plane>& facePlanes) {
+  std::vector<ParallelVertexPlanes> around(static_cast<std::size_t>(o->lastPoint + 1));
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    const SegmentRecord& seg = o->segments[s];
+    if (seg.startPoint < 0 || seg.outline < 0) continue;
+    const std::int32_t face = o->outlines[seg.outline].face;
+    if (face < 0 || face >= static_cast<std::int32_t>(facePlanes.size())) continue;
+    around[static_cast<std::size_t>(seg.startPoint)].add(facePlanes[static_cast<std::size_t>(face)]);
+  }
+  for (std::int32_t p = 0; p <= o->lastPoint; ++p)
+    if (!parallelPlaceVertex(around[static_cast<std::size_t>(p)].planes, &o->points[p])) return false;
+  return true;
+}
+
+void removeParallelObject(std::int16_t window, std::int32_t index) {
+  ProjectModel& project = gWindowRecords[window].project;
+  RemoveGroupNode(project.groupNodes, project.objects[index].groupNode);
+  DeleteObject(window, index, 0);
+  if (index == *project.lastObject) --*project.lastObject;
+}
+
+void finishParallelObject(std::int16_t window, std::int32_t index) {
+  ObjectRecord* o = parallelObject(window, index);
+  FreeObjectBlocks(o, kBlockAll);
+  RecordUndoStep(window, kStepCreated, index);
+  ++gUndoStepCount;
+  DrawNewObjectInViews(window, index);
+}
+
+// The points of an open line moved sideways by the distance within the line's plane
+// (the right-hand side of its direction seen along the plane normal is positive).
+std::vector<ModelPoint> parallelOffsetPolyline(const std::vector<ModelPoint>& pts, const double normal[3],
+                                               double distance) {
+  const std::size_t n = pts.size();
+  std::vector<ModelPoint> out(pts);
+  if (n < 2 || distance == 0) return out;
+  // The side of every segment: direction x normal.
+  std::vector<ModelPoint> side(n - 1);
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    double d[3] = {pts[k + 1].x - pts[k].x, pts[k + 1].y - pts[k].y, pts[k + 1].z - pts[k].z};
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (len > 0)
+      for (double& c : d) c /= len;
+    side[k] = {d[1] * normal[2] - d[2] * normal[1], d[2] * normal[0] - d[0] * normal[2],
+               d[0] * normal[1] - d[1] * normal[0]};
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    ModelPoint s;
+    if (k == 0)
+      s = side[0];
+    else if (k + 1 == n)
+      s = side[n - 2];
+    else {
+      // Mitre: the sum of the two sides scaled to meet both offset lines.
+      const ModelPoint &a = side[k - 1], &b = side[k];
+      ModelPoint m{a.x + b.x, a.y + b.y, a.z + b.z};
+      const double mm = m.x * a.x + m.y * a.y + m.z * a.z;
+      s = mm > 1e-9 ? ModelPoint{m.x / mm, m.y / mm, m.z / mm} : a;
+    }
+    out[k] = {pts[k].x + distance * s.x, pts[k].y + distance * s.y, pts[k].z + distance * s.z};
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int16_t ParallelSourceKind(const ObjectRecord* o) {
+  if (o->lastFace == 0 && o->lastOutline >= 0) {
+    const std::int32_t first = o->outlines[o->faces[0].firstOutline].firstSegment;
+    if (first >= 0 && o->segments[first].previous < 0) return 0;
+  }
+  bool open = false;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+    if (o->segments[s].mate < 0) open = true;
+  if (o->lastFace == 0) return 1;
+  return open ? 2 : 4;
+}
+
+double OffsetPlaneDistance(const Plane& plane, std::int16_t side) {
+  const double* offsets = gParallelOptions.offsets;
+  const bool slab = std::fabs(plane.c) >= 0.9961;
+  const double offset = slab ? offsets[2 + side] : offsets[side];
+  return side == 0 ? plane.d + offset : plane.d - offset;
+}
+
+std::int32_t MakeParallelLines(std::int16_t window, std::int32_t line, std::int16_t mode) {
+  bool closed = false;
+  const std::vector<ModelPoint> pts = LinePoints(parallelObject(window, line), &closed);
+  // The line's plane: its own when it turns, else the active plane's.
+  double normal[3] = {0, 0, 1};
+  {
+    Plane q{};
+    const ObjectRecord* o = parallelObject(window, line);
+    if (pts.size() > 2 && OpenOutlinePlane(o, 0, &q) && std::fabs(q.a) + std::fabs(q.b) + std::fabs(q.c) > 0.5) {
+      normal[0] = q.a, normal[1] = q.b, normal[2] = q.c;
+    } else {
+      const ReferencePlane* plane = WindowReferencePlane(window, ActivePlaneIndex(window));
+      ModelPoint origin{0, 0, 0}, up{0, 0, 1};
+      PlaneToWorld(plane, &origin);
+      PlaneToWorld(plane, &up);
+      normal[0] = up.x - origin.x, normal[1] = up.y - origin.y, normal[2] = up.z - origin.z;
+    }
+  }
+  const double out = gParallelOptions.offsets[0], in = -gParallelOptions.offsets[1];
+  std::vector<double> distances;
+  if (mode == 0)
+    distances.push_back(gParallelOptions.singleSide == 0 ? out : in);
+  else if (gParallelOptions.doubleSide == 0)
+    distances = {out, 0};
+  else if (gParallelOptions.doubleSide == 1)
+    distances = {out, in};
+  else
+    distances = {0, in};
+  std::int32_t last = -1;
+  for (double d : distances) {
+    const std::int32_t copy = DuplicateObject(window, line);
+    if (copy < 0) {
+      ReportMemoryError(2222, 5);
+      return -1;
+    }
+    if (!SetLinePoints(parallelObject(window, copy), parallelOffsetPolyline(pts, normal, d), false)) {
+      removeParallelObject(window, copy);
+      return -1;
+    }
+    finishParallelObject(window, copy);
+    last = copy;
+  }
+  return last;
+}
+
+std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::int16_t* code, bool draw,
+                                bool journal) {
+  if (ParallelSourceKind(parallelObject(window, object)) == 0) return MakeParallelLines(window, object, 0);
+  const std::int32_t copy = DuplicateObject(window, object);
+  if (copy < 0) return -2;
+  ObjectRecord* o = parallelObject(window, copy);
+  const std::vector<Plane> planes = parallelFacePlanes(o, gParallelOptions.singleSide);
+  if (!parallelPlacePoints(o, planes)) {
+    *code = 37;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  FreeObjectBlocks(o, kBlockAll);
+  if (journal) {
+    RecordUndoStep(window, kStepCreated, copy);
+    ++gUndoStepCount;
+  }
+  if (draw) DrawNewObjectInViews(window, copy);
+  return copy;
+}
+
+std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::int16_t* code) {
+  if (ParallelSourceKind(parallelObject(window, object)) == 0) return MakeParallelLines(window, object, 1);
+  const std::int32_t copy = DuplicateObject(window, object);
+  if (copy < 0) return -2;
+  // Front faces, the back faces reversed on copies of the points, and a side face on
+  // every free edge; then every point goes where its planes meet.
+  ObjectRecord* o = parallelObject(window, copy);
+  const ObjectRecord source = *parallelObject(window, object);
+  const std::int32_t n = source.lastPoint + 1, faces = source.lastFace + 1;
+  std::vector<std::vector<std::int32_t>> frontRings(static_cast<std::size_t>(faces));
+  std::vector<std::pair<std::int32_t, std::int32_t>> freeEdges;
+  std::vector<Plane> facePlanes(static_cast<std::size_t>(faces));
+  for (std::int32_t f = 0; f < faces; ++f) {
+    const std::int32_t outline = source.faces[f].firstOutline;
+    OutlinePlane(&source, outline, &facePlanes[static_cast<std::size_t>(f)]);
+    const std::int32_t first = source.outlines[outline].firstSegment;
+    for (std::int32_t s = first, guard = 0; s >= 0 && guard <= source.lastSegment; ++guard) {
+      frontRings[static_cast<std::size_t>(f)].push_back(source.segments[s].startPoint);
+      const std::int32_t next = source.segments[s].next;
+      if (next < 0) break;
+      if (source.segments[s].mate < 0) freeEdges.push_back({source.segments[s].startPoint, source.segments[next].startPoint});
+      s = next;
+      if (s == first) break;
+    }
+  }
+  std::vector<ModelPoint> points(source.points, source.points + n);
+  o->lastFace = o->lastOutline = o->lastSegment = o->lastPoint = -1;
+  if (GrowObjectPoints(o, 2 * n)) {
+    removeParallelObject(window, copy);
+    return -2;
+  }
+  for (std::int32_t k = 0; k < 2 * n; ++k) o->points[++o->lastPoint] = points[static_cast<std::size_t>(k % n)];
+  bool ok = true;
+  for (const auto& ring : frontRings) ok = ok && AddFace(o, static_cast<std::int32_t>(ring.size()), ring.data());
+  for (const auto& ring : frontRings) {
+    std::vector<std::int32_t> back(ring.rbegin(), ring.rend());
+    for (std::int32_t& p : back) p += n;
+    ok = ok && AddFace(o, static_cast<std::int32_t>(back.size()), back.data());
+  }
+  std::vector<Plane> sidePlanes;
+  for (const auto& edge : freeEdges) {
+    const std::int32_t side[4] = {edge.first + n, edge.second + n, edge.second, edge.first};
+    ok = ok && AddFace(o, 4, side);
+  }
+  if (!ok) {
+    removeParallelObject(window, copy);
+    return -2;
+  }
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  if (LinkMateSegments(o) != 1) {
+    *code = 41;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  // Planes: the front faces, the back faces (negated), the side faces unmoved.
+  const std::uint8_t placement = gParallelOptions.doubleSide;
+  std::vector<Plane> planes;
+  for (std::int32_t f = 0; f < faces; ++f) {
+    Plane q = facePlanes[static_cast<std::size_t>(f)];
+    if (placement != 2) q.d = OffsetPlaneDistance(q, 0);
+    planes.push_back(q);
+  }
+  for (std::int32_t f = 0; f < faces; ++f) {
+    Plane q = facePlanes[static_cast<std::size_t>(f)];
+    if (placement != 0) q.d = OffsetPlaneDistance(q, 1);
+    planes.push_back({-q.a, -q.b, -q.c, -q.d});
+  }
+  for (std::size_t e = 0; e < freeEdges.size(); ++e) {
+    const ModelPoint a = points[static_cast<std::size_t>(freeEdges[e].first)];
+    const ModelPoint b = points[static_cast<std::size_t>(freeEdges[e].second)];
+    // The surface face along the edge: the one whose ring holds it.
+    std::int32_t face = 0;
+    for (std::int32_t f = 0; f < faces; ++f)
+      for (std::size_t k = 0; k < frontRings[static_cast<std::size_t>(f)].size(); ++k)
+        if (frontRings[static_cast<std::size_t>(f)][k] == freeEdges[e].first &&
+            frontRings[static_cast<std::size_t>(f)][(k + 1) % frontRings[static_cast<std::size_t>(f)].size()] ==
+                freeEdges[e].second)
+          face = f;
+    const Plane& q = facePlanes[static_cast<std::size_t>(face)];
+    double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    double m[3] = {d[1] * q.c - d[2] * q.b, d[2] * q.a - d[0] * q.c, d[0] * q.b - d[1] * q.a};
+    const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    if (len <= 0) continue;
+    for (double& c : m) c /= len;
+    planes.push_back({m[0], m[1], m[2], parallelDot(m, a)});
+  }
+  if (!parallelPlacePoints(o, planes)) {
+    *code = 37;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  finishParallelObject(window, copy);
+  return copy;
+}
+
+std::int16_t DoParallelObjectsTool(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  gUndoStepCount = 0;
+  const bool pickedHere = w.pickList->last < 0;
+  if (pickedHere) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, gCurrentPickLevel, &local, 0);
+  } else {
+    RecordSelectionStep(window);
+  }
+  SpinBusyCursor(0);
+  bool made = false;
+  for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
+    const PickEntry entry = w.pickList->entries[e];
+    if (entry.object < 0) continue;
+    if (entry.kind == kPickPoint) {
+      if (pickedHere) ClearPickList(window, w.pickList, 1);
+      ShowError(kGenerationMessages, 4);
+      SpinBusyCursor(2);
+      return -1;
+    }
+    std::int32_t operand = entry.object, temporary = -1;
+    if (entry.kind == kPickSegment || entry.kind == kPickOutline || entry.kind == kPickFace) {
+      std::int32_t count = 0, outlines = 0;
+      std::int16_t closed = 0;
+      temporary = entry.kind == kPickSegment ? CopySegmentAsLine(window, entry.object, entry.subEntity)
+                  : entry.kind == kPickOutline
+                      ? CopyOutlineAsObject(window, entry.object, entry.subEntity, &count, &closed)
+                      : CopyFaceAsObject(window, entry.object, entry.subEntity, &count, &closed, &outlines);
+      if (temporary < 0) break;
+      operand = temporary;
+    }
+    std::int16_t code = 0;
+    const std::int32_t result = gParallelOptions.kind == 0 ? MakeSingleParallel(window, operand, &code, true, true)
+                                                           : MakeDoubleParallel(window, operand, &code);
+    if (temporary >= 0) DeleteTemporaryObject(window, temporary);
+    if (result >= 0) {
+      made = true;
+      ApplyOperandStatus(window, entry.object);
+    } else if (result == -1 && code > 0 && code != 38) {
+      ShowError(kGenerationMessages, code);
+    }
+    if (result == -2) break;
+  }
+  if (!made && !pickedHere && gUndoStepCount == 1) {
+    // The lone selection step of an operation that made nothing.
+    DiscardLastUndoStep(window);
+    gUndoStepCount = 0;
+  }
+  if (gUndoStepCount > 1) RecordUndoStep(window, kStepCompound, gUndoStepCount);
+  SpinBusyCursor(2);
+  ClearPickList(window, w.pickList, 1);
+  return 0;
+}

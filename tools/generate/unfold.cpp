@@ -1,0 +1,384 @@
+#include "tools/generate/unfold.h"
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/optblocks.h"
+#include "model/planes.h"
+#include "model/undo.h"
+#include "model/windows.h"
+#include "shell/errors.h"
+#include "tools/options/toolstate.h"
+#include "ui/colors.h"
+#include "tools/edit/facemesh.h"
+#include "tools/edit/objectcopy.h"
+#include "tools/generate/derivativetool.h"
+#include "tools/generate/helices.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/sourceshapes.h"
+#include "tools/generate/topology.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
+#include "ui/busy.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+namespace {
+
+constexpr double kUnfoldCoincide = 0.00001;
+
+struct UnfoldPoint2 {
+  double x, y;
+};
+
+ObjectRecord* unfoldObject(std::int16_t window, std::int32_t index) {
+  return &gWindowRecords[window].project.objects[index];
+}
+
+// The working state of one unfolding: the source's topology read, the net's
+// positions written per segment start.
+struct UnfoldWork {
+  const ObjectRecord* src;
+  std::vector<std::int32_t> state;  // -2 no hinge, -1 open, else the partner segment
+  std::vector<std::int32_t> part;   // per face, 0 not laid
+  std::vector<UnfoldPoint2> at;     // per segment: its start point in the net
+  std::vector<ModelPoint> normal;   // per face
+
+  std::int32_t faceOf(std::int32_t s) const { return src->outlines[src->segments[s].outline].face; }
+  const ModelPoint& start(std::int32_t s) const { return src->points[src->segments[s].startPoint]; }
+  std::int32_t next(std::int32_t s) const { return src->segments[s].next; }
+
+  template <typename F>
+  void eachFaceSegment(std::int32_t face, F f) const {
+    const std::int32_t firstOutline = src->faces[face].firstOutline;
+    for (std::int32_t o = firstOutline, og = 0; o >= 0 && og <= src->lastOutline; ++og) {
+      const std::int32_t first = src->outlines[o].firstSegment;
+      for (std::int32_t s = first, g = 0; s >= 0 && g <= src->lastSegment; ++g) {
+        f(s);
+        s = src->segments[s].next;
+        if (s == first) break;
+      }
+      o = src->outlines[o].next;
+      if (o == firstOutline) break;
+    }
+  }
+
+  // Lays the face with the 3D edge from a to b (start points) put on the net points
+  // A and B: the face is seen from the side its normal points to.
+  void layFace(std::int32_t face, const ModelPoint& a, const ModelPoint& b, UnfoldPoint2 pa, UnfoldPoint2 pb) {
+    const ModelPoint& n = normal[static_cast<std::size_t>(face)];
+    double e[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    for (double& c : e) c /= len;
+    const double f[3] = {n.y * e[2] - n.z * e[1], n.z * e[0] - n.x * e[2], n.x * e[1] - n.y * e[0]};
+    double ex = pb.x - pa.x, ey = pb.y - pa.y;
+    const double l2 = std::sqrt(ex * ex + ey * ey);
+    ex /= l2, ey /= l2;
+    eachFaceSegment(face, [&](std::int32_t s) {
+      const ModelPoint& q = start(s);
+      const double d[3] = {q.x - a.x, q.y - a.y, q.z - a.z};
+      const double u = d[0] * e[0] + d[1] * e[1] + d[2] * e[2], v = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+      at[static_cast<std::size_t>(s)] = {pa.x + u * ex - v * ey, pa.y + u * ey + v * ex};
+    });
+  }
+
+  // The net polygon edges of a face.
+  std::vector<std::pair<UnfoldPoint2, UnfoldPoint2>> edges(std::int32_t face) const {
+    std::vector<std::pair<UnfoldPoint2, UnfoldPoint2>> out;
+    eachFaceSegment(face, [&](std::int32_t s) {
+      const std::int32_t n = next(s);
+      if (n >= 0) out.push_back({at[static_cast<std::size_t>(s)], at[static_cast<std::size_t>(n)]});
+    });
+    return out;
+  }
+};
+
+bool unfoldSame(const UnfoldPoint2& a, const UnfoldPoint2& b) {
+  return std::fabs(a.x - b.x) < kUnfoldCoincide && std::fabs(a.y - b.y) < kUnfoldCoincide;
+}
+
+double unfoldCross(const UnfoldPoint2& o, const UnfoldPoint2& a, const UnfoldPoint2& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+bool unfoldSegmentsCross(const UnfoldPoint2& a, const UnfoldPoint2& b, const UnfoldPoint2& c, const UnfoldPoint2& d) {
+  if (unfoldSame(a, c) || unfoldSame(a, d) || unfoldSame(b, c) || unfoldSame(b, d)) return false;
+  const double d1 = unfoldCross(c, d, a), d2 = unfoldCross(c, d, b), d3 = unfoldCross(a, b, c), d4 = unfoldCross(a, b, d);
+  return ((d1 > kUnfoldCoincide && d2 < -kUnfoldCoincide) || (d1 < -kUnfoldCoincide && d2 > kUnfoldCoincide)) &&
+         ((d3 > kUnfoldCoincide && d4 < -kUnfoldCoincide) || (d3 < -kUnfoldCoincide && d4 > kUnfoldCoincide));
+}
+
+// Inside when both a horizontal and a vertical ray cross the edges an odd number of times.
+bool unfoldPointInside(const UnfoldPoint2& p, const std::vector<std::pair<UnfoldPoint2, UnfoldPoint2>>& edges) {
+  int horizontal = 0, vertical = 0;
+  for (const auto& e : edges) {
+    const UnfoldPoint2 &a = e.first, &b = e.second;
+    if (unfoldSame(p, a) || unfoldSame(p, b)) return false;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) ++horizontal;
+    if ((a.x > p.x) != (b.x > p.x) && p.y < a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x)) ++vertical;
+  }
+  return (horizontal & 1) && (vertical & 1);
+}
+
+// Whether the newly laid face overlaps another face of its part.
+bool unfoldFaceOverlaps(const UnfoldWork& w, std::int32_t face, std::int32_t partNumber) {
+  const auto mine = w.edges(face);
+  for (std::int32_t f = 0; f <= w.src->lastFace; ++f) {
+    if (f == face || w.part[static_cast<std::size_t>(f)] != partNumber) continue;
+    const auto theirs = w.edges(f);
+    for (const auto& m : mine)
+      for (const auto& t : theirs)
+        if (unfoldSegmentsCross(m.first, m.second, t.first, t.second)) return true;
+    for (const auto& m : mine)
+      if (unfoldPointInside(m.first, theirs)) return true;
+    for (const auto& t : theirs)
+      if (unfoldPointInside(t.first, mine)) return true;
+  }
+  return false;
+}
+
+// Hinges every face it can to the part from its laid faces, pass after pass.
+void unfoldGrowPart(UnfoldWork& w, std::int32_t partNumber) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::int32_t a = 0; a <= w.src->lastSegment; ++a) {
+      if (w.state[static_cast<std::size_t>(a)] != -1 || w.part[static_cast<std::size_t>(w.faceOf(a))] != partNumber)
+        continue;
+      const std::int32_t t = w.src->segments[a].mate;
+      const std::int32_t g = w.faceOf(t);
+      if (w.part[static_cast<std::size_t>(g)] != 0) {
+        // Both faces laid: no hinge here (a cut edge).
+        w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
+        continue;
+      }
+      // t runs the other way: its start is a's end.
+      const std::int32_t an = w.next(a);
+      w.layFace(g, w.start(t), w.start(w.next(t)), w.at[static_cast<std::size_t>(an)], w.at[static_cast<std::size_t>(a)]);
+      w.part[static_cast<std::size_t>(g)] = partNumber;
+      if (unfoldFaceOverlaps(w, g, partNumber)) {
+        w.part[static_cast<std::size_t>(g)] = 0;
+        w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
+        continue;
+      }
+      w.state[static_cast<std::size_t>(a)] = t;
+      w.state[static_cast<std::size_t>(t)] = a;
+      grew = true;
+    }
+  }
+}
+
+void unfoldStartPart(UnfoldWork& w, std::int32_t segment, std::int32_t partNumber) {
+  const std::int32_t face = w.faceOf(segment);
+  const ModelPoint &a = w.start(segment), &b = w.start(w.next(segment));
+  const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  w.layFace(face, a, b, {0, 0}, {len, 0});
+  w.part[static_cast<std::size_t>(face)] = partNumber;
+  unfoldGrowPart(w, partNumber);
+}
+
+// Parts 2 on set in rows above part 1, the margin between them.
+void unfoldReposition(UnfoldWork& w, std::int32_t parts, double margin) {
+  std::vector<double> box(static_cast<std::size_t>(4 * (parts + 1)), 0);
+  std::vector<bool> seen(static_cast<std::size_t>(parts + 1), false);
+  for (std::int32_t s = 0; s <= w.src->lastSegment; ++s) {
+    const std::int32_t p = w.part[static_cast<std::size_t>(w.faceOf(s))];
+    const UnfoldPoint2& q = w.at[static_cast<std::size_t>(s)];
+    double* b = &box[static_cast<std::size_t>(4 * p)];
+    if (!seen[static_cast<std::size_t>(p)]) {
+      b[0] = b[2] = q.x, b[1] = b[3] = q.y;
+      seen[static_cast<std::size_t>(p)] = true;
+    }
+    b[0] = std::min(b[0], q.x), b[1] = std::min(b[1], q.y), b[2] = std::max(b[2], q.x), b[3] = std::max(b[3], q.y);
+  }
+  const double firstMaxX = box[4 + 2];
+  double runningX = 0, base = box[4 + 3] + margin, top = base;
+  std::vector<UnfoldPoint2> shift(static_cast<std::size_t>(parts + 1), {0, 0});
+  for (std::int32_t p = 2; p <= parts; ++p) {
+    const double* b = &box[static_cast<std::size_t>(4 * p)];
+    shift[static_cast<std::size_t>(p)] = {runningX - b[0], base - b[1]};
+    runningX += b[2] - b[0] + margin;
+    top = std::max(top, base + b[3] - b[1] + margin);
+    if (runningX > 2 * firstMaxX) runningX = 0, base = top;
+  }
+  for (std::int32_t s = 0; s <= w.src->lastSegment; ++s) {
+    const UnfoldPoint2& d = shift[static_cast<std::size_t>(w.part[static_cast<std::size_t>(w.faceOf(s))])];
+    w.at[static_cast<std::size_t>(s)].x += d.x;
+    w.at[static_cast<std::size_t>(s)].y += d.y;
+  }
+}
+
+std::int32_t unfoldRoot(std::vector<std::int32_t>& parent, std::int32_t i) {
+  while (parent[static_cast<std::size_t>(i)] != i) i = parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+  return i;
+}
+
+void removeUnfoldObject(std::int16_t window, std::int32_t index) {
+  ProjectModel& project = gWindowRecords[window].project;
+  RemoveGroupNode(project.groupNodes, project.objects[index].groupNode);
+  DeleteObject(window, index, 0);
+  if (index == *project.lastObject) --*project.lastObject;
+}
+
+// The net's point of a segment start in the active plane.
+ModelPoint unfoldInPlane(std::int16_t window, const UnfoldPoint2& p) {
+  switch (ActivePlaneIndex(window)) {
+    case 1: return {0, p.x, p.y};
+    case 2: return {p.y, 0, p.x};
+    case 3: {
+      ModelPoint q{p.x, p.y, 0};
+      PlaneToWorld(WindowReferencePlane(window, 3), &q);
+      return q;
+    }
+    default: return {p.x, p.y, 0};
+  }
+}
+
+}  // namespace
+
+std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t startSegment, std::int16_t* code,
+                          std::int32_t* partsOut) {
+  *code = 0;
+  {
+    const ObjectRecord* o = unfoldObject(window, object);
+    for (std::int32_t s = 0; s <= o->lastSegment; ++s)
+      if (o->segments[s].startPoint >= 0 && o->segments[s].previous < 0) {
+        *code = 63;
+        return -1;
+      }
+    for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+      Plane q{};
+      OutlinePlane(o, o->faces[f].firstOutline, &q);
+      if (!FaceWithinPlaneWide(o, f, &q)) {
+        *code = 64;
+        return -1;
+      }
+    }
+  }
+  const std::int32_t result = DuplicateObject(window, object);
+  if (result < 0) {
+    *code = 65;
+    return -1;
+  }
+  FreeObjectBlocks(unfoldObject(window, result), kBlockAll);
+  // The work reads the result's own topology, which is the source's.
+  ObjectRecord* r = unfoldObject(window, result);
+  UnfoldWork w;
+  w.src = r;
+  const std::size_t segments = static_cast<std::size_t>(r->lastSegment + 1);
+  w.state.assign(segments, -2);
+  w.at.assign(segments, {0, 0});
+  w.part.assign(static_cast<std::size_t>(r->lastFace + 1), 0);
+  for (std::int32_t f = 0; f <= r->lastFace; ++f) {
+    Plane q{};
+    OutlinePlane(r, r->faces[f].firstOutline, &q);
+    w.normal.push_back({q.a, q.b, q.c});
+  }
+  // Only edges of the faces' outer outlines hinge.
+  for (std::int32_t s = 0; s <= r->lastSegment; ++s) {
+    const SegmentRecord& seg = r->segments[s];
+    if (seg.mate < 0 || seg.outline < 0) continue;
+    const std::int32_t mateOutline = r->segments[seg.mate].outline;
+    if (r->faces[w.faceOf(s)].firstOutline == seg.outline &&
+        r->faces[w.faceOf(seg.mate)].firstOutline == mateOutline)
+      w.state[static_cast<std::size_t>(s)] = -1;
+  }
+  if (startSegment < 0 || startSegment > r->lastSegment) startSegment = r->outlines[r->faces[0].firstOutline].firstSegment;
+  // A picked hole edge starts from the face's outer outline.
+  const std::int32_t startFace = w.faceOf(startSegment);
+  if (r->segments[startSegment].outline != r->faces[startFace].firstOutline)
+    startSegment = r->outlines[r->faces[startFace].firstOutline].firstSegment;
+  {
+    const ModelPoint &a = w.start(startSegment), &b = w.start(w.next(startSegment));
+    if (std::fabs(a.x - b.x) < kUnfoldCoincide && std::fabs(a.y - b.y) < kUnfoldCoincide &&
+        std::fabs(a.z - b.z) < kUnfoldCoincide) {
+      removeUnfoldObject(window, result);
+      *code = 66;
+      return -1;
+    }
+  }
+  std::int32_t parts = 1;
+  unfoldStartPart(w, startSegment, 1);
+  for (std::int32_t s = 0; s <= r->lastSegment; ++s)
+    if (w.state[static_cast<std::size_t>(s)] == -1 && w.part[static_cast<std::size_t>(w.faceOf(s))] == 0)
+      unfoldStartPart(w, s, ++parts);
+  for (std::int32_t f = 0; f <= r->lastFace; ++f)
+    if (w.part[static_cast<std::size_t>(f)] == 0)
+      unfoldStartPart(w, r->outlines[r->faces[f].firstOutline].firstSegment, ++parts);
+  if (gUnfoldReposition && parts > 1) unfoldReposition(w, parts, gUnfoldMargin);
+  // One point per corner of the net: a hinge's two segments share its ends.
+  std::vector<std::int32_t> parent(segments);
+  std::iota(parent.begin(), parent.end(), 0);
+  for (std::int32_t a = 0; a <= r->lastSegment; ++a) {
+    const std::int32_t t = w.state[static_cast<std::size_t>(a)];
+    if (t < 0) continue;
+    parent[static_cast<std::size_t>(unfoldRoot(parent, t))] = unfoldRoot(parent, w.next(a));
+    parent[static_cast<std::size_t>(unfoldRoot(parent, w.next(t)))] = unfoldRoot(parent, a);
+  }
+  std::vector<std::int32_t> pointOf(segments, -1);
+  std::vector<ModelPoint> points;
+  for (std::int32_t s = 0; s <= r->lastSegment; ++s) {
+    if (r->segments[s].startPoint < 0) continue;
+    const std::int32_t root = unfoldRoot(parent, s);
+    if (pointOf[static_cast<std::size_t>(root)] < 0) {
+      pointOf[static_cast<std::size_t>(root)] = static_cast<std::int32_t>(points.size());
+      points.push_back(unfoldInPlane(window, w.at[static_cast<std::size_t>(s)]));
+    }
+  }
+  r->lastPoint = -1;
+  if (GrowObjectPoints(r, static_cast<std::int32_t>(points.size()))) {
+    ReportMemoryError(kPartPoints, static_cast<std::int32_t>(points.size()));
+    removeUnfoldObject(window, result);
+    return -1;
+  }
+  for (const ModelPoint& p : points) r->points[++r->lastPoint] = p;
+  for (std::int32_t s = 0; s <= r->lastSegment; ++s) {
+    if (r->segments[s].startPoint < 0) continue;
+    r->segments[s].startPoint = pointOf[static_cast<std::size_t>(unfoldRoot(parent, s))];
+    r->segments[s].mate = w.state[static_cast<std::size_t>(s)] >= 0 ? w.state[static_cast<std::size_t>(s)] : -1;
+  }
+  *partsOut = parts;
+  return result;
+}
+
+void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
+  WindowRecord& w = gWindowRecords[window];
+  if (w.pickList->last < 0) {
+    Point local = WindowLocalPoint(window, h, v);
+    PickEntityAtPoint(window, kPickObject, &local, 0);
+  }
+  gPartitionPickList = w.pickList;
+  QuickSortRange(0, w.pickList->last, PartitionPickListByOrder);
+  gPartitionPickList = nullptr;
+  SpinBusyCursor(0);
+  for (std::int16_t e = 0; e <= w.pickList->last; ++e) {
+    const PickEntry entry = w.pickList->entries[e];
+    if ((entry.kind != kPickObject && entry.kind != kPickAreaObject) || entry.object < 0) {
+      ShowError(kGenerationMessages, 22);
+      continue;
+    }
+    const ObjectRecord* o = unfoldObject(window, entry.object);
+    std::int32_t start = FindSegmentNearClick(o, CachedProjection(window, entry.object), entry.click1[0],
+                                              entry.click1[1]);
+    std::int16_t code = 0;
+    std::int32_t parts = 0;
+    gUndoStepCount = 0;
+    const std::int32_t result = UnfoldObject(window, entry.object, start, &code, &parts);
+    if (result < 0) {
+      if (code) ShowError(kGenerationMessages, code);
+      continue;
+    }
+    RecordUndoStep(window, kStepCreated, result);
+    gUndoStepCount = 1;
+    DrawNewObjectInViews(window, result);
+    ApplyOperandStatus(window, entry.object);
+  }
+  ClearPickList(window, w.pickList, 1);
+  SpinBusyCursor(2);
+}
