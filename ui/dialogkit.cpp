@@ -613,10 +613,12 @@ void RecordMouseDown(const EventRecord* event) {
     FindWindow(event->where, &window);
   auto near = [&](Point p) { return std::abs(event->where.h - p.h) <= 2 && std::abs(event->where.v - p.v) <= 2; };
   const std::int64_t now = event->when;
+  // A release stamped after this press (a clock set back) joins nothing.
+  auto within = [&](std::int64_t up, std::int32_t ticks) { return now >= up && now - up <= ticks; };
   gClickCount = 1;
-  if (now - gLastUpTime <= gDoubleClickTicks && near(gLastUpPoint) && window == gLastSingleClickWindow)
+  if (within(gLastUpTime, gDoubleClickTicks) && near(gLastUpPoint) && window == gLastSingleClickWindow)
     gClickCount = 2;
-  if (now - gPreviousUpTime <= gTripleClickTicks && near(gPreviousUpPoint) && window == gLastSingleClickWindow)
+  if (within(gPreviousUpTime, gTripleClickTicks) && near(gPreviousUpPoint) && window == gLastSingleClickWindow)
     gClickCount = 3;
   if (gClickCount == 1) gLastSingleClickWindow = window;
 }

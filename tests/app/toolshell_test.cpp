@@ -272,7 +272,9 @@ TEST_F(ToolShell, EscapeUndoAndAViewKeyInterruptTheWaitingTool) {
 
 // The dispatcher's cases, each driven through the host as a user gives them.
 TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspaceAndEscape) {
-  gActiveToolId = 363;  // parallel objects: a tool whose click is recorded
+  // Round Stitch with nothing picked: a click that reaches it reports error 30.
+  gActiveToolId = 347;
+  gRoundingTypeOption = 2;
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -299,7 +301,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          Pump();
        },
        [] {
-         EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
+         EXPECT_TRUE(Errors().empty());
          EXPECT_EQ(gSecondaryClick, 0);
        }},
       {"the primary button's click reaches the tool",
@@ -307,7 +309,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
          ClickAt(Global(0.5, 0.5));
          Pump();
        },
-       [] { EXPECT_TRUE(Recorded("DoParallelObjectsTool")); }},
+       [] { EXPECT_EQ(Errors(), std::vector<std::int16_t>{30}); }},
       {"Backspace deletes what is picked",
        [this] {
          *W().modified = 0;
@@ -338,6 +340,7 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RecordedLeastCalls().clear();
+    RecordedErrors().clear();
     c.act();
     c.check();
   }
@@ -347,6 +350,13 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
 }
 
 TEST_F(ToolShell, ADoubleClickEndsAOneClickWaitAtOnce) {
+  // Click times come from a clock the test steps, well past every earlier test's clicks:
+  // on the real clock a busy machine could split a double click or join an earlier click
+  // at the same place into a triple one.
+  win32::SetVirtualTickCount(true, win32::GetTickCount() + 100000);
+  struct RealClockAgain {
+    ~RealClockAgain() { win32::SetVirtualTickCount(false, 0); }
+  } realClockAgain;
   const Point at = Global(0.5, 0.5);
   host::headless::AdvanceClock(2000);
   host::headless::Click(at.h + gGlobalOrigin.x, at.v + gGlobalOrigin.y);
@@ -436,12 +446,14 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
 }
 
 TEST_F(ToolShell, NoWindowOrAReplayIgnoresTheClick) {
-  gActiveToolId = 363;
+  gActiveToolId = 347;
+  gRoundingTypeOption = 2;
   gRedoWritePosition = 40;
   gReplayRunning = 1;
+  RecordedErrors().clear();
   DispatchToolClick(Global(0.5, 0.5));
   gReplayRunning = 0;
-  EXPECT_FALSE(Recorded("DoParallelObjectsTool"));
+  EXPECT_TRUE(Errors().empty()) << "the tool did not run";
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   gRedoWritePosition = 0;
   gRoundingTypeOption = 1;

@@ -1,6 +1,5 @@
 #include "tools/edit/edittools.h"
 
-#include "shell/leastcalls.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/cmeshedit.h"

@@ -1,11 +1,7 @@
-// The editing tools the tool dispatcher runs. The smooth-curve and controlled-mesh
-// tools are whole (ccurve.h, cmeshcreate.h, cmeshedit.h), and so are the
-// transformation, mirror, attach, place, mesh, deformation, attribute, measuring,
-// 3D Line Edit and Parallel Objects tools (transformtool.h, mirror.h, attach.h,
-// place.h, meshtool.h, deformtool.h, attributetools.h, measure.h, lineedit.h,
-// parallel.h) and Separate (separate.h); the others are in their least form until those tools
-// land: each records its call with its extra argument (shell/leastcalls.h) and changes
-// nothing. Every tool takes the window and the click (global).
+// The editing tools the tool dispatcher runs, each handing the window and the click
+// (global) to its tool: Separate (separate.h), point disturbance (disturb.h), the
+// smooth-curve and controlled-mesh tools (ccurve.h, cmeshcreate.h, cmeshedit.h). The
+// other editing tools are called by their own headers.
 #pragma once
 
 #include <cstdint>

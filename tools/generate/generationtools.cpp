@@ -1,6 +1,5 @@
 #include "tools/generate/generationtools.h"
 
-#include "shell/leastcalls.h"
 #include "tools/generate/meshmove.h"
 #include "tools/generate/profiles.h"
 #include "tools/generate/projection.h"

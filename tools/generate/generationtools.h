@@ -1,9 +1,6 @@
-// The generation tools the tool dispatcher runs. The Section, Triangulate, Sweep Along
-// Path, Define Profile, Move Mesh, spherical solid and 2D projection tools are whole
-// (sectiontool.h, triangulate.h, sweep.h, profiles.h, meshmove.h, spheres.h,
-// projection.h, unfold.h); the others are in their least form until
-// those tools land: each records its call with its extra argument (shell/leastcalls.h)
-// and makes nothing. Every one takes the window and the click (global).
+// The generation tools the tool dispatcher runs (sweep.h, sectiontool.h, projection.h,
+// unfold.h, meshmove.h, terrain.h, triangulate.h, spheres.h, profiles.h). Every one
+// takes the window and the click (global).
 #pragma once
 
 #include <cstdint>
