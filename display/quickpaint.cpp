@@ -86,27 +86,6 @@ void QuickPaintSun(std::int16_t window) {
   }
 }
 
-// Newell's normal of the face's first outline in model coordinates.
-void QuickPaintFaceNormal(const ObjectRecord& o, std::int32_t face, double n[3]) {
-  n[0] = n[1] = n[2] = 0;
-  const std::int32_t outline = o.faces[face].firstOutline;
-  if (outline < 0) return;
-  const std::int32_t first = o.outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
-    const std::int32_t next = o.segments[s].next;
-    if (next < 0) break;
-    const ModelPoint& p = o.points[o.segments[s].startPoint];
-    const ModelPoint& q = o.points[o.segments[next].startPoint];
-    n[0] += (p.z + q.z) * (q.y - p.y);
-    n[1] += (p.x + q.x) * (q.z - p.z);
-    n[2] += (p.y + q.y) * (q.x - p.x);
-    s = next;
-    if (s == first) break;
-  }
-  NormalizeVectorOrZero(n);
-}
-
 // The face's outlines in window pixels, one contour each; false when none is left.
 bool QuickPaintFaceContours(std::int16_t window, const ObjectRecord& o, const ProjectionRecord& record, std::int32_t face,
                             std::vector<win32::POINT>& points, std::vector<win32::INT>& counts) {
@@ -438,7 +417,7 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
     double c = 1;
     if (showColor || withShadows) {
       double n[3];
-      QuickPaintFaceNormal(o, r.face, n);
+      FaceNewellNormal(o, r.face, n);
       c = n[0] * lightDirection[0] + n[1] * lightDirection[1] + n[2] * lightDirection[2];
       if (r.twoSided && backFace) c = -c;
     }

@@ -72,25 +72,6 @@ double ShadowLoopArea(const ShadowLoop& loop) {
 }
 
 // Newell's normal of the face's first outline, outward for the model's clockwise outlines.
-void ShadowFaceNormal(const ObjectRecord& o, std::int32_t face, double n[3]) {
-  n[0] = n[1] = n[2] = 0;
-  const std::int32_t outline = o.faces[face].firstOutline;
-  if (outline < 0) return;
-  const std::int32_t first = o.outlines[outline].firstSegment;
-  std::int32_t s = first;
-  for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
-    const std::int32_t next = o.segments[s].next;
-    if (next < 0) break;
-    const ModelPoint& p = o.points[o.segments[s].startPoint];
-    const ModelPoint& q = o.points[o.segments[next].startPoint];
-    n[0] += (p.z + q.z) * (q.y - p.y);
-    n[1] += (p.x + q.x) * (q.z - p.z);
-    n[2] += (p.y + q.y) * (q.x - p.x);
-    s = next;
-    if (s == first) break;
-  }
-  NormalizeVectorOrZero(n);
-}
 
 // The face's outlines in the sun's view, the outer one counterclockwise; empty
 // when nothing usable is left.
@@ -266,7 +247,7 @@ std::int16_t SweepQuickPaintShadows(std::int16_t window, const std::vector<Shado
     }
     if (!loops.empty()) {
       double n[3];
-      ShadowFaceNormal(o, it->face, n);
+      FaceNewellNormal(o, it->face, n);
       double plane[4] = {ShadowDot(n, frame.u), ShadowDot(n, frame.v), ShadowDot(n, frame.w), 0};
       const ModelPoint& anchor = o.points[o.segments[o.outlines[o.faces[it->face].firstOutline].firstSegment].startPoint];
       const double a[3] = {anchor.x, anchor.y, anchor.z};
@@ -285,6 +266,26 @@ std::int16_t SweepQuickPaintShadows(std::int16_t window, const std::vector<Shado
 }
 
 }  // namespace
+
+void FaceNewellNormal(const ObjectRecord& o, std::int32_t face, double n[3]) {
+  n[0] = n[1] = n[2] = 0;
+  const std::int32_t outline = o.faces[face].firstOutline;
+  if (outline < 0) return;
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
+    const std::int32_t next = o.segments[s].next;
+    if (next < 0) break;
+    const ModelPoint& p = o.points[o.segments[s].startPoint];
+    const ModelPoint& q = o.points[o.segments[next].startPoint];
+    n[0] += (p.z + q.z) * (q.y - p.y);
+    n[1] += (p.x + q.x) * (q.z - p.z);
+    n[2] += (p.y + q.y) * (q.x - p.x);
+    s = next;
+    if (s == first) break;
+  }
+  NormalizeVectorOrZero(n);
+}
 
 bool ShadowPolygonsExist() { return gShadowTable.computed; }
 
@@ -366,7 +367,7 @@ std::int16_t CalculateQuickPaintShadows(std::int16_t window, bool includeTranspa
       for (std::int32_t f = 0; f <= o.lastFace; ++f) {
         if (o.faces[f].firstOutline < 0) continue;
         double n[3];
-        ShadowFaceNormal(o, f, n);
+        FaceNewellNormal(o, f, n);
         const double facing = ShadowDot(n, frame.w);
         // Faces turned from the sun are painted as shadowed whole; an open surface is lit from either side.
         if (!(facing > 1e-9 || (twoSided && facing < -1e-9))) continue;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct ObjectRecord;
+
 struct ShadowPoint {
   double x, y, z;        // model coordinates
   std::uint8_t contour;  // 0 the first point of a contour, 1 the others
@@ -45,6 +47,10 @@ extern ShadowTable gShadowTable;
 constexpr std::int16_t kShadowKernelFailed = -1;
 constexpr std::int16_t kShadowTablesFailed = 1;
 constexpr std::int16_t kShadowAborted = -999;
+
+// A face's normal from its first outline (Newell's sums, not normalised; zero for a face
+// without an outline).
+void FaceNewellNormal(const ObjectRecord& o, std::int32_t face, double n[3]);
 
 // 0, or an error code; on failure the caller frees the table. A sun on its target
 // gives no shadows (0).
