@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "bench/bench_window.h"
+#include "bench/render_start.h"
 #include "files/filetypes.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -50,17 +51,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  OpenBenchWindow("kelvQ_MappingBench", 1400, 1100, kCubeSlot, 640, 480);
-  SetAlertScript(true);
-  if (gLastFileTypeRow < 0) RegisterFileTypes();
-  InitWindowTemplate();
-  InitTemplateRenderRecords();
-  if (InitRenderKernel() != 0) std::abort();
-}
+void StartOnce() { StartRenderBench("kelvQ_MappingBench", kCubeSlot); }
 
 ObjectRecord* NewObject(std::int16_t slot, std::int32_t faces, std::int32_t points) {
   WindowRecord& w = gWindowRecords[slot];

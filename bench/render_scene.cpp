@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "bench/bench_window.h"
+#include "bench/render_start.h"
 #include "bench/grid_project.h"
 #include "files/filetypes.h"
 #include "materials/attributes.h"
@@ -56,18 +57,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// The program's start-up as far as renders need it, and the grid's window.
-void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  OpenBenchWindow("kelvQ_RenderSceneBench", 1400, 1100, kGridSlot, 640, 480);
-  SetAlertScript(true);
-  if (gLastFileTypeRow < 0) RegisterFileTypes();
-  InitWindowTemplate();
-  InitTemplateRenderRecords();
-  if (InitRenderKernel() != 0) std::abort();
-}
+// Start-up, with the grid's window.
+void StartOnce() { StartRenderBench("kelvQ_RenderSceneBench", kGridSlot); }
 
 // ---- Styles and the grid ----
 
