@@ -10,6 +10,7 @@
 #include "model/undo.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
+#include "render/optionsdialogs.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
@@ -350,26 +351,6 @@ void DrawLightPopups(DialogPtr d) {
   if (!gEditedLight) return;
   for (const LpPopupEntry& e : kLpPopups)
     DrawDialogPopup(d, e.slot, LpPopupItem(e.title), LpPopupActive(e.title) ? 0 : -1);
-}
-
-// The light's colour filling its swatch item, framed. The colour is read from the
-// packed record byte-wise.
-void DrawLightColourSwatch(DialogPtr d, const void* colour, std::int16_t item) {
-  float rgb[3];
-  std::memcpy(rgb, colour, sizeof rgb);
-  Rect r{};
-  GetDialogItemRect(d, item, &r);
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  RGBColor c{};
-  c.red = static_cast<std::uint16_t>(std::clamp(rgb[0], 0.0f, 1.0f) * 65535);
-  c.green = static_cast<std::uint16_t>(std::clamp(rgb[1], 0.0f, 1.0f) * 65535);
-  c.blue = static_cast<std::uint16_t>(std::clamp(rgb[2], 0.0f, 1.0f) * 65535);
-  RGBForeColor(&c);
-  PaintRect(&r);
-  ForeColor(blackColor);
-  FrameRect(&r);
-  SetPort(saved);
 }
 
 // Slider states follow the light; a changed state redraws the slider.
@@ -796,7 +777,7 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
       DrawDialogTitleRule(d);
       if (!gEditedLight) return;
       DrawLightPopups(d);
-      DrawLightColourSwatch(d, gEditedLight->colour, kLpSwatch);
+      DrawColourSwatch(d, gEditedLight->colour, kLpSwatch, 0);
       Rect pane{};
       GetDialogItemRect(d, kLpPreviewPane, &pane);
       FrameRect(&pane);
