@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/lights.h"
 #include "files/stringlists.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
@@ -755,6 +756,10 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           break;
         case kLpGlowOptions:
           RunDialog(8066);
+          break;
+        case kLpSunPosition:
+          // The sun's site, date and time, which a light with Use Sun Settings follows.
+          if (PrepareSunDialog(gLpEdit.slot)) RunDialog(2950);
           break;
         default:
           if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)

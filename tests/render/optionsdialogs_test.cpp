@@ -19,6 +19,7 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "display/sundialogs.h"
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
@@ -501,9 +502,17 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_EQ(light->type, kDistantLight);
     EXPECT_EQ(light->flags & kLightGlow, 0u);
     EXPECT_EQ(IsDialogButtonEnabled(d, 63), 0);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 46), 1) << "Sun Position...";
+    win32::PostMessageA(d, win32::WM_COMMAND, 46, 0);
+  });
+  bool sunShown = false;
+  script.Add(2950, [&](win32::HWND d) {
+    sunShown = gSunDialogRecord != nullptr;
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   });
+  script.Add(3005, [&](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   EXPECT_EQ(Run(3005, script), 0);
+  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the window's sun";
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
