@@ -652,6 +652,36 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   EXPECT_FLOAT_EQ(light->glowIntensity, 0.5f);
 }
 
+// Lights: the ambient light's swatch shows its colour; its slider and field move
+// together, and Cancel gives the level back.
+TEST_F(LightsDialogTest, TheAmbientSwatchAndSliderFollowTheAmbientLight) {
+  LightListSettings* settings = gWindowRecords[kOptionsSlot].lightSettings;
+  ASSERT_NE(settings, nullptr);
+  const float green[3] = {0, 1, 0};
+  std::memcpy(settings->values, green, sizeof green);
+  settings->level = 0.25f;
+  auto itemRect = [](win32::HWND d, int item) {
+    win32::RECT r{};
+    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+    return r;
+  };
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 19), "25.000");
+    const win32::RECT swatch = itemRect(d, 17);
+    EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0x00FF00u);
+    const win32::RECT slider = itemRect(d, 14);
+    host::headless::Click(slider.right - 2, slider.bottom - 4);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 19), "100.000");
+    EXPECT_FLOAT_EQ(settings->level, 1.0f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_FLOAT_EQ(settings->level, 0.25f);
+}
+
 }  // namespace
 
 namespace {
