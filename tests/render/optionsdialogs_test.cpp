@@ -20,6 +20,7 @@
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
 #include "display/sundialogs.h"
+#include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
@@ -685,6 +686,40 @@ TEST_F(LightsDialogTest, TheAmbientSwatchAndSliderFollowTheAmbientLight) {
 }  // namespace
 
 namespace {
+
+// A Project Color background's Options... edit the window's background colour;
+// Cancel of LumenField Options puts it back.
+TEST_F(RenderOptionsDialogTest, CancelPutsTheProjectColourBack) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  ASSERT_TRUE(e && table && table->palette);
+  const RGBColor before = GetEntryColor(table->palette, kSlotBackground);
+  // The picker answers eight-bit colours: white comes back as 0xFF00, one step darker.
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  SetEntryColor(table->palette, kSlotBackground, &white);
+  table->fixedColors[kSlotBackground] = white;
+  const std::uint16_t shown = GetEntryColor(table->palette, kSlotBackground).red;
+  const ShaderLayer background = e->background;
+  e->background.kind = 13;
+  gWindowRecords[kOptionsSlot].renderSettings.lumenFieldType = 4;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(kColorDialogId, [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); });
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(table->fixedColors[kSlotBackground].red, 0xFF00) << "the picked colour";
+    float colour[3];
+    std::memcpy(colour, e->background.parameters, sizeof colour);
+    EXPECT_FLOAT_EQ(colour[0], 0xFF00 / 65535.0f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_EQ(GetEntryColor(table->palette, kSlotBackground).red, shown);
+  EXPECT_EQ(table->fixedColors[kSlotBackground].red, 0xFFFF);
+  EXPECT_EQ(e->background.kind, 13);
+  e->background = background;
+  SetEntryColor(table->palette, kSlotBackground, &before);
+  table->fixedColors[kSlotBackground] = before;
+}
 
 TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsThemBack) {
   EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
