@@ -554,6 +554,13 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
 }
 
+// An item's rectangle on the headless screen.
+win32::RECT ItemScreenRect(win32::HWND d, int item) {
+  win32::RECT r{};
+  win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+  return r;
+}
+
 // Light Parameters' swatch, sliders and pop-ups on a cone light, then OK.
 TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   NamedList* l = gWindowRecords[kOptionsSlot].lights;
@@ -568,17 +575,12 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   const float red[3] = {1, 0, 0};
   std::memcpy(light->colour, red, sizeof red);
   l->currentItem = spot;
-  auto itemRect = [](win32::HWND d, int item) {
-    win32::RECT r{};
-    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
-    return r;
-  };
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) {
-    const win32::RECT swatch = itemRect(d, 22);
+    const win32::RECT swatch = ItemScreenRect(d, 22);
     EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0xFF0000u);
     // Without shadows the softness slider is inactive: a click leaves it.
-    const win32::RECT soft = itemRect(d, 29);
+    const win32::RECT soft = ItemScreenRect(d, 29);
     host::headless::Click(soft.right - 2, soft.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -609,7 +611,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
     EXPECT_EQ(light->shadowQuality, 2);
     EXPECT_EQ(ChooseLightParametersPopup(d, 32, 3), 0) << "the map limit is for distant lights";
     // The inner-angle slider clicked near its left end: the outer angle follows at twice it.
-    const win32::RECT inner = itemRect(d, 62);
+    const win32::RECT inner = ItemScreenRect(d, 62);
     host::headless::Click(inner.left + 8, inner.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -619,7 +621,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
     EXPECT_NEAR(light->outerAngle, 2 * light->innerAngle, 1e-5);
     EXPECT_EQ(win32::GetFocus(), win32::GetDlgItem(d, 57));
     // The softness slider is active with soft shadows: a click at its right end gives 10.
-    const win32::RECT soft = itemRect(d, 29);
+    const win32::RECT soft = ItemScreenRect(d, 29);
     host::headless::Click(soft.right - 2, soft.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -640,7 +642,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   gEditedLight = light;
   dialogtest::Script glow;
   glow.Add(8066, [&](win32::HWND d) {
-    const win32::RECT r = itemRect(d, 7);
+    const win32::RECT r = ItemScreenRect(d, 7);
     host::headless::Click(r.left + 5, r.bottom - 4);
   });
   glow.Add(8066, [&](win32::HWND d) {
@@ -661,17 +663,12 @@ TEST_F(LightsDialogTest, TheAmbientSwatchAndSliderFollowTheAmbientLight) {
   const float green[3] = {0, 1, 0};
   std::memcpy(settings->values, green, sizeof green);
   settings->level = 0.25f;
-  auto itemRect = [](win32::HWND d, int item) {
-    win32::RECT r{};
-    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
-    return r;
-  };
   dialogtest::Script script;
   script.Add(3004, [&](win32::HWND d) {
     EXPECT_EQ(dialogtest::ItemText(d, 19), "25.000");
-    const win32::RECT swatch = itemRect(d, 17);
+    const win32::RECT swatch = ItemScreenRect(d, 17);
     EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0x00FF00u);
-    const win32::RECT slider = itemRect(d, 14);
+    const win32::RECT slider = ItemScreenRect(d, 14);
     host::headless::Click(slider.right - 2, slider.bottom - 4);
   });
   script.Add(3004, [&](win32::HWND d) {
