@@ -144,14 +144,16 @@ void DecalRenders(benchmark::State& state) {
     for (int k = 0; k < 4; ++k) {
       GiveDecals(counts[k]);
       RenderSeconds();  // the first render after a change prepares the decals
-      best[k] = std::min(best[k], RenderSeconds());
+      // Best of three: one render is a few milliseconds, short enough for a busy
+      // machine's noise to swamp the ratio.
+      for (int r = 0; r < 3; ++r) best[k] = std::min(best[k], RenderSeconds());
     }
   for (int k = 0; k < 4; ++k) state.counters[std::to_string(counts[k]) + " decals ms"] = best[k] * 1e3;
   state.counters["1/0"] = best[1] / best[0];
   state.counters["32/8"] = best[3] / best[2];
   if (const char* png = std::getenv("KELVQ_BENCH_PNG")) host::headless::SavePng(png);
 }
-BENCHMARK(DecalRenders)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(DecalRenders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Fitting ----
 

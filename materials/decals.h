@@ -42,7 +42,7 @@ struct DecalList {
 // the point, its channel results and the shading context its placement left.
 struct KernelDecalShading {
   std::uint8_t covers;
-  std::uint8_t spare;
+  std::uint8_t contextFree;  // kDecal...ReadsNoContext bits the render's preparation found
   float colour[3];        // the last colour or reflectance result
   float transmission[3];  // the transparency shader's colour at the point
   float opacity;
@@ -79,6 +79,12 @@ constexpr std::uint32_t kDecalHasTransparency = 0x200000;
 constexpr std::uint32_t kDecalHasDisplacement = 0x400000;
 constexpr std::uint32_t kDecalVisible = 0x800000;
 constexpr std::uint32_t kDecalTransparencyFilters = 0x1000000;
+
+// Bits of KernelDecalShading::contextFree: the channel's shader reads none of
+// the placement's context, so it runs in the live one.
+constexpr std::uint8_t kDecalColourReadsNoContext = 0x1;
+constexpr std::uint8_t kDecalReflectanceReadsNoContext = 0x2;
+constexpr std::uint8_t kDecalChannelsReadNoContext = 0x4;  // every channel in use
 
 // Flags of a DecalRecord besides the channel bits above.
 constexpr std::uint32_t kDecalCentreAcross = 0x4;

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <string>
 
+#include "files/openproject.h"
 #include "files/stringlists.h"
 #include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
@@ -39,6 +40,7 @@ constexpr std::int16_t kStylesPurge = 7;
 constexpr std::int16_t kStylesTop = 8;
 constexpr std::int16_t kStylesBottom = 9;
 constexpr std::int16_t kStylesLoad = 10;
+constexpr std::int16_t kStylesImportBits = 16;  // the surface styles of another project
 constexpr std::int16_t kStylesSort = 11;
 constexpr std::int16_t kStylesGrid = 12;
 constexpr std::int16_t kStylesCopy = 13;
@@ -269,6 +271,11 @@ win32::INT_PTR SurfaceStylesDialogProc(win32::HWND dialog, win32::UINT message, 
         }
         case kStylesPurge:
           if (PurgeSurfaceStyles(gStylesEdit.slot, list, 1) == 1) gStylesEdit.modified = true;
+          break;
+        case kStylesLoad:
+          // Another project's styles; Cancel still gives the old list and colours back.
+          if (ImportProjectSettings(gStylesEdit.slot, kStylesImportBits))
+            gStylesEdit.modified = gStylesEdit.coloursChanged = true;
           break;
         case kStylesTop:
           RelinkNamedItem(list, list->currentItem, list->firstItem, kRelinkBefore | kRelinkUnlinkFirst);

@@ -31,6 +31,7 @@ std::int32_t gPreviewEnvironmentMapsMade = 0;
 namespace {
 
 constexpr float kDegrees = 57.29577951308232f;
+constexpr std::int32_t kPreviewStyleUpdatePanel = 8053;  // makes missing textures with progress texts
 
 void SetColour(LiBackground* b, float r, float g, float bl) {
   const float c[3] = {r, g, bl};
@@ -237,9 +238,18 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
         break;
       }
     }
-    // The style update panel generates missing textures; in this form the style is
-    // applied without its progress texts and the render waits for the next update.
-    ApplySurfaceStyleToState(style, gPreviewObjectState, 0, nullptr, nullptr, nullptr, nullptr);
+    // A missing texture is made by the style update panel, which shows its
+    // progress and fills the preview state; should it not answer, the style is
+    // applied as it stands and the render waits for the next update.
+    bool applied = false;
+    if (missing) {
+      SurfaceStyle* edited = gEditedSurfaceStyle;
+      gEditedSurfaceStyle = style;
+      applied = RunDialog(kPreviewStyleUpdatePanel) == 1;
+      gEditedSurfaceStyle = edited;
+      missing = !applied;
+    }
+    if (!applied) ApplySurfaceStyleToState(style, gPreviewObjectState, 0, nullptr, nullptr, nullptr, nullptr);
     SpinBusyCursor(2);
     ScalePreviewTextureSpace(style, gPreviewObjectState);
     if (RenderErrorLatch(kLatchQuery, 0, 0) != 0 || missing) {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
@@ -42,7 +45,8 @@ bool FitFaceCounted(const ObjectRecord* o, std::int32_t f) {
   return f < static_cast<std::int32_t>(gFaceGroupTable.size()) && gFaceGroupTable[f] == gCurrentGroup;
 }
 
-// The vertices of the face's first outline in order (at most one walk around it).
+// The vertices (point indices) of the face's first outline in order (at most one
+// walk around it).
 template <class Visit>
 void FitWalkOutline(const ObjectRecord* o, std::int32_t face, Visit visit) {
   const std::int32_t outline = o->faces[face].firstOutline;
@@ -51,10 +55,80 @@ void FitWalkOutline(const ObjectRecord* o, std::int32_t face, Visit visit) {
   std::int32_t s = first;
   for (std::int32_t n = 0; s >= 0 && s <= o->lastSegment && n <= o->lastSegment; ++n) {
     const std::int32_t p = o->segments[s].startPoint;
-    if (p >= 0 && p <= o->lastPoint) visit(o->points[p]);
+    if (p >= 0 && p <= o->lastPoint) visit(p);
     s = o->segments[s].next;
     if (s == first) break;
   }
+}
+
+// The face's angular range about the axis, the angles of its points from
+// angleOf(point index). The angles are unwrapped along the outline: each within
+// half a turn of the one before, so a face across the seam keeps one unbroken
+// range. The turn the walk makes back to its start is the outline's winding
+// about the axis: a face around the axis, or touching it, spans the whole circle
+// (status 2).
+template <class AngleOf>
+void FitAngularFaceRange(const ObjectRecord* o, std::int32_t face, AngleOf angleOf, double* min, double* max,
+                         std::int16_t* status) {
+  bool onAxis = false, started = false;
+  double first = 0, previous = 0;
+  FitWalkOutline(o, face, [&](std::int32_t point) {
+    const ModelPoint& p = o->points[point];
+    if (std::fabs(p.x) < 1e-6 && std::fabs(p.y) < 1e-6) onAxis = true;
+    double a = angleOf(point);
+    if (started) {
+      while (a - previous > kFitPi) a -= kFitTwoPi;
+      while (previous - a > kFitPi) a += kFitTwoPi;
+    } else {
+      first = a;
+    }
+    started = true;
+    previous = a;
+    *min = std::min(*min, a);
+    *max = std::max(*max, a);
+  });
+  if (!started) return;
+  double back = first - previous;
+  while (back > kFitPi) back -= kFitTwoPi;
+  while (back <= -kFitPi) back += kFitTwoPi;
+  if (onAxis || std::fabs(previous + back - first) > kFitPi || *max - *min >= kFitTwoPi) {
+    *min = 0;
+    *max = kFitTwoPi;
+    *status = 2;
+    return;
+  }
+  while (*min < -kFitPi) *min += kFitTwoPi, *max += kFitTwoPi;
+  while (*min >= kFitPi) *min -= kFitTwoPi, *max -= kFitTwoPi;
+}
+
+// Sorts the arcs by start (then end) in about linear time: the starts lie in
+// [0, 2 pi), so they fall into as many buckets as arcs, each sorted alone.
+void SortFitArcs(std::vector<std::pair<double, double>>& arcs) {
+  const std::size_t n = arcs.size();
+  if (n < 64) {
+    std::sort(arcs.begin(), arcs.end());
+    return;
+  }
+  static std::vector<std::uint32_t> counts;
+  static std::vector<std::pair<double, double>> sorted;
+  counts.assign(n + 1, 0);
+  sorted.resize(n);
+  auto bucket = [n](double start) {
+    const double b = start / kFitTwoPi * static_cast<double>(n);
+    return !(b > 0) ? std::size_t{0} : std::min(static_cast<std::size_t>(b), n - 1);
+  };
+  for (const auto& a : arcs) ++counts[bucket(a.first) + 1];
+  for (std::size_t b = 0; b < n; ++b) counts[b + 1] += counts[b];
+  std::vector<std::uint32_t>& next = counts;
+  for (const auto& a : arcs) sorted[next[bucket(a.first)]++] = a;
+  // next[b] is now where bucket b ends, so bucket b runs from next[b - 1].
+  std::size_t from = 0;
+  for (std::size_t b = 0; b < n; ++b) {
+    const std::size_t to = next[b];
+    if (to - from > 1) std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.begin() + static_cast<std::ptrdiff_t>(to));
+    from = to;
+  }
+  arcs.swap(sorted);
 }
 
 // One arc of the circle per face, joined: the range they cover, or the whole circle
@@ -66,7 +140,7 @@ void JoinAngularRanges(std::vector<std::pair<double, double>>& arcs, double* min
     if (s < 0) s += kFitTwoPi;
     a = {s, s + width};
   }
-  std::sort(arcs.begin(), arcs.end());
+  SortFitArcs(arcs);
   std::vector<std::pair<double, double>> joined;
   for (const auto& a : arcs) {
     if (!joined.empty() && a.first <= joined.back().second + 1e-6)
@@ -172,7 +246,8 @@ void FaceMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int32
   *status = 0;
   if (!o || face < 0 || face > o->lastFace) return;
   if (!FitAngular(m, which)) {
-    FitWalkOutline(o, face, [&](const ModelPoint& p) {
+    FitWalkOutline(o, face, [&](std::int32_t point) {
+      const ModelPoint& p = o->points[point];
       double u = 0, v = 0;
       MapPointToTexture(m, nullptr, 0, &p, &u, &v);
       const double c = which == 0 ? u : v;
@@ -181,60 +256,39 @@ void FaceMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int32
     });
     return;
   }
-  // The angles unwrapped along the outline: each within half a turn of the one before,
-  // so a face across the seam keeps one unbroken range. The turn the walk makes back
-  // to its start is the outline's winding about the axis: a face around the axis, or
-  // touching it, spans the whole circle.
-  bool onAxis = false, started = false;
-  double first = 0, previous = 0;
-  FitWalkOutline(o, face, [&](const ModelPoint& p) {
-    if (std::fabs(p.x) < 1e-6 && std::fabs(p.y) < 1e-6) onAxis = true;
-    double a = FitAngle(p.x, p.y);
-    if (started) {
-      while (a - previous > kFitPi) a -= kFitTwoPi;
-      while (previous - a > kFitPi) a += kFitTwoPi;
-    } else {
-      first = a;
-    }
-    started = true;
-    previous = a;
-    *min = std::min(*min, a);
-    *max = std::max(*max, a);
-  });
-  if (!started) return;
-  double back = first - previous;
-  while (back > kFitPi) back -= kFitTwoPi;
-  while (back <= -kFitPi) back += kFitTwoPi;
-  if (onAxis || std::fabs(previous + back - first) > kFitPi || *max - *min >= kFitTwoPi) {
-    *min = 0;
-    *max = kFitTwoPi;
-    *status = 2;
-    return;
-  }
-  while (*min < -kFitPi) *min += kFitTwoPi, *max += kFitTwoPi;
-  while (*min >= kFitPi) *min -= kFitTwoPi, *max -= kFitTwoPi;
+  FitAngularFaceRange(o, face, [o](std::int32_t p) { return FitAngle(o->points[p].x, o->points[p].y); }, min, max,
+                      status);
 }
 
 void ObjectMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int16_t which, double* min, double* max) {
   const bool angular = FitAngular(m, which);
   double lo = kFitHuge, hi = -kFitHuge;
   bool any = false;
-  // Reused from call to call, as the point buffer is.
+  // Reused from call to call, as the point buffer is. Each point's angle is
+  // found once, not once for every face around it.
   static std::vector<std::pair<double, double>> arcs;
+  static std::vector<double> angles;
   arcs.clear();
   if (angular && o && o->lastFace >= 0) {
     try {
       arcs.reserve(static_cast<std::size_t>(o->lastFace + 1));
+      angles.resize(static_cast<std::size_t>(std::max(o->lastPoint + 1, 0)));
     } catch (const std::bad_alloc&) {
       *min = *max = 0;
       return;
     }
+    for (std::int32_t p = 0; p <= o->lastPoint; ++p) angles[p] = FitAngle(o->points[p].x, o->points[p].y);
   }
   for (std::int32_t f = 0; o && f <= o->lastFace; ++f) {
     if (!FitFaceCounted(o, f)) continue;
     double a, b;
     std::int16_t status = 0;
-    FaceMappingRange(o, m, f, which, &a, &b, &status);
+    if (angular) {
+      a = kFitHuge, b = -kFitHuge;
+      FitAngularFaceRange(o, f, [](std::int32_t p) { return angles[p]; }, &a, &b, &status);
+    } else {
+      FaceMappingRange(o, m, f, which, &a, &b, &status);
+    }
     if (a > b) continue;
     any = true;
     if (!angular) {

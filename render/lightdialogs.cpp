@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/lights.h"
+#include "files/openproject.h"
 #include "files/stringlists.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
 #include "render/lightlist.h"
+#include "render/optionsdialogs.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
@@ -36,6 +39,10 @@ constexpr std::int16_t kLightsList = 11;
 constexpr std::int16_t kLightsClear = 12;
 constexpr std::int16_t kLightsCopy = 13;
 constexpr std::int16_t kLightsAmbient = 19;
+constexpr std::int16_t kLightsLoad = 10;
+constexpr std::int16_t kLightsImportBits = 32;  // the lights of another project
+constexpr std::int16_t kLightsAmbientSlider = 14;
+constexpr std::int16_t kLightsAmbientSwatch = 17;
 constexpr std::int16_t kLightParameters = 3005;
 constexpr std::int16_t kLightsRowHeight = 12;
 
@@ -46,6 +53,7 @@ struct LightsEdit {
   std::int32_t savedAmbient[3] = {0, 0, 0};
   float savedLevel = 0;
   bool projectLightsLoaded = false;
+  SliderControl* ambient = nullptr;  // 0 to 100 percent, in step with the field
 };
 LightsEdit gLightsEdit;
 
@@ -69,6 +77,7 @@ void RedrawLightsList(DialogPtr d) { InvalidateDialogItem(d, kLightsList); }
 
 void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
   if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
+  DisposeSliderControl(&gLightsEdit.ambient);
   SetDialogResult(FindDialogLevel(d), result);
   gLightsEdit.slot = -1;
   EndDialogOnItem(d, item);
@@ -91,6 +100,53 @@ void DrawLightsList(DialogPtr d) {
   GetDialogItemRect(d, kLightsList, &r);
   DrawLightList(d, &r, 0, nullptr);
   FrameRect(&r);
+}
+
+// The ambient level shown in the field and the slider.
+void ShowLightsAmbientLevel(DialogPtr d, double percent, bool field) {
+  if (field) SetDialogNumber(d, kLightsAmbient, &percent, kValueReal);
+  if (SliderControl* s = gLightsEdit.ambient) {
+    const auto shown = static_cast<std::int32_t>(std::clamp(std::lround(percent), 0L, 100L));
+    if (s->intValue != shown) {
+      s->intValue = shown;
+      DrawSliderControl(d, s);
+    }
+  }
+}
+
+void LightsAmbientSliderMoved(DialogPtr d, SliderControl* s) {
+  const double percent = SliderValue(s);
+  SetDialogNumber(d, kLightsAmbient, &percent, kValueReal);
+  if (gLightsEdit.slot >= 0 && LightsWindow().lightSettings)
+    LightsWindow().lightSettings->level = static_cast<float>(percent * 0.01);
+}
+
+bool LightDialogItemHit(DialogPtr d, std::int16_t item, Point p) {
+  Rect r{};
+  GetDialogItemRect(d, item, &r);
+  return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom;
+}
+
+// A colour swatch clicked: the colour picker ("Edit Color") on its three 0..1
+// reals (stored byte-wise, as packed records hold them); true when changed.
+bool EditLightSwatchColour(DialogPtr d, void* rgb, std::int16_t item) {
+  unsigned char prompt[256] = {};
+  const char* text = GetIndCString(1040, 117);
+  prompt[0] = static_cast<unsigned char>(std::min<std::size_t>(std::strlen(text), 255));
+  std::memcpy(prompt + 1, text, prompt[0]);
+  float colour[3];
+  std::memcpy(colour, rgb, sizeof colour);
+  const RGBColor in{static_cast<std::uint16_t>(std::clamp(colour[0], 0.0f, 1.0f) * 65535),
+                    static_cast<std::uint16_t>(std::clamp(colour[1], 0.0f, 1.0f) * 65535),
+                    static_cast<std::uint16_t>(std::clamp(colour[2], 0.0f, 1.0f) * 65535)};
+  RGBColor out{};
+  if (!GetColor(Point{-1, -1}, prompt, &in, &out)) return false;
+  colour[0] = out.red / 65535.0f;
+  colour[1] = out.green / 65535.0f;
+  colour[2] = out.blue / 65535.0f;
+  std::memcpy(rgb, colour, sizeof colour);
+  InvalidateDialogItem(d, item);
+  return true;
 }
 
 }  // namespace
@@ -131,6 +187,10 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
       }
       const double ambient = w.lightSettings ? w.lightSettings->level * 100.0 : 0;
       SetDialogNumber(dialog, kLightsAmbient, &ambient, kValueReal);
+      const std::int32_t least = 0, most = 100;
+      const auto percent = static_cast<std::int32_t>(std::clamp(std::lround(ambient), 0L, 100L));
+      gLightsEdit.ambient = NewSliderControl(dialog, kLightsAmbientSlider, kSliderInteger, &least, &most, &percent,
+                                             nullptr, nullptr, nullptr, LightsAmbientSliderMoved, w.lightSettings ? 1 : 0);
       RecordUndoStep(slot, kStepLights, 0);
       UpdateLightsDialogButtons(&w, dialog);
       SelIText(dialog, kLightsAmbient, 0, 32767);
@@ -201,6 +261,23 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           for (std::int16_t i = 0; i <= list->lastIndex; ++i)
             if (LightLive(list, i) && !(sun && *sun == i)) RemoveLight(list, i);
           break;
+        case kLightsLoad:
+          // Another project's lights and ambient light; Cancel still gives the old ones back.
+          if (ImportProjectSettings(gLightsEdit.slot, kLightsImportBits) && w.lightSettings)
+            ShowLightsAmbientLevel(dialog, w.lightSettings->level * 100.0, true);
+          InvalidateDialogItem(dialog, kLightsAmbientSwatch);
+          break;
+        case kLightsAmbient: {
+          if (win32::HIWORD(wParam) != win32::EN_KILLFOCUS) return win32::TRUE;
+          double percent = 0;
+          if (GetDialogRealG(dialog, kLightsAmbient, &percent, "Value", -1e30) != kFieldStored) {
+            SelIText(dialog, kLightsAmbient, 0, 32767);
+            return win32::TRUE;
+          }
+          if (w.lightSettings) w.lightSettings->level = static_cast<float>(percent * 0.01);
+          ShowLightsAmbientLevel(dialog, percent, false);
+          return win32::TRUE;
+        }
         case kLightsCopy: {
           const std::int16_t source = list->currentItem;
           if (!LightLive(list, source)) break;
@@ -231,10 +308,24 @@ std::int16_t LightsDialogFilter(DialogPtr dialog, EventRecord* event, std::int16
   if (event->what == updateEvt)
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
-      if (gLightsEdit.slot >= 0) DrawLightsList(d);
+      if (gLightsEdit.slot < 0) return;
+      DrawLightsList(d);
+      if (const LightListSettings* settings = LightsWindow().lightSettings)
+        DrawColourSwatch(d, settings->values, kLightsAmbientSwatch, 1);
+      DrawSliderControl(d, gLightsEdit.ambient);
     });
   if (event->what != mouseDown || gLightsEdit.slot < 0) return 0;
   const Point p = DialogEventPoint(dialog, event);
+  if (TrackSliderControl(dialog, gLightsEdit.ambient, p)) {
+    if (item) *item = -1;
+    return 1;
+  }
+  if (LightListSettings* settings = LightsWindow().lightSettings;
+      settings && LightDialogItemHit(dialog, kLightsAmbientSwatch, p)) {
+    EditLightSwatchColour(dialog, settings->values, kLightsAmbientSwatch);
+    if (item) *item = -1;
+    return 1;
+  }
   Rect r{};
   GetDialogItemRect(dialog, kLightsList, &r);
   if (p.h < r.left || p.h >= r.right - 16 || p.v < r.top || p.v >= r.bottom) return 0;
@@ -350,26 +441,6 @@ void DrawLightPopups(DialogPtr d) {
   if (!gEditedLight) return;
   for (const LpPopupEntry& e : kLpPopups)
     DrawDialogPopup(d, e.slot, LpPopupItem(e.title), LpPopupActive(e.title) ? 0 : -1);
-}
-
-// The light's colour filling its swatch item, framed. The colour is read from the
-// packed record byte-wise.
-void DrawLightColourSwatch(DialogPtr d, const void* colour, std::int16_t item) {
-  float rgb[3];
-  std::memcpy(rgb, colour, sizeof rgb);
-  Rect r{};
-  GetDialogItemRect(d, item, &r);
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  RGBColor c{};
-  c.red = static_cast<std::uint16_t>(std::clamp(rgb[0], 0.0f, 1.0f) * 65535);
-  c.green = static_cast<std::uint16_t>(std::clamp(rgb[1], 0.0f, 1.0f) * 65535);
-  c.blue = static_cast<std::uint16_t>(std::clamp(rgb[2], 0.0f, 1.0f) * 65535);
-  RGBForeColor(&c);
-  PaintRect(&r);
-  ForeColor(blackColor);
-  FrameRect(&r);
-  SetPort(saved);
 }
 
 // Slider states follow the light; a changed state redraws the slider.
@@ -775,6 +846,10 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
         case kLpGlowOptions:
           RunDialog(8066);
           break;
+        case kLpSunPosition:
+          // The sun's site, date and time, which a light with Use Sun Settings follows.
+          if (PrepareSunDialog(gLpEdit.slot)) RunDialog(2950);
+          break;
         default:
           if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)
             SelIText(dialog, item, 0, 32767);
@@ -796,7 +871,7 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
       DrawDialogTitleRule(d);
       if (!gEditedLight) return;
       DrawLightPopups(d);
-      DrawLightColourSwatch(d, gEditedLight->colour, kLpSwatch);
+      DrawColourSwatch(d, gEditedLight->colour, kLpSwatch, 0);
       Rect pane{};
       GetDialogItemRect(d, kLpPreviewPane, &pane);
       FrameRect(&pane);
@@ -809,25 +884,8 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
       if (item) *item = -1;
       return 1;
     }
-  Rect swatch{};
-  GetDialogItemRect(dialog, kLpSwatch, &swatch);
-  if (p.h >= swatch.left && p.h < swatch.right && p.v >= swatch.top && p.v < swatch.bottom) {
-    unsigned char prompt[256] = {};
-    const char* text = GetIndCString(1040, 117);
-    prompt[0] = static_cast<unsigned char>(std::min<std::size_t>(std::strlen(text), 255));
-    std::memcpy(prompt + 1, text, prompt[0]);
-    float colour[3];
-    std::memcpy(colour, gEditedLight->colour, sizeof colour);
-    const RGBColor in{static_cast<std::uint16_t>(colour[0] * 65535), static_cast<std::uint16_t>(colour[1] * 65535),
-                      static_cast<std::uint16_t>(colour[2] * 65535)};
-    RGBColor out{};
-    if (GetColor(Point{-1, -1}, prompt, &in, &out)) {
-      colour[0] = out.red / 65535.0f;
-      colour[1] = out.green / 65535.0f;
-      colour[2] = out.blue / 65535.0f;
-      std::memcpy(gEditedLight->colour, colour, sizeof colour);
-      InvalidateDialogItem(dialog, kLpSwatch);
-    }
+  if (LightDialogItemHit(dialog, kLpSwatch, p)) {
+    EditLightSwatchColour(dialog, gEditedLight->colour, kLpSwatch);
     if (item) *item = -1;
     return 1;
   }

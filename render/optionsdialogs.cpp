@@ -16,13 +16,17 @@
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/shapes.h"
+#include "toolbox/palettes.h"
 #include "toolbox/windows.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "views/objectdraw.h"
 
 namespace {
 
@@ -176,16 +180,47 @@ constexpr std::int16_t kLumenShowEstimate = 28;
 
 constexpr std::int16_t kTypeSlot = 1, kDepthSlot = 2, kBackgroundSlot = 3, kReflectionSlot = 4, kEnvironmentSlot = 13;
 
+constexpr std::int16_t kLumenProjectColourKind = 13;  // the background that is the window's own colour
+
 struct LumenEdit {
   std::int16_t slot = -1;
   RenderSettings savedRender{};
   EnvironmentSettings savedEnvironment{};
   bool resolutionFocused = false;
+  bool projectColourChanged = false;
+  RGBColor savedProjectColour{};  // the palette's background before the first change
 };
 LumenEdit gLumenEdit;
 
 RenderSettings& LumenRender() { return gWindowRecords[gLumenEdit.slot].renderSettings; }
 EnvironmentSettings& LumenEnvironment() { return *WindowEnvironment(gLumenEdit.slot); }
+
+void SetLumenProjectColour(WindowColorTable* table, const RGBColor& colour) {
+  table->fixedColors[kSlotBackground] = colour;
+  SetEntryColor(table->palette, kSlotBackground, &colour);
+}
+
+// The Project Color background is the window's own background colour (palette
+// entry 4): its Options... edit that colour, which the background's parameters
+// follow. Cancel of the dialog puts the colour back.
+void EditLumenProjectColour() {
+  WindowRecord& w = gWindowRecords[gLumenEdit.slot];
+  WindowColorTable* table = w.colorTable;
+  if (!table || !table->palette) return;
+  const RGBColor in = GetEntryColor(table->palette, kSlotBackground);
+  unsigned char prompt[256] = {};
+  const char* text = GetIndCString(1040, 117);
+  prompt[0] = static_cast<unsigned char>(std::min<std::size_t>(std::strlen(text), 255));
+  std::memcpy(prompt + 1, text, prompt[0]);
+  RGBColor out{};
+  if (!GetColor(Point{-1, -1}, prompt, &in, &out)) return;
+  if (!gLumenEdit.projectColourChanged) gLumenEdit.savedProjectColour = table->fixedColors[kSlotBackground];
+  gLumenEdit.projectColourChanged = true;
+  SetLumenProjectColour(table, out);
+  const float colour[3] = {out.red / 65535.0f, out.green / 65535.0f, out.blue / 65535.0f};
+  std::memcpy(LumenEnvironment().background.parameters, colour, sizeof colour);
+  InvalidateProjectWindows(gLumenEdit.slot, 1, 0, 0);
+}
 
 void LumenCheck(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, on ? 1 : 0, -1); }
 void LumenEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
@@ -290,7 +325,8 @@ std::int16_t EnableLumenFieldOptions(DialogPtr d) {
   LumenEnable(d, kLumenEnvironmentOptions, reflections && (r.reflectionMode == 1 || r.reflectionMode == 3));
   LumenEnable(d, kLumenDepthOptions,
               effects && (r.flags & kRenderDepthEffects) && LayerHasParameters(r.depthEffect));
-  LumenEnable(d, kLumenBackgroundOptions, effects && LayerHasParameters(e.background));
+  LumenEnable(d, kLumenBackgroundOptions,
+              effects && (e.background.kind == kLumenProjectColourKind || LayerHasParameters(e.background)));
   LumenEnable(d, kLumenShowEstimate, !(r.flags & kRenderSetImageSize));
   LumenEnable(d, kLumenAllWindows, OtherWindowShowsProject(gLumenEdit.slot));
   DrawLumenPopups(d);
@@ -415,6 +451,10 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         case cancel:
           r = gLumenEdit.savedRender;
           CopyEnvironmentSettings(&gLumenEdit.savedEnvironment, &e);
+          if (gLumenEdit.projectColourChanged && gWindowRecords[gLumenEdit.slot].colorTable) {
+            SetLumenProjectColour(gWindowRecords[gLumenEdit.slot].colorTable, gLumenEdit.savedProjectColour);
+            InvalidateProjectWindows(gLumenEdit.slot, 1, 0, 0);
+          }
           FinishLumenFieldOptions(dialog, cancel, 0);
           return win32::TRUE;
         case kLumenTransparencies: toggle(r.flags, kRenderTransparencies); break;
@@ -438,7 +478,10 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
           RunShaderLayerDialog(gLumenEdit.slot, nullptr, 4);
           break;
         case kLumenBackgroundOptions:
-          RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5);
+          if (e.background.kind == kLumenProjectColourKind)
+            EditLumenProjectColour();
+          else
+            RunShaderLayerDialog(gLumenEdit.slot, nullptr, 5);
           break;
         case kLumenSmoothing: RunDialog(8048); break;
         case kLumenResolution:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "kernel/hooks.h"
@@ -26,38 +27,33 @@ constexpr double kShadingPi = 3.14159265358979323846;
 int ActiveDecalCount(int count) { return std::clamp(count, 0, kMaxDecals); }
 KernelDecal* DecalArray() { return static_cast<KernelDecal*>(gLayerArray); }
 
-// The words of the context a decal's placement sets: s, t, their widths, the
-// texture derivatives, the texture frame and, last, the reference normal.
-void CaptureDecalContext(float out[26]) {
-  const LiShadingSample& s = gShadingSample;
-  const LwTextureFrame& f = gTextureFrame;
-  out[0] = s.s, out[1] = s.t, out[2] = s.ds, out[3] = s.dt;
-  std::memcpy(out + 4, s.dPds, sizeof(float) * 3);
-  std::memcpy(out + 7, s.dPdt, sizeof(float) * 3);
-  std::memcpy(out + 10, f.origin, sizeof(float) * 3);
-  std::memcpy(out + 13, f.axis_x, sizeof(float) * 3);
-  std::memcpy(out + 16, f.axis_y, sizeof(float) * 3);
-  std::memcpy(out + 19, f.axis_z, sizeof(float) * 3);
-  out[22] = f.solid_scale;
-  std::memcpy(out + 23, f.normal, sizeof(float) * 3);
+// The words of the context a decal's placement sets: s, t, their widths and
+// the texture derivatives (ten floats in a row in the sample), then the texture
+// frame (sixteen in a row), whose normal, last, is the reference normal.
+static_assert(offsetof(LiShadingSample, dPdt) + 3 * sizeof(float) - offsetof(LiShadingSample, s) ==
+              10 * sizeof(float));
+static_assert(sizeof(LwTextureFrame) == 16 * sizeof(float) && offsetof(LwTextureFrame, normal) == 13 * sizeof(float));
+constexpr int kDecalContextWords = 26;
+
+// Float by float: the words were just stored one float at a time, and wider
+// loads of them would wait for those stores.
+inline void CopyDecalWords(float* to, const float* from, int n) {
+#pragma GCC unroll 16
+  for (int k = 0; k < n; ++k) to[k] = from[k];
 }
 
-void LoadDecalContext(const float in[26]) {
-  LiShadingSample& s = gShadingSample;
-  LwTextureFrame& f = gTextureFrame;
-  s.s = in[0], s.t = in[1], s.ds = in[2], s.dt = in[3];
-  std::memcpy(s.dPds, in + 4, sizeof(float) * 3);
-  std::memcpy(s.dPdt, in + 7, sizeof(float) * 3);
-  std::memcpy(f.origin, in + 10, sizeof(float) * 3);
-  std::memcpy(f.axis_x, in + 13, sizeof(float) * 3);
-  std::memcpy(f.axis_y, in + 16, sizeof(float) * 3);
-  std::memcpy(f.axis_z, in + 19, sizeof(float) * 3);
-  f.solid_scale = in[22];
-  std::memcpy(f.normal, in + 23, sizeof(float) * 3);
+void CaptureDecalContext(float out[kDecalContextWords]) {
+  CopyDecalWords(out, &gShadingSample.s, 10);
+  CopyDecalWords(out + 10, gTextureFrame.origin, 16);
+}
+
+void LoadDecalContext(const float in[kDecalContextWords]) {
+  CopyDecalWords(&gShadingSample.s, in, 10);
+  CopyDecalWords(gTextureFrame.origin, in + 10, 16);
 }
 
 struct DecalSwapArea {
-  float context[26];
+  float context[kDecalContextWords];
   float colour[3];
   float normal[3];
 };
@@ -81,38 +77,79 @@ void SwapDecalShadingContext(const KernelDecal& decal, DecalSwapArea* save, int 
 }
 
 // Colour or reflectance: every covering decal's shader, then the composite
-// from the last decal to the first.
+// from the last decal to the first. Each shader starts from the live colour and
+// normal; one that reads the placement's context runs in it, and the live
+// context comes back once all have run (a context-free shader reads none of it).
 void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, bool reflectance) {
   KernelDecal* decals = DecalArray();
   const int n = decals ? ActiveDecalCount(gLayerCount) : 0;
-  float p = 1.0f;
+  const std::uint8_t freeBit = reflectance ? kDecalReflectanceReadsNoContext : kDecalColourReadsNoContext;
+  LiShadingSample& s = gShadingSample;
+  float liveColour[3], liveNormal[3], liveContext[kDecalContextWords];
+  CopyDecalWords(liveColour, s.Co, 3);
+  CopyDecalWords(liveNormal, s.N, 3);
+  bool swapped = false;
   for (int i = 0; i < n; ++i) {
     KernelDecal& d = decals[i];
     const KernelDecalShader& shader = reflectance ? d.reflectance : d.colour;
     if (!d.shading.covers || !(d.flags & bit) || !shader.evaluate) continue;
-    DecalSwapArea save;
-    SwapDecalShadingContext(d, &save, 0, reflectance ? 1 : 0);
+    if (!(d.shading.contextFree & freeBit)) {
+      if (!swapped) CaptureDecalContext(liveContext);
+      swapped = true;
+      LoadDecalContext(d.shading.context);
+    }
     gLayersActive = 0;
     shader.evaluate(shader.block);
     gLayersActive = 1;
-    std::memcpy(d.shading.colour, gShadingSample.Co, sizeof d.shading.colour);
-    SwapDecalShadingContext(d, &save, 1, reflectance ? 1 : 0);
+    CopyDecalWords(d.shading.colour, s.Co, 3);
+    CopyDecalWords(s.Co, liveColour, 3);
+    CopyDecalWords(s.N, liveNormal, 3);
   }
+  if (swapped) LoadDecalContext(liveContext);
+  float p = 1.0f;
   float c[3] = {1, 1, 1};
   bool first = true;
   for (int i = n - 1; i >= 0; --i) {
     const KernelDecal& d = decals[i];
     if (!d.shading.covers || !(d.flags & bit)) continue;
     const float t = d.shading.showThrough;
-    for (int k = 0; k < 3; ++k) {
-      const float cd = d.shading.colour[k];
-      c[k] = first ? cd : cd + (c[k] - cd) * t;
+    if (first) {
+      CopyDecalWords(c, d.shading.colour, 3);
+    } else {
+      for (int k = 0; k < 3; ++k) c[k] = d.shading.colour[k] + (c[k] - d.shading.colour[k]) * t;
     }
     first = false;
     p *= t;
   }
-  std::memcpy(colour, c, sizeof c);
+  CopyDecalWords(colour, c, 3);
   *transmission = p;
+}
+
+// Whether a decal's shader may read the context its placement leaves: s and t
+// with their widths and derivatives, or the texture frame, which the library's
+// shaders reach only with P or Pw. "s" alone asks only that the texture space
+// runs (the plain colour needs it for that). A shader not found reads it.
+bool DecalShaderReadsContext(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
+  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(registry.list.first); c; c = c->next) {
+    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
+    const LiShaderRequirements& r = c->requirements;
+    return r.t || r.ds || r.dt || r.dPds || r.dPdt || r.u || r.v || r.du || r.dv || r.dPdu || r.dPdv || r.P ||
+           r.Pw || r.needs_uv || r.needs_uv_derivatives;
+  }
+  return true;
+}
+
+std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
+  const bool colourFree = !DecalShaderReadsContext(gLwColourShaders, d.colour);
+  const bool reflectanceFree = !DecalShaderReadsContext(gLwReflectanceShaders, d.reflectance);
+  std::uint8_t bits = 0;
+  if (colourFree) bits |= kDecalColourReadsNoContext;
+  if (reflectanceFree) bits |= kDecalReflectanceReadsNoContext;
+  // Displacement always runs in the placement's context: it bends its reference normal.
+  if ((!(d.flags & kDecalHasColour) || colourFree) && (!(d.flags & kDecalHasReflectance) || reflectanceFree) &&
+      !(d.flags & kDecalHasDisplacement))
+    bits |= kDecalChannelsReadNoContext;
+  return bits;
 }
 
 inline float ClampedAcos(float x) {
@@ -203,6 +240,7 @@ void PrepareDecals(int count, void* decals) {
     if (d.flags & kDecalHasReflectance) DecalShaderPrepare(d.reflectance);
     if (d.transparency.prepare && d.transparency.block) DecalShaderPrepare(d.transparency);
     if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
+    d.shading.contextFree = DecalContextFreeBits(d);
   }
 }
 
@@ -211,7 +249,7 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
   auto* list = static_cast<KernelDecal*>(decals);
   if (!list) return 0;
   LiShadingSample& s = gShadingSample;
-  float live[26];
+  float live[kDecalContextWords];
   CaptureDecalContext(live);
   bool any = false, onlyOpaque = true;
   float sum = 0;
@@ -230,17 +268,17 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     float t = 0;
     if (d.transparency.evaluate) {
       float keptColour[3];
-      std::memcpy(keptColour, s.To, sizeof keptColour);
+      CopyDecalWords(keptColour, s.To, 3);
       const float keptOpacity = s.alpha;
       d.transparency.evaluate(d.transparency.block);
       t = std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
       if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) {
         d.shading.covers = 0;
       } else {
-        std::memcpy(d.shading.transmission, s.To, sizeof d.shading.transmission);
+        CopyDecalWords(d.shading.transmission, s.To, 3);
         d.shading.opacity = s.alpha;
       }
-      std::memcpy(s.To, keptColour, sizeof keptColour);
+      CopyDecalWords(s.To, keptColour, 3);
       s.alpha = keptOpacity;
     } else {
       std::fill(d.shading.transmission, d.shading.transmission + 3, 0.0f);
@@ -249,7 +287,7 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     if (!d.shading.covers) continue;
     d.shading.showThrough = t;
     sum += 1 - t;
-    CaptureDecalContext(d.shading.context);
+    if (!(d.shading.contextFree & kDecalChannelsReadNoContext)) CaptureDecalContext(d.shading.context);
   }
   LoadDecalContext(live);
   const bool result = sum >= 1e-6f ? any : (any && !onlyOpaque);

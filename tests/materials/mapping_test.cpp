@@ -2,6 +2,7 @@
 // mirrors), the rules that tie object and face mappings together, the kernel
 // texture spaces they become and the window's table of spaces, and the fitting
 // of tile sizes to an object's extent (with the seam of angular coordinates).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -328,6 +329,18 @@ TEST_F(MappingTest, AngularRangesHandleTheSeam) {
       {"touching arcs", Mantle(100, 250, 5), 100, 250},
       {"a cap around the axis", {{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}}}, 0, 360},
       {"a cap off the axis", {{{2, -1, 0}, {2, 1, 0}, {4, 1, 0}, {4, -1, 0}}}, -26.565051177077990, 26.565051177077990},
+      // Enough faces for the bucket sort, listed against the way they run.
+      {"many faces across the seam, reversed", [] {
+         auto f = Mantle(120, 400, 140);
+         std::reverse(f.begin(), f.end());
+         return f;
+       }(), 120, 400},
+      {"many faces with two gaps", [] {
+         auto f = Mantle(200, 300, 80);
+         auto g = Mantle(0, 100, 80);
+         f.insert(f.end(), g.begin(), g.end());
+         return f;
+       }(), 0, 360},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

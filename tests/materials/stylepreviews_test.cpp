@@ -12,6 +12,11 @@
 #include "render/defaultscene.h"
 #include "render/displaydriver.h"
 #include "render/kernelstart.h"
+#include "files/filetypes.h"
+#include "materials/textures.h"
+#include "render/scenecache.h"
+#include "testpaths.h"
+#include "tests/render/style_records.h"
 
 namespace {
 
@@ -153,6 +158,31 @@ TEST_F(StylePreviewsTest, GlassIsTwoSidedAndTheEnvironmentMapIsMadeOnce) {
     EXPECT_EQ(current, gPreviewEnvironmentMap);
   }
   PopPreviewWorld(0);
+}
+
+// A preview whose image texture is not made yet runs the style update panel,
+// which makes it: the preview renders at once instead of waiting.
+TEST_F(StylePreviewsTest, AMissingTextureIsMadeByTheStyleUpdatePanel) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  EmptyTextureCache();
+  SurfaceStyle s{};
+  InitSurfaceStyle(&s);
+  std::int16_t version = 0;
+  GetShaderParameterVersion(0, 1, &version);
+  ASSERT_EQ(InitShaderLayer(&s.colour, 0, 1, version), 0);  // wrapped image
+  PointReferenceAtBmp(s.colour.parameters, std::string(KELVQ_TEST_DATA_DIR) + "/render", "bricks.bmp");
+  ASSERT_EQ(GetStyleTexture(s.colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 0) << "not cached yet";
+  const Rect box{0, 0, 16, 16};
+  PushPreviewWorld(&box);
+  gPreviewPass.rebuild = 1;
+  gPreviewPass.stale = 1;
+  SetUpPreviewScene(16, 0, 0, 0);
+  RenderStylePreviewPasses(0, 0, &s, 0, 1, 1, 16);
+  EXPECT_EQ(GetStyleTexture(s.colour.parameters, nullptr, kMapImage, 0, 0, 0, 3, 0), 1) << "made by the panel";
+  EXPECT_FALSE(gPreviewPass.stale & 1);
+  PopPreviewWorld(0);
+  gPreviewPass = PreviewPassState{1, -1, 0, 0, 1, 0, 0, 0};
+  EmptyTextureCache();
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "display/sundialogs.h"
+#include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
@@ -501,9 +503,17 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_EQ(light->type, kDistantLight);
     EXPECT_EQ(light->flags & kLightGlow, 0u);
     EXPECT_EQ(IsDialogButtonEnabled(d, 63), 0);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 46), 1) << "Sun Position...";
+    win32::PostMessageA(d, win32::WM_COMMAND, 46, 0);
+  });
+  bool sunShown = false;
+  script.Add(2950, [&](win32::HWND d) {
+    sunShown = gSunDialogRecord != nullptr;
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   });
+  script.Add(3005, [&](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   EXPECT_EQ(Run(3005, script), 0);
+  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the window's sun";
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
@@ -544,6 +554,13 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
   EXPECT_FLOAT_EQ(sun->glowIntensity, 0.5f);
 }
 
+// An item's rectangle on the headless screen.
+win32::RECT ItemScreenRect(win32::HWND d, int item) {
+  win32::RECT r{};
+  win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+  return r;
+}
+
 // Light Parameters' swatch, sliders and pop-ups on a cone light, then OK.
 TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   NamedList* l = gWindowRecords[kOptionsSlot].lights;
@@ -558,17 +575,12 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   const float red[3] = {1, 0, 0};
   std::memcpy(light->colour, red, sizeof red);
   l->currentItem = spot;
-  auto itemRect = [](win32::HWND d, int item) {
-    win32::RECT r{};
-    win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
-    return r;
-  };
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) {
-    const win32::RECT swatch = itemRect(d, 22);
+    const win32::RECT swatch = ItemScreenRect(d, 22);
     EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0xFF0000u);
     // Without shadows the softness slider is inactive: a click leaves it.
-    const win32::RECT soft = itemRect(d, 29);
+    const win32::RECT soft = ItemScreenRect(d, 29);
     host::headless::Click(soft.right - 2, soft.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -599,7 +611,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
     EXPECT_EQ(light->shadowQuality, 2);
     EXPECT_EQ(ChooseLightParametersPopup(d, 32, 3), 0) << "the map limit is for distant lights";
     // The inner-angle slider clicked near its left end: the outer angle follows at twice it.
-    const win32::RECT inner = itemRect(d, 62);
+    const win32::RECT inner = ItemScreenRect(d, 62);
     host::headless::Click(inner.left + 8, inner.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -609,7 +621,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
     EXPECT_NEAR(light->outerAngle, 2 * light->innerAngle, 1e-5);
     EXPECT_EQ(win32::GetFocus(), win32::GetDlgItem(d, 57));
     // The softness slider is active with soft shadows: a click at its right end gives 10.
-    const win32::RECT soft = itemRect(d, 29);
+    const win32::RECT soft = ItemScreenRect(d, 29);
     host::headless::Click(soft.right - 2, soft.bottom - 4);
   });
   script.Add(3005, [&](win32::HWND d) {
@@ -630,7 +642,7 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   gEditedLight = light;
   dialogtest::Script glow;
   glow.Add(8066, [&](win32::HWND d) {
-    const win32::RECT r = itemRect(d, 7);
+    const win32::RECT r = ItemScreenRect(d, 7);
     host::headless::Click(r.left + 5, r.bottom - 4);
   });
   glow.Add(8066, [&](win32::HWND d) {
@@ -643,9 +655,68 @@ TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
   EXPECT_FLOAT_EQ(light->glowIntensity, 0.5f);
 }
 
+// Lights: the ambient light's swatch shows its colour; its slider and field move
+// together, and Cancel gives the level back.
+TEST_F(LightsDialogTest, TheAmbientSwatchAndSliderFollowTheAmbientLight) {
+  LightListSettings* settings = gWindowRecords[kOptionsSlot].lightSettings;
+  ASSERT_NE(settings, nullptr);
+  const float green[3] = {0, 1, 0};
+  std::memcpy(settings->values, green, sizeof green);
+  settings->level = 0.25f;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 19), "25.000");
+    const win32::RECT swatch = ItemScreenRect(d, 17);
+    EXPECT_EQ(host::headless::Pixel((swatch.left + swatch.right) / 2, (swatch.top + swatch.bottom) / 2), 0x00FF00u);
+    const win32::RECT slider = ItemScreenRect(d, 14);
+    host::headless::Click(slider.right - 2, slider.bottom - 4);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 19), "100.000");
+    EXPECT_FLOAT_EQ(settings->level, 1.0f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_FLOAT_EQ(settings->level, 0.25f);
+}
+
 }  // namespace
 
 namespace {
+
+// A Project Color background's Options... edit the window's background colour;
+// Cancel of LumenField Options puts it back.
+TEST_F(RenderOptionsDialogTest, CancelPutsTheProjectColourBack) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  WindowColorTable* table = gWindowRecords[kOptionsSlot].colorTable;
+  ASSERT_TRUE(e && table && table->palette);
+  const RGBColor before = GetEntryColor(table->palette, kSlotBackground);
+  // The picker answers eight-bit colours: white comes back as 0xFF00, one step darker.
+  const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  SetEntryColor(table->palette, kSlotBackground, &white);
+  table->fixedColors[kSlotBackground] = white;
+  const std::uint16_t shown = GetEntryColor(table->palette, kSlotBackground).red;
+  const ShaderLayer background = e->background;
+  e->background.kind = 13;
+  gWindowRecords[kOptionsSlot].renderSettings.lumenFieldType = 4;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 10, 0); });
+  script.Add(kColorDialogId, [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); });
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(table->fixedColors[kSlotBackground].red, 0xFF00) << "the picked colour";
+    float colour[3];
+    std::memcpy(colour, e->background.parameters, sizeof colour);
+    EXPECT_FLOAT_EQ(colour[0], 0xFF00 / 65535.0f);
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_EQ(GetEntryColor(table->palette, kSlotBackground).red, shown);
+  EXPECT_EQ(table->fixedColors[kSlotBackground].red, 0xFFFF);
+  EXPECT_EQ(e->background.kind, 13);
+  e->background = background;
+  SetEntryColor(table->palette, kSlotBackground, &before);
+  table->fixedColors[kSlotBackground] = before;
+}
 
 TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsThemBack) {
   EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);

@@ -8,6 +8,7 @@
 
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
+#include "kernel/shading.h"
 #include "materials/decals.h"
 #include "render/shadingroutines.h"
 
@@ -161,6 +162,77 @@ TEST_F(ShadingRoutines, DecalsCoverAndBlendTheirColours) {
   EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 0);
   decals[0].flags |= kDecalNoLimitAcross;
   EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 1);
+}
+
+// A colour shader unknown to the library: it answers the s and t it sees, so
+// it must run in its decal's placement.
+void ShadingTestColourFromPlacement(void*) {
+  gShadingSample.Co[0] = gShadingSample.s;
+  gShadingSample.Co[1] = gShadingSample.t;
+  gShadingSample.Co[2] = gTextureFrame.solid_scale;
+}
+
+// Decals whose shaders read none of the placement's context skip the swap; the
+// blend is the same as with every shader run in its placement.
+TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
+  LiShaderComponent* plain = LwFindShaderComponent(&gLwColourShaders.list, "plain2");
+  LiShaderComponent* matte = LwFindShaderComponent(&gLwReflectanceShaders.list, "matte2");
+  ASSERT_TRUE(plain && matte);
+  void* plainBlock = LwMakeShaderParameters(plain);
+  void* matteBlock = LwMakeShaderParameters(matte);
+  ASSERT_TRUE(plainBlock && matteBlock);
+  const float red[3] = {0.9f, 0.1f, 0.2f};
+  ASSERT_TRUE(LwSetShaderParameter(plain, plainBlock, "colour", red));
+
+  auto decals = MakeShadingDecals(3);
+  decals[0].colour = {plain->evaluate_full, plain->prepare, plainBlock};
+  decals[0].reflectance = {matte->evaluate_full, matte->prepare, matteBlock};
+  decals[0].flags |= kDecalHasReflectance;
+  decals[1].colour = {ShadingTestColourFromPlacement, nullptr, nullptr};
+  decals[2].colour = {plain->evaluate_full, plain->prepare, plainBlock};
+  decals[2].flags |= kDecalHasDisplacement;
+  for (int i = 0; i < 3; ++i) {
+    decals[i].flags |= kDecalHasTransparency;
+    decals[i].transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[i]};
+    gShadingDecalSetups[i].opacity = 0.6f;
+    gShadingDecalSetups[i].s = 0.25f + 0.1f * i;
+  }
+  PrepareDecals(3, decals.data());
+  EXPECT_EQ(decals[0].shading.contextFree, kDecalColourReadsNoContext | kDecalReflectanceReadsNoContext |
+                                                kDecalChannelsReadNoContext);
+  EXPECT_EQ(decals[1].shading.contextFree, 0) << "a shader the library does not know may read it";
+  // Displacement always bends the placement's normal.
+  EXPECT_EQ(decals[2].shading.contextFree, kDecalColourReadsNoContext);
+
+  struct Blend {
+    float colour[3], colourP, reflectance[3], reflectanceP, s, t, scale;
+  };
+  auto run = [&] {
+    gShadingSample.s = 7, gShadingSample.t = 8;
+    gTextureFrame.solid_scale = 3;
+    const float live[3] = {0.3f, 0.6f, 0.9f}, n[3] = {0, 0, 1};
+    std::memcpy(gShadingSample.Co, live, sizeof live);
+    std::memcpy(gShadingSample.N, n, sizeof n);
+    Blend b{};
+    EXPECT_EQ(EvaluateDecalCoverage(3, decals.data()), 1);
+    gLayerCount = 3;
+    gLayerArray = decals.data();
+    BlendDecalColours(b.colour, &b.colourP);
+    BlendDecalReflections(b.reflectance, &b.reflectanceP);
+    b.s = gShadingSample.s, b.t = gShadingSample.t, b.scale = gTextureFrame.solid_scale;
+    return b;
+  };
+  const Blend quick = run();
+  for (auto& d : decals) d.shading.contextFree = 0;
+  const Blend swapped = run();
+  EXPECT_EQ(std::memcmp(&quick, &swapped, sizeof quick), 0);
+  // The live context comes back, and the placement-reading shader saw its own.
+  EXPECT_EQ(quick.s, 7);
+  EXPECT_EQ(quick.t, 8);
+  EXPECT_EQ(quick.scale, 3);
+  EXPECT_FLOAT_EQ(decals[1].shading.colour[0], 0.35f);
+  LwFreeShaderParameters(plain, plainBlock);
+  LwFreeShaderParameters(matte, matteBlock);
 }
 
 TEST_F(ShadingRoutines, AForeignDecalCountNeverWalksPastThirtyTwo) {
