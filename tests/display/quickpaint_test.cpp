@@ -5,6 +5,8 @@
 #include "display/shadows.h"
 
 #include "model/layers.h"
+#include "model/optblocks.h"
+#include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
 #include "ui/shadecolor.h"
 
@@ -340,6 +342,51 @@ TEST_F(QuickPaintShadowTest, TheTableIsKeptUntilTheSunMoves) {
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
   EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
   EXPECT_EQ(gShadowTable.last, -1);
+}
+
+TEST_F(QuickPaintShadowTest, SymbolInstancesPaintAndCastAsTheirBoxes) {
+  // The cube's place taken by two instances of no loaded definition, one mirrored in x:
+  // each shows as its box, lit from outside, and shadows the plate like the cube.
+  object(cube_).lastFace = -1;  // dropped from the drawing: no closed outlines left to paint
+  object(cube_).lastSegment = -1;
+  const auto instance = [&](ModelPoint offset, ModelPoint scale) {
+    const std::int32_t i = NewObject(0, 0, 0, 0);
+    ObjectRecord& o = object(i);
+    o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+    InitSymbolInstanceRecord(o.symbol);
+    o.symbol->offset = offset;
+    o.symbol->scale = scale;
+    o.symbol->boxMinimum = {0, 0, 0};
+    o.symbol->boxMaximum = {1, 1, 1};
+    SetColor(o, 3);
+    return i;
+  };
+  const std::int32_t plain = instance({-10, -10, 0}, {10, 20, 20});
+  const std::int32_t mirrored = instance({10, -10, 0}, {-10, 20, 20});
+  const ObjectRecord before = object(mirrored);
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  flags &= ~8;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  double l[3] = {-500, 500, 700};
+  const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const float ambient = window().lightSettings->level;
+  const std::uint32_t lit = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, double{ambient}), 3));
+  const Point plainTop = PixelOf({-5, 0, 20}), mirroredTop = PixelOf({5, 0, 20});
+  EXPECT_EQ(At(pixels, plainTop.h, plainTop.v), lit);
+  EXPECT_EQ(At(pixels, mirroredTop.h, mirroredTop.v), lit) << "a mirrored box still faces outward";
+  const Point shaded = PixelOf({18, -18, 0});
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
+  EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  // After the drawing the instances are empty records again.
+  for (std::int32_t i : {plain, mirrored}) {
+    EXPECT_EQ(object(i).lastFace, -1);
+    EXPECT_EQ(object(i).lastPoint, -1);
+  }
+  EXPECT_EQ(object(mirrored).points, before.points);
+  EXPECT_EQ(object(mirrored).segments, before.segments);
+  flags = saved;
 }
 
 TEST_F(QuickPaintShadowTest, EscInTheSweepLeavesWireFrameAndNoShadows) {
