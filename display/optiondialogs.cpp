@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "display/quickpaint.h"
@@ -22,6 +23,8 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "ui/slider.h"
+#include "tools/options/attributedialogs.h"
 #include "views/redraw.h"
 
 namespace {
@@ -571,6 +574,162 @@ std::int16_t FinishSurfaceRenderOptions(DialogPtr, std::int16_t accepted) {
 constexpr OptionDialog kSurfaceRenderOptions = {OpenSurfaceRenderOptions, nullptr, ClickSurfaceRenderOptions,
                                                 FinishSurfaceRenderOptions, nullptr};
 
+// ---------------------------------------------------------------------------------------------
+// Shaded Rendering Options (5200).
+
+constexpr std::int16_t kShadedAntialiasItem = 4, kShadedTransparentItem = 5, kShadedSliderItem = 7, kShadedPercentField = 8;
+constexpr std::int16_t kShadedShadowsItem = 12, kShadedDecomposeItem = 13, kShadedSmoothItem = 14, kShadedModeFirst = 15;
+constexpr std::int16_t kShadedGouraudItem = 20, kShadedPhongItem = 21, kShadedGroupBase = 18;
+constexpr std::int16_t kShadedAllWindowsItem = 38, kShadedImageSizeItem = 39, kShadedMeshTitle = 43, kShadedMeshSlot = 1;
+constexpr std::int16_t kShadedFields[] = {kShadedPercentField, 27, 30, 33, 0};
+constexpr std::int32_t kShadedAllWindows = 0x400;
+constexpr std::uint32_t kShadedSmoothOn = 0x80000000u, kShadedModeBits = 0x78000000u, kShadedOnlyAssigned = 0x40000000u;
+constexpr std::uint32_t kShadedPhongBit = 0x04000000u, kShadedPerMesh = 0x02000000u, kShadedMeshSelection = 0x40;
+constexpr std::uint32_t kShadedGroupBit = 0x2;
+
+struct ShadedRenderEdit {
+  std::int16_t window = -1;
+  ShadedRenderSettings before{};
+  SliderControl* slider = nullptr;
+};
+ShadedRenderEdit gShadedRenderEdit;
+
+ShadedRenderSettings& ShadedBlock() { return gWindowRecords[gShadedRenderEdit.window].shadedSettings; }
+std::uint32_t ShadedSmoothFlags() { return static_cast<std::uint32_t>(ShadedBlock().smoothing.flags); }
+void SetShadedSmoothFlags(std::uint32_t f) { ShadedBlock().smoothing.flags = static_cast<std::int32_t>(f); }
+bool ShadedTransparencyLive() {
+  const std::int32_t f = ShadedBlock().flags;
+  return (f & kShadedAntialias) && (f & kShadedTransparent);
+}
+std::int16_t ShadedMeshItem() {
+  const std::uint32_t f = ShadedSmoothFlags();
+  return (f & kShadedMeshSelection) ? 1 : (f & kShadedPerMesh) ? 3 : 2;
+}
+
+void ShowShadedRenderOptions(DialogPtr d) {
+  WindowRecord& w = gWindowRecords[gShadedRenderEdit.window];
+  const ShadedRenderSettings& s = w.shadedSettings;
+  ShowCheckBox(d, kShadedAntialiasItem, s.flags & kShadedAntialias);
+  ShowCheckBox(d, kShadedTransparentItem, s.flags & kShadedTransparent);
+  SetItemActive(d, kShadedTransparentItem, (s.flags & kShadedAntialias) != 0);
+  ShowCheckBox(d, kShadedShadowsItem, s.flags & kShadedShadows);
+  ShowCheckBox(d, kShadedDecomposeItem, s.flags & kShadedDecompose);
+  ShowCheckBox(d, kShadedImageSizeItem, s.flags & kShadedSetImageSize);
+  const bool live = ShadedTransparencyLive();
+  SetFieldEditable(d, kShadedPercentField, live);
+  if (gShadedRenderEdit.slider && gShadedRenderEdit.slider->enabled != (live ? 1 : 0)) {
+    gShadedRenderEdit.slider->enabled = live ? 1 : 0;
+    DrawSliderControl(d, gShadedRenderEdit.slider);
+  }
+  const std::uint32_t f = ShadedSmoothFlags();
+  const bool smooth = (f & kShadedSmoothOn) != 0;
+  ShowCheckBox(d, kShadedSmoothItem, smooth);
+  for (std::int16_t k = 0; k < 4; ++k) {
+    ShowCheckBox(d, static_cast<std::int16_t>(kShadedModeFirst + k), (f & (kShadedOnlyAssigned >> k)) != 0);
+    SetItemActive(d, static_cast<std::int16_t>(kShadedModeFirst + k), smooth);
+  }
+  ShowRadioGroup(d, kShadedGouraudItem, 2, (f & kShadedPhongBit) ? 1 : 0);
+  SetItemActive(d, kShadedGouraudItem, smooth);
+  SetItemActive(d, kShadedPhongItem, smooth);
+  ShowCheckBox(d, kShadedAllWindowsItem, DisplayProjectFlags(w) & kShadedAllWindows);
+  SetItemActive(d, kShadedAllWindowsItem, DisplayHasOtherWindows(gShadedRenderEdit.window));
+}
+
+bool ShadedGroupEnabled() {
+  const std::uint32_t f = ShadedSmoothFlags();
+  return (f & kShadedSmoothOn) && !(f & kShadedOnlyAssigned);
+}
+
+void OpenShadedRenderOptions(DialogPtr d, std::int32_t) {
+  WindowRecord* w = CurrentWindowRecord();
+  if (!w || !w->window) {
+    EndDialogOnItem(d, cancel);
+    return;
+  }
+  gShadedRenderEdit.window = gCurrentWindow;
+  gShadedRenderEdit.before = w->shadedSettings;
+  SaveOption(d, w->shadedSettings);
+  if (w->project.projectFlags) SaveOption(d, *w->project.projectFlags);
+  // Bit 1 follows the inverse of "Only Smooth Objects/Faces Assigned As Smooth".
+  std::uint32_t f = ShadedSmoothFlags();
+  f = (f & kShadedOnlyAssigned) ? (f & ~kShadedGroupBit) : (f | kShadedGroupBit);
+  SetShadedSmoothFlags(f);
+  const std::int32_t low = 0, high = 100;
+  const std::int32_t value = static_cast<std::int32_t>(std::lround(w->shadedSettings.transparency * 100));
+  gShadedRenderEdit.slider = NewSliderControl(d, kShadedSliderItem, kSliderInteger, &low, &high, &value, nullptr, nullptr,
+                                              nullptr, nullptr, ShadedTransparencyLive() ? 1 : 0);
+  ShowReal(d, kShadedPercentField, value);
+  ShowShadedRenderOptions(d);
+  InitSmoothingControls(d, &w->shadedSettings.smoothing, kShadedGroupBase, nullptr, ShadedGroupEnabled());
+  InstallDialogPopup(d, 307, kShadedMeshTitle, kShadedMeshSlot);
+  FitDialogPopupWidth(d, kShadedMeshSlot);
+  if (ShadedTransparencyLive()) SetFocusedField(d, kShadedPercentField);
+}
+
+std::int16_t CheckShadedRenderField(DialogPtr d, std::int16_t field) {
+  if (field != kShadedPercentField)
+    return ReadSmoothingField(d, &ShadedBlock().smoothing, field, kShadedGroupBase);
+  double percent = ShadedBlock().transparency * 100;
+  if (ReadRealField(d, field, &percent, FieldName(59), kAnyValue)) return 1;
+  ShadedBlock().transparency = static_cast<float>(percent * 0.01);
+  if (SliderControl* slider = gShadedRenderEdit.slider) {
+    slider->intValue = std::clamp(static_cast<std::int32_t>(std::lround(percent)), slider->intMinimum, slider->intMaximum);
+    DrawSliderControl(d, slider);
+  }
+  return 0;
+}
+
+void ClickShadedRenderOptions(DialogPtr d, std::int16_t item) {
+  ShadedRenderSettings& s = ShadedBlock();
+  std::uint32_t f = ShadedSmoothFlags();
+  switch (item) {
+    case kShadedAntialiasItem: s.flags ^= kShadedAntialias; break;
+    case kShadedTransparentItem: s.flags ^= kShadedTransparent; break;
+    case kShadedShadowsItem: s.flags ^= kShadedShadows; break;
+    case kShadedDecomposeItem: s.flags ^= kShadedDecompose; break;
+    case kShadedImageSizeItem: s.flags ^= kShadedSetImageSize; break;
+    case kShadedSmoothItem: SetShadedSmoothFlags(f ^ kShadedSmoothOn); break;
+    case kShadedModeFirst:
+    case kShadedModeFirst + 1:
+    case kShadedModeFirst + 2:
+    case kShadedModeFirst + 3:
+      f = (f & ~kShadedModeBits) | (kShadedOnlyAssigned >> (item - kShadedModeFirst));
+      SetShadedSmoothFlags((f & kShadedOnlyAssigned) ? (f & ~kShadedGroupBit) : (f | kShadedGroupBit));
+      break;
+    case kShadedGouraudItem: SetShadedSmoothFlags(f & ~kShadedPhongBit); break;
+    case kShadedPhongItem: SetShadedSmoothFlags(f | kShadedPhongBit); break;
+    case kShadedAllWindowsItem: DisplayProjectFlags(gWindowRecords[gShadedRenderEdit.window]) ^= kShadedAllWindows; break;
+    default:
+      if (IsSmoothingItem(item, kShadedGroupBase) && ShadedGroupEnabled())
+        HandleSmoothingItem(d, &s.smoothing, item, kShadedGroupBase, nullptr);
+      return;
+  }
+  ShowShadedRenderOptions(d);
+  if (item == kShadedSmoothItem || (item >= kShadedModeFirst && item < kShadedModeFirst + 4))
+    InitSmoothingControls(d, &s.smoothing, kShadedGroupBase, nullptr, ShadedGroupEnabled());
+  if ((item == kShadedAntialiasItem || item == kShadedTransparentItem) && ShadedTransparencyLive())
+    FocusField(d, kShadedPercentField);
+}
+
+std::int16_t FinishShadedRenderOptions(DialogPtr d, std::int16_t accepted) {
+  RemoveDialogPopups(d);
+  DisposeSliderControl(&gShadedRenderEdit.slider);
+  const std::int16_t slot = gShadedRenderEdit.window;
+  gShadedRenderEdit.window = -1;
+  if (!accepted || slot < 0) return 0;
+  WindowRecord& w = gWindowRecords[slot];
+  if ((DisplayProjectFlags(w) & kShadedAllWindows) && DisplayHasOtherWindows(slot)) {
+    const auto base = reinterpret_cast<std::uintptr_t>(&w);
+    PropagateWindowSetting(slot, static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(&w.shadedSettings) - base),
+                           sizeof w.shadedSettings, 1);
+  }
+  if (std::memcmp(&w.shadedSettings, &gShadedRenderEdit.before, sizeof w.shadedSettings) != 0) SetProjectModified(&w);
+  return 0;
+}
+
+constexpr OptionDialog kShadedRenderOptions = {OpenShadedRenderOptions, CheckShadedRenderField, ClickShadedRenderOptions,
+                                               FinishShadedRenderOptions, kShadedFields};
+
 }  // namespace
 
 win32::INT_PTR QuickPaintOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
@@ -685,4 +844,47 @@ bool TrackOptionPopups(DialogPtr dialog, std::int16_t firstSlot, Point where, st
     return true;
   }
   return false;
+}
+
+win32::INT_PTR ShadedRenderOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  return RunOptionDialog(kShadedRenderOptions, dialog, message, wParam, lParam);
+}
+
+std::int16_t ShadedRenderOptionsItems(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  if (event && event->what == updateEvt && gShadedRenderEdit.window >= 0)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      DrawDialogTitleRule(d);
+      if (gShadedRenderEdit.slider) DrawSliderControl(d, gShadedRenderEdit.slider);
+      DrawDialogPopup(d, kShadedMeshSlot, ShadedMeshItem(), 0);
+    });
+  if (event && event->what == mouseDown && gShadedRenderEdit.window >= 0) {
+    const Point where = DialogEventPoint(dialog, event);
+    if (gShadedRenderEdit.slider && ShadedTransparencyLive()) {
+      const std::int16_t moved = TrackSliderControl(dialog, gShadedRenderEdit.slider, where);
+      if (moved) {
+        if (moved == 1) {
+          const double percent = std::round(SliderValue(gShadedRenderEdit.slider));
+          ShadedBlock().transparency = static_cast<float>(percent * 0.01);
+          ShowReal(dialog, kShadedPercentField, percent);
+          FocusField(dialog, kShadedPercentField);
+        }
+        event->what = nullEvent;
+        return 0;
+      }
+    }
+    if (DialogPopupHit(dialog, kShadedMeshSlot, where)) {
+      std::int16_t chosen = 0;
+      if (TrackDialogPopup(dialog, kShadedMeshSlot, ShadedMeshItem(), where, 0, 1, &chosen) && chosen) {
+        std::uint32_t f = ShadedSmoothFlags();
+        if (chosen == 1) f |= kShadedMeshSelection;
+        if (chosen == 2) f &= ~(kShadedMeshSelection | kShadedPerMesh);
+        if (chosen == 3) f = (f & ~kShadedMeshSelection) | kShadedPerMesh;
+        SetShadedSmoothFlags(f);
+        DrawDialogPopup(dialog, kShadedMeshSlot, ShadedMeshItem(), 0);
+      }
+      event->what = nullEvent;
+      return 0;
+    }
+  }
+  return DefaultDialogFilter(dialog, event, item);
 }

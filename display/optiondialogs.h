@@ -1,5 +1,5 @@
 // The display option dialogs of a model window: Modeling Display Options and the
-// Wire Frame, Quick Paint, Hidden Line and Surface Rendering options. They edit the
+// Wire Frame, Quick Paint, Hidden Line, Surface Rendering and Shaded Rendering options. They edit the
 // current window; changes take effect on OK.
 #pragma once
 
@@ -16,6 +16,9 @@ win32::INT_PTR WireFrameOptionsProc(win32::HWND dialog, win32::UINT message, win
 std::int16_t WireFrameOptionsItems(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR HiddenLineOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 win32::INT_PTR SurfaceRenderOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+win32::INT_PTR ShadedRenderOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
+// Shaded Rendering Options' filter: the transparency slider and the C-mesh pop-up.
+std::int16_t ShadedRenderOptionsItems(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 
 // What an OK costs the window: 1 a redraw, 2 a recompute (wire frame: Eliminate
 // Backfaces or the wire-frame byte changed; hidden line: any hidden-line option set;

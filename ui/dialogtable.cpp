@@ -106,7 +106,7 @@ constexpr auto kTable = [] {
       Filtered(2950, SunDialogProc, SunDialogFilter), Served(2951, AddCityDialogProc),
       Filtered(3020, CountryDialogProc, CountryDialogFilter), Served(5019, SurfaceRenderOptionsProc), Filtered(5020, WireFrameOptionsProc, WireFrameOptionsItems),
       Served(5021, ModelingDisplayOptionsProc),
-      Served(5025, HiddenLineOptionsProc), Served(5065, QuickPaintOptionsProc), Empty(5200), Served(5215, QueryOptionsProc), Empty(5216),
+      Served(5025, HiddenLineOptionsProc), Served(5065, QuickPaintOptionsProc), Filtered(5200, ShadedRenderOptionsProc, ShadedRenderOptionsItems), Served(5215, QueryOptionsProc), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),

@@ -1,8 +1,11 @@
 // The About splash, the rename prompt for a file without its extension and Query
 // Options, run in the started program with scripted input.
+#include <cstring>
+
 #include "display/optiondialogs.h"
 #include "display/quickpaint.h"
 #include "display/scene.h"
+#include "render/rendersettings.h"
 #include "platform/win32/commdlg.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
@@ -244,9 +247,49 @@ TEST_F(DisplayDialogs, SurfaceAndHiddenLineRecomputeOnlyWhenTheChangeNeedsIt) {
   HiddenLineEdgeAngle(w) = angle;
 }
 
+TEST_F(DisplayDialogs, ShadedRenderingSliderAndFieldAgreeAndCancelRestoresTheBlock) {
+  WindowRecord& w = window();
+  const ShadedRenderSettings saved = w.shadedSettings;
+  w.shadedSettings.flags = 0;
+  w.shadedSettings.transparency = 0.5f;
+  w.shadedSettings.smoothing.flags = 0;
+  // The transparency waits for both Antialiasing and Transparent.
+  Run(5200, {Do(5200,
+                [](win32::HWND d) {
+                  EXPECT_FALSE(Enabled(d, 5));
+                  EXPECT_EQ(Text(d, 8), "50");
+                }),
+             Click(5200, 4), Do(5200, [](win32::HWND d) { EXPECT_TRUE(Enabled(d, 5)); }), Click(5200, 5),
+             // A click on the slider's right end: the field shows the slider's whole value.
+             Do(5200,
+                [](win32::HWND d) {
+                  win32::RECT r{};
+                  win32::GetWindowRect(win32::GetDlgItem(d, 7), &r);
+                  host::headless::Click(r.right - 2, r.bottom - 4);
+                }),
+             Do(5200,
+                [](win32::HWND d) {
+                  EXPECT_EQ(Text(d, 8), "100");
+                  win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+                })});
+  EXPECT_EQ(w.shadedSettings.flags, kShadedAntialias | kShadedTransparent);
+  EXPECT_FLOAT_EQ(w.shadedSettings.transparency, 1.0f);
+  // A typed value moves the transparency; the smoothing choices keep bit 1 the inverse of bit 30.
+  Run(5200, Steps({Fill(5200, 8, "30"), {Click(5200, 14), Click(5200, 15), Ok(5200)}}));
+  EXPECT_FLOAT_EQ(w.shadedSettings.transparency, 0.3f);
+  const auto flags = static_cast<std::uint32_t>(w.shadedSettings.smoothing.flags);
+  EXPECT_NE(flags & 0x40000000u, 0u);
+  EXPECT_EQ(flags & 0x2u, 0u);
+  // Cancel puts the whole block back.
+  const ShadedRenderSettings before = w.shadedSettings;
+  Run(5200, Steps({{Click(5200, 12), Click(5200, 17), Click(5200, 21)}, Fill(5200, 8, "10"), {Cancel(5200)}}));
+  EXPECT_EQ(std::memcmp(&w.shadedSettings, &before, sizeof before), 0);
+  w.shadedSettings = saved;
+}
+
 TEST_F(DisplayDialogs, ModelingDisplayOptionsOpensEachModesDialog) {
   Run(5021, {Click(5021, 4), Cancel(5020), Click(5021, 6), Cancel(5065), Click(5021, 7), Cancel(5025), Click(5021, 8),
-             Cancel(5019), Cancel(5021)});
+             Cancel(5019), Click(5021, 26), Cancel(5200), Cancel(5021)});
 }
 
 }  // namespace
