@@ -43,6 +43,13 @@ struct QuickPaintOptionsEdit {
 };
 QuickPaintOptionsEdit gQuickPaintEdit;
 
+// RunDialog answers 1 after OK, 0 after Cancel: the display mode commands run with
+// Option held go on only after OK.
+void AnswerDisplayOptionDialog(DialogPtr d, std::int16_t accepted) {
+  const std::int16_t level = GetDialogLevel(d);
+  SetDialogResult(level >= 0 ? level : gDialogDepth, accepted ? 1 : 0);
+}
+
 bool QuickPaintHasOtherWindows(std::int16_t slot) { return gWindowRecords[slot].nextWindow != slot; }
 
 void ShowQuickPaintOptions(DialogPtr d) {
@@ -86,7 +93,8 @@ void ClickQuickPaintOptions(DialogPtr d, std::int16_t item) {
   ShowQuickPaintOptions(d);
 }
 
-std::int16_t FinishQuickPaintOptions(DialogPtr, std::int16_t accepted) {
+std::int16_t FinishQuickPaintOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   if (!accepted) return 0;
   const std::int16_t slot = gQuickPaintEdit.window;
   WindowRecord& w = gWindowRecords[slot];
@@ -239,7 +247,8 @@ bool WindowShowsShadows(const WindowRecord& w) {
          (w.displayMode == kDisplayQuickPaint && (w.quickPaintOptions & kQuickShadows));
 }
 
-std::int16_t FinishModelingDisplayOptions(DialogPtr, std::int16_t accepted) {
+std::int16_t FinishModelingDisplayOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   if (!accepted) return 0;
   const std::int16_t slot = gModelingDisplayEdit.window;
   WindowRecord& w = gWindowRecords[slot];
@@ -369,6 +378,7 @@ void RestoreWireFramePalette(std::int16_t slot) {
 }
 
 std::int16_t FinishWireFrameOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   RemoveDialogPopups(d);
   const std::int16_t slot = gWireFrameEdit.window;
   WindowRecord& w = gWindowRecords[slot];
@@ -475,7 +485,8 @@ void ClickHiddenLineOptions(DialogPtr d, std::int16_t item) {
   ShowHiddenLineOptions(d);
 }
 
-std::int16_t FinishHiddenLineOptions(DialogPtr, std::int16_t accepted) {
+std::int16_t FinishHiddenLineOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   if (!accepted) return 0;
   const std::int16_t slot = gHiddenLineEdit.window;
   WindowRecord& w = gWindowRecords[slot];
@@ -558,7 +569,8 @@ void ClickSurfaceRenderOptions(DialogPtr d, std::int16_t item) {
   ShowSurfaceRenderOptions(d);
 }
 
-std::int16_t FinishSurfaceRenderOptions(DialogPtr, std::int16_t accepted) {
+std::int16_t FinishSurfaceRenderOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   if (!accepted) return 0;
   const std::int16_t slot = gSurfaceRenderEdit.window;
   WindowRecord& w = gWindowRecords[slot];
@@ -712,6 +724,7 @@ void ClickShadedRenderOptions(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t FinishShadedRenderOptions(DialogPtr d, std::int16_t accepted) {
+  AnswerDisplayOptionDialog(d, accepted);
   RemoveDialogPopups(d);
   DisposeSliderControl(&gShadedRenderEdit.slider);
   const std::int16_t slot = gShadedRenderEdit.window;

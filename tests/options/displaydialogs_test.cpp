@@ -233,7 +233,7 @@ TEST_F(DisplayDialogs, SurfaceAndHiddenLineRecomputeOnlyWhenTheChangeNeedsIt) {
     w.modeOptions[2] = 0;
     w.displayMode = kDisplayWireFrame;  // opened alone: the dialog's own mode decides
     w.recomputeDisplay = 0;
-    Run(c.dialog, c.steps);
+    EXPECT_EQ(Run(c.dialog, c.steps), 1) << "RunDialog answers 1 after OK";
     EXPECT_EQ(w.recomputeDisplay, c.recompute) << c.what;
   }
   EXPECT_NEAR(HiddenLineEdgeAngle(w), M_PI / 2, 1e-9);
@@ -282,7 +282,7 @@ TEST_F(DisplayDialogs, ShadedRenderingSliderAndFieldAgreeAndCancelRestoresTheBlo
   EXPECT_EQ(flags & 0x2u, 0u);
   // Cancel puts the whole block back.
   const ShadedRenderSettings before = w.shadedSettings;
-  Run(5200, Steps({{Click(5200, 12), Click(5200, 17), Click(5200, 21)}, Fill(5200, 8, "10"), {Cancel(5200)}}));
+  EXPECT_EQ(Run(5200, Steps({{Click(5200, 12), Click(5200, 17), Click(5200, 21)}, Fill(5200, 8, "10"), {Cancel(5200)}})), 0);
   EXPECT_EQ(std::memcmp(&w.shadedSettings, &before, sizeof before), 0);
   w.shadedSettings = saved;
 }
