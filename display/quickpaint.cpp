@@ -22,12 +22,17 @@
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
 #include "render/lightlist.h"
+#include "shell/progress.h"
 #include "shell/errors.h"
+#include "files/stringlists.h"
+#include "symbols/instancedisplay.h"
+#include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/shadecolor.h"
+#include "views/objectdraw.h"
 #include "views/projectpoints.h"
 #include "views/viewstate.h"
 
@@ -38,6 +43,10 @@ std::int32_t gLastFaceDepthRecord = -1;
 namespace {
 
 constexpr std::int32_t kQuickPaintMemoryPart = 1100;
+constexpr std::int32_t kQuickPaintProgressDelay = 1200;  // ticks
+constexpr std::int16_t kQuickPaintStrings = 1070;
+constexpr std::int16_t kCalculatingShadowsString = 20;
+constexpr std::int16_t kComposingSceneString = 21;
 
 win32::COLORREF QuickPaintColourRef(const RGBColor& c) {
   return win32::RGB(static_cast<win32::BYTE>(c.red >> 8), static_cast<win32::BYTE>(c.green >> 8),
@@ -132,6 +141,81 @@ bool QuickPaintFaceContours(std::int16_t window, const ObjectRecord& o, const Pr
   return !counts.empty();
 }
 
+
+// Symbol instances carry a box of their own for one drawing: the record as it was and
+// the box's point copy, put back by FreeQuickPaintRecords.
+struct QuickPaintInstanceBox {
+  std::int16_t window;
+  std::int32_t object;
+  ObjectRecord saved;
+  ModelPoint* points;
+};
+std::vector<QuickPaintInstanceBox> gQuickPaintInstanceBoxes;
+
+bool QuickPaintInstanceShown(std::int16_t window, const ObjectRecord& o) {
+  if (!o.symbol || o.lastFace >= 0) return false;
+  if (GetObjectAttributeShort(&o, kTagObjectFlags) & kObjectGhosted) return false;
+  return LayerDisplayState(gWindowRecords[window].layers, o.layer) == 1;
+}
+
+// Gives each shown instance its box geometry and reprojects it; -1 when a point copy
+// cannot be had (the caller falls back to wire frame).
+std::int16_t GiveInstancesBoxes(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int32_t lastObject = w.project.lastObject ? *w.project.lastObject : -1;
+  for (std::int32_t i = 0; i <= lastObject; ++i) {
+    ObjectRecord& o = w.project.objects[i];
+    if (!QuickPaintInstanceShown(window, o)) continue;
+    ObjectRecord box = o;
+    MakeInstanceBoxObject(window, o.symbol, &box);
+    auto* points = reinterpret_cast<ModelPoint*>(NewPtr(static_cast<std::uint32_t>(sizeof(ModelPoint)) * 8));
+    if (!points) {
+      ReportMemoryError(-1, -1);
+      return -1;
+    }
+    // A mirrored placement turns the box inside out; taking its top ring for its bottom
+    // mirrors it once more, so its faces point outward without touching the shared tables.
+    const bool mirrored = InstanceIsMirrored(o.symbol);
+    for (int k = 0; k < 8; ++k) points[k] = box.points[mirrored ? (k + 4) % 8 : k];
+    try {
+      gQuickPaintInstanceBoxes.push_back({window, i, o, points});
+    } catch (const std::bad_alloc&) {
+      DisposePtr(reinterpret_cast<Ptr>(points));
+      ReportMemoryError(-1, -1);
+      return -1;
+    }
+    o.lastFace = box.lastFace, o.faceCapacity = box.faceCapacity;
+    o.lastOutline = box.lastOutline, o.outlineCapacity = box.outlineCapacity;
+    o.lastSegment = box.lastSegment, o.segmentCapacity = box.segmentCapacity;
+    o.lastPoint = box.lastPoint, o.pointCapacity = box.pointCapacity;
+    o.faces = box.faces, o.outlines = box.outlines, o.segments = box.segments;
+    o.points = points;
+    ReprojectAndDrawObject(window, i, 0);
+  }
+  return 0;
+}
+
+void TakeBackInstanceBoxes(std::int16_t window) {
+  for (auto it = gQuickPaintInstanceBoxes.begin(); it != gQuickPaintInstanceBoxes.end();) {
+    if (it->window != window) {
+      ++it;
+      continue;
+    }
+    WindowRecord& w = gWindowRecords[window];
+    ObjectRecord& o = w.project.objects[it->object];
+    const ObjectRecord& s = it->saved;
+    o.lastFace = s.lastFace, o.faceCapacity = s.faceCapacity;
+    o.lastOutline = s.lastOutline, o.outlineCapacity = s.outlineCapacity;
+    o.lastSegment = s.lastSegment, o.segmentCapacity = s.segmentCapacity;
+    o.lastPoint = s.lastPoint, o.pointCapacity = s.pointCapacity;
+    o.faces = s.faces, o.outlines = s.outlines, o.segments = s.segments, o.points = s.points;
+    DisposePtr(reinterpret_cast<Ptr>(it->points));
+    const std::int32_t object = it->object;
+    it = gQuickPaintInstanceBoxes.erase(it);
+    ReprojectAndDrawObject(window, object, 0);
+  }
+}
+
 }  // namespace
 
 std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::int32_t face, std::uint32_t colour) {
@@ -195,10 +279,16 @@ std::int16_t AllocateFaceDepthRecords(std::int32_t count, bool withBounds) {
   return 0;
 }
 
-std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent, bool) {
+std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent, bool showProgress) {
   gLastFaceDepthRecord = -1;
   WindowRecord& w = gWindowRecords[window];
   const std::int32_t lastObject = w.project.lastObject ? *w.project.lastObject : -1;
+  static std::int32_t collected = 0;
+  collected = 0;
+  if (showProgress) {
+    SetProgressLabel(4, GetIndCString(kQuickPaintStrings, kComposingSceneString));
+    BeginProgressPhase(0, lastObject + 1, &collected, nullptr);
+  }
   const bool cullAll = w.project.projectFlags && (*w.project.projectFlags & kNotDoubleSided);
   std::vector<ModelPoint> view;
   for (std::int32_t i = 0; i <= lastObject; ++i) {
@@ -266,9 +356,14 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
       }
     }
     gLastFaceDepthRecord += o.lastFace + 1;
+    collected = i + 1;
     SpinBusyCursor(0);
-    if (UserAborted()) return -2;
+    if (UserAborted()) {
+      if (showProgress) FinishProgressPhase();
+      return -2;
+    }
   }
+  if (showProgress) FinishProgressPhase();
   return 0;
 }
 
@@ -301,7 +396,8 @@ void SortFaceDepthRecords() {
   SpinBusyCursor(0);
 }
 
-void FreeQuickPaintRecords(std::int16_t) {
+void FreeQuickPaintRecords(std::int16_t window) {
+  if (window >= 0) TakeBackInstanceBoxes(window);
   if (gFaceBoundsRecords) {
     for (std::int32_t i = 0; i <= gLastFaceDepthRecord; ++i) {
       delete[] gFaceBoundsRecords[i].polygon;
@@ -325,29 +421,38 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
     const QuickPaintSunRecord& sun = QuickPaintSunOf(window);
     CheckQuickPaintShadowCache(window, sun.position, sun.target, transparent);
   }
+  const bool computeShadows = shadows && !ShadowPolygonsExist();
+  // Without shadows to compute the drawing is usually quick: the window waits longer.
+  OpenProgressWindow(computeShadows ? 2 : 1, 0, 1);
+  if (!computeShadows) SetProgressShowDelay(kQuickPaintProgressDelay);
+  double viewRect[4];
+  std::copy_n(w.viewRect, 4, viewRect);
+  const auto fail = [&] {
+    gWindowRecords[window].displayMode = kDisplayWireFrame;
+    CloseProgressWindow(0);
+    FreeQuickPaintRecords(window);
+    return static_cast<std::int16_t>(-1);
+  };
+  if (GiveInstancesBoxes(window) != 0) return fail();
   const std::int32_t lastObject = w.project.lastObject ? *w.project.lastObject : -1;
   std::int32_t count = 0;
   for (std::int32_t i = 0; i <= lastObject; ++i)
     if (QuickPaintsObject(window, i, transparent)) count += w.project.objects[i].lastFace + 1;
-  if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) {
-    gWindowRecords[window].displayMode = kDisplayWireFrame;
-    return -1;
-  }
-  if (shadows && !ShadowPolygonsExist()) {
-    double viewRect[4];
-    std::copy_n(gWindowRecords[window].viewRect, 4, viewRect);
+  if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) return fail();
+  if (computeShadows) {
+    static std::int32_t shadowPhase = 0;
+    shadowPhase = 0;
+    SetProgressLabel(4, GetIndCString(kQuickPaintStrings, kCalculatingShadowsString));
+    BeginProgressPhase(0, 1, &shadowPhase, nullptr);
     if (CalculateQuickPaintShadows(window, transparent, viewRect) != 0) {
       FreeShadowPolygons();
-      gWindowRecords[window].displayMode = kDisplayWireFrame;
-      FreeQuickPaintRecords(window);
-      return -1;
+      return fail();
     }
+    FinishProgressPhase();
   }
-  if (CollectQuickPaintFaces(window, transparent, true) != 0) gWindowRecords[window].displayMode = kDisplayWireFrame;
-  if (gWindowRecords[window].displayMode == kDisplayWireFrame) {
-    FreeQuickPaintRecords(window);
-    return -1;
-  }
+  std::copy_n(viewRect, 4, gWindowRecords[window].viewRect);
+  if (CollectQuickPaintFaces(window, transparent, true) != 0) return fail();
+  CloseProgressWindow(0);
   return 0;
 }
 

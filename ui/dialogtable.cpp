@@ -104,8 +104,9 @@ constexpr auto kTable = [] {
       // Display modes, sun and lights.
       Filtered(2900, SplashDialogProc, SplashDialogItems), Filtered(2949, GeographicPositionDialogProc, GeographicPositionFilter),
       Filtered(2950, SunDialogProc, SunDialogFilter), Served(2951, AddCityDialogProc),
-      Filtered(3020, CountryDialogProc, CountryDialogFilter), Empty(5019), Empty(5020), Empty(5021),
-      Empty(5025), Served(5065, QuickPaintOptionsProc), Empty(5200), Served(5215, QueryOptionsProc), Empty(5216),
+      Filtered(3020, CountryDialogProc, CountryDialogFilter), Served(5019, SurfaceRenderOptionsProc), Filtered(5020, WireFrameOptionsProc, WireFrameOptionsItems),
+      Served(5021, ModelingDisplayOptionsProc),
+      Served(5025, HiddenLineOptionsProc), Served(5065, QuickPaintOptionsProc), Filtered(5200, ShadedRenderOptionsProc, ShadedRenderOptionsItems), Served(5215, QueryOptionsProc), Empty(5216),
       Filtered(6504, ImageOptionsDialogProc, ImageOptionsDialogFilter),
       // Input and selection.
       Filtered(2991, SelectionCriteriaDialogProc, SelectionCriteriaDialogFilter),

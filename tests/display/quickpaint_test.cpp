@@ -2,9 +2,13 @@
 // objects and faces are painted; the far-depth sort on large ordered tables.
 #include "display/quickpaint.h"
 
+#include "display/quickorder.h"
+#include "ui/busy.h"
 #include "display/shadows.h"
 
 #include "model/layers.h"
+#include "model/optblocks.h"
+#include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
 #include "ui/shadecolor.h"
 
@@ -219,6 +223,128 @@ TEST_F(QuickPaintTest, WithoutASunTheAlertShowsOncePerWindow) {
 
 // A cube on a plate under a low sun: (18, -18, 0) on the plate lies in the cube's
 // shadow, (-30, 30, 0) in the sun.
+// The "Better" order's exact test on hand-made view outlines (x, y, z; z towards the viewer).
+class QuickOrderPairTest : public QuickPaintTest {
+ protected:
+  void SetUp() override {
+    QuickPaintTest::SetUp();
+    ASSERT_EQ(AllocateFaceDepthRecords(2, true), 0);
+    for (int k = 0; k < 2; ++k) gFaceBoundsRecords[k] = FaceBoundsRecord{{0, 0, 0, 0}, 0, 0, 0, 0, 0, nullptr, -1, -1};
+    gLastFaceDepthRecord = 1;
+  }
+  void TearDown() override {
+    FreeQuickPaintRecords(-1);
+    QuickPaintTest::TearDown();
+  }
+  // Face k: a polygon in a plane z = a x + b y + c.
+  static void SetFace(std::int32_t k, const std::vector<std::pair<double, double>>& xy, const double plane[3]) {
+    const double a = plane[0], b = plane[1], c = plane[2];
+    delete[] gFaceBoundsRecords[k].polygon;
+    FaceBoundsRecord& r = gFaceBoundsRecords[k];
+    r.polygon = new float[3 * xy.size()];
+    r.lastVertex = static_cast<std::int32_t>(xy.size()) - 1;
+    int i = 0;
+    for (auto [x, y] : xy) {
+      r.polygon[3 * i] = static_cast<float>(x), r.polygon[3 * i + 1] = static_cast<float>(y);
+      r.polygon[3 * i + 2] = static_cast<float>(a * x + b * y + c);
+      ++i;
+    }
+    // a x + b y - z + c = 0, normalised.
+    const double n = std::sqrt(a * a + b * b + 1);
+    r.plane[0] = static_cast<float>(a / n), r.plane[1] = static_cast<float>(b / n), r.plane[2] = static_cast<float>(-1 / n);
+    r.plane[3] = static_cast<float>(c / n);
+  }
+};
+
+TEST_F(QuickOrderPairTest, SharedEdgeContainedFaceAndCrossingEdges) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> first, second;
+    double firstPlane[3], secondPlane[3];
+    std::int16_t firstBeforeSecond, secondBeforeFirst;
+  };
+  const Case cases[] = {
+      // Neighbours folded along a shared edge: neither hides the other, so neither order is forced.
+      {"shared edge", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, {0, 0, 5}, {0.5, 0, 0}, 1, 1},
+      // A small square over a large one, wholly inside it on screen: the large one goes first.
+      {"contained face", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{5, 5}, {8, 5}, {8, 8}, {5, 8}}, {0, 0, 0}, {0, 0, 3}, 1, 0},
+      // Two strips crossing: at the crossing the tilted one is nearer.
+      {"crossing edges", {{0, 4}, {20, 4}, {20, 6}, {0, 6}}, {{9, 0}, {11, 0}, {11, 10}, {9, 10}}, {0, 0, 0}, {0, 0.1, 0.5}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SetFace(0, c.first, c.firstPlane);
+    SetFace(1, c.second, c.secondPlane);
+    EXPECT_EQ(FacePaintsBefore(0, 1), c.firstBeforeSecond) << c.what;
+    EXPECT_EQ(FacePaintsBefore(1, 0), c.secondBeforeFirst) << c.what;
+  }
+}
+
+// Three strips each nearer than the next around a cycle: the refinement settles it and
+// ends, and every face is painted.
+TEST_F(QuickPaintTest, BetterEndsOnAThreeFaceCycle) {
+  const auto strip = [&](std::initializer_list<ModelPoint> corners, double a, double b, double c, std::int16_t colour) {
+    const std::int32_t i = NewObject(1, 1, 4, 4);
+    ObjectRecord& o = object(i);
+    int k = 0;
+    for (ModelPoint p : corners) o.points[k++] = {p.x, p.y, a * p.x + b * p.y + c};
+    o.lastPoint = 3;
+    AddFace(o, {0, 1, 2, 3});
+    SetColor(o, colour);
+    return i;
+  };
+  // A over C near the origin, B over A near (9, 1), C over B near (9, 9).
+  strip({{0, 0, 0}, {10, 0, 0}, {10, 2, 0}, {0, 2, 0}}, -0.2, 0, 3, 3);
+  strip({{8, 0, 0}, {10, 0, 0}, {10, 10, 0}, {8, 10, 0}}, 0, -0.2, 3, 5);
+  strip({{-1, 1, 0}, {1, -1, 0}, {11, 9, 0}, {9, 11, 0}}, 0.05, 0.05, 1, 7);
+  View(14, 0, 0);
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickBetter), 0);
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  // Each strip shows where no other lies over it.
+  for (ModelPoint p : {ModelPoint{5, 1, 2}, ModelPoint{9, 5, 1}, ModelPoint{5, 5, 1.5}}) {
+    const Point at = PixelOf(p);
+    EXPECT_NE(At(pixels, at.h, at.v), 0xFFFFFFu);
+  }
+}
+
+// Esc during "Better": in the projection the plain order is still painted; in the
+// reordering the window falls back to wire frame.
+TEST_F(QuickPaintTest, EscInBetterProjectionPaintsEscInReorderingLeavesWireFrame) {
+  Box({-10, -10, -10}, {20, 20, 20}, 3);
+  Box({5, 5, 5}, {10, 10, 10}, 5);
+  View(40);
+  static int spins = 0, abortAt = 0;
+  for (int inReordering = 0; inReordering < 2; ++inReordering) {
+    WindowRecord& w = window();
+    w.displayMode = kDisplayQuickPaint;
+    w.quickPaintOptions = kQuickShowColor | kQuickBetter;
+    SetPort(w.window);
+    RGBColor white{65535, 65535, 65535};
+    RGBBackColor(&white);
+    EraseRect(&w.drawingRect);
+    for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) ReprojectAndDrawObject(kSlot, i, 0);
+    ASSERT_EQ(ComposeQuickPaint(kSlot), 0);
+    // Spin 1 is the sort's; the projection spins once per record, the reordering after it.
+    spins = 0;
+    abortAt = inReordering ? gLastFaceDepthRecord + 3 : 1;
+    const SpinHook saved = gSpinHook;
+    gSpinHook = [] {
+      if (++spins == abortAt) gAbortRequested = 1;
+    };
+    PaintQuickPaintScene(kSlot);
+    gSpinHook = saved;
+    gAbortRequested = 0;
+    if (inReordering) {
+      EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+      EXPECT_EQ(CountNonWhite(Pixels()), 0u);
+    } else {
+      EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+      EXPECT_GT(CountNonWhite(Pixels()), 1000u);
+    }
+    EXPECT_EQ(gLastFaceDepthRecord, -1);
+  }
+}
+
 class QuickPaintShadowTest : public QuickPaintTest {
  protected:
   static constexpr std::int32_t kTop = 1;  // a box's top face
@@ -340,6 +466,51 @@ TEST_F(QuickPaintShadowTest, TheTableIsKeptUntilTheSunMoves) {
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
   EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
   EXPECT_EQ(gShadowTable.last, -1);
+}
+
+TEST_F(QuickPaintShadowTest, SymbolInstancesPaintAndCastAsTheirBoxes) {
+  // The cube's place taken by two instances of no loaded definition, one mirrored in x:
+  // each shows as its box, lit from outside, and shadows the plate like the cube.
+  object(cube_).lastFace = -1;  // dropped from the drawing: no closed outlines left to paint
+  object(cube_).lastSegment = -1;
+  const auto instance = [&](ModelPoint offset, ModelPoint scale) {
+    const std::int32_t i = NewObject(0, 0, 0, 0);
+    ObjectRecord& o = object(i);
+    o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+    InitSymbolInstanceRecord(o.symbol);
+    o.symbol->offset = offset;
+    o.symbol->scale = scale;
+    o.symbol->boxMinimum = {0, 0, 0};
+    o.symbol->boxMaximum = {1, 1, 1};
+    SetColor(o, 3);
+    return i;
+  };
+  const std::int32_t plain = instance({-10, -10, 0}, {10, 20, 20});
+  const std::int32_t mirrored = instance({10, -10, 0}, {-10, 20, 20});
+  const ObjectRecord before = object(mirrored);
+  std::int32_t& flags = *window().project.projectFlags;
+  const std::int32_t saved = flags;
+  flags &= ~8;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  double l[3] = {-500, 500, 700};
+  const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const float ambient = window().lightSettings->level;
+  const std::uint32_t lit = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, double{ambient}), 3));
+  const Point plainTop = PixelOf({-5, 0, 20}), mirroredTop = PixelOf({5, 0, 20});
+  EXPECT_EQ(At(pixels, plainTop.h, plainTop.v), lit);
+  EXPECT_EQ(At(pixels, mirroredTop.h, mirroredTop.v), lit) << "a mirrored box still faces outward";
+  const Point shaded = PixelOf({18, -18, 0});
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
+  EXPECT_NE(FindShadowEntry(plate_, kTop), nullptr);
+  // After the drawing the instances are empty records again.
+  for (std::int32_t i : {plain, mirrored}) {
+    EXPECT_EQ(object(i).lastFace, -1);
+    EXPECT_EQ(object(i).lastPoint, -1);
+  }
+  EXPECT_EQ(object(mirrored).points, before.points);
+  EXPECT_EQ(object(mirrored).segments, before.segments);
+  flags = saved;
 }
 
 TEST_F(QuickPaintShadowTest, EscInTheSweepLeavesWireFrameAndNoShadows) {
