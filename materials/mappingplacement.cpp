@@ -18,6 +18,8 @@
 #include "model/snapsettings.h"
 #include "model/windows.h"
 #include "symbols/definitiondialog.h"
+#include "platform/win32/user.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
@@ -155,20 +157,16 @@ bool FirstOutlineClosed(const ObjectRecord* o, std::int32_t face, std::vector<st
 }
 
 // Depth of the outline's plane (Newell normal in the pane's view) at a view point.
+// Depth of the outline's plane in the pane's view at a view point.
 double PlacementFaceDepth(const ObjectRecord* o, const std::vector<std::int32_t>& segments, double x, double y) {
-  ModelPoint n{0, 0, 0}, last{0, 0, 0};
-  for (std::size_t k = 0; k < segments.size(); ++k) {
-    ModelPoint a = o->points[o->segments[segments[k]].startPoint];
-    ModelPoint b = o->points[o->segments[segments[(k + 1) % segments.size()]].startPoint];
-    ProjectPreviewPoint3D(&a);
-    ProjectPreviewPoint3D(&b);
-    n.x += (a.y - b.y) * (a.z + b.z);
-    n.y += (a.z - b.z) * (a.x + b.x);
-    n.z += (a.x - b.x) * (a.y + b.y);
-    last = b;
-  }
-  if (std::fabs(n.z) < 1e-12) return last.z;
-  return last.z - (n.x * (x - last.x) + n.y * (y - last.y)) / n.z;
+  std::vector<std::int32_t> links(std::size_t(o->lastPoint + 1), 0);
+  for (std::size_t k = 0; k < segments.size(); ++k)
+    links[std::size_t(o->segments[segments[k]].startPoint)] =
+        o->segments[segments[(k + 1) % segments.size()]].startPoint;
+  const ModelPoint at{x, y, 0};
+  double depth = 0;
+  PreviewOutlineDepth(links.data(), o->points, o->segments[segments.front()].startPoint, &at, &depth);
+  return depth;
 }
 
 // The pane pixel as view coordinates through the pane's view rectangle.
@@ -362,6 +360,17 @@ std::int16_t DragMappingOrigin(WindowRecord*, DialogPtr dialog, Point click, std
   if (!m || !MappingOriginHit(window, click)) return 0;
   const ModelPoint start{m->origin[0], m->origin[1], m->origin[2]};
   Point last = PlacementPixel(start);
+  // The origin fields are rewritten as the origin moves: the focused one keeps no selection.
+  if (dialog) {
+    const win32::HWND focus = win32::GetFocus();
+    for (std::int16_t item = 4; item <= 6 && focus; ++item) {
+      std::int16_t kind = 0;
+      ItemHandle handle = nullptr;
+      Rect box{};
+      GetDItem(dialog, item, &kind, &handle, &box);
+      if (handle == focus) SelIText(dialog, item, 0, 0);
+    }
+  }
   BeginPlacementDrag(dialog, window);
   const ModelPoint normal = MappingAxisInWorld(gPreviewAxis);
   bool moved = false;

@@ -294,6 +294,7 @@ std::int16_t DragParametricOrigin(const Rect* pane, DialogPtr dialog, Point clic
   if (saved) GetClip(saved);
   if (pane) ClipRect(pane);
   PenMode(patXor);
+  TextMode(srcXor);
   Point last = click;
   const auto follow = [&](Point now) {
     if (now.h == last.h && now.v == last.v) return;
@@ -306,10 +307,12 @@ std::int16_t DragParametricOrigin(const Rect* pane, DialogPtr dialog, Point clic
     DrawMappingGlyph(dialog, gCurrentWindow);
     if (dialog) {
       PenMode(patCopy);
+      TextMode(srcOr);
       const double up = u * 100, vp = v * 100;
       SetDialogNumber(dialog, 4, &up, kValueReal);
       SetDialogNumber(dialog, 5, &vp, kValueReal);
       PenMode(patXor);
+      TextMode(srcXor);
     }
   };
   while (StillDown()) {
@@ -321,6 +324,7 @@ std::int16_t DragParametricOrigin(const Rect* pane, DialogPtr dialog, Point clic
   GetMouse(&now);
   follow(now);
   PenMode(patCopy);
+  TextMode(srcOr);
   if (saved) {
     SetClip(saved);
     win32::DeleteObject(saved);

@@ -76,12 +76,7 @@ class ParametricMapping : public MaterialsTest {
 
   void SetUp() override {
     MaterialsTest::SetUp();
-    gPreviewPaneRects[1] = Rect{0, 0, 200, 200};
-    gPreviewViewRects[1][0] = -5, gPreviewViewRects[1][1] = -5;
-    gPreviewViewRects[1][2] = 45, gPreviewViewRects[1][3] = 45;
-    gPreviewViewType = 1;
-    gPreviewCenterSet = 0;
-    SelectPreviewPane(1);
+    UseTopPreviewPane();
     InitTextureMapping(&mapping_);
     mapping_.kind = kMappingParametric;
     mapping_.origin[0] = mapping_.origin[1] = 0;
@@ -89,7 +84,6 @@ class ParametricMapping : public MaterialsTest {
     mapping_.flags = 0;
     gCurrentMapping = &mapping_;
     gTileDecalRepeats[0] = gTileDecalRepeats[1] = 0;
-    ObjectSnapTolerance(W()) = 4;
     gParamPolylines.clear();
     DrawingHooks.MoveTo = ParamRecordMoveTo;
     DrawingHooks.LineTo = ParamRecordLineTo;

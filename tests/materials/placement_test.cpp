@@ -77,12 +77,7 @@ class MapPlacement : public MaterialsTest {
 
   void SetUp() override {
     MaterialsTest::SetUp();
-    gPreviewPaneRects[1] = Rect{0, 0, 200, 200};
-    gPreviewViewRects[1][0] = -5, gPreviewViewRects[1][1] = -5;
-    gPreviewViewRects[1][2] = 45, gPreviewViewRects[1][3] = 45;
-    gPreviewViewType = 1;
-    gPreviewCenterSet = 0;
-    SelectPreviewPane(1);
+    UseTopPreviewPane();
     InitTextureMapping(&mapping_);
     mapping_.kind = kMappingFlat;
     mapping_.origin[0] = mapping_.origin[1] = 10, mapping_.origin[2] = 0;
@@ -93,7 +88,6 @@ class MapPlacement : public MaterialsTest {
     gPreviewAxis = 2;
     gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
     gPreviewType = kPreviewWireframe;
-    ObjectSnapTolerance(W()) = 4;
     gPlacementHeld = 0;
     gPlacementClicks.clear();
     gPlacementClicksUsed = 0;
