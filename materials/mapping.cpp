@@ -30,7 +30,6 @@
 #include "views/viewstate.h"
 
 TextureMapping* gCurrentMapping = nullptr;
-std::int32_t gParametricGridResets = 0;
 
 namespace {
 
@@ -525,13 +524,6 @@ LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t index, std:
   return space;
 }
 
-std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord*) {
-  if (mode == 0) ++gParametricGridResets;
-  return 0;
-}
-
 std::uint8_t TextureMapDialogItem(std::int16_t, std::int16_t) { return 0; }
-
-void TrackMapPreviewCursor(Point) {}
 
 void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }

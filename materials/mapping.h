@@ -2,10 +2,11 @@
 // its defaults and check, the frame its origin and rotations describe, and the road
 // to the rendering kernel: the texture space a mapping becomes and the window's
 // table of spaces for objects, texture groups and symbol members.
-// The rest (the parametric grid, the Texture Map Controls dialog's preview hooks and
-// the texture display pointers) is in its least form until the Texture Map Controls
-// and Texture Map Options dialogs with their previews land: grid resets are counted
-// and the dialog's item handler asks a preview to go on.
+// The rest (the Texture Map Controls dialog's item handler and the texture display
+// pointers) is in its least form until the Texture Map Controls and Texture Map Options
+// dialogs with their previews land: the dialog's item handler asks a preview to go on.
+// The parametric grid is materials/parametricgrid.h, the pane's cursor feedback
+// materials/mappingplacement.h.
 #pragma once
 
 #include <cstdint>
@@ -107,12 +108,7 @@ void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_
 LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
                                    std::int32_t instanceKey, const ObjectRecord* object);
 
-// Mode 0 only resets the grid.
-std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object);
-extern std::int32_t gParametricGridResets;
-
 std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t unused);
-void TrackMapPreviewCursor(Point where);
 void ResetTextureDrawPointers();
 
 // Applies a matrix to the object's texture mappings and decals (materials/mappingtools).

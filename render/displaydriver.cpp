@@ -10,6 +10,7 @@
 #include "display/images.h"
 #include "kernel/kernel.h"
 #include "materials/mapping.h"
+#include "materials/mappingplacement.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "model/arrays.h"
@@ -27,6 +28,7 @@
 #include "ui/busy.h"
 #include "ui/swatches.h"
 #include "views/drawhelpers.h"
+#include "views/previewpanes.h"
 
 LiDisplayDriver* gDisplayDriver = nullptr;
 LiDisplayDriver gScreenDriver{};
@@ -276,9 +278,14 @@ int PreviewPoll() {
     return 0;
   }
   if (gPreviewPollHook == TextureMapDialogItem) {
+    // The dialog running the preview is the active window; the mouse in its coordinates.
+    DialogPtr dialog = win32::GetActiveWindow();
+    GrafPtr saved = CurrentPort();
+    if (dialog) SetPort(dialog);
     Point where{};
     GetMouse(&where);
-    TrackMapPreviewCursor(where);
+    TrackMapPreviewCursor(dialog, where, &gPreviewPaneRects[1]);
+    SetPort(saved);
   }
   if (gRenderStopPending) {
     gRenderStopPending = 0;

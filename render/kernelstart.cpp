@@ -7,6 +7,7 @@
 
 #include "kernel/shaderlib.h"
 #include "materials/mapping.h"
+#include "materials/parametricgrid.h"
 #include "materials/shaderdialogs.h"
 #include "materials/textures.h"
 #include "render/defaultscene.h"

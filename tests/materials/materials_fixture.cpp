@@ -6,6 +6,7 @@
 #include "materials/attributes.h"
 #include "materials/styles.h"
 #include "model/arrays.h"
+#include "model/snapsettings.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
 #include "render/errorlatch.h"
@@ -19,6 +20,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "views/previewpanes.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ std::int32_t MaterialsTest::NewObject(std::int32_t faces) {
     o.lastSegment += 4;
   }
   return index;
+}
+
+void MaterialsTest::UseTopPreviewPane() {
+  gPreviewPaneRects[1] = Rect{0, 0, 200, 200};
+  gPreviewViewRects[1][0] = -5, gPreviewViewRects[1][1] = -5;
+  gPreviewViewRects[1][2] = 45, gPreviewViewRects[1][3] = 45;
+  gPreviewViewType = 1;
+  gPreviewCenterSet = 0;
+  SelectPreviewPane(1);
+  ObjectSnapTolerance(W()) = 4;
 }
 
 std::vector<std::int16_t> MaterialsTest::AddStyles(int n) {

@@ -22,6 +22,9 @@ class MaterialsTest : public ::testing::Test {
   // A new object with the given number of square faces (one outline each), none sharing points.
   static std::int32_t NewObject(std::int32_t faces);
   static ObjectRecord& O(std::int32_t index) { return W().project.objects[index]; }
+  // Preview pane 1 as 200 pixels seen from the top, 4 pixels a unit: x -> 4 (x + 5),
+  // y -> 200 - 4 (y + 5); the window's pick aperture 4 pixels.
+  static void UseTopPreviewPane();
   // n styles added with the window's palette; their indexes.
   static std::vector<std::int16_t> AddStyles(int n);
 };
