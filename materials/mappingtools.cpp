@@ -14,6 +14,7 @@
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/strings.h"
 #include "model/undo.h"
 #include "model/windows.h"

@@ -1,9 +1,9 @@
 #include "materials/texturedialogstate.h"
 
-ObjectRecord* gTextureMapObject = nullptr;
 std::int32_t gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
 std::int16_t gPreviewType = kPreviewWireframe;
 std::int16_t gPreviewAxis = 2;
 double gMappingFrameBox[6] = {};
 double gMappingWorldBox[6] = {};
 std::vector<Plane> gPreviewFacePlanes;
+std::vector<LiPrimitive*> gTexturePreviewPrimitives;

@@ -21,8 +21,6 @@ constexpr std::int16_t kPreviewWireframe = 0;
 constexpr std::int16_t kPreviewTiled = 1;
 constexpr std::int16_t kPreviewRendered = 2;
 
-// The object the dialog edits (null when none is open).
-extern ObjectRecord* gTextureMapObject;
 // Kept between uses of the dialog.
 extern std::int32_t gTextureDialogOptions;
 extern std::int16_t gPreviewType;
@@ -33,3 +31,7 @@ extern double gMappingFrameBox[6];
 extern double gMappingWorldBox[6];
 // One plane per face, in face order; a symbol instance's definition objects follow one another.
 extern std::vector<Plane> gPreviewFacePlanes;
+
+struct LiPrimitive;
+// The kernel primitives of the rendered preview (empty when it has none).
+extern std::vector<LiPrimitive*> gTexturePreviewPrimitives;

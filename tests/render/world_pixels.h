@@ -7,6 +7,7 @@
 
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/windows.h"
 
 inline std::vector<std::uint32_t> WorldPixelsOf(GWorldPtr world, int* width, int* height) {
   Rect r{};
