@@ -11,9 +11,9 @@
 // Built only when Boost's headers were found at configure time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_window.h"
@@ -27,6 +27,7 @@
 #include "model/lines2d.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/planes.h"
 #include "model/windows.h"
 #include "symbols/previewdraw.h"
 #include "toolbox/gworlds.h"
@@ -43,16 +44,22 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the machine may be shared while the ratios are measured.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+  }
+};
 
 constexpr std::int16_t kPreviewBenchSlot = 2;
 constexpr int kPreviewBenchSide = 300;
 constexpr int kAround = 100, kUp = 100;
 constexpr double kPreviewBenchPi = 3.14159265358979323846;
 
-double SecondsSince(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double SecondsSince(Clock::time_point since) { return Clock::now() - since; }
 
 struct PreviewBench {
   ObjectRecord* cylinder = nullptr;
@@ -109,6 +116,10 @@ PreviewBench& Bench() {
   gCurrentMapping = &b.mapping;
   gTextureMapObject = index;
   gTextureDialogOptions = kTextureShowObject;
+  // The dialog keeps the face planes before it draws.
+  gPreviewFacePlanes.resize(static_cast<std::size_t>(o->lastFace + 1));
+  for (std::int32_t f = 0; f <= o->lastFace; ++f)
+    OutlinePlane(o, o->faces[f].firstOutline, &gPreviewFacePlanes[static_cast<std::size_t>(f)]);
   Matrix4 inverse;
   CurrentMappingMatrix(&inverse, true);
   ComputeMappingBounds(kPreviewBenchSlot, o, &b.mapping, &inverse, gMappingFrameBox);
@@ -148,7 +159,7 @@ void TiledPreview(benchmark::State& state) {
   state.counters["tiled/wireframe"] = tiled / wire;
   state.counters["analytic/wireframe"] = analytic / wire;
 }
-BENCHMARK(TiledPreview)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TiledPreview)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #if KELVQ_HAS_BOOST_GEOMETRY
 

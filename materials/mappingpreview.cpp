@@ -84,11 +84,19 @@ struct TileFaceDraw {
   bool analytic = false;
   int lines = 0;
 
+  // The end of the last line and its pixel: paths go on from there.
+  ModelPoint lastWorld{1e300, 1e300, 1e300};
+  std::int32_t lastH = 0, lastV = 0;
+
   // A world segment drawn through the face's clip.
   void Line(const ModelPoint& a, const ModelPoint& b) {
     std::int32_t h0 = 0, v0 = 0, h1 = 0, v1 = 0;
-    PreviewPixelOf(a, &h0, &v0);
+    if (a.x == lastWorld.x && a.y == lastWorld.y && a.z == lastWorld.z)
+      h0 = lastH, v0 = lastV;
+    else
+      PreviewPixelOf(a, &h0, &v0);
     PreviewPixelOf(b, &h1, &v1);
+    lastWorld = b, lastH = h1, lastV = v1;
     if (analytic) {
       DrawClippedSegment(h0, v0, h1, v1);
     } else {
@@ -176,8 +184,11 @@ void TileObjectPixels(const ObjectRecord* object, std::vector<PreviewClipPoint>&
 
 // The face's outlines as closed point lists (point indices); false for an open or
 // broken outline.
-bool TileFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector<std::vector<std::int32_t>>& out) {
-  out.clear();
+// The lists are kept from face to face (count says how many are this face's), so
+// that no face allocates.
+bool TileFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector<std::vector<std::int32_t>>& out,
+                      std::size_t* count) {
+  *count = 0;
   const std::int32_t first = object->faces[face].firstOutline;
   if (first < 0 || first > object->lastOutline) return false;
   std::int32_t o = first;
@@ -185,7 +196,9 @@ bool TileFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector
     const std::int32_t s0 = object->outlines[o].firstSegment;
     if (s0 < 0 || s0 > object->lastSegment) return false;
     if (object->segments[s0].previous < 0) return false;
-    std::vector<std::int32_t> points;
+    if (out.size() <= *count) out.emplace_back();
+    std::vector<std::int32_t>& points = out[(*count)++];
+    points.clear();
     std::int32_t s = s0;
     for (std::int32_t g = 0; g <= object->lastSegment; ++g) {
       const SegmentRecord& seg = object->segments[s];
@@ -195,11 +208,10 @@ bool TileFaceOutlines(const ObjectRecord* object, std::int32_t face, std::vector
       if (s < 0) return false;
       if (s == s0) break;
     }
-    out.push_back(std::move(points));
     o = object->outlines[o].next;
     if (o < 0 || o == first) break;
   }
-  return !out.empty();
+  return *count > 0;
 }
 
 }  // namespace
@@ -353,17 +365,19 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
   const double rim = box[3] - box[0];
   const ModelPoint origin = TileFramePoint(frame, 0, 0, 0);
 
-  std::vector<PreviewClipPoint> pixels;
+  // Scratch kept between drawings: a redraw allocates nothing.
+  static std::vector<PreviewClipPoint> pixels;
+  static std::vector<std::vector<std::int32_t>> outlines;
+  static std::vector<PreviewClipPoint> contour;
+  static std::vector<win32::POINT> polygon;
   TileObjectPixels(object, pixels);
-  std::vector<std::vector<std::int32_t>> outlines;
-  std::vector<PreviewClipPoint> contour;
-  std::vector<win32::POINT> polygon;
 
   for (std::int32_t f = 0; f <= object->lastFace && !TilePoll(); ++f) {
     if (!gFaceGroupTable.empty() &&
         (static_cast<std::size_t>(f) >= gFaceGroupTable.size() || gFaceGroupTable[f] != gCurrentGroup))
       continue;
-    if (!TileFaceOutlines(object, f, outlines)) continue;
+    std::size_t outlineCount = 0;
+    if (!TileFaceOutlines(object, f, outlines, &outlineCount)) continue;
     if (!backsToo) {
       double area = 0;
       const std::vector<std::int32_t>& o = outlines[0];
@@ -420,7 +434,10 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
     if (draw.analytic) BeginPreviewClipFace();
     if (faceRgn) win32::DeleteObject(faceRgn), faceRgn = nullptr;
     bool clipped = true;
-    for (const std::vector<std::int32_t>& o : outlines) {
+    bool inPane = true;
+    const Rect& pane = gPreviewPaneRects[1];
+    for (std::size_t oi = 0; oi < outlineCount; ++oi) {
+      const std::vector<std::int32_t>& o = outlines[oi];
       contour.clear();
       polygon.clear();
       for (std::int32_t index : o) {
@@ -429,6 +446,7 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
           contour.push_back(p);
         else
           polygon.push_back({static_cast<win32::LONG>(p.x), static_cast<win32::LONG>(p.y)});
+        if (p.x < pane.left || p.y < pane.top || p.x >= pane.right || p.y >= pane.bottom) inPane = false;
         double u = 0, v = 0;
         MapPointToTexture(mapping, &inverse, axis, &object->points[index], &u, &v);
         uMin = std::min(uMin, u), uMax = std::max(uMax, u);
@@ -450,7 +468,8 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
     if (!clipped) break;
     if (!draw.analytic) {
       if (!faceRgn) continue;
-      win32::CombineRgn(faceRgn, faceRgn, paneRgn, win32::RGN_AND);
+      // A face wholly inside the pane needs no cut by it.
+      if (!inPane) win32::CombineRgn(faceRgn, faceRgn, paneRgn, win32::RGN_AND);
       if (EmptyRgn(faceRgn)) continue;
       SetClip(faceRgn);
     }
@@ -531,10 +550,11 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
       double angles[27];
       const int n = TileArcAngles(i0 * uSize, span, TileArcLimit(span, 25, 2 * kTilePi), angles);
       ModelPoint path[27];
+      double rimX[27], rimY[27];
+      for (int i = 0; i < n && !capFace; ++i) rimX[i] = rim * std::cos(angles[i]), rimY[i] = rim * std::sin(angles[i]);
       for (int j = 0; j < rows && !stop && !capFace; ++j) {
         const double h = (j0 + j) * vSize;
-        for (int i = 0; i < n; ++i)
-          path[i] = TileFramePoint(frame, rim * std::cos(angles[i]), rim * std::sin(angles[i]), h);
+        for (int i = 0; i < n; ++i) path[i] = TileFramePoint(frame, rimX[i], rimY[i], h);
         CarryPathOntoFace(draw, plane, path, n, TileFramePoint(frame, 0, 0, h));
         stop = draw.Count();
       }

@@ -19,12 +19,14 @@
 #include "model/arrays.h"
 #include "model/lines2d.h"
 #include "model/matrix.h"
+#include "platform/host/headless.h"
 #include "symbols/previewdraw.h"
 #include "testpaths.h"
 #include "tests/materials/materials_fixture.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
 #include "tests/views/rgb_png.h"
+#include "toolbox/events.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
@@ -466,6 +468,26 @@ TEST_F(MappingPreviewTest, TinyTileSizesDrawAtMost2000LinesEachWay) {
   mapping_.uSize = mapping_.vSize = 1e-4;
   RecordTiles(face);
   EXPECT_EQ(gTileBoundaryLines, 2 * kTileLinesPerFaceLimit);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MappingPreviewTest, AWaitingClickStopsTheDrawingAndStaysQueued) {
+  const std::int32_t cube = Cube(10);
+  FitPane(O(cube), 0);
+  EXPECT_EQ(PreviewClickPending(), 0);
+  host::headless::Click(5, 5);
+  if (!PreviewClickPending()) GTEST_SKIP() << "no window takes the click here";
+  RecordTiles(cube);
+  EXPECT_EQ(gTileBoundaryLines, 0);
+  // Looked at, not taken: the dialog still gets it.
+  EXPECT_EQ(PreviewClickPending(), 1);
+  EventRecord taken{};
+  while (GetNextEvent(everyEvent, &taken)) {
+  }
+  EXPECT_EQ(PreviewClickPending(), 0);
 }
 
 }  // namespace
