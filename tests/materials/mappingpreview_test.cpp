@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geometry.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingglyphs.h"
@@ -176,12 +177,14 @@ class MappingPreviewTest : public MaterialsTest {
     return WorldPixelsOf(world_, &w, &h);
   }
 
-  static void ExpectTileGolden(const std::string& name, const std::vector<std::uint32_t>& pixels, int side) {
-    const std::string written = "materials_" + name + ".png";
+  // The picture against the committed one (rewritten first when asked and rewrite is set).
+  static void ExpectTileGolden(const std::string& name, const std::vector<std::uint32_t>& pixels, int side,
+                               bool rewrite = true, const std::string& road = "") {
+    const std::string written = "materials_" + name + road + ".png";
     ASSERT_TRUE(testpng::WritePng(written, pixels, side, side));
     const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/materials/" + name + ".png";
     const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
-    if (update && update[0] == '1') {
+    if (rewrite && update && update[0] == '1') {
       std::filesystem::create_directories(std::string(KELVQ_TEST_DATA_DIR) + "/materials");
       ASSERT_TRUE(testpng::WritePng(golden, pixels, side, side));
     }
@@ -306,6 +309,7 @@ TEST_F(MappingPreviewTest, ATiledCubeLooksTheSameByRegionsAndByTheAnalyticClippe
   ASSERT_EQ(regions.size(), analytic.size());
   EXPECT_LE(testpng::CountDifferentPixels(regions, analytic, 2), regions.size() / 100);
   ExpectTileGolden("tiled_cube", regions, kTilePaneSide);
+  ExpectTileGolden("tiled_cube", analytic, kTilePaneSide, false, "_analytic");
   // The working mapping comes back as it was.
   EXPECT_EQ(mapping_.origin[0], 0);
   EXPECT_EQ(mapping_.rotation[2], 0);
@@ -488,6 +492,28 @@ TEST_F(MappingPreviewTest, AWaitingClickStopsTheDrawingAndStaysQueued) {
   while (GetNextEvent(everyEvent, &taken)) {
   }
   EXPECT_EQ(PreviewClickPending(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MappingPreviewTest, RenderedPreviewPrimitivesFollowTheObjectsStyles) {
+  const std::int32_t cube = Cube(10);
+  // Nothing to set without preview primitives.
+  SetPreviewPrimitivesTwoSided(&W(), &O(cube));
+  const float centre[3] = {0, 0, 0};
+  LiPrimitive* sphere = LiCreateSphere(centre, 1);
+  ASSERT_NE(sphere, nullptr);
+  LiSetPrimitiveTwoSided(sphere, 1);
+  gTexturePreviewPrimitives = {sphere};
+  // The cube's plain colour is not see-through: rendered one-sided.
+  SetPreviewPrimitivesTwoSided(&W(), &O(cube));
+  int on = -1;
+  LiGetPrimitiveTwoSided(sphere, &on);
+  EXPECT_EQ(on, 0);
+  gTexturePreviewPrimitives.clear();
+  LiDeletePrimitive(sphere);
 }
 
 }  // namespace
