@@ -26,6 +26,8 @@
 #include "tests/materials/materials_fixture.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
+#include "tests/views/golden_png.h"
+#include "tests/views/line_recorder.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/events.h"
 #include "toolbox/gworlds.h"
@@ -38,21 +40,8 @@ namespace {
 constexpr double kTilePreviewPi = 3.14159265358979323846;
 constexpr int kTilePaneSide = 200;
 
-struct TileRecordedLine {
-  int h0, v0, h1, v1;
-};
-std::vector<TileRecordedLine> gTileRecorded;
-int gTileRecordH = 0, gTileRecordV = 0;
-
-win32::BOOL TileRecordMove(win32::HDC, int h, int v, win32::LPPOINT) {
-  gTileRecordH = h, gTileRecordV = v;
-  return 1;
-}
-win32::BOOL TileRecordLine(win32::HDC, int h, int v) {
-  gTileRecorded.push_back({gTileRecordH, gTileRecordV, h, v});
-  gTileRecordH = h, gTileRecordV = v;
-  return 1;
-}
+using TileRecordedLine = linerecorder::RecordedLine;
+std::vector<TileRecordedLine>& gTileRecorded = linerecorder::gLines;
 
 class MappingPreviewTest : public MaterialsTest {
  protected:
@@ -163,9 +152,7 @@ class MappingPreviewTest : public MaterialsTest {
     FrameBox(object);
     ResetPreviewGeometry(SkipPreviewEdge);
     DrawPreviewObject(nullptr, &O(object));
-    DrawingHooks.MoveTo = TileRecordMove;
-    DrawingHooks.LineTo = TileRecordLine;
-    gTileRecorded.clear();
+    linerecorder::Install();
     gTileBoundaryLines = 0;
     std::size_t plane = 0;
     DrawObjectTileBoundaries(nullptr, kSlot, &O(object), &plane);
@@ -180,20 +167,8 @@ class MappingPreviewTest : public MaterialsTest {
   // The picture against the committed one (rewritten first when asked and rewrite is set).
   static void ExpectTileGolden(const std::string& name, const std::vector<std::uint32_t>& pixels, int side,
                                bool rewrite = true, const std::string& road = "") {
-    const std::string written = "materials_" + name + road + ".png";
-    ASSERT_TRUE(testpng::WritePng(written, pixels, side, side));
-    const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/materials/" + name + ".png";
-    const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
-    if (rewrite && update && update[0] == '1') {
-      std::filesystem::create_directories(std::string(KELVQ_TEST_DATA_DIR) + "/materials");
-      ASSERT_TRUE(testpng::WritePng(golden, pixels, side, side));
-    }
-    int gw = 0, gh = 0;
-    const std::vector<std::uint32_t> expected = testpng::ReadPng(golden, &gw, &gh);
-    ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the drawing is in " << written;
-    ASSERT_EQ(gw, side);
-    ASSERT_EQ(gh, side);
-    EXPECT_LE(testpng::CountDifferentPixels(pixels, expected, 2), pixels.size() / 100) << "see " << written;
+    testpng::ExpectGoldenPng("materials", name, "materials_" + name + road + ".png", pixels, side, side,
+                             pixels.size() / 100, rewrite);
   }
 
   GWorldPtr world_ = nullptr;
@@ -230,8 +205,7 @@ TEST_F(MappingPreviewTest, TheClipperDrawsOnlyInsideOrAlongTheFace) {
       {"diagonal through corners", {square}, {-2, -2}, {12, 12}, {{0, 0, 10, 10}}},
       {"shorter than the tolerance", {square}, {2, 2}, {2, 2}, {}},
   };
-  DrawingHooks.MoveTo = TileRecordMove;
-  DrawingHooks.LineTo = TileRecordLine;
+  linerecorder::Install();
   for (const ClipCase& c : cases) {
     BeginPreviewClipFace();
     for (const auto& contour : c.contours)
@@ -431,8 +405,7 @@ TEST_F(MappingPreviewTest, WhichFacesAreDrawn) {
   gPreviewPointCache.clear();
   gPreviewAnalyticClip = true;
   ResetPreviewGeometry(DrawPreviewSegment);
-  DrawingHooks.MoveTo = TileRecordMove;
-  DrawingHooks.LineTo = TileRecordLine;
+  linerecorder::Install();
   std::size_t plane = 0;
   FrameBox(cube);
   DrawObjectTileBoundaries(nullptr, kSlot, &O(cube), &plane);
