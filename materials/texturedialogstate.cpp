@@ -6,3 +6,4 @@ std::int16_t gPreviewAxis = 2;
 double gMappingFrameBox[6] = {};
 double gMappingWorldBox[6] = {};
 std::vector<Plane> gPreviewFacePlanes;
+std::vector<LiPrimitive*> gTexturePreviewPrimitives;

@@ -32,3 +32,7 @@ extern double gMappingFrameBox[6];
 extern double gMappingWorldBox[6];
 // One plane per face, in face order; a symbol instance's definition objects follow one another.
 extern std::vector<Plane> gPreviewFacePlanes;
+
+struct LiPrimitive;
+// The kernel primitives of the rendered preview (empty when it has none).
+extern std::vector<LiPrimitive*> gTexturePreviewPrimitives;

@@ -32,6 +32,7 @@
 #include "shell/dialogrunner.h"
 #include "testpaths.h"
 #include "tests/render/world_pixels.h"
+#include "tests/views/golden_png.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -719,20 +720,8 @@ TEST_F(ShaderDialogsTest, AnEditedStyleRendersItsPreview) {
   EXPECT_EQ(Run(user, 8010), 1);
   ASSERT_EQ(width, 96);
   ASSERT_EQ(height, 96);
-  const std::string written = "materials_style_preview.png";
-  ASSERT_TRUE(testpng::WritePng(written, pixels, width, height));
-  const std::string golden = std::string(KELVQ_TEST_DATA_DIR) + "/materials/style_preview.png";
-  const char* update = std::getenv("KELVQ_UPDATE_GOLDEN");
-  if (update && update[0] == '1') {
-    std::filesystem::create_directories(std::string(KELVQ_TEST_DATA_DIR) + "/materials");
-    ASSERT_TRUE(testpng::WritePng(golden, pixels, width, height));
-  }
-  int gw = 0, gh = 0;
-  const std::vector<std::uint32_t> expected = testpng::ReadPng(golden, &gw, &gh);
-  ASSERT_FALSE(expected.empty()) << "no golden image " << golden << "; the render is in " << written;
-  ASSERT_EQ(gw, width);
-  ASSERT_EQ(gh, height);
-  EXPECT_LE(testpng::CountDifferentPixels(pixels, expected, 2), pixels.size() / 200) << "see " << written;
+  testpng::ExpectGoldenPng("materials", "style_preview", "materials_style_preview.png", pixels, width, height,
+                           pixels.size() / 200);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "symbols/previewdraw.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tests/symbols/symbols_screen.h"
+#include "tests/views/line_recorder.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
@@ -26,21 +27,10 @@ namespace {
 constexpr double kPreviewPi = 3.14159265358979323846;
 constexpr int kPaneSide = 200;
 
-struct PreviewLineRecord {
-  int h0, v0, h1, v1;
-};
-std::vector<PreviewLineRecord> gRecordedPreviewLines;
-int gPreviewPenH = 0, gPreviewPenV = 0;
-
-win32::BOOL RecordPreviewMove(win32::HDC, int h, int v, win32::LPPOINT) {
-  gPreviewPenH = h, gPreviewPenV = v;
-  return 1;
-}
-win32::BOOL RecordPreviewLine(win32::HDC, int h, int v) {
-  gRecordedPreviewLines.push_back({gPreviewPenH, gPreviewPenV, h, v});
-  gPreviewPenH = h, gPreviewPenV = v;
-  return 1;
-}
+using PreviewLineRecord = linerecorder::RecordedLine;
+std::vector<PreviewLineRecord>& gRecordedPreviewLines = linerecorder::gLines;
+constexpr auto RecordPreviewMove = linerecorder::RecordMove;
+constexpr auto RecordPreviewLine = linerecorder::RecordLine;
 
 std::vector<std::pair<std::int32_t, std::int32_t>> gPreviewCalls;
 std::int16_t CountPreviewSegment(std::int32_t a, std::int32_t b) {

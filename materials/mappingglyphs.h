@@ -1,0 +1,25 @@
+// The working mapping drawn as a glyph in the mapping and decal dialogs' preview pane:
+// a rectangle (flat), a box (cubic), a cylinder, a sphere, or the parametric grid's
+// centre lines, and the mapping's three axes with their "+x" ... "-z" labels.
+#pragma once
+
+#include <cstdint>
+
+#include "model/points.h"
+#include "toolbox/types.h"
+
+struct Matrix4;
+
+constexpr std::int16_t kMappingGlyphPointLimit = 75;
+
+// The glyph's points in the mapping's frame, from the bounds of the dialog's object
+// (gTextureMapObject of the window) under gCurrentMapping; inverseFrame takes world
+// to the frame. points holds kMappingGlyphPointLimit entries.
+void BuildMappingGlyphPoints(std::int16_t window, ModelPoint* points, std::int16_t* count,
+                             const Matrix4* inverseFrame);
+// Draws the glyph into the current port (the selected pane).
+void DrawMappingGlyph(DialogPtr dialog, std::int16_t window);
+// Mode 0 draws the axes and their labels from gMappingFrameBox, the axis of
+// gPreviewAxis highlighted. The hit test (1) and rotation drag (2) belong to the
+// placement in the pane and answer 0 here.
+std::int16_t MappingAxesGlyph(DialogPtr dialog, std::int16_t window, Point where, std::int16_t mode);
