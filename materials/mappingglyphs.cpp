@@ -5,7 +5,8 @@
 
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
-#include "materials/parametricgrid_least.h"
+#include "materials/mappingplacement.h"
+#include "materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
@@ -248,8 +249,10 @@ void DrawMappingGlyph(DialogPtr, std::int16_t window) {
   PmForeColor(kGlyphRestoreEntry);
 }
 
-std::int16_t MappingAxesGlyph(DialogPtr, std::int16_t, Point, std::int16_t mode) {
-  if (mode != 0 || !gCurrentMapping) return 0;
+std::int16_t MappingAxesGlyph(DialogPtr dialog, std::int16_t window, Point where, std::int16_t mode) {
+  if (mode == 1) return MappingAxisHit(window, where);
+  if (mode == 2) return DragMappingAxis(dialog, window, where);
+  if (!gCurrentMapping) return 0;
   double lo[3] = {gMappingFrameBox[0], gMappingFrameBox[1], gMappingFrameBox[2]};
   double hi[3] = {gMappingFrameBox[3], gMappingFrameBox[4], gMappingFrameBox[5]};
   const double e = 0.1 * std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});

@@ -20,6 +20,6 @@ void BuildMappingGlyphPoints(std::int16_t window, ModelPoint* points, std::int16
 // Draws the glyph into the current port (the selected pane).
 void DrawMappingGlyph(DialogPtr dialog, std::int16_t window);
 // Mode 0 draws the axes and their labels from gMappingFrameBox, the axis of
-// gPreviewAxis highlighted. The hit test (1) and rotation drag (2) belong to the
-// placement in the pane and answer 0 here.
+// gPreviewAxis highlighted; 1: 1 when the point lies on an axis that can be grabbed;
+// 2: 1 when an axis was grabbed and the mapping turned.
 std::int16_t MappingAxesGlyph(DialogPtr dialog, std::int16_t window, Point where, std::int16_t mode);

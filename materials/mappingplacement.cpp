@@ -8,7 +8,7 @@
 #include "input/areapick.h"
 #include "input/facepick.h"
 #include "materials/mapping.h"
-#include "materials/mappingglyphs_least.h"
+#include "materials/mappingglyphs.h"
 #include "materials/mappingtools.h"
 #include "materials/parametricgrid.h"
 #include "materials/texturedialogstate.h"

@@ -8,7 +8,7 @@
 
 #include "files/stringlists.h"
 #include "materials/mapping.h"
-#include "materials/mappingglyphs_least.h"
+#include "materials/mappingglyphs.h"
 #include "materials/tilecurves.h"
 #include "model/objects.h"
 #include "model/snapsettings.h"
