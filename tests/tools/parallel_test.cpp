@@ -1,5 +1,6 @@
 // The Parallel Objects tool and the flat projections of the 2D projection tool.
 #include "model/planes.h"
+#include "shell/dialogrunner.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/lineedit.h"
 #include "tools/edit/parallel.h"
@@ -124,6 +125,53 @@ TEST_F(ParallelObjects, APickedPointIsRefused) {
   EXPECT_EQ(Errors(), std::vector<int>{133004});
   EXPECT_EQ(lastObject(), before);
   (void)journal;
+}
+
+TEST_F(ParallelObjects, FacesTurnedOverAreKeptOnlyWhenTheUserSaysSo) {
+  // A 10 box offset by 18 and 30 through itself turns inside out.
+  gParallelOptions.singleSide = 1;
+  struct Case {
+    std::int16_t answer;
+    bool kept;
+  } cases[] = {{0, false}, {1, true}};
+  for (const Case& c : cases) {
+    RecordedDialogs().clear();
+    ScriptedDialogResults().clear();
+    ScriptedDialogResults().push_back(c.answer);
+    const std::int32_t box = BuildBox(10);
+    const std::int32_t made = Run(box);
+    EXPECT_EQ(RecordedDialogs().size(), 1u) << "asked once";
+    EXPECT_EQ(made >= 0, c.kept);
+    EXPECT_TRUE(Errors().empty());
+  }
+  // A box large enough for the offsets asks nothing.
+  RecordedDialogs().clear();
+  EXPECT_GE(Run(BuildBox(100)), 0);
+  EXPECT_TRUE(RecordedDialogs().empty());
+}
+
+TEST_F(ParallelObjects, TwoSidedSurfacesKeepOneSideAndWarpedFacesBecomeTriangles) {
+  // A square and its reversed twin: one side, moved by the slab offset.
+  const std::int32_t twoSided = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}, {3, 2, 1, 0}});
+  ObjectRecord& t = object(twoSided);
+  for (std::int32_t a = 0; a <= t.lastSegment; ++a)
+    for (std::int32_t b = 0; b <= t.lastSegment; ++b)
+      if (t.segments[a].startPoint == t.segments[t.segments[b].next].startPoint &&
+          t.segments[b].startPoint == t.segments[t.segments[a].next].startPoint)
+        t.segments[a].mate = b;
+  EXPECT_EQ(ParallelSourceKind(&t), 3);
+  std::int32_t made = Run(twoSided);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace, 0);
+  EXPECT_NEAR(std::fabs(Moved(twoSided, made)), 24, 1e-9);
+  EXPECT_EQ(object(twoSided).lastFace, 1) << "the picked object keeps both sides";
+
+  // A warped quadrilateral: offset as two triangles.
+  const std::int32_t warped = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 3}, {10, 0, 0}}, {{0, 1, 2, 3}});
+  made = Run(warped);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace, 1);
+  EXPECT_EQ(object(warped).lastFace, 0);
 }
 
 class FlatProjection : public ToolsTest {};

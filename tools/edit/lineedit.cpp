@@ -52,7 +52,7 @@ bool lineCoincideEach(const ModelPoint& a, const ModelPoint& b, double tolerance
 bool lineBlocksAccepted(const ObjectRecord* o, bool* asked) {
   if (*asked || !HasObjectBlocks(o, kBlockControl | kBlockText | kBlockRounding)) return true;
   *asked = true;
-  return AskKeepDubiousResult(12) != 0;
+  return AskKeepDubiousResult(12) == ok;
 }
 
 void closeLineOperation(std::int16_t window) {
