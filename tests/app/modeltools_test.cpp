@@ -156,6 +156,23 @@ class ModelCurveTools : public ShellWindowTest {
     host::headless::Click(g.h, g.v);
     Pump();
   }
+  // The project saved into the folder under the name (a Pascal string) and read into a
+  // hidden window: its slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
+  }
   static std::vector<int> CurveToolErrors() {
     std::vector<int> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
@@ -358,18 +375,8 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
 
   // Saved and read back: the same points.
   TempFolder folder;
-  std::int16_t number = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(folder.path()).c_str(), &number), noErr);
-  unsigned char name[16] = {9, 'B', 'o', 'x', 'e', 's', '.', 'k', 'v', 'q'};
-  ASSERT_EQ(SaveProjectToFile(slot_, number, name), 0);
-  const std::int16_t other = FindFreeWindowSlot();
-  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
-  gWindowRecords[other].slotState = kSlotHidden;
-  if (gHighestWindowSlot < other) gHighestWindowSlot = other;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[other]);
-  title->folder = number;
-  std::memcpy(title->name, name, sizeof name);
-  ASSERT_EQ(ReadProjectFile(other, title, 2, 0), 1);
+  const std::int16_t other = SaveAndReadBack(folder, "\x09" "Boxes.kvq");
+  ASSERT_GE(other, kFirstDocumentSlot);
   EXPECT_TRUE(TransformPointsEqual(PointsOf(other, box), mirrored, 0));
   EXPECT_TRUE(TransformPointsEqual(PointsOf(other, copy), PointsOf(slot_, copy), 0));
   while (gWindowRecords[other].nextWindow != other) ReleaseReadWindow(gWindowRecords[other].nextWindow);
@@ -464,18 +471,8 @@ TEST_F(LineEditAndUnfold, DrawnLinesJoinAndABoxUnfoldsAndBothAreSaved) {
 
   // Saved and read back: the same points.
   TempFolder folder;
-  std::int16_t number = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(folder.path()).c_str(), &number), noErr);
-  unsigned char name[16] = {8, 'N', 'e', 't', 's', '.', 'k', 'v', 'q'};
-  ASSERT_EQ(SaveProjectToFile(slot_, number, name), 0);
-  const std::int16_t other = FindFreeWindowSlot();
-  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
-  gWindowRecords[other].slotState = kSlotHidden;
-  if (gHighestWindowSlot < other) gHighestWindowSlot = other;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[other]);
-  title->folder = number;
-  std::memcpy(title->name, name, sizeof name);
-  ASSERT_EQ(ReadProjectFile(other, title, 2, 0), 1);
+  const std::int16_t other = SaveAndReadBack(folder, "\x08" "Nets.kvq");
+  ASSERT_GE(other, kFirstDocumentSlot);
   for (std::int32_t index : {joined, net})
     EXPECT_TRUE(TransformPointsEqual(PointsOf(other, index), PointsOf(slot_, index), 0)) << index;
   while (gWindowRecords[other].nextWindow != other) ReleaseReadWindow(gWindowRecords[other].nextWindow);
@@ -531,21 +528,6 @@ class SweepTool : public ModelCurveTools {
   }
   // The project saved under the name (a length byte first) in the folder and read into a
   // fresh hidden slot: the slot, or -1.
-  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
-    std::int16_t folder = -1;
-    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
-    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
-    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
-    const std::int16_t fresh = FindFreeWindowSlot();
-    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
-    gWindowRecords[fresh].slotState = kSlotHidden;
-    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-    title->folder = folder;
-    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
-    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
-    return fresh;
-  }
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);

@@ -153,13 +153,8 @@ TEST_F(ParallelObjects, FacesTurnedOverAreKeptOnlyWhenTheUserSaysSo) {
 TEST_F(ParallelObjects, TwoSidedSurfacesKeepOneSideAndWarpedFacesBecomeTriangles) {
   // A square and its reversed twin: one side, moved by the slab offset.
   const std::int32_t twoSided = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}, {3, 2, 1, 0}});
-  ObjectRecord& t = object(twoSided);
-  for (std::int32_t a = 0; a <= t.lastSegment; ++a)
-    for (std::int32_t b = 0; b <= t.lastSegment; ++b)
-      if (t.segments[a].startPoint == t.segments[t.segments[b].next].startPoint &&
-          t.segments[b].startPoint == t.segments[t.segments[a].next].startPoint)
-        t.segments[a].mate = b;
-  EXPECT_EQ(ParallelSourceKind(&t), 3);
+  PairMatesByPoints(object(twoSided));
+  EXPECT_EQ(ParallelSourceKind(&object(twoSided)), 3);
   std::int32_t made = Run(twoSided);
   ASSERT_GE(made, 0);
   EXPECT_EQ(object(made).lastFace, 0);
@@ -409,12 +404,7 @@ TEST_F(UnfoldNet, OneObjectPerVolumeMakesAnObjectOfEachPart) {
   for (std::uint8_t perVolume : {1, 0}) {
     gNewObjectStatusOption = perVolume;
     const std::int32_t cubes = BuildObject(p, f);
-    ObjectRecord& o = object(cubes);
-    for (std::int32_t a = 0; a <= o.lastSegment; ++a)
-      for (std::int32_t b = 0; b <= o.lastSegment; ++b)
-        if (o.segments[a].startPoint == o.segments[o.segments[b].next].startPoint &&
-            o.segments[b].startPoint == o.segments[o.segments[a].next].startPoint)
-          o.segments[a].mate = b;
+    PairMatesByPoints(object(cubes));
     Prepick(kPickObject, cubes, -1);
     UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
     EXPECT_TRUE(Errors().empty());
