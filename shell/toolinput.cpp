@@ -1,6 +1,6 @@
 #include "shell/toolinput.h"
 
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -325,7 +325,8 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
   if (clicksWanted == 1) return result;
   // The wait for the remaining clicks of a double or triple click.
   const Point first = e.where;
-  const std::int16_t firstCount = gClickCount;
+  // A double click while a triple click is still possible counts as a double click.
+  std::int16_t seenCount = gClickCount;
   const std::int64_t start = TickCount64();
   for (;;) {
     gClickCount = 0;
@@ -338,9 +339,10 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
       if (gClickCount >= clicksWanted) break;
       if (std::abs(next.where.h - first.h) > kMultiClickSlop || std::abs(next.where.v - first.v) > kMultiClickSlop)
         break;
+      seenCount = std::max(seenCount, gClickCount);
     }
     if (TickCount64() - start >= clickWindow) {
-      gClickCount = firstCount;
+      gClickCount = seenCount;
       break;
     }
     if (!got) IdleWait();

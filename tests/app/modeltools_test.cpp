@@ -46,6 +46,10 @@
 #include "tools/edit/cmesh.h"
 #include "tools/edit/cmeshcreate.h"
 #include "tools/edit/edittools.h"
+#include "tools/edit/lineedit.h"
+#include "ui/dialogkit.h"
+#include "tools/options/editoptions.h"
+#include "tools/options/viewdialogs.h"
 #include "tools/options/deformoptions.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
@@ -151,6 +155,23 @@ class ModelCurveTools : public ShellWindowTest {
     host::headless::AdvanceClock(2000);
     host::headless::Click(g.h, g.v);
     Pump();
+  }
+  // The project saved into the folder under the name (a Pascal string) and read into a
+  // hidden window: its slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
   }
   static std::vector<int> CurveToolErrors() {
     std::vector<int> ids;
@@ -354,18 +375,8 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
 
   // Saved and read back: the same points.
   TempFolder folder;
-  std::int16_t number = -1;
-  ASSERT_EQ(GetWorkingDirNumber(win32::WindowsPath(folder.path()).c_str(), &number), noErr);
-  unsigned char name[16] = {9, 'B', 'o', 'x', 'e', 's', '.', 'k', 'v', 'q'};
-  ASSERT_EQ(SaveProjectToFile(slot_, number, name), 0);
-  const std::int16_t other = FindFreeWindowSlot();
-  ASSERT_EQ(InitWindowRecord(other, kModelWindowKind), 0);
-  gWindowRecords[other].slotState = kSlotHidden;
-  if (gHighestWindowSlot < other) gHighestWindowSlot = other;
-  WindowTitleRecord* title = TitleRecordOf(gWindowRecords[other]);
-  title->folder = number;
-  std::memcpy(title->name, name, sizeof name);
-  ASSERT_EQ(ReadProjectFile(other, title, 2, 0), 1);
+  const std::int16_t other = SaveAndReadBack(folder, "\x09" "Boxes.kvq");
+  ASSERT_GE(other, kFirstDocumentSlot);
   EXPECT_TRUE(TransformPointsEqual(PointsOf(other, box), mirrored, 0));
   EXPECT_TRUE(TransformPointsEqual(PointsOf(other, copy), PointsOf(slot_, copy), 0));
   while (gWindowRecords[other].nextWindow != other) ReleaseReadWindow(gWindowRecords[other].nextWindow);
@@ -376,6 +387,96 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
   EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 1e-12));
   ASSERT_EQ(UndoTransform(), 1);
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[copy]));
+}
+
+}  // namespace
+
+namespace {
+
+// The 3D Line Edit and the 2D projection tools in the started program, on a plan view
+// whose mapping the test reads (grid snap 1): two lines drawn with posted clicks are
+// joined by posted picks, a box is unfolded by a posted click, and both survive saving.
+class LineEditAndUnfold : public ModelTransformTools {
+ protected:
+  void SetUp() override {
+    ModelTransformTools::SetUp();
+    gShapeGenerationMode = 200;
+    gLineEditOperation = 4;
+    gLineEditTolerance = 1;
+    gCloseLineSequence = 0;
+    gProjection2DType = 2;
+    gUnfoldConnectors = 0;
+    gUnfoldTriangulate = 0;
+    gOperandStatusOption = 0;
+  }
+  void TearDown() override {
+    gShapeGenerationMode = 201;
+    gLineEditOperation = 0;
+    gProjection2DType = 0;
+    ModelTransformTools::TearDown();
+  }
+  // A line through the points with the line tool: a click per point, a double click ends it.
+  std::int32_t DrawLine(const std::vector<ModelPoint>& points) {
+    SelectTool(250);
+    // Each single click waits to be told from a double click: time passes after it.
+    const std::function<void()> pause = [] { host::headless::AdvanceClock(2000); };
+    std::vector<std::function<void()>> steps{pause};
+    for (std::size_t k = 1; k < points.size(); ++k) {
+      const Point at = Local(points[k]);
+      const bool last = k + 1 == points.size();
+      steps.push_back(CurveToolMove(at));
+      steps.push_back(CurveToolClick(at, last ? 2 : 1));
+      if (!last) steps.push_back(pause);
+    }
+    const std::int32_t before = *W().project.lastObject;
+    RunCurveToolSteps(steps, [&] { ClickWithTool(250, Local(points[0])); });
+    EXPECT_EQ(*W().project.lastObject, before + 1);
+    return *W().project.lastObject;
+  }
+  std::vector<ModelPoint> LineOf(std::int32_t index) const {
+    bool closed = false;
+    return LinePoints(&W().project.objects[index], &closed);
+  }
+};
+
+TEST_F(LineEditAndUnfold, DrawnLinesJoinAndABoxUnfoldsAndBothAreSaved) {
+  const std::int32_t a = DrawLine({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}});
+  const std::int32_t b = DrawLine({{20, 20, 0}, {40, 20, 0}, {40, 40, 0}});
+  ASSERT_EQ(LineOf(a).size(), 3u);
+  ASSERT_EQ(LineOf(b).size(), 3u);
+
+  // Join: the tool's click picks the first line, one more posted click the second.
+  std::int32_t before = *W().project.lastObject;
+  RunCurveToolSteps({CurveToolClick(Local({30, 20, 0}))}, [&] { ClickWithTool(364, Local({10, 0, 0})); });
+  ASSERT_EQ(*W().project.lastObject, before + 1) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t joined = before + 1;
+  const std::vector<ModelPoint> line = LineOf(joined);
+  ASSERT_EQ(line.size(), 5u);
+  EXPECT_TRUE(TransformPointsEqual({line[0], line[2], line[4]}, {{0, 0, 0}, {20, 20, 0}, {40, 40, 0}}, 1e-9));
+  EXPECT_EQ(W().pickList->last, -1);
+
+  // Unfold: a posted click on the box's edge with tool 217.
+  const std::int32_t box = TransformBox({60, 0, 0});
+  before = *W().project.lastObject;
+  ClickWithTool(217, Local({65, 0, 0}));
+  ASSERT_EQ(*W().project.lastObject, before + 1) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t net = before + 1;
+  const ObjectRecord& o = W().project.objects[net];
+  EXPECT_EQ(o.lastFace, 5);
+  std::int32_t free = 0;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) free += o.segments[s].mate < 0;
+  EXPECT_EQ(free, 14);
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) EXPECT_EQ(o.points[p].z, 0);
+  EXPECT_TRUE(ObjectSlotInUse(&W().project.objects[box]));
+
+  // Saved and read back: the same points.
+  TempFolder folder;
+  const std::int16_t other = SaveAndReadBack(folder, "\x08" "Nets.kvq");
+  ASSERT_GE(other, kFirstDocumentSlot);
+  for (std::int32_t index : {joined, net})
+    EXPECT_TRUE(TransformPointsEqual(PointsOf(other, index), PointsOf(slot_, index), 0)) << index;
+  while (gWindowRecords[other].nextWindow != other) ReleaseReadWindow(gWindowRecords[other].nextWindow);
+  FreeWindowRecord(other);
 }
 
 }  // namespace
@@ -427,21 +528,6 @@ class SweepTool : public ModelCurveTools {
   }
   // The project saved under the name (a length byte first) in the folder and read into a
   // fresh hidden slot: the slot, or -1.
-  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
-    std::int16_t folder = -1;
-    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
-    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
-    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
-    const std::int16_t fresh = FindFreeWindowSlot();
-    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
-    gWindowRecords[fresh].slotState = kSlotHidden;
-    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-    title->folder = folder;
-    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
-    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
-    return fresh;
-  }
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);

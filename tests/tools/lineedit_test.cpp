@@ -234,3 +234,179 @@ TEST_F(LineConnect, BothEndSegmentsOfOneLineCloseIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class LineTrim : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    gLineEditTolerance = 1;
+    gCloseLineSequence = 0;
+    gTrimOption = 0;
+    gFilletEdges = 4;
+    gFilletRadius = 48;
+    gJoinVisibleLayers = 0;
+  }
+  // A segment picked by a click on the world point.
+  static void PickSegmentAt(std::int32_t line, std::int32_t segment, ModelPoint at) {
+    const Point p = Pixel(at);
+    ASSERT_EQ(AddToPickList(kSlot, picks(), p.h, p.v, p.h, p.v, kPickSegment, line, segment, nullptr), 1);
+  }
+  static std::vector<ModelPoint> Points(std::int32_t index, bool* closed = nullptr) {
+    bool c = false;
+    std::vector<ModelPoint> pts = LinePoints(&object(index), &c);
+    if (closed) *closed = c;
+    return pts;
+  }
+  static void Run(std::uint8_t mode) {
+    gLineEditOperation = mode;
+    DoLineEditTool(kSlot, Nowhere().h, Nowhere().v);
+  }
+};
+
+TEST_F(LineTrim, SegmentsMeetAtTheirCrossingOpenOrJoined) {
+  // a's click lies between its start and X: its end moves; b's does not: its start moves.
+  for (std::uint8_t option : {0, 1}) {
+    gTrimOption = option;
+    const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+    const std::int32_t b = DrawShape({{20, 5, 0}, {20, 20, 0}}, false);
+    const std::int32_t before = lastObject();
+    PickSegmentAt(a, 0, {5, 0, 0});
+    PickSegmentAt(b, 0, {20, 12, 0});
+    Run(2);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(picks()->last, -1);
+    if (option == 0) {
+      EXPECT_EQ(lastObject(), before);
+      EXPECT_TRUE(Near(Points(a)[1], {20, 0, 0}, 1e-9));
+      EXPECT_TRUE(Near(Points(b)[0], {20, 0, 0}, 1e-9));
+    } else {
+      ASSERT_EQ(lastObject(), before + 1);
+      const std::vector<ModelPoint> pts = Points(lastObject());
+      ASSERT_EQ(pts.size(), 3u);
+      EXPECT_TRUE(Near(pts[0], {0, 0, 0}));
+      EXPECT_TRUE(Near(pts[1], {20, 0, 0}, 1e-9));
+      EXPECT_TRUE(Near(pts[2], {20, 20, 0}));
+    }
+  }
+}
+
+TEST_F(LineTrim, RoundCornersOnlyJoinedLineEnds) {
+  gTrimOption = 2;
+  // A moved point inside its line: a plain trim, no new object.
+  const std::int32_t a = DrawShape({{0, -10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+  const std::int32_t b = DrawShape({{20, 5, 0}, {20, 20, 0}}, false);
+  std::int32_t before = lastObject();
+  PickSegmentAt(a, 1, {5, 0, 0});
+  PickSegmentAt(b, 0, {20, 12, 0});
+  Run(2);
+  EXPECT_EQ(lastObject(), before);
+  ASSERT_EQ(Points(a).size(), 4u);
+  EXPECT_TRUE(Near(Points(a)[2], {20, 0, 0}, 1e-9));
+
+  // Two line ends: joined with an arc of 4 edges, tangent 48 from the corner.
+  const std::int32_t c = DrawShape({{0, 40, 0}, {100, 40, 0}}, false);
+  const std::int32_t d = DrawShape({{120, 60, 0}, {120, 140, 0}}, false);
+  before = lastObject();
+  PickSegmentAt(c, 0, {50, 40, 0});
+  PickSegmentAt(d, 0, {120, 100, 0});
+  Run(2);
+  ASSERT_EQ(lastObject(), before + 1);
+  const std::vector<ModelPoint> pts = Points(lastObject());
+  ASSERT_EQ(pts.size(), 7u);
+  EXPECT_TRUE(Near(pts[1], {72, 40, 0}, 1e-9));
+  EXPECT_TRUE(Near(pts[5], {120, 88, 0}, 1e-9));
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(LineTrim, ParallelOrSkewSegmentsAreRefused) {
+  struct Case {
+    ModelPoint b0, b1;
+    int error;
+  } cases[] = {{{0, 10, 0}, {10, 10, 0}, 130051}, {{20, 5, 0}, {20, 20, 0.001}, 130054}};
+  for (const Case& c : cases) {
+    RecordedErrors().clear();
+    const std::int16_t plane = window().activePlane;
+    const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+    const std::int32_t b = BuildObject({c.b0, c.b1}, {});
+    ASSERT_EQ(SetLinePoints(&object(b), {c.b0, c.b1}, false), 1);
+    PickSegmentAt(a, 0, {5, 0, 0});
+    PickSegmentAt(b, 0, c.b0);
+    Run(2);
+    EXPECT_EQ(Errors(), std::vector<int>{c.error});
+    EXPECT_EQ(picks()->last, 1) << "a preselected list stays after a failure";
+    EXPECT_EQ(window().activePlane, plane);
+    EXPECT_EQ(gTempPlaneActive, 0);
+    EXPECT_TRUE(Near(Points(a)[1], {10, 0, 0}));
+    ClearPickList(kSlot, picks(), 0);
+  }
+}
+
+TEST_F(LineTrim, LinesMeetEndToStartAndCloseAsASequence) {
+  // Four sides of a square with their corners cut: trimmed and joined into one closed line.
+  gTrimOption = 1;
+  gCloseLineSequence = 1;
+  const std::int32_t sides[] = {DrawShape({{1, 0, 0}, {9, 0, 0}}, false), DrawShape({{10, 1, 0}, {10, 9, 0}}, false),
+                                DrawShape({{9, 10, 0}, {1, 10, 0}}, false), DrawShape({{0, 9, 0}, {0, 1, 0}}, false)};
+  const std::int32_t before = lastObject();
+  for (std::int32_t s : sides) Prepick(kPickObject, s, -1);
+  Run(3);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(Near(Points(sides[0])[0], {0, 0, 0}, 1e-9));
+  EXPECT_TRUE(Near(Points(sides[3])[1], {0, 0, 0}, 1e-9));
+  ASSERT_EQ(lastObject(), before + 1);
+  bool closed = false;
+  const std::vector<ModelPoint> pts = Points(lastObject(), &closed);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_TRUE(Near(pts[2], {10, 10, 0}, 1e-9));
+
+  // A line off the other's plane: E.54.
+  RecordedErrors().clear();
+  gTrimOption = 0;
+  gCloseLineSequence = 0;
+  const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false);
+  const std::int32_t b = BuildObject({}, {});
+  ASSERT_EQ(SetLinePoints(&object(b), {{20, 0, 0}, {20, 0, 10}}, false), 1);
+  Prepick(kPickObject, a, -1);
+  Prepick(kPickObject, b, -1);
+  Run(3);
+  EXPECT_EQ(Errors(), std::vector<int>{130054});
+}
+
+TEST_F(LineTrim, JoinAllChainsFromAPickOrEveryLineOnTheLayer) {
+  // From a picked line: a reversed line is appended reversed, then the next one.
+  const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+  DrawShape({{20, 0, 0}, {10, 0.5, 0}}, false);
+  DrawShape({{20, 0.5, 0}, {30, 0, 0}}, false);
+  DrawShape({{50, 50, 0}, {60, 50, 0}}, false);
+  std::int32_t before = lastObject();
+  Prepick(kPickObject, a, -1);
+  Run(5);
+  ASSERT_EQ(lastObject(), before + 1);
+  std::vector<ModelPoint> pts = Points(lastObject());
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_TRUE(Near(pts[2], {20, 0, 0}));
+  EXPECT_TRUE(Near(pts[3], {30, 0, 0}));
+  EXPECT_EQ(picks()->last, -1);
+
+  // From nothing: every chain on the active layer, each once; other layers are left.
+  const std::int16_t layer = object(a).layer, elsewhere = static_cast<std::int16_t>(layer + 1);
+  for (std::int32_t i = 0; i <= lastObject(); ++i) object(i).layer = elsewhere;
+  DrawShape({{0, 100, 0}, {10, 100, 0}}, false);
+  DrawShape({{10, 100, 0}, {10, 110, 0}}, false);
+  DrawShape({{50, 100, 0}, {60, 100, 0}}, false);
+  DrawShape({{70, 100, 0}, {60, 100, 0}}, false);
+  const std::int32_t other = DrawShape({{10, 110, 0}, {0, 120, 0}}, false);
+  object(other).layer = elsewhere;
+  before = lastObject();
+  Run(5);
+  ASSERT_EQ(lastObject(), before + 2);
+  EXPECT_EQ(Points(before + 1).size(), 3u);
+  pts = Points(before + 2);
+  ASSERT_EQ(pts.size(), 3u);
+  EXPECT_TRUE(Near(pts[2], {70, 100, 0}));
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 // The Parallel Objects tool and the flat projections of the 2D projection tool.
 #include "model/planes.h"
+#include "shell/dialogrunner.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/edit/lineedit.h"
 #include "tools/edit/parallel.h"
+#include "tools/generate/connectors.h"
 #include "tools/generate/projection.h"
 #include "tools/generate/unfold.h"
 #include "tools/options/viewdialogs.h"
@@ -125,6 +127,48 @@ TEST_F(ParallelObjects, APickedPointIsRefused) {
   (void)journal;
 }
 
+TEST_F(ParallelObjects, FacesTurnedOverAreKeptOnlyWhenTheUserSaysSo) {
+  // A 10 box offset by 18 and 30 through itself turns inside out.
+  gParallelOptions.singleSide = 1;
+  struct Case {
+    std::int16_t answer;
+    bool kept;
+  } cases[] = {{0, false}, {1, true}};
+  for (const Case& c : cases) {
+    RecordedDialogs().clear();
+    ScriptedDialogResults().clear();
+    ScriptedDialogResults().push_back(c.answer);
+    const std::int32_t box = BuildBox(10);
+    const std::int32_t made = Run(box);
+    EXPECT_EQ(RecordedDialogs().size(), 1u) << "asked once";
+    EXPECT_EQ(made >= 0, c.kept);
+    EXPECT_TRUE(Errors().empty());
+  }
+  // A box large enough for the offsets asks nothing.
+  RecordedDialogs().clear();
+  EXPECT_GE(Run(BuildBox(100)), 0);
+  EXPECT_TRUE(RecordedDialogs().empty());
+}
+
+TEST_F(ParallelObjects, TwoSidedSurfacesKeepOneSideAndWarpedFacesBecomeTriangles) {
+  // A square and its reversed twin: one side, moved by the slab offset.
+  const std::int32_t twoSided = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}}, {{0, 1, 2, 3}, {3, 2, 1, 0}});
+  PairMatesByPoints(object(twoSided));
+  EXPECT_EQ(ParallelSourceKind(&object(twoSided)), 3);
+  std::int32_t made = Run(twoSided);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace, 0);
+  EXPECT_NEAR(std::fabs(Moved(twoSided, made)), 24, 1e-9);
+  EXPECT_EQ(object(twoSided).lastFace, 1) << "the picked object keeps both sides";
+
+  // A warped quadrilateral: offset as two triangles.
+  const std::int32_t warped = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 3}, {10, 0, 0}}, {{0, 1, 2, 3}});
+  made = Run(warped);
+  ASSERT_GE(made, 0);
+  EXPECT_EQ(object(made).lastFace, 1);
+  EXPECT_EQ(object(warped).lastFace, 0);
+}
+
 class FlatProjection : public ToolsTest {};
 
 TEST_F(FlatProjection, OrthographicCubeGivesTopAndBottomOrOneObject) {
@@ -182,6 +226,24 @@ class UnfoldNet : public ToolsTest {
     ToolsTest::SetUp();
     gUnfoldReposition = 1;
     gUnfoldMargin = 5;
+    gUnfoldConnectors = 0;
+    gUnfoldTriangulate = 0;
+    gUnfoldSkipOverlapping = 1;
+    gUnfoldConnectorWidth = 1;
+  }
+  // Live objects from index first on.
+  static std::vector<std::int32_t> LiveFrom(std::int32_t first) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = first; i <= lastObject(); ++i)
+      if (ObjectSlotInUse(&object(i))) out.push_back(i);
+    return out;
+  }
+  // The tabs: faces from the first beyond the solid's, with the segment each is hinged to.
+  static std::vector<std::int32_t> TabEdges(const ObjectRecord& o, std::int32_t firstTab) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t f = firstTab; f <= o.lastFace; ++f)
+      out.push_back(o.segments[o.outlines[o.faces[f].firstOutline].firstSegment].mate);
+    return out;
   }
   static std::int32_t FreeEdges(const ObjectRecord& o) {
     std::int32_t n = 0;
@@ -225,6 +287,132 @@ TEST_F(UnfoldNet, AnOpenOutlineIsRefused) {
   UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
   EXPECT_EQ(Errors(), std::vector<int>{133063});
   EXPECT_EQ(lastObject(), before);
+}
+
+TEST_F(UnfoldNet, ConnectorsContinuousOnTheLowerOfEachPairOrSplitOnEveryCutEdge) {
+  gUnfoldConnectors = 1;
+  const std::int32_t box = BuildBox(10);
+  struct Case {
+    std::uint8_t split;
+    double width;
+    std::int32_t tabs;
+  } cases[] = {{0, 1, 7}, {1, 1, 14}, {0, 20, 0}, {1, 20, 0}};
+  for (const Case& c : cases) {
+    gUnfoldSplitConnectors = c.split;
+    gUnfoldConnectorWidth = c.width;
+    std::int16_t code = 0;
+    std::int32_t parts = 0;
+    const std::int32_t net = UnfoldObject(kSlot, box, 0, &code, &parts);
+    ASSERT_GE(net, 0);
+    const ObjectRecord& o = object(net);
+    ASSERT_EQ(o.lastFace, 5 + c.tabs) << int(c.split) << " " << c.width;
+    for (std::int32_t e : TabEdges(o, 6)) {
+      ASSERT_TRUE(e >= 0 && e < 24);
+      EXPECT_GE(o.outlines[o.segments[o.segments[e].mate].outline].face, 6);
+      const std::int32_t m = object(box).segments[e].mate;
+      if (!c.split) EXPECT_LT(e, m) << "a pair's tab sits on its lower segment";
+      // Split: the tab's far corner is the middle of the cut edge, 5 from its start.
+      if (c.split) {
+        const ModelPoint& a = o.points[o.segments[e].startPoint];
+        const ModelPoint& b = o.points[o.segments[o.segments[e].next].startPoint];
+        EXPECT_NEAR(std::hypot(b.x - a.x, b.y - a.y), 5, 1e-9);
+      }
+    }
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) EXPECT_EQ(o.points[p].z, 0);
+  }
+}
+
+TEST_F(UnfoldNet, ALaterPartStartsFromTheEdgeAlongTheReference) {
+  const std::int32_t box = BuildBox(10);
+  const ObjectRecord& o = object(box);
+  // Face 1 runs 4, 6, 7, 5: its edge 6 -> 7 runs along x, as segment 0 (0 -> 1) does.
+  const std::int32_t chosen = ChoosePartStartSegment(&o, 1, 0);
+  ASSERT_GE(chosen, 0);
+  const ModelPoint& a = o.points[o.segments[chosen].startPoint];
+  const ModelPoint& b = o.points[o.segments[o.segments[chosen].next].startPoint];
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.z, b.z);
+  EXPECT_EQ(ChoosePartStartSegment(&o, 9, 0), -1);
+}
+
+TEST_F(UnfoldNet, OverlappingConnectorsAreSkippedOnlyWhenAsked) {
+  // Two squares of one part 0.5 apart, one each way round: the tabs between them
+  // would run into the other square.
+  gUnfoldConnectorWidth = 2;
+  for (std::uint8_t skip : {1, 0}) {
+    gUnfoldSkipOverlapping = skip;
+    const std::int32_t flat = BuildObject({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {10.5, 0, 0}, {20.5, 0, 0},
+                                           {20.5, 10, 0}, {10.5, 10, 0}},
+                                          {{0, 1, 2, 3}, {7, 6, 5, 4}});
+    ObjectRecord& o = object(flat);
+    std::vector<std::int32_t> labels = {1, 1};
+    ASSERT_EQ(GenerateConnectors(&o, std::vector<std::int32_t>(8, -1), &labels, true), 1);
+    EXPECT_EQ(o.lastFace, skip ? 7 : 9);
+    EXPECT_EQ(labels.size(), static_cast<std::size_t>(o.lastFace + 1));
+    // Every tab lies off its own square: its outer corners are 2 from the edge, outside.
+    for (std::int32_t f = 2; f <= o.lastFace; ++f) {
+      const std::vector<ModelPoint> q = OutlinePoints(o, o.faces[f].firstOutline);
+      ASSERT_EQ(q.size(), 4u);
+      const ModelPoint& corner = q[2];
+      const bool inA = corner.x > 0 && corner.x < 10 && corner.y > 0 && corner.y < 10;
+      const bool inB = corner.x > 10.5 && corner.x < 20.5 && corner.y > 0 && corner.y < 10;
+      EXPECT_FALSE(skip && (inA || inB)) << f;
+      const std::int32_t edgeFace = o.outlines[o.segments[o.segments[o.outlines[o.faces[f].firstOutline].firstSegment].mate].outline].face;
+      EXPECT_FALSE(edgeFace == 0 ? inA : inB) << f;
+    }
+  }
+}
+
+TEST_F(UnfoldNet, NonPlanarFacesAreTriangulatedOnlyWhenAsked) {
+  const std::int32_t box = BuildBox(10);
+  for (std::int32_t p = 0; p <= object(box).lastPoint; ++p)
+    if (object(box).points[p].x == 10 && object(box).points[p].y == 10 && object(box).points[p].z == 10)
+      object(box).points[p].z = 13;
+  for (std::uint8_t triangulate : {0, 1}) {
+    gUnfoldTriangulate = triangulate;
+    const std::vector<std::int32_t> before = LiveFrom(0);
+    std::int16_t code = 0;
+    std::int32_t parts = 0;
+    const std::int32_t net = UnfoldObject(kSlot, box, 0, &code, &parts);
+    if (!triangulate) {
+      EXPECT_EQ(net, -1);
+      EXPECT_EQ(code, 64);
+      continue;
+    }
+    ASSERT_GE(net, 0) << code;
+    EXPECT_EQ(object(net).lastFace, 6) << "the top face (the only warped one) in two triangles";
+    for (std::int32_t p = 0; p <= object(net).lastPoint; ++p) EXPECT_EQ(object(net).points[p].z, 0);
+    std::vector<std::int32_t> after = LiveFrom(0);
+    std::erase(after, net);
+    EXPECT_EQ(after, before) << "the triangulated copy is gone";
+  }
+}
+
+TEST_F(UnfoldNet, OneObjectPerVolumeMakesAnObjectOfEachPart) {
+  // Three separate cubes in one object: three parts.
+  std::vector<ModelPoint> p;
+  std::vector<std::vector<std::int32_t>> f;
+  for (int b = 0; b < 3; ++b) {
+    const std::int32_t base = static_cast<std::int32_t>(p.size());
+    for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1) + 30 * b, 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+    for (std::vector<std::int32_t> face : std::vector<std::vector<std::int32_t>>{
+             {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}}) {
+      for (std::int32_t& k : face) k += base;
+      f.push_back(face);
+    }
+  }
+  for (std::uint8_t perVolume : {1, 0}) {
+    gNewObjectStatusOption = perVolume;
+    const std::int32_t cubes = BuildObject(p, f);
+    PairMatesByPoints(object(cubes));
+    Prepick(kPickObject, cubes, -1);
+    UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
+    EXPECT_TRUE(Errors().empty());
+    const std::vector<std::int32_t> made = LiveFrom(cubes + 1);
+    ASSERT_EQ(made.size(), perVolume ? 3u : 1u);
+    for (std::int32_t m : made) EXPECT_EQ(object(m).lastFace, perVolume ? 5 : 17);
+    EXPECT_TRUE(ObjectSlotInUse(&object(cubes))) << "the picked object stays";
+  }
 }
 
 }  // namespace

@@ -117,13 +117,16 @@ class ToolsTest : public ScratchProject {
     if (insideOut)
       for (auto& face : f) std::reverse(face.begin(), face.end());
     std::int32_t index = BuildObject(p, f);
-    ObjectRecord& o = object(index);
+    PairMatesByPoints(object(index));
+    return index;
+  }
+  // Every segment mated with the one running back between the same two points.
+  static void PairMatesByPoints(ObjectRecord& o) {
     for (std::int32_t a = 0; a <= o.lastSegment; ++a)
       for (std::int32_t b = 0; b <= o.lastSegment; ++b)
         if (o.segments[a].startPoint == o.segments[o.segments[b].next].startPoint &&
             o.segments[b].startPoint == o.segments[o.segments[a].next].startPoint)
           o.segments[a].mate = b;
-    return index;
   }
 
   // Every object projected into the window's cache, as the window's drawing leaves it;

@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "input/picking.h"
+#include "materials/attributes.h"
+#include "model/layers.h"
+#include "tools/edit/operandpicks.h"
 #include "input/picklist.h"
 #include "model/groups.h"
 #include "model/objects.h"
@@ -49,7 +52,7 @@ bool lineCoincideEach(const ModelPoint& a, const ModelPoint& b, double tolerance
 bool lineBlocksAccepted(const ObjectRecord* o, bool* asked) {
   if (*asked || !HasObjectBlocks(o, kBlockControl | kBlockText | kBlockRounding)) return true;
   *asked = true;
-  return AskKeepDubiousResult(12) != 0;
+  return AskKeepDubiousResult(12) == ok;
 }
 
 void closeLineOperation(std::int16_t window) {
@@ -342,20 +345,30 @@ std::int32_t JoinPickedLines(std::int16_t window, bool) {
       grew = true;
     }
   }
-  std::int32_t made = -1;
   gUndoStepCount = 0;
-  if (chain.size() > 1) {
-    bool closeIt = false;
-    if (gCloseLineSequence && joined.size() > 2 && lineDistance(joined.back(), joined.front()) < gLineEditTolerance) {
-      joined.pop_back();
-      closeIt = true;
-    }
-    made = newLineFrom(window, chain[0].first, joined, closeIt);
-    if (made >= 0)
-      for (const auto& link : chain) ApplyOperandStatus(window, link.first);
-  }
+  const std::int32_t made = chain.size() > 1 ? BuildJoinedLine(window, chain) : -1;
   closeLineOperation(window);
   ClearPickList(window, w.pickList, 1);
+  return made;
+}
+
+std::int32_t BuildJoinedLine(std::int16_t window, const std::vector<std::pair<std::int32_t, bool>>& chain) {
+  std::vector<ModelPoint> joined;
+  for (const auto& link : chain) {
+    bool closed = false;
+    std::vector<ModelPoint> pts = LinePoints(lineObject(window, link.first), &closed);
+    if (link.second) std::reverse(pts.begin(), pts.end());
+    // The chain keeps its own end: each further line's meeting point goes.
+    joined.insert(joined.end(), pts.begin() + (joined.empty() || pts.empty() ? 0 : 1), pts.end());
+  }
+  bool closeIt = false;
+  if (gCloseLineSequence && joined.size() > 2 && lineDistance(joined.back(), joined.front()) < gLineEditTolerance) {
+    joined.pop_back();
+    closeIt = true;
+  }
+  const std::int32_t made = newLineFrom(window, chain[0].first, joined, closeIt);
+  if (made >= 0)
+    for (const auto& link : chain) ApplyOperandStatus(window, link.first);
   return made;
 }
 
@@ -592,6 +605,377 @@ void FilletOrBevelPicks(std::int16_t window, std::int32_t h, std::int32_t v, boo
   if (anyFailed) ShowError(kEditMessages, 55);
 }
 
+namespace {
+
+ModelPoint lineCross(const ModelPoint& a, const ModelPoint& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Whether p, q, r turn (are not collinear), against the size of the figure.
+bool lineTurns(const ModelPoint& p, const ModelPoint& q, const ModelPoint& r) {
+  const ModelPoint u = lineSub(q, p), v = lineSub(r, p);
+  const double scale = lineDot(u, u) * lineDot(v, v);
+  const ModelPoint c = lineCross(u, v);
+  return scale > 0 && lineDot(c, c) > 1e-20 * scale;
+}
+
+double lineOffPlane(const ModelPoint& p, const ModelPoint plane[3]) {
+  const ModelPoint n = lineCross(lineSub(plane[1], plane[0]), lineSub(plane[2], plane[0]));
+  return std::fabs(lineDot(lineSub(p, plane[0]), n)) / lineLength(n);
+}
+
+// Writes a changed line back as one journalled step.
+void lineWriteBack(std::int16_t window, std::int32_t index, const std::vector<ModelPoint>& points, bool closed) {
+  RecordUndoStep(window, kStepObjectChanged, index);
+  ++gUndoStepCount;
+  ObjectRecord* o = lineObject(window, index);
+  FreeObjectBlocks(o, kBlockAll);
+  SetLinePoints(o, points, closed);
+  RedrawObjectInViews(window, index, 4);
+}
+
+// The Join corner of two trimmed line ends, at X: the joined points, whether they
+// close, and the index of X in them (the corner to round or bevel).
+struct LineTrimJoin {
+  std::vector<ModelPoint> points;
+  bool closed = false;
+  std::size_t corner = 0;
+  std::int32_t templ = -1;
+};
+
+LineTrimJoin lineJoinAtTrim(std::int32_t objectA, const std::vector<ModelPoint>& a, std::size_t movedA,
+                            std::int32_t objectB, const std::vector<ModelPoint>& b, std::size_t movedB,
+                            const ModelPoint& x) {
+  LineTrimJoin j;
+  if (objectA == objectB) {
+    // Both ends of one line: it closes through X.
+    j.points = a;
+    j.points.front() = x;
+    j.points.pop_back();
+    j.closed = true;
+    j.templ = objectA;
+    return j;
+  }
+  if (movedA == 0) {
+    // B runs into its moved end, then A on from its second point.
+    j.points = b;
+    if (movedB == 0) std::reverse(j.points.begin(), j.points.end());
+    j.points.back() = x;
+    j.corner = j.points.size() - 1;
+    j.points.insert(j.points.end(), a.begin() + 1, a.end());
+    j.templ = objectB;
+    return j;
+  }
+  j.points = a;
+  j.points.back() = x;
+  j.corner = j.points.size() - 1;
+  if (movedB == 0)
+    j.points.insert(j.points.end(), b.begin() + 1, b.end());
+  else
+    j.points.insert(j.points.end(), b.rbegin() + 1, b.rend());
+  j.templ = objectA;
+  return j;
+}
+
+// Whether the moved end of a segment is its end point: the click lies strictly
+// between the segment's start and X along the projection's longer axis.
+bool lineTrimMovesEnd(std::int16_t window, const ModelPoint& s, const ModelPoint& e, const ModelPoint& x,
+                      const PickEntry& entry) {
+  Point ps{}, pe{}, px{};
+  WorldToWindowPoint(window, &s, &ps);
+  WorldToWindowPoint(window, &e, &pe);
+  WorldToWindowPoint(window, &x, &px);
+  const bool horizontal = std::abs(pe.v - ps.v) < std::abs(pe.h - ps.h);
+  const double c = horizontal ? entry.click1[0] : entry.click1[1];
+  const double from = horizontal ? ps.h : ps.v, to = horizontal ? px.h : px.v;
+  return c > std::min(from, to) && c < std::max(from, to);
+}
+
+// The lines that Join All may chain onto: open single-outline lines, not ghosted
+// (nor locked when joining from a picked line), on the layer or the pickable layers.
+std::vector<std::int32_t> lineJoinAllCandidates(std::int16_t window, std::int16_t layer, bool skipLocked) {
+  WindowRecord& w = gWindowRecords[window];
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    const ObjectRecord* o = lineObject(window, i);
+    if (!ObjectSlotInUse(o) || !IsLineObject(o) || o->lastFace != 0) continue;
+    bool closed = false;
+    if (LinePoints(o, &closed).size() < 2 || closed) continue;
+    const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
+    if ((flags & kObjectGhosted) || (skipLocked && (flags & kObjectLocked))) continue;
+    if (gJoinVisibleLayers ? (w.layers && !IsLayerPickable(w.layers, o->layer)) : o->layer != layer) continue;
+    out.push_back(i);
+  }
+  return out;
+}
+
+// Grows the chain at its end and then at its start by the unused candidates whose
+// ends meet it; the lines joined, in order.
+std::vector<std::int32_t> lineChainByEnds(std::int16_t window, std::vector<ModelPoint>* chain, bool* closed,
+                                          const std::vector<std::int32_t>& candidates, std::vector<bool>* used) {
+  std::vector<std::int32_t> joined;
+  for (int side = 0; side < 2 && !*closed; ++side) {
+    for (bool grew = true; grew && !*closed;) {
+      grew = false;
+      const ModelPoint end = side == 0 ? chain->back() : chain->front();
+      for (std::size_t c = 0; c < candidates.size(); ++c) {
+        if ((*used)[c]) continue;
+        bool lineClosed = false;
+        std::vector<ModelPoint> pts = LinePoints(lineObject(window, candidates[c]), &lineClosed);
+        bool atFirst = true;
+        if (lineDistance(pts.front(), end) < gLineEditTolerance)
+          atFirst = true;
+        else if (lineDistance(pts.back(), end) < gLineEditTolerance)
+          atFirst = false;
+        else
+          continue;
+        if (side == 0) {
+          if (!atFirst) std::reverse(pts.begin(), pts.end());
+          chain->insert(chain->end(), pts.begin() + 1, pts.end());
+        } else {
+          if (atFirst) std::reverse(pts.begin(), pts.end());
+          chain->insert(chain->begin(), pts.begin(), pts.end() - 1);
+        }
+        (*used)[c] = true;
+        joined.push_back(candidates[c]);
+        grew = true;
+        if (gCloseLineSequence && chain->size() > 2 &&
+            lineDistance(chain->front(), chain->back()) < gLineEditTolerance) {
+          chain->pop_back();
+          *closed = true;
+        }
+        break;
+      }
+    }
+  }
+  return joined;
+}
+
+// One Join All chain from the line: the new line, or -1 when nothing met it.
+std::int32_t lineJoinAllFrom(std::int16_t window, std::int32_t source, const std::vector<std::int32_t>& candidates,
+                             std::vector<bool>* used) {
+  bool closed = false;
+  std::vector<ModelPoint> chain = LinePoints(lineObject(window, source), &closed);
+  const std::vector<std::int32_t> joined = lineChainByEnds(window, &chain, &closed, candidates, used);
+  if (joined.empty()) return -1;
+  const std::int32_t made = newLineFrom(window, source, chain, closed);
+  if (made < 0) return -1;
+  ApplyOperandStatus(window, source);
+  for (std::int32_t line : joined) ApplyOperandStatus(window, line);
+  return made;
+}
+
+}  // namespace
+
+std::int32_t JoinAllFromLine(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  const PickEntry e = w.pickList->entries[0];
+  std::int16_t error = 0;
+  if (e.object < 0 || (e.kind != kPickObject && e.kind != kPickAreaObject)) {
+    error = 46;
+  } else if (!IsLineObject(lineObject(window, e.object))) {
+    error = 48;
+  } else {
+    bool closed = false;
+    LinePoints(lineObject(window, e.object), &closed);
+    if (closed || lineObject(window, e.object)->lastFace != 0) error = 46;
+  }
+  if (error) {
+    ShowError(kEditMessages, error);
+    ClearPickList(window, w.pickList, 1);
+    return 0;
+  }
+  std::vector<std::int32_t> candidates = lineJoinAllCandidates(window, lineObject(window, e.object)->layer, true);
+  std::erase(candidates, e.object);
+  std::vector<bool> used(candidates.size(), false);
+  gUndoStepCount = 0;
+  const std::int32_t made = lineJoinAllFrom(window, e.object, candidates, &used);
+  closeLineOperation(window);
+  ClearPickList(window, w.pickList, 1);
+  return made >= 0 ? 1 : 0;
+}
+
+std::int32_t JoinAllLines(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  const std::int16_t layer = w.layers ? w.layers->activeLayer : 0;
+  const std::vector<std::int32_t> candidates = lineJoinAllCandidates(window, layer, false);
+  std::vector<bool> used(candidates.size(), false);
+  gUndoStepCount = 0;
+  std::int32_t count = 0;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (used[c]) continue;
+    used[c] = true;
+    if (lineJoinAllFrom(window, candidates[c], candidates, &used) >= 0) ++count;
+  }
+  closeLineOperation(window);
+  ClearPickList(window, w.pickList, 1);
+  return count;
+}
+
+std::int16_t PlaneOfTwoLines(const std::vector<ModelPoint>& a, const std::vector<ModelPoint>& b, ModelPoint out[3]) {
+  std::vector<ModelPoint> all(a);
+  all.insert(all.end(), b.begin(), b.end());
+  // A window of three points whose middle one moves on while they stay collinear.
+  std::size_t found = 0;
+  ModelPoint w[3];
+  for (const ModelPoint& p : all) {
+    if (found < 2) {
+      if (found == 1 && lineCoincideEach(p, w[0], 0)) continue;
+      w[found++] = p;
+      continue;
+    }
+    if (lineTurns(w[0], w[1], p)) {
+      w[2] = p;
+      found = 3;
+      break;
+    }
+    w[1] = p;
+  }
+  if (found < 3) return 0;
+  for (const ModelPoint& p : all)
+    if (lineOffPlane(p, w) > 1e-4) return 0;
+  out[0] = w[0], out[1] = w[1], out[2] = w[2];
+  return 1;
+}
+
+std::int16_t TrimSegments(std::int16_t window, bool preselected) {
+  WindowRecord& w = gWindowRecords[window];
+  gUndoStepCount = 0;
+  bool asked = false, allDone = true;
+  for (std::int16_t e = 0; e + 1 <= w.pickList->last; e += 2) {
+    const PickEntry pair[2] = {w.pickList->entries[e], w.pickList->entries[e + 1]};
+    std::vector<ModelPoint> pts[2];
+    bool closed[2] = {false, false};
+    std::size_t start[2] = {0, 0}, end[2] = {0, 0};
+    std::int16_t error = 0;
+    for (int i = 0; i < 2 && !error; ++i) {
+      const ObjectRecord* o = lineObject(window, pair[i].object);
+      pts[i] = LinePoints(o, &closed[i]);
+      const std::int32_t k = lineOrderOfSegment(o, pair[i].subEntity);
+      const std::size_t n = pts[i].size();
+      // The final segment of an open line holds only its last point.
+      if (k < 0 || n < 2 || (!closed[i] && static_cast<std::size_t>(k) + 1 >= n)) error = 46;
+      start[i] = static_cast<std::size_t>(k < 0 ? 0 : k);
+      end[i] = (start[i] + 1) % (n ? n : 1);
+    }
+    ModelPoint p1{}, p2{}, p3{}, p4{}, x{};
+    if (!error) {
+      p1 = pts[0][start[0]], p2 = pts[0][end[0]], p3 = pts[1][start[1]], p4 = pts[1][end[1]];
+      // The plane of a's line and one point of b's that is off it; the other must lie in it.
+      const bool third3 = lineTurns(p1, p2, p3);
+      if (!third3 && !lineTurns(p1, p2, p4)) {
+        error = 53;
+      } else {
+        const ModelPoint plane[3] = {p1, p2, third3 ? p3 : p4};
+        if (lineOffPlane(third3 ? p4 : p3, plane) > 1e-4)
+          error = 54;
+        else if (!lineIntersect3D(p1, p2, p3, p4, &x))
+          error = 51;
+      }
+    }
+    if (error) {
+      ShowError(kEditMessages, error);
+      allDone = false;
+      break;
+    }
+    std::size_t moved[2];
+    bool lineEnd[2];
+    for (int i = 0; i < 2; ++i) {
+      const bool atEnd = lineTrimMovesEnd(window, pts[i][start[i]], pts[i][end[i]], x, pair[i]);
+      moved[i] = atEnd ? end[i] : start[i];
+      lineEnd[i] = !closed[i] && (moved[i] == 0 || moved[i] + 1 == pts[i].size());
+    }
+    const bool sameLine = pair[0].object == pair[1].object;
+    // Both moves on one end of one line cannot make a corner: a plain trim.
+    if (gTrimOption != 0 && lineEnd[0] && lineEnd[1] && !(sameLine && moved[0] == moved[1])) {
+      LineTrimJoin j = lineJoinAtTrim(pair[0].object, pts[0], moved[0], pair[1].object, pts[1], moved[1], x);
+      std::int16_t cornered = 1;
+      if (gTrimOption == 2)
+        cornered = RoundLineCorner(&j.points, j.closed, j.corner, gFilletRadius, gFilletEdges + (gFilletEdges & 1));
+      else if (gTrimOption == 3)
+        cornered = BevelLineCorner(&j.points, j.closed, j.corner, gBevelLeftOffset, gBevelRightOffset);
+      if (!cornered) ShowError(kEditMessages, 55);
+      if (newLineFrom(window, j.templ, j.points, j.closed) < 0) {
+        allDone = false;
+        break;
+      }
+      ApplyOperandStatus(window, pair[0].object);
+      if (!sameLine) ApplyOperandStatus(window, pair[1].object);
+      continue;
+    }
+    if (!lineBlocksAccepted(lineObject(window, pair[0].object), &asked) ||
+        (!sameLine && !lineBlocksAccepted(lineObject(window, pair[1].object), &asked))) {
+      allDone = false;
+      break;
+    }
+    if (sameLine) {
+      pts[0][moved[0]] = x;
+      pts[0][moved[1]] = x;
+      lineWriteBack(window, pair[0].object, pts[0], closed[0]);
+    } else {
+      for (int i = 0; i < 2; ++i) {
+        pts[i][moved[i]] = x;
+        lineWriteBack(window, pair[i].object, pts[i], closed[i]);
+      }
+    }
+  }
+  closeLineOperation(window);
+  if (allDone || !preselected) ClearPickList(window, w.pickList, 1);
+  return allDone ? 1 : 0;
+}
+
+void TrimLines(std::int16_t window, bool preselected) {
+  WindowRecord& w = gWindowRecords[window];
+  const bool join = gTrimOption != 0;
+  const std::size_t count = static_cast<std::size_t>(w.pickList->last + 1);
+  std::vector<std::int32_t> lines(count);
+  std::vector<std::vector<ModelPoint>> pts(count);
+  std::vector<bool> changed(count, false);
+  bool asked = false, failed = false;
+  for (std::size_t i = 0; i < count && !failed; ++i) {
+    lines[i] = w.pickList->entries[i].object;
+    const ObjectRecord* o = lineObject(window, lines[i]);
+    bool closed = false;
+    pts[i] = LinePoints(o, &closed);
+    if (!IsLineObject(o) || o->lastFace != 0 || closed || pts[i].size() < 2) {
+      ShowError(kEditMessages, 47);
+      failed = true;
+    } else if (!join && !lineBlocksAccepted(o, &asked)) {
+      failed = true;
+    }
+  }
+  const std::size_t pairs = failed ? 0 : (gCloseLineSequence ? count : count - 1);
+  for (std::size_t p = 0; p < pairs; ++p) {
+    std::vector<ModelPoint>& a = pts[p];
+    std::vector<ModelPoint>& b = pts[(p + 1) % count];
+    ModelPoint plane[3], x{};
+    std::int16_t error = 0;
+    if (!PlaneOfTwoLines(a, b, plane))
+      error = 54;
+    else if (!lineIntersect3D(a[a.size() - 2], a.back(), b[0], b[1], &x))
+      error = 51;
+    if (error) {
+      ShowError(kEditMessages, error);
+      failed = true;
+      break;
+    }
+    a.back() = x;
+    b.front() = x;
+    changed[p] = changed[(p + 1) % count] = true;
+  }
+  // The pairs done before a failure stay done.
+  gUndoStepCount = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (changed[i]) lineWriteBack(window, lines[i], pts[i], false);
+  if (join && !failed) {
+    std::vector<std::pair<std::int32_t, bool>> chain;
+    for (std::int32_t line : lines) chain.push_back({line, false});
+    BuildJoinedLine(window, chain);
+  }
+  closeLineOperation(window);
+  if (!failed || !preselected) ClearPickList(window, w.pickList, 1);
+}
+
 void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   WindowRecord& w = gWindowRecords[window];
   const std::uint8_t mode = gLineEditOperation;
@@ -606,6 +990,7 @@ void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     }
     pickedHere = true;
   }
+  if (mode == 5 && w.pickList->last < 0) PickEntitiesFromClick(window, h, v, 0, 1, gCurrentPickLevel);
   if (pairs) {
     gPartitionPickList = w.pickList;
     QuickSortRange(0, w.pickList->last, PartitionPickListByOrder);
@@ -625,7 +1010,15 @@ void DoLineEditTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   switch (mode) {
     case 0: BreakLine(window, h, v); break;
     case 1: CloseLines(window, h, v, w.pickList->last >= 0); break;
+    case 2: TrimSegments(window, !pickedHere); break;
+    case 3: TrimLines(window, !pickedHere); break;
     case 4: JoinPickedLines(window, !pickedHere); break;
+    case 5:
+      if (w.pickList->last == 0)
+        JoinAllFromLine(window);
+      else
+        JoinAllLines(window);
+      break;
     case 6: ConnectLines(window, gCloseLineSequence != 0, !pickedHere); break;
     case 7: FilletOrBevelPicks(window, h, v, false); break;
     case 8: FilletOrBevelPicks(window, h, v, true); break;

@@ -18,6 +18,9 @@
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/matelinks.h"
+#include "tools/generate/triangulate.h"
+#include "solids/directions.h"
+#include "ui/dialogkit.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/sweepcopies.h"
 #include "tools/generate/topology.h"
@@ -199,6 +202,72 @@ std::vector<ModelPoint> parallelOffsetPolyline(const std::vector<ModelPoint>& pt
   return out;
 }
 
+// A face's plane normal and first edge, to tell faces the offset turned over.
+struct ParallelFaceFrame {
+  ModelPoint normal, edge;
+};
+
+std::vector<ParallelFaceFrame> parallelFaceFrames(const ObjectRecord* o) {
+  std::vector<ParallelFaceFrame> out;
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    Plane q{};
+    const std::int32_t outline = o->faces[f].firstOutline;
+    OutlinePlane(o, outline, &q);
+    ParallelFaceFrame frame{{q.a, q.b, q.c}, {0, 0, 0}};
+    const std::int32_t first = o->outlines[outline].firstSegment;
+    const std::int32_t next = first >= 0 ? o->segments[first].next : -1;
+    if (next >= 0) {
+      const ModelPoint &a = o->points[o->segments[first].startPoint], &b = o->points[o->segments[next].startPoint];
+      frame.edge = {b.x - a.x, b.y - a.y, b.z - a.z};
+    }
+    out.push_back(frame);
+  }
+  return out;
+}
+
+// Whether the user keeps a result some of whose faces turned over (their normal, or
+// for the first edgeFaces faces their first edge, now against the old): asked once.
+bool parallelKeepReversed(const ObjectRecord* o, const std::vector<ParallelFaceFrame>& before, std::int32_t edgeFaces) {
+  const std::vector<ParallelFaceFrame> after = parallelFaceFrames(o);
+  const auto dot = [](const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  for (std::size_t f = 0; f < after.size() && f < before.size(); ++f)
+    if (dot(after[f].normal, before[f].normal) < 0 ||
+        (static_cast<std::int32_t>(f) < edgeFaces && dot(after[f].edge, before[f].edge) < 0))
+      return AskKeepDubiousResult(3) == ok;
+  return true;
+}
+
+// Faces off their own plane are cut into triangles: false when that failed (O.40).
+bool parallelTriangulateWarped(std::int16_t window, std::int32_t index) {
+  const ObjectRecord* o = parallelObject(window, index);
+  bool warped = false;
+  for (std::int32_t f = 0; f <= o->lastFace && !warped; ++f) {
+    Plane q{};
+    OutlinePlane(o, o->faces[f].firstOutline, &q);
+    const double normal[3] = {q.a, q.b, q.c};
+    warped = !FaceCornersAlignWithPlane(o, f, normal, 0.9999999848);
+  }
+  return !warped || TriangulateObject(window, index, 0, 0, nullptr) != 0;
+}
+
+// The copy a maker offsets: a two-sided surface keeps only its first side, warped
+// faces become triangles. -1 with the code, or -2.
+std::int32_t parallelPrepareCopy(std::int16_t window, std::int32_t object, std::int16_t* code) {
+  const std::int16_t kind = ParallelSourceKind(parallelObject(window, object));
+  const std::int32_t copy = DuplicateObject(window, object);
+  if (copy < 0) return -2;
+  if (kind == 3 && !SplitSurfaceSolidSides(copy, parallelObject(window, copy))) {
+    removeParallelObject(window, copy);
+    return -2;
+  }
+  if (!parallelTriangulateWarped(window, copy)) {
+    *code = 40;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  return copy;
+}
+
 }  // namespace
 
 std::int16_t ParallelSourceKind(const ObjectRecord* o) {
@@ -210,7 +279,12 @@ std::int16_t ParallelSourceKind(const ObjectRecord* o) {
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
     if (o->segments[s].mate < 0) open = true;
   if (o->lastFace == 0) return 1;
-  return open ? 2 : 4;
+  if (open) return 2;
+  // Closed, with a face running back through the first face's points: both sides of a surface.
+  const std::int32_t firstOutline = o->faces[0].firstOutline;
+  for (std::int32_t f = 1; f <= o->lastFace; ++f)
+    if (OutlinesAreReverse(o, firstOutline, o->faces[f].firstOutline)) return 3;
+  return 4;
 }
 
 double OffsetPlaneDistance(const Plane& plane, std::int16_t side) {
@@ -268,15 +342,27 @@ std::int32_t MakeParallelLines(std::int16_t window, std::int32_t line, std::int1
 std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::int16_t* code, bool draw,
                                 bool journal) {
   if (ParallelSourceKind(parallelObject(window, object)) == 0) return MakeParallelLines(window, object, 0);
-  const std::int32_t copy = DuplicateObject(window, object);
-  if (copy < 0) return -2;
+  const std::int32_t copy = parallelPrepareCopy(window, object, code);
+  if (copy < 0) return copy;
   ObjectRecord* o = parallelObject(window, copy);
+  const std::vector<ParallelFaceFrame> frames = parallelFaceFrames(o);
   const std::vector<Plane> planes = parallelFacePlanes(o, gParallelOptions.singleSide);
   if (!parallelPlacePoints(o, planes)) {
     *code = 37;
     removeParallelObject(window, copy);
     return -1;
   }
+  if (journal && !parallelKeepReversed(o, frames, o->lastFace + 1)) {
+    *code = 38;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  if (!parallelTriangulateWarped(window, copy)) {
+    *code = 40;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  o = parallelObject(window, copy);
   FreeObjectBlocks(o, kBlockAll);
   if (journal) {
     RecordUndoStep(window, kStepCreated, copy);
@@ -288,12 +374,13 @@ std::int32_t MakeSingleParallel(std::int16_t window, std::int32_t object, std::i
 
 std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::int16_t* code) {
   if (ParallelSourceKind(parallelObject(window, object)) == 0) return MakeParallelLines(window, object, 1);
-  const std::int32_t copy = DuplicateObject(window, object);
-  if (copy < 0) return -2;
+  const std::int32_t copy = parallelPrepareCopy(window, object, code);
+  if (copy < 0) return copy;
   // Front faces, the back faces reversed on copies of the points, and a side face on
-  // every free edge; then every point goes where its planes meet.
+  // every free edge; then every point goes where its planes meet. The copy is read
+  // whole before it is rebuilt.
   ObjectRecord* o = parallelObject(window, copy);
-  const ObjectRecord source = *parallelObject(window, object);
+  const ObjectRecord source = *o;
   const std::int32_t n = source.lastPoint + 1, faces = source.lastFace + 1;
   std::vector<std::vector<std::int32_t>> frontRings(static_cast<std::size_t>(faces));
   std::vector<std::pair<std::int32_t, std::int32_t>> freeEdges;
@@ -372,8 +459,19 @@ std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::i
     for (double& c : m) c /= len;
     planes.push_back({m[0], m[1], m[2], parallelDot(m, a)});
   }
+  const std::vector<ParallelFaceFrame> frames = parallelFaceFrames(o);
   if (!parallelPlacePoints(o, planes)) {
     *code = 37;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  if (!parallelKeepReversed(o, frames, 2 * faces)) {
+    *code = 38;
+    removeParallelObject(window, copy);
+    return -1;
+  }
+  if (!parallelTriangulateWarped(window, copy)) {
+    *code = 40;
     removeParallelObject(window, copy);
     return -1;
   }

@@ -18,11 +18,14 @@
 #include "ui/colors.h"
 #include "tools/edit/facemesh.h"
 #include "tools/edit/objectcopy.h"
+#include "tools/edit/separate.h"
+#include "tools/generate/connectors.h"
 #include "tools/generate/derivativetool.h"
 #include "tools/generate/helices.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/sourceshapes.h"
 #include "tools/generate/topology.h"
+#include "tools/generate/triangulate.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
@@ -34,9 +37,7 @@ namespace {
 
 constexpr double kUnfoldCoincide = 0.00001;
 
-struct UnfoldPoint2 {
-  double x, y;
-};
+using UnfoldPoint2 = NetPoint;
 
 ObjectRecord* unfoldObject(std::int16_t window, std::int32_t index) {
   return &gWindowRecords[window].project.objects[index];
@@ -108,25 +109,6 @@ double unfoldCross(const UnfoldPoint2& o, const UnfoldPoint2& a, const UnfoldPoi
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-bool unfoldSegmentsCross(const UnfoldPoint2& a, const UnfoldPoint2& b, const UnfoldPoint2& c, const UnfoldPoint2& d) {
-  if (unfoldSame(a, c) || unfoldSame(a, d) || unfoldSame(b, c) || unfoldSame(b, d)) return false;
-  const double d1 = unfoldCross(c, d, a), d2 = unfoldCross(c, d, b), d3 = unfoldCross(a, b, c), d4 = unfoldCross(a, b, d);
-  return ((d1 > kUnfoldCoincide && d2 < -kUnfoldCoincide) || (d1 < -kUnfoldCoincide && d2 > kUnfoldCoincide)) &&
-         ((d3 > kUnfoldCoincide && d4 < -kUnfoldCoincide) || (d3 < -kUnfoldCoincide && d4 > kUnfoldCoincide));
-}
-
-// Inside when both a horizontal and a vertical ray cross the edges an odd number of times.
-bool unfoldPointInside(const UnfoldPoint2& p, const std::vector<std::pair<UnfoldPoint2, UnfoldPoint2>>& edges) {
-  int horizontal = 0, vertical = 0;
-  for (const auto& e : edges) {
-    const UnfoldPoint2 &a = e.first, &b = e.second;
-    if (unfoldSame(p, a) || unfoldSame(p, b)) return false;
-    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) ++horizontal;
-    if ((a.x > p.x) != (b.x > p.x) && p.y < a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x)) ++vertical;
-  }
-  return (horizontal & 1) && (vertical & 1);
-}
-
 // Whether the newly laid face overlaps another face of its part.
 bool unfoldFaceOverlaps(const UnfoldWork& w, std::int32_t face, std::int32_t partNumber) {
   const auto mine = w.edges(face);
@@ -135,11 +117,11 @@ bool unfoldFaceOverlaps(const UnfoldWork& w, std::int32_t face, std::int32_t par
     const auto theirs = w.edges(f);
     for (const auto& m : mine)
       for (const auto& t : theirs)
-        if (unfoldSegmentsCross(m.first, m.second, t.first, t.second)) return true;
+        if (NetEdgesCross(m.first, m.second, t.first, t.second)) return true;
     for (const auto& m : mine)
-      if (unfoldPointInside(m.first, theirs)) return true;
+      if (NetPointInside(m.first, theirs)) return true;
     for (const auto& t : theirs)
-      if (unfoldPointInside(t.first, mine)) return true;
+      if (NetPointInside(t.first, mine)) return true;
   }
   return false;
 }
@@ -242,6 +224,93 @@ ModelPoint unfoldInPlane(std::int16_t window, const UnfoldPoint2& p) {
 
 }  // namespace
 
+bool NetEdgesCross(const UnfoldPoint2& a, const UnfoldPoint2& b, const UnfoldPoint2& c, const UnfoldPoint2& d) {
+  if (unfoldSame(a, c) || unfoldSame(a, d) || unfoldSame(b, c) || unfoldSame(b, d)) return false;
+  const double d1 = unfoldCross(c, d, a), d2 = unfoldCross(c, d, b), d3 = unfoldCross(a, b, c), d4 = unfoldCross(a, b, d);
+  return ((d1 > kUnfoldCoincide && d2 < -kUnfoldCoincide) || (d1 < -kUnfoldCoincide && d2 > kUnfoldCoincide)) &&
+         ((d3 > kUnfoldCoincide && d4 < -kUnfoldCoincide) || (d3 < -kUnfoldCoincide && d4 > kUnfoldCoincide));
+}
+
+bool NetPointInside(const UnfoldPoint2& p, const std::vector<std::pair<UnfoldPoint2, UnfoldPoint2>>& edges) {
+  int horizontal = 0, vertical = 0;
+  for (const auto& e : edges) {
+    const UnfoldPoint2 &a = e.first, &b = e.second;
+    if (unfoldSame(p, a) || unfoldSame(p, b)) return false;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) ++horizontal;
+    if ((a.x > p.x) != (b.x > p.x) && p.y < a.y + (p.x - a.x) * (b.y - a.y) / (b.x - a.x)) ++vertical;
+  }
+  return (horizontal & 1) && (vertical & 1);
+}
+
+namespace {
+
+bool gUnfoldTriangulating = false;
+
+// Non-planar faces: the net of a copy whose faces were triangulated (the copy goes
+// again); the picked edge is found in the copy by its ends.
+std::int32_t unfoldTriangulated(std::int16_t window, std::int32_t object, std::int32_t startSegment,
+                                std::int16_t* code, std::int32_t* partsOut) {
+  const std::int32_t source = DuplicateObject(window, object);
+  if (source < 0 || !TriangulateObject(window, source, 0, 0, nullptr)) {
+    if (source >= 0) removeUnfoldObject(window, source);
+    *code = 65;
+    return -1;
+  }
+  const ObjectRecord* o = unfoldObject(window, object);
+  const ObjectRecord* t = unfoldObject(window, source);
+  std::int32_t mapped = -1;
+  if (startSegment >= 0 && startSegment <= o->lastSegment && o->segments[startSegment].next >= 0) {
+    const ModelPoint& a = o->points[o->segments[startSegment].startPoint];
+    const ModelPoint& b = o->points[o->segments[o->segments[startSegment].next].startPoint];
+    const auto same = [](const ModelPoint& p, const ModelPoint& q) {
+      return std::fabs(p.x - q.x) < kUnfoldCoincide && std::fabs(p.y - q.y) < kUnfoldCoincide &&
+             std::fabs(p.z - q.z) < kUnfoldCoincide;
+    };
+    for (std::int32_t s = 0; s <= t->lastSegment && mapped < 0; ++s)
+      if (t->segments[s].startPoint >= 0 && t->segments[s].next >= 0 && same(t->points[t->segments[s].startPoint], a) &&
+          same(t->points[t->segments[t->segments[s].next].startPoint], b))
+        mapped = s;
+  }
+  gUnfoldTriangulating = true;
+  const std::int32_t result = UnfoldObject(window, source, mapped, code, partsOut);
+  gUnfoldTriangulating = false;
+  removeUnfoldObject(window, source);
+  return result;
+}
+
+}  // namespace
+
+std::int32_t ChoosePartStartSegment(const ObjectRecord* o, std::int32_t face, std::int32_t reference) {
+  if (face < 0 || face > o->lastFace || reference < 0 || reference > o->lastSegment) return -1;
+  const std::int32_t rn = o->segments[reference].next, rnn = rn >= 0 ? o->segments[rn].next : -1;
+  if (rnn < 0) return -1;
+  const ModelPoint &a = o->points[o->segments[reference].startPoint], &b = o->points[o->segments[rn].startPoint],
+                   &c = o->points[o->segments[rnn].startPoint];
+  // The plane's y axis: square to B->A, towards C.
+  const double ex[3] = {a.x - b.x, a.y - b.y, a.z - b.z}, ec[3] = {c.x - b.x, c.y - b.y, c.z - b.z};
+  const double exx = ex[0] * ex[0] + ex[1] * ex[1] + ex[2] * ex[2];
+  if (exx <= 0) return -1;
+  const double k = (ec[0] * ex[0] + ec[1] * ex[1] + ec[2] * ex[2]) / exx;
+  double ey[3] = {ec[0] - k * ex[0], ec[1] - k * ex[1], ec[2] - k * ex[2]};
+  const double len = std::sqrt(ey[0] * ey[0] + ey[1] * ey[1] + ey[2] * ey[2]);
+  if (len <= 0) return -1;
+  for (double& v : ey) v /= len;
+  std::int32_t best = -1;
+  double bound = 100000;
+  const std::int32_t outline = o->faces[face].firstOutline;
+  const std::int32_t first = o->outlines[outline].firstSegment;
+  for (std::int32_t s = first, g = 0; s >= 0 && g <= o->lastSegment; ++g) {
+    const std::int32_t n = o->segments[s].next;
+    if (n < 0) break;
+    const ModelPoint &p = o->points[o->segments[s].startPoint], &q = o->points[o->segments[n].startPoint];
+    const double dy = std::fabs((q.x - p.x) * ey[0] + (q.y - p.y) * ey[1] + (q.z - p.z) * ey[2]);
+    if (dy < bound) bound = dy, best = s;
+    s = n;
+    if (s == first) break;
+  }
+  return best;
+}
+
 std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t startSegment, std::int16_t* code,
                           std::int32_t* partsOut) {
   *code = 0;
@@ -255,10 +324,12 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
     for (std::int32_t f = 0; f <= o->lastFace; ++f) {
       Plane q{};
       OutlinePlane(o, o->faces[f].firstOutline, &q);
-      if (!FaceWithinPlaneWide(o, f, &q)) {
-        *code = 64;
+      if (FaceWithinPlaneWide(o, f, &q)) continue;
+      if (!gUnfoldTriangulate || gUnfoldTriangulating) {
+        *code = gUnfoldTriangulating ? 65 : 64;
         return -1;
       }
+      return unfoldTriangulated(window, object, startSegment, code, partsOut);
     }
   }
   const std::int32_t result = DuplicateObject(window, object);
@@ -305,12 +376,17 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
   }
   std::int32_t parts = 1;
   unfoldStartPart(w, startSegment, 1);
+  // Later parts start from the edge that runs most nearly along the first part's.
+  const auto partStart = [&](std::int32_t face, std::int32_t fallback) {
+    const std::int32_t chosen = ChoosePartStartSegment(r, face, startSegment);
+    return chosen >= 0 ? chosen : fallback;
+  };
   for (std::int32_t s = 0; s <= r->lastSegment; ++s)
     if (w.state[static_cast<std::size_t>(s)] == -1 && w.part[static_cast<std::size_t>(w.faceOf(s))] == 0)
-      unfoldStartPart(w, s, ++parts);
+      unfoldStartPart(w, partStart(w.faceOf(s), s), ++parts);
   for (std::int32_t f = 0; f <= r->lastFace; ++f)
     if (w.part[static_cast<std::size_t>(f)] == 0)
-      unfoldStartPart(w, r->outlines[r->faces[f].firstOutline].firstSegment, ++parts);
+      unfoldStartPart(w, partStart(f, r->outlines[r->faces[f].firstOutline].firstSegment), ++parts);
   if (gUnfoldReposition && parts > 1) unfoldReposition(w, parts, gUnfoldMargin);
   // One point per corner of the net: a hinge's two segments share its ends.
   std::vector<std::int32_t> parent(segments);
@@ -328,7 +404,7 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
     const std::int32_t root = unfoldRoot(parent, s);
     if (pointOf[static_cast<std::size_t>(root)] < 0) {
       pointOf[static_cast<std::size_t>(root)] = static_cast<std::int32_t>(points.size());
-      points.push_back(unfoldInPlane(window, w.at[static_cast<std::size_t>(s)]));
+      points.push_back({w.at[static_cast<std::size_t>(s)].x, w.at[static_cast<std::size_t>(s)].y, 0});
     }
   }
   r->lastPoint = -1;
@@ -338,13 +414,26 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
     return -1;
   }
   for (const ModelPoint& p : points) r->points[++r->lastPoint] = p;
+  std::vector<std::int32_t> sourceMate(segments, -1);
   for (std::int32_t s = 0; s <= r->lastSegment; ++s) {
+    sourceMate[static_cast<std::size_t>(s)] = r->segments[s].mate;
     if (r->segments[s].startPoint < 0) continue;
     r->segments[s].startPoint = pointOf[static_cast<std::size_t>(unfoldRoot(parent, s))];
     r->segments[s].mate = w.state[static_cast<std::size_t>(s)] >= 0 ? w.state[static_cast<std::size_t>(s)] : -1;
   }
+  if (gUnfoldConnectors && !GenerateConnectors(r, sourceMate, &w.part, gUnfoldSplitConnectors != 0)) {
+    removeUnfoldObject(window, result);
+    return -1;
+  }
+  // The flat net into the active plane.
+  for (std::int32_t p = 0; p <= r->lastPoint; ++p) r->points[p] = unfoldInPlane(window, {r->points[p].x, r->points[p].y});
   *partsOut = parts;
   return result;
+}
+
+std::int16_t SplitUnfoldedParts(std::int16_t window, std::int32_t result, std::int32_t* count) {
+  // The parts meet only through their hinges, so they are the net's connected pieces.
+  return SeparateObjectIntoParts(window, result, count);
 }
 
 void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
@@ -376,7 +465,21 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v) {
     }
     RecordUndoStep(window, kStepCreated, result);
     gUndoStepCount = 1;
-    DrawNewObjectInViews(window, result);
+    if (gNewObjectStatusOption == 1 && parts > 1) {
+      // One object per part; the combined net goes whatever the operand option says.
+      const std::uint8_t kept = gOperandStatusOption;
+      gOperandStatusOption = 2;
+      std::int32_t count = 0;
+      const std::int16_t split = SplitUnfoldedParts(window, result, &count);
+      gOperandStatusOption = kept;
+      if (!split) {
+        removeUnfoldObject(window, result);
+        continue;
+      }
+    } else {
+      DrawNewObjectInViews(window, result);
+    }
+    if (gUndoStepCount >= 2) RecordUndoStep(window, kStepCompound, gUndoStepCount);
     ApplyOperandStatus(window, entry.object);
   }
   ClearPickList(window, w.pickList, 1);

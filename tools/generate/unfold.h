@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+struct ObjectRecord;
 
 // h, v the click (global).
 void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v);
@@ -12,3 +16,21 @@ void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v);
 // its index; -1 after the message of list 133 it names in *code (0 none).
 std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t startSegment, std::int16_t* code,
                           std::int32_t* parts);
+// The net of several parts made one object per part (the net itself then handled by
+// the operand option): 1, or 0 on failure.
+std::int16_t SplitUnfoldedParts(std::int16_t window, std::int32_t result, std::int32_t* count);
+
+// For a later part: the segment of the face's first outline whose edge runs most
+// nearly along the reference segment (in the plane of the reference segment and the
+// two after it), so that the parts lie alike; -1 when none.
+std::int32_t ChoosePartStartSegment(const ObjectRecord* source, std::int32_t face, std::int32_t reference);
+
+// The flat net's geometry, shared with its connectors.
+struct NetPoint {
+  double x, y;
+};
+using NetEdge = std::pair<NetPoint, NetPoint>;
+// Two edges cross (edges sharing an end point within 0.00001 do not).
+bool NetEdgesCross(const NetPoint& a, const NetPoint& b, const NetPoint& c, const NetPoint& d);
+// Inside when both a horizontal and a vertical ray cross the edges an odd number of times.
+bool NetPointInside(const NetPoint& p, const std::vector<NetEdge>& edges);
