@@ -22,7 +22,7 @@ constexpr std::int16_t kPreviewTiled = 1;
 constexpr std::int16_t kPreviewRendered = 2;
 
 // The object the dialog edits (null when none is open).
-extern ObjectRecord* gTextureMapObject;
+extern ObjectRecord* gTextureDialogObject;
 // Kept between uses of the dialog.
 extern std::int32_t gTextureDialogOptions;
 extern std::int16_t gPreviewType;
