@@ -1,0 +1,147 @@
+// Cutting an object's faces along a side line of a stitch rounding and removing the
+// strip between the line and the stitch; lining up the three lines of a band.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solids/seamcut.h"
+#include "tests/solids/solid_fixture.h"
+#include "tools/edit/compaction.h"
+
+namespace {
+
+class SeamCut : public SolidProject {
+ protected:
+  // A 10-box open at the top, its walls cut into bands at the given heights (0 and
+  // 10 included). The rim runs 0 -> 1 -> 3 -> 2 over the corners (x bit 0, y bit 1).
+  static std::int32_t OpenBox(const std::vector<double>& levels) {
+    std::vector<ModelPoint> points;
+    for (double z : levels)
+      for (int c = 0; c < 4; ++c) points.push_back({10.0 * (c & 1), 10.0 * ((c >> 1) & 1), z});
+    FaceList faces = {{0, 1, 3, 2}};
+    for (std::int32_t l = 0; l + 1 < static_cast<std::int32_t>(levels.size()); ++l) {
+      auto at = [&](std::int32_t corner, std::int32_t up) { return (l + up) * 4 + corner; };
+      faces.push_back({at(0, 0), at(0, 1), at(1, 1), at(1, 0)});
+      faces.push_back({at(2, 0), at(3, 0), at(3, 1), at(2, 1)});
+      faces.push_back({at(0, 0), at(2, 0), at(2, 1), at(0, 1)});
+      faces.push_back({at(1, 0), at(1, 1), at(3, 1), at(3, 0)});
+    }
+    return Solid(points, faces);
+  }
+
+  // The side line at height z round the walls, running with the rim, each point linked
+  // to the corner edge it lies on.
+  static RoundingLine LineAt(const ObjectRecord& o, double z) {
+    RoundingLine line;
+    for (int c : {0, 1, 3, 2}) {
+      const ModelPoint p{10.0 * (c & 1), 10.0 * ((c >> 1) & 1), z};
+      std::int32_t link = -1;
+      for (std::int32_t s = 0; s <= o.lastSegment && link < 0; ++s) {
+        const ModelPoint& a = o.points[o.segments[s].startPoint];
+        const ModelPoint& b = o.points[o.segments[o.segments[s].next].startPoint];
+        if (a.x == p.x && a.y == p.y && b.x == p.x && b.y == p.y && std::min(a.z, b.z) <= z &&
+            std::max(a.z, b.z) >= z && o.segments[s].mate >= 0)
+          link = s;
+      }
+      line.points.push_back(p);
+      line.links.push_back(link);
+    }
+    return line;
+  }
+};
+
+TEST_F(SeamCut, CutFacesAlongLineSplitsTheFacesAndRemovesTheStrip) {
+  struct Case {
+    const char* what;
+    std::vector<double> levels;
+    double line;
+    std::int32_t faces;  // left after the cut
+    std::int32_t points;
+  };
+  const Case cases[] = {
+      {"one band cut through", {0, 10}, 9, 5, 8},
+      // Eleven bands over the line's face: the strip is removed however deep it is.
+      {"a strip deeper than ten faces", {0, 5, 5.5, 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, 9.75, 10}, 2, 5, 8},
+      // The line's points are vertices already and it runs along the bands' edges.
+      {"a line along existing edges", {0, 4, 10}, 4, 5, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t box = OpenBox(c.levels);
+    RoundingLine line = LineAt(object(box), c.line);
+    ASSERT_EQ(CutFacesAlongLine(kSlot, box, &line, false), 1);
+    ObjectRecord& o = object(box);
+    CompactObjectTopology(&o);
+    RelinkAllMateSegments(&o);
+    EXPECT_EQ(LiveFaces(o), c.faces);
+    EXPECT_EQ(o.lastPoint + 1, c.points);
+    std::int32_t free = 0;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const ModelPoint& p = o.points[o.segments[s].startPoint];
+      EXPECT_LE(p.z, c.line + 1e-9) << "nothing of the strip is left";
+      if (o.segments[s].mate >= 0) continue;
+      ++free;
+      EXPECT_NEAR(p.z, c.line, 1e-9) << "the free edges run along the line";
+    }
+    EXPECT_EQ(free, 4);
+  }
+}
+
+TEST_F(SeamCut, APointAtAnEndOfItsEdgeIsNotInsertedAgain) {
+  const std::int32_t box = OpenBox({0, 10});
+  ObjectRecord& o = object(box);
+  const RoundingLine line = LineAt(o, 5);
+  const std::int32_t points = o.lastPoint;
+  const std::int32_t s = line.links[0];
+  const ModelPoint start = o.points[o.segments[s].startPoint];
+  EXPECT_EQ(InsertPointIntoEdge(&o, s, start), 0);
+  EXPECT_EQ(o.lastPoint, points);
+  const std::int32_t made = InsertPointIntoEdge(&o, s, line.points[0]);
+  ASSERT_GT(made, 0);
+  EXPECT_EQ(o.segments[made].startPoint, o.lastPoint);
+  EXPECT_EQ(o.segments[o.segments[made].mate].mate, made);
+  EXPECT_EQ(o.segments[o.segments[s].mate].mate, s);
+  o.segments[s].mate = -1;
+  EXPECT_EQ(InsertPointIntoEdge(&o, s, {0, 0, 1}), -1) << "a free edge";
+}
+
+// A square side line of 8 points, the stitch a square of 4 and the other side a
+// square of 6: after lining up all three have the same count, their corners
+// (started at the same corner) at the same positions in their lists.
+TEST_F(SeamCut, AlignRoundingLinesPutsTheCornersTogether) {
+  auto square = [](double half, double z, int perSide, int startCorner) {
+    RoundingLine line;
+    const double corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    for (int k = 0; k < 4; ++k) {
+      const double* a = corners[(k + startCorner) % 4];
+      const double* b = corners[(k + startCorner + 1) % 4];
+      for (int i = 0; i < perSide; ++i) {
+        const double t = double(i) / perSide;
+        line.points.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), z});
+        line.links.push_back(-1);
+      }
+    }
+    return line;
+  };
+  RoundingLine b = square(4, 0, 2, 1), stitch = square(5, 0, 1, 0), a = square(5, -1, 3, 2);
+  ReverseRoundingLine(&a);  // runs the other way: turned round
+  ObjectRecord none;
+  InitObjectRecord(&none);
+  ASSERT_EQ(AlignRoundingLines(&none, &b, &stitch, &a, {0, 0, 1}, false, false, false, false), 1);
+  ASSERT_EQ(b.points.size(), stitch.points.size());
+  ASSERT_EQ(a.points.size(), stitch.points.size());
+  for (std::size_t k = 0; k < stitch.points.size(); ++k) {
+    const ModelPoint& s = stitch.points[k];
+    if (std::fabs(std::fabs(s.x) - 5) > 1e-9 || std::fabs(std::fabs(s.y) - 5) > 1e-9) continue;
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(b.points[k].x, 0.8 * s.x, 1e-9);
+    EXPECT_NEAR(b.points[k].y, 0.8 * s.y, 1e-9);
+    EXPECT_NEAR(a.points[k].x, s.x, 1e-9);
+    EXPECT_NEAR(a.points[k].y, s.y, 1e-9);
+  }
+  EXPECT_NEAR(stitch.points[0].x, -5, 1e-9);
+  EXPECT_NEAR(stitch.points[0].y, -5, 1e-9);
+}
+
+}  // namespace
