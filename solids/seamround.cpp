@@ -10,6 +10,7 @@
 #include "shell/errors.h"
 #include "solids/roundrecord.h"
 #include "solids/offsetlines.h"
+#include "solids/seamcut.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
 #include "tools/edit/compaction.h"
@@ -170,6 +171,129 @@ bool BuildRoundingBand(ObjectRecord* o, const SeamLoop& loop, std::int32_t acros
   return true;
 }
 
+// The first point of the object within 1e-7 of q, or a new one.
+std::int32_t seamSharedPoint(ObjectRecord* o, const ModelPoint& q) {
+  for (std::int32_t k = 0; k <= o->lastPoint; ++k)
+    if (seamSame(o->points[k], q)) return k;
+  return AddObjectPoint(o, &q);
+}
+
+// The points a direct side line gained in the lining up go into the shrunk edges
+// between its moved vertices (those linked), so that the band meets them point for point.
+bool seamSplitShrunkEdges(ObjectRecord* o, const RoundingLine& line) {
+  const std::size_t n = line.points.size();
+  for (std::size_t a = 0; a < n; ++a) {
+    if (line.links[a] < 0) continue;
+    std::size_t b = (a + 1) % n;
+    std::vector<ModelPoint> between;
+    for (; line.links[b] < 0 && b != a; b = (b + 1) % n) between.push_back(line.points[b]);
+    if (between.empty()) continue;
+    const std::int32_t pa = seamSharedPoint(o, line.points[a]), pb = seamSharedPoint(o, line.points[b]);
+    std::int32_t s = -1;
+    bool forward = true;
+    for (std::int32_t t = 0; t <= o->lastSegment && s < 0; ++t) {
+      if (o->segments[t].startPoint < 0 || o->segments[t].mate >= 0 || o->segments[t].next < 0) continue;
+      const std::int32_t end = seamEndPoint(o, t);
+      if (o->segments[t].startPoint == pa && end == pb) s = t;
+      if (o->segments[t].startPoint == pb && end == pa) s = t, forward = false;
+    }
+    if (s < 0) return false;
+    if (!forward) std::reverse(between.begin(), between.end());
+    for (const ModelPoint& q : between) {
+      const std::int32_t p = AddObjectPoint(o, &q);
+      if (p < 0) return false;
+      s = InsertSegmentAfter(p, o, s, 0);
+      if (s < 0) return false;
+    }
+  }
+  return true;
+}
+
+// The rounding where a side line leaves the faces next to the stitch: that side's
+// line is built face by face and the faces are cut along it; a side whose offset
+// points fitted shrinks its faces onto them. The band runs through the three lines
+// lined up point for point.
+bool RoundAcrossFaces(std::int16_t window, std::int32_t object, SeamLoop* loop, const bool direct[2],
+                      std::int32_t across) {
+  ObjectRecord* o = &gWindowRecords[window].project.objects[object];
+  const std::size_t n = loop->near.size();
+  RoundingLine stitch, lines[2];  // lines[0] the near side (A), lines[1] the far side (B)
+  ModelPoint normal{0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    stitch.points.push_back(o->points[loop->near[i].point]);
+    stitch.links.push_back(-1);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const ModelPoint& a = stitch.points[i];
+    const ModelPoint& b = stitch.points[(i + 1) % n];
+    normal.x += (a.y - b.y) * (a.z + b.z);
+    normal.y += (a.z - b.z) * (a.x + b.x);
+    normal.z += (a.x - b.x) * (a.y + b.y);
+  }
+  for (int side = 0; side < 2; ++side) {
+    const std::vector<StitchLoopItem>& rows = side ? loop->far : loop->near;
+    RoundingLine& line = lines[side];
+    if (direct[side]) {
+      // Linked to the row's stitch segment: marks the moved vertices.
+      for (const StitchLoopItem& r : rows) {
+        line.points.push_back(r.offset);
+        line.links.push_back(r.segment);
+      }
+      continue;
+    }
+    // The side's stitch in the direction its faces run it.
+    std::vector<ModelPoint> points;
+    std::vector<std::int32_t> segments;
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t i = side ? (n - j) % n : j;
+      points.push_back(stitch.points[i]);
+      segments.push_back(rows[i].segment);
+    }
+    if (!OffsetLineFaceByFace(o, points, segments, gStitchWorkDistance, &line)) return false;
+  }
+  if (!AlignRoundingLines(o, &lines[1], &stitch, &lines[0], normal, false, false, false, false)) return false;
+  const std::size_t m = stitch.points.size();
+  if (lines[0].points.size() != m || lines[1].points.size() != m) return false;
+  std::vector<ModelPoint> band;
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::int32_t k = 0; k < across; ++k)
+      band.push_back(seamBezier(lines[0].points[i], stitch.points[i], lines[1].points[i], double(k) / (across - 1)));
+  // Cut the faces of the face-by-face sides first: their runs are found by position.
+  for (int side = 0; side < 2; ++side) {
+    if (direct[side]) continue;
+    RoundingLine cut = lines[side];
+    // The far side's faces run the stitch the other way.
+    if (side) {
+      ReverseRoundingLine(&cut);
+      ReverseLineLinks(&gWindowRecords[window].project.objects[object], &cut);
+    }
+    if (!CutFacesAlongLine(window, object, &cut, false)) return false;
+  }
+  o = &gWindowRecords[window].project.objects[object];
+  for (int side = 0; side < 2; ++side) {
+    if (!direct[side]) continue;
+    for (StitchLoopItem& r : side ? loop->far : loop->near) {
+      const std::int32_t p = AddObjectPoint(o, &r.offset);
+      if (p < 0) return false;
+      for (std::int32_t s : r.fan) o->segments[s].startPoint = p;
+    }
+    if (!seamSplitShrunkEdges(o, lines[side])) return false;
+  }
+  std::vector<std::int32_t> grid(band.size());
+  for (std::size_t g = 0; g < band.size(); ++g) {
+    grid[g] = seamSharedPoint(o, band[g]);
+    if (grid[g] < 0) return false;
+  }
+  const std::size_t a = static_cast<std::size_t>(across);
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t k = 0; k + 1 < a; ++k) {
+      const std::size_t j = (i + 1) % m;
+      const std::int32_t quad[4] = {grid[i * a + k], grid[i * a + k + 1], grid[j * a + k + 1], grid[j * a + k]};
+      if (!AddFace(o, 4, quad)) return false;
+    }
+  return true;
+}
+
 // The object as it was at the start of the run.
 std::int32_t seamRestore(std::int16_t window, std::int32_t object, std::int32_t result) {
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
@@ -235,13 +359,19 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
       ShowError(kSeamErrors, kSeamNoStitch);
       return seamRestore(window, object, -1);
     }
-    if (!ComputeSideOffsets(o, &loop.near, gStitchWorkDistance, false) ||
-        !ComputeSideOffsets(o, &loop.far, gStitchWorkDistance, true)) {
-      ShowError(kSeamErrors, kSeamNoSideLine);
-      return seamRestore(window, object, -1);
-    }
+    const bool direct[2] = {ComputeSideOffsets(o, &loop.near, gStitchWorkDistance, false) == 1,
+                            ComputeSideOffsets(o, &loop.far, gStitchWorkDistance, true) == 1};
     SpinBusyCursor(1);
     if (UserAborted()) return seamRestore(window, object, -3);
+    if (!direct[0] || !direct[1]) {
+      if (!RoundAcrossFaces(window, object, &loop, direct, across)) {
+        ShowError(kSeamErrors, kSeamNoSideLine);
+        return seamRestore(window, object, -1);
+      }
+      o = &gWindowRecords[window].project.objects[object];
+      RelinkAllMateSegments(o);
+      continue;
+    }
     // The faces on both sides shrink to their side lines: the strips go.
     for (std::vector<StitchLoopItem>* side : {&loop.near, &loop.far})
       for (StitchLoopItem& r : *side) {

@@ -7,6 +7,9 @@
 
 #include "solids/seamcut.h"
 #include "tests/solids/solid_fixture.h"
+#include "solids/offsetlines.h"
+#include "solids/roundrecord.h"
+#include "solids/seamround.h"
 #include "tools/edit/compaction.h"
 
 namespace {
@@ -142,6 +145,120 @@ TEST_F(SeamCut, AlignRoundingLinesPutsTheCornersTogether) {
   }
   EXPECT_NEAR(stitch.points[0].x, -5, 1e-9);
   EXPECT_NEAR(stitch.points[0].y, -5, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A 10-box whose top is cut into a strip x < 2 and four L-shaped faces round the
+// foot of a 4 x 4 x 4 block standing on it. At distance 1.5 the side line of the
+// top leaves those faces into the strip: it is built face by face and the faces are
+// cut along it; the block's walls take the offset points directly.
+class SeamAcrossFaces : public SeamCut {
+ protected:
+  static std::int32_t BlockOnSplitTop() {
+    std::vector<ModelPoint> p;
+    auto at = [&](double x, double y, double z) {
+      for (std::size_t k = 0; k < p.size(); ++k)
+        if (p[k].x == x && p[k].y == y && p[k].z == z) return static_cast<std::int32_t>(k);
+      p.push_back({x, y, z});
+      return static_cast<std::int32_t>(p.size() - 1);
+    };
+    using XY = std::vector<std::pair<double, double>>;
+    FaceList faces;
+    auto face = [&](const XY& ring, double z) {
+      std::vector<std::int32_t> f;
+      for (const auto& [x, y] : ring) f.push_back(at(x, y, z));
+      faces.push_back(f);
+    };
+    face({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0);
+    face({{0, 0}, {0, 10}, {2, 10}, {2, 5}, {2, 0}}, 10);
+    face({{2, 0}, {2, 5}, {3, 5}, {3, 3}, {5, 3}, {5, 0}}, 10);
+    face({{2, 5}, {2, 10}, {5, 10}, {5, 7}, {3, 7}, {3, 5}}, 10);
+    face({{5, 10}, {10, 10}, {10, 5}, {7, 5}, {7, 7}, {5, 7}}, 10);
+    face({{10, 5}, {10, 0}, {5, 0}, {5, 3}, {7, 3}, {7, 5}}, 10);
+    face({{3, 3}, {3, 7}, {7, 7}, {7, 3}}, 14);
+    // Walls, clockwise seen from outside: the box's with every point of the top's rim,
+    // then the block's with the foot's midpoints.
+    const std::vector<std::vector<ModelPoint>> walls = {
+        {{0, 0, 0}, {0, 0, 10}, {2, 0, 10}, {5, 0, 10}, {10, 0, 10}, {10, 0, 0}},
+        {{10, 0, 0}, {10, 0, 10}, {10, 5, 10}, {10, 10, 10}, {10, 10, 0}},
+        {{10, 10, 0}, {10, 10, 10}, {5, 10, 10}, {2, 10, 10}, {0, 10, 10}, {0, 10, 0}},
+        {{0, 10, 0}, {0, 10, 10}, {0, 0, 10}, {0, 0, 0}}};
+    for (const auto& w : walls) {
+      std::vector<std::int32_t> f;
+      for (const ModelPoint& q : w) f.push_back(at(q.x, q.y, q.z));
+      faces.push_back(f);
+    }
+    const double foot[5][2] = {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}};
+    for (int k = 0; k < 4; ++k) {
+      const double mx = (foot[k][0] + foot[k + 1][0]) / 2, my = (foot[k][1] + foot[k + 1][1]) / 2;
+      faces.push_back({at(foot[k][0], foot[k][1], 10), at(foot[k][0], foot[k][1], 14),
+                       at(foot[k + 1][0], foot[k + 1][1], 14), at(foot[k + 1][0], foot[k + 1][1], 10),
+                       at(mx, my, 10)});
+    }
+    return Solid(p, faces);
+  }
+  static bool Closed(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const SegmentRecord& g = o.segments[s];
+      if (g.startPoint < 0) continue;
+      if (g.mate < 0 || o.segments[g.mate].mate != s) return false;
+      if (o.segments[g.mate].startPoint != o.segments[g.next].startPoint) return false;
+      const ModelPoint &a = o.points[g.startPoint], &b = o.points[o.segments[g.next].startPoint];
+      if (std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z) < 1e-9) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(SeamAcrossFaces, ASideLineCrossingIntoFurtherFacesIsBuiltFaceByFace) {
+  const std::int32_t block = BlockOnSplitTop();
+  ASSERT_TRUE(Closed(object(block)));
+  const double before = ObjectVolume(&object(block), nullptr);
+  // The foot as the top's faces run it, marked for rounding.
+  ObjectRecord& o = object(block);
+  std::int32_t marked = 0;
+  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+    const ModelPoint& a = o.points[o.segments[s].startPoint];
+    const ModelPoint& b = o.points[o.segments[o.segments[s].next].startPoint];
+    const bool onFoot = a.z == 10 && b.z == 10 && a.x >= 3 && a.x <= 7 && a.y >= 3 && a.y <= 7 && b.x >= 3 &&
+                        b.x <= 7 && b.y >= 3 && b.y <= 7;
+    const ModelPoint n = OutlineNormal(&o, o.segments[s].outline);
+    if (!onFoot || std::fabs(n.z) < 0.5 || o.segments[s].mate < 0) continue;
+    o.segments[o.segments[s].mate].mate = -1;
+    o.segments[s].mate = kStitchEdgeToRound;
+    ++marked;
+  }
+  ASSERT_EQ(marked, 8);
+  const double savedDistance = gStitchDistanceOption;
+  const std::int16_t savedPoints = gStitchPointsOption;
+  gStitchDistanceOption = 1.5;
+  gStitchPointsOption = 4;
+  const ModelPoint start{3, 3, 10};
+  const std::int32_t result = RoundStitchSeam(kSlot, block, 0, 0, &start);
+  gStitchDistanceOption = savedDistance;
+  gStitchPointsOption = savedPoints;
+  EXPECT_TRUE(RecordedErrors().empty());
+  ASSERT_EQ(result, block);
+  const ObjectRecord& r = object(block);
+  EXPECT_TRUE(Closed(r));
+  // The band meets the top on the square 1.5 outside the foot: across the strip's edge too.
+  bool crossing = false, offCorner = false, seamLeft = false;
+  for (std::int32_t k = 0; k <= r.lastPoint; ++k) {
+    const ModelPoint& q = r.points[k];
+    crossing = crossing || (q.x == 2 && std::fabs(q.y - 1.5) < 1e-9 && q.z == 10);
+    offCorner = offCorner || (std::fabs(q.x - 1.5) < 1e-9 && std::fabs(q.y - 1.5) < 1e-9 && q.z == 10);
+    seamLeft = seamLeft || (q.z == 10 && q.x == 3 && q.y == 3);
+  }
+  EXPECT_TRUE(crossing);
+  EXPECT_TRUE(offCorner);
+  EXPECT_FALSE(seamLeft) << "the sharp seam is gone";
+  // The fillet fills the inner corner: some material is added, less than the 1.5 square prism ring.
+  const double after = ObjectVolume(&r, nullptr);
+  EXPECT_GT(std::fabs(after), std::fabs(before));
+  EXPECT_LT(std::fabs(after), std::fabs(before) + 16 * 1.5 * 1.5);
 }
 
 }  // namespace
