@@ -6,6 +6,7 @@
 
 #include "materials/attributes.h"
 #include "model/objects.h"
+#include "model/planes.h"
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "solids/roundrecord.h"
@@ -13,6 +14,8 @@
 #include "solids/seamcut.h"
 #include "solids/solidbool.h"
 #include "solids/trimsplit.h"
+#include "tools/generate/matelinks.h"
+#include "tools/generate/sectionengine.h"
 #include "tools/edit/compaction.h"
 #include "tools/edit/objectcopy.h"
 #include "tools/generate/topology.h"
@@ -171,12 +174,78 @@ bool BuildRoundingBand(ObjectRecord* o, const SeamLoop& loop, std::int32_t acros
   return true;
 }
 
+double offsetDot(const ModelPoint& a, const ModelPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 // The first point of the object within 1e-7 of q, or a new one.
 std::int32_t seamSharedPoint(ObjectRecord* o, const ModelPoint& q) {
   for (std::int32_t k = 0; k <= o->lastPoint; ++k)
     if (seamSame(o->points[k], q)) return k;
   return AddObjectPoint(o, &q);
 }
+
+// Whether p lies on the segment from a to b within the tolerance.
+bool seamOnSegment(const ModelPoint& p, const ModelPoint& a, const ModelPoint& b, double tolerance) {
+  const double ex = b.x - a.x, ey = b.y - a.y, ez = b.z - a.z, l2 = ex * ex + ey * ey + ez * ez;
+  if (l2 <= 0) return false;
+  const double t = ((p.x - a.x) * ex + (p.y - a.y) * ey + (p.z - a.z) * ez) / l2;
+  if (t < -1e-9 || t > 1 + 1e-9) return false;
+  return std::hypot(a.x + t * ex - p.x, a.y + t * ey - p.y, a.z + t * ez - p.z) < tolerance;
+}
+
+}  // namespace
+
+std::int16_t MatchLineToObjectEdges(const ObjectRecord* o, RoundingLine* line) {
+  std::size_t linked = 0;
+  line->links.assign(line->points.size(), -1);
+  for (std::size_t i = 0; i < line->points.size(); ++i)
+    for (std::int32_t s = 0; s <= o->lastSegment && line->links[i] < 0; ++s) {
+      const SegmentRecord& g = o->segments[s];
+      if (g.startPoint < 0 || g.outline < 0 || g.next < 0 || g.mate < 0) continue;
+      if (seamOnSegment(line->points[i], o->points[g.startPoint], o->points[seamEndPoint(o, s)], 1e-5)) {
+        line->links[i] = s;
+        ++linked;
+      }
+    }
+  return linked >= 2 ? 1 : 0;
+}
+
+std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* sideObject,
+                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, double offset,
+                              RoundingLine* line) {
+  line->points.clear();
+  line->links.clear();
+  if (stitch.empty()) return 0;
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  if (length < 1e-12) return 0;
+  const Plane plane{normal.x / length, normal.y / length, normal.z / length,
+                    (normal.x * stitch[0].x + normal.y * stitch[0].y + normal.z * stitch[0].z) / length + offset};
+  const double n[3] = {plane.a, plane.b, plane.c};
+  SectionObjectByPlane(sideObject, &plane, DominantAxis(n), 1);
+  ModelPoint centre{0, 0, 0};
+  for (const ModelPoint& p : stitch) centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
+  centre = {centre.x / stitch.size(), centre.y / stitch.size(), centre.z / stitch.size()};
+  // The closed loop of the section whose centroid lies nearest the stitch's.
+  double best = 1e300;
+  for (const SectionChain& c : gSectionChains) {
+    if (!c.closed || c.lastEdge - c.firstEdge < 2) continue;
+    std::vector<ModelPoint> loop;
+    ModelPoint mid{0, 0, 0};
+    for (std::int32_t e = c.firstEdge; e <= c.lastEdge; ++e) {
+      const ModelPoint& p = gSectionEdges[static_cast<std::size_t>(e)].a;
+      loop.push_back(p);
+      mid = {mid.x + p.x, mid.y + p.y, mid.z + p.z};
+    }
+    mid = {mid.x / loop.size(), mid.y / loop.size(), mid.z / loop.size()};
+    const double d = std::hypot(mid.x - centre.x, mid.y - centre.y, mid.z - centre.z);
+    if (d < best) best = d, line->points = loop;
+  }
+  gSectionEdges.clear();
+  gSectionChains.clear();
+  if (line->points.size() < 3) return 0;
+  return MatchLineToObjectEdges(object, line);
+}
+
+namespace {
 
 // The points a direct side line gained in the lining up go into the shrunk edges
 // between its moved vertices (those linked), so that the band meets them point for point.
@@ -249,6 +318,29 @@ bool RoundAcrossFaces(std::int16_t window, std::int32_t object, SeamLoop* loop, 
       points.push_back(stitch.points[i]);
       segments.push_back(rows[i].segment);
     }
+    // A side leaving a planar stitch's plane ends on the section parallel to it.
+    const ModelPoint faceNormal = OutlineNormal(o, o->segments[rows[0].segment].outline);
+    const double unit = std::sqrt(offsetDot(normal, normal));
+    bool planar = unit > 1e-12, offPlane = false;
+    double height = 0;
+    for (const ModelPoint& p : stitch.points)
+      planar = planar && std::fabs(offsetDot(normal, {p.x - stitch.points[0].x, p.y - stitch.points[0].y,
+                                                      p.z - stitch.points[0].z})) < 1e-6 * unit;
+    if (planar) {
+      offPlane = std::fabs(offsetDot(faceNormal, normal)) < unit * (1 - 1e-9);
+      // Which way the side's face leaves the plane.
+      ForEachOutlineSegment(*o, o->segments[rows[0].segment].outline, [&](std::int32_t s) {
+        const ModelPoint& p = o->points[o->segments[s].startPoint];
+        const double h = offsetDot(normal, {p.x - stitch.points[0].x, p.y - stitch.points[0].y,
+                                            p.z - stitch.points[0].z}) / unit;
+        if (std::fabs(h) > std::fabs(height)) height = h;
+        return true;
+      });
+    }
+    if (planar && offPlane && std::fabs(height) > 1e-9 &&
+        MeshEndBySection(o, o, stitch.points, normal, height > 0 ? gStitchWorkDistance : -gStitchWorkDistance,
+                         &line))
+      continue;
     if (!OffsetLineFaceByFace(o, points, segments, gStitchWorkDistance, &line)) return false;
   }
   if (!AlignRoundingLines(o, &lines[1], &stitch, &lines[0], normal, false, false, false, false)) return false;

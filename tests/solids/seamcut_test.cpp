@@ -157,7 +157,9 @@ namespace {
 // cut along it; the block's walls take the offset points directly.
 class SeamAcrossFaces : public SeamCut {
  protected:
-  static std::int32_t BlockOnSplitTop() {
+  // fanned: each wall of the block is three triangles from its foot's midpoint, so
+  // that its side line is found by a section parallel to the foot.
+  static std::int32_t BlockOnSplitTop(bool fanned) {
     std::vector<ModelPoint> p;
     auto at = [&](double x, double y, double z) {
       for (std::size_t k = 0; k < p.size(); ++k)
@@ -194,9 +196,13 @@ class SeamAcrossFaces : public SeamCut {
     const double foot[5][2] = {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}};
     for (int k = 0; k < 4; ++k) {
       const double mx = (foot[k][0] + foot[k + 1][0]) / 2, my = (foot[k][1] + foot[k + 1][1]) / 2;
-      faces.push_back({at(foot[k][0], foot[k][1], 10), at(foot[k][0], foot[k][1], 14),
-                       at(foot[k + 1][0], foot[k + 1][1], 14), at(foot[k + 1][0], foot[k + 1][1], 10),
-                       at(mx, my, 10)});
+      const std::int32_t a10 = at(foot[k][0], foot[k][1], 10), a14 = at(foot[k][0], foot[k][1], 14),
+                         b14 = at(foot[k + 1][0], foot[k + 1][1], 14), b10 = at(foot[k + 1][0], foot[k + 1][1], 10),
+                         m10 = at(mx, my, 10);
+      if (fanned)
+        faces.insert(faces.end(), {{a10, a14, m10}, {a14, b14, m10}, {b14, b10, m10}});
+      else
+        faces.push_back({a10, a14, b14, b10, m10});
     }
     return Solid(p, faces);
   }
@@ -213,52 +219,70 @@ class SeamAcrossFaces : public SeamCut {
   }
 };
 
-TEST_F(SeamAcrossFaces, ASideLineCrossingIntoFurtherFacesIsBuiltFaceByFace) {
-  const std::int32_t block = BlockOnSplitTop();
-  ASSERT_TRUE(Closed(object(block)));
-  const double before = ObjectVolume(&object(block), nullptr);
-  // The foot as the top's faces run it, marked for rounding.
-  ObjectRecord& o = object(block);
-  std::int32_t marked = 0;
-  for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
-    const ModelPoint& a = o.points[o.segments[s].startPoint];
-    const ModelPoint& b = o.points[o.segments[o.segments[s].next].startPoint];
-    const bool onFoot = a.z == 10 && b.z == 10 && a.x >= 3 && a.x <= 7 && a.y >= 3 && a.y <= 7 && b.x >= 3 &&
-                        b.x <= 7 && b.y >= 3 && b.y <= 7;
-    const ModelPoint n = OutlineNormal(&o, o.segments[s].outline);
-    if (!onFoot || std::fabs(n.z) < 0.5 || o.segments[s].mate < 0) continue;
-    o.segments[o.segments[s].mate].mate = -1;
-    o.segments[s].mate = kStitchEdgeToRound;
-    ++marked;
+TEST_F(SeamAcrossFaces, SideLinesLeavingTheirFacesAreBuiltFaceByFaceOrBySection) {
+  struct Case {
+    const char* what;
+    bool fanned;
+    ModelPoint onWallLine;  // a point the walls' side line must have
+  };
+  const Case cases[] = {
+      {"the walls' offset points found directly", false, {3, 3, 11.5}},
+      {"the walls cut along their section", true, {4.25, 3, 11.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t block = BlockOnSplitTop(c.fanned);
+    ASSERT_TRUE(Closed(object(block)));
+    const double before = ObjectVolume(&object(block), nullptr);
+    // The foot as the top's faces run it, marked for rounding.
+    ObjectRecord& o = object(block);
+    std::int32_t marked = 0;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const ModelPoint& a = o.points[o.segments[s].startPoint];
+      const ModelPoint& b = o.points[o.segments[o.segments[s].next].startPoint];
+      auto inFoot = [](const ModelPoint& q) { return q.z == 10 && q.x >= 3 && q.x <= 7 && q.y >= 3 && q.y <= 7; };
+      const ModelPoint n = OutlineNormal(&o, o.segments[s].outline);
+      if (!inFoot(a) || !inFoot(b) || std::fabs(n.z) < 0.5 || o.segments[s].mate < 0) continue;
+      o.segments[o.segments[s].mate].mate = -1;
+      o.segments[s].mate = kStitchEdgeToRound;
+      ++marked;
+    }
+    ASSERT_EQ(marked, 8);
+    const double savedDistance = gStitchDistanceOption;
+    const std::int16_t savedPoints = gStitchPointsOption;
+    gStitchDistanceOption = 1.5;
+    gStitchPointsOption = 4;
+    const ModelPoint start{3, 3, 10};
+    const std::int32_t result = RoundStitchSeam(kSlot, block, 0, 0, &start);
+    gStitchDistanceOption = savedDistance;
+    gStitchPointsOption = savedPoints;
+    EXPECT_TRUE(RecordedErrors().empty());
+    ASSERT_EQ(result, block);
+    const ObjectRecord& r = object(block);
+    EXPECT_TRUE(Closed(r));
+    // The band meets the top on the square 1.5 outside the foot, across the strip's
+    // edge too, and the walls 1.5 above the top.
+    bool crossing = false, offCorner = false, onWall = false, seamLeft = false;
+    for (std::int32_t k = 0; k <= r.lastPoint; ++k) {
+      const ModelPoint& q = r.points[k];
+      auto near = [&](const ModelPoint& p) {
+        return std::fabs(q.x - p.x) < 1e-9 && std::fabs(q.y - p.y) < 1e-9 && std::fabs(q.z - p.z) < 1e-9;
+      };
+      crossing = crossing || near({2, 1.5, 10});
+      offCorner = offCorner || near({1.5, 1.5, 10});
+      onWall = onWall || near(c.onWallLine);
+      seamLeft = seamLeft || near({3, 3, 10}) || near({5, 3, 10});
+    }
+    EXPECT_TRUE(crossing);
+    EXPECT_TRUE(offCorner);
+    EXPECT_TRUE(onWall);
+    EXPECT_FALSE(seamLeft) << "the sharp seam is gone";
+    // The fillet fills the inner corner: some material is added, less than a 1.5 square ring.
+    const double after = ObjectVolume(&r, nullptr);
+    EXPECT_GT(std::fabs(after), std::fabs(before));
+    EXPECT_LT(std::fabs(after), std::fabs(before) + 16 * 1.5 * 1.5);
+    RecordedErrors().clear();
   }
-  ASSERT_EQ(marked, 8);
-  const double savedDistance = gStitchDistanceOption;
-  const std::int16_t savedPoints = gStitchPointsOption;
-  gStitchDistanceOption = 1.5;
-  gStitchPointsOption = 4;
-  const ModelPoint start{3, 3, 10};
-  const std::int32_t result = RoundStitchSeam(kSlot, block, 0, 0, &start);
-  gStitchDistanceOption = savedDistance;
-  gStitchPointsOption = savedPoints;
-  EXPECT_TRUE(RecordedErrors().empty());
-  ASSERT_EQ(result, block);
-  const ObjectRecord& r = object(block);
-  EXPECT_TRUE(Closed(r));
-  // The band meets the top on the square 1.5 outside the foot: across the strip's edge too.
-  bool crossing = false, offCorner = false, seamLeft = false;
-  for (std::int32_t k = 0; k <= r.lastPoint; ++k) {
-    const ModelPoint& q = r.points[k];
-    crossing = crossing || (q.x == 2 && std::fabs(q.y - 1.5) < 1e-9 && q.z == 10);
-    offCorner = offCorner || (std::fabs(q.x - 1.5) < 1e-9 && std::fabs(q.y - 1.5) < 1e-9 && q.z == 10);
-    seamLeft = seamLeft || (q.z == 10 && q.x == 3 && q.y == 3);
-  }
-  EXPECT_TRUE(crossing);
-  EXPECT_TRUE(offCorner);
-  EXPECT_FALSE(seamLeft) << "the sharp seam is gone";
-  // The fillet fills the inner corner: some material is added, less than the 1.5 square prism ring.
-  const double after = ObjectVolume(&r, nullptr);
-  EXPECT_GT(std::fabs(after), std::fabs(before));
-  EXPECT_LT(std::fabs(after), std::fabs(before) + 16 * 1.5 * 1.5);
 }
 
 }  // namespace
