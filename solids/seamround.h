@@ -44,3 +44,10 @@ std::int16_t MatchLineToObjectEdges(const ObjectRecord* object, RoundingLine* li
 std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* sideObject,
                               const std::vector<ModelPoint>& stitch, const ModelPoint& normal, double offset,
                               RoundingLine* line);
+// The side line where the other side's surface, moved by the rounding distance
+// towards sidePoint (offsetSide's face at seamPoint decides the way), meets the
+// cut side: the loop of their intersection lying on the object, linked to its
+// edges. 1, 0 after R.28 or R.29, -3 aborted. The objects made on the way are gone.
+std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, std::int32_t offsetSide,
+                                     std::int32_t cutSide, const ModelPoint& seamPoint, const ModelPoint& sidePoint,
+                                     RoundingLine* line);

@@ -286,3 +286,37 @@ TEST_F(SeamAcrossFaces, SideLinesLeavingTheirFacesAreBuiltFaceByFaceOrBySection)
 }
 
 }  // namespace
+
+namespace {
+
+// The side line on a box where a plate through it, moved 1 towards the side asked
+// for, meets the box: a loop round the walls 1 from the plate, linked to their
+// corner edges; nothing made on the way is left.
+TEST_F(SeamCut, TheOtherSidesParallelObjectMeetsThisSideOnItsLine) {
+  const std::int32_t box = Box(AxisBox(0, 0, 0, 10, 10, 10));
+  const std::int32_t plate = Solid({{-5, -5, 5}, {15, -5, 5}, {15, 15, 5}, {-5, 15, 5}}, {{0, 1, 2, 3}});
+  const std::int32_t objects = lastObject();
+  const double savedWork = gStitchWorkDistance;
+  gStitchWorkDistance = 1;
+  for (const double side : {2.0, 8.0}) {
+    SCOPED_TRACE(side);
+    RoundingLine line;
+    ASSERT_EQ(MeshEndByParallelObject(kSlot, box, plate, box, {0, 5, 5}, {0, 5, side}, &line), 1);
+    EXPECT_TRUE(RecordedErrors().empty());
+    EXPECT_EQ(lastObject(), objects);
+    ASSERT_GE(line.points.size(), 4u);
+    std::int32_t linked = 0;
+    for (std::size_t i = 0; i < line.points.size(); ++i) {
+      const ModelPoint& p = line.points[i];
+      EXPECT_NEAR(p.z, side < 5 ? 4 : 6, 1e-9);
+      EXPECT_TRUE(std::fabs(p.x) < 1e-9 || std::fabs(p.x - 10) < 1e-9 || std::fabs(p.y) < 1e-9 ||
+                  std::fabs(p.y - 10) < 1e-9)
+          << "on a wall";
+      linked += line.links[i] >= 0;
+    }
+    EXPECT_GE(linked, 4);
+  }
+  gStitchWorkDistance = savedWork;
+}
+
+}  // namespace
