@@ -36,8 +36,21 @@ bool cutLive(const ObjectRecord* o, std::int32_t s) {
   return o->segments[s].startPoint >= 0 && o->segments[s].outline >= 0 && o->segments[s].next >= 0;
 }
 
-// The Newell normal of a closed polyline.
-ModelPoint cutLineNormal(const std::vector<ModelPoint>& p) {
+// The outlines of a face, its first outline first.
+std::vector<std::int32_t> cutFaceOutlines(const ObjectRecord* o, std::int32_t face) {
+  std::vector<std::int32_t> outlines;
+  const std::int32_t first = o->faces[face].firstOutline;
+  for (std::int32_t k = first, g = 0; k >= 0 && g <= o->lastOutline; ++g) {
+    outlines.push_back(k);
+    k = o->outlines[k].next;
+    if (k == first) break;
+  }
+  return outlines;
+}
+
+}  // namespace
+
+ModelPoint RoundingLineNormal(const std::vector<ModelPoint>& p) {
   ModelPoint n{0, 0, 0};
   for (std::size_t i = 0; i < p.size(); ++i) {
     const ModelPoint& a = p[i];
@@ -48,6 +61,8 @@ ModelPoint cutLineNormal(const std::vector<ModelPoint>& p) {
   }
   return n;
 }
+
+namespace {
 
 void cutRotate(RoundingLine* line, std::size_t first) {
   std::rotate(line->points.begin(), line->points.begin() + static_cast<std::ptrdiff_t>(first), line->points.end());
@@ -168,11 +183,11 @@ std::int16_t AlignRoundingLines(const ObjectRecord* object, RoundingLine* lineB,
                                 RoundingLine* lineA, const ModelPoint& normal, bool offPlaneB, bool offPlaneA,
                                 bool closedB, bool closedA) {
   // Direction: every line runs round the normal the way the stitch does.
-  const double way = cutDot(cutLineNormal(stitch->points), normal) < 0 ? -1 : 1;
+  const double way = cutDot(RoundingLineNormal(stitch->points), normal) < 0 ? -1 : 1;
   bool reversed[2] = {false, false};
   RoundingLine* sides[2] = {lineB, lineA};
   for (int i = 0; i < 2; ++i)
-    if (cutDot(cutLineNormal(sides[i]->points), normal) * way < 0) {
+    if (cutDot(RoundingLineNormal(sides[i]->points), normal) * way < 0) {
       ReverseRoundingLine(sides[i]);
       reversed[i] = true;
     }
@@ -412,13 +427,7 @@ bool cutInsertRun(ObjectRecord* o, std::int32_t e0, std::int32_t e1, const std::
 // the loops are regrouped into faces with their holes.
 bool cutSplitFaceAlongRun(std::int16_t window, std::int32_t object, std::int32_t face, std::int16_t axis) {
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
-  const std::int32_t first = o->faces[face].firstOutline;
-  std::vector<std::int32_t> outlines;
-  for (std::int32_t k = first, g = 0; k >= 0 && g <= o->lastOutline; ++g) {
-    outlines.push_back(k);
-    k = o->outlines[k].next;
-    if (k == first) break;
-  }
+  const std::vector<std::int32_t> outlines = cutFaceOutlines(o, face);
   // Every segment of the face's loops, spliced chains included, is unclaimed.
   for (std::int32_t s = 0; s <= o->lastSegment; ++s)
     if (o->segments[s].startPoint >= 0 &&
@@ -515,14 +524,7 @@ std::int16_t RemoveStripFaces(ObjectRecord* o, const RoundingLine& line) {
   }
   for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     if (!marked[static_cast<std::size_t>(f)]) continue;
-    const std::int32_t first = o->faces[f].firstOutline;
-    std::vector<std::int32_t> outlines;
-    for (std::int32_t k = first, g = 0; k >= 0 && g <= o->lastOutline; ++g) {
-      outlines.push_back(k);
-      k = o->outlines[k].next;
-      if (k == first) break;
-    }
-    for (std::int32_t k : outlines) {
+    for (std::int32_t k : cutFaceOutlines(o, f)) {
       std::vector<std::int32_t> segments;
       ForEachOutlineSegment(*o, k, [&](std::int32_t s) {
         segments.push_back(s);

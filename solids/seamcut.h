@@ -21,6 +21,8 @@ struct RoundingLine {
 // Vertices whose angle between their edges is below this are corners.
 constexpr double kRoundingCornerAngle = 2.1;
 
+// The Newell normal of a closed polyline (not unit): it runs anticlockwise round it.
+ModelPoint RoundingLineNormal(const std::vector<ModelPoint>& points);
 // The angle at q between q->p and q->r, in radians; pi for collinear points.
 double SeamCutAngle(const ModelPoint& p, const ModelPoint& q, const ModelPoint& r);
 

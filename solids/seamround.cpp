@@ -386,18 +386,11 @@ std::int16_t RoundAcrossFaces(std::int16_t window, std::int32_t object, SeamLoop
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];
   const std::size_t n = loop->near.size();
   RoundingLine stitch, lines[2];  // lines[0] the near side (A), lines[1] the far side (B)
-  ModelPoint normal{0, 0, 0};
   for (std::size_t i = 0; i < n; ++i) {
     stitch.points.push_back(o->points[loop->near[i].point]);
     stitch.links.push_back(-1);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const ModelPoint& a = stitch.points[i];
-    const ModelPoint& b = stitch.points[(i + 1) % n];
-    normal.x += (a.y - b.y) * (a.z + b.z);
-    normal.y += (a.z - b.z) * (a.x + b.x);
-    normal.z += (a.x - b.x) * (a.y + b.y);
-  }
+  const ModelPoint normal = RoundingLineNormal(stitch.points);
   for (int side = 0; side < 2; ++side) {
     const std::vector<StitchLoopItem>& rows = side ? loop->far : loop->near;
     RoundingLine& line = lines[side];
