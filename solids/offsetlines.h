@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/points.h"
+#include "solids/seamcut.h"
 
 struct ObjectRecord;
 
@@ -35,3 +36,15 @@ std::int16_t PointInObjectFace(const ObjectRecord* object, std::int32_t face, co
 // faces (a point beyond its edge or outside its face).
 std::int16_t ComputeSideOffsets(const ObjectRecord* object, std::vector<StitchLoopItem>* rows, double distance,
                                 bool farSide);
+
+// The side line built face by face where the offset points do not stay in their
+// faces: in the plane of a face the stitch's edges are moved sideways by the
+// distance, the moved polyline is followed from where it enters the face to where
+// it leaves it, and the construction continues in the face across that edge until
+// it is back in the face it started in. points and segments: the side's stitch in
+// the direction its faces run it (segment j from point j to j + 1, its face on
+// the left). The line's points where it crosses an edge are linked to that edge.
+// 1, or 0 when the moved edges are parallel, the line leaves across a free edge,
+// or it does not come back (the distance does not fit the faces).
+std::int16_t OffsetLineFaceByFace(const ObjectRecord* object, const std::vector<ModelPoint>& points,
+                                  const std::vector<std::int32_t>& segments, double distance, RoundingLine* line);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "model/points.h"
+#include "solids/seamcut.h"
 
 struct ObjectRecord;
 
@@ -32,3 +33,21 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
 // mates and links kept (offset). 0, or -1 for a source without faces or after a
 // memory report.
 std::int16_t AppendSharedTopology(std::int16_t window, ObjectRecord* destination, const ObjectRecord* source);
+
+// Each point of the line linked to an edge of the object it lies on (within 1e-5);
+// 1 when at least two points found one.
+std::int16_t MatchLineToObjectEdges(const ObjectRecord* object, RoundingLine* line);
+// The side line of a planar stitch whose side leaves its plane: the loop of the
+// side object's section by the stitch's plane moved by offset along the normal that
+// lies nearest the stitch, linked to the object's edges. 1, or 0 when no loop was
+// found or matched.
+std::int16_t MeshEndBySection(const ObjectRecord* object, const ObjectRecord* sideObject,
+                              const std::vector<ModelPoint>& stitch, const ModelPoint& normal, double offset,
+                              RoundingLine* line);
+// The side line where the other side's surface, moved by the rounding distance
+// towards sidePoint (offsetSide's face at seamPoint decides the way), meets the
+// cut side: the loop of their intersection lying on the object, linked to its
+// edges. 1, 0 after R.28 or R.29, -3 aborted. The objects made on the way are gone.
+std::int16_t MeshEndByParallelObject(std::int16_t window, std::int32_t object, std::int32_t offsetSide,
+                                     std::int32_t cutSide, const ModelPoint& seamPoint, const ModelPoint& sidePoint,
+                                     RoundingLine* line);

@@ -16,6 +16,7 @@
 #include "shell/errors.h"
 #include "solids/cutfaces.h"
 #include "solids/operands.h"
+#include "solids/roundstitch.h"
 #include "solids/seamround.h"
 #include "solids/solidbool.h"
 #include "solids/stitch.h"
@@ -618,6 +619,9 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
     return -1;
   }
   if (stitch && gStitchRoundOption) {
+    // The operands stay while the seams are rounded: a side line may be found on them.
+    gStitchObject1 = first;
+    gStitchObject2 = second;
     for (std::int32_t index : made) {
       const std::int32_t r = RoundStitchSeam(window, index, 0, 1, nullptr);
       if (r == -3) return -3;
