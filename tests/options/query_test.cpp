@@ -245,5 +245,61 @@ TEST_F(QueryTest, ObjectSwatchSetsTheColourCancelAndUndoPutItBack) {
   EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 1);
 }
 
+// The screen point of a pop-up box, dx in from its left edge and halfway down.
+win32::POINT QueryPopupBoxPoint(win32::HWND d, std::int16_t slot, int dx) {
+  Rect box{};
+  EXPECT_TRUE(GetDialogPopupBox(d, slot, &box));
+  win32::POINT p{box.left + dx, (box.top + box.bottom) / 2};
+  win32::ClientToScreen(d, &p);
+  return p;
+}
+
+// Presses in the box; the menu opens with the current item under the mouse.
+void QueryPressPopup(win32::HWND d, std::int16_t slot, win32::POINT* at) {
+  *at = QueryPopupBoxPoint(d, slot, 6);
+  host::headless::MoveMouse(at->x, at->y);
+  host::headless::PressButton();
+}
+
+// Lets go one item further down the open menu.
+void QueryReleaseOneDown(const win32::POINT& at) {
+  host::headless::MoveMouse(at.x, at.y + 18);
+  host::headless::ReleaseButton();
+}
+
+TEST_F(QueryTest, PopupBoxesOfFaceAndSetAttributesAreDrawnAndTrackTheirMenus) {
+  const std::int32_t face = Square(true);
+  gQueryObject = face, gQueryEntityIndex = 0, gFaceAreaUnit = 1;
+  std::uint32_t frame = 0, inside = 0;
+  std::string area;
+  win32::POINT at{};
+  Run(6004, {Do(6004, [&](win32::HWND d) {
+               const win32::POINT edge = QueryPopupBoxPoint(d, 1, -1), middle = QueryPopupBoxPoint(d, 1, 6);
+               frame = host::headless::Pixel(edge.x, edge.y), inside = host::headless::Pixel(middle.x, middle.y - 3);
+               QueryPressPopup(d, 1, &at);
+             }),
+             Do(6004, [&](win32::HWND) { QueryReleaseOneDown(at); }), Read(6004, 28, &area), Ok(6004)});
+  EXPECT_EQ(frame & 0xFFFFFF, 0u) << "the box is framed in black";
+  EXPECT_NE(inside & 0xFFFFFF, 0u);
+  EXPECT_EQ(gFaceAreaUnit, 2);
+  EXPECT_NEAR(std::stod(area), 96.0 / 144, 1e-3) << area;
+  // Set Attributes Options: the ghosting box draws and its menu sets the option; Cancel undoes.
+  gSetAttributesMask = kAttrGhosting;
+  std::uint8_t chosen = 0;
+  Run(5206, {Do(5206, [&](win32::HWND d) {
+               const win32::POINT edge = QueryPopupBoxPoint(d, 1, -1);
+               frame = host::headless::Pixel(edge.x, edge.y);
+               QueryPressPopup(d, 1, &at);
+             }),
+             Do(5206, [&](win32::HWND) { QueryReleaseOneDown(at); }),
+             Do(5206, [&](win32::HWND) { chosen = gGhostingOption; }), Cancel(5206)});
+  EXPECT_EQ(frame & 0xFFFFFF, 0u);
+  EXPECT_EQ(chosen, 1) << "Ghosted";
+  EXPECT_EQ(gGhostingOption, 0) << "Cancel puts it back";
+  Run(5206, {Do(5206, [&](win32::HWND d) { QueryPressPopup(d, 1, &at); }), Do(5206, [&](win32::HWND) { QueryReleaseOneDown(at); }),
+             Ok(5206)});
+  EXPECT_EQ(gGhostingOption, 1);
+}
+
 }  // namespace
 }  // namespace querytest

@@ -229,6 +229,11 @@ bool IsItemActive(DialogPtr dialog, std::int16_t item) {
   return w && win32::IsWindowEnabled(w);
 }
 
+std::int16_t AnswerOptionDialog(DialogPtr dialog, std::int16_t accepted) {
+  SetDialogResult(GetDialogLevel(dialog), accepted ? 1 : 0);
+  return 0;
+}
+
 void RedrawUserItem(DialogPtr dialog, std::int16_t item) {
   if (win32::HWND w = ItemWindow(dialog, item)) win32::InvalidateRect(w, nullptr, win32::TRUE);
 }

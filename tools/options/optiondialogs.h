@@ -41,6 +41,10 @@ win32::INT_PTR OptionDialogProc(win32::HWND dialog, win32::UINT message, win32::
   return RunOptionDialog(Options, dialog, message, wParam, lParam);
 }
 
+// A finish routine for dialogs with nothing more to do at the end: what RunDialog
+// answers becomes 1 after OK, 0 after Cancel.
+std::int16_t AnswerOptionDialog(DialogPtr dialog, std::int16_t accepted);
+
 // The value store of the running dialog.
 void SaveOptionSetting(DialogPtr dialog, void* setting, std::int16_t size);
 template <class T>

@@ -197,12 +197,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
-  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
-  return 0;
-}
-
-constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
+constexpr OptionDialog kDialog = {Open, nullptr, Click, AnswerOptionDialog, nullptr};
 }  // namespace warnings
 
 }  // namespace

@@ -16,12 +16,6 @@ std::uint8_t gMoveMeshSpare = 0;
 
 namespace {
 
-// What RunDialog answers: 1 after OK, 0 after Cancel.
-std::int16_t AnswerSnapPickDialog(DialogPtr d, std::int16_t accepted) {
-  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
-  return 0;
-}
-
 // Pick Options: item 5 is Clicking On Edges (0), item 6 Clicking Inside Boundaries (1).
 constexpr std::int16_t kPickEdges = 5, kPickBeep = 7, kPickFrame = 9;
 
@@ -40,7 +34,7 @@ constexpr OptionDialog kPickOptions = {
       if (item == kPickBeep) ToggleOption(d, item, gBeepOnDeselect);
       if (item == kPickFrame || item == kPickFrame + 1) ClickRadio(d, kPickFrame, item, gAreaPickLasso);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 constexpr std::int16_t kDirectionsFirst = 4;
 constexpr OptionDialog kObjectDirections = {
@@ -52,7 +46,7 @@ constexpr OptionDialog kObjectDirections = {
     [](DialogPtr d, std::int16_t item) {
       if (item >= kDirectionsFirst && item < kDirectionsFirst + 4) ClickRadio(d, kDirectionsFirst, item, gObjectDirectionsMode);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 // Delete Options: a radio pair per row from item 11; the column headings set every row.
 constexpr std::int16_t kDeleteRowsFirst = 11, kGeometryHeadings = 7, kTopologyHeadings = 9;
@@ -78,7 +72,7 @@ constexpr OptionDialog kDeleteOptions = {
         ShowDeleteRows(d);
       }
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 constexpr std::int16_t kPointTypeFirst = 4;
 constexpr OptionDialog kPointType = {
@@ -91,7 +85,7 @@ constexpr OptionDialog kPointType = {
     [](DialogPtr d, std::int16_t item) {
       if (item >= kPointTypeFirst && item < kPointTypeFirst + 4) ClickRadio(d, kPointTypeFirst, item, gPointTypeChoice);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 // Move Mesh Options.
 namespace movemesh {
@@ -164,7 +158,7 @@ void Click(DialogPtr d, std::int16_t item) {
   ShowActive(d);
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, AnswerSnapPickDialog, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, AnswerOptionDialog, kFields};
 }  // namespace movemesh
 
 // Trim, Split && Stitch Options. The dialog's own main choice (0 Trim/Split, 1 Derive
@@ -256,7 +250,7 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (accepted) gTrimSplitStitchMode = Mode();
-  return AnswerSnapPickDialog(d, accepted);
+  return AnswerOptionDialog(d, accepted);
 }
 
 constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
