@@ -301,5 +301,40 @@ TEST_F(QueryTest, PopupBoxesOfFaceAndSetAttributesAreDrawnAndTrackTheirMenus) {
   EXPECT_EQ(gGhostingOption, 1);
 }
 
+TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
+  auto textColor = [](win32::HWND d, int item) {
+    win32::HWND h = win32::GetDlgItem(d, item);
+    win32::HDC dc = win32::GetDC(h);
+    win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
+    const win32::COLORREF c = win32::GetTextColor(dc);
+    win32::ReleaseDC(h, dc);
+    return c;
+  };
+  const RGBColor& w = window().colorTable->fixedColors[12];
+  const win32::COLORREF warning = win32::RGB(w.red >> 8, w.green >> 8, w.blue >> 8), plain = win32::RGB(0, 0, 0);
+  // A box without its top: not well formed, so no volume; its faces are planar.
+  gQueryObject = Box(10, true);
+  std::string volume;
+  win32::COLORREF formed = 0, planar = 0, area = 0, volumeColor = 0;
+  Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
+               formed = textColor(d, 16), planar = textColor(d, 24), area = textColor(d, 28), volumeColor = textColor(d, 31);
+             }),
+             Cancel(6005)});
+  EXPECT_EQ(volume, "N/A Object Is Not Well Formed");
+  EXPECT_EQ(formed, warning);
+  EXPECT_EQ(planar, plain);
+  EXPECT_EQ(area, plain);
+  EXPECT_EQ(volumeColor, warning);
+  // A closed cube: every row plain once calculated.
+  gQueryObject = Box(12);
+  Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
+               formed = textColor(d, 16), volumeColor = textColor(d, 31);
+             }),
+             Cancel(6005)});
+  EXPECT_NE(volume.find("1"), std::string::npos) << volume;
+  EXPECT_EQ(formed, plain);
+  EXPECT_EQ(volumeColor, plain);
+}
+
 }  // namespace
 }  // namespace querytest

@@ -33,6 +33,7 @@ std::uint8_t gQueryCalculated = 0;
 std::uint8_t gObjectAreaUnit = 2, gObjectVolumeUnit = 2;
 double gObjectSurfaceArea = 0, gObjectVolume = 0;
 std::int32_t gNonPlanarFaceCount = 0;
+QueryRow gQueryObjectRows[4] = {{24, 1, " "}, {28, 1, " "}, {31, 1, " "}, {16, 1, " "}};
 
 namespace {
 
@@ -130,6 +131,7 @@ void FormatObjectAttributeTexts(std::int16_t, const ObjectRecord* object, char t
 void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
   const ObjectRecord& o = *object;
   bool planarTested = false, allPlanar = true;
+  QueryRow* rows = gQueryObjectRows;
   if ((gQueryCalculations & 5) && !(gQueryCalculated & 4)) {
     planarTested = true;
     gNonPlanarFaceCount = 0;
@@ -145,10 +147,12 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       if (!(gQueryCalculations & 1)) break;
     }
     if (gQueryCalculations & 1) gQueryCalculated |= 4;
+    rows[0].color = allPlanar ? 1 : 12;
   } else if (gQueryCalculated & 4) {
     planarTested = true;
     allPlanar = gNonPlanarFaceCount == 0;
   }
+  rows[1].color = 12;
   if (gQueryCalculations & 2) {
     gObjectSurfaceArea = 0;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
@@ -157,7 +161,10 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       gObjectSurfaceArea += FaceAreaInOwnPlane(window, &o, f, &edges, &holes, &holeArea, nullptr, -1);
     }
     gQueryCalculated |= 1;
+    // An untested planarity counts as all planar.
+    if (allPlanar) rows[1].color = 1;
   }
+  rows[2].color = 12;
   if (gQueryCalculations & 4) {
     bool wellFormed = true;
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
@@ -168,9 +175,12 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       if (!aborted) {
         gObjectVolume = volume;
         gQueryCalculated |= 2;
+        rows[2].color = 1;
+        std::snprintf(rows[2].text, sizeof rows[2].text, " ");
       }
     } else {
       gQueryCalculated &= ~2;
+      std::snprintf(rows[2].text, sizeof rows[2].text, "%s", ObjectText(wellFormed ? 22 : 21).c_str());
     }
   }
   SpinBusyCursor(2);
@@ -230,6 +240,9 @@ void ShowRows(DialogPtr d) {
   SetDialogText(d, kNonPlanarRow, count);
   ShowMeasureRow(d, kAreaRow, 2, 1, gObjectSurfaceArea, AreaFactor());
   ShowMeasureRow(d, kVolumeRow, 4, 2, gObjectVolume, VolumeFactor());
+  if ((gQueryCalculations & 4) && !(gQueryCalculated & 2) && gQueryObjectRows[2].text[0] == 'N')
+    SetDialogText(d, kVolumeRow, gQueryObjectRows[2].text);
+  for (const QueryRow& row : gQueryObjectRows) InvalidateDialogItem(d, row.item);
   ShowCheckBox(d, kNonPlanarBox, gQueryCalculations & 1);
   ShowCheckBox(d, kAreaBox, gQueryCalculations & 2);
   ShowCheckBox(d, kVolumeBox, gQueryCalculations & 4);
@@ -290,6 +303,8 @@ void Open(DialogPtr d, std::int32_t) {
   FormatObjectInfoTexts(gObject.window, o, &wellFormed, info);
   for (int i = 0; i < 3; ++i) SetDialogText(d, static_cast<std::int16_t>(kInfoFirst + i), info[i]);
   SetDialogText(d, kWellFormed, ObjectText(wellFormed ? 3 : 4).c_str());
+  for (QueryRow& row : gQueryObjectRows) row.color = 1, std::snprintf(row.text, sizeof row.text, " ");
+  gQueryObjectRows[3].color = wellFormed ? 1 : 12;
   ShowAttributes(d);
   HideDialogItem(d, kKindButton);
   ShowRows(d);
@@ -431,6 +446,23 @@ std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_
   return DefaultDialogFilter(dialog, event, item);
 }
 
+win32::INT_PTR QueryObjectRowTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l) {
+  const auto brush = static_cast<win32::INT_PTR>(win32::DefWindowProcA(d, win32::WM_CTLCOLORSTATIC, w, l));
+  const std::int16_t window = queryobject::gObject.window;
+  if (window < 0 || !gWindowRecords) return brush;
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  for (const QueryRow& r : gQueryObjectRows) {
+    if (win32::GetDlgItem(d, r.item) != reinterpret_cast<win32::HWND>(l)) continue;
+    if (table && r.color >= 0 && r.color < kFixedColorCount) {
+      const RGBColor& c = table->fixedColors[r.color];
+      win32::SetTextColor(reinterpret_cast<win32::HDC>(w), win32::RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
+    }
+    break;
+  }
+  return brush;
+}
+
 win32::INT_PTR QueryObjectDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  if (m == win32::WM_CTLCOLORSTATIC) return QueryObjectRowTextColor(d, w, l);
   return RunOptionDialog(queryobject::kDialog, d, m, w, l);
 }
