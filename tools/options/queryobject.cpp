@@ -6,6 +6,8 @@
 #include <string>
 
 #include "materials/attributes.h"
+#include "materials/styles.h"
+#include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
@@ -15,6 +17,7 @@
 #include "shell/listpalettes.h"
 #include "solids/directions.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
@@ -186,6 +189,27 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
   SpinBusyCursor(2);
 }
 
+bool KeepQueryStyles(QueryStyleCopy* copy, std::int16_t window) {
+  *copy = QueryStyleCopy{};
+  if (window < 0 || !gWindowRecords || !gWindowRecords[window].surfaceStyles) return true;
+  if (CreateSurfaceStyleList(&copy->styles) != 0) return false;
+  if (CopyNamedList(gWindowRecords[window].surfaceStyles, copy->styles) != 0) {
+    DisposeSurfaceStyleList(&copy->styles);
+    return false;
+  }
+  copy->window = window;
+  return true;
+}
+
+void EndQueryStyles(QueryStyleCopy* copy, bool restore) {
+  if (!copy->styles) return;
+  if (restore && copy->window >= 0 && gWindowRecords[copy->window].surfaceStyles)
+    CopyNamedList(copy->styles, gWindowRecords[copy->window].surfaceStyles);
+  DisposeSurfaceStyleList(&copy->styles);
+  *copy = QueryStyleCopy{};
+  RefreshListPalette(kStylesListPalette);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dialog 6005
 
@@ -212,6 +236,7 @@ struct ObjectState {
   std::int16_t rowColors[3] = {1, 1, 1};
 };
 ObjectState gObject;
+QueryStyleCopy gObjectStyles;
 
 ObjectRecord* Queried() {
   if (gObject.window < 0 || gQueryObject < 0) return nullptr;
@@ -277,6 +302,12 @@ void Open(DialogPtr d, std::int32_t) {
   gObject.window = gCurrentWindow;
   ObjectRecord* o = Queried();
   if (!o || gQueryObject > *gWindowRecords[gObject.window].project.lastObject || !ObjectSlotInUse(o)) {
+    SetDialogResult(GetDialogLevel(d), 0);
+    EndDialogOnItem(d, cancel);
+    return;
+  }
+  if (!KeepQueryStyles(&gObjectStyles, gObject.window)) {
+    SysBeep(1);
     SetDialogResult(GetDialogLevel(d), 0);
     EndDialogOnItem(d, cancel);
     return;
@@ -347,9 +378,11 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gQueryCalculations = gObject.keptCalculations, gObjectAreaUnit = gObject.keptAreaUnit;
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
     UnwindQuerySteps(gObject.window, gObject.p0, true);
+    EndQueryStyles(&gObjectStyles, true);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
   }
+  EndQueryStyles(&gObjectStyles, false);
   if (!o) return 0;
   char name[256] = {};
   GetDialogText(d, kName, name);
