@@ -11,6 +11,16 @@
 namespace querytest {
 namespace {
 
+// The text colour a dialog gives one of its static items.
+win32::COLORREF QueryTextColorOf(win32::HWND d, int item) {
+  win32::HWND h = win32::GetDlgItem(d, item);
+  win32::HDC dc = win32::GetDC(h);
+  win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
+  const win32::COLORREF c = win32::GetTextColor(dc);
+  win32::ReleaseDC(h, dc);
+  return c;
+}
+
 TEST_F(QueryTest, ObjectTypesOfFacesLinesBoxesAndTwoSidedSurfaces) {
   const std::int32_t face = Square(false);
   const std::int32_t line = Square(false);
@@ -177,19 +187,11 @@ TEST_F(QueryTest, FaceSwatchShowsTheFaceColourAndRowsTakeTheirColours) {
   ASSERT_NE(window().colorTable, nullptr);
   std::uint32_t own = 0, objects = 0;
   win32::COLORREF planarColor = 0, edgesColor = 0;
-  auto textColor = [](win32::HWND d, int item) {
-    win32::HWND h = win32::GetDlgItem(d, item);
-    win32::HDC dc = win32::GetDC(h);
-    win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
-    const win32::COLORREF c = win32::GetTextColor(dc);
-    win32::ReleaseDC(h, dc);
-    return c;
-  };
   // Strict planarity makes the lifted face non-planar: its row in colour 12, others plain;
   // Use Object Color shows the object's colour in the swatch.
   Run(6004, {Click(6004, 36), Do(6004, [&](win32::HWND d) {
                own = SwatchPixel(d, 39);
-               planarColor = textColor(d, 30), edgesColor = textColor(d, 15);
+               planarColor = QueryTextColorOf(d, 30), edgesColor = QueryTextColorOf(d, 15);
              }),
              Click(6004, 35), Do(6004, [&](win32::HWND d) { objects = SwatchPixel(d, 39); }), Cancel(6004)});
   const RGBColor& warning = window().colorTable->fixedColors[12];
@@ -302,14 +304,6 @@ TEST_F(QueryTest, PopupBoxesOfFaceAndSetAttributesAreDrawnAndTrackTheirMenus) {
 }
 
 TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
-  auto textColor = [](win32::HWND d, int item) {
-    win32::HWND h = win32::GetDlgItem(d, item);
-    win32::HDC dc = win32::GetDC(h);
-    win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
-    const win32::COLORREF c = win32::GetTextColor(dc);
-    win32::ReleaseDC(h, dc);
-    return c;
-  };
   const RGBColor& w = window().colorTable->fixedColors[12];
   const win32::COLORREF warning = win32::RGB(w.red >> 8, w.green >> 8, w.blue >> 8), plain = win32::RGB(0, 0, 0);
   // A box without its top: not well formed, so no volume; its faces are planar.
@@ -317,7 +311,7 @@ TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
   std::string volume;
   win32::COLORREF formed = 0, planar = 0, area = 0, volumeColor = 0;
   Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
-               formed = textColor(d, 16), planar = textColor(d, 24), area = textColor(d, 28), volumeColor = textColor(d, 31);
+               formed = QueryTextColorOf(d, 16), planar = QueryTextColorOf(d, 24), area = QueryTextColorOf(d, 28), volumeColor = QueryTextColorOf(d, 31);
              }),
              Cancel(6005)});
   EXPECT_EQ(volume, "N/A Object Is Not Well Formed");
@@ -328,7 +322,7 @@ TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
   // A closed cube: every row plain once calculated.
   gQueryObject = Box(12);
   Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
-               formed = textColor(d, 16), volumeColor = textColor(d, 31);
+               formed = QueryTextColorOf(d, 16), volumeColor = QueryTextColorOf(d, 31);
              }),
              Cancel(6005)});
   EXPECT_NE(volume.find("1"), std::string::npos) << volume;

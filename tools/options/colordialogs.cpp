@@ -50,6 +50,18 @@ void PutColorTableBack(WindowColorTable* table, const WindowColorTable& saved) {
   BuildColorShades(table);
 }
 
+// The table the dialog edits, kept whole for Cancel; without one the dialog ends.
+bool TakeColorTable(DialogPtr d) {
+  gEditedColorTable = CurrentColorTable();
+  if (!gEditedColorTable) {
+    SetDialogResult(GetDialogLevel(d), 0);
+    EndDialogOnItem(d, cancel);
+    return false;
+  }
+  gColorTableAtOpening = *gEditedColorTable;
+  return true;
+}
+
 // Every view of the project drawn again in the new colours.
 void RedrawColorWindows(std::int16_t window) {
   if (window >= 0) InvalidateProjectWindows(window, -1, 3, -1);
@@ -150,13 +162,7 @@ void DrawSwatchesAndPopup(DialogPtr d, std::int16_t) {
 }
 
 void Open(DialogPtr d, std::int32_t) {
-  gEditedColorTable = CurrentColorTable();
-  if (!gEditedColorTable) {
-    SetDialogResult(GetDialogLevel(d), 0);
-    EndDialogOnItem(d, cancel);
-    return;
-  }
-  gColorTableAtOpening = *gEditedColorTable;
+  if (!TakeColorTable(d)) return;
   if (InstallDialogPopup(d, kPasteMenu, kPasteTitle, 1) == 0) FitDialogPopupWidth(d, 1);
   SetDialogUserItem(d, kSwatches, DrawSwatchesAndPopup);
 }
@@ -222,13 +228,7 @@ void ShowMode(DialogPtr d) {
 }
 
 void Open(DialogPtr d, std::int32_t) {
-  gEditedColorTable = CurrentColorTable();
-  if (!gEditedColorTable) {
-    SetDialogResult(GetDialogLevel(d), 0);
-    EndDialogOnItem(d, cancel);
-    return;
-  }
-  gColorTableAtOpening = *gEditedColorTable;
+  if (!TakeColorTable(d)) return;
   const std::int16_t window = ColorDialogWindow();
   SetDialogText(d, kHeading, FieldName(window >= 0 ? kModelingPaletteTitle : kColorPaletteTitle));
   SetItemActive(d, kLoadColors, window >= 0);

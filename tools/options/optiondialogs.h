@@ -96,6 +96,9 @@ std::int16_t ToggleOption(DialogPtr dialog, std::int16_t item, T& flag) {
 // Buttons active or inactive (highlight 0 or 255).
 void SetItemActive(DialogPtr dialog, std::int16_t item, bool active);
 bool IsItemActive(DialogPtr dialog, std::int16_t item);
+// Erases a square of size pixels centred in the item and draws the icon in it; answers
+// the square (dialog coordinates).
+Rect PlotItemIcon(DialogPtr dialog, std::int16_t item, std::int16_t iconId, std::int32_t size);
 // Repaints a user item through its procedure.
 void RedrawUserItem(DialogPtr dialog, std::int16_t item);
 // Fields editable or read-only.

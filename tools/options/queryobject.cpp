@@ -480,19 +480,7 @@ std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_
 }
 
 win32::INT_PTR QueryObjectRowTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l) {
-  const auto brush = static_cast<win32::INT_PTR>(win32::DefWindowProcA(d, win32::WM_CTLCOLORSTATIC, w, l));
-  const std::int16_t window = queryobject::gObject.window;
-  if (window < 0 || !gWindowRecords) return brush;
-  const WindowColorTable* table = gWindowRecords[window].colorTable;
-  for (const QueryRow& r : gQueryObjectRows) {
-    if (win32::GetDlgItem(d, r.item) != reinterpret_cast<win32::HWND>(l)) continue;
-    if (table && r.color >= 0 && r.color < kFixedColorCount) {
-      const RGBColor& c = table->fixedColors[r.color];
-      win32::SetTextColor(reinterpret_cast<win32::HDC>(w), win32::RGB(c.red >> 8, c.green >> 8, c.blue >> 8));
-    }
-    break;
-  }
-  return brush;
+  return RowsTextColor(d, w, l, gQueryObjectRows, 4, queryobject::gObject.window);
 }
 
 win32::INT_PTR QueryObjectDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {

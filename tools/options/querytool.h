@@ -88,3 +88,6 @@ win32::INT_PTR QueryOutlineDialogProc(win32::HWND dialog, win32::UINT message, w
 win32::INT_PTR QueryFaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 // The text colour of a Query Outline or Query Face row: the row's palette colour.
 win32::INT_PTR QueryRowTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item);
+// The same for any rows, with the colours of the window's table.
+win32::INT_PTR RowsTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item, const QueryRow* rows,
+                             int count, std::int16_t window);

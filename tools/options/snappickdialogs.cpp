@@ -19,8 +19,17 @@ namespace {
 // Pick Options: item 5 is Clicking On Edges (0), item 6 Clicking Inside Boundaries (1).
 constexpr std::int16_t kPickEdges = 5, kPickBeep = 7, kPickFrame = 9;
 
+constexpr std::int16_t kPickIcon = 11, kPickIconId = 203;
+constexpr std::int16_t kPointTypeIcons = 8, kPointTypeIconId = 400;
+
+void DrawPickIcon(DialogPtr d, std::int16_t item) { PlotItemIcon(d, item, kPickIconId, 32); }
+void DrawPointTypeIcon(DialogPtr d, std::int16_t item) {
+  PlotItemIcon(d, item, static_cast<std::int16_t>(kPointTypeIconId + item - kPointTypeIcons), 16);
+}
+
 constexpr OptionDialog kPickOptions = {
     [](DialogPtr d, std::int32_t) {
+      SetDialogUserItem(d, kPickIcon, DrawPickIcon);
       ShowRadioGroup(d, kPickEdges, 2, gPickInsideBoundaries);
       ShowCheckBox(d, kPickBeep, gBeepOnDeselect);
       ShowRadioGroup(d, kPickFrame, 2, gAreaPickLasso);
@@ -78,6 +87,7 @@ constexpr std::int16_t kPointTypeFirst = 4;
 constexpr OptionDialog kPointType = {
     [](DialogPtr d, std::int32_t) {
       if (gPointTypeChoice < 0 || gPointTypeChoice > 3) gPointTypeChoice = 0;
+      for (std::int16_t i = 0; i < 4; ++i) SetDialogUserItem(d, static_cast<std::int16_t>(kPointTypeIcons + i), DrawPointTypeIcon);
       ShowRadioGroup(d, kPointTypeFirst, 4, gPointTypeChoice);
       SaveOption(d, gPointTypeChoice);
     },
