@@ -20,7 +20,15 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "tools/edit/cmesh.h"
+#include "input/picking.h"
+#include "shell/extcursor.h"
+#include "tools/edit/topodelete.h"
+#include "tools/options/attributedialogs.h"
+#include "tools/options/colordialogs.h"
 #include "tools/options/deformoptions.h"
+#include "tools/options/querytool.h"
+#include "tools/options/snappickdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -148,7 +156,20 @@ void SetCMeshObjectByte(const Byte* at) {
   gCMeshAdjustDirection = (*at >> 6) & 1;
 }
 
+// Showing the extended cursor from a block attaches it to the current window; hiding
+// it lets it go first, as its menu command does.
+void SetExtendedCursorFlags(const Byte* at) {
+  const Byte flags = *at & 15;
+  const bool wasOn = gExtendedCursorFlags & 1;
+  if (wasOn && !(flags & 1)) ReleaseExtendedCursor();
+  gExtendedCursorFlags = flags;
+  if (!wasOn && (flags & 1) && gWindowRecords && gCurrentWindow >= 0) AttachExtendedCursor(gCurrentWindow);
+}
+
 constexpr HelixOptions kHelix = kDefaultHelixOptions;
+constexpr SphericalSolidOptions kSphere = kDefaultSphericalSolidOptions;
+constexpr SmoothingOptions kSmoothing = kDefaultObjectSmoothing;
+constexpr double kCreaseAngle = kDefaultObjectSmoothing.creaseAngle;
 constexpr SweepOptions kSweep = kDefaultSweepOptions;
 constexpr SpiralStairOptions kStair = kDefaultSpiralStairOptions;
 constexpr ScrewBoltOptions kScrew = kDefaultScrewBoltOptions;
@@ -331,6 +352,35 @@ const SettingRow kMainOptionRows[] = {
     {kGroupPrefixAt, kGroupPrefixSize, 13, GetGroupPrefix, SetGroupPrefix},
     {kDisplayOptionAt, 1, 13, GetSetting<&gBlockDisplayOption, Byte>, SetDisplayOption},
     {2386, 1, 13, GetSetting<&gQueryMode, Byte>, SetSetting<&gQueryMode, Byte>},
+    // Version 14: the spherical solid's choices in the sphere places the block names, and
+    // the pick, delete, extended cursor, query and attribute options after the last row
+    // (bytes from 2387, words from 2142, 32-bit words from 3038, the crease angle at 1964).
+    ByteRow<&gSphericalOptions.type, 0, 7, kSphere.type>(2305, 14),
+    FlagRow<&gSphericalOptions.geodesicMode>(2306, 14),
+    ByteRow<&gSphericalPlaceMode, 0, 2, 0>(2307, 14),
+    WordRow<&gSphericalOptions.lengthResolution, 4, 32767, kSphere.lengthResolution>(2004, 14),
+    WordRow<&gSphericalOptions.depthResolution, 3, 32767, kSphere.depthResolution>(2006, 14),
+    WordRow<&gSphericalOptions.levels, 1, 4, kSphere.levels>(2008, 14),
+    FlagRow<&gPickInsideBoundaries>(2387, 14),
+    FlagRow<&gBeepOnDeselect, 1>(2388, 14),
+    FlagRow<&gAreaPickLasso>(2389, 14),
+    FlagRow<&gDeleteModes[0]>(2390, 14),
+    FlagRow<&gDeleteModes[1]>(2391, 14),
+    FlagRow<&gDeleteModes[2]>(2392, 14),
+    {2393, 1, 14, GetSetting<&gExtendedCursorFlags, Byte>, SetExtendedCursorFlags},
+    FlagRow<&gStrictPlanarity>(2394, 14),
+    FlagRow<&gShadowOption>(2395, 14),
+    FlagRow<&gColorToolOption>(2396, 14),
+    FlagRow<&gTransparencyOption>(2397, 14),
+    FlagRow<&gGhostingOption>(2398, 14),
+    ByteRow<&gPasteColorChoice, 0, 2, 2>(2399, 14),
+    WordRow<&gExtendedCursorSize, 10, 32767, 40>(2142, 14),
+    WordRow<&gSmoothingOption.minimumSides, 3, 32767, kSmoothing.minimumSides>(2144, 14),
+    WordRow<&gSmoothingOption.maximumSides, 3, 32767, kSmoothing.maximumSides>(2146, 14),
+    {3038, 4, 14, GetSetting<&gSetAttributesMask, std::int32_t>, SetSetting<&gSetAttributesMask, std::int32_t>},
+    {3042, 4, 14, GetSetting<&gGetAttributesMask, std::int32_t>, SetSetting<&gGetAttributesMask, std::int32_t>},
+    {3046, 4, 14, GetSetting<&gSmoothingOption.flags, std::int32_t>, SetSetting<&gSmoothingOption.flags, std::int32_t>},
+    RealRow<&gSmoothingOption.creaseAngle, 0.0, 3.1415926535897936, kCreaseAngle>(1964, 14),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

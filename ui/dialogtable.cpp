@@ -31,6 +31,7 @@
 #include "tools/generate/profiles.h"
 #include "tools/generate/sweepdialog.h"
 #include "tools/options/attributedialogs.h"
+#include "tools/options/colordialogs.h"
 #include "tools/options/curvedialogs.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/editoptions.h"
@@ -117,8 +118,8 @@ constexpr auto kTable = [] {
       // Editing tools: transformation macros.
       Filtered(2927, MacroListDialogProc, MacroListFilter), Filtered(5056, MacroDefinitionDialogProc, MacroDefinitionFilter),
       // Tool options and object query.
-      Served(2930, ClipboardDialogProc), Served(2935, UnitConversionDialogProc), Empty(2939), Served(2940, PreferencesDialogProc), Served(2944, WindowSetupDialogProc), Served(2945, SnapOptionsDialogProc),
-      Served(3002, WarningsDialogProc), Empty(3010), Empty(3021), Served(5016, WindowSetupDialogProc), Served(5022, WorkingUnitsDialogProc),
+      Served(2930, ClipboardDialogProc), Served(2935, UnitConversionDialogProc), Served(2939, ColorPaletteDialogProc), Served(2940, PreferencesDialogProc), Served(2944, WindowSetupDialogProc), Served(2945, SnapOptionsDialogProc),
+      Served(3002, WarningsDialogProc), Filtered(3010, FontOptionsDialogProc, FontOptionsFilter), Filtered(3021, SystemColorsDialogProc, SystemColorsFilter), Served(5016, WindowSetupDialogProc), Served(5022, WorkingUnitsDialogProc),
       Served(5023, NumericDisplayDialogProc), Served(5024, AngleDisplayDialogProc), Empty(5039), Served(5055, MoveMeshOptionsDialogProc),
       Served(5060, TrimSplitStitchDialogProc),
       Empty(5111), Empty(5113), Served(5202, AttributeOptionDialogProc), Served(5203, AttributeOptionDialogProc),

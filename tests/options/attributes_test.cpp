@@ -1,10 +1,12 @@
 // The attribute tools, their option dialogs with the smoothing controls, Object
 // Attributes and the measuring modes in the started program.
 #include <cmath>
+#include <cstdio>
 
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/layers.h"
+#include "model/namedlists.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/options/query_fixture.h"
@@ -238,6 +240,26 @@ TEST_F(AttributeTest, ParallelSegmentsAndPointToSurface) {
       EXPECT_EQ(Errors(), (std::vector<int>{128043}));
     ClearPickList(kQuerySlot, window().pickList, 0);
   }
+}
+
+TEST_F(AttributeTest, CancelOfQueryObjectAndObjectAttributesPutsTheSurfaceStylesBack) {
+  gQueryObject = Box(10);
+  NamedList* styles = window().surfaceStyles;
+  ASSERT_TRUE(styles && styles->lastIndex >= 0);
+  const std::string name = NamedItemAt(styles, 0)->name;
+  const std::int16_t last = styles->lastIndex;
+  // What a nested texture or decal dialog might do to the styles.
+  auto change = [styles](win32::HWND) {
+    std::snprintf(NamedItemAt(styles, 0)->name, kNamedItemNameSize, "%s", "Changed");
+  };
+  Run(6006, {Do(6006, change), Cancel(6006)});
+  EXPECT_EQ(std::string(NamedItemAt(styles, 0)->name), name);
+  Run(6005, {Click(6005, 19), Do(6006, change), Ok(6006), Cancel(6005)});
+  EXPECT_EQ(std::string(NamedItemAt(styles, 0)->name), name) << "Query Object's copy is older than the nested OK";
+  EXPECT_EQ(styles->lastIndex, last);
+  Run(6005, {Do(6005, change), Ok(6005)});
+  EXPECT_EQ(std::string(NamedItemAt(styles, 0)->name), "Changed") << "OK keeps them";
+  std::snprintf(NamedItemAt(styles, 0)->name, kNamedItemNameSize, "%s", name.c_str());
 }
 
 }  // namespace

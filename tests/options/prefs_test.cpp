@@ -2,6 +2,7 @@
 // loaded, Save writes the options to the chosen file, Cancel puts everything back
 // (the file reference and the nested Warnings dialog's changes too), and Unable To Find
 // Preferences File falls back to the defaults and the default file name.
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/win32/commdlg.h"
@@ -95,6 +96,72 @@ TEST_F(Preferences, UseSystemDefaultsTurnsFileSourcesToDefaults) {
   EXPECT_EQ(r.systemOptions, kOptionsPreviousRun);
   EXPECT_EQ(r.projectOptions, kOptionsDefaults);
   EXPECT_EQ(FileName(r), name);
+}
+
+// A click on a row of a dialog's list box.
+OptionsTest::Step ClickFontFolderRow(int row) {
+  return {3010, [row](win32::HWND d) {
+            win32::HWND list = win32::GetDlgItem(d, 5);
+            win32::RECT r{};
+            win32::SendMessageA(list, win32::LB_GETITEMRECT, static_cast<win32::WPARAM>(row),
+                                reinterpret_cast<win32::LPARAM>(&r));
+            win32::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            win32::ClientToScreen(list, &p);
+            host::headless::Click(p.x, p.y);
+          }};
+}
+
+// The folder chooser confirms the folder it opened in.
+OptionsTest::Step ConfirmFolder() {
+  return {kFolderDialogId, [](win32::HWND) { host::headless::PressKey(win32::VK_RETURN); }};
+}
+
+TEST_F(Preferences, FontFoldersAreAddedOnceAndCancelBringsARemovedOneBack) {
+  const FontFolderList kept = gFontFolders;
+  FontFolderList empty{-1, 0, nullptr};
+  gFontFolders = empty;
+  const std::uint16_t flags = gPreferenceFlags;
+  int rows[2] = {-1, -1};
+  bool removeActive[2] = {true, false};
+  auto count = [](win32::HWND d) { return static_cast<int>(win32::SendDlgItemMessageA(d, 5, win32::LB_GETCOUNT, 0, 0)); };
+  // From Preferences: the same folder chosen twice is listed once.
+  Run(kPrefs, {Click(kPrefs, 29), Click(3010, 6), ConfirmFolder(),
+               Do(3010, [&](win32::HWND d) { rows[0] = count(d), removeActive[0] = Enabled(d, 7); }), Click(3010, 6),
+               ConfirmFolder(), Do(3010, [&](win32::HWND d) { rows[1] = count(d); }), Ok(3010), Ok(kPrefs)});
+  EXPECT_EQ(rows[0], 1);
+  EXPECT_EQ(rows[1], 1);
+  EXPECT_FALSE(removeActive[0]) << "no row is selected";
+  ASSERT_EQ(gFontFolders.lastIndex, 0);
+  char path[kFileRefBufferSize + 1] = {};
+  GetFileRefFolder(&gFontFolders.entries[0].ref, path);
+  const std::string added = path;
+  EXPECT_FALSE(added.empty());
+  // Remove needs a selected row; Cancel brings the folder and the flag back.
+  Run(3010, {ClickFontFolderRow(0), Do(3010, [&](win32::HWND d) { removeActive[1] = Enabled(d, 7); }),
+             Click(3010, 7), Do(3010, [&](win32::HWND d) { rows[0] = count(d); }), Click(3010, 4), Cancel(3010)});
+  EXPECT_TRUE(removeActive[1]);
+  EXPECT_EQ(rows[0], 0);
+  ASSERT_EQ(gFontFolders.lastIndex, 0);
+  GetFileRefFolder(&gFontFolders.entries[0].ref, path);
+  EXPECT_EQ(std::string(path), added);
+  EXPECT_EQ(gPreferenceFlags, flags);
+  std::free(gFontFolders.entries);
+  gFontFolders = kept;
+}
+
+TEST_F(Preferences, PreviousSessionAsksAndCancelInTheQuestionKeepsTheOptions) {
+  DefaultsRecord& r = *gDefaultsRecord;
+  r.systemOptions = r.projectOptions = kOptionsDefaults;
+  gZoomInFactor = 0.3, gSeparateMode = 2;
+  const std::vector<std::uint8_t> before = OptionBytes();
+  RecordedAlerts().clear();
+  ScriptedAlertItems() = {2};
+  Run(kPrefs, {Click(kPrefs, 10), Ok(kPrefs)});
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].id, 181);
+  EXPECT_EQ(r.systemOptions, kOptionsPreviousRun);
+  EXPECT_EQ(OptionBytes(), before);
+  r.systemOptions = kOptionsDefaults;
 }
 
 }  // namespace

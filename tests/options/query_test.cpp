@@ -11,6 +11,16 @@
 namespace querytest {
 namespace {
 
+// The text colour a dialog gives one of its static items.
+win32::COLORREF QueryTextColorOf(win32::HWND d, int item) {
+  win32::HWND h = win32::GetDlgItem(d, item);
+  win32::HDC dc = win32::GetDC(h);
+  win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
+  const win32::COLORREF c = win32::GetTextColor(dc);
+  win32::ReleaseDC(h, dc);
+  return c;
+}
+
 TEST_F(QueryTest, ObjectTypesOfFacesLinesBoxesAndTwoSidedSurfaces) {
   const std::int32_t face = Square(false);
   const std::int32_t line = Square(false);
@@ -177,19 +187,11 @@ TEST_F(QueryTest, FaceSwatchShowsTheFaceColourAndRowsTakeTheirColours) {
   ASSERT_NE(window().colorTable, nullptr);
   std::uint32_t own = 0, objects = 0;
   win32::COLORREF planarColor = 0, edgesColor = 0;
-  auto textColor = [](win32::HWND d, int item) {
-    win32::HWND h = win32::GetDlgItem(d, item);
-    win32::HDC dc = win32::GetDC(h);
-    win32::SendMessageA(d, win32::WM_CTLCOLORSTATIC, reinterpret_cast<win32::WPARAM>(dc), reinterpret_cast<win32::LPARAM>(h));
-    const win32::COLORREF c = win32::GetTextColor(dc);
-    win32::ReleaseDC(h, dc);
-    return c;
-  };
   // Strict planarity makes the lifted face non-planar: its row in colour 12, others plain;
   // Use Object Color shows the object's colour in the swatch.
   Run(6004, {Click(6004, 36), Do(6004, [&](win32::HWND d) {
                own = SwatchPixel(d, 39);
-               planarColor = textColor(d, 30), edgesColor = textColor(d, 15);
+               planarColor = QueryTextColorOf(d, 30), edgesColor = QueryTextColorOf(d, 15);
              }),
              Click(6004, 35), Do(6004, [&](win32::HWND d) { objects = SwatchPixel(d, 39); }), Cancel(6004)});
   const RGBColor& warning = window().colorTable->fixedColors[12];
@@ -243,6 +245,89 @@ TEST_F(QueryTest, ObjectSwatchSetsTheColourCancelAndUndoPutItBack) {
   EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 4);
   UndoOnce();
   EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagColor), 1);
+}
+
+// The screen point of a pop-up box, dx in from its left edge and halfway down.
+win32::POINT QueryPopupBoxPoint(win32::HWND d, std::int16_t slot, int dx) {
+  Rect box{};
+  EXPECT_TRUE(GetDialogPopupBox(d, slot, &box));
+  win32::POINT p{box.left + dx, (box.top + box.bottom) / 2};
+  win32::ClientToScreen(d, &p);
+  return p;
+}
+
+// Presses in the box; the menu opens with the current item under the mouse.
+void QueryPressPopup(win32::HWND d, std::int16_t slot, win32::POINT* at) {
+  *at = QueryPopupBoxPoint(d, slot, 6);
+  host::headless::MoveMouse(at->x, at->y);
+  host::headless::PressButton();
+}
+
+// Lets go one item further down the open menu.
+void QueryReleaseOneDown(const win32::POINT& at) {
+  host::headless::MoveMouse(at.x, at.y + 18);
+  host::headless::ReleaseButton();
+}
+
+TEST_F(QueryTest, PopupBoxesOfFaceAndSetAttributesAreDrawnAndTrackTheirMenus) {
+  const std::int32_t face = Square(true);
+  gQueryObject = face, gQueryEntityIndex = 0, gFaceAreaUnit = 1;
+  std::uint32_t frame = 0, inside = 0;
+  std::string area;
+  win32::POINT at{};
+  Run(6004, {Do(6004, [&](win32::HWND d) {
+               const win32::POINT edge = QueryPopupBoxPoint(d, 1, -1), middle = QueryPopupBoxPoint(d, 1, 6);
+               frame = host::headless::Pixel(edge.x, edge.y), inside = host::headless::Pixel(middle.x, middle.y - 3);
+               QueryPressPopup(d, 1, &at);
+             }),
+             Do(6004, [&](win32::HWND) { QueryReleaseOneDown(at); }), Read(6004, 28, &area), Ok(6004)});
+  EXPECT_EQ(frame & 0xFFFFFF, 0u) << "the box is framed in black";
+  EXPECT_NE(inside & 0xFFFFFF, 0u);
+  EXPECT_EQ(gFaceAreaUnit, 2);
+  EXPECT_NEAR(std::stod(area), 96.0 / 144, 1e-3) << area;
+  // Set Attributes Options: the ghosting box draws and its menu sets the option; Cancel undoes.
+  gSetAttributesMask = kAttrGhosting;
+  std::uint8_t chosen = 0;
+  Run(5206, {Do(5206, [&](win32::HWND d) {
+               const win32::POINT edge = QueryPopupBoxPoint(d, 1, -1);
+               frame = host::headless::Pixel(edge.x, edge.y);
+               QueryPressPopup(d, 1, &at);
+             }),
+             Do(5206, [&](win32::HWND) { QueryReleaseOneDown(at); }),
+             Do(5206, [&](win32::HWND) { chosen = gGhostingOption; }), Cancel(5206)});
+  EXPECT_EQ(frame & 0xFFFFFF, 0u);
+  EXPECT_EQ(chosen, 1) << "Ghosted";
+  EXPECT_EQ(gGhostingOption, 0) << "Cancel puts it back";
+  Run(5206, {Do(5206, [&](win32::HWND d) { QueryPressPopup(d, 1, &at); }), Do(5206, [&](win32::HWND) { QueryReleaseOneDown(at); }),
+             Ok(5206)});
+  EXPECT_EQ(gGhostingOption, 1);
+}
+
+TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
+  const RGBColor& w = window().colorTable->fixedColors[12];
+  const win32::COLORREF warning = win32::RGB(w.red >> 8, w.green >> 8, w.blue >> 8), plain = win32::RGB(0, 0, 0);
+  // A box without its top: not well formed, so no volume; its faces are planar.
+  gQueryObject = Box(10, true);
+  std::string volume;
+  win32::COLORREF formed = 0, planar = 0, area = 0, volumeColor = 0;
+  Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
+               formed = QueryTextColorOf(d, 16), planar = QueryTextColorOf(d, 24), area = QueryTextColorOf(d, 28), volumeColor = QueryTextColorOf(d, 31);
+             }),
+             Cancel(6005)});
+  EXPECT_EQ(volume, "N/A Object Is Not Well Formed");
+  EXPECT_EQ(formed, warning);
+  EXPECT_EQ(planar, plain);
+  EXPECT_EQ(area, plain);
+  EXPECT_EQ(volumeColor, warning);
+  // A closed cube: every row plain once calculated.
+  gQueryObject = Box(12);
+  Run(6005, {Click(6005, 34), Read(6005, 31, &volume), Do(6005, [&](win32::HWND d) {
+               formed = QueryTextColorOf(d, 16), volumeColor = QueryTextColorOf(d, 31);
+             }),
+             Cancel(6005)});
+  EXPECT_NE(volume.find("1"), std::string::npos) << volume;
+  EXPECT_EQ(formed, plain);
+  EXPECT_EQ(volumeColor, plain);
 }
 
 }  // namespace

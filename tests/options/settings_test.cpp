@@ -13,7 +13,15 @@
 #include "shell/settingsfile.h"
 #include "shell/viewcommands.h"
 #include "tests/options/options_fixture.h"
+#include "input/picking.h"
+#include "shell/extcursor.h"
+#include "tools/edit/topodelete.h"
+#include "tools/options/attributedialogs.h"
+#include "tools/options/colordialogs.h"
 #include "tools/options/deformoptions.h"
+#include "tools/options/querytool.h"
+#include "tools/options/snappickdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/unitsystems.h"
@@ -170,6 +178,70 @@ TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
   ApplyBothUnitSettingsBlocks(english.data(), metric.data());
   InstallUnitDefaults(kEnglishUnits, 0);
   EXPECT_EQ(gSectionLengths[1], -5);
+}
+
+// The options of the pick, delete, extended cursor, query, attribute, colour and
+// spherical solid dialogs: pinned where version 14 put them; a gather and an apply give
+// them back, an older record leaves them alone and a value out of range takes its default.
+TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion14) {
+  struct Row {
+    int offset;
+    char kind;  // 'b' byte, 'w' i16, 'l' i32, 'd' double
+    double value, reset;
+    std::function<void(double)> set;
+    std::function<double()> get;
+  };
+  auto row = [](int offset, char kind, double value, double reset, auto& setting) {
+    return Row{offset, kind, value, reset, To(setting), [&setting] { return static_cast<double>(setting); }};
+  };
+  const std::vector<Row> rows = {
+      row(2305, 'b', 3, 7, gSphericalOptions.type),       row(2306, 'b', 1, 0, gSphericalOptions.geodesicMode),
+      row(2307, 'b', 2, 0, gSphericalPlaceMode),          row(2004, 'w', 20, 16, gSphericalOptions.lengthResolution),
+      row(2006, 'w', 12, 16, gSphericalOptions.depthResolution), row(2008, 'w', 3, 1, gSphericalOptions.levels),
+      row(2387, 'b', 1, 0, gPickInsideBoundaries),        row(2388, 'b', 0, 1, gBeepOnDeselect),
+      row(2389, 'b', 1, 0, gAreaPickLasso),               row(2390, 'b', 1, 0, gDeleteModes[0]),
+      row(2391, 'b', 1, 0, gDeleteModes[1]),              row(2392, 'b', 1, 0, gDeleteModes[2]),
+      row(2393, 'b', 12, 10, gExtendedCursorFlags),       row(2394, 'b', 1, 0, gStrictPlanarity),
+      row(2395, 'b', 1, 0, gShadowOption),                row(2396, 'b', 1, 0, gColorToolOption),
+      row(2397, 'b', 1, 0, gTransparencyOption),          row(2398, 'b', 1, 0, gGhostingOption),
+      row(2399, 'b', 0, 2, gPasteColorChoice),            row(2142, 'w', 64, 40, gExtendedCursorSize),
+      row(2144, 'w', 5, 4, gSmoothingOption.minimumSides), row(2146, 'w', 9, 4, gSmoothingOption.maximumSides),
+      row(3038, 'l', 0x41, 0, gSetAttributesMask),        row(3042, 'l', 0x12, kAttrAll, gGetAttributesMask),
+      row(3046, 'l', 0x11, kDefaultObjectSmoothing.flags, gSmoothingOption.flags),
+      row(1964, 'd', 0.5, kDefaultObjectSmoothing.creaseAngle, gSmoothingOption.creaseAngle),
+  };
+  auto read = [](const Bytes& block, const Row& r) -> double {
+    if (r.kind == 'b') return block[r.offset];
+    if (r.kind == 'w') return At<std::int16_t>(block, r.offset);
+    if (r.kind == 'l') return At<std::int32_t>(block, r.offset);
+    return At<double>(block, r.offset);
+  };
+  for (const Row& r : rows) r.set(r.value);
+  Bytes main(kMainOptionBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  EXPECT_EQ(At<std::int32_t>(main, 0), 14);
+  for (const Row& r : rows) EXPECT_NEAR(read(main, r), r.value, 1e-6) << "offset " << r.offset;
+  for (const Row& r : rows) r.set(r.reset);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_NEAR(r.get(), r.value, 1e-6) << "offset " << r.offset;
+  // A version 13 record knew none of them.
+  for (const Row& r : rows) r.set(r.reset);
+  Put<std::int32_t>(main, 0, 13);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_NEAR(r.get(), r.reset, 1e-6) << "offset " << r.offset;
+  // Out of range: the defaults.
+  Put<std::int32_t>(main, 0, 14);
+  main[2305] = 8, main[2399] = 3;
+  Put<std::int16_t>(main, 2142, 9);
+  Put<std::int16_t>(main, 2008, 5);
+  Put<double>(main, 1964, 4.0);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  EXPECT_EQ(gSphericalOptions.type, 7);
+  EXPECT_EQ(gPasteColorChoice, 2);
+  EXPECT_EQ(gExtendedCursorSize, 40);
+  EXPECT_EQ(gSphericalOptions.levels, 1);
+  EXPECT_FLOAT_EQ(gSmoothingOption.creaseAngle, kDefaultObjectSmoothing.creaseAngle);
+  for (const Row& r : rows) r.set(r.reset);
 }
 
 // The deformation and disturbance options: their bytes from 2277 and the four fractions

@@ -185,5 +185,25 @@ TEST_F(SnapPick, MoveMeshDisturbanceAndSides) {
   gMoveMeshDisturbance = disturbance, gMoveMeshSides = 8, gMoveMeshShape = 0, gMoveMeshAllFaces = 0;
 }
 
+// The black pixels of a user item on the screen.
+int SnapPickInkIn(win32::HWND d, int item) {
+  win32::RECT r{};
+  win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+  int ink = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) ink += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+  return ink;
+}
+
+TEST_F(SnapPick, PickAndPointTypeIconsAreDrawn) {
+  int pick = 0, corner = 0, curve = 0;
+  Run(5052, {Do(5052, [&](win32::HWND d) { pick = SnapPickInkIn(d, 11); }), Cancel(5052)});
+  Run(5057, {Do(5057, [&](win32::HWND d) { corner = SnapPickInkIn(d, 8), curve = SnapPickInkIn(d, 11); }),
+             Cancel(5057)});
+  EXPECT_GT(pick, 40);
+  EXPECT_GT(corner, 8);
+  EXPECT_GT(curve, 8);
+}
+
 }  // namespace
 }  // namespace optionstest

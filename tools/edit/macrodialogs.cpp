@@ -20,6 +20,7 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/regions.h"
 #include "toolbox/resources.h"
+#include "tools/options/optiondialogs.h"
 #include "toolbox/shapes.h"
 #include "toolbox/sound.h"
 #include "tools/edit/macros.h"
@@ -195,13 +196,9 @@ void FillList(DialogPtr d) {
 }
 
 void DrawPicture(DialogPtr d, std::int16_t item) {
+  const Rect r = PlotItemIcon(d, item, kSlotIcons[item - kFirstPicture], kIconSize);
   GrafPtr saved = CurrentPort();
   SetPort(d);
-  Rect r{};
-  GetDialogItemRect(d, item, &r);
-  ResizeRectAroundCenter(&r, kIconSize, kIconSize);
-  EraseRect(&r);
-  if (IconHandle icon = GetIcon(kSlotIcons[item - kFirstPicture])) PlotIcon(&r, icon);
   const Rect frame{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
   FrameRect(&frame);
   SetPort(saved);

@@ -63,12 +63,6 @@ const char* ValueLabel(std::int16_t index) {
   return name;
 }
 
-// What RunDialog answers: 1 after OK, 0 after Cancel.
-std::int16_t AnswerEditDialog(DialogPtr d, std::int16_t accepted) {
-  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
-  return 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Line Editing Options
 
@@ -248,7 +242,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, AnswerEditDialog, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, AnswerOptionDialog, kFields};
 
 }  // namespace lineedit
 
@@ -322,7 +316,7 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
-  AnswerEditDialog(d, accepted);
+  AnswerOptionDialog(d, accepted);
   if (!accepted) return 0;
   Opening opening{};
   if (!GetOptionValue(d, gOpeningSlot, &opening)) return 0;
@@ -474,7 +468,7 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
-  AnswerEditDialog(d, accepted);
+  AnswerOptionDialog(d, accepted);
   if (!accepted || !gEditedNamedView) return 0;
   char name[256] = {};
   GetDialogTextLimited(d, kName, name, kNamedViewNameSize);
@@ -563,7 +557,7 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, AnswerEditDialog, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, AnswerOptionDialog, kFields};
 
 }  // namespace textplacement
 
@@ -620,7 +614,7 @@ void Click(DialogPtr d, std::int16_t item) {
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
-  AnswerEditDialog(d, accepted);
+  AnswerOptionDialog(d, accepted);
   WindowRecord* w = CurrentWindowRecord();
   if (accepted && w && gSmoothnessSlider) {
     w->displayFloat = static_cast<float>(SliderValue(gSmoothnessSlider));

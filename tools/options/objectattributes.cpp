@@ -24,6 +24,7 @@ struct AttributesState {
   SmoothingOptions smoothing = kDefaultObjectSmoothing;
 };
 AttributesState gAttributes;
+QueryStyleCopy gAttributeStyles;
 
 ObjectRecord* Target() {
   if (gAttributes.window < 0 || gQueryObject < 0) return nullptr;
@@ -46,6 +47,11 @@ void Open(DialogPtr d, std::int32_t) {
   gAttributes.window = gCurrentWindow;
   ObjectRecord* o = Target();
   if (!o) {
+    SetDialogResult(GetDialogLevel(d), 0);
+    EndDialogOnItem(d, cancel);
+    return;
+  }
+  if (!KeepQueryStyles(&gAttributeStyles, gAttributes.window)) {
     SetDialogResult(GetDialogLevel(d), 0);
     EndDialogOnItem(d, cancel);
     return;
@@ -90,9 +96,11 @@ void Click(DialogPtr d, std::int16_t item) {
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (!accepted) {
     UnwindQuerySteps(gAttributes.window, gAttributes.p0, true);
+    EndQueryStyles(&gAttributeStyles, true);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
   }
+  EndQueryStyles(&gAttributeStyles, false);
   ObjectRecord* o = Target();
   if (!o) return 0;
   if (gAttributes.smoothing.flags & (kSmoothShadeFlag | kSmoothMeshesNotAlways))

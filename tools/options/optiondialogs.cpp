@@ -8,6 +8,8 @@
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 
@@ -227,6 +229,23 @@ void SetItemActive(DialogPtr dialog, std::int16_t item, bool active) {
 bool IsItemActive(DialogPtr dialog, std::int16_t item) {
   win32::HWND w = ItemWindow(dialog, item);
   return w && win32::IsWindowEnabled(w);
+}
+
+Rect PlotItemIcon(DialogPtr dialog, std::int16_t item, std::int16_t iconId, std::int32_t size) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Rect r{};
+  GetDialogItemRect(dialog, item, &r);
+  ResizeRectAroundCenter(&r, size, size);
+  EraseRect(&r);
+  if (IconHandle icon = GetIcon(iconId)) PlotIcon(&r, icon);
+  if (saved) SetPort(saved);
+  return r;
+}
+
+std::int16_t AnswerOptionDialog(DialogPtr dialog, std::int16_t accepted) {
+  SetDialogResult(GetDialogLevel(dialog), accepted ? 1 : 0);
+  return 0;
 }
 
 void RedrawUserItem(DialogPtr dialog, std::int16_t item) {

@@ -41,6 +41,10 @@ win32::INT_PTR OptionDialogProc(win32::HWND dialog, win32::UINT message, win32::
   return RunOptionDialog(Options, dialog, message, wParam, lParam);
 }
 
+// A finish routine for dialogs with nothing more to do at the end: what RunDialog
+// answers becomes 1 after OK, 0 after Cancel.
+std::int16_t AnswerOptionDialog(DialogPtr dialog, std::int16_t accepted);
+
 // The value store of the running dialog.
 void SaveOptionSetting(DialogPtr dialog, void* setting, std::int16_t size);
 template <class T>
@@ -92,6 +96,9 @@ std::int16_t ToggleOption(DialogPtr dialog, std::int16_t item, T& flag) {
 // Buttons active or inactive (highlight 0 or 255).
 void SetItemActive(DialogPtr dialog, std::int16_t item, bool active);
 bool IsItemActive(DialogPtr dialog, std::int16_t item);
+// Erases a square of size pixels centred in the item and draws the icon in it; answers
+// the square (dialog coordinates).
+Rect PlotItemIcon(DialogPtr dialog, std::int16_t item, std::int16_t iconId, std::int32_t size);
 // Repaints a user item through its procedure.
 void RedrawUserItem(DialogPtr dialog, std::int16_t item);
 // Fields editable or read-only.

@@ -1,10 +1,13 @@
 #include "tools/options/prefsdialogs.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/filedialogs.h"
 #include "files/filetypes.h"
+#include "files/folders.h"
 #include "model/strings.h"
 #include "model/windows.h"
 #include "shell/defaultsfile.h"
@@ -12,9 +15,11 @@
 #include "shell/errors.h"
 #include "shell/prefsfile.h"
 #include "shell/startup.h"
+#include "text/fonts/type1table.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
 #include "toolbox/stdfile.h"
+#include "tools/edit/macrodialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
@@ -54,7 +59,7 @@ namespace preferences {
 constexpr std::int16_t kSave = 4, kLoad = 5, kFileText = 7, kImages = 8, kSystemFirst = 10, kSavePrompts = 13;
 constexpr std::int16_t kDialogPrefs = 14, kStartupFirst = 15, kProjectFirst = 20, kContinuous = 22, kBackup = 24;
 constexpr std::int16_t kCompress = 25, kWarnings = 27, kFonts = 29, kCursorFirst = 31, kCursorPictures = 33;
-constexpr std::int32_t kWarningsDialog = 3002;
+constexpr std::int32_t kWarningsDialog = 3002, kFontsDialog = 3010;
 constexpr std::int16_t kNoneText = 176;
 
 // What Cancel puts back that the value store cannot hold, and the loaded-file note.
@@ -152,6 +157,8 @@ void Click(DialogPtr d, std::int16_t item) {
     ShowCheckBox(d, item, gPreferenceFlags & 2);
   } else if (item == kWarnings) {
     RunDialog(kWarningsDialog);
+  } else if (item == kFonts) {
+    RunDialog(kFontsDialog);
   } else if (item >= kCursorFirst && item < kCursorPictures + 2) {
     const std::int16_t radio = static_cast<std::int16_t>(item >= kCursorPictures ? item - 2 : item);
     ClickRadio(d, kCursorFirst, radio, gBusyCursorStyle);
@@ -197,15 +204,147 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
+constexpr OptionDialog kDialog = {Open, nullptr, Click, AnswerOptionDialog, nullptr};
+}  // namespace warnings
+
+namespace fontoptions {
+constexpr std::int16_t kLoadAtLaunch = 4, kList = 5, kAdd = 6, kRemove = 7;
+constexpr std::int16_t kFontFolderCaption = 3;
+
+// The list as it was at opening, for Cancel: kept here rather than in the value store,
+// so that a list of any length comes back whole.
+std::vector<FontFolderEntry> gFontFoldersAtOpening;
+
+std::string FontFolderPath(const FontFolderEntry& e) {
+  char path[kFileRefBufferSize + 1] = {};
+  GetFileRefFolder(&e.ref, path);
+  return path;
+}
+
+win32::HWND FontFolderRows(DialogPtr d) { return win32::GetDlgItem(d, kList); }
+
+std::int16_t SelectedFontFolder(DialogPtr d) {
+  const auto row = static_cast<std::int16_t>(win32::SendMessageA(FontFolderRows(d), win32::LB_GETCURSEL, 0, 0));
+  return row >= 0 && row <= gFontFolders.lastIndex ? row : -1;
+}
+
+void FillFontFolderRows(DialogPtr d) {
+  win32::HWND rows = FontFolderRows(d);
+  win32::SendMessageA(rows, win32::WM_SETREDRAW, 0, 0);
+  win32::SendMessageA(rows, win32::LB_RESETCONTENT, 0, 0);
+  for (std::int16_t i = 0; gFontFolders.entries && i <= gFontFolders.lastIndex; ++i) {
+    const std::string path = FontFolderPath(gFontFolders.entries[i]);
+    win32::SendMessageA(rows, win32::LB_ADDSTRING, 0, reinterpret_cast<win32::LPARAM>(path.c_str()));
+  }
+  win32::SendMessageA(rows, win32::WM_SETREDRAW, 1, 0);
+  win32::InvalidateRect(rows, nullptr, win32::TRUE);
+}
+
+void ShowRemove(DialogPtr d) { SetItemActive(d, kRemove, SelectedFontFolder(d) >= 0); }
+
+// The list takes the entries; its array grows one entry at a time.
+bool SetFontFolders(const FontFolderEntry* entries, std::size_t count) {
+  if (count > static_cast<std::size_t>(gFontFolders.capacity)) {
+    auto* grown = static_cast<FontFolderEntry*>(std::realloc(gFontFolders.entries, sizeof(FontFolderEntry) * count));
+    if (!grown) return false;
+    gFontFolders.entries = grown;
+    gFontFolders.capacity = static_cast<std::int16_t>(count);
+  }
+  if (count) std::memmove(gFontFolders.entries, entries, sizeof(FontFolderEntry) * count);
+  gFontFolders.lastIndex = static_cast<std::int16_t>(count) - 1;
+  return true;
+}
+
+std::vector<FontFolderEntry> CurrentFontFolders() {
+  std::vector<FontFolderEntry> out;
+  for (std::int16_t i = 0; gFontFolders.entries && i <= gFontFolders.lastIndex; ++i) out.push_back(gFontFolders.entries[i]);
+  return out;
+}
+
+// Appends the folder unless one with the same path is listed already.
+bool AddFontFolder(std::int16_t folder) {
+  FontFolderEntry added{};
+  InitFileRef(&added.ref);
+  if (SetFileRefStandardFolder(folder, &added.ref) != 0) return false;
+  added.folder = folder;
+  std::vector<FontFolderEntry> list = CurrentFontFolders();
+  const std::string path = FontFolderPath(added);
+  for (const FontFolderEntry& e : list)
+    if (FontFolderPath(e) == path) return false;
+  list.push_back(added);
+  return SetFontFolders(list.data(), list.size());
+}
+
+void Open(DialogPtr d, std::int32_t) {
+  SaveOption(d, gPreferenceFlags);
+  gFontFoldersAtOpening = CurrentFontFolders();
+  ShowCheckBox(d, kLoadAtLaunch, gPreferenceFlags & 1);
+  FillFontFolderRows(d);
+  SetItemActive(d, kRemove, false);
+}
+
+void Click(DialogPtr d, std::int16_t item) {
+  if (item == kLoadAtLaunch) {
+    gPreferenceFlags = static_cast<std::uint16_t>(gPreferenceFlags ^ 1);
+    ShowCheckBox(d, item, gPreferenceFlags & 1);
+  } else if (item == kList) {
+    ShowRemove(d);
+  } else if (item == kAdd) {
+    const std::int16_t row = SelectedFontFolder(d);
+    std::int16_t folder = 0;
+    if (row >= 0)
+      folder = gFontFolders.entries[row].folder;
+    else
+      GetApplicationFolder(&folder);
+    if (ChooseFolder(&folder, nullptr, kFontFolderCaption) == 0 && AddFontFolder(folder)) FillFontFolderRows(d);
+    ShowRemove(d);
+  } else if (item == kRemove) {
+    const std::int16_t row = SelectedFontFolder(d);
+    if (row < 0) return;
+    std::vector<FontFolderEntry> list = CurrentFontFolders();
+    list.erase(list.begin() + row);
+    SetFontFolders(list.data(), list.size());
+    FillFontFolderRows(d);
+    ShowRemove(d);
+  }
+}
+
+// A loaded font table is built again when the folders now hold other fonts.
+void ReloadFontsWhenChanged() {
+  if (!gType1FontTable) return;
+  Type1FontTable* light = BuildType1FontTable(0);
+  const bool changed = !light || light->fileCount != gType1FontTable->fileCount ||
+                       light->folderCount != gType1FontTable->folderCount;
+  FreeType1FontTable(&light);
+  if (!changed) return;
+  if (Type1FontTable* rebuilt = BuildType1FontTable(1)) {
+    FreeType1FontTable(&gType1FontTable);
+    gType1FontTable = rebuilt;
+  }
+}
+
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
-  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
-  return 0;
+  if (accepted)
+    ReloadFontsWhenChanged();
+  else
+    SetFontFolders(gFontFoldersAtOpening.data(), gFontFoldersAtOpening.size());
+  gFontFoldersAtOpening.clear();
+  return AnswerOptionDialog(d, accepted);
 }
 
 constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
-}  // namespace warnings
+}  // namespace fontoptions
 
 }  // namespace
+
+std::int16_t FontOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  PostListClick(dialog, event, fontoptions::kList, fontoptions::kList);
+  return DefaultDialogFilter(dialog, event, item);
+}
+
+win32::INT_PTR FontOptionsDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  return RunOptionDialog(fontoptions::kDialog, d, m, w, l);
+}
 
 win32::INT_PTR PreferencesDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(preferences::kDialog, d, m, w, l);

@@ -7,6 +7,9 @@
 
 #include "platform/win32/userext.h"
 #include "shell/warnings.h"
+#include "toolbox/dialogs.h"
+
+struct EventRecord;
 
 extern std::uint8_t gContinuousWindowTools;  // zoom by frame, pan and view tools stay active
 extern std::int16_t gKeepBackup;
@@ -16,4 +19,7 @@ extern std::uint16_t gPreferenceFlags;
 
 win32::INT_PTR PreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 win32::INT_PTR WarningsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+// Font Options (3010): Load Fonts At Launch and the PostScript font folders.
+win32::INT_PTR FontOptionsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
+std::int16_t FontOptionsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
 win32::INT_PTR MissingPreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);

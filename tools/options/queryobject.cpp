@@ -6,6 +6,8 @@
 #include <string>
 
 #include "materials/attributes.h"
+#include "materials/styles.h"
+#include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/planes.h"
@@ -15,6 +17,7 @@
 #include "shell/listpalettes.h"
 #include "solids/directions.h"
 #include "toolbox/resources.h"
+#include "toolbox/sound.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
@@ -33,6 +36,7 @@ std::uint8_t gQueryCalculated = 0;
 std::uint8_t gObjectAreaUnit = 2, gObjectVolumeUnit = 2;
 double gObjectSurfaceArea = 0, gObjectVolume = 0;
 std::int32_t gNonPlanarFaceCount = 0;
+QueryRow gQueryObjectRows[4] = {{24, 1, " "}, {28, 1, " "}, {31, 1, " "}, {16, 1, " "}};
 
 namespace {
 
@@ -130,6 +134,7 @@ void FormatObjectAttributeTexts(std::int16_t, const ObjectRecord* object, char t
 void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
   const ObjectRecord& o = *object;
   bool planarTested = false, allPlanar = true;
+  QueryRow* rows = gQueryObjectRows;
   if ((gQueryCalculations & 5) && !(gQueryCalculated & 4)) {
     planarTested = true;
     gNonPlanarFaceCount = 0;
@@ -145,10 +150,12 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       if (!(gQueryCalculations & 1)) break;
     }
     if (gQueryCalculations & 1) gQueryCalculated |= 4;
+    rows[0].color = allPlanar ? 1 : 12;
   } else if (gQueryCalculated & 4) {
     planarTested = true;
     allPlanar = gNonPlanarFaceCount == 0;
   }
+  rows[1].color = 12;
   if (gQueryCalculations & 2) {
     gObjectSurfaceArea = 0;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
@@ -157,7 +164,10 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       gObjectSurfaceArea += FaceAreaInOwnPlane(window, &o, f, &edges, &holes, &holeArea, nullptr, -1);
     }
     gQueryCalculated |= 1;
+    // An untested planarity counts as all planar.
+    if (allPlanar) rows[1].color = 1;
   }
+  rows[2].color = 12;
   if (gQueryCalculations & 4) {
     bool wellFormed = true;
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
@@ -168,12 +178,36 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object) {
       if (!aborted) {
         gObjectVolume = volume;
         gQueryCalculated |= 2;
+        rows[2].color = 1;
+        std::snprintf(rows[2].text, sizeof rows[2].text, " ");
       }
     } else {
       gQueryCalculated &= ~2;
+      std::snprintf(rows[2].text, sizeof rows[2].text, "%s", ObjectText(wellFormed ? 22 : 21).c_str());
     }
   }
   SpinBusyCursor(2);
+}
+
+bool KeepQueryStyles(QueryStyleCopy* copy, std::int16_t window) {
+  *copy = QueryStyleCopy{};
+  if (window < 0 || !gWindowRecords || !gWindowRecords[window].surfaceStyles) return true;
+  if (CreateSurfaceStyleList(&copy->styles) != 0) return false;
+  if (CopyNamedList(gWindowRecords[window].surfaceStyles, copy->styles) != 0) {
+    DisposeSurfaceStyleList(&copy->styles);
+    return false;
+  }
+  copy->window = window;
+  return true;
+}
+
+void EndQueryStyles(QueryStyleCopy* copy, bool restore) {
+  if (!copy->styles) return;
+  if (restore && copy->window >= 0 && gWindowRecords[copy->window].surfaceStyles)
+    CopyNamedList(copy->styles, gWindowRecords[copy->window].surfaceStyles);
+  DisposeSurfaceStyleList(&copy->styles);
+  *copy = QueryStyleCopy{};
+  RefreshListPalette(kStylesListPalette);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,6 +236,7 @@ struct ObjectState {
   std::int16_t rowColors[3] = {1, 1, 1};
 };
 ObjectState gObject;
+QueryStyleCopy gObjectStyles;
 
 ObjectRecord* Queried() {
   if (gObject.window < 0 || gQueryObject < 0) return nullptr;
@@ -230,6 +265,9 @@ void ShowRows(DialogPtr d) {
   SetDialogText(d, kNonPlanarRow, count);
   ShowMeasureRow(d, kAreaRow, 2, 1, gObjectSurfaceArea, AreaFactor());
   ShowMeasureRow(d, kVolumeRow, 4, 2, gObjectVolume, VolumeFactor());
+  if ((gQueryCalculations & 4) && !(gQueryCalculated & 2) && gQueryObjectRows[2].text[0] == 'N')
+    SetDialogText(d, kVolumeRow, gQueryObjectRows[2].text);
+  for (const QueryRow& row : gQueryObjectRows) InvalidateDialogItem(d, row.item);
   ShowCheckBox(d, kNonPlanarBox, gQueryCalculations & 1);
   ShowCheckBox(d, kAreaBox, gQueryCalculations & 2);
   ShowCheckBox(d, kVolumeBox, gQueryCalculations & 4);
@@ -268,6 +306,12 @@ void Open(DialogPtr d, std::int32_t) {
     EndDialogOnItem(d, cancel);
     return;
   }
+  if (!KeepQueryStyles(&gObjectStyles, gObject.window)) {
+    SysBeep(1);
+    SetDialogResult(GetDialogLevel(d), 0);
+    EndDialogOnItem(d, cancel);
+    return;
+  }
   gObject.p0 = QueryJournalPosition(gObject.window);
   gUndoStepCount = 0;
   RecordUndoStep(gObject.window, kStepObjectChanged, gQueryObject);
@@ -290,6 +334,8 @@ void Open(DialogPtr d, std::int32_t) {
   FormatObjectInfoTexts(gObject.window, o, &wellFormed, info);
   for (int i = 0; i < 3; ++i) SetDialogText(d, static_cast<std::int16_t>(kInfoFirst + i), info[i]);
   SetDialogText(d, kWellFormed, ObjectText(wellFormed ? 3 : 4).c_str());
+  for (QueryRow& row : gQueryObjectRows) row.color = 1, std::snprintf(row.text, sizeof row.text, " ");
+  gQueryObjectRows[3].color = wellFormed ? 1 : 12;
   ShowAttributes(d);
   HideDialogItem(d, kKindButton);
   ShowRows(d);
@@ -332,9 +378,11 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gQueryCalculations = gObject.keptCalculations, gObjectAreaUnit = gObject.keptAreaUnit;
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
     UnwindQuerySteps(gObject.window, gObject.p0, true);
+    EndQueryStyles(&gObjectStyles, true);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
   }
+  EndQueryStyles(&gObjectStyles, false);
   if (!o) return 0;
   char name[256] = {};
   GetDialogText(d, kName, name);
@@ -431,6 +479,11 @@ std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_
   return DefaultDialogFilter(dialog, event, item);
 }
 
+win32::INT_PTR QueryObjectRowTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l) {
+  return RowsTextColor(d, w, l, gQueryObjectRows, 4, queryobject::gObject.window);
+}
+
 win32::INT_PTR QueryObjectDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
+  if (m == win32::WM_CTLCOLORSTATIC) return QueryObjectRowTextColor(d, w, l);
   return RunOptionDialog(queryobject::kDialog, d, m, w, l);
 }

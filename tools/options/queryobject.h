@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "tools/options/querytool.h"
+
 #include "platform/win32/userext.h"
 #include "toolbox/types.h"
 
@@ -22,6 +24,10 @@ extern std::uint8_t gQueryCalculated;
 extern std::uint8_t gObjectAreaUnit, gObjectVolumeUnit;
 extern double gObjectSurfaceArea, gObjectVolume;
 extern std::int32_t gNonPlanarFaceCount;
+// The rows whose colour follows the calculations: 0 the non-planar count, 1 the surface
+// area, 2 the volume, 3 well formed. Colour 1 plain, 12 a warning; the volume row's
+// text holds its N/A note when it has one.
+extern QueryRow gQueryObjectRows[4];
 
 // Info texts (faces, edges, points) and whether the object is well formed.
 void FormatObjectInfoTexts(std::int16_t window, const ObjectRecord* object, bool* wellFormed, char texts[3][64]);
@@ -33,4 +39,6 @@ void CalculateObjectMeasures(std::int16_t window, const ObjectRecord* object);
 
 // Its layer and unit pop-ups act at once.
 std::int16_t QueryObjectFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// The text colour of a Query Object row (WM_CTLCOLORSTATIC).
+win32::INT_PTR QueryObjectRowTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item);
 win32::INT_PTR QueryObjectDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);

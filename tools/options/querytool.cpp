@@ -703,11 +703,16 @@ win32::INT_PTR QueryFaceDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w
 }
 
 win32::INT_PTR QueryRowTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l) {
+  return RowsTextColor(d, w, l, gQueryRows, gQueryRows ? gQueryRowLast + 1 : 0, gCurrentWindow);
+}
+
+win32::INT_PTR RowsTextColor(win32::HWND d, win32::WPARAM w, win32::LPARAM l, const QueryRow* rows, int count,
+                             std::int16_t window) {
   const auto brush = static_cast<win32::INT_PTR>(win32::DefWindowProcA(d, win32::WM_CTLCOLORSTATIC, w, l));
-  if (!gQueryRows || gCurrentWindow < 0) return brush;
-  const WindowColorTable* table = gWindowRecords[gCurrentWindow].colorTable;
-  for (int i = 0; i <= gQueryRowLast; ++i) {
-    const QueryRow& r = gQueryRows[i];
+  if (!rows || window < 0 || !gWindowRecords) return brush;
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  for (int i = 0; i < count; ++i) {
+    const QueryRow& r = rows[i];
     if (win32::GetDlgItem(d, r.item) != reinterpret_cast<win32::HWND>(l)) continue;
     if (table && r.color >= 0 && r.color < kFixedColorCount) {
       const RGBColor& c = table->fixedColors[r.color];

@@ -58,6 +58,18 @@ void FormatQueryCount(long value, char* text, std::size_t size);
 // than it; the number of steps.
 std::int32_t QueryJournalPosition(std::int16_t window);
 int UnwindQuerySteps(std::int16_t window, std::int32_t position, bool undo);
+// A private copy of a window's surface styles, kept by Query Object and Object
+// Attributes for Cancel: the texture and decal dialogs they open can change styles.
+struct NamedList;
+struct QueryStyleCopy {
+  std::int16_t window = -1;
+  NamedList* styles = nullptr;
+};
+// False when the copy could not be made (the dialog then ends with result 0).
+bool KeepQueryStyles(QueryStyleCopy* copy, std::int16_t window);
+// Puts the styles back when restore is set; frees the copy and refreshes the Surface
+// Styles palette.
+void EndQueryStyles(QueryStyleCopy* copy, bool restore);
 
 // The area or volume unit pop-up of a query dialog, its items named for the unit system.
 void InstallQueryUnitPopup(DialogPtr dialog, std::int16_t menuId, std::int16_t titleItem, std::int16_t slot,
@@ -76,3 +88,6 @@ win32::INT_PTR QueryOutlineDialogProc(win32::HWND dialog, win32::UINT message, w
 win32::INT_PTR QueryFaceDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam);
 // The text colour of a Query Outline or Query Face row: the row's palette colour.
 win32::INT_PTR QueryRowTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item);
+// The same for any rows, with the colours of the window's table.
+win32::INT_PTR RowsTextColor(win32::HWND dialog, win32::WPARAM dc, win32::LPARAM item, const QueryRow* rows,
+                             int count, std::int16_t window);

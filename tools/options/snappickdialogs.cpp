@@ -16,17 +16,20 @@ std::uint8_t gMoveMeshSpare = 0;
 
 namespace {
 
-// What RunDialog answers: 1 after OK, 0 after Cancel.
-std::int16_t AnswerSnapPickDialog(DialogPtr d, std::int16_t accepted) {
-  SetDialogResult(GetDialogLevel(d), accepted ? 1 : 0);
-  return 0;
-}
-
 // Pick Options: item 5 is Clicking On Edges (0), item 6 Clicking Inside Boundaries (1).
 constexpr std::int16_t kPickEdges = 5, kPickBeep = 7, kPickFrame = 9;
 
+constexpr std::int16_t kPickIcon = 11, kPickIconId = 203;
+constexpr std::int16_t kPointTypeIcons = 8, kPointTypeIconId = 400;
+
+void DrawPickIcon(DialogPtr d, std::int16_t item) { PlotItemIcon(d, item, kPickIconId, 32); }
+void DrawPointTypeIcon(DialogPtr d, std::int16_t item) {
+  PlotItemIcon(d, item, static_cast<std::int16_t>(kPointTypeIconId + item - kPointTypeIcons), 16);
+}
+
 constexpr OptionDialog kPickOptions = {
     [](DialogPtr d, std::int32_t) {
+      SetDialogUserItem(d, kPickIcon, DrawPickIcon);
       ShowRadioGroup(d, kPickEdges, 2, gPickInsideBoundaries);
       ShowCheckBox(d, kPickBeep, gBeepOnDeselect);
       ShowRadioGroup(d, kPickFrame, 2, gAreaPickLasso);
@@ -40,7 +43,7 @@ constexpr OptionDialog kPickOptions = {
       if (item == kPickBeep) ToggleOption(d, item, gBeepOnDeselect);
       if (item == kPickFrame || item == kPickFrame + 1) ClickRadio(d, kPickFrame, item, gAreaPickLasso);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 constexpr std::int16_t kDirectionsFirst = 4;
 constexpr OptionDialog kObjectDirections = {
@@ -52,7 +55,7 @@ constexpr OptionDialog kObjectDirections = {
     [](DialogPtr d, std::int16_t item) {
       if (item >= kDirectionsFirst && item < kDirectionsFirst + 4) ClickRadio(d, kDirectionsFirst, item, gObjectDirectionsMode);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 // Delete Options: a radio pair per row from item 11; the column headings set every row.
 constexpr std::int16_t kDeleteRowsFirst = 11, kGeometryHeadings = 7, kTopologyHeadings = 9;
@@ -78,12 +81,13 @@ constexpr OptionDialog kDeleteOptions = {
         ShowDeleteRows(d);
       }
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 constexpr std::int16_t kPointTypeFirst = 4;
 constexpr OptionDialog kPointType = {
     [](DialogPtr d, std::int32_t) {
       if (gPointTypeChoice < 0 || gPointTypeChoice > 3) gPointTypeChoice = 0;
+      for (std::int16_t i = 0; i < 4; ++i) SetDialogUserItem(d, static_cast<std::int16_t>(kPointTypeIcons + i), DrawPointTypeIcon);
       ShowRadioGroup(d, kPointTypeFirst, 4, gPointTypeChoice);
       SaveOption(d, gPointTypeChoice);
     },
@@ -91,7 +95,7 @@ constexpr OptionDialog kPointType = {
     [](DialogPtr d, std::int16_t item) {
       if (item >= kPointTypeFirst && item < kPointTypeFirst + 4) ClickRadio(d, kPointTypeFirst, item, gPointTypeChoice);
     },
-    AnswerSnapPickDialog, nullptr};
+    AnswerOptionDialog, nullptr};
 
 // Move Mesh Options.
 namespace movemesh {
@@ -164,7 +168,7 @@ void Click(DialogPtr d, std::int16_t item) {
   ShowActive(d);
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, AnswerSnapPickDialog, kFields};
+constexpr OptionDialog kDialog = {Open, Check, Click, AnswerOptionDialog, kFields};
 }  // namespace movemesh
 
 // Trim, Split && Stitch Options. The dialog's own main choice (0 Trim/Split, 1 Derive
@@ -256,7 +260,7 @@ void Click(DialogPtr d, std::int16_t item) {
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (accepted) gTrimSplitStitchMode = Mode();
-  return AnswerSnapPickDialog(d, accepted);
+  return AnswerOptionDialog(d, accepted);
 }
 
 constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
