@@ -14,6 +14,7 @@
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/windows.h"
 #include "platform/win32/gdi.h"
