@@ -530,8 +530,4 @@ std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord*) {
   return 0;
 }
 
-std::uint8_t TextureMapDialogItem(std::int16_t, std::int16_t) { return 0; }
-
 void TrackMapPreviewCursor(Point) {}
-
-void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }

@@ -2,10 +2,9 @@
 // its defaults and check, the frame its origin and rotations describe, and the road
 // to the rendering kernel: the texture space a mapping becomes and the window's
 // table of spaces for objects, texture groups and symbol members.
-// The rest (the parametric grid, the Texture Map Controls dialog's preview hooks and
-// the texture display pointers) is in its least form until the Texture Map Controls
-// and Texture Map Options dialogs with their previews land: grid resets are counted
-// and the dialog's item handler asks a preview to go on.
+// The parametric grid and the preview's cursor tracking: in its least form until the
+// parametric mapping grid and placement in the preview pane land (grid resets are
+// counted). The dialog's item routine and draw pointers are in materials/texturemapdialog.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +110,8 @@ LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex
 std::int16_t BuildParametricGrid(std::int16_t mode, ObjectRecord* object);
 extern std::int32_t gParametricGridResets;
 
-std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t unused);
+// Texture Map Controls' item routine (materials/texturemapdialog).
+std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act);
 void TrackMapPreviewCursor(Point where);
 void ResetTextureDrawPointers();
 

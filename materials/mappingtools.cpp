@@ -1,4 +1,5 @@
 #include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/objects.h"
+#include "model/optblocks.h"
 #include "model/strings.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -33,7 +35,7 @@ std::uint8_t gTextureMapToolFlags = kTextureToolEdit;
 std::vector<TextureMapping> gTextureGroups;
 std::vector<std::int32_t> gFaceGroupTable;
 std::int32_t gCurrentGroup = -1;
-std::int32_t gTextureMapObject = -1;
+std::int32_t gTextureMapObjectIndex = -1;
 std::int32_t gTextureTransforms = 0;
 
 namespace {
@@ -42,6 +44,7 @@ constexpr std::int16_t kMapToolInappropriate = 6;
 constexpr std::int16_t kMapToolSymbolColours = 7;
 constexpr std::int16_t kMapToolNotCMesh = 11;
 constexpr std::int16_t kNameDialog = 2919;
+constexpr std::int16_t kTextureMapControlsDialog = 8008;
 constexpr std::int16_t kNameAlert = 172;
 constexpr char kMapToolObjectName[] = "Object";
 
@@ -227,10 +230,22 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
         work.uSize = std::fabs(work.uSize) < 1e-9 ? 1.0 : 1.0 / work.uSize;
         work.vSize = std::fabs(work.vSize) < 1e-9 ? 1.0 : 1.0 / work.vSize;
       }
-      // Until the Texture Map Controls dialog lands the tool stores as with "Edit" off.
-      SetTextureMapping(o, &o->ring, &work, 0);
+      if (!(gTextureMapToolFlags & kTextureToolEdit)) SetTextureMapping(o, &o->ring, &work, 0);
     }
-    gTextureMapObject = e.object;
+    gTextureMapObjectIndex = e.object;
+    gTextureMapObject = o;
+    if (gTextureMapToolFlags & kTextureToolEdit) {
+      const std::int16_t savedWindow = gCurrentWindow;
+      gCurrentWindow = window;
+      const std::int32_t answer = RunDialog(kTextureMapControlsDialog);
+      gCurrentWindow = savedWindow;
+      gTextureMapObject = nullptr;
+      if (answer != 1) {
+        DiscardLastUndoStep(window);
+        --steps;
+        break;
+      }
+    }
     RedrawObjectInViews(window, e.object, 4);
   }
   gCurrentMapping = savedCurrent;

@@ -26,8 +26,8 @@ extern std::uint8_t gTextureMapToolFlags;
 extern std::vector<TextureMapping> gTextureGroups;
 extern std::vector<std::int32_t> gFaceGroupTable;
 extern std::int32_t gCurrentGroup;
-// The object the mapping and decal dialogs edit.
-extern std::int32_t gTextureMapObject;
+// The index of the object the mapping and decal dialogs edit (its record: gTextureMapObject).
+extern std::int32_t gTextureMapObjectIndex;
 
 // The tool handlers the dispatcher runs.
 void DoTextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t flag);

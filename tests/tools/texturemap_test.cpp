@@ -17,7 +17,8 @@ class TextureTools : public ToolsTest {
   void SetUp() override {
     ToolsTest::SetUp();
     InitTextureMapping(&gTextureMapOptions);
-    gTextureMapToolFlags = kTextureToolEdit;
+    // The store road; the "Edit" road has a test of its own.
+    gTextureMapToolFlags = 0;
     SetDialogScript(true);
     RecordedDialogs().clear();
   }
@@ -62,6 +63,17 @@ TEST_F(TextureTools, TheTextureMapToolMapsTheClickedCubeAndUndoTakesItAway) {
   EXPECT_NE(*window().journalNewest, second);
 }
 
+TEST_F(TextureTools, WithEditTheToolOpensTextureMapControlsAndItsCancelLeavesNoStep) {
+  const std::int32_t box = BuildBox(10);
+  gTextureMapToolFlags = kTextureToolEdit;
+  Prepick(kPickObject, box, -1);
+  const std::int32_t before = *window().journalNewest;
+  DoTextureMapTool(kSlot, 0, 0, 0);
+  EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{8008});
+  EXPECT_FALSE(Mapped(box));
+  EXPECT_EQ(*window().journalNewest, before);
+}
+
 TEST_F(TextureTools, ParametricOptionsMapAPlainObjectCubic) {
   const std::int32_t box = BuildBox(10);
   gTextureMapOptions.kind = kMappingParametric;
@@ -88,7 +100,7 @@ TEST_F(TextureTools, TheDecalToolRefusesAFaceSelection) {
   const std::int32_t before = *window().journalNewest;
   DoDecalTool(kSlot, 0, 0, 0);
   EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{8071});
-  EXPECT_EQ(gTextureMapObject, box);
+  EXPECT_EQ(gTextureMapObjectIndex, box);
   EXPECT_EQ(*window().journalNewest, before);
 }
 
