@@ -15,6 +15,7 @@
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
+#include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
@@ -26,6 +27,7 @@
 #include "model/windows.h"
 #include "render/kernelstart.h"
 #include "render/modelgeometry.h"
+#include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
@@ -43,10 +45,11 @@
 #include "ui/numericfields.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
+#include "ui/swatches.h"
+#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
-std::int16_t gTextureDialogLastDrawn = -1;
-std::int32_t gTextureDialogDraws = 0;
+std::int32_t gTextureDialogTypesDrawn = 0;
 
 namespace {
 
@@ -385,6 +388,7 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   gPreviewFacePlanes.clear();
   gCurrentGroup = -1;
   RemoveDialogPopups(d);
+  InstallRenderDialogHooks(nullptr, nullptr);
   RefreshSurfaceStylePalette();
   if (result == 1) {
     DiscardLastUndoStep(s.window);
@@ -413,6 +417,157 @@ void TexMessage(const char* text) {
   SetAlertText(text);
   RunDialog(2000);
   EmptyParamTexts();
+}
+
+NamedList* TexStyleList() {
+  TextureDialogState& s = gTexDialog;
+  return s.window >= 0 ? gWindowRecords[s.window].surfaceStyles : nullptr;
+}
+
+std::int16_t TexShownStyleIndex() {
+  TextureDialogState& s = gTexDialog;
+  return s.styles.empty() ? -1 : s.styles[static_cast<std::size_t>(s.shownStyle)];
+}
+
+// After a style was assigned or edited: the palette, the swatch, the lock menu and the lock.
+void TexStylesTouched(DialogPtr d, std::int16_t keep) {
+  TextureDialogState& s = gTexDialog;
+  s.stylesChanged = true;
+  RefreshSurfaceStylePalette();
+  CollectGroupStyles(d, s.object, keep);
+  UpdateLockMenu(d, TexShownStyleIndex(), kTextureLockSlot);
+  ApplyMappingSizeLock(d, s.object, TexShownStyleIndex(), 0, 0, true);
+  InvalidateMapDialogAreas(d, true, 1 | 8);
+}
+
+std::uint8_t TexAssignStyle(DialogPtr d) {
+  TextureDialogState& s = gTexDialog;
+  NamedList* list = TexStyleList();
+  if (!list) return 0;
+  const std::int16_t shown = TexShownStyleIndex();
+  if (shown >= 0) list->currentItem = shown;
+  SetStyleDialogMessage(GetIndCString(8041, 8));
+  const std::int32_t answer = RunDialog(8003);
+  SetStyleDialogMessage(nullptr);
+  InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
+  const std::int16_t chosen = list->currentItem;
+  if (answer != 1 || chosen < 0) return 0;
+  ObjectRecord* o = s.object;
+  const auto colour = static_cast<std::int16_t>(chosen + 1);
+  if (gCurrentGroup < 0) {
+    SetObjectAttributeShort(o, colour, kTagColor);
+    for (std::int32_t f = 0; f <= o->lastFace; ++f)
+      if (gFaceGroupTable.empty() || gFaceGroupTable[static_cast<std::size_t>(f)] < 0)
+        SetFaceAttributeShort(o, f, 0, kTagColor);
+  } else {
+    for (std::int32_t f = 0; f <= o->lastFace; ++f)
+      if (gFaceGroupTable[static_cast<std::size_t>(f)] == gCurrentGroup) SetFaceAttributeShort(o, f, colour, kTagColor);
+  }
+  TexStylesTouched(d, chosen);
+  return 1;
+}
+
+std::uint8_t TexPickByStyle(DialogPtr d) {
+  TextureDialogState& s = gTexDialog;
+  ObjectRecord* o = s.object;
+  if (gCurrentGroup < 0 || !o || gFaceGroupTable.empty()) return 0;
+  SetStyleDialogMessage(GetIndCString(8041, 9));
+  const std::int32_t chosen = RunDialog(8047);
+  SetStyleDialogMessage(nullptr);
+  InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
+  if (chosen < 0) return 0;
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    std::int32_t& g = gFaceGroupTable[static_cast<std::size_t>(f)];
+    if (TexFaceStyle(o, f) == chosen)
+      g = gCurrentGroup;
+    else if (g == gCurrentGroup)
+      g = -1;
+  }
+  CollectGroupStyles(d, o, static_cast<std::int16_t>(chosen));
+  InvalidateMapDialogAreas(d, true, 1 | 8);
+  return 1;
+}
+
+std::uint8_t TexEditShownStyle(DialogPtr d) {
+  NamedList* list = TexStyleList();
+  const std::int16_t shown = TexShownStyleIndex();
+  if (!list || shown < 0) return 0;
+  const std::int16_t current = list->currentItem;
+  list->currentItem = shown;
+  const std::int32_t answer = RunDialog(8010);
+  list->currentItem = current;
+  InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
+  if (answer != 1) return 0;
+  TexStylesTouched(d, shown);
+  return 1;
+}
+
+Rect TexSwatchRect(DialogPtr d) {
+  Rect axis{}, assign{};
+  GetDialogItemRect(d, kTexAxisTitle, &axis);
+  GetDialogItemRect(d, kTexAssign, &assign);
+  const auto left = static_cast<std::int16_t>(axis.left + 8);
+  return Rect{left, assign.top, static_cast<std::int16_t>(left + 64), static_cast<std::int16_t>(assign.top + 64)};
+}
+
+Rect TexArrowRect(DialogPtr d, bool nextArrow) {
+  const Rect sw = TexSwatchRect(d);
+  const auto left = static_cast<std::int16_t>(sw.left - 6 + (nextArrow ? 64 : 0));
+  return Rect{left, static_cast<std::int16_t>(sw.bottom + 2), static_cast<std::int16_t>(left + 12),
+              static_cast<std::int16_t>(sw.bottom + 14)};
+}
+
+void DrawTextureSwatch(DialogPtr d) {
+  TextureDialogState& s = gTexDialog;
+  const Rect sw = TexSwatchRect(d);
+  NamedList* list = TexStyleList();
+  const std::int16_t shown = TexShownStyleIndex();
+  ForeColor(blackColor);
+  if (list && shown >= 0 && shown <= list->lastIndex) {
+    const auto* style = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(list, shown));
+    DrawSwatch(style->preview, &sw);
+  } else {
+    EraseRect(&sw);
+  }
+  FrameRect(&sw);
+  for (bool nextArrow : {false, true}) {
+    const Rect a = TexArrowRect(d, nextArrow);
+    FrameRect(&a);
+    const std::int16_t mid = static_cast<std::int16_t>((a.top + a.bottom) / 2);
+    for (std::int16_t i = 0; i < 4; ++i) {
+      const std::int16_t h = nextArrow ? static_cast<std::int16_t>(a.left + 4 + i) : static_cast<std::int16_t>(a.right - 5 - i);
+      HookMoveTo(h, static_cast<std::int16_t>(mid - (3 - i)));
+      HookLineTo(h, static_cast<std::int16_t>(mid + (3 - i)));
+    }
+  }
+  char counter[64];
+  const int count = static_cast<int>(s.styles.size());
+  std::snprintf(counter, sizeof counter, GetIndCString(8048, 4), count ? s.shownStyle + 1 : 0, count);
+  const Rect text{static_cast<std::int16_t>(sw.left - 20), static_cast<std::int16_t>(sw.bottom + 3),
+                  static_cast<std::int16_t>(sw.right + 20), static_cast<std::int16_t>(sw.bottom + 17)};
+  DrawDialogTextBox(d, &text, 0, counter, 0, 0, 0, 1, 0);
+}
+
+// A click on the swatch's arrows or a double click in it; true when handled.
+bool TexSwatchClick(DialogPtr d, Point p, std::int16_t* item) {
+  TextureDialogState& s = gTexDialog;
+  const Rect sw = TexSwatchRect(d);
+  auto inside = [&p](const Rect& r) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; };
+  const auto count = static_cast<std::int16_t>(s.styles.size());
+  for (bool nextArrow : {false, true}) {
+    if (!inside(TexArrowRect(d, nextArrow))) continue;
+    if (count > 1) {
+      s.shownStyle = static_cast<std::int16_t>((s.shownStyle + (nextArrow ? 1 : count - 1)) % count);
+      UpdateLockMenu(d, TexShownStyleIndex(), kTextureLockSlot);
+      InvalidateMapDialogAreas(d, false, 8);
+    }
+    return true;
+  }
+  if (inside(sw) && gClickCount >= 2 && count > 0) {
+    if (item) *item = kTexSwatchItem;
+    return true;
+  }
+  return false;
 }
 
 void DrawTexturePreviewPane(DialogPtr dialog, std::int16_t window, std::int16_t) {
@@ -535,6 +690,13 @@ void InvalidateMapDialogAreas(DialogPtr d, bool markChanged, std::int16_t parts)
   if (parts & 4) {
     TexInvalidatePopup(d, kTextureKindSlot);
     TexInvalidatePopup(d, kTextureGroupSlot);
+  }
+  if (parts & 8) {
+    Rect r = TexSwatchRect(d);
+    r.left = static_cast<std::int16_t>(r.left - 20);
+    r.right = static_cast<std::int16_t>(r.right + 20);
+    r.bottom = static_cast<std::int16_t>(r.bottom + 18);
+    InvalRect(&r);
   }
   SetPort(saved);
 }
@@ -930,11 +1092,11 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
       return s.uniformMesh ? 3 : 4;
     }
     case kTexPickBy:
+      return TexPickByStyle(d);
     case kTexAssign:
+      return TexAssignStyle(d);
     case kTexSwatchItem:
-      // The style pickers need the surface-style dialogs running over the dialog; the
-      // group's faces keep their styles.
-      return 0;
+      return TexEditShownStyle(d);
     default:
       return 0;
   }
@@ -952,14 +1114,9 @@ void DrawTextureMapDialog(DialogPtr d) {
   DrawDialogPopup(d, kTextureLockSlot,
                   (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2) : 1, 0);
   DrawDialogPopup(d, kTexturePreviewSlot, static_cast<std::int16_t>(gPreviewType + 1), 0);
-  // The surface-style counter under the swatch.
-  char counter[64];
-  const int count = static_cast<int>(s.styles.size());
-  std::snprintf(counter, sizeof counter, GetIndCString(8048, 4), count ? s.shownStyle + 1 : 0, count);
-  (void)counter;
+  DrawTextureSwatch(d);
   DrawPreviewWireframe(d, s.window);
-  ++gTextureDialogDraws;
-  gTextureDialogLastDrawn = gPreviewType;
+  gTextureDialogTypesDrawn |= 1 << gPreviewType;
   if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
   s.changed = false;
 }
@@ -1000,6 +1157,12 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     if (item) *item = -1;
     return 1;
   }
+  std::int16_t swatchItem = -1;
+  if (TexSwatchClick(d, p, &swatchItem)) {
+    if (swatchItem == kTexSwatchItem && TextureMapDialogItem(kTexSwatchItem, 1) == 1) InvalidateMapDialogAreas(d, true, 1);
+    if (item) *item = -1;
+    return 1;
+  }
   if (SymbolPreviewPaneHit(s.pane, p)) {
     if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return 1;
     // Placement by dragging in the pane is not built here: clicks go to the pane's own tools.
@@ -1035,7 +1198,6 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       gPreviewType = kPreviewWireframe;
       FreeTextureGroups();
       TextureMapping* m = s.objectMapping;
-      s.opening = *m;
       ObjectBoundingBox(window, o, gMappingWorldBox);
       for (int i = 0; i < 3; ++i) s.centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
@@ -1069,6 +1231,8 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       };
       imageLock(*m);
       for (TextureMapping& g : gTextureGroups) imageLock(g);
+      // Revert comes back to the mapping in the dialog's own form.
+      s.opening = *m;
       gCurrentGroup = -1;
       gCurrentMapping = m;
       s.parametric = TextureValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
@@ -1099,6 +1263,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexRebuildGroupMenu();
       CollectGroupStyles(d, o, -1);
       UpdateLockMenu(d, s.styles.empty() ? -1 : s.styles[0], kTextureLockSlot);
+      InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
       PositionDialog(d);
       return win32::TRUE;
     }
@@ -1143,7 +1308,4 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
   }
 }
 
-void ResetTextureDrawPointers() {
-  gTextureDialogLastDrawn = -1;
-  gTextureDialogDraws = 0;
-}
+void ResetTextureDrawPointers() { gTextureDialogTypesDrawn = 0; }

@@ -52,6 +52,5 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window);
 void DrawMappingPreview(DialogPtr dialog, std::int16_t window, std::int16_t phase);
 void ResetTextureDrawPointers();
 
-// What the dialog showed last, for tests: the preview type drawn and how often.
-extern std::int16_t gTextureDialogLastDrawn;
-extern std::int32_t gTextureDialogDraws;
+// The preview types drawn (bit per type) since the last ResetTextureDrawPointers.
+extern std::int32_t gTextureDialogTypesDrawn;

@@ -16,6 +16,7 @@
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
 #include "materials_fixture.h"
+#include "model/optblocks.h"
 #include "model/undo.h"
 #include "platform/host/headless.h"
 #include "platform/win32/controls.h"
@@ -135,6 +136,15 @@ class MapDialogsTest : public MaterialsTest {
         const double a = kMapDialogPi / 2 * ((f + k) % 4);
         o.points[4 * f + k] = ModelPoint{10 / 1.05 * std::cos(a), 10 / 1.05 * std::sin(a), double(k)};
       }
+    return index;
+  }
+  // Two faces with two uniform control records: a C-mesh that may map parametrically.
+  std::int32_t ControlledMesh() {
+    const std::int32_t index = NewObject(2);
+    ObjectRecord& o = O(index);
+    EXPECT_EQ(GrowControlRecords(&o, 2), 0);
+    o.lastControl = 1;
+    for (int i = 0; i < 2; ++i) o.controls[i].curveType = 0, o.controls[i].degree = 2;
     return index;
   }
   // Runs Texture Map Controls on the object with a working mapping as the tool leaves it.
@@ -315,6 +325,52 @@ TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
   EXPECT_EQ(user.alerts.size(), 2u);
 }
 
+TEST_F(MapDialogsTest, ControlsParametricRoundTripAndGroupsOfACMesh) {
+  const std::int32_t index = ControlledMesh();
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
+  work.uSize = 10, work.vSize = 8;
+  work.origin[0] = 1, work.origin[1] = 2, work.origin[2] = 3;
+  auto parametricOffered = [](win32::HWND d) {
+    MenuHandle kinds = nullptr;
+    EXPECT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
+    return kinds && IsMenuItemEnabled(kinds, kMappingParametric + 1);
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(parametricOffered(d));
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingParametric + 1);
+    EXPECT_EQ(work.kind, kMappingParametric);
+    EXPECT_EQ(work.uSize, 1);
+    EXPECT_EQ(work.origin[0], 0.5);
+    EXPECT_EQ(MapItemText(d, kMapItemOriginZ), "");
+    EXPECT_EQ(MapItemText(d, kMapItemRotationX), "");
+    EXPECT_FALSE(MapEditable(d, kMapItemRotationX));
+    EXPECT_EQ(IsDialogButtonEnabled(d, 39), 0);  // New...
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingFlat + 1);
+    EXPECT_EQ(work.uSize, 10);
+    EXPECT_EQ(work.vSize, 8);
+    EXPECT_EQ(work.origin[0], 1);
+    EXPECT_EQ(work.origin[2], 3);
+    EXPECT_NE(IsDialogButtonEnabled(d, 39), 0);
+    MapPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_FALSE(parametricOffered(d));
+    MapPress(d, 41);  // Delete
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(gTextureGroups.empty());
+    EXPECT_EQ(gCurrentGroup, -1);
+    EXPECT_TRUE(parametricOffered(d));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
 TEST_F(MapDialogsTest, ControlsGroupsStoreOneSharedValueOnOk) {
   const std::int32_t index = NewObject(3);
   TextureMapping work;
@@ -335,7 +391,12 @@ TEST_F(MapDialogsTest, ControlsGroupsStoreOneSharedValueOnOk) {
     MenuHandle kinds = nullptr;
     ASSERT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(IsMenuItemEnabled(kinds, kMappingParametric + 1));
-    EXPECT_EQ(TextureGroupAllFaces(d, true), 1);
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('A');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gFaceGroupTable.size(), 3u);
     for (std::int32_t g : gFaceGroupTable) EXPECT_EQ(g, 0);
     MapPress(d, ok);
   });
@@ -370,6 +431,15 @@ TEST_F(MapDialogsTest, ControlsRevertAnsweredNoAndCancelLeaveEverything) {
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_NEAR(work.origin[0], 3, 1e-9);
     EXPECT_TRUE(work.flags & kMappingFlip);
+    // Ctrl+T draws one tiled preview; without "Auto Preview" the next one is a wire frame.
+    ResetTextureDrawPointers();
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('T');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewTiled));
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
     user.answerNo = true;
     MapPress(d, 49);  // Revert..., answered No
   });
