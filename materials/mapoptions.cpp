@@ -37,12 +37,6 @@ constexpr std::int16_t kOptSizeAcross = 17, kOptTilesAcross = 19, kOptFlip = 22,
                        kOptLastPercent = 63;
 constexpr std::int16_t kOptTypeSlot = 1, kOptLockSlot = 4;
 
-// The saved origin and sizes of one side of the parametric switch.
-struct MapOptionsSet {
-  double origin[3];
-  double uSize, vSize;
-};
-
 struct MapOptionsState {
   bool open = false;
   DialogPtr dialog = nullptr;
@@ -51,14 +45,10 @@ struct MapOptionsState {
   TextureMapping* savedCurrent = nullptr;
   std::int16_t currentField = kMapItemOriginX;
   char currentText[256] = {};
-  MapOptionsSet parametric{}, other{};
+  MappingValueSet parametric{}, other{};
   std::int16_t previousKind = kMappingFlat;
 };
 MapOptionsState gMapOptions;
-
-void ShowMapOptionsNumber(DialogPtr d, std::int16_t item, double value, std::int16_t kind) {
-  SetDialogNumber(d, item, &value, kind);
-}
 
 void RememberMapOptionsField(DialogPtr d, std::int16_t item) {
   gMapOptions.currentField = item;
@@ -70,22 +60,6 @@ void EnableMapOptionsItem(DialogPtr d, std::int16_t item, bool on) {
     EnableDialogField(d, item);
   else
     DisableDialogField(d, item);
-}
-
-void ShowMapOptionsOrigin(DialogPtr d, const TextureMapping* m) {
-  if (m->kind == kMappingParametric) {
-    ShowMapOptionsNumber(d, kMapItemOriginX, m->origin[0] * 100, kValueRealTrimmed);
-    ShowMapOptionsNumber(d, kMapItemOriginY, m->origin[1] * 100, kValueRealTrimmed);
-  } else {
-    for (std::int16_t i = 0; i < 3; ++i)
-      ShowMapOptionsNumber(d, static_cast<std::int16_t>(kMapItemOriginX + i), m->origin[i], kValueLengthAligned);
-  }
-}
-
-void ShowMapOptionsRotation(DialogPtr d, const TextureMapping* m) {
-  for (std::int16_t i = 0; i < 3; ++i)
-    ShowMapOptionsNumber(d, static_cast<std::int16_t>(kMapItemRotationX + i), m->rotation[i],
-                         kValueDirectedAngleAligned);
 }
 
 void SetMapOptionsRadioPair(DialogPtr d, std::int16_t sizeItem, std::int16_t tilesItem, bool bySize) {
@@ -146,6 +120,31 @@ bool LockImageAspect(std::int16_t styleIndex, std::int16_t lockKind, double* w, 
 
 }  // namespace
 
+void ShowMappingNumber(DialogPtr d, std::int16_t item, double value, std::int16_t kind) {
+  SetDialogNumber(d, item, &value, kind);
+}
+
+void ShowMappingOrigin(DialogPtr d, const TextureMapping* m) {
+  if (m->kind == kMappingParametric) {
+    ShowMappingNumber(d, kMapItemOriginX, m->origin[0] * 100, kValueRealTrimmed);
+    ShowMappingNumber(d, kMapItemOriginY, m->origin[1] * 100, kValueRealTrimmed);
+    SetDialogText(d, kMapItemOriginZ, "");
+  } else {
+    for (std::int16_t i = 0; i < 3; ++i)
+      ShowMappingNumber(d, static_cast<std::int16_t>(kMapItemOriginX + i), m->origin[i], kValueLengthAligned);
+  }
+}
+
+void ShowMappingRotation(DialogPtr d, const TextureMapping* m) {
+  for (std::int16_t i = 0; i < 3; ++i) {
+    const auto item = static_cast<std::int16_t>(kMapItemRotationX + i);
+    if (m->kind == kMappingParametric)
+      SetDialogText(d, item, "");
+    else
+      ShowMappingNumber(d, item, m->rotation[i], kValueDirectedAngleAligned);
+  }
+}
+
 void SetMappingLockKind(TextureMapping* mapping, std::int16_t kind) {
   mapping->flags = (mapping->flags & ~kMappingLockKindMask) |
                    ((static_cast<std::int32_t>(kind) << kMappingLockKindShift) & kMappingLockKindMask);
@@ -159,11 +158,11 @@ void ShowMappingSize(DialogPtr d, const TextureMapping* m, bool vertical) {
   const double v = vertical ? m->vSize : m->uSize;
   const std::int16_t item = vertical ? kMapItemVSize : kMapItemUSize;
   if (m->kind == kMappingParametric)
-    ShowMapOptionsNumber(d, item, v * 100, kValueRealTrimmed);
+    ShowMappingNumber(d, item, v * 100, kValueRealTrimmed);
   else if (MappingSizeIsAngle(m->kind, vertical))
-    ShowMapOptionsNumber(d, item, v, kValueDirectedAngleAligned);
+    ShowMappingNumber(d, item, v, kValueDirectedAngleAligned);
   else
-    ShowMapOptionsNumber(d, item, v, kValueLengthAligned);
+    ShowMappingNumber(d, item, v, kValueLengthAligned);
 }
 
 std::int16_t ShowMappingTiles(DialogPtr d, ObjectRecord* object, std::int16_t which) {
@@ -180,8 +179,8 @@ std::int16_t ShowMappingTiles(DialogPtr d, ObjectRecord* object, std::int16_t wh
     // Parametric sizes are shares of the parameter range while fitted.
     FitTilesToSize(object, &inverse, which);
   }
-  if (which & 1) ShowMapOptionsNumber(d, kMapItemUTiles, m->uTiles, kValueRealTrimmed);
-  if (which & 2) ShowMapOptionsNumber(d, kMapItemVTiles, m->vTiles, kValueRealTrimmed);
+  if (which & 1) ShowMappingNumber(d, kMapItemUTiles, m->uTiles, kValueRealTrimmed);
+  if (which & 2) ShowMappingNumber(d, kMapItemVTiles, m->vTiles, kValueRealTrimmed);
   return 0;
 }
 
@@ -251,10 +250,10 @@ std::int16_t CommitMapOptionsField(DialogPtr d, TextureMapping* m, std::int16_t 
                                       : GetDialogLengthInRange(d, item, &v, name, 0, 0, kValueLengthAligned, 0);
     if (r != kFieldStored) return -1;
     if (parametric) {
-      ShowMapOptionsNumber(d, item, v, kValueRealTrimmed);
+      ShowMappingNumber(d, item, v, kValueRealTrimmed);
       v /= 100;
     } else {
-      ShowMapOptionsNumber(d, item, v, kValueLengthAligned);
+      ShowMappingNumber(d, item, v, kValueLengthAligned);
     }
     remember();
     if (std::fabs(v - *target) <= 1e-6) return 0;
@@ -265,7 +264,7 @@ std::int16_t CommitMapOptionsField(DialogPtr d, TextureMapping* m, std::int16_t 
     double* target = &m->rotation[item - kMapItemRotationX];
     double v = *target;
     if (GetDialogAngleAbove(d, item, &v, name, kMapOptionsLowest, 0) != kFieldStored) return -1;
-    ShowMapOptionsNumber(d, item, v, kValueDirectedAngleAligned);
+    ShowMappingNumber(d, item, v, kValueDirectedAngleAligned);
     remember();
     if (std::fabs(v - *target) <= 1e-6) return 0;
     *target = v;
@@ -304,14 +303,14 @@ std::int16_t CommitMapOptionsField(DialogPtr d, TextureMapping* m, std::int16_t 
     double v = *target;
     if (GetDialogRealAbove(d, item, &v, name, 0) != kFieldStored) return -1;
     *target = v;
-    ShowMapOptionsNumber(d, item, v, kValueRealTrimmed);
+    ShowMappingNumber(d, item, v, kValueRealTrimmed);
     remember();
     return 1;
   }
   if (item == kOptSolidSize) {
     double v = m->solidSize;
     if (GetDialogLengthInRange(d, item, &v, name, 0, 0, kValueLengthAligned, 0) != kFieldStored) return -1;
-    ShowMapOptionsNumber(d, item, v, kValueLengthAligned);
+    ShowMappingNumber(d, item, v, kValueLengthAligned);
     remember();
     if (std::fabs(v - m->solidSize) <= 1e-6) return 0;
     m->solidSize = v;
@@ -387,8 +386,8 @@ void ShowMapOptionsSizesAndTiles(DialogPtr d, TextureMapping* m) {
     SetDialogText(d, kMapItemUTiles, "");
     SetDialogText(d, kMapItemVTiles, "");
   } else {
-    ShowMapOptionsNumber(d, kMapItemUTiles, m->uTiles, kValueRealTrimmed);
-    ShowMapOptionsNumber(d, kMapItemVTiles, m->vTiles, kValueRealTrimmed);
+    ShowMappingNumber(d, kMapItemUTiles, m->uTiles, kValueRealTrimmed);
+    ShowMappingNumber(d, kMapItemVTiles, m->vTiles, kValueRealTrimmed);
   }
 }
 
@@ -413,9 +412,8 @@ void ChooseMapOptionsKind(DialogPtr d, std::int16_t kind) {
     m->uSize = s.parametric.uSize;
     m->vSize = s.parametric.vSize;
     ShowMapOptionsSizesAndTiles(d, m);
-    ShowMapOptionsOrigin(d, m);
-    SetDialogText(d, kMapItemOriginZ, "");
-    for (std::int16_t i = kMapItemRotationX; i <= kMapItemRotationZ; ++i) SetDialogText(d, i, "");
+    ShowMappingOrigin(d, m);
+    ShowMappingRotation(d, m);
     ShowPercentLabels(d, true);
     if (s.currentField == kMapItemUSize || s.currentField == kMapItemVSize) RememberMapOptionsField(d, s.currentField);
     InvalidateMapOptionsPopup(d, kOptTypeSlot);
@@ -436,8 +434,8 @@ void ChooseMapOptionsKind(DialogPtr d, std::int16_t kind) {
     m->vSize = s.other.vSize;
     std::memcpy(m->origin, s.other.origin, sizeof m->origin);
     ShowPercentLabels(d, false);
-    ShowMapOptionsOrigin(d, m);
-    ShowMapOptionsRotation(d, m);
+    ShowMappingOrigin(d, m);
+    ShowMappingRotation(d, m);
   } else {
     s.previousKind = oldKind;
   }
@@ -574,23 +572,18 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
       SetDialogControl(d, kOptObjectCentre, (m->flags & kMappingOriginAtCentre) ? 1 : 0, -1);
       SetDialogControl(d, kOptAdjust, (gTextureMapToolFlags & kTextureToolAdjust) ? 1 : 0, -1);
       SetDialogControl(d, kOptEdit, (gTextureMapToolFlags & kTextureToolEdit) ? 1 : 0, -1);
-      ShowMapOptionsOrigin(d, m);
-      if (parametric) {
-        SetDialogText(d, kMapItemOriginZ, "");
-        for (std::int16_t i = kMapItemRotationX; i <= kMapItemRotationZ; ++i) SetDialogText(d, i, "");
-      } else {
-        ShowMapOptionsRotation(d, m);
-      }
-      ShowMapOptionsNumber(d, kOptSolidSize, m->solidSize, kValueLengthAligned);
+      ShowMappingOrigin(d, m);
+      ShowMappingRotation(d, m);
+      ShowMappingNumber(d, kOptSolidSize, m->solidSize, kValueLengthAligned);
       ShowMapOptionsSizesAndTiles(d, m);
       if (parametric) {
-        s.parametric = MapOptionsSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
-        s.other = MapOptionsSet{{0, 0, 0}, DefaultMappingSize(), DefaultMappingSize()};
+        s.parametric = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+        s.other = MappingValueSet{{0, 0, 0}, DefaultMappingSize(), DefaultMappingSize()};
         s.previousKind = kMappingFlat;
         ShowPercentLabels(d, true);
       } else {
-        s.parametric = MapOptionsSet{{0.5, 0.5, 0}, 1.0, 1.0};
-        s.other = MapOptionsSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+        s.parametric = MappingValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
+        s.other = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
         s.previousKind = m->kind;
         ShowPercentLabels(d, false);
       }
@@ -695,7 +688,7 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
         }
         case kOptReset:
           m->rotation[0] = m->rotation[1] = m->rotation[2] = 0;
-          ShowMapOptionsRotation(d, m);
+          ShowMappingRotation(d, m);
           if (s.currentField >= kMapItemRotationX && s.currentField <= kMapItemRotationZ)
             RememberMapOptionsField(d, s.currentField);
           return win32::TRUE;

@@ -56,6 +56,18 @@ std::int16_t ApplyMappingSizeLock(DialogPtr dialog, ObjectRecord* object, std::i
                                   double oldValue, bool update);
 // which bit 0 u tiles (item 18), bit 1 v tiles (item 21); cubic mappings show them empty.
 std::int16_t ShowMappingTiles(DialogPtr dialog, ObjectRecord* object, std::int16_t which);
+// The origin and sizes one side of the parametric switch keeps while the other is shown.
+struct MappingValueSet {
+  double origin[3];
+  double uSize, vSize;
+};
+
+// A number shown in a field in one of the toolkit's formats.
+void ShowMappingNumber(DialogPtr dialog, std::int16_t item, double value, std::int16_t kind);
+// Origin fields: lengths, or for a parametric mapping x and y in percent and z blank.
+void ShowMappingOrigin(DialogPtr dialog, const TextureMapping* mapping);
+// Rotation fields as angles, blank for a parametric mapping.
+void ShowMappingRotation(DialogPtr dialog, const TextureMapping* mapping);
 // A size shown in its kind's form (length, angle, or percent for parametric).
 void ShowMappingSize(DialogPtr dialog, const TextureMapping* mapping, bool vertical);
 // Whether the u (or v) size of a kind is an angle.

@@ -64,11 +64,6 @@ constexpr std::int16_t kTexTypeTitle = 23, kTexShowObject = 24, kTexShowMapping 
                        kTexPercentV = 62, kTexLockTitle = 22;
 constexpr std::int16_t kTexSwatchItem = 999;
 
-struct TextureValueSet {
-  double origin[3];
-  double uSize, vSize;
-};
-
 struct TextureDialogState {
   bool open = false;
   DialogPtr dialog = nullptr;
@@ -83,7 +78,7 @@ struct TextureDialogState {
   Rect pane{};
   std::int16_t focus = kMapItemOriginX;
   char focusText[256] = {};
-  TextureValueSet parametric{}, other{};
+  MappingValueSet parametric{}, other{};
   std::int16_t lastKind = kMappingCubic;
   std::vector<std::int16_t> styles;
   std::int16_t shownStyle = 0;
@@ -94,10 +89,6 @@ struct TextureDialogState {
 TextureDialogState gTexDialog;
 
 TextureMapping* TexCurrent() { return gCurrentMapping; }
-
-void TexShowNumber(DialogPtr d, std::int16_t item, double value, std::int16_t kind) {
-  SetDialogNumber(d, item, &value, kind);
-}
 
 void TexRememberFocus(DialogPtr d, std::int16_t item) {
   gTexDialog.focus = item;
@@ -130,27 +121,6 @@ void TexComputeBoxes() {
 }
 
 std::int16_t TexGroupCount() { return static_cast<std::int16_t>(gTextureGroups.size()); }
-
-void TexShowOrigin(DialogPtr d, const TextureMapping* m) {
-  if (m->kind == kMappingParametric) {
-    TexShowNumber(d, kMapItemOriginX, m->origin[0] * 100, kValueRealTrimmed);
-    TexShowNumber(d, kMapItemOriginY, m->origin[1] * 100, kValueRealTrimmed);
-    SetDialogText(d, kMapItemOriginZ, "");
-  } else {
-    for (std::int16_t i = 0; i < 3; ++i)
-      TexShowNumber(d, static_cast<std::int16_t>(kMapItemOriginX + i), m->origin[i], kValueLengthAligned);
-  }
-}
-
-void TexShowRotation(DialogPtr d, const TextureMapping* m) {
-  for (std::int16_t i = 0; i < 3; ++i) {
-    const auto item = static_cast<std::int16_t>(kMapItemRotationX + i);
-    if (m->kind == kMappingParametric)
-      SetDialogText(d, item, "");
-    else
-      TexShowNumber(d, item, m->rotation[i], kValueDirectedAngleAligned);
-  }
-}
 
 void TexShowPercent(DialogPtr d, bool parametric) {
   for (std::int16_t i : {kTexPercentX, kTexPercentY, kTexPercentU, kTexPercentV})
@@ -188,16 +158,16 @@ void RefreshTextureFields(DialogPtr d) {
       {kTexMirrorAcross, kMappingMirrorAcross}, {kTexMirrorUp, kMappingMirrorUp},
       {kTexScaleWithObject, kMappingScaleWithObject}, {kTexFlip, kMappingFlip}};
   for (const auto& [item, bit] : boxes) SetDialogControl(d, item, (m->flags & bit) ? 1 : 0, -1);
-  TexShowNumber(d, kTexSolidSize, m->solidSize, kValueLengthAligned);
+  ShowMappingNumber(d, kTexSolidSize, m->solidSize, kValueLengthAligned);
   const bool parametric = m->kind == kMappingParametric;
-  TexShowOrigin(d, m);
-  TexShowRotation(d, m);
+  ShowMappingOrigin(d, m);
+  ShowMappingRotation(d, m);
   TexShowSizes(d);
   ShowMappingTiles(d, s.object, 3);
   if (parametric) {
-    s.parametric = TextureValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+    s.parametric = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
   } else {
-    s.other = TextureValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+    s.other = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
     s.lastKind = m->kind;
   }
   TexShowPercent(d, parametric);
@@ -269,22 +239,22 @@ void ChooseTextureKind(DialogPtr d, std::int16_t kind) {
     return;
   }
   if (kind == kMappingParametric) {
-    s.other = TextureValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+    s.other = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
     s.lastKind = old;
     m->kind = kind;
     std::memcpy(m->origin, s.parametric.origin, sizeof m->origin);
     m->uSize = s.parametric.uSize;
     m->vSize = s.parametric.vSize;
     TexShowSizes(d);
-    TexShowOrigin(d, m);
-    TexShowRotation(d, m);
+    ShowMappingOrigin(d, m);
+    ShowMappingRotation(d, m);
     TexComputeBoxes();
     FitPreviewToMapping(s.window, false);
     TexShowPercent(d, true);
   } else {
     std::int16_t from = old;
     if (old == kMappingParametric) {
-      s.parametric = TextureValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+      s.parametric = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
       std::memcpy(m->origin, s.other.origin, sizeof m->origin);
       m->uSize = s.other.uSize;
       m->vSize = s.other.vSize;
@@ -305,12 +275,12 @@ void ChooseTextureKind(DialogPtr d, std::int16_t kind) {
       m->vSize = ScaleByPreviewSpan(m->vSize, true, true);
     if (!intoAngular) TexComputeBoxes();
     s.lastKind = kind;
-    s.other = TextureValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
+    s.other = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
     FitPreviewToMapping(s.window, false);
     const std::int16_t style = s.styles.empty() ? -1 : s.styles[static_cast<std::size_t>(s.shownStyle)];
     if (kind != kMappingCylindrical) ApplyMappingSizeLock(d, s.object, style, 0, 0, false);
-    TexShowOrigin(d, m);
-    TexShowRotation(d, m);
+    ShowMappingOrigin(d, m);
+    ShowMappingRotation(d, m);
     TexShowSizes(d);
   }
   ShowMappingTiles(d, s.object, 3);
@@ -618,20 +588,7 @@ void FitPreviewToMapping(std::int16_t, bool centre) {
                  (gMappingWorldBox[2] + gMappingWorldBox[5]) / 2};
     SetPreviewCenter(&c);
   }
-  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  for (ModelPoint q : points) {
-    ProjectPreviewPoint(&q);
-    lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
-    hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
-  }
-  double side = 1.15 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
-  if (!(side > 0) || !std::isfinite(side)) side = 1;
-  const double mx = (lo[0] + hi[0]) / 2, my = (lo[1] + hi[1]) / 2;
-  gPreviewViewRects[1][0] = mx - side / 2;
-  gPreviewViewRects[1][1] = my - side / 2;
-  gPreviewViewRects[1][2] = mx + side / 2;
-  gPreviewViewRects[1][3] = my + side / 2;
-  SelectPreviewPane(1);
+  FitPreviewToPoints(points.data(), static_cast<std::int32_t>(points.size()), 1.15);
 }
 
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
@@ -824,7 +781,7 @@ std::int16_t CommitTextureMapField(DialogPtr d, ObjectRecord* o, TextureMapping*
   const double old = *target;
   const bool changed = std::fabs(v - old) > 1e-6;
   if (changed) *target = v;
-  TexShowNumber(d, field, *target * shownFactor, shownKind);
+  ShowMappingNumber(d, field, *target * shownFactor, shownKind);
   if (field == s.focus) TexRememberFocus(d, field);
   if (!changed) return 0;
   const std::int16_t style = s.styles.empty() ? -1 : s.styles[static_cast<std::size_t>(s.shownStyle)];
@@ -969,7 +926,7 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
           std::fabs(c[2] - m->origin[2]) <= 1e-6)
         return 0;
       std::memcpy(m->origin, c, sizeof c);
-      TexShowOrigin(d, m);
+      ShowMappingOrigin(d, m);
       TexComputeBoxes();
       TexRefreshFocusText(d);
       InvalidateMapDialogAreas(d, true, 1);
@@ -983,7 +940,7 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
       if (std::fabs(m->rotation[0]) <= 1e-6 && std::fabs(m->rotation[1]) <= 1e-6 && std::fabs(m->rotation[2]) <= 1e-6)
         return 0;
       m->rotation[0] = m->rotation[1] = m->rotation[2] = 0;
-      TexShowRotation(d, m);
+      ShowMappingRotation(d, m);
       TexComputeBoxes();
       ShowMappingTiles(d, o, 3);
       TexRefreshFocusText(d);
@@ -1235,9 +1192,9 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       s.opening = *m;
       gCurrentGroup = -1;
       gCurrentMapping = m;
-      s.parametric = TextureValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
+      s.parametric = MappingValueSet{{0.5, 0.5, 0}, 1.0, 1.0};
       if (m->kind == kMappingParametric)
-        s.other = TextureValueSet{{s.centre[0], s.centre[1], s.centre[2]}, 1.0, 1.0};
+        s.other = MappingValueSet{{s.centre[0], s.centre[1], s.centre[2]}, 1.0, 1.0};
       s.open = true;
       RefreshTextureFields(d);
       InstallDialogPopup(d, 815, kTexTypeTitle, kTextureKindSlot);
