@@ -86,16 +86,6 @@ void ShowPercentLabels(DialogPtr d, bool show) {
   }
 }
 
-void InvalidateMapOptionsPopup(DialogPtr d, std::int16_t slot) {
-  Rect box{};
-  if (!GetDialogPopupBox(d, slot, &box)) return;
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
-  SetPort(d);
-  InvalRect(&box);
-  SetPort(saved);
-}
-
 std::int16_t LockPopupEntry(const TextureMapping& m) {
   return (m.flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(m) + 2) : 1;
 }
@@ -119,6 +109,16 @@ bool LockImageAspect(std::int16_t styleIndex, std::int16_t lockKind, double* w, 
 }
 
 }  // namespace
+
+void InvalidateMappingPopup(DialogPtr d, std::int16_t slot) {
+  Rect box{};
+  if (!GetDialogPopupBox(d, slot, &box)) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  InvalRect(&box);
+  SetPort(saved);
+}
 
 void ShowMappingNumber(DialogPtr d, std::int16_t item, double value, std::int16_t kind) {
   SetDialogNumber(d, item, &value, kind);
@@ -404,7 +404,7 @@ void ChooseMapOptionsKind(DialogPtr d, std::int16_t kind) {
     if (EnableMapOptionsFields(d, m) < 0) {
       m->kind = oldKind;
       EnableMapOptionsFields(d, m);
-      InvalidateMapOptionsPopup(d, kOptTypeSlot);
+      InvalidateMappingPopup(d, kOptTypeSlot);
       return;
     }
     std::memcpy(s.other.origin, m->origin, sizeof m->origin);
@@ -416,14 +416,14 @@ void ChooseMapOptionsKind(DialogPtr d, std::int16_t kind) {
     ShowMappingRotation(d, m);
     ShowPercentLabels(d, true);
     if (s.currentField == kMapItemUSize || s.currentField == kMapItemVSize) RememberMapOptionsField(d, s.currentField);
-    InvalidateMapOptionsPopup(d, kOptTypeSlot);
+    InvalidateMappingPopup(d, kOptTypeSlot);
     return;
   }
   m->kind = kind;
   if (EnableMapOptionsFields(d, m) < 0) {
     m->kind = oldKind;
     EnableMapOptionsFields(d, m);
-    InvalidateMapOptionsPopup(d, kOptTypeSlot);
+    InvalidateMappingPopup(d, kOptTypeSlot);
     return;
   }
   if (oldKind == kMappingParametric) {
@@ -454,7 +454,7 @@ void ChooseMapOptionsKind(DialogPtr d, std::int16_t kind) {
   }
   ShowMapOptionsSizesAndTiles(d, m);
   if (s.currentField >= kMapItemUSize && s.currentField <= kMapItemVTiles) RememberMapOptionsField(d, s.currentField);
-  InvalidateMapOptionsPopup(d, kOptTypeSlot);
+  InvalidateMappingPopup(d, kOptTypeSlot);
 }
 
 void FinishMapOptions(DialogPtr d, std::int16_t item, std::int32_t result) {
@@ -513,7 +513,7 @@ void ChooseMapOptionsPopup(DialogPtr d, std::int16_t slot, std::int16_t choice) 
     ShowMappingSize(d, m, false);
     ShowMappingSize(d, m, true);
     if (s.currentField == kMapItemUSize || s.currentField == kMapItemVSize) RememberMapOptionsField(d, s.currentField);
-    InvalidateMapOptionsPopup(d, kOptLockSlot);
+    InvalidateMappingPopup(d, kOptLockSlot);
   }
 }
 

@@ -62,6 +62,8 @@ struct MappingValueSet {
   double uSize, vSize;
 };
 
+// Invalidates a pop-up's box so that it is drawn again.
+void InvalidateMappingPopup(DialogPtr dialog, std::int16_t slot);
 // A number shown in a field in one of the toolkit's formats.
 void ShowMappingNumber(DialogPtr dialog, std::int16_t item, double value, std::int16_t kind);
 // Origin fields: lengths, or for a parametric mapping x and y in percent and z blank.

@@ -101,16 +101,6 @@ bool TexIsField(std::int16_t item) {
          item == kMapItemUTiles || item == kMapItemVSize || item == kMapItemVTiles || item == kTexSolidSize;
 }
 
-void TexInvalidatePopup(DialogPtr d, std::int16_t slot) {
-  Rect box{};
-  if (!GetDialogPopupBox(d, slot, &box)) return;
-  GrafPtr saved = nullptr;
-  GetPort(&saved);
-  SetPort(d);
-  InvalRect(&box);
-  SetPort(saved);
-}
-
 void TexComputeBoxes() {
   TextureDialogState& s = gTexDialog;
   if (!s.object || !TexCurrent()) return;
@@ -205,7 +195,7 @@ void TexRebuildGroupMenu() {
   MenuHandle menu = nullptr;
   if (GetDialogPopup(gTexDialog.dialog, kTextureGroupSlot, &menu, nullptr, nullptr, nullptr) != 0 || !menu) return;
   FillGroupMenu(gTextureGroups.data(), TexGroupCount(), menu);
-  TexInvalidatePopup(gTexDialog.dialog, kTextureGroupSlot);
+  InvalidateMappingPopup(gTexDialog.dialog, kTextureGroupSlot);
 }
 
 void TexSelectGroup(DialogPtr d, std::int32_t group) {
@@ -235,7 +225,7 @@ void ChooseTextureKind(DialogPtr d, std::int16_t kind) {
   if (kind == kMappingParametric && (!s.uniformMesh || TexGroupCount() > 0)) return;
   if (CommitTextureMapField(d, s.object, m, s.focus) < 0) return;
   if (EnableMappingFields(d, m, kind, s.object) < 0) {
-    TexInvalidatePopup(d, kTextureKindSlot);
+    InvalidateMappingPopup(d, kTextureKindSlot);
     return;
   }
   if (kind == kMappingParametric) {
@@ -303,7 +293,7 @@ void ChooseTextureLock(DialogPtr d, std::int16_t choice) {
   const std::int16_t style = s.styles.empty() ? -1 : s.styles[static_cast<std::size_t>(s.shownStyle)];
   if (ApplyMappingSizeLock(d, s.object, style, 0, 0, true)) InvalidateMapDialogAreas(d, true, 1);
   TexRefreshFocusText(d);
-  TexInvalidatePopup(d, kTextureLockSlot);
+  InvalidateMappingPopup(d, kTextureLockSlot);
 }
 
 // OK: the object mapping and every group stored on the object; false after a failed store.
@@ -645,8 +635,8 @@ void InvalidateMapDialogAreas(DialogPtr d, bool markChanged, std::int16_t parts)
     if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
   }
   if (parts & 4) {
-    TexInvalidatePopup(d, kTextureKindSlot);
-    TexInvalidatePopup(d, kTextureGroupSlot);
+    InvalidateMappingPopup(d, kTextureKindSlot);
+    InvalidateMappingPopup(d, kTextureGroupSlot);
   }
   if (parts & 8) {
     Rect r = TexSwatchRect(d);
@@ -683,7 +673,7 @@ void UpdateLockMenu(DialogPtr d, std::int16_t styleIndex, std::int16_t slot) {
     const std::int16_t lock = MappingLockKind(*m);
     if (lock >= kLockImageMap && !allowed[lock - kLockImageMap]) {
       SetMappingLockKind(m, kLockCurrentProportions);
-      TexInvalidatePopup(d, slot);
+      InvalidateMappingPopup(d, slot);
     }
   }
 }

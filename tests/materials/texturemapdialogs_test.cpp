@@ -15,6 +15,7 @@
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
+#include "dialog_user.h"
 #include "materials_fixture.h"
 #include "model/optblocks.h"
 #include "model/undo.h"
@@ -36,42 +37,7 @@ namespace {
 
 constexpr double kMapDialogPi = 3.14159265358979323846;
 
-// Steps for the dialogs in the order they come up. Alerts are answered with Return,
-// or Escape while noAlerts is set, and their texts kept.
-struct MapDialogUser {
-  std::vector<std::pair<std::int32_t, std::function<void(win32::HWND)>>> steps;
-  std::size_t next = 0;
-  std::vector<std::string> alerts;
-  std::vector<std::string> failures;
-  bool answerNo = false;
-
-  void Add(std::int32_t id, std::function<void(win32::HWND)> act) { steps.emplace_back(id, std::move(act)); }
-  bool Idle() {
-    if (gDialogDepth < 0) return false;
-    win32::HWND top = gDialogWindows[gDialogDepth];
-    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
-    if (!top) return false;
-    if (next < steps.size() && steps[next].first == id) {
-      steps[next++].second(top);
-      return true;
-    }
-    if (id < 8000) {
-      std::string text;
-      for (int item = 1; item <= 6; ++item) {
-        char buffer[512] = {};
-        win32::GetDlgItemTextA(top, item, buffer, sizeof buffer);
-        text += buffer;
-        text += '|';
-      }
-      alerts.push_back(text);
-      host::headless::PressKey(answerNo ? win32::VK_ESCAPE : win32::VK_RETURN);
-      return true;
-    }
-    failures.push_back("dialog " + std::to_string(id) + " at step " + std::to_string(next));
-    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
-    return true;
-  }
-};
+using MapDialogUser = MaterialDialogUser;
 
 std::string MapItemText(win32::HWND d, int item) {
   char text[512] = {};
