@@ -10,6 +10,7 @@
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/stylestates.h"
@@ -461,6 +462,7 @@ void RunDecalTool(std::int16_t window, std::int32_t h, std::int32_t v) {
     const PickEntry e = list->entries[i];
     if (e.kind != kPickObject) continue;
     gTextureMapObject = e.object;
+    gTextureDialogObject = &w.project.objects[e.object];
     RecordUndoStep(window, kStepObjectChanged, e.object);
     if (RunDialog(kDecalsDialog) != 1) {
       // Cancel leaves the object as it was: its step goes.

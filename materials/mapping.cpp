@@ -524,6 +524,3 @@ LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t index, std:
   return space;
 }
 
-std::uint8_t TextureMapDialogItem(std::int16_t, std::int16_t) { return 0; }
-
-void ResetTextureDrawPointers() { RecordLeastCall("ResetTextureDrawPointers"); }

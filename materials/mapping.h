@@ -2,10 +2,8 @@
 // its defaults and check, the frame its origin and rotations describe, and the road
 // to the rendering kernel: the texture space a mapping becomes and the window's
 // table of spaces for objects, texture groups and symbol members.
-// The rest (the Texture Map Controls dialog's item handler and the texture display
-// pointers) is in its least form until the Texture Map Controls and Texture Map Options
-// dialogs with their previews land: the dialog's item handler asks a preview to go on.
-// The parametric grid is materials/parametricgrid.h, the pane's cursor feedback
+// The dialog's item routine and draw pointers are in materials/texturemapdialog, the
+// parametric grid in materials/parametricgrid.h, the pane's cursor feedback in
 // materials/mappingplacement.h.
 #pragma once
 
@@ -108,7 +106,8 @@ void FindTextureSpace(std::int16_t window, std::int32_t objectIndex, std::int32_
 LiTextureSpace* MappedSpaceForFace(std::int16_t window, std::int32_t objectIndex, std::int32_t face,
                                    std::int32_t instanceKey, const ObjectRecord* object);
 
-std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t unused);
+// Texture Map Controls' item routine (materials/texturemapdialog).
+std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act);
 void ResetTextureDrawPointers();
 
 // Applies a matrix to the object's texture mappings and decals (materials/mappingtools).

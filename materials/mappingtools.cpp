@@ -1,4 +1,5 @@
 #include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
 
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,7 @@ constexpr std::int16_t kMapToolInappropriate = 6;
 constexpr std::int16_t kMapToolSymbolColours = 7;
 constexpr std::int16_t kMapToolNotCMesh = 11;
 constexpr std::int16_t kNameDialog = 2919;
+constexpr std::int16_t kTextureMapControlsDialog = 8008;
 constexpr std::int16_t kNameAlert = 172;
 constexpr char kMapToolObjectName[] = "Object";
 
@@ -228,10 +230,22 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
         work.uSize = std::fabs(work.uSize) < 1e-9 ? 1.0 : 1.0 / work.uSize;
         work.vSize = std::fabs(work.vSize) < 1e-9 ? 1.0 : 1.0 / work.vSize;
       }
-      // Until the Texture Map Controls dialog lands the tool stores as with "Edit" off.
-      SetTextureMapping(o, &o->ring, &work, 0);
+      if (!(gTextureMapToolFlags & kTextureToolEdit)) SetTextureMapping(o, &o->ring, &work, 0);
     }
     gTextureMapObject = e.object;
+    gTextureDialogObject = o;
+    if (gTextureMapToolFlags & kTextureToolEdit) {
+      const std::int16_t savedWindow = gCurrentWindow;
+      gCurrentWindow = window;
+      const std::int32_t answer = RunDialog(kTextureMapControlsDialog);
+      gCurrentWindow = savedWindow;
+      gTextureDialogObject = nullptr;
+      if (answer != 1) {
+        DiscardLastUndoStep(window);
+        --steps;
+        break;
+      }
+    }
     RedrawObjectInViews(window, e.object, 4);
   }
   gCurrentMapping = savedCurrent;

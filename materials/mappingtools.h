@@ -26,7 +26,7 @@ extern std::uint8_t gTextureMapToolFlags;
 extern std::vector<TextureMapping> gTextureGroups;
 extern std::vector<std::int32_t> gFaceGroupTable;
 extern std::int32_t gCurrentGroup;
-// The object the mapping and decal dialogs edit.
+// The index of the object the mapping and decal dialogs edit (its record: gTextureDialogObject).
 extern std::int32_t gTextureMapObject;
 
 // The tool handlers the dispatcher runs.

@@ -1,5 +1,6 @@
 #include "materials/texturedialogstate.h"
 
+ObjectRecord* gTextureDialogObject = nullptr;
 std::int32_t gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
 std::int16_t gPreviewType = kPreviewWireframe;
 std::int16_t gPreviewAxis = 2;

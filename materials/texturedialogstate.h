@@ -21,7 +21,9 @@ constexpr std::int16_t kPreviewWireframe = 0;
 constexpr std::int16_t kPreviewTiled = 1;
 constexpr std::int16_t kPreviewRendered = 2;
 
-// The object the dialog edits is gTextureMapObject (materials/mappingtools.h, an index).
+// The object the dialog edits (null when none is open); its index is gTextureMapObject
+// (materials/mappingtools.h).
+extern ObjectRecord* gTextureDialogObject;
 // Kept between uses of the dialog.
 extern std::int32_t gTextureDialogOptions;
 extern std::int16_t gPreviewType;

@@ -2,7 +2,9 @@
 
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
+#include "materials/mapoptions.h"
 #include "materials/stylelistdialogs.h"
+#include "materials/texturemapdialog.h"
 #include "render/kernelstart.h"
 #include "render/lightdialogs.h"
 #include "render/optionsdialogs.h"
@@ -46,6 +48,14 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
     case 8052:
       p = LumenFieldOptionsDialogProc;
       f = LumenFieldOptionsFilter;
+      break;
+    case 8008:
+      p = TextureMapDialogProc;
+      f = TextureMapDialogFilter;
+      break;
+    case 8049:
+      p = TextureMapOptionsProc;
+      f = TextureMapOptionsFilter;
       break;
     case 8010:
       p = StyleDialogProc;

@@ -658,20 +658,7 @@ void FitInstancePreview(WindowRecord* window, std::int16_t centre) {
     c = {c.x / n, c.y / n, c.z / n};
     SetPreviewCenter(&c);
   }
-  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  for (ModelPoint q : points) {
-    ProjectPreviewPoint(&q);
-    lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
-    hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
-  }
-  double side = 1.15 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
-  if (!(side > 0)) side = 1;
-  const double mx = (lo[0] + hi[0]) / 2, my = (lo[1] + hi[1]) / 2;
-  gPreviewViewRects[1][0] = mx - side / 2;
-  gPreviewViewRects[1][1] = my - side / 2;
-  gPreviewViewRects[1][2] = mx + side / 2;
-  gPreviewViewRects[1][3] = my + side / 2;
-  SelectPreviewPane(1);
+  FitPreviewToPoints(points.data(), static_cast<std::int32_t>(points.size()), 1.15);
 }
 
 void RedrawInstancePreview(DialogPtr dialog, std::int16_t, std::int16_t) {

@@ -461,6 +461,22 @@ void PreviewOutlineDepth(const std::int32_t* links, const ModelPoint* points, st
   *depth = last.z - (n.x * (point->x - last.x) + n.y * (point->y - last.y)) / n.z;
 }
 
+void FitPreviewToPoints(const ModelPoint* points, std::int32_t count, double factor) {
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  for (std::int32_t i = 0; i < count; ++i) {
+    ModelPoint q = points[i];
+    ProjectPreviewPoint(&q);
+    lo[0] = std::min(lo[0], q.x), lo[1] = std::min(lo[1], q.y);
+    hi[0] = std::max(hi[0], q.x), hi[1] = std::max(hi[1], q.y);
+  }
+  double side = factor * std::max(hi[0] - lo[0], hi[1] - lo[1]);
+  if (!(side > 0) || !std::isfinite(side)) side = 1;
+  const double mx = (lo[0] + hi[0]) / 2, my = (lo[1] + hi[1]) / 2;
+  double* view = gPreviewViewRects[1];
+  view[0] = mx - side / 2, view[1] = my - side / 2, view[2] = mx + side / 2, view[3] = my + side / 2;
+  SelectPreviewPane(1);
+}
+
 void FitPreviewToBounds(double lo[2], double hi[2]) {
   if (!(lo[0] <= hi[0])) lo[0] = lo[1] = -0.5, hi[0] = hi[1] = 0.5;
   double side = 1.1 * std::max(hi[0] - lo[0], hi[1] - lo[1]);

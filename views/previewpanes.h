@@ -56,6 +56,9 @@ void SelectPreviewPane(std::int16_t pane);
 // Pane 1's view: the square 1.1 times the larger span of the projected bounds, about
 // their middle (a unit square when the bounds are empty).
 void FitPreviewToBounds(double lo[2], double hi[2]);
+// Pane 1's view: the square factor times the larger span of the points as projected,
+// about their middle (a unit square when they span nothing).
+void FitPreviewToPoints(const ModelPoint* points, std::int32_t count, double factor);
 void ProjectPreviewPoint(ModelPoint* point);
 void ProjectPreviewPoint3D(ModelPoint* point);
 void PreviewPointToPane(ModelPoint* point, std::int32_t* h, std::int32_t* v, std::int16_t withDepth);

@@ -20,6 +20,7 @@
 #include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
+#include "dialog_user.h"
 #include "materials_fixture.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
@@ -46,46 +47,7 @@ namespace {
 
 constexpr double kShaderTestPi = 3.14159265358979323846;
 
-// Steps for the dialogs in the order they come up; any alert on the way is
-// answered with Return and its texts kept.
-struct ShaderDialogUser {
-  std::vector<std::pair<std::int32_t, std::function<void(win32::HWND)>>> steps;
-  std::size_t next = 0;
-  std::vector<std::string> alerts;
-  std::vector<std::string> failures;
-
-  void Add(std::int32_t id, std::function<void(win32::HWND)> act) { steps.emplace_back(id, std::move(act)); }
-  bool Idle() {
-    if (gDialogDepth < 0) return false;
-    win32::HWND top = gDialogWindows[gDialogDepth];
-    const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
-    if (!top) return false;
-    if (next < steps.size() && steps[next].first == id) {
-      steps[next++].second(top);
-      return true;
-    }
-    if (id < 8000 && id != 6501) {
-      std::string text;
-      for (int item = 1; item <= 6; ++item) {
-        char buffer[512] = {};
-        win32::GetDlgItemTextA(top, item, buffer, sizeof buffer);
-        text += buffer;
-        text += '|';
-      }
-      alerts.push_back(text);
-      host::headless::PressKey(win32::VK_RETURN);
-      return true;
-    }
-    failures.push_back("dialog " + std::to_string(id) + " at step " + std::to_string(next));
-    win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
-    return true;
-  }
-  bool AlertNamed(const char* word) const {
-    for (const std::string& a : alerts)
-      if (a.find(word) != std::string::npos) return true;
-    return false;
-  }
-};
+using ShaderDialogUser = MaterialDialogUser;
 
 ShaderLayer* ShaderTestLayer(SurfaceStyle* s, std::int16_t type) {
   ShaderLayer* layers[4] = {&s->colour, &s->reflectance, &s->transparency, &s->displacement};

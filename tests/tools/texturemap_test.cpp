@@ -17,7 +17,8 @@ class TextureTools : public ToolsTest {
   void SetUp() override {
     ToolsTest::SetUp();
     InitTextureMapping(&gTextureMapOptions);
-    gTextureMapToolFlags = kTextureToolEdit;
+    // The store road; the "Edit" road has a test of its own.
+    gTextureMapToolFlags = 0;
     SetDialogScript(true);
     RecordedDialogs().clear();
   }
@@ -60,6 +61,17 @@ TEST_F(TextureTools, TheTextureMapToolMapsTheClickedCubeAndUndoTakesItAway) {
   EXPECT_EQ(m.kind, kMappingFlat);
   EXPECT_EQ(m.uSize, 3);
   EXPECT_NE(*window().journalNewest, second);
+}
+
+TEST_F(TextureTools, WithEditTheToolOpensTextureMapControlsAndItsCancelLeavesNoStep) {
+  const std::int32_t box = BuildBox(10);
+  gTextureMapToolFlags = kTextureToolEdit;
+  Prepick(kPickObject, box, -1);
+  const std::int32_t before = *window().journalNewest;
+  DoTextureMapTool(kSlot, 0, 0, 0);
+  EXPECT_EQ(RecordedDialogs(), std::vector<std::int16_t>{8008});
+  EXPECT_FALSE(Mapped(box));
+  EXPECT_EQ(*window().journalNewest, before);
 }
 
 TEST_F(TextureTools, ParametricOptionsMapAPlainObjectCubic) {

@@ -1,0 +1,440 @@
+// The mapping dialogs run headless with a scripted user: Texture Map Options with its
+// kinds, locks and Cancel; Texture Map Controls with the kind conversions, refused
+// fields, texture groups, Revert, OK and Cancel; and the item layout operations.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "materials/attributes.h"
+#include "materials/itemlayout.h"
+#include "materials/mapoptions.h"
+#include "materials/mapping.h"
+#include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
+#include "materials/texturemapdialog.h"
+#include "dialog_user.h"
+#include "materials_fixture.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "platform/host/headless.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
+#include "ui/dialogkit.h"
+#include "ui/numericfields.h"
+#include "ui/popups.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+
+namespace {
+
+constexpr double kMapDialogPi = 3.14159265358979323846;
+
+using MapDialogUser = MaterialDialogUser;
+
+std::string MapItemText(win32::HWND d, int item) {
+  char text[512] = {};
+  win32::GetDlgItemTextA(d, item, text, sizeof text);
+  return text;
+}
+
+void MapType(win32::HWND d, int item, const char* text) { win32::SetDlgItemTextA(d, item, text); }
+
+void MapPress(win32::HWND d, int item) {
+  win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+}
+
+bool MapFieldEnabled(win32::HWND d, int item) { return win32::IsWindowEnabled(win32::GetDlgItem(d, item)); }
+
+bool MapEditable(win32::HWND d, std::int16_t item) {
+  std::int16_t kind = 0;
+  ItemHandle h = nullptr;
+  Rect r{};
+  GetDItem(d, item, &kind, &h, &r);
+  return kind == editText;
+}
+
+class MapDialogsTest : public MaterialsTest {
+ protected:
+  void SetUp() override {
+    MaterialsTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    InitTextureMapping(&gTextureMapOptions);
+    gTextureMapToolFlags = kTextureToolEdit;
+    gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    InitTextureMapping(&gTextureMapOptions);
+    gTextureMapToolFlags = kTextureToolEdit;
+    gTextureDialogObject = nullptr;
+    gCurrentMapping = nullptr;
+    MaterialsTest::TearDown();
+  }
+  std::int32_t Run(MapDialogUser& user, std::int32_t id) {
+    host::headless::SetIdleHandler([&user] { return user.Idle(); });
+    const std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : user.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(user.next, user.steps.size());
+    return result;
+  }
+  // A square of four faces whose corners lie 10 / 1.05 from the z axis: its cylindrical
+  // frame box (with its 5 % margin) is 20 wide about an origin at 0.
+  std::int32_t RoundSquare() {
+    const std::int32_t index = NewObject(4);
+    ObjectRecord& o = O(index);
+    for (std::int32_t f = 0; f < 4; ++f)
+      for (int k = 0; k < 4; ++k) {
+        const double a = kMapDialogPi / 2 * ((f + k) % 4);
+        o.points[4 * f + k] = ModelPoint{10 / 1.05 * std::cos(a), 10 / 1.05 * std::sin(a), double(k)};
+      }
+    return index;
+  }
+  // Two faces with two uniform control records: a C-mesh that may map parametrically.
+  std::int32_t ControlledMesh() {
+    const std::int32_t index = NewObject(2);
+    ObjectRecord& o = O(index);
+    EXPECT_EQ(GrowControlRecords(&o, 2), 0);
+    o.lastControl = 1;
+    for (int i = 0; i < 2; ++i) o.controls[i].curveType = 0, o.controls[i].degree = 2;
+    return index;
+  }
+  // Runs Texture Map Controls on the object with a working mapping as the tool leaves it.
+  std::int32_t RunControls(MapDialogUser& user, std::int32_t index, TextureMapping* work) {
+    gTextureDialogObject = &O(index);
+    gTextureMapObject = index;
+    gCurrentMapping = work;
+    return Run(user, 8008);
+  }
+};
+
+// ---- Texture Map Options ----
+
+TEST_F(MapDialogsTest, OptionsKindsChangeUnitsAndLocksFollow) {
+  gTextureMapOptions.kind = kMappingFlat;
+  gTextureMapOptions.uSize = gTextureMapOptions.vSize = 5;
+  gTextureMapOptions.flags &= ~kMappingLockSize;
+  MapDialogUser user;
+  TextureMapping* m = &gTextureMapOptions;
+  user.Add(8049, [&](win32::HWND d) {
+    ChooseMapOptionsPopup(d, 1, kMappingCylindrical + 1);
+    EXPECT_NEAR(m->uSize, kMapDialogPi / 6, 1e-12);
+    EXPECT_EQ(m->vSize, 5);
+    ChooseMapOptionsPopup(d, 1, kMappingSpherical + 1);
+    EXPECT_NEAR(m->uSize, kMapDialogPi / 6, 1e-12);
+    EXPECT_NEAR(m->vSize, kMapDialogPi / 6, 1e-12);
+    ChooseMapOptionsPopup(d, 1, kMappingFlat + 1);
+    EXPECT_EQ(m->uSize, 12);
+    EXPECT_EQ(m->vSize, 12);
+    // Square Tile: u follows a typed v.
+    ChooseMapOptionsPopup(d, 4, 2);
+    EXPECT_TRUE(m->flags & kMappingLockSize);
+    MapType(d, kMapItemVSize, "4");
+    EXPECT_EQ(CommitMapOptionsField(d, m, kMapItemVSize), 1);
+    EXPECT_NEAR(m->uSize, 4, 1e-9);
+    char shown[256] = {};
+    double four = 4;
+    FormatValueByKind(&four, shown, kValueLengthAligned);
+    EXPECT_EQ(MapItemText(d, kMapItemUSize), shown);
+    // Current Proportions: v scales with u.
+    ChooseMapOptionsPopup(d, 4, 3);
+    m->vSize = 6;
+    MapType(d, kMapItemUSize, "8");
+    EXPECT_EQ(CommitMapOptionsField(d, m, kMapItemUSize), 1);
+    EXPECT_NEAR(m->vSize, 12, 1e-9);
+    // Cubic: sizes only.
+    ChooseMapOptionsPopup(d, 1, kMappingCubic + 1);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 19), 0);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 43), 0);
+    EXPECT_EQ(MapItemText(d, kMapItemUTiles), "");
+    EXPECT_EQ(MapItemText(d, kMapItemVTiles), "");
+    EXPECT_TRUE((m->flags & (kMappingAcrossBySize | kMappingUpBySize)) == (kMappingAcrossBySize | kMappingUpBySize));
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, 8049), 1);
+  EXPECT_EQ(gTextureMapOptions.kind, kMappingCubic);
+}
+
+TEST_F(MapDialogsTest, OptionsMetricSizesRetypedTextAndCancel) {
+  SetDefaultUnitFormat(kMetricUnits);
+  W().unitFormat = &gDefaultUnitFormat;
+  gTextureMapOptions.kind = kMappingSpherical;
+  gTextureMapOptions.uSize = gTextureMapOptions.vSize = 1;
+  gTextureMapOptions.rotation[2] = 0.5;
+  const TextureMapping before = gTextureMapOptions;
+  MapDialogUser user;
+  TextureMapping* m = &gTextureMapOptions;
+  user.Add(8049, [&](win32::HWND d) {
+    // "Object Center" is on by default: the first rotation field has the focus, and
+    // the same text typed back into it is no change.
+    EXPECT_EQ(win32::GetDlgCtrlID(win32::GetFocus()), kMapItemRotationX);
+    EXPECT_FALSE(MapFieldEnabled(d, kMapItemOriginX));
+    const std::string shown = MapItemText(d, kMapItemRotationX);
+    MapType(d, kMapItemRotationX, shown.c_str());
+    EXPECT_EQ(CommitMapOptionsField(d, m, kMapItemRotationX), 0);
+    ChooseMapOptionsPopup(d, 1, kMappingFlat + 1);
+    EXPECT_EQ(m->uSize, 25);
+    EXPECT_EQ(m->vSize, 25);
+    // Sizes must be above 0; rotations take any angle.
+    MapType(d, kMapItemUSize, "0");
+    EXPECT_EQ(CommitMapOptionsField(d, m, kMapItemUSize), -1);
+    EXPECT_EQ(m->uSize, 25);
+    MapType(d, kMapItemRotationX, "-400");
+    EXPECT_EQ(CommitMapOptionsField(d, m, kMapItemRotationX), 1);
+    MapPress(d, 22);  // Flip
+    MapPress(d, 51);  // Adjust To New Parameters
+    MapPress(d, 52);  // Edit
+    MapPress(d, 26);  // Reset
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8049), 2);
+  EXPECT_EQ(std::memcmp(&gTextureMapOptions, &before, sizeof before), 0);
+  EXPECT_EQ(gTextureMapToolFlags, kTextureToolEdit);
+  EXPECT_FALSE(user.alerts.empty());
+}
+
+// ---- Item layout ----
+
+TEST_F(MapDialogsTest, ItemsParkOnceUnparkOnlyWhenParkedAndResizedFieldsStaySelected) {
+  MapDialogUser user;
+  user.Add(8049, [&](win32::HWND d) {
+    Rect r0{}, r1{}, r2{};
+    GetDialogItemRect(d, 60, &r0);
+    if (r0.left >= kParkedItemOffset) UnparkDialogItem(d, 60);
+    GetDialogItemRect(d, 60, &r0);
+    ParkDialogItem(d, 60);
+    ParkDialogItem(d, 60);
+    GetDialogItemRect(d, 60, &r1);
+    EXPECT_EQ(r1.left, r0.left + kParkedItemOffset);
+    EXPECT_EQ(r1.top, r0.top + kParkedItemOffset);
+    UnparkDialogItem(d, 60);
+    UnparkDialogItem(d, 60);
+    GetDialogItemRect(d, 60, &r2);
+    EXPECT_EQ(r2.left, r0.left);
+    EXPECT_EQ(r2.top, r0.top);
+    // The current field resized keeps its whole text selected.
+    ResizeDialogItem(d, kMapItemOriginX, kMapItemOriginX, 60, 12);
+    Rect f{};
+    GetDialogItemRect(d, kMapItemOriginX, &f);
+    EXPECT_EQ(f.right - f.left, 60);
+    win32::DWORD start = 1, end = 0;
+    win32::SendMessageA(win32::GetDlgItem(d, kMapItemOriginX), win32::EM_GETSEL,
+                        reinterpret_cast<win32::WPARAM>(&start), reinterpret_cast<win32::LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, MapItemText(d, kMapItemOriginX).size());
+    // A read-only field shows no selection.
+    EnableDialogEditItem(d, kMapItemOriginX, false);
+    EXPECT_FALSE(MapEditable(d, kMapItemOriginX));
+    win32::SendMessageA(win32::GetDlgItem(d, kMapItemOriginX), win32::EM_GETSEL,
+                        reinterpret_cast<win32::WPARAM>(&start), reinterpret_cast<win32::LPARAM>(&end));
+    EXPECT_EQ(start, end);
+    EnableDialogEditItem(d, kMapItemOriginX, true);
+    EXPECT_TRUE(MapEditable(d, kMapItemOriginX));
+    MapPress(d, cancel);
+  });
+  Run(user, 8049);
+}
+
+// ---- Texture Map Controls ----
+
+TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
+  const std::int32_t index = RoundSquare();
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  work.uSize = work.vSize = 10;
+  work.uTiles = work.vTiles = 2;
+  work.flags &= ~kMappingLockSize;
+  std::memset(work.origin, 0, sizeof work.origin);
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingCylindrical + 1);
+    EXPECT_NEAR(gMappingFrameBox[3] - gMappingFrameBox[0], 20, 1e-9);
+    EXPECT_NEAR(work.uSize, 1, 1e-9);
+    EXPECT_NEAR(std::strtod(MapItemText(d, kMapItemUSize).c_str(), nullptr), 180 / kMapDialogPi, 0.01);
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingFlat + 1);
+    EXPECT_NEAR(work.uSize, 10, 1e-9);
+    // Zero sizes and tiles are refused and keep the focus.
+    MapType(d, kMapItemUSize, "0");
+    EXPECT_EQ(CommitTextureMapField(d, &O(index), &work, kMapItemUSize), -1);
+    EXPECT_NEAR(work.uSize, 10, 1e-9);
+    MapType(d, kMapItemUTiles, "0");
+    EXPECT_EQ(CommitTextureMapField(d, &O(index), &work, kMapItemUTiles), -1);
+    // Cubic: blank tile fields that cannot be edited.
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingCubic + 1);
+    EXPECT_EQ(MapItemText(d, kMapItemUTiles), "");
+    EXPECT_EQ(MapItemText(d, kMapItemVTiles), "");
+    EXPECT_FALSE(MapEditable(d, kMapItemUTiles));
+    EXPECT_FALSE(MapEditable(d, kMapItemVTiles));
+    EXPECT_TRUE(MapEditable(d, kMapItemUSize));
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 1);
+  TextureMapping stored{};
+  ASSERT_EQ(GetTextureMapping(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.kind, kMappingCubic);
+  EXPECT_TRUE(stored.flags & kMappingStored);
+  EXPECT_EQ(user.alerts.size(), 2u);
+}
+
+TEST_F(MapDialogsTest, ControlsParametricRoundTripAndGroupsOfACMesh) {
+  const std::int32_t index = ControlledMesh();
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
+  work.uSize = 10, work.vSize = 8;
+  work.origin[0] = 1, work.origin[1] = 2, work.origin[2] = 3;
+  auto parametricOffered = [](win32::HWND d) {
+    MenuHandle kinds = nullptr;
+    EXPECT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
+    return kinds && IsMenuItemEnabled(kinds, kMappingParametric + 1);
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(parametricOffered(d));
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingParametric + 1);
+    EXPECT_EQ(work.kind, kMappingParametric);
+    EXPECT_EQ(work.uSize, 1);
+    EXPECT_EQ(work.origin[0], 0.5);
+    EXPECT_EQ(MapItemText(d, kMapItemOriginZ), "");
+    EXPECT_EQ(MapItemText(d, kMapItemRotationX), "");
+    EXPECT_FALSE(MapEditable(d, kMapItemRotationX));
+    EXPECT_EQ(IsDialogButtonEnabled(d, 39), 0);  // New...
+    ChooseTextureMapPopup(d, kTextureKindSlot, kMappingFlat + 1);
+    EXPECT_EQ(work.uSize, 10);
+    EXPECT_EQ(work.vSize, 8);
+    EXPECT_EQ(work.origin[0], 1);
+    EXPECT_EQ(work.origin[2], 3);
+    EXPECT_NE(IsDialogButtonEnabled(d, 39), 0);
+    MapPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_FALSE(parametricOffered(d));
+    MapPress(d, 41);  // Delete
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(gTextureGroups.empty());
+    EXPECT_EQ(gCurrentGroup, -1);
+    EXPECT_TRUE(parametricOffered(d));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+TEST_F(MapDialogsTest, ControlsGroupsStoreOneSharedValueOnOk) {
+  const std::int32_t index = NewObject(3);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    MapPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) {
+    EXPECT_EQ(MapItemText(d, 4), "Texture Group 1");
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gTextureGroups.size(), 1u);
+    EXPECT_EQ(gCurrentGroup, 0);
+    EXPECT_STREQ(gTextureGroups[0].name, "Texture Group 1");
+    // Parametric is not offered while groups exist.
+    MenuHandle kinds = nullptr;
+    ASSERT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(IsMenuItemEnabled(kinds, kMappingParametric + 1));
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('A');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gFaceGroupTable.size(), 3u);
+    for (std::int32_t g : gFaceGroupTable) EXPECT_EQ(g, 0);
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 1);
+  TextureMapping first{};
+  ASSERT_EQ(GetTextureMapping(&O(index), O(index).faces[0].ring, &first), 0);
+  EXPECT_STREQ(first.name, "Texture Group 1");
+  EXPECT_TRUE(first.flags & kMappingStored);
+  for (std::int32_t f = 1; f <= O(index).lastFace; ++f)
+    EXPECT_EQ(SharesTextureMapping(&O(index), O(index).faces[0].ring, O(index).faces[f].ring), 1) << f;
+  EXPECT_EQ(gCurrentGroup, -1);
+  EXPECT_TRUE(gTextureGroups.empty());
+}
+
+TEST_F(MapDialogsTest, ControlsRevertAnsweredNoAndCancelLeaveEverything) {
+  const std::int32_t index = NewObject(2);
+  TextureMapping opening;
+  InitTextureMapping(&opening);
+  opening.kind = kMappingFlat;
+  ASSERT_EQ(SetTextureMapping(&O(index), &O(index).ring, &opening, 0), 0);
+  TextureMapping work = opening;
+  ClearProjectModified(&W());
+  const std::int32_t before = *W().journalNewest;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    MapType(d, kMapItemOriginX, "3");
+    MapPress(d, kMapItemRotationX);
+    win32::PostMessageA(d, win32::WM_COMMAND,
+                        win32::MAKEWPARAM(kMapItemRotationX, win32::EN_SETFOCUS), 0);
+    MapPress(d, 57);  // Flip
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_NEAR(work.origin[0], 3, 1e-9);
+    EXPECT_TRUE(work.flags & kMappingFlip);
+    // Ctrl+T draws one tiled preview; without "Auto Preview" the next one is a wire frame.
+    ResetTextureDrawPointers();
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('T');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewTiled));
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    user.answerNo = true;
+    MapPress(d, 49);  // Revert..., answered No
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_NEAR(work.origin[0], 3, 1e-9);
+    EXPECT_TRUE(work.flags & kMappingFlip);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  EXPECT_EQ(user.alerts.size(), 1u);
+  TextureMapping stored{};
+  ASSERT_EQ(GetTextureMapping(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.origin[0], opening.origin[0]);
+  EXPECT_FALSE(stored.flags & kMappingFlip);
+  EXPECT_EQ(*W().journalNewest, before);
+  EXPECT_EQ(*W().modified, 0);
+}
+
+TEST_F(MapDialogsTest, ScaleByPreviewSpanLeavesValuesOverAVanishingSpan) {
+  const double saved[6] = {gMappingFrameBox[0], gMappingFrameBox[1], gMappingFrameBox[2],
+                           gMappingFrameBox[3], gMappingFrameBox[4], gMappingFrameBox[5]};
+  const double boxes[][6] = {{-10, -2, 0, 10, 2, 0}, {0, 0, 0, 1e-10, 1e-10, 0}};
+  std::memcpy(gMappingFrameBox, boxes[0], sizeof boxes[0]);
+  EXPECT_NEAR(ScaleByPreviewSpan(10, false, false), 1, 1e-12);
+  EXPECT_NEAR(ScaleByPreviewSpan(1, true, true), 2, 1e-12);
+  std::memcpy(gMappingFrameBox, boxes[1], sizeof boxes[1]);
+  EXPECT_EQ(ScaleByPreviewSpan(7, false, false), 7);
+  EXPECT_EQ(ScaleByPreviewSpan(7, true, true), 7);
+  std::memcpy(gMappingFrameBox, saved, sizeof saved);
+}
+
+}  // namespace
