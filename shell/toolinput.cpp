@@ -349,3 +349,20 @@ std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::i
   }
   return result;
 }
+
+std::int16_t TrackCursorPointOnPlane(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
+                                     ModelPoint* worldPoint) {
+  WindowRecord& w = gWindowRecords[slot];
+  const std::int16_t code = w.activePlane;
+  const bool fold = code >= 4 && code <= 7;
+  if (fold) {
+    w.activePlane = static_cast<std::int16_t>(code - 4);
+    BuildViewMatrices(&w);
+  }
+  const std::int16_t result = TrackCursorPoint(slot, h, v, clicked, nullptr, nullptr, worldPoint);
+  if (fold) {
+    w.activePlane = code;
+    BuildViewMatrices(&w);
+  }
+  return result;
+}

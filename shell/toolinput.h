@@ -60,6 +60,10 @@ constexpr std::int16_t kInputTakeBack = 6;     // take back the last point; the 
 // point (local), the view point and the world point; any may be null.
 std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
                               Point* windowPoint, ModelPoint* viewPoint, ModelPoint* worldPoint);
+// The same with the active plane codes 4 to 7 (input along the plane's normal) taken as
+// their plane, codes 0 to 3, for the tracking: a point placed on the plane itself.
+std::int16_t TrackCursorPointOnPlane(std::int16_t slot, std::int32_t h, std::int32_t v, std::int16_t clicked,
+                                     ModelPoint* worldPoint);
 // clicksWanted: 0 any, 1 a click, 2 a double click, 3 a triple click; wait: keep
 // waiting until a click. gClickCount tells what came.
 std::int16_t TrackToolInput(std::int16_t slot, std::int16_t clicksWanted, std::int16_t wait, std::int16_t ignored,

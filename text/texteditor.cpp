@@ -121,8 +121,8 @@ constexpr std::int16_t kHeightBaseMenu = 281;
 
 std::string PascalText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-// A menu resource's items as pop-up rows, separators left out; fill adds the items
-// made at run time.
+// A menu resource's items as pop-up rows, separators and disabled items left out (a
+// drop-down list has no dimmed rows); fill adds the items made at run time or dims some.
 std::vector<std::string> MenuRows(std::int16_t menuId, void (*fill)(MenuHandle) = nullptr) {
   std::vector<std::string> rows;
   MenuHandle menu = GetMenu(menuId);
@@ -132,7 +132,7 @@ std::vector<std::string> MenuRows(std::int16_t menuId, void (*fill)(MenuHandle) 
     unsigned char text[256] = {0};
     GetMenuItemText(menu, i, text);
     std::string row = PascalText(text);
-    if (row != "-") rows.push_back(row);
+    if (row != "-" && IsMenuItemEnabled(menu, i)) rows.push_back(row);
   }
   DisposeMenu(menu);
   return rows;
@@ -347,7 +347,10 @@ void Open(DialogPtr d, std::int32_t) {
   win32::SetDlgItemTextA(d, kField, text.c_str());
   win32::SendDlgItemMessageA(d, kField, win32::EM_SETSEL, 0, -1);
   UpdateFontPopups(d);
-  FillPopup(d, kEditorJustificationPopup, MenuRows(kJustificationMenu), r->justification);
+  // Fit, the last item, is dimmed at a point.
+  FillPopup(d, kEditorJustificationPopup,
+            MenuRows(kJustificationMenu, Kind() == 0 || Kind() == 2 ? +[](MenuHandle m) { DisableItem(m, 4); } : nullptr),
+            r->justification);
   FillPopup(d, kEditorHeightBasePopup, MenuRows(kHeightBaseMenu), r->heightBase);
   FillPopup(d, kEditorAlignmentPopup, MenuRows(kAlignmentMenu), r->verticalAlignment);
   FillPopup(d, kEditorObjectTypePopup, MenuRows(kObjectTypeMenu), r->objectType);

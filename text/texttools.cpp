@@ -183,7 +183,7 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
     if (TakeTypedCoordinates(typed))
       first = {typed[0], typed[1], typed[2]};
     else
-      TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &first);
+      TrackCursorPointOnPlane(window, h, v, 1, &first);
     ShowCursorCoordinates(&first, nullptr, 1);
   } else if (kind == 1 || kind == 3) {
     // One segment of line input gives the two points.

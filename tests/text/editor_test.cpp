@@ -2,7 +2,9 @@
 // answered by the test, the tools run on Untitled-1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <set>
 
@@ -95,6 +97,31 @@ TEST_F(Editor, PlaceTextMakesASolidTextAndUndoTakesItBack) {
   EXPECT_FALSE(ObjectSlotInUse(&window().project.objects[o]));
 }
 
+TEST_F(Editor, AtAPointTheNormalPlaneCodesPlaceOnTheirPlane) {
+  // Code 4 tracks along the XY plane's normal; the text is placed on the plane itself and
+  // the window keeps its code.
+  WindowRecord& w = window();
+  SetPort(w.window);
+  Point global{200, 200};
+  LocalToGlobal(&global);
+  ModelPoint onPlane{0, 0, 0};
+  TrackCursorPoint(2, global.h, global.v, 1, nullptr, nullptr, &onPlane);
+  ASSERT_EQ(w.activePlane, 0);
+  w.activePlane = 4;
+  BuildViewMatrices(&w);
+  std::int32_t o = -1;
+  RunWith([&] { o = PlaceTextTool(2, global.h, global.v); }, Steps({Type("A"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(w.activePlane, 4);
+  const TextPlacementBlock* block = w.project.objects[o].text->placement;
+  ASSERT_NE(block, nullptr);
+  EXPECT_NEAR(block->points[0].x, onPlane.x, 1e-9);
+  EXPECT_NEAR(block->points[0].y, onPlane.y, 1e-9);
+  EXPECT_NEAR(block->points[0].z, onPlane.z, 1e-9);
+  w.activePlane = 0;
+  BuildViewMatrices(&w);
+}
+
 TEST_F(Editor, EditTextPlacesTheTextAgain) {
   const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
   ASSERT_GE(o, 0);
@@ -162,12 +189,20 @@ TEST_F(Editor, PopupsComeFromTheirMenus) {
                {Cancel(kEditor)}}));
   const std::vector<std::vector<std::string>> expected = {
       {"7", "9", "10", "12", "14", "18", "24", "32", "48", "64", "72", "96", "144", "Custom..."},
-      {"Left", "Center", "Right", "Fit"},
+      {"Left", "Center", "Right"},  // Fit is not offered at a point
       {"Font Height", "Uppercase", "Lowercase", "Character...", "String Height"},
       {"Top", "Center", "Bottom"},
       {"Surface", "Surface Solid", "Solid"},
       {"Front", "Middle", "Back"}};
   EXPECT_EQ(seen, expected);
+
+  // Along a path it is.
+  gTextPlacement = 4;
+  MakePathObject(2, {{-60, 0, 0}, {60, 0, 0}}, false);
+  std::vector<std::string> alongPath;
+  Place(Steps({Type("A"), {Do(kEditor, [&](win32::HWND d) { alongPath = PopupRows(d, kEditorJustificationPopup); })},
+               {Cancel(kEditor)}}));
+  EXPECT_EQ(alongPath, (std::vector<std::string>{"Left", "Center", "Right", "Fit"}));
 }
 
 // Two Type 1 fonts known by name only: the editor lists them, sorted, and stores the
@@ -311,6 +346,110 @@ TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
+}
+
+// A kind-4 text along a three-point line, its vertex 1 dragged 20 pixels to the right by
+// posted mouse input; the tool then ends with the key. Answers what the tool answered.
+class ControlsDrag : public Controls {
+ protected:
+  struct PathState {
+    std::vector<ModelPoint> points, path;
+    std::int32_t journalEnd;
+  };
+  std::int32_t MakeLineText() {
+    gTextPlacement = 4;
+    MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false);
+    const std::int32_t o = Place(Steps({Type("ABCD"), {Ok(kEditor)}}));
+    ClearPickList(2, window().pickList, 1);
+    return o;
+  }
+  static PathState Take(std::int32_t o) {
+    const ObjectRecord& r = window().project.objects[o];
+    const ControlRecord& c = r.controls[0];
+    return {{r.points, r.points + r.lastPoint + 1},
+            {c.curvePoints, c.curvePoints + c.lastCurvePoint + 1},
+            *window().journalEnd};
+  }
+  std::int16_t Drag(std::int32_t o, win32::UINT endKey) {
+    std::int16_t at = -1;
+    AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+    // Window pixels to the screen.
+    SetPort(window().window);
+    Point global{0, 0};
+    LocalToGlobal(&global);
+    const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
+                       static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+    int step = 0;
+    Point vertex{0, 0};
+    host::headless::SetIdleHandler([&] {
+      switch (step++) {
+        case 0:
+          if (!gTextControlLines || gTextControlLines[0].last < 2) return false;
+          vertex = gTextControlLines[0].pixels[1];
+          host::headless::AdvanceClock(2000);
+          host::headless::MoveMouse(origin.h + vertex.h, origin.v + vertex.v);
+          host::headless::PressButton();
+          return true;
+        case 1:
+          host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
+          return true;
+        case 2:
+          host::headless::MoveMouse(origin.h + vertex.h + 20, origin.v + vertex.v);
+          return true;
+        case 3:
+          host::headless::ReleaseButton();
+          return true;
+        case 4:
+          host::headless::PressKey(endKey);
+          return true;
+        default:
+          return false;
+      }
+    });
+    std::int16_t result = -1;
+    {
+      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+      result = EditTextControlsTool(2, 0, 0);
+    }
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_GE(step, 5) << "the tool ended before its input ran out";
+    return result;
+  }
+};
+
+TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
+  const std::int32_t o = MakeLineText();
+  ASSERT_GE(o, 0);
+  ASSERT_EQ(window().project.objects[o].text->kind & 0x3F, 4);
+  const PathState before = Take(o);
+  ASSERT_EQ(before.path.size(), 3u);
+  EXPECT_EQ(Drag(o, win32::VK_RETURN), 1);
+  const PathState after = Take(o);
+  ASSERT_EQ(after.path.size(), 3u);
+  EXPECT_EQ(after.path[0].x, before.path[0].x);
+  EXPECT_EQ(after.path[2].x, before.path[2].x);
+  const double moved = std::hypot(after.path[1].x - before.path[1].x, after.path[1].y - before.path[1].y,
+                                  after.path[1].z - before.path[1].z);
+  EXPECT_GT(moved, 1.0) << "the vertex follows the mouse";
+  bool follows = after.points.size() != before.points.size();
+  for (std::size_t k = 0; !follows && k < after.points.size(); ++k)
+    follows = std::fabs(after.points[k].x - before.points[k].x) + std::fabs(after.points[k].y - before.points[k].y) +
+                  std::fabs(after.points[k].z - before.points[k].z) > 1e-6;
+  EXPECT_TRUE(follows) << "the characters follow the path";
+  EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
+}
+
+TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {
+  const std::int32_t o = MakeLineText();
+  ASSERT_GE(o, 0);
+  const PathState before = Take(o);
+  EXPECT_EQ(Drag(o, win32::VK_ESCAPE), 0);
+  const PathState after = Take(o);
+  ASSERT_EQ(after.points.size(), before.points.size());
+  ASSERT_EQ(after.path.size(), before.path.size());
+  EXPECT_EQ(std::memcmp(after.points.data(), before.points.data(), after.points.size() * sizeof(ModelPoint)), 0);
+  EXPECT_EQ(std::memcmp(after.path.data(), before.path.data(), after.path.size() * sizeof(ModelPoint)), 0);
+  EXPECT_EQ(after.journalEnd, before.journalEnd);
 }
 
 TEST_F(Controls, TextOffAPathIsRefused) {

@@ -337,6 +337,21 @@ TEST_F(EventsTest, KeyMapAndMouse) {
   ASSERT_TRUE(NextEvent(&e));
   EXPECT_EQ(e.what, mouseDown);
   EXPECT_EQ(StillDown(), 1);
+  // Moves during the drag are read by GetMouse; none stays queued to end every wait at once.
+  host::headless::MoveMouse(p.x + 3, p.y);
+  host::headless::MoveMouse(p.x + 3, p.y + 4);
+  EXPECT_EQ(StillDown(), 1);
+  MSG queued;
+  EXPECT_FALSE(PeekMessageA(&queued, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE));
+  // A posted release ends the drag as the device's does.
+  PostMessageA(doc_, WM_LBUTTONUP, 0, MAKELONG(8, 11));
+  EXPECT_EQ(StillDown(), 0);
+  Drain();
+  host::headless::ReleaseButton();
+  Drain();
+  host::headless::PressButton();
+  ASSERT_TRUE(NextEvent(&e));
+  EXPECT_EQ(StillDown(), 1);
   host::headless::ReleaseButton();
   EXPECT_EQ(StillDown(), 0);
 }
