@@ -29,6 +29,8 @@ struct LiHooks {
 
     // Decal layers of the current surface (used by the shader library).
     void (*PrepareDecalLayers)(int count, void* decals);
+    // May leave s, t, their widths and derivatives and the texture frame as
+    // the decals' placements set them: the texture space sets them after it.
     int16_t (*EvaluateDecalLayers)(int count, void* decals);
     void (*EvaluateColourLayers)(float colour[3], float* weight);
     void (*EvaluateReflectanceLayers)(float colour[3], float* weight);

@@ -249,8 +249,8 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
   auto* list = static_cast<KernelDecal*>(decals);
   if (!list) return 0;
   LiShadingSample& s = gShadingSample;
-  float live[kDecalContextWords];
-  CaptureDecalContext(live);
+  // The placements leave their words in the context: the texture space sets
+  // its own straight after this hook, so nothing is put back.
   bool any = false, onlyOpaque = true;
   float sum = 0;
   for (int i = 0; i < ActiveDecalCount(count); ++i) {
@@ -289,7 +289,6 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     sum += 1 - t;
     if (!(d.shading.contextFree & kDecalChannelsReadNoContext)) CaptureDecalContext(d.shading.context);
   }
-  LoadDecalContext(live);
   const bool result = sum >= 1e-6f ? any : (any && !onlyOpaque);
   gLayersActive = result ? 1 : 0;
   return gLayersActive;

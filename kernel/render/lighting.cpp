@@ -3,16 +3,69 @@
 // the reflectance shaders; also the small vector and interpolation maths
 // that the library shaders share.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "kernel/render/lighting.h"
 #include "kernel/scene.h"
 #include "kernel/shaders/fresnel.h"
 
 int gLwShadowRay = 0;
+int gLwReuseLightSample = 0;
 
 namespace {
 
 LiLight* gLitFirst = nullptr;
+
+// What the last light sample read of the sample and the render, and whether
+// its lit list may be taken again for the same inputs: not after a component
+// light's shader or a light's own shadow routine ran, which may read more of
+// the sample or draw random numbers.
+struct LightSampleInputs {
+    uint32_t words[12];  // Pw, N, Ng, unitI, bit for bit
+    const void* surface;
+    const void* lights;
+    int32_t shadows;
+};
+LightSampleInputs gLastSampleInputs{};
+bool gLastSampleReusable = false;
+
+inline uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Word by word against the sample itself: a wider copy of the words just
+// stored would wait for those stores.
+template <typename Visit>
+inline void ForEachSampleInput(Visit visit) {
+    const LiShadingSample& s = gShadingSample;
+    for (int i = 0; i < 3; ++i) {
+        visit(i, FloatBits(s.Pw[i]));
+        visit(3 + i, FloatBits(s.N[i]));
+        visit(6 + i, FloatBits(s.Ng[i]));
+        visit(9 + i, FloatBits(s.unitI[i]));
+    }
+}
+
+bool SameLightSampleInputs() {
+    const LightSampleInputs& last = gLastSampleInputs;
+    if (last.surface != gShadingSample.surface || last.lights != gShadingStages.lights ||
+        last.shadows != gLwShadowsEnabled)
+        return false;
+    uint32_t differ = 0;
+    ForEachSampleInput([&](int k, uint32_t word) { differ |= word ^ last.words[k]; });
+    return differ == 0;
+}
+
+void KeepLightSampleInputs() {
+    LightSampleInputs& last = gLastSampleInputs;
+    ForEachSampleInput([&](int k, uint32_t word) { last.words[k] = word; });
+    last.surface = gShadingSample.surface;
+    last.lights = gShadingStages.lights;
+    last.shadows = gLwShadowsEnabled;
+}
 
 inline float Dot(const float a[3], const float b[3]) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -123,10 +176,15 @@ bool SampleLocal(LiLight* light) {
 
 void LwLightSample() {
     const LiShadingSample& s = gShadingSample;
+    if (gLwReuseLightSample && gLastSampleReusable && SameLightSampleInputs()) return;
+    KeepLightSampleInputs();
+    bool reusable = true;
     LiLight* last = nullptr;
     gLitFirst = nullptr;
     for (auto* light = static_cast<LiLight*>(gShadingStages.lights); light; light = light->next) {
         bool lit = false;
+        if (light->kind == 4 || (gLwShadowsEnabled && light->shadows && light->shadow_function))
+            reusable = false;
         switch (light->kind) {
         case 1:
             light->n_dot_l = Dot(light->direction, s.N);
@@ -157,6 +215,7 @@ void LwLightSample() {
             gLitFirst = light;
         last = light;
     }
+    gLastSampleReusable = reusable;
 }
 
 LiLight* LwLitLights() {
@@ -165,6 +224,7 @@ LiLight* LwLitLights() {
 
 void LwForgetLitLights() {
     gLitFirst = nullptr;
+    gLastSampleReusable = false;
 }
 
 void LwAmbient(float colour[3]) {

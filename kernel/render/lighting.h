@@ -13,6 +13,10 @@ extern int gLwShadowRay;
 // The lights of the render that reach the current sample, with their
 // attenuation; the sums below walk this list.
 void LwLightSample();
+// While set, a light sample whose inputs (the point, its normals, the view
+// direction, the surface, the lights) match the last one's keeps that lit
+// list: decal layers shading the point again take the surface's lights.
+extern int gLwReuseLightSample;
 LiLight* LwLitLights();
 // The lit list points into the lights; it goes with them.
 void LwForgetLitLights();

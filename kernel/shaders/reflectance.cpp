@@ -43,7 +43,11 @@ bool BeginLayers(Layers* layers) {
     if (!layers->active) return false;
     LwSet3(layers->colour, 0, 0, 0);
     layers->weight = 1.0f;
+    // The surface has just sampled the lights for this point.
+    const int reuse = gLwReuseLightSample;
+    gLwReuseLightSample = 1;
     LwEvaluateReflectanceLayers(layers->colour, &layers->weight);
+    gLwReuseLightSample = reuse;
     if (layers->weight < 0.0001f) {
         LwCopy3(gShadingSample.Co, layers->colour);
         return true;

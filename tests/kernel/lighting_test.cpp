@@ -25,6 +25,7 @@ protected:
         for (LiLight* light : lights_) LiDeleteLight(light);
         LwSetShadingContext(nullptr, nullptr, 0, 1);
         LwEnableShadows(0);
+        gLwReuseLightSample = 0;
         KernelTest::TearDown();
     }
 
@@ -456,6 +457,47 @@ TEST_F(LightingTest, HardShadowsTraceRaysInsteadOfTheMap) {
     LwEnableShadows(0);
     LwLightSample();
     EXPECT_EQ(LwLitLights(), spot);
+}
+
+int gLightingShadowCalls = 0;
+float LightingCountedShadow(const float*, const float*, const float*, LiLight*) {
+    ++gLightingShadowCalls;
+    return 0.0f;
+}
+
+// Decal layers shading the point again take the surface's lit list; another
+// point samples again, and so does a light whose own shadow routine may draw
+// random numbers.
+TEST_F(LightingTest, ASecondSampleOfThePointKeepsItsLitList) {
+    LiLight* point = Light("point");
+    Set(point, "location", 0, 0, 2);
+    Use({point});
+    Sample(0, 0, 0, 0, 0, 1);
+    LwLightSample();
+    ASSERT_EQ(LwLitLights(), point);
+    const float sampled = point->attenuation;
+    gLwReuseLightSample = 1;
+    point->attenuation = -1.0f;  // marks the list kept from the first sample
+    LwLightSample();
+    EXPECT_EQ(point->attenuation, -1.0f);
+    EXPECT_EQ(LwLitLights(), point);
+    Sample(0, 0, 0, 0, 0.6f, 0.8f);
+    LwLightSample();
+    EXPECT_EQ(point->attenuation, sampled) << "a new normal samples again";
+    gLwReuseLightSample = 0;
+    point->attenuation = -1.0f;
+    LwLightSample();
+    EXPECT_EQ(point->attenuation, sampled) << "outside the window every call samples";
+
+    SetInt(point, "shadows", 1);
+    point->shadow_function = LightingCountedShadow;
+    point->shadow_resolution = 256;
+    Sample(0, 0, 0, 0, 0, 1);
+    gLightingShadowCalls = 0;
+    LwLightSample();
+    gLwReuseLightSample = 1;
+    LwLightSample();
+    EXPECT_EQ(gLightingShadowCalls, 2);
 }
 
 // A component light: its evaluate routine leaves a colour and a vector to

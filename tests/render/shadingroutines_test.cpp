@@ -208,13 +208,15 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
     float colour[3], colourP, reflectance[3], reflectanceP, s, t, scale;
   };
   auto run = [&] {
-    gShadingSample.s = 7, gShadingSample.t = 8;
-    gTextureFrame.solid_scale = 3;
     const float live[3] = {0.3f, 0.6f, 0.9f}, n[3] = {0, 0, 1};
     std::memcpy(gShadingSample.Co, live, sizeof live);
     std::memcpy(gShadingSample.N, n, sizeof n);
     Blend b{};
+    gTextureFrame.solid_scale = 2;  // the frame the test placements keep
     EXPECT_EQ(EvaluateDecalCoverage(3, decals.data()), 1);
+    // The texture space sets its own placement after the coverage hook.
+    gShadingSample.s = 7, gShadingSample.t = 8;
+    gTextureFrame.solid_scale = 3;
     gLayerCount = 3;
     gLayerArray = decals.data();
     BlendDecalColours(b.colour, &b.colourP);
@@ -231,6 +233,7 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
   EXPECT_EQ(quick.t, 8);
   EXPECT_EQ(quick.scale, 3);
   EXPECT_FLOAT_EQ(decals[1].shading.colour[0], 0.35f);
+  EXPECT_EQ(decals[1].shading.colour[2], 2);
   LwFreeShaderParameters(plain, plainBlock);
   LwFreeShaderParameters(matte, matteBlock);
 }
