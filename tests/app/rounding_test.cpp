@@ -1,5 +1,6 @@
 // The rounding tool in the program started headless on Untitled-1: plain rounding of
 // picked edges in place, its corners, the size check and the one undo step.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -43,6 +44,7 @@ class RoundingTool : public ShellTest {
     gRoundingTypeOption = 1;
     gRoundingRadiusOption = 48;
     gRoundingBevelOption = gRoundingAdjustOption = 0;
+    gRoundingHighDensityOption = 0;
     ShellTest::TearDown();
   }
 
@@ -240,6 +242,58 @@ TEST_F(RoundingTool, ACubeCornerBecomesACapOfArcsStripsAndATriangle) {
   EXPECT_EQ(cuts, 3);
   EXPECT_LT(Volume(cube), 1000);
   EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
+}
+
+TEST_F(RoundingTool, AHighDensityCornerDomesOutOfItsFacesRings) {
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  for (const std::int32_t n : {4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = static_cast<std::int16_t>(n);
+    gRoundingHighDensityOption = 0;
+    const std::int32_t plain = Box(10, -1, -1, 40.0 * n);
+    Pick(kPickPoint, plain, 0);
+    ASSERT_EQ(RoundNow(), 1);
+    gRoundingHighDensityOption = 1;
+    const std::int32_t cube = Box(10, -1, -1, 40.0 * n + 20);
+    Pick(kPickPoint, cube, 0);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(cube);
+    EXPECT_TRUE(WellFormed(o));
+    // Each face's arc gains a ring of n - 3 points.
+    EXPECT_EQ(o.lastPoint + 1, 7 + 3 + 3 * (n - 1) + 3 * (n - 3));
+    // Per face n - 2 band faces between arc and ring.
+    EXPECT_EQ(o.lastFace + 1, 6 + 3 * (n / 2) + 1 + 3 * (n - 2));
+    // The six faces stay flat: every point of a face outline keeps one coordinate.
+    for (std::int32_t f = 0; f < 6; ++f) {
+      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+      const ModelPoint& p0 = o.points[o.segments[first].startPoint];
+      bool flat[3] = {true, true, true};
+      std::int32_t s = first;
+      do {
+        const ModelPoint& q = o.points[o.segments[s].startPoint];
+        flat[0] = flat[0] && std::fabs(q.x - p0.x) < 1e-9;
+        flat[1] = flat[1] && std::fabs(q.y - p0.y) < 1e-9;
+        flat[2] = flat[2] && std::fabs(q.z - p0.z) < 1e-9;
+        s = o.segments[s].next;
+      } while (s != first);
+      EXPECT_TRUE(flat[0] || flat[1] || flat[2]) << f;
+    }
+    // The arcs' inner points but the first and last leave the faces; the plain arcs stay in them.
+    const auto offFaces = [](const ObjectRecord& b, double x0) {
+      int count = 0;
+      for (std::int32_t p = 0; p <= b.lastPoint; ++p) {
+        const ModelPoint& q = b.points[p];
+        if (std::min({q.x - x0, q.y, q.z}) > 1e-9 && std::hypot(q.x - x0, q.y, q.z) < 2) ++count;
+      }
+      return count;
+    };
+    EXPECT_EQ(offFaces(O(plain), 40.0 * n), 0);
+    EXPECT_EQ(offFaces(o, 40.0 * n + 20), 3 * (n - 3));
+    EXPECT_LT(Volume(cube), 1000);
+    EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
+  }
 }
 
 TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
