@@ -188,6 +188,41 @@ TEST_F(RoundingTool, AFilletTapersIntoAVertexOfFourEdges) {
   EXPECT_GT(Volume(pyramid), 800.0 / 3 - 10);
 }
 
+TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
+  // Two opposite edges at a square pyramid's apex: the fillets' ends close onto each other.
+  for (const std::int32_t n : {2, 4}) {
+    SCOPED_TRACE(n);
+    const double x0 = 20.0 * n;
+    const std::int32_t pyramid =
+        Solid({{x0, 0, 0}, {x0 + 10, 0, 0}, {x0 + 10, 10, 0}, {x0, 10, 0}, {x0 + 5, 5, 8}},
+              {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+    gRoundingRadiusOption = 1;
+    gRoundingPointsOption = static_cast<std::int16_t>(n);
+    for (auto [a, b] : {std::pair{0, 4}, std::pair{2, 4}}) {
+      const std::int32_t s = SegmentFrom(pyramid, a, b) >= 0 ? SegmentFrom(pyramid, a, b) : SegmentFrom(pyramid, b, a);
+      ASSERT_GE(s, 0);
+      Pick(kPickSegment, pyramid, s);
+    }
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(pyramid);
+    EXPECT_TRUE(WellFormed(o));
+    // The apex is gone: no point stands at it, and every fillet row ends in one merged point.
+    int atApex = 0, nearApex = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      const double d = std::hypot(q.x - x0 - 5, q.y - 5, q.z - 8);
+      atApex += d < 1e-6 ? 1 : 0;
+      nearApex += d < 3 && q.z > 5 ? 1 : 0;
+    }
+    EXPECT_EQ(atApex, 0);
+    EXPECT_EQ(nearApex, n + 1);
+    EXPECT_LT(Volume(pyramid), 800.0 / 3);
+    EXPECT_GT(Volume(pyramid), 800.0 / 3 - 20);
+    RecordedErrors().clear();
+  }
+}
+
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
   struct Case {
     const char* what;
