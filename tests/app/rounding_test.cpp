@@ -223,6 +223,29 @@ TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
   }
 }
 
+TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
+  // An L-shaped prism: point 3 is the inner corner of the bottom face; its three edges are marked.
+  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
+  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
+  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
+  const std::int32_t l = Solid(p, faces);
+  ASSERT_TRUE(WellFormed(O(l)));
+  gRoundingRadiusOption = 1;
+  for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
+    const std::int32_t s = SegmentFrom(l, a, b) >= 0 ? SegmentFrom(l, a, b) : SegmentFrom(l, b, a);
+    ASSERT_GE(s, 0);
+    Pick(kPickSegment, l, s);
+  }
+  const double before = Volume(l);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(WellFormed(O(l)));
+  // The two outer fillets (5 long) take about what the inner one (10 long) adds.
+  const double quarter = 1 - 3.14159265358979 / 4;
+  EXPECT_NEAR(Volume(l), before - 2 * 5 * quarter + 10 * quarter, 1.5);
+}
+
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
   struct Case {
     const char* what;
