@@ -73,6 +73,15 @@ class RoundingTool : public ShellTest {
     for (int i = 0; i < 8; ++i) p.push_back({x0 + a * (i & 1), b * ((i >> 1) & 1), c * ((i >> 2) & 1)});
     return Solid(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
   }
+  // The L-shaped prism of height 10 over (0,0) (10,0) (10,5) (5,5) (5,10) (0,10): point 3
+  // is the inner corner of the bottom face, 9 of the top.
+  static std::int32_t LPrism() {
+    std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+    for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
+    std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
+    for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
+    return Solid(p, faces);
+  }
   static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
     std::int16_t entry = -1;
     ASSERT_EQ(AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kind, object, sub, &entry), 1);
@@ -83,6 +92,11 @@ class RoundingTool : public ShellTest {
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
       if (o.segments[s].startPoint == a && o.segments[o.segments[s].next].startPoint == b) return s;
     return -1;
+  }
+  // A segment of the edge between points a and b, whichever way it runs.
+  static std::int32_t EdgeSegment(std::int32_t object, std::int32_t a, std::int32_t b) {
+    const std::int32_t s = SegmentFrom(object, a, b);
+    return s >= 0 ? s : SegmentFrom(object, b, a);
   }
   // Runs tool 347 with a click away from every object.
   static std::int16_t RoundNow() {
@@ -180,7 +194,7 @@ TEST_F(RoundingTool, AFilletTapersIntoAVertexOfFourEdges) {
                                      {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
   ASSERT_TRUE(WellFormed(O(pyramid)));
   gRoundingRadiusOption = 1;
-  Pick(kPickSegment, pyramid, SegmentFrom(pyramid, 0, 4) >= 0 ? SegmentFrom(pyramid, 0, 4) : SegmentFrom(pyramid, 4, 0));
+  Pick(kPickSegment, pyramid, EdgeSegment(pyramid, 0, 4));
   ASSERT_EQ(RoundNow(), 1);
   EXPECT_TRUE(Errors().empty());
   EXPECT_TRUE(WellFormed(O(pyramid)));
@@ -199,7 +213,7 @@ TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
     gRoundingRadiusOption = 1;
     gRoundingPointsOption = static_cast<std::int16_t>(n);
     for (auto [a, b] : {std::pair{0, 4}, std::pair{2, 4}}) {
-      const std::int32_t s = SegmentFrom(pyramid, a, b) >= 0 ? SegmentFrom(pyramid, a, b) : SegmentFrom(pyramid, b, a);
+      const std::int32_t s = EdgeSegment(pyramid, a, b);
       ASSERT_GE(s, 0);
       Pick(kPickSegment, pyramid, s);
     }
@@ -224,16 +238,12 @@ TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
 }
 
 TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
-  // An L-shaped prism: point 3 is the inner corner of the bottom face; its three edges are marked.
-  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
-  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
-  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
-  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
-  const std::int32_t l = Solid(p, faces);
+  // The inner corner of the L prism's bottom face: its three edges are marked.
+  const std::int32_t l = LPrism();
   ASSERT_TRUE(WellFormed(O(l)));
   gRoundingRadiusOption = 1;
   for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
-    const std::int32_t s = SegmentFrom(l, a, b) >= 0 ? SegmentFrom(l, a, b) : SegmentFrom(l, b, a);
+    const std::int32_t s = EdgeSegment(l, a, b);
     ASSERT_GE(s, 0);
     Pick(kPickSegment, l, s);
   }
@@ -355,12 +365,8 @@ TEST_F(RoundingTool, AHighDensityCornerDomesOutOfItsFacesRings) {
 }
 
 TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
-  // An L-shaped prism: point 3 is the inner corner of its top and bottom faces.
-  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
-  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
-  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
-  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
-  const std::int32_t l = Solid(p, faces);
+  // Point 3 of the L prism is the inner corner of its bottom face, convex in its side faces.
+  const std::int32_t l = LPrism();
   ASSERT_TRUE(WellFormed(O(l)));
   gRoundingMethodOption = 0;
   gRoundingRadiusOption = 1;
