@@ -120,6 +120,22 @@ void CornerCollapseToVertex(RoundingBuild& b, std::int32_t vertex, const std::ve
   }
 }
 
+// Two opposite marked edges of four: the two fillets' open ends meet halfway, row by
+// row, from the plain edge after the first marked one round to the plain edge after
+// the second; the plain edges' corner points close onto each other.
+void CornerMergeCross(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
+  if (records.size() != 4) return;
+  const std::size_t first = records[0].marked ? 0 : 1;
+  const std::int32_t s = records[first].segment, t = records[first + 2].segment;
+  std::vector<std::int32_t> pair(2);
+  for (std::int32_t i = 0; i <= b.pointCount; ++i) {
+    pair[0] = b.RowEnd(s, i);
+    pair[1] = b.RowEnd(t, b.pointCount - i);
+    if (pair[0] < 0 || pair[1] < 0) continue;
+    CornerSetPoints(b.object, pair, CornerMean(b.object, pair));
+  }
+}
+
 // Segments that start where their next starts (left by a collapsed corner) go.
 void CornerDropZeroSegments(ObjectRecord* o) {
   for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
@@ -213,7 +229,11 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
         CornerCollapseToVertex(b, v, records);
         collapsed = true;
         break;
-      default:  // 4 is closed with the free edges; 8 stays open
+      case 8:
+        CornerMergeCross(b, records);
+        collapsed = true;
+        break;
+      default:  // 4 is closed with the free edges
         break;
     }
   }

@@ -1,5 +1,6 @@
 #include "solids/roundvertex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -160,6 +161,43 @@ std::int16_t VertexCloseRing(ObjectRecord* o, const std::vector<std::int32_t>& r
   return 1;
 }
 
+// High density: a flatter ring about a second centre beyond C, 1.8 times as far from the
+// arc's middle, takes the face's side of the arc, and the arc's inner points bulge out of
+// the face by up to a tenth, lowered by the vertex's own radius so the cap domes.
+void AddHighDensityDome(const ModelPoint& a, const ModelPoint& b, const ModelPoint& c, std::int32_t n, double r,
+                        const VertexVec& down, std::vector<ModelPoint>* arc, std::vector<ModelPoint>* ring) {
+  ring->clear();
+  if (n <= 3 || arc->size() != static_cast<std::size_t>(n - 1)) return;
+  // The arc's angular middle, exact for odd counts too.
+  const ModelPoint chord{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+  const VertexVec towards = VertexDiff(chord, c);
+  const double lt = VertexLength(towards), radius = VertexLength(VertexDiff(a, c));
+  if (lt <= 0) return;
+  const ModelPoint m = VertexMove(c, VertexScaled(towards, radius / lt));
+  const ModelPoint c2 = VertexMove(m, VertexScaled(VertexDiff(c, m), 1.8));
+  VertexArcPoints(a, b, c2, n - 2, ring);
+  const double half = n / 2.0;
+  for (std::int32_t j = 1; j < n; ++j) {
+    const std::int32_t k = std::min(j - 1, n - 1 - j);
+    const double v = 1 + k * (0.1 / half);
+    ModelPoint& p = (*arc)[j - 1];
+    p = VertexMove(VertexMove(c, VertexScaled(VertexDiff(p, c), v)), VertexScaled(down, (v - 1) * r));
+  }
+}
+
+// The band between a face's arc (arc[1..n-1], its inner points) and its ring: a triangle
+// at each end and quads between.
+std::int16_t AddHighDensityFaces(ObjectRecord* o, const std::vector<std::int32_t>& arc,
+                                 const std::vector<std::int32_t>& ring) {
+  const std::int32_t m = static_cast<std::int32_t>(ring.size());
+  if (m == 0) return 1;
+  const std::int32_t n = m + 3;
+  if (!VertexAddFace(o, {arc[1], arc[2], ring[0]})) return 0;
+  for (std::int32_t j = 2; j <= n - 3; ++j)
+    if (!VertexAddFace(o, {arc[j], arc[j + 1], ring[j - 1], ring[j - 2]})) return 0;
+  return VertexAddFace(o, {arc[n - 2], arc[n - 1], ring[m - 1]});
+}
+
 }  // namespace
 
 std::int16_t VertexIsConvex(const ObjectRecord* shape, std::int32_t point, std::int32_t* count) {
@@ -266,8 +304,15 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
     if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
   } else {
     // One arc per face from its cut point A (cut i + 1) to B (cut i).
-    std::vector<std::vector<std::int32_t>> arcs(k);
-    std::vector<ModelPoint> inner;
+    std::vector<std::vector<std::int32_t>> arcs(k), rings(k);
+    std::vector<ModelPoint> inner, ringAt;
+    const bool dense = density == 3 && n > 3;
+    // Into the solid: every cut point off a face lies on this side of it (the vertex is convex).
+    VertexVec cutSum{0, 0, 0};
+    for (std::size_t i = 0; i < k; ++i) {
+      const VertexVec d = VertexDiff(o->points[cuts[i]], vertex);
+      cutSum = {cutSum.x + d.x, cutSum.y + d.y, cutSum.z + d.z};
+    }
     for (std::size_t i = 0; i < k; ++i) {
       const std::int32_t cs = cutting[i];
       const std::int32_t before = o->segments[cs].previous, after = o->segments[o->segments[cs].next].next;
@@ -279,11 +324,37 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
         return fail(kVertexParallel);
       VertexArcPoints(a, b, c, n, &inner);
       if (inner.size() != static_cast<std::size_t>(n - 1)) return fail(kVertexParallel);
-      const std::int32_t firstNew = o->lastPoint + 1;
-      if (VertexInsertChain(o, cs, inner) < 0) return fail(-1);
+      ringAt.clear();
+      if (dense) {
+        const double ln = VertexLength(normal);
+        VertexVec down = ln > 0 ? VertexScaled(normal, 1 / ln) : VertexVec{0, 0, 0};
+        if (VertexDot(down, cutSum) < 0) down = VertexScaled(down, -1);
+        AddHighDensityDome(a, b, c, n, r, down, &inner, &ringAt);
+      }
       arcs[i].push_back(cuts[(i + 1) % k]);
-      for (std::int32_t j = 0; j < n - 1; ++j) arcs[i].push_back(firstNew + j);
+      for (const ModelPoint& p : inner) {
+        const std::int32_t index = AddObjectPoint(o, &p);
+        if (index < 0) return fail(-1);
+        arcs[i].push_back(index);
+      }
       arcs[i].push_back(cuts[i]);
+      for (const ModelPoint& p : ringAt) {
+        const std::int32_t index = AddObjectPoint(o, &p);
+        if (index < 0) return fail(-1);
+        rings[i].push_back(index);
+      }
+      // The face keeps the arc, or with a ring its first and last inner points round the ring.
+      std::vector<std::int32_t> outline;
+      if (rings[i].empty()) {
+        outline.assign(arcs[i].begin() + 1, arcs[i].end() - 1);
+      } else {
+        outline.push_back(arcs[i][1]);
+        outline.insert(outline.end(), rings[i].begin(), rings[i].end());
+        outline.push_back(arcs[i][n - 1]);
+      }
+      std::int32_t tail = cs;
+      for (std::int32_t index : outline)
+        if ((tail = InsertSegmentAfter(index, o, tail, 1)) < 0) return fail(-1);
     }
     // Strips between neighbouring faces' arcs, then the cap.
     const std::int32_t half = n / 2;
@@ -296,6 +367,8 @@ std::int16_t RoundVertex(std::int16_t, ObjectRecord* o, std::int32_t, std::int32
       ringPoints.push_back(a[half]);
     }
     if (!VertexCloseRing(o, ringPoints, vertex)) return fail(0);
+    for (std::size_t i = 0; i < k; ++i)
+      if (!AddHighDensityFaces(o, arcs[i], rings[i])) return fail(0);
   }
   LinkMateSegments(o);
   if (compact) CompactObjectTopology(o);

@@ -1,5 +1,6 @@
 // The rounding tool in the program started headless on Untitled-1: plain rounding of
 // picked edges in place, its corners, the size check and the one undo step.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -43,6 +44,7 @@ class RoundingTool : public ShellTest {
     gRoundingTypeOption = 1;
     gRoundingRadiusOption = 48;
     gRoundingBevelOption = gRoundingAdjustOption = 0;
+    gRoundingHighDensityOption = 0;
     ShellTest::TearDown();
   }
 
@@ -71,6 +73,15 @@ class RoundingTool : public ShellTest {
     for (int i = 0; i < 8; ++i) p.push_back({x0 + a * (i & 1), b * ((i >> 1) & 1), c * ((i >> 2) & 1)});
     return Solid(p, {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}});
   }
+  // The L-shaped prism of height 10 over (0,0) (10,0) (10,5) (5,5) (5,10) (0,10): point 3
+  // is the inner corner of the bottom face, 9 of the top.
+  static std::int32_t LPrism() {
+    std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
+    for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
+    std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
+    for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
+    return Solid(p, faces);
+  }
   static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
     std::int16_t entry = -1;
     ASSERT_EQ(AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kind, object, sub, &entry), 1);
@@ -81,6 +92,11 @@ class RoundingTool : public ShellTest {
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
       if (o.segments[s].startPoint == a && o.segments[o.segments[s].next].startPoint == b) return s;
     return -1;
+  }
+  // A segment of the edge between points a and b, whichever way it runs.
+  static std::int32_t EdgeSegment(std::int32_t object, std::int32_t a, std::int32_t b) {
+    const std::int32_t s = SegmentFrom(object, a, b);
+    return s >= 0 ? s : SegmentFrom(object, b, a);
   }
   // Runs tool 347 with a click away from every object.
   static std::int16_t RoundNow() {
@@ -178,12 +194,66 @@ TEST_F(RoundingTool, AFilletTapersIntoAVertexOfFourEdges) {
                                      {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
   ASSERT_TRUE(WellFormed(O(pyramid)));
   gRoundingRadiusOption = 1;
-  Pick(kPickSegment, pyramid, SegmentFrom(pyramid, 0, 4) >= 0 ? SegmentFrom(pyramid, 0, 4) : SegmentFrom(pyramid, 4, 0));
+  Pick(kPickSegment, pyramid, EdgeSegment(pyramid, 0, 4));
   ASSERT_EQ(RoundNow(), 1);
   EXPECT_TRUE(Errors().empty());
   EXPECT_TRUE(WellFormed(O(pyramid)));
   EXPECT_LT(Volume(pyramid), 800.0 / 3);
   EXPECT_GT(Volume(pyramid), 800.0 / 3 - 10);
+}
+
+TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
+  // Two opposite edges at a square pyramid's apex: the fillets' ends close onto each other.
+  for (const std::int32_t n : {2, 4}) {
+    SCOPED_TRACE(n);
+    const double x0 = 20.0 * n;
+    const std::int32_t pyramid =
+        Solid({{x0, 0, 0}, {x0 + 10, 0, 0}, {x0 + 10, 10, 0}, {x0, 10, 0}, {x0 + 5, 5, 8}},
+              {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+    gRoundingRadiusOption = 1;
+    gRoundingPointsOption = static_cast<std::int16_t>(n);
+    for (auto [a, b] : {std::pair{0, 4}, std::pair{2, 4}}) {
+      const std::int32_t s = EdgeSegment(pyramid, a, b);
+      ASSERT_GE(s, 0);
+      Pick(kPickSegment, pyramid, s);
+    }
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(pyramid);
+    EXPECT_TRUE(WellFormed(o));
+    // The apex is gone: no point stands at it, and every fillet row ends in one merged point.
+    int atApex = 0, nearApex = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      const double d = std::hypot(q.x - x0 - 5, q.y - 5, q.z - 8);
+      atApex += d < 1e-6 ? 1 : 0;
+      nearApex += d < 3 && q.z > 5 ? 1 : 0;
+    }
+    EXPECT_EQ(atApex, 0);
+    EXPECT_EQ(nearApex, n + 1);
+    EXPECT_LT(Volume(pyramid), 800.0 / 3);
+    EXPECT_GT(Volume(pyramid), 800.0 / 3 - 20);
+    RecordedErrors().clear();
+  }
+}
+
+TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
+  // The inner corner of the L prism's bottom face: its three edges are marked.
+  const std::int32_t l = LPrism();
+  ASSERT_TRUE(WellFormed(O(l)));
+  gRoundingRadiusOption = 1;
+  for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
+    const std::int32_t s = EdgeSegment(l, a, b);
+    ASSERT_GE(s, 0);
+    Pick(kPickSegment, l, s);
+  }
+  const double before = Volume(l);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(WellFormed(O(l)));
+  // The two outer fillets (5 long) take about what the inner one (10 long) adds.
+  const double quarter = 1 - 3.14159265358979 / 4;
+  EXPECT_NEAR(Volume(l), before - 2 * 5 * quarter + 10 * quarter, 1.5);
 }
 
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
@@ -242,13 +312,61 @@ TEST_F(RoundingTool, ACubeCornerBecomesACapOfArcsStripsAndATriangle) {
   EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
 }
 
+TEST_F(RoundingTool, AHighDensityCornerDomesOutOfItsFacesRings) {
+  gRoundingMethodOption = 0;
+  gRoundingRadiusOption = 1;
+  for (const std::int32_t n : {4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = static_cast<std::int16_t>(n);
+    gRoundingHighDensityOption = 0;
+    const std::int32_t plain = Box(10, -1, -1, 40.0 * n);
+    Pick(kPickPoint, plain, 0);
+    ASSERT_EQ(RoundNow(), 1);
+    gRoundingHighDensityOption = 1;
+    const std::int32_t cube = Box(10, -1, -1, 40.0 * n + 20);
+    Pick(kPickPoint, cube, 0);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(cube);
+    EXPECT_TRUE(WellFormed(o));
+    // Each face's arc gains a ring of n - 3 points.
+    EXPECT_EQ(o.lastPoint + 1, 7 + 3 + 3 * (n - 1) + 3 * (n - 3));
+    // Per face n - 2 band faces between arc and ring.
+    EXPECT_EQ(o.lastFace + 1, 6 + 3 * (n / 2) + 1 + 3 * (n - 2));
+    // The six faces stay flat: every point of a face outline keeps one coordinate.
+    for (std::int32_t f = 0; f < 6; ++f) {
+      const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
+      const ModelPoint& p0 = o.points[o.segments[first].startPoint];
+      bool flat[3] = {true, true, true};
+      std::int32_t s = first;
+      do {
+        const ModelPoint& q = o.points[o.segments[s].startPoint];
+        flat[0] = flat[0] && std::fabs(q.x - p0.x) < 1e-9;
+        flat[1] = flat[1] && std::fabs(q.y - p0.y) < 1e-9;
+        flat[2] = flat[2] && std::fabs(q.z - p0.z) < 1e-9;
+        s = o.segments[s].next;
+      } while (s != first);
+      EXPECT_TRUE(flat[0] || flat[1] || flat[2]) << f;
+    }
+    // The arcs' inner points but the first and last leave the faces; the plain arcs stay in them.
+    const auto offFaces = [](const ObjectRecord& b, double x0) {
+      int count = 0;
+      for (std::int32_t p = 0; p <= b.lastPoint; ++p) {
+        const ModelPoint& q = b.points[p];
+        if (std::min({q.x - x0, q.y, q.z}) > 1e-9 && std::hypot(q.x - x0, q.y, q.z) < 2) ++count;
+      }
+      return count;
+    };
+    EXPECT_EQ(offFaces(O(plain), 40.0 * n), 0);
+    EXPECT_EQ(offFaces(o, 40.0 * n + 20), 3 * (n - 3));
+    EXPECT_LT(Volume(cube), 1000);
+    EXPECT_GT(Volume(cube), 1000 - 1.0 / 6);
+  }
+}
+
 TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
-  // An L-shaped prism: point 3 is the inner corner of its top and bottom faces.
-  std::vector<ModelPoint> p = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {5, 5, 0}, {5, 10, 0}, {0, 10, 0}};
-  for (int i = 0; i < 6; ++i) p.push_back({p[i].x, p[i].y, 10});
-  std::vector<std::vector<std::int32_t>> faces = {{0, 1, 2, 3, 4, 5}, {11, 10, 9, 8, 7, 6}};
-  for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
-  const std::int32_t l = Solid(p, faces);
+  // Point 3 of the L prism is the inner corner of its bottom face, convex in its side faces.
+  const std::int32_t l = LPrism();
   ASSERT_TRUE(WellFormed(O(l)));
   gRoundingMethodOption = 0;
   gRoundingRadiusOption = 1;
