@@ -86,6 +86,23 @@ void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight)
 
 class ModelCurveTools : public ShellWindowTest {
  protected:
+  // The project saved under the name (a length byte first) in the folder and read into a
+  // fresh hidden slot: the slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
+  }
   void SetUp() override {
     ShellWindowTest::SetUp();
     ResetCurveMeshSettings();
@@ -425,23 +442,6 @@ class SweepTool : public ModelCurveTools {
     const ObjectRecord& p = W().project.objects[path];
     ClickWithTool(214, OnLine({p.points[0], p.points[1]}));
   }
-  // The project saved under the name (a length byte first) in the folder and read into a
-  // fresh hidden slot: the slot, or -1.
-  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
-    std::int16_t folder = -1;
-    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
-    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
-    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
-    const std::int16_t fresh = FindFreeWindowSlot();
-    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
-    gWindowRecords[fresh].slotState = kSlotHidden;
-    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-    title->folder = folder;
-    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
-    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
-    return fresh;
-  }
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);
@@ -680,6 +680,22 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
     EXPECT_DOUBLE_EQ(o.points[i].y, before[i].y);
   }
   EXPECT_GT(o.points[0].x, 40);
+
+  // Saved and opened again: the same sheared points.
+  TempFolder files;
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05shear");
+  ASSERT_GE(fresh, kFirstDocumentSlot);
+  const ObjectRecord& r = gWindowRecords[fresh].project.objects[box];
+  ASSERT_EQ(r.lastPoint, o.lastPoint);
+  EXPECT_EQ(r.lastFace, o.lastFace);
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    EXPECT_DOUBLE_EQ(r.points[i].x, o.points[i].x) << i;
+    EXPECT_DOUBLE_EQ(r.points[i].y, o.points[i].y) << i;
+    EXPECT_DOUBLE_EQ(r.points[i].z, o.points[i].z) << i;
+  }
+  while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
+  FreeWindowRecord(fresh);
+
   UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1);
   Pump();
   for (int i = 0; i < 8; ++i) {

@@ -663,3 +663,81 @@ TEST_F(ProfileTest, GenerateDirectlyRadialLiftsByTheProfile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The band along a path meets its legs in mitred cross lines: the outer wedge of a
+// corner belongs to a leg, the square ends of an open path cut the band off.
+TEST_F(ProfileTest, PathBandHasMitredCorners) {
+  ProfilePoint flat[2] = {{0, 1}, {2, 1}};
+  ProfileRecord profile{};
+  profile.points = flat;
+  profile.lastPoint = 1;
+  profile.aspect = 1;
+  gMeshMoveType = 0;
+  gMeshMovePoints = 1;
+  gMeshMoveSize = 2;
+  gMeshMoveHeight = 10;
+  struct Case {
+    bool closed;
+    ModelPoint point;
+    bool moves;
+  };
+  const ModelPoint open[3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  const ModelPoint square[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const Case cases[] = {
+      {false, {11, -1, 0}, true},      // outer wedge of the corner
+      {false, {11.9, -1.9, 0}, true},  // next to the mitred corner
+      {false, {12.5, -1.5, 0}, false},  // outside the band
+      {false, {9, 1, 0}, true},         // inner side of the corner
+      {false, {5, 1, 0}, true},
+      {false, {-1, 0, 0}, false},   // before the square start
+      {false, {10, 11, 0}, false},  // past the square end
+      {true, {-1, -1, 0}, true},    // a closed path's wrapped corner
+      {true, {5, 5, 0}, false},
+  };
+  for (const Case& c : cases) {
+    ModelPoint p = c.point;
+    ObjectRecord o{};
+    o.points = &p;
+    o.lastPoint = 0;
+    if (c.closed)
+      PathMeshMove(&o, ModelPoint{0, 0, 0}, square, 4, true, profile, nullptr);
+    else
+      PathMeshMove(&o, ModelPoint{0, 0, 0}, open, 3, false, profile, nullptr);
+    EXPECT_DOUBLE_EQ(p.z, c.moves ? 10 : 0) << c.point.x << "," << c.point.y << (c.closed ? " closed" : " open");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// From Path with only the mesh picked: the click picks the path and the tool goes on.
+TEST_F(ProfileTest, FromPathPicksThePathAtTheClick) {
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {2, 2, 0}, {4, 0, 0}}), 0);
+  ClearPickList(kSlot, picks(), 0);
+  const std::int32_t box = BuildBox(10);
+  const std::int32_t path = DrawShape({{12, 0, 0}, {12, 10, 0}}, false);
+  const std::vector<ModelPoint> before(object(box).points, object(box).points + object(box).lastPoint + 1);
+  gMeshMoveShape = 2;
+  gMeshMovePoints = 2;
+  Prepick(kPickObject, box, -1);
+  const Point click = SegmentPixel(path, 0);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, click.h, click.v), 1);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(box);
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    // Two from the path: the tent's full height; twelve: outside the band.
+    EXPECT_NEAR(std::fabs(o.points[i].z - b.z), b.x == 10 ? 2 : 0, 1e-9) << i;
+  }
+  // A wrong kind of second pick ends the tool with nothing changed.
+  ClearPickList(kSlot, picks(), 0);
+  Prepick(kPickObject, box, -1);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, Nowhere().h, Nowhere().v), 0);
+  EXPECT_EQ(picks()->last, -1);
+  gMeshMoveShape = 0;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "solids/operands.h"
 #include "toolbox/memory.h"
 #include "tools/edit/weld.h"
 #include "tools/generate/meshdeform.h"
@@ -138,18 +139,49 @@ void PathMeshMove(ObjectRecord* object, const ModelPoint& second, const ModelPoi
   const double R = gMeshMoveSize;
   if (!(R > 0) || count < 2) return;
   const std::int32_t legs = closed ? count : count - 1;
+  // The legs' unit normals (left side) and, at each vertex, the direction of the cross line
+  // joining the band's two mitred corners there: the sum of the adjacent legs' normals, the
+  // leg's own normal at an open end or where the path turns back on itself.
+  std::vector<double> nx(static_cast<std::size_t>(legs)), ny(static_cast<std::size_t>(legs));
+  std::vector<bool> usable(static_cast<std::size_t>(legs));
+  for (std::int32_t i = 0; i < legs; ++i) {
+    const ModelPoint& a = path[i];
+    const ModelPoint& b = path[(i + 1) % count];
+    const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
+    usable[static_cast<std::size_t>(i)] = len >= 1e-9;
+    nx[static_cast<std::size_t>(i)] = len >= 1e-9 ? -ly / len : 0;
+    ny[static_cast<std::size_t>(i)] = len >= 1e-9 ? lx / len : 0;
+  }
+  auto crossAt = [&](std::int32_t vertex, std::int32_t leg, double* mx, double* my) {
+    const std::size_t l = static_cast<std::size_t>(leg);
+    *mx = nx[l], *my = ny[l];
+    std::int32_t other = vertex == leg ? leg - 1 : leg + 1;  // the other leg at the vertex
+    if (closed) other = (other + legs) % legs;
+    if (other < 0 || other >= legs || other == leg || !usable[static_cast<std::size_t>(other)]) return;
+    const std::size_t o = static_cast<std::size_t>(other);
+    if (nx[l] * nx[o] + ny[l] * ny[o] < -1 + 1e-9) return;
+    *mx = nx[l] + nx[o], *my = ny[l] + ny[o];
+  };
   for (std::int32_t k = 0; k <= object->lastPoint; ++k) {
     if (mask && !mask[k]) continue;
     ModelPoint& p = object->points[k];
     bool moved = false;
     for (std::int32_t i = 0; i < legs; ++i) {
+      if (!usable[static_cast<std::size_t>(i)]) continue;
+      const std::int32_t j = (i + 1) % count;
       const ModelPoint& a = path[i];
-      const ModelPoint& b = path[(i + 1) % count];
-      const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
-      if (len < 1e-9) continue;
-      const double along = ((p.x - a.x) * lx + (p.y - a.y) * ly) / len;
-      const double d = std::fabs((p.x - a.x) * ly - (p.y - a.y) * lx) / len;
-      if (d > R + 0.001 || along < -1e-9 || along > len + 1e-9) continue;
+      const ModelPoint& b = path[j];
+      const double ux = ny[static_cast<std::size_t>(i)], uy = -nx[static_cast<std::size_t>(i)];
+      const double d = std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux);
+      if (d > R + 0.001) continue;
+      // Ahead of the cross line at the leg's start, behind the one at its end (both
+      // measured along the leg's direction).
+      double mx, my;
+      crossAt(i, i, &mx, &my);
+      const double start = ((p.y - a.y) * mx - (p.x - a.x) * my) * (uy * mx - ux * my > 0 ? 1 : -1);
+      crossAt(j, i, &mx, &my);
+      const double end = ((p.y - b.y) * mx - (p.x - b.x) * my) * (uy * mx - ux * my > 0 ? 1 : -1);
+      if (start < -1e-9 || end > 1e-9) continue;
       p.z = MeshMoveHeight(profile, std::min(d / R, 1.0), p.z, second.z, &moved);
       break;
     }
@@ -171,7 +203,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   };
   std::int32_t mesh = -1, base = -1, pathObject = -1;
   if (gMeshMoveShape == 2) {
-    // The mesh picked first, the path second.
+    // The mesh picked first, the path second; picked here when not both were before.
+    if (w.pickList->last <= 0) {
+      const std::int16_t got = PickTwoOperands(window, h, v, kPickObject);
+      picked = true;
+      if (got != 1) return finish(0);
+    }
     if (w.pickList->last != 1) {
       ShowError(kMeshMoveMessages, 3);
       return finish(0);
