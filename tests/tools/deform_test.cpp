@@ -10,6 +10,9 @@
 #include "tools/edit/disturb.h"
 #include "tools/options/deformoptions.h"
 #include "tools/generate/meshmove.h"
+#include "tools/generate/meshdeform.h"
+#include "model/projection.h"
+#include "views/planes.h"
 #include "tools/generate/profiles.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
@@ -738,6 +741,65 @@ TEST_F(ProfileTest, FromPathPicksThePathAtTheClick) {
   EXPECT_EQ(DoMeshMoveTool(kSlot, Nowhere().h, Nowhere().v), 0);
   EXPECT_EQ(picks()->last, -1);
   gMeshMoveShape = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint drawn while editing: one ring per profile point with spokes (Radial), a
+// mitred band per profile point but the first and the path (Linear); the moved footprint
+// lifts the points inside by the profile.
+TEST_F(ProfileTest, MeshMovePreviewRingsBandsAndLift) {
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {20, 20, 0}, {40, 0, 0}}), 0);  // a tent: x 0, 0.5, 1
+  PreviewBuffer buffer{};
+  ASSERT_EQ(InitPreviewBuffer(&buffer), 0);
+  const ReferencePlane* plane = &window().planes[window().activePlane & 3];
+  ModelPoint base{0, 0, 0};
+  gMeshMoveKind = 0;
+  gMeshMoveSides = 8;
+  gMeshMoveSize = 40;
+  gProfileScale = 1;
+  gMeshMoveType = 0;
+  gMeshMovePoints = 1;
+  gMeshMoveHeight = 0;
+  ASSERT_EQ(BuildMeshMovePreview(kSlot, -1, base, 0, 1, nullptr, 0, false, &buffer), 0);
+  EXPECT_EQ(*buffer.lastPoint + 1, 3 * 8 + 1);
+  EXPECT_EQ(*buffer.lastSegment + 1, 3 * 9 + 8 * 4);
+  // Lifted by 5: the middle ring (tent top) rises by 5, the rim stays.
+  PreviewBuffer moved{};
+  ASSERT_EQ(InitPreviewBuffer(&moved), 0);
+  ASSERT_EQ(GrowPreviewBuffer(&moved, static_cast<std::int16_t>(*buffer.lastPoint + 1)), 0);
+  ModelPoint up{0, 0, 5};
+  PlaneToWorld(plane, &up);
+  LiftMeshMovePreview(up, &buffer, &moved);
+  auto planeZ = [&](std::int32_t i) {
+    ModelPoint q = moved.worldPoints[i];
+    WorldToPlane(plane, &q, false);
+    return q.z;
+  };
+  EXPECT_NEAR(planeZ(0), 0, 1e-9) << "the rim";
+  EXPECT_NEAR(planeZ(8), 5, 1e-9) << "the tent's top";
+  EXPECT_NEAR(planeZ(16), 0, 1e-9) << "the centre ring of x 0";
+  FreePreviewBuffer(&moved);
+
+  // Linear along an L: two bands (x 1 and 0.5), each four corners a side, then the path.
+  gMeshMoveKind = 1;
+  const ModelPoint path[3] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+  ASSERT_EQ(BuildMeshMovePreview(kSlot, -1, base, 0, 1, path, 3, false, &buffer), 0);
+  EXPECT_EQ(*buffer.lastPoint + 1, 2 * 6 + 3);
+  EXPECT_EQ(*buffer.lastSegment + 1, 2 * 7 + 3);
+  // The outer band's corner at the turn is mitred: 40 out on both legs.
+  ModelPoint corner = buffer.worldPoints[2];
+  WorldToPlane(plane, &corner, false);
+  ModelPoint other = buffer.worldPoints[3];
+  WorldToPlane(plane, &other, false);
+  EXPECT_NEAR(std::fabs(corner.x - 100), 40, 1e-9);
+  EXPECT_NEAR(std::fabs(corner.y), 40, 1e-9);
+  EXPECT_NEAR(std::fabs(other.x - 100), 40, 1e-9);
+  FreePreviewBuffer(&buffer);
+  gMeshMoveKind = 0;
+  gMeshMoveSize = 0;
 }
 
 }  // namespace
