@@ -703,6 +703,58 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
   }
 }
 
+// Option on a vertical corner line of the frame turns it about its centre: the readout
+// follows the angle (shown as it would be typed), and Escape afterwards leaves the box.
+TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
+  const std::int32_t box = MeshToolBox();
+  gCurrentPickLevel = 4;
+  WindowRecord& w = W();
+  w.viewAngles[0] = 0.6, w.viewAngles[1] = 0.5, w.viewAngles[2] = 0;
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  const Point low = Local({288, 0, 0}), high = Local({288, 0, 48});
+  ASSERT_GT(std::abs(low.v - high.v) + std::abs(low.h - high.h), 20) << "the corner line is seen";
+  const std::vector<ModelPoint> before(w.project.objects[box].points, w.project.objects[box].points + 8);
+  const std::int32_t journal = *w.journalNewest;
+  ASSERT_EQ(AddToPickList(slot_, w.pickList, 0, 0, 0, 0, kPickObject, box, -1, nullptr), 1);
+  std::string shown;
+  auto option = [](bool down) {
+    return [down] {
+      if (down) {
+        host::headless::KeyDown(win32::VK_CONTROL);
+        host::headless::KeyDown(win32::VK_SHIFT);
+      } else {
+        host::headless::KeyUp(win32::VK_SHIFT);
+        host::headless::KeyUp(win32::VK_CONTROL);
+      }
+    };
+  };
+  const Point line = Local({288, 0, 24});
+  RunCurveToolSteps({[&, line] {
+                       option(true)();
+                       CurveToolClick(line)();
+                     },
+                     option(false), CurveToolMove(Local({288, 0, 0})), CurveToolMove(Local({330, 144, 0})),
+                     CurveToolMove(Local({288, 288, 0})),
+                     [&] {
+                       char text[256] = {0};
+                       ReadInputField(text);
+                       shown = text;
+                       CurveToolClick(Local({288, 288, 0}))();
+                     },
+                     [] { host::headless::PressKey(win32::VK_ESCAPE); }},
+                    [&] { ClickWithTool(342, Local({130, 150, 48})); });
+  // A quarter turn counterclockwise: the value that typed gives the same turn.
+  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), 90, 2) << shown;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
+    EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
+  }
+  EXPECT_EQ(*W().journalNewest, journal) << "no step";
+}
+
 // The Terrain Model tool (344) in the started program: three contour lines
 // prepicked, a posted click on the site's edge, and the three landforms.
 class TerrainModelTool : public ModelCurveTools {
