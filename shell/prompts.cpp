@@ -573,6 +573,11 @@ void ShowReadoutLength(double length) {
   ShowReadoutText(CoordinatesText(4, ModelPoint{length, 0, 0}, ModelPoint{0, 0, 0}), 1);
 }
 
+void ShowReadoutAngle(double angle) {
+  if (gCoordinateReadout == 0 || !std::isfinite(angle)) return;
+  ShowReadoutText(CoordinatesText(2, ModelPoint{angle, 0, 0}, ModelPoint{0, 0, 0}), 1);
+}
+
 
 void ParseTypedCoordinates(char* text) {
   if (!text) return;

@@ -54,6 +54,8 @@ void ShowCursorCoordinates(const ModelPoint* point, const ModelPoint* origin, st
 // Shows one length in the input field in place of the coordinates (a radius, a
 // measured distance), under the same conditions.
 void ShowReadoutLength(double length);
+// Shows one angle (radians, in the units' angle format) in the same way.
+void ShowReadoutAngle(double angle);
 void ParseTypedCoordinates(char* text);
 // 1 when typed values were waiting (they are taken), else 0.
 std::int16_t TakeTypedCoordinates(double* values);

@@ -90,6 +90,23 @@ void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight)
 
 class ModelCurveTools : public ShellWindowTest {
  protected:
+  // The project saved under the name (a length byte first) in the folder and read into a
+  // fresh hidden slot: the slot, or -1.
+  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
+    std::int16_t folder = -1;
+    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
+    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
+    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
+    const std::int16_t fresh = FindFreeWindowSlot();
+    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
+    gWindowRecords[fresh].slotState = kSlotHidden;
+    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
+    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
+    title->folder = folder;
+    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
+    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
+    return fresh;
+  }
   void SetUp() override {
     ShellWindowTest::SetUp();
     ResetCurveMeshSettings();
@@ -526,8 +543,6 @@ class SweepTool : public ModelCurveTools {
     const ObjectRecord& p = W().project.objects[path];
     ClickWithTool(214, OnLine({p.points[0], p.points[1]}));
   }
-  // The project saved under the name (a length byte first) in the folder and read into a
-  // fresh hidden slot: the slot, or -1.
   std::int32_t LiveObjects() const {
     std::int32_t n = 0;
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]);
@@ -766,11 +781,79 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
     EXPECT_DOUBLE_EQ(o.points[i].y, before[i].y);
   }
   EXPECT_GT(o.points[0].x, 40);
+
+  // Saved and opened again: the same sheared points.
+  TempFolder files;
+  const std::int16_t fresh = SaveAndReadBack(files, "\x05shear");
+  ASSERT_GE(fresh, kFirstDocumentSlot);
+  const ObjectRecord& r = gWindowRecords[fresh].project.objects[box];
+  ASSERT_EQ(r.lastPoint, o.lastPoint);
+  EXPECT_EQ(r.lastFace, o.lastFace);
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    EXPECT_DOUBLE_EQ(r.points[i].x, o.points[i].x) << i;
+    EXPECT_DOUBLE_EQ(r.points[i].y, o.points[i].y) << i;
+    EXPECT_DOUBLE_EQ(r.points[i].z, o.points[i].z) << i;
+  }
+  while (gWindowRecords[fresh].nextWindow != fresh) ReleaseReadWindow(gWindowRecords[fresh].nextWindow);
+  FreeWindowRecord(fresh);
+
   UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1);
   Pump();
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
   }
+}
+
+// Option on a vertical corner line of the frame turns it about its centre: the readout
+// follows the angle (shown as it would be typed), and Escape afterwards leaves the box.
+TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
+  const std::int32_t box = MeshToolBox();
+  gCurrentPickLevel = 4;
+  WindowRecord& w = W();
+  w.viewAngles[0] = 0.6, w.viewAngles[1] = 0.5, w.viewAngles[2] = 0;
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  const Point low = Local({288, 0, 0}), high = Local({288, 0, 48});
+  ASSERT_GT(std::abs(low.v - high.v) + std::abs(low.h - high.h), 20) << "the corner line is seen";
+  const std::vector<ModelPoint> before(w.project.objects[box].points, w.project.objects[box].points + 8);
+  const std::int32_t journal = *w.journalNewest;
+  ASSERT_EQ(AddToPickList(slot_, w.pickList, 0, 0, 0, 0, kPickObject, box, -1, nullptr), 1);
+  std::string shown;
+  auto option = [](bool down) {
+    return [down] {
+      if (down) {
+        host::headless::KeyDown(win32::VK_CONTROL);
+        host::headless::KeyDown(win32::VK_SHIFT);
+      } else {
+        host::headless::KeyUp(win32::VK_SHIFT);
+        host::headless::KeyUp(win32::VK_CONTROL);
+      }
+    };
+  };
+  const Point line = Local({288, 0, 24});
+  RunCurveToolSteps({[&, line] {
+                       option(true)();
+                       CurveToolClick(line)();
+                     },
+                     option(false), CurveToolMove(Local({288, 0, 0})), CurveToolMove(Local({330, 144, 0})),
+                     CurveToolMove(Local({288, 288, 0})),
+                     [&] {
+                       char text[256] = {0};
+                       ReadInputField(text);
+                       shown = text;
+                       CurveToolClick(Local({288, 288, 0}))();
+                     },
+                     [] { host::headless::PressKey(win32::VK_ESCAPE); }},
+                    [&] { ClickWithTool(342, Local({130, 150, 48})); });
+  // A quarter turn counterclockwise: the value that typed gives the same turn.
+  EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), 90, 2) << shown;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
+    EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
+  }
+  EXPECT_EQ(*W().journalNewest, journal) << "no step";
 }
 
 // The Terrain Model tool (344) in the started program: three contour lines

@@ -10,6 +10,9 @@
 #include "tools/edit/disturb.h"
 #include "tools/options/deformoptions.h"
 #include "tools/generate/meshmove.h"
+#include "tools/generate/meshdeform.h"
+#include "model/projection.h"
+#include "views/planes.h"
 #include "tools/generate/profiles.h"
 #include "toolbox/pictures.h"
 #include "toolbox/resources.h"
@@ -660,6 +663,143 @@ TEST_F(ProfileTest, GenerateDirectlyRadialLiftsByTheProfile) {
     }
     EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The band along a path meets its legs in mitred cross lines: the outer wedge of a
+// corner belongs to a leg, the square ends of an open path cut the band off.
+TEST_F(ProfileTest, PathBandHasMitredCorners) {
+  ProfilePoint flat[2] = {{0, 1}, {2, 1}};
+  ProfileRecord profile{};
+  profile.points = flat;
+  profile.lastPoint = 1;
+  profile.aspect = 1;
+  gMeshMoveType = 0;
+  gMeshMovePoints = 1;
+  gMeshMoveSize = 2;
+  gMeshMoveHeight = 10;
+  struct Case {
+    bool closed;
+    ModelPoint point;
+    bool moves;
+  };
+  const ModelPoint open[3] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+  const ModelPoint square[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const Case cases[] = {
+      {false, {11, -1, 0}, true},      // outer wedge of the corner
+      {false, {11.9, -1.9, 0}, true},  // next to the mitred corner
+      {false, {12.5, -1.5, 0}, false},  // outside the band
+      {false, {9, 1, 0}, true},         // inner side of the corner
+      {false, {5, 1, 0}, true},
+      {false, {-1, 0, 0}, false},   // before the square start
+      {false, {10, 11, 0}, false},  // past the square end
+      {true, {-1, -1, 0}, true},    // a closed path's wrapped corner
+      {true, {5, 5, 0}, false},
+  };
+  for (const Case& c : cases) {
+    ModelPoint p = c.point;
+    ObjectRecord o{};
+    o.points = &p;
+    o.lastPoint = 0;
+    if (c.closed)
+      PathMeshMove(&o, ModelPoint{0, 0, 0}, square, 4, true, profile, nullptr);
+    else
+      PathMeshMove(&o, ModelPoint{0, 0, 0}, open, 3, false, profile, nullptr);
+    EXPECT_DOUBLE_EQ(p.z, c.moves ? 10 : 0) << c.point.x << "," << c.point.y << (c.closed ? " closed" : " open");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// From Path with only the mesh picked: the click picks the path and the tool goes on.
+TEST_F(ProfileTest, FromPathPicksThePathAtTheClick) {
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {2, 2, 0}, {4, 0, 0}}), 0);
+  ClearPickList(kSlot, picks(), 0);
+  const std::int32_t box = BuildBox(10);
+  const std::int32_t path = DrawShape({{12, 0, 0}, {12, 10, 0}}, false);
+  const std::vector<ModelPoint> before(object(box).points, object(box).points + object(box).lastPoint + 1);
+  gMeshMoveShape = 2;
+  gMeshMovePoints = 2;
+  Prepick(kPickObject, box, -1);
+  const Point click = SegmentPixel(path, 0);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, click.h, click.v), 1);
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = object(box);
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    // Two from the path: the tent's full height; twelve: outside the band.
+    EXPECT_NEAR(std::fabs(o.points[i].z - b.z), b.x == 10 ? 2 : 0, 1e-9) << i;
+  }
+  // A wrong kind of second pick ends the tool with nothing changed.
+  ClearPickList(kSlot, picks(), 0);
+  Prepick(kPickObject, box, -1);
+  EXPECT_EQ(DoMeshMoveTool(kSlot, Nowhere().h, Nowhere().v), 0);
+  EXPECT_EQ(picks()->last, -1);
+  gMeshMoveShape = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The footprint drawn while editing: one ring per profile point with spokes (Radial), a
+// mitred band per profile point but the first and the path (Linear); the moved footprint
+// lifts the points inside by the profile.
+TEST_F(ProfileTest, MeshMovePreviewRingsBandsAndLift) {
+  ASSERT_GE(DefineFrom({{0, 0, 0}, {20, 20, 0}, {40, 0, 0}}), 0);  // a tent: x 0, 0.5, 1
+  PreviewBuffer buffer{};
+  ASSERT_EQ(InitPreviewBuffer(&buffer), 0);
+  const ReferencePlane* plane = &window().planes[window().activePlane & 3];
+  ModelPoint base{0, 0, 0};
+  gMeshMoveKind = 0;
+  gMeshMoveSides = 8;
+  gMeshMoveSize = 40;
+  gProfileScale = 1;
+  gMeshMoveType = 0;
+  gMeshMovePoints = 1;
+  gMeshMoveHeight = 0;
+  ASSERT_EQ(BuildMeshMovePreview(kSlot, -1, base, 0, 1, nullptr, 0, false, &buffer), 0);
+  EXPECT_EQ(*buffer.lastPoint + 1, 3 * 8 + 1);
+  EXPECT_EQ(*buffer.lastSegment + 1, 3 * 9 + 8 * 4);
+  // Lifted by 5: the middle ring (tent top) rises by 5, the rim stays.
+  PreviewBuffer moved{};
+  ASSERT_EQ(InitPreviewBuffer(&moved), 0);
+  ASSERT_EQ(GrowPreviewBuffer(&moved, static_cast<std::int16_t>(*buffer.lastPoint + 1)), 0);
+  ModelPoint up{0, 0, 5};
+  PlaneToWorld(plane, &up);
+  LiftMeshMovePreview(up, &buffer, &moved);
+  auto planeZ = [&](std::int32_t i) {
+    ModelPoint q = moved.worldPoints[i];
+    WorldToPlane(plane, &q, false);
+    return q.z;
+  };
+  EXPECT_NEAR(planeZ(0), 0, 1e-9) << "the rim";
+  EXPECT_NEAR(planeZ(8), 5, 1e-9) << "the tent's top";
+  EXPECT_NEAR(planeZ(16), 0, 1e-9) << "the centre ring of x 0";
+  FreePreviewBuffer(&moved);
+
+  // Linear along an L: two bands (x 1 and 0.5), each four corners a side, then the path.
+  gMeshMoveKind = 1;
+  const ModelPoint path[3] = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}};
+  ASSERT_EQ(BuildMeshMovePreview(kSlot, -1, base, 0, 1, path, 3, false, &buffer), 0);
+  EXPECT_EQ(*buffer.lastPoint + 1, 2 * 6 + 3);
+  EXPECT_EQ(*buffer.lastSegment + 1, 2 * 7 + 3);
+  // The outer band's corner at the turn is mitred: 40 out on both legs.
+  ModelPoint corner = buffer.worldPoints[2];
+  WorldToPlane(plane, &corner, false);
+  ModelPoint other = buffer.worldPoints[3];
+  WorldToPlane(plane, &other, false);
+  EXPECT_NEAR(std::fabs(corner.x - 100), 40, 1e-9);
+  EXPECT_NEAR(std::fabs(corner.y), 40, 1e-9);
+  EXPECT_NEAR(std::fabs(other.x - 100), 40, 1e-9);
+  FreePreviewBuffer(&buffer);
+  gMeshMoveKind = 0;
+  gMeshMoveSize = 0;
 }
 
 }  // namespace

@@ -446,6 +446,8 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
       AccumulateDragAngle(rotationFirst, &rotationAngle, &rotationPrevious, rotationCentre, cur);
       rotationFirst = false;
       rotate(rotationAngle);
+      // Shown as it would be typed: a typed t turns by -t.
+      ShowReadoutAngle(-rotationAngle);
       redraw(false, where);
     } else if (state == kDeformDrag) {
       throughCenter = (gDeformThroughCenter != 0) != FrameKey(keys, kFrameShiftKey);

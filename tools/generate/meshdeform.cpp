@@ -1,59 +1,64 @@
 #include "tools/generate/meshdeform.h"
 
 #include "model/projection.h"
+#include "tools/generate/meshmove.h"
 
 std::uint8_t gMeshMoveKind = 0;
 double gProfileScale = 1.0;
+bool gMeshMovePathClosed = false;
 MeshDeformLog gMeshDeformLog{};
 void (*gMeshDeformWriteHook)(std::int32_t writes) = nullptr;
 
 namespace {
 
-void WriteMovedMeshPreview(const ModelPoint* centre, const ModelPoint* moved, const PreviewBuffer* source,
-                           PreviewBuffer* destination) {
-  if (!source || !destination || !source->lastPoint || !destination->pointCapacity) return;
-  const std::int32_t last = *source->lastPoint;
-  if (last >= *destination->pointCapacity) return;
-  const double dx = moved->x - centre->x, dy = moved->y - centre->y, dz = moved->z - centre->z;
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const ModelPoint& p = source->worldPoints[i];
-    destination->worldPoints[i] = ModelPoint{p.x + dx, p.y + dy, p.z + dz};
-  }
+// What the footprint was last built from, for the rebuilds.
+struct MeshDeformSource {
+  std::int16_t window = -1;
+  std::int32_t object = -1;
+  ModelPoint centre{0, 0, 0};
+  const ModelPoint* path = nullptr;
+  std::int16_t pathCount = 0;
+  double angle = 0;
+  double scale = 1;
+};
+MeshDeformSource gMeshDeformSource;
+
+void RebuildMeshDeformFootprint(PreviewBuffer* buffer) {
+  const MeshDeformSource& s = gMeshDeformSource;
+  if (s.window < 0) return;
+  BuildMeshMovePreview(s.window, s.object, s.centre, s.angle, s.scale, s.path, s.pathCount, gMeshMovePathClosed,
+                       buffer);
 }
 
 }  // namespace
 
-std::int16_t BuildMeshDeformationPreview(std::int16_t, std::int32_t, const ModelPoint* centre, double* angle,
-                                         double* scale, const ModelPoint*, std::int16_t, PreviewBuffer* buffer) {
+std::int16_t BuildMeshDeformationPreview(std::int16_t window, std::int32_t object, const ModelPoint* centre,
+                                         double* angle, double* scale, const ModelPoint* path,
+                                         std::int16_t pathCount, PreviewBuffer* buffer) {
   ++gMeshDeformLog.builds;
   gMeshDeformLog.centre = *centre;
   gMeshDeformLog.angle = angle ? *angle : 0;
   gMeshDeformLog.scale = scale ? *scale : 1;
-  if (!buffer || GrowPreviewBuffer(buffer, 5) != 0) return 0;
-  const double d[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int i = 0; i < 4; ++i) {
-    buffer->worldPoints[i] = ModelPoint{centre->x + d[i][0], centre->y + d[i][1], centre->z};
-    buffer->pointLinks[i] = 1;
-  }
-  for (int i = 0; i < 5; ++i) {
-    buffer->segmentStarts[i] = static_cast<std::int16_t>(i % 4);
-    buffer->segmentEnds[i] = i == 0 ? 0 : 1;
-  }
-  *buffer->lastPoint = 3;
-  *buffer->lastSegment = 4;
+  gMeshDeformSource = MeshDeformSource{window, object, *centre, path, pathCount, gMeshDeformLog.angle,
+                                       gMeshDeformLog.scale};
+  RebuildMeshDeformFootprint(buffer);
   return 0;
 }
 
-void RebuildRadialDeformation(PreviewBuffer*, double angle, double scale, double profileScale, std::int16_t) {
+void RebuildRadialDeformation(PreviewBuffer* buffer, double angle, double scale, double profileScale, std::int16_t) {
   ++gMeshDeformLog.rebuilds;
   gMeshDeformLog.angle = angle;
   gMeshDeformLog.scale = scale;
   gMeshDeformLog.profileScale = profileScale;
+  gMeshDeformSource.angle = angle;
+  gMeshDeformSource.scale = scale;
+  RebuildMeshDeformFootprint(buffer);
 }
 
-void RebuildPathDeformation(PreviewBuffer*, double profileScale, std::int16_t) {
+void RebuildPathDeformation(PreviewBuffer* buffer, double profileScale, std::int16_t) {
   ++gMeshDeformLog.rebuilds;
   gMeshDeformLog.profileScale = profileScale;
+  RebuildMeshDeformFootprint(buffer);
 }
 
 void WriteRadialMeshDeformation(std::int16_t, const ModelPoint* centre, const ModelPoint* movedCentre, double angle,
@@ -64,7 +69,7 @@ void WriteRadialMeshDeformation(std::int16_t, const ModelPoint* centre, const Mo
   gMeshDeformLog.angle = angle;
   gMeshDeformLog.scale = scale;
   gMeshDeformLog.profileScale = gProfileScale;
-  WriteMovedMeshPreview(centre, movedCentre, source, destination);
+  LiftMeshMovePreview(*movedCentre, source, destination);
   if (gMeshDeformWriteHook) gMeshDeformWriteHook(gMeshDeformLog.writes);
 }
 
@@ -75,6 +80,6 @@ void WritePathMeshDeformation(std::int16_t, const ModelPoint* centre, const Mode
   gMeshDeformLog.centre = *centre;
   gMeshDeformLog.movedCentre = *movedCentre;
   gMeshDeformLog.profileScale = gProfileScale;
-  WriteMovedMeshPreview(centre, movedCentre, source, destination);
+  LiftMeshMovePreview(*movedCentre, source, destination);
   if (gMeshDeformWriteHook) gMeshDeformWriteHook(gMeshDeformLog.writes);
 }

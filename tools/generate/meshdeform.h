@@ -1,7 +1,6 @@
-// The Move Mesh deformation routines, in their least form until the Move Mesh tools and
-// their deformation routines land: the preview is a square around the centre, the
-// rebuilds do nothing, and the writes copy the preview moved with the centre; every
-// call records what it got (gMeshDeformLog) so that the drag can be checked.
+// The drag's side of a mesh move: the footprint built, rebuilt after the turn, the
+// scale or the profile scale changed, and written moved into the drag buffer. Every call
+// is recorded in gMeshDeformLog so that a drag can be followed.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@ struct PreviewBuffer;
 
 extern std::uint8_t gMeshMoveKind;  // 0 radial, 1 linear, 2 from path
 extern double gProfileScale;        // the active profile's scale
+extern bool gMeshMovePathClosed;    // the path handed to the drag closes on itself
 
 struct MeshDeformLog {
   std::int32_t builds;

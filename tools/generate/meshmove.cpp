@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "input/meshdrag.h"
+#include "model/projection.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/shapeinput.h"
@@ -16,6 +17,7 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "solids/operands.h"
 #include "toolbox/memory.h"
 #include "tools/edit/weld.h"
 #include "tools/generate/meshdeform.h"
@@ -138,23 +140,219 @@ void PathMeshMove(ObjectRecord* object, const ModelPoint& second, const ModelPoi
   const double R = gMeshMoveSize;
   if (!(R > 0) || count < 2) return;
   const std::int32_t legs = closed ? count : count - 1;
+  // The legs' unit normals (left side) and, at each vertex, the direction of the cross line
+  // joining the band's two mitred corners there: the sum of the adjacent legs' normals, the
+  // leg's own normal at an open end or where the path turns back on itself.
+  std::vector<double> nx(static_cast<std::size_t>(legs)), ny(static_cast<std::size_t>(legs));
+  std::vector<bool> usable(static_cast<std::size_t>(legs));
+  for (std::int32_t i = 0; i < legs; ++i) {
+    const ModelPoint& a = path[i];
+    const ModelPoint& b = path[(i + 1) % count];
+    const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
+    usable[static_cast<std::size_t>(i)] = len >= 1e-9;
+    nx[static_cast<std::size_t>(i)] = len >= 1e-9 ? -ly / len : 0;
+    ny[static_cast<std::size_t>(i)] = len >= 1e-9 ? lx / len : 0;
+  }
+  auto crossAt = [&](std::int32_t vertex, std::int32_t leg, double* mx, double* my) {
+    const std::size_t l = static_cast<std::size_t>(leg);
+    *mx = nx[l], *my = ny[l];
+    std::int32_t other = vertex == leg ? leg - 1 : leg + 1;  // the other leg at the vertex
+    if (closed) other = (other + legs) % legs;
+    if (other < 0 || other >= legs || other == leg || !usable[static_cast<std::size_t>(other)]) return;
+    const std::size_t o = static_cast<std::size_t>(other);
+    if (nx[l] * nx[o] + ny[l] * ny[o] < -1 + 1e-9) return;
+    *mx = nx[l] + nx[o], *my = ny[l] + ny[o];
+  };
   for (std::int32_t k = 0; k <= object->lastPoint; ++k) {
     if (mask && !mask[k]) continue;
     ModelPoint& p = object->points[k];
     bool moved = false;
     for (std::int32_t i = 0; i < legs; ++i) {
+      if (!usable[static_cast<std::size_t>(i)]) continue;
+      const std::int32_t j = (i + 1) % count;
       const ModelPoint& a = path[i];
-      const ModelPoint& b = path[(i + 1) % count];
-      const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
-      if (len < 1e-9) continue;
-      const double along = ((p.x - a.x) * lx + (p.y - a.y) * ly) / len;
-      const double d = std::fabs((p.x - a.x) * ly - (p.y - a.y) * lx) / len;
-      if (d > R + 0.001 || along < -1e-9 || along > len + 1e-9) continue;
+      const ModelPoint& b = path[j];
+      const double ux = ny[static_cast<std::size_t>(i)], uy = -nx[static_cast<std::size_t>(i)];
+      const double d = std::fabs((p.x - a.x) * uy - (p.y - a.y) * ux);
+      if (d > R + 0.001) continue;
+      // Ahead of the cross line at the leg's start, behind the one at its end (both
+      // measured along the leg's direction).
+      double mx, my;
+      crossAt(i, i, &mx, &my);
+      const double start = ((p.y - a.y) * mx - (p.x - a.x) * my) * (uy * mx - ux * my > 0 ? 1 : -1);
+      crossAt(j, i, &mx, &my);
+      const double end = ((p.y - b.y) * mx - (p.x - b.x) * my) * (uy * mx - ux * my > 0 ? 1 : -1);
+      if (start < -1e-9 || end > 1e-9) continue;
       p.z = MeshMoveHeight(profile, std::min(d / R, 1.0), p.z, second.z, &moved);
       break;
     }
     MeshMoveRandom(&p, moved);
   }
+}
+
+namespace {
+
+// What the last footprint was built from, for lifting it while the user edits.
+struct MeshMovePreviewPlan {
+  std::int16_t window = -1;
+  ModelPoint base{0, 0, 0};  // movement-plane coordinates
+  double size = 0;
+  bool radial = true;
+  std::vector<double> reach;  // per preview point: its relative distance, or 2 outside
+};
+MeshMovePreviewPlan gMeshMovePreviewPlan;
+
+const ReferencePlane* MeshMovePreviewPlane(std::int16_t window) {
+  WindowRecord& w = gWindowRecords[window];
+  return &w.planes[w.activePlane & 3];
+}
+
+}  // namespace
+
+std::int16_t BuildMeshMovePreview(std::int16_t window, std::int32_t, const ModelPoint& base, double turn,
+                                  double scale, const ModelPoint* path, std::int16_t pathCount, bool closed,
+                                  PreviewBuffer* buffer) {
+  if (!buffer || !buffer->lastPoint || !gWindowRecords || window < 0 || window >= gWindowSlotCount) return 1;
+  const ReferencePlane* plane = MeshMovePreviewPlane(window);
+  ModelPoint centre = base;
+  WorldToPlane(plane, &centre, false);
+  const double R = gMeshMoveSize * gProfileScale;
+  // The profile's x values from the outside in; a lone rim without a selected profile.
+  std::vector<double> xs;
+  if (gProfileTable.current >= 0 && gProfileTable.current <= gProfileTable.last) {
+    const ProfileRecord& pr = gProfileTable.profiles[gProfileTable.current];
+    for (std::int16_t k = pr.lastPoint; k >= 0; --k) xs.push_back(pr.points[k].x);
+  }
+  if (xs.empty()) xs.push_back(1);
+  MeshMovePreviewPlan& plan = gMeshMovePreviewPlan;
+  plan.window = window, plan.base = centre, plan.size = R, plan.radial = gMeshMoveKind == 0;
+  plan.reach.clear();
+  *buffer->lastPoint = -1;
+  *buffer->lastSegment = -1;
+  bool full = false;
+  auto point = [&](ModelPoint q, double reach) -> std::int16_t {
+    if (full || GrowPreviewBuffer(buffer, 1) != 0) return full = true, -1;
+    PlaneToWorld(plane, &q);
+    const std::int16_t i = ++*buffer->lastPoint;
+    buffer->worldPoints[i] = q;
+    buffer->pointLinks[i] = 1;
+    plan.reach.push_back(reach);
+    return i;
+  };
+  auto entry = [&](std::int16_t p, bool draw) {
+    if (full || p < 0 || GrowPreviewBuffer(buffer, 1) != 0) return void(full = true);
+    const std::int16_t s = ++*buffer->lastSegment;
+    buffer->segmentStarts[s] = p;
+    buffer->segmentEnds[s] = draw ? 1 : 0;
+  };
+  if (plan.radial) {
+    const std::int16_t sides = std::max<std::int16_t>(gMeshMoveSides, 3);
+    std::vector<std::int16_t> rings;
+    for (double x : xs) {
+      const std::int16_t first = static_cast<std::int16_t>(*buffer->lastPoint + 1);
+      rings.push_back(first);
+      for (std::int16_t i = 0; i < sides; ++i) {
+        const double t = i * kMeshMoveTwoPi / sides;
+        const double px = x * R * std::cos(t), py = -x * R * scale * std::sin(t);
+        const ModelPoint q{centre.x + px * std::cos(turn) - py * std::sin(turn),
+                           centre.y + px * std::sin(turn) + py * std::cos(turn), centre.z};
+        entry(point(q, x), i != 0);
+      }
+      entry(first, true);
+    }
+    // Spokes from the centre out through every ring.
+    const std::int16_t middle = point(centre, 0);
+    for (std::int16_t i = 0; i < sides; ++i) {
+      entry(middle, false);
+      for (std::size_t r = rings.size(); r-- > 0;) entry(static_cast<std::int16_t>(rings[r] + i), true);
+    }
+  } else if (path && pathCount >= 2) {
+    const std::int32_t count = pathCount;
+    const std::int32_t legs = closed ? count : count - 1;
+    // Each vertex's mitred offset direction (scaled so that r times it is the corner).
+    std::vector<ModelPoint> mitre(static_cast<std::size_t>(count), ModelPoint{0, 0, 0});
+    auto normal = [&](std::int32_t leg, double* nx, double* ny) {
+      const ModelPoint& a = path[leg];
+      const ModelPoint& b = path[(leg + 1) % count];
+      const double lx = b.x - a.x, ly = b.y - a.y, len = std::hypot(lx, ly);
+      *nx = len > 1e-9 ? -ly / len : 0, *ny = len > 1e-9 ? lx / len : 0;
+      return len > 1e-9;
+    };
+    for (std::int32_t k = 0; k < count; ++k) {
+      double ax = 0, ay = 0, bx = 0, by = 0;
+      const std::int32_t before = closed ? (k + legs - 1) % legs : k - 1;
+      const bool hasBefore = before >= 0 && normal(before, &ax, &ay);
+      const bool hasAfter = k < legs && normal(k, &bx, &by);
+      if (hasBefore && hasAfter && ax * bx + ay * by > -1 + 1e-9) {
+        const double f = 1 / (1 + ax * bx + ay * by);
+        mitre[static_cast<std::size_t>(k)] = {(ax + bx) * f, (ay + by) * f, 0};
+      } else if (hasAfter) {
+        mitre[static_cast<std::size_t>(k)] = {bx, by, 0};
+      } else if (hasBefore) {
+        mitre[static_cast<std::size_t>(k)] = {ax, ay, 0};
+      }
+    }
+    for (std::size_t n = 0; n + 1 < xs.size() || (n == 0 && xs.size() == 1); ++n) {
+      const double r = xs[n] * R;
+      std::vector<std::int16_t> left, right;
+      for (std::int32_t k = 0; k < count; ++k) {
+        const ModelPoint& m = mitre[static_cast<std::size_t>(k)];
+        left.push_back(point({path[k].x + r * m.x, path[k].y + r * m.y, centre.z}, xs[n]));
+        right.push_back(point({path[k].x - r * m.x, path[k].y - r * m.y, centre.z}, xs[n]));
+      }
+      if (closed) {
+        for (std::size_t k = 0; k < left.size(); ++k) entry(left[k], k != 0);
+        entry(left[0], true);
+        for (std::size_t k = 0; k < right.size(); ++k) entry(right[k], k != 0);
+        entry(right[0], true);
+      } else {
+        // Out along one side, square across the far end, back along the other.
+        for (std::size_t k = 0; k < left.size(); ++k) entry(left[k], k != 0);
+        for (std::size_t k = right.size(); k-- > 0;) entry(right[k], true);
+        entry(left[0], true);
+      }
+    }
+    std::int16_t first = -1;
+    for (std::int32_t k = 0; k < count; ++k) {
+      const std::int16_t p = point({path[k].x, path[k].y, centre.z}, 0);
+      if (k == 0) first = p;
+      entry(p, k != 0);
+    }
+    if (closed) entry(first, true);
+  } else {
+    entry(point(centre, 0), false);
+  }
+  return full ? 1 : 0;
+}
+
+void LiftMeshMovePreview(const ModelPoint& movedCentre, const PreviewBuffer* source, PreviewBuffer* destination) {
+  if (!source || !destination || !source->lastPoint || !destination->pointCapacity) return;
+  const std::int32_t last = *source->lastPoint;
+  if (last >= *destination->pointCapacity) return;
+  const MeshMovePreviewPlan& plan = gMeshMovePreviewPlan;
+  if (plan.window < 0 || !gWindowRecords || plan.window >= gWindowSlotCount) return;
+  const ReferencePlane* plane = MeshMovePreviewPlane(plan.window);
+  ModelPoint moved = movedCentre;
+  WorldToPlane(plane, &moved, false);
+  const ModelPoint second{moved.x - plan.base.x, moved.y - plan.base.y, moved.z - plan.base.z};
+  ProfileRecord profile{};
+  if (gProfileTable.current >= 0 && gProfileTable.current <= gProfileTable.last)
+    profile = gProfileTable.profiles[gProfileTable.current];
+  const double saved = gMeshMoveSize;
+  gMeshMoveSize = plan.size;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    ModelPoint p = source->worldPoints[i];
+    const double u = static_cast<std::size_t>(i) < plan.reach.size() ? plan.reach[static_cast<std::size_t>(i)] : 2;
+    if (u < 1 - 0.0001 / std::max(plan.size, 0.0001)) {
+      WorldToPlane(plane, &p, false);
+      if (plan.radial) p.x += (1 - u) * second.x, p.y += (1 - u) * second.y;
+      bool lifted = false;
+      p.z = plan.base.z + MeshMoveHeight(profile, u, p.z - plan.base.z, second.z, &lifted);
+      PlaneToWorld(plane, &p);
+    }
+    destination->worldPoints[i] = p;
+  }
+  gMeshMoveSize = saved;
 }
 
 std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v) {
@@ -171,7 +369,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   };
   std::int32_t mesh = -1, base = -1, pathObject = -1;
   if (gMeshMoveShape == 2) {
-    // The mesh picked first, the path second.
+    // The mesh picked first, the path second; picked here when not both were before.
+    if (w.pickList->last <= 0) {
+      const std::int16_t got = PickTwoOperands(window, h, v, kPickObject);
+      picked = true;
+      if (got != 1) return finish(0);
+    }
     if (w.pickList->last != 1) {
       ShowError(kMeshMoveMessages, 3);
       return finish(0);
@@ -298,6 +501,8 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   } else {
     ModelPoint q = basePoint;
     gProfileScale = 1;
+    gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
+    gMeshMovePathClosed = closedPath;
     accepted = TrackMeshMove(window, mesh, &basePoint, &q, path.empty() ? nullptr : path.data(),
                              static_cast<std::int16_t>(path.size()), &turn, &scale) != 0;
     gMeshMoveSize = profile.width * gProfileScale;

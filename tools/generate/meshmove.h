@@ -11,6 +11,7 @@
 #include "tools/options/toolstate.h"
 
 struct ObjectRecord;
+struct PreviewBuffer;
 
 // The Move Mesh options (Move Mesh Options dialog). The shape and the Push choice are
 // the dispatcher's gMoveMeshKind and gMeshMovePush.
@@ -40,3 +41,16 @@ void RadialMeshMove(ObjectRecord* object, const ModelPoint& second, double turn,
                     const ProfileRecord& profile, const std::uint8_t* mask);
 void PathMeshMove(ObjectRecord* object, const ModelPoint& second, const ModelPoint* path, std::int32_t count,
                   bool closed, const ProfileRecord& profile, const std::uint8_t* mask);
+// The footprint drawn while a mesh move is edited, in world coordinates from the movement
+// plane (the window's active plane): Radial, one ring of gMeshMoveSides corners per
+// profile point at x(k) times the size with spokes from the centre out; Linear and From
+// Path, the mitred band outline at x(k) times the size for each profile point but the
+// first, then the path (movement-plane points). The size is gMeshMoveSize times
+// gProfileScale. 1 when the buffer cannot grow.
+std::int16_t BuildMeshMovePreview(std::int16_t window, std::int32_t object, const ModelPoint& base, double turn,
+                                  double scale, const ModelPoint* path, std::int16_t pathCount, bool closed,
+                                  PreviewBuffer* buffer);
+// The footprint of the last BuildMeshMovePreview shown moved into the destination: each
+// point inside the footprint lifted to the base point's height plus the profile's
+// displacement for the moved centre (Radial points also carried sideways).
+void LiftMeshMovePreview(const ModelPoint& movedCentre, const PreviewBuffer* source, PreviewBuffer* destination);
