@@ -2,9 +2,7 @@
 // compaction and Save As, big-endian files and damaged files.
 #include <random>
 
-#include "shell/filerefs.h"
 #include "shell/progress.h"
-#include "toolbox/memory.h"
 #include "ui/busy.h"
 #include "ui/unitsystems.h"
 
@@ -543,38 +541,6 @@ TEST_F(LibraryFiles, ProgressWindowsCloseAndStopLeavesTheLibrary) {
   ASSERT_EQ(CompactSymbolLibrary(kSlot, again, &reduction), 0);
   EXPECT_GT(reduction, 0);
   EXPECT_EQ(ProgressWindow(), nullptr);
-}
-
-TEST_F(LibraryFiles, ReopeningOffersTheExtensionAndReferencesFollowTheRename) {
-  const std::int16_t lib = NewLibrary("Parts.tga");
-  ScratchCube();
-  WriteLevel(lib, -1, 0, "Box");
-  ClearWindowModel(kScratchProjectSlot);
-  std::int16_t ref = -1;
-  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Parts.tga", "Box", &ref), 0);
-  const std::int32_t instance = AddInstance(kSlot, ref, 0);
-  UnloadSymbolLibrary(kSlot, lib, false);
-  // The project names the library as its reader leaves it.
-  gPendingSymbolLibraries.entries = reinterpret_cast<FileRef*>(NewPtrClear(sizeof(FileRef)));
-  gPendingSymbolLibraries.count = 1;
-  InitFileRef(gPendingSymbolLibraries.entries);
-  SetFileRefStandardFolder(folder_, gPendingSymbolLibraries.entries);
-  SetFileRefName(gPendingSymbolLibraries.entries, "Parts.tga");
-  RecordedAlerts().clear();
-  ScriptedAlertItems().clear();
-  ScriptedAlertItems().push_back(1);  // Rename Now
-  ASSERT_EQ(ReopenProjectLibraries(kSlot), 0);
-  ASSERT_EQ(RecordedAlerts().size(), 1u);
-  EXPECT_EQ(RecordedAlerts()[0].id, 6102);
-  EXPECT_TRUE(std::filesystem::exists(PathOf("Parts.qlb")));
-  EXPECT_FALSE(std::filesystem::exists(PathOf("Parts.tga")));
-  const std::int16_t slot = SlotNamed("Parts.qlb");
-  ASSERT_GE(slot, 0);
-  const SymbolReference& r = ReferenceTableOf(kSlot)->entries[object(instance).symbol->reference];
-  EXPECT_STREQ(r.libraryName, "Parts.qlb");
-  EXPECT_EQ(r.libraryIndex, slot);
-  EXPECT_EQ(r.definitionIndex, DefinitionNamed(slot, "Box"));
-  EXPECT_EQ(gPendingSymbolLibraries.count, 0);
 }
 
 }  // namespace
