@@ -104,6 +104,17 @@ void CopyThumbnailPixels(std::uint8_t* pixels, std::int32_t rowBytes, GWorldPtr 
   }
 }
 
+void ThumbnailViewAngles(std::int16_t window, double angles[3]) {
+  const WindowRecord& w = gWindowRecords[window];
+  if (w.projectionKind == 0) {
+    for (int i = 0; i < 3; ++i) angles[i] = w.viewAngles[i];
+    return;
+  }
+  angles[0] = 1.0471975511965976;
+  angles[1] = 0;
+  angles[2] = 0.5235987755982988;
+}
+
 std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library, std::int16_t definition,
                                        std::int16_t levelIndex, std::int16_t, const double viewAngles[3]) {
   SymbolDefinition* d = LiveDefinition(window, library, definition);

@@ -19,6 +19,9 @@ extern GWorldPtr gThumbnailWorld;
 // about x, y and z in radians. 0, or a memory (-108) or world-creation result.
 std::int16_t RenderDefinitionThumbnail(std::int16_t window, std::int16_t library, std::int16_t definition,
                                        std::int16_t level, std::int16_t colorChoice, const double viewAngles[3]);
+// The angles a level's thumbnail is seen from in the window: its own view angles when its
+// projection is axonometric, else 60 degrees about x and 30 about z.
+void ThumbnailViewAngles(std::int16_t window, double angles[3]);
 // Draws a stored block of `size` bytes scaled into the rectangle of the current
 // port; a null or malformed block fills it with gray.
 void DrawDefinitionThumbnail(const std::uint8_t* block, std::int32_t size, const Rect* rect);

@@ -13,7 +13,9 @@
 #include "model/optblocks.h"
 #include "model/windows.h"
 #include "platform/win32/strings.h"
+#include "files/stringlists.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/libraryformat.h"
@@ -335,6 +337,13 @@ void LoadLevelsInUse(std::int16_t window) {
     d->levels[level].flags |= kLevelInUse;
   }
   std::int16_t err = 0;
+  static std::int32_t loaded;  // the progress window's count
+  loaded = 0;
+  if (marked) {
+    OpenProgressWindow(1, 0, 1);
+    SetProgressCountLabel(GetIndCString(1070, 59), &loaded, nullptr);
+    BeginProgressPhase(0, marked, &loaded, GetIndPString(1070, 57));
+  }
   for (std::int16_t l = 0; marked && l <= t->lastLibrary; ++l) {
     for (std::int16_t d = 0; OpenLibrary(window, l) && d <= OpenLibrary(window, l)->lastDefinition; ++d) {
       SymbolDefinition* def = LiveDefinition(window, l, d);
@@ -342,6 +351,7 @@ void LoadLevelsInUse(std::int16_t window) {
       for (std::int16_t k = 0; k < 3; ++k) {
         SymbolLevel& v = def->levels[k];
         if (!(v.flags & kLevelInUse) || v.objectCount != 0) continue;
+        ++loaded;
         SpinBusyCursor(1);
         if (err)
           v.objectCount = -1;
@@ -355,6 +365,7 @@ void LoadLevelsInUse(std::int16_t window) {
     for (std::int16_t d = 0; OpenLibrary(window, l) && d <= OpenLibrary(window, l)->lastDefinition; ++d)
       if (SymbolDefinition* def = LiveDefinition(window, l, d))
         for (SymbolLevel& v : def->levels) v.flags &= ~kLevelInUse;
+  if (marked) CloseProgressWindow(0);
   UpdateMarkedInstances(window);
 }
 

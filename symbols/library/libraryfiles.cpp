@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "files/filedialogs.h"
 #include "toolbox/stdfile.h"
 #include "files/filetypes.h"
+#include "files/stringlists.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "platform/win32/paths.h"
@@ -19,6 +21,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/filerefs.h"
+#include "shell/progress.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/libraries.h"
 #include "symbols/library/definitionwriter.h"
@@ -136,6 +139,25 @@ std::vector<std::int32_t> DisplayOrderPositions(const SymbolLibrary& l) {
   return positions;
 }
 
+constexpr std::int16_t kLibraryProgressStrings = 1070;
+std::int32_t gLibraryBytesRead = 0;        // the load's progress count
+std::int32_t gDefinitionsCompacted = 0;    // the compaction's
+
+// Opens the progress window of a library operation: its title is the list item filled with
+// the library's name, its count the given counter under the count label.
+void OpenLibraryProgress(std::int16_t titleItem, const char* name, std::int16_t countItem, const std::int32_t* counter,
+                         std::int32_t high) {
+  char text[256];
+  std::snprintf(text, sizeof text, GetIndCString(kLibraryProgressStrings, titleItem), name);
+  unsigned char title[256];
+  const std::size_t n = std::min<std::size_t>(std::strlen(text), 255);
+  title[0] = static_cast<unsigned char>(n);
+  std::memcpy(title + 1, text, n);
+  OpenProgressWindow(1, 0, 1);
+  SetProgressCountLabel(GetIndCString(kLibraryProgressStrings, countItem), counter, nullptr);
+  BeginProgressPhase(0, high, counter, title);
+}
+
 // Reads the whole file into the slot: headers of definitions and levels, the order.
 std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FILE* f, bool locked) {
   SymbolLibrary* l = &LibraryTableOf(window)->libraries[slot];
@@ -152,11 +174,19 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
   std::int16_t stop = 0;
   std::uint8_t record[kDefinitionRecordSize];
   std::int32_t polled = 0;
+  // Level records whose heads the definition before them read: the scan steps over them
+  // without reading them again (the same lengths, already checked).
+  std::int64_t headAt[3] = {-1, -1, -1}, headEnd[3] = {-1, -1, -1};
   while (true) {
+    gLibraryBytesRead = static_cast<std::int32_t>(position);
     if ((++polled & 63) == 0 && UserAborted()) return kUserAborted;
     if (position >= size) {
       truncatedAt = position;
       break;
+    }
+    if (const auto* known = std::find(headAt, headAt + 3, position); known != headAt + 3) {
+      position = headEnd[known - headAt];
+      continue;
     }
     if (LibraryReadAt(f, position, record, 1)) return kLibraryMalformed;
     const std::uint8_t type = record[0] & 0x7F;
@@ -201,10 +231,13 @@ std::int16_t ReadLibraryRecords(std::int16_t window, std::int16_t slot, std::FIL
         SymbolDefinition& d = l->definitions[index];
         d.flags &= ~kDefinitionLevelBits;
         for (int k = 0; k < 3; ++k) {
+          headAt[k] = -1;
           if (image.offsets[k] == -1) continue;
           static LevelHeadImage head;
-          if (ReadLevelHead(f, LevelRecordPosition(position, k, image.offsets[k]), size, &head))
-            return kLibraryMalformed;
+          const std::int64_t at = LevelRecordPosition(position, k, image.offsets[k]);
+          if (ReadLevelHead(f, at, size, &head)) return kLibraryMalformed;
+          headAt[k] = at;
+          headEnd[k] = head.recordEnd;
           double factor = 1.0;
           if (metric && !(head.flags & kLevelMetric)) factor = 2.54000508;
           if (!metric && (head.flags & kLevelMetric)) factor = 0.39370000000157485;
@@ -360,7 +393,7 @@ std::int16_t WriteSymbolLibraryHeader(std::int16_t window, std::int16_t folder, 
 }
 
 std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const char* name, bool loadLevelsInUse,
-                               bool) {
+                               bool progress) {
   SymbolLibraryTable* t = LibraryTableOf(window);
   if (!t) return -3;
   SpinBusyCursor(0);
@@ -384,9 +417,13 @@ std::int16_t LoadSymbolLibrary(std::int16_t window, std::int16_t folder, const c
   std::FILE* f = OpenLibraryHostFile(HostPathOf(l), "rb");
   std::int16_t err = f ? 0 : static_cast<std::int16_t>(fnfErr);
   if (f) {
-    // Level heads are read by seeking: a buffer just above one head wastes least.
-    std::setvbuf(f, nullptr, _IOFBF, 8192);
+    gLibraryBytesRead = 0;
+    if (progress)
+      OpenLibraryProgress(69, name, 58, &gLibraryBytesRead, static_cast<std::int32_t>(LibraryFileSize(f)));
+    SetPositionedReadStream(f);
     err = ReadLibraryRecords(window, slot, f, locked);
+    SetPositionedReadStream(nullptr);
+    if (progress) CloseProgressWindow(0);
     std::fclose(f);
   }
   if (!err) {
@@ -666,6 +703,8 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   l->flags = flags;
   std::int32_t endRecord = kLibraryHeaderSize;
   const std::int16_t scratchWindow = kScratchProjectSlot;
+  gDefinitionsCompacted = 0;
+  OpenLibraryProgress(56, l->name, 59, &gDefinitionsCompacted, live);
   for (std::int16_t d = 0; !err && d <= l->lastDefinition; ++d) {
     l = OpenLibrary(window, library);
     if (l->definitions[d].flags & kDefinitionDeleted) continue;
@@ -704,8 +743,11 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
       first = false;
     }
     newPositions[static_cast<std::size_t>(d)] = position;
+    ++gDefinitionsCompacted;
     SpinBusyCursor(1);
+    if (!err && UserAborted()) err = kUserAborted;
   }
+  CloseProgressWindow(0);
   ClearWindowModel(scratchWindow);
   l = OpenLibrary(window, library);
   l->flags = keptFlags;
@@ -727,7 +769,7 @@ std::int16_t CompactSymbolLibrary(std::int16_t window, std::int16_t library, std
   if (!err && std::rename(scratch.c_str(), host.c_str()) != 0) err = permErr;
   if (err) {
     if (!scratch.empty()) unlink(scratch.c_str());
-    ReportLibraryFileError(1, err);
+    if (err > 0) ReportLibraryFileError(1, err);
     SpinBusyCursor(2);
     return err;
   }

@@ -1,6 +1,7 @@
 #include "symbols/library/libraryformat.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -56,7 +57,46 @@ std::int32_t LibraryStampFromStored(std::uint32_t stored) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>((std::int64_t{stored} + kLibraryStampBase) & 0xFFFFFFFF));
 }
 
+namespace {
+
+// The stream being loaded: read only, and only here, so its reads need neither seeks nor
+// stdio's buffer; one block kept covers a definition record and the level head after it.
+struct PositionedLibraryReads {
+  std::FILE* stream = nullptr;
+  std::int64_t start = -1;
+  std::size_t length = 0;
+  std::uint8_t bytes[8192];
+} gPositionedReads;
+
+std::int16_t ReadLibraryBytesAt(int fd, std::int64_t position, void* buffer, std::size_t n) {
+  PositionedLibraryReads& r = gPositionedReads;
+  if (r.start >= 0 && position >= r.start && position + static_cast<std::int64_t>(n) <= r.start + static_cast<std::int64_t>(r.length)) {
+    std::memcpy(buffer, r.bytes + (position - r.start), n);
+    return 0;
+  }
+  if (n > sizeof r.bytes) return pread(fd, buffer, n, position) == static_cast<ssize_t>(n) ? 0 : kLibraryMalformed;
+  const ssize_t got = pread(fd, r.bytes, sizeof r.bytes, position);
+  if (got < 0) {
+    r.start = -1;
+    return kLibraryMalformed;
+  }
+  r.start = position;
+  r.length = static_cast<std::size_t>(got);
+  if (r.length < n) return kLibraryMalformed;
+  std::memcpy(buffer, r.bytes, n);
+  return 0;
+}
+
+}  // namespace
+
+void SetPositionedReadStream(std::FILE* f) {
+  gPositionedReads.stream = f;
+  gPositionedReads.start = -1;
+  gPositionedReads.length = 0;
+}
+
 std::int16_t LibraryReadAt(std::FILE* f, std::int64_t position, void* buffer, std::size_t n) {
+  if (f && f == gPositionedReads.stream && position >= 0) return ReadLibraryBytesAt(fileno(f), position, buffer, n);
   if (position < 0 || std::fseek(f, static_cast<long>(position), SEEK_SET) != 0) return kLibraryMalformed;
   return std::fread(buffer, 1, n, f) == n ? 0 : kLibraryMalformed;
 }

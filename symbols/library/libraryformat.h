@@ -100,6 +100,9 @@ struct LevelHeadImage {
 };
 // Reads a level record's fixed part at the position, checking that its lengths fit the
 // file; an unsound thumbnail size reads as 0 (its colour table in memory order). 0 or -2.
+// Marks the stream a load reads through LibraryReadAt alone (null ends it): positioned
+// reads of the file, without seeking.
+void SetPositionedReadStream(std::FILE* f);
 std::int16_t ReadLevelHead(std::FILE* f, std::int64_t position, std::int64_t fileSize, LevelHeadImage* head);
 // Whether a thumbnail size agrees with its colour table.
 bool ThumbnailSizeSound(const std::uint8_t* data, std::int32_t size, bool little);

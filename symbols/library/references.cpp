@@ -17,6 +17,8 @@
 #include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/symboldata.h"
+#include "symbols/symbolspalette.h"
+#include "symbols/thumbnails.h"
 #include "text/plaintext.h"
 #include "ui/busy.h"
 #include "toolbox/memory.h"
@@ -522,9 +524,24 @@ std::int16_t UpdateNestingDefinitions(std::int16_t window, std::int16_t library,
         concerned = true;
       }
       if (!concerned || mode != 0) continue;
-      RecomputeLevelBox(window, LiveDefinition(window, library, f)->levels[k]);
+      SymbolLevel& v = LiveDefinition(window, library, f)->levels[k];
+      RecomputeLevelBox(window, v);
       GiveProjectInstancesLevelBox(window, library, f, k);
+      // A new picture of the level; when none can be made the old one stays.
+      std::uint8_t* const old = v.thumbnail;
+      const std::int16_t oldSize = v.thumbnailSize;
+      v.thumbnail = nullptr;
+      v.thumbnailSize = 0;
+      double angles[3];
+      ThumbnailViewAngles(window, angles);
+      if (RenderDefinitionThumbnail(window, library, f, k, 0, angles) == 0) {
+        if (old) DisposePtr(reinterpret_cast<Ptr>(old));
+      } else {
+        v.thumbnail = old;
+        v.thumbnailSize = oldSize;
+      }
       err = RewriteDefinitionHeader(window, library, f, 1 << k);
+      if (!err) RedrawSymbolsPalette();
       if (!err) err = UpdateNestingDefinitions(window, library, f, k, 0, nullptr);
     }
     l = OpenLibrary(window, library);

@@ -20,6 +20,8 @@ std::int16_t GrowSymbolTableArray(void** array, std::int16_t* capacity, std::siz
                                   std::int16_t chunk) {
   if (need < *capacity) return 0;
   std::int32_t wanted = (need / chunk + 1) * chunk;
+  // Half again at least: a library read one definition at a time must not copy its table per chunk.
+  if (wanted < *capacity + *capacity / 2) wanted = *capacity + *capacity / 2;
   if (wanted > 0x7FFF) wanted = 0x7FFF;
   if (need >= wanted) return -1;
   auto* grown = NewPtrClear(static_cast<std::uint32_t>(itemSize * static_cast<std::size_t>(wanted)));

@@ -487,6 +487,29 @@ TEST_F(InstanceViews, ThumbnailColoursAreTheCubeRampsAndBlack) {
   DisposeHandle(data);
 }
 
+TEST_F(InstanceViews, ANestingUpdateDrawsNewThumbnails) {
+  const std::int16_t lib = BuildNest();
+  std::int16_t cube = -1, nest = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Cube", 0, &cube, &has);
+  FindSymbolDefinition(kSlot, lib, "Nest", 0, &nest, &has);
+  ASSERT_GE(nest, 0);
+  const SymbolLevel& level = LiveDefinition(kSlot, lib, nest)->levels[0];
+  const std::vector<std::uint8_t> written(level.thumbnail, level.thumbnail + level.thumbnailSize);
+  LiveDefinition(kSlot, lib, cube)->levels[0].boxMaximum = {1, 1, 4};
+  ASSERT_EQ(UpdateNestingDefinitions(kSlot, lib, cube, 0, 0, nullptr), 0);
+  const SymbolLevel& now = LiveDefinition(kSlot, lib, nest)->levels[0];
+  ASSERT_EQ(now.thumbnailSize, 6152);
+  const std::vector<std::uint8_t> drawn(now.thumbnail, now.thumbnail + now.thumbnailSize);
+  EXPECT_NE(drawn, written) << "the sample written with the level is replaced";
+  // The picture went into the file with the new box.
+  UnloadSymbolLibrary(kSlot, lib, false);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Views.qlb", false, false), 0);
+  const std::int16_t again = LibraryTableOf(kSlot)->currentLibrary;
+  FindSymbolDefinition(kSlot, again, "Nest", 0, &nest, &has);
+  const SymbolLevel& read = LiveDefinition(kSlot, again, nest)->levels[0];
+  EXPECT_EQ(std::vector<std::uint8_t>(read.thumbnail, read.thumbnail + read.thumbnailSize), drawn);
+}
+
 TEST_F(InstanceViews, ALevelRendersIntoAThumbnailThatDrawsAtTwoSizes) {
   const std::int16_t lib = BuildNest();
   std::int16_t nest = -1, has = 0;

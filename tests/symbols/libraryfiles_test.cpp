@@ -2,6 +2,8 @@
 // compaction and Save As, big-endian files and damaged files.
 #include <random>
 
+#include "shell/progress.h"
+#include "ui/busy.h"
 #include "ui/unitsystems.h"
 
 #include "tests/symbols/symbols_fixture.h"
@@ -507,6 +509,38 @@ TEST_F(LibraryFiles, NestingDefinitionsFollowAChangedBoxAndInstancesCount) {
   const std::int16_t again = Reload(lib);
   EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Outer"))->levels[0].boxMaximum.y, 11.0);
   EXPECT_EQ(LiveDefinition(kSlot, again, DefinitionNamed(again, "Holder"))->levels[0].boxMaximum.x, 15.0);
+}
+
+TEST_F(LibraryFiles, ProgressWindowsCloseAndStopLeavesTheLibrary) {
+  const std::int16_t lib = BuildBoxLibrary("Shown.qlb");
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Shown.qlb", "Box", &ref), 0);
+  AddInstance(kSlot, ref, 0);
+
+  // A load with progress and the levels in use: each window is closed again.
+  UnloadSymbolLibrary(kSlot, lib, false);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Shown.qlb", true, true), 0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  const std::int16_t again = SlotNamed("Shown.qlb");
+  const std::int16_t box = DefinitionNamed(again, "Box");
+  EXPECT_GT(LiveDefinition(kSlot, again, box)->levels[0].objectCount, 0) << "the instance's level";
+
+  // Stop during a compaction: the library and its file stay as they were.
+  ScratchCube({1, 0, 0});
+  WriteLevel(again, box, 0, "Box", {1, 0, 0}, 0, true);
+  const Bytes before = ReadLibraryBytes(PathOf("Shown.qlb"));
+  std::int32_t reduction = 0;
+  gAbortRequested = 1;
+  EXPECT_NE(CompactSymbolLibrary(kSlot, again, &reduction), 0);
+  EXPECT_EQ(gAbortRequested, 0) << "the Stop was taken";
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(ReadLibraryBytes(PathOf("Shown.qlb")), before);
+  EXPECT_TRUE(OpenLibrary(kSlot, again)->flags & kLibraryDeadRecords);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, again, DefinitionNamed(again, "Holder"), 0, 0, false, false), 0);
+
+  ASSERT_EQ(CompactSymbolLibrary(kSlot, again, &reduction), 0);
+  EXPECT_GT(reduction, 0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
 }  // namespace
