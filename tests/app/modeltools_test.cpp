@@ -173,23 +173,6 @@ class ModelCurveTools : public ShellWindowTest {
     host::headless::Click(g.h, g.v);
     Pump();
   }
-  // The project saved into the folder under the name (a Pascal string) and read into a
-  // hidden window: its slot, or -1.
-  std::int16_t SaveAndReadBack(const TempFolder& files, const char* name) {
-    std::int16_t folder = -1;
-    if (GetWorkingDirNumber(win32::WindowsPath(files.path()).c_str(), &folder) != noErr) return -1;
-    const auto* pascal = reinterpret_cast<const unsigned char*>(name);
-    if (SaveProjectToFile(slot_, folder, pascal) != 0) return -1;
-    const std::int16_t fresh = FindFreeWindowSlot();
-    if (fresh < kFirstDocumentSlot || InitWindowRecord(fresh, kModelWindowKind) != 0) return -1;
-    gWindowRecords[fresh].slotState = kSlotHidden;
-    if (gHighestWindowSlot < fresh) gHighestWindowSlot = fresh;
-    WindowTitleRecord* title = TitleRecordOf(gWindowRecords[fresh]);
-    title->folder = folder;
-    std::memcpy(title->name, pascal, static_cast<std::size_t>(pascal[0]) + 1);
-    EXPECT_EQ(ReadProjectFile(fresh, title, 2, 0), 1);
-    return fresh;
-  }
   static std::vector<int> CurveToolErrors() {
     std::vector<int> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
