@@ -49,6 +49,7 @@ std::int16_t ScrollToCurrentDefinition(std::int16_t window, const Rect* rect, Wi
 // range), or a file error.
 std::int16_t MoveDefinitionInOrder(std::int16_t window, std::int16_t library, std::int16_t from, std::int16_t to);
 // Follows a press on the definition at display position from (local start point):
-// 0 a plain click or nothing moved, 1 reordered.
+// 0 a plain click or nothing moved, 1 reordered, 2 (in the Symbol Libraries dialog)
+// copied onto another library of its list.
 std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandle scrollBar, std::int16_t from,
                                   Point start, bool inPalette);
