@@ -145,22 +145,7 @@ constexpr std::int16_t kDraftingRadio = 18;
 
 DialogPtr gLibrariesDialog = nullptr;
 
-SymbolLibrary* CurrentLibraryOf(std::int16_t window, std::int16_t* index) {
-  SymbolLibraryTable* t = window >= 0 ? LibraryTableOf(window) : nullptr;
-  if (index) *index = t ? t->currentLibrary : -1;
-  return t ? OpenLibrary(window, t->currentLibrary) : nullptr;
-}
-
 std::int16_t VisibleLibraryRows(const Rect& r) { return static_cast<std::int16_t>((r.bottom - r.top) / kLibraryRowHeight); }
-
-void DrawLibraryText(std::int32_t h, std::int32_t v, const std::string& text) {
-  unsigned char p[256];
-  const std::size_t n = std::min<std::size_t>(text.size(), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text.data(), n);
-  HookMoveTo(h, v);
-  DrawString(p);
-}
 
 void PlaceLibraryScrollBars(DialogPtr d) {
   const Rect& r = gLibraryListRect;
@@ -199,7 +184,7 @@ void AfterLibrariesChanged(DialogPtr d) {
   SetLibraryListScrollRange(gLibraryListScrollBar, LibraryListScrollRange(&gLibraryListRect));
   LayOutDefinitionPane();
   std::int16_t library = -1;
-  CurrentLibraryOf(gCurrentWindow, &library);
+  CurrentSymbolLibrary(gCurrentWindow, &library);
   EnsureCurrentDefinition(gCurrentWindow, library);
   RefreshLibraryDialogButtons(d);
   if (gCurrentWindow >= 0) SetProjectModified(&gWindowRecords[gCurrentWindow]);
@@ -210,7 +195,7 @@ void AfterLibrariesChanged(DialogPtr d) {
 void AfterDefinitionsChanged(DialogPtr d) {
   LayOutDefinitionPane();
   std::int16_t library = -1;
-  CurrentLibraryOf(gCurrentWindow, &library);
+  CurrentSymbolLibrary(gCurrentWindow, &library);
   EnsureCurrentDefinition(gCurrentWindow, library);
   RefreshLibraryDialogButtons(d);
   ScrollToCurrentDefinition(gCurrentWindow, &gDefinitionPaneRect, d, gDefinitionPaneScrollBar);
@@ -246,7 +231,7 @@ void OpenLibrariesDialog(DialogPtr d) {
   gLibraryListScrollBar = gDefinitionPaneScrollBar = nullptr;
   VerifyOpenLibraries(gCurrentWindow);
   std::int16_t library = -1;
-  CurrentLibraryOf(gCurrentWindow, &library);
+  CurrentSymbolLibrary(gCurrentWindow, &library);
   EnsureCurrentDefinition(gCurrentWindow, library);
   // Drafting definitions are not shown by this program: radio 18 stays off.
   SetDialogText(d, kDefinitionsTitle, GetIndCString(1040, 218));
@@ -281,7 +266,7 @@ std::string ReplyName(const SFReply& reply) {
 void LibraryDialogItem(DialogPtr d, std::int16_t item) {
   const std::int16_t window = gCurrentWindow;
   std::int16_t library = -1;
-  SymbolLibrary* l = CurrentLibraryOf(window, &library);
+  SymbolLibrary* l = CurrentSymbolLibrary(window, &library);
   switch (item) {
     case kLibrariesSorting:
       if (!l || (l->flags & kLibraryLocked)) break;
@@ -380,7 +365,7 @@ void DrawLibraryList(DialogPtr dialog, const Rect* rect, std::int16_t, ControlHa
     const SymbolLibrary* l = OpenLibrary(gCurrentWindow, index);
     if (!l) continue;
     const std::int32_t top = r.top + kLibraryRowHeight * k;
-    DrawLibraryText(r.left + 4, top + 10, FitSymbolName(l->name, r.right - r.left - 24));
+    DrawSymbolsText(r.left + 4, top + 10, FitSymbolName(l->name, r.right - r.left - 24));
     if (l->flags & kLibraryLocked)
       DrawCachedPicture(dialog, kLockedMarkPicture, static_cast<std::int16_t>(r.right - 8),
                         static_cast<std::int16_t>(top + 7));
@@ -452,7 +437,7 @@ void RefreshLibraryDialogButtons(DialogPtr d) {
   for (std::int16_t item : {kLibrariesSorting, kLibrariesSaveAs, kLibrariesUnload, kLibrariesCompact, kLibrariesInfo,
                             kLibrariesDelete, kLibrariesEdit, kLibrariesDuplicate, kLibrariesOverview})
     SetItemActive(d, item, enabled[item]);
-  const SymbolLibrary* l = CurrentLibraryOf(gCurrentWindow, nullptr);
+  const SymbolLibrary* l = CurrentSymbolLibrary(gCurrentWindow, nullptr);
   ShowCheckBox(d, kLibrariesSorting, l && (l->flags & kLibraryNameOrder));
   SetDialogItemTitle(d, kLibrariesEdit, GetIndCString(1043, viewOnly ? 15 : 14));
 }
@@ -473,7 +458,7 @@ std::int16_t LibraryDropTargetAt(Point p) {
 
 std::int16_t CopyCurrentDefinitionToLibrary(std::int16_t window, std::int16_t target) {
   std::int16_t library = -1;
-  const SymbolLibrary* l = CurrentLibraryOf(window, &library);
+  const SymbolLibrary* l = CurrentSymbolLibrary(window, &library);
   const SymbolLibrary* to = OpenLibrary(window, target);
   if (!l || !to || target == library || (to->flags & kLibraryLocked) ||
       !LiveDefinition(window, library, l->currentDefinition))
@@ -490,7 +475,7 @@ std::int16_t CreateLibraryFromDialog(DialogPtr d, std::int16_t folder, const cha
 
 std::int16_t SaveLibraryAsFromDialog(DialogPtr d, std::int16_t folder, const char* name) {
   std::int16_t library = -1;
-  if (!CurrentLibraryOf(gCurrentWindow, &library)) return 0;
+  if (!CurrentSymbolLibrary(gCurrentWindow, &library)) return 0;
   const std::int16_t err = SaveSymbolLibraryAs(gCurrentWindow, library, folder, name);
   if (!err) {
     LinkLibraryInNameOrder(gCurrentWindow, library, true);
@@ -536,10 +521,10 @@ std::int16_t SymbolLibrariesDialogFilter(DialogPtr dialog, EventRecord* event, s
     const Rect& r = gLibraryListRect;
     if (p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right + 15) {
       std::int16_t before = -1;
-      CurrentLibraryOf(gCurrentWindow, &before);
+      CurrentSymbolLibrary(gCurrentWindow, &before);
       ClickLibraryList(dialog, &r, p, gLibraryListScrollBar);
       std::int16_t after = -1;
-      CurrentLibraryOf(gCurrentWindow, &after);
+      CurrentSymbolLibrary(gCurrentWindow, &after);
       if (after != before) {
         LayOutDefinitionPane();
         InvalidateDefinitionArea(dialog);
@@ -551,7 +536,7 @@ std::int16_t SymbolLibrariesDialogFilter(DialogPtr dialog, EventRecord* event, s
     }
     const Rect& a = gDefinitionAreaRect;
     if (p.v >= a.top && p.v < a.bottom && p.h >= a.left && p.h < a.right) {
-      if (CurrentLibraryOf(gCurrentWindow, nullptr)) {
+      if (CurrentSymbolLibrary(gCurrentWindow, nullptr)) {
         std::int16_t change = 0;
         ClickSymbolsPalette(dialog, &gDefinitionPaneRect, event->where, gDefinitionPaneScrollBar, &change);
         RefreshLibraryDialogButtons(dialog);
@@ -568,7 +553,7 @@ win32::INT_PTR CompactOptionsDialogProc(win32::HWND d, win32::UINT m, win32::WPA
   static constexpr OptionDialog kCompact = {
       [](DialogPtr dialog, std::int32_t) {
         SaveOption(dialog, gCompactOptions);
-        const SymbolLibrary* lib = CurrentLibraryOf(gCurrentWindow, nullptr);
+        const SymbolLibrary* lib = CurrentSymbolLibrary(gCurrentWindow, nullptr);
         // Nothing to clean in a file without dead records, nor in a locked one.
         if (!lib || !(lib->flags & kLibraryDeadRecords) || (lib->flags & kLibraryLocked)) {
           gCompactOptions &= static_cast<std::uint8_t>(~2);

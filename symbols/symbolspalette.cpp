@@ -32,6 +32,21 @@
 std::uint8_t gSymbolsPaletteView = 1;
 Rect gLibraryPopupRect{};
 
+SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index) {
+  SymbolLibraryTable* t = LibraryTableOf(window);
+  if (index) *index = t ? t->currentLibrary : -1;
+  return t ? OpenLibrary(window, t->currentLibrary) : nullptr;
+}
+
+void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text) {
+  unsigned char p[256];
+  const std::size_t n = std::min<std::size_t>(text.size(), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text.data(), n);
+  HookMoveTo(h, v);
+  DrawString(p);
+}
+
 namespace {
 
 constexpr std::int16_t kSymbolLibrariesDialog = 5081;
@@ -43,22 +58,7 @@ constexpr std::int16_t kSymbolsHeader = 28;  // title strip and header above the
 WindowPtr gSymbolsScrollPort = nullptr;
 Rect gSymbolsScrollRect{};
 
-SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index) {
-  SymbolLibraryTable* t = LibraryTableOf(window);
-  if (index) *index = t ? t->currentLibrary : -1;
-  return t ? OpenLibrary(window, t->currentLibrary) : nullptr;
-}
-
 bool HasShownLevel(const SymbolDefinition* d) { return d && (d->flags & (1 << gSymbolsDetailLevel)); }
-
-void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text) {
-  unsigned char p[256];
-  const std::size_t n = std::min<std::size_t>(text.size(), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text.data(), n);
-  HookMoveTo(h, v);
-  DrawString(p);
-}
 
 std::int32_t SymbolsTextWidth(const std::string& text) {
   unsigned char p[256];

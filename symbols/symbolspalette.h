@@ -23,6 +23,12 @@ constexpr std::int16_t kSymbolsPaletteExtraHeight = 16;
 // it is narrower than limit in the current port's font.
 std::string FitSymbolName(const char* name, std::int32_t limit);
 
+struct SymbolLibrary;
+// The current window's library table's current library (null none); index gets its slot.
+SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index);
+// Draws the text (at most 255 characters) from the pen position (h, v) of the port.
+void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text);
+
 void DrawSymbolsPalette(WindowPtr port, const Rect* rect, std::int16_t full, ControlHandle scrollBar);
 // A mouse-down at a global point: -2 not handled or the scroll bar, -1 another handled
 // click, -3 the view changed, -4 the detail level changed, else the clicked row.
