@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/stringlists.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "shell/listpalettes.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialogs.h"
+#include "symbols/librariesdialog.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/symboltools.h"
@@ -30,6 +32,21 @@
 std::uint8_t gSymbolsPaletteView = 1;
 Rect gLibraryPopupRect{};
 
+SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index) {
+  SymbolLibraryTable* t = LibraryTableOf(window);
+  if (index) *index = t ? t->currentLibrary : -1;
+  return t ? OpenLibrary(window, t->currentLibrary) : nullptr;
+}
+
+void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text) {
+  unsigned char p[256];
+  const std::size_t n = std::min<std::size_t>(text.size(), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text.data(), n);
+  HookMoveTo(h, v);
+  DrawString(p);
+}
+
 namespace {
 
 constexpr std::int16_t kSymbolLibrariesDialog = 5081;
@@ -41,22 +58,7 @@ constexpr std::int16_t kSymbolsHeader = 28;  // title strip and header above the
 WindowPtr gSymbolsScrollPort = nullptr;
 Rect gSymbolsScrollRect{};
 
-SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index) {
-  SymbolLibraryTable* t = LibraryTableOf(window);
-  if (index) *index = t ? t->currentLibrary : -1;
-  return t ? OpenLibrary(window, t->currentLibrary) : nullptr;
-}
-
 bool HasShownLevel(const SymbolDefinition* d) { return d && (d->flags & (1 << gSymbolsDetailLevel)); }
-
-void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text) {
-  unsigned char p[256];
-  const std::size_t n = std::min<std::size_t>(text.size(), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text.data(), n);
-  HookMoveTo(h, v);
-  DrawString(p);
-}
 
 std::int32_t SymbolsTextWidth(const std::string& text) {
   unsigned char p[256];
@@ -130,7 +132,7 @@ void DrawSymbolsButtons(const Rect& r) {
 }
 
 void DrawSymbolsHeader(const Rect& r, const SymbolLibrary* l) {
-  const std::string label = "Library:";
+  const std::string label = GetIndCString(2048, 83);
   DrawSymbolsText(r.left + 2, r.top + 22, label);
   gLibraryPopupRect = Rect{};
   if (l) {
@@ -287,7 +289,7 @@ void DrawSymbolsPalette(WindowPtr port, const Rect* rect, std::int16_t full, Con
   if (l) {
     const SymbolDefinition* current = LiveDefinition(gCurrentWindow, library, l->currentDefinition);
     DrawSymbolsText(r.left + 93, r.bottom - 4,
-                    current ? FitSymbolName(current->name, r.right - r.left - 109) : "<No Active Definition>");
+                    current ? FitSymbolName(current->name, r.right - r.left - 109) : std::string(GetIndCString(1025, 11)));
     const GridPaletteLayout g = SymbolsLayout(r, gCurrentWindow);
     const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
     const std::int16_t view = gSymbolsPaletteView;
@@ -329,7 +331,7 @@ void DrawSymbolsPalette(WindowPtr port, const Rect* rect, std::int16_t full, Con
     }
     TextFace(0);
   } else if (LibraryTableOf(gCurrentWindow)) {
-    const std::string text = FitSymbolName("<No Symbol Libraries Loaded>", r.right - r.left - 16);
+    const std::string text = FitSymbolName(GetIndCString(2048, 84), r.right - r.left - 16);
     FontInfo font{};
     GetFontInfo(&font);
     const std::int32_t width = r.right - 16 - r.left;
@@ -583,8 +585,35 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
   Rect outline{};
   bool shown = false;
   std::int32_t lastTicks = 0;
+  std::int16_t dropLibrary = -1;
+  Rect dropRow{};
   do {
     GetMouse(&mouse);
+    // In the dialog, off the list the definition can go onto another library's row.
+    const bool offList = mouse.h < r.left || mouse.h >= r.right || mouse.v < r.top + kSymbolsHeader - 16 ||
+                         mouse.v >= r.bottom;
+    if (!inPalette && offList) {
+      if (shown) ToggleSymbolsOutline(outline);
+      shown = false;
+      const std::int16_t drop = LibraryDropTargetAt(mouse);
+      if (drop != dropLibrary) {
+        InvertSymbolsRect(dropRow);
+        dropRow = Rect{};
+        dropLibrary = drop;
+        if (drop >= 0) {
+          const std::int32_t top =
+              gLibraryListRect.top + (mouse.v - gLibraryListRect.top) / kLibraryRowHeight * kLibraryRowHeight;
+          dropRow = Rect{gLibraryListRect.left + 1, top + 1, gLibraryListRect.right - 1, top + 13};
+          InvertSymbolsRect(dropRow);
+        }
+      }
+      continue;
+    }
+    if (dropLibrary >= 0) {
+      InvertSymbolsRect(dropRow);
+      dropRow = Rect{};
+      dropLibrary = -1;
+    }
     const GridPaletteLayout g = SymbolsLayout(r, gCurrentWindow);
     const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
     const std::int16_t columns = view == 0 ? 1 : g.columns;
@@ -631,6 +660,12 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
     }
   } while (StillDown());
   if (shown) ToggleSymbolsOutline(outline);
+  if (dropLibrary >= 0) {
+    InvertSymbolsRect(dropRow);
+    CopyCurrentDefinitionToLibrary(gCurrentWindow, dropLibrary);
+    InvalRect(&r);
+    return 2;
+  }
   if (target < 0 || target == from || locked) return 0;
   if (MoveDefinitionInOrder(gCurrentWindow, library, from, target) != 1) return 0;
   InvalRect(&r);

@@ -23,6 +23,12 @@ constexpr std::int16_t kSymbolsPaletteExtraHeight = 16;
 // it is narrower than limit in the current port's font.
 std::string FitSymbolName(const char* name, std::int32_t limit);
 
+struct SymbolLibrary;
+// The current window's library table's current library (null none); index gets its slot.
+SymbolLibrary* CurrentSymbolLibrary(std::int16_t window, std::int16_t* index);
+// Draws the text (at most 255 characters) from the pen position (h, v) of the port.
+void DrawSymbolsText(std::int32_t h, std::int32_t v, const std::string& text);
+
 void DrawSymbolsPalette(WindowPtr port, const Rect* rect, std::int16_t full, ControlHandle scrollBar);
 // A mouse-down at a global point: -2 not handled or the scroll bar, -1 another handled
 // click, -3 the view changed, -4 the detail level changed, else the clicked row.
@@ -49,6 +55,7 @@ std::int16_t ScrollToCurrentDefinition(std::int16_t window, const Rect* rect, Wi
 // range), or a file error.
 std::int16_t MoveDefinitionInOrder(std::int16_t window, std::int16_t library, std::int16_t from, std::int16_t to);
 // Follows a press on the definition at display position from (local start point):
-// 0 a plain click or nothing moved, 1 reordered.
+// 0 a plain click or nothing moved, 1 reordered, 2 (in the Symbol Libraries dialog)
+// copied onto another library of its list.
 std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandle scrollBar, std::int16_t from,
                                   Point start, bool inPalette);

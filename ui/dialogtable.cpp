@@ -27,6 +27,7 @@
 #include "symbols/instancedialogs.h"
 #include "symbols/instancedialog.h"
 #include "symbols/definitiondialog.h"
+#include "symbols/librariesdialog.h"
 #include "symbols/overviewdialog.h"
 #include "tools/generate/profiles.h"
 #include "tools/generate/sweepdialog.h"
@@ -171,9 +172,9 @@ constexpr auto kTable = [] {
       Served(2964, TextEditorDialogProc), Served(2968, SolidTextOptionsProc), Served(2970, CustomTextSizeProc),
       Served(2971, CustomTextHeightProc), Served(2979, PathTextOptionsProc),
       // Symbols.
-      Served(5079, DefinitionOptionsDialogProc), Filtered(5080, PlacementOptionsDialogProc, PlacementOptionsFilter), Empty(5081), Filtered(5082, DefinitionDialogProc, DefinitionDialogFilter), Filtered(5083, InstanceParametersDialogProc, InstanceParametersFilter), Filtered(5084, InstanceParametersDialogProc, InstanceParametersFilter), Served(5085, InstanceEditOptionsDialogProc), Served(5086, DefinitionObjectsStatusDialogProc),
+      Served(5079, DefinitionOptionsDialogProc), Filtered(5080, PlacementOptionsDialogProc, PlacementOptionsFilter), Filtered(5081, SymbolLibrariesDialogProc, SymbolLibrariesDialogFilter), Filtered(5082, DefinitionDialogProc, DefinitionDialogFilter), Filtered(5083, InstanceParametersDialogProc, InstanceParametersFilter), Filtered(5084, InstanceParametersDialogProc, InstanceParametersFilter), Served(5085, InstanceEditOptionsDialogProc), Served(5086, DefinitionObjectsStatusDialogProc),
       Empty(5088), Empty(5089), Empty(5090), Empty(5091), Served(5093, LibraryInformationDialogProc), Empty(5094), Served(5099, MoveOriginDialogProc), Filtered(5100, DefinitionDialogProc, DefinitionDialogFilter),
-      Empty(5101), Filtered(5108, OverviewDialogProc, OverviewDialogFilter), Empty(5109), Served(5110, CustomDisplayScaleDialogProc), Empty(5112),
+      Empty(5101), Filtered(5108, OverviewDialogProc, OverviewDialogFilter), Served(5109, CompactOptionsDialogProc), Served(5110, CustomDisplayScaleDialogProc), Empty(5112),
       // Render set-up: lights.
       Filtered(3004, LightsDialogProc, LightsDialogFilter), Filtered(3005, LightParametersDialogProc, LightParametersFilter),
       // In the table without any procedure.

@@ -3,6 +3,7 @@
 // definition options (5079).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include "model/undo.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
+#include "symbols/librariesdialog.h"
+#include "symbols/symbolspalette.h"
 #include "symbols/overviewdialog.h"
 #include "symbols/library/levelloading.h"
 #include "toolbox/controls.h"
@@ -42,6 +45,7 @@ class SymbolDialogLibraries : public symboltest::SymbolLibraryTest {
   using symboltest::SymbolLibraryTest::NewLibrary;
   using symboltest::SymbolLibraryTest::ScratchCube;
   using symboltest::SymbolLibraryTest::WriteLevel;
+  std::int16_t Folder() const { return folder_; }
   void UseFolder(const std::string& path, std::int16_t folder) {
     folderPath_ = path;
     folder_ = folder;
@@ -539,6 +543,173 @@ TEST_F(OverviewDialogs, ScaleTextAndCustomScale) {
   gOverviewScale = 48;
   Run(5110, Steps({Fill(5110, 5, "1/2\""), {Ok(5110)}}));
   EXPECT_EQ(gOverviewScale, 24);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Symbol Libraries dialog (5081) and its compact options (5109)
+
+class LibrariesDialogWindow : public SymbolPreviewDialogs {
+ protected:
+  void SetUp() override {
+    SymbolPreviewDialogs::SetUp();
+    gSymbolsDetailLevel = 0;
+    gSymbolsPaletteView = 0;
+    gCompactOptions = 0;
+  }
+  void TearDown() override {
+    gSymbolsPaletteView = 1;
+    gCompactOptions = 0;
+    SymbolPreviewDialogs::TearDown();
+  }
+  // A click at a dialog point.
+  static void ClickAt(win32::HWND d, Point at) {
+    win32::POINT a{at.h, at.v};
+    win32::ClientToScreen(d, &a);
+    host::headless::Click(a.x, a.y);
+  }
+  static Point LibraryRow(std::int16_t row) {
+    return Point{gLibraryListRect.left + 20, gLibraryListRect.top + 6 + kLibraryRowHeight * row};
+  }
+  std::int16_t Current() const { return LibraryTableOf(2)->currentLibrary; }
+};
+
+TEST_F(LibrariesDialogWindow, WithoutLibrariesOnlyNewLoadAndOkThenANewLibraryEnablesTheRest) {
+  const std::vector<int> off = {2, 5, 7, 8, 9, 10, 11, 12, 19};
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081,
+              [&](win32::HWND d) {
+                for (int item : {1, 4, 6}) EXPECT_TRUE(Enabled(d, item)) << item;
+                for (int item : off) EXPECT_FALSE(Enabled(d, item)) << item;
+                EXPECT_EQ(Text(d, 13), "Symbol Definitions [Modeling]");
+                EXPECT_TRUE(Checked(d, 17));
+                EXPECT_FALSE(Enabled(d, 18));
+                ASSERT_EQ(CreateLibraryFromDialog(d, libs_.Folder(), "Lib"), 0);
+                EXPECT_EQ(std::filesystem::file_size(folder_ + "/Lib"), 142u);
+                for (int item : {5, 7, 8, 9, 2}) EXPECT_TRUE(Enabled(d, item)) << item;
+                for (int item : {10, 11, 12, 19}) EXPECT_FALSE(Enabled(d, item)) << "no definition yet, " << item;
+                EXPECT_EQ(GetControlMaximum(gLibraryListScrollBar), 0);
+              }),
+           Ok(5081)});
+  EXPECT_EQ(gLibraryListScrollBar, nullptr) << "the scroll bars go with the dialog";
+  ASSERT_GE(Current(), 0);
+  EXPECT_TRUE(window().modified && *window().modified);
+}
+
+TEST_F(LibrariesDialogWindow, ItemHitsDuplicateSortAndDeleteAndALockedLibraryOnlyViews) {
+  const std::int16_t lib = BuildLibrary();
+  OpenLibrary(2, lib)->flags &= ~kLibraryNameOrder;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081,
+              [](win32::HWND d) {
+                EXPECT_EQ(Text(d, 11), "Edit.");
+                EXPECT_FALSE(Checked(d, 2));
+              }),
+           Click(5081, 12), Ok(2919),
+           Do(5081,
+              [&](win32::HWND d) {
+                std::int16_t copy = -1;
+                FindSymbolDefinition(2, lib, "Other copy", -1, &copy, nullptr);
+                EXPECT_GE(copy, 0);
+                EXPECT_EQ(CountLiveDefinitions(2, lib), 3);
+                ClickItem(d, 2);
+              }),
+           Do(5081,
+              [&](win32::HWND d) {
+                EXPECT_TRUE(Checked(d, 2));
+                std::int16_t first = -1;
+                GetDefinitionAtListPosition(2, lib, 0, &first);
+                EXPECT_STREQ(LiveDefinition(2, lib, first)->name, "Cube");
+                OpenLibrary(2, lib)->flags |= kLibraryLocked;
+                RefreshLibraryDialogButtons(d);
+                EXPECT_EQ(Text(d, 11), "View.");
+                for (int item : {2, 10, 12}) EXPECT_FALSE(Enabled(d, item)) << item;
+                for (int item : {11, 19, 5, 7}) EXPECT_TRUE(Enabled(d, item)) << item;
+                OpenLibrary(2, lib)->flags &= ~kLibraryLocked;
+                RefreshLibraryDialogButtons(d);
+                ClickItem(d, 10);
+              }),
+           Ok(5081)});
+  const auto& alerts = RecordedAlerts();
+  EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [](const AlertCall& a) {
+    return a.id == 173 && a.texts[0].find("\"Other copy\"") != std::string::npos;
+  })) << "Delete asks first";
+  EXPECT_EQ(CountLiveDefinitions(2, lib), 2);
+  EXPECT_NE(LiveDefinition(2, lib, OpenLibrary(2, lib)->currentDefinition), nullptr);
+  // The order was written: read back, "Cube" leads.
+  CloseAllSymbolLibraries(2, -1);
+  ASSERT_EQ(LoadSymbolLibrary(2, libs_.Folder(), "Lib", false, false), 0);
+  std::int16_t first = -1;
+  GetDefinitionAtListPosition(2, Current(), 0, &first);
+  EXPECT_STREQ(LiveDefinition(2, Current(), first)->name, "Cube");
+}
+
+TEST_F(LibrariesDialogWindow, LibraryListClicksAndADefinitionDraggedOntoAnotherLibrary) {
+  const std::int16_t lib = BuildLibrary();
+  const std::int16_t other = libs_.NewLibrary("Other");
+  ASSERT_EQ(Current(), other);
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081, [](win32::HWND d) { ClickAt(d, LibraryRow(4)); }),
+           Do(5081,
+              [&](win32::HWND d) {
+                EXPECT_EQ(Current(), other) << "below the last library";
+                EXPECT_FALSE(Enabled(d, 10));
+                ClickAt(d, LibraryRow(0));
+              }),
+           Do(5081,
+              [&](win32::HWND d) {
+                EXPECT_EQ(Current(), lib);
+                EXPECT_TRUE(Enabled(d, 10));
+                EXPECT_EQ(LibraryDropTargetAt(LibraryRow(0)), -1) << "the current library";
+                EXPECT_EQ(LibraryDropTargetAt(LibraryRow(1)), other);
+                EXPECT_EQ(LibraryDropTargetAt(LibraryRow(2)), -1) << "no library there";
+              }),
+           Do(5081,
+              [&](win32::HWND) {
+                std::int16_t cube = -1;
+                FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+                OpenLibrary(2, lib)->currentDefinition = cube;
+                // Dropped on the row of "Other", it is copied there.
+                EXPECT_EQ(CopyCurrentDefinitionToLibrary(2, LibraryDropTargetAt(LibraryRow(1))), 0);
+              }),
+           Ok(5081)});
+  EXPECT_STREQ(LiveDefinition(2, lib, OpenLibrary(2, lib)->currentDefinition)->name, "Cube");
+  std::int16_t copied = -1;
+  FindSymbolDefinition(2, other, "Cube", -1, &copied, nullptr);
+  EXPECT_GE(copied, 0);
+  EXPECT_EQ(CountLiveDefinitions(2, lib), 2) << "the source keeps its definitions";
+  OpenLibrary(2, other)->flags |= kLibraryLocked;
+  EXPECT_EQ(CopyCurrentDefinitionToLibrary(2, other), 0);
+  EXPECT_EQ(CountLiveDefinitions(2, other), 1) << "nothing goes into a locked library";
+}
+
+TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndCancelRestores) {
+  const std::int16_t lib = BuildLibrary();
+  gCompactOptions = 3;
+  Run(5109, {Do(5109,
+                [](win32::HWND d) {
+                  EXPECT_FALSE(Enabled(d, 5));
+                  EXPECT_FALSE(Checked(d, 5));
+                  EXPECT_TRUE(Checked(d, 4));
+                }),
+             Click(5109, 4), Cancel(5109)});
+  EXPECT_EQ(gCompactOptions, 3) << "Cancel gives back the byte as it was";
+  // A replaced level leaves dead records: the item is offered and compaction shrinks the file.
+  libs_.ScratchCube({3, 0, 0});
+  std::int16_t cube = -1;
+  FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+  libs_.WriteLevel(lib, cube, 0, "Cube", {0, 0, 0}, 0, true);
+  OpenLibrary(2, lib)->flags |= kLibraryDeadRecords;
+  const auto before = std::filesystem::file_size(folder_ + "/Lib");
+  gCompactOptions = 0;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Click(5081, 8), Do(5109, [](win32::HWND d) { EXPECT_TRUE(Enabled(d, 5)); }), Click(5109, 5), Ok(5109),
+           Ok(5081)});
+  EXPECT_EQ(gCompactOptions, 2);
+  ASSERT_FALSE(RecordedAlerts().empty());
+  EXPECT_EQ(RecordedAlerts().back().id, 172);
+  EXPECT_EQ(RecordedAlerts().back().texts[0].rfind("The Library File Size Was Reduced By ", 0), 0u)
+      << RecordedAlerts().back().texts[0];
+  EXPECT_LT(std::filesystem::file_size(folder_ + "/Lib"), before);
 }
 
 }  // namespace
