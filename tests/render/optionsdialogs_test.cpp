@@ -1,6 +1,7 @@
 // The render option dialogs run headless with a scripted user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,9 @@
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
+#include "tests/render/world_pixels.h"
+#include "render/displaydriver.h"
+#include "materials/stylepreviews.h"
 #include "testpaths.h"
 #include "shell/dialogrunner.h"
 #include "tests/model/fixture_helpers.h"
@@ -518,6 +522,56 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
   EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
+}
+
+// The preview of a shadowed cone light renders at the dialog's update; a click the
+// poll put off during a pass acts after it, and a change renders the preview again.
+TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
+  NamedList* l = gWindowRecords[kOptionsSlot].lights;
+  const std::int16_t spot = NamedItemAtPosition(l, 2);
+  LightRecord* light = LightAt(l, spot);
+  light->type = kConeLight;
+  light->flags &= ~(kLightUseSun | kLightGlow | kLightHardShadows);
+  light->flags |= kLightShadows | kLightShining;
+  light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+  light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+  light->intensity = 100;
+  light->mapResolution = 1;
+  const float white[3] = {1, 1, 1};
+  std::memcpy(light->colour, white, sizeof white);
+  l->currentItem = spot;
+  const std::int16_t mode = gWindowRecords[kOptionsSlot].renderSettings.renderMode;
+  auto distinct = [] {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> px =
+        gPreviewWorldTop >= 0 ? WorldPixelsOf(gPreviewWorlds[gPreviewWorldTop], &w, &h) : std::vector<std::uint32_t>{};
+    std::vector<std::uint32_t> seen(px);
+    std::sort(seen.begin(), seen.end());
+    return std::make_pair(w, static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin()));
+  };
+  std::pair<int, int> first{}, sphere{};
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewPass.stale & 1, 0) << "rendered at the first update";
+    first = distinct();
+    // Glow clicked while a pass runs: the poll is told to stop and the click waits.
+    EXPECT_EQ(LightParametersItemHit(63, 0), 2);
+    EXPECT_EQ(light->flags & kLightGlow, 0u);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 39, 1), 1);  // the sphere: stale again
+    EXPECT_NE(gPreviewPass.stale & 1, 0);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_NE(light->flags & kLightGlow, 0u) << "the waiting click acted after the pass";
+    EXPECT_EQ(gPreviewPass.stale & 1, 0);
+    sphere = distinct();
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 0);
+  EXPECT_EQ(first.first, 96);
+  EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
+  EXPECT_GT(sphere.second, 8);
+  EXPECT_EQ(light->flags & kLightGlow, 0u) << "Cancel restores the light";
+  EXPECT_EQ(gWindowRecords[kOptionsSlot].renderSettings.renderMode, mode);
 }
 
 TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
