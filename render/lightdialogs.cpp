@@ -1039,8 +1039,10 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         case kLpSunPosition:
-          // The sun's site, date and time, which a light with Use Sun Settings follows.
-          if (PrepareSunDialog(gLpEdit.slot)) RunDialog(2950);
+          // The light's own sun: site, date and time place it around its centre of
+          // interest, so Cancel undoes the change through the light's copy.
+          PrepareLightSunDialog(l);
+          if (RunDialog(2950) == 1) ShowLightPositions(dialog);
           InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         default:

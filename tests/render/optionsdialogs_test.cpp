@@ -20,6 +20,7 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "display/sun.h"
 #include "display/sundialogs.h"
 #include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
@@ -510,14 +511,21 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_EQ(IsDialogButtonEnabled(d, 46), 1) << "Sun Position...";
     win32::PostMessageA(d, win32::WM_COMMAND, 46, 0);
   });
+  // The Sun dialog works on the edited light's own sun and position, and is confirmed:
+  // the window's sun light stays as it is, and Cancel below undoes it all.
   bool sunShown = false;
+  LightRecord* windowSun = LightAt(l, gWindowRecords[kOptionsSlot].lightSettings->sunLight);
+  const LightRecord sunBefore = *windowSun, spotBefore = *light;
   script.Add(2950, [&](win32::HWND d) {
-    sunShown = gSunDialogRecord != nullptr;
-    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+    sunShown = gSunDialogRecord == SunOf(light->sun);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
   });
   script.Add(3005, [&](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   EXPECT_EQ(Run(3005, script), 0);
-  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the window's sun";
+  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the light's own sun";
+  EXPECT_EQ(std::memcmp(windowSun, &sunBefore, sizeof sunBefore), 0) << "the window's sun light is untouched";
+  EXPECT_EQ(std::memcmp(light->sun, spotBefore.sun, sizeof spotBefore.sun), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(light->location[k], spotBefore.location[k]);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
