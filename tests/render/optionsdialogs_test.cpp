@@ -225,6 +225,20 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
     w.lights->currentItem = w.lightSettings->sunLight;
   }
+  // The third light made current as a 60 / 40 degree cone light of the colour,
+  // with the flags given cleared.
+  static LightRecord* CurrentConeLight(std::uint32_t cleared, const float colour[3]) {
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    const std::int16_t spot = NamedItemAtPosition(l, 2);
+    LightRecord* light = LightAt(l, spot);
+    light->type = kConeLight;
+    light->flags &= ~cleared;
+    light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+    light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+    std::memcpy(light->colour, colour, 3 * sizeof(float));
+    l->currentItem = spot;
+    return light;
+  }
   static std::int16_t FindSun() {
     NamedList* l = gWindowRecords[kOptionsSlot].lights;
     for (std::int16_t i = 0; i <= l->lastIndex; ++i)
@@ -535,19 +549,11 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
 // The preview of a shadowed cone light renders at the dialog's update; a click the
 // poll put off during a pass acts after it, and a change renders the preview again.
 TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
-  NamedList* l = gWindowRecords[kOptionsSlot].lights;
-  const std::int16_t spot = NamedItemAtPosition(l, 2);
-  LightRecord* light = LightAt(l, spot);
-  light->type = kConeLight;
-  light->flags &= ~(kLightUseSun | kLightGlow | kLightHardShadows);
+  const float white[3] = {1, 1, 1};
+  LightRecord* light = CurrentConeLight(kLightUseSun | kLightGlow | kLightHardShadows, white);
   light->flags |= kLightShadows | kLightShining;
-  light->outerAngle = static_cast<float>(60 * kDegreeForTest);
-  light->innerAngle = static_cast<float>(40 * kDegreeForTest);
   light->intensity = 100;
   light->mapResolution = 1;
-  const float white[3] = {1, 1, 1};
-  std::memcpy(light->colour, white, sizeof white);
-  l->currentItem = spot;
   const std::int16_t mode = gWindowRecords[kOptionsSlot].renderSettings.renderMode;
   auto distinct = [] {
     int w = 0, h = 0;
@@ -625,18 +631,10 @@ win32::RECT ItemScreenRect(win32::HWND d, int item) {
 
 // Light Parameters' swatch, sliders and pop-ups on a cone light, then OK.
 TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
-  NamedList* l = gWindowRecords[kOptionsSlot].lights;
-  const std::int16_t spot = NamedItemAtPosition(l, 2);
-  LightRecord* light = LightAt(l, spot);
-  light->type = kConeLight;
-  light->flags &= ~(kLightUseSun | kLightShadows | kLightHardShadows | kLightMapLimit);
-  light->outerAngle = static_cast<float>(60 * kDegreeForTest);
-  light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+  const float red[3] = {1, 0, 0};
+  LightRecord* light = CurrentConeLight(kLightUseSun | kLightShadows | kLightHardShadows | kLightMapLimit, red);
   light->shadowSoftness = 3;
   light->fallOff = 0;
-  const float red[3] = {1, 0, 0};
-  std::memcpy(light->colour, red, sizeof red);
-  l->currentItem = spot;
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) {
     const win32::RECT swatch = ItemScreenRect(d, 22);
