@@ -68,3 +68,5 @@ void InvalidateProjectLights(std::int16_t window);
 // Gives the Sun dialog the window's sun light (its record, position and centre); 0
 // when the list has no sun light.
 std::int16_t PrepareSunDialog(std::int16_t window);
+// Gives the Sun dialog one light's own sun record, position and centre.
+void PrepareLightSunDialog(LightRecord* light);

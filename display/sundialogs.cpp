@@ -40,11 +40,14 @@ std::int16_t PrepareSunDialog(std::int16_t window) {
   if (!w.lights || !w.lights->items || !w.lightSettings) return 0;
   const std::int16_t sun = w.lightSettings->sunLight;
   if (sun < 0 || sun > w.lights->lastIndex || !NamedItemIsLive(w.lights, sun)) return 0;
-  LightRecord* l = LightAt(w.lights, sun);
+  PrepareLightSunDialog(LightAt(w.lights, sun));
+  return 1;
+}
+
+void PrepareLightSunDialog(LightRecord* l) {
   gSunDialogRecord = SunOf(l->sun);
   gSunDialogPosition = reinterpret_cast<char*>(l) + offsetof(LightRecord, location);
   gSunDialogCentre = reinterpret_cast<char*>(l) + offsetof(LightRecord, centreOfInterest);
-  return 1;
 }
 
 void FormatSunTime(char* text, std::int16_t hour, std::int16_t minute) {

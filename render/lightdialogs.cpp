@@ -8,9 +8,17 @@
 #include "display/lights.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
+#include "kernel/kernel.h"
+#include "materials/stylelistdialogs.h"
+#include "materials/stylepreviews.h"
 #include "model/namedlists.h"
 #include "model/undo.h"
 #include "model/windows.h"
+#include "render/defaultscene.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/hooks.h"
+#include "render/kernellights.h"
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "shell/dialogrunner.h"
@@ -396,6 +404,16 @@ struct LightParametersEdit {
   SliderControl* outer = nullptr;
   SliderControl* inner = nullptr;
   std::int16_t previewObject = 3;  // menu 810: Sphere, Cylinder, Cube, Plane
+  // The preview's own kernel light and glow, its 96 x 96 image rectangle, and the
+  // item a click asked for while a pass ran.
+  LiLight* kernelLight = nullptr;
+  LiPrimitive* glowPrimitive = nullptr;
+  LiState* glowState = nullptr;
+  Rect preview{};
+  bool previewOpen = false;
+  DialogPtr dialog = nullptr;
+  bool rendering = false;
+  std::int16_t deferredItem = -1;
 };
 LightParametersEdit gLpEdit;
 
@@ -535,6 +553,18 @@ void ShowLightFields(DialogPtr d) {
 }
 
 void FinishLightParameters(DialogPtr d, std::int16_t item, std::int32_t result) {
+  if (gLpEdit.previewOpen) {
+    InstallRenderDialogHooks(nullptr, nullptr);
+    LiDeleteLight(gLpEdit.kernelLight);
+    LiDeletePrimitive(gLpEdit.glowPrimitive);
+    LiDeleteState(gLpEdit.glowState);
+    gLpEdit.kernelLight = nullptr;
+    gLpEdit.glowPrimitive = nullptr;
+    gLpEdit.glowState = nullptr;
+    PopPreviewWorld(0);
+    gLpEdit.previewOpen = false;
+  }
+  gLpEdit.dialog = nullptr;
   RemoveDialogPopups(d);
   DisposeSliderControl(&gLpEdit.softness);
   DisposeSliderControl(&gLpEdit.outer);
@@ -551,9 +581,31 @@ bool LpCoincident(const LightRecord* l) {
   return true;
 }
 
+// A change the preview shows: it is rendered again, from the top, at the next update;
+// a pass running now stops and starts again.
+void MarkLightPreviewStale(DialogPtr d) {
+  gPreviewPass.stale |= 1;
+  gPreviewStopRow = -2;
+  gPreviewInterrupt = 1;
+  if (d && gLpEdit.previewOpen) InvalidateDialogItem(d, kLpPreviewPane);
+}
+
+std::int16_t CheckLightFieldValue(DialogPtr dialog, LightRecord* light, std::int16_t item);
+
 }  // namespace
 
 std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16_t item) {
+  const std::int16_t result = CheckLightFieldValue(dialog, light, item);
+  // Names and positions leave the preview alone: it uses fixed positions.
+  const bool shown = item == kLpIntensity || item == kLpRadius || item == kLpMapResolution || item == kLpOuter ||
+                     item == kLpInner;
+  if (result == 1 && shown) MarkLightPreviewStale(dialog);
+  return result;
+}
+
+namespace {
+
+std::int16_t CheckLightFieldValue(DialogPtr dialog, LightRecord* light, std::int16_t item) {
   if (!light || !LpEditable(item)) return 0;
   NamedList* list = gLpEdit.slot >= 0 ? gWindowRecords[gLpEdit.slot].lights : nullptr;
   if (item == kLpName) {
@@ -637,6 +689,104 @@ std::int16_t ValidateLightField(DialogPtr dialog, LightRecord* light, std::int16
   return 0;
 }
 
+}  // namespace
+
+void SetUpLightPreview(std::int16_t size, std::int16_t left, std::int16_t top) {
+  LiSetForeground(gEmptyForeground);
+  if (gPlainBackground) {
+    const float black[3] = {0, 0, 0};
+    LiSetBackgroundParameter(gPlainBackground, "colour", black);
+    LiSetBackground(gPlainBackground);
+  }
+  const float eye[3] = {22.31f, 10, 15}, target[3] = {4, 0, 3}, up[3] = {0, 0, 1};
+  LiSetCamera(eye, target, up, 1, 30.0);
+  LiSetImageSize(size, size, 1.0, 1.0);
+  gImageOriginX = left;
+  gImageOriginY = top;
+  const float ambient = 0.1f, antialias = 0.3f, contribution = 0.2f;
+  const int rays = 3;
+  if (gPreviewLights[0]) LiSetLightParameter(gPreviewLights[0], "intensity", &ambient);
+  LiSetRenderOption(4, &antialias);
+  LiSetRenderOption(3, &contribution);
+  LiSetRenderOption(2, &rays);
+  LiSetRenderMode(4);
+  gDisplayDriver = &gPreviewDriver;
+  gPreviewBlockSize = 1;
+}
+
+void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int16_t fresh) {
+  if (!light) return;
+  if (redisplayOnly && !(gPreviewPass.stale & 1)) {
+    ShowPreviewWorld(nullptr);
+    return;
+  }
+  if (gLpEdit.rendering) return;
+  gLpEdit.rendering = true;
+  const std::int16_t size = static_cast<std::int16_t>(gLpEdit.preview.right - gLpEdit.preview.left);
+  SetUpLightPreview(size, gLpEdit.preview.left, gLpEdit.preview.top);
+  // The kernel light follows the light's own type only in render mode 5; the
+  // window's own setting is left as it was.
+  WindowRecord* w = gLpEdit.slot >= 0 ? &gWindowRecords[gLpEdit.slot] : nullptr;
+  const std::int16_t mode = w ? w->renderSettings.renderMode : 0;
+  if (w) w->renderSettings.renderMode = 5;
+  UpdateKernelLight(light, &gLpEdit.kernelLight, &gLpEdit.glowPrimitive, &gLpEdit.glowState, 1);
+  if (w) w->renderSettings.renderMode = mode;
+  const std::int16_t object = std::clamp<std::int16_t>(static_cast<std::int16_t>(gLpEdit.previewObject - 1), 0, 3);
+  LiPrimitive* shown = gPreviewObjects[object];
+  LiPrimitive* floor = gPreviewObjects[4];
+  LiLight* lit = gLpEdit.kernelLight;
+  if (!shown || !floor || !lit) {
+    // Nothing to render with: the pane stays as it is rather than asking again.
+    gPreviewPass.stale &= static_cast<std::uint8_t>(~1);
+    gLpEdit.rendering = false;
+    return;
+  }
+  LiLight* lights[2] = {gPreviewLights[0], lit};
+  const int lightCount = gPreviewLights[0] ? 2 : 1;
+  LiLight** used = gPreviewLights[0] ? lights : lights + 1;
+  if ((light->flags & kLightShadows) && !(light->flags & kLightHardShadows)) {
+    // The map sees the preview object alone: the floor only receives.
+    LiPrimitive* casters[1] = {shown};
+    LiSetRenderPrimitives(casters, 1);
+    LiSetLights(1, &lit);
+    ComputeLightShadow(lit, 0);
+  }
+  LiSetPrimitiveState(floor, gLightPreviewState);
+  LiSetPrimitiveState(shown, gLightPreviewState);
+  LiPrimitive* scene[2] = {floor, shown};
+  LiSetRenderPrimitives(scene, 2);
+  LiSetLights(lightCount, used);
+  LiFitHitherYon();
+  RenderErrorLatch(kLatchReport, 0, 0);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  const int row = gPreviewStopRow >= -1 ? gPreviewStopRow + 1 : 0;
+  LiSetRenderRegion(0, size - 1, std::min(row, size - 1), size - 1);
+  gPreviewInterrupt = 0;
+  LiRenderImage(fresh ? 1 : 0);
+  if (gPreviewInterrupt == 0 || gPreviewInterrupt == 3) gPreviewPass.stale &= static_cast<std::uint8_t>(~1);
+  if (gPreviewInterrupt != 2) gPreviewStopRow = -2;
+  gLpEdit.rendering = false;
+}
+
+std::uint8_t LightParametersItemHit(std::int16_t item, std::int16_t act) {
+  if (!gEditedLight || item < 1) return 0;
+  DialogPtr d = gLpEdit.dialog;
+  if (act != 0) {
+    if (d) win32::SendMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+    return 0;
+  }
+  // A field the focus leaves is checked at once, as it would be between passes.
+  if (LpEditable(item)) {
+    if (!d || win32::GetFocus() == win32::GetDlgItem(d, item)) return 0;
+    const std::int16_t checked = ValidateLightField(d, gEditedLight, item);
+    if (checked < 0) SelIText(d, item, 0, 32767);
+    return checked == 1 ? 1 : 0;
+  }
+  // Anything else waits for the pass to stop; the partial image is kept.
+  gLpEdit.deferredItem = item;
+  return 2;
+}
+
 void LightSliderChanged(DialogPtr dialog, std::int16_t slider, double degrees) {
   LightRecord* l = gEditedLight;
   if (!l) return;
@@ -658,6 +808,7 @@ void LightSliderChanged(DialogPtr dialog, std::int16_t slider, double degrees) {
   const std::int16_t field = slider == kLpOuterSlider ? kLpOuter : kLpInner;
   if (dialog && win32::GetFocus() != win32::GetDlgItem(dialog, field)) SelIText(dialog, field, 0, 32767);
   ShowLightAngles(dialog);
+  MarkLightPreviewStale(dialog);
 }
 
 std::int16_t ChooseLightParametersPopup(DialogPtr dialog, std::int16_t title, std::int16_t choice) {
@@ -705,13 +856,15 @@ std::int16_t ChooseLightParametersPopup(DialogPtr dialog, std::int16_t title, st
       return 0;
   }
   ShowLightStates(dialog);
+  MarkLightPreviewStale(dialog);
   return 1;
 }
 
 namespace {
 
-void LpSoftnessMoved(DialogPtr, SliderControl* s) {
+void LpSoftnessMoved(DialogPtr d, SliderControl* s) {
   if (gEditedLight) gEditedLight->shadowSoftness = static_cast<float>(SliderValue(s));
+  MarkLightPreviewStale(d);
 }
 void LpOuterMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpOuterSlider, SliderValue(s)); }
 void LpInnerMoved(DialogPtr d, SliderControl* s) { LightSliderChanged(d, kLpInnerSlider, SliderValue(s)); }
@@ -734,6 +887,34 @@ bool MakeLightSliders(DialogPtr d) {
   return gLpEdit.softness && gLpEdit.outer && gLpEdit.inner;
 }
 
+void DrawLightPreviewPane(DialogPtr d, std::int16_t item);
+
+// The 96 x 96 preview centred in its pane, on a preview level of its own, the
+// dialog's hooks installed for the preview poll, and a first render due.
+void OpenLightPreview(DialogPtr d) {
+  Rect pane{};
+  GetDialogItemRect(d, kLpPreviewPane, &pane);
+  const std::int16_t size = 96;
+  const auto left = static_cast<std::int16_t>((pane.left + pane.right - size) / 2);
+  const auto top = static_cast<std::int16_t>((pane.top + pane.bottom - size) / 2);
+  gLpEdit.preview = Rect{left, top, static_cast<std::int16_t>(left + size), static_cast<std::int16_t>(top + size)};
+  gLpEdit.dialog = d;
+  PushPreviewWorld(&gLpEdit.preview);
+  gLpEdit.previewOpen = true;
+  SetDialogUserItem(d, kLpPreviewPane, DrawLightPreviewPane);
+  SetUpLightPreview(size, left, top);
+  InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
+  RenderErrorLatch(kLatchClear, 0, 0);
+  gPreviewPass.stale |= 1;
+  gPreviewStopRow = -2;
+  gLpEdit.previewObject = 3;
+}
+
+// The light's colour picked from its swatch; the preview follows an accepted one.
+void PickLightParametersColour(DialogPtr d) {
+  if (EditLightSwatchColour(d, gEditedLight->colour, kLpSwatch)) MarkLightPreviewStale(d);
+}
+
 }  // namespace
 
 void ChooseLightType(DialogPtr dialog, std::int16_t type) {
@@ -753,6 +934,7 @@ void ChooseLightType(DialogPtr dialog, std::int16_t type) {
   }
   ShowLightStates(dialog);
   DrawDialogPopup(dialog, kLpTypeSlot, static_cast<std::int16_t>(l->type + 1), 0);
+  MarkLightPreviewStale(dialog);
 }
 
 win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
@@ -780,6 +962,7 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
         if (InstallDialogPopup(dialog, e.menu, e.title, e.slot) == 0) FitDialogPopupWidth(dialog, e.slot);
       ShowLightFields(dialog);
       ShowLightStates(dialog);
+      OpenLightPreview(dialog);
       SelIText(dialog, kLpName, 0, 32767);
       PositionDialog(dialog);
       return win32::TRUE;
@@ -816,14 +999,20 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
           FinishLightParameters(dialog, cancel, 0);
           return win32::TRUE;
         }
-        case kLpShining: l->flags ^= kLightShining; break;
+        case kLpShining:
+          l->flags ^= kLightShining;
+          MarkLightPreviewStale(dialog);
+          break;
         case kLpLocked: l->flags ^= kLpLockedBit; break;
         case kLpGhosted: l->flags ^= kLpGhostedBit; break;
         case kLpVisible:
           l->flags ^= kLightVisible;
           if (!(l->flags & kLightVisible)) l->flags &= ~kLpGhostedBit;
           break;
-        case kLpGlow: l->flags ^= kLightGlow; break;
+        case kLpGlow:
+          l->flags ^= kLightGlow;
+          MarkLightPreviewStale(dialog);
+          break;
         case kLpShadows:
           // Shadows off turns the map resolution read-only: a focused one must stand first.
           if ((l->flags & kLightShadows) && win32::GetFocus() == win32::GetDlgItem(dialog, kLpMapResolution)) {
@@ -834,6 +1023,7 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
             SelIText(dialog, kLpName, 0, 32767);
           }
           l->flags ^= kLightShadows;
+          MarkLightPreviewStale(dialog);
           break;
         case kLpUseSun:
           if (!(l->flags & kLightUseSun)) {
@@ -842,13 +1032,18 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
             DrawDialogPopup(dialog, kLpTypeSlot, 1, 0);
           }
           l->flags ^= kLightUseSun;
+          MarkLightPreviewStale(dialog);
           break;
         case kLpGlowOptions:
-          RunDialog(8066);
+          if (RunDialog(8066) == 1) MarkLightPreviewStale(dialog);
+          InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         case kLpSunPosition:
-          // The sun's site, date and time, which a light with Use Sun Settings follows.
-          if (PrepareSunDialog(gLpEdit.slot)) RunDialog(2950);
+          // The light's own sun: site, date and time place it around its centre of
+          // interest, so Cancel undoes the change through the light's copy.
+          PrepareLightSunDialog(l);
+          if (RunDialog(2950) == 1) ShowLightPositions(dialog);
+          InstallRenderDialogHooks(LightParametersFilter, LightParametersItemHit);
           break;
         default:
           if (code == win32::EN_KILLFOCUS && LpEditable(item) && ValidateLightField(dialog, l, item) < 0)
@@ -863,11 +1058,49 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
   }
 }
 
+namespace {
+
+// A stale preview is rendered at the update: afresh on an erased pane, or on over
+// the partial image of a paused pass. A click that waited for the pass acts now.
+void RenderStaleLightPreview(DialogPtr d, std::int16_t* item) {
+  if (!gLpEdit.previewOpen || !gEditedLight || !(gPreviewPass.stale & 1) || gLpEdit.rendering) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  const bool fresh = gPreviewStopRow < -1;
+  gImageOriginX = gLpEdit.preview.left;
+  gImageOriginY = gLpEdit.preview.top;
+  if (!fresh) ShowPreviewWorld(nullptr);
+  RenderLightPreview(gEditedLight, 0, fresh ? 1 : 0);
+  SetPort(saved);
+  // Still stale: a pass stopped for a change or a click; the next update goes on.
+  if (gPreviewPass.stale & 1) InvalidateDialogItem(d, kLpPreviewPane);
+  if (gLpEdit.deferredItem < 0) return;
+  if (item)
+    *item = gLpEdit.deferredItem;
+  else
+    win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(gLpEdit.deferredItem), 0);
+  gLpEdit.deferredItem = -1;
+}
+
+// The pane's own updates (a changed setting invalidates the pane alone).
+void DrawLightPreviewPane(DialogPtr d, std::int16_t) {
+  if (!(gPreviewPass.stale & 1)) {
+    gImageOriginX = gLpEdit.preview.left;
+    gImageOriginY = gLpEdit.preview.top;
+    ShowPreviewWorld(nullptr);
+    return;
+  }
+  RenderStaleLightPreview(d, nullptr);
+}
+
+}  // namespace
+
 std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
-  if (event->what == updateEvt)
-    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+  if (event->what == updateEvt) {
+    const std::int16_t handled = DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
       if (!gEditedLight) return;
       DrawLightPopups(d);
@@ -876,7 +1109,15 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
       GetDialogItemRect(d, kLpPreviewPane, &pane);
       FrameRect(&pane);
       for (SliderControl* s : {gLpEdit.softness, gLpEdit.outer, gLpEdit.inner}) DrawSliderControl(d, s);
+      if (gLpEdit.previewOpen && !(gPreviewPass.stale & 1)) {
+        gImageOriginX = gLpEdit.preview.left;
+        gImageOriginY = gLpEdit.preview.top;
+        ShowPreviewWorld(nullptr);
+      }
     });
+      if (EventWindow(*event) == dialog) RenderStaleLightPreview(dialog, item);
+    return handled;
+  }
   if (event->what != mouseDown || !gEditedLight) return 0;
   const Point p = DialogEventPoint(dialog, event);
   for (SliderControl* s : {gLpEdit.softness, gLpEdit.outer, gLpEdit.inner})
@@ -885,7 +1126,7 @@ std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::in
       return 1;
     }
   if (LightDialogItemHit(dialog, kLpSwatch, p)) {
-    EditLightSwatchColour(dialog, gEditedLight->colour, kLpSwatch);
+    PickLightParametersColour(dialog);
     if (item) *item = -1;
     return 1;
   }

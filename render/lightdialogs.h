@@ -16,8 +16,8 @@ void UpdateLightsDialogButtons(WindowRecord* window, DialogPtr dialog);
 struct LightRecord;
 
 // Light Parameters (3005) on the current light of the current window's list, with its
-// softness and cone-angle sliders, colour swatch and pop-ups. The rendered preview is
-// not drawn yet.
+// softness and cone-angle sliders, colour swatch, pop-ups and a rendered 96 x 96
+// preview of the light on a preview object, drawn progressively at updates.
 win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                          win32::LPARAM lParam);
 std::int16_t LightParametersFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
@@ -31,6 +31,17 @@ void ChooseLightType(DialogPtr dialog, std::int16_t type);
 // 28 (quality), 32 (limit map to), 60 (fall-off) or 39 (preview object): 1 applied, 0
 // when the pop-up is inactive for the light or the change was refused.
 std::int16_t ChooseLightParametersPopup(DialogPtr dialog, std::int16_t title, std::int16_t choice);
+// The preview scene: camera, black background, the dim ambient light and the
+// scanline render mode, for a size x size image at (left, top).
+void SetUpLightPreview(std::int16_t size, std::int16_t left, std::int16_t top);
+// With redisplayOnly and a preview that is up to date, the cached image is shown;
+// otherwise the light is rendered on the chosen preview object and the floor,
+// from the row after an interrupted pass, fresh on an erased image or over it.
+void RenderLightPreview(LightRecord* light, std::int16_t redisplayOnly, std::int16_t fresh);
+// The preview poll's question (act 0) about an item hit while a pass runs: a field
+// left is checked at once (1 when it changed, restarting the pass); any other item
+// waits (2: the pass stops and the item acts after it). Other acts send the item.
+std::uint8_t LightParametersItemHit(std::int16_t item, std::int16_t act);
 // The light Light Parameters and Glow Options edit.
 extern LightRecord* gEditedLight;
 

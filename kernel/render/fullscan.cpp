@@ -3,6 +3,8 @@
 // crossed by edges get a fragment per polygon with a 32-sample coverage
 // mask and a depth range, resolved into one colour and alpha with
 // transparency and interpenetration.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "kernel/hooks.h"
@@ -204,9 +206,11 @@ uint8_t* LwShadeSpanSingle(LwActivePoly* p, int x0, int x1, uint8_t* out) {
 }
 
 void LwFullScanInitPoly(LwActivePoly* p) {
-    const int32_t a = -p->dzdy, b = p->dzdx;
-    p->full_work[kLwLowOffset] = (a < 0 ? a : 0) + (b < 0 ? b : 0);
-    p->full_work[kLwHighOffset] = (a > 0 ? a : 0) + (b > 0 ? b : 0);
+    // Slopes of a polygon seen almost edge-on come saturated: their sums saturate too.
+    const int64_t a = -static_cast<int64_t>(p->dzdy), b = p->dzdx;
+    const int64_t low = (a < 0 ? a : 0) + (b < 0 ? b : 0), high = (a > 0 ? a : 0) + (b > 0 ? b : 0);
+    p->full_work[kLwLowOffset] = static_cast<int32_t>(std::max<int64_t>(low, INT32_MIN));
+    p->full_work[kLwHighOffset] = static_cast<int32_t>(std::min<int64_t>(high, INT32_MAX));
     p->full_work[kLwEdgesInColumn] = 0;
     p->full_work[kLwCountdown] = 0;
     p->fragment_next = nullptr;

@@ -1,6 +1,7 @@
 // The render option dialogs run headless with a scripted user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,11 +20,15 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "display/sun.h"
 #include "display/sundialogs.h"
 #include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
+#include "tests/render/world_pixels.h"
+#include "render/displaydriver.h"
+#include "materials/stylepreviews.h"
 #include "testpaths.h"
 #include "shell/dialogrunner.h"
 #include "tests/model/fixture_helpers.h"
@@ -219,6 +224,20 @@ class LightsDialogTest : public RenderOptionsDialogTest {
     for (const char* name : {"Sun", "Lamp", "Spot"}) ASSERT_GE(AddLightRecord(w.lights, name), 0);
     w.lightSettings->sunLight = NamedItemExists(w.lights, "Sun") ? FindSun() : -1;
     w.lights->currentItem = w.lightSettings->sunLight;
+  }
+  // The third light made current as a 60 / 40 degree cone light of the colour,
+  // with the flags given cleared.
+  static LightRecord* CurrentConeLight(std::uint32_t cleared, const float colour[3]) {
+    NamedList* l = gWindowRecords[kOptionsSlot].lights;
+    const std::int16_t spot = NamedItemAtPosition(l, 2);
+    LightRecord* light = LightAt(l, spot);
+    light->type = kConeLight;
+    light->flags &= ~cleared;
+    light->outerAngle = static_cast<float>(60 * kDegreeForTest);
+    light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+    std::memcpy(light->colour, colour, 3 * sizeof(float));
+    l->currentItem = spot;
+    return light;
   }
   static std::int16_t FindSun() {
     NamedList* l = gWindowRecords[kOptionsSlot].lights;
@@ -506,18 +525,67 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
     EXPECT_EQ(IsDialogButtonEnabled(d, 46), 1) << "Sun Position...";
     win32::PostMessageA(d, win32::WM_COMMAND, 46, 0);
   });
+  // The Sun dialog works on the edited light's own sun and position, and is confirmed:
+  // the window's sun light stays as it is, and Cancel below undoes it all.
   bool sunShown = false;
+  LightRecord* windowSun = LightAt(l, gWindowRecords[kOptionsSlot].lightSettings->sunLight);
+  const LightRecord sunBefore = *windowSun, spotBefore = *light;
   script.Add(2950, [&](win32::HWND d) {
-    sunShown = gSunDialogRecord != nullptr;
-    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+    sunShown = gSunDialogRecord == SunOf(light->sun);
+    win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
   });
   script.Add(3005, [&](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   EXPECT_EQ(Run(3005, script), 0);
-  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the window's sun";
+  EXPECT_TRUE(sunShown) << "Sun Position... opens the Sun dialog on the light's own sun";
+  EXPECT_EQ(std::memcmp(windowSun, &sunBefore, sizeof sunBefore), 0) << "the window's sun light is untouched";
+  EXPECT_EQ(std::memcmp(light->sun, spotBefore.sun, sizeof spotBefore.sun), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(light->location[k], spotBefore.location[k]);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
   EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
+}
+
+// The preview of a shadowed cone light renders at the dialog's update; a click the
+// poll put off during a pass acts after it, and a change renders the preview again.
+TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
+  const float white[3] = {1, 1, 1};
+  LightRecord* light = CurrentConeLight(kLightUseSun | kLightGlow | kLightHardShadows, white);
+  light->flags |= kLightShadows | kLightShining;
+  light->intensity = 100;
+  light->mapResolution = 1;
+  const std::int16_t mode = gWindowRecords[kOptionsSlot].renderSettings.renderMode;
+  auto distinct = [] {
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> px =
+        gPreviewWorldTop >= 0 ? WorldPixelsOf(gPreviewWorlds[gPreviewWorldTop], &w, &h) : std::vector<std::uint32_t>{};
+    std::vector<std::uint32_t> seen(px);
+    std::sort(seen.begin(), seen.end());
+    return std::make_pair(w, static_cast<int>(std::unique(seen.begin(), seen.end()) - seen.begin()));
+  };
+  std::pair<int, int> first{}, sphere{};
+  dialogtest::Script script;
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewPass.stale & 1, 0) << "rendered at the first update";
+    first = distinct();
+    // Glow clicked while a pass runs: the poll is told to stop and the click waits.
+    EXPECT_EQ(LightParametersItemHit(63, 0), 2);
+    EXPECT_EQ(light->flags & kLightGlow, 0u);
+    EXPECT_EQ(ChooseLightParametersPopup(d, 39, 1), 1);  // the sphere: stale again
+    EXPECT_NE(gPreviewPass.stale & 1, 0);
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    EXPECT_NE(light->flags & kLightGlow, 0u) << "the waiting click acted after the pass";
+    EXPECT_EQ(gPreviewPass.stale & 1, 0);
+    sphere = distinct();
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(3005, script), 0);
+  EXPECT_EQ(first.first, 96);
+  EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
+  EXPECT_GT(sphere.second, 8);
+  EXPECT_EQ(light->flags & kLightGlow, 0u) << "Cancel restores the light";
+  EXPECT_EQ(gWindowRecords[kOptionsSlot].renderSettings.renderMode, mode);
 }
 
 TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
@@ -563,18 +631,10 @@ win32::RECT ItemScreenRect(win32::HWND d, int item) {
 
 // Light Parameters' swatch, sliders and pop-ups on a cone light, then OK.
 TEST_F(LightsDialogTest, LightParametersSwatchSlidersAndPopups) {
-  NamedList* l = gWindowRecords[kOptionsSlot].lights;
-  const std::int16_t spot = NamedItemAtPosition(l, 2);
-  LightRecord* light = LightAt(l, spot);
-  light->type = kConeLight;
-  light->flags &= ~(kLightUseSun | kLightShadows | kLightHardShadows | kLightMapLimit);
-  light->outerAngle = static_cast<float>(60 * kDegreeForTest);
-  light->innerAngle = static_cast<float>(40 * kDegreeForTest);
+  const float red[3] = {1, 0, 0};
+  LightRecord* light = CurrentConeLight(kLightUseSun | kLightShadows | kLightHardShadows | kLightMapLimit, red);
   light->shadowSoftness = 3;
   light->fallOff = 0;
-  const float red[3] = {1, 0, 0};
-  std::memcpy(light->colour, red, sizeof red);
-  l->currentItem = spot;
   dialogtest::Script script;
   script.Add(3005, [&](win32::HWND d) {
     const win32::RECT swatch = ItemScreenRect(d, 22);
