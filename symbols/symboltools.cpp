@@ -28,6 +28,7 @@
 #include "symbols/previewdraw.h"
 #include "symbols/instancesettings.h"
 #include "symbols/instances.h"
+#include "symbols/instancewalk.h"
 #include "symbols/library/levelloading.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/references.h"
@@ -631,4 +632,31 @@ void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std:
 void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t, std::int16_t,
                                   std::int16_t, std::int16_t) {
   CreateSymbolDefinition(window, h, v, nullptr, nullptr, nullptr, true);
+}
+
+namespace {
+
+void AppendFacePlanesOf(const ObjectRecord* o, std::vector<Plane>* planes) {
+  for (std::int32_t f = 0; o->faces && f <= o->lastFace; ++f) {
+    Plane plane{0, 0, 0, 0};
+    if (!OutlinePlaneChecked(o, o->faces[f].firstOutline, &plane)) plane = Plane{0, 0, 0, 0};
+    planes->push_back(plane);
+  }
+}
+
+}  // namespace
+
+std::int16_t GatherFacePlanes(std::int16_t window, ObjectRecord* object, std::vector<Plane>* planes) {
+  if (!object || !planes) return 0;
+  if (!object->symbol) {
+    AppendFacePlanesOf(object, planes);
+    return 0;
+  }
+  InstanceWalkOptions options;
+  options.load = 1;
+  options.transform = true;
+  return WalkInstanceObjects(window, object, options, [planes](const InstanceWalkItem& item) -> std::int16_t {
+    if (!item.box) AppendFacePlanesOf(item.object, planes);
+    return 0;
+  });
 }

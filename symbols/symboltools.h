@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "model/planes.h"
 #include "model/points.h"
 
 struct SymbolInstanceRecord;
 struct Matrix4;
+struct ObjectRecord;
 
 // The detail level placed and written (0-2), chosen in the symbols palette.
 extern std::int16_t gSymbolsDetailLevel;
@@ -56,3 +59,9 @@ std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32
 
 // The instance follows a transformation; mode 4 composes exactly (mirroring).
 void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t mode, const Matrix4* matrix);
+
+// The plane of every face of the object in face order, from each face's first outline
+// (a face without one gives a zero plane); an instance gives the faces of its level's
+// objects where it places them, nested instances included, loading levels as needed.
+// 0, or the level lookup's result.
+std::int16_t GatherFacePlanes(std::int16_t window, ObjectRecord* object, std::vector<Plane>* planes);

@@ -235,6 +235,30 @@ TEST_F(SymbolTools, NestedInstanceTakesTheOuterRotationBroughtBackIntoRange) {
   EXPECT_NEAR(got->offset.y, std::sin(5.0), 1e-9);
 }
 
+TEST_F(SymbolTools, FacePlanesOfAnInstanceAreItsLevelsPlacedAndTheLevelIsLeftAsItWas) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  const ModelPoint at{10, 0, 0}, twice{2, 2, 2}, none{0, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, definition, &at, &twice, &none, 0, 0, 0, 0, false, false), 0);
+  SymbolLevel& level = LiveDefinition(kSlot, lib, definition)->levels[0];
+  ASSERT_EQ(level.objectCount, 1);
+  const ModelPoint corner = level.objects[0].points[0];
+  std::vector<Plane> own, placed;
+  ASSERT_EQ(GatherFacePlanes(kSlot, &level.objects[0], &own), 0);
+  ASSERT_EQ(own.size(), static_cast<std::size_t>(level.objects[0].lastFace + 1));
+  placed.push_back(Plane{9, 9, 9, 9});  // the planes are appended
+  ASSERT_EQ(GatherFacePlanes(kSlot, &object(*project().lastObject), &placed), 0);
+  ASSERT_EQ(placed.size(), own.size() + 1);
+  for (std::size_t f = 0; f < own.size(); ++f) {
+    const Plane& p = placed[f + 1];
+    EXPECT_NEAR(p.a, own[f].a, 1e-12) << f;
+    EXPECT_NEAR(p.b, own[f].b, 1e-12) << f;
+    EXPECT_NEAR(p.c, own[f].c, 1e-12) << f;
+    EXPECT_NEAR(p.d, 2 * own[f].d + 10 * own[f].a, 1e-9) << f;
+  }
+  EXPECT_EQ(level.objects[0].points[0].x, corner.x) << "the level's points are put back";
+}
+
 TEST_F(SymbolTools, ProposedNameSkipsTakenOnesUpTo99) {
   const std::int16_t lib = NewLibrary("Lib");
   char name[32];
