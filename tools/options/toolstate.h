@@ -1,6 +1,6 @@
 // The tool options that choose an operation's name for the Edit menu and
-// those the generation tools read, in their least form until the tools and
-// their option dialogs land: plain globals with their defaults.
+// those the generation tools read: plain globals with their defaults, set by
+// the tools' option dialogs.
 #pragma once
 
 #include <cstdint>
