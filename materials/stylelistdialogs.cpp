@@ -1,5 +1,6 @@
 #include "materials/stylelistdialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -432,6 +433,7 @@ constexpr std::int16_t kMaterialSort = 18;
 constexpr std::int16_t kMaterialDelete = 11;
 constexpr std::int16_t kMaterialPrompts = 8043;
 constexpr std::int16_t kMaterialStep = 69;  // pixels a swatch
+constexpr std::int16_t kMaterialVisible = 6;
 
 struct MaterialEdit {
   bool open = false;
@@ -575,6 +577,71 @@ void SelectMaterialAt(DialogPtr d, std::int16_t position) {
   ShowMaterialState(d);
 }
 
+namespace {
+
+// The strip: six 64-pixel swatches of the visible materials at 69-pixel steps,
+// the selection framed 2 pixels outside its swatch.
+void DrawMaterialStrip(DialogPtr d, std::int16_t) {
+  if (!gMaterialEdit.open) return;
+  MaterialCategory* c = CurrentMaterialCategory();
+  Rect strip{};
+  GetDialogItemRect(d, kMaterialStrip, &strip);
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  EraseRect(&strip);
+  FrameRect(&strip);
+  const std::int16_t count = c ? CountNamedItems(&c->materials) : 0;
+  for (std::int16_t slot = 0; slot < kMaterialVisible; ++slot) {
+    const std::int16_t position = static_cast<std::int16_t>(gMaterialEdit.scroll + slot);
+    if (position >= count) break;
+    const auto* m =
+        reinterpret_cast<const SurfaceStyle*>(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, position)));
+    Rect r{};
+    r.left = static_cast<std::int16_t>(strip.left + kMaterialStep * slot + 4);
+    r.top = static_cast<std::int16_t>(strip.top + 5);
+    r.right = static_cast<std::int16_t>(r.left + 64);
+    r.bottom = static_cast<std::int16_t>(strip.bottom - 5);
+    if (r.right > strip.right - 1) r.right = static_cast<std::int16_t>(strip.right - 1);
+    RGBColor rgb{};
+    ComputeStyleColor(m, &rgb);
+    RGBForeColor(&rgb);
+    PaintRect(&r);
+    ForeColor(blackColor);
+    FrameRect(&r);
+    if (position == gMaterialEdit.selection) {
+      const Rect outer{static_cast<std::int16_t>(r.left - 2), static_cast<std::int16_t>(r.top - 2),
+                       static_cast<std::int16_t>(r.right + 2), static_cast<std::int16_t>(r.bottom + 2)};
+      FrameRect(&outer);
+    }
+  }
+  SetPort(saved);
+}
+
+}  // namespace
+
+// Scrolls the strip by whole materials, within 0 .. count - 6; the selection
+// stays among the six visible positions.
+void ScrollMaterialStrip(DialogPtr d, std::int16_t delta) {
+  MaterialCategory* c = CurrentMaterialCategory();
+  if (!c) return;
+  const int limit = std::max(0, CountNamedItems(&c->materials) - kMaterialVisible);
+  const auto scroll = static_cast<std::int16_t>(std::clamp(gMaterialEdit.scroll + delta, 0, limit));
+  if (scroll == gMaterialEdit.scroll) return;
+  gMaterialEdit.scroll = scroll;
+  if (gMaterialEdit.selection >= 0) {
+    const auto kept = static_cast<std::int16_t>(
+        std::clamp<int>(gMaterialEdit.selection, scroll, scroll + kMaterialVisible - 1));
+    if (kept != gMaterialEdit.selection) {
+      SelectMaterialAt(d, kept);
+      return;
+    }
+  }
+  InvalidateDialogItem(d, kMaterialStrip);
+}
+
+std::int16_t MaterialStripScroll() { return gMaterialEdit.scroll; }
+
 std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t) {
   (void)item;
   return 0;
@@ -614,6 +681,7 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
         if (gMaterialEdit.selection >= 6) gMaterialEdit.scroll = static_cast<std::int16_t>(gMaterialEdit.selection - 5);
       }
       gMaterialsFolderReadOnly = TestScratchFolderWritable(gMaterialsFolder) != 0 ? 1 : 0;
+      SetDialogUserItem(dialog, kMaterialStrip, DrawMaterialStrip);
       EnableMaterialDialogItems(dialog);
       ShowMaterialState(dialog);
       PositionDialog(dialog);

@@ -53,3 +53,6 @@ void EnableMaterialDialogItems(DialogPtr dialog);
 void ChooseMaterialCategory(DialogPtr dialog, std::int16_t category);
 // A material of the strip by its position in the category's order.
 void SelectMaterialAt(DialogPtr dialog, std::int16_t position);
+// Scrolls the material strip by whole materials; the scroll position.
+void ScrollMaterialStrip(DialogPtr dialog, std::int16_t delta);
+std::int16_t MaterialStripScroll();

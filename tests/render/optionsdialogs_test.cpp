@@ -12,6 +12,7 @@
 #include "model/namedlists.h"
 #include "files/filetypes.h"
 #include "materials/materialfiles.h"
+#include "materials/stylecolors.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
@@ -964,6 +965,62 @@ TEST_F(MaterialDialogTest, MaterialsAreSavedFoundRenamedAndApplied) {
   EXPECT_EQ(Run(8046, second), 1);
   EXPECT_EQ(EditedColour(), 0.25f);
   EXPECT_STREQ(edited_->header.name, "Edited");
+}
+
+// The strip shows the visible materials' colours and scrolls by whole
+// materials, keeping the selection among the six it shows.
+TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsAndScrolls) {
+  static const char* const names[] = {"M0", "M1", "M2", "M3", "M4", "M5", "M6"};
+  dialogtest::Script script;
+  script.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 9, 0); });
+  TypeName(script, "Metals");
+  for (int i = 0; i < 7; ++i) {
+    script.Add(8046, [this, i](win32::HWND d) {
+      SetEditedColour(0.1f * static_cast<float>(i + 1));
+      win32::PostMessageA(d, win32::WM_COMMAND, 14, 0);
+    });
+    TypeName(script, names[i]);
+  }
+  auto swatchPixel = [](win32::HWND d, int slot) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    return host::headless::Pixel(strip.left + 69 * slot + 36, (strip.top + strip.bottom) / 2);
+  };
+  // The screen's colour of a material's swatch, give or take the screen's rounding.
+  auto shows = [](std::uint32_t pixel, const SurfaceStyle* m) {
+    RGBColor c{};
+    ComputeStyleColor(m, &c);
+    const int want[3] = {c.red >> 8, c.green >> 8, c.blue >> 8};
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
+    return true;
+  };
+  script.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(win32::GetDlgItem(d, 10));
+    MaterialCategory* c = &gMaterialCategories[0];
+    ASSERT_EQ(CountNamedItems(&c->materials), 7);
+    auto at = [c](int p) {
+      return reinterpret_cast<const SurfaceStyle*>(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, p)));
+    };
+    EXPECT_FALSE(shows(swatchPixel(d, 0), at(1)));
+    EXPECT_TRUE(shows(swatchPixel(d, 0), at(0)));
+    EXPECT_TRUE(shows(swatchPixel(d, 5), at(5)));
+    SelectMaterialAt(d, 0);
+    ScrollMaterialStrip(d, 6);
+    EXPECT_EQ(MaterialStripScroll(), 1) << "at most count - 6";
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "M1") << "the selection stays visible";
+    win32::UpdateWindow(win32::GetDlgItem(d, 10));
+    EXPECT_TRUE(shows(swatchPixel(d, 0), at(1)));
+    EXPECT_TRUE(shows(swatchPixel(d, 5), at(6)));
+    ScrollMaterialStrip(d, -3);
+    EXPECT_EQ(MaterialStripScroll(), 0);
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    host::headless::Click(strip.left + 69 * 2 + 30, (strip.top + strip.bottom) / 2);
+  });
+  script.Add(8046, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "M2") << "a click selects the swatch under it";
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  EXPECT_EQ(Run(8046, script), 0);
 }
 
 TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {
