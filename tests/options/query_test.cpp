@@ -6,7 +6,10 @@
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "tests/options/query_fixture.h"
+#include "model/optblocks.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/memory.h"
+#include "tools/edit/cmesh.h"
 
 namespace querytest {
 namespace {
@@ -328,6 +331,42 @@ TEST_F(QueryTest, QueryObjectRowsTakeTheirColoursAndTheVolumeItsNote) {
   EXPECT_NE(volume.find("1"), std::string::npos) << volume;
   EXPECT_EQ(formed, plain);
   EXPECT_EQ(volumeColor, plain);
+}
+
+
+// A C-curve's options button opens 5062 on the curve's own settings; Cancel there and in
+// Query Object leaves the object, the settings and the journal as they were.
+TEST_F(QueryTest, CurveOptionsButtonOpensItsDialogAndCancelChangesNothing) {
+  const std::int32_t curve = Square(false);
+  ObjectRecord& c = O(curve);
+  c.controls = reinterpret_cast<ControlRecord*>(NewPtrClear(sizeof(ControlRecord)));
+  c.controlCapacity = 1, c.lastControl = 0;
+  c.controls[0].curveType = 2, c.controls[0].degree = 3, c.controls[0].pointCount = 5;
+  c.controls[0].smoothInterval = 2, c.controls[0].lastKnot = -1, c.controls[0].lastWeight = -1;
+  c.controls[0].lastControlPoint = -1, c.controls[0].lastCurvePoint = -1;
+  gQueryObject = curve;
+  const std::uint8_t type = gCurveType[2];
+  const std::int16_t degree = gCurveDegree[2];
+  const std::int32_t before = Newest(), segments = c.lastSegment;
+  std::string title, shown;
+  bool opened = false;
+  const auto result = Run(6005, optionstest::Steps({{Read(6005, 10, &title), Click(6005, 10)},
+                                                    {Do(5062, [&](win32::HWND) { opened = true; }), Read(5062, 17, &shown),
+                                                     Cancel(5062), Cancel(6005)}}));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(title, "Smoothing...");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(shown, "3");
+  EXPECT_EQ(gCurveType[2], type);
+  EXPECT_EQ(gCurveDegree[2], degree);
+  EXPECT_EQ(Newest(), before);
+  EXPECT_EQ(O(curve).lastSegment, segments);
+  EXPECT_EQ(O(curve).controls[0].degree, 3);
+  // A plain box has no such button: it is moved out of the dialog.
+  gQueryObject = Box(10);
+  Rect button{};
+  Run(6005, {Do(6005, [&](win32::HWND d) { GetDialogItemRect(d, 10, &button); }), Cancel(6005)});
+  EXPECT_GE(button.left, 1000);
 }
 
 }  // namespace

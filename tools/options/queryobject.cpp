@@ -21,6 +21,11 @@
 #include "tools/options/attributedialogs.h"
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
+#include "solids/rounding.h"
+#include "text/texttools.h"
+#include "tools/edit/ccurve.h"
+#include "tools/edit/cmesh.h"
+#include "tools/edit/cmeshedit.h"
 #include "ui/busy.h"
 #include "model/layers.h"
 #include "toolbox/events.h"
@@ -232,6 +237,9 @@ struct ObjectState {
   std::int16_t flags = 0, color = 0, layer = 0;
   char name[32] = {};
   bool attributesEdited = false;
+  bool optionsChanged = false;
+  std::int16_t kind = 0;  // 0 none, 17 text, 18 rounding, 19 C-curve, 20 C-mesh
+  bool applyControls = false;
   std::uint8_t keptCalculations = 7, keptAreaUnit = 2, keptVolumeUnit = 2, keptStrict = 0;
   std::int16_t rowColors[3] = {1, 1, 1};
 };
@@ -297,6 +305,121 @@ void PlaceObjectSwatch(DialogPtr d) {
   gObjectSwatch = PlaceColorSwatchItem(d, kSwatch, swatch, DrawObjectSwatch);
 }
 
+
+// The curve and mesh settings that 5062 and 5063 change, kept while the dialog is open.
+struct QueryObjectCurveGlobals {
+  std::uint8_t type[3], adjust[3], meshAdjust, objectType, roundEnds, twoSided, triangulate, perSegment, depthMethod,
+      lengthMethod, interpolated;
+  std::int16_t degree[3], points[3], lengthSegments, depthSegments, smoothingLast;
+  double interval[3], lengthInterval, depthInterval, roundRatio;
+};
+QueryObjectCurveGlobals gKeptCurveGlobals;
+
+void SaveCurveOptionGlobals(QueryObjectCurveGlobals* g) {
+  for (int i = 0; i < 3; ++i)
+    g->type[i] = gCurveType[i], g->adjust[i] = gCurveAdjustToNewParameters[i], g->degree[i] = gCurveDegree[i],
+    g->points[i] = gCurvePointCount[i], g->interval[i] = gCurveSmoothInterval[i];
+  g->meshAdjust = gCMeshAdjustToNewParameters, g->objectType = gCMeshObjectType, g->roundEnds = gCMeshRoundEnds;
+  g->twoSided = gCMeshTwoSided, g->triangulate = gCMeshTriangulate, g->perSegment = gCMeshPerSegment;
+  g->depthMethod = gCMeshDepthMethod, g->lengthMethod = gCMeshLengthMethod, g->interpolated = gCMeshInterpolatedRows;
+  g->lengthSegments = gCMeshLengthSegments, g->depthSegments = gCMeshDepthSegments;
+  g->smoothingLast = gMeshSmoothingLast, g->lengthInterval = gCMeshLengthInterval;
+  g->depthInterval = gCMeshDepthInterval, g->roundRatio = gCMeshRoundRatio;
+}
+
+void RestoreCurveOptionGlobals(const QueryObjectCurveGlobals& g) {
+  for (int i = 0; i < 3; ++i)
+    gCurveType[i] = g.type[i], gCurveAdjustToNewParameters[i] = g.adjust[i], gCurveDegree[i] = g.degree[i],
+    gCurvePointCount[i] = g.points[i], gCurveSmoothInterval[i] = g.interval[i];
+  gCMeshAdjustToNewParameters = g.meshAdjust, gCMeshObjectType = g.objectType, gCMeshRoundEnds = g.roundEnds;
+  gCMeshTwoSided = g.twoSided, gCMeshTriangulate = g.triangulate, gCMeshPerSegment = g.perSegment;
+  gCMeshDepthMethod = g.depthMethod, gCMeshLengthMethod = g.lengthMethod, gCMeshInterpolatedRows = g.interpolated;
+  gCMeshLengthSegments = g.lengthSegments, gCMeshDepthSegments = g.depthSegments;
+  gMeshSmoothingLast = g.smoothingLast, gCMeshLengthInterval = g.lengthInterval;
+  gCMeshDepthInterval = g.depthInterval, gCMeshRoundRatio = g.roundRatio;
+}
+
+// The mesh's parameters and per-line smoothing into the settings 5063 shows.
+bool LoadControlMeshOptions(const ObjectRecord* o) {
+  if (!o->controls || o->lastControl < 1 || o->lastControl > kMostMeshSmoothings) return false;
+  LoadControlParameters(const_cast<ObjectRecord*>(o));
+  if (const ControlParameters* p = o->controlParameters) {
+    gMeshSmoothings[0] = MeshSmoothing{p->curveOption2, 0, p->curveOption3, p->curveOption1, p->curveValue};
+  } else {
+    gMeshSmoothings[0] = MeshSmoothing{gCurveType[1], 0, gCurveDegree[1], gCurvePointCount[1], gCurveSmoothInterval[1]};
+  }
+  for (std::int32_t r = 0; r <= o->lastControl; ++r) {
+    const ControlRecord& c = o->controls[r];
+    MeshSmoothing m{static_cast<std::uint8_t>(c.curveType < 0 ? 0 : c.curveType), 0, c.degree, c.pointCount,
+                    c.smoothInterval};
+    if (m.type == 0) {
+      if (m.degree <= 0) m.degree = gCurveDegree[1];
+      if (m.pointCount <= 0) m.pointCount = gCurvePointCount[1];
+      if (m.interval < 1e-5) m.interval = gCurveSmoothInterval[1];
+    }
+    gMeshSmoothings[r + 1] = m;
+  }
+  gMeshSmoothingLast = static_cast<std::int16_t>(o->lastControl + 1);
+  gMeshSmoothingShown = 0;
+  return true;
+}
+
+// Which options button the object has (the 1054 text of its title), or 0.
+std::int16_t ObjectOptionsKind(const ObjectRecord* o) {
+  if (o->text) return 17;
+  if (o->rounding) return 18;
+  if (o->controls && o->lastControl == 0 && o->controls[0].curveType != 0) return 19;
+  if (o->controls && o->lastControl >= 1) return 20;
+  return 0;
+}
+
+void RunObjectOptions(DialogPtr d) {
+  const std::int32_t before = QueryJournalPosition(gObject.window);
+  const ObjectState saved = gObject;
+  RemoveDialogPopups(d);
+  bool changed = false;
+  if (saved.kind == 17) {
+    changed = EditTextObject(saved.window, gQueryObject) > 0;
+  } else if (saved.kind == 18) {
+    changed = ControlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
+  } else if (saved.kind == 19 || saved.kind == 20) {
+    changed = RunDialog(saved.kind == 19 ? 5062 : 5063) == 1;
+  }
+  gObject = saved;
+  SetPort(d);
+  AttachObjectPopups(d);
+  if (changed) {
+    gObject.optionsChanged = true;
+    if (gObject.kind >= 19) gObject.applyControls = true;
+  }
+  if (QueryJournalPosition(gObject.window) != before) ++gUndoStepCount;
+  InvalidateDialogItem(d, 0);
+}
+
+// The C-curve or C-mesh rebuilt with the options 5062 or 5063 left.
+void RebuildQueriedControls() {
+  const std::int16_t window = gObject.window;
+  const std::int32_t index = gQueryObject, before = QueryJournalPosition(window);
+  ObjectRecord* o = Queried();
+  if (!o) return;
+  if (gObject.kind == 19) {
+    const std::int32_t first = o->outlines ? o->outlines[0].firstSegment : -1;
+    const bool closed = first >= 0 && o->segments[first].previous >= 0;
+    const std::uint8_t adjust = gCurveAdjustToNewParameters[2];
+    gCurveAdjustToNewParameters[2] = 1;
+    BuildControlledCurve(window, index, 0, gCurveType[2], closed, 0, gCurveSmoothInterval[2], 2, true, true, false);
+    gCurveAdjustToNewParameters[2] = adjust;
+  } else {
+    const std::uint8_t mesh = gCMeshAdjustToNewParameters, a0 = gCurveAdjustToNewParameters[0],
+                       a1 = gCurveAdjustToNewParameters[1];
+    gCMeshAdjustToNewParameters = gCurveAdjustToNewParameters[0] = gCurveAdjustToNewParameters[1] = 1;
+    RebuildCMesh(window, index, true);
+    gCMeshAdjustToNewParameters = mesh, gCurveAdjustToNewParameters[0] = a0, gCurveAdjustToNewParameters[1] = a1;
+  }
+  gQueryObject = index;
+  if (QueryJournalPosition(window) != before) ++gUndoStepCount;
+}
+
 void Open(DialogPtr d, std::int32_t) {
   gObject = ObjectState{};
   gObject.window = gCurrentWindow;
@@ -311,6 +434,13 @@ void Open(DialogPtr d, std::int32_t) {
     SetDialogResult(GetDialogLevel(d), 0);
     EndDialogOnItem(d, cancel);
     return;
+  }
+  gObject.kind = ObjectOptionsKind(Queried());
+  if (gObject.kind >= 19) SaveCurveOptionGlobals(&gKeptCurveGlobals);
+  if (gObject.kind == 19) {
+    const ControlRecord& c = Queried()->controls[0];
+    gCurveType[2] = static_cast<std::uint8_t>(c.curveType), gCurveDegree[2] = c.degree;
+    gCurvePointCount[2] = c.pointCount, gCurveSmoothInterval[2] = c.smoothInterval;
   }
   gObject.p0 = QueryJournalPosition(gObject.window);
   gUndoStepCount = 0;
@@ -337,7 +467,14 @@ void Open(DialogPtr d, std::int32_t) {
   for (QueryRow& row : gQueryObjectRows) row.color = 1, std::snprintf(row.text, sizeof row.text, " ");
   gQueryObjectRows[3].color = wellFormed ? 1 : 12;
   ShowAttributes(d);
-  HideDialogItem(d, kKindButton);
+  if (gObject.kind) {
+    SetDialogText(d, kKindButton, ObjectText(gObject.kind).c_str());
+    // Nested in another dialog, a C-curve or C-mesh cannot be rebuilt under it.
+    const bool usable = gObject.kind < 19 || (GetDialogLevel(d) <= 0 && (gObject.kind == 19 || LoadControlMeshOptions(o)));
+    SetItemActive(d, kKindButton, usable);
+  } else {
+    HideDialogItem(d, kKindButton);
+  }
   ShowRows(d);
   PlaceObjectSwatch(d);
   AttachObjectPopups(d);
@@ -345,7 +482,9 @@ void Open(DialogPtr d, std::int32_t) {
 }
 
 void Click(DialogPtr d, std::int16_t item) {
-  if (item == kEdit) {
+  if (item == kKindButton && gObject.kind) {
+    RunObjectOptions(d);
+  } else if (item == kEdit) {
     const ObjectState saved = gObject;
     RemoveDialogPopups(d);
     const std::int32_t result = RunDialog(6006);
@@ -379,6 +518,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
     UnwindQuerySteps(gObject.window, gObject.p0, true);
     EndQueryStyles(&gObjectStyles, true);
+    if (gObject.kind >= 19) RestoreCurveOptionGlobals(gKeptCurveGlobals);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
   }
@@ -393,11 +533,12 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
   const bool same = !nameChanged && flags == gObject.flags && GetObjectAttributeShort(o, kTagColor) == gObject.color &&
                     o->layer == gObject.layer;
-  if (same && !gObject.attributesEdited) {
+  if (same && !gObject.attributesEdited && !gObject.optionsChanged) {
     UnwindQuerySteps(gObject.window, gObject.p0, false);
     gUndoStepCount = 0;
   } else {
-    RedrawObjectInViews(gObject.window, gQueryObject, gObject.attributesEdited || !same ? 2 : 4);
+    RedrawObjectInViews(gObject.window, gQueryObject,
+                        gObject.attributesEdited || gObject.optionsChanged || !same ? 2 : 4);
   }
   if (nameChanged) {
     SetObjectName(o, &o->ring, kTagName, trimmed);
@@ -405,6 +546,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   } else if ((flags ^ gObject.flags) & (kObjectGhosted | kObjectLocked | kObjectNotSnapable)) {
     RefreshListPalette(4);
   }
+  if (gObject.applyControls) RebuildQueriedControls();
+  if (gObject.kind >= 19) RestoreCurveOptionGlobals(gKeptCurveGlobals);
   if (gUndoStepCount > 1) RecordUndoStep(gObject.window, kStepCompound, gUndoStepCount);
   SetDialogResult(GetDialogLevel(d), 1);
   return 0;
