@@ -336,7 +336,7 @@ TEST_F(UnfoldNet, ALaterPartStartsFromTheEdgeAlongTheReference) {
 }
 
 TEST_F(UnfoldNet, OverlappingConnectorsAreSkippedOnlyWhenAsked) {
-  // Two squares of one part 0.5 apart, one each way round: the tabs between them
+  // Two squares of one unfolded piece, half a unit apart, one each way round: the tabs between them
   // would run into the other square.
   gUnfoldConnectorWidth = 2;
   for (std::uint8_t skip : {1, 0}) {
