@@ -343,6 +343,32 @@ TEST_F(LineTrim, ParallelOrSkewSegmentsAreRefused) {
   }
 }
 
+TEST_F(LineTrim, SegmentsPickedByAreaCannotBeTrimmed) {
+  // Crossing segments that a click would trim, but one entry has no click point.
+  for (int byArea : {0, 1}) {
+    RecordedErrors().clear();
+    const std::int32_t a = DrawShape({{0, 0, 0}, {10, 0, 0}}, false);
+    const std::int32_t b = DrawShape({{20, 5, 0}, {20, 20, 0}}, false);
+    const std::int32_t before = lastObject();
+    if (byArea == 0) {
+      PickSegmentAt(a, 0, {5, 0, 0});
+      ASSERT_EQ(AddToPickList(kSlot, picks(), -1, -1, -1, -1, kPickSegment, b, 0, nullptr), 1);
+    } else {
+      ASSERT_EQ(AddToPickList(kSlot, picks(), -1, -1, -1, -1, kPickSegment, a, 0, nullptr), 1);
+      PickSegmentAt(b, 0, {20, 12, 0});
+    }
+    const std::int32_t journal = *window().journalNewest;
+    Run(2);
+    EXPECT_EQ(Errors(), std::vector<int>{130053}) << byArea;
+    EXPECT_EQ(picks()->last, 1) << "a preselected list stays after a failure";
+    EXPECT_EQ(lastObject(), before);
+    EXPECT_TRUE(Near(Points(a)[1], {10, 0, 0}));
+    EXPECT_TRUE(Near(Points(b)[0], {20, 5, 0}));
+    EXPECT_EQ(*window().journalNewest, journal) << "nothing journalled";
+    ClearPickList(kSlot, picks(), 0);
+  }
+}
+
 TEST_F(LineTrim, LinesMeetEndToStartAndCloseAsASequence) {
   // Four sides of a square with their corners cut: trimmed and joined into one closed line.
   gTrimOption = 1;

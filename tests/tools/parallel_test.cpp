@@ -91,6 +91,66 @@ TEST_F(ParallelObjects, DoubleCenterMakesAClosedShellOfBothOffsets) {
   }
 }
 
+TEST_F(ParallelObjects, AHoleGoesThroughTheOffsetAndTheShell) {
+  // A 10 x 10 plate with a 4 x 4 square hole running the other way.
+  const auto plate = [] {
+    const std::int32_t index = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {3, 3, 0}, {7, 3, 0},
+                                            {7, 7, 0}, {3, 7, 0}},
+                                           {{0, 1, 2, 3}});
+    ObjectRecord& o = object(index);
+    const std::int32_t hole[] = {4, 5, 6, 7};
+    EXPECT_EQ(AddOutline(&o, 4, hole, 0), 1);
+    o.outlines[0].next = o.outlines[0].previous = 1;
+    o.outlines[1].next = o.outlines[1].previous = 0;
+    return index;
+  };
+  // The volume over every outline: holes run the other way and take their share off.
+  const auto volume = [](const ObjectRecord& o) {
+    double v = 0;
+    for (std::int32_t k = 0; k <= o.lastOutline; ++k) {
+      const std::vector<ModelPoint> p = OutlinePoints(o, k);
+      for (std::size_t i = 1; i + 1 < p.size(); ++i)
+        v += (p[0].x * (p[i].y * p[i + 1].z - p[i].z * p[i + 1].y) -
+              p[0].y * (p[i].x * p[i + 1].z - p[i].z * p[i + 1].x) +
+              p[0].z * (p[i].x * p[i + 1].y - p[i].y * p[i + 1].x)) /
+             6;
+    }
+    return std::fabs(v);
+  };
+
+  // Single Out: the hole moves with the face.
+  const std::int32_t single = Run(plate());
+  ASSERT_GE(single, 0);
+  EXPECT_EQ(object(single).lastOutline, 1);
+  for (const ModelPoint& p : OutlinePoints(object(single), 1)) EXPECT_NEAR(std::fabs(p.z), 24, 1e-9);
+
+  // Double Center: front and back keep their hole, four walls line it.
+  gParallelOptions.kind = 1;
+  gParallelOptions.doubleSide = 1;
+  const std::int32_t source = plate();
+  const std::int32_t made = Run(source);
+  ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
+  const ObjectRecord& shell = object(made);
+  EXPECT_EQ(shell.lastFace, 9) << "front, back, 4 outer and 4 inner walls";
+  EXPECT_EQ(shell.lastOutline, 11);
+  for (std::int32_t f : {0, 1}) {
+    const std::int32_t first = shell.faces[f].firstOutline;
+    EXPECT_NE(shell.outlines[first].next, first) << "face " << f << " keeps its hole";
+  }
+  EXPECT_TRUE(AllMated(shell));
+  EXPECT_NEAR(volume(shell), 84 * 54, 1e-6);
+  // The inner walls stand on the hole's edges.
+  std::int32_t inner = 0;
+  for (std::int32_t f = 2; f <= shell.lastFace; ++f) {
+    const std::vector<ModelPoint> p = OutlinePoints(shell, shell.faces[f].firstOutline);
+    bool onHole = true;
+    for (const ModelPoint& q : p) onHole = onHole && q.x >= 3 - 1e-9 && q.x <= 7 + 1e-9 && q.y >= 3 - 1e-9 && q.y <= 7 + 1e-9;
+    inner += onHole;
+  }
+  EXPECT_EQ(inner, 4);
+  EXPECT_EQ(object(source).lastOutline, 1) << "the source keeps its hole";
+}
+
 TEST_F(ParallelObjects, OpenLineDoubleOutGivesTwoLinesOneOnTheLine) {
   gParallelOptions.kind = 1;
   const std::int32_t line = DrawShape({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}}, false);

@@ -847,7 +847,10 @@ std::int16_t TrimSegments(std::int16_t window, bool preselected) {
     std::vector<ModelPoint> pts[2];
     bool closed[2] = {false, false};
     std::size_t start[2] = {0, 0}, end[2] = {0, 0};
+    // An entry picked by area (no click point) cannot tell which end moves.
     std::int16_t error = 0;
+    for (const PickEntry& entry : pair)
+      if (entry.click1[0] < 0 && entry.click1[1] < 0) error = 53;
     for (int i = 0; i < 2 && !error; ++i) {
       const ObjectRecord* o = lineObject(window, pair[i].object);
       pts[i] = LinePoints(o, &closed[i]);

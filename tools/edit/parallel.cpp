@@ -1,5 +1,6 @@
 #include "tools/edit/parallel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -268,6 +269,35 @@ std::int32_t parallelPrepareCopy(std::int16_t window, std::int32_t object, std::
   return copy;
 }
 
+// A face through the rings (outer first, then its holes) linked into one outline ring;
+// with a point offset the face is the back one: every ring reversed on the copied points.
+bool parallelAddFaceWithHoles(ObjectRecord* o, const std::vector<std::vector<std::int32_t>>& rings,
+                              std::int32_t pointOffset) {
+  std::int32_t face = -1;
+  std::vector<std::int32_t> outlines;
+  for (const std::vector<std::int32_t>& ring : rings) {
+    std::vector<std::int32_t> ids(ring);
+    if (pointOffset) {
+      std::reverse(ids.begin(), ids.end());
+      for (std::int32_t& p : ids) p += pointOffset;
+    }
+    const std::int32_t count = static_cast<std::int32_t>(ids.size());
+    if (face < 0) {
+      if (!AddFace(o, count, ids.data())) return false;
+      face = o->lastFace;
+    } else if (!AddOutline(o, count, ids.data(), face)) {
+      return false;
+    }
+    outlines.push_back(o->lastOutline);
+  }
+  const std::size_t k = outlines.size();
+  for (std::size_t i = 0; k > 1 && i < k; ++i) {
+    o->outlines[outlines[i]].previous = outlines[(i + k - 1) % k];
+    o->outlines[outlines[i]].next = outlines[(i + 1) % k];
+  }
+  return face >= 0;
+}
+
 }  // namespace
 
 std::int16_t ParallelSourceKind(const ObjectRecord* o) {
@@ -382,20 +412,31 @@ std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::i
   ObjectRecord* o = parallelObject(window, copy);
   const ObjectRecord source = *o;
   const std::int32_t n = source.lastPoint + 1, faces = source.lastFace + 1;
-  std::vector<std::vector<std::int32_t>> frontRings(static_cast<std::size_t>(faces));
+  // Every outline of a face, its outer outline first: holes go through the shell too.
+  std::vector<std::vector<std::vector<std::int32_t>>> frontRings(static_cast<std::size_t>(faces));
   std::vector<std::pair<std::int32_t, std::int32_t>> freeEdges;
+  std::vector<std::int32_t> freeEdgeFaces;
   std::vector<Plane> facePlanes(static_cast<std::size_t>(faces));
   for (std::int32_t f = 0; f < faces; ++f) {
-    const std::int32_t outline = source.faces[f].firstOutline;
-    OutlinePlane(&source, outline, &facePlanes[static_cast<std::size_t>(f)]);
-    const std::int32_t first = source.outlines[outline].firstSegment;
-    for (std::int32_t s = first, guard = 0; s >= 0 && guard <= source.lastSegment; ++guard) {
-      frontRings[static_cast<std::size_t>(f)].push_back(source.segments[s].startPoint);
-      const std::int32_t next = source.segments[s].next;
-      if (next < 0) break;
-      if (source.segments[s].mate < 0) freeEdges.push_back({source.segments[s].startPoint, source.segments[next].startPoint});
-      s = next;
-      if (s == first) break;
+    const std::int32_t firstOutline = source.faces[f].firstOutline;
+    OutlinePlane(&source, firstOutline, &facePlanes[static_cast<std::size_t>(f)]);
+    for (std::int32_t outline = firstOutline, steps = 0; outline >= 0 && steps <= source.lastOutline; ++steps) {
+      std::vector<std::int32_t> ring;
+      const std::int32_t first = source.outlines[outline].firstSegment;
+      for (std::int32_t s = first, guard = 0; s >= 0 && guard <= source.lastSegment; ++guard) {
+        ring.push_back(source.segments[s].startPoint);
+        const std::int32_t next = source.segments[s].next;
+        if (next < 0) break;
+        if (source.segments[s].mate < 0) {
+          freeEdges.push_back({source.segments[s].startPoint, source.segments[next].startPoint});
+          freeEdgeFaces.push_back(f);
+        }
+        s = next;
+        if (s == first) break;
+      }
+      if (!ring.empty()) frontRings[static_cast<std::size_t>(f)].push_back(std::move(ring));
+      outline = source.outlines[outline].next;
+      if (outline == firstOutline) break;
     }
   }
   std::vector<ModelPoint> points(source.points, source.points + n);
@@ -406,12 +447,8 @@ std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::i
   }
   for (std::int32_t k = 0; k < 2 * n; ++k) o->points[++o->lastPoint] = points[static_cast<std::size_t>(k % n)];
   bool ok = true;
-  for (const auto& ring : frontRings) ok = ok && AddFace(o, static_cast<std::int32_t>(ring.size()), ring.data());
-  for (const auto& ring : frontRings) {
-    std::vector<std::int32_t> back(ring.rbegin(), ring.rend());
-    for (std::int32_t& p : back) p += n;
-    ok = ok && AddFace(o, static_cast<std::int32_t>(back.size()), back.data());
-  }
+  for (const auto& rings : frontRings) ok = ok && parallelAddFaceWithHoles(o, rings, 0);
+  for (const auto& rings : frontRings) ok = ok && parallelAddFaceWithHoles(o, rings, n);
   std::vector<Plane> sidePlanes;
   for (const auto& edge : freeEdges) {
     const std::int32_t side[4] = {edge.first + n, edge.second + n, edge.second, edge.first};
@@ -443,15 +480,7 @@ std::int32_t MakeDoubleParallel(std::int16_t window, std::int32_t object, std::i
   for (std::size_t e = 0; e < freeEdges.size(); ++e) {
     const ModelPoint a = points[static_cast<std::size_t>(freeEdges[e].first)];
     const ModelPoint b = points[static_cast<std::size_t>(freeEdges[e].second)];
-    // The surface face along the edge: the one whose ring holds it.
-    std::int32_t face = 0;
-    for (std::int32_t f = 0; f < faces; ++f)
-      for (std::size_t k = 0; k < frontRings[static_cast<std::size_t>(f)].size(); ++k)
-        if (frontRings[static_cast<std::size_t>(f)][k] == freeEdges[e].first &&
-            frontRings[static_cast<std::size_t>(f)][(k + 1) % frontRings[static_cast<std::size_t>(f)].size()] ==
-                freeEdges[e].second)
-          face = f;
-    const Plane& q = facePlanes[static_cast<std::size_t>(face)];
+    const Plane& q = facePlanes[static_cast<std::size_t>(freeEdgeFaces[e])];
     double d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     double m[3] = {d[1] * q.c - d[2] * q.b, d[2] * q.a - d[0] * q.c, d[0] * q.b - d[1] * q.a};
     const double len = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
