@@ -9,7 +9,10 @@
 #include "model/optblocks.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/memory.h"
+#include "tools/edit/ccurve.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/cmeshcreate.h"
+#include "tools/edit/quickcurves.h"
 
 namespace querytest {
 namespace {
@@ -367,6 +370,92 @@ TEST_F(QueryTest, CurveOptionsButtonOpensItsDialogAndCancelChangesNothing) {
   Rect button{};
   Run(6005, {Do(6005, [&](win32::HWND d) { GetDialogItemRect(d, 10, &button); }), Cancel(6005)});
   EXPECT_GE(button.left, 1000);
+}
+
+// C-curves and C-meshes made by their tools (constructed at once, no interactive edit).
+class QueryControls : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    ResetCurveMeshSettings();
+    gCurveInterface = 1, gCMeshInterface = 1;
+  }
+  void TearDown() override {
+    FreeCurveWorkArea();
+    ResetCurveMeshSettings();
+    QueryTest::TearDown();
+  }
+  // An open zigzag line of n points at the height y0.
+  static std::int32_t Zigzag(int n, double y0) {
+    std::vector<ModelPoint> points;
+    std::vector<std::int32_t> ring;
+    for (int i = 0; i < n; ++i) points.push_back({10.0 * i, y0 + (i % 2 ? 10.0 : 0.0), 0}), ring.push_back(i);
+    const std::int32_t index = Build(points, {ring}, false);
+    ObjectRecord& o = O(index);
+    o.segments[o.outlines[0].firstSegment].previous = -1;
+    o.segments[o.lastSegment].next = -1;
+    return index;
+  }
+  static void Pick(std::int32_t object) {
+    ASSERT_EQ(AddToPickList(kQuerySlot, window().pickList, 0, 0, 0, 0, kPickObject, object, -1, nullptr), 1);
+  }
+};
+
+// OK in 5062 and in Query Object rebuilds the curve with the new degree and point count
+// in one undo step; the curve settings come back afterwards.
+TEST_F(QueryControls, CurveOptionsOkRebuildsTheCurveInOneStep) {
+  const std::int32_t curve = Zigzag(5, 0);
+  gCurveType[2] = 2, gCurveDegree[2] = 3, gCurvePointCount[2] = 40;
+  Pick(curve);
+  ASSERT_EQ(SmoothCurveTool(kQuerySlot, 0, 0), 1);
+  ASSERT_NE(O(curve).controls, nullptr);
+  ASSERT_EQ(O(curve).lastPoint, 39);
+  gCurveDegree[2] = 4, gCurvePointCount[2] = 12;
+  gQueryObject = curve;
+  const std::int32_t before = Newest();
+  const auto result = Run(6005, optionstest::Steps({{Click(6005, 10)}, Fill(5062, 17, "2"), Fill(5062, 18, "20"),
+                                                    {Ok(5062), Ok(6005)}}));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(O(curve).controls[0].degree, 2);
+  EXPECT_EQ(O(curve).lastPoint, 19);
+  EXPECT_EQ(gCurveDegree[2], 4) << "the settings are put back";
+  EXPECT_EQ(gCurvePointCount[2], 12);
+  EXPECT_GT(Newest(), before);
+  UndoOnce();
+  EXPECT_EQ(O(curve).controls[0].degree, 3);
+  EXPECT_EQ(O(curve).lastPoint, 39);
+}
+
+// OK in 5063 rebuilds the mesh; its stored parameters take the depth smoothing chosen
+// there, and one Undo takes the whole change back.
+TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
+  gCMeshLengthMethod = 1, gCMeshLengthSegments = 6, gCMeshDepthMethod = 1, gCMeshDepthSegments = 4;
+  gCurveType[0] = gCurveType[1] = 2, gCurveDegree[0] = gCurveDegree[1] = 2;
+  const std::int32_t a = Zigzag(5, 0), b = Zigzag(5, 30), c = Zigzag(5, 60);
+  for (std::int32_t l : {a, b, c}) Pick(l);
+  const std::int32_t mesh = CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  ASSERT_GE(mesh, 0) << ::testing::PrintToString(Errors());
+  ASSERT_NE(O(mesh).controlParameters, nullptr);
+  const ControlParameters kept = *O(mesh).controlParameters;
+  const std::int32_t faces = O(mesh).lastFace;
+  ASSERT_EQ(kept.curveOption3, 2);
+  gQueryObject = mesh;
+  const std::int32_t before = Newest();
+  std::string shown;
+  const auto result =
+      Run(6005, optionstest::Steps({{Click(6005, 10)}, {Click(5063, 19)}, {Read(5064, 29, &shown)}, Fill(5064, 29, "3"),
+                                    {Ok(5064)}, Fill(5063, 15, "6"), {Ok(5063), Ok(6005)}}));
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(shown, "2");
+  const ControlParameters& now = *O(mesh).controlParameters;
+  EXPECT_EQ(now.curveOption3, 3) << "the depth degree of 5064";
+  EXPECT_EQ(now.curveOption2, kept.curveOption2);
+  EXPECT_NE(O(mesh).lastFace, faces) << "six rows of depth segments";
+  EXPECT_EQ(gCurveDegree[1], 2);
+  EXPECT_GT(Newest(), before);
+  UndoOnce();
+  EXPECT_EQ(O(mesh).lastFace, faces);
+  EXPECT_EQ(O(mesh).controlParameters->curveOption3, 2);
 }
 
 }  // namespace

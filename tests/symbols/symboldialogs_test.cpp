@@ -25,6 +25,7 @@
 #include "symbols/instancesettings.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
+#include "tools/options/querytool.h"
 #include "tests/options/options_fixture.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "ui/colors.h"
@@ -710,6 +711,36 @@ TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndC
   EXPECT_EQ(RecordedAlerts().back().texts[0].rfind("The Library File Size Was Reduced By ", 0), 0u)
       << RecordedAlerts().back().texts[0];
   EXPECT_LT(std::filesystem::file_size(folder_ + "/Lib"), before);
+}
+
+// Query Object's "Symbol..." runs 5083 on the queried instance: OK there and in Query
+// Object keeps the change in one undo step; Cancel in Query Object takes it back.
+TEST_F(SymbolPreviewDialogs, QueryObjectRunsTheInstanceDialogForItsInstance) {
+  BuildLibrary();
+  const std::int32_t other = Instance("Lib", "Cube", {5, 5, 5});
+  const std::int32_t i = Instance("Lib", "Cube", {1, 2, 3});
+  const SymbolInstanceRecord before = Record(i);
+  gQueryObject = i;
+  gEditObject = other;
+  std::string title;
+  EXPECT_EQ(Run(6005, Steps({{Do(6005, [&](win32::HWND d) { title = Text(d, 10); }), Click(6005, 10)},
+                             Fill(5083, 10, "2"),
+                             {Ok(5083), Cancel(6005)}})),
+            0);
+  EXPECT_EQ(title, "Symbol...");
+  EXPECT_EQ(gEditObject, other) << "the symbol tools' instance is left alone";
+  // Cancel in Query Object undoes what 5083 changed.
+  EXPECT_EQ(Record(i).scale.x, before.scale.x);
+  EXPECT_EQ(Record(i).scale.z, before.scale.z);
+  EXPECT_EQ(Record(i).offset.z, before.offset.z);
+  EXPECT_EQ(Record(i).flags, before.flags);
+  EXPECT_EQ(Record(i).reference, before.reference);
+
+  EXPECT_EQ(Run(6005, Steps({{Click(6005, 10)}, Fill(5083, 10, "2"), {Ok(5083), Ok(6005)}})), 1);
+  EXPECT_EQ(Record(i).scale.x, 2);
+  EXPECT_EQ(Record(other).scale.x, before.scale.x);
+  UndoLastStep(2, window().journal, window().journalEnd, window().journalNewest, 1);
+  EXPECT_EQ(Record(i).scale.x, before.scale.x);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tools/options/optiondialogs.h"
 #include "tools/options/querytool.h"
 #include "solids/rounding.h"
+#include "symbols/symboltools.h"
 #include "text/texttools.h"
 #include "tools/edit/ccurve.h"
 #include "tools/edit/cmesh.h"
@@ -370,8 +371,12 @@ std::int16_t ObjectOptionsKind(const ObjectRecord* o) {
   if (o->rounding) return 18;
   if (o->controls && o->lastControl == 0 && o->controls[0].curveType != 0) return 19;
   if (o->controls && o->lastControl >= 1) return 20;
+  if (o->symbol) return 35;
   return 0;
 }
+
+// The C-curve and C-mesh kinds, whose settings are kept and whose object is rebuilt.
+bool ControlledKind(std::int16_t kind) { return kind == 19 || kind == 20; }
 
 void RunObjectOptions(DialogPtr d) {
   const std::int32_t before = QueryJournalPosition(gObject.window);
@@ -382,15 +387,23 @@ void RunObjectOptions(DialogPtr d) {
     changed = EditTextObject(saved.window, gQueryObject) > 0;
   } else if (saved.kind == 18) {
     changed = ControlledRoundObject(saved.window, 0, 0, gQueryObject) == 0;
-  } else if (saved.kind == 19 || saved.kind == 20) {
+  } else if (ControlledKind(saved.kind)) {
     changed = RunDialog(saved.kind == 19 ? 5062 : 5063) == 1;
+  } else if (saved.kind == 35) {
+    // The instance dialog edits gEditObject, which belongs to the symbol tools.
+    const std::int32_t edited = gEditObject;
+    const std::uint8_t together = gEditSimultaneously;
+    gEditObject = gQueryObject, gEditSimultaneously = 0;
+    changed = RunDialog(5083) == 1;
+    gEditObject = edited, gEditSimultaneously = together;
+    RedrawObjectInViews(saved.window, gQueryObject, 2);
   }
   gObject = saved;
   SetPort(d);
   AttachObjectPopups(d);
   if (changed) {
     gObject.optionsChanged = true;
-    if (gObject.kind >= 19) gObject.applyControls = true;
+    if (ControlledKind(gObject.kind)) gObject.applyControls = true;
   }
   if (QueryJournalPosition(gObject.window) != before) ++gUndoStepCount;
   InvalidateDialogItem(d, 0);
@@ -415,6 +428,15 @@ void RebuildQueriedControls() {
     gCMeshAdjustToNewParameters = gCurveAdjustToNewParameters[0] = gCurveAdjustToNewParameters[1] = 1;
     RebuildCMesh(window, index, true);
     gCMeshAdjustToNewParameters = mesh, gCurveAdjustToNewParameters[0] = a0, gCurveAdjustToNewParameters[1] = a1;
+    // The depth smoothing 5063 left (its first line) is what the mesh was made with.
+    o = Queried();
+    if (o && o->controlParameters) {
+      const MeshSmoothing& m = gMeshSmoothings[0];
+      o->controlParameters->curveOption2 = m.type;
+      o->controlParameters->curveOption3 = static_cast<std::uint8_t>(m.degree);
+      o->controlParameters->curveOption1 = m.pointCount;
+      o->controlParameters->curveValue = m.interval;
+    }
   }
   gQueryObject = index;
   if (QueryJournalPosition(window) != before) ++gUndoStepCount;
@@ -436,7 +458,7 @@ void Open(DialogPtr d, std::int32_t) {
     return;
   }
   gObject.kind = ObjectOptionsKind(Queried());
-  if (gObject.kind >= 19) SaveCurveOptionGlobals(&gKeptCurveGlobals);
+  if (ControlledKind(gObject.kind)) SaveCurveOptionGlobals(&gKeptCurveGlobals);
   if (gObject.kind == 19) {
     const ControlRecord& c = Queried()->controls[0];
     gCurveType[2] = static_cast<std::uint8_t>(c.curveType), gCurveDegree[2] = c.degree;
@@ -470,7 +492,8 @@ void Open(DialogPtr d, std::int32_t) {
   if (gObject.kind) {
     SetDialogText(d, kKindButton, ObjectText(gObject.kind).c_str());
     // Nested in another dialog, a C-curve or C-mesh cannot be rebuilt under it.
-    const bool usable = gObject.kind < 19 || (GetDialogLevel(d) <= 0 && (gObject.kind == 19 || LoadControlMeshOptions(o)));
+    const bool usable = !ControlledKind(gObject.kind) ||
+                        (GetDialogLevel(d) <= 0 && (gObject.kind == 19 || LoadControlMeshOptions(o)));
     SetItemActive(d, kKindButton, usable);
   } else {
     HideDialogItem(d, kKindButton);
@@ -518,7 +541,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     gObjectVolumeUnit = gObject.keptVolumeUnit, gStrictPlanarity = gObject.keptStrict;
     UnwindQuerySteps(gObject.window, gObject.p0, true);
     EndQueryStyles(&gObjectStyles, true);
-    if (gObject.kind >= 19) RestoreCurveOptionGlobals(gKeptCurveGlobals);
+    if (ControlledKind(gObject.kind)) RestoreCurveOptionGlobals(gKeptCurveGlobals);
+    if (gObject.kind == 35) RedrawObjectInViews(gObject.window, gQueryObject, 2);
     SetDialogResult(GetDialogLevel(d), 0);
     return 0;
   }
@@ -547,7 +571,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     RefreshListPalette(4);
   }
   if (gObject.applyControls) RebuildQueriedControls();
-  if (gObject.kind >= 19) RestoreCurveOptionGlobals(gKeptCurveGlobals);
+  if (ControlledKind(gObject.kind)) RestoreCurveOptionGlobals(gKeptCurveGlobals);
   if (gUndoStepCount > 1) RecordUndoStep(gObject.window, kStepCompound, gUndoStepCount);
   SetDialogResult(GetDialogLevel(d), 1);
   return 0;
