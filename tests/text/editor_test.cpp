@@ -21,6 +21,7 @@
 #include "text/texteditor.h"
 #include "text/texttools.h"
 #include "text/textcontrolstool.h"
+#include "tools/options/querytool.h"
 #include "model/optblocks.h"
 #include "shell/toolinput.h"
 #include "toolbox/memory.h"
@@ -133,6 +134,31 @@ TEST_F(Editor, EditTextPlacesTheTextAgain) {
   EXPECT_GT(window().project.objects[o].lastFace, faces);
   DoMenuCommand(kEditMenuId, 1);
   Pump();
+  EXPECT_EQ(window().project.objects[o].lastFace, faces);
+}
+
+// Query Object's "Text..." runs the editor on the queried text: OK in both keeps the new
+// text in one undo step; Cancel in Query Object takes an accepted edit back.
+TEST_F(Editor, QueryObjectEditsItsTextAndCancelTakesItBack) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::int32_t faces = window().project.objects[o].lastFace;
+  gQueryObject = o;
+  std::string title;
+  EXPECT_EQ(Run(6005, Steps({{Do(6005, [&](win32::HWND d) { title = Text(d, 10); }), Click(6005, 10)},
+                             Type("ABC"),
+                             {Ok(kEditor), Cancel(6005)}})),
+            0);
+  EXPECT_EQ(title, "Text...");
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 2);
+  EXPECT_EQ(window().project.objects[o].lastFace, faces);
+
+  EXPECT_EQ(Run(6005, Steps({{Click(6005, 10)}, Type("ABC"), {Ok(kEditor), Ok(6005)}})), 1);
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 3);
+  EXPECT_GT(window().project.objects[o].lastFace, faces);
+  DoMenuCommand(kEditMenuId, 1);
+  Pump();
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 2);
   EXPECT_EQ(window().project.objects[o].lastFace, faces);
 }
 

@@ -382,6 +382,9 @@ void RunObjectOptions(DialogPtr d) {
   const std::int32_t before = QueryJournalPosition(gObject.window);
   const ObjectState saved = gObject;
   RemoveDialogPopups(d);
+  // The object's own tools work in its window's port (the text builder takes its
+  // glyph metrics from the current port's font).
+  if (gWindowRecords[saved.window].window) SetPort(gWindowRecords[saved.window].window);
   bool changed = false;
   if (saved.kind == 17) {
     changed = EditTextObject(saved.window, gQueryObject) > 0;
