@@ -21,6 +21,7 @@
 #include "solids/roundrecord.h"
 #include "tests/options/options_fixture.h"
 #include "tools/generate/matelinks.h"
+#include "tools/options/querytool.h"
 #include "tools/generate/topology.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
@@ -258,6 +259,36 @@ TEST_F(RoundingDialogs, ThePaneMarksClearsAndEditsEdgesByClicks) {
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(RoundingWellFormed(rounded));
   EXPECT_GT(rounded.lastPoint, 7);
+}
+
+// Query Object's "Rounding..." edits the rounded object in place: Cancel in Query Object
+// takes an accepted change back, OK keeps it and one Undo takes it back.
+TEST_F(RoundingDialogs, QueryObjectRunsTheRoundingOfItsObject) {
+  const std::int32_t box = RoundingBox();
+  RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
+  const std::int32_t rounded = box + 1;
+  ASSERT_EQ(LastObject(), rounded);
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  const std::int32_t points = Obj(rounded).lastPoint;
+  gQueryObject = rounded;
+  std::string title;
+  EXPECT_EQ(Run(6005, {Do(6005, [&](win32::HWND d) { title = Text(d, 10); }), Click(6005, 10),
+                       Click(kRoundingPreview, 11), Ok(kRoundingPreview), Cancel(6005)}),
+            0);
+  EXPECT_EQ(title, "Rounding...");
+  EXPECT_EQ(LastObject(), rounded);
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  EXPECT_EQ(Obj(rounded).rounding->options[kRoundBevel], 0);
+  EXPECT_EQ(Obj(rounded).lastPoint, points);
+
+  EXPECT_EQ(Run(6005, {Click(6005, 10), Click(kRoundingPreview, 11), Ok(kRoundingPreview), Ok(6005)}), 1);
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  EXPECT_EQ(Obj(rounded).rounding->options[kRoundBevel], 1);
+  EXPECT_NE(Obj(rounded).lastPoint, points) << "bevelled corners take fewer points";
+  UndoLastStep(2, window().journal, window().journalEnd, window().journalNewest, 1);
+  ASSERT_NE(Obj(rounded).rounding, nullptr);
+  EXPECT_EQ(Obj(rounded).rounding->options[kRoundBevel], 0);
+  EXPECT_EQ(Obj(rounded).lastPoint, points);
 }
 
 TEST_F(RoundingDialogs, AControlledRecordSurvivesSavingAndRebuildsTheSamePoints) {
