@@ -126,16 +126,7 @@ TEST_F(Generation, EnclosureWallsLieBesideTheDrawnLine) {
 
 TEST_F(Generation, SourceShapesFromPickedEntities) {
   // A face with a hole picked for a 2D enclosure keeps both outlines and gets no wall.
-  std::int32_t holed = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {3, 3, 0}, {7, 3, 0}, {7, 7, 0},
-                                    {3, 7, 0}},
-                                   {{0, 1, 2, 3}});
-  {
-    ObjectRecord& o = object(holed);
-    const std::int32_t hole[] = {4, 5, 6, 7};
-    ASSERT_EQ(AddOutline(&o, 4, hole, 0), 1);
-    o.outlines[0].next = o.outlines[0].previous = 1;
-    o.outlines[1].next = o.outlines[1].previous = 0;
-  }
+  std::int32_t holed = BuildHoledPlate();
   std::int16_t sign = 0;
   std::int32_t shape = BuildSourceShape(kSlot, holed, kSourceFace, 0, kCodeEnclosure2D, &sign, 1);
   ASSERT_GE(shape, 0);

@@ -38,10 +38,11 @@ class ParallelObjects : public ToolsTest {
     const ModelPoint& p = object(made).points[0];
     return q.a * p.x + q.b * p.y + q.c * p.z - q.d;
   }
+  // Over every outline: holes run the other way and take their share off.
   static double Volume(const ObjectRecord& o) {
     double v = 0;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      const std::vector<ModelPoint> p = OutlinePoints(o, o.faces[f].firstOutline);
+    for (std::int32_t outline = 0; outline <= o.lastOutline; ++outline) {
+      const std::vector<ModelPoint> p = OutlinePoints(o, outline);
       for (std::size_t k = 1; k + 1 < p.size(); ++k)
         v += (p[0].x * (p[k].y * p[k + 1].z - p[k].z * p[k + 1].y) - p[0].y * (p[k].x * p[k + 1].z - p[k].z * p[k + 1].x) +
               p[0].z * (p[k].x * p[k + 1].y - p[k].y * p[k + 1].x)) /
@@ -92,34 +93,8 @@ TEST_F(ParallelObjects, DoubleCenterMakesAClosedShellOfBothOffsets) {
 }
 
 TEST_F(ParallelObjects, AHoleGoesThroughTheOffsetAndTheShell) {
-  // A 10 x 10 plate with a 4 x 4 square hole running the other way.
-  const auto plate = [] {
-    const std::int32_t index = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {3, 3, 0}, {7, 3, 0},
-                                            {7, 7, 0}, {3, 7, 0}},
-                                           {{0, 1, 2, 3}});
-    ObjectRecord& o = object(index);
-    const std::int32_t hole[] = {4, 5, 6, 7};
-    EXPECT_EQ(AddOutline(&o, 4, hole, 0), 1);
-    o.outlines[0].next = o.outlines[0].previous = 1;
-    o.outlines[1].next = o.outlines[1].previous = 0;
-    return index;
-  };
-  // The volume over every outline: holes run the other way and take their share off.
-  const auto volume = [](const ObjectRecord& o) {
-    double v = 0;
-    for (std::int32_t k = 0; k <= o.lastOutline; ++k) {
-      const std::vector<ModelPoint> p = OutlinePoints(o, k);
-      for (std::size_t i = 1; i + 1 < p.size(); ++i)
-        v += (p[0].x * (p[i].y * p[i + 1].z - p[i].z * p[i + 1].y) -
-              p[0].y * (p[i].x * p[i + 1].z - p[i].z * p[i + 1].x) +
-              p[0].z * (p[i].x * p[i + 1].y - p[i].y * p[i + 1].x)) /
-             6;
-    }
-    return std::fabs(v);
-  };
-
   // Single Out: the hole moves with the face.
-  const std::int32_t single = Run(plate());
+  const std::int32_t single = Run(BuildHoledPlate());
   ASSERT_GE(single, 0);
   EXPECT_EQ(object(single).lastOutline, 1);
   for (const ModelPoint& p : OutlinePoints(object(single), 1)) EXPECT_NEAR(std::fabs(p.z), 24, 1e-9);
@@ -127,7 +102,7 @@ TEST_F(ParallelObjects, AHoleGoesThroughTheOffsetAndTheShell) {
   // Double Center: front and back keep their hole, four walls line it.
   gParallelOptions.kind = 1;
   gParallelOptions.doubleSide = 1;
-  const std::int32_t source = plate();
+  const std::int32_t source = BuildHoledPlate();
   const std::int32_t made = Run(source);
   ASSERT_GE(made, 0) << ::testing::PrintToString(Errors());
   const ObjectRecord& shell = object(made);
@@ -138,7 +113,7 @@ TEST_F(ParallelObjects, AHoleGoesThroughTheOffsetAndTheShell) {
     EXPECT_NE(shell.outlines[first].next, first) << "face " << f << " keeps its hole";
   }
   EXPECT_TRUE(AllMated(shell));
-  EXPECT_NEAR(volume(shell), 84 * 54, 1e-6);
+  EXPECT_NEAR(Volume(shell), 84 * 54, 1e-6);
   // The inner walls stand on the hole's edges.
   std::int32_t inner = 0;
   for (std::int32_t f = 2; f <= shell.lastFace; ++f) {

@@ -107,6 +107,20 @@ class ToolsTest : public ScratchProject {
     return index;
   }
 
+  // The 10 x 10 face of the xy plane with a 4 x 4 square hole at (3, 3) running the
+  // other way, its two outlines linked in one ring.
+  static std::int32_t BuildHoledPlate() {
+    const std::int32_t index = BuildObject({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {3, 3, 0}, {7, 3, 0},
+                                            {7, 7, 0}, {3, 7, 0}},
+                                           {{0, 1, 2, 3}});
+    ObjectRecord& o = object(index);
+    const std::int32_t hole[] = {4, 5, 6, 7};
+    EXPECT_EQ(AddOutline(&o, 4, hole, 0), 1);
+    o.outlines[0].next = o.outlines[0].previous = 1;
+    o.outlines[1].next = o.outlines[1].previous = 0;
+    return index;
+  }
+
   // A closed box [0, s]^3 whose faces run clockwise seen from outside (or
   // inside out), with its mates paired.
   static std::int32_t BuildBox(double s = 10, bool insideOut = false) {
