@@ -60,6 +60,135 @@ void CornerMeetInCentre(RoundingBuild& b, const std::vector<CornerEdgeRecord>& r
   CornerSetPoints(o, middles, CornerMean(o, middles));
 }
 
+ModelPoint CornerAlong(const ModelPoint& p, const double d[3], double t) {
+  return {p.x + t * d[0], p.y + t * d[1], p.z + t * d[2]};
+}
+double CornerDot(const ModelPoint& a, const double d[3]) { return a.x * d[0] + a.y * d[1] + a.z * d[2]; }
+ModelPoint CornerMinus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+// The quadratic curve from a through control c to b at t.
+ModelPoint CornerQuadratic(const ModelPoint& a, const ModelPoint& c, const ModelPoint& b, double t) {
+  const double u = 1 - t;
+  return {u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y,
+          u * u * a.z + 2 * t * u * c.z + t * t * b.z};
+}
+
+// Every fillet's rows at the vertex are cut back along its edge to the plane through
+// the two face corners its end arc joins (the plane holding the edge's direction as far
+// as those corners allow), so that each fillet ends in an arc between face corners and
+// the corner is left as one hole for a patch.
+void CornerCutRowsToFaceCorners(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
+  ObjectRecord* o = b.object;
+  for (const CornerEdgeRecord& r : records) {
+    const double* d = b.fillets[r.segment].direction;
+    const std::int32_t ci = b.RowEnd(r.segment, 0), cj = b.RowEnd(r.segment, b.pointCount);
+    if (ci < 0 || cj < 0) continue;
+    const ModelPoint w = CornerMinus(o->points[cj], o->points[ci]);
+    const double ww = w.x * w.x + w.y * w.y + w.z * w.z;
+    if (ww < 1e-20) continue;
+    const double dw = CornerDot(w, d) / ww;
+    const double normal[3] = {d[0] - dw * w.x, d[1] - dw * w.y, d[2] - dw * w.z};
+    const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
+    if (std::fabs(along) < 1e-9) continue;
+    for (std::int32_t k = 1; k < b.pointCount; ++k) {
+      const std::int32_t p = b.RowEnd(r.segment, k);
+      if (p < 0) continue;
+      const double t = CornerDot(CornerMinus(o->points[ci], o->points[p]), normal) / along;
+      o->points[p] = CornerAlong(o->points[p], d, t);
+    }
+  }
+}
+
+// Every edge marked and the point marked: a curved patch closes the corner. The
+// fillets end in arcs between the face corners; a spoke runs from each arc's middle,
+// leaving along the fillet, to a centre (the mean of the middle points of the quadratic
+// curves between neighbouring arcs' middles, each through the crossing of their middle
+// row lines); the sector round each face corner, between two arcs' halves and two
+// spokes, is a grid of quads filled by blending its four borders (Coons), so that the
+// patch shares every border point with the fillets and with its neighbouring sectors.
+// -1 when the corner has no patch (nothing changed), 0 when a point or face could not be
+// added (the corner stays open), 1 done.
+std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const std::vector<CornerEdgeRecord>& records) {
+  const std::int32_t h = b.half, n = b.pointCount;
+  const std::size_t e = records.size();
+  if (h < 1 || e < 3) return -1;
+  for (const CornerEdgeRecord& r : records)
+    for (std::int32_t k = 0; k <= n; ++k)
+      if (b.RowEnd(r.segment, k) < 0) return -1;
+  CornerCutRowsToFaceCorners(b, records);
+  ObjectRecord* o = b.object;
+  auto at = [o](std::int32_t p) { return o->points[p]; };
+  std::vector<ModelPoint> middles(e);
+  for (std::size_t i = 0; i < e; ++i) middles[i] = at(b.RowEnd(records[i].segment, h));
+  ModelPoint centre{0, 0, 0};
+  for (std::size_t i = 0; i < e; ++i) {
+    const std::size_t j = (i + 1) % e;
+    const ModelPoint x = CornerLinesMeet(middles[i], b.fillets[records[i].segment].direction, middles[j],
+                                         b.fillets[records[j].segment].direction);
+    const ModelPoint q = CornerQuadratic(middles[i], x, middles[j], 0.5);
+    centre = {centre.x + q.x / e, centre.y + q.y / e, centre.z + q.z / e};
+  }
+  const std::int32_t centreIndex = AddObjectPoint(o, &centre);
+  if (centreIndex < 0) return 0;
+  // spokes[i][t]: from fillet i's middle (t = 0) to the centre (t = h), leaving along the fillet.
+  std::vector<std::vector<std::int32_t>> spokes(e, std::vector<std::int32_t>(static_cast<std::size_t>(h) + 1));
+  for (std::size_t i = 0; i < e; ++i) {
+    const double* d = b.fillets[records[i].segment].direction;
+    // The control lies on the middle row's line where it meets the plane through the
+    // centre across the vertex's direction, so the spoke ends level with the patch.
+    const double across = CornerDot(CornerMinus(centre, middles[i]), d);  // the nearest point to the centre
+    double t = across;
+    const ModelPoint out = CornerMinus(vertex, centre);
+    const ModelPoint toCentre = CornerMinus(centre, middles[i]);
+    const double outD = CornerDot(out, d);
+    const double outLength = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
+    if (std::fabs(outD) > 1e-9 * outLength) {
+      const double meet = (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z) / outD;
+      if (meet * across > 0 && std::fabs(meet) < std::fabs(across)) t = meet;
+    }
+    const ModelPoint control = CornerAlong(middles[i], d, t);
+    spokes[i][0] = b.RowEnd(records[i].segment, h);
+    spokes[i][static_cast<std::size_t>(h)] = centreIndex;
+    for (std::int32_t t = 1; t < h; ++t) {
+      const ModelPoint p = CornerQuadratic(middles[i], control, centre, static_cast<double>(t) / h);
+      if ((spokes[i][static_cast<std::size_t>(t)] = AddObjectPoint(o, &p)) < 0) return 0;
+    }
+  }
+  // Sector i lies round face corner i (row 0 of fillet i, row n of fillet i + 1).
+  const std::size_t side = static_cast<std::size_t>(h) + 1;
+  std::vector<std::int32_t> grid(side * side);
+  auto g = [&grid, side](std::int32_t a, std::int32_t c) -> std::int32_t& {
+    return grid[static_cast<std::size_t>(a) * side + static_cast<std::size_t>(c)];
+  };
+  for (std::size_t i = 0; i < e; ++i) {
+    const std::size_t j = (i + 1) % e;
+    for (std::int32_t a = 0; a <= h; ++a) {
+      g(a, 0) = b.RowEnd(records[i].segment, a);
+      g(0, a) = b.RowEnd(records[j].segment, n - a);
+      g(h, a) = spokes[i][static_cast<std::size_t>(a)];
+      g(a, h) = spokes[j][static_cast<std::size_t>(a)];
+    }
+    const ModelPoint c00 = at(g(0, 0)), ch0 = at(g(h, 0)), c0h = at(g(0, h)), chh = at(g(h, h));
+    for (std::int32_t a = 1; a < h; ++a)
+      for (std::int32_t c = 1; c < h; ++c) {
+        const double u = static_cast<double>(a) / h, v = static_cast<double>(c) / h;
+        const ModelPoint l0 = at(g(a, 0)), l1 = at(g(a, h)), k0 = at(g(0, c)), k1 = at(g(h, c));
+        auto blend = [&](double ModelPoint::*m) {
+          return (1 - v) * l0.*m + v * l1.*m + (1 - u) * k0.*m + u * k1.*m -
+                 ((1 - u) * (1 - v) * c00.*m + u * (1 - v) * ch0.*m + (1 - u) * v * c0h.*m + u * v * chh.*m);
+        };
+        const ModelPoint p{blend(&ModelPoint::x), blend(&ModelPoint::y), blend(&ModelPoint::z)};
+        if ((g(a, c) = AddObjectPoint(o, &p)) < 0) return 0;
+      }
+    // The fillets' strips run from row k to row k + 1 at the vertex; the patch the other way.
+    for (std::int32_t a = 0; a < h; ++a)
+      for (std::int32_t c = 0; c < h; ++c) {
+        const std::int32_t quad[4] = {g(a, c), g(a, c + 1), g(a + 1, c + 1), g(a + 1, c)};
+        if (!AddFace(o, 4, quad)) return 0;
+      }
+  }
+  return 1;
+}
+
 // Two marked edges of three: every row of the two fillets is mitred across the face
 // between them, and the far faces' corners meet.
 void CornerJoinAcross(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
@@ -215,6 +344,8 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
         if (pointMarked) flagged->push_back(v);
         break;
       case 1:
+        if (!pointMarked || CornerCurvedPatch(b, shape->points[v], records) < 0) CornerMeetInCentre(b, records);
+        break;
       case 2:
       case 3:
         CornerMeetInCentre(b, records);

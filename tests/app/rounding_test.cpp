@@ -237,6 +237,60 @@ TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
   }
 }
 
+TEST_F(RoundingTool, MarkedCornersOfABoxGetCurvedPatches) {
+  // Edges && Points on a whole box: every corner is kind 1 with its point marked. The
+  // corner patches lie close to the sphere of the exact rounding and take less than the
+  // mitred corners of Edge, more than the exact rounded box less its fillets' chords.
+  gRoundingRadiusOption = 2;
+  const double exact = 216 + 6 * 2 * 36 + 3 * 3.14159265358979 * 4 * 6 + 4.0 / 3 * 3.14159265358979 * 8;
+  double x0 = 0;
+  for (const std::int16_t n : {2, 4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = n;
+    gRoundingMethodOption = 1;
+    const std::int32_t mitred = Box(10, 10, 10, x0);
+    Pick(kPickObject, mitred, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    gRoundingMethodOption = 2;
+    const std::int32_t patched = Box(10, 10, 10, x0 + 20);
+    Pick(kPickObject, patched, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(patched);
+    EXPECT_TRUE(WellFormed(o));
+    // Each corner keeps its fillets' 3 (n - 1) row ends apart and adds (h - 1) points on
+    // each of its three spokes and 3 (h - 1)^2 inner points.
+    const std::int32_t h = n / 2;
+    EXPECT_EQ(O(patched).lastPoint - O(mitred).lastPoint, 8 * (3 * (2 * h - 1) + 3 * (h - 1) * (h - 1)))
+        << "a mitred corner merges its rows in pairs and its middles in one centre";
+    double nearest = 1e9, farthest = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      const double c[3] = {q.x - x0 - 20, q.y, q.z};
+      double d2 = 0;
+      bool inCorner = true;
+      for (double v : c) {
+        const double off = v < 5 ? 2 - v : v - 8;  // beyond the sphere centre's plane
+        inCorner = inCorner && off > 1e-9;
+        d2 += off > 0 ? off * off : 0;
+      }
+      if (!inCorner) continue;
+      nearest = std::min(nearest, std::sqrt(d2));
+      farthest = std::max(farthest, std::sqrt(d2));
+    }
+    EXPECT_GT(nearest, 2 * 0.97);
+    EXPECT_LT(farthest, 2 * 1.03);
+    // The fillets' chords lose (pi / 4 - n / 2 sin(pi / 2n)) r^2 of the cross-section.
+    const double chords = 12 * 6 * 4 * (3.14159265358979 / 4 - n / 2.0 * std::sin(3.14159265358979 / (2 * n)));
+    const double volume = Volume(patched);
+    EXPECT_LT(volume, Volume(mitred));
+    EXPECT_LT(volume, exact);
+    EXPECT_GT(volume, exact - chords - 8);
+    RecordedErrors().clear();
+    x0 += 50;
+  }
+}
+
 TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
   // The inner corner of the L prism's bottom face: its three edges are marked.
   const std::int32_t l = LPrism();
