@@ -291,6 +291,36 @@ TEST_F(RoundingTool, MarkedCornersOfABoxGetCurvedPatches) {
   }
 }
 
+TEST_F(RoundingTool, AMarkedApexOfFourRoundedEdgesGetsAPatchOfFourSectors) {
+  // A square pyramid, Edges && Points: the apex closes with four sectors, each base
+  // corner with three; the apex point itself is gone.
+  std::int32_t pyramids[2];
+  for (const int method : {1, 2}) {
+    const double x0 = 20.0 * method;
+    pyramids[method - 1] = Solid({{x0, 0, 0}, {x0 + 10, 0, 0}, {x0 + 10, 10, 0}, {x0, 10, 0}, {x0 + 5, 5, 8}},
+                                 {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+  }
+  gRoundingRadiusOption = 1;
+  Pick(kPickObject, pyramids[0], -1);
+  ASSERT_EQ(RoundNow(), 1);
+  const std::int32_t pyramid = pyramids[1];
+  gRoundingMethodOption = 2;
+  Pick(kPickObject, pyramid, -1);
+  ASSERT_EQ(RoundNow(), 1);
+  EXPECT_TRUE(Errors().empty());
+  const ObjectRecord& o = O(pyramid);
+  EXPECT_TRUE(WellFormed(o));
+  double top = 0;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) top = std::max(top, o.points[p].z);
+  EXPECT_LT(top, 8 - 0.5);
+  // Every corner patched: with e edges it keeps its fillets' e (n - 1) row ends apart and
+  // adds e spoke and e inner points (n = 4) where Edge merges the rows into e + 1 points.
+  EXPECT_EQ(o.lastPoint - O(pyramids[0]).lastPoint, (4 * 3 + 4) + 4 * (3 * 3 + 3));
+  EXPECT_NEAR(Volume(pyramid), Volume(pyramids[0]), 2) << "both round the same edges";
+  EXPECT_LT(Volume(pyramid), 800.0 / 3);
+  EXPECT_GT(Volume(pyramid), 800.0 / 3 - 40);
+}
+
 TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
   // The inner corner of the L prism's bottom face: its three edges are marked.
   const std::int32_t l = LPrism();
