@@ -72,6 +72,26 @@ ModelPoint CornerQuadratic(const ModelPoint& a, const ModelPoint& c, const Model
           u * u * a.z + 2 * t * u * c.z + t * t * b.z};
 }
 
+// Whether the face of the shape's segment turns concave where the segment starts: the
+// turn there against the face's normal (Newell's, of its outer outline, whose turns at
+// convex corners agree with it; a hole's the other way).
+bool CornerFaceConcaveAt(const RoundingBuild& b, std::int32_t segment) {
+  const ObjectRecord* shape = b.shape;
+  const SegmentRecord& g = shape->segments[segment];
+  if (g.previous < 0 || g.next < 0 || g.outline < 0) return false;
+  const std::int32_t face = shape->outlines[g.outline].face;
+  if (face < 0 || static_cast<std::size_t>(face) * 3 + 2 >= b.normals.size()) return false;
+  const double* normal = &b.normals[static_cast<std::size_t>(face) * 3];
+  const ModelPoint& p = shape->points[shape->segments[g.previous].startPoint];
+  const ModelPoint& v = shape->points[g.startPoint];
+  const ModelPoint& q = shape->points[shape->segments[g.next].startPoint];
+  const ModelPoint u = CornerMinus(v, p), w = CornerMinus(q, v);
+  const double turn[3] = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  const double along = turn[0] * normal[0] + turn[1] * normal[1] + turn[2] * normal[2];
+  const bool hole = shape->faces[face].firstOutline != g.outline;
+  return hole ? along > 1e-12 : along < -1e-12;
+}
+
 // Every fillet's rows at the vertex are cut back along its edge to the plane through
 // the two face corners its end arc joins (the plane holding the edge's direction as far
 // as those corners allow), so that each fillet ends in an arc between face corners and
@@ -189,6 +209,121 @@ std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const
   return 1;
 }
 
+// Moves rows first..last of the fillet's end at the vertex along its edge onto the plane
+// through on whose normal is the edge's direction less its part along across (a unit
+// vector), so that the plane holds across.
+void CornerCutRowsAcross(RoundingBuild& b, std::int32_t segment, const ModelPoint& on, const double across[3],
+                         std::int32_t first, std::int32_t last) {
+  ObjectRecord* o = b.object;
+  const double* d = b.fillets[segment].direction;
+  const double da = d[0] * across[0] + d[1] * across[1] + d[2] * across[2];
+  const double normal[3] = {d[0] - da * across[0], d[1] - da * across[1], d[2] - da * across[2]};
+  const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
+  if (std::fabs(along) < 1e-9) return;
+  for (std::int32_t k = first; k <= last; ++k) {
+    const std::int32_t p = b.RowEnd(segment, k);
+    if (p < 0) continue;
+    o->points[p] = CornerAlong(o->points[p], d, CornerDot(CornerMinus(on, o->points[p]), normal) / along);
+  }
+}
+
+// Every edge marked, one of three concave (a cove) and the face across from it concave
+// at the vertex: the two convex fillets sweep round the cove's end as a blend. Each is cut
+// back to the plane through its far face's corner that holds the cove's direction, the
+// cove to the plane through its two face corners; row i of the blend runs from the second
+// convex fillet's row to the first's as a quadratic curve through the crossing of the two
+// row lines (row 0 through the concave face's corner, which goes, its outline taking
+// the curve; the last row is the cove's end). -1 when the corner is not of this form
+// (nothing changed), 0 when a point or face could not be added, 1 done.
+std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
+  const std::int32_t n = b.pointCount;
+  if (records.size() != 3 || b.half < 1) return -1;
+  std::size_t concave = 3;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (CornerFaceConcaveAt(b, records[i].segment)) {
+      if (concave != 3) return -1;
+      concave = i;
+    }
+  if (concave == 3) return -1;
+  // The concave face (of the first convex fillet's segment) lies between the two convex
+  // fillets; the cove is the edge across from it.
+  const std::int32_t sa = records[concave].segment, sb = records[(concave + 1) % 3].segment,
+                     sc = records[(concave + 2) % 3].segment;
+  for (std::int32_t s : {sa, sb, sc})
+    for (std::int32_t k = 0; k <= n; ++k)
+      if (b.RowEnd(s, k) < 0) return -1;
+  ObjectRecord* o = b.object;
+  const std::int32_t corner = b.RowEnd(sa, 0);
+  if (b.RowEnd(sb, n) != corner) return -1;
+  // The segments that start at the concave face's corner: the face's own (sa), the first
+  // fillet's strip (on to its row 1) and the second's (back from its row n - 1).
+  std::int32_t stripA = -1, stripB = -1;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    const SegmentRecord& g = o->segments[s];
+    if (g.startPoint != corner || s == sa || g.next < 0 || g.previous < 0) continue;
+    if (o->segments[g.next].startPoint == b.RowEnd(sa, 1)) stripA = s;
+    if (o->segments[g.previous].startPoint == b.RowEnd(sb, n - 1)) stripB = s;
+  }
+  const std::int32_t before = o->segments[sa].previous;
+  if (stripA < 0 || stripB < 0 || before < 0) return -1;
+  const double* dc = b.fillets[sc].direction;
+  const ModelPoint wallA = o->points[b.RowEnd(sa, n)], wallB = o->points[b.RowEnd(sb, 0)];
+  CornerCutRowsAcross(b, sa, wallA, dc, 1, n - 1);
+  CornerCutRowsAcross(b, sb, wallB, dc, 1, n - 1);
+  const ModelPoint w = CornerMinus(wallB, wallA);
+  const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  if (wl < 1e-12) return 0;
+  const double across[3] = {w.x / wl, w.y / wl, w.z / wl};
+  CornerCutRowsAcross(b, sc, wallA, across, 1, n - 1);
+  // The blend's two ends on the concave face: its corner carried along each fillet.
+  const ModelPoint c = o->points[corner];
+  auto carried = [&](std::int32_t s, const ModelPoint& wall) {
+    const double* d = b.fillets[s].direction;
+    const double da = d[0] * dc[0] + d[1] * dc[1] + d[2] * dc[2];
+    const double normal[3] = {d[0] - da * dc[0], d[1] - da * dc[1], d[2] - da * dc[2]};
+    const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
+    return std::fabs(along) < 1e-9 ? c : CornerAlong(c, d, CornerDot(CornerMinus(wall, c), normal) / along);
+  };
+  const ModelPoint endA = carried(sa, wallA), endB = carried(sb, wallB);
+  const std::int32_t pa = AddObjectPoint(o, &endA), pb = AddObjectPoint(o, &endB);
+  if (pa < 0 || pb < 0) return 0;
+  // rows[i][t]: row i (0 on the concave face, n the cove's end), t from the second
+  // fillet (0) to the first (n).
+  const std::size_t side = static_cast<std::size_t>(n) + 1;
+  std::vector<std::int32_t> rows(side * side);
+  auto q = [&rows, side](std::int32_t i, std::int32_t t) -> std::int32_t& {
+    return rows[static_cast<std::size_t>(i) * side + static_cast<std::size_t>(t)];
+  };
+  for (std::int32_t i = 0; i <= n; ++i) {
+    q(i, 0) = i == 0 ? pb : b.RowEnd(sb, n - i);
+    q(i, n) = i == 0 ? pa : b.RowEnd(sa, i);
+  }
+  for (std::int32_t t = 0; t <= n; ++t) q(n, t) = b.RowEnd(sc, n - t);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ModelPoint from = o->points[q(i, 0)], to = o->points[q(i, n)];
+    const ModelPoint control =
+        i == 0 ? c : CornerLinesMeet(from, b.fillets[sb].direction, to, b.fillets[sa].direction);
+    for (std::int32_t t = 1; t < n; ++t) {
+      const ModelPoint p = CornerQuadratic(from, control, to, static_cast<double>(t) / n);
+      if ((q(i, t) = AddObjectPoint(o, &p)) < 0) return 0;
+    }
+  }
+  // The concave face's outline takes row 0 in place of its corner; the strips end at
+  // the blend's ends.
+  o->segments[stripA].startPoint = pa;
+  o->segments[stripB].startPoint = pb;
+  o->segments[sa].startPoint = pa;
+  std::int32_t last = before;
+  for (std::int32_t t = 0; t < n && last >= 0; ++t) last = InsertSegmentAfter(q(0, t), o, last, 1);
+  if (last < 0) return 0;
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t t = 0; t < n; ++t) {
+      const std::int32_t quad[4] = {q(i, t), q(i + 1, t), q(i + 1, t + 1), q(i, t + 1)};
+      if (!AddFace(o, 4, quad)) return 0;
+    }
+  return 1;
+}
+
 // Two marked edges of three: every row of the two fillets is mitred across the face
 // between them, and the far faces' corners meet.
 void CornerJoinAcross(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
@@ -301,11 +436,8 @@ std::int16_t ClassifyRoundedCorner(const RoundingBuild& b, std::int32_t,
   if (marked == 0) return 0;
   if (static_cast<std::size_t>(marked) == e) {
     if (gRoundingFlags.bevel) return 4;
-    // Concave at the vertex: a fillet's towards vector points out of the neighbour face.
-    for (const CornerEdgeRecord& r : records) {
-      const EdgeFillet& f = b.fillets[r.segment];
-      if (f.setBack < 0) return 2;
-    }
+    for (const CornerEdgeRecord& r : records)
+      if (CornerFaceConcaveAt(b, r.segment)) return 2;
     double smallest = records[0].sweep, largest = records[0].sweep;
     for (const CornerEdgeRecord& r : records) {
       smallest = std::fmin(smallest, r.sweep);
@@ -347,6 +479,8 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
         if (!pointMarked || CornerCurvedPatch(b, shape->points[v], records) < 0) CornerMeetInCentre(b, records);
         break;
       case 2:
+        if (CornerConcaveBlend(b, records) < 0) CornerMeetInCentre(b, records);
+        break;
       case 3:
         CornerMeetInCentre(b, records);
         break;

@@ -321,23 +321,48 @@ TEST_F(RoundingTool, AMarkedApexOfFourRoundedEdgesGetsAPatchOfFourSectors) {
   EXPECT_GT(Volume(pyramid), 800.0 / 3 - 40);
 }
 
-TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
-  // The inner corner of the L prism's bottom face: its three edges are marked.
-  const std::int32_t l = LPrism();
-  ASSERT_TRUE(WellFormed(O(l)));
+TEST_F(RoundingTool, AConcaveCornerBlendsItsFilletsRoundTheCove) {
+  // The inner corner of the L prism's bottom face, its three edges marked: the two
+  // bottom fillets sweep round the cove's foot (a torus about the cove's axis x = y = 6,
+  // its tube of radius 1 round the circle of radius 2 at z = 1), and the bottom face's
+  // corner becomes an arc of radius 2 about the axis.
   gRoundingRadiusOption = 1;
-  for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
-    const std::int32_t s = EdgeSegment(l, a, b);
-    ASSERT_GE(s, 0);
-    Pick(kPickSegment, l, s);
+  for (const std::int16_t n : {2, 4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = n;
+    const std::int32_t l = LPrism();
+    ASSERT_TRUE(WellFormed(O(l)));
+    for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
+      const std::int32_t s = EdgeSegment(l, a, b);
+      ASSERT_GE(s, 0);
+      Pick(kPickSegment, l, s);
+    }
+    const double before = Volume(l);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(l);
+    EXPECT_TRUE(WellFormed(o));
+    int onBlend = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      EXPECT_FALSE(std::hypot(q.x - 4, q.y - 4, q.z) < 1e-6) << "the bottom face's sharp corner is gone";
+      if (q.x > 6 - 1e-9 || q.y > 6 - 1e-9 || q.x < 3.9 || q.y < 3.9 || q.z > 1 + 1e-9) continue;
+      // Below the cove's foot, between the bottom fillets' ends: on (or just outside,
+      // by the quadratic curves' bulge) the torus.
+      const double rho = std::hypot(q.x - 6, q.y - 6);
+      const double least = 2 - std::sqrt(std::max(0.0, 1 - (1 - q.z) * (1 - q.z)));
+      EXPECT_GT(rho, least - 1e-6) << p;
+      EXPECT_LT(rho, least * 1.07) << p;
+      ++onBlend;
+    }
+    EXPECT_EQ(onBlend, (n + 1) * (n - 1)) << "the inner points of the blend's n + 1 rows";
+    // The smooth rounding adds 0.017 (the cove's 9 (1 - pi / 4) less the bottom fillets'
+    // 8 (1 - pi / 4) and the torus's 0.198); the chords of all three lose a little more.
+    const double chords = (8 + 9 + 2) * (3.14159265358979 / 4 - n / 2.0 * std::sin(3.14159265358979 / (2 * n)));
+    EXPECT_LT(Volume(l), before + 0.017 + 1e-6);
+    EXPECT_GT(Volume(l), before + 0.017 - chords);
+    RecordedErrors().clear();
   }
-  const double before = Volume(l);
-  ASSERT_EQ(RoundNow(), 1);
-  EXPECT_TRUE(Errors().empty());
-  EXPECT_TRUE(WellFormed(O(l)));
-  // The two outer fillets (5 long) take about what the inner one (10 long) adds.
-  const double quarter = 1 - 3.14159265358979 / 4;
-  EXPECT_NEAR(Volume(l), before - 2 * 5 * quarter + 10 * quarter, 1.5);
 }
 
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
