@@ -365,6 +365,27 @@ TEST_F(RoundingTool, AConcaveCornerBlendsItsFilletsRoundTheCove) {
   }
 }
 
+TEST_F(RoundingTool, EveryEdgeOfAnLPrismRoundsToAClosedSolid) {
+  // Both ends of the cove blend (bottom and top inner corners), the convex corners take
+  // their centre meet (Edge) or curved patch (Edges && Points).
+  gRoundingRadiusOption = 1;
+  for (const std::uint8_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    gRoundingMethodOption = method;
+    const std::int32_t l = LPrism();
+    Pick(kPickObject, l, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(WellFormed(O(l)));
+    // The convex edges (130 long) lose about (1 - pi / 4) per unit, a little more with
+    // their chords, less at the corners; the cove adds about 10 (1 - pi / 4).
+    const double quarter = 1 - 3.14159265358979 / 4;
+    EXPECT_LT(Volume(l), 750 - 110 * quarter);
+    EXPECT_GT(Volume(l), 750 - 140 * quarter);
+    RecordedErrors().clear();
+  }
+}
+
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
   struct Case {
     const char* what;
