@@ -92,29 +92,41 @@ bool CornerFaceConcaveAt(const RoundingBuild& b, std::int32_t segment) {
   return hole ? along > 1e-12 : along < -1e-12;
 }
 
+// p moved along d onto the plane through on whose normal is d less its part along across
+// (a unit vector), so that the plane holds across; p itself when d lies in that plane.
+ModelPoint CornerAlongOnto(const ModelPoint& p, const double d[3], const ModelPoint& on, const double across[3]) {
+  const double da = d[0] * across[0] + d[1] * across[1] + d[2] * across[2];
+  const double normal[3] = {d[0] - da * across[0], d[1] - da * across[1], d[2] - da * across[2]};
+  const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
+  if (std::fabs(along) < 1e-9) return p;
+  return CornerAlong(p, d, CornerDot(CornerMinus(on, p), normal) / along);
+}
+
+// Moves rows 1 to n - 1 of the fillet's end at the vertex along its edge onto the plane
+// through on that holds across (CornerAlongOnto).
+void CornerCutRowsAcross(RoundingBuild& b, std::int32_t segment, const ModelPoint& on, const double across[3]) {
+  ObjectRecord* o = b.object;
+  const double* d = b.fillets[segment].direction;
+  for (std::int32_t k = 1; k < b.pointCount; ++k) {
+    const std::int32_t p = b.RowEnd(segment, k);
+    if (p >= 0) o->points[p] = CornerAlongOnto(o->points[p], d, on, across);
+  }
+}
+
 // Every fillet's rows at the vertex are cut back along its edge to the plane through
 // the two face corners its end arc joins (the plane holding the edge's direction as far
 // as those corners allow), so that each fillet ends in an arc between face corners and
 // the corner is left as one hole for a patch.
 void CornerCutRowsToFaceCorners(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
-  ObjectRecord* o = b.object;
+  const ObjectRecord* o = b.object;
   for (const CornerEdgeRecord& r : records) {
-    const double* d = b.fillets[r.segment].direction;
     const std::int32_t ci = b.RowEnd(r.segment, 0), cj = b.RowEnd(r.segment, b.pointCount);
     if (ci < 0 || cj < 0) continue;
     const ModelPoint w = CornerMinus(o->points[cj], o->points[ci]);
-    const double ww = w.x * w.x + w.y * w.y + w.z * w.z;
-    if (ww < 1e-20) continue;
-    const double dw = CornerDot(w, d) / ww;
-    const double normal[3] = {d[0] - dw * w.x, d[1] - dw * w.y, d[2] - dw * w.z};
-    const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
-    if (std::fabs(along) < 1e-9) continue;
-    for (std::int32_t k = 1; k < b.pointCount; ++k) {
-      const std::int32_t p = b.RowEnd(r.segment, k);
-      if (p < 0) continue;
-      const double t = CornerDot(CornerMinus(o->points[ci], o->points[p]), normal) / along;
-      o->points[p] = CornerAlong(o->points[p], d, t);
-    }
+    const double length = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    if (length < 1e-10) continue;
+    const double across[3] = {w.x / length, w.y / length, w.z / length};
+    CornerCutRowsAcross(b, r.segment, o->points[ci], across);
   }
 }
 
@@ -209,24 +221,6 @@ std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const
   return 1;
 }
 
-// Moves rows first..last of the fillet's end at the vertex along its edge onto the plane
-// through on whose normal is the edge's direction less its part along across (a unit
-// vector), so that the plane holds across.
-void CornerCutRowsAcross(RoundingBuild& b, std::int32_t segment, const ModelPoint& on, const double across[3],
-                         std::int32_t first, std::int32_t last) {
-  ObjectRecord* o = b.object;
-  const double* d = b.fillets[segment].direction;
-  const double da = d[0] * across[0] + d[1] * across[1] + d[2] * across[2];
-  const double normal[3] = {d[0] - da * across[0], d[1] - da * across[1], d[2] - da * across[2]};
-  const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
-  if (std::fabs(along) < 1e-9) return;
-  for (std::int32_t k = first; k <= last; ++k) {
-    const std::int32_t p = b.RowEnd(segment, k);
-    if (p < 0) continue;
-    o->points[p] = CornerAlong(o->points[p], d, CornerDot(CornerMinus(on, o->points[p]), normal) / along);
-  }
-}
-
 // Every edge marked, one of three concave (a cove) and the face across from it concave
 // at the vertex: the two convex fillets sweep round the cove's end as a blend. Each is cut
 // back to the plane through its far face's corner that holds the cove's direction, the
@@ -268,23 +262,17 @@ std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRe
   if (stripA < 0 || stripB < 0 || before < 0) return -1;
   const double* dc = b.fillets[sc].direction;
   const ModelPoint wallA = o->points[b.RowEnd(sa, n)], wallB = o->points[b.RowEnd(sb, 0)];
-  CornerCutRowsAcross(b, sa, wallA, dc, 1, n - 1);
-  CornerCutRowsAcross(b, sb, wallB, dc, 1, n - 1);
+  CornerCutRowsAcross(b, sa, wallA, dc);
+  CornerCutRowsAcross(b, sb, wallB, dc);
   const ModelPoint w = CornerMinus(wallB, wallA);
   const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
   if (wl < 1e-12) return 0;
   const double across[3] = {w.x / wl, w.y / wl, w.z / wl};
-  CornerCutRowsAcross(b, sc, wallA, across, 1, n - 1);
+  CornerCutRowsAcross(b, sc, wallA, across);
   // The blend's two ends on the concave face: its corner carried along each fillet.
   const ModelPoint c = o->points[corner];
-  auto carried = [&](std::int32_t s, const ModelPoint& wall) {
-    const double* d = b.fillets[s].direction;
-    const double da = d[0] * dc[0] + d[1] * dc[1] + d[2] * dc[2];
-    const double normal[3] = {d[0] - da * dc[0], d[1] - da * dc[1], d[2] - da * dc[2]};
-    const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
-    return std::fabs(along) < 1e-9 ? c : CornerAlong(c, d, CornerDot(CornerMinus(wall, c), normal) / along);
-  };
-  const ModelPoint endA = carried(sa, wallA), endB = carried(sb, wallB);
+  const ModelPoint endA = CornerAlongOnto(c, b.fillets[sa].direction, wallA, dc);
+  const ModelPoint endB = CornerAlongOnto(c, b.fillets[sb].direction, wallB, dc);
   const std::int32_t pa = AddObjectPoint(o, &endA), pb = AddObjectPoint(o, &endB);
   if (pa < 0 || pb < 0) return 0;
   // rows[i][t]: row i (0 on the concave face, n the cove's end), t from the second
