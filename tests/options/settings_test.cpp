@@ -275,7 +275,7 @@ TEST_F(Settings, RoundingOptionsTravelFromVersion15) {
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  EXPECT_EQ(At<std::int32_t>(main, 0), 15);
+  EXPECT_EQ(At<std::int32_t>(main, 0), kMainOptionVersion);
   for (const Row& r : rows) EXPECT_EQ(read(main, r), r.value) << "offset " << r.offset;
   EXPECT_EQ(At<double>(english, 340), 30);
   EXPECT_EQ(At<double>(english, 724), 7.5);
