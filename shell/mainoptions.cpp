@@ -14,6 +14,7 @@
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
+#include "solids/roundrecord.h"
 #include "symbols/instancedialogs.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
@@ -173,6 +174,14 @@ constexpr double kCreaseAngle = kDefaultObjectSmoothing.creaseAngle;
 constexpr SweepOptions kSweep = kDefaultSweepOptions;
 constexpr SpiralStairOptions kStair = kDefaultSpiralStairOptions;
 constexpr ScrewBoltOptions kScrew = kDefaultScrewBoltOptions;
+
+// Rounding point counts are even, 2 to 32766, as the rounding dialogs take them.
+template <auto* V, int Default>
+void SetEvenRoundingPoints(const Byte* at) {
+  std::int16_t n;
+  std::memcpy(&n, at, sizeof n);
+  *V = n >= 2 && n <= 32766 && !(n & 1) ? n : static_cast<std::int16_t>(Default);
+}
 
 // The settings of the block whose owners are built; every other offset is reserved.
 const SettingRow kMainOptionRows[] = {
@@ -381,6 +390,18 @@ const SettingRow kMainOptionRows[] = {
     {3042, 4, 14, GetSetting<&gGetAttributesMask, std::int32_t>, SetSetting<&gGetAttributesMask, std::int32_t>},
     {3046, 4, 14, GetSetting<&gSmoothingOption.flags, std::int32_t>, SetSetting<&gSmoothingOption.flags, std::int32_t>},
     RealRow<&gSmoothingOption.creaseAngle, 0.0, 3.1415926535897936, kCreaseAngle>(1964, 14),
+    // Version 15, rounding: type and method at 79-80, the point count at 218, use distance,
+    // bevel, adjust and high density at 1256-1259, triangulate at 2268 and the Round Stitch
+    // point count at 246. The radius and stitch distance travel in the unit blocks.
+    ByteRow<&gRoundingTypeOption, 0, 2, 1>(79, 15),
+    ByteRow<&gRoundingMethodOption, 0, 2, 1>(80, 15),
+    {218, 2, 15, GetSetting<&gRoundingPointsOption, std::int16_t>, SetEvenRoundingPoints<&gRoundingPointsOption, 4>},
+    {246, 2, 15, GetSetting<&gStitchPointsOption, std::int16_t>, SetEvenRoundingPoints<&gStitchPointsOption, 8>},
+    FlagRow<&gRoundingUseDistanceOption>(1256, 15),
+    FlagRow<&gRoundingBevelOption>(1257, 15),
+    FlagRow<&gRoundingAdjustOption>(1258, 15),
+    FlagRow<&gRoundingHighDensityOption>(1259, 15),
+    FlagRow<&gRoundingTriangulateOption>(2268, 15),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr std::int32_t kMainOptionVersion = 14;
+constexpr std::int32_t kMainOptionVersion = 15;
 // Offsets of the palette layout in the block.
 constexpr int kToolPaletteCountAt = 1202;
 constexpr int kToolPaletteRectsAt = 902;
@@ -29,7 +29,7 @@ extern std::uint8_t gBlockDisplayOption;
 int PaletteRectOffset(std::int16_t palette);
 int PaletteShownOffset(std::int16_t palette);
 
-// Writes record version 13, every setting of the table and the palette layout.
+// Writes record version kMainOptionVersion, every setting of the table and the palette layout.
 void GatherMainOptionBlock(std::uint8_t* block);
 // Sets the settings by the block's record version, then lays out the palettes;
 // unitSystem is the file's (0 English, 1 metric).

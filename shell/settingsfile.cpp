@@ -112,6 +112,8 @@ constexpr SettingRow kUnitSettingRows[] = {
     // Controlled meshes: the interval length and depth; the smoothing intervals of the
     // mesh's length and depth lines and of controlled curves.
     UnitRow<28>(292, 1), UnitRow<29>(300, 1), UnitRow<30>(308, 1), UnitRow<31>(316, 1), UnitRow<32>(324, 1),
+    // The rounding radius or distance, and the Round Stitch distance.
+    UnitRow<34>(340, 1), UnitRow<65>(724, 2),
     // Parallel objects: wall and slab offsets.
     UnitRow<46>(404, 1), UnitRow<47>(412, 1), UnitRow<48>(420, 1), UnitRow<49>(428, 1),
     // Sections: the contour increment, then the starts and ends, any length.

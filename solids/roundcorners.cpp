@@ -60,6 +60,258 @@ void CornerMeetInCentre(RoundingBuild& b, const std::vector<CornerEdgeRecord>& r
   CornerSetPoints(o, middles, CornerMean(o, middles));
 }
 
+ModelPoint CornerAlong(const ModelPoint& p, const double d[3], double t) {
+  return {p.x + t * d[0], p.y + t * d[1], p.z + t * d[2]};
+}
+double CornerDot(const ModelPoint& a, const double d[3]) { return a.x * d[0] + a.y * d[1] + a.z * d[2]; }
+ModelPoint CornerMinus(const ModelPoint& a, const ModelPoint& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+// The quadratic curve from a through control c to b at t.
+ModelPoint CornerQuadratic(const ModelPoint& a, const ModelPoint& c, const ModelPoint& b, double t) {
+  const double u = 1 - t;
+  return {u * u * a.x + 2 * t * u * c.x + t * t * b.x, u * u * a.y + 2 * t * u * c.y + t * t * b.y,
+          u * u * a.z + 2 * t * u * c.z + t * t * b.z};
+}
+
+// Whether the face of the shape's segment turns concave where the segment starts: the
+// turn there against the face's normal (Newell's, of its outer outline, whose turns at
+// convex corners agree with it; a hole's the other way).
+bool CornerFaceConcaveAt(const RoundingBuild& b, std::int32_t segment) {
+  const ObjectRecord* shape = b.shape;
+  const SegmentRecord& g = shape->segments[segment];
+  if (g.previous < 0 || g.next < 0 || g.outline < 0) return false;
+  const std::int32_t face = shape->outlines[g.outline].face;
+  if (face < 0 || static_cast<std::size_t>(face) * 3 + 2 >= b.normals.size()) return false;
+  const double* normal = &b.normals[static_cast<std::size_t>(face) * 3];
+  const ModelPoint& p = shape->points[shape->segments[g.previous].startPoint];
+  const ModelPoint& v = shape->points[g.startPoint];
+  const ModelPoint& q = shape->points[shape->segments[g.next].startPoint];
+  const ModelPoint u = CornerMinus(v, p), w = CornerMinus(q, v);
+  const double turn[3] = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
+  const double along = turn[0] * normal[0] + turn[1] * normal[1] + turn[2] * normal[2];
+  const bool hole = shape->faces[face].firstOutline != g.outline;
+  return hole ? along > 1e-12 : along < -1e-12;
+}
+
+// p moved along d onto the plane through on whose normal is d less its part along across
+// (a unit vector), so that the plane holds across; p itself when d lies in that plane.
+ModelPoint CornerAlongOnto(const ModelPoint& p, const double d[3], const ModelPoint& on, const double across[3]) {
+  const double da = d[0] * across[0] + d[1] * across[1] + d[2] * across[2];
+  const double normal[3] = {d[0] - da * across[0], d[1] - da * across[1], d[2] - da * across[2]};
+  const double along = normal[0] * d[0] + normal[1] * d[1] + normal[2] * d[2];
+  if (std::fabs(along) < 1e-9) return p;
+  return CornerAlong(p, d, CornerDot(CornerMinus(on, p), normal) / along);
+}
+
+// Moves rows 1 to n - 1 of the fillet's end at the vertex along its edge onto the plane
+// through on that holds across (CornerAlongOnto).
+void CornerCutRowsAcross(RoundingBuild& b, std::int32_t segment, const ModelPoint& on, const double across[3]) {
+  ObjectRecord* o = b.object;
+  const double* d = b.fillets[segment].direction;
+  for (std::int32_t k = 1; k < b.pointCount; ++k) {
+    const std::int32_t p = b.RowEnd(segment, k);
+    if (p >= 0) o->points[p] = CornerAlongOnto(o->points[p], d, on, across);
+  }
+}
+
+// Every fillet's rows at the vertex are cut back along its edge to the plane through
+// the two face corners its end arc joins (the plane holding the edge's direction as far
+// as those corners allow), so that each fillet ends in an arc between face corners and
+// the corner is left as one hole for a patch.
+void CornerCutRowsToFaceCorners(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
+  const ObjectRecord* o = b.object;
+  for (const CornerEdgeRecord& r : records) {
+    const std::int32_t ci = b.RowEnd(r.segment, 0), cj = b.RowEnd(r.segment, b.pointCount);
+    if (ci < 0 || cj < 0) continue;
+    const ModelPoint w = CornerMinus(o->points[cj], o->points[ci]);
+    const double length = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    if (length < 1e-10) continue;
+    const double across[3] = {w.x / length, w.y / length, w.z / length};
+    CornerCutRowsAcross(b, r.segment, o->points[ci], across);
+  }
+}
+
+// Every edge marked and the point marked: a curved patch closes the corner. The
+// fillets end in arcs between the face corners; a spoke runs from each arc's middle,
+// leaving along the fillet, to a centre (the mean of the middle points of the quadratic
+// curves between neighbouring arcs' middles, each through the crossing of their middle
+// row lines); the sector round each face corner, between two arcs' halves and two
+// spokes, is a grid of quads filled by blending its four borders (Coons), so that the
+// patch shares every border point with the fillets and with its neighbouring sectors.
+// -1 when the corner has no patch (nothing changed), 0 when a point or face could not be
+// added (the corner stays open), 1 done.
+std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const std::vector<CornerEdgeRecord>& records) {
+  const std::int32_t h = b.half, n = b.pointCount;
+  const std::size_t e = records.size();
+  if (h < 1 || e < 3) return -1;
+  for (const CornerEdgeRecord& r : records)
+    for (std::int32_t k = 0; k <= n; ++k)
+      if (b.RowEnd(r.segment, k) < 0) return -1;
+  CornerCutRowsToFaceCorners(b, records);
+  ObjectRecord* o = b.object;
+  auto at = [o](std::int32_t p) { return o->points[p]; };
+  std::vector<ModelPoint> middles(e);
+  for (std::size_t i = 0; i < e; ++i) middles[i] = at(b.RowEnd(records[i].segment, h));
+  ModelPoint centre{0, 0, 0};
+  for (std::size_t i = 0; i < e; ++i) {
+    const std::size_t j = (i + 1) % e;
+    const ModelPoint x = CornerLinesMeet(middles[i], b.fillets[records[i].segment].direction, middles[j],
+                                         b.fillets[records[j].segment].direction);
+    const ModelPoint q = CornerQuadratic(middles[i], x, middles[j], 0.5);
+    centre = {centre.x + q.x / e, centre.y + q.y / e, centre.z + q.z / e};
+  }
+  const std::int32_t centreIndex = AddObjectPoint(o, &centre);
+  if (centreIndex < 0) return 0;
+  // spokes[i][t]: from fillet i's middle (t = 0) to the centre (t = h), leaving along the fillet.
+  std::vector<std::vector<std::int32_t>> spokes(e, std::vector<std::int32_t>(static_cast<std::size_t>(h) + 1));
+  for (std::size_t i = 0; i < e; ++i) {
+    const double* d = b.fillets[records[i].segment].direction;
+    // The control lies on the middle row's line where it meets the plane through the
+    // centre across the vertex's direction, so the spoke ends level with the patch.
+    const double across = CornerDot(CornerMinus(centre, middles[i]), d);  // the nearest point to the centre
+    double t = across;
+    const ModelPoint out = CornerMinus(vertex, centre);
+    const ModelPoint toCentre = CornerMinus(centre, middles[i]);
+    const double outD = CornerDot(out, d);
+    const double outLength = std::sqrt(out.x * out.x + out.y * out.y + out.z * out.z);
+    if (std::fabs(outD) > 1e-9 * outLength) {
+      const double meet = (out.x * toCentre.x + out.y * toCentre.y + out.z * toCentre.z) / outD;
+      if (meet * across > 0 && std::fabs(meet) < std::fabs(across)) t = meet;
+    }
+    const ModelPoint control = CornerAlong(middles[i], d, t);
+    spokes[i][0] = b.RowEnd(records[i].segment, h);
+    spokes[i][static_cast<std::size_t>(h)] = centreIndex;
+    for (std::int32_t t = 1; t < h; ++t) {
+      const ModelPoint p = CornerQuadratic(middles[i], control, centre, static_cast<double>(t) / h);
+      if ((spokes[i][static_cast<std::size_t>(t)] = AddObjectPoint(o, &p)) < 0) return 0;
+    }
+  }
+  // Sector i lies round face corner i (row 0 of fillet i, row n of fillet i + 1).
+  const std::size_t side = static_cast<std::size_t>(h) + 1;
+  std::vector<std::int32_t> grid(side * side);
+  auto g = [&grid, side](std::int32_t a, std::int32_t c) -> std::int32_t& {
+    return grid[static_cast<std::size_t>(a) * side + static_cast<std::size_t>(c)];
+  };
+  for (std::size_t i = 0; i < e; ++i) {
+    const std::size_t j = (i + 1) % e;
+    for (std::int32_t a = 0; a <= h; ++a) {
+      g(a, 0) = b.RowEnd(records[i].segment, a);
+      g(0, a) = b.RowEnd(records[j].segment, n - a);
+      g(h, a) = spokes[i][static_cast<std::size_t>(a)];
+      g(a, h) = spokes[j][static_cast<std::size_t>(a)];
+    }
+    const ModelPoint c00 = at(g(0, 0)), ch0 = at(g(h, 0)), c0h = at(g(0, h)), chh = at(g(h, h));
+    for (std::int32_t a = 1; a < h; ++a)
+      for (std::int32_t c = 1; c < h; ++c) {
+        const double u = static_cast<double>(a) / h, v = static_cast<double>(c) / h;
+        const ModelPoint l0 = at(g(a, 0)), l1 = at(g(a, h)), k0 = at(g(0, c)), k1 = at(g(h, c));
+        auto blend = [&](double ModelPoint::*m) {
+          return (1 - v) * l0.*m + v * l1.*m + (1 - u) * k0.*m + u * k1.*m -
+                 ((1 - u) * (1 - v) * c00.*m + u * (1 - v) * ch0.*m + (1 - u) * v * c0h.*m + u * v * chh.*m);
+        };
+        const ModelPoint p{blend(&ModelPoint::x), blend(&ModelPoint::y), blend(&ModelPoint::z)};
+        if ((g(a, c) = AddObjectPoint(o, &p)) < 0) return 0;
+      }
+    // The fillets' strips run from row k to row k + 1 at the vertex; the patch the other way.
+    for (std::int32_t a = 0; a < h; ++a)
+      for (std::int32_t c = 0; c < h; ++c) {
+        const std::int32_t quad[4] = {g(a, c), g(a, c + 1), g(a + 1, c + 1), g(a + 1, c)};
+        if (!AddFace(o, 4, quad)) return 0;
+      }
+  }
+  return 1;
+}
+
+// Every edge marked, one of three concave (a cove) and the face across from it concave
+// at the vertex: the two convex fillets sweep round the cove's end as a blend. Each is cut
+// back to the plane through its far face's corner that holds the cove's direction, the
+// cove to the plane through its two face corners; row i of the blend runs from the second
+// convex fillet's row to the first's as a quadratic curve through the crossing of the two
+// row lines (row 0 through the concave face's corner, which goes, its outline taking
+// the curve; the last row is the cove's end). -1 when the corner is not of this form
+// (nothing changed), 0 when a point or face could not be added, 1 done.
+std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
+  const std::int32_t n = b.pointCount;
+  if (records.size() != 3 || b.half < 1) return -1;
+  std::size_t concave = 3;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (CornerFaceConcaveAt(b, records[i].segment)) {
+      if (concave != 3) return -1;
+      concave = i;
+    }
+  if (concave == 3) return -1;
+  // The concave face (of the first convex fillet's segment) lies between the two convex
+  // fillets; the cove is the edge across from it.
+  const std::int32_t sa = records[concave].segment, sb = records[(concave + 1) % 3].segment,
+                     sc = records[(concave + 2) % 3].segment;
+  for (std::int32_t s : {sa, sb, sc})
+    for (std::int32_t k = 0; k <= n; ++k)
+      if (b.RowEnd(s, k) < 0) return -1;
+  ObjectRecord* o = b.object;
+  const std::int32_t corner = b.RowEnd(sa, 0);
+  if (b.RowEnd(sb, n) != corner) return -1;
+  // The segments that start at the concave face's corner: the face's own (sa), the first
+  // fillet's strip (on to its row 1) and the second's (back from its row n - 1).
+  std::int32_t stripA = -1, stripB = -1;
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) {
+    const SegmentRecord& g = o->segments[s];
+    if (g.startPoint != corner || s == sa || g.next < 0 || g.previous < 0) continue;
+    if (o->segments[g.next].startPoint == b.RowEnd(sa, 1)) stripA = s;
+    if (o->segments[g.previous].startPoint == b.RowEnd(sb, n - 1)) stripB = s;
+  }
+  const std::int32_t before = o->segments[sa].previous;
+  if (stripA < 0 || stripB < 0 || before < 0) return -1;
+  const double* dc = b.fillets[sc].direction;
+  const ModelPoint wallA = o->points[b.RowEnd(sa, n)], wallB = o->points[b.RowEnd(sb, 0)];
+  CornerCutRowsAcross(b, sa, wallA, dc);
+  CornerCutRowsAcross(b, sb, wallB, dc);
+  const ModelPoint w = CornerMinus(wallB, wallA);
+  const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  if (wl < 1e-12) return 0;
+  const double across[3] = {w.x / wl, w.y / wl, w.z / wl};
+  CornerCutRowsAcross(b, sc, wallA, across);
+  // The blend's two ends on the concave face: its corner carried along each fillet.
+  const ModelPoint c = o->points[corner];
+  const ModelPoint endA = CornerAlongOnto(c, b.fillets[sa].direction, wallA, dc);
+  const ModelPoint endB = CornerAlongOnto(c, b.fillets[sb].direction, wallB, dc);
+  const std::int32_t pa = AddObjectPoint(o, &endA), pb = AddObjectPoint(o, &endB);
+  if (pa < 0 || pb < 0) return 0;
+  // rows[i][t]: row i (0 on the concave face, n the cove's end), t from the second
+  // fillet (0) to the first (n).
+  const std::size_t side = static_cast<std::size_t>(n) + 1;
+  std::vector<std::int32_t> rows(side * side);
+  auto q = [&rows, side](std::int32_t i, std::int32_t t) -> std::int32_t& {
+    return rows[static_cast<std::size_t>(i) * side + static_cast<std::size_t>(t)];
+  };
+  for (std::int32_t i = 0; i <= n; ++i) {
+    q(i, 0) = i == 0 ? pb : b.RowEnd(sb, n - i);
+    q(i, n) = i == 0 ? pa : b.RowEnd(sa, i);
+  }
+  for (std::int32_t t = 0; t <= n; ++t) q(n, t) = b.RowEnd(sc, n - t);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const ModelPoint from = o->points[q(i, 0)], to = o->points[q(i, n)];
+    const ModelPoint control =
+        i == 0 ? c : CornerLinesMeet(from, b.fillets[sb].direction, to, b.fillets[sa].direction);
+    for (std::int32_t t = 1; t < n; ++t) {
+      const ModelPoint p = CornerQuadratic(from, control, to, static_cast<double>(t) / n);
+      if ((q(i, t) = AddObjectPoint(o, &p)) < 0) return 0;
+    }
+  }
+  // The concave face's outline takes row 0 in place of its corner; the strips end at
+  // the blend's ends.
+  o->segments[stripA].startPoint = pa;
+  o->segments[stripB].startPoint = pb;
+  o->segments[sa].startPoint = pa;
+  std::int32_t last = before;
+  for (std::int32_t t = 0; t < n && last >= 0; ++t) last = InsertSegmentAfter(q(0, t), o, last, 1);
+  if (last < 0) return 0;
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t t = 0; t < n; ++t) {
+      const std::int32_t quad[4] = {q(i, t), q(i + 1, t), q(i + 1, t + 1), q(i, t + 1)};
+      if (!AddFace(o, 4, quad)) return 0;
+    }
+  return 1;
+}
+
 // Two marked edges of three: every row of the two fillets is mitred across the face
 // between them, and the far faces' corners meet.
 void CornerJoinAcross(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
@@ -172,11 +424,8 @@ std::int16_t ClassifyRoundedCorner(const RoundingBuild& b, std::int32_t,
   if (marked == 0) return 0;
   if (static_cast<std::size_t>(marked) == e) {
     if (gRoundingFlags.bevel) return 4;
-    // Concave at the vertex: a fillet's towards vector points out of the neighbour face.
-    for (const CornerEdgeRecord& r : records) {
-      const EdgeFillet& f = b.fillets[r.segment];
-      if (f.setBack < 0) return 2;
-    }
+    for (const CornerEdgeRecord& r : records)
+      if (CornerFaceConcaveAt(b, r.segment)) return 2;
     double smallest = records[0].sweep, largest = records[0].sweep;
     for (const CornerEdgeRecord& r : records) {
       smallest = std::fmin(smallest, r.sweep);
@@ -215,7 +464,11 @@ std::int16_t BuildRoundedCorners(RoundingBuild& b, std::vector<std::int32_t>* fl
         if (pointMarked) flagged->push_back(v);
         break;
       case 1:
+        if (!pointMarked || CornerCurvedPatch(b, shape->points[v], records) < 0) CornerMeetInCentre(b, records);
+        break;
       case 2:
+        if (CornerConcaveBlend(b, records) < 0) CornerMeetInCentre(b, records);
+        break;
       case 3:
         CornerMeetInCentre(b, records);
         break;

@@ -237,23 +237,153 @@ TEST_F(RoundingTool, TwoOppositeFilletsMeetAcrossAVertexOfFourEdges) {
   }
 }
 
-TEST_F(RoundingTool, AConcaveCornerOfThreeFilletsCloses) {
-  // The inner corner of the L prism's bottom face: its three edges are marked.
-  const std::int32_t l = LPrism();
-  ASSERT_TRUE(WellFormed(O(l)));
-  gRoundingRadiusOption = 1;
-  for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
-    const std::int32_t s = EdgeSegment(l, a, b);
-    ASSERT_GE(s, 0);
-    Pick(kPickSegment, l, s);
+TEST_F(RoundingTool, MarkedCornersOfABoxGetCurvedPatches) {
+  // Edges && Points on a whole box: every corner is kind 1 with its point marked. The
+  // corner patches lie close to the sphere of the exact rounding and take less than the
+  // mitred corners of Edge, more than the exact rounded box less its fillets' chords.
+  gRoundingRadiusOption = 2;
+  const double exact = 216 + 6 * 2 * 36 + 3 * 3.14159265358979 * 4 * 6 + 4.0 / 3 * 3.14159265358979 * 8;
+  double x0 = 0;
+  for (const std::int16_t n : {2, 4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = n;
+    gRoundingMethodOption = 1;
+    const std::int32_t mitred = Box(10, 10, 10, x0);
+    Pick(kPickObject, mitred, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    gRoundingMethodOption = 2;
+    const std::int32_t patched = Box(10, 10, 10, x0 + 20);
+    Pick(kPickObject, patched, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(patched);
+    EXPECT_TRUE(WellFormed(o));
+    // Each corner keeps its fillets' 3 (n - 1) row ends apart and adds (h - 1) points on
+    // each of its three spokes and 3 (h - 1)^2 inner points.
+    const std::int32_t h = n / 2;
+    EXPECT_EQ(O(patched).lastPoint - O(mitred).lastPoint, 8 * (3 * (2 * h - 1) + 3 * (h - 1) * (h - 1)))
+        << "a mitred corner merges its rows in pairs and its middles in one centre";
+    double nearest = 1e9, farthest = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      const double c[3] = {q.x - x0 - 20, q.y, q.z};
+      double d2 = 0;
+      bool inCorner = true;
+      for (double v : c) {
+        const double off = v < 5 ? 2 - v : v - 8;  // beyond the sphere centre's plane
+        inCorner = inCorner && off > 1e-9;
+        d2 += off > 0 ? off * off : 0;
+      }
+      if (!inCorner) continue;
+      nearest = std::min(nearest, std::sqrt(d2));
+      farthest = std::max(farthest, std::sqrt(d2));
+    }
+    EXPECT_GT(nearest, 2 * 0.97);
+    EXPECT_LT(farthest, 2 * 1.03);
+    // The fillets' chords lose (pi / 4 - n / 2 sin(pi / 2n)) r^2 of the cross-section.
+    const double chords = 12 * 6 * 4 * (3.14159265358979 / 4 - n / 2.0 * std::sin(3.14159265358979 / (2 * n)));
+    const double volume = Volume(patched);
+    EXPECT_LT(volume, Volume(mitred));
+    EXPECT_LT(volume, exact);
+    EXPECT_GT(volume, exact - chords - 8);
+    RecordedErrors().clear();
+    x0 += 50;
   }
-  const double before = Volume(l);
+}
+
+TEST_F(RoundingTool, AMarkedApexOfFourRoundedEdgesGetsAPatchOfFourSectors) {
+  // A square pyramid, Edges && Points: the apex closes with four sectors, each base
+  // corner with three; the apex point itself is gone.
+  std::int32_t pyramids[2];
+  for (const int method : {1, 2}) {
+    const double x0 = 20.0 * method;
+    pyramids[method - 1] = Solid({{x0, 0, 0}, {x0 + 10, 0, 0}, {x0 + 10, 10, 0}, {x0, 10, 0}, {x0 + 5, 5, 8}},
+                                 {{0, 1, 2, 3}, {0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}});
+  }
+  gRoundingRadiusOption = 1;
+  Pick(kPickObject, pyramids[0], -1);
+  ASSERT_EQ(RoundNow(), 1);
+  const std::int32_t pyramid = pyramids[1];
+  gRoundingMethodOption = 2;
+  Pick(kPickObject, pyramid, -1);
   ASSERT_EQ(RoundNow(), 1);
   EXPECT_TRUE(Errors().empty());
-  EXPECT_TRUE(WellFormed(O(l)));
-  // The two outer fillets (5 long) take about what the inner one (10 long) adds.
-  const double quarter = 1 - 3.14159265358979 / 4;
-  EXPECT_NEAR(Volume(l), before - 2 * 5 * quarter + 10 * quarter, 1.5);
+  const ObjectRecord& o = O(pyramid);
+  EXPECT_TRUE(WellFormed(o));
+  double top = 0;
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p) top = std::max(top, o.points[p].z);
+  EXPECT_LT(top, 8 - 0.5);
+  // Every corner patched: with e edges it keeps its fillets' e (n - 1) row ends apart and
+  // adds e spoke and e inner points (n = 4) where Edge merges the rows into e + 1 points.
+  EXPECT_EQ(o.lastPoint - O(pyramids[0]).lastPoint, (4 * 3 + 4) + 4 * (3 * 3 + 3));
+  EXPECT_NEAR(Volume(pyramid), Volume(pyramids[0]), 2) << "both round the same edges";
+  EXPECT_LT(Volume(pyramid), 800.0 / 3);
+  EXPECT_GT(Volume(pyramid), 800.0 / 3 - 40);
+}
+
+TEST_F(RoundingTool, AConcaveCornerBlendsItsFilletsRoundTheCove) {
+  // The inner corner of the L prism's bottom face, its three edges marked: the two
+  // bottom fillets sweep round the cove's foot (a torus about the cove's axis x = y = 6,
+  // its tube of radius 1 round the circle of radius 2 at z = 1), and the bottom face's
+  // corner becomes an arc of radius 2 about the axis.
+  gRoundingRadiusOption = 1;
+  for (const std::int16_t n : {2, 4, 6}) {
+    SCOPED_TRACE(n);
+    gRoundingPointsOption = n;
+    const std::int32_t l = LPrism();
+    ASSERT_TRUE(WellFormed(O(l)));
+    for (auto [a, b] : {std::pair{2, 3}, std::pair{3, 4}, std::pair{3, 9}}) {
+      const std::int32_t s = EdgeSegment(l, a, b);
+      ASSERT_GE(s, 0);
+      Pick(kPickSegment, l, s);
+    }
+    const double before = Volume(l);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    const ObjectRecord& o = O(l);
+    EXPECT_TRUE(WellFormed(o));
+    int onBlend = 0;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+      const ModelPoint& q = o.points[p];
+      EXPECT_FALSE(std::hypot(q.x - 4, q.y - 4, q.z) < 1e-6) << "the bottom face's sharp corner is gone";
+      if (q.x > 6 - 1e-9 || q.y > 6 - 1e-9 || q.x < 3.9 || q.y < 3.9 || q.z > 1 + 1e-9) continue;
+      // Below the cove's foot, between the bottom fillets' ends: on (or just outside,
+      // by the quadratic curves' bulge) the torus.
+      const double rho = std::hypot(q.x - 6, q.y - 6);
+      const double least = 2 - std::sqrt(std::max(0.0, 1 - (1 - q.z) * (1 - q.z)));
+      EXPECT_GT(rho, least - 1e-6) << p;
+      EXPECT_LT(rho, least * 1.07) << p;
+      ++onBlend;
+    }
+    EXPECT_EQ(onBlend, (n + 1) * (n - 1)) << "the inner points of the blend's n + 1 rows";
+    // The smooth rounding adds 0.017 (the cove's 9 (1 - pi / 4) less the bottom fillets'
+    // 8 (1 - pi / 4) and the torus's 0.198); the chords of all three lose a little more.
+    const double chords = (8 + 9 + 2) * (3.14159265358979 / 4 - n / 2.0 * std::sin(3.14159265358979 / (2 * n)));
+    EXPECT_LT(Volume(l), before + 0.017 + 1e-6);
+    EXPECT_GT(Volume(l), before + 0.017 - chords);
+    RecordedErrors().clear();
+  }
+}
+
+TEST_F(RoundingTool, EveryEdgeOfAnLPrismRoundsToAClosedSolid) {
+  // Both ends of the cove blend (bottom and top inner corners), the convex corners take
+  // their centre meet (Edge) or curved patch (Edges && Points).
+  gRoundingRadiusOption = 1;
+  for (const std::uint8_t method : {1, 2}) {
+    SCOPED_TRACE(method);
+    gRoundingMethodOption = method;
+    const std::int32_t l = LPrism();
+    Pick(kPickObject, l, -1);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(WellFormed(O(l)));
+    // The convex edges (130 long) lose about (1 - pi / 4) per unit, a little more with
+    // their chords, less at the corners; the cove adds about 10 (1 - pi / 4).
+    const double quarter = 1 - 3.14159265358979 / 4;
+    EXPECT_LT(Volume(l), 750 - 110 * quarter);
+    EXPECT_GT(Volume(l), 750 - 140 * quarter);
+    RecordedErrors().clear();
+  }
 }
 
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {

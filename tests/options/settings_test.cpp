@@ -15,6 +15,7 @@
 #include "tests/options/options_fixture.h"
 #include "input/picking.h"
 #include "shell/extcursor.h"
+#include "solids/roundrecord.h"
 #include "tools/edit/topodelete.h"
 #include "tools/options/attributedialogs.h"
 #include "tools/options/colordialogs.h"
@@ -219,7 +220,7 @@ TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion
   for (const Row& r : rows) r.set(r.value);
   Bytes main(kMainOptionBlockSize, 0);
   GatherMainOptionBlock(main.data());
-  EXPECT_EQ(At<std::int32_t>(main, 0), 14);
+  EXPECT_EQ(At<std::int32_t>(main, 0), kMainOptionVersion);
   for (const Row& r : rows) EXPECT_NEAR(read(main, r), r.value, 1e-6) << "offset " << r.offset;
   for (const Row& r : rows) r.set(r.reset);
   ApplyMainOptionBlock(main.data(), kEnglishUnits);
@@ -241,6 +242,81 @@ TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion
   EXPECT_EQ(gExtendedCursorSize, 40);
   EXPECT_EQ(gSphericalOptions.levels, 1);
   EXPECT_FLOAT_EQ(gSmoothingOption.creaseAngle, kDefaultObjectSmoothing.creaseAngle);
+  for (const Row& r : rows) r.set(r.reset);
+}
+
+// The rounding options: pinned where version 15 put them in the main block, the radius
+// and the stitch distance in the unit blocks (340 and 724); a gather and an apply give
+// them back, a version 14 record leaves them alone, values out of range (odd point
+// counts too) take their defaults.
+TEST_F(Settings, RoundingOptionsTravelFromVersion15) {
+  struct Row {
+    int offset;
+    bool word;
+    int value, reset;
+    std::function<void(double)> set;
+    std::function<int()> get;
+  };
+  auto row = [](int offset, bool word, int value, int reset, auto& setting) {
+    return Row{offset, word, value, reset, To(setting), [&setting] { return static_cast<int>(setting); }};
+  };
+  const std::vector<Row> rows = {
+      row(79, false, 2, 1, gRoundingTypeOption),         row(80, false, 0, 1, gRoundingMethodOption),
+      row(218, true, 10, 4, gRoundingPointsOption),      row(246, true, 12, 8, gStitchPointsOption),
+      row(1256, false, 1, 0, gRoundingUseDistanceOption), row(1257, false, 1, 0, gRoundingBevelOption),
+      row(1258, false, 1, 0, gRoundingAdjustOption),     row(1259, false, 1, 0, gRoundingHighDensityOption),
+      row(2268, false, 1, 0, gRoundingTriangulateOption),
+  };
+  auto read = [](const Bytes& block, const Row& r) {
+    return r.word ? static_cast<int>(At<std::int16_t>(block, r.offset)) : static_cast<int>(block[r.offset]);
+  };
+  for (const Row& r : rows) r.set(r.value);
+  gRoundingRadiusOption = 30, gStitchDistanceOption = 7.5;
+  Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  GatherBothUnitSettingsBlocks(english.data(), metric.data());
+  EXPECT_EQ(At<std::int32_t>(main, 0), kMainOptionVersion);
+  for (const Row& r : rows) EXPECT_EQ(read(main, r), r.value) << "offset " << r.offset;
+  EXPECT_EQ(At<double>(english, 340), 30);
+  EXPECT_EQ(At<double>(english, 724), 7.5);
+  EXPECT_EQ(At<double>(metric, 340), 100) << "the metric defaults";
+  EXPECT_EQ(At<double>(metric, 724), 50);
+
+  for (const Row& r : rows) r.set(r.reset);
+  gRoundingRadiusOption = 48, gStitchDistanceOption = 24;
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  ApplyBothUnitSettingsBlocks(english.data(), metric.data());
+  InstallUnitDefaults(kEnglishUnits, 0);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.value) << "offset " << r.offset;
+  EXPECT_EQ(gRoundingRadiusOption, 30);
+  EXPECT_EQ(gStitchDistanceOption, 7.5);
+
+  // A version 14 record knew none of them.
+  for (const Row& r : rows) r.set(r.reset);
+  Put<std::int32_t>(main, 0, 14);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.reset) << "offset " << r.offset;
+
+  // Out of range, odd or not above 0: the defaults.
+  for (const Row& r : rows) r.set(r.value);
+  Put<std::int32_t>(main, 0, 15);
+  main[79] = 3, main[80] = 7, main[1257] = 2;
+  Put<std::int16_t>(main, 218, 5);
+  Put<std::int16_t>(main, 246, 0);
+  Put<double>(english, 340, -2);
+  Put<double>(english, 724, std::numeric_limits<double>::quiet_NaN());
+  gRoundingRadiusOption = 48, gStitchDistanceOption = 24;
+  StoreUnitSettings(kEnglishUnits);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  ApplyBothUnitSettingsBlocks(english.data(), metric.data());
+  InstallUnitDefaults(kEnglishUnits, 0);
+  EXPECT_EQ(gRoundingTypeOption, 1);
+  EXPECT_EQ(gRoundingMethodOption, 1);
+  EXPECT_EQ(gRoundingBevelOption, 0);
+  EXPECT_EQ(gRoundingPointsOption, 4);
+  EXPECT_EQ(gStitchPointsOption, 8);
+  EXPECT_EQ(gRoundingRadiusOption, 48);
+  EXPECT_EQ(gStitchDistanceOption, 24);
   for (const Row& r : rows) r.set(r.reset);
 }
 
