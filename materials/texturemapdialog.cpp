@@ -1266,3 +1266,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
 }
 
 void ResetTextureDrawPointers() { gTextureDialogTypesDrawn = 0; }
+
+void ShareMappingPreview(DialogPtr dialog, std::int16_t window, ObjectRecord* object, const Rect* pane) {
+  TextureDialogState& s = gTexDialog;
+  if (s.open) return;
+  s.dialog = object ? dialog : nullptr;
+  s.window = object ? window : -1;
+  s.object = object;
+  if (pane) s.pane = *pane;
+}
