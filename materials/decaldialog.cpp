@@ -731,6 +731,12 @@ Rect DecalListRect() {
   return view;
 }
 
+Rect DecalListRowRect(std::int16_t row) {
+  Rect r{};
+  if (gDecalDlg.list && row >= 0 && row < gEditDecals.count) LRect(&r, Cell{0, row}, gDecalDlg.list);
+  return r;
+}
+
 ListHandle CreateDecalList(DialogPtr d, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
@@ -1309,9 +1315,9 @@ std::uint8_t DecalsDialogItemHit(std::int16_t item, std::int16_t validate) {
       DcDisposeList();
       return 4;
     case kDcSetStyle:
-      return DcStyleDialog(d, true) ? 1 : 1;
     case kDcSwatch:
-      return DcStyleDialog(d, false) ? 1 : 1;
+      DcStyleDialog(d, item == kDcSetStyle);
+      return 1;
     default:
       return 0;
   }

@@ -50,6 +50,8 @@ std::int16_t ClickDecalList(DialogPtr dialog, Point point, std::int16_t modifier
 std::int16_t ReleaseDecalListClick(DialogPtr dialog, std::int16_t row, std::int16_t target);
 // The decal list's rectangle (with its scroll bar) in the dialog; empty without a list.
 Rect DecalListRect();
+// A row's rectangle in the dialog; empty without a list or for a row it does not have.
+Rect DecalListRowRect(std::int16_t row);
 
 void CheckDecalFacesForSmoothSurface(DialogPtr dialog, ObjectRecord* object);
 // on: Ctrl+A, the current decal on every face; off: Ctrl+Tab, off every face. 1 when a mask changed.

@@ -26,6 +26,7 @@
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
@@ -33,6 +34,7 @@
 #include "ui/popups.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "views/previewpanes.h"
 
 namespace {
 
@@ -46,6 +48,22 @@ void DecalCtrlKey(win32::UINT key) {
   host::headless::KeyDown(win32::VK_CONTROL);
   host::headless::PressKey(key);
   host::headless::KeyUp(win32::VK_CONTROL);
+}
+
+// Presses at a dialog point, moves to another and lets go there.
+void DecalDrag(win32::HWND d, Point from, Point to) {
+  win32::POINT a{from.h, from.v}, b{to.h, to.v};
+  win32::ClientToScreen(d, &a);
+  win32::ClientToScreen(d, &b);
+  host::headless::MoveMouse(a.x, a.y);
+  host::headless::PressButton();
+  host::headless::MoveMouse(b.x, b.y);
+  host::headless::ReleaseButton();
+}
+
+Point DecalRowPoint(std::int16_t row) {
+  const Rect r = DecalListRowRect(row);
+  return Point{r.left + 10, (r.top + r.bottom) / 2};
 }
 
 class DecalDialogTest : public MaterialsTest {
@@ -239,6 +257,69 @@ TEST_F(DecalDialogTest, MovingADecalInTheListMovesItsBitOnEveryFace) {
   EXPECT_STREQ(stored.decals[2].name, "D0");
   EXPECT_EQ(stored.decals[2].origin[0], 0);
   EXPECT_EQ(DecalSetOfFace(&O(index), 0, 3), 0x4);
+}
+
+TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects) {
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_GT(DecalListRowRect(2).bottom, DecalListRowRect(0).bottom);
+    const Rect list = DecalListRect();
+    Point below = DecalRowPoint(2);
+    below.v = list.bottom + 8;
+    DecalDrag(d, DecalRowPoint(0), below);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gCurrentDecal, 2);
+    EXPECT_STREQ(gEditDecals.decals[2].name, "D0");
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x7, 0x3);
+    DecalDrag(d, DecalRowPoint(0), DecalRowPoint(0));
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gCurrentDecal, 0);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D1");
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_EQ(gFaceGroupTable[1], 1);  // D1 is on face 1
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
+  gDecalPreviewOptions = kTextureShowObject;
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  // Plain squares facing the pane's viewer.
+  for (int f = 0; f < 2; ++f) {
+    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+  }
+  auto clickFace = [](win32::HWND d) {
+    SelectPreviewPane(1);
+    std::int32_t h = 0, v = 0;
+    PreviewPixelOf(ModelPoint{0.5, 0.2, 0}, &h, &v);
+    const Point p{h, v};
+    DecalDrag(d, p, p);
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    clickFace(d);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], -1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    host::headless::AdvanceClock(1000);  // not a double click
+    clickFace(d);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
 }
 
 TEST_F(DecalDialogTest, FlatToParametricAndBackRestoresOriginAndSizes) {
