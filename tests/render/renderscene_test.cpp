@@ -512,6 +512,47 @@ TEST_F(RenderSceneTest, AMappedCubeWithADecalRendersAsItsGoldenImage) {
   ExpectGolden("mapping");
 }
 
+// Two decals on the cube, as the Decals dialog's OK stores them: the image decal on
+// every face, and a checker decal repeated without limit but chosen for the top and the
+// front face only (FDCL holds the decals a face does not show), Full Z-Buffer.
+TEST_F(RenderSceneTest, TwoDecalsOneOnChosenFacesRenderAsTheirGoldenImage) {
+  OpenScene();
+  ObjectRecord& cube = W().project.objects[1];
+  TextureMapping m;
+  InitTextureMapping(&m);
+  m.kind = kMappingFlat;
+  m.uSize = m.vSize = 12;
+  m.rotation[0] = kPi / 2;
+  ASSERT_EQ(SetTextureMapping(&cube, &cube.ring, &m, 0), 0);
+  DecalList decals{};
+  decals.count = 2;
+  DecalRecord& image = decals.decals[0];
+  InitDecalRecord(&image);
+  image.origin[0] = -70, image.origin[1] = 10, image.origin[2] = 40;
+  image.rotation[2] = -0.5;
+  image.uSize = image.vSize = 18;
+  image.style = 2;  // "Image"
+  DecalRecord& checker = decals.decals[1];
+  InitDecalRecord(&checker);
+  checker.origin[0] = -70, checker.origin[1] = 10, checker.origin[2] = 20;
+  checker.rotation[0] = 0.6, checker.rotation[1] = 0.5;
+  checker.uSize = checker.vSize = 10;
+  checker.flags |= 0x20000 | 0x40000;  // no limit either way
+  checker.style = 1;  // "Checker"
+  ASSERT_EQ(SetObjectDecals(&cube, &cube.ring, &decals), 0);
+  // Faces 1 (top) and 2 (front) show both decals, the others only the image.
+  for (std::int32_t f = 0; f <= cube.lastFace; ++f)
+    SetFaceAttributeLong(&cube, f, f == 1 || f == 2 ? 0 : 0x2, kTagFaceDecal);
+  W().renderSettings.lumenFieldType = 4;
+  LwSeedRandom(1);
+  LwMakeRandomTable(100);
+  EXPECT_EQ(Render(true), 0);
+  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+  for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
+  RecordedErrors().clear();
+  ExpectGolden("decals");
+}
+
 // Full Raytrace with an image background, a chrome sphere and a mirror in a
 // cubic environment of six BMP faces, and the cone light's glow.
 TEST_F(RenderSceneTest, TheReflectingSceneRendersAsItsGoldenImage) {
