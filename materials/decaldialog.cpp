@@ -12,6 +12,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
 #include "materials/mappingtools.h"
@@ -57,7 +58,6 @@ std::int32_t gDecalDialogTypesDrawn = 0;
 
 namespace {
 
-constexpr double kDecalDialogLowest = -1.7976931348623157e308;
 constexpr std::int16_t kDecalsDialogId = 8071;
 constexpr std::int16_t kDecalMessages = 8071;
 
@@ -182,16 +182,7 @@ void DcComputeBoxes() {
 }
 
 void DcShowPercent(DialogPtr d, bool parametric) {
-  for (std::int16_t i : {kDcPercentX, kDcPercentY, kDcPercentU, kDcPercentV})
-    if (parametric)
-      UnparkDialogItem(d, i);
-    else
-      ParkDialogItem(d, i);
-  for (std::int16_t item : {kMapItemUSize, kMapItemVSize}) {
-    Rect r{};
-    GetDialogItemRect(d, item, &r);
-    ResizeDialogItem(d, item, gDecalDlg.focus, parametric ? 70 : 90, static_cast<std::int16_t>(r.bottom - r.top));
-  }
+  ShowMappingPercentItems(d, {kDcPercentX, kDcPercentY, kDcPercentU, kDcPercentV}, gDecalDlg.focus, parametric);
 }
 
 void DcShowSizes(DialogPtr d) {
@@ -407,14 +398,7 @@ void ChooseDecalKind(DialogPtr d, std::int16_t kind) {
     m.kind = kind;
     const bool intoAngular = kind == kMappingCylindrical || kind == kMappingSpherical;
     if (intoAngular) DcComputeBoxes();
-    if (!MappingSizeIsAngle(from, false) && MappingSizeIsAngle(kind, false))
-      m.uSize = ScaleByPreviewSpan(m.uSize, false, false);
-    else if (MappingSizeIsAngle(from, false) && !MappingSizeIsAngle(kind, false))
-      m.uSize = ScaleByPreviewSpan(m.uSize, false, true);
-    if (!MappingSizeIsAngle(from, true) && MappingSizeIsAngle(kind, true))
-      m.vSize = ScaleByPreviewSpan(m.vSize, true, false);
-    else if (MappingSizeIsAngle(from, true) && !MappingSizeIsAngle(kind, true))
-      m.vSize = ScaleByPreviewSpan(m.vSize, true, true);
+    ConvertMappingSizeUnits(&m, from);
     if (!intoAngular) DcComputeBoxes();
     if (kind != kMappingCylindrical) ApplyMappingSizeLock(d, s.object, DcStyleIndex(), 0, 0, false);
     s.otherKind = kind;
@@ -1054,7 +1038,6 @@ std::int16_t ReadDecalField(DialogPtr d, ObjectRecord* o, std::int16_t decal, st
   TextureMapping& m = s.work;
   DecalRecord& r = gEditDecals.decals[decal];
   const char* name = GetIndCString(8040, 7);
-  const bool parametric = m.kind == kMappingParametric;
   if (field == kDcRepeatAcross || field == kDcRepeatUp) {
     std::int32_t& target = field == kDcRepeatAcross ? r.horizontalRepeat : r.verticalRepeat;
     // The toolkit's integers end at 32767: a larger count is refused rather than wrapped.
@@ -1074,51 +1057,13 @@ std::int16_t ReadDecalField(DialogPtr d, ObjectRecord* o, std::int16_t decal, st
     InvalidateDecalDialogParts(d, true, 1);
     return 1;
   }
-  double* target = nullptr;
-  double v = 0;
-  std::int16_t got = kFieldStored;
-  std::int16_t shownKind = kValueLengthAligned;
-  double shownFactor = 1;
-  if (field >= kMapItemOriginX && field <= kMapItemOriginZ) {
-    if (parametric && field == kMapItemOriginZ) return 0;
-    target = &m.origin[field - kMapItemOriginX];
-    if (parametric) {
-      v = *target * 100;
-      got = GetDialogRealAbove(d, field, &v, name, kDecalDialogLowest);
-      v *= 0.01;
-      shownKind = kValueRealTrimmed;
-      shownFactor = 100;
-    } else {
-      v = *target;
-      got = GetDialogLengthInRange(d, field, &v, name, 0, 0, kValueLengthAligned, 0);
-    }
-  } else if (field >= kMapItemRotationX && field <= kMapItemRotationZ) {
-    if (parametric) return 0;
-    target = &m.rotation[field - kMapItemRotationX];
-    v = *target;
-    got = GetDialogAngleAbove(d, field, &v, name, kDecalDialogLowest, 0);
-    shownKind = kValueDirectedAngleAligned;
-  } else if (field == kMapItemUSize || field == kMapItemVSize) {
-    const bool vertical = field == kMapItemVSize;
-    target = vertical ? &m.vSize : &m.uSize;
-    v = *target;
-    if (parametric) {
-      v *= 100;
-      got = GetDialogRealAbove(d, field, &v, name, 0);
-      v *= 0.01;
-      shownKind = kValueRealTrimmed;
-      shownFactor = 100;
-    } else if (MappingSizeIsAngle(m.kind, vertical)) {
-      got = GetDialogAngleAbove(d, field, &v, name, 0, 0);
-      shownKind = kValueDirectedAngleAligned;
-    } else {
-      got = GetDialogLengthAbove(d, field, &v, name, 0);
-    }
-  } else {
-    target = &m.solidSize;
-    v = *target;
-    got = GetDialogLengthInRange(d, field, &v, name, 0, 0, kValueLengthAligned, 0);
-  }
+  MappingFieldRead read;
+  const std::int16_t got = ReadMappingValueField(d, &m, field, name, &read);
+  if (got == kFieldStored && !read.target) return 0;
+  double* target = read.target;
+  const double v = read.value;
+  const std::int16_t shownKind = read.shownKind;
+  const double shownFactor = read.shownFactor;
   if (got != kFieldStored) {
     SelIText(d, field, 0, 32767);
     return -1;
@@ -1452,16 +1397,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       }
       Rect item{};
       GetDialogItemRect(d, kDcPane, &item);
-      const auto side = static_cast<std::int16_t>(std::min(item.right - item.left, item.bottom - item.top));
-      s.pane = Rect{item.left, item.top, static_cast<std::int16_t>(item.left + side),
-                    static_cast<std::int16_t>(item.top + side)};
+      s.pane = SquareItemRect(item);
       gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
                                   static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
       Rect swatch{};
       GetDialogItemRect(d, kDcSwatch, &swatch);
-      const auto swatchSide = static_cast<std::int16_t>(std::min(swatch.right - swatch.left, swatch.bottom - swatch.top));
-      swatch.right = static_cast<std::int16_t>(swatch.left + swatchSide);
-      swatch.bottom = static_cast<std::int16_t>(swatch.top + swatchSide);
+      swatch = SquareItemRect(swatch);
       SetDialogItemRect(d, kDcSwatch, &swatch);
       ShareMappingPreview(d, window, o, &s.pane);
       ResetPreviewPlacement();
