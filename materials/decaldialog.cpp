@@ -702,6 +702,14 @@ void DcCheckPreviewMenu(DialogPtr d) {
   for (std::int16_t i = 1; i <= 3; ++i) CheckItem(menu, i, i == gPreviewType + 1);
 }
 
+// After a view button or key: the mapping fits the pane again, and a standard view
+// sets the axis of rotation that looks along it.
+void DcFitView(WindowRecord*, std::int16_t) {
+  FitPreviewToMapping(gDecalDlg.window, false);
+  const std::uint8_t view = gPreviewViewType;
+  if (view != 0) gPreviewAxis = view == 3 || view == 4 ? 0 : view == 5 || view == 6 ? 1 : 2;
+}
+
 }  // namespace
 
 bool DecalObjectIsSmoothSurface() { return gDecalDlg.smooth; }
@@ -1021,6 +1029,11 @@ void DrawDecalsDialog(DialogPtr d) {
   if (s.popups) DcDrawPopups(d);
   DcCheckPreviewMenu(d);
   DcDrawTypeBox();
+  // The view may have changed since the grid was projected.
+  if (gParametricGrid.Built()) {
+    SelectPreviewPane(1);
+    ProjectParametricGrid();
+  }
   // Rendering decals into the pane is left to the rendered preview; here every type draws
   // the wire frame, the tiled one with its tile boundaries.
   DrawPreviewWireframe(d, s.window);
@@ -1292,6 +1305,11 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
       if (item) *item = -1;
       return 1;
     }
+    if (HandlePreviewKey(d, event, &s.pane, DcFitView, nullptr)) {
+      InvalidateDecalDialogParts(d, false, 1 | 2 | 4);
+      if (item) *item = -1;
+      return 1;
+    }
     return DialogKeyFilter(d, event, item);
   }
   if (event->what != mouseDown) return 0;
@@ -1333,13 +1351,19 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
   }
   if (SymbolPreviewPaneHit(s.pane, p)) {
     if (ReadDecalField(d, s.object, gCurrentDecal, s.focus) < 0) return 1;
-    const bool inPane = DcInside(s.pane, p);
     const bool arrow = gPreviewTool == 9 || gPreviewTool == 0;
-    if (!(inPane && arrow && DcPaneClick(d, p)))
+    if (!DcInside(s.pane, p)) {
+      // The row of view and tool buttons under the pane.
+      if (ClickPreviewViewButton(p.h, p.v, &s.pane, 0xFF)) {
+        ApplyPreviewViewButton(&s.pane, DcFitView);
+        InvalidateDecalDialogParts(d, false, 1 | 2 | 4);
+      }
+    } else if (!(arrow && DcPaneClick(d, p))) {
       ClickPreviewPane(d, p.h, p.v, &s.pane, [](DialogPtr dialog, std::int16_t window, std::int16_t) {
         DrawMappingPreview(dialog, window, 0);
         DrawMappingPreview(dialog, window, 2);
       });
+    }
     TrackMapPreviewCursor(d, p, &s.pane);
     if (item) *item = -1;
     return 1;
@@ -1428,6 +1452,8 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       gPreviewViewButton = 0;
       DcComputeBoxes();
       FitPreviewToMapping(window, true);
+      // The surface grid of parametric decals; an object it cannot describe simply has none.
+      if (s.smooth) BuildParametricGrid(1, o);
       if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
       InstallRenderDialogHooks(DecalsDialogEventFilter, DecalsDialogItemHit);
       PositionDialog(d);

@@ -415,6 +415,39 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   EXPECT_TRUE(gDecalPreviewOptions & kTextureAutoPreview);
 }
 
+TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRotation) {
+  const std::int32_t index = WithDecals(NewObject(2), 2);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    DecalPress(d, 41);  // Delete
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.count, 1);
+    DecalPress(d, 49);  // Revert..., answered OK
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gEditDecals.count, 2);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D0");
+    EXPECT_EQ(gCurrentDecal, 0);
+    EXPECT_GT(DecalListRowRect(1).bottom, 0);
+    DecalCtrlKey('8');  // the right view looks along x
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gPreviewViewType, 3);
+    EXPECT_EQ(gPreviewAxis, 0);
+    DecalCtrlKey('0');  // the back view looks along y
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewAxis, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_TRUE(user.AlertNamed("Revert"));
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.count, 2);
+}
+
 TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhile) {
   AddStyles(2);
   const std::int32_t index = WithDecals(NewObject(1), 1);
