@@ -35,7 +35,6 @@
 #include "views/previewpanes.h"
 
 bool gPreviewAnalyticClip = false;
-std::int32_t gPreviewDecalRepeats[2] = {1, 1};
 std::int32_t gTileBoundaryLines = 0;
 
 namespace {
@@ -307,7 +306,7 @@ void DrawFaceTileBoundaries(DialogPtr, std::int16_t window, ObjectRecord* object
   TileDecalRange range;
   double turnTiles = 0.5;
   if (decal) {
-    const std::int32_t n = gPreviewDecalRepeats[0], m = gPreviewDecalRepeats[1];
+    const std::int32_t n = gDecalRepeats[0], m = gDecalRepeats[1];
     const bool angular = kind == kMappingCylindrical || kind == kMappingSpherical;
     if (!(mapping->flags & kTileDecalFreeAcross)) {
       range.across = true;

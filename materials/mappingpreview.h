@@ -16,9 +16,6 @@ struct WindowRecord;
 // Clips with the analytic clipper even where the platform has regions (tests and the
 // benchmark compare the two roads).
 extern bool gPreviewAnalyticClip;
-// The repetition counts (horizontal, vertical) of the decal being previewed, read when
-// the working mapping carries the decal's limited flag (0x10000).
-extern std::int32_t gPreviewDecalRepeats[2];
 // Tile lines and arcs drawn since the count was last cleared (the tests and the benchmark read it).
 extern std::int32_t gTileBoundaryLines;
 // A face draws at most this many tile lines in each direction.

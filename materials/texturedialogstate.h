@@ -32,6 +32,10 @@ extern std::int16_t gPreviewAxis;
 // The object's bounds in the mapping's frame and in world coordinates: min x, y, z, max x, y, z.
 extern double gMappingFrameBox[6];
 extern double gMappingWorldBox[6];
+// The repetitions (horizontal, vertical) of the decal the Decals dialog shows: the tiled
+// preview and the parametric tile curves read them when the working mapping carries the
+// decal's limited flag (0x10000).
+extern std::int32_t gDecalRepeats[2];
 // One plane per face, in face order; a symbol instance's definition objects follow one another.
 extern std::vector<Plane> gPreviewFacePlanes;
 

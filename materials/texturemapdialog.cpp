@@ -11,6 +11,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingpreview.h"
 #include "materials/parametricgrid.h"
@@ -56,8 +57,6 @@
 std::int32_t gTextureDialogTypesDrawn = 0;
 
 namespace {
-
-constexpr double kTexDialogLowest = -1.7976931348623157e308;
 
 constexpr std::int16_t kTexTypeTitle = 23, kTexShowObject = 24, kTexShowMapping = 25, kTexGroupTitle = 26,
                        kTexPreviewItem = 27, kTexGroupCentre = 28, kTexSnap = 29, kTexReset = 30,
@@ -117,16 +116,7 @@ void TexComputeBoxes() {
 std::int16_t TexGroupCount() { return static_cast<std::int16_t>(gTextureGroups.size()); }
 
 void TexShowPercent(DialogPtr d, bool parametric) {
-  for (std::int16_t i : {kTexPercentX, kTexPercentY, kTexPercentU, kTexPercentV})
-    if (parametric)
-      UnparkDialogItem(d, i);
-    else
-      ParkDialogItem(d, i);
-  for (std::int16_t item : {kMapItemUSize, kMapItemVSize}) {
-    Rect r{};
-    GetDialogItemRect(d, item, &r);
-    ResizeDialogItem(d, item, gTexDialog.focus, parametric ? 70 : 90, static_cast<std::int16_t>(r.bottom - r.top));
-  }
+  ShowMappingPercentItems(d, {kTexPercentX, kTexPercentY, kTexPercentU, kTexPercentV}, gTexDialog.focus, parametric);
 }
 
 void TexShowSizes(DialogPtr d) {
@@ -259,14 +249,7 @@ void ChooseTextureKind(DialogPtr d, std::int16_t kind) {
     const bool intoAngular = kind == kMappingCylindrical || kind == kMappingSpherical;
     // The preview boxes of the new kind measure the angular conversions.
     if (intoAngular) TexComputeBoxes();
-    if (!MappingSizeIsAngle(from, false) && MappingSizeIsAngle(kind, false))
-      m->uSize = ScaleByPreviewSpan(m->uSize, false, false);
-    else if (MappingSizeIsAngle(from, false) && !MappingSizeIsAngle(kind, false))
-      m->uSize = ScaleByPreviewSpan(m->uSize, false, true);
-    if (!MappingSizeIsAngle(from, true) && MappingSizeIsAngle(kind, true))
-      m->vSize = ScaleByPreviewSpan(m->vSize, true, false);
-    else if (MappingSizeIsAngle(from, true) && !MappingSizeIsAngle(kind, true))
-      m->vSize = ScaleByPreviewSpan(m->vSize, true, true);
+    ConvertMappingSizeUnits(m, from);
     if (!intoAngular) TexComputeBoxes();
     s.lastKind = kind;
     s.other = MappingValueSet{{m->origin[0], m->origin[1], m->origin[2]}, m->uSize, m->vSize};
@@ -722,57 +705,25 @@ std::int16_t CommitTextureMapField(DialogPtr d, ObjectRecord* o, TextureMapping*
   GetDialogTextLimited(d, field, text, sizeof text);
   if (field == s.focus && std::strcmp(text, s.focusText) == 0) return 0;
   const char* name = GetIndCString(8040, 7);
-  const bool parametric = m->kind == kMappingParametric;
   double* target = nullptr;
   double v = 0;
   std::int16_t r = kFieldStored;
   std::int16_t shownKind = kValueLengthAligned;
   double shownFactor = 1;
-  if (field >= kMapItemOriginX && field <= kMapItemOriginZ) {
-    if (parametric && field == kMapItemOriginZ) return 0;
-    target = &m->origin[field - kMapItemOriginX];
-    if (parametric) {
-      v = *target * 100;
-      r = GetDialogRealAbove(d, field, &v, name, kTexDialogLowest);
-      v *= 0.01;
-      shownKind = kValueRealTrimmed;
-      shownFactor = 100;
-    } else {
-      v = *target;
-      r = GetDialogLengthInRange(d, field, &v, name, 0, 0, kValueLengthAligned, 0);
-    }
-  } else if (field >= kMapItemRotationX && field <= kMapItemRotationZ) {
-    if (parametric) return 0;
-    target = &m->rotation[field - kMapItemRotationX];
-    v = *target;
-    r = GetDialogAngleAbove(d, field, &v, name, kTexDialogLowest, 0);
-    shownKind = kValueDirectedAngleAligned;
-  } else if (field == kMapItemUSize || field == kMapItemVSize) {
-    const bool vertical = field == kMapItemVSize;
-    target = vertical ? &m->vSize : &m->uSize;
-    v = *target;
-    if (parametric) {
-      v *= 100;
-      r = GetDialogRealAbove(d, field, &v, name, 0);
-      v *= 0.01;
-      shownKind = kValueRealTrimmed;
-      shownFactor = 100;
-    } else if (MappingSizeIsAngle(m->kind, vertical)) {
-      r = GetDialogAngleAbove(d, field, &v, name, 0, 0);
-      shownKind = kValueDirectedAngleAligned;
-    } else {
-      r = GetDialogLengthAbove(d, field, &v, name, 0);
-    }
-  } else if (field == kMapItemUTiles || field == kMapItemVTiles) {
+  if (field == kMapItemUTiles || field == kMapItemVTiles) {
     if (m->kind == kMappingCubic) return 0;
     target = field == kMapItemUTiles ? &m->uTiles : &m->vTiles;
     v = *target;
     r = GetDialogRealAbove(d, field, &v, name, 0);
     shownKind = kValueRealTrimmed;
   } else {
-    target = &m->solidSize;
-    v = *target;
-    r = GetDialogLengthInRange(d, field, &v, name, 0, 0, kValueLengthAligned, 0);
+    MappingFieldRead read;
+    r = ReadMappingValueField(d, m, field, name, &read);
+    if (r == kFieldStored && !read.target) return 0;
+    target = read.target;
+    v = read.value;
+    shownKind = read.shownKind;
+    shownFactor = read.shownFactor;
   }
   if (r != kFieldStored) {
     SelIText(d, field, 0, 32767);
@@ -1160,9 +1111,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
       Rect item{};
       GetDialogItemRect(d, kTexPreviewItem, &item);
-      const std::int16_t side = static_cast<std::int16_t>(std::min(item.right - item.left, item.bottom - item.top));
-      s.pane = Rect{item.left, item.top, static_cast<std::int16_t>(item.left + side),
-                    static_cast<std::int16_t>(item.top + side)};
+      s.pane = SquareItemRect(item);
       gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
                                   static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
       ResetPreviewView(&w);
@@ -1266,3 +1215,12 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
 }
 
 void ResetTextureDrawPointers() { gTextureDialogTypesDrawn = 0; }
+
+void ShareMappingPreview(DialogPtr dialog, std::int16_t window, ObjectRecord* object, const Rect* pane) {
+  TextureDialogState& s = gTexDialog;
+  if (s.open) return;
+  s.dialog = object ? dialog : nullptr;
+  s.window = object ? window : -1;
+  s.object = object;
+  if (pane) s.pane = *pane;
+}

@@ -52,5 +52,9 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window);
 void DrawMappingPreview(DialogPtr dialog, std::int16_t window, std::int16_t phase);
 void ResetTextureDrawPointers();
 
+// Lends the preview drawing above (wire frame, tiles, glyphs) to another dialog: its
+// object, window and pane; a null object ends the loan.
+void ShareMappingPreview(DialogPtr dialog, std::int16_t window, ObjectRecord* object, const Rect* pane);
+
 // The preview types drawn (bit per type) since the last ResetTextureDrawPointers.
 extern std::int32_t gTextureDialogTypesDrawn;

@@ -5,12 +5,12 @@
 
 #include "materials/mapping.h"
 #include "materials/parametricgrid.h"
+#include "materials/texturedialogstate.h"
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
-std::int32_t gTileDecalRepeats[2] = {0, 0};
 
 namespace {
 
@@ -156,9 +156,9 @@ void DrawParametricTileCurves(DialogPtr, ObjectRecord*) {
     const TextureMapping& m = *gCurrentMapping;
     const bool decal = (m.flags & kTileLimitedDecal) != 0;
     TileDirection across{m.origin[0], m.uSize, (m.flags & kMappingCentreAcross) != 0,
-                         decal && !(m.flags & kTileUnlimitedAcross), static_cast<std::uint16_t>(gTileDecalRepeats[0])};
+                         decal && !(m.flags & kTileUnlimitedAcross), gDecalRepeats[0]};
     TileDirection up{m.origin[1], m.vSize, (m.flags & kMappingCentreUp) != 0,
-                     decal && !(m.flags & kTileUnlimitedUp), static_cast<std::uint16_t>(gTileDecalRepeats[1])};
+                     decal && !(m.flags & kTileUnlimitedUp), gDecalRepeats[1]};
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     const std::vector<double> uFractions = ParametricTileFractions(across, &u0, &u1);
     const std::vector<double> vFractions = ParametricTileFractions(up, &v0, &v1);

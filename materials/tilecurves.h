@@ -36,10 +36,7 @@ struct TileDirection {
 // before the cap.
 std::vector<double> ParametricTileFractions(const TileDirection& direction, double* first, double* last);
 
-// The repetitions of the decal being edited (the Decals dialog sets them; low 16 bits used).
-extern std::int32_t gTileDecalRepeats[2];
-
-// Draws the tile curves of gCurrentMapping on the parametric grid's surface into the
+// Draws the tile curves of gCurrentMapping (a decal's repetitions from gDecalRepeats) on the parametric grid's surface into the
 // current port (the pane) in blue, then sets the pen to palette entry 1. Nothing when no
 // grid is built.
 void DrawParametricTileCurves(DialogPtr dialog, ObjectRecord* object);

@@ -1,5 +1,6 @@
 #include "render/dialogprocs.h"
 
+#include "materials/decaldialog.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/mapoptions.h"
@@ -52,6 +53,10 @@ void GetRenderDialogProcs(std::int32_t id, DialogProcPtr* procedure, DialogFilte
     case 8008:
       p = TextureMapDialogProc;
       f = TextureMapDialogFilter;
+      break;
+    case 8071:
+      p = DecalsDialogProc;
+      f = DecalsDialogEventFilter;
       break;
     case 8049:
       p = TextureMapOptionsProc;

@@ -345,7 +345,7 @@ TEST_F(MappingPreviewTest, AFaceAlongTheProjectionShowsLinesAlongItUnlessADecalL
   }
   EXPECT_EQ(columns.size(), 5u);
   mapping_.flags |= kDecalLimited;
-  gPreviewDecalRepeats[0] = gPreviewDecalRepeats[1] = 4;
+  gDecalRepeats[0] = gDecalRepeats[1] = 4;
   RecordTiles(face);
   EXPECT_TRUE(gTileRecorded.empty());
   EXPECT_EQ(mapping_.flags & kDecalLimited, static_cast<std::int32_t>(kDecalLimited));
@@ -385,7 +385,7 @@ TEST_F(MappingPreviewTest, ACentredDecalIsSymmetricAboutTheOrigin) {
   PreviewPixelOf(o, &oh, &ov);
   for (std::int32_t n : {2, 3}) {
     mapping_.flags = kMappingDefaultFlags | kDecalLimited | kMappingCentreAcross | kMappingCentreUp;
-    gPreviewDecalRepeats[0] = gPreviewDecalRepeats[1] = n;
+    gDecalRepeats[0] = gDecalRepeats[1] = n;
     RecordTiles(face);
     std::set<int> vertical;
     for (const TileRecordedLine& l : gTileRecorded)

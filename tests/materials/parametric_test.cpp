@@ -83,7 +83,7 @@ class ParametricMapping : public MaterialsTest {
     mapping_.uSize = mapping_.vSize = 1;
     mapping_.flags = 0;
     gCurrentMapping = &mapping_;
-    gTileDecalRepeats[0] = gTileDecalRepeats[1] = 0;
+    gDecalRepeats[0] = gDecalRepeats[1] = 0;
     gParamPolylines.clear();
     DrawingHooks.MoveTo = ParamRecordMoveTo;
     DrawingHooks.LineTo = ParamRecordLineTo;
@@ -276,7 +276,7 @@ TEST_F(ParametricMapping, TileCurvesLieOnTheBoundaries) {
   for (const Case& c : cases) {
     mapping_.origin[0] = c.origin, mapping_.uSize = c.size, mapping_.flags = c.flags;
     mapping_.origin[1] = 0, mapping_.vSize = 1;
-    gTileDecalRepeats[0] = c.repeats;
+    gDecalRepeats[0] = c.repeats;
     const std::vector<std::vector<Point>> lines = TileCurves();
     ASSERT_EQ(lines.size(), c.uShares.size() + 2) << c.origin;
     const std::vector<Point> starts = firstPoints(lines, c.uShares.size());

@@ -427,6 +427,37 @@ class RenderSceneTest : public RenderTest {
     return pixels;
   }
 
+  // The cube's flat mapping of its image style, and one BMP decal of the same image
+  // turned and centred on its top.
+  static void MapCubeWithImageDecal(ObjectRecord& cube, DecalList* decals) {
+    TextureMapping m;
+    InitTextureMapping(&m);
+    m.kind = kMappingFlat;
+    m.uSize = m.vSize = 12;
+    m.rotation[0] = kPi / 2;  // laid onto the faces across y
+    m.rotation[1] = 0.3;
+    ASSERT_EQ(SetTextureMapping(&cube, &cube.ring, &m, 0), 0);
+    *decals = DecalList{};
+    decals->count = 1;
+    DecalRecord& d = decals->decals[0];
+    InitDecalRecord(&d);
+    d.origin[0] = -70, d.origin[1] = 10, d.origin[2] = 40;
+    d.rotation[2] = -0.5;
+    d.uSize = d.vSize = 18;
+    d.style = 2;  // "Image"
+  }
+
+  // A LumenField render of the type from a fresh random sequence that reports nothing.
+  static void RenderLumenField(std::int16_t type) {
+    W().renderSettings.lumenFieldType = type;
+    LwSeedRandom(1);
+    LwMakeRandomTable(100);
+    EXPECT_EQ(Render(true), 0);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
+    for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
+    RecordedErrors().clear();
+  }
+
   // The window against the golden image: 2 levels on at most 0.5 % of the pixels.
   static void ExpectGolden(const std::string& name) {
     const std::vector<std::uint32_t> pixels = WindowPixels();
@@ -484,32 +515,37 @@ TEST_F(RenderSceneTest, TheSceneRendersAsItsGoldenImages) {
 TEST_F(RenderSceneTest, AMappedCubeWithADecalRendersAsItsGoldenImage) {
   OpenScene();
   ObjectRecord& cube = W().project.objects[1];
-  TextureMapping m;
-  InitTextureMapping(&m);
-  m.kind = kMappingFlat;
-  m.uSize = m.vSize = 12;
-  m.rotation[0] = kPi / 2;  // laid onto the faces across y
-  m.rotation[1] = 0.3;
-  ASSERT_EQ(SetTextureMapping(&cube, &cube.ring, &m, 0), 0);
   DecalList decals{};
-  decals.count = 1;
-  DecalRecord& d = decals.decals[0];
-  InitDecalRecord(&d);
-  d.origin[0] = -70, d.origin[1] = 10, d.origin[2] = 40;
-  d.rotation[2] = -0.5;
-  d.uSize = d.vSize = 18;
-  d.style = 2;  // "Image"
+  ASSERT_NO_FATAL_FAILURE(MapCubeWithImageDecal(cube, &decals));
   ASSERT_EQ(SetObjectDecals(&cube, &cube.ring, &decals), 0);
-  W().renderSettings.lumenFieldType = 4;
-  LwSeedRandom(1);
-  LwMakeRandomTable(100);
-  EXPECT_EQ(Render(true), 0);
-  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
-  for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
-  RecordedErrors().clear();
+  ASSERT_NO_FATAL_FAILURE(RenderLumenField(4));
   ASSERT_NE(W().renderScene, nullptr);
   EXPECT_GE(W().renderScene->textureSpacesLast, 0);
   ExpectGolden("mapping");
+}
+
+// Two decals on the cube, as the Decals dialog's OK stores them: the image decal on
+// every face, and a checker decal repeated without limit but chosen for the top and the
+// front face only (FDCL holds the decals a face does not show), Full Z-Buffer.
+TEST_F(RenderSceneTest, TwoDecalsOneOnChosenFacesRenderAsTheirGoldenImage) {
+  OpenScene();
+  ObjectRecord& cube = W().project.objects[1];
+  DecalList decals{};
+  ASSERT_NO_FATAL_FAILURE(MapCubeWithImageDecal(cube, &decals));
+  decals.count = 2;
+  DecalRecord& checker = decals.decals[1];
+  InitDecalRecord(&checker);
+  checker.origin[0] = -70, checker.origin[1] = 10, checker.origin[2] = 20;
+  checker.rotation[0] = 0.6, checker.rotation[1] = 0.5;
+  checker.uSize = checker.vSize = 10;
+  checker.flags |= 0x20000 | 0x40000;  // no limit either way
+  checker.style = 1;  // "Checker"
+  ASSERT_EQ(SetObjectDecals(&cube, &cube.ring, &decals), 0);
+  // Faces 1 (top) and 2 (front) show both decals, the others only the image.
+  for (std::int32_t f = 0; f <= cube.lastFace; ++f)
+    SetFaceAttributeLong(&cube, f, f == 1 || f == 2 ? 0 : 0x2, kTagFaceDecal);
+  ASSERT_NO_FATAL_FAILURE(RenderLumenField(4));
+  ExpectGolden("decals");
 }
 
 // Full Raytrace with an image background, a chrome sphere and a mirror in a
@@ -517,13 +553,7 @@ TEST_F(RenderSceneTest, AMappedCubeWithADecalRendersAsItsGoldenImage) {
 TEST_F(RenderSceneTest, TheReflectingSceneRendersAsItsGoldenImage) {
   OpenScene();
   ASSERT_NO_FATAL_FAILURE(ReflectingScene(1));
-  W().renderSettings.lumenFieldType = 6;
-  LwSeedRandom(1);
-  LwMakeRandomTable(100);
-  EXPECT_EQ(Render(true), 0);
-  EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0);
-  for (const ErrorReport& e : RecordedErrors()) ADD_FAILURE() << "reported " << e.list << "." << e.index;
-  RecordedErrors().clear();
+  ASSERT_NO_FATAL_FAILURE(RenderLumenField(6));
   ExpectGolden("environment");
   // The render leaves no environment behind.
   EXPECT_EQ(gEnvEvaluate, nullptr);

@@ -1,0 +1,479 @@
+// The Decals dialog run headless with a scripted user: the default mapping asked for at
+// the start, New... up to 32 decals, refused fields, deleting and moving decals with their
+// face-mask bits, the parametric round trip, faces put on and taken off with the smooth
+// surface check, the one-shot tiled preview, and what OK stores.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_user.h"
+#include "materials/attributes.h"
+#include "materials/decaldialog.h"
+#include "materials/decals.h"
+#include "materials/mapoptions.h"
+#include "materials/mapping.h"
+#include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
+#include "materials/tilefitting.h"
+#include "materials_fixture.h"
+#include "model/attributes.h"
+#include "model/namedlists.h"
+#include "model/optblocks.h"
+#include "model/undo.h"
+#include "platform/host/headless.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
+#include "shell/docwindows.h"
+#include "symbols/previewdraw.h"
+#include "toolbox/dialogs.h"
+#include "toolbox/menus.h"
+#include "ui/dialogkit.h"
+#include "ui/numericfields.h"
+#include "ui/popups.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
+#include "views/previewpanes.h"
+
+namespace {
+
+void DecalPress(win32::HWND d, int item) {
+  win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+}
+
+void DecalType(win32::HWND d, int item, const char* text) { win32::SetDlgItemTextA(d, item, text); }
+
+void DecalCtrlKey(win32::UINT key) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(key);
+  host::headless::KeyUp(win32::VK_CONTROL);
+}
+
+// Presses at a dialog point, moves to another and lets go there.
+void DecalDrag(win32::HWND d, Point from, Point to) {
+  win32::POINT a{from.h, from.v}, b{to.h, to.v};
+  win32::ClientToScreen(d, &a);
+  win32::ClientToScreen(d, &b);
+  host::headless::MoveMouse(a.x, a.y);
+  host::headless::PressButton();
+  host::headless::MoveMouse(b.x, b.y);
+  host::headless::ReleaseButton();
+}
+
+Point DecalRowPoint(std::int16_t row) {
+  const Rect r = DecalListRowRect(row);
+  return Point{r.left + 10, (r.top + r.bottom) / 2};
+}
+
+class DecalDialogTest : public MaterialsTest {
+ protected:
+  void SetUp() override {
+    MaterialsTest::SetUp();
+    SetAlertScript(false);
+    SetDialogDispatchHook(GetDialogProcs);
+    SetDialogAnchorToScreen();
+    InitNumericCharacters();
+    InitClickTimes();
+    SetDefaultUnitFormat(kEnglishUnits);
+    gCurrentUnitFormat = &gDefaultUnitFormat;
+    gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gTextureDialogObject = nullptr;
+    gCurrentMapping = nullptr;
+    MaterialsTest::TearDown();
+  }
+  std::int32_t Run(MaterialDialogUser& user, std::int32_t index) {
+    gTextureDialogObject = &O(index);
+    gTextureMapObject = index;
+    host::headless::SetIdleHandler([&user] { return user.Idle(); });
+    const std::int32_t result = RunDialog(8071);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : user.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(user.next, user.steps.size());
+    return result;
+  }
+  // An object with a mapping and the named decals; the faces' FDCL values as given.
+  std::int32_t WithDecals(std::int32_t index, int count, const std::vector<std::int32_t>& faceOff = {}) {
+    ObjectRecord& o = O(index);
+    TextureMapping m;
+    InitTextureMapping(&m);
+    EXPECT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+    if (count > 0) {
+      DecalList list{};
+      list.count = static_cast<std::int16_t>(count);
+      for (int i = 0; i < count; ++i) {
+        InitDecalRecord(&list.decals[i]);
+        std::snprintf(list.decals[i].name, sizeof list.decals[i].name, "D%d", i);
+        list.decals[i].origin[0] = i;
+      }
+      EXPECT_EQ(SetObjectDecals(&o, &o.ring, &list), 0);
+    }
+    for (std::size_t f = 0; f < faceOff.size(); ++f)
+      SetFaceAttributeLong(&o, static_cast<std::int32_t>(f), faceOff[f], kTagFaceDecal);
+    return index;
+  }
+  // Two faces with two uniform control records: rendered as one smooth surface.
+  std::int32_t ControlledMesh() {
+    const std::int32_t index = NewObject(2);
+    ObjectRecord& o = O(index);
+    EXPECT_EQ(GrowControlRecords(&o, 2), 0);
+    o.lastControl = 1;
+    for (int i = 0; i < 2; ++i) o.controls[i].curveType = 0, o.controls[i].degree = 2;
+    return index;
+  }
+};
+
+TEST_F(DecalDialogTest, AnObjectWithoutAMappingIsAskedForACubicOneThatCancelTakesBack) {
+  const std::int32_t index = NewObject(2);
+  ASSERT_NE(GetTextureMapping(&O(index), O(index).ring, nullptr), 0);
+  const std::int32_t before = *W().journalNewest;
+  {
+    // Cancel at the question: no dialog, nothing added.
+    MaterialDialogUser user;
+    user.answerNo = true;
+    EXPECT_EQ(Run(user, index), 0);
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_TRUE(user.AlertNamed("Cubic Mapping"));
+    EXPECT_NE(GetTextureMapping(&O(index), O(index).ring, nullptr), 0);
+    EXPECT_EQ(*W().journalNewest, before);
+  }
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    TextureMapping added{};
+    ASSERT_EQ(GetTextureMapping(&O(index), O(index).ring, &added), 0);
+    EXPECT_EQ(added.kind, kMappingCubic);
+    double box[6];
+    ObjectBoundingBox(kSlot, &O(index), box);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(added.origin[i], (box[i] + box[i + 3]) / 2, 1e-9);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 41), 0);  // no decal to delete
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_NE(GetTextureMapping(&O(index), O(index).ring, nullptr), 0);
+  EXPECT_EQ(*W().journalNewest, before);
+}
+
+TEST_F(DecalDialogTest, NewMakesThe32ndDecalAndRefusedValuesNameTheField) {
+  const std::int32_t index = WithDecals(NewObject(1), 31);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.count, 31);
+    EXPECT_NE(IsDialogButtonEnabled(d, 39), 0);
+    DecalPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) {
+    char name[64] = {};
+    win32::GetDlgItemTextA(d, 4, name, sizeof name);
+    EXPECT_STREQ(name, "Decal 32");
+    DecalPress(d, ok);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.count, 32);
+    EXPECT_EQ(gCurrentDecal, 31);
+    EXPECT_STREQ(gEditDecals.decals[31].name, "Decal 32");
+    EXPECT_EQ(IsDialogButtonEnabled(d, 39), 0);
+    for (std::int32_t m : gDecalFaceMasks) EXPECT_NE(static_cast<std::uint32_t>(m) & 0x80000000u, 0u);
+    // A zero size, and a repeat count past the toolkit's integers, are refused by name.
+    const std::pair<int, const char*> refused[] = {{kMapItemUSize, "0"}, {45, "40000"}, {46, "0"}};
+    for (const auto& [field, text] : refused) {
+      user.alerts.clear();
+      DecalType(d, field, text);
+      EXPECT_EQ(ReadDecalField(d, &O(index), gCurrentDecal, static_cast<std::int16_t>(field)), -1) << field;
+      EXPECT_TRUE(user.AlertNamed("Value")) << field;
+    }
+    EXPECT_EQ(gEditDecals.decals[31].horizontalRepeat, 1);
+    // A count the fields take reaches the tile previews.
+    DecalType(d, 45, "3");
+    EXPECT_EQ(ReadDecalField(d, &O(index), gCurrentDecal, 45), 1);
+    EXPECT_EQ(gEditDecals.decals[31].horizontalRepeat, 3);
+    EXPECT_EQ(gDecalRepeats[0], 3);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.count, 31);
+}
+
+TEST_F(DecalDialogTest, DeletingTheFirstDecalMovesTheMaskBitsDownAndOkStoresOnlyUsedBits) {
+  // Face 0 carries decals 0 and 2, face 1 all three.
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x2, 0});
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gCurrentDecal, 0);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x5);
+    DecalPress(d, 41);  // Delete
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_EQ(gEditDecals.count, 2);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D1");
+    EXPECT_STREQ(gEditDecals.decals[1].name, "D2");
+    // The former decal 2 is decal 1 now; bit 2 serves no decal and is set.
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x6);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x7, 0x7);
+    EXPECT_EQ(gFaceGroupTable[0], -1);  // the current decal (D1) is not on face 0
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    DecalPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, index), 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  ASSERT_EQ(stored.count, 2);
+  EXPECT_STREQ(stored.decals[0].name, "D1");
+  EXPECT_EQ(GetFaceAttributeLong(&O(index), 0, kTagFaceDecal, 0), 0x1);
+  EXPECT_EQ(GetFaceAttributeLong(&O(index), 1, kTagFaceDecal, 0), 0);
+  EXPECT_EQ(DecalSetOfFace(&O(index), 0, 2), 0x2);
+  EXPECT_EQ(gCurrentDecal, -1);
+}
+
+TEST_F(DecalDialogTest, MovingADecalInTheListMovesItsBitOnEveryFace) {
+  // Face 0 carries decal 0 only, face 1 decals 1 and 2, face 2 none.
+  const std::int32_t index = WithDecals(NewObject(3), 3, {0x6, 0x1, 0x7});
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(ReleaseDecalListClick(d, 0, 7), 3);  // dragged below the last row
+    EXPECT_EQ(gCurrentDecal, 2);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D1");
+    EXPECT_STREQ(gEditDecals.decals[1].name, "D2");
+    EXPECT_STREQ(gEditDecals.decals[2].name, "D0");
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x7, 0x3);
+    EXPECT_EQ(gDecalFaceMasks[2] & 0x7, 0x0);
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    // Released on the row it started from: only selected.
+    EXPECT_EQ(ReleaseDecalListClick(d, 1, 1), 2);
+    EXPECT_EQ(gCurrentDecal, 1);
+    EXPECT_EQ(ReleaseDecalListClick(d, 1, 1), 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_STREQ(gEditDecals.decals[1].name, "D2");
+    DecalPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, index), 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_STREQ(stored.decals[2].name, "D0");
+  EXPECT_EQ(stored.decals[2].origin[0], 0);
+  EXPECT_EQ(DecalSetOfFace(&O(index), 0, 3), 0x4);
+}
+
+TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects) {
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_GT(DecalListRowRect(2).bottom, DecalListRowRect(0).bottom);
+    const Rect list = DecalListRect();
+    Point below = DecalRowPoint(2);
+    below.v = list.bottom + 8;
+    DecalDrag(d, DecalRowPoint(0), below);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gCurrentDecal, 2);
+    EXPECT_STREQ(gEditDecals.decals[2].name, "D0");
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x7, 0x3);
+    DecalDrag(d, DecalRowPoint(0), DecalRowPoint(0));
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gCurrentDecal, 0);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D1");
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x7, 0x4);
+    EXPECT_EQ(gFaceGroupTable[1], 1);  // D1 is on face 1
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
+  gDecalPreviewOptions = kTextureShowObject;
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  // Plain squares facing the pane's viewer.
+  for (int f = 0; f < 2; ++f) {
+    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+  }
+  auto clickFace = [](win32::HWND d) {
+    SelectPreviewPane(1);
+    std::int32_t h = 0, v = 0;
+    PreviewPixelOf(ModelPoint{0.5, 0.2, 0}, &h, &v);
+    const Point p{h, v};
+    DecalDrag(d, p, p);
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    clickFace(d);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], -1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    host::headless::AdvanceClock(1000);  // not a double click
+    clickFace(d);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, FlatToParametricAndBackRestoresOriginAndSizes) {
+  const std::int32_t index = WithDecals(ControlledMesh(), 1);
+  {
+    DecalList list{};
+    ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &list), 0);
+    DecalRecord& r = list.decals[0];
+    r.kind = kMappingFlat;
+    r.flags &= ~kMappingLockSize;
+    r.origin[0] = 1, r.origin[1] = 2, r.origin[2] = 3;
+    r.uSize = 10, r.vSize = 8;
+    ASSERT_EQ(SetObjectDecals(&O(index), &O(index).ring, &list), 0);
+  }
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    MenuHandle kinds = nullptr;
+    ASSERT_EQ(GetDialogPopup(d, kDecalKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(IsMenuItemEnabled(kinds, kMappingParametric + 1));
+    ChooseDecalsPopup(d, kDecalKindSlot, kMappingParametric + 1);
+    const DecalRecord& r = gEditDecals.decals[0];
+    EXPECT_EQ(r.kind, kMappingParametric);
+    EXPECT_EQ(r.origin[0], 0.5);
+    EXPECT_EQ(r.uSize, 0.25);
+    EXPECT_EQ(IsDialogButtonEnabled(d, 30), 0);  // Reset
+    ChooseDecalsPopup(d, kDecalKindSlot, kMappingFlat + 1);
+    EXPECT_EQ(r.kind, kMappingFlat);
+    EXPECT_EQ(r.origin[0], 1);
+    EXPECT_EQ(r.origin[2], 3);
+    EXPECT_EQ(r.uSize, 10);
+    EXPECT_EQ(r.vSize, 8);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, FacesOfASmoothSurfaceStayEqualOrAskAndPaneClicksToggleTheCurrentDecal) {
+  const std::int32_t index = WithDecals(ControlledMesh(), 2);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_TRUE(DecalObjectIsSmoothSurface());
+    // Ctrl+A keeps every face alike: no question.
+    EXPECT_EQ(PutDecalOnAllFaces(d, true), 0);
+    EXPECT_TRUE(user.alerts.empty());
+    // A face taken off asks; Cancel there gives every face every decal.
+    user.answerNo = true;
+    EXPECT_EQ(ToggleDecalFace(d, 0), 0);
+    user.answerNo = false;
+    ASSERT_EQ(user.alerts.size(), 1u);
+    EXPECT_TRUE(user.AlertNamed("NURBS"));
+    EXPECT_TRUE(DecalObjectIsSmoothSurface());
+    for (std::int32_t m : gDecalFaceMasks) EXPECT_EQ(m & 0x3, 0x3);
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    // Answered OK: the surface gives way and the face toggles off, then on again.
+    EXPECT_EQ(ToggleDecalFace(d, 0), 0);
+    EXPECT_FALSE(DecalObjectIsSmoothSurface());
+    EXPECT_EQ(gFaceGroupTable[0], -1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(ToggleDecalFace(d, 0), 1);
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 1);
+    // All faces alike again: the smooth surface comes back.
+    EXPECT_TRUE(DecalObjectIsSmoothSurface());
+    EXPECT_EQ(user.alerts.size(), 2u);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND) {
+    gDecalDialogTypesDrawn = 0;
+    DecalCtrlKey('T');
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_TRUE(gDecalDialogTypesDrawn & (1 << kPreviewTiled));
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    DecalPress(d, 37);  // Auto Preview
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_TRUE(gTextureDialogOptions & kTextureAutoPreview);
+    gDecalDialogTypesDrawn = 0;
+    DecalCtrlKey('T');
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewType, kPreviewTiled);
+    EXPECT_TRUE(gDecalDialogTypesDrawn & (1 << kPreviewTiled));
+    DecalPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, index), 1);
+  EXPECT_TRUE(gDecalPreviewOptions & kTextureAutoPreview);
+}
+
+TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRotation) {
+  const std::int32_t index = WithDecals(NewObject(2), 2);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    DecalPress(d, 41);  // Delete
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.count, 1);
+    DecalPress(d, 49);  // Revert..., answered OK
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gEditDecals.count, 2);
+    EXPECT_STREQ(gEditDecals.decals[0].name, "D0");
+    EXPECT_EQ(gCurrentDecal, 0);
+    EXPECT_GT(DecalListRowRect(1).bottom, 0);
+    DecalCtrlKey('8');  // the right view looks along x
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gPreviewViewType, 3);
+    EXPECT_EQ(gPreviewAxis, 0);
+    DecalCtrlKey('0');  // the back view looks along y
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewAxis, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_TRUE(user.AlertNamed("Revert"));
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.count, 2);
+}
+
+TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhile) {
+  AddStyles(2);
+  const std::int32_t index = WithDecals(NewObject(1), 1);
+  const std::int16_t stylesBefore = CountNamedItems(W().surfaceStyles);
+  std::int16_t made = -1;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].style, 0);
+    DecalPress(d, 18);  // Set Style...
+  });
+  user.Add(8003, [&](win32::HWND d) {
+    made = AddStyles(1)[0];
+    W().surfaceStyles->currentItem = made;
+    DecalPress(d, ok);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].style, made);
+    EXPECT_EQ(CountNamedItems(W().surfaceStyles), stylesBefore + 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(CountNamedItems(W().surfaceStyles), stylesBefore);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.decals[0].style, 0);
+}
+
+}  // namespace
