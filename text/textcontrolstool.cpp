@@ -26,6 +26,7 @@
 #include "toolbox/resources.h"
 #include "ui/busy.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolprompts.h"
 #include "tools/edit/operandpicks.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
@@ -111,6 +112,8 @@ std::int16_t ShowTextControlCursor(std::int16_t window, std::int16_t closed, Poi
   }
   if (shown == gShownControlCursor) return shown;
   gShownControlCursor = shown;
+  // A new part under the cursor: the step's prompt is shown again.
+  ShowToolPrompt(-2, -2);
   if (shown < 0) {
     SetCursorKind(kArrowCursorKind);
   } else {

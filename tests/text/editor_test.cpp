@@ -12,6 +12,10 @@
 #include "shell/defaultsfile.h"
 #include "shell/errors.h"
 #include "shell/menucommands.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "toolbox/textedit.h"
+#include "ui/toolprompts.h"
 #include "shell/menubar.h"
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
@@ -318,6 +322,19 @@ TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
   gTextControlLastLine = -1;
 }
 
+std::string TranscriptText() {
+  Handle h = nullptr;
+  TEGetText(PromptTranscript(), &h);
+  std::string text = h ? std::string(*h) : std::string();
+  TEReleaseText(&h);
+  return text;
+}
+
+void ClearPromptTranscript() {
+  TESetText("", 0, PromptTranscript());
+  gPromptLine = 0;
+}
+
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   const win32::RECT& r = window().drawingRect;
   const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
@@ -337,12 +354,22 @@ TEST_F(Controls, TheCursorTellsThePartUnderIt) {
       {{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
       {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
   };
+  // Each change of part shows the tool's prompt again: the click prompt once the text is picked.
+  const std::int16_t tool = gActiveToolId;
+  gActiveToolId = 362;
+  gPromptStep = 2;
   for (const Case& c : cases) {
+    ClearPromptTranscript();
     EXPECT_EQ(ShowTextControlCursor(2, 0, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
     if (c.shown > 0) {
       EXPECT_EQ(host::headless::ShownCursor(), GetCursor(c.shown));
     }
+    EXPECT_NE(TranscriptText().find("Click To Edit Controls Of Selected Text"), std::string::npos) << c.shown;
   }
+  ClearPromptTranscript();
+  ShowTextControlCursor(2, 0, cases[0].where, cases[0].shift);
+  EXPECT_EQ(TranscriptText().find("Click To Edit"), std::string::npos) << "the same part: no new prompt";
+  gActiveToolId = tool;
   EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
