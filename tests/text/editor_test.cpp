@@ -421,6 +421,15 @@ class ControlsDrag : public Controls {
           host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
           return true;
         case 2:
+          // Mid-drag: the lines were taken again from the moved path and are on the screen,
+          // the dragged vertex marked by a diamond (its 2-pixel pen reaches right of the
+          // top and bottom corners, where nothing else is drawn).
+          if (gTextControlLines && gTextControlLines[0].last >= 1) midDragVertex_ = gTextControlLines[0].pixels[1];
+          for (int k = 0; k < 2; ++k)
+            markPixels_[k] = host::headless::Pixel(origin.h + midDragVertex_.h + 1,
+                                                   origin.v + midDragVertex_.v + (k ? 4 : -4)) & 0xFFFFFF;
+          backgroundPixel_ = host::headless::Pixel(origin.h + 5, origin.v + 5) & 0xFFFFFF;
+
           host::headless::MoveMouse(origin.h + vertex.h + 20, origin.v + vertex.v);
           return true;
         case 3:
@@ -440,8 +449,11 @@ class ControlsDrag : public Controls {
     }
     host::headless::SetIdleHandler(nullptr);
     EXPECT_GE(step, 5) << "the tool ended before its input ran out";
+    dragStart_ = vertex;
     return result;
   }
+  Point dragStart_{0, 0}, midDragVertex_{0, 0};
+  std::uint32_t markPixels_[2] = {}, backgroundPixel_ = 0;
 };
 
 TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
@@ -464,6 +476,10 @@ TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
                   std::fabs(after.points[k].z - before.points[k].z) > 1e-6;
   EXPECT_TRUE(follows) << "the characters follow the path";
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
+  EXPECT_NEAR(midDragVertex_.h, dragStart_.h + 10, 1) << "the lines follow the drag";
+  EXPECT_NEAR(midDragVertex_.v, dragStart_.v, 1);
+  EXPECT_NE(markPixels_[0], backgroundPixel_) << "the dragged vertex is marked";
+  EXPECT_NE(markPixels_[1], backgroundPixel_) << "the dragged vertex is marked";
 }
 
 TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {
