@@ -11,6 +11,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "shell/startup.h"
 #include "toolbox/dialogs.h"
@@ -27,7 +28,7 @@ const char* gNewFolderDefault = nullptr;
 namespace {
 
 constexpr std::int16_t kPlainGetFile = -4000;
-constexpr std::int16_t kRenameAlert = 6102;
+constexpr std::int16_t kRenameDialog = 6102;
 constexpr std::int16_t kNewFolderDialog = 6506;
 constexpr std::int16_t kFolderCaptions = 2056;
 constexpr std::int16_t kNewFolderNameIndex = 26;
@@ -361,7 +362,9 @@ std::int16_t OfferRenameToExtension(char* name, std::int16_t folder, OSType type
     std::snprintf(dotted, sizeof dotted, ".%s", r->extension);
     ToPascal(extension, dotted);
     ParamText(label, file, label, extension);
-    choice = ShowAlert(kRenameAlert, 2);
+    // The dialog's own procedure keeps Apply To All as bit 15 of its result.
+    choice = static_cast<std::int16_t>(RunDialog(kRenameDialog));
+    EmptyParamTexts();
     if ((choice & 0x8000) && answer) *answer = choice;
   }
   if ((choice & 0x7FFF) != 1) return 0;

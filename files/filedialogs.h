@@ -50,7 +50,7 @@ win32::INT_PTR NewFolderDialogProc(win32::HWND dialog, win32::UINT message, win3
 extern char gNewFolderName[256];
 extern const char* gNewFolderDefault;
 
-// Offers (alert 6102) to rename a file whose extension does not give type; answer
+// Offers (dialog 6102) to rename a file whose extension does not give type; answer
 // holds a remembered "apply to all" answer (0 none; bit 15 set). 1 when renamed, the
 // new name then in name (room for 256 characters).
 std::int16_t OfferRenameToExtension(char* name, std::int16_t folder, OSType type, std::int16_t* answer);

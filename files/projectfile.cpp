@@ -38,6 +38,7 @@
 
 std::int16_t gProjectFileVersion = 73;
 std::int32_t gFileProgressCount = 0;
+bool gProjectReadAborted = false;
 std::uint32_t gProjectSectionMask = kOpenProjectMask;
 
 namespace {
@@ -431,6 +432,7 @@ std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int1
 std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std::int16_t windowsMode,
                               std::int16_t merge) {
   std::FILE* stream = record->stream;
+  gProjectReadAborted = false;
   SpinBusyCursor(0);
   FieldTransfer t(ReadStream, stream);
   std::int16_t err = 0;
@@ -519,6 +521,7 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
       err = kDamagedDataCode;
   }
   if (err || aborted) {
+    gProjectReadAborted = aborted || err == kUserAbortCode;
     if (err && err != kUserAbortCode) {
       if (err == -2)
         ReportFileError(kUnrecognisableFormat, -2);

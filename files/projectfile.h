@@ -75,6 +75,8 @@ std::int16_t WriteProjectModel(std::int16_t window, std::FILE* stream, std::int1
 // what it appended (objects, nodes, list items, windows made).
 std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std::int16_t windowsMode,
                               std::int16_t merge);
+// True when the last ReadProjectModel ended by the user's abort (its 0 then is no failure).
+extern bool gProjectReadAborted;
 
 // Saves the window's project into the named file of the folder: a temporary
 // file beside it, the project written, closed and renamed over the old file, so

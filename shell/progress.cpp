@@ -52,6 +52,7 @@ struct ProgressState {
   std::int32_t low = 0;
   std::int32_t high = 0;
   const std::int32_t* counter = nullptr;
+  ProgressCountFunction phaseFunction = nullptr;
   std::int32_t lastValue = -1;
   std::int32_t phaseStartPixel = 0;
   std::int32_t phaseEndPixel = 0;
@@ -314,6 +315,7 @@ void OpenProgressWindow(std::int16_t phases, std::int16_t, std::int16_t watch) {
   gProgress.currentPhase = 0;
   gProgress.phaseFinished = 0;
   gProgress.counter = nullptr;
+  gProgress.phaseFunction = nullptr;
   gProgress.watch = watch ? 1 : 0;
   gProgress.liveCount = 0;
   for (auto& label : gProgress.labels) label[0] = 0;
@@ -360,6 +362,7 @@ void BeginProgressPhase(std::int32_t low, std::int32_t high, const std::int32_t*
   gProgress.low = low;
   gProgress.high = high;
   gProgress.counter = counter;
+  gProgress.phaseFunction = nullptr;
   gProgress.phaseStartPixel = gProgress.currentPhase == 0 ? gProgress.bar1.left + 1 : gProgress.fill1Edge;
   gProgress.phaseEndPixel = gProgress.bar1.left + BarWidth() * (gProgress.currentPhase + 1) / gProgress.phaseCount;
   gProgress.lastValue = -1;
@@ -378,6 +381,10 @@ void SetProgressPhaseRange(std::int32_t low, std::int32_t high) {
 }
 
 std::int32_t GetProgressRangeEnd() { return gProgress.high; }
+
+void SetProgressPhaseCounter(ProgressCountFunction function) { gProgress.phaseFunction = function; }
+
+std::int16_t ProgressPhaseAvailable() { return Active() && gProgress.currentPhase < gProgress.phaseCount ? 1 : 0; }
 
 void FinishProgressPhase() {
   if (!Active() || gProgress.currentPhase == 0 || gProgress.phaseFinished) return;
@@ -438,7 +445,9 @@ void PollProgress() {
   polling = true;
   PumpEvents();
   polling = false;
-  const std::int32_t value = gProgress.counter ? *gProgress.counter : 0;
+  const std::int32_t value = gProgress.phaseFunction ? gProgress.phaseFunction()
+                             : gProgress.counter    ? *gProgress.counter
+                                                    : 0;
   if (gProgress.window && value != gProgress.lastValue && !gProgress.phaseFinished) {
     if (!gProgress.shown) {
       if (now - gProgress.jobStartTick > gProgress.showDelay || gProgress.showDelay == 0) {

@@ -26,6 +26,11 @@ std::int32_t ProgressShowDelay();
 // (length-prefixed, null for none).
 void BeginProgressPhase(std::int32_t low, std::int32_t high, const std::int32_t* counter, const unsigned char* label);
 void SetProgressPhaseRange(std::int32_t low, std::int32_t high);
+// The current phase counts by the function (a stream position, say) instead of its counter;
+// a new phase drops it.
+void SetProgressPhaseCounter(ProgressCountFunction function);
+// 1 when this caller's window is the one shown and has a phase left to begin.
+std::int16_t ProgressPhaseAvailable();
 std::int32_t GetProgressRangeEnd();
 // Fills the bar to the end of the current phase.
 void FinishProgressPhase();

@@ -13,6 +13,7 @@
 #include "model/projection.h"
 #include "model/lines2d.h"
 #include "model/windows.h"
+#include "platform/win32/gdi.h"
 #include "shell/errors.h"
 #include "text/fontlists.h"
 #include "text/fonts/charstrings.h"
@@ -407,6 +408,40 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
   projection->bounds = {out.left, out.top, out.right, out.bottom};
 }
 
+namespace {
+
+// Fills the contours (a move starts each) as one even-odd region, so that a letter's
+// counter stays open and no area between contours is filled: a region recorded from
+// moves and lines would join every contour into one polygon.
+void FillPlainTextContours(const ProjectionRecord* projection, std::int32_t last) {
+  std::vector<win32::POINT> points;
+  std::vector<win32::INT> counts;
+  auto endContour = [&] {
+    if (counts.empty()) return;
+    if (counts.back() < 3) {
+      points.resize(points.size() - static_cast<std::size_t>(counts.back()));
+      counts.pop_back();
+    }
+  };
+  for (std::int32_t k = 0; k <= last; ++k) {
+    if (!PlainTextStrokeBit(projection, k) || counts.empty()) {
+      endContour();
+      counts.push_back(0);
+    }
+    points.push_back(win32::POINT{projection->points[2 * k], projection->points[2 * k + 1]});
+    ++counts.back();
+  }
+  endContour();
+  if (counts.empty()) return;
+  RgnHandle region = win32::CreatePolyPolygonRgn(points.data(), counts.data(), static_cast<int>(counts.size()),
+                                                 win32::ALTERNATE);
+  if (!region) return;
+  FillRgn(region, &qd.black);
+  DisposeDrawingObject(region);
+}
+
+}  // namespace
+
 void DrawPlainText(std::int16_t window, std::int32_t object, std::int16_t color, ProjectionRecord* projection) {
   WindowRecord& w = gWindowRecords[window];
   const ObjectRecord& o = w.project.objects[object];
@@ -425,19 +460,16 @@ void DrawPlainText(std::int16_t window, std::int32_t object, std::int16_t color,
     PenColor(w, c);
     const std::int32_t last = framesOnly && pass == 0 ? std::min<std::int32_t>(5, projection->lastPoint)
                                                         : projection->lastPoint;
-    RgnHandle region = pass == 0 ? NewRgn() : nullptr;
-    if (region) OpenRgn();
+    if (pass == 0) {
+      FillPlainTextContours(projection, last);
+      continue;
+    }
     for (std::int32_t k = 0; k <= last; ++k) {
       const std::int32_t x = projection->points[2 * k], y = projection->points[2 * k + 1];
       if (PlainTextStrokeBit(projection, k))
         HookLineTo(x, y);
       else
         HookMoveTo(x, y);
-    }
-    if (region) {
-      CloseRgn(region);
-      FillRgn(region, &qd.black);
-      DisposeDrawingObject(region);
     }
   }
   const win32::RECT& b = projection->bounds;

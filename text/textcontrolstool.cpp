@@ -10,6 +10,7 @@
 #include "model/undo.h"
 #include "model/undonames.h"
 #include "model/windows.h"
+#include "platform/win32/user.h"
 #include "shell/drawwindow.h"
 #include "shell/errors.h"
 #include "shell/toolinput.h"
@@ -26,6 +27,7 @@
 #include "toolbox/resources.h"
 #include "ui/busy.h"
 #include "ui/toolpalettes.h"
+#include "ui/toolprompts.h"
 #include "tools/edit/operandpicks.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
@@ -51,9 +53,29 @@ void FreeControlLines() {
 
 ObjectRecord* ObjectAt(std::int16_t window, std::int32_t i) { return &gWindowRecords[window].project.objects[i]; }
 
+// The line being dragged (-1 none): its vertices are marked while the lines are shown.
+std::int16_t gDraggedControlLine = -1;
+
+// A diamond of half-size 4 at each vertex of the line, with a 2 x 2 pen.
+void DrawDraggedLineMarks(std::int16_t line) {
+  if (line < 0 || !gTextControlLines || line > gTextControlLastLine) return;
+  const TextControlLine& l = gTextControlLines[line];
+  PenSize(2, 2);
+  for (std::int32_t k = 0; k <= l.last; ++k) {
+    const Point p = l.pixels[k];
+    HookMoveTo(p.h, p.v - 4);
+    HookLineTo(p.h + 4, p.v);
+    HookLineTo(p.h, p.v + 4);
+    HookLineTo(p.h - 4, p.v);
+    HookLineTo(p.h, p.v - 4);
+  }
+  PenSize(1, 1);
+}
+
 void DrawLinesXor(std::int16_t window, std::int16_t closed) {
   PenMode(patXor);
   DrawTextControlLines(window, 0, gTextControlLastLine, -1, closed);
+  DrawDraggedLineMarks(gDraggedControlLine);
   PenMode(patCopy);
 }
 
@@ -77,9 +99,13 @@ void RedrawTextControlLinesHook(std::int16_t slot, std::int16_t) {
   SetPort(saved);
 }
 
-// The lines shown or wiped, with the hook told.
+// The lines shown or wiped in the window, with the hook told.
 void ToggleControlLines(std::int16_t window, std::int16_t closed) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(gWindowRecords[window].window);
   DrawLinesXor(window, closed);
+  SetPort(saved);
   gControlLinesShown = !gControlLinesShown;
   gControlsClosed = closed;
 }
@@ -111,6 +137,8 @@ std::int16_t ShowTextControlCursor(std::int16_t window, std::int16_t closed, Poi
   }
   if (shown == gShownControlCursor) return shown;
   gShownControlCursor = shown;
+  // A new part under the cursor: the step's prompt is shown again.
+  ShowToolPrompt(-2, -2);
   if (shown < 0) {
     SetCursorKind(kArrowCursorKind);
   } else {
@@ -358,6 +386,9 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     ModelPoint from{0, 0, 0};
     TrackCursorPoint(window, e.where.h, e.where.v, 0, nullptr, nullptr, &from);
     Point last = e.where;
+    // The lines stay up during the drag, the dragged one's vertices marked.
+    if (gControlLinesShown) ToggleControlLines(window, closed);
+    gDraggedControlLine = line;
     ToggleControlLines(window, closed);
     while (StillDown()) {
       Point now;
@@ -381,8 +412,19 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
         if (!moves) continue;
         c->curvePoints[k] = {start[k].x + to.x - from.x, start[k].y + to.y - from.y, start[k].z + to.z - from.z};
       }
+      if (gControlLinesShown) ToggleControlLines(window, closed);
       replace();
+      // The window is brought up to date while the lines are off, then they are drawn anew.
+      win32::UpdateWindow(gWindowRecords[window].window);
+      if (!LoadTextControlLines(window, object, &closed)) {
+        ok = false;
+        break;
+      }
+      ToggleControlLines(window, closed);
     }
+    if (gControlLinesShown) ToggleControlLines(window, closed);
+    gDraggedControlLine = -1;
+    if (!ok) break;
     c = &ObjectAt(window, object)->controls[line];
     c->lastControlPoint = -1;
     if (GrowControlPoints(c, static_cast<std::int16_t>(c->lastCurvePoint + 1))) {

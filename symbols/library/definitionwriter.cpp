@@ -84,6 +84,14 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
   if (!l || r->level < 0 || r->level > 2) return -3;
   std::FILE* f = r->stream;
   gWindowRecords[r->source].kind = gWindowRecords[r->window].kind;
+  // Each body is a phase of the caller's progress window, counting sections and objects written.
+  auto bodyPhase = [r](std::int16_t titleItem) {
+    if (!r->progress) return;
+    gFileProgressCount = 0;
+    const std::int32_t objects = *gWindowRecords[r->source].project.lastObject + 1;
+    BeginSymbolLevelPhase(titleItem, r->name, r->level, 64, objects + 7, &gFileProgressCount, nullptr);
+  };
+  bodyPhase(55);
   std::fflush(f);
   std::uint8_t word[4];
   if (LibraryReadAt(f, 0, word, 4)) return kLibraryMalformed;
@@ -185,6 +193,7 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     std::int64_t decomposedEnd = displayEnd;
     if (!err && *gWindowRecords[r->source].project.lastObject >= 0) {
       if (std::fseek(f, static_cast<long>(displayEnd), SEEK_SET) != 0) err = ioErr;
+      bodyPhase(63);
       if (!err) err = WriteLevelBody(r->source, f);
       if (!err) decomposedEnd = std::ftell(f);
     }

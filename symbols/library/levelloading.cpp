@@ -1,5 +1,8 @@
 #include "symbols/library/levelloading.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "files/projectfile.h"
@@ -93,8 +96,46 @@ void TranslateWindowModel(std::int16_t window, const ModelPoint* point) {
   }
 }
 
+namespace {
+
+constexpr std::int16_t kLevelProgressTexts = 1070;
+// The body being read under progress: its stream and start, and the count last taken.
+std::FILE* gLevelReadStream = nullptr;
+std::int64_t gLevelReadStart = 0;
+std::int32_t gLevelReadCount = 0;
+
+// The progress count follows the stream itself: the project reader needs no hook.
+std::int32_t LevelReadPosition() {
+  if (gLevelReadStream) {
+    const long at = std::ftell(gLevelReadStream);
+    if (at >= gLevelReadStart)
+      gLevelReadCount = static_cast<std::int32_t>(std::min<std::int64_t>(at - gLevelReadStart, INT32_MAX));
+  }
+  return gLevelReadCount;
+}
+
+}  // namespace
+
+std::int32_t SymbolLevelBytesRead() { return LevelReadPosition(); }
+
+std::int16_t BeginSymbolLevelPhase(std::int16_t titleItem, const char* name, std::int16_t level,
+                                   std::int16_t countItem, std::int32_t high, const std::int32_t* counter,
+                                   std::int32_t (*function)()) {
+  if (!ProgressPhaseAvailable()) return 0;
+  char text[256];
+  std::snprintf(text, sizeof text, GetIndCString(kLevelProgressTexts, titleItem), name ? name : "", level + 1);
+  unsigned char title[256];
+  const std::size_t n = std::strlen(text);
+  title[0] = static_cast<unsigned char>(n);
+  std::memcpy(title + 1, text, n);
+  SetProgressCountLabel(GetIndCString(kLevelProgressTexts, countItem), counter, function);
+  BeginProgressPhase(0, high, counter, title);
+  if (function) SetProgressPhaseCounter(function);
+  return 1;
+}
+
 std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int16_t definition, std::int16_t level,
-                             std::int16_t target, std::int16_t, bool decomposed, std::uint32_t mask) {
+                             std::int16_t target, std::int16_t progress, bool decomposed, std::uint32_t mask) {
   if (target == window) return 0;
   if (library < 0 || definition < 0) return -3;
   SymbolDefinition* d = LiveDefinition(window, library, definition);
@@ -124,6 +165,17 @@ std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int
     start = decomposed ? head.lengthEnd + head.firstLength : head.bodyStart;
     length = decomposed ? head.secondLength : head.lengthEnd + head.firstLength - head.bodyStart;
   }
+  // Decomposed bodies show only inside a window already open.
+  const bool opened = !err && length > 0 && progress == 1 && !decomposed;
+  if (opened) OpenProgressWindow(1, 0, 1);
+  if (!err && length > 0 && (progress == 1 || progress == 2) && (!decomposed || progress == 2)) {
+    gLevelReadStream = f;
+    gLevelReadStart = start;
+    gLevelReadCount = 0;
+    if (!BeginSymbolLevelPhase(decomposed ? 60 : 54, d->name, level, 58, static_cast<std::int32_t>(length), nullptr,
+                               LevelReadPosition))
+      gLevelReadStream = nullptr;
+  }
   if (!err && length > 0) {
     if (std::fseek(f, static_cast<long>(start), SEEK_SET) != 0) err = kLibraryMalformed;
     PendingSymbolLibraries kept = gPendingSymbolLibraries;
@@ -136,7 +188,7 @@ std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int
     if (!err) {
       FileStreamRecord stream{};
       stream.stream = f;
-      if (!ReadProjectModel(target, &stream, 0, 0)) err = kLibraryMalformed;
+      if (!ReadProjectModel(target, &stream, 0, 0)) err = gProjectReadAborted ? kUserAborted : kLibraryMalformed;
     }
     gProjectSectionMask = savedMask;
     FreePendingSymbolLibraries();
@@ -155,6 +207,11 @@ std::int16_t ReadSymbolLevel(std::int16_t window, std::int16_t library, std::int
     if (!err && levelMetric != projectMetric)
       ConvertModelUnits(target, projectMetric ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0);
   }
+  if (gLevelReadStream) {
+    LevelReadPosition();
+    gLevelReadStream = nullptr;
+  }
+  if (opened) CloseProgressWindow(0);
   if (f) std::fclose(f);
   if (err) v.objectCount = -1;
   return err;

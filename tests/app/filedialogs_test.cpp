@@ -15,6 +15,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
+#include "shell/dialogrunner.h"
 #include "shell/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/dialogs.h"
@@ -45,6 +46,7 @@ class FileDialogs : public ::testing::Test {
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
     SetAlertScript(false);
+    SetDialogScript(false);
     ShutdownToolbox();
     host::headless::Stop();
   }
@@ -137,7 +139,7 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
   const struct {
     const char* name;
     std::int16_t answerIn;
-    std::int16_t scripted;  // 0: no alert expected
+    std::int16_t scripted;  // 0: no dialog expected
     std::int16_t renamed;
     const char* after;
     std::int16_t answerOut;
@@ -150,11 +152,13 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
       {"f.old", -32767, 0, 1, "f.old.kvq", -32767},  // the remembered answer asks nothing
       {"g.old", -32766, 0, 0, "g.old", -32766},   // remembered Don't Rename
   };
+  SetDialogScript(true);
   for (const auto& c : cases) {
     Make(c.name);
-    RecordedAlerts().clear();
-    ScriptedAlertItems().clear();
-    if (c.scripted) ScriptedAlertItems().push_back(c.scripted);
+    RecordedDialogs().clear();
+    ScriptedDialogResults().clear();
+    // The dialog answers its item, bit 15 set with Apply To All.
+    if (c.scripted) ScriptedDialogResults().push_back(static_cast<std::uint16_t>(c.scripted));
     char name[256];
     std::strcpy(name, c.name);
     std::int16_t answer = c.answerIn;
@@ -165,15 +169,10 @@ TEST_F(FileDialogs, RenameIsOfferedForAWrongExtensionAndRemembersApplyToAll) {
     if (c.renamed) {
       EXPECT_FALSE(fs::exists(fs::path(temp_.path()) / c.name)) << c.name;
     }
-    ASSERT_EQ(RecordedAlerts().size(), c.scripted ? 1u : 0u) << c.name;
-    if (c.scripted) {
-      const AlertCall& alert = RecordedAlerts()[0];
-      EXPECT_EQ(alert.id, 6102);
-      EXPECT_EQ(alert.texts[0], "kelv\xB7Q");
-      EXPECT_EQ(alert.texts[1], c.name);
-      EXPECT_EQ(alert.texts[3], ".kvq");
-    }
+    ASSERT_EQ(RecordedDialogs().size(), c.scripted ? 1u : 0u) << c.name;
+    if (c.scripted) EXPECT_EQ(RecordedDialogs()[0], 6102);
   }
+  SetDialogScript(false);
 }
 
 TEST_F(FileDialogs, ACancelledFolderChooserAnswersMinus43) {

@@ -11,7 +11,11 @@
 #include "model/projection.h"
 #include "platform/host/headless.h"
 #include "platform/win32/user.h"
+#include "files/projectfile.h"
+#include "shell/progress.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/library/levelloading.h"
+#include "ui/busy.h"
 #include "symbols/instancesnap.h"
 #include "symbols/thumbnails.h"
 #include "toolbox/resources.h"
@@ -544,6 +548,62 @@ TEST_F(InstanceViews, ALevelRendersIntoAThumbnailThatDrawsAtTwoSizes) {
   EXPECT_EQ(grayInk, 32u * 32u / 2);
   ExpectGolden("thumbnails");
 }
+
+// The title the progress window shows now.
+std::string LevelProgressTitle() {
+  unsigned char title[256] = {};
+  GetWTitle(ProgressWindow(), title);
+  return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+TEST_F(InstanceViews, LevelReadsAndWritesShowTheirPhasesAndAStopEndsAReadWithMinus999) {
+  const std::int16_t lib = NewLibrary("Counted.qlb");
+  ScratchCube();
+  const std::int16_t box = WriteLevel(lib, -1, 0, "Box");
+  ScratchCube();
+  WriteLevel(lib, box, 2, "Box");
+  ClearWindowModel(kScratchProjectSlot);
+  // A read under a window already open takes its phase: the byte count follows the stream
+  // over the body.
+  OpenProgressWindow(1, 0, 1);
+  ASSERT_NE(ProgressWindow(), nullptr);
+  ASSERT_EQ(ReadSymbolLevel(kSlot, lib, box, 2, kScratchProjectSlot, 2, false, 0x1E146), 0);
+  EXPECT_EQ(LevelProgressTitle(), "Loading \"Box\" Level 3");
+  const std::int32_t body = GetProgressRangeEnd();
+  EXPECT_GT(body, 100);
+  EXPECT_GT(SymbolLevelBytesRead(), 0);
+  EXPECT_LE(SymbolLevelBytesRead(), body);
+  CloseProgressWindow(0);
+  ClearWindowModel(kScratchProjectSlot);
+
+  // Progress 1 opens its own window and closes it; a Stop ends the read with -999, the level
+  // unloaded, and the next load reads it.
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, box, 0, 1, false, false), 0);
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  FreeSymbolLevel(kSlot, &LiveDefinition(kSlot, lib, box)->levels[2]);
+  gAbortRequested = 1;
+  EXPECT_EQ(LoadSymbolLevelObjects(kSlot, lib, box, 2, 1, false, false), -999);
+  EXPECT_EQ(gAbortRequested, 0) << "the Stop was taken";
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(LiveDefinition(kSlot, lib, box)->levels[2].objectCount, -1);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, box, 2, 1, false, false), 0);
+  EXPECT_EQ(LiveDefinition(kSlot, lib, box)->levels[2].objectCount, 1);
+
+  // The writer: the display body's phase over objects + 7, then the decomposed body's when the
+  // window has a second phase.
+  writeProgress_ = true;
+  for (std::int16_t phases = 1; phases <= 2; ++phases) {
+    OpenProgressWindow(phases, 0, 1);
+    ScratchCube();
+    ASSERT_GE(WriteLevel(lib, -1, 0, phases == 1 ? "One" : "Two"), 0);
+    EXPECT_EQ(LevelProgressTitle(), phases == 1 ? "Saving \"One\" Level 1" : "Saving Decomposed Objects");
+    EXPECT_EQ(GetProgressRangeEnd(), 1 + 7) << "one object (triangulated in place) and the sections";
+    EXPECT_GT(gFileProgressCount, 0);
+    CloseProgressWindow(0);
+  }
+  writeProgress_ = false;
+}
+
 
 }  // namespace
 }  // namespace symboltest

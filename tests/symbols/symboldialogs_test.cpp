@@ -12,6 +12,8 @@
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "model/undo.h"
+#include "shell/filerefs.h"
+#include "toolbox/memory.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
 #include "symbols/librariesdialog.h"
@@ -277,6 +279,58 @@ TEST_F(SymbolPreviewDialogs, DefinitionOptionsRadiosAndCancel) {
   EXPECT_EQ(gDefinitionOriginMode, 2);
   Run(5079, {Click(5079, 10), Cancel(5086), Click(5079, 4), Ok(5079)});
   EXPECT_EQ(gDefinitionOriginMode, 0);
+}
+
+// A project names two libraries stored without their extension: dialog 6102 asks once,
+// Apply To All holds for the second, and the references follow the new names.
+TEST_F(SymbolPreviewDialogs, ReopeningOffersTheExtensionOnceAndReferencesFollowTheRename) {
+  const char* names[2] = {"Parts.tga", "Bolts"};
+  std::int32_t instances[2] = {};
+  std::int16_t libs[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    libs[k] = libs_.NewLibrary(names[k]);
+    libs_.ScratchCube();
+    libs_.WriteLevel(libs[k], -1, 0, "Box");
+    instances[k] = Instance(names[k], "Box");
+  }
+  ClearWindowModel(kScratchProjectSlot);
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(UnloadSymbolLibrary(2, libs[k], false), 0);
+  // As the project reader leaves them.
+  gPendingSymbolLibraries.entries = reinterpret_cast<FileRef*>(NewPtrClear(2 * sizeof(FileRef)));
+  gPendingSymbolLibraries.count = 2;
+  for (int k = 0; k < 2; ++k) {
+    FileRef* ref = &gPendingSymbolLibraries.entries[k];
+    InitFileRef(ref);
+    SetFileRefStandardFolder(libs_.Folder(), ref);
+    SetFileRefName(ref, names[k]);
+  }
+  gSymbolAlertsSuppressed = false;
+  ASSERT_NE(window().modified, nullptr);
+  *window().modified = 0;
+  std::int16_t result = -1;
+  RunWith([&] { result = ReopenProjectLibraries(2); },
+          {Do(6102,
+              [](win32::HWND d) {
+                char text[512] = {};
+                win32::GetDlgItemTextA(d, 4, text, sizeof text);
+                EXPECT_NE(std::strstr(text, "\"Parts.tga\" does not have"), nullptr) << text;
+                EXPECT_NE(std::strstr(text, "the \".qlb\" extension"), nullptr) << text;
+              }),
+           Click(6102, 3), Ok(6102)});
+  ASSERT_EQ(result, 0);
+  EXPECT_NE(*window().modified, 0) << "the project names the new files";
+  const char* renamed[2] = {"Parts.qlb", "Bolts.qlb"};
+  const SymbolReferenceTable* refs = ReferenceTableOf(2);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/" + renamed[k])) << renamed[k];
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + names[k])) << names[k];
+    const SymbolReference& r = refs->entries[Record(instances[k]).reference];
+    EXPECT_STREQ(r.libraryName, renamed[k]);
+    ASSERT_GE(r.libraryIndex, 0);
+    EXPECT_STREQ(OpenLibrary(2, r.libraryIndex)->name, renamed[k]);
+    EXPECT_GE(r.definitionIndex, 0);
+  }
+  EXPECT_EQ(gPendingSymbolLibraries.count, 0);
 }
 
 

@@ -123,6 +123,7 @@ class SymbolLibraryTest : public ProjectTest {
     r.stamp = LibraryClock();
     r.position = definition >= 0 ? LiveDefinition(slot, library, definition)->position : 0;
     r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
+    r.progress = writeProgress_;
     const std::int16_t err = WriteSymbolDefinitionLevel(&r);
     std::fclose(f);
     if (result) *result = err;
@@ -161,6 +162,7 @@ class SymbolLibraryTest : public ProjectTest {
 
   std::string folderPath_;
   std::int16_t folder_ = 0;
+  bool writeProgress_ = false;  // levels are written with progress phases
 };
 
 }  // namespace symboltest

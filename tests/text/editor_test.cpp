@@ -12,6 +12,10 @@
 #include "shell/defaultsfile.h"
 #include "shell/errors.h"
 #include "shell/menucommands.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "toolbox/textedit.h"
+#include "ui/toolprompts.h"
 #include "shell/menubar.h"
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
@@ -344,6 +348,19 @@ TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
   gTextControlLastLine = -1;
 }
 
+std::string TranscriptText() {
+  Handle h = nullptr;
+  TEGetText(PromptTranscript(), &h);
+  std::string text = h ? std::string(*h) : std::string();
+  TEReleaseText(&h);
+  return text;
+}
+
+void ClearPromptTranscript() {
+  TESetText("", 0, PromptTranscript());
+  gPromptLine = 0;
+}
+
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   const win32::RECT& r = window().drawingRect;
   const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
@@ -363,12 +380,22 @@ TEST_F(Controls, TheCursorTellsThePartUnderIt) {
       {{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
       {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
   };
+  // Each change of part shows the tool's prompt again: the click prompt once the text is picked.
+  const std::int16_t tool = gActiveToolId;
+  gActiveToolId = 362;
+  gPromptStep = 2;
   for (const Case& c : cases) {
+    ClearPromptTranscript();
     EXPECT_EQ(ShowTextControlCursor(2, 0, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
     if (c.shown > 0) {
       EXPECT_EQ(host::headless::ShownCursor(), GetCursor(c.shown));
     }
+    EXPECT_NE(TranscriptText().find("Click To Edit Controls Of Selected Text"), std::string::npos) << c.shown;
   }
+  ClearPromptTranscript();
+  ShowTextControlCursor(2, 0, cases[0].where, cases[0].shift);
+  EXPECT_EQ(TranscriptText().find("Click To Edit"), std::string::npos) << "the same part: no new prompt";
+  gActiveToolId = tool;
   EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
@@ -420,6 +447,15 @@ class ControlsDrag : public Controls {
           host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
           return true;
         case 2:
+          // Mid-drag: the lines were taken again from the moved path and are on the screen,
+          // the dragged vertex marked by a diamond (its 2-pixel pen reaches right of the
+          // top and bottom corners, where nothing else is drawn).
+          if (gTextControlLines && gTextControlLines[0].last >= 1) midDragVertex_ = gTextControlLines[0].pixels[1];
+          for (int k = 0; k < 2; ++k)
+            markPixels_[k] = host::headless::Pixel(origin.h + midDragVertex_.h + 1,
+                                                   origin.v + midDragVertex_.v + (k ? 4 : -4)) & 0xFFFFFF;
+          backgroundPixel_ = host::headless::Pixel(origin.h + 5, origin.v + 5) & 0xFFFFFF;
+
           host::headless::MoveMouse(origin.h + vertex.h + 20, origin.v + vertex.v);
           return true;
         case 3:
@@ -439,8 +475,11 @@ class ControlsDrag : public Controls {
     }
     host::headless::SetIdleHandler(nullptr);
     EXPECT_GE(step, 5) << "the tool ended before its input ran out";
+    dragStart_ = vertex;
     return result;
   }
+  Point dragStart_{0, 0}, midDragVertex_{0, 0};
+  std::uint32_t markPixels_[2] = {}, backgroundPixel_ = 0;
 };
 
 TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
@@ -463,6 +502,10 @@ TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
                   std::fabs(after.points[k].z - before.points[k].z) > 1e-6;
   EXPECT_TRUE(follows) << "the characters follow the path";
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
+  EXPECT_NEAR(midDragVertex_.h, dragStart_.h + 10, 1) << "the lines follow the drag";
+  EXPECT_NEAR(midDragVertex_.v, dragStart_.v, 1);
+  EXPECT_NE(markPixels_[0], backgroundPixel_) << "the dragged vertex is marked";
+  EXPECT_NE(markPixels_[1], backgroundPixel_) << "the dragged vertex is marked";
 }
 
 TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {

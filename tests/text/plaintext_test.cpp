@@ -6,6 +6,11 @@
 #include <cstring>
 
 #include "model/projection.h"
+#include "platform/host/headless.h"
+#include "platform/win32/user.h"
+#include "tests/views/golden_png.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
 #include "tests/text/placement_fixture.h"
 #include "text/plaintext.h"
 #include "views/viewstate.h"
@@ -41,6 +46,40 @@ class PlainText : public Placement {
     return o;
   }
   ProjectionRecord projection_{};
+};
+
+// Plain texts drawn in a 320 x 200 drawing area against their pictures in tests/data/text.
+class PlainTextPictures : public PlainText {
+ protected:
+  void SetUp() override {
+    PlainText::SetUp();
+    WindowRecord& w = window();
+    w.drawingRect = Rect{0, 0, kWidth, kHeight};
+    const double view[4] = {-80, -50, 80, 50};
+    std::memcpy(w.viewRect, view, sizeof view);
+    // Seen from the top: the texts lie on the XY plane.
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    BuildViewMatrices(&w);
+  }
+  // Fill in black (by the background), outline in colour 2.
+  void ExpectPicture(std::int32_t o, const char* name) {
+    object(o).text->height = 30;
+    WindowRecord& w = window();
+    w.modeOptions[kPlainTextColorByte] = 0x12;
+    SetPort(w.window);
+    Rect area{0, 0, kWidth, kHeight};
+    ClipRect(&area);
+    EraseRect(&area);
+    ProjectPlainText(kSlot, o, 2, &projection_);
+    DrawPlainText(kSlot, o, 2, &projection_);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(w.window, &origin);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+    testpng::ExpectGoldenPng("text", name, std::string("text_") + name + ".png", pixels, kWidth, kHeight, 0);
+  }
+  static constexpr int kWidth = 320, kHeight = 200;
 };
 
 TEST_F(PlainText, ProjectionMeasuresTheFrameAndNeverChangesTheText) {
@@ -94,6 +133,18 @@ TEST_F(PlainText, BottomAlignmentPutsTheLastBaselineThroughTheAnchor) {
   // Two lines of 10 with 2 between: the first baseline 12 up, its top at 22.
   EXPECT_NEAR(t->placement->points[2].y, 0, 1e-6);
   EXPECT_NEAR(t->placement->points[3].y, 22, 1e-6);
+}
+
+TEST_F(PlainTextPictures, FilledAndOutlinedFramesOnlyAndTwoLinesAtTheBottom) {
+  ExpectPicture(MakePlain("Text", {-70, 20, 0}), "plain_text");
+  window().modeOptions[kPlainTextModeByte] = 1;
+  FreeProjectionRecord(&projection_);
+  InitProjectionRecord(&projection_);
+  ExpectPicture(MakePlain("Text", {-70, 20, 0}), "plain_frames");
+  window().modeOptions[kPlainTextModeByte] = 0;
+  FreeProjectionRecord(&projection_);
+  InitProjectionRecord(&projection_);
+  ExpectPicture(MakePlain("Two\rLines", {-70, -45, 0}, 2), "plain_bottom");
 }
 
 }  // namespace
