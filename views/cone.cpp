@@ -11,6 +11,18 @@
 #include "shell/leastcalls.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
+#include "display/lights.h"
+#include "display/modes.h"
+#include "render/renderrun.h"
+#include "render/renderscene.h"
+#include "shell/dialogrunner.h"
+#include "shell/listpalettes.h"
+#include "shell/progress.h"
+#include "tools/edit/transformtool.h"
+#include "tools/options/viewdialogs.h"
+#include "views/namedviews.h"
+#include "views/planes.h"
+#include "views/redraw.h"
 #include "input/planepoint.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
@@ -195,6 +207,8 @@ void BeginConeDrag(std::int16_t kind, std::int16_t corner) {
 
 void ApplyConeDrag(const ModelPoint* from, const ModelPoint* to, std::int16_t kind) {
   if (!from || !to) return;
+  // A plane seen edge on gives no point: the step is left out, no NaN camera.
+  if (!std::isfinite(from->x + from->y + from->z) || !std::isfinite(to->x + to->y + to->z)) return;
   CameraBlock& c = gConeCamera;
   const bool wasAbove = ConeEyeAboveTarget(c);
   const ModelPoint delta = ConeSub(*to, *from);
@@ -381,19 +395,127 @@ bool ConeHasObjects(const WindowRecord& w) {
   return false;
 }
 
-void ConeDrawPreview() {
-  if (gConePreviewSlot < 0 || !gConeWindow) return;
+// The preview in wire frame through the working camera; true when the user gave up.
+// A live redraw during a drag keeps the composed flag for the put-down to decide.
+bool ConeDrawPreview(bool keepComposed = false) {
+  if (gConePreviewSlot < 0 || !gConeWindow) return false;
   SetPort(gConeWindow);
   const Rect quadrant = ConeQuadrant(3).drawingRect;
   ClipRect(&quadrant);
   EraseRect(&gConeFrame);
   const std::uint8_t clip = ConeSlotValid(gConeModelSlot) ? gWindowRecords[gConeModelSlot].clipHitherYon : 0;
   CameraBlock camera = gConeCamera;
-  DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip);
+  const bool gaveUp = DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip) != 0;
   ConeQuadrant(3).drawingRect = quadrant;
-  gConePreviewComposed = 0;
+  if (!keepComposed) gConePreviewComposed = 0;
   ClipRect(&quadrant);
   PenNormal();
+  return gaveUp;
+}
+
+// The preview window takes the working camera, drawn inside the camera frame; the
+// caller gives the quadrant back its drawing rectangle.
+void ConeLoadPreviewCamera() {
+  WindowRecord& p = ConeQuadrant(3);
+  SetCameraBlock(&p, &gConeCamera);
+  p.drawingRect = gConeFrame;
+  if (p.projectionKind & kPerspective)
+    BuildViewMatrices(&p);
+  else
+    SetViewFromEyeAndTarget(gConePreviewSlot);
+}
+
+void ConeReprojectPreview() {
+  const WindowRecord& p = ConeQuadrant(3);
+  const std::int32_t last = p.project.lastObject ? *p.project.lastObject : -1;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const ObjectRecord& o = p.project.objects[i];
+    if (o.lastFace != -1 || o.text || o.symbol) ReprojectAndDrawObject(gConePreviewSlot, i, 0);
+  }
+}
+
+// The preview in its composed display mode (quick paint, hidden line, surface or
+// shaded render); false when it could not be made, and the preview is wire frame.
+bool ConeDrawComposedPreview() {
+  WindowRecord* p = &ConeQuadrant(3);
+  const Rect quadrant = p->drawingRect;
+  const std::int16_t slot = gConePreviewSlot;
+  ConeLoadPreviewCamera();
+  Rect frame = gConeFrame;
+  ClipRect(&frame);
+  EraseRect(&frame);
+  bool drawn = true;
+  switch (p->displayMode) {
+    case kDisplayQuickPaint:
+      ConeReprojectPreview();
+      ComposeQuickPaintScene(slot);
+      DrawWindowBackground(slot);
+      DrawQuickPaint(slot);
+      FreeQuickPaintScene(slot);
+      break;
+    case kDisplayHiddenLine:
+    case kDisplaySurfaceRender:
+      if (p->recomputeDisplay && ComposeHiddenScene(slot) != 0) {
+        drawn = false;
+        break;
+      }
+      p = &ConeQuadrant(3);
+      if (p->displayMode == kDisplayWireFrame) {  // nothing to hide
+        drawn = false;
+        break;
+      }
+      DrawWindowBackground(slot);
+      ConeReprojectPreview();
+      DrawHiddenDisplay(slot);
+      break;
+    case kDisplayShadedRender: {
+      const std::int32_t code = PrepareRenderScene(slot, 0, &frame, 0) & 0xFFFF;
+      FinishShadedRender(slot, &frame, code);
+      drawn = code == 0;
+      break;
+    }
+    default:
+      drawn = false;
+      break;
+  }
+  p = &ConeQuadrant(3);
+  p->recomputeDisplay = 0;
+  p->drawingRect = quadrant;
+  if (!drawn) {
+    p->displayMode = kDisplayWireFrame;
+    gConePreviewComposed = 0;
+  }
+  return drawn;
+}
+
+// The preview quadrant: grey around the camera frame, the frame outlined one pixel
+// outside, the preview in its composed mode or in wire frame.
+void ConeDrawPreviewQuadrant() {
+  if (gConePreviewSlot < 0 || !gConeWindow) return;
+  SetPort(gConeWindow);
+  const Rect quadrant = ConeQuadrant(3).drawingRect;
+  ClipRect(&quadrant);
+  Pattern grey{};
+  GetIndPattern(&grey, 0, 4);
+  FillRect(&quadrant, &grey);
+  Rect outline = gConeFrame;
+  win32::InflateRect(&outline, 1, 1);
+  ForeColor(blackColor);
+  FrameRect(&outline);
+  if (!gConePreviewComposed || !ConeDrawComposedPreview()) ConeDrawPreview();
+  ClipRect(&quadrant);
+  PenNormal();
+}
+
+bool ConeOptionHeld() { return KeyMapShows(kKeyMapOption); }
+
+// A dialog run with the preview as the current window: its answer.
+std::int32_t ConeRunPreviewDialog(std::int32_t id) {
+  const std::int16_t saved = gCurrentWindow;
+  gCurrentWindow = gConePreviewSlot;
+  const std::int32_t result = RunDialog(id);
+  gCurrentWindow = saved;
+  return result;
 }
 
 // The XOR cone moved: the old one erased, the new one drawn from the other array.
@@ -408,7 +530,8 @@ void ConeRedrawOverlay() {
 
 void ConeCameraChanged() {
   ConeRedrawOverlay();
-  ConeDrawPreview();
+  if (gConePreviewComposed) ConeQuadrant(3).recomputeDisplay = 1;
+  ConeDrawPreviewQuadrant();
 }
 
 void ConeFrameCurrent() {
@@ -670,17 +793,7 @@ void DrawConeOfVisionWindow(std::int16_t) {
     w.recomputeDisplay = 0;
   }
   if (gConeShown) DrawConeOverlay(gConeBufferIndex);
-  // The preview: grey around the camera frame, the frame outlined one pixel outside.
-  const Rect quadrant = ConeQuadrant(3).drawingRect;
-  ClipRect(&quadrant);
-  Pattern grey{};
-  GetIndPattern(&grey, 0, 4);
-  FillRect(&quadrant, &grey);
-  Rect outline = gConeFrame;
-  win32::InflateRect(&outline, 1, 1);
-  ForeColor(blackColor);
-  FrameRect(&outline);
-  ConeDrawPreview();
+  ConeDrawPreviewQuadrant();
   // Dividers and the current quadrant's frame.
   ClipRect(&all);
   const std::int16_t contrast = PickByBackgroundLightness(gConeQuadrants[0], 0);
@@ -771,20 +884,115 @@ void AlignAndScaleConeViews() {
   for (int q = 0; q < 3; ++q) LayoutScrollBars(&ConeQuadrant(q));
 }
 
+namespace {
+
+// Items 5-8: the display mode each gives the preview and its options dialog.
+struct ConePreviewMode {
+  std::uint8_t mode;
+  std::int16_t dialog;
+};
+constexpr ConePreviewMode kConePreviewModes[4] = {
+    {kDisplayQuickPaint, 5065}, {kDisplayHiddenLine, 5025}, {kDisplaySurfaceRender, 5019}, {kDisplayShadedRender, 5200}};
+
+// The model window's projection follows the preview's perspective bit.
+void ConeModelFollowsPreview() {
+  if (!ConeSlotValid(gConeModelSlot)) return;
+  WindowRecord& m = gWindowRecords[gConeModelSlot];
+  m.projectionKind = static_cast<std::int16_t>((m.projectionKind & ~kPerspective) |
+                                               (ConeQuadrant(3).projectionKind & kPerspective));
+}
+
+// The working camera read back from the preview after one of its dialogs; a parallel
+// preview gets its eye and target from its view first.
+void ConeCameraFromPreview() {
+  WindowRecord& p = ConeQuadrant(3);
+  if (!(p.projectionKind & kPerspective)) SetEyeAndTargetFromView(gConePreviewSlot);
+  GetCameraBlock(&p, &gConeCamera);
+  gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+  ConeModelFollowsPreview();
+}
+
+void ConeInvalidateQuadrants(int first, int last) {
+  if (!gConeWindow) return;
+  SetPort(gConeWindow);
+  for (int q = first; q <= last; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    WindowRecord& w = ConeQuadrant(q);
+    w.recomputeDisplay = 1;
+    InvalRect(&w.drawingRect);
+    if (w.redrawBuffer) InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  }
+}
+
+// Window Setup for the current quadrant, its axis flags and grid copied to the others.
+void ConeWindowSetup() {
+  const std::int16_t current = gConeCurrentQuadrant;
+  if (current < 0 || current > 2 || gConeQuadrants[current] < 0) return;
+  gCurrentWindow = gConeQuadrants[current];
+  if (RunDialog(2944) != 1) return;
+  const WindowRecord& from = ConeQuadrant(current);
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    WindowRecord& w = ConeQuadrant(q);
+    if (q != current) {
+      w.viewWords[kAxisFlagsWord] = from.viewWords[kAxisFlagsWord];
+      std::copy(from.gridModule, from.gridModule + 3, w.gridModule);
+      std::copy(from.gridDivisions, from.gridDivisions + 3, w.gridDivisions);
+    }
+    if (w.activePlane >= 0 && w.activePlane < 4)
+      w.planeDisplay[w.activePlane] = (w.viewWords[kAxisFlagsWord] & 8) ? 2 : 1;
+  }
+  ConeInvalidateQuadrants(0, 2);
+}
+
+}  // namespace
+
 void DoConeOfVisionCommand(std::int16_t item) {
-  bool camera = false, views = false;
+  bool camera = false, views = false, preview = false;
+  const bool option = ConeOptionHeld();
+  const bool ready = ConeSlotValid(gConePreviewSlot) && ConeSlotValid(gConeModelSlot);
   switch (item) {
     case 1: camera = ConeUndo() != 0; break;
     case 2: camera = ConeRedo() != 0; break;
     case 4:
+      if (option && ready && ConeRunPreviewDialog(5020) != 1) return;
       ConeDrawPreview();
       break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
+      if (!ready) return;
+      const ConePreviewMode& m = kConePreviewModes[item - 5];
+      if (option && ConeRunPreviewDialog(m.dialog) != 1) return;
+      ConeQuadrant(3).displayMode = m.mode;
+      gConePreviewComposed = 1;
+      if (item != 5) SetProgressShowDelay(0);
+      preview = true;
+      break;
+    }
+    case 10:
+      if (ready) {
+        WindowRecord& p = ConeQuadrant(3);
+        SetCameraBlock(&p, &gConeCamera);
+        if (p.projectionKind & kPerspective) {
+          p.projectionKind = static_cast<std::int16_t>(p.projectionKind & ~kPerspective);
+          SetViewFromEyeAndTarget(gConePreviewSlot);
+        } else {
+          SetEyeAndTargetFromView(gConePreviewSlot);
+          p.projectionKind = static_cast<std::int16_t>(p.projectionKind | kPerspective);
+          CenterViewOnTarget(gConePreviewSlot);
+        }
+        ConeModelFollowsPreview();
+        preview = true;
+      }
+      break;
     case 11:
-      if (ConeSlotValid(gConeModelSlot)) {
+      if (ready) {
         WindowRecord& m = gWindowRecords[gConeModelSlot];
         m.clipHitherYon = m.clipHitherYon ? 0 : 1;
         ConeQuadrant(3).clipHitherYon = m.clipHitherYon;
-        ConeDrawPreview();
+        preview = true;
       }
       break;
     case 13:
@@ -809,24 +1017,75 @@ void DoConeOfVisionCommand(std::int16_t item) {
       AlignAndScaleConeViews();
       views = true;
       break;
+    case 17: {
+      const std::int16_t saved = gCurrentWindow;
+      ConeWindowSetup();
+      gCurrentWindow = saved;
+      break;
+    }
+    case 19:
+      if (ready) {
+        SetCameraBlock(&ConeQuadrant(3), &gConeCamera);
+        BuildViewMatrices(&ConeQuadrant(3));
+        SaveNamedView(gConePreviewSlot);
+      }
+      break;
+    case 20:
+    case 23:
+      // The snapshot is pushed once the dialog is accepted, so Cancel leaves the
+      // history as it was.
+      if (ready) {
+        WindowRecord& p = ConeQuadrant(3);
+        SetCameraBlock(&p, &gConeCamera);
+        BuildViewMatrices(&p);
+        std::int32_t answer = 0;
+        if (item == 20) {
+          answer = ConeRunPreviewDialog(kViewsDialog);
+        } else {
+          const std::int16_t saved = gCurrentWindow;
+          gCurrentWindow = gConePreviewSlot;
+          answer = ViewParametersDialog(p.projectionKind, 0) ? 1 : 0;
+          gCurrentWindow = saved;
+        }
+        if (answer == 1) {
+          ConeCameraFromPreview();
+          PushConeUndo();
+          camera = true;
+        }
+      }
+      break;
+    case 22: {
+      const std::uint8_t before = gConeDetail;
+      gConeOfVisionDetail = gConeDetail;
+      if (RunDialog(5047) != 1) break;
+      gConeDetail = gConeOfVisionDetail;
+      views = (before & 0x0F) != (gConeDetail & 0x0F);
+      preview = (before & 0xF0) != (gConeDetail & 0xF0);
+      break;
+    }
+    case 24:
+      if (ConeSlotValid(gConeModelSlot) && PrepareSunDialog(gConeModelSlot) && RunDialog(2950) == 1) {
+        ConeInvalidateQuadrants(3, 3);
+        views = true;
+      }
+      break;
     case 26:
       gConeEndRequested = true;
       gToolInputInterrupt = 1;
       break;
     default:
-      // The display-mode, dialog and view items run through their owners' dialogs.
-      RecordLeastCall("DoConeOfVisionCommand");
       break;
   }
-  if (camera) {
-    if (gConeWindow) ConeCameraChanged();
-    if (ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).sceneChanged = 1;
-  }
+  if (gConePreviewComposed && ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).recomputeDisplay = 1;
+  if (camera && ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).sceneChanged = 1;
   if (views && gConeWindow) {
-    SetPort(gConeWindow);
-    Rect all{0, 0, 0, 0};
-    win32::GetClientRect(gConeWindow, &all);
-    InvalRect(&all);
+    ConeInvalidateQuadrants(0, 2);
+    return;  // the update redraws the whole window
+  }
+  if (camera && gConeWindow) {
+    ConeCameraChanged();
+  } else if (preview && gConeWindow) {
+    ConeDrawPreviewQuadrant();
   }
 }
 
@@ -916,6 +1175,55 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
   }
 }
 
+namespace {
+
+// The quadrant whose active plane a spin drag replaced, -1 none.
+std::int16_t gConeSpinPlaneSlot = -1;
+std::int16_t gConeSpinPlaneCode = 0;
+
+// A spin drag reads the mouse on the plane through the yon corners.
+void ConeBeginSpinPlane(std::int16_t slot) {
+  ComputeConeHandles(&gConeCamera, gConeHandles);
+  const bool above = ConeEyeAboveTarget(gConeCamera);
+  const ModelPoint* first = &gConeHandles[above ? 8 : 6];
+  const ModelPoint* third = &gConeHandles[above ? 6 : 8];
+  SetTempPlaneThroughPoints(slot, first, &gConeHandles[7], third, &gConeSpinPlaneCode);
+  gConeSpinPlaneSlot = slot;
+  WindowRecord& w = gWindowRecords[slot];
+  w.standardView = -1;
+  w.recomputeDisplay = 1;
+}
+
+void ConeEndSpinPlane() {
+  const std::int16_t slot = gConeSpinPlaneSlot;
+  if (slot < 0) return;
+  gConeSpinPlaneSlot = -1;
+  RestoreReferencePlanes(slot, gConeSpinPlaneCode);
+  for (int q = 0; q < 3; ++q)
+    if (gConeQuadrants[q] == slot) {
+      gWindowRecords[slot].standardView = kConeQuadrantViews[q].standardView;
+      gWindowRecords[slot].activePlane = kConeQuadrantViews[q].standardView;
+      BuildViewMatrices(&gWindowRecords[slot]);
+    }
+}
+
+// The preview once a drag ends: a composed display whose live redraw the user gave
+// up is made again; otherwise wire frame where the drag changed what shows.
+void ConeAfterDrag(std::int16_t kind, bool interrupted) {
+  if (interrupted && gConePreviewComposed) {
+    ConeQuadrant(3).recomputeDisplay = 1;
+    ConeDrawPreviewQuadrant();
+    return;
+  }
+  const bool clip = ConeSlotValid(gConeModelSlot) && gWindowRecords[gConeModelSlot].clipHitherYon;
+  if (clip || kind <= 3 || kind == 8)
+    ConeDrawPreview();
+  else
+    gConePreviewComposed = 0;
+}
+
+}  // namespace
+
 void EditConeOfVision(std::int16_t model) {
   if (!HasFreeWindowSlots(4)) {
     ReportMemoryError(-100, 4);
@@ -955,7 +1263,7 @@ void EditConeOfVision(std::int16_t model) {
   gConeEndRequested = false;
   if (gConeEditStartedHook) gConeEditStartedHook();
 
-  bool carrying = false;
+  bool carrying = false, interrupted = false;
   std::int16_t kind = -1;
   ModelPoint last{0, 0, 0};
   CameraBlock pickedUp{};
@@ -970,6 +1278,7 @@ void EditConeOfVision(std::int16_t model) {
     const std::int16_t result = TrackToolInput(slot, carrying ? 0 : 1, 1, 0, &where, &view, &world);
     if (gConeEndRequested) {
       if (carrying) gConeCamera = pickedUp;
+      ConeEndSpinPlane();
       break;
     }
     if (gConeSwitchTo >= 0) {
@@ -982,8 +1291,13 @@ void EditConeOfVision(std::int16_t model) {
       // Esc while carrying: only that drag is undone.
       gConeCamera = pickedUp;
       carrying = false;
+      ConeEndSpinPlane();
+      DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(-1);
-      ConeCameraChanged();
+      ProjectConeHandles(gConeBufferIndex);
+      DrawConeOverlay(gConeBufferIndex);
+      ConeAfterDrag(kind, interrupted);
+      interrupted = false;
       continue;
     }
     if (result != kInputPoint) continue;
@@ -992,7 +1306,15 @@ void EditConeOfVision(std::int16_t model) {
       if (!clicked) continue;
       std::int16_t corner = -1;
       kind = HitTestConeHandle(where, gConeProjected[gConeCurrentQuadrant][gConeBufferIndex], &corner);
-      if (kind < 0) continue;
+      if (kind < 0) {
+        // Off the handles the click belongs to the transformation tools.
+        Point global = where;
+        SetPort(gConeWindow);
+        LocalToGlobal(&global);
+        if (DoTransformTool(slot, 0, global.h, global.v)) ConeInvalidateQuadrants(0, 3);
+        continue;
+      }
+      if (kind == 8) ConeBeginSpinPlane(slot);
       // The cone is drawn again with the entries that drag shows.
       DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(kind);
@@ -1009,16 +1331,18 @@ void EditConeOfVision(std::int16_t model) {
       last = world;
       ConeRedrawOverlay();
       ConeQuadrant(3).sceneChanged = 1;
-      if (kind <= 3 || kind == 8) ConeDrawPreview();
+      if (kind <= 3 || kind == 8) interrupted = ConeDrawPreview(true) || interrupted;
     }
     if (clicked) {
       PushConeUndo();
       carrying = false;
+      ConeEndSpinPlane();
       DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(-1);
       ProjectConeHandles(gConeBufferIndex);
       DrawConeOverlay(gConeBufferIndex);
-      ConeDrawPreview();
+      ConeAfterDrag(kind, interrupted);
+      interrupted = false;
     }
   }
 
@@ -1033,12 +1357,14 @@ void EditConeOfVision(std::int16_t model) {
   m.displayMode = kDisplayWireFrame;
   m.clipHitherYon = previewClip;
   SetCameraBlock(&m, &gConeCamera);
-  m.projectionKind = savedKind;
   m.activePlane = savedPlane;
   SetProjectModified(&m);
-  if (!(savedKind & kPerspective)) SetViewFromEyeAndTarget(model);
+  // The projection is the model window's own unless Perspective in the menu changed it.
+  if (!(m.projectionKind & kPerspective)) SetViewFromEyeAndTarget(model);
   std::uint8_t side = m.negativeSide;
-  const std::int16_t standard = ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side);
+  const std::int16_t standard = m.projectionKind == savedKind
+                                    ? ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side)
+                                    : -1;
   m.standardView = standard;
   if (standard >= 0 && standard <= 2) m.negativeSide = side;
   BuildViewMatrices(&m);
