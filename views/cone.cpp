@@ -39,7 +39,11 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/coordinates.h"
 #include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "shell/windowstrip.h"
+#include "toolbox/controls.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewcontrol.h"
@@ -332,7 +336,6 @@ constexpr ConeQuadrantView kConeQuadrantViews[3] = {
     {{0, 0, 0}, 0, 0}, {{90, 270, 90}, 2, 1}, {{90, 90, 0}, 1, 0}};
 constexpr double kConeDegree = kConePi / 180;
 constexpr std::int16_t kConeMenuId = 257;
-constexpr std::int16_t kConeStripHeight = 15;
 
 WindowPtr gConeWindow = nullptr;
 ConeDragDetail gConeDrawn{0, 21, -1, -1};
@@ -573,10 +576,13 @@ void SwitchConeQuadrant(std::int16_t q) {
   }
   const WindowRecord& from = ConeQuadrant(gConeCurrentQuadrant);
   WindowRecord& to = ConeQuadrant(q);
+  SaveWindowStripState(gConeQuadrants[gConeCurrentQuadrant]);
   to.gridSnap = from.gridSnap;
   to.objectSnap = from.objectSnap;
   gConeCurrentQuadrant = q;
   gCurrentWindow = gConeQuadrants[q];
+  LoadWindowStripState(gConeQuadrants[q]);
+  UpdateScrollBarValues(gConeQuadrants[q]);
   ConeFrameCurrent();
 }
 
@@ -732,7 +738,8 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   }
   WindowRecord& preview = ConeQuadrant(3);
   std::memcpy(preview.viewAngles, m.viewAngles, sizeof preview.viewAngles);
-  preview.projectionKind = static_cast<std::int16_t>(m.projectionKind | kPerspective);
+  // Parallel or perspective as the model window; the menu's Perspective switches.
+  preview.projectionKind = m.projectionKind;
   preview.standardView = -1;
   preview.clipHitherYon = m.clipHitherYon;
   gConeFrame = ConePreviewFrame(rects[3], m.drawingRect);
@@ -741,6 +748,16 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   gConeCurrentQuadrant = 0;
   gConeOfVisionList.active = 1;
   std::copy(gConeQuadrants, gConeQuadrants + 4, gConeOfVisionList.slots);
+  // One pair of scroll bars for the window; they scroll the current quadrant.
+  if (CreateWindowScrollBars(gConeQuadrants[0]) == 0) {
+    const WindowRecord& first = ConeQuadrant(0);
+    for (int q = 1; q < 4; ++q) {
+      ConeQuadrant(q).horizontalBar = first.horizontalBar;
+      ConeQuadrant(q).verticalBar = first.verticalBar;
+    }
+  }
+  for (int q = 0; q < 4; ++q) LayoutScrollBars(&ConeQuadrant(q));
+  UpdateScrollBarValues(gConeQuadrants[0]);
   ShowWindow(gConeWindow);
   BringToFront(gConeWindow);
   HiliteWindow(gConeWindow, 1);
@@ -750,6 +767,13 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
 
 void CloseConeOfVisionWindow() {
   FreeConeDrawingBuffers();
+  if (gConeQuadrants[0] >= 0) {
+    WindowRecord& first = ConeQuadrant(0);
+    for (ControlHandle bar : {first.horizontalBar, first.verticalBar})
+      if (bar) DisposeControl(bar);
+  }
+  for (std::int16_t s : gConeQuadrants)
+    if (s >= 0) gWindowRecords[s].horizontalBar = gWindowRecords[s].verticalBar = nullptr;
   if (gConeWindow) DisposeWindow(gConeWindow);
   gConeWindow = nullptr;
   for (std::int16_t& s : gConeQuadrants) {
@@ -772,10 +796,21 @@ void DrawConeOfVisionWindow(std::int16_t) {
   win32::GetClientRect(gConeWindow, &all);
   ClipRect(&all);
   EraseRect(&all);
-  // The window strip's outline along the bottom.
-  ForeColor(blackColor);
-  HookMoveTo(all.left, all.bottom - kConeStripHeight);
-  HookLineTo(all.right, all.bottom - kConeStripHeight);
+  // The window strip, its plane, grid and snap icons dimmed, and the scroll bars.
+  {
+    Rect strip = ConeQuadrant(gConeCurrentQuadrant).stripRect;
+    gLockedStripCodes.first = 3;
+    gLockedStripCodes.last = 9;
+    if (gWindowStripPaletteIndex >= 0) DrawToolPalette(gWindowStripPaletteIndex, &strip, -1, 0);
+    gLockedStripCodes.first = 0;
+    gLockedStripCodes.last = -1;
+    SetPort(gConeWindow);
+    ClipRect(&all);
+    DrawControls(gConeWindow);
+    ForeColor(blackColor);
+    HookMoveTo(strip.left, strip.top);
+    HookLineTo(strip.right, strip.top);
+  }
   if (gConeShown) {
     gConeDrawn = ConeDetailForKind(-1);
     ProjectConeHandles(gConeBufferIndex);
@@ -796,8 +831,9 @@ void DrawConeOfVisionWindow(std::int16_t) {
   ConeDrawPreviewQuadrant();
   // Dividers and the current quadrant's frame.
   ClipRect(&all);
-  const std::int16_t contrast = PickByBackgroundLightness(gConeQuadrants[0], 0);
-  ForeColor(contrast ? whiteColor : blackColor);
+  // 1 on a light background: dark dividers there.
+  const std::int16_t light = PickByBackgroundLightness(gConeQuadrants[0], 0);
+  ForeColor(light ? blackColor : whiteColor);
   const std::int32_t W = all.right - all.left - 15, H = all.bottom - all.top - 15;
   HookMoveTo(all.left, all.top + H / 2);
   HookLineTo(all.right - 15, all.top + H / 2);
@@ -1089,6 +1125,55 @@ void DoConeOfVisionCommand(std::int16_t item) {
   }
 }
 
+namespace {
+
+// A click on a scroll bar scrolls the current quadrant's view; the window is drawn again.
+bool ConeScrollBarClick(Point local) {
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(local, gConeWindow, &control);
+  if (!control || !part) return false;
+  const std::int16_t slot = gConeQuadrants[gConeCurrentQuadrant];
+  gCurrentWindow = slot;
+  Rect all{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &all);
+  ClipRect(&all);
+  if (part == 129) {
+    const std::int16_t old = GetControlValue(control);
+    TrackControl(control, local, nullptr);
+    const std::int16_t now = GetControlValue(control);
+    if (GetControlReference(control) != 0)
+      PanView(slot, 0, old - now);
+    else
+      PanView(slot, now - old, 0);
+  } else {
+    TrackControl(control, local, ScrollBarAction);
+  }
+  UpdateScrollBarValues(slot);
+  ConeInvalidateQuadrants(0, 2);
+  return true;
+}
+
+// A click in the window strip: the plane, grid and snap icons are locked, the others
+// act on the current quadrant.
+bool ConeStripClick(Point local, Point global) {
+  if (gWindowStripPaletteIndex < 0) return false;
+  Rect strip = ConeQuadrant(gConeCurrentQuadrant).stripRect;
+  if (!ConeRectContains(strip, local)) return false;
+  gLockedStripCodes.first = 0;
+  gLockedStripCodes.last = 9;
+  const std::int16_t code = TrackToolPaletteClick(gConeWindow, &strip, global, gWindowStripPaletteIndex);
+  gLockedStripCodes.first = 0;
+  gLockedStripCodes.last = -1;
+  if (code >= 0) {
+    gCurrentWindow = gConeQuadrants[gConeCurrentQuadrant];
+    DoWindowStripIcon(global.h, global.v, code, 0);
+    ConeInvalidateQuadrants(0, 2);
+  }
+  return true;
+}
+
+}  // namespace
+
 void ConeOfVisionEventFilter(const EventRecord* event) {
   if (!event) return;
   const EventRecord& e = *event;
@@ -1125,6 +1210,10 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
       SetPort(gConeWindow);
       Point local = e.where;
       GlobalToLocal(&local);
+      if (ConeScrollBarClick(local) || ConeStripClick(local, e.where)) {
+        gToolInputInterrupt = 2;
+        return;
+      }
       const std::int16_t q = ConeQuadrantAt(local);
       if (q < 0 || q == 3) {
         gToolInputInterrupt = 2;
@@ -1156,6 +1245,12 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
             DoConeOfVisionCommand(k.item);
             return;
           }
+        // Other Ctrl keys are the strip's view keys, for the current quadrant.
+        const std::int16_t command = MapKeyToViewCommand(ch, (e.modifiers & shiftKey) ? 1 : 0);
+        if (command > 0) {
+          DoWindowStripIcon(-1, -1, command, 1);
+          ConeInvalidateQuadrants(0, 2);
+        }
       }
       return;
     }
@@ -1350,6 +1445,9 @@ void EditConeOfVision(std::int16_t model) {
   DrawConeOverlay(gConeBufferIndex);
   gConeShown = 0;
   const std::uint8_t previewClip = ConeQuadrant(3).clipHitherYon;
+  // The views as scrolled and zoomed are kept for the next edit.
+  if (m.coneViewsSet)
+    for (int q = 0; q < 3; ++q) std::memcpy(m.coneViewRects[q], ConeQuadrant(q).viewRect, sizeof m.coneViewRects[q]);
   CloseConeOfVisionWindow();
   gEventHandler = savedHandler ? savedHandler : DoEvent;
   if (savedHandler == ConeOfVisionEventFilter) gEventHandler = DoEvent;
