@@ -447,6 +447,10 @@ bool ConeDrawComposedPreview() {
   Rect frame = gConeFrame;
   ClipRect(&frame);
   EraseRect(&frame);
+  // The model window's underlay lies behind the composed preview; the record stays the
+  // model window's.
+  void* const ownUnderlay = p->underlay;
+  if (!ownUnderlay && ConeSlotValid(gConeModelSlot)) p->underlay = gWindowRecords[gConeModelSlot].underlay;
   bool drawn = true;
   switch (p->displayMode) {
     case kDisplayQuickPaint:
@@ -482,6 +486,7 @@ bool ConeDrawComposedPreview() {
       break;
   }
   p = &ConeQuadrant(3);
+  p->underlay = ownUnderlay;
   p->recomputeDisplay = 0;
   p->drawingRect = quadrant;
   if (!drawn) {

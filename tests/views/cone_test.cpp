@@ -166,6 +166,9 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "shell/dialogrunner.h"
 #include "tests/views/golden_png.h"
 #include "display/quickpaint.h"
+#include "files/underlay.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/shapes.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 
@@ -542,6 +545,47 @@ TEST_F(ConeWindow, ScrollBarScrollsTheCurrentQuadrantAndTheViewIsKept) {
   EXPECT_GT(during, before);
   EXPECT_EQ(frontDuring, front);
   EXPECT_EQ(window().coneViewRects[0][1], during);
+}
+
+TEST_F(ConeWindow, ComposedPreviewLiesOnTheModelWindowsUnderlay) {
+  // A red image filling 3D views, on the model window.
+  void*& cell = window().underlay;
+  ASSERT_EQ(InitUnderlay(&cell), 1);
+  UnderlayRecord* u = WindowUnderlay(cell);
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 8, 8};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+  CGrafPtr savedPort = nullptr;
+  win32::HDC savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  PaintRect(&bounds);
+  SetGWorld(savedPort, nullptr);
+  u->image = world;
+  u->state = kUnderlayLoaded;
+  u->show = 1;
+  u->onTop = 0;
+  u->views = kUnderlayIn3D;
+  static std::uint32_t wire = 0, quick = 0;
+  gConeAlso = [] {
+    WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    win32::POINT corner{gConeFrame.left + 3, gConeFrame.top + 3};
+    win32::ClientToScreen(top.window, &corner);
+    DoConeOfVisionCommand(10);  // perspective: a 3D view
+    wire = host::headless::Pixel(corner.x, corner.y) & 0xFFFFFF;
+    DoConeOfVisionCommand(5);
+    quick = host::headless::Pixel(corner.x, corner.y) & 0xFFFFFF;
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(wire, 0xFFFFFFu) << "wire frame draws no underlay";
+  EXPECT_EQ(quick, 0xFF0000u);
+  // The record is still the model window's alone.
+  EXPECT_EQ(window().underlay, cell);
+  FreeUnderlay(viewstest::kSlot);
 }
 
 TEST_F(ConeWindow, MatchesTheGoldenPicture) {
