@@ -167,6 +167,7 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "tests/views/golden_png.h"
 #include "display/quickpaint.h"
 #include "files/underlay.h"
+#include "input/picklist.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "toolbox/controls.h"
@@ -545,6 +546,30 @@ TEST_F(ConeWindow, ScrollBarScrollsTheCurrentQuadrantAndTheViewIsKept) {
   EXPECT_GT(during, before);
   EXPECT_EQ(frontDuring, front);
   EXPECT_EQ(window().coneViewRects[0][1], during);
+}
+
+TEST_F(ConeWindow, AClickOffTheHandlesPicksNothingAndTheEditGoesOn) {
+  // A click on empty ground goes to the transformation tools, which find nothing to
+  // move; the next click still picks up the eye.
+  static bool clear = false;
+  gConeAlso = [] {
+    const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    const Point* p = gConeProjected[0][gConeBufferIndex];
+    const Point empty{top.drawingRect.left + 12, top.drawingRect.bottom - 12};
+    std::int16_t c = -1;
+    clear = HitTestConeHandle(empty, p, &c) < 0;
+    gConeScript = {{kInputPoint, 1, {static_cast<std::int16_t>(empty.h - p[0].h), static_cast<std::int16_t>(empty.v - p[0].v)}},
+                   {kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {10, 0}}, {kInputPoint, 1, {10, 0}},
+                   {kInputCancelled, 0, {0, 0}}};
+  };
+  const ModelPoint corner = object(0).points[7];
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(object(0).points[7].x, corner.x);
+  EXPECT_EQ(window().pickList->last, -1);
+  EXPECT_EQ(gConeUndoIndex, 1);
+  EXPECT_NEAR(Camera().viewPoint.x - gConeSeen.opening.viewPoint.x, 10 * gConeSeen.topScale, 1.5 * gConeSeen.topScale);
 }
 
 TEST_F(ConeWindow, ComposedPreviewLiesOnTheModelWindowsUnderlay) {
