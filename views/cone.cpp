@@ -30,6 +30,7 @@
 #include "shell/toolinput.h"
 #include "shell/mainloop.h"
 #include "toolbox/events.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/menus.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -439,12 +440,41 @@ void ConeReprojectPreview() {
 
 // The preview in its composed display mode (quick paint, hidden line, surface or
 // shaded render); false when it could not be made, and the preview is wire frame.
+// The last composed picture of the preview, so that an update of the window does not
+// compose or render it again.
+GWorldPtr gConePreviewPicture = nullptr;
+
+void ConeFreePreviewPicture() {
+  if (gConePreviewPicture) DisposeGWorld(gConePreviewPicture);
+  gConePreviewPicture = nullptr;
+}
+
+void ConeKeepPreviewPicture() {
+  ConeFreePreviewPicture();
+  const Rect inside{0, 0, gConeFrame.right - gConeFrame.left, gConeFrame.bottom - gConeFrame.top};
+  if (inside.right <= 0 || inside.bottom <= 0 || NewGWorld(&gConePreviewPicture, 32, &inside, nullptr, nullptr, 0) != 0) {
+    gConePreviewPicture = nullptr;
+    return;
+  }
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  CopyBits(GetPortBitMap(gConeWindow), GetPortBitMap(gConePreviewPicture), &gConeFrame, &inside, srcCopy, nullptr);
+}
+
 bool ConeDrawComposedPreview() {
   WindowRecord* p = &ConeQuadrant(3);
   const Rect quadrant = p->drawingRect;
   const std::int16_t slot = gConePreviewSlot;
-  ConeLoadPreviewCamera();
   Rect frame = gConeFrame;
+  ClipRect(&frame);
+  if (!p->recomputeDisplay && gConePreviewPicture) {
+    const Rect inside{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    CopyBits(GetPortBitMap(gConePreviewPicture), GetPortBitMap(gConeWindow), &inside, &frame, srcCopy, nullptr);
+    return true;
+  }
+  ConeLoadPreviewCamera();
   ClipRect(&frame);
   EraseRect(&frame);
   // The model window's underlay lies behind the composed preview; the record stays the
@@ -492,6 +522,10 @@ bool ConeDrawComposedPreview() {
   if (!drawn) {
     p->displayMode = kDisplayWireFrame;
     gConePreviewComposed = 0;
+    ConeFreePreviewPicture();
+  } else {
+    SetPort(gConeWindow);
+    ConeKeepPreviewPicture();
   }
   return drawn;
 }
@@ -772,6 +806,7 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
 
 void CloseConeOfVisionWindow() {
   FreeConeDrawingBuffers();
+  ConeFreePreviewPicture();
   if (gConeQuadrants[0] >= 0) {
     WindowRecord& first = ConeQuadrant(0);
     for (ControlHandle bar : {first.horizontalBar, first.verticalBar})

@@ -366,7 +366,7 @@ ConeFrameCount ConeCountFrame() {
 }
 
 struct ConeModeSeen {
-  ConeFrameCount wire, quick, hidden;
+  ConeFrameCount wire, quick, hidden, hiddenAgain;
   std::uint8_t quickMode = 0, hiddenMode = 0;
   std::uint8_t composedAfterDrag = 1;
   std::uint8_t modeAfterCancel = 0;
@@ -389,6 +389,9 @@ TEST_F(ConeWindow, PreviewModesComposeAndOptionRunsTheirDialogs) {
     DoConeOfVisionCommand(6);  // Hidden Line
     m.hiddenMode = gWindowRecords[gConePreviewSlot].displayMode;
     m.hidden = ConeCountFrame();
+    // An update of the window shows the same picture without composing it again.
+    DrawConeOfVisionWindow(gConeQuadrants[0]);
+    m.hiddenAgain = ConeCountFrame();
     // With Option (Ctrl+Shift) the options dialog runs first; Cancel drops the command.
     host::headless::KeyDown(win32::VK_CONTROL);
     host::headless::KeyDown(win32::VK_SHIFT);
@@ -417,6 +420,7 @@ TEST_F(ConeWindow, PreviewModesComposeAndOptionRunsTheirDialogs) {
   EXPECT_GT(m.hidden.marked, 0);
   EXPECT_LT(m.hidden.marked, m.quick.marked);
   EXPECT_NE(m.hidden.pixels, m.wire.pixels);
+  EXPECT_EQ(m.hiddenAgain.pixels, m.hidden.pixels);
   EXPECT_EQ(m.modeAfterCancel, kDisplayHiddenLine);
   EXPECT_EQ(m.composedAfterDrag, 0);
   EXPECT_EQ(m.dialogs, (std::vector<std::int16_t>{5019, 5020}));
