@@ -6,6 +6,7 @@
 #include "model/windows.h"
 #include "toolbox/quickdraw.h"
 #include "views/objectdraw.h"
+#include "views/camera.h"
 #include "views/viewstate.h"
 
 std::int16_t DrawConePreview(std::int16_t slot, const CameraBlock* camera, const Rect* frame, std::uint8_t clip) {
@@ -14,9 +15,12 @@ std::int16_t DrawConePreview(std::int16_t slot, const CameraBlock* camera, const
   if (!w.window) return 0;
   SetCameraBlock(&w, camera);
   w.clipHitherYon = clip;
-  w.projectionKind |= kPerspective;
   w.drawingRect = *frame;
-  BuildViewMatrices(&w);
+  // A parallel preview looks along the camera's sight line.
+  if (w.projectionKind & kPerspective)
+    BuildViewMatrices(&w);
+  else
+    SetViewFromEyeAndTarget(slot);
   ClipRect(frame);
   return DrawConeWireframe(slot, clip, 0, 0, 0) ? kUserAborted : 0;
 }

@@ -11,6 +11,18 @@
 #include "shell/leastcalls.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
+#include "display/lights.h"
+#include "display/modes.h"
+#include "render/renderrun.h"
+#include "render/renderscene.h"
+#include "shell/dialogrunner.h"
+#include "shell/listpalettes.h"
+#include "shell/progress.h"
+#include "tools/edit/transformtool.h"
+#include "tools/options/viewdialogs.h"
+#include "views/namedviews.h"
+#include "views/planes.h"
+#include "views/redraw.h"
 #include "input/planepoint.h"
 #include "shell/docwindows.h"
 #include "shell/drawwindow.h"
@@ -18,6 +30,7 @@
 #include "shell/toolinput.h"
 #include "shell/mainloop.h"
 #include "toolbox/events.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/menus.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
@@ -27,7 +40,11 @@
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/coordinates.h"
 #include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "shell/windowstrip.h"
+#include "toolbox/controls.h"
 #include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 #include "views/viewcontrol.h"
@@ -195,6 +212,8 @@ void BeginConeDrag(std::int16_t kind, std::int16_t corner) {
 
 void ApplyConeDrag(const ModelPoint* from, const ModelPoint* to, std::int16_t kind) {
   if (!from || !to) return;
+  // A plane seen edge on gives no point: the step is left out, no NaN camera.
+  if (!std::isfinite(from->x + from->y + from->z) || !std::isfinite(to->x + to->y + to->z)) return;
   CameraBlock& c = gConeCamera;
   const bool wasAbove = ConeEyeAboveTarget(c);
   const ModelPoint delta = ConeSub(*to, *from);
@@ -318,7 +337,6 @@ constexpr ConeQuadrantView kConeQuadrantViews[3] = {
     {{0, 0, 0}, 0, 0}, {{90, 270, 90}, 2, 1}, {{90, 90, 0}, 1, 0}};
 constexpr double kConeDegree = kConePi / 180;
 constexpr std::int16_t kConeMenuId = 257;
-constexpr std::int16_t kConeStripHeight = 15;
 
 WindowPtr gConeWindow = nullptr;
 ConeDragDetail gConeDrawn{0, 21, -1, -1};
@@ -381,19 +399,165 @@ bool ConeHasObjects(const WindowRecord& w) {
   return false;
 }
 
-void ConeDrawPreview() {
-  if (gConePreviewSlot < 0 || !gConeWindow) return;
+// The preview in wire frame through the working camera; true when the user gave up.
+// A live redraw during a drag keeps the composed flag for the put-down to decide.
+bool ConeDrawPreview(bool keepComposed = false) {
+  if (gConePreviewSlot < 0 || !gConeWindow) return false;
   SetPort(gConeWindow);
   const Rect quadrant = ConeQuadrant(3).drawingRect;
   ClipRect(&quadrant);
   EraseRect(&gConeFrame);
   const std::uint8_t clip = ConeSlotValid(gConeModelSlot) ? gWindowRecords[gConeModelSlot].clipHitherYon : 0;
   CameraBlock camera = gConeCamera;
-  DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip);
+  const bool gaveUp = DrawConePreview(gConePreviewSlot, &camera, &gConeFrame, clip) != 0;
   ConeQuadrant(3).drawingRect = quadrant;
-  gConePreviewComposed = 0;
+  if (!keepComposed) gConePreviewComposed = 0;
   ClipRect(&quadrant);
   PenNormal();
+  return gaveUp;
+}
+
+// The preview window takes the working camera, drawn inside the camera frame; the
+// caller gives the quadrant back its drawing rectangle.
+void ConeLoadPreviewCamera() {
+  WindowRecord& p = ConeQuadrant(3);
+  SetCameraBlock(&p, &gConeCamera);
+  p.drawingRect = gConeFrame;
+  if (p.projectionKind & kPerspective)
+    BuildViewMatrices(&p);
+  else
+    SetViewFromEyeAndTarget(gConePreviewSlot);
+}
+
+void ConeReprojectPreview() {
+  const WindowRecord& p = ConeQuadrant(3);
+  const std::int32_t last = p.project.lastObject ? *p.project.lastObject : -1;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const ObjectRecord& o = p.project.objects[i];
+    if (o.lastFace != -1 || o.text || o.symbol) ReprojectAndDrawObject(gConePreviewSlot, i, 0);
+  }
+}
+
+// The preview in its composed display mode (quick paint, hidden line, surface or
+// shaded render); false when it could not be made, and the preview is wire frame.
+// The last composed picture of the preview, so that an update of the window does not
+// compose or render it again.
+GWorldPtr gConePreviewPicture = nullptr;
+
+void ConeFreePreviewPicture() {
+  if (gConePreviewPicture) DisposeGWorld(gConePreviewPicture);
+  gConePreviewPicture = nullptr;
+}
+
+void ConeKeepPreviewPicture() {
+  ConeFreePreviewPicture();
+  const Rect inside{0, 0, gConeFrame.right - gConeFrame.left, gConeFrame.bottom - gConeFrame.top};
+  if (inside.right <= 0 || inside.bottom <= 0 || NewGWorld(&gConePreviewPicture, 32, &inside, nullptr, nullptr, 0) != 0) {
+    gConePreviewPicture = nullptr;
+    return;
+  }
+  ForeColor(blackColor);
+  BackColor(whiteColor);
+  CopyBits(GetPortBitMap(gConeWindow), GetPortBitMap(gConePreviewPicture), &gConeFrame, &inside, srcCopy, nullptr);
+}
+
+bool ConeDrawComposedPreview() {
+  WindowRecord* p = &ConeQuadrant(3);
+  const Rect quadrant = p->drawingRect;
+  const std::int16_t slot = gConePreviewSlot;
+  Rect frame = gConeFrame;
+  ClipRect(&frame);
+  if (!p->recomputeDisplay && gConePreviewPicture) {
+    const Rect inside{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    ForeColor(blackColor);
+    BackColor(whiteColor);
+    CopyBits(GetPortBitMap(gConePreviewPicture), GetPortBitMap(gConeWindow), &inside, &frame, srcCopy, nullptr);
+    return true;
+  }
+  ConeLoadPreviewCamera();
+  ClipRect(&frame);
+  EraseRect(&frame);
+  // The model window's underlay lies behind the composed preview; the record stays the
+  // model window's.
+  void* const ownUnderlay = p->underlay;
+  if (!ownUnderlay && ConeSlotValid(gConeModelSlot)) p->underlay = gWindowRecords[gConeModelSlot].underlay;
+  bool drawn = true;
+  switch (p->displayMode) {
+    case kDisplayQuickPaint:
+      ConeReprojectPreview();
+      ComposeQuickPaintScene(slot);
+      DrawWindowBackground(slot);
+      DrawQuickPaint(slot);
+      FreeQuickPaintScene(slot);
+      break;
+    case kDisplayHiddenLine:
+    case kDisplaySurfaceRender:
+      if (p->recomputeDisplay && ComposeHiddenScene(slot) != 0) {
+        drawn = false;
+        break;
+      }
+      p = &ConeQuadrant(3);
+      if (p->displayMode == kDisplayWireFrame) {  // nothing to hide
+        drawn = false;
+        break;
+      }
+      DrawWindowBackground(slot);
+      ConeReprojectPreview();
+      DrawHiddenDisplay(slot);
+      break;
+    case kDisplayShadedRender: {
+      const std::int32_t code = PrepareRenderScene(slot, 0, &frame, 0) & 0xFFFF;
+      FinishShadedRender(slot, &frame, code);
+      drawn = code == 0;
+      break;
+    }
+    default:
+      drawn = false;
+      break;
+  }
+  p = &ConeQuadrant(3);
+  p->underlay = ownUnderlay;
+  p->recomputeDisplay = 0;
+  p->drawingRect = quadrant;
+  if (!drawn) {
+    p->displayMode = kDisplayWireFrame;
+    gConePreviewComposed = 0;
+    ConeFreePreviewPicture();
+  } else {
+    SetPort(gConeWindow);
+    ConeKeepPreviewPicture();
+  }
+  return drawn;
+}
+
+// The preview quadrant: grey around the camera frame, the frame outlined one pixel
+// outside, the preview in its composed mode or in wire frame.
+void ConeDrawPreviewQuadrant() {
+  if (gConePreviewSlot < 0 || !gConeWindow) return;
+  SetPort(gConeWindow);
+  const Rect quadrant = ConeQuadrant(3).drawingRect;
+  ClipRect(&quadrant);
+  Pattern grey{};
+  GetIndPattern(&grey, 0, 4);
+  FillRect(&quadrant, &grey);
+  Rect outline = gConeFrame;
+  win32::InflateRect(&outline, 1, 1);
+  ForeColor(blackColor);
+  FrameRect(&outline);
+  if (!gConePreviewComposed || !ConeDrawComposedPreview()) ConeDrawPreview();
+  ClipRect(&quadrant);
+  PenNormal();
+}
+
+bool ConeOptionHeld() { return KeyMapShows(kKeyMapOption); }
+
+// A dialog run with the preview as the current window: its answer.
+std::int32_t ConeRunPreviewDialog(std::int32_t id) {
+  const std::int16_t saved = gCurrentWindow;
+  gCurrentWindow = gConePreviewSlot;
+  const std::int32_t result = RunDialog(id);
+  gCurrentWindow = saved;
+  return result;
 }
 
 // The XOR cone moved: the old one erased, the new one drawn from the other array.
@@ -408,7 +572,8 @@ void ConeRedrawOverlay() {
 
 void ConeCameraChanged() {
   ConeRedrawOverlay();
-  ConeDrawPreview();
+  if (gConePreviewComposed) ConeQuadrant(3).recomputeDisplay = 1;
+  ConeDrawPreviewQuadrant();
 }
 
 void ConeFrameCurrent() {
@@ -450,10 +615,13 @@ void SwitchConeQuadrant(std::int16_t q) {
   }
   const WindowRecord& from = ConeQuadrant(gConeCurrentQuadrant);
   WindowRecord& to = ConeQuadrant(q);
+  SaveWindowStripState(gConeQuadrants[gConeCurrentQuadrant]);
   to.gridSnap = from.gridSnap;
   to.objectSnap = from.objectSnap;
   gConeCurrentQuadrant = q;
   gCurrentWindow = gConeQuadrants[q];
+  LoadWindowStripState(gConeQuadrants[q]);
+  UpdateScrollBarValues(gConeQuadrants[q]);
   ConeFrameCurrent();
 }
 
@@ -609,7 +777,8 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   }
   WindowRecord& preview = ConeQuadrant(3);
   std::memcpy(preview.viewAngles, m.viewAngles, sizeof preview.viewAngles);
-  preview.projectionKind = static_cast<std::int16_t>(m.projectionKind | kPerspective);
+  // Parallel or perspective as the model window; the menu's Perspective switches.
+  preview.projectionKind = m.projectionKind;
   preview.standardView = -1;
   preview.clipHitherYon = m.clipHitherYon;
   gConeFrame = ConePreviewFrame(rects[3], m.drawingRect);
@@ -618,6 +787,16 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   gConeCurrentQuadrant = 0;
   gConeOfVisionList.active = 1;
   std::copy(gConeQuadrants, gConeQuadrants + 4, gConeOfVisionList.slots);
+  // One pair of scroll bars for the window; they scroll the current quadrant.
+  if (CreateWindowScrollBars(gConeQuadrants[0]) == 0) {
+    const WindowRecord& first = ConeQuadrant(0);
+    for (int q = 1; q < 4; ++q) {
+      ConeQuadrant(q).horizontalBar = first.horizontalBar;
+      ConeQuadrant(q).verticalBar = first.verticalBar;
+    }
+  }
+  for (int q = 0; q < 4; ++q) LayoutScrollBars(&ConeQuadrant(q));
+  UpdateScrollBarValues(gConeQuadrants[0]);
   ShowWindow(gConeWindow);
   BringToFront(gConeWindow);
   HiliteWindow(gConeWindow, 1);
@@ -627,6 +806,14 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
 
 void CloseConeOfVisionWindow() {
   FreeConeDrawingBuffers();
+  ConeFreePreviewPicture();
+  if (gConeQuadrants[0] >= 0) {
+    WindowRecord& first = ConeQuadrant(0);
+    for (ControlHandle bar : {first.horizontalBar, first.verticalBar})
+      if (bar) DisposeControl(bar);
+  }
+  for (std::int16_t s : gConeQuadrants)
+    if (s >= 0) gWindowRecords[s].horizontalBar = gWindowRecords[s].verticalBar = nullptr;
   if (gConeWindow) DisposeWindow(gConeWindow);
   gConeWindow = nullptr;
   for (std::int16_t& s : gConeQuadrants) {
@@ -649,10 +836,21 @@ void DrawConeOfVisionWindow(std::int16_t) {
   win32::GetClientRect(gConeWindow, &all);
   ClipRect(&all);
   EraseRect(&all);
-  // The window strip's outline along the bottom.
-  ForeColor(blackColor);
-  HookMoveTo(all.left, all.bottom - kConeStripHeight);
-  HookLineTo(all.right, all.bottom - kConeStripHeight);
+  // The window strip, its plane, grid and snap icons dimmed, and the scroll bars.
+  {
+    Rect strip = ConeQuadrant(gConeCurrentQuadrant).stripRect;
+    gLockedStripCodes.first = 3;
+    gLockedStripCodes.last = 9;
+    if (gWindowStripPaletteIndex >= 0) DrawToolPalette(gWindowStripPaletteIndex, &strip, -1, 0);
+    gLockedStripCodes.first = 0;
+    gLockedStripCodes.last = -1;
+    SetPort(gConeWindow);
+    ClipRect(&all);
+    DrawControls(gConeWindow);
+    ForeColor(blackColor);
+    HookMoveTo(strip.left, strip.top);
+    HookLineTo(strip.right, strip.top);
+  }
   if (gConeShown) {
     gConeDrawn = ConeDetailForKind(-1);
     ProjectConeHandles(gConeBufferIndex);
@@ -670,21 +868,12 @@ void DrawConeOfVisionWindow(std::int16_t) {
     w.recomputeDisplay = 0;
   }
   if (gConeShown) DrawConeOverlay(gConeBufferIndex);
-  // The preview: grey around the camera frame, the frame outlined one pixel outside.
-  const Rect quadrant = ConeQuadrant(3).drawingRect;
-  ClipRect(&quadrant);
-  Pattern grey{};
-  GetIndPattern(&grey, 0, 4);
-  FillRect(&quadrant, &grey);
-  Rect outline = gConeFrame;
-  win32::InflateRect(&outline, 1, 1);
-  ForeColor(blackColor);
-  FrameRect(&outline);
-  ConeDrawPreview();
+  ConeDrawPreviewQuadrant();
   // Dividers and the current quadrant's frame.
   ClipRect(&all);
-  const std::int16_t contrast = PickByBackgroundLightness(gConeQuadrants[0], 0);
-  ForeColor(contrast ? whiteColor : blackColor);
+  // 1 on a light background: dark dividers there.
+  const std::int16_t light = PickByBackgroundLightness(gConeQuadrants[0], 0);
+  ForeColor(light ? blackColor : whiteColor);
   const std::int32_t W = all.right - all.left - 15, H = all.bottom - all.top - 15;
   HookMoveTo(all.left, all.top + H / 2);
   HookLineTo(all.right - 15, all.top + H / 2);
@@ -771,20 +960,115 @@ void AlignAndScaleConeViews() {
   for (int q = 0; q < 3; ++q) LayoutScrollBars(&ConeQuadrant(q));
 }
 
+namespace {
+
+// Items 5-8: the display mode each gives the preview and its options dialog.
+struct ConePreviewMode {
+  std::uint8_t mode;
+  std::int16_t dialog;
+};
+constexpr ConePreviewMode kConePreviewModes[4] = {
+    {kDisplayQuickPaint, 5065}, {kDisplayHiddenLine, 5025}, {kDisplaySurfaceRender, 5019}, {kDisplayShadedRender, 5200}};
+
+// The model window's projection follows the preview's perspective bit.
+void ConeModelFollowsPreview() {
+  if (!ConeSlotValid(gConeModelSlot)) return;
+  WindowRecord& m = gWindowRecords[gConeModelSlot];
+  m.projectionKind = static_cast<std::int16_t>((m.projectionKind & ~kPerspective) |
+                                               (ConeQuadrant(3).projectionKind & kPerspective));
+}
+
+// The working camera read back from the preview after one of its dialogs; a parallel
+// preview gets its eye and target from its view first.
+void ConeCameraFromPreview() {
+  WindowRecord& p = ConeQuadrant(3);
+  if (!(p.projectionKind & kPerspective)) SetEyeAndTargetFromView(gConePreviewSlot);
+  GetCameraBlock(&p, &gConeCamera);
+  gConeCamera.verticalAngle = gConeCamera.viewAngle * gConeAspect;
+  ConeModelFollowsPreview();
+}
+
+void ConeInvalidateQuadrants(int first, int last) {
+  if (!gConeWindow) return;
+  SetPort(gConeWindow);
+  for (int q = first; q <= last; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    WindowRecord& w = ConeQuadrant(q);
+    w.recomputeDisplay = 1;
+    InvalRect(&w.drawingRect);
+    if (w.redrawBuffer) InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  }
+}
+
+// Window Setup for the current quadrant, its axis flags and grid copied to the others.
+void ConeWindowSetup() {
+  const std::int16_t current = gConeCurrentQuadrant;
+  if (current < 0 || current > 2 || gConeQuadrants[current] < 0) return;
+  gCurrentWindow = gConeQuadrants[current];
+  if (RunDialog(2944) != 1) return;
+  const WindowRecord& from = ConeQuadrant(current);
+  for (int q = 0; q < 3; ++q) {
+    if (gConeQuadrants[q] < 0) continue;
+    WindowRecord& w = ConeQuadrant(q);
+    if (q != current) {
+      w.viewWords[kAxisFlagsWord] = from.viewWords[kAxisFlagsWord];
+      std::copy(from.gridModule, from.gridModule + 3, w.gridModule);
+      std::copy(from.gridDivisions, from.gridDivisions + 3, w.gridDivisions);
+    }
+    if (w.activePlane >= 0 && w.activePlane < 4)
+      w.planeDisplay[w.activePlane] = (w.viewWords[kAxisFlagsWord] & 8) ? 2 : 1;
+  }
+  ConeInvalidateQuadrants(0, 2);
+}
+
+}  // namespace
+
 void DoConeOfVisionCommand(std::int16_t item) {
-  bool camera = false, views = false;
+  bool camera = false, views = false, preview = false;
+  const bool option = ConeOptionHeld();
+  const bool ready = ConeSlotValid(gConePreviewSlot) && ConeSlotValid(gConeModelSlot);
   switch (item) {
     case 1: camera = ConeUndo() != 0; break;
     case 2: camera = ConeRedo() != 0; break;
     case 4:
+      if (option && ready && ConeRunPreviewDialog(5020) != 1) return;
       ConeDrawPreview();
       break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: {
+      if (!ready) return;
+      const ConePreviewMode& m = kConePreviewModes[item - 5];
+      if (option && ConeRunPreviewDialog(m.dialog) != 1) return;
+      ConeQuadrant(3).displayMode = m.mode;
+      gConePreviewComposed = 1;
+      if (item != 5) SetProgressShowDelay(0);
+      preview = true;
+      break;
+    }
+    case 10:
+      if (ready) {
+        WindowRecord& p = ConeQuadrant(3);
+        SetCameraBlock(&p, &gConeCamera);
+        if (p.projectionKind & kPerspective) {
+          p.projectionKind = static_cast<std::int16_t>(p.projectionKind & ~kPerspective);
+          SetViewFromEyeAndTarget(gConePreviewSlot);
+        } else {
+          SetEyeAndTargetFromView(gConePreviewSlot);
+          p.projectionKind = static_cast<std::int16_t>(p.projectionKind | kPerspective);
+          CenterViewOnTarget(gConePreviewSlot);
+        }
+        ConeModelFollowsPreview();
+        preview = true;
+      }
+      break;
     case 11:
-      if (ConeSlotValid(gConeModelSlot)) {
+      if (ready) {
         WindowRecord& m = gWindowRecords[gConeModelSlot];
         m.clipHitherYon = m.clipHitherYon ? 0 : 1;
         ConeQuadrant(3).clipHitherYon = m.clipHitherYon;
-        ConeDrawPreview();
+        preview = true;
       }
       break;
     case 13:
@@ -809,26 +1093,126 @@ void DoConeOfVisionCommand(std::int16_t item) {
       AlignAndScaleConeViews();
       views = true;
       break;
+    case 17: {
+      const std::int16_t saved = gCurrentWindow;
+      ConeWindowSetup();
+      gCurrentWindow = saved;
+      break;
+    }
+    case 19:
+      if (ready) {
+        SetCameraBlock(&ConeQuadrant(3), &gConeCamera);
+        BuildViewMatrices(&ConeQuadrant(3));
+        SaveNamedView(gConePreviewSlot);
+      }
+      break;
+    case 20:
+    case 23:
+      // The snapshot is pushed once the dialog is accepted, so Cancel leaves the
+      // history as it was.
+      if (ready) {
+        WindowRecord& p = ConeQuadrant(3);
+        SetCameraBlock(&p, &gConeCamera);
+        BuildViewMatrices(&p);
+        std::int32_t answer = 0;
+        if (item == 20) {
+          answer = ConeRunPreviewDialog(kViewsDialog);
+        } else {
+          const std::int16_t saved = gCurrentWindow;
+          gCurrentWindow = gConePreviewSlot;
+          answer = ViewParametersDialog(p.projectionKind, 0) ? 1 : 0;
+          gCurrentWindow = saved;
+        }
+        if (answer == 1) {
+          ConeCameraFromPreview();
+          PushConeUndo();
+          camera = true;
+        }
+      }
+      break;
+    case 22: {
+      const std::uint8_t before = gConeDetail;
+      gConeOfVisionDetail = gConeDetail;
+      if (RunDialog(5047) != 1) break;
+      gConeDetail = gConeOfVisionDetail;
+      views = (before & 0x0F) != (gConeDetail & 0x0F);
+      preview = (before & 0xF0) != (gConeDetail & 0xF0);
+      break;
+    }
+    case 24:
+      if (ConeSlotValid(gConeModelSlot) && PrepareSunDialog(gConeModelSlot) && RunDialog(2950) == 1) {
+        ConeInvalidateQuadrants(3, 3);
+        views = true;
+      }
+      break;
     case 26:
       gConeEndRequested = true;
       gToolInputInterrupt = 1;
       break;
     default:
-      // The display-mode, dialog and view items run through their owners' dialogs.
-      RecordLeastCall("DoConeOfVisionCommand");
       break;
   }
-  if (camera) {
-    if (gConeWindow) ConeCameraChanged();
-    if (ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).sceneChanged = 1;
-  }
+  if (gConePreviewComposed && ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).recomputeDisplay = 1;
+  if (camera && ConeSlotValid(gConePreviewSlot)) ConeQuadrant(3).sceneChanged = 1;
   if (views && gConeWindow) {
-    SetPort(gConeWindow);
-    Rect all{0, 0, 0, 0};
-    win32::GetClientRect(gConeWindow, &all);
-    InvalRect(&all);
+    ConeInvalidateQuadrants(0, 2);
+    return;  // the update redraws the whole window
+  }
+  if (camera && gConeWindow) {
+    ConeCameraChanged();
+  } else if (preview && gConeWindow) {
+    ConeDrawPreviewQuadrant();
   }
 }
+
+namespace {
+
+// A click on a scroll bar scrolls the current quadrant's view; the window is drawn again.
+bool ConeScrollBarClick(Point local) {
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(local, gConeWindow, &control);
+  if (!control || !part) return false;
+  const std::int16_t slot = gConeQuadrants[gConeCurrentQuadrant];
+  gCurrentWindow = slot;
+  Rect all{0, 0, 0, 0};
+  win32::GetClientRect(gConeWindow, &all);
+  ClipRect(&all);
+  if (part == 129) {
+    const std::int16_t old = GetControlValue(control);
+    TrackControl(control, local, nullptr);
+    const std::int16_t now = GetControlValue(control);
+    if (GetControlReference(control) != 0)
+      PanView(slot, 0, old - now);
+    else
+      PanView(slot, now - old, 0);
+  } else {
+    TrackControl(control, local, ScrollBarAction);
+  }
+  UpdateScrollBarValues(slot);
+  ConeInvalidateQuadrants(0, 2);
+  return true;
+}
+
+// A click in the window strip: the plane, grid and snap icons are locked, the others
+// act on the current quadrant.
+bool ConeStripClick(Point local, Point global) {
+  if (gWindowStripPaletteIndex < 0) return false;
+  Rect strip = ConeQuadrant(gConeCurrentQuadrant).stripRect;
+  if (!ConeRectContains(strip, local)) return false;
+  gLockedStripCodes.first = 0;
+  gLockedStripCodes.last = 9;
+  const std::int16_t code = TrackToolPaletteClick(gConeWindow, &strip, global, gWindowStripPaletteIndex);
+  gLockedStripCodes.first = 0;
+  gLockedStripCodes.last = -1;
+  if (code >= 0) {
+    gCurrentWindow = gConeQuadrants[gConeCurrentQuadrant];
+    DoWindowStripIcon(global.h, global.v, code, 0);
+    ConeInvalidateQuadrants(0, 2);
+  }
+  return true;
+}
+
+}  // namespace
 
 void ConeOfVisionEventFilter(const EventRecord* event) {
   if (!event) return;
@@ -866,6 +1250,10 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
       SetPort(gConeWindow);
       Point local = e.where;
       GlobalToLocal(&local);
+      if (ConeScrollBarClick(local) || ConeStripClick(local, e.where)) {
+        gToolInputInterrupt = 2;
+        return;
+      }
       const std::int16_t q = ConeQuadrantAt(local);
       if (q < 0 || q == 3) {
         gToolInputInterrupt = 2;
@@ -897,6 +1285,12 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
             DoConeOfVisionCommand(k.item);
             return;
           }
+        // Other Ctrl keys are the strip's view keys, for the current quadrant.
+        const std::int16_t command = MapKeyToViewCommand(ch, (e.modifiers & shiftKey) ? 1 : 0);
+        if (command > 0) {
+          DoWindowStripIcon(-1, -1, command, 1);
+          ConeInvalidateQuadrants(0, 2);
+        }
       }
       return;
     }
@@ -915,6 +1309,55 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
       return;
   }
 }
+
+namespace {
+
+// The quadrant whose active plane a spin drag replaced, -1 none.
+std::int16_t gConeSpinPlaneSlot = -1;
+std::int16_t gConeSpinPlaneCode = 0;
+
+// A spin drag reads the mouse on the plane through the yon corners.
+void ConeBeginSpinPlane(std::int16_t slot) {
+  ComputeConeHandles(&gConeCamera, gConeHandles);
+  const bool above = ConeEyeAboveTarget(gConeCamera);
+  const ModelPoint* first = &gConeHandles[above ? 8 : 6];
+  const ModelPoint* third = &gConeHandles[above ? 6 : 8];
+  SetTempPlaneThroughPoints(slot, first, &gConeHandles[7], third, &gConeSpinPlaneCode);
+  gConeSpinPlaneSlot = slot;
+  WindowRecord& w = gWindowRecords[slot];
+  w.standardView = -1;
+  w.recomputeDisplay = 1;
+}
+
+void ConeEndSpinPlane() {
+  const std::int16_t slot = gConeSpinPlaneSlot;
+  if (slot < 0) return;
+  gConeSpinPlaneSlot = -1;
+  RestoreReferencePlanes(slot, gConeSpinPlaneCode);
+  for (int q = 0; q < 3; ++q)
+    if (gConeQuadrants[q] == slot) {
+      gWindowRecords[slot].standardView = kConeQuadrantViews[q].standardView;
+      gWindowRecords[slot].activePlane = kConeQuadrantViews[q].standardView;
+      BuildViewMatrices(&gWindowRecords[slot]);
+    }
+}
+
+// The preview once a drag ends: a composed display whose live redraw the user gave
+// up is made again; otherwise wire frame where the drag changed what shows.
+void ConeAfterDrag(std::int16_t kind, bool interrupted) {
+  if (interrupted && gConePreviewComposed) {
+    ConeQuadrant(3).recomputeDisplay = 1;
+    ConeDrawPreviewQuadrant();
+    return;
+  }
+  const bool clip = ConeSlotValid(gConeModelSlot) && gWindowRecords[gConeModelSlot].clipHitherYon;
+  if (clip || kind <= 3 || kind == 8)
+    ConeDrawPreview();
+  else
+    gConePreviewComposed = 0;
+}
+
+}  // namespace
 
 void EditConeOfVision(std::int16_t model) {
   if (!HasFreeWindowSlots(4)) {
@@ -955,7 +1398,7 @@ void EditConeOfVision(std::int16_t model) {
   gConeEndRequested = false;
   if (gConeEditStartedHook) gConeEditStartedHook();
 
-  bool carrying = false;
+  bool carrying = false, interrupted = false;
   std::int16_t kind = -1;
   ModelPoint last{0, 0, 0};
   CameraBlock pickedUp{};
@@ -970,6 +1413,7 @@ void EditConeOfVision(std::int16_t model) {
     const std::int16_t result = TrackToolInput(slot, carrying ? 0 : 1, 1, 0, &where, &view, &world);
     if (gConeEndRequested) {
       if (carrying) gConeCamera = pickedUp;
+      ConeEndSpinPlane();
       break;
     }
     if (gConeSwitchTo >= 0) {
@@ -982,8 +1426,13 @@ void EditConeOfVision(std::int16_t model) {
       // Esc while carrying: only that drag is undone.
       gConeCamera = pickedUp;
       carrying = false;
+      ConeEndSpinPlane();
+      DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(-1);
-      ConeCameraChanged();
+      ProjectConeHandles(gConeBufferIndex);
+      DrawConeOverlay(gConeBufferIndex);
+      ConeAfterDrag(kind, interrupted);
+      interrupted = false;
       continue;
     }
     if (result != kInputPoint) continue;
@@ -992,7 +1441,15 @@ void EditConeOfVision(std::int16_t model) {
       if (!clicked) continue;
       std::int16_t corner = -1;
       kind = HitTestConeHandle(where, gConeProjected[gConeCurrentQuadrant][gConeBufferIndex], &corner);
-      if (kind < 0) continue;
+      if (kind < 0) {
+        // Off the handles the click belongs to the transformation tools.
+        Point global = where;
+        SetPort(gConeWindow);
+        LocalToGlobal(&global);
+        if (DoTransformTool(slot, 0, global.h, global.v)) ConeInvalidateQuadrants(0, 3);
+        continue;
+      }
+      if (kind == 8) ConeBeginSpinPlane(slot);
       // The cone is drawn again with the entries that drag shows.
       DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(kind);
@@ -1009,16 +1466,18 @@ void EditConeOfVision(std::int16_t model) {
       last = world;
       ConeRedrawOverlay();
       ConeQuadrant(3).sceneChanged = 1;
-      if (kind <= 3 || kind == 8) ConeDrawPreview();
+      if (kind <= 3 || kind == 8) interrupted = ConeDrawPreview(true) || interrupted;
     }
     if (clicked) {
       PushConeUndo();
       carrying = false;
+      ConeEndSpinPlane();
       DrawConeOverlay(gConeBufferIndex);
       gConeDrawn = ConeDetailForKind(-1);
       ProjectConeHandles(gConeBufferIndex);
       DrawConeOverlay(gConeBufferIndex);
-      ConeDrawPreview();
+      ConeAfterDrag(kind, interrupted);
+      interrupted = false;
     }
   }
 
@@ -1026,6 +1485,9 @@ void EditConeOfVision(std::int16_t model) {
   DrawConeOverlay(gConeBufferIndex);
   gConeShown = 0;
   const std::uint8_t previewClip = ConeQuadrant(3).clipHitherYon;
+  // The views as scrolled and zoomed are kept for the next edit.
+  if (m.coneViewsSet)
+    for (int q = 0; q < 3; ++q) std::memcpy(m.coneViewRects[q], ConeQuadrant(q).viewRect, sizeof m.coneViewRects[q]);
   CloseConeOfVisionWindow();
   gEventHandler = savedHandler ? savedHandler : DoEvent;
   if (savedHandler == ConeOfVisionEventFilter) gEventHandler = DoEvent;
@@ -1033,12 +1495,14 @@ void EditConeOfVision(std::int16_t model) {
   m.displayMode = kDisplayWireFrame;
   m.clipHitherYon = previewClip;
   SetCameraBlock(&m, &gConeCamera);
-  m.projectionKind = savedKind;
   m.activePlane = savedPlane;
   SetProjectModified(&m);
-  if (!(savedKind & kPerspective)) SetViewFromEyeAndTarget(model);
+  // The projection is the model window's own unless Perspective in the menu changed it.
+  if (!(m.projectionKind & kPerspective)) SetViewFromEyeAndTarget(model);
   std::uint8_t side = m.negativeSide;
-  const std::int16_t standard = ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side);
+  const std::int16_t standard = m.projectionKind == savedKind
+                                    ? ConeStandardViewAfter(savedStandard, &before, &gConeCamera, &side)
+                                    : -1;
   m.standardView = standard;
   if (standard >= 0 && standard <= 2) m.negativeSide = side;
   BuildViewMatrices(&m);

@@ -163,6 +163,15 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "shell/toolinput.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
+#include "shell/dialogrunner.h"
+#include "tests/views/golden_png.h"
+#include "display/quickpaint.h"
+#include "files/underlay.h"
+#include "input/picklist.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/shapes.h"
+#include "toolbox/controls.h"
+#include "toolbox/events.h"
 
 namespace {
 
@@ -331,6 +340,301 @@ TEST_F(ConeWindow, MenuCommandsResetUndoAndClose) {
   ASSERT_TRUE(gConeSeen.open);
   EXPECT_EQ(gConeOfVisionList.active, 0);
   EXPECT_NEAR(Camera().viewAngle, 30 * kConeTestPi / 180, 1e-12);
+}
+
+// The preview's camera frame on the screen: pixels that are neither white nor the
+// frame's background, and how many differ from white at all.
+struct ConeFrameCount {
+  int coloured = 0;
+  int marked = 0;
+  std::vector<std::uint32_t> pixels;
+};
+ConeFrameCount ConeCountFrame() {
+  ConeFrameCount n;
+  WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(top.window, &origin);
+  for (int y = gConeFrame.top + 1; y < gConeFrame.bottom - 1; y += 2)
+    for (int x = gConeFrame.left + 1; x < gConeFrame.right - 1; x += 2) {
+      const std::uint32_t p = host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF;
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      n.pixels.push_back(p);
+      if (p != 0xFFFFFF) ++n.marked;
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++n.coloured;
+    }
+  return n;
+}
+
+struct ConeModeSeen {
+  ConeFrameCount wire, quick, hidden, hiddenAgain;
+  std::uint8_t quickMode = 0, hiddenMode = 0;
+  std::uint8_t composedAfterDrag = 1;
+  std::uint8_t modeAfterCancel = 0;
+  std::vector<std::int16_t> dialogs;
+};
+ConeModeSeen gConeModes;
+
+TEST_F(ConeWindow, PreviewModesComposeAndOptionRunsTheirDialogs) {
+  gConeModes = ConeModeSeen{};
+  SetDialogScript(true);
+  RecordedDialogs().clear();
+  ScriptedDialogResults().clear();
+  gConeAlso = [] {
+    ConeModeSeen& m = gConeModes;
+    m.wire = ConeCountFrame();
+    gWindowRecords[gConePreviewSlot].quickPaintOptions = kQuickShowColor;
+    DoConeOfVisionCommand(5);  // Quick Paint
+    m.quickMode = gWindowRecords[gConePreviewSlot].displayMode;
+    m.quick = ConeCountFrame();
+    DoConeOfVisionCommand(6);  // Hidden Line
+    m.hiddenMode = gWindowRecords[gConePreviewSlot].displayMode;
+    m.hidden = ConeCountFrame();
+    // An update of the window shows the same picture without composing it again.
+    DrawConeOfVisionWindow(gConeQuadrants[0]);
+    m.hiddenAgain = ConeCountFrame();
+    // With Option (Ctrl+Shift) the options dialog runs first; Cancel drops the command.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    ScriptedDialogResults().push_back(2);
+    DoConeOfVisionCommand(7);  // Surface Render, cancelled
+    m.modeAfterCancel = gWindowRecords[gConePreviewSlot].displayMode;
+    ScriptedDialogResults().push_back(1);
+    DoConeOfVisionCommand(4);  // Wire Frame after its options
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    m.composedAfterDrag = gConePreviewComposed;
+    m.dialogs = RecordedDialogs();
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  SetDialogScript(false);
+  ASSERT_TRUE(gConeSeen.open);
+  const ConeModeSeen& m = gConeModes;
+  // Wire frame draws lines only; quick paint fills the cube's faces in its colour,
+  // hidden line draws the visible edges.
+  EXPECT_GT(m.wire.marked, 0);
+  EXPECT_EQ(m.quickMode, kDisplayQuickPaint);
+  EXPECT_GT(m.quick.marked, 5 * m.wire.marked);
+  EXPECT_GT(m.quick.coloured, 5 * m.wire.coloured);
+  EXPECT_EQ(m.hiddenMode, kDisplayHiddenLine);
+  EXPECT_GT(m.hidden.marked, 0);
+  EXPECT_LT(m.hidden.marked, m.quick.marked);
+  EXPECT_NE(m.hidden.pixels, m.wire.pixels);
+  EXPECT_EQ(m.hiddenAgain.pixels, m.hidden.pixels);
+  EXPECT_EQ(m.modeAfterCancel, kDisplayHiddenLine);
+  EXPECT_EQ(m.composedAfterDrag, 0);
+  EXPECT_EQ(m.dialogs, (std::vector<std::int16_t>{5019, 5020}));
+  // The model window goes back to wire frame.
+  EXPECT_EQ(window().displayMode, kDisplayWireFrame);
+}
+
+struct ConeDialogSeen {
+  std::int16_t undoAfterCancel = -1, undoAfterOk = -1;
+  std::int16_t modelKindInside = 0, previewKindInside = 0;
+  std::vector<std::int16_t> dialogs;
+  std::uint8_t detail = 0;
+};
+ConeDialogSeen gConeDialogs;
+
+TEST_F(ConeWindow, DialogCommandsAndPerspective) {
+  gConeDialogs = ConeDialogSeen{};
+  SetDialogScript(true);
+  RecordedDialogs().clear();
+  ScriptedDialogResults().clear();
+  const std::int16_t kind = window().projectionKind;
+  ASSERT_FALSE(kind & kPerspective);
+  gConeAlso = [] {
+    ConeDialogSeen& d = gConeDialogs;
+    // View Parameters and Views push a snapshot only when accepted.
+    ScriptedDialogResults().push_back(2);
+    DoConeOfVisionCommand(23);
+    d.undoAfterCancel = gConeUndoIndex;
+    ScriptedDialogResults().push_back(1);
+    DoConeOfVisionCommand(20);
+    d.undoAfterOk = gConeUndoIndex;
+    // Display Detail: the dialog edits its own byte, taken back on OK.
+    gConeDetail = 0x12;
+    ScriptedDialogResults().push_back(1);
+    DoConeOfVisionCommand(22);
+    d.detail = gConeDetail;
+    gConeDetail = 0;
+    ScriptedDialogResults().push_back(2);
+    DoConeOfVisionCommand(17);  // Window Setup, cancelled
+    // The preview leaves perspective and enters it again: the model window follows.
+    DoConeOfVisionCommand(10);
+    d.modelKindInside = gWindowRecords[gConeModelSlot].projectionKind;
+    d.previewKindInside = gWindowRecords[gConePreviewSlot].projectionKind;
+    DoConeOfVisionCommand(10);
+    DoConeOfVisionCommand(10);
+    DoConeOfVisionCommand(10);
+    d.dialogs = RecordedDialogs();
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  SetDialogScript(false);
+  ASSERT_TRUE(gConeSeen.open);
+  const ConeDialogSeen& d = gConeDialogs;
+  EXPECT_EQ(d.undoAfterCancel, 0);
+  EXPECT_EQ(d.undoAfterOk, 1);
+  EXPECT_EQ(d.detail, 0x12);
+  ASSERT_EQ(d.dialogs.size(), 4u);
+  EXPECT_EQ(d.dialogs[1], 2958);
+  EXPECT_EQ(d.dialogs[2], 5047);
+  EXPECT_EQ(d.dialogs[3], 2944);
+  // The preview opened parallel like the model window; Perspective takes both along.
+  EXPECT_EQ(d.modelKindInside & kPerspective, kPerspective);
+  EXPECT_EQ(d.previewKindInside & kPerspective, kPerspective);
+  // An even number of toggles leaves the model window parallel, its camera finite.
+  EXPECT_EQ(window().projectionKind, kind);
+  const CameraBlock c = Camera();
+  EXPECT_TRUE(std::isfinite(c.viewPoint.x + c.viewPoint.y + c.viewPoint.z + c.spin));
+}
+
+TEST_F(ConeWindow, SpinDragTurnsTheCone) {
+  // Look straight down, so that Top sees the yon rectangle face on, and carry a yon
+  // corner round the sight line: the mouse is read on the plane through the corners.
+  window().viewAngles[0] = 0;
+  window().viewAngles[2] = 0;
+  gConeAlso = [] {
+    const Point* p = gConeProjected[0][gConeBufferIndex];
+    for (ScriptedInput& in : gConeScript)
+      in.where = {static_cast<std::int16_t>(in.where.h + p[9].h - p[0].h),
+                  static_cast<std::int16_t>(in.where.v + p[9].v - p[0].v)};
+  };
+  gConeScript = {{kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {6, -8}}, {kInputPoint, 1, {12, -16}},
+                 {kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  const CameraBlock after = Camera();
+  EXPECT_TRUE(std::isfinite(after.spin));
+  EXPECT_GT(std::fabs(after.spin - gConeSeen.opening.spin), 1e-3);
+  EXPECT_EQ(gConeUndoIndex, 1);
+  // The eye and the target stay where they were.
+  EXPECT_EQ(after.viewPoint.x, gConeSeen.opening.viewPoint.x);
+  EXPECT_EQ(after.centreOfInterest.y, gConeSeen.opening.centreOfInterest.y);
+}
+
+TEST_F(ConeWindow, ScrollBarScrollsTheCurrentQuadrantAndTheViewIsKept) {
+  // A click at the top of the vertical bar moves the Top view up.
+  static double before = 0, during = 0, front = 0, frontDuring = 0;
+  gConeAlso = [] {
+    WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    before = top.viewRect[1];
+    front = gWindowRecords[gConeQuadrants[1]].viewRect[1];
+    Rect bar{};
+    GetControlBounds(top.verticalBar, &bar);
+    // Near the top of the bar: the lower corner of the screen may hold a palette.
+    win32::POINT arrow{(bar.left + bar.right) / 2, bar.top + 6};
+    win32::ClientToScreen(top.window, &arrow);
+    EventRecord e{};
+    e.what = mouseDown;
+    e.where = Point{arrow.x, arrow.y};
+    // The button is held on the arrow until the first idle pass.
+    host::headless::MoveMouse(arrow.x, arrow.y);
+    host::headless::PressButton();
+    static int step = 0;
+    step = 0;
+    host::headless::SetIdleHandler([] {
+      if (step++ != 0) return false;
+      host::headless::ReleaseButton();
+      return true;
+    });
+    ConeOfVisionEventFilter(&e);
+    host::headless::SetIdleHandler(nullptr);
+    during = top.viewRect[1];
+    frontDuring = gWindowRecords[gConeQuadrants[1]].viewRect[1];
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_GT(during, before);
+  EXPECT_EQ(frontDuring, front);
+  EXPECT_EQ(window().coneViewRects[0][1], during);
+}
+
+TEST_F(ConeWindow, AClickOffTheHandlesPicksNothingAndTheEditGoesOn) {
+  // A click on empty ground goes to the transformation tools, which find nothing to
+  // move; the next click still picks up the eye.
+  static bool clear = false;
+  gConeAlso = [] {
+    const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    const Point* p = gConeProjected[0][gConeBufferIndex];
+    const Point empty{top.drawingRect.left + 12, top.drawingRect.bottom - 12};
+    std::int16_t c = -1;
+    clear = HitTestConeHandle(empty, p, &c) < 0;
+    gConeScript = {{kInputPoint, 1, {static_cast<std::int16_t>(empty.h - p[0].h), static_cast<std::int16_t>(empty.v - p[0].v)}},
+                   {kInputPoint, 1, {0, 0}}, {kInputPoint, 0, {10, 0}}, {kInputPoint, 1, {10, 0}},
+                   {kInputCancelled, 0, {0, 0}}};
+  };
+  const ModelPoint corner = object(0).points[7];
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(object(0).points[7].x, corner.x);
+  EXPECT_EQ(window().pickList->last, -1);
+  EXPECT_EQ(gConeUndoIndex, 1);
+  EXPECT_NEAR(Camera().viewPoint.x - gConeSeen.opening.viewPoint.x, 10 * gConeSeen.topScale, 1.5 * gConeSeen.topScale);
+}
+
+TEST_F(ConeWindow, ComposedPreviewLiesOnTheModelWindowsUnderlay) {
+  // A red image filling 3D views, on the model window.
+  void*& cell = window().underlay;
+  ASSERT_EQ(InitUnderlay(&cell), 1);
+  UnderlayRecord* u = WindowUnderlay(cell);
+  GWorldPtr world = nullptr;
+  const Rect bounds{0, 0, 8, 8};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), 0);
+  CGrafPtr savedPort = nullptr;
+  win32::HDC savedDevice = nullptr;
+  GetGWorld(&savedPort, &savedDevice);
+  SetGWorld(world, nullptr);
+  RGBColor red{0xFFFF, 0, 0};
+  RGBForeColor(&red);
+  PaintRect(&bounds);
+  SetGWorld(savedPort, nullptr);
+  u->image = world;
+  u->state = kUnderlayLoaded;
+  u->show = 1;
+  u->onTop = 0;
+  u->views = kUnderlayIn3D;
+  static std::uint32_t wire = 0, quick = 0;
+  gConeAlso = [] {
+    WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    win32::POINT corner{gConeFrame.left + 3, gConeFrame.top + 3};
+    win32::ClientToScreen(top.window, &corner);
+    DoConeOfVisionCommand(10);  // perspective: a 3D view
+    wire = host::headless::Pixel(corner.x, corner.y) & 0xFFFFFF;
+    DoConeOfVisionCommand(5);
+    quick = host::headless::Pixel(corner.x, corner.y) & 0xFFFFFF;
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(wire, 0xFFFFFFu) << "wire frame draws no underlay";
+  EXPECT_EQ(quick, 0xFF0000u);
+  // The record is still the model window's alone.
+  EXPECT_EQ(window().underlay, cell);
+  FreeUnderlay(viewstest::kSlot);
+}
+
+TEST_F(ConeWindow, MatchesTheGoldenPicture) {
+  static std::vector<std::uint32_t> pixels;
+  static int width = 0, height = 0;
+  gConeAlso = [] {
+    WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    win32::RECT client{};
+    win32::GetClientRect(top.window, &client);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(top.window, &origin);
+    width = client.right, height = client.bottom;
+    pixels.clear();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  testpng::ExpectGoldenPng("views", "cone_window", "views_cone_window.png", pixels, width, height, 0);
 }
 
 }  // namespace
