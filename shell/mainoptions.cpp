@@ -15,6 +15,9 @@
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "symbols/instancedialogs.h"
+#include "symbols/librariesdialog.h"
+#include "symbols/symbolspalette.h"
+#include "symbols/symboltools.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -381,6 +384,11 @@ const SettingRow kMainOptionRows[] = {
     {3042, 4, 14, GetSetting<&gGetAttributesMask, std::int32_t>, SetSetting<&gGetAttributesMask, std::int32_t>},
     {3046, 4, 14, GetSetting<&gSmoothingOption.flags, std::int32_t>, SetSetting<&gSmoothingOption.flags, std::int32_t>},
     RealRow<&gSmoothingOption.creaseAngle, 0.0, 3.1415926535897936, kCreaseAngle>(1964, 14),
+    // Version 15, the symbols palette: its view, the detail level shown and placed, and
+    // the library compaction choices, at the end of the byte region (2680-2682).
+    ByteRow<&gSymbolsPaletteView, 0, 2, 1>(2680, 15),
+    ByteRow<&gSymbolsDetailLevel, 0, 2, 0>(2681, 15),
+    ByteRow<&gCompactOptions, 0, 3, 0>(2682, 15),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

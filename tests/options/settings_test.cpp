@@ -219,7 +219,7 @@ TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion
   for (const Row& r : rows) r.set(r.value);
   Bytes main(kMainOptionBlockSize, 0);
   GatherMainOptionBlock(main.data());
-  EXPECT_EQ(At<std::int32_t>(main, 0), 14);
+  EXPECT_EQ(At<std::int32_t>(main, 0), 15);
   for (const Row& r : rows) EXPECT_NEAR(read(main, r), r.value, 1e-6) << "offset " << r.offset;
   for (const Row& r : rows) r.set(r.reset);
   ApplyMainOptionBlock(main.data(), kEnglishUnits);

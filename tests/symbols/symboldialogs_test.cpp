@@ -7,11 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "input/picklist.h"
 #include "model/layers.h"
 #include "model/undo.h"
+#include "shell/mainoptions.h"
+#include "shell/settingsfile.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
 #include "symbols/librariesdialog.h"
@@ -153,6 +158,54 @@ TEST_F(SymbolPreviewDialogs, ScaleLockDetailLevelZeroRefusedAndCancelRestores) {
   EXPECT_EQ(Record(i).scale.x, 2);
   EXPECT_EQ(Record(i).scale.z, 2);
   EXPECT_EQ(Record(i).offset.z, 3);
+}
+
+// The palette's view, the detail level and the compaction choices travel in the main
+// settings block from version 15: a gather and an apply give them back, an older record
+// leaves them alone and a value out of range takes its default.
+TEST_F(SymbolPreviewDialogs, PaletteViewDetailLevelAndCompactOptionsTravelInTheSettings) {
+  struct Row {
+    int offset;
+    int value, reset, fallback;
+    std::function<void(int)> set;
+    std::function<int()> get;
+  };
+  auto row = [](int offset, int value, int reset, int fallback, auto& setting) {
+    using T = std::remove_reference_t<decltype(setting)>;
+    return Row{offset, value, reset, fallback, [&setting](int v) { setting = static_cast<T>(v); },
+               [&setting] { return static_cast<int>(setting); }};
+  };
+  const Row rows[] = {
+      row(2680, 2, 0, 1, gSymbolsPaletteView),
+      row(2681, 1, 2, 0, gSymbolsDetailLevel),
+      row(2682, 3, 1, 0, gCompactOptions),
+  };
+  const std::uint8_t view = gSymbolsPaletteView, compact = gCompactOptions;
+  const std::int16_t level = gSymbolsDetailLevel;
+  for (const Row& r : rows) r.set(r.value);
+  std::vector<std::uint8_t> block(kMainOptionBlockSize, 0);
+  GatherMainOptionBlock(block.data());
+  std::int32_t version = 0;
+  std::memcpy(&version, block.data(), sizeof version);
+  EXPECT_GE(version, 15);
+  for (const Row& r : rows) EXPECT_EQ(block[r.offset], r.value) << r.offset;
+
+  for (const Row& r : rows) r.set(r.reset);
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.value) << r.offset;
+
+  for (const Row& r : rows) r.set(r.reset);
+  version = 14;
+  std::memcpy(block.data(), &version, sizeof version);
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.reset) << "a version 14 record: " << r.offset;
+
+  version = 15;
+  std::memcpy(block.data(), &version, sizeof version);
+  block[2680] = 3, block[2681] = 200, block[2682] = 4;
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.fallback) << "out of range: " << r.offset;
+  gSymbolsPaletteView = view, gSymbolsDetailLevel = level, gCompactOptions = compact;
 }
 
 TEST_F(SymbolPreviewDialogs, RelativeToThePlaneShowsPlaneTermsAndStoresWorldTerms) {
