@@ -16,6 +16,9 @@
 #include "shell/tooldispatch.h"
 #include "solids/roundrecord.h"
 #include "symbols/instancedialogs.h"
+#include "symbols/librariesdialog.h"
+#include "symbols/symbolspalette.h"
+#include "symbols/symboltools.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -402,6 +405,11 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gRoundingAdjustOption>(1258, 15),
     FlagRow<&gRoundingHighDensityOption>(1259, 15),
     FlagRow<&gRoundingTriangulateOption>(2268, 15),
+    // Version 15, the symbols palette: its view, the detail level shown and placed, and
+    // the library compaction choices, at the end of the byte region (2680-2682).
+    ByteRow<&gSymbolsPaletteView, 0, 2, 1>(2680, 15),
+    ByteRow<&gSymbolsDetailLevel, 0, 2, 0>(2681, 15),
+    ByteRow<&gCompactOptions, 0, 3, 0>(2682, 15),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

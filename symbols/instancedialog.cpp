@@ -94,43 +94,19 @@ const ReferencePlane* ActivePlane() {
   return WindowReferencePlane(gState.window, static_cast<std::int16_t>(gWindowRecords[gState.window].activePlane & 3));
 }
 
-Matrix4 PlaneRotation(bool inverse) {
-  Matrix4 m;
-  SetIdentityMatrix(&m);
-  if (const ReferencePlane* plane = ActivePlane()) {
-    m = plane->planeToWorld;
-    m.m[3][0] = m.m[3][1] = m.m[3][2] = 0;
-    if (inverse) {
-      Matrix4 inv;
-      if (InvertMatrix(&m, &inv) == 0) m = inv;
-    }
-  }
-  return m;
-}
-
-// The rotation angles composed with the plane's turn (into the plane, or out of it).
-ModelPoint TurnAngles(const ModelPoint& angles, bool intoPlane) {
-  SymbolInstanceRecord r{};
-  InitSymbolInstanceRecord(&r);
-  r.rotation = angles;
-  Matrix4 own, turned;
-  BuildInstanceMatrix(&r, &own);
-  const Matrix4 turn = PlaneRotation(intoPlane);
-  MultiplyMatrices(&own, &turn, &turned);
-  ModelPoint origin, scales, out;
-  DecomposeMatrix(&turned, &origin, &scales, &out);
-  return out;
-}
-
 bool Relative() { return gInstanceRelativeToPlane && !gState.several && ActivePlane(); }
 
 ModelPoint ShownOffset() {
   ModelPoint p = gState.record->offset;
-  if (Relative()) WorldToPlane(ActivePlane(), &p, false);
+  if (Relative()) PlaneRelativeInstanceVector(gState.window, false, true, &p);
   return p;
 }
 
-ModelPoint ShownRotation() { return Relative() ? TurnAngles(gState.record->rotation, true) : gState.record->rotation; }
+ModelPoint ShownRotation() {
+  ModelPoint a = gState.record->rotation;
+  if (Relative()) PlaneRelativeInstanceVector(gState.window, true, true, &a);
+  return a;
+}
 
 double& Component(ModelPoint& p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
 
@@ -590,13 +566,14 @@ std::int16_t ValidateInstanceField(DialogPtr d, SymbolInstanceRecord* record, st
     ModelPoint shown = ShownOffset();
     if (ReadLengthField(d, item, &Component(shown, axis), FieldName(215), false)) return 1;
     ShowLength(d, item, Component(shown, axis));
-    if (Relative()) PlaneToWorld(ActivePlane(), &shown);
+    if (Relative()) PlaneRelativeInstanceVector(gState.window, false, false, &shown);
     record->offset = shown;
   } else if (item < kScaleField) {
     ModelPoint shown = ShownRotation();
     if (ReadAngleField(d, item, &Component(shown, axis), FieldName(214))) return 1;
     if (Relative()) {
-      record->rotation = TurnAngles(shown, false);
+      PlaneRelativeInstanceVector(gState.window, true, false, &shown);
+      record->rotation = shown;
       const ModelPoint again = ShownRotation();
       ModelPoint copy = again;
       for (int i = 0; i < 3; ++i)

@@ -153,14 +153,30 @@ void PlaceLibraryScrollBars(DialogPtr d) {
   if (!gLibraryListScrollBar) gLibraryListScrollBar = NewControl(d, &list, nullptr, true, 0, 0, 0, scrollBarProc, 0);
   const Rect& a = gDefinitionAreaRect;
   const Rect pane{a.right - 16, a.top, a.right, a.bottom};
-  if (!gDefinitionPaneScrollBar) gDefinitionPaneScrollBar = NewControl(d, &pane, nullptr, true, 0, 0, 0, scrollBarProc, 0);
+  if (!gDefinitionPaneScrollBar) {
+    gDefinitionPaneScrollBar = NewControl(d, &pane, nullptr, true, 0, 0, 0, scrollBarProc, 0);
+  } else {
+    MoveControl(gDefinitionPaneScrollBar, static_cast<std::int16_t>(pane.left), static_cast<std::int16_t>(pane.top));
+    SizeControl(gDefinitionPaneScrollBar, 16, static_cast<std::int16_t>(pane.bottom - pane.top));
+  }
 }
 
-// Lays the definitions pane out for the shown view and the current library.
+// Lays the definitions pane out for the shown view and the current library, with the
+// palette's own figures so that drawing, clicks and scrolling agree.
 void LayOutDefinitionPane() {
-  const Rect& p = gDefinitionPaneRect;
-  const Rect area{p.left, p.top + kPaneHeader, p.right, p.bottom};
-  LayoutGridPalette(&area, gDefinitionPaneScrollBar, -1, gSymbolsPaletteView, 0, CountCurrentLibraryDefinitions);
+  LayoutGridPalette(&gDefinitionPaneRect, gDefinitionPaneScrollBar, -1, gSymbolsPaletteView,
+                    kSymbolsPaletteExtraHeight, CountCurrentLibraryDefinitions);
+}
+
+// The pane's rectangles for the shown view: the whole cells that fit item 16.
+void SizeDefinitionPane(DialogPtr d) {
+  Rect item{};
+  GetDialogItemRect(d, kLibrariesPane, &item);
+  Rect pane{item.left + 1, item.top + 1 - kPaneHeader, item.right - 1, item.bottom - 1};
+  const GridSizeTable sizes = DefinitionPaneSizes(pane);
+  SizeGridPalette(&pane, gSymbolsPaletteView, kSymbolsPaletteExtraHeight, &sizes);
+  gDefinitionPaneRect = pane;
+  gDefinitionAreaRect = Rect{pane.left - 1, pane.top + kPaneHeader - 1, pane.right + 1, pane.bottom + 1};
 }
 
 void InvalidateDefinitionArea(DialogPtr d) {
@@ -238,11 +254,7 @@ void OpenLibrariesDialog(DialogPtr d) {
   ShowRadioGroup(d, kModelingRadio, 2, 0);
   SetItemActive(d, kDraftingRadio, false);
   GetDialogItemRect(d, kLibrariesList, &gLibraryListRect);
-  Rect pane{};
-  GetDialogItemRect(d, kLibrariesPane, &pane);
-  gDefinitionPaneRect = Rect{pane.left + 1, pane.top + 1 - kPaneHeader, pane.right - 1, pane.bottom - 1};
-  gDefinitionAreaRect = Rect{gDefinitionPaneRect.left - 1, gDefinitionPaneRect.top + kPaneHeader - 1,
-                             gDefinitionPaneRect.right + 1, gDefinitionPaneRect.bottom + 1};
+  SizeDefinitionPane(d);
   PlaceLibraryScrollBars(d);
   SetLibraryListScrollRange(gLibraryListScrollBar, LibraryListScrollRange(&gLibraryListRect));
   LayOutDefinitionPane();
@@ -440,6 +452,37 @@ void RefreshLibraryDialogButtons(DialogPtr d) {
   const SymbolLibrary* l = CurrentSymbolLibrary(gCurrentWindow, nullptr);
   ShowCheckBox(d, kLibrariesSorting, l && (l->flags & kLibraryNameOrder));
   SetDialogItemTitle(d, kLibrariesEdit, GetIndCString(1043, viewOnly ? 15 : 14));
+}
+
+GridSizeTable DefinitionPaneSizes(const Rect& pane) {
+  const std::int32_t width = pane.right - pane.left, height = pane.bottom - pane.top;
+  GridSizeTable t{};
+  t.columns[0] = 1;
+  t.rows[0] = static_cast<std::int16_t>(std::max(1, (height - kSymbolsPaletteExtraHeight - 15) / GridCellHeight(0)));
+  for (std::int16_t view = 1; view <= 2; ++view) {
+    t.columns[view] = static_cast<std::int16_t>(std::max(1, (width - 19) / GridCellWidth(view)));
+    t.rows[view] = static_cast<std::int16_t>(std::max(1, (height - kSymbolsPaletteExtraHeight - 31) / GridCellHeight(view)));
+  }
+  return t;
+}
+
+bool ChangeDefinitionPaneView(DialogPtr d) {
+  if (!d || d != gLibrariesDialog) return false;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  // The old frame goes with the old size.
+  Rect old{gDefinitionAreaRect.left - 1, gDefinitionAreaRect.top - 1, gDefinitionAreaRect.right + 1,
+           gDefinitionAreaRect.bottom + 1};
+  InvalRect(&old);
+  SizeDefinitionPane(d);
+  PlaceLibraryScrollBars(d);
+  if (gDefinitionPaneScrollBar) SetControlValue(gDefinitionPaneScrollBar, 0);
+  LayOutDefinitionPane();
+  Rect now{gDefinitionAreaRect.left - 1, gDefinitionAreaRect.top - 1, gDefinitionAreaRect.right + 1,
+           gDefinitionAreaRect.bottom + 1};
+  InvalRect(&now);
+  SetPort(saved);
+  return true;
 }
 
 std::int16_t LibraryDropTargetAt(Point p) {

@@ -8,6 +8,7 @@
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
 #include "toolbox/types.h"
+#include "ui/stylepalettes.h"
 
 // Bit 0 "Free Memory Of Unused Definitions", bit 1 "Clean Deleted Definitions From File".
 extern std::uint8_t gCompactOptions;
@@ -52,6 +53,14 @@ extern ControlHandle gLibraryListScrollBar;
 extern Rect gDefinitionPaneRect;
 extern Rect gDefinitionAreaRect;
 extern ControlHandle gDefinitionPaneScrollBar;
+
+// The columns and rows per view of whole cells that fit the pane rectangle (its top 28
+// pixels above the pane), for sizing the pane when the view changes.
+GridSizeTable DefinitionPaneSizes(const Rect& pane);
+// The view of the definitions pane changed: the pane is sized for it, its scroll bar
+// follows to the new right edge, and it is laid out and redrawn. False when d is not
+// the open Symbol Libraries dialog.
+bool ChangeDefinitionPaneView(DialogPtr d);
 
 win32::INT_PTR SymbolLibrariesDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l);
 std::int16_t SymbolLibrariesDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);

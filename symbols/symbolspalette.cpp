@@ -414,7 +414,7 @@ std::int16_t ClickSymbolsPalette(WindowPtr port, const Rect* rect, Point where, 
         if (inPalette)
           SetGridPaletteMode(port, bar, kSymbolsPalette, old, k, &gStylePaletteMinimum, kSymbolsPaletteExtraHeight,
                              &gStylePaletteMinimum, CountCurrentLibraryDefinitions);
-        else
+        else if (!ChangeDefinitionPaneView(port))
           SetGridListMode(port, bar, -1, &r, k, kSymbolsHeader, &gStyleDialogListSizes,
                           CountCurrentLibraryDefinitions);
         result = -3;
@@ -579,6 +579,7 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
       moved = true;
       break;
     }
+    AwaitTrackingInput();
   }
   if (!moved) return 0;
   std::int16_t target = from;
@@ -587,16 +588,39 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
   std::int32_t lastTicks = 0;
   std::int16_t dropLibrary = -1;
   Rect dropRow{};
+  // The dragged item's own outline, moved about where it does not snap to a cell.
+  const GridPaletteLayout startLayout = SymbolsLayout(r, gCurrentWindow);
+  const Rect item = SymbolsOutlineRect(r, startLayout, bar ? GetControlValue(bar) : 0, from);
+  auto showOutline = [&](const Rect& at) {
+    if (shown && at.left == outline.left && at.top == outline.top && at.right == outline.right &&
+        at.bottom == outline.bottom)
+      return;
+    if (shown) ToggleSymbolsOutline(outline);
+    outline = at;
+    ToggleSymbolsOutline(outline);
+    shown = true;
+  };
+  auto movedItem = [&](std::int32_t h, std::int32_t v) {
+    return Rect{h, v, h + item.right - item.left, item.bottom - item.top + v};
+  };
+  bool awaitInput = false;
   do {
+    // Nothing to do until the mouse moves, but while the list scrolls.
+    if (awaitInput) AwaitTrackingInput();
+    awaitInput = true;
     GetMouse(&mouse);
-    // In the dialog, off the list the definition can go onto another library's row.
-    const bool offList = mouse.h < r.left || mouse.h >= r.right || mouse.v < r.top + kSymbolsHeader - 16 ||
-                         mouse.v >= r.bottom;
+    const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
+    const std::int16_t maximum = bar ? GetControlMaximum(bar) : 0;
+    // In the dialog, off the list the definition can go onto another library's row; the
+    // list reaches 16 pixels further where it can still scroll that way.
+    const std::int32_t listTop = r.top + kSymbolsHeader - (scroll > 0 ? 16 : 0);
+    const std::int32_t listBottom = r.bottom - 15 + (scroll < maximum ? 16 : 0);
+    const bool offList = mouse.h < r.left || mouse.h >= r.right || mouse.v < listTop || mouse.v >= listBottom;
     if (!inPalette && offList) {
-      if (shown) ToggleSymbolsOutline(outline);
-      shown = false;
       const std::int16_t drop = LibraryDropTargetAt(mouse);
       if (drop != dropLibrary) {
+        if (shown) ToggleSymbolsOutline(outline);
+        shown = false;
         InvertSymbolsRect(dropRow);
         dropRow = Rect{};
         dropLibrary = drop;
@@ -607,15 +631,24 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
           InvertSymbolsRect(dropRow);
         }
       }
+      showOutline(movedItem(mouse.h - 10, mouse.v - 10));
+      target = -1;
       continue;
     }
     if (dropLibrary >= 0) {
+      if (shown) ToggleSymbolsOutline(outline);
+      shown = false;
       InvertSymbolsRect(dropRow);
       dropRow = Rect{};
       dropLibrary = -1;
     }
+    if (locked) {
+      // Nothing can be dropped in the list: the outline follows the mouse freely.
+      showOutline(movedItem(item.left + mouse.h - start.h, item.top + mouse.v - start.v));
+      target = -1;
+      continue;
+    }
     const GridPaletteLayout g = SymbolsLayout(r, gCurrentWindow);
-    const std::int16_t scroll = bar ? GetControlValue(bar) : 0;
     const std::int16_t columns = view == 0 ? 1 : g.columns;
     const std::int32_t lastVisible = (scroll + g.rows) * columns - 1;
     const std::int32_t lastAllowed = std::min<std::int32_t>(lastVisible, live - 1);
@@ -623,11 +656,13 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
     std::int32_t position = SymbolsPositionAt(r, mouse, g, scroll, &column);
     std::int16_t step = 0;
     if (mouse.v < r.top + kSymbolsHeader) step = -1;
-    else if (position > lastVisible) step = 1;
+    else if (position > lastVisible || mouse.v >= r.bottom - 15) step = 1;
     if (step && bar) {
-      const std::int32_t now = Delay(0, nullptr);
+      std::int32_t now = Delay(0, nullptr);
       const std::int16_t value = static_cast<std::int16_t>(scroll + step);
-      if (now - lastTicks >= 4 && value >= 0 && value <= GetControlMaximum(bar)) {
+      if (value >= 0 && value <= maximum) {
+        if (now - lastTicks < 4) Delay(4 - (now - lastTicks), &now);
+        awaitInput = false;
         lastTicks = now;
         if (shown) ToggleSymbolsOutline(outline);
         shown = false;
@@ -636,27 +671,19 @@ std::int16_t DragDefinitionInList(WindowPtr port, const Rect* rect, ControlHandl
         EraseRect(&area);
         DrawSymbolsPalette(port, &r, 0, bar);
         SetPort(port);
+        // The outline snaps to the row the list brought under the mouse.
+        const std::int32_t col = target >= 0 ? target % columns : 0;
+        const std::int32_t row = step < 0 ? value : value + g.rows - 1;
+        target = static_cast<std::int16_t>(std::min<std::int32_t>(row * columns + col, live - 1));
+        showOutline(SymbolsOutlineRect(r, g, value, target));
       }
       continue;
     }
     if (position < 0) position = scroll * columns;
     position = std::min(position, lastAllowed);
-    if (locked) {
-      // The outline follows the mouse freely: nothing can be dropped here.
-      const Rect free{mouse.h - 6, mouse.v - 6, mouse.h + 6, mouse.v + 6};
-      if (shown) ToggleSymbolsOutline(outline);
-      outline = free;
-      ToggleSymbolsOutline(outline);
-      shown = true;
-      target = -1;
-      continue;
-    }
-    if (!shown || position != target) {
-      if (shown) ToggleSymbolsOutline(outline);
+    if (!shown || position != target || target < 0) {
       target = static_cast<std::int16_t>(position);
-      outline = SymbolsOutlineRect(r, g, scroll, target);
-      ToggleSymbolsOutline(outline);
-      shown = true;
+      showOutline(SymbolsOutlineRect(r, g, scroll, target));
     }
   } while (StillDown());
   if (shown) ToggleSymbolsOutline(outline);

@@ -83,20 +83,6 @@ const ReferencePlane* SymbolToolPlane(std::int16_t window) {
   return WindowReferencePlane(window, static_cast<std::int16_t>(gWindowRecords[window].activePlane & 3));
 }
 
-// The angles of Z(angle) taken from the plane into world coordinates.
-ModelPoint SymbolToolPlaneAngles(std::int16_t window, const ModelPoint& angles) {
-  Matrix4 r, world;
-  SymbolToolRotation(angles, &r);
-  const ReferencePlane* plane = SymbolToolPlane(window);
-  if (!plane) return angles;
-  Matrix4 toWorld = plane->planeToWorld;
-  toWorld.m[3][0] = toWorld.m[3][1] = toWorld.m[3][2] = 0;
-  MultiplyMatrices(&r, &toWorld, &world);
-  ModelPoint origin, scales, out;
-  DecomposeMatrix(&world, &origin, &scales, &out);
-  return out;
-}
-
 double SymbolToolWrapAngle(double a) {
   if (a > kSymbolToolTwoPi) return a - kSymbolToolTwoPi;
   if (a < -kSymbolToolTwoPi) return a + kSymbolToolTwoPi;
@@ -249,7 +235,7 @@ std::int16_t PlaceInstanceAtPoints(std::int16_t window, std::int16_t method, con
     if (count < 1) return 0;
     origin = points[0];
   }
-  if (model) angles = SymbolToolPlaneAngles(window, angles);
+  if (model) PlaneRelativeInstanceVector(window, true, false, &angles);
   return CreateInstanceObject(window, table->currentLibrary, library->currentDefinition, &origin, &scale, &angles,
                               level, opts.colorDisplay, opts.layerDisplay, 1, true, true);
 }
@@ -632,6 +618,31 @@ void DoEditSymbolInstancesTogetherTool(std::int16_t window, std::int32_t h, std:
 void DoCreateSymbolDefinitionTool(std::int16_t window, std::int32_t h, std::int32_t v, std::int16_t, std::int16_t,
                                   std::int16_t, std::int16_t) {
   CreateSymbolDefinition(window, h, v, nullptr, nullptr, nullptr, true);
+}
+
+void PlaneRelativeInstanceVector(std::int16_t window, bool angles, bool toPlane, ModelPoint* vector) {
+  if (!vector || window < 0) return;
+  const ReferencePlane* plane = SymbolToolPlane(window);
+  if (!plane) return;
+  if (!angles) {
+    if (toPlane)
+      WorldToPlane(plane, vector, false);
+    else
+      PlaneToWorld(plane, vector);
+    return;
+  }
+  Matrix4 turn = plane->planeToWorld;
+  turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0;
+  if (toPlane) {
+    Matrix4 inverse;
+    if (InvertMatrix(&turn, &inverse) == 0) return;
+    turn = inverse;
+  }
+  Matrix4 own, turned;
+  SymbolToolRotation(*vector, &own);
+  MultiplyMatrices(&own, &turn, &turned);
+  ModelPoint origin, scales;
+  DecomposeMatrix(&turned, &origin, &scales, vector);
 }
 
 namespace {

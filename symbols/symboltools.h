@@ -60,6 +60,10 @@ std::int16_t ExplodeInstanceTool(std::int16_t window, std::int32_t h, std::int32
 // The instance follows a transformation; mode 4 composes exactly (mirroring).
 void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::int16_t mode, const Matrix4* matrix);
 
+// Converts an instance's offset (angles false) or rotation angles (true) between world
+// coordinates and the window's active reference plane, in place; nothing without a plane.
+void PlaneRelativeInstanceVector(std::int16_t window, bool angles, bool toPlane, ModelPoint* vector);
+
 // The plane of every face of the object in face order, from each face's first outline
 // (a face without one gives a zero plane); an instance gives the faces of its level's
 // objects where it places them, nested instances included, loading levels as needed.

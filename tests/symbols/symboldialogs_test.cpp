@@ -7,13 +7,19 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "input/picklist.h"
+#include "platform/host/headless.h"
 #include "model/layers.h"
 #include "model/undo.h"
 #include "shell/filerefs.h"
 #include "toolbox/memory.h"
+#include "shell/mainoptions.h"
+#include "shell/settingsfile.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
 #include "symbols/librariesdialog.h"
@@ -156,6 +162,54 @@ TEST_F(SymbolPreviewDialogs, ScaleLockDetailLevelZeroRefusedAndCancelRestores) {
   EXPECT_EQ(Record(i).scale.x, 2);
   EXPECT_EQ(Record(i).scale.z, 2);
   EXPECT_EQ(Record(i).offset.z, 3);
+}
+
+// The palette's view, the detail level and the compaction choices travel in the main
+// settings block from version 15: a gather and an apply give them back, an older record
+// leaves them alone and a value out of range takes its default.
+TEST_F(SymbolPreviewDialogs, PaletteViewDetailLevelAndCompactOptionsTravelInTheSettings) {
+  struct Row {
+    int offset;
+    int value, reset, fallback;
+    std::function<void(int)> set;
+    std::function<int()> get;
+  };
+  auto row = [](int offset, int value, int reset, int fallback, auto& setting) {
+    using T = std::remove_reference_t<decltype(setting)>;
+    return Row{offset, value, reset, fallback, [&setting](int v) { setting = static_cast<T>(v); },
+               [&setting] { return static_cast<int>(setting); }};
+  };
+  const Row rows[] = {
+      row(2680, 2, 0, 1, gSymbolsPaletteView),
+      row(2681, 1, 2, 0, gSymbolsDetailLevel),
+      row(2682, 3, 1, 0, gCompactOptions),
+  };
+  const std::uint8_t view = gSymbolsPaletteView, compact = gCompactOptions;
+  const std::int16_t level = gSymbolsDetailLevel;
+  for (const Row& r : rows) r.set(r.value);
+  std::vector<std::uint8_t> block(kMainOptionBlockSize, 0);
+  GatherMainOptionBlock(block.data());
+  std::int32_t version = 0;
+  std::memcpy(&version, block.data(), sizeof version);
+  EXPECT_GE(version, 15);
+  for (const Row& r : rows) EXPECT_EQ(block[r.offset], r.value) << r.offset;
+
+  for (const Row& r : rows) r.set(r.reset);
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.value) << r.offset;
+
+  for (const Row& r : rows) r.set(r.reset);
+  version = 14;
+  std::memcpy(block.data(), &version, sizeof version);
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.reset) << "a version 14 record: " << r.offset;
+
+  version = 15;
+  std::memcpy(block.data(), &version, sizeof version);
+  block[2680] = 3, block[2681] = 200, block[2682] = 4;
+  ApplyMainOptionBlock(block.data(), kEnglishUnits);
+  for (const Row& r : rows) EXPECT_EQ(r.get(), r.fallback) << "out of range: " << r.offset;
+  gSymbolsPaletteView = view, gSymbolsDetailLevel = level, gCompactOptions = compact;
 }
 
 TEST_F(SymbolPreviewDialogs, RelativeToThePlaneShowsPlaneTermsAndStoresWorldTerms) {
@@ -735,6 +789,147 @@ TEST_F(LibrariesDialogWindow, LibraryListClicksAndADefinitionDraggedOntoAnotherL
   OpenLibrary(2, other)->flags |= kLibraryLocked;
   EXPECT_EQ(CopyCurrentDefinitionToLibrary(2, other), 0);
   EXPECT_EQ(CountLiveDefinitions(2, other), 1) << "nothing goes into a locked library";
+}
+
+TEST_F(LibrariesDialogWindow, TheViewButtonsSizeThePaneToWholeCellsAndMoveItsScrollBar) {
+  BuildLibrary();
+  Rect item{}, list{}, icons{};
+  auto button = [](std::int16_t k) {
+    return Point{gDefinitionPaneRect.left + 15 * k + 7, gDefinitionPaneRect.bottom - 8};
+  };
+  auto barRect = [] {
+    win32::RECT b{};
+    win32::GetWindowRect(gDefinitionPaneScrollBar, &b);
+    return b;
+  };
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081,
+              [&](win32::HWND d) {
+                GetDialogItemRect(d, kLibrariesPane, &item);
+                list = gDefinitionPaneRect;
+                EXPECT_EQ(list.left, item.left + 1);
+                EXPECT_EQ(list.right, item.right - 1) << "a list keeps the pane's width";
+                EXPECT_EQ((list.bottom - list.top - 31) % 12, 0) << "whole rows";
+                EXPECT_LE(list.bottom, item.bottom - 1);
+                ClickAt(d, button(1));
+              }),
+           Do(5081,
+              [&](win32::HWND d) {
+                EXPECT_EQ(gSymbolsPaletteView, 1);
+                icons = gDefinitionPaneRect;
+                const Rect base{item.left + 1, item.top + 1 - 28, item.right - 1, item.bottom - 1};
+                const GridSizeTable sizes = DefinitionPaneSizes(base);
+                EXPECT_EQ(icons.right - icons.left, sizes.columns[1] * 68 + 19);
+                EXPECT_EQ(icons.bottom - icons.top, sizes.rows[1] * 80 + 16 + 31);
+                EXPECT_LE(icons.right, item.right - 1);
+                EXPECT_LE(icons.bottom, item.bottom - 1);
+                EXPECT_EQ(gDefinitionAreaRect.right, icons.right + 1);
+                win32::POINT corner{gDefinitionAreaRect.right, gDefinitionAreaRect.bottom};
+                win32::ClientToScreen(d, &corner);
+                const win32::RECT b = barRect();
+                EXPECT_EQ(b.right, corner.x) << "the scroll bar stands at the new right edge";
+                EXPECT_EQ(b.bottom, corner.y);
+                ClickAt(d, button(2));
+              }),
+           Do(5081,
+              [&](win32::HWND d) {
+                EXPECT_EQ(gSymbolsPaletteView, 2);
+                EXPECT_EQ((gDefinitionPaneRect.right - gDefinitionPaneRect.left - 19) % 36, 0);
+                ClickAt(d, button(0));
+              }),
+           Do(5081,
+              [&](win32::HWND) {
+                EXPECT_EQ(gSymbolsPaletteView, 0);
+                EXPECT_EQ(gDefinitionPaneRect.right, list.right) << "back to the list's size";
+                EXPECT_EQ(gDefinitionPaneRect.bottom, list.bottom);
+              }),
+           Ok(5081)});
+}
+
+// A drag with posted input: the press on a definition of the pane, the mouse over a blank
+// part of the dialog (the outline follows it, its top left 10 pixels above and left of
+// the mouse), then over another library's row (highlighted), and the release there.
+TEST_F(LibrariesDialogWindow, APostedDragCarriesTheOutlineOffThePaneAndDropsOnALibraryRow) {
+  const std::int16_t lib = BuildLibrary();
+  const std::int16_t other = libs_.NewLibrary("Other");
+  LibraryTableOf(2)->currentLibrary = lib;
+  std::string dragged;
+  int stage = 0;
+  bool outlineFollowed = false, rowLit = false;
+  std::int16_t result = -9;
+  bool closing = false;
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081, [&](win32::HWND d) {
+            std::int16_t first = -1;
+            GetDefinitionAtListPosition(2, lib, 0, &first);
+            dragged = LiveDefinition(2, lib, first)->name;
+            auto screen = [d](Point p) {
+              win32::POINT s{p.h, p.v};
+              win32::ClientToScreen(d, &s);
+              return s;
+            };
+            auto pixel = [&](Point p) {
+              const win32::POINT s = screen(p);
+              return host::headless::Pixel(s.x, s.y) & 0xFFFFFF;
+            };
+            const Point press{gDefinitionPaneRect.left + 30, gDefinitionPaneRect.top + 28 + 6};
+            const Point blank{static_cast<std::int32_t>((gLibraryListRect.right + 16 + gDefinitionAreaRect.left) / 2),
+                              gDefinitionAreaRect.top + 60};
+            const Point row = LibraryRow(1);
+            const Point rowInside{gLibraryListRect.right - 4, row.v};
+            // The outline's top edge runs right from 10 pixels left of the mouse.
+            std::vector<Point> edge;
+            for (std::int32_t x = blank.h - 10; x < blank.h - 2; ++x) edge.push_back(Point{x, blank.v - 10});
+            std::vector<std::uint32_t> before;
+            for (const Point& e : edge) before.push_back(pixel(e));
+            const std::uint32_t rowBefore = pixel(rowInside);
+
+            const win32::POINT at = screen(press);
+            host::headless::MoveMouse(at.x, at.y);
+            host::headless::PressButton();
+            win32::MSG down;
+            while (win32::PeekMessageA(&down, nullptr, 0, 0, win32::PM_REMOVE))
+              if (down.message == win32::WM_LBUTTONDOWN) break;
+            host::headless::SetIdleHandler([&] {
+              if (stage == 0) {
+                const win32::POINT s = screen(blank);
+                host::headless::MoveMouse(s.x, s.y);
+              } else if (stage == 1) {
+                // The drag waits for input only once it has drawn what the mouse asked.
+                int changed = 0;
+                for (std::size_t i = 0; i < edge.size(); ++i) changed += pixel(edge[i]) != before[i];
+                outlineFollowed = changed >= 2;
+                const win32::POINT s = screen(row);
+                host::headless::MoveMouse(s.x, s.y);
+              } else if (stage == 2) {
+                rowLit = pixel(rowInside) != rowBefore;
+                host::headless::ReleaseButton();
+              } else {
+                return false;
+              }
+              ++stage;
+              return true;
+            });
+            SetPort(d);
+            Point global = press;
+            LocalToGlobal(&global);
+            std::int16_t change = 0;
+            result = ClickSymbolsPalette(d, &gDefinitionPaneRect, global, gDefinitionPaneScrollBar, &change);
+            host::headless::SetIdleHandler([&closing, d] {
+              if (closing) return false;
+              closing = true;
+              win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
+              return true;
+            });
+          })});
+  EXPECT_EQ(stage, 3) << "the drag ended before its input ran out";
+  EXPECT_TRUE(outlineFollowed);
+  EXPECT_TRUE(rowLit);
+  EXPECT_GE(result, 0) << "a click in the list area";
+  std::int16_t copied = -1;
+  FindSymbolDefinition(2, other, dragged.c_str(), -1, &copied, nullptr);
+  EXPECT_GE(copied, 0) << dragged << " was copied onto the other library";
+  EXPECT_EQ(CountLiveDefinitions(2, lib), 2) << "the source keeps its definitions";
 }
 
 TEST_F(LibrariesDialogWindow, CompactOptionsOfferCleaningOnlyWithDeadRecordsAndCancelRestores) {

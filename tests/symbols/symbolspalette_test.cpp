@@ -202,6 +202,77 @@ TEST_F(SymbolsPalette, ReorderingRewritesTheFileOrderAndClearsNameOrder) {
   EXPECT_EQ(Order(again), "DABC") << "a locked library keeps its order";
 }
 
+// A posted drag in the list: pressed on A, the mouse two rows down (the outline snaps to
+// that row), released there: A follows C. In a locked library the outline follows the
+// mouse instead and nothing moves.
+TEST_F(SymbolsPalette, APostedDragSnapsTheOutlineToTheRowAndMovesTheDefinition) {
+  const std::int16_t lib = Library({1, 1, 1, 1, 1});
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "unlocked");
+    if (locked) OpenLibrary(kSlot, lib)->flags |= kLibraryLocked;
+    // This bare window never paints: nothing may be left invalid, or every wait of the
+    // drag would end on its paint; A is current already so that the press invalidates nothing.
+    GetDefinitionAtListPosition(kSlot, lib, 0, &OpenLibrary(kSlot, lib)->currentDefinition);
+    const std::string order = Order(lib);
+    SetPort(Pane());
+    const Rect r = PaneRect();
+    EraseRect(&r);
+    DrawSymbolsPalette(Pane(), &r, 1, nullptr);
+    win32::ValidateRect(Pane(), nullptr);
+    auto screen = [](std::int32_t h, std::int32_t v) {
+      win32::POINT p{h, v};
+      win32::ClientToScreen(Pane(), &p);
+      return p;
+    };
+    auto rowEdgeChanged = [&](const std::vector<std::uint32_t>& before, std::int32_t y) {
+      int changed = 0;
+      for (std::int32_t x = 10; x < 60; ++x) {
+        const win32::POINT p = screen(x, y);
+        changed += (host::headless::Pixel(p.x, p.y) & 0xFFFFFF) != before[static_cast<std::size_t>(x - 10)];
+      }
+      return changed;
+    };
+    // Row 2's outline has its top edge on the row's first line.
+    const std::int32_t edge = r.top + 28 + 24;
+    std::vector<std::uint32_t> before;
+    for (std::int32_t x = 10; x < 60; ++x) {
+      const win32::POINT p = screen(x, edge);
+      before.push_back(host::headless::Pixel(p.x, p.y) & 0xFFFFFF);
+    }
+    const win32::POINT press = screen(40, r.top + 28 + 6);
+    host::headless::MoveMouse(press.x, press.y);
+    host::headless::PressButton();
+    win32::MSG down;
+    while (win32::PeekMessageA(&down, nullptr, 0, 0, win32::PM_REMOVE))
+      if (down.message == win32::WM_LBUTTONDOWN) break;
+    int stage = 0, snapped = -1;
+    host::headless::SetIdleHandler([&] {
+      if (stage == 0) {
+        const win32::POINT to = screen(44, r.top + 28 + 24 + 5);
+        host::headless::MoveMouse(to.x, to.y);
+      } else if (stage == 1) {
+        snapped = rowEdgeChanged(before, edge);
+        host::headless::ReleaseButton();
+      } else {
+        return false;
+      }
+      ++stage;
+      return true;
+    });
+    Click(40, r.top + 28 + 6);
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(stage, 2) << "the drag ended before its input ran out";
+    if (locked) {
+      EXPECT_EQ(snapped, 0) << "no outline on the row";
+      EXPECT_EQ(Order(lib), order);
+    } else {
+      EXPECT_GE(snapped, 10) << "the outline on row 2";
+      EXPECT_EQ(Order(lib), "BCADE");
+    }
+    EXPECT_EQ(rowEdgeChanged(before, edge), 0) << "the outline is taken away";
+  }
+}
+
 TEST_F(SymbolsPalette, NamesAreFittedWithAPeriodAndScrollingShowsTheCurrent) {
   SetPort(Pane());
   TextFont(0);

@@ -17,6 +17,7 @@
 #include "symbols/instancemirror.h"
 #include "symbols/symboltools.h"
 #include "tools/edit/mirror.h"
+#include "views/planes.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "tools/generate/topology.h"
 #include "toolbox/windows.h"
@@ -257,6 +258,67 @@ TEST_F(SymbolTools, FacePlanesOfAnInstanceAreItsLevelsPlacedAndTheLevelIsLeftAsI
     EXPECT_NEAR(p.d, 2 * own[f].d + 10 * own[f].a, 1e-9) << f;
   }
   EXPECT_EQ(level.objects[0].points[0].x, corner.x) << "the level's points are put back";
+}
+
+TEST_F(SymbolTools, PlaneRelativeValuesTurnWithTheActivePlaneAndComeBack) {
+  // A turn about the plane's z shows in the world as that turn with the plane laid on
+  // it; offsets convert like points; each value comes back unchanged.
+  struct Case {
+    std::int16_t plane;
+    ModelPoint planeAngles;
+    ModelPoint offset;
+  };
+  const Case cases[] = {
+      {0, {0, 0, 0}, {1, 2, 3}},
+      {0, {0.3, -0.2, 1.1}, {-4, 0, 2}},
+      {1, {0, 0, 0}, {1, 2, 3}},
+      {1, {0, 0, 0.7}, {5, -1, 0}},
+      {2, {0.4, 0.5, -0.6}, {0, 0, 9}},
+  };
+  for (const Case& c : cases) {
+    window().activePlane = c.plane;
+    const ReferencePlane* plane = WindowReferencePlane(kSlot, c.plane);
+    ASSERT_NE(plane, nullptr) << c.plane;
+    Matrix4 turn = plane->planeToWorld;
+    turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0;
+
+    ModelPoint world = c.planeAngles;
+    PlaneRelativeInstanceVector(kSlot, true, false, &world);
+    SymbolInstanceRecord inPlane{}, inWorld{};
+    InitSymbolInstanceRecord(&inPlane);
+    InitSymbolInstanceRecord(&inWorld);
+    inPlane.rotation = c.planeAngles;
+    inWorld.rotation = world;
+    Matrix4 planeMatrix, worldMatrix;
+    BuildInstanceMatrix(&inPlane, &planeMatrix);
+    BuildInstanceMatrix(&inWorld, &worldMatrix);
+    for (const ModelPoint probe : {ModelPoint{1, 0, 0}, ModelPoint{0, 1, 0}, ModelPoint{0, 0, 1}}) {
+      ModelPoint expected = probe, got = probe;
+      TransformPoint(&planeMatrix, &expected);
+      TransformPoint(&turn, &expected);
+      TransformPoint(&worldMatrix, &got);
+      EXPECT_NEAR(got.x, expected.x, 1e-9) << c.plane;
+      EXPECT_NEAR(got.y, expected.y, 1e-9) << c.plane;
+      EXPECT_NEAR(got.z, expected.z, 1e-9) << c.plane;
+    }
+    ModelPoint back = world;
+    PlaneRelativeInstanceVector(kSlot, true, true, &back);
+    EXPECT_NEAR(back.x, c.planeAngles.x, 1e-9) << c.plane;
+    EXPECT_NEAR(back.y, c.planeAngles.y, 1e-9) << c.plane;
+    EXPECT_NEAR(back.z, c.planeAngles.z, 1e-9) << c.plane;
+
+    ModelPoint offset = c.offset, expected = c.offset;
+    PlaneRelativeInstanceVector(kSlot, false, true, &offset);
+    WorldToPlane(plane, &expected, false);
+    EXPECT_NEAR(offset.x, expected.x, 1e-9) << c.plane;
+    EXPECT_NEAR(offset.y, expected.y, 1e-9) << c.plane;
+    EXPECT_NEAR(offset.z, expected.z, 1e-9) << c.plane;
+    PlaneRelativeInstanceVector(kSlot, false, false, &offset);
+    EXPECT_NEAR(offset.x, c.offset.x, 1e-9) << c.plane;
+    EXPECT_NEAR(offset.y, c.offset.y, 1e-9) << c.plane;
+    EXPECT_NEAR(offset.z, c.offset.z, 1e-9) << c.plane;
+  }
+  window().activePlane = 0;
 }
 
 TEST_F(SymbolTools, ProposedNameSkipsTakenOnesUpTo99) {
