@@ -1,4 +1,6 @@
 // The Parallel Objects tool and the flat projections of the 2D projection tool.
+#include <array>
+
 #include "model/planes.h"
 #include "shell/dialogrunner.h"
 #include "tests/tools/tools_fixture.h"
@@ -286,6 +288,65 @@ class UnfoldNet : public ToolsTest {
       if (o.segments[s].mate < 0) ++n;
     return n;
   }
+  // A solid between the polygon (counter-clockwise seen from +z) and its copy above,
+  // corner for corner, its faces clockwise seen from outside: bottom, top, then the side
+  // over each edge.
+  static std::int32_t BuildLoft(const std::vector<ModelPoint>& base, const std::vector<ModelPoint>& top) {
+    const std::int32_t n = static_cast<std::int32_t>(base.size());
+    std::vector<ModelPoint> p = base;
+    p.insert(p.end(), top.begin(), top.end());
+    std::vector<std::vector<std::int32_t>> f(2);
+    for (std::int32_t i = 0; i < n; ++i) f[0].push_back(i), f[1].push_back(2 * n - 1 - i);
+    for (std::int32_t i = 0; i < n; ++i) f.push_back({i, i + n, (i + 1) % n + n, (i + 1) % n});
+    const std::int32_t index = BuildObject(p, f);
+    PairMatesByPoints(object(index));
+    return index;
+  }
+  // A box [0, sx] x [0, sy] x [0, sz] with the faces of BuildBox.
+  static std::int32_t BuildBlock(double sx, double sy, double sz) {
+    const std::int32_t index = BuildBox(1);
+    for (std::int32_t p = 0; p <= object(index).lastPoint; ++p) {
+      ModelPoint& q = object(index).points[p];
+      q = {q.x * sx, q.y * sy, q.z * sz};
+    }
+    return index;
+  }
+  // Three 10-cubes 30 apart along x in one object (BuildBox's faces for each), mated.
+  static std::int32_t BuildThreeCubes() {
+    std::vector<ModelPoint> p;
+    std::vector<std::vector<std::int32_t>> f;
+    for (int b = 0; b < 3; ++b) {
+      const std::int32_t base = static_cast<std::int32_t>(p.size());
+      for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1) + 30 * b, 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
+      for (std::vector<std::int32_t> face : std::vector<std::vector<std::int32_t>>{
+               {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}}) {
+        for (std::int32_t& k : face) k += base;
+        f.push_back(face);
+      }
+    }
+    const std::int32_t index = BuildObject(p, f);
+    PairMatesByPoints(object(index));
+    return index;
+  }
+  // The faces each hinge joins, lower first, in segment order.
+  static std::vector<std::pair<std::int32_t, std::int32_t>> Hinges(const ObjectRecord& o) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const std::int32_t m = o.segments[s].mate;
+      if (m <= s) continue;
+      const std::int32_t a = o.outlines[o.segments[s].outline].face, b = o.outlines[o.segments[m].outline].face;
+      out.push_back({std::min(a, b), std::max(a, b)});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // A face's extent in the net: min x, min y, max x, max y.
+  static std::array<double, 4> FaceBox(const ObjectRecord& o, std::int32_t f) {
+    std::array<double, 4> b{1e30, 1e30, -1e30, -1e30};
+    for (const ModelPoint& q : OutlinePoints(o, o.faces[f].firstOutline))
+      b = {std::min(b[0], q.x), std::min(b[1], q.y), std::max(b[2], q.x), std::max(b[3], q.y)};
+    return b;
+  }
 };
 
 TEST_F(UnfoldNet, ACubeGivesOneFlatPartWithMatedHinges) {
@@ -313,6 +374,126 @@ TEST_F(UnfoldNet, ACubeGivesOneFlatPartWithMatedHinges) {
       area += p[k].x * p[(k + 1) % p.size()].y - p[(k + 1) % p.size()].x * p[k].y;
   }
   EXPECT_NEAR(std::fabs(area) / 2, 600, 1e-9);
+}
+
+TEST_F(UnfoldNet, StripsRunAcrossThePickedFaceThenFromItsQuadrilaterals) {
+  // Part 1 starts on the picked edge's face, the picked edge's end at the origin and its
+  // start along +x; a strip runs across the edge before the picked one and on through
+  // the quadrilaterals opposite; the faces left hinge to the start face.
+  using Box = std::array<double, 4>;
+  struct Case {
+    double sz;
+    std::int32_t start;
+    std::vector<std::pair<std::int32_t, std::int32_t>> hinges;
+    std::array<Box, 6> faces;
+  } cases[] = {
+      {10, 0, {{0, 2}, {0, 3}, {0, 4}, {1, 4}, {1, 5}},
+       {{{0, 0, 10, 10}, {20, 0, 30, 10}, {0, -10, 10, 0}, {0, 10, 10, 20}, {10, 0, 20, 10}, {30, 0, 40, 10}}}},
+      {30, 0, {{0, 2}, {0, 3}, {0, 4}, {1, 4}, {1, 5}},
+       {{{0, 0, 10, 10}, {40, 0, 50, 10}, {0, -30, 10, 0}, {0, 10, 10, 40}, {10, 0, 40, 10}, {50, 0, 80, 10}}}},
+      {30, 1, {{0, 2}, {0, 4}, {0, 5}, {1, 2}, {1, 3}},
+       {{{0, 0, 10, 10}, {40, 0, 50, 10}, {10, 0, 40, 10}, {50, 0, 80, 10}, {0, 10, 10, 40}, {0, -30, 10, 0}}}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t block = BuildBlock(10, 10, c.sz);
+    std::int16_t code = 0;
+    std::int32_t parts = 0;
+    const std::int32_t net = UnfoldObject(kSlot, block, c.start, &code, &parts);
+    ASSERT_GE(net, 0) << code;
+    EXPECT_EQ(parts, 1);
+    const ObjectRecord& o = object(net);
+    EXPECT_EQ(Hinges(o), c.hinges) << c.sz << " from " << c.start;
+    for (std::int32_t f = 0; f <= 5; ++f) {
+      const Box b = FaceBox(o, f);
+      for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(b[k], c.faces[f][k], 1e-9) << c.sz << " from " << c.start << " face " << f;
+    }
+  }
+}
+
+TEST_F(UnfoldNet, FacesThatWouldOverlapStartPartsSetInRows) {
+  // A three-pointed star prism unfolded from a bottom edge of a side: the sides make one
+  // strip; each star cap, hinged to any side, would lie over the next side at its inner
+  // corner, so each is a part of its own, set in a row above the strip with the margin.
+  std::vector<ModelPoint> base, top;
+  for (int k = 0; k < 6; ++k) {
+    const double r = k % 2 ? 2 : 10, a = k * std::acos(-1.0) / 3;
+    base.push_back({r * std::cos(a), r * std::sin(a), 0});
+    top.push_back({r * std::cos(a), r * std::sin(a), 5});
+  }
+  const std::int32_t star = BuildLoft(base, top);
+  std::int16_t code = 0;
+  std::int32_t parts = 0;
+  const std::int32_t net = UnfoldObject(kSlot, star, 15, &code, &parts);
+  ASSERT_GE(net, 0) << code;
+  EXPECT_EQ(parts, 3);
+  const ObjectRecord& o = object(net);
+  EXPECT_EQ(Hinges(o), (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}));
+  std::array<double, 4> strip{1e30, 1e30, -1e30, -1e30};
+  for (std::int32_t f = 2; f <= 7; ++f) {
+    const auto b = FaceBox(o, f);
+    strip = {std::min(strip[0], b[0]), std::min(strip[1], b[1]), std::max(strip[2], b[2]), std::max(strip[3], b[3])};
+  }
+  EXPECT_NEAR(strip[1], 0, 1e-9);
+  EXPECT_NEAR(strip[3], 5, 1e-9) << "the sides lie in one row";
+  // The bottom cap (part 2) starts the first row at x 0; the top (part 3) follows it
+  // or, past twice the strip's right end, starts the next row.
+  const auto bottom = FaceBox(o, 0), cap = FaceBox(o, 1);
+  EXPECT_NEAR(bottom[0], 0, 1e-9);
+  EXPECT_NEAR(bottom[1], strip[3] + 5, 1e-9);
+  const double next = bottom[2] - bottom[0] + 5;
+  if (next > 2 * strip[2]) {
+    EXPECT_NEAR(cap[0], 0, 1e-9);
+    EXPECT_NEAR(cap[1], bottom[3] + 5, 1e-9);
+  } else {
+    EXPECT_NEAR(cap[0], next, 1e-9);
+    EXPECT_NEAR(cap[1], bottom[1], 1e-9);
+  }
+  // With repositioning off the caps stay where they were laid, on their first edges.
+  gUnfoldReposition = 0;
+  const std::int32_t stacked = UnfoldObject(kSlot, star, 15, &code, &parts);
+  ASSERT_GE(stacked, 0) << code;
+  EXPECT_EQ(parts, 3);
+  for (std::int32_t f : {0, 1}) {
+    const ObjectRecord& s = object(stacked);
+    const std::int32_t first = s.outlines[s.faces[f].firstOutline].firstSegment;
+    const ModelPoint& end = s.points[s.segments[s.segments[first].next].startPoint];
+    EXPECT_NEAR(end.x, 0, 1e-9) << f;
+    EXPECT_NEAR(end.y, 0, 1e-9) << f;
+  }
+}
+
+TEST_F(UnfoldNet, LaterPartsStripAcrossTheirStartEdge) {
+  // Three cubes in one object: part 1 strips across the edge before the picked one (a
+  // net 40 wide), later parts across their start edge and the one opposite (30 wide,
+  // 40 high), set in a row above part 1.
+  const std::int32_t cubes = BuildThreeCubes();
+  std::int16_t code = 0;
+  std::int32_t parts = 0;
+  const std::int32_t net = UnfoldObject(kSlot, cubes, 0, &code, &parts);
+  ASSERT_GE(net, 0) << code;
+  EXPECT_EQ(parts, 3);
+  const std::array<double, 4> expected[] = {{0, -10, 40, 20}, {0, 25, 30, 65}, {35, 25, 65, 65}};
+  for (int part = 0; part < 3; ++part) {
+    std::array<double, 4> box{1e30, 1e30, -1e30, -1e30};
+    for (std::int32_t face = 6 * part; face < 6 * part + 6; ++face) {
+      const auto b = FaceBox(object(net), face);
+      box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]), std::max(box[3], b[3])};
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], expected[part][k], 1e-9) << "part " << part + 1;
+  }
+}
+
+TEST_F(UnfoldNet, ADegenerateFaceIsRefused) {
+  // A closed sliver whose two faces run along one line: no plane to lay them in.
+  const std::int32_t sliver = BuildObject({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}, {{0, 1, 2}, {2, 1, 0}});
+  PairMatesByPoints(object(sliver));
+  const std::int32_t before = lastObject();
+  std::int16_t code = 0;
+  std::int32_t parts = 0;
+  EXPECT_EQ(UnfoldObject(kSlot, sliver, 0, &code, &parts), -1);
+  EXPECT_EQ(code, 66);
+  EXPECT_EQ(LiveFrom(before + 1), std::vector<std::int32_t>{});
 }
 
 TEST_F(UnfoldNet, AnOpenOutlineIsRefused) {
@@ -345,7 +526,9 @@ TEST_F(UnfoldNet, ConnectorsContinuousOnTheLowerOfEachPairOrSplitOnEveryCutEdge)
       ASSERT_TRUE(e >= 0 && e < 24);
       EXPECT_GE(o.outlines[o.segments[o.segments[e].mate].outline].face, 6);
       const std::int32_t m = object(box).segments[e].mate;
-      if (!c.split) EXPECT_LT(e, m) << "a pair's tab sits on its lower segment";
+      if (!c.split) {
+        EXPECT_LT(e, m) << "a pair's tab sits on its lower segment";
+      }
       // Split: the tab's far corner is the middle of the cut edge, 5 from its start.
       if (c.split) {
         const ModelPoint& a = o.points[o.segments[e].startPoint];
@@ -425,21 +608,9 @@ TEST_F(UnfoldNet, NonPlanarFacesAreTriangulatedOnlyWhenAsked) {
 
 TEST_F(UnfoldNet, OneObjectPerVolumeMakesAnObjectOfEachPart) {
   // Three separate cubes in one object: three parts.
-  std::vector<ModelPoint> p;
-  std::vector<std::vector<std::int32_t>> f;
-  for (int b = 0; b < 3; ++b) {
-    const std::int32_t base = static_cast<std::int32_t>(p.size());
-    for (int i = 0; i < 8; ++i) p.push_back({10.0 * (i & 1) + 30 * b, 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)});
-    for (std::vector<std::int32_t> face : std::vector<std::vector<std::int32_t>>{
-             {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}}) {
-      for (std::int32_t& k : face) k += base;
-      f.push_back(face);
-    }
-  }
   for (std::uint8_t perVolume : {1, 0}) {
     gNewObjectStatusOption = perVolume;
-    const std::int32_t cubes = BuildObject(p, f);
-    PairMatesByPoints(object(cubes));
+    const std::int32_t cubes = BuildThreeCubes();
     Prepick(kPickObject, cubes, -1);
     UnfoldObjects(kSlot, Nowhere().h, Nowhere().v);
     EXPECT_TRUE(Errors().empty());

@@ -1,5 +1,6 @@
 #include "tools/generate/unfold.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -51,6 +52,8 @@ struct UnfoldWork {
   std::vector<std::int32_t> part;   // per face, 0 not laid
   std::vector<UnfoldPoint2> at;     // per segment: its start point in the net
   std::vector<ModelPoint> normal;   // per face
+  std::vector<std::int32_t> mark;   // per face: the pass that laid it in the part being built
+  std::int16_t code = 0;            // list 133 entry of a failure
 
   std::int32_t faceOf(std::int32_t s) const { return src->outlines[src->segments[s].outline].face; }
   const ModelPoint& start(std::int32_t s) const { return src->points[src->segments[s].startPoint]; }
@@ -105,6 +108,11 @@ bool unfoldSame(const UnfoldPoint2& a, const UnfoldPoint2& b) {
   return std::fabs(a.x - b.x) < kUnfoldCoincide && std::fabs(a.y - b.y) < kUnfoldCoincide;
 }
 
+bool unfoldSame3(const ModelPoint& a, const ModelPoint& b) {
+  return std::fabs(a.x - b.x) < kUnfoldCoincide && std::fabs(a.y - b.y) < kUnfoldCoincide &&
+         std::fabs(a.z - b.z) < kUnfoldCoincide;
+}
+
 double unfoldCross(const UnfoldPoint2& o, const UnfoldPoint2& a, const UnfoldPoint2& b) {
   return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -126,43 +134,117 @@ bool unfoldFaceOverlaps(const UnfoldWork& w, std::int32_t face, std::int32_t par
   return false;
 }
 
-// Hinges every face it can to the part from its laid faces, pass after pass.
-void unfoldGrowPart(UnfoldWork& w, std::int32_t partNumber) {
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (std::int32_t a = 0; a <= w.src->lastSegment; ++a) {
-      if (w.state[static_cast<std::size_t>(a)] != -1 || w.part[static_cast<std::size_t>(w.faceOf(a))] != partNumber)
-        continue;
-      const std::int32_t t = w.src->segments[a].mate;
-      const std::int32_t g = w.faceOf(t);
-      if (w.part[static_cast<std::size_t>(g)] != 0) {
-        // Both faces laid: no hinge here (a cut edge).
-        w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
-        continue;
-      }
-      // t runs the other way: its start is a's end.
-      const std::int32_t an = w.next(a);
-      w.layFace(g, w.start(t), w.start(w.next(t)), w.at[static_cast<std::size_t>(an)], w.at[static_cast<std::size_t>(a)]);
-      w.part[static_cast<std::size_t>(g)] = partNumber;
-      if (unfoldFaceOverlaps(w, g, partNumber)) {
-        w.part[static_cast<std::size_t>(g)] = 0;
-        w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
-        continue;
-      }
-      w.state[static_cast<std::size_t>(a)] = t;
-      w.state[static_cast<std::size_t>(t)] = a;
-      grew = true;
+// The first corner after segment m's edge that does not lie on its line (in at least one
+// coordinate plane): its segment, or -1 when the outline has none.
+std::int32_t unfoldThirdCorner(const UnfoldWork& w, std::int32_t m) {
+  const std::int32_t n = w.next(m);
+  if (n < 0) return -1;
+  const ModelPoint &p1 = w.start(m), &p2 = w.start(n);
+  for (std::int32_t s = w.next(n), g = 0; s >= 0 && s != m && g <= w.src->lastSegment; s = w.next(s), ++g)
+    for (std::int16_t code = 1; code <= 3; ++code)
+      if (OrientationInCoordinatePlane(code, &p1, &p2, &w.start(s)) != 0) return s;
+  return -1;
+}
+
+bool unfoldNormalUsable(const UnfoldWork& w, std::int32_t face) {
+  const ModelPoint& n = w.normal[static_cast<std::size_t>(face)];
+  return n.x * n.x + n.y * n.y + n.z * n.z > 1e-20;
+}
+
+std::int32_t unfoldOutlineLength(const UnfoldWork& w, std::int32_t s) {
+  std::int32_t n = 0;
+  for (std::int32_t k = s, g = 0; k >= 0 && g <= w.src->lastSegment; ++g) {
+    ++n;
+    k = w.next(k);
+    if (k == s) break;
+  }
+  return n;
+}
+
+// Hinges the face across the laid segment a to part c, and on through quadrilaterals
+// while the strip runs straight on (across the edge opposite the hinge). A refused hinge
+// is a cut; false only for a degenerate hinge or face (O.66).
+bool unfoldAttach(UnfoldWork& w, std::int32_t a, std::int32_t pass, std::int32_t c) {
+  for (;;) {
+    const std::int32_t t = w.src->segments[a].mate;
+    if (t < 0 || w.state[static_cast<std::size_t>(a)] != -1) return true;
+    const std::int32_t g = w.faceOf(t);
+    if (w.part[static_cast<std::size_t>(g)] != 0) {
+      // Laid already, in this part or an earlier one: a cut edge.
+      w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
+      return true;
     }
+    const std::int32_t an = w.next(a), u = w.next(t);
+    const UnfoldPoint2 pa = w.at[static_cast<std::size_t>(an)], pb = w.at[static_cast<std::size_t>(a)];
+    const ModelPoint &q1 = w.start(t), &q2 = w.start(u);
+    if (unfoldSame(pa, pb) || unfoldSame3(q1, q2) || !unfoldNormalUsable(w, g)) {
+      w.code = 66;
+      return false;
+    }
+    // t runs the other way: its start is a's end.
+    w.layFace(g, q1, q2, pa, pb);
+    w.part[static_cast<std::size_t>(g)] = c;
+    if (unfoldFaceOverlaps(w, g, c)) {
+      w.part[static_cast<std::size_t>(g)] = 0;
+      w.state[static_cast<std::size_t>(a)] = w.state[static_cast<std::size_t>(t)] = -2;
+      return true;
+    }
+    w.mark[static_cast<std::size_t>(g)] = pass;
+    w.state[static_cast<std::size_t>(a)] = t;
+    w.state[static_cast<std::size_t>(t)] = a;
+    const std::int32_t across = w.next(u);
+    if (unfoldOutlineLength(w, t) != 4 || w.src->segments[across].mate < 0) return true;
+    a = across;
   }
 }
 
-void unfoldStartPart(UnfoldWork& w, std::int32_t segment, std::int32_t partNumber) {
-  const std::int32_t face = w.faceOf(segment);
-  const ModelPoint &a = w.start(segment), &b = w.start(w.next(segment));
-  const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-  w.layFace(face, a, b, {0, 0}, {len, 0});
-  w.part[static_cast<std::size_t>(face)] = partNumber;
-  unfoldGrowPart(w, partNumber);
+// A face laid on its own edge m: m's end at the origin, its start along +x (the face
+// then lies above the x axis, as seen from its normal's side).
+void unfoldLayStartFace(UnfoldWork& w, std::int32_t face, std::int32_t m, std::int32_t c) {
+  const ModelPoint &p1 = w.start(m), &p2 = w.start(w.next(m));
+  const double len = std::sqrt((p2.x - p1.x) * (p2.x - p1.x) + (p2.y - p1.y) * (p2.y - p1.y) +
+                               (p2.z - p1.z) * (p2.z - p1.z));
+  w.layFace(face, p1, p2, {len, 0}, {0, 0});
+  w.part[static_cast<std::size_t>(face)] = c;
+  w.mark[static_cast<std::size_t>(face)] = 1;
+}
+
+// One part grown from segment s: strips across s's face (for the first part across
+// the edges beside the picked one, else across s and the edge opposite it), strips on
+// from every quadrilateral of those, then whatever still hinges, pass by pass. False
+// with w.code set on a degenerate face.
+bool unfoldPart(UnfoldWork& w, std::int32_t s, std::int32_t c, std::int32_t reference) {
+  const std::int32_t f = w.faceOf(s);
+  std::int32_t m = s;
+  if (c > 1) {
+    const std::int32_t chosen = ChoosePartStartSegment(w.src, f, reference);
+    if (chosen >= 0) m = chosen;
+  }
+  const ModelPoint &p1 = w.start(m), &p2 = w.start(w.next(m));
+  if (unfoldSame3(p1, p2) || unfoldThirdCorner(w, m) < 0 || !unfoldNormalUsable(w, f)) {
+    w.code = 66;
+    return false;
+  }
+  std::fill(w.mark.begin(), w.mark.end(), 0);
+  unfoldLayStartFace(w, f, m, c);
+  if (!unfoldAttach(w, c == 1 ? w.src->segments[s].previous : s, 1, c)) return false;
+  if (unfoldOutlineLength(w, s) == 4 && !unfoldAttach(w, c == 1 ? w.next(s) : w.next(w.next(s)), 1, c)) return false;
+  for (std::int32_t face = 0; face <= w.src->lastFace; ++face) {
+    if (w.mark[static_cast<std::size_t>(face)] != 1 || w.part[static_cast<std::size_t>(face)] != c) continue;
+    const std::int32_t first = w.src->outlines[w.src->faces[face].firstOutline].firstSegment;
+    if (unfoldOutlineLength(w, first) != 4) continue;
+    for (std::int32_t k = first, g = 0; g < 4; ++g, k = w.next(k))
+      if (w.state[static_cast<std::size_t>(k)] == -1 && !unfoldAttach(w, k, 2, c)) return false;
+  }
+  for (bool found = true; found;) {
+    found = false;
+    for (std::int32_t a = 0; a <= w.src->lastSegment; ++a) {
+      if (w.state[static_cast<std::size_t>(a)] != -1 || w.part[static_cast<std::size_t>(w.faceOf(a))] != c) continue;
+      found = true;
+      if (!unfoldAttach(w, a, 3, c)) return false;
+    }
+  }
+  return true;
 }
 
 // Parts 2 on set in rows above part 1, the margin between them.
@@ -262,13 +344,10 @@ std::int32_t unfoldTriangulated(std::int16_t window, std::int32_t object, std::i
   if (startSegment >= 0 && startSegment <= o->lastSegment && o->segments[startSegment].next >= 0) {
     const ModelPoint& a = o->points[o->segments[startSegment].startPoint];
     const ModelPoint& b = o->points[o->segments[o->segments[startSegment].next].startPoint];
-    const auto same = [](const ModelPoint& p, const ModelPoint& q) {
-      return std::fabs(p.x - q.x) < kUnfoldCoincide && std::fabs(p.y - q.y) < kUnfoldCoincide &&
-             std::fabs(p.z - q.z) < kUnfoldCoincide;
-    };
     for (std::int32_t s = 0; s <= t->lastSegment && mapped < 0; ++s)
-      if (t->segments[s].startPoint >= 0 && t->segments[s].next >= 0 && same(t->points[t->segments[s].startPoint], a) &&
-          same(t->points[t->segments[t->segments[s].next].startPoint], b))
+      if (t->segments[s].startPoint >= 0 && t->segments[s].next >= 0 &&
+          unfoldSame3(t->points[t->segments[s].startPoint], a) &&
+          unfoldSame3(t->points[t->segments[t->segments[s].next].startPoint], b))
         mapped = s;
   }
   gUnfoldTriangulating = true;
@@ -365,28 +444,29 @@ std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t
   const std::int32_t startFace = w.faceOf(startSegment);
   if (r->segments[startSegment].outline != r->faces[startFace].firstOutline)
     startSegment = r->outlines[r->faces[startFace].firstOutline].firstSegment;
-  {
-    const ModelPoint &a = w.start(startSegment), &b = w.start(w.next(startSegment));
-    if (std::fabs(a.x - b.x) < kUnfoldCoincide && std::fabs(a.y - b.y) < kUnfoldCoincide &&
-        std::fabs(a.z - b.z) < kUnfoldCoincide) {
-      removeUnfoldObject(window, result);
-      *code = 66;
-      return -1;
-    }
-  }
+  w.mark.assign(static_cast<std::size_t>(r->lastFace + 1), 0);
+  // Part 1 from the picked edge; each later part from the first edge still open, in
+  // segment order; faces that hinge nowhere are parts of their own.
   std::int32_t parts = 1;
-  unfoldStartPart(w, startSegment, 1);
-  // Later parts start from the edge that runs most nearly along the first part's.
-  const auto partStart = [&](std::int32_t face, std::int32_t fallback) {
-    const std::int32_t chosen = ChoosePartStartSegment(r, face, startSegment);
-    return chosen >= 0 ? chosen : fallback;
-  };
-  for (std::int32_t s = 0; s <= r->lastSegment; ++s)
+  bool laid = unfoldPart(w, startSegment, 1, startSegment);
+  for (std::int32_t s = 0; laid && s <= r->lastSegment; ++s)
     if (w.state[static_cast<std::size_t>(s)] == -1 && w.part[static_cast<std::size_t>(w.faceOf(s))] == 0)
-      unfoldStartPart(w, partStart(w.faceOf(s), s), ++parts);
-  for (std::int32_t f = 0; f <= r->lastFace; ++f)
-    if (w.part[static_cast<std::size_t>(f)] == 0)
-      unfoldStartPart(w, partStart(f, r->outlines[r->faces[f].firstOutline].firstSegment), ++parts);
+      laid = unfoldPart(w, s, ++parts, startSegment);
+  for (std::int32_t f = 0; laid && f <= r->lastFace; ++f) {
+    if (w.part[static_cast<std::size_t>(f)] != 0) continue;
+    const std::int32_t first = r->outlines[r->faces[f].firstOutline].firstSegment;
+    if (unfoldSame3(w.start(first), w.start(w.next(first))) || !unfoldNormalUsable(w, f)) {
+      w.code = 66;
+      laid = false;
+      break;
+    }
+    unfoldLayStartFace(w, f, first, ++parts);
+  }
+  if (!laid) {
+    removeUnfoldObject(window, result);
+    *code = w.code;
+    return -1;
+  }
   if (gUnfoldReposition && parts > 1) unfoldReposition(w, parts, gUnfoldMargin);
   // One point per corner of the net: a hinge's two segments share its ends.
   std::vector<std::int32_t> parent(segments);

@@ -13,7 +13,10 @@ struct ObjectRecord;
 // h, v the click (global).
 void UnfoldObjects(std::int16_t window, std::int32_t h, std::int32_t v);
 // The net of the object in a new object (laid in the active plane, its hinges mated):
-// its index; -1 after the message of list 133 it names in *code (0 none).
+// its index; -1 after the message of list 133 it names in *code (0 none). The faces are
+// laid in strips: across the start face, on through quadrilaterals, then from every
+// quadrilateral of the first strips, then whatever still hinges; a face that would lie
+// over another of its part starts a further part.
 std::int32_t UnfoldObject(std::int16_t window, std::int32_t object, std::int32_t startSegment, std::int16_t* code,
                           std::int32_t* parts);
 // The net of several parts made one object per part (the net itself then handled by
