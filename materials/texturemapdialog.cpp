@@ -21,6 +21,8 @@
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
+#include "materials/texturepreviewrender.h"
+#include "render/errorlatch.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
 #include "model/matrix.h"
@@ -89,6 +91,7 @@ struct TextureDialogState {
   bool stylesChanged = false;
   bool changed = false;  // the rendered preview is out of date
   bool uniformMesh = false;
+  bool renderFailed = false;  // Rendered is disabled after a render error
 };
 TextureDialogState gTexDialog;
 
@@ -348,6 +351,7 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   FreeTextureGroups();
   FreeMappingPoints();
   FreePreviewClipBuffers();
+  ReleaseTexturePreview();
   FreeParametricGrid();
   FreePreviewGeometry();
   gPreviewFacePlanes.clear();
@@ -591,9 +595,33 @@ void FitPreviewToMapping(std::int16_t, bool centre) {
   FitPreviewToPoints(points.data(), static_cast<std::int32_t>(points.size()), 1.15);
 }
 
+// A render error falls back to the wire frame and leaves Rendered disabled.
+void TexRenderFailed(DialogPtr dialog) {
+  TextureDialogState& s = gTexDialog;
+  s.renderFailed = true;
+  gPreviewType = kPreviewWireframe;
+  ReleaseTexturePreview();
+  MenuHandle menu = nullptr;
+  if (dialog && GetDialogPopup(dialog, kTexturePreviewSlot, &menu, nullptr, nullptr, nullptr) == 0 && menu)
+    DisableItem(menu, kPreviewRendered + 1);
+  if (dialog) DrawDialogPopup(dialog, kTexturePreviewSlot, kPreviewWireframe + 1, 0);
+}
+
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
-  if (!gTexDialog.object) return -1;
-  DrawSymbolPreviewPane(dialog, gTexDialog.pane, 0xFF, window, DrawTexturePreviewPane);
+  TextureDialogState& s = gTexDialog;
+  if (!s.object) return -1;
+  DrawSymbolPreviewPane(dialog, s.pane, 0xFF, window, DrawTexturePreviewPane);
+  if (gPreviewType != kPreviewRendered || s.renderFailed) return 0;
+  // The rendered picture covers the pane inside its frame.
+  const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
+                    static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
+  const std::int16_t prepared = PrepareTexturePreview(window, s.object, s.objectMapping);
+  const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside) : -1;
+  if (prepared != 0 || rendered != 0) {
+    TexRenderFailed(dialog);
+    DrawSymbolPreviewPane(dialog, s.pane, 0xFF, window, DrawTexturePreviewPane);
+    return -1;
+  }
   return 0;
 }
 
@@ -879,6 +907,7 @@ void ChooseTextureMapPopup(DialogPtr d, std::int16_t slot, std::int16_t choice) 
     }
     case kTexturePreviewSlot: {
       if (choice > 3 || choice - 1 == gPreviewType) return;
+      if (choice - 1 == kPreviewRendered && s.renderFailed) return;
       if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return;
       InvalidateMapDialogAreas(d, false, 1);
       gPreviewType = static_cast<std::int16_t>(choice - 1);

@@ -22,6 +22,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
@@ -32,6 +33,7 @@
 #include "ui/popups.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "views/previewpanes.h"
 
 namespace {
 
@@ -435,6 +437,76 @@ TEST_F(MapDialogsTest, ScaleByPreviewSpanLeavesValuesOverAVanishingSpan) {
   EXPECT_EQ(ScaleByPreviewSpan(7, false, false), 7);
   EXPECT_EQ(ScaleByPreviewSpan(7, true, true), 7);
   std::memcpy(gMappingFrameBox, saved, sizeof saved);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<win32::COLORREF> MapPanePixels(win32::HWND d) {
+  const Rect r = gPreviewPaneRects[1];
+  std::vector<win32::COLORREF> pixels;
+  win32::HDC dc = win32::GetDC(d);
+  for (int v = r.top; v < r.bottom; v += 2)
+    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
+  win32::ReleaseDC(d, dc);
+  return pixels;
+}
+
+TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnError) {
+  struct Case {
+    const char* name;
+    bool broken;  // a face without an outline: the kernel gets nothing to render
+  };
+  for (const Case& c : {Case{"three squares", false}, Case{"no outline", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = NewObject(3);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) {
+      if (c.broken) O(index).faces[f].firstOutline = -1;
+      // Plain squares (the fixture's corners cross over), standing up in turn.
+      std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+      if (f == 1)
+        for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{1, double(k == 1 || k == 2), double(k >> 1)};
+    }
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingFlat;
+    std::vector<win32::COLORREF> wire;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      wire = MapPanePixels(d);
+      ResetTextureDrawPointers();
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::PressKey('R');
+      host::headless::KeyUp(win32::VK_CONTROL);
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      const std::vector<win32::COLORREF> shown = MapPanePixels(d);
+      ASSERT_EQ(shown.size(), wire.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != wire[i];
+      MenuHandle types = nullptr;
+      ASSERT_EQ(GetDialogPopup(d, kTexturePreviewSlot, &types, nullptr, nullptr, nullptr), 0);
+      if (c.broken) {
+        EXPECT_EQ(differing, 0u);
+        EXPECT_FALSE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+        EXPECT_EQ(gPreviewType, kPreviewWireframe);
+        EXPECT_TRUE(gTexturePreviewPrimitives.empty());
+        // Rendered stays refused.
+        ChooseTextureMapPopup(d, kTexturePreviewSlot, kPreviewRendered + 1);
+        EXPECT_EQ(gPreviewType, kPreviewWireframe);
+      } else {
+        EXPECT_GT(differing, shown.size() / 10);
+        EXPECT_TRUE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+        EXPECT_FALSE(gTexturePreviewPrimitives.empty());
+      }
+      EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << (c.broken ? kPreviewWireframe : kPreviewRendered)));
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+    // Closing releases the kernel primitives.
+    EXPECT_TRUE(gTexturePreviewPrimitives.empty());
+  }
 }
 
 }  // namespace
