@@ -1090,7 +1090,14 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
 
 void DrawTextureMapDialog(DialogPtr d) {
   TextureDialogState& s = gTexDialog;
+  // DrawDialogTitleRule repaints at once and brings this update back nested: only the
+  // outermost round draws the preview, or the inner one's render (and its return to
+  // Wireframe) would be painted over by the outer one's wire frame.
+  static bool drawingTexMapDialog = false;
+  const bool outermost = !drawingTexMapDialog;
+  drawingTexMapDialog = true;
   DrawDialogTitleRule(d);
+  drawingTexMapDialog = !outermost;
   if (!s.open) return;
   TextureMapping* m = TexCurrent();
   DrawDialogPopup(d, kTextureKindSlot, static_cast<std::int16_t>(m->kind + 1), 0);
@@ -1101,6 +1108,7 @@ void DrawTextureMapDialog(DialogPtr d) {
                   (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2) : 1, 0);
   DrawDialogPopup(d, kTexturePreviewSlot, static_cast<std::int16_t>(gPreviewType + 1), 0);
   DrawTextureSwatch(d);
+  if (!outermost) return;
   DrawPreviewWireframe(d, s.window);
   gTextureDialogTypesDrawn |= 1 << gPreviewType;
   if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;

@@ -24,7 +24,10 @@
 #include "render/defaultscene.h"
 #include "toolbox/palettes.h"
 #include "render/modelgeometry.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "views/drawhelpers.h"
 
 namespace {
 
@@ -148,8 +151,27 @@ std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
   LiSetLightParameter(gPreviewLights[1], "to", target);
   LiSetRenderPrimitives(gTexturePreviewPrimitives.data(), static_cast<int>(gTexturePreviewPrimitives.size()));
   LiFitHitherYon();
-  Rect world{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
-  PushPreviewWorld(&world);
+  // A world of the pane's size stands in at the next preview level. The stack's own
+  // levels hold the style and shader dialogs' worlds, made once and of their sizes, so
+  // pushing there would render into a world of another size and pop would dispose it.
+  Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0) != 0 || !world) return -1;
+  const std::int16_t keptTop = gPreviewWorldTop;
+  const std::int16_t level = static_cast<std::int16_t>(std::clamp<int>(keptTop + 1, 0, kPreviewLevels - 1));
+  GWorldPtr keptWorld = gPreviewWorlds[level];
+  gPreviewWorlds[level] = world;
+  gPreviewWorldTop = level;
+  LockPixels(GetGWorldPixMap(world));
+  {
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    SetBlackOnWhite();
+    EraseRect(&bounds);
+    SetGWorld(port, device);
+  }
   gPreviewInterrupt = 0;
   gPreviewStopRow = -2;
   // A coarse pass first, so a long render shows the picture at once.
@@ -164,7 +186,10 @@ std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
   }
   gPreviewBlockSize = 1;
   gPreviewStopRow = -2;
-  PopPreviewWorld(1);
+  UnlockPixels(GetGWorldPixMap(world));
+  gPreviewWorlds[level] = keptWorld;
+  gPreviewWorldTop = keptTop;
+  DisposeGWorld(world);
   PmForeColor(1);
   if (RenderErrorLatch(kLatchQuery, 0, 0) != 0) {
     RenderErrorLatch(kLatchClear, 0, 0);

@@ -1,6 +1,7 @@
 // The mapping dialogs run headless with a scripted user: Texture Map Options with its
 // kinds, locks and Cancel; Texture Map Controls with the kind conversions, refused
 // fields, texture groups, Revert, OK and Cancel; and the item layout operations.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -497,6 +498,10 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
         EXPECT_EQ(gPreviewType, kPreviewWireframe);
       } else {
         EXPECT_GT(differing, shown.size() / 10);
+        // The kernel's plain preview background (0.5, 0.5, 0.7) shows around the squares.
+        const auto background = static_cast<std::size_t>(
+            std::count(shown.begin(), shown.end(), win32::COLORREF{0xB38080}));
+        EXPECT_GT(background, shown.size() / 2);
         EXPECT_TRUE(IsMenuItemEnabled(types, kPreviewRendered + 1));
         EXPECT_FALSE(gTexturePreviewPrimitives.empty());
       }
