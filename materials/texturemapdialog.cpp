@@ -12,6 +12,7 @@
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingglyphs.h"
+#include "materials/mappingplacement.h"
 #include "materials/mappingpreview.h"
 #include "materials/parametricgrid.h"
 #include "materials/previewclip.h"
@@ -39,6 +40,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "symbols/previewdraw.h"
+#include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -1115,6 +1117,67 @@ void DrawTextureMapDialog(DialogPtr d) {
   s.changed = false;
 }
 
+namespace {
+
+// After the mapping was placed in the pane: its boxes, fields and tiles follow it.
+void TexPlacementDone(DialogPtr d) {
+  TexComputeBoxes();
+  RefreshTextureFields(d);
+  InvalidateMapDialogAreas(d, true, 1);
+}
+
+// A click inside the pane with the arrow tool: the mapping's origin or an axis is dragged,
+// else a face of the object joins or leaves the current group, else an area is picked.
+// false when the click did nothing here.
+bool TexPlacementClick(DialogPtr d, Point p) {
+  TextureDialogState& s = gTexDialog;
+  TextureMapping* m = TexCurrent();
+  if (!m || !s.object || gPreviewType == kPreviewRendered) return false;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  const Rect inner = gPreviewPaneRects[1];
+  ClipRect(&inner);
+  SelectPreviewPane(1);
+  const Rect all{-32000, -32000, 32000, 32000};
+  bool done = false;
+  if (gTextureDialogOptions & kTextureShowMappingType) {
+    std::int16_t r = 0;
+    if (m->kind == kMappingParametric) {
+      r = DragParametricOrigin(&inner, d, p);
+    } else {
+      r = DragMappingOrigin(&gWindowRecords[s.window], d, p, s.window);
+      if (r == 0) r = MappingAxesGlyph(d, s.window, p, 2);
+    }
+    if (r != 0) {
+      ClipRect(&all);
+      TexPlacementDone(d);
+      done = true;
+    }
+  }
+  if (!done && (gTextureDialogOptions & kTextureShowObject) && gCurrentGroup >= 0 && !s.object->symbol &&
+      !gFaceGroupTable.empty()) {
+    const std::int32_t face = PickPreviewFace(s.window, s.object, p);
+    const double before[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
+    const bool changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
+                                   : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    ClipRect(&all);
+    if (changed) {
+      CollectGroupStyles(d, s.object, -1);
+      const double after[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
+      if (!std::equal(before, before + 6, after))
+        TexPlacementDone(d);
+      else
+        InvalidateMapDialogAreas(d, true, 1);
+    }
+    done = true;
+  }
+  ClipRect(&all);
+  SetPort(saved);
+  return done;
+}
+
+}  // namespace
+
 std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_t* item) {
   TextureDialogState& s = gTexDialog;
   if (!event) return 0;
@@ -1159,8 +1222,12 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   }
   if (SymbolPreviewPaneHit(s.pane, p)) {
     if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return 1;
-    // Placement by dragging in the pane is not built here: clicks go to the pane's own tools.
-    ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
+    // With the arrow, a click inside the pane places the mapping or picks faces; the pane's
+    // other tools and its buttons take the rest.
+    const Rect& inner = gPreviewPaneRects[1];
+    const bool inside = p.h >= inner.left && p.h < inner.right && p.v >= inner.top && p.v < inner.bottom;
+    if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p)))
+      ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
     if (item) *item = -1;
     return 1;
   }
@@ -1215,6 +1282,10 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
         return win32::TRUE;
       }
       if (gFaceGroupTable.empty() && o->lastFace >= 0) gFaceGroupTable.assign(static_cast<std::size_t>(o->lastFace + 1), -1);
+      // Every face's plane, for the tiles and for placing the mapping on a picked face.
+      gPreviewFacePlanes.clear();
+      GatherFacePlanes(window, o, &gPreviewFacePlanes);
+      ResetPreviewPlacement();
       if (m->kind == kMappingParametric) {
         m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
         m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;

@@ -515,3 +515,80 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
 }
 
 }  // namespace
+
+namespace {
+
+// A press at one pane pixel (dialog coordinates) and a release at another, posted.
+void MapDragInPane(win32::HWND d, Point from, Point to) {
+  win32::POINT a{from.h, from.v}, b{to.h, to.v};
+  win32::ClientToScreen(d, &a);
+  win32::ClientToScreen(d, &b);
+  host::headless::MoveMouse(a.x, a.y);
+  host::headless::PressButton();
+  host::headless::MoveMouse((a.x + b.x) / 2, (a.y + b.y) / 2);
+  host::headless::MoveMouse(b.x, b.y);
+  host::headless::ReleaseButton();
+}
+
+Point MapPanePixel(ModelPoint p) {
+  SelectPreviewPane(1);
+  std::int32_t h = 0, v = 0;
+  PreviewPointToPane(&p, &h, &v, 1);
+  return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
+}
+
+TEST_F(MapDialogsTest, ControlsPaneClicksDragTheOriginAndToggleAFaceInTheGroup) {
+  const std::int32_t index = NewObject(3);
+  // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  ModelPoint start{};
+  Point from{};
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    gPreviewTool = 9;  // the arrow
+    const TextureMapping* m = gCurrentMapping;
+    start = ModelPoint{m->origin[0], m->origin[1], m->origin[2]};
+    from = MapPanePixel(start);
+    MapDragInPane(d, from, Point{static_cast<std::int16_t>(from.h + 30), static_cast<std::int16_t>(from.v + 12)});
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    const TextureMapping* m = gCurrentMapping;
+    // Seen at an angle, the origin moves in the plane across the Z axis, under the mouse.
+    EXPECT_GT(std::hypot(m->origin[0] - start.x, m->origin[1] - start.y), 0.05);
+    EXPECT_NEAR(m->origin[2], start.z, 1e-9);
+    const Point now = MapPanePixel(ModelPoint{m->origin[0], m->origin[1], m->origin[2]});
+    EXPECT_NEAR(now.h, from.h + 30, 1);
+    EXPECT_NEAR(now.v, from.v + 12, 1);
+    char shown[256] = {};
+    double x = m->origin[0];
+    FormatValueByKind(&x, shown, kValueLengthAligned);
+    EXPECT_EQ(MapItemText(d, kMapItemOriginX), shown);
+    MapPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  Point face{};
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gCurrentGroup, 0);
+    ASSERT_EQ(gFaceGroupTable.size(), 3u);
+    face = MapPanePixel(ModelPoint{2.5, 0.5, 0});
+    MapDragInPane(d, face, face);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    // The same face again leaves the group.
+    MapDragInPane(d, face, face);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 1);
+  // OK keeps the dragged origin.
+  EXPECT_GT(std::hypot(work.origin[0] - start.x, work.origin[1] - start.y), 0.05);
+}
+
+}  // namespace
