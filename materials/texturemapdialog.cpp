@@ -441,12 +441,36 @@ std::uint8_t TexAssignStyle(DialogPtr d) {
 std::uint8_t TexPickByStyle(DialogPtr d) {
   TextureDialogState& s = gTexDialog;
   ObjectRecord* o = s.object;
-  if (gCurrentGroup < 0 || !o || gFaceGroupTable.empty()) return 0;
+  NamedList* list = TexStyleList();
+  if (gCurrentGroup < 0 || !o || gFaceGroupTable.empty() || !list || list->lastIndex < 0) return 0;
+  // Select Surface Style lists only the styles the object's faces use: a temporary list
+  // stands in for the window's while it runs.
+  std::vector<std::uint8_t> used(static_cast<std::size_t>(list->lastIndex + 1), 0);
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    const std::int16_t style = TexFaceStyle(o, f);
+    if (style >= 0 && style <= list->lastIndex) used[static_cast<std::size_t>(style)] = 1;
+  }
+  std::vector<std::int16_t> original;
+  for (std::int16_t i = 0; i <= list->lastIndex; ++i)
+    if (used[static_cast<std::size_t>(i)]) original.push_back(i);
+  if (original.empty()) return 0;
+  NamedList shown{};
+  InitNamedList(&shown, list->itemSize, &list->callbacks);
+  if (AppendNamedListItems(list, &shown, used.data()) != 0) {
+    DisposeNamedList(&shown);
+    return 0;
+  }
+  shown.currentItem = 0;
+  WindowRecord& w = gWindowRecords[s.window];
+  w.surfaceStyles = &shown;
   SetStyleDialogMessage(GetIndCString(8041, 9));
-  const std::int32_t chosen = RunDialog(8047);
+  const std::int32_t picked = RunDialog(8047);
   SetStyleDialogMessage(nullptr);
+  w.surfaceStyles = list;
+  DisposeNamedList(&shown);
   InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
-  if (chosen < 0) return 0;
+  if (picked < 0 || picked >= static_cast<std::int32_t>(original.size())) return 0;
+  const std::int16_t chosen = original[static_cast<std::size_t>(picked)];
   for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     std::int32_t& g = gFaceGroupTable[static_cast<std::size_t>(f)];
     if (TexFaceStyle(o, f) == chosen)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "materials/attributes.h"
+#include "model/namedlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
@@ -589,6 +590,38 @@ TEST_F(MapDialogsTest, ControlsPaneClicksDragTheOriginAndToggleAFaceInTheGroup) 
   EXPECT_EQ(RunControls(user, index, &work), 1);
   // OK keeps the dragged origin.
   EXPECT_GT(std::hypot(work.origin[0] - start.x, work.origin[1] - start.y), 0.05);
+}
+
+
+TEST_F(MapDialogsTest, ControlsPickByListsOnlyTheObjectsStyles) {
+  const std::vector<std::int16_t> styles = AddStyles(4);
+  ASSERT_EQ(styles.size(), 4u);
+  const std::int32_t index = NewObject(3);
+  // Faces 0 and 1 of the second style, face 2 of the fourth: two of the four are listed.
+  for (std::int32_t f = 0; f < 3; ++f)
+    SetFaceAttributeShort(&O(index), f, static_cast<std::int16_t>((f < 2 ? styles[1] : styles[3]) + 1), kTagColor);
+  NamedList* const list = W().surfaceStyles;
+  const std::int16_t listed = CountNamedItems(list);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 39); });  // New...
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 35); });  // Pick By...
+  user.Add(8047, [&](win32::HWND d) {
+    ASSERT_NE(W().surfaceStyles, list);
+    EXPECT_EQ(CountNamedItems(W().surfaceStyles), 2);
+    EXPECT_STREQ(NamedItemAt(W().surfaceStyles, 1)->name, NamedItemAt(list, styles[3])->name);
+    W().surfaceStyles->currentItem = 1;
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(W().surfaceStyles, list);
+    EXPECT_EQ(CountNamedItems(list), listed);
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
 }  // namespace
