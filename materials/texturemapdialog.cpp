@@ -71,6 +71,8 @@ constexpr std::int16_t kTexTypeTitle = 23, kTexShowObject = 24, kTexShowMapping 
                        kTexSolidSize = 52, kTexCentreUp = 55, kTexMirrorUp = 56, kTexFlip = 57, kTexPercentU = 61,
                        kTexPercentV = 62, kTexLockTitle = 22;
 constexpr std::int16_t kTexSwatchItem = 999;
+// The pane's nine buttons: five views, zoom, pan, rotate and the arrow that places.
+constexpr std::int16_t kTexPaneButtons = 0x1FF;
 
 struct TextureDialogState {
   bool open = false;
@@ -636,7 +638,7 @@ void TexRenderFailed(DialogPtr dialog) {
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
   TextureDialogState& s = gTexDialog;
   if (!s.object) return -1;
-  DrawSymbolPreviewPane(dialog, s.pane, 0xFF, window, DrawTexturePreviewPane);
+  DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
   if (gPreviewType != kPreviewRendered || s.renderFailed) return 0;
   // The rendered picture covers the pane inside its frame.
   const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
@@ -645,7 +647,7 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
   const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside) : -1;
   if (prepared != 0 || rendered != 0) {
     TexRenderFailed(dialog);
-    DrawSymbolPreviewPane(dialog, s.pane, 0xFF, window, DrawTexturePreviewPane);
+    DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
     return -1;
   }
   return 0;
@@ -1200,6 +1202,20 @@ bool TexPlacementClick(DialogPtr d, Point p) {
   return done;
 }
 
+void TexFitView(WindowRecord*, std::int16_t) { FitPreviewToMapping(gTexDialog.window, false); }
+
+// A standard view also names the axis the mapping turns about: right or left X, back or
+// front Y, top or bottom Z; the axonometric view and Fit leave it.
+void TexApplyViewButton(DialogPtr d) {
+  const std::int16_t button = static_cast<std::int16_t>(std::abs(gPreviewViewButton));
+  ApplyPreviewViewButton(&gTexDialog.pane, TexFitView);
+  if (button >= 1 && button <= 3) {
+    gPreviewAxis = button == 1 ? 2 : button == 2 ? 0 : 1;
+    InvalidateMappingPopup(d, kTextureAxisSlot);
+  }
+  InvalidateMapDialogAreas(d, false, 1);
+}
+
 }  // namespace
 
 std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_t* item) {
@@ -1246,12 +1262,16 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   }
   if (SymbolPreviewPaneHit(s.pane, p)) {
     if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return 1;
-    // With the arrow, a click inside the pane places the mapping or picks faces; the pane's
-    // other tools and its buttons take the rest.
+    // The buttons choose a view or a tool; with the arrow, a click inside the pane places
+    // the mapping or picks faces; the other tools zoom, pan or rotate.
     const Rect& inner = gPreviewPaneRects[1];
     const bool inside = p.h >= inner.left && p.h < inner.right && p.v >= inner.top && p.v < inner.bottom;
-    if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p)))
+    gPreviewViewButton = 0;  // a tool button leaves it so: only a view button is applied
+    if (ClickPreviewViewButton(p.h, p.v, &s.pane, kTexPaneButtons)) {
+      if (gPreviewViewButton) TexApplyViewButton(d);
+    } else if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p))) {
       ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
+    }
     if (item) *item = -1;
     return 1;
   }

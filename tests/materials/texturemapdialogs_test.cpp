@@ -531,6 +531,13 @@ void MapDragInPane(win32::HWND d, Point from, Point to) {
   host::headless::ReleaseButton();
 }
 
+// The middle of the pane's button (1 top … 9 the arrow), in dialog coordinates.
+Point MapPaneButton(int button) {
+  const Rect& inner = gPreviewPaneRects[1];
+  return Point{static_cast<std::int16_t>(inner.left - 1 + (button - 1) * kPreviewButtonPitch + 9),
+               static_cast<std::int16_t>(inner.bottom + 1 + 9)};
+}
+
 Point MapPanePixel(ModelPoint p) {
   SelectPreviewPane(1);
   std::int32_t h = 0, v = 0;
@@ -538,11 +545,12 @@ Point MapPanePixel(ModelPoint p) {
   return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
 }
 
-TEST_F(MapDialogsTest, ControlsPaneClicksDragTheOriginAndToggleAFaceInTheGroup) {
+TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceInTheGroup) {
   const std::int32_t index = NewObject(3);
   // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  gPreviewAxis = 2;  // kept between openings
   TextureMapping work;
   InitTextureMapping(&work);
   work.kind = kMappingFlat;
@@ -550,7 +558,12 @@ TEST_F(MapDialogsTest, ControlsPaneClicksDragTheOriginAndToggleAFaceInTheGroup) 
   Point from{};
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
-    gPreviewTool = 9;  // the arrow
+    EXPECT_NE(gPreviewTool, 9);
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewTool, 9);
     const TextureMapping* m = gCurrentMapping;
     start = ModelPoint{m->origin[0], m->origin[1], m->origin[2]};
     from = MapPanePixel(start);
@@ -585,11 +598,21 @@ TEST_F(MapDialogsTest, ControlsPaneClicksDragTheOriginAndToggleAFaceInTheGroup) 
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
+    // The right view button turns the view and makes X the axis of rotation.
+    EXPECT_EQ(gPreviewAxis, 2);
+    const Point right = MapPaneButton(2);
+    MapDragInPane(d, right, right);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewViewType, 3);
+    EXPECT_EQ(gPreviewAxis, 0);
+    EXPECT_EQ(gPreviewTool, 9);
     MapPress(d, ok);
   });
   EXPECT_EQ(RunControls(user, index, &work), 1);
   // OK keeps the dragged origin.
   EXPECT_GT(std::hypot(work.origin[0] - start.x, work.origin[1] - start.y), 0.05);
+  gPreviewAxis = 2;
 }
 
 
