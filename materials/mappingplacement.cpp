@@ -374,20 +374,23 @@ std::int16_t DragMappingOrigin(WindowRecord*, DialogPtr dialog, Point click, std
   BeginPlacementDrag(dialog, window);
   const ModelPoint normal = MappingAxisInWorld(gPreviewAxis);
   bool moved = false;
-  while (StillDown()) {
+  const auto follow = [&] {
     Point now{}, pixel{};
     GetMouse(&now);
     ModelPoint found{};
     if (!FindPlacementOrigin(window, now, start, normal, gMapPreviewModifiers(), &pixel, &found) ||
         (pixel.h == last.h && pixel.v == last.v))
-      continue;
+      return;
     last = pixel;
     MappingAxesGlyph(dialog, window, Point{0, 0}, 0);
     m->origin[0] = found.x, m->origin[1] = found.y, m->origin[2] = found.z;
     MappingAxesGlyph(dialog, window, Point{0, 0}, 0);
     ShowPlacementFields(dialog, 4, m->origin, kValueLength);
     moved = true;
-  }
+  };
+  while (StillDown()) follow();
+  // The release point counts too: a quick drag may end before the loop saw it move.
+  follow();
   EndPlacementDrag(dialog, window);
   return moved ? 1 : 0;
 }
@@ -495,7 +498,7 @@ std::int16_t DragMappingAxis(DialogPtr dialog, std::int16_t window, Point click)
   const ObjectRecord* object = PlacementObject(window);
   Point last = click;
   bool turned = false;
-  while (StillDown()) {
+  const auto follow = [&] {
     Point now{};
     GetMouse(&now);
     Point pixel{};
@@ -506,14 +509,16 @@ std::int16_t DragMappingAxis(DialogPtr dialog, std::int16_t window, Point click)
       ok = PanePointToPlane(&copy, nullptr, &normal, &origin, &target) != 0;
       pixel = now;
     }
-    if (!ok || (pixel.h == last.h && pixel.v == last.v)) continue;
+    if (!ok || (pixel.h == last.h && pixel.v == last.v)) return;
     last = pixel;
     MappingAxesGlyph(dialog, window, Point{0, 0}, 0);
     TurnMappingTowards(m, start, gPreviewAxis, grabbed, target);
     MappingAxesGlyph(dialog, window, Point{0, 0}, 0);
     ShowPlacementFields(dialog, 10, m->rotation, kValueAngle);
     turned = true;
-  }
+  };
+  while (StillDown()) follow();
+  follow();
   EndPlacementDrag(dialog, window);
   return turned ? 1 : 0;
 }

@@ -13,6 +13,7 @@
 #include "materials/mapping.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
+#include "materials/mappingplacement.h"
 #include "materials/mappingpreview.h"
 #include "materials/parametricgrid.h"
 #include "materials/previewclip.h"
@@ -22,6 +23,8 @@
 #include "materials/shaderlayer.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
+#include "materials/texturepreviewrender.h"
+#include "render/errorlatch.h"
 #include "materials/tilefitting.h"
 #include "model/attributes.h"
 #include "model/matrix.h"
@@ -38,6 +41,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "symbols/previewdraw.h"
+#include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -66,6 +70,8 @@ constexpr std::int16_t kTexTypeTitle = 23, kTexShowObject = 24, kTexShowMapping 
                        kTexSolidSize = 52, kTexCentreUp = 55, kTexMirrorUp = 56, kTexFlip = 57, kTexPercentU = 61,
                        kTexPercentV = 62, kTexLockTitle = 22;
 constexpr std::int16_t kTexSwatchItem = 999;
+// The pane's nine buttons: five views, zoom, pan, rotate and the arrow that places.
+constexpr std::int16_t kTexPaneButtons = 0x1FF;
 
 struct TextureDialogState {
   bool open = false;
@@ -88,6 +94,7 @@ struct TextureDialogState {
   bool stylesChanged = false;
   bool changed = false;  // the rendered preview is out of date
   bool uniformMesh = false;
+  bool renderFailed = false;  // Rendered is disabled after a render error
 };
 TextureDialogState gTexDialog;
 
@@ -331,6 +338,7 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   FreeTextureGroups();
   FreeMappingPoints();
   FreePreviewClipBuffers();
+  ReleaseTexturePreview();
   FreeParametricGrid();
   FreePreviewGeometry();
   gPreviewFacePlanes.clear();
@@ -418,12 +426,36 @@ std::uint8_t TexAssignStyle(DialogPtr d) {
 std::uint8_t TexPickByStyle(DialogPtr d) {
   TextureDialogState& s = gTexDialog;
   ObjectRecord* o = s.object;
-  if (gCurrentGroup < 0 || !o || gFaceGroupTable.empty()) return 0;
+  NamedList* list = TexStyleList();
+  if (gCurrentGroup < 0 || !o || gFaceGroupTable.empty() || !list || list->lastIndex < 0) return 0;
+  // Select Surface Style lists only the styles the object's faces use: a temporary list
+  // stands in for the window's while it runs.
+  std::vector<std::uint8_t> used(static_cast<std::size_t>(list->lastIndex + 1), 0);
+  for (std::int32_t f = 0; f <= o->lastFace; ++f) {
+    const std::int16_t style = TexFaceStyle(o, f);
+    if (style >= 0 && style <= list->lastIndex) used[static_cast<std::size_t>(style)] = 1;
+  }
+  std::vector<std::int16_t> original;
+  for (std::int16_t i = 0; i <= list->lastIndex; ++i)
+    if (used[static_cast<std::size_t>(i)]) original.push_back(i);
+  if (original.empty()) return 0;
+  NamedList shown{};
+  InitNamedList(&shown, list->itemSize, &list->callbacks);
+  if (AppendNamedListItems(list, &shown, used.data()) != 0) {
+    DisposeNamedList(&shown);
+    return 0;
+  }
+  shown.currentItem = 0;
+  WindowRecord& w = gWindowRecords[s.window];
+  w.surfaceStyles = &shown;
   SetStyleDialogMessage(GetIndCString(8041, 9));
-  const std::int32_t chosen = RunDialog(8047);
+  const std::int32_t picked = RunDialog(8047);
   SetStyleDialogMessage(nullptr);
+  w.surfaceStyles = list;
+  DisposeNamedList(&shown);
   InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
-  if (chosen < 0) return 0;
+  if (picked < 0 || picked >= static_cast<std::int32_t>(original.size())) return 0;
+  const std::int16_t chosen = original[static_cast<std::size_t>(picked)];
   for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     std::int32_t& g = gFaceGroupTable[static_cast<std::size_t>(f)];
     if (TexFaceStyle(o, f) == chosen)
@@ -574,9 +606,33 @@ void FitPreviewToMapping(std::int16_t, bool centre) {
   FitPreviewToPoints(points.data(), static_cast<std::int32_t>(points.size()), 1.15);
 }
 
+// A render error falls back to the wire frame and leaves Rendered disabled.
+void TexRenderFailed(DialogPtr dialog) {
+  TextureDialogState& s = gTexDialog;
+  s.renderFailed = true;
+  gPreviewType = kPreviewWireframe;
+  ReleaseTexturePreview();
+  MenuHandle menu = nullptr;
+  if (dialog && GetDialogPopup(dialog, kTexturePreviewSlot, &menu, nullptr, nullptr, nullptr) == 0 && menu)
+    DisableItem(menu, kPreviewRendered + 1);
+  if (dialog) DrawDialogPopup(dialog, kTexturePreviewSlot, kPreviewWireframe + 1, 0);
+}
+
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
-  if (!gTexDialog.object) return -1;
-  DrawSymbolPreviewPane(dialog, gTexDialog.pane, 0xFF, window, DrawTexturePreviewPane);
+  TextureDialogState& s = gTexDialog;
+  if (!s.object) return -1;
+  DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
+  if (gPreviewType != kPreviewRendered || s.renderFailed) return 0;
+  // The rendered picture covers the pane inside its frame.
+  const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
+                    static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
+  const std::int16_t prepared = PrepareTexturePreview(window, s.object, s.objectMapping);
+  const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside) : -1;
+  if (prepared != 0 || rendered != 0) {
+    TexRenderFailed(dialog);
+    DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
+    return -1;
+  }
   return 0;
 }
 
@@ -830,6 +886,7 @@ void ChooseTextureMapPopup(DialogPtr d, std::int16_t slot, std::int16_t choice) 
     }
     case kTexturePreviewSlot: {
       if (choice > 3 || choice - 1 == gPreviewType) return;
+      if (choice - 1 == kPreviewRendered && s.renderFailed) return;
       if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return;
       InvalidateMapDialogAreas(d, false, 1);
       gPreviewType = static_cast<std::int16_t>(choice - 1);
@@ -1012,7 +1069,14 @@ std::uint8_t TextureMapDialogItem(std::int16_t item, std::int16_t act) {
 
 void DrawTextureMapDialog(DialogPtr d) {
   TextureDialogState& s = gTexDialog;
+  // DrawDialogTitleRule repaints at once and brings this update back nested: only the
+  // outermost round draws the preview, or the inner one's render (and its return to
+  // Wireframe) would be painted over by the outer one's wire frame.
+  static bool drawingTexMapDialog = false;
+  const bool outermost = !drawingTexMapDialog;
+  drawingTexMapDialog = true;
   DrawDialogTitleRule(d);
+  drawingTexMapDialog = !outermost;
   if (!s.open) return;
   TextureMapping* m = TexCurrent();
   DrawDialogPopup(d, kTextureKindSlot, static_cast<std::int16_t>(m->kind + 1), 0);
@@ -1023,11 +1087,87 @@ void DrawTextureMapDialog(DialogPtr d) {
                   (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2) : 1, 0);
   DrawDialogPopup(d, kTexturePreviewSlot, static_cast<std::int16_t>(gPreviewType + 1), 0);
   DrawTextureSwatch(d);
+  if (!outermost) return;
   DrawPreviewWireframe(d, s.window);
   gTextureDialogTypesDrawn |= 1 << gPreviewType;
   if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
   s.changed = false;
 }
+
+namespace {
+
+// After the mapping was placed in the pane: its boxes, fields and tiles follow it.
+void TexPlacementDone(DialogPtr d) {
+  TexComputeBoxes();
+  RefreshTextureFields(d);
+  InvalidateMapDialogAreas(d, true, 1);
+}
+
+// A click inside the pane with the arrow tool: the mapping's origin or an axis is dragged,
+// else a face of the object joins or leaves the current group, else an area is picked.
+// false when the click did nothing here.
+bool TexPlacementClick(DialogPtr d, Point p) {
+  TextureDialogState& s = gTexDialog;
+  TextureMapping* m = TexCurrent();
+  if (!m || !s.object || gPreviewType == kPreviewRendered) return false;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  const Rect inner = gPreviewPaneRects[1];
+  ClipRect(&inner);
+  SelectPreviewPane(1);
+  const Rect all{-32000, -32000, 32000, 32000};
+  bool done = false;
+  if (gTextureDialogOptions & kTextureShowMappingType) {
+    std::int16_t r = 0;
+    if (m->kind == kMappingParametric) {
+      r = DragParametricOrigin(&inner, d, p);
+    } else {
+      r = DragMappingOrigin(&gWindowRecords[s.window], d, p, s.window);
+      if (r == 0) r = MappingAxesGlyph(d, s.window, p, 2);
+    }
+    if (r != 0) {
+      ClipRect(&all);
+      TexPlacementDone(d);
+      done = true;
+    }
+  }
+  if (!done && (gTextureDialogOptions & kTextureShowObject) && gCurrentGroup >= 0 && !s.object->symbol &&
+      !gFaceGroupTable.empty()) {
+    const std::int32_t face = PickPreviewFace(s.window, s.object, p);
+    const double before[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
+    const bool changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
+                                   : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    ClipRect(&all);
+    if (changed) {
+      CollectGroupStyles(d, s.object, -1);
+      const double after[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
+      if (!std::equal(before, before + 6, after))
+        TexPlacementDone(d);
+      else
+        InvalidateMapDialogAreas(d, true, 1);
+    }
+    done = true;
+  }
+  ClipRect(&all);
+  SetPort(saved);
+  return done;
+}
+
+void TexFitView(WindowRecord*, std::int16_t) { FitPreviewToMapping(gTexDialog.window, false); }
+
+// A standard view also names the axis the mapping turns about: right or left X, back or
+// front Y, top or bottom Z; the axonometric view and Fit leave it.
+void TexApplyViewButton(DialogPtr d) {
+  const std::int16_t button = static_cast<std::int16_t>(std::abs(gPreviewViewButton));
+  ApplyPreviewViewButton(&gTexDialog.pane, TexFitView);
+  if (button >= 1 && button <= 3) {
+    gPreviewAxis = button == 1 ? 2 : button == 2 ? 0 : 1;
+    InvalidateMappingPopup(d, kTextureAxisSlot);
+  }
+  InvalidateMapDialogAreas(d, false, 1);
+}
+
+}  // namespace
 
 std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_t* item) {
   TextureDialogState& s = gTexDialog;
@@ -1073,8 +1213,16 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   }
   if (SymbolPreviewPaneHit(s.pane, p)) {
     if (CommitTextureMapField(d, s.object, TexCurrent(), s.focus) < 0) return 1;
-    // Placement by dragging in the pane is not built here: clicks go to the pane's own tools.
-    ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
+    // The buttons choose a view or a tool; with the arrow, a click inside the pane places
+    // the mapping or picks faces; the other tools zoom, pan or rotate.
+    const Rect& inner = gPreviewPaneRects[1];
+    const bool inside = p.h >= inner.left && p.h < inner.right && p.v >= inner.top && p.v < inner.bottom;
+    gPreviewViewButton = 0;  // a tool button leaves it so: only a view button is applied
+    if (ClickPreviewViewButton(p.h, p.v, &s.pane, kTexPaneButtons)) {
+      if (gPreviewViewButton) TexApplyViewButton(d);
+    } else if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p))) {
+      ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
+    }
     if (item) *item = -1;
     return 1;
   }
@@ -1127,6 +1275,10 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
         return win32::TRUE;
       }
       if (gFaceGroupTable.empty() && o->lastFace >= 0) gFaceGroupTable.assign(static_cast<std::size_t>(o->lastFace + 1), -1);
+      // Every face's plane, for the tiles and for placing the mapping on a picked face.
+      gPreviewFacePlanes.clear();
+      GatherFacePlanes(window, o, &gPreviewFacePlanes);
+      ResetPreviewPlacement();
       if (m->kind == kMappingParametric) {
         m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
         m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;

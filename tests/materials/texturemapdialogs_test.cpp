@@ -1,6 +1,7 @@
 // The mapping dialogs run headless with a scripted user: Texture Map Options with its
 // kinds, locks and Cancel; Texture Map Controls with the kind conversions, refused
 // fields, texture groups, Revert, OK and Cancel; and the item layout operations.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "materials/attributes.h"
+#include "model/namedlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
@@ -22,6 +24,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
@@ -32,6 +35,7 @@
 #include "ui/popups.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
+#include "views/previewpanes.h"
 
 namespace {
 
@@ -435,6 +439,212 @@ TEST_F(MapDialogsTest, ScaleByPreviewSpanLeavesValuesOverAVanishingSpan) {
   EXPECT_EQ(ScaleByPreviewSpan(7, false, false), 7);
   EXPECT_EQ(ScaleByPreviewSpan(7, true, true), 7);
   std::memcpy(gMappingFrameBox, saved, sizeof saved);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<win32::COLORREF> MapPanePixels(win32::HWND d) {
+  const Rect r = gPreviewPaneRects[1];
+  std::vector<win32::COLORREF> pixels;
+  win32::HDC dc = win32::GetDC(d);
+  for (int v = r.top; v < r.bottom; v += 2)
+    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
+  win32::ReleaseDC(d, dc);
+  return pixels;
+}
+
+TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnError) {
+  struct Case {
+    const char* name;
+    bool broken;  // a face without an outline: the kernel gets nothing to render
+  };
+  for (const Case& c : {Case{"three squares", false}, Case{"no outline", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t index = NewObject(3);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) {
+      if (c.broken) O(index).faces[f].firstOutline = -1;
+      // Plain squares (the fixture's corners cross over), standing up in turn.
+      std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+      if (f == 1)
+        for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{1, double(k == 1 || k == 2), double(k >> 1)};
+    }
+    TextureMapping work;
+    InitTextureMapping(&work);
+    work.kind = kMappingFlat;
+    std::vector<win32::COLORREF> wire;
+    MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) {
+      wire = MapPanePixels(d);
+      ResetTextureDrawPointers();
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::PressKey('R');
+      host::headless::KeyUp(win32::VK_CONTROL);
+    });
+    user.Add(8008, [&](win32::HWND d) {
+      const std::vector<win32::COLORREF> shown = MapPanePixels(d);
+      ASSERT_EQ(shown.size(), wire.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != wire[i];
+      MenuHandle types = nullptr;
+      ASSERT_EQ(GetDialogPopup(d, kTexturePreviewSlot, &types, nullptr, nullptr, nullptr), 0);
+      if (c.broken) {
+        EXPECT_EQ(differing, 0u);
+        EXPECT_FALSE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+        EXPECT_EQ(gPreviewType, kPreviewWireframe);
+        EXPECT_TRUE(gTexturePreviewPrimitives.empty());
+        // Rendered stays refused.
+        ChooseTextureMapPopup(d, kTexturePreviewSlot, kPreviewRendered + 1);
+        EXPECT_EQ(gPreviewType, kPreviewWireframe);
+      } else {
+        EXPECT_GT(differing, shown.size() / 10);
+        // The kernel's plain preview background (0.5, 0.5, 0.7) shows around the squares.
+        const auto background = static_cast<std::size_t>(
+            std::count(shown.begin(), shown.end(), win32::COLORREF{0xB38080}));
+        EXPECT_GT(background, shown.size() / 2);
+        EXPECT_TRUE(IsMenuItemEnabled(types, kPreviewRendered + 1));
+        EXPECT_FALSE(gTexturePreviewPrimitives.empty());
+      }
+      EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << (c.broken ? kPreviewWireframe : kPreviewRendered)));
+      MapPress(d, cancel);
+    });
+    EXPECT_EQ(RunControls(user, index, &work), 0);
+    // Closing releases the kernel primitives.
+    EXPECT_TRUE(gTexturePreviewPrimitives.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A press at one pane pixel (dialog coordinates) and a release at another, posted.
+void MapDragInPane(win32::HWND d, Point from, Point to) {
+  win32::POINT a{from.h, from.v}, b{to.h, to.v};
+  win32::ClientToScreen(d, &a);
+  win32::ClientToScreen(d, &b);
+  host::headless::MoveMouse(a.x, a.y);
+  host::headless::PressButton();
+  host::headless::MoveMouse((a.x + b.x) / 2, (a.y + b.y) / 2);
+  host::headless::MoveMouse(b.x, b.y);
+  host::headless::ReleaseButton();
+}
+
+// The middle of the pane's button (1 top … 9 the arrow), in dialog coordinates.
+Point MapPaneButton(int button) {
+  const Rect& inner = gPreviewPaneRects[1];
+  return Point{static_cast<std::int16_t>(inner.left - 1 + (button - 1) * kPreviewButtonPitch + 9),
+               static_cast<std::int16_t>(inner.bottom + 1 + 9)};
+}
+
+Point MapPanePixel(ModelPoint p) {
+  SelectPreviewPane(1);
+  std::int32_t h = 0, v = 0;
+  PreviewPointToPane(&p, &h, &v, 1);
+  return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
+}
+
+TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceInTheGroup) {
+  const std::int32_t index = NewObject(3);
+  // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  gPreviewAxis = 2;  // kept between openings
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  ModelPoint start{};
+  Point from{};
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_NE(gPreviewTool, 9);
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewTool, 9);
+    const TextureMapping* m = gCurrentMapping;
+    start = ModelPoint{m->origin[0], m->origin[1], m->origin[2]};
+    from = MapPanePixel(start);
+    MapDragInPane(d, from, Point{static_cast<std::int16_t>(from.h + 30), static_cast<std::int16_t>(from.v + 12)});
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    const TextureMapping* m = gCurrentMapping;
+    // Seen at an angle, the origin moves in the plane across the Z axis, under the mouse.
+    EXPECT_GT(std::hypot(m->origin[0] - start.x, m->origin[1] - start.y), 0.05);
+    EXPECT_NEAR(m->origin[2], start.z, 1e-9);
+    const Point now = MapPanePixel(ModelPoint{m->origin[0], m->origin[1], m->origin[2]});
+    EXPECT_NEAR(now.h, from.h + 30, 1);
+    EXPECT_NEAR(now.v, from.v + 12, 1);
+    char shown[256] = {};
+    double x = m->origin[0];
+    FormatValueByKind(&x, shown, kValueLengthAligned);
+    EXPECT_EQ(MapItemText(d, kMapItemOriginX), shown);
+    MapPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  Point face{};
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gCurrentGroup, 0);
+    ASSERT_EQ(gFaceGroupTable.size(), 3u);
+    face = MapPanePixel(ModelPoint{2.5, 0.5, 0});
+    MapDragInPane(d, face, face);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    // The same face again leaves the group.
+    MapDragInPane(d, face, face);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
+    // The right view button turns the view and makes X the axis of rotation.
+    EXPECT_EQ(gPreviewAxis, 2);
+    const Point right = MapPaneButton(2);
+    MapDragInPane(d, right, right);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewViewType, 3);
+    EXPECT_EQ(gPreviewAxis, 0);
+    EXPECT_EQ(gPreviewTool, 9);
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 1);
+  // OK keeps the dragged origin.
+  EXPECT_GT(std::hypot(work.origin[0] - start.x, work.origin[1] - start.y), 0.05);
+  gPreviewAxis = 2;
+}
+
+
+TEST_F(MapDialogsTest, ControlsPickByListsOnlyTheObjectsStyles) {
+  const std::vector<std::int16_t> styles = AddStyles(4);
+  ASSERT_EQ(styles.size(), 4u);
+  const std::int32_t index = NewObject(3);
+  // Faces 0 and 1 of the second style, face 2 of the fourth: two of the four are listed.
+  for (std::int32_t f = 0; f < 3; ++f)
+    SetFaceAttributeShort(&O(index), f, static_cast<std::int16_t>((f < 2 ? styles[1] : styles[3]) + 1), kTagColor);
+  NamedList* const list = W().surfaceStyles;
+  const std::int16_t listed = CountNamedItems(list);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 39); });  // New...
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 35); });  // Pick By...
+  user.Add(8047, [&](win32::HWND d) {
+    ASSERT_NE(W().surfaceStyles, list);
+    EXPECT_EQ(CountNamedItems(W().surfaceStyles), 2);
+    EXPECT_STREQ(NamedItemAt(W().surfaceStyles, 1)->name, NamedItemAt(list, styles[3])->name);
+    W().surfaceStyles->currentItem = 1;
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(W().surfaceStyles, list);
+    EXPECT_EQ(CountNamedItems(list), listed);
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
 }  // namespace

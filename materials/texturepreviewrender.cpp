@@ -1,0 +1,199 @@
+#include "materials/texturepreviewrender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel/geometry.h"
+#include "kernel/kernel.h"
+#include "kernel/scene.h"
+#include "kernel/shading.h"
+#include "materials/mapping.h"
+#include "materials/mappingpreview.h"
+#include "materials/mappingtools.h"
+#include "materials/stylepreviews.h"
+#include "materials/stylestates.h"
+#include "materials/shaderlayer.h"
+#include "materials/texturedialogstate.h"
+#include "model/attributes.h"
+#include "model/namedlists.h"
+#include "model/objects.h"
+#include "model/windows.h"
+#include "render/displaydriver.h"
+#include "render/errorlatch.h"
+#include "render/defaultscene.h"
+#include "toolbox/palettes.h"
+#include "render/modelgeometry.h"
+#include "toolbox/gworlds.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "views/drawhelpers.h"
+
+namespace {
+
+// What the preview made besides its primitives: one state per style used, one
+// space per mapping used (index 0 the object's, then the groups').
+std::vector<LiState*> gTexRenderStates;
+std::vector<std::int16_t> gTexRenderStateStyles;
+std::vector<LiTextureSpace*> gTexRenderSpaces;
+
+LiState* TexRenderStateFor(WindowRecord& w, std::int16_t style) {
+  for (std::size_t i = 0; i < gTexRenderStateStyles.size(); ++i)
+    if (gTexRenderStateStyles[i] == style) return gTexRenderStates[i];
+  LiState* state = LiCreateState();
+  if (!state) return nullptr;
+  if (style >= 0 && w.surfaceStyles && style <= w.surfaceStyles->lastIndex)
+    ApplySurfaceStyleToState(reinterpret_cast<SurfaceStyle*>(NamedItemAt(w.surfaceStyles, style)), state, 1, nullptr,
+                             nullptr, nullptr, nullptr);
+  gTexRenderStates.push_back(state);
+  gTexRenderStateStyles.push_back(style);
+  return state;
+}
+
+LiTextureSpace* TexRenderSpaceFor(std::int32_t group, const TextureMapping* objectMapping) {
+  const std::size_t slot = static_cast<std::size_t>(group + 1);
+  if (slot >= gTexRenderSpaces.size()) gTexRenderSpaces.resize(slot + 1, nullptr);
+  if (!gTexRenderSpaces[slot]) {
+    const TextureMapping* m = group < 0 ? objectMapping : &gTextureGroups[static_cast<std::size_t>(group)];
+    if (m && m->kind != kMappingParametric) gTexRenderSpaces[slot] = BuildTextureSpace(m, nullptr);
+  }
+  return gTexRenderSpaces[slot];
+}
+
+}  // namespace
+
+void ReleaseTexturePreview() {
+  for (LiPrimitive* p : gTexturePreviewPrimitives) LiDeletePrimitive(p);
+  gTexturePreviewPrimitives.clear();
+  for (LiState* s : gTexRenderStates) LiDeleteState(s);
+  gTexRenderStates.clear();
+  gTexRenderStateStyles.clear();
+  for (LiTextureSpace* s : gTexRenderSpaces)
+    if (s) LiDeleteTextureSpace(s);
+  gTexRenderSpaces.clear();
+}
+
+std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* object,
+                                   const TextureMapping* objectMapping) {
+  ReleaseTexturePreview();
+  if (!object || window < 0 || window >= gWindowSlotCount) return -1;
+  WindowRecord& w = gWindowRecords[window];
+  std::vector<float> points;
+  static const int kTexRenderPositionTypes[1] = {0};
+  for (std::int32_t f = 0; f <= object->lastFace; ++f) {
+    // The face's outer outline; holes are left to the wire frame.
+    const std::int32_t outline = object->faces[f].firstOutline;
+    if (outline < 0 || outline > object->lastOutline) continue;
+    const std::int32_t first = object->outlines[outline].firstSegment;
+    points.clear();
+    std::int32_t s = first;
+    bool closed = false;
+    for (std::int32_t steps = 0; steps <= object->lastSegment; ++steps) {
+      if (s < 0 || s > object->lastSegment) break;
+      const std::int32_t p = object->segments[s].startPoint;
+      if (p < 0 || p > object->lastPoint) break;
+      const ModelPoint& q = object->points[p];
+      points.insert(points.end(), {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
+      s = object->segments[s].next;
+      if (s == first) {
+        closed = true;
+        break;
+      }
+    }
+    if (!closed || points.size() < 9) continue;
+    const float* values[1] = {points.data()};
+    LiPrimitive* primitive =
+        LiCreatePolygon(static_cast<int>(points.size() / 3), 1, kTexRenderPositionTypes, values);
+    if (!primitive) continue;
+    const std::int16_t style = StyleForColour(w, GetFaceAttributeShort(object, f, kTagColor, 1));
+    LiState* state = TexRenderStateFor(w, style);
+    if (!state) {
+      LiDeletePrimitive(primitive);
+      continue;
+    }
+    LiSetPrimitiveState(primitive, state);
+    const std::int32_t group =
+        f < static_cast<std::int32_t>(gFaceGroupTable.size()) ? gFaceGroupTable[static_cast<std::size_t>(f)] : -1;
+    const bool known = group >= -1 && group < static_cast<std::int32_t>(gTextureGroups.size());
+    if (LiTextureSpace* space = TexRenderSpaceFor(known ? group : -1, objectMapping))
+      LiSetPrimitiveTextureSpace(primitive, space);
+    gTexturePreviewPrimitives.push_back(primitive);
+  }
+  if (gTexturePreviewPrimitives.empty()) {
+    ReleaseTexturePreview();
+    return -1;
+  }
+  SetPreviewPrimitivesTwoSided(&w, object);
+  return 0;
+}
+
+std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
+  if (gTexturePreviewPrimitives.empty() || window < 0) return -1;
+  const int size = std::min(pane.right - pane.left, pane.bottom - pane.top);
+  if (size < 4) return -1;
+  RenderErrorLatch(kLatchClear, 0, 0);
+  SetUpPreviewScene(static_cast<std::int16_t>(size), pane.left, pane.top, 0);
+  // The object's box seen from the front right, above, filling the pane.
+  const double* b = gMappingWorldBox;
+  const float target[3] = {static_cast<float>((b[0] + b[3]) / 2), static_cast<float>((b[1] + b[4]) / 2),
+                           static_cast<float>((b[2] + b[5]) / 2)};
+  const double radius =
+      std::max(1e-3, 0.5 * std::sqrt((b[3] - b[0]) * (b[3] - b[0]) + (b[4] - b[1]) * (b[4] - b[1]) +
+                                     (b[5] - b[2]) * (b[5] - b[2])));
+  const double distance = radius / std::sin(15.0 * 3.14159265358979323846 / 180.0) * 1.1;
+  const double k = distance / std::sqrt(3.0);
+  const float eye[3] = {static_cast<float>(target[0] + k), static_cast<float>(target[1] - k),
+                        static_cast<float>(target[2] + k)};
+  const float up[3] = {0, 0, 1};
+  LiSetCamera(eye, target, up, 1, 30.0);
+  const float light[3] = {eye[0], eye[1] - static_cast<float>(k), eye[2] + static_cast<float>(k)};
+  LiSetLightParameter(gPreviewLights[1], "location", light);
+  LiSetLightParameter(gPreviewLights[1], "to", target);
+  LiSetRenderPrimitives(gTexturePreviewPrimitives.data(), static_cast<int>(gTexturePreviewPrimitives.size()));
+  LiFitHitherYon();
+  // A world of the pane's size stands in at the next preview level. The stack's own
+  // levels hold the style and shader dialogs' worlds, made once and of their sizes, so
+  // pushing there would render into a world of another size and pop would dispose it.
+  Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
+  GWorldPtr world = nullptr;
+  if (NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0) != 0 || !world) return -1;
+  const std::int16_t keptTop = gPreviewWorldTop;
+  const std::int16_t level = static_cast<std::int16_t>(std::clamp<int>(keptTop + 1, 0, kPreviewLevels - 1));
+  GWorldPtr keptWorld = gPreviewWorlds[level];
+  gPreviewWorlds[level] = world;
+  gPreviewWorldTop = level;
+  LockPixels(GetGWorldPixMap(world));
+  {
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    SetBlackOnWhite();
+    EraseRect(&bounds);
+    SetGWorld(port, device);
+  }
+  gPreviewInterrupt = 0;
+  gPreviewStopRow = -2;
+  // A coarse pass first, so a long render shows the picture at once.
+  for (int n = 1; n >= 0; --n) {
+    gPreviewBlockSize = static_cast<std::int16_t>(1 << n);
+    const int s = size >> n;
+    LiSetImageSize(s, s, 1.0, 1.0);
+    LiSetRenderRegion(0, s - 1, 0, s - 1);
+    LiRenderImage(0);
+    if (gPreviewInterrupt != 0 || RenderErrorLatch(kLatchQuery, 0, 0) != 0) break;
+    gPreviewStopRow = -2;
+  }
+  gPreviewBlockSize = 1;
+  gPreviewStopRow = -2;
+  UnlockPixels(GetGWorldPixMap(world));
+  gPreviewWorlds[level] = keptWorld;
+  gPreviewWorldTop = keptTop;
+  DisposeGWorld(world);
+  PmForeColor(1);
+  if (RenderErrorLatch(kLatchQuery, 0, 0) != 0) {
+    RenderErrorLatch(kLatchClear, 0, 0);
+    return -1;
+  }
+  return 0;
+}
