@@ -805,6 +805,55 @@ TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsT
   }
 }
 
+// The faces show 69 x 69 thumbnails of their images; "Apply To All" shows the
+// Front image on every face, and the faces follow their references back on Cancel.
+TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  for (int k = 0; k < 6; ++k) {
+    const std::string name = "face" + std::to_string(k) + ".bmp";
+    PointReferenceAtBmp(e->cubeFaces[k], folder, name.c_str());
+  }
+  // The colour of each face's image (face0.bmp to face5.bmp) besides black and white.
+  const std::uint32_t own[6] = {0xC83C32, 0x3CAA46, 0x3C5AC8, 0xD2BE3C, 0x78C8E6, 0x6E503C};
+  auto showsOnly = [&](win32::HWND d, int face, std::uint32_t colour) {
+    const win32::RECT r = ItemScreenRect(d, 4 + face);
+    EXPECT_EQ(r.right - r.left, 69);
+    EXPECT_EQ(r.bottom - r.top, 69);
+    int hits = 0, others = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+      for (int x = r.left + 1; x < r.right - 1; ++x) {
+        const std::uint32_t p = host::headless::Pixel(x, y) & 0xFFFFFF;
+        if (p == colour) ++hits;
+        for (std::uint32_t c : own)
+          if (c != colour && p == c) ++others;
+      }
+    return hits > 50 && others == 0;
+  };
+  dialogtest::Script script;
+  script.Add(8007, [&](win32::HWND d) {
+    for (int k = 0; k < 6; ++k) win32::UpdateWindow(win32::GetDlgItem(d, 4 + k));
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(showsOnly(d, k, own[k])) << k;
+    ApplyCubeFaceChoice(d, 2, 2);  // the Front face's image options: OK with Apply To All
+    for (int k = 0; k < 6; ++k) win32::UpdateWindow(win32::GetDlgItem(d, 4 + k));
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(showsOnly(d, k, own[2])) << k;
+    const win32::RECT back = ItemScreenRect(d, 4);
+    host::headless::Click((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  });
+  // The click is the face's item: its file is looked for, and asked for here.
+  script.Add(173, [](win32::HWND) { host::headless::PressKey(win32::VK_ESCAPE); });
+  script.Add(8007, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  EXPECT_EQ(Run(8007, script), 0);
+  for (int k = 0; k < 6; ++k) {
+    ImageMapReference r{};
+    ReadImageMapReference(e->cubeFaces[k], &r);
+    char name[kFileRefBufferSize + 1] = {};
+    ASSERT_EQ(GetFileRefName(&r.file, name), 0);
+    EXPECT_NE(std::string(name).find("face" + std::to_string(k) + ".bmp"), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 
 namespace {
