@@ -85,6 +85,9 @@ constexpr std::uint32_t kDecalTransparencyFilters = 0x1000000;
 constexpr std::uint8_t kDecalColourReadsNoContext = 0x1;
 constexpr std::uint8_t kDecalReflectanceReadsNoContext = 0x2;
 constexpr std::uint8_t kDecalChannelsReadNoContext = 0x4;  // every channel in use
+// The transparency shader reads nothing of the point: its result, found once at
+// preparation, stands in the shading area for every point.
+constexpr std::uint8_t kDecalUniformTransparency = 0x8;
 
 // Flags of a DecalRecord besides the channel bits above.
 constexpr std::uint32_t kDecalCentreAcross = 0x4;

@@ -152,6 +152,46 @@ std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
   return bits;
 }
 
+// Whether a transparency shader's result is the same at every point: it asks for
+// nothing but its own outputs. A shader not found may read anything.
+bool DecalTransparencyIsUniform(const KernelDecalShader& shader) {
+  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(gLwTransparencyShaders.list.first); c; c = c->next) {
+    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
+    LiShaderRequirements r = c->requirements;
+    r.To = r.alpha = 0;
+    static const LiShaderRequirements kNothing{};
+    return std::memcmp(&r, &kNothing, sizeof r) == 0;
+  }
+  return false;
+}
+
+// The decal's share of the colour beneath it (T) from the transparency shader's
+// result in the sample.
+inline float DecalShowThrough(const LiShadingSample& s) {
+  return std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
+}
+
+// A uniform transparency runs once, here, outside any point: the sample's
+// outputs and the layer switch are kept around it.
+void PrepareUniformDecalTransparency(KernelDecal& d) {
+  d.shading.contextFree &= static_cast<std::uint8_t>(~kDecalUniformTransparency);
+  if (!d.transparency.evaluate || !DecalTransparencyIsUniform(d.transparency)) return;
+  LiShadingSample& s = gShadingSample;
+  float keptColour[3];
+  CopyDecalWords(keptColour, s.To, 3);
+  const float keptOpacity = s.alpha;
+  const std::int16_t layers = gLayersActive;
+  gLayersActive = 0;
+  d.transparency.evaluate(d.transparency.block);
+  gLayersActive = layers;
+  d.shading.showThrough = DecalShowThrough(s);
+  CopyDecalWords(d.shading.transmission, s.To, 3);
+  d.shading.opacity = s.alpha;
+  CopyDecalWords(s.To, keptColour, 3);
+  s.alpha = keptOpacity;
+  d.shading.contextFree |= kDecalUniformTransparency;
+}
+
 inline float ClampedAcos(float x) {
   if (x <= -1.0f) return static_cast<float>(kShadingPi);
   if (x >= 1.0f) return 0.0f;
@@ -241,6 +281,7 @@ void PrepareDecals(int count, void* decals) {
     if (d.transparency.prepare && d.transparency.block) DecalShaderPrepare(d.transparency);
     if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
     d.shading.contextFree = DecalContextFreeBits(d);
+    PrepareUniformDecalTransparency(d);
   }
 }
 
@@ -266,12 +307,15 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     d.shading.covers = 1;
     any = true;
     float t = 0;
-    if (d.transparency.evaluate) {
+    if (d.shading.contextFree & kDecalUniformTransparency) {
+      t = d.shading.showThrough;
+      if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) d.shading.covers = 0;
+    } else if (d.transparency.evaluate) {
       float keptColour[3];
       CopyDecalWords(keptColour, s.To, 3);
       const float keptOpacity = s.alpha;
       d.transparency.evaluate(d.transparency.block);
-      t = std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
+      t = DecalShowThrough(s);
       if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) {
         d.shading.covers = 0;
       } else {

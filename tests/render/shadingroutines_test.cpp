@@ -238,6 +238,64 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
   LwFreeShaderParameters(matte, matteBlock);
 }
 
+// The library's uniform transparencies (no trans, plain, simple) run once at
+// preparation; per point the decal covers, shows through and transmits as when
+// the shader runs there. A shader the library does not know runs per point.
+TEST_F(ShadingRoutines, UniformDecalTransparenciesRunOnceAtPreparation) {
+  struct Case {
+    const char* shader;  // null: the test's own
+    const char* parameter;
+    float value[3];
+    bool hasTransparency;
+    bool uniform;
+    int covers;
+  };
+  const Case cases[] = {
+      {"no trans", nullptr, {}, false, true, 1},
+      {"plain2", "colour", {0.2f, 0.4f, 0.6f}, true, true, 1},
+      {"simple", "transp", {0.3f}, true, true, 1},
+      {"plain2", "colour", {0, 0, 0}, false, true, 0},  // invisible without a transparency of its own
+      {nullptr, nullptr, {}, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shader ? c.shader : "unknown");
+    auto decals = MakeShadingDecals(1);
+    KernelDecal& d = decals[0];
+    LiShaderComponent* component = nullptr;
+    void* block = nullptr;
+    if (c.shader) {
+      component = LwFindShaderComponent(&gLwTransparencyShaders.list, c.shader);
+      ASSERT_NE(component, nullptr);
+      block = LwMakeShaderParameters(component);
+      if (c.parameter) ASSERT_TRUE(LwSetShaderParameter(component, block, c.parameter, c.value));
+      d.transparency = {component->evaluate_full, component->prepare, block};
+    } else {
+      gShadingDecalSetups[0].opacity = 0.4f;
+      d.transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[0]};
+    }
+    if (c.hasTransparency) d.flags |= kDecalHasTransparency;
+    gShadingSample.alpha = 0.77f;
+    PrepareDecals(1, decals.data());
+    EXPECT_EQ((d.shading.contextFree & kDecalUniformTransparency) != 0, c.uniform);
+    EXPECT_EQ(gShadingSample.alpha, 0.77f) << "the sample is kept around the preparation";
+    auto cover = [&] {
+      std::vector<float> out;
+      EvaluateDecalCoverage(1, decals.data());
+      out.push_back(d.shading.covers);
+      if (d.shading.covers)
+        out.insert(out.end(), {d.shading.showThrough, d.shading.opacity, d.shading.transmission[0],
+                               d.shading.transmission[1], d.shading.transmission[2]});
+      return out;
+    };
+    const std::vector<float> once = cover();
+    EXPECT_EQ(once.front(), c.covers);
+    d.shading.contextFree &= static_cast<std::uint8_t>(~kDecalUniformTransparency);
+    EXPECT_EQ(cover(), once) << "as when the shader runs at the point";
+    EXPECT_EQ(gShadingSample.alpha, 0.77f);
+    if (component) LwFreeShaderParameters(component, block);
+  }
+}
+
 TEST_F(ShadingRoutines, AForeignDecalCountNeverWalksPastThirtyTwo) {
   auto decals = MakeShadingDecals(32);
   for (auto& d : decals) d.flags &= ~kDecalVisible;
