@@ -93,6 +93,10 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
     KernelDecal& d = decals[i];
     const KernelDecalShader& shader = reflectance ? d.reflectance : d.colour;
     if (!d.shading.covers || !(d.flags & bit) || !shader.evaluate) continue;
+    if (!reflectance && (d.shading.contextFree & kDecalUniformColour)) {
+      CopyDecalWords(d.shading.colour, d.shading.uniformColour, 3);
+      continue;
+    }
     if (!(d.shading.contextFree & freeBit)) {
       if (!swapped) CaptureDecalContext(liveContext);
       swapped = true;
@@ -106,22 +110,28 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
     CopyDecalWords(s.N, liveNormal, 3);
   }
   if (swapped) LoadDecalContext(liveContext);
-  float p = 1.0f;
-  float c[3] = {1, 1, 1};
+  // In scalars: the results were just stored a float at a time, and the
+  // compiler's paired loads and stores of a small array would stall on them.
+  float p = 1.0f, c0 = 1.0f, c1 = 1.0f, c2 = 1.0f;
   bool first = true;
   for (int i = n - 1; i >= 0; --i) {
     const KernelDecal& d = decals[i];
     if (!d.shading.covers || !(d.flags & bit)) continue;
     const float t = d.shading.showThrough;
+    const float r = d.shading.colour[0], g = d.shading.colour[1], b = d.shading.colour[2];
     if (first) {
-      CopyDecalWords(c, d.shading.colour, 3);
+      c0 = r, c1 = g, c2 = b;
     } else {
-      for (int k = 0; k < 3; ++k) c[k] = d.shading.colour[k] + (c[k] - d.shading.colour[k]) * t;
+      c0 = r + (c0 - r) * t;
+      c1 = g + (c1 - g) * t;
+      c2 = b + (c2 - b) * t;
     }
     first = false;
     p *= t;
   }
-  CopyDecalWords(colour, c, 3);
+  colour[0] = c0;
+  colour[1] = c1;
+  colour[2] = c2;
   *transmission = p;
 }
 
@@ -169,6 +179,37 @@ bool DecalTransparencyIsUniform(const KernelDecalShader& shader) {
 // result in the sample.
 inline float DecalShowThrough(const LiShadingSample& s) {
   return std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
+}
+
+// Likewise a colour shader that asks for its output and "s" alone (which it
+// asks for only so that the texture space runs).
+bool DecalColourIsUniform(const KernelDecalShader& shader) {
+  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(gLwColourShaders.list.first); c; c = c->next) {
+    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
+    LiShaderRequirements r = c->requirements;
+    r.Co = r.s = r.needs_st = 0;
+    static const LiShaderRequirements kNothing{};
+    return std::memcmp(&r, &kNothing, sizeof r) == 0;
+  }
+  return false;
+}
+
+// A uniform colour runs once, here, outside any point, with the sample's colour
+// and normal kept around it.
+void PrepareUniformDecalColour(KernelDecal& d) {
+  if (!(d.flags & kDecalHasColour) || !d.colour.evaluate || !DecalColourIsUniform(d.colour)) return;
+  LiShadingSample& s = gShadingSample;
+  float keptColour[3], keptNormal[3];
+  CopyDecalWords(keptColour, s.Co, 3);
+  CopyDecalWords(keptNormal, s.N, 3);
+  const std::int16_t layers = gLayersActive;
+  gLayersActive = 0;
+  d.colour.evaluate(d.colour.block);
+  gLayersActive = layers;
+  CopyDecalWords(d.shading.uniformColour, s.Co, 3);
+  CopyDecalWords(s.Co, keptColour, 3);
+  CopyDecalWords(s.N, keptNormal, 3);
+  d.shading.contextFree |= kDecalUniformColour;
 }
 
 // A uniform transparency runs once, here, outside any point: the sample's
@@ -282,6 +323,11 @@ void PrepareDecals(int count, void* decals) {
     if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
     d.shading.contextFree = DecalContextFreeBits(d);
     PrepareUniformDecalTransparency(d);
+    PrepareUniformDecalColour(d);
+    const std::uint32_t unlimited = kDecalNoLimitAcross | kDecalNoLimitUp;
+    if ((d.flags & unlimited) == unlimited && (d.shading.contextFree & kDecalChannelsReadNoContext) &&
+        (!d.transparency.evaluate || (d.shading.contextFree & kDecalUniformTransparency)))
+      d.shading.contextFree |= kDecalPlacementUnused;
   }
 }
 
@@ -298,7 +344,7 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     KernelDecal& d = list[i];
     d.shading.covers = 0;
     if (!(d.flags & kDecalVisible)) continue;
-    if (d.space.evaluate) d.space.evaluate(d.space.block);
+    if (d.space.evaluate && !(d.shading.contextFree & kDecalPlacementUnused)) d.space.evaluate(d.space.block);
     if (d.flags & kDecalHasTransparency) onlyOpaque = false;
     const float* r = d.tileRange;
     const bool across = (d.flags & kDecalNoLimitAcross) || (r[0] <= s.s && s.s < r[1]);

@@ -199,10 +199,10 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
   }
   PrepareDecals(3, decals.data());
   EXPECT_EQ(decals[0].shading.contextFree, kDecalColourReadsNoContext | kDecalReflectanceReadsNoContext |
-                                                kDecalChannelsReadNoContext);
+                                                kDecalChannelsReadNoContext | kDecalUniformColour);
   EXPECT_EQ(decals[1].shading.contextFree, 0) << "a shader the library does not know may read it";
   // Displacement always bends the placement's normal.
-  EXPECT_EQ(decals[2].shading.contextFree, kDecalColourReadsNoContext);
+  EXPECT_EQ(decals[2].shading.contextFree, kDecalColourReadsNoContext | kDecalUniformColour);
 
   struct Blend {
     float colour[3], colourP, reflectance[3], reflectanceP, s, t, scale;
@@ -294,6 +294,69 @@ TEST_F(ShadingRoutines, UniformDecalTransparenciesRunOnceAtPreparation) {
     EXPECT_EQ(gShadingSample.alpha, 0.77f);
     if (component) LwFreeShaderParameters(component, block);
   }
+}
+
+// Placements run only when something reads what they leave: an unlimited decal
+// whose channels read no context and whose transparency is uniform covers and
+// blends as when its placement runs; a limited one, or one with a transparency
+// the library does not know, runs it.
+int gShadingPlacementRuns = 0;
+void ShadingCountingSpace(void* block) {
+  ++gShadingPlacementRuns;
+  ShadingTestSpace(block);
+}
+
+TEST_F(ShadingRoutines, UnreadPlacementsAreNotRun) {
+  LiShaderComponent* plain = LwFindShaderComponent(&gLwColourShaders.list, "plain2");
+  LiShaderComponent* none = LwFindShaderComponent(&gLwTransparencyShaders.list, "no trans");
+  ASSERT_TRUE(plain && none);
+  void* plainBlock = LwMakeShaderParameters(plain);
+  const float green[3] = {0.1f, 0.8f, 0.3f};
+  ASSERT_TRUE(LwSetShaderParameter(plain, plainBlock, "colour", green));
+  struct Case {
+    std::uint32_t limits;
+    bool knownTransparency;
+    bool runs;
+  };
+  const std::uint32_t unlimited = kDecalNoLimitAcross | kDecalNoLimitUp;
+  const Case cases[] = {
+      {unlimited, true, false}, {kDecalNoLimitAcross, true, true}, {unlimited, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limits << " " << c.knownTransparency);
+    auto decals = MakeShadingDecals(1);
+    KernelDecal& d = decals[0];
+    d.flags |= c.limits;
+    d.space = {ShadingCountingSpace, nullptr, &gShadingDecalSetups[0]};
+    d.colour = {plain->evaluate_full, plain->prepare, plainBlock};
+    if (c.knownTransparency) {
+      d.transparency = {none->evaluate_full, none->prepare, nullptr};
+    } else {
+      gShadingDecalSetups[0].opacity = 1;
+      d.transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[0]};
+    }
+    PrepareDecals(1, decals.data());
+    EXPECT_EQ((d.shading.contextFree & kDecalPlacementUnused) == 0, c.runs);
+    auto blend = [&] {
+      const float live[3] = {0.3f, 0.6f, 0.9f};
+      std::memcpy(gShadingSample.Co, live, sizeof live);
+      EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 1);
+      gLayerCount = 1;
+      gLayerArray = decals.data();
+      std::vector<float> out(4);
+      BlendDecalColours(out.data(), &out[3]);
+      EXPECT_EQ(std::memcmp(gShadingSample.Co, live, sizeof live), 0) << "the live colour stays";
+      return out;
+    };
+    gShadingPlacementRuns = 0;
+    const std::vector<float> quick = blend();
+    EXPECT_EQ(gShadingPlacementRuns, c.runs ? 1 : 0);
+    EXPECT_FLOAT_EQ(quick[1], 0.8f);
+    d.shading.contextFree = 0;
+    gShadingPlacementRuns = 0;
+    EXPECT_EQ(blend(), quick) << "as with the placement and every shader run at the point";
+    EXPECT_EQ(gShadingPlacementRuns, 1);
+  }
+  LwFreeShaderParameters(plain, plainBlock);
 }
 
 TEST_F(ShadingRoutines, AForeignDecalCountNeverWalksPastThirtyTwo) {
