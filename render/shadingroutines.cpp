@@ -135,18 +135,24 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
   *transmission = p;
 }
 
+// The registry's component whose operation the decal's shader runs, null when
+// the library does not know it.
+const LiShaderComponent* DecalShaderComponent(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
+  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(registry.list.first); c; c = c->next)
+    if (c->evaluate_full == shader.evaluate || c->evaluate_preview == shader.evaluate) return c;
+  return nullptr;
+}
+
 // Whether a decal's shader may read the context its placement leaves: s and t
 // with their widths and derivatives, or the texture frame, which the library's
 // shaders reach only with P or Pw. "s" alone asks only that the texture space
 // runs (the plain colour needs it for that). A shader not found reads it.
 bool DecalShaderReadsContext(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
-  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(registry.list.first); c; c = c->next) {
-    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
-    const LiShaderRequirements& r = c->requirements;
-    return r.t || r.ds || r.dt || r.dPds || r.dPdt || r.u || r.v || r.du || r.dv || r.dPdu || r.dPdv || r.P ||
-           r.Pw || r.needs_uv || r.needs_uv_derivatives;
-  }
-  return true;
+  const LiShaderComponent* c = DecalShaderComponent(registry, shader);
+  if (!c) return true;
+  const LiShaderRequirements& r = c->requirements;
+  return r.t || r.ds || r.dt || r.dPds || r.dPdt || r.u || r.v || r.du || r.dv || r.dPdu || r.dPdv || r.P || r.Pw ||
+         r.needs_uv || r.needs_uv_derivatives;
 }
 
 std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
@@ -162,75 +168,61 @@ std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
   return bits;
 }
 
-// Whether a transparency shader's result is the same at every point: it asks for
-// nothing but its own outputs. A shader not found may read anything.
-bool DecalTransparencyIsUniform(const KernelDecalShader& shader) {
-  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(gLwTransparencyShaders.list.first); c; c = c->next) {
-    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
-    LiShaderRequirements r = c->requirements;
-    r.To = r.alpha = 0;
-    static const LiShaderRequirements kNothing{};
-    return std::memcmp(&r, &kNothing, sizeof r) == 0;
-  }
-  return false;
+// Whether a shader's result is the same at every point: it asks for nothing but
+// its outputs (and, for a colour, "s", which it asks for only so that the
+// texture space runs). A shader the library does not know may read anything.
+bool DecalShaderIsUniform(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
+  const LiShaderComponent* c = DecalShaderComponent(registry, shader);
+  if (!c) return false;
+  LiShaderRequirements r = c->requirements;
+  if (&registry == &gLwTransparencyShaders) r.To = r.alpha = 0;
+  else r.Co = r.s = r.needs_st = 0;
+  static const LiShaderRequirements kNothing{};
+  return std::memcmp(&r, &kNothing, sizeof r) == 0;
 }
 
-// The decal's share of the colour beneath it (T) from the transparency shader's
-// result in the sample.
-inline float DecalShowThrough(const LiShadingSample& s) {
-  return std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
-}
-
-// Likewise a colour shader that asks for its output and "s" alone (which it
-// asks for only so that the texture space runs).
-bool DecalColourIsUniform(const KernelDecalShader& shader) {
-  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(gLwColourShaders.list.first); c; c = c->next) {
-    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
-    LiShaderRequirements r = c->requirements;
-    r.Co = r.s = r.needs_st = 0;
-    static const LiShaderRequirements kNothing{};
-    return std::memcmp(&r, &kNothing, sizeof r) == 0;
-  }
-  return false;
-}
-
-// A uniform colour runs once, here, outside any point, with the sample's colour
-// and normal kept around it.
-void PrepareUniformDecalColour(KernelDecal& d) {
-  if (!(d.flags & kDecalHasColour) || !d.colour.evaluate || !DecalColourIsUniform(d.colour)) return;
+// Runs a uniform shader once, outside any point, keeping the sample's colour,
+// normal, transmission and opacity and the layer switch around it; its result
+// is left in the copies given.
+void RunUniformDecalShader(const KernelDecalShader& shader, float colour[3], float transmission[3],
+                           float* opacity) {
   LiShadingSample& s = gShadingSample;
-  float keptColour[3], keptNormal[3];
+  float keptColour[3], keptNormal[3], keptTransmission[3];
   CopyDecalWords(keptColour, s.Co, 3);
   CopyDecalWords(keptNormal, s.N, 3);
-  const std::int16_t layers = gLayersActive;
-  gLayersActive = 0;
-  d.colour.evaluate(d.colour.block);
-  gLayersActive = layers;
-  CopyDecalWords(d.shading.uniformColour, s.Co, 3);
-  CopyDecalWords(s.Co, keptColour, 3);
-  CopyDecalWords(s.N, keptNormal, 3);
-  d.shading.contextFree |= kDecalUniformColour;
-}
-
-// A uniform transparency runs once, here, outside any point: the sample's
-// outputs and the layer switch are kept around it.
-void PrepareUniformDecalTransparency(KernelDecal& d) {
-  d.shading.contextFree &= static_cast<std::uint8_t>(~kDecalUniformTransparency);
-  if (!d.transparency.evaluate || !DecalTransparencyIsUniform(d.transparency)) return;
-  LiShadingSample& s = gShadingSample;
-  float keptColour[3];
-  CopyDecalWords(keptColour, s.To, 3);
+  CopyDecalWords(keptTransmission, s.To, 3);
   const float keptOpacity = s.alpha;
   const std::int16_t layers = gLayersActive;
   gLayersActive = 0;
-  d.transparency.evaluate(d.transparency.block);
+  shader.evaluate(shader.block);
   gLayersActive = layers;
-  d.shading.showThrough = DecalShowThrough(s);
-  CopyDecalWords(d.shading.transmission, s.To, 3);
-  d.shading.opacity = s.alpha;
-  CopyDecalWords(s.To, keptColour, 3);
+  CopyDecalWords(colour, s.Co, 3);
+  CopyDecalWords(transmission, s.To, 3);
+  *opacity = s.alpha;
+  CopyDecalWords(s.Co, keptColour, 3);
+  CopyDecalWords(s.N, keptNormal, 3);
+  CopyDecalWords(s.To, keptTransmission, 3);
   s.alpha = keptOpacity;
-  d.shading.contextFree |= kDecalUniformTransparency;
+}
+
+// The decal's share of the colour beneath it (T) from a transparency shader's
+// opacity and transmission.
+inline float DecalShowThrough(float opacity, const float transmission[3]) {
+  return std::max(1.0f - opacity, (transmission[0] + transmission[1] + transmission[2]) / 3.0f);
+}
+
+// The uniform colour and transparency shaders run once, at preparation.
+void PrepareUniformDecalShaders(KernelDecal& d) {
+  float colour[3], transmission[3], opacity = 1;
+  if ((d.flags & kDecalHasColour) && d.colour.evaluate && DecalShaderIsUniform(gLwColourShaders, d.colour)) {
+    RunUniformDecalShader(d.colour, d.shading.uniformColour, transmission, &opacity);
+    d.shading.contextFree |= kDecalUniformColour;
+  }
+  if (d.transparency.evaluate && DecalShaderIsUniform(gLwTransparencyShaders, d.transparency)) {
+    RunUniformDecalShader(d.transparency, colour, d.shading.transmission, &d.shading.opacity);
+    d.shading.showThrough = DecalShowThrough(d.shading.opacity, d.shading.transmission);
+    d.shading.contextFree |= kDecalUniformTransparency;
+  }
 }
 
 inline float ClampedAcos(float x) {
@@ -322,8 +314,7 @@ void PrepareDecals(int count, void* decals) {
     if (d.transparency.prepare && d.transparency.block) DecalShaderPrepare(d.transparency);
     if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
     d.shading.contextFree = DecalContextFreeBits(d);
-    PrepareUniformDecalTransparency(d);
-    PrepareUniformDecalColour(d);
+    PrepareUniformDecalShaders(d);
     const std::uint32_t unlimited = kDecalNoLimitAcross | kDecalNoLimitUp;
     if ((d.flags & unlimited) == unlimited && (d.shading.contextFree & kDecalChannelsReadNoContext) &&
         (!d.transparency.evaluate || (d.shading.contextFree & kDecalUniformTransparency)))
@@ -361,7 +352,7 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
       CopyDecalWords(keptColour, s.To, 3);
       const float keptOpacity = s.alpha;
       d.transparency.evaluate(d.transparency.block);
-      t = DecalShowThrough(s);
+      t = DecalShowThrough(s.alpha, s.To);
       if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) {
         d.shading.covers = 0;
       } else {
