@@ -42,13 +42,14 @@ struct DecalList {
 // the point, its channel results and the shading context its placement left.
 struct KernelDecalShading {
   std::uint8_t covers;
-  std::uint8_t contextFree;  // kDecal...ReadsNoContext bits the render's preparation found
+  std::uint8_t contextFree;  // what the render's preparation found: the kDecal...Context and Uniform... bits
   float colour[3];        // the last colour or reflectance result
   float transmission[3];  // the transparency shader's colour at the point
   float opacity;
   float showThrough;      // T: 0 opaque, 1 invisible
   float normal[3];        // the last displacement result, scaled by 1 - T once blended
   float context[26];      // s, t, ds, dt, six vectors, the solid scale, the reference normal
+  float uniformColour[3];  // with kDecalUniformColour, the colour shader's result everywhere
 };
 
 // One shader of a decal's style: the operations a shader-table entry holds
@@ -85,6 +86,14 @@ constexpr std::uint32_t kDecalTransparencyFilters = 0x1000000;
 constexpr std::uint8_t kDecalColourReadsNoContext = 0x1;
 constexpr std::uint8_t kDecalReflectanceReadsNoContext = 0x2;
 constexpr std::uint8_t kDecalChannelsReadNoContext = 0x4;  // every channel in use
+// The transparency shader reads nothing of the point: its result, found once at
+// preparation, stands in the shading area for every point.
+constexpr std::uint8_t kDecalUniformTransparency = 0x8;
+// Likewise the colour shader (uniformColour).
+constexpr std::uint8_t kDecalUniformColour = 0x10;
+// Nothing reads what the placement leaves: the decal is unlimited both ways, its
+// channels read no context and its transparency is uniform. It is not run.
+constexpr std::uint8_t kDecalPlacementUnused = 0x20;
 
 // Flags of a DecalRecord besides the channel bits above.
 constexpr std::uint32_t kDecalCentreAcross = 0x4;

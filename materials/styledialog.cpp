@@ -345,11 +345,14 @@ std::uint8_t StyleDialogItem(std::int16_t item, std::int16_t act) {
     case kStyleCopyFrom:
       return static_cast<std::uint8_t>(CopyStyleFromAnother(d));
     case kStylePredefined: {
-      if (RunDialog(8046) != 1) {
-        InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
+      // Predefined Material renders its swatches and preview with the same scene.
+      const std::int32_t applied = RunDialog(8046);
+      InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
+      SetUpPreviewScene(96, gStyleDialog.preview.left, gStyleDialog.preview.top, 0);
+      if (applied != 1) {
+        win32::InvalidateRect(d, nullptr, win32::TRUE);
         return 0;
       }
-      InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
       MarkStylePreviewStale(d);
       gPreviewStopRow = -2;
       EnableLayerOptionButtons(d, style);

@@ -12,24 +12,31 @@
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
 #include "materials/stylecolors.h"
+#include "materials/stylepreviews.h"
 #include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/namedlists.h"
 #include "model/windows.h"
 #include "render/defaultscene.h"
+#include "render/displaydriver.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
 #include "tools/options/namedialogs.h"
+#include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/busy.h"
+#include "ui/popups.h"
 #include "ui/stylepalettes.h"
+#include "ui/swatches.h"
+#include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 
 namespace {
@@ -434,12 +441,23 @@ constexpr std::int16_t kMaterialDelete = 11;
 constexpr std::int16_t kMaterialPrompts = 8043;
 constexpr std::int16_t kMaterialStep = 69;  // pixels a swatch
 constexpr std::int16_t kMaterialVisible = 6;
+constexpr std::int16_t kMaterialPreviewItem = 13;
+constexpr std::int16_t kMaterialCategoryTitle = 23;
+constexpr std::int16_t kMaterialCategoryMenu = 807;
+constexpr std::int16_t kMaterialCategorySlot = 0;
+constexpr std::int32_t kMaterialScrollBarRef = 8000;
+constexpr std::int16_t kMaterialStripWidth = 417, kMaterialStripHeight = 86;
+constexpr std::int16_t kMaterialPreviewSide = 96;
+constexpr std::int16_t kMaterialNameWidth = 45;  // pixels of a swatch's name
 
 struct MaterialEdit {
   bool open = false;
   std::int16_t category = -1;
   std::int16_t selection = -1;  // position in the category's user order
   std::int16_t scroll = 0;
+  DialogPtr dialog = nullptr;
+  ControlHandle bar = nullptr;
+  Rect preview{};  // the edited style's 96 x 96 box
 };
 MaterialEdit gMaterialEdit;
 
@@ -470,12 +488,26 @@ void WriteChangedMaterialCategory(MaterialCategory* c) {
   if (WriteMaterialFile(c) == 0) c->flags &= ~1u;
 }
 
+// The scroll bar follows the strip: its maximum the count - 6 (at least 0), its
+// value the first shown material.
+void SyncMaterialScrollBar() {
+  MaterialCategory* c = CurrentMaterialCategory();
+  const int limit = c ? std::max(0, CountNamedItems(&c->materials) - kMaterialVisible) : 0;
+  gMaterialEdit.scroll = static_cast<std::int16_t>(std::clamp<int>(gMaterialEdit.scroll, 0, limit));
+  if (!gMaterialEdit.bar) return;
+  SetControlMaximum(gMaterialEdit.bar, static_cast<std::int16_t>(limit));
+  SetControlValue(gMaterialEdit.bar, gMaterialEdit.scroll);
+}
+
 void ShowMaterialState(DialogPtr d) {
   MaterialCategory* c = CurrentMaterialCategory();
   SetDialogText(d, kMaterialCategoryItem, c ? c->fileName : "");
   const SurfaceStyle* s = SelectedMaterial();
   SetDialogText(d, kMaterialName, s ? s->header.name : "");
+  SyncMaterialScrollBar();
   InvalidateDialogItem(d, kMaterialStrip);
+  Rect box{};
+  if (GetDialogPopupBox(d, kMaterialCategorySlot, &box)) win32::InvalidateRect(d, nullptr, win32::FALSE);
 }
 
 // A name unused by the other materials of the category (or categories), told
@@ -536,6 +568,8 @@ void RemoveMaterial(NamedList* l, std::int16_t index) {
 
 void FinishMaterialDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   WriteChangedMaterialCategory(CurrentMaterialCategory());
+  RemoveDialogPopups(d);
+  if (gMaterialEdit.bar) DisposeControl(gMaterialEdit.bar);
   for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i) DisposeNamedList(&gMaterialCategories[i].materials);
   gMaterialEdit = MaterialEdit{};
   InstallRenderDialogHooks(nullptr, nullptr);
@@ -579,8 +613,52 @@ void SelectMaterialAt(DialogPtr d, std::int16_t position) {
 
 namespace {
 
-// The strip: six 64-pixel swatches of the visible materials at 69-pixel steps,
-// the selection framed 2 pixels outside its swatch.
+SurfaceStyle* MaterialAtPosition(MaterialCategory* c, std::int16_t position) {
+  const std::int16_t index = c ? NamedItemAtPosition(&c->materials, position) : -1;
+  return index < 0 ? nullptr : reinterpret_cast<SurfaceStyle*>(NamedItemAt(&c->materials, index));
+}
+
+// A swatch's 64 x 64 picture; its name bar is the 12 pixels under it.
+Rect MaterialPictureRect(const Rect& strip, int slot) {
+  Rect r{};
+  r.left = static_cast<std::int16_t>(strip.left + 4 + kMaterialStep * slot);
+  r.top = static_cast<std::int16_t>(strip.top + 5);
+  r.right = static_cast<std::int16_t>(r.left + 64);
+  r.bottom = static_cast<std::int16_t>(strip.bottom - 17);
+  return r;
+}
+
+void MaterialStripString(const std::string& text, bool measureOnly, std::int16_t* width) {
+  unsigned char p[256];
+  const std::size_t n = std::min<std::size_t>(text.size(), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text.data(), n);
+  if (measureOnly) *width = StringWidth(p);
+  else DrawString(p);
+}
+
+// The name shortened to 45 pixels, each cut ending in ".", centred 3 pixels above
+// the bar's bottom: white on the painted bar of the selection, else black.
+void DrawMaterialSwatchName(const char* name, const Rect& bar, bool selected) {
+  std::string text = name;
+  std::int16_t width = 0;
+  MaterialStripString(text, true, &width);
+  while (width > kMaterialNameWidth && text.size() > 1) {
+    text.pop_back();
+    text.back() = '.';
+    MaterialStripString(text, true, &width);
+  }
+  ForeColor(selected ? whiteColor : blackColor);
+  TextMode(srcOr);
+  HookMoveTo((bar.left + bar.right - width) / 2, bar.bottom - 3);
+  MaterialStripString(text, false, &width);
+  ForeColor(blackColor);
+}
+
+// The strip: up to six 64-pixel rendered previews of the materials from the scroll
+// position at 69-pixel steps, each with its name bar; the selection framed 2 pixels
+// outside its cell and its bar painted. A material without a rendered preview gets
+// one here, once.
 void DrawMaterialStrip(DialogPtr d, std::int16_t) {
   if (!gMaterialEdit.open) return;
   MaterialCategory* c = CurrentMaterialCategory();
@@ -593,29 +671,66 @@ void DrawMaterialStrip(DialogPtr d, std::int16_t) {
   FrameRect(&strip);
   const std::int16_t count = c ? CountNamedItems(&c->materials) : 0;
   for (std::int16_t slot = 0; slot < kMaterialVisible; ++slot) {
-    const std::int16_t position = static_cast<std::int16_t>(gMaterialEdit.scroll + slot);
-    if (position >= count) break;
-    const auto* m =
-        reinterpret_cast<const SurfaceStyle*>(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, position)));
-    Rect r{};
-    r.left = static_cast<std::int16_t>(strip.left + kMaterialStep * slot + 4);
-    r.top = static_cast<std::int16_t>(strip.top + 5);
-    r.right = static_cast<std::int16_t>(r.left + 64);
-    r.bottom = static_cast<std::int16_t>(strip.bottom - 5);
-    if (r.right > strip.right - 1) r.right = static_cast<std::int16_t>(strip.right - 1);
-    RGBColor rgb{};
-    ComputeStyleColor(m, &rgb);
-    RGBForeColor(&rgb);
-    PaintRect(&r);
-    ForeColor(blackColor);
-    FrameRect(&r);
-    if (position == gMaterialEdit.selection) {
-      const Rect outer{static_cast<std::int16_t>(r.left - 2), static_cast<std::int16_t>(r.top - 2),
-                       static_cast<std::int16_t>(r.right + 2), static_cast<std::int16_t>(r.bottom + 2)};
-      FrameRect(&outer);
+    const auto position = static_cast<std::int16_t>(gMaterialEdit.scroll + slot);
+    SurfaceStyle* m = position < count ? MaterialAtPosition(c, position) : nullptr;
+    if (!m) break;
+    if (!(m->flags & kStylePreviewValid)) {
+      RenderStylePreview(m, m->preview, nullptr);
+      SetPort(d);
     }
+    const Rect picture = MaterialPictureRect(strip, slot);
+    const Rect bar{picture.left, picture.bottom, picture.right, static_cast<std::int16_t>(picture.bottom + 12)};
+    const bool selected = position == gMaterialEdit.selection;
+    if (selected) {
+      const Rect cell{static_cast<std::int16_t>(picture.left - 2), static_cast<std::int16_t>(picture.top - 2),
+                      static_cast<std::int16_t>(bar.right + 2), static_cast<std::int16_t>(bar.bottom + 2)};
+      FrameRect(&cell);
+    }
+    DrawSwatch(m->preview, &picture);
+    const Rect frame{static_cast<std::int16_t>(picture.left - 1), static_cast<std::int16_t>(picture.top - 1),
+                     static_cast<std::int16_t>(picture.right + 1), static_cast<std::int16_t>(picture.bottom + 1)};
+    FrameRect(&frame);
+    if (selected) PaintRect(&bar);
+    else FrameRect(&bar);
+    DrawMaterialSwatchName(m->header.name, bar, selected);
   }
   SetPort(saved);
+}
+
+// Item 13: the edited style's 96 x 96 preview, the Surface Style Parameters
+// dialog's picture when it is up to date, rendered again when it is not; without
+// that dialog's preview the style's own swatch, enlarged.
+void DrawMaterialEditedPreview(DialogPtr d, std::int16_t) {
+  if (!gMaterialEdit.open) return;
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  const Rect& box = gMaterialEdit.preview;
+  const Rect frame{static_cast<std::int16_t>(box.left - 1), static_cast<std::int16_t>(box.top - 1),
+                   static_cast<std::int16_t>(box.right + 1), static_cast<std::int16_t>(box.bottom + 1)};
+  FrameRect(&frame);
+  SurfaceStyle* style = gEditedSurfaceStyle;
+  if (!style) {
+    EraseRect(&box);
+  } else if (gPreviewWorldTop >= 0 && gPreviewWorlds[0]) {
+    if (gPreviewPass.stale & 1) {
+      SetUpPreviewScene(kMaterialPreviewSide, box.left, box.top, 0);
+      gPreviewStopRow = -2;
+    }
+    RenderStylePreviewPasses(box.left, box.top, style, 1, 1, 1, kMaterialPreviewSide);
+  } else {
+    DrawSwatch(style->flags & kStylePreviewValid ? style->preview : nullptr, &box);
+  }
+  SetPort(saved);
+}
+
+void ScrollMaterialStripByPart(ControlHandle, std::int16_t part) {
+  std::int16_t step = 0;
+  if (part == inUpButton) step = -1;
+  else if (part == inDownButton) step = 1;
+  else if (part == inPageUp) step = -kMaterialVisible;
+  else if (part == inPageDown) step = kMaterialVisible;
+  if (step && gMaterialEdit.dialog) ScrollMaterialStrip(gMaterialEdit.dialog, step);
 }
 
 }  // namespace
@@ -627,6 +742,7 @@ void ScrollMaterialStrip(DialogPtr d, std::int16_t delta) {
   if (!c) return;
   const int limit = std::max(0, CountNamedItems(&c->materials) - kMaterialVisible);
   const auto scroll = static_cast<std::int16_t>(std::clamp(gMaterialEdit.scroll + delta, 0, limit));
+  if (gMaterialEdit.bar) SetControlValue(gMaterialEdit.bar, scroll);
   if (scroll == gMaterialEdit.scroll) return;
   gMaterialEdit.scroll = scroll;
   if (gMaterialEdit.selection >= 0) {
@@ -642,6 +758,28 @@ void ScrollMaterialStrip(DialogPtr d, std::int16_t delta) {
 
 std::int16_t MaterialStripScroll() { return gMaterialEdit.scroll; }
 
+void TrackMaterialScrollBar(DialogPtr d, Point local) {
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(local, d, &control);
+  if (!part || control != gMaterialEdit.bar) return;
+  if (part == inThumb) {
+    TrackControl(control, local, nullptr);
+    ScrollMaterialStrip(d, static_cast<std::int16_t>(GetControlValue(control) - gMaterialEdit.scroll));
+  } else {
+    TrackControl(control, local, ScrollMaterialStripByPart);
+  }
+}
+
+ControlHandle MaterialScrollBar() { return gMaterialEdit.bar; }
+
+void FillMaterialCategoryPopup(DialogPtr d) {
+  MenuHandle menu = nullptr;
+  if (GetDialogPopup(d, kMaterialCategorySlot, &menu, nullptr, nullptr, nullptr) != 0 || !menu) return;
+  while (CountMItems(menu) > 0) DeleteMenuItem(menu, CountMItems(menu));
+  for (std::int16_t i = 0; i <= gMaterialCategoryLast; ++i) AppendPopupItem(menu, gMaterialCategories[i].fileName, 0);
+  FitDialogPopupWidth(d, kMaterialCategorySlot);
+}
+
 std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t) {
   (void)item;
   return 0;
@@ -650,15 +788,68 @@ std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t) {
 std::int16_t MaterialDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   if (!event) return 0;
   if (event->what == keyDown || event->what == autoKey) return DialogKeyFilter(dialog, event, item);
+  if (event->what == updateEvt)
+    return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
+      if (!gMaterialEdit.open || gMaterialCategoryLast < 0) return;
+      DrawDialogPopup(d, kMaterialCategorySlot, static_cast<std::int16_t>(gMaterialEdit.category + 1), 0);
+    });
+  if (event->what == mouseUp) RecordMouseUp(event);
   if (event->what != mouseDown || !gMaterialEdit.open) return 0;
+  RecordMouseDown(event);
+  const Point p = DialogEventPoint(dialog, event);
+  std::int16_t chosen = 0;
+  if (gMaterialCategoryLast >= 0 && DialogPopupHit(dialog, kMaterialCategorySlot, p)) {
+    if (TrackDialogPopup(dialog, kMaterialCategorySlot, static_cast<std::int16_t>(gMaterialEdit.category + 1), p, 0, 1,
+                         &chosen) &&
+        chosen > 0)
+      ChooseMaterialCategory(dialog, static_cast<std::int16_t>(chosen - 1));
+    if (item) *item = -1;
+    return 1;
+  }
+  if (gMaterialEdit.bar) {
+    ControlHandle control = nullptr;
+    if (FindControl(p, dialog, &control) && control == gMaterialEdit.bar) {
+      TrackMaterialScrollBar(dialog, p);
+      if (item) *item = -1;
+      return 1;
+    }
+  }
   Rect r{};
   GetDialogItemRect(dialog, kMaterialStrip, &r);
-  const Point p = DialogEventPoint(dialog, event);
   if (p.h < r.left || p.h >= r.right || p.v < r.top || p.v >= r.bottom) return 0;
-  SelectMaterialAt(dialog, static_cast<std::int16_t>(gMaterialEdit.scroll + (p.h - r.left) / kMaterialStep));
-  if (item) *item = -1;
+  const auto position = static_cast<std::int16_t>(gMaterialEdit.scroll + (p.h - r.left) / kMaterialStep);
+  MaterialCategory* c = CurrentMaterialCategory();
+  const bool again = position == gMaterialEdit.selection;
+  SelectMaterialAt(dialog, position);
+  // A double click on a material applies it.
+  const bool apply = again && gClickCount >= 2 && c && position < CountNamedItems(&c->materials);
+  if (item) *item = apply ? kMaterialApply : -1;
   return 1;
 }
+
+namespace {
+
+// The strip becomes 417 x 86 with its scroll bar under it, the preview box 96 x 96
+// centred where item 13 was, and the category's text gives way to its pop-up.
+void LayOutMaterialDialog(DialogPtr d) {
+  std::int16_t kind = 0;
+  ItemHandle handle{};
+  Rect strip{};
+  GetDItem(d, kMaterialStrip, &kind, &handle, &strip);
+  strip.right = static_cast<std::int16_t>(strip.left + kMaterialStripWidth);
+  strip.bottom = static_cast<std::int16_t>(strip.top + kMaterialStripHeight);
+  SetDItem(d, kMaterialStrip, kind, handle, &strip);
+  gMaterialEdit.preview = ResizeShaderDialogItem(d, kMaterialPreviewItem, kMaterialPreviewSide, kMaterialPreviewSide);
+  const Rect bar{strip.left, strip.bottom, strip.right, static_cast<std::int16_t>(strip.bottom + 16)};
+  gMaterialEdit.bar = NewControl(d, &bar, nullptr, true, 0, 0, 0, scrollBarProc, kMaterialScrollBarRef);
+  if (gMaterialCategoryLast >= 0 &&
+      InstallDialogPopup(d, kMaterialCategoryMenu, kMaterialCategoryTitle, kMaterialCategorySlot) == 0) {
+    HideDialogItem(d, kMaterialCategoryItem);
+    FillMaterialCategoryPopup(d);
+  }
+}
+
+}  // namespace
 
 win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                             win32::LPARAM) {
@@ -681,7 +872,10 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
         if (gMaterialEdit.selection >= 6) gMaterialEdit.scroll = static_cast<std::int16_t>(gMaterialEdit.selection - 5);
       }
       gMaterialsFolderReadOnly = TestScratchFolderWritable(gMaterialsFolder) != 0 ? 1 : 0;
+      gMaterialEdit.dialog = dialog;
+      LayOutMaterialDialog(dialog);
       SetDialogUserItem(dialog, kMaterialStrip, DrawMaterialStrip);
+      SetDialogUserItem(dialog, kMaterialPreviewItem, DrawMaterialEditedPreview);
       EnableMaterialDialogItems(dialog);
       ShowMaterialState(dialog);
       PositionDialog(dialog);
@@ -718,6 +912,10 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
           gMaterialEdit.category = added;
           gMaterialEdit.selection = -1;
           gMaterialEdit.scroll = 0;
+          if (GetDialogPopup(dialog, kMaterialCategorySlot, nullptr, nullptr, nullptr, nullptr) != 0 &&
+              InstallDialogPopup(dialog, kMaterialCategoryMenu, kMaterialCategoryTitle, kMaterialCategorySlot) == 0)
+            HideDialogItem(dialog, kMaterialCategoryItem);
+          FillMaterialCategoryPopup(dialog);
           break;
         }
         case kMaterialRename: {
@@ -743,6 +941,11 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
           if (gEditedSurfaceStyle) CopySurfaceStyle(gEditedSurfaceStyle, m, 0);
           std::memset(m->header.name, 0, sizeof m->header.name);
           std::memcpy(m->header.name, name.c_str(), name.size());
+          // The material's swatch: the parameters dialog's picture when it is up to
+          // date, else rendered; the edited style's flags stay as they were.
+          const bool upToDate = !(gPreviewPass.stale & 1) && gPreviewStopRow == -2 && gPreviewWorldTop >= 0;
+          RenderStylePreview(m, m->preview, upToDate ? gPreviewWorlds[0] : nullptr);
+          SetPort(dialog);
           c->flags |= 1;
           if (gMaterialEdit.selection < 0) gMaterialEdit.selection = 0;
           break;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win32/types.h"
+#include "toolbox/controls.h"
 #include "toolbox/types.h"
 #include "render/displaydriver.h"
 
@@ -56,3 +57,9 @@ void SelectMaterialAt(DialogPtr dialog, std::int16_t position);
 // Scrolls the material strip by whole materials; the scroll position.
 void ScrollMaterialStrip(DialogPtr dialog, std::int16_t delta);
 std::int16_t MaterialStripScroll();
+// A click at local (dialog coordinates) in the strip's scroll bar: arrows scroll by
+// one material, the page areas by six, the thumb to where it is let go.
+void TrackMaterialScrollBar(DialogPtr dialog, Point local);
+ControlHandle MaterialScrollBar();
+// The category pop-up (menu 807) lists the categories' file names.
+void FillMaterialCategoryPopup(DialogPtr dialog);

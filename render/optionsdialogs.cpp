@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/images.h"
 #include "files/stringlists.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -19,6 +20,7 @@
 #include "toolbox/colorpicker.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/gworlds.h"
 #include "toolbox/shapes.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
@@ -26,6 +28,7 @@
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
+#include "views/drawhelpers.h"
 #include "views/objectdraw.h"
 
 namespace {
@@ -796,23 +799,120 @@ namespace {
 constexpr std::int16_t kFirstCubeFace = 4;
 constexpr std::int16_t kCubeImageOptionsDialog = 8068;
 
+constexpr std::int16_t kCubeFaceSide = 69;
+constexpr std::int16_t kCubeThumbnailSide = 70;
+constexpr int kCubeThumbnailKey = 534;  // the reference up to its loaded-image field
+
+// A face's 70 x 70 thumbnail, made from the reference it shows. The dialog keeps
+// them itself, not in the references, so restoring references never hands back a
+// freed picture: a face whose reference no longer matches gets a new one.
+struct CubeThumbnail {
+  std::uint8_t key[kCubeThumbnailKey] = {};
+  GWorldPtr world = nullptr;
+  bool made = false;  // tried for this key (a failure draws the empty face)
+};
+
 struct EnvironmentMapsEdit {
   std::int16_t slot = -1;
   std::uint8_t saved[6][kImageMapReferenceSize] = {};
   float savedIntensities[6] = {};
+  CubeThumbnail thumbnails[6];
 };
 EnvironmentMapsEdit gCubeEdit;
 
+void DisposeCubeThumbnail(CubeThumbnail* t) {
+  if (t->world) DisposeGWorld(t->world);
+  *t = CubeThumbnail{};
+}
+
 void FinishEnvironmentMaps(DialogPtr dialog, std::int16_t item, std::int32_t result) {
+  for (CubeThumbnail& t : gCubeEdit.thumbnails) DisposeCubeThumbnail(&t);
   SetDialogResult(FindDialogLevel(dialog), result);
   gCubeEdit.slot = -1;
   EndDialogOnItem(dialog, item);
 }
 
-// The faces carry their names (STR# 8040) until their thumbnails are drawn.
+// The face's image, cropped, reduced to 70 x 70; null when it cannot be read (the
+// dialog never asks for files while drawing).
+GWorldPtr MakeCubeThumbnail(const std::uint8_t* reference) {
+  ImageMapReference r{};
+  ReadImageMapReference(reference, &r);
+  std::int16_t folder = -1;
+  if (CheckFileRefFolder(&r.file, &folder) != 0 || folder < 0) folder = r.folder;
+  char name[kFileRefBufferSize + 1] = {};
+  if (GetFileRefName(&r.file, name) != 0 || name[0] == 0) return nullptr;
+  GWorldPtr image = nullptr;
+  if (LoadImageFile(&image, nullptr, name, folder, r.type, 0) != 0 || !image) return nullptr;
+  Rect whole{};
+  GetPortRect(&whole, image);
+  Rect source{r.crop[1], r.crop[0], r.crop[3], r.crop[2]};
+  if (source.right <= source.left || source.bottom <= source.top || source.left < whole.left ||
+      source.top < whole.top || source.right > whole.right || source.bottom > whole.bottom)
+    source = whole;
+  GWorldPtr thumbnail = nullptr;
+  const Rect bounds{0, 0, kCubeThumbnailSide, kCubeThumbnailSide};
+  if (NewGWorld(&thumbnail, 24, &bounds, nullptr, nullptr, 0) == 0 && thumbnail)
+    CopyBits(GetPortBitMap(image), GetPortBitMap(thumbnail), &source, &bounds, ditherCopy, nullptr);
+  DisposeGWorld(image);
+  return thumbnail;
+}
+
+Rect CubeFaceBox(DialogPtr d, std::int16_t face) {
+  Rect box{};
+  GetDialogItemRect(d, static_cast<std::int16_t>(kFirstCubeFace + face), &box);
+  return box;
+}
+
+// A face: its thumbnail (made again when its reference changed), or a crossed box
+// without one, framed; its name centred 12 pixels below.
+void DrawCubeFace(DialogPtr d, std::int16_t item) {
+  if (gCubeEdit.slot < 0 || item < kFirstCubeFace || item >= kFirstCubeFace + 6) return;
+  const auto face = static_cast<std::int16_t>(item - kFirstCubeFace);
+  EnvironmentSettings* e = WindowEnvironment(gCubeEdit.slot);
+  if (!e) return;
+  CubeThumbnail& t = gCubeEdit.thumbnails[face];
+  if (!t.made || std::memcmp(t.key, e->cubeFaces[face], kCubeThumbnailKey) != 0) {
+    DisposeCubeThumbnail(&t);
+    std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
+    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.made = true;
+  }
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  const Rect box = CubeFaceBox(d, face);
+  if (t.world) {
+    const Rect source{0, 0, kCubeThumbnailSide, kCubeThumbnailSide};
+    CopyBits(GetPortBitMap(t.world), GetPortBitMap(d), &source, &box, ditherCopy, nullptr);
+  } else {
+    EraseRect(&box);
+    HookMoveTo(box.left, box.top);
+    HookLineTo(box.right - 1, box.bottom - 1);
+    HookMoveTo(box.right - 1, box.top);
+    HookLineTo(box.left, box.bottom - 1);
+  }
+  FrameRect(&box);
+  SetPort(saved);
+}
+
+// The faces' names are their items' texts too.
 void LabelCubeFaces(DialogPtr d) {
   for (std::int16_t face = 0; face < 6; ++face)
-    SetDialogItemTitle(d, static_cast<std::int16_t>(kFirstCubeFace + face), GetIndCString(8040, static_cast<std::int16_t>(face + 1)));
+    win32::SetDlgItemTextA(d, kFirstCubeFace + face, GetIndCString(8040, static_cast<std::int16_t>(face + 1)));
+}
+
+void DrawCubeFaceLabels(DialogPtr d) {
+  for (std::int16_t face = 0; face < 6; ++face) {
+    const Rect box = CubeFaceBox(d, face);
+    const char* label = GetIndCString(8040, static_cast<std::int16_t>(face + 1));
+    unsigned char text[256];
+    const std::size_t n = std::min<std::size_t>(std::strlen(label), 255);
+    text[0] = static_cast<unsigned char>(n);
+    std::memcpy(text + 1, label, n);
+    const std::int16_t width = StringWidth(text);
+    HookMoveTo((box.left + box.right - width) / 2, box.bottom + 12);
+    DrawString(text);
+  }
 }
 
 }  // namespace
@@ -844,6 +944,11 @@ win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message
       const EnvironmentSettings& e = *WindowEnvironment(slot);
       std::memcpy(gCubeEdit.saved, e.cubeFaces, sizeof gCubeEdit.saved);
       std::memcpy(gCubeEdit.savedIntensities, e.faceIntensities, sizeof gCubeEdit.savedIntensities);
+      for (std::int16_t face = 0; face < 6; ++face) {
+        const auto item = static_cast<std::int16_t>(kFirstCubeFace + face);
+        ResizeShaderDialogItem(dialog, item, kCubeFaceSide, kCubeFaceSide);
+        SetDialogUserItem(dialog, item, DrawCubeFace);
+      }
       LabelCubeFaces(dialog);
       PositionDialog(dialog);
       return win32::TRUE;
@@ -882,7 +987,17 @@ std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::in
   if (event->what == updateEvt)
     return DecoratedDialogFilter(dialog, event, item, [](DialogPtr d) {
       DrawDialogTitleRule(d);
+      if (gCubeEdit.slot >= 0) DrawCubeFaceLabels(d);
     });
+  if (event->what != mouseDown || gCubeEdit.slot < 0) return 0;
+  // A click on a face is that face's item.
+  const Point p = DialogEventPoint(dialog, event);
+  for (std::int16_t face = 0; face < 6; ++face) {
+    const Rect box = CubeFaceBox(dialog, face);
+    if (p.h < box.left || p.h >= box.right || p.v < box.top || p.v >= box.bottom) continue;
+    if (item) *item = static_cast<std::int16_t>(kFirstCubeFace + face);
+    return 1;
+  }
   return 0;
 }
 

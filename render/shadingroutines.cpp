@@ -93,6 +93,10 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
     KernelDecal& d = decals[i];
     const KernelDecalShader& shader = reflectance ? d.reflectance : d.colour;
     if (!d.shading.covers || !(d.flags & bit) || !shader.evaluate) continue;
+    if (!reflectance && (d.shading.contextFree & kDecalUniformColour)) {
+      CopyDecalWords(d.shading.colour, d.shading.uniformColour, 3);
+      continue;
+    }
     if (!(d.shading.contextFree & freeBit)) {
       if (!swapped) CaptureDecalContext(liveContext);
       swapped = true;
@@ -106,23 +110,37 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
     CopyDecalWords(s.N, liveNormal, 3);
   }
   if (swapped) LoadDecalContext(liveContext);
-  float p = 1.0f;
-  float c[3] = {1, 1, 1};
+  // In scalars: the results were just stored a float at a time, and the
+  // compiler's paired loads and stores of a small array would stall on them.
+  float p = 1.0f, c0 = 1.0f, c1 = 1.0f, c2 = 1.0f;
   bool first = true;
   for (int i = n - 1; i >= 0; --i) {
     const KernelDecal& d = decals[i];
     if (!d.shading.covers || !(d.flags & bit)) continue;
     const float t = d.shading.showThrough;
+    const float r = d.shading.colour[0], g = d.shading.colour[1], b = d.shading.colour[2];
     if (first) {
-      CopyDecalWords(c, d.shading.colour, 3);
+      c0 = r, c1 = g, c2 = b;
     } else {
-      for (int k = 0; k < 3; ++k) c[k] = d.shading.colour[k] + (c[k] - d.shading.colour[k]) * t;
+      c0 = r + (c0 - r) * t;
+      c1 = g + (c1 - g) * t;
+      c2 = b + (c2 - b) * t;
     }
     first = false;
     p *= t;
   }
-  CopyDecalWords(colour, c, 3);
+  colour[0] = c0;
+  colour[1] = c1;
+  colour[2] = c2;
   *transmission = p;
+}
+
+// The registry's component whose operation the decal's shader runs, null when
+// the library does not know it.
+const LiShaderComponent* DecalShaderComponent(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
+  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(registry.list.first); c; c = c->next)
+    if (c->evaluate_full == shader.evaluate || c->evaluate_preview == shader.evaluate) return c;
+  return nullptr;
 }
 
 // Whether a decal's shader may read the context its placement leaves: s and t
@@ -130,13 +148,11 @@ void BlendDecalChannel(float colour[3], float* transmission, std::uint32_t bit, 
 // shaders reach only with P or Pw. "s" alone asks only that the texture space
 // runs (the plain colour needs it for that). A shader not found reads it.
 bool DecalShaderReadsContext(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
-  for (const auto* c = reinterpret_cast<const LiShaderComponent*>(registry.list.first); c; c = c->next) {
-    if (c->evaluate_full != shader.evaluate && c->evaluate_preview != shader.evaluate) continue;
-    const LiShaderRequirements& r = c->requirements;
-    return r.t || r.ds || r.dt || r.dPds || r.dPdt || r.u || r.v || r.du || r.dv || r.dPdu || r.dPdv || r.P ||
-           r.Pw || r.needs_uv || r.needs_uv_derivatives;
-  }
-  return true;
+  const LiShaderComponent* c = DecalShaderComponent(registry, shader);
+  if (!c) return true;
+  const LiShaderRequirements& r = c->requirements;
+  return r.t || r.ds || r.dt || r.dPds || r.dPdt || r.u || r.v || r.du || r.dv || r.dPdu || r.dPdv || r.P || r.Pw ||
+         r.needs_uv || r.needs_uv_derivatives;
 }
 
 std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
@@ -150,6 +166,63 @@ std::uint8_t DecalContextFreeBits(const KernelDecal& d) {
       !(d.flags & kDecalHasDisplacement))
     bits |= kDecalChannelsReadNoContext;
   return bits;
+}
+
+// Whether a shader's result is the same at every point: it asks for nothing but
+// its outputs (and, for a colour, "s", which it asks for only so that the
+// texture space runs). A shader the library does not know may read anything.
+bool DecalShaderIsUniform(const LwShaderRegistry& registry, const KernelDecalShader& shader) {
+  const LiShaderComponent* c = DecalShaderComponent(registry, shader);
+  if (!c) return false;
+  LiShaderRequirements r = c->requirements;
+  if (&registry == &gLwTransparencyShaders) r.To = r.alpha = 0;
+  else r.Co = r.s = r.needs_st = 0;
+  static const LiShaderRequirements kNothing{};
+  return std::memcmp(&r, &kNothing, sizeof r) == 0;
+}
+
+// Runs a uniform shader once, outside any point, keeping the sample's colour,
+// normal, transmission and opacity and the layer switch around it; its result
+// is left in the copies given.
+void RunUniformDecalShader(const KernelDecalShader& shader, float colour[3], float transmission[3],
+                           float* opacity) {
+  LiShadingSample& s = gShadingSample;
+  float keptColour[3], keptNormal[3], keptTransmission[3];
+  CopyDecalWords(keptColour, s.Co, 3);
+  CopyDecalWords(keptNormal, s.N, 3);
+  CopyDecalWords(keptTransmission, s.To, 3);
+  const float keptOpacity = s.alpha;
+  const std::int16_t layers = gLayersActive;
+  gLayersActive = 0;
+  shader.evaluate(shader.block);
+  gLayersActive = layers;
+  CopyDecalWords(colour, s.Co, 3);
+  CopyDecalWords(transmission, s.To, 3);
+  *opacity = s.alpha;
+  CopyDecalWords(s.Co, keptColour, 3);
+  CopyDecalWords(s.N, keptNormal, 3);
+  CopyDecalWords(s.To, keptTransmission, 3);
+  s.alpha = keptOpacity;
+}
+
+// The decal's share of the colour beneath it (T) from a transparency shader's
+// opacity and transmission.
+inline float DecalShowThrough(float opacity, const float transmission[3]) {
+  return std::max(1.0f - opacity, (transmission[0] + transmission[1] + transmission[2]) / 3.0f);
+}
+
+// The uniform colour and transparency shaders run once, at preparation.
+void PrepareUniformDecalShaders(KernelDecal& d) {
+  float colour[3], transmission[3], opacity = 1;
+  if ((d.flags & kDecalHasColour) && d.colour.evaluate && DecalShaderIsUniform(gLwColourShaders, d.colour)) {
+    RunUniformDecalShader(d.colour, d.shading.uniformColour, transmission, &opacity);
+    d.shading.contextFree |= kDecalUniformColour;
+  }
+  if (d.transparency.evaluate && DecalShaderIsUniform(gLwTransparencyShaders, d.transparency)) {
+    RunUniformDecalShader(d.transparency, colour, d.shading.transmission, &d.shading.opacity);
+    d.shading.showThrough = DecalShowThrough(d.shading.opacity, d.shading.transmission);
+    d.shading.contextFree |= kDecalUniformTransparency;
+  }
 }
 
 inline float ClampedAcos(float x) {
@@ -241,6 +314,11 @@ void PrepareDecals(int count, void* decals) {
     if (d.transparency.prepare && d.transparency.block) DecalShaderPrepare(d.transparency);
     if (d.flags & kDecalHasDisplacement) DecalShaderPrepare(d.displacement);
     d.shading.contextFree = DecalContextFreeBits(d);
+    PrepareUniformDecalShaders(d);
+    const std::uint32_t unlimited = kDecalNoLimitAcross | kDecalNoLimitUp;
+    if ((d.flags & unlimited) == unlimited && (d.shading.contextFree & kDecalChannelsReadNoContext) &&
+        (!d.transparency.evaluate || (d.shading.contextFree & kDecalUniformTransparency)))
+      d.shading.contextFree |= kDecalPlacementUnused;
   }
 }
 
@@ -257,7 +335,7 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     KernelDecal& d = list[i];
     d.shading.covers = 0;
     if (!(d.flags & kDecalVisible)) continue;
-    if (d.space.evaluate) d.space.evaluate(d.space.block);
+    if (d.space.evaluate && !(d.shading.contextFree & kDecalPlacementUnused)) d.space.evaluate(d.space.block);
     if (d.flags & kDecalHasTransparency) onlyOpaque = false;
     const float* r = d.tileRange;
     const bool across = (d.flags & kDecalNoLimitAcross) || (r[0] <= s.s && s.s < r[1]);
@@ -266,12 +344,15 @@ std::int16_t EvaluateDecalCoverage(int count, void* decals) {
     d.shading.covers = 1;
     any = true;
     float t = 0;
-    if (d.transparency.evaluate) {
+    if (d.shading.contextFree & kDecalUniformTransparency) {
+      t = d.shading.showThrough;
+      if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) d.shading.covers = 0;
+    } else if (d.transparency.evaluate) {
       float keptColour[3];
       CopyDecalWords(keptColour, s.To, 3);
       const float keptOpacity = s.alpha;
       d.transparency.evaluate(d.transparency.block);
-      t = std::max(1.0f - s.alpha, (s.To[0] + s.To[1] + s.To[2]) / 3.0f);
+      t = DecalShowThrough(s.alpha, s.To);
       if (t > 0.999999f && !(d.flags & kDecalHasTransparency)) {
         d.shading.covers = 0;
       } else {

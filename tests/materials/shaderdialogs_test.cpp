@@ -14,6 +14,7 @@
 
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
+#include "materials/materialfiles.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderfamily.h"
 #include "materials/shaderlayer.h"
@@ -32,6 +33,7 @@
 #include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "testpaths.h"
+#include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
 #include "tests/views/golden_png.h"
 #include "tests/views/rgb_png.h"
@@ -653,6 +655,62 @@ TEST_F(ShaderDialogsTest, ImageMapsLoadCropAndCheckTheirFields) {
   });
   gEditedSurfaceStyle = Style();
   EXPECT_EQ(RunLayer(bump, 3, Style()), 1);
+}
+
+// Predefined Material, run from the parameters dialog, shows the edited style's
+// rendered preview in its 96 x 96 box; the parameters dialog's picture and
+// scene stand after it.
+TEST_F(ShaderDialogsTest, PredefinedMaterialShowsTheEditedStylesPreview) {
+  std::string folder;
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::MakeScratchFolder("materials", &folder));
+  ASSERT_EQ(GetWorkingDirNumber(folder.c_str(), &gMaterialsFolder), noErr);
+  std::vector<std::uint32_t> world;
+  int width = 0, height = 0;
+  std::int16_t originX = -1, originY = -1;
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    ChooseStylePopup(d, 2, 6);  // "Plastic"
+    Press(d, 35);
+  });
+  user.Add(8046, [&](win32::HWND d) {
+    win32::UpdateWindow(win32::GetDlgItem(d, 13));
+    EXPECT_FALSE(gPreviewPass.stale & 1);
+    ASSERT_GE(gPreviewWorldTop, 0);
+    world = WorldPixelsOf(gPreviewWorlds[0], &width, &height);
+    ASSERT_EQ(width, 96);
+    EXPECT_GT(std::set<std::uint32_t>(world.begin(), world.end()).size(), 20u) << "a rendered picture";
+    win32::RECT box{};
+    win32::GetWindowRect(win32::GetDlgItem(d, 13), &box);
+    EXPECT_EQ(box.right - box.left, 96);
+    EXPECT_EQ(box.bottom - box.top, 96);
+    for (const auto& [x, y] : {std::pair{48, 48}, std::pair{20, 70}, std::pair{80, 10}}) {
+      const std::uint32_t pixel = host::headless::Pixel(box.left + x, box.top + y);
+      const std::uint32_t want = world[static_cast<std::size_t>(96 * y + x)];
+      for (int k = 0; k < 24; k += 8)
+        EXPECT_LE(std::abs(static_cast<int>((pixel >> k) & 0xFF) - static_cast<int>((want >> k) & 0xFF)), 2)
+            << x << "," << y;
+    }
+    Press(d, cancel);
+  });
+  user.Add(8010, [&](win32::HWND d) {
+    originX = gImageOriginX, originY = gImageOriginY;
+    Press(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8010), 2);
+  // Where the parameters dialog set its scene on opening.
+  user = ShaderDialogUser{};
+  std::int16_t openedX = -2, openedY = -2;
+  user.Add(8010, [&](win32::HWND d) {
+    openedX = gImageOriginX, openedY = gImageOriginY;
+    Press(d, cancel);
+  });
+  EXPECT_EQ(Run(user, 8010), 2);
+  EXPECT_EQ(originX, openedX);
+  EXPECT_EQ(originY, openedY);
+  ClearMaterialCategories();
+  gMaterialsFolder = -1;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
 }
 
 // A style edited through the dialogs (wrapped image, plastic, wrapped grid

@@ -25,6 +25,7 @@
 #include "display/sundialogs.h"
 #include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
+#include "ui/popups.h"
 #include "ui/stylepalettes.h"
 #include "render_fixture.h"
 #include "tests/render/world_pixels.h"
@@ -804,6 +805,55 @@ TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsT
   }
 }
 
+// The faces show 69 x 69 thumbnails of their images; "Apply To All" shows the
+// Front image on every face, and the faces follow their references back on Cancel.
+TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  for (int k = 0; k < 6; ++k) {
+    const std::string name = "face" + std::to_string(k) + ".bmp";
+    PointReferenceAtBmp(e->cubeFaces[k], folder, name.c_str());
+  }
+  // The colour of each face's image (face0.bmp to face5.bmp) besides black and white.
+  const std::uint32_t own[6] = {0xC83C32, 0x3CAA46, 0x3C5AC8, 0xD2BE3C, 0x78C8E6, 0x6E503C};
+  auto showsOnly = [&](win32::HWND d, int face, std::uint32_t colour) {
+    const win32::RECT r = ItemScreenRect(d, 4 + face);
+    EXPECT_EQ(r.right - r.left, 69);
+    EXPECT_EQ(r.bottom - r.top, 69);
+    int hits = 0, others = 0;
+    for (int y = r.top + 1; y < r.bottom - 1; ++y)
+      for (int x = r.left + 1; x < r.right - 1; ++x) {
+        const std::uint32_t p = host::headless::Pixel(x, y) & 0xFFFFFF;
+        if (p == colour) ++hits;
+        for (std::uint32_t c : own)
+          if (c != colour && p == c) ++others;
+      }
+    return hits > 50 && others == 0;
+  };
+  dialogtest::Script script;
+  script.Add(8007, [&](win32::HWND d) {
+    for (int k = 0; k < 6; ++k) win32::UpdateWindow(win32::GetDlgItem(d, 4 + k));
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(showsOnly(d, k, own[k])) << k;
+    ApplyCubeFaceChoice(d, 2, 2);  // the Front face's image options: OK with Apply To All
+    for (int k = 0; k < 6; ++k) win32::UpdateWindow(win32::GetDlgItem(d, 4 + k));
+    for (int k = 0; k < 6; ++k) EXPECT_TRUE(showsOnly(d, k, own[2])) << k;
+    const win32::RECT back = ItemScreenRect(d, 4);
+    host::headless::Click((back.left + back.right) / 2, (back.top + back.bottom) / 2);
+  });
+  // The click is the face's item: its file is looked for, and asked for here.
+  script.Add(173, [](win32::HWND) { host::headless::PressKey(win32::VK_ESCAPE); });
+  script.Add(8007, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  EXPECT_EQ(Run(8007, script), 0);
+  for (int k = 0; k < 6; ++k) {
+    ImageMapReference r{};
+    ReadImageMapReference(e->cubeFaces[k], &r);
+    char name[kFileRefBufferSize + 1] = {};
+    ASSERT_EQ(GetFileRefName(&r.file, name), 0);
+    EXPECT_NE(std::string(name).find("face" + std::to_string(k) + ".bmp"), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -967,10 +1017,12 @@ TEST_F(MaterialDialogTest, MaterialsAreSavedFoundRenamedAndApplied) {
   EXPECT_STREQ(edited_->header.name, "Edited");
 }
 
-// The strip shows the visible materials' colours and scrolls by whole
-// materials, keeping the selection among the six it shows.
-TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsAndScrolls) {
-  static const char* const names[] = {"M0", "M1", "M2", "M3", "M4", "M5", "M6"};
+// The strip shows the visible materials' rendered previews with their name bars,
+// the selection's painted; it scrolls by whole materials from its scroll bar,
+// keeping the selection among the six it shows; a double click applies. The
+// category pop-up lists the category files.
+TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsScrollsAndAppliesOnADoubleClick) {
+  static const char* const names[] = {"M0", "M1", "M2", "M3", "M4", "A Long Material Name", "M6"};
   dialogtest::Script script;
   script.Add(8046, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 9, 0); });
   TypeName(script, "Metals");
@@ -981,46 +1033,74 @@ TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsAndScrolls) {
     });
     TypeName(script, names[i]);
   }
-  auto swatchPixel = [](win32::HWND d, int slot) {
+  // Screen pixels of a swatch's picture against its material's rendered preview.
+  auto shows = [](win32::HWND d, int slot, const SurfaceStyle* m) {
     const win32::RECT strip = ItemScreenRect(d, 10);
-    return host::headless::Pixel(strip.left + 69 * slot + 36, (strip.top + strip.bottom) / 2);
-  };
-  // The screen's colour of a material's swatch, give or take the screen's rounding.
-  auto shows = [](std::uint32_t pixel, const SurfaceStyle* m) {
-    RGBColor c{};
-    ComputeStyleColor(m, &c);
-    const int want[3] = {c.red >> 8, c.green >> 8, c.blue >> 8};
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
+    for (const auto& [x, y] : {std::pair{32, 40}, std::pair{10, 60}, std::pair{50, 20}}) {
+      const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + x, strip.top + 5 + y);
+      const std::uint8_t* want = m->preview + 3 * (64 * y + x);
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(static_cast<int>(pixel >> (16 - 8 * k) & 0xFF) - want[k]) > 2) return false;
+    }
     return true;
   };
+  // A name bar's inside, away from its text: dark on the selection's.
+  auto barIsDark = [](win32::HWND d, int slot) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    const std::uint32_t pixel = host::headless::Pixel(strip.left + 4 + 69 * slot + 2, strip.bottom - 17 + 2);
+    return (pixel & 0xFF) < 64;
+  };
   script.Add(8046, [&](win32::HWND d) {
-    win32::UpdateWindow(win32::GetDlgItem(d, 10));
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    EXPECT_EQ(strip.right - strip.left, 417);
+    EXPECT_EQ(strip.bottom - strip.top, 86);
     MaterialCategory* c = &gMaterialCategories[0];
     ASSERT_EQ(CountNamedItems(&c->materials), 7);
     auto at = [c](int p) {
       return reinterpret_cast<const SurfaceStyle*>(NamedItemAt(&c->materials, NamedItemAtPosition(&c->materials, p)));
     };
-    EXPECT_FALSE(shows(swatchPixel(d, 0), at(1)));
-    EXPECT_TRUE(shows(swatchPixel(d, 0), at(0)));
-    EXPECT_TRUE(shows(swatchPixel(d, 5), at(5)));
+    for (int p = 0; p < 7; ++p) {
+      ASSERT_TRUE(at(p)->flags & kStylePreviewValid) << p;
+      EXPECT_NE(std::memcmp(at(p)->preview, at(p)->preview + 3 * 64 * 63, 3 * 64), 0) << "rendered, not flat: " << p;
+    }
+    MenuHandle menu = nullptr;
+    ASSERT_EQ(GetDialogPopup(d, 0, &menu, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(CountMItems(menu), 1);
+    EXPECT_EQ(dialogtest::ItemText(d, 8), "Metals.qmt");
     SelectMaterialAt(d, 0);
+    win32::UpdateWindow(win32::GetDlgItem(d, 10));
+    EXPECT_TRUE(shows(d, 0, at(0)));
+    EXPECT_FALSE(shows(d, 0, at(1)));
+    EXPECT_TRUE(shows(d, 5, at(5)));
+    EXPECT_TRUE(barIsDark(d, 0));
+    EXPECT_FALSE(barIsDark(d, 1));
+    ControlHandle bar = MaterialScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetControlMaximum(bar), 1);
     ScrollMaterialStrip(d, 6);
     EXPECT_EQ(MaterialStripScroll(), 1) << "at most count - 6";
+    EXPECT_EQ(GetControlValue(bar), 1);
     EXPECT_EQ(dialogtest::ItemText(d, 17), "M1") << "the selection stays visible";
     win32::UpdateWindow(win32::GetDlgItem(d, 10));
-    EXPECT_TRUE(shows(swatchPixel(d, 0), at(1)));
-    EXPECT_TRUE(shows(swatchPixel(d, 5), at(6)));
-    ScrollMaterialStrip(d, -3);
-    EXPECT_EQ(MaterialStripScroll(), 0);
+    EXPECT_TRUE(shows(d, 0, at(1)));
+    EXPECT_TRUE(shows(d, 5, at(6)));
+    EXPECT_TRUE(barIsDark(d, 0));
+    // The scroll bar's left arrow, clicked.
+    host::headless::Click(strip.left + 6, strip.bottom + 8);
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(MaterialStripScroll(), 0) << "the arrow scrolls back by one";
     const win32::RECT strip = ItemScreenRect(d, 10);
     host::headless::Click(strip.left + 69 * 2 + 30, (strip.top + strip.bottom) / 2);
   });
-  script.Add(8046, [](win32::HWND d) {
+  script.Add(8046, [&](win32::HWND d) {
     EXPECT_EQ(dialogtest::ItemText(d, 17), "M2") << "a click selects the swatch under it";
-    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    host::headless::Click(strip.left + 69 * 2 + 30, strip.top + 30);
+    host::headless::Click(strip.left + 69 * 2 + 30, strip.top + 30);
   });
-  EXPECT_EQ(Run(8046, script), 0);
+  EXPECT_EQ(Run(8046, script), 1) << "the double click applies";
+  EXPECT_FLOAT_EQ(EditedColour(), 0.3f);
 }
 
 TEST_F(MaterialDialogTest, CategoryNamesAreRefusedWithTheirMessages) {

@@ -199,10 +199,10 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
   }
   PrepareDecals(3, decals.data());
   EXPECT_EQ(decals[0].shading.contextFree, kDecalColourReadsNoContext | kDecalReflectanceReadsNoContext |
-                                                kDecalChannelsReadNoContext);
+                                                kDecalChannelsReadNoContext | kDecalUniformColour);
   EXPECT_EQ(decals[1].shading.contextFree, 0) << "a shader the library does not know may read it";
   // Displacement always bends the placement's normal.
-  EXPECT_EQ(decals[2].shading.contextFree, kDecalColourReadsNoContext);
+  EXPECT_EQ(decals[2].shading.contextFree, kDecalColourReadsNoContext | kDecalUniformColour);
 
   struct Blend {
     float colour[3], colourP, reflectance[3], reflectanceP, s, t, scale;
@@ -236,6 +236,127 @@ TEST_F(ShadingRoutines, ContextFreeDecalShadersBlendAsInTheirPlacement) {
   EXPECT_EQ(decals[1].shading.colour[2], 2);
   LwFreeShaderParameters(plain, plainBlock);
   LwFreeShaderParameters(matte, matteBlock);
+}
+
+// The library's uniform transparencies (no trans, plain, simple) run once at
+// preparation; per point the decal covers, shows through and transmits as when
+// the shader runs there. A shader the library does not know runs per point.
+TEST_F(ShadingRoutines, UniformDecalTransparenciesRunOnceAtPreparation) {
+  struct Case {
+    const char* shader;  // null: the test's own
+    const char* parameter;
+    float value[3];
+    bool hasTransparency;
+    bool uniform;
+    int covers;
+  };
+  const Case cases[] = {
+      {"no trans", nullptr, {}, false, true, 1},
+      {"plain2", "colour", {0.2f, 0.4f, 0.6f}, true, true, 1},
+      {"simple", "transp", {0.3f}, true, true, 1},
+      {"plain2", "colour", {0, 0, 0}, false, true, 0},  // invisible without a transparency of its own
+      {nullptr, nullptr, {}, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shader ? c.shader : "unknown");
+    auto decals = MakeShadingDecals(1);
+    KernelDecal& d = decals[0];
+    LiShaderComponent* component = nullptr;
+    void* block = nullptr;
+    if (c.shader) {
+      component = LwFindShaderComponent(&gLwTransparencyShaders.list, c.shader);
+      ASSERT_NE(component, nullptr);
+      block = LwMakeShaderParameters(component);
+      if (c.parameter) ASSERT_TRUE(LwSetShaderParameter(component, block, c.parameter, c.value));
+      d.transparency = {component->evaluate_full, component->prepare, block};
+    } else {
+      gShadingDecalSetups[0].opacity = 0.4f;
+      d.transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[0]};
+    }
+    if (c.hasTransparency) d.flags |= kDecalHasTransparency;
+    gShadingSample.alpha = 0.77f;
+    PrepareDecals(1, decals.data());
+    EXPECT_EQ((d.shading.contextFree & kDecalUniformTransparency) != 0, c.uniform);
+    EXPECT_EQ(gShadingSample.alpha, 0.77f) << "the sample is kept around the preparation";
+    auto cover = [&] {
+      std::vector<float> out;
+      EvaluateDecalCoverage(1, decals.data());
+      out.push_back(d.shading.covers);
+      if (d.shading.covers)
+        out.insert(out.end(), {d.shading.showThrough, d.shading.opacity, d.shading.transmission[0],
+                               d.shading.transmission[1], d.shading.transmission[2]});
+      return out;
+    };
+    const std::vector<float> once = cover();
+    EXPECT_EQ(once.front(), c.covers);
+    d.shading.contextFree &= static_cast<std::uint8_t>(~kDecalUniformTransparency);
+    EXPECT_EQ(cover(), once) << "as when the shader runs at the point";
+    EXPECT_EQ(gShadingSample.alpha, 0.77f);
+    if (component) LwFreeShaderParameters(component, block);
+  }
+}
+
+// Placements run only when something reads what they leave: an unlimited decal
+// whose channels read no context and whose transparency is uniform covers and
+// blends as when its placement runs; a limited one, or one with a transparency
+// the library does not know, runs it.
+int gShadingPlacementRuns = 0;
+void ShadingCountingSpace(void* block) {
+  ++gShadingPlacementRuns;
+  ShadingTestSpace(block);
+}
+
+TEST_F(ShadingRoutines, UnreadPlacementsAreNotRun) {
+  LiShaderComponent* plain = LwFindShaderComponent(&gLwColourShaders.list, "plain2");
+  LiShaderComponent* none = LwFindShaderComponent(&gLwTransparencyShaders.list, "no trans");
+  ASSERT_TRUE(plain && none);
+  void* plainBlock = LwMakeShaderParameters(plain);
+  const float green[3] = {0.1f, 0.8f, 0.3f};
+  ASSERT_TRUE(LwSetShaderParameter(plain, plainBlock, "colour", green));
+  struct Case {
+    std::uint32_t limits;
+    bool knownTransparency;
+    bool runs;
+  };
+  const std::uint32_t unlimited = kDecalNoLimitAcross | kDecalNoLimitUp;
+  const Case cases[] = {
+      {unlimited, true, false}, {kDecalNoLimitAcross, true, true}, {unlimited, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.limits << " " << c.knownTransparency);
+    auto decals = MakeShadingDecals(1);
+    KernelDecal& d = decals[0];
+    d.flags |= c.limits;
+    d.space = {ShadingCountingSpace, nullptr, &gShadingDecalSetups[0]};
+    d.colour = {plain->evaluate_full, plain->prepare, plainBlock};
+    if (c.knownTransparency) {
+      d.transparency = {none->evaluate_full, none->prepare, nullptr};
+    } else {
+      gShadingDecalSetups[0].opacity = 1;
+      d.transparency = {ShadingTestTransparency, nullptr, &gShadingDecalSetups[0]};
+    }
+    PrepareDecals(1, decals.data());
+    EXPECT_EQ((d.shading.contextFree & kDecalPlacementUnused) == 0, c.runs);
+    auto blend = [&] {
+      const float live[3] = {0.3f, 0.6f, 0.9f};
+      std::memcpy(gShadingSample.Co, live, sizeof live);
+      EXPECT_EQ(EvaluateDecalCoverage(1, decals.data()), 1);
+      gLayerCount = 1;
+      gLayerArray = decals.data();
+      std::vector<float> out(4);
+      BlendDecalColours(out.data(), &out[3]);
+      EXPECT_EQ(std::memcmp(gShadingSample.Co, live, sizeof live), 0) << "the live colour stays";
+      return out;
+    };
+    gShadingPlacementRuns = 0;
+    const std::vector<float> quick = blend();
+    EXPECT_EQ(gShadingPlacementRuns, c.runs ? 1 : 0);
+    EXPECT_FLOAT_EQ(quick[1], 0.8f);
+    d.shading.contextFree = 0;
+    gShadingPlacementRuns = 0;
+    EXPECT_EQ(blend(), quick) << "as with the placement and every shader run at the point";
+    EXPECT_EQ(gShadingPlacementRuns, 1);
+  }
+  LwFreeShaderParameters(plain, plainBlock);
 }
 
 TEST_F(ShadingRoutines, AForeignDecalCountNeverWalksPastThirtyTwo) {
