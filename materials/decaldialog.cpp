@@ -35,6 +35,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "symbols/previewdraw.h"
+#include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
@@ -55,6 +56,7 @@
 
 std::int32_t gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType;
 std::int32_t gDecalDialogTypesDrawn = 0;
+std::int16_t (*gDecalRenderedPass)(DialogPtr dialog, std::int16_t window) = nullptr;
 
 namespace {
 
@@ -110,6 +112,8 @@ struct DecalDialogState {
   NamedList* styleCopy = nullptr;  // the window's styles at the start, for Cancel
   bool stepRecorded = false;  // the dialog's own undo step is in the journal
   bool mappingAdded = false;  // the default mapping the start added
+  bool passRunning = false;   // a rendered preview pass is drawing into the pane
+  std::int32_t hoverEdge = -1;  // the edge highlighted under the cursor, -1 none
 };
 DecalDialogState gDecalDlg;
 
@@ -596,6 +600,31 @@ Rect DcSwatchRect(DialogPtr d) {
   return r;
 }
 
+// The colour an edge has in the wire preview: the highlight while its face carries the
+// current decal, else the colour of faces without it.
+std::int16_t DcEdgeEntry(std::int32_t edge) {
+  const ObjectRecord* o = gDecalDlg.object;
+  if (!o || edge < 0 || edge > o->lastSegment) return 15;
+  const std::int32_t l = o->segments ? o->segments[edge].outline : -1;
+  const std::int32_t face = l >= 0 && l <= o->lastOutline ? o->outlines[l].face : -1;
+  return face >= 0 && std::size_t(face) < gFaceGroupTable.size() && gFaceGroupTable[std::size_t(face)] == 1 ? 5 : 15;
+}
+
+// Puts a highlighted edge back in its own colour; the highlight is no longer pending.
+void DcClearHover() {
+  DecalDialogState& s = gDecalDlg;
+  if (s.hoverEdge < 0) return;
+  const std::int32_t edge = s.hoverEdge;
+  s.hoverEdge = -1;
+  if (s.dialog && s.object) {
+    GrafPtr saved = CurrentPort();
+    SetPort(s.dialog);
+    SelectPreviewPane(1);
+    DrawPreviewEdge(s.window, s.object, edge, DcEdgeEntry(edge));
+    SetPort(saved);
+  }
+}
+
 // The pane click with the arrow tool: drag the placement or pick faces. true when handled.
 bool DcPaneClick(DialogPtr d, Point p) {
   DecalDialogState& s = gDecalDlg;
@@ -713,6 +742,31 @@ void DcFitView(WindowRecord*, std::int16_t) {
 }  // namespace
 
 bool DecalObjectIsSmoothSurface() { return gDecalDlg.smooth; }
+
+std::int32_t DecalHoverEdge() { return gDecalDlg.hoverEdge; }
+
+std::int32_t UpdateDecalHover(DialogPtr d, Point p) {
+  DecalDialogState& s = gDecalDlg;
+  if (!s.open || d != s.dialog) return -1;
+  std::int32_t edge = -1;
+  const bool arrow = gPreviewTool == 9 || gPreviewTool == 0;
+  if (gPreviewEdgePick.firstPicked && arrow && DcCurrent() && gPreviewType != kPreviewRendered &&
+      (gTextureDialogOptions & kTextureShowObject) && s.object && !s.object->symbol && DcInside(s.pane, p))
+    edge = FindNearestPreviewEdge(s.window, s.object, p);
+  if (edge == s.hoverEdge) return edge;
+  DcClearHover();
+  if (edge >= 0) {
+    GrafPtr saved = CurrentPort();
+    SetPort(d);
+    SelectPreviewPane(1);
+    DrawPreviewEdge(s.window, s.object, edge, 5);
+    SetPort(saved);
+    s.hoverEdge = edge;
+  }
+  return edge;
+}
+
+bool DecalPreviewPassRunning() { return gDecalDlg.passRunning; }
 
 Rect DecalListRect() {
   const DecalDialogState& s = gDecalDlg;
@@ -1034,12 +1088,25 @@ void DrawDecalsDialog(DialogPtr d) {
     SelectPreviewPane(1);
     ProjectParametricGrid();
   }
-  // Rendering decals into the pane is left to the rendered preview; here every type draws
-  // the wire frame, the tiled one with its tile boundaries.
+  // Until a rendered pass is installed every type draws the wire frame, the tiled one with
+  // its tile boundaries.
   DrawPreviewWireframe(d, s.window);
   gDecalDialogTypesDrawn |= 1 << gPreviewType;
-  if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
+  bool stopped = false;
+  if (gPreviewType == kPreviewRendered && gDecalRenderedPass && !s.passRunning) {
+    gPreviewInterrupt = 0;
+    s.passRunning = true;
+    gDecalRenderedPass(d, s.window);
+    s.passRunning = false;
+    stopped = gPreviewInterrupt == 2;
+  }
+  // A pass stopped by a dialog event keeps the type it chose.
+  if (!stopped && !(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
   s.rerender = false;
+  if (s.hoverEdge >= 0) {
+    SelectPreviewPane(1);
+    DrawPreviewEdge(s.window, s.object, s.hoverEdge, 5);
+  }
 }
 
 std::int16_t ReadDecalField(DialogPtr d, ObjectRecord* o, std::int16_t decal, std::int16_t field) {
@@ -1288,8 +1355,8 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
   if (!s.open) return 0;
   if (event->what == keyDown || event->what == autoKey) {
     const char c = static_cast<char>(event->message & 0xFF);
-    if ((event->modifiers & cmdKey) && c == '.' && gPreviewPollHook && gPreviewInterrupt == 0 &&
-        gPreviewType == kPreviewRendered) {
+    // Ctrl+'.' stops a running pass rather than cancelling the dialog.
+    if ((event->modifiers & cmdKey) && c == '.' && s.passRunning) {
       gPreviewInterrupt = 2;
       ChoosePreviewType(d, kPreviewWireframe);
       if (item) *item = -1;
@@ -1311,6 +1378,11 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
       return 1;
     }
     return DialogKeyFilter(d, event, item);
+  }
+  if (event->what == nullEvent) {
+    // A mouse move: the edge under it may light up.
+    UpdateDecalHover(d, DialogEventPoint(d, event));
+    return 0;
   }
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
@@ -1358,7 +1430,11 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
         ApplyPreviewViewButton(&s.pane, DcFitView);
         InvalidateDecalDialogParts(d, false, 1 | 2 | 4);
       }
-    } else if (!(arrow && DcPaneClick(d, p))) {
+    } else if (arrow && DcPaneClick(d, p)) {
+      // The face under a highlighted edge may have changed: show the edge as it is now.
+      DcClearHover();
+      UpdateDecalHover(d, p);
+    } else {
       ClickPreviewPane(d, p.h, p.v, &s.pane, [](DialogPtr dialog, std::int16_t window, std::int16_t) {
         DrawMappingPreview(dialog, window, 0);
         DrawMappingPreview(dialog, window, 2);
@@ -1452,6 +1528,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       gPreviewViewButton = 0;
       DcComputeBoxes();
       FitPreviewToMapping(window, true);
+      // The planes of the faces the preview shows (instances give their placed faces).
+      gPreviewFacePlanes.clear();
+      if (GatherFacePlanes(window, o, &gPreviewFacePlanes) != 0) {
+        FinishDecalsDialog(d, cancel, 0, true);
+        return win32::TRUE;
+      }
       // The surface grid of parametric decals; an object it cannot describe simply has none.
       if (s.smooth) BuildParametricGrid(1, o);
       if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);

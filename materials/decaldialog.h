@@ -68,3 +68,14 @@ void InvalidateDecalDialogParts(DialogPtr dialog, bool rerender, std::int16_t pa
 void DrawDecalsDialog(DialogPtr dialog);
 // Whether the object counts as one smooth surface now (the dialog's working flag).
 bool DecalObjectIsSmoothSurface();
+
+// While a two-edge pick waits for its second edge, the edge under the cursor in the pane
+// is highlighted (palette entry 5); moving off puts it back in its face's colour. The
+// edge highlighted now, or -1.
+std::int32_t UpdateDecalHover(DialogPtr dialog, Point point);
+std::int32_t DecalHoverEdge();
+
+// The Rendered preview's pass, drawn into the pane after the wire frame (none: the wire
+// frame stands). While it runs, Ctrl+'.' stops it and chooses the Wireframe preview.
+extern std::int16_t (*gDecalRenderedPass)(DialogPtr dialog, std::int16_t window);
+bool DecalPreviewPassRunning();

@@ -13,6 +13,7 @@
 #include "materials/decals.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingplacement.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
@@ -24,6 +25,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
+#include "render/displaydriver.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "symbols/previewdraw.h"
@@ -83,6 +85,8 @@ class DecalDialogTest : public MaterialsTest {
     host::headless::SetIdleHandler(nullptr);
     gTextureDialogObject = nullptr;
     gCurrentMapping = nullptr;
+    gDecalRenderedPass = nullptr;
+    gPreviewEdgePick = PreviewEdgePick{};
     MaterialsTest::TearDown();
   }
   std::int32_t Run(MaterialDialogUser& user, std::int32_t index) {
@@ -477,3 +481,96 @@ TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhil
 }
 
 }  // namespace
+
+namespace {
+
+// What the rendered pass saw: whether it ran as a pass, and the poll's answer after Ctrl+'.'.
+struct DecalPassSeen {
+  int runs = 0;
+  bool running = false;
+  int pollAnswer = -1;
+};
+DecalPassSeen gDecalPassSeen;
+
+std::int16_t DecalStoppedPass(DialogPtr d, std::int16_t) {
+  ++gDecalPassSeen.runs;
+  gDecalPassSeen.running = DecalPreviewPassRunning();
+  // Ctrl+'.' as the pass's poll hands it to the dialog's filter.
+  EventRecord e{};
+  e.what = keyDown;
+  e.message = '.';
+  e.modifiers = cmdKey;
+  std::int16_t item = 0;
+  const std::int16_t handled = DecalsDialogEventFilter(d, &e, &item);
+  gDecalPassSeen.pollAnswer = handled == 1 && item == -1 ? gPreviewInterrupt : -1;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  gDecalPassSeen = DecalPassSeen{};
+  gDecalRenderedPass = DecalStoppedPass;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gDecalPassSeen.runs, 0) << "no pass for the wire frame";
+    DecalCtrlKey('R');
+  });
+  user.Add(8071, [&](win32::HWND) {
+    EXPECT_EQ(gDecalPassSeen.runs, 1);
+    EXPECT_TRUE(gDecalPassSeen.running);
+    EXPECT_EQ(gDecalPassSeen.pollAnswer, 2) << "the pass is told to stop, the dialog stays";
+    EXPECT_FALSE(DecalPreviewPassRunning());
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    // No pass runs now: Ctrl+'.' is Cancel.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(win32::VK_OEM_PERIOD);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuringATwoEdgePick) {
+  gDecalPreviewOptions = kTextureShowObject;
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  for (int f = 0; f < 2; ++f) {
+    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+  }
+  std::int32_t top = -1;  // face 0's edge from (0, 1) to (1, 1)
+  for (std::int32_t s = 0; s <= O(index).lastSegment; ++s)
+    if (O(index).segments[s].startPoint == 1) top = s;
+  ASSERT_GE(top, 0);
+  auto moveTo = [](win32::HWND d, ModelPoint at) {
+    SelectPreviewPane(1);
+    std::int32_t h = 0, v = 0;
+    PreviewPixelOf(at, &h, &v);
+    win32::POINT p{h, v};
+    win32::ClientToScreen(d, &p);
+    host::headless::MoveMouse(p.x, p.y);
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_EQ(gPreviewFacePlanes.size(), 2u);
+    for (const Plane& p : gPreviewFacePlanes) EXPECT_NEAR(std::fabs(p.c), 1.0, 1e-9) << "faces in z = 0";
+    // No two-edge pick waits: nothing lights up.
+    moveTo(d, ModelPoint{0.5, 1, 0});
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(DecalHoverEdge(), -1);
+    gPreviewEdgePick.firstPicked = 1;
+    moveTo(d, ModelPoint{0.5, 1, 0});
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(DecalHoverEdge(), top);
+    moveTo(d, ModelPoint{0.5, 0.5, 0});  // inside the face, away from its edges
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(DecalHoverEdge(), -1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  EXPECT_TRUE(gPreviewFacePlanes.empty());
+}

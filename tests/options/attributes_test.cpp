@@ -5,6 +5,10 @@
 
 #include "input/picking.h"
 #include "input/picklist.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
+#include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
 #include "shell/tooldispatch.h"
@@ -179,6 +183,39 @@ TEST_F(AttributeTest, ObjectAttributesSmoothingShadowsAndCancelOfQueryObject) {
   // OK in Object Attributes, then Cancel in Query Object: all back.
   Run(6005, {Click(6005, 19), Click(6006, 4), Ok(6006), Cancel(6005)});
   EXPECT_EQ(GetObjectAttributeShort(&O(box), kTagObjectFlags), 0);
+}
+
+TEST_F(AttributeTest, ObjectAttributesOpensDecalsForItsObjectAndCancelOfQueryObjectTakesItBack) {
+  Box(5);
+  const std::int32_t box = Box(10);
+  ObjectRecord& o = O(box);
+  TextureMapping m;
+  InitTextureMapping(&m);
+  ASSERT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+  DecalList list{};
+  list.count = 1;
+  InitDecalRecord(&list.decals[0]);
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, &list), 0);
+  auto count = [this, box] {
+    DecalList now{};
+    return GetObjectDecals(&O(box), O(box).ring, &now) == 0 ? now.count : -1;
+  };
+  gQueryObject = box;
+  gTextureMapObject = -1;
+  gTextureDialogObject = nullptr;
+  // Decals... (item 28) opens the dialog on this object; New... (39) then OK adds a decal.
+  // New... names the decal in dialog 2919.
+  Run(6006, {Click(6006, 28), Click(8071, 39), Ok(2919), Ok(8071), Ok(6006)});
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(gTextureMapObject, -1) << "the dialog's object is put back";
+  EXPECT_EQ(gTextureDialogObject, nullptr);
+  // Cancel of the nested Decals leaves the object as it was.
+  Run(6006, {Click(6006, 28), Click(8071, 39), Ok(2919), Cancel(8071), Ok(6006)});
+  EXPECT_EQ(count(), 2);
+  // OK in Decals and Object Attributes, Cancel in Query Object: the decal goes again.
+  Run(6005, {Click(6005, 19), Click(6006, 28), Click(8071, 39), Ok(2919), Ok(8071), Ok(6006), Cancel(6005)});
+  EXPECT_EQ(count(), 2);
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(AttributeTest, MeasuringDistancesAndItsRefusals) {

@@ -1,6 +1,8 @@
 #include "tools/options/objectattributes.h"
 
 #include "materials/attributes.h"
+#include "materials/mappingtools.h"
+#include "materials/texturedialogstate.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -29,6 +31,24 @@ QueryStyleCopy gAttributeStyles;
 ObjectRecord* Target() {
   if (gAttributes.window < 0 || gQueryObject < 0) return nullptr;
   return &gWindowRecords[gAttributes.window].project.objects[gQueryObject];
+}
+
+// The Decals dialog edits the object named by the mapping dialogs' globals, in the
+// current window: name ours for the time it runs and put the previous ones back.
+std::int32_t RunDecalsForTarget() {
+  ObjectRecord* o = Target();
+  if (!o) return 0;
+  const std::int32_t savedIndex = gTextureMapObject;
+  ObjectRecord* const savedObject = gTextureDialogObject;
+  const std::int16_t savedWindow = gCurrentWindow;
+  gTextureMapObject = gQueryObject;
+  gTextureDialogObject = o;
+  gCurrentWindow = gAttributes.window;
+  const std::int32_t answer = RunDialog(8071);
+  gCurrentWindow = savedWindow;
+  gTextureDialogObject = savedObject;
+  gTextureMapObject = savedIndex;
+  return answer;
 }
 
 void DrawAttributesBox(DialogPtr d, std::int16_t item) { DrawDialogGroupBox(d, item, kTitle); }
@@ -83,7 +103,7 @@ void Click(DialogPtr d, std::int16_t item) {
     case kLocked: gAttributes.flags ^= kObjectLocked; break;
     case kTextureMaps: RunDialog(8008); return;
     case kDecals:
-      RunDialog(8071);
+      RunDecalsForTarget();
       if (ObjectRecord* o = Target()) SetItemActive(d, kTextureMaps, GetTextureMapping(o, o->ring, nullptr) == 0);
       return;
     default:
