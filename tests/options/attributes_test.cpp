@@ -8,6 +8,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingtools.h"
+#include "materials/mapoptions.h"
 #include "materials/texturedialogstate.h"
 #include "model/layers.h"
 #include "model/namedlists.h"
@@ -215,6 +216,33 @@ TEST_F(AttributeTest, ObjectAttributesOpensDecalsForItsObjectAndCancelOfQueryObj
   // OK in Decals and Object Attributes, Cancel in Query Object: the decal goes again.
   Run(6005, {Click(6005, 19), Click(6006, 28), Click(8071, 39), Ok(2919), Ok(8071), Ok(6006), Cancel(6005)});
   EXPECT_EQ(count(), 2);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(AttributeTest, ObjectAttributesOpensTextureMapControlsForItsObject) {
+  Box(5);
+  const std::int32_t box = Box(10);
+  TextureMapping m;
+  InitTextureMapping(&m);
+  ASSERT_EQ(SetTextureMapping(&O(box), &O(box).ring, &m, 0), 0);
+  auto originX = [this, box] {
+    TextureMapping now;
+    return GetTextureMapping(&O(box), O(box).ring, &now) == 0 ? now.origin[0] : -1.0;
+  };
+  auto type = [](const char* text) {
+    return Do(8008, [text](win32::HWND d) { win32::SetDlgItemTextA(d, kMapItemOriginX, text); });
+  };
+  gQueryObject = box;
+  gTextureMapObject = -1;
+  gTextureDialogObject = nullptr;
+  // Texture Maps... (item 23) edits this object's mapping: OK keeps the new origin.
+  Run(6006, {Click(6006, 23), type("3"), Ok(8008), Ok(6006)});
+  EXPECT_NEAR(originX(), 3, 1e-9);
+  EXPECT_EQ(gTextureMapObject, -1) << "the dialog's object is put back";
+  EXPECT_EQ(gTextureDialogObject, nullptr);
+  // Cancel of the nested dialog leaves the mapping as it was.
+  Run(6006, {Click(6006, 23), type("7"), Cancel(8008), Ok(6006)});
+  EXPECT_NEAR(originX(), 3, 1e-9);
   EXPECT_TRUE(messages_.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "materials/attributes.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
+#include "materials/tilefitting.h"
 #include "model/objects.h"
 #include "model/undo.h"
 #include "model/windows.h"
@@ -33,21 +34,38 @@ ObjectRecord* Target() {
   return &gWindowRecords[gAttributes.window].project.objects[gQueryObject];
 }
 
-// The Decals dialog edits the object named by the mapping dialogs' globals, in the
-// current window: name ours for the time it runs and put the previous ones back.
-std::int32_t RunDecalsForTarget() {
-  ObjectRecord* o = Target();
-  if (!o) return 0;
+// The mapping dialogs edit the object named by their globals, in the current window:
+// name ours for the time one runs and put the previous ones back.
+std::int32_t RunMappingDialogForTarget(ObjectRecord* o, std::int16_t dialog) {
   const std::int32_t savedIndex = gTextureMapObject;
   ObjectRecord* const savedObject = gTextureDialogObject;
   const std::int16_t savedWindow = gCurrentWindow;
   gTextureMapObject = gQueryObject;
   gTextureDialogObject = o;
   gCurrentWindow = gAttributes.window;
-  const std::int32_t answer = RunDialog(8071);
+  const std::int32_t answer = RunDialog(dialog);
   gCurrentWindow = savedWindow;
   gTextureDialogObject = savedObject;
   gTextureMapObject = savedIndex;
+  return answer;
+}
+
+std::int32_t RunDecalsForTarget() {
+  ObjectRecord* o = Target();
+  return o ? RunMappingDialogForTarget(o, 8071) : 0;
+}
+
+// Texture Map Controls works on a copy of the object's mapping and on the mapping
+// points, as the Texture Map tool's Edit sets them up.
+std::int32_t RunTextureMapsForTarget() {
+  ObjectRecord* o = Target();
+  TextureMapping work{};
+  if (!o || GetTextureMapping(o, o->ring, &work) != 0 || !ReserveMappingPoints(o->lastPoint + 1)) return 0;
+  TextureMapping* const savedMapping = gCurrentMapping;
+  gCurrentMapping = &work;
+  const std::int32_t answer = RunMappingDialogForTarget(o, 8008);
+  gCurrentMapping = savedMapping;
+  FreeMappingPoints();
   return answer;
 }
 
@@ -101,7 +119,7 @@ void Click(DialogPtr d, std::int16_t item) {
     case kTransparent: gAttributes.flags ^= kObjectTransparent; break;
     case kSnapable: gAttributes.flags ^= kObjectNotSnapable; break;
     case kLocked: gAttributes.flags ^= kObjectLocked; break;
-    case kTextureMaps: RunDialog(8008); return;
+    case kTextureMaps: RunTextureMapsForTarget(); return;
     case kDecals:
       RunDecalsForTarget();
       if (ObjectRecord* o = Target()) SetItemActive(d, kTextureMaps, GetTextureMapping(o, o->ring, nullptr) == 0);
