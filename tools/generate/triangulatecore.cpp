@@ -257,12 +257,13 @@ struct TriEdgeGrid {
     });
     return hit;
   }
-  // Calls f(edge) once for every edge in the row of cells holding height y.
+  // Calls f(edge) once for every edge in the row of cells holding height y from
+  // the cell of x on (with the margin edges are filed with).
   template <class F>
-  void Row(double y, F f) {
+  void Row(double x, double y, F f) {
     ++tick;
     const std::size_t j = static_cast<std::size_t>(Cy(y));
-    for (int i = 0; i < nx; ++i)
+    for (int i = Cx(x - 1e-4); i < nx; ++i)
       for (std::int32_t e : cells[j * nx + static_cast<std::size_t>(i)]) {
         if (stamp[static_cast<std::size_t>(e)] == tick) continue;
         stamp[static_cast<std::size_t>(e)] = tick;
@@ -316,6 +317,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   for (const TriRing& h : holes) addRing(h);
   TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
+  std::vector<std::int32_t> cornerCell, cornerStart, cornerFill, cornerItems;
   while (!holes.empty()) {
     struct Pair {
       double d;
@@ -335,13 +337,22 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
-    std::vector<std::vector<std::int32_t>> cornerCells(static_cast<std::size_t>(nx) * ny);
+    // Cell c holds cornerItems[cornerStart[c] .. cornerStart[c + 1]), in ring order.
+    cornerCell.resize(outer.size());
+    cornerStart.assign(static_cast<std::size_t>(nx) * ny + 1, 0);
     for (std::size_t oi = 0; oi < outer.size(); ++oi) {
       const TriLocal& q = w.at(outer[oi].point);
       const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
       const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
-      cornerCells[static_cast<std::size_t>(j) * nx + i].push_back(static_cast<std::int32_t>(oi));
+      cornerCell[oi] = static_cast<std::int32_t>(static_cast<std::size_t>(j) * nx + i);
+      ++cornerStart[static_cast<std::size_t>(cornerCell[oi]) + 1];
     }
+    for (std::size_t c = 1; c < cornerStart.size(); ++c) cornerStart[c] += cornerStart[c - 1];
+    cornerFill.assign(cornerStart.begin(), cornerStart.end() - 1);
+    cornerItems.resize(outer.size());
+    for (std::size_t oi = 0; oi < outer.size(); ++oi)
+      cornerItems[static_cast<std::size_t>(cornerFill[static_cast<std::size_t>(cornerCell[oi])]++)] =
+          static_cast<std::int32_t>(oi);
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
@@ -358,7 +369,10 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
             const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
             for (int j = j0; j <= j1; ++j)
               for (int i = i0; i <= i1; ++i)
-                for (std::int32_t oi : cornerCells[static_cast<std::size_t>(j) * nx + i]) {
+                for (std::int32_t ci = cornerStart[static_cast<std::size_t>(j) * nx + i],
+                                  ce = cornerStart[static_cast<std::size_t>(j) * nx + i + 1];
+                     ci < ce; ++ci) {
+                  const std::int32_t oi = cornerItems[static_cast<std::size_t>(ci)];
                   if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
                   const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
                   const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
@@ -480,6 +494,8 @@ class TriPieceSplitter {
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
     built_ = false;
     pieces_ = 1;
+    nodes_.reserve(3 * ring.size()), edges_.reserve(2 * ring.size()), owners_.reserve(2 * ring.size());
+    firstNode_.reserve(ring.size());
     for (std::int32_t i = 0; i < n_; ++i) {
       const TriLocal& a = w_->at(ring[static_cast<std::size_t>(i)].point);
       const TriLocal& b = w_->at(ring[static_cast<std::size_t>((i + 1) % n_)].point);
@@ -540,10 +556,13 @@ class TriPieceSplitter {
 
   void Build() {
     built_ = true;
+    // Small rings (display use) keep one cell or so: building finer grids costs more.
+    const bool small = n_ < 64;
     double length = 0;
-    for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    if (!small)
+      for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
     const double meanEdge = n_ > 0 ? length / n_ : 0;
-    grid_.Build(edges_, 2 * meanEdge);
+    grid_.Build(edges_, small ? 0 : 2 * meanEdge);
     double x1 = -1e300, y1 = -1e300;
     px0_ = py0_ = 1e300;
     for (std::int32_t i = 0; i < n_; ++i) {
@@ -552,7 +571,7 @@ class TriPieceSplitter {
     }
     // Corners along a curve: cells of about two edges, at most some 8 per corner.
     const double span = std::max(x1 - px0_, y1 - py0_);
-    pcell_ = span > 0 ? std::max(2 * meanEdge, span / std::sqrt(8.0 * n_)) : 1;
+    pcell_ = span > 0 ? small ? span : std::max(2 * meanEdge, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
@@ -566,10 +585,11 @@ class TriPieceSplitter {
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
-  // Even-odd test against the piece's own edges, counted along the point's row.
+  // Even-odd test against the piece's own edges that a ray from the point to +x
+  // can meet, found in the point's row of the edge grid.
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
-    grid_.Row(y, [&](std::int32_t e) {
+    grid_.Row(x, y, [&](std::int32_t e) {
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
