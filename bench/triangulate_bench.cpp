@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -192,7 +193,7 @@ double SecondsOf(const std::function<void()>& f) {
 }
 
 // Our run, with the faster peer's time as the ratio's base.
-void TriBenchOurs(benchmark::State& state, const std::vector<TriBenchFace>& faces, bool display) {
+void TriBenchOurs(benchmark::State& state, const char* name, const std::vector<TriBenchFace>& faces, bool display) {
   ObjectRecord o = BuildTriBenchObject(faces);
   double ours = 0;
   for (auto _ : state) {
@@ -213,21 +214,24 @@ void TriBenchOurs(benchmark::State& state, const std::vector<TriBenchFace>& face
   }
 #endif
   if (peer > 0) state.counters["ratio"] = ours / peer;
+  // Speed work must keep every result: compare these digests before and after.
+  std::fprintf(stderr, "%s digest %016llx\n", name,
+               static_cast<unsigned long long>(ScratchObjectDigest()));
   FreeScratchObject();
   FreeObjectData(&o);
 }
 
 void BM_DisplayUse20000Faces(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces = DisplayFaces();
-  TriBenchOurs(state, faces, true);
+  TriBenchOurs(state, "display", faces, true);
 }
 void BM_ModelUse1000Corners10Holes(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces{ModelFace(1000, 10)};
-  TriBenchOurs(state, faces, false);
+  TriBenchOurs(state, "model 1000", faces, false);
 }
 void BM_ModelUse10000Corners100Holes(benchmark::State& state) {
   static const std::vector<TriBenchFace> faces{ModelFace(10000, 100)};
-  TriBenchOurs(state, faces, false);
+  TriBenchOurs(state, "model 10000", faces, false);
 }
 
 }  // namespace

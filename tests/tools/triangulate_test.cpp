@@ -1,5 +1,7 @@
 // Triangulation of faces in the scratch object and the Triangulate tool.
+#include <cstdio>
 #include <random>
+#include <string>
 
 #include "tests/tools/tools_fixture.h"
 #include "model/windowdecompose.h"
@@ -317,6 +319,7 @@ TEST_F(TriangulateTest, GrownPiecesAreCutByFans) {
 TEST_F(TriangulateTest, RandomFacesAreTiled) {
   std::mt19937 random(53);
   std::uniform_real_distribution<double> unit(0, 1);
+  std::uint64_t digest = 0;
   for (int round = 0; round < 200; ++round) {
     const int n = 8 + static_cast<int>(unit(random) * 32);  // holes stay inside
     std::vector<std::vector<ModelPoint>> rings(1);
@@ -351,9 +354,13 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
     double expected = std::fabs(RingArea2D(rings[0]));
     for (std::size_t h = 1; h < rings.size(); ++h) expected -= std::fabs(RingArea2D(rings[h]));
     ASSERT_NEAR(area, expected, 1e-9 * expected) << "round " << round << " n=" << n << " holes=" << holes << " faces=" << ScratchFaces().size();
+    digest = digest * 31 + ScratchObjectDigest();
     DeleteObject(kSlot, index, 0);
     --*project().lastObject;
   }
+  // Speed work must keep every result: compare this digest before and after.
+  RecordProperty("digest", std::to_string(digest));
+  std::printf("random faces digest %016llx\n", static_cast<unsigned long long>(digest));
 }
 
 class TriangulateToolTest : public TriangulateTest {

@@ -202,7 +202,9 @@ struct TriEdgeGrid {
   std::vector<std::vector<std::int32_t>> cells;
   std::vector<std::int32_t> stamp;
   std::int32_t tick = 0;
-  void Build(const std::vector<std::array<double, 4>>& edges) {
+  // minCell > 0 asks for cells that small where the cell count allows (about 8
+  // per edge at most), for edges lying along a curve.
+  void Build(const std::vector<std::array<double, 4>>& edges, double minCell = 0) {
     double x1 = -1e300, y1 = -1e300;
     x0 = y0 = 1e300;
     for (const auto& e : edges) {
@@ -212,6 +214,8 @@ struct TriEdgeGrid {
     const double span = std::max(x1 - x0, y1 - y0);
     const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(edges.size())) / 2));
     cell = span > 0 ? span / side : 1;
+    if (minCell > 0 && span > 0)
+      cell = std::min(cell, std::max(minCell, span / std::sqrt(8.0 * static_cast<double>(edges.size()))));
     nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
     cells.assign(static_cast<std::size_t>(nx) * ny, {});
@@ -253,6 +257,19 @@ struct TriEdgeGrid {
     });
     return hit;
   }
+  // Calls f(edge) once for every edge in the row of cells holding height y from
+  // the cell of x on (with the margin edges are filed with).
+  template <class F>
+  void Row(double x, double y, F f) {
+    ++tick;
+    const std::size_t j = static_cast<std::size_t>(Cy(y));
+    for (int i = Cx(x - 1e-4); i < nx; ++i)
+      for (std::int32_t e : cells[j * nx + static_cast<std::size_t>(i)]) {
+        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+        stamp[static_cast<std::size_t>(e)] = tick;
+        f(e);
+      }
+  }
 };
 
 // Whether the direction from corner c towards (x, y) runs into the inside of the
@@ -284,22 +301,24 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     }
   rings->resize(1);
   std::vector<char> outerMark(outer.size(), 0);
+  // Every edge of the face, for the crossing test: the rings' own edges, and each
+  // bridge as it is made (a bridged ring only adds its two bridge edges).
+  std::vector<std::array<double, 4>> edges;
+  std::vector<std::array<std::int32_t, 2>> edgePoints;
+  auto addRing = [&](const TriRing& r) {
+    for (std::size_t i = 0, n = r.size(); i < n; ++i) {
+      const TriLocal& a = w.at(r[i].point);
+      const TriLocal& b = w.at(r[(i + 1) % n].point);
+      edges.push_back({a.x, a.y, b.x, b.y});
+      edgePoints.push_back({r[i].point, r[(i + 1) % n].point});
+    }
+  };
+  addRing(outer);
+  for (const TriRing& h : holes) addRing(h);
+  TriEdgeGrid grid;
+  if (!holes.empty()) grid.Build(edges);
+  std::vector<std::int32_t> cornerCell, cornerStart, cornerFill, cornerItems;
   while (!holes.empty()) {
-    // Every edge of the face, for the crossing test.
-    std::vector<std::array<double, 4>> edges;
-    std::vector<std::array<std::int32_t, 2>> edgePoints;
-    auto addRing = [&](const TriRing& r) {
-      for (std::size_t i = 0, n = r.size(); i < n; ++i) {
-        const TriLocal& a = w.at(r[i].point);
-        const TriLocal& b = w.at(r[(i + 1) % n].point);
-        edges.push_back({a.x, a.y, b.x, b.y});
-        edgePoints.push_back({r[i].point, r[(i + 1) % n].point});
-      }
-    };
-    addRing(outer);
-    for (const TriRing& h : holes) addRing(h);
-    TriEdgeGrid grid;
-    grid.Build(edges);
     struct Pair {
       double d;
       std::int64_t index;
@@ -318,13 +337,22 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
-    std::vector<std::vector<std::int32_t>> cornerCells(static_cast<std::size_t>(nx) * ny);
+    // Cell c holds cornerItems[cornerStart[c] .. cornerStart[c + 1]), in ring order.
+    cornerCell.resize(outer.size());
+    cornerStart.assign(static_cast<std::size_t>(nx) * ny + 1, 0);
     for (std::size_t oi = 0; oi < outer.size(); ++oi) {
       const TriLocal& q = w.at(outer[oi].point);
       const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
       const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
-      cornerCells[static_cast<std::size_t>(j) * nx + i].push_back(static_cast<std::int32_t>(oi));
+      cornerCell[oi] = static_cast<std::int32_t>(static_cast<std::size_t>(j) * nx + i);
+      ++cornerStart[static_cast<std::size_t>(cornerCell[oi]) + 1];
     }
+    for (std::size_t c = 1; c < cornerStart.size(); ++c) cornerStart[c] += cornerStart[c - 1];
+    cornerFill.assign(cornerStart.begin(), cornerStart.end() - 1);
+    cornerItems.resize(outer.size());
+    for (std::size_t oi = 0; oi < outer.size(); ++oi)
+      cornerItems[static_cast<std::size_t>(cornerFill[static_cast<std::size_t>(cornerCell[oi])]++)] =
+          static_cast<std::int32_t>(oi);
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
@@ -341,7 +369,10 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
             const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
             for (int j = j0; j <= j1; ++j)
               for (int i = i0; i <= i1; ++i)
-                for (std::int32_t oi : cornerCells[static_cast<std::size_t>(j) * nx + i]) {
+                for (std::int32_t ci = cornerStart[static_cast<std::size_t>(j) * nx + i],
+                                  ce = cornerStart[static_cast<std::size_t>(j) * nx + i + 1];
+                     ci < ce; ++ci) {
+                  const std::int32_t oi = cornerItems[static_cast<std::size_t>(ci)];
                   if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
                   const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
                   const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
@@ -388,6 +419,11 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         for (std::size_t i = oi + 1; i < outer.size(); ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
         outer.swap(joined);
         outerMark.swap(marks);
+        for (int twice = 0; twice < 2; ++twice) {
+          edges.push_back({a.x, a.y, b.x, b.y});
+          edgePoints.push_back({op, hp});
+          grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+        }
         holes.erase(holes.begin() + p.h);
         bridged = true;
         break;
@@ -432,91 +468,283 @@ bool TriPointOnSegment(double px, double py, double ax, double ay, double bx, do
   return py > std::min(ay, by) && py < std::max(ay, by);
 }
 
-// A diagonal from the reflex corner at ri that the ring accepts, or -1. The grid
-// holds every edge of the face so far: a diagonal inside this piece meets no other.
-std::int64_t TriFindDiagonal(const TriWork& w, const TriRing& r, std::size_t ri, double s, TriEdgeGrid* grid,
-                             const std::vector<std::array<double, 4>>& edges) {
-  const std::size_t n = r.size();
-  const TriLocal& R = w.at(r[ri].point);
-  std::vector<std::pair<double, std::size_t>> cand;
-  cand.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (k == ri || k == (ri + 1) % n || k == (ri + n - 1) % n) continue;
-    const TriLocal& c = w.at(r[k].point);
-    if (r[k].point == r[ri].point) continue;
-    cand.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), k});
+// Convex splitting over linked corners. A piece is a cycle of nodes, so a split
+// costs two new end nodes and relabelling the smaller side; candidates come
+// nearest-first from a grid of the ring's corners, and the inside test casts its
+// ray along one row of the edge grid, instead of walks over the whole piece.
+struct TriPieceNode {
+  TriCorner corner;
+  std::int32_t origin;  // position in the ring being split
+  std::int32_t next, prev;
+  std::int32_t piece;
+  std::int32_t edge;  // the edge leaving it
+  std::int32_t twin;  // another node of the same origin, -1 none
+};
+
+struct TriPieceCandidate {
+  double d2;
+  std::int32_t pos, node;
+};
+
+class TriPieceSplitter {
+ public:
+  void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
+    w_ = &w, s_ = s;
+    n_ = static_cast<std::int32_t>(ring.size());
+    nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
+    built_ = false;
+    pieces_ = 1;
+    nodes_.reserve(3 * ring.size()), edges_.reserve(2 * ring.size()), owners_.reserve(2 * ring.size());
+    firstNode_.reserve(ring.size());
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const TriLocal& a = w_->at(ring[static_cast<std::size_t>(i)].point);
+      const TriLocal& b = w_->at(ring[static_cast<std::size_t>((i + 1) % n_)].point);
+      edges_.push_back({a.x, a.y, b.x, b.y});
+      owners_.push_back({i, -1});
+      nodes_.push_back({ring[static_cast<std::size_t>(i)], i, (i + 1) % n_, (i + n_ - 1) % n_, 0, i, -1});
+      firstNode_.push_back(i);
+    }
+    if (n_ == 0) return;
+    todo_.push_back({0, 0});
+    while (!todo_.empty()) {
+      const auto [start, piece] = todo_.back();
+      todo_.pop_back();
+      bool split = false;
+      if (Larger3(start)) {
+        std::int32_t u = start;
+        do {
+          if (Reflex(u)) {
+            if (!built_) Build();
+            const std::int32_t c = FindDiagonal(u, piece, nodes_[static_cast<std::size_t>(start)].origin);
+            if (c >= 0) {
+              Split(u, c);
+              split = true;
+            }
+          }
+          u = Node(u).next;
+        } while (u != start && !split);
+      }
+      if (!split) {
+        TriRing r;
+        std::int32_t u = start;
+        do {
+          r.push_back(Node(u).corner);
+          u = Node(u).next;
+        } while (u != start);
+        out->push_back(std::move(r));
+      }
+    }
   }
-  // Nearest first (the first in ring order among equals), without sorting them all.
-  auto later = [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) { return a > b; };
-  std::make_heap(cand.begin(), cand.end(), later);
-  auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
-    return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
-  };
-  while (!cand.empty()) {
-    std::pop_heap(cand.begin(), cand.end(), later);
-    const std::size_t ci = cand.back().second;
-    cand.pop_back();
-    const TriLocal& C = w.at(r[ci].point);
-    const std::size_t cp = (ci + n - 1) % n, rp = (ri + n - 1) % n;
-    bool bad = grid->AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
-      const auto& g = edges[static_cast<std::size_t>(e)];
-      if (touches(g, R) || touches(g, C)) return false;
-      return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
+
+ private:
+  TriPieceNode& Node(std::int32_t i) { return nodes_[static_cast<std::size_t>(i)]; }
+  const TriLocal& At(std::int32_t i) const { return w_->at(nodes_[static_cast<std::size_t>(i)].corner.point); }
+
+  bool Larger3(std::int32_t start) {
+    std::int32_t u = start;
+    for (int k = 0; k < 3; ++k) u = Node(u).next;
+    return u != start;
+  }
+
+  bool Reflex(std::int32_t u) {
+    const TriLocal& p = At(Node(u).prev);
+    const TriLocal& c = At(u);
+    const TriLocal& q = At(Node(u).next);
+    const double cz = (p.x - c.x) * (q.y - c.y) - (p.y - c.y) * (q.x - c.x);
+    return s_ * cz > 0;
+  }
+
+  void Build() {
+    built_ = true;
+    // Small rings (display use) keep one cell or so: building finer grids costs more.
+    const bool small = n_ < 64;
+    double length = 0;
+    if (!small)
+      for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    const double meanEdge = n_ > 0 ? length / n_ : 0;
+    grid_.Build(edges_, small ? 0 : 2 * meanEdge);
+    double x1 = -1e300, y1 = -1e300;
+    px0_ = py0_ = 1e300;
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const TriLocal& p = At(i);
+      px0_ = std::min(px0_, p.x), py0_ = std::min(py0_, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    // Corners along a curve: cells of about two edges, at most some 8 per corner.
+    const double span = std::max(x1 - px0_, y1 - py0_);
+    pcell_ = span > 0 ? small ? span : std::max(2 * meanEdge, span / std::sqrt(8.0 * n_)) : 1;
+    pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
+    pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
+    cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
+    cellItems_.resize(static_cast<std::size_t>(n_));
+    for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
+    for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
+    fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::int32_t i = 0; i < n_; ++i) cellItems_[static_cast<std::size_t>(fill_[CellOf(At(i))]++)] = i;
+  }
+  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
+  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
+  std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
+
+  // Even-odd test against the piece's own edges that a ray from the point to +x
+  // can meet, found in the point's row of the edge grid.
+  bool InsidePiece(double x, double y, std::int32_t piece) {
+    bool inside = false;
+    grid_.Row(x, y, [&](std::int32_t e) {
+      for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
+        if (u < 0 || Node(u).piece != piece) continue;
+        const TriLocal& b = At(u);
+        const TriLocal& a = At(Node(u).next);
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+      }
     });
-    if (bad) continue;
+    return inside;
+  }
+
+  bool Accepts(std::int32_t ri, std::int32_t ci, std::int32_t piece) {
+    const TriLocal& R = At(ri);
+    const TriLocal& C = At(ci);
+    auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
+      return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
+    };
+    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+          const auto& g = edges_[static_cast<std::size_t>(e)];
+          if (touches(g, R) || touches(g, C)) return false;
+          return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
+        }))
+      return false;
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    bad = grid->AnyNear(mx, my, mx, my, [&](std::int32_t e) {
-      const auto& g = edges[static_cast<std::size_t>(e)];
-      return TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]);
-    });
-    if (bad) continue;
-    bad = grid->AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
-      const auto& g = edges[static_cast<std::size_t>(e)];
-      return TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y);
-    });
-    if (bad) continue;
+    if (grid_.AnyNear(mx, my, mx, my, [&](std::int32_t e) {
+          const auto& g = edges_[static_cast<std::size_t>(e)];
+          return TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]);
+        }))
+      return false;
+    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+          const auto& g = edges_[static_cast<std::size_t>(e)];
+          return TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y);
+        }))
+      return false;
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
-    if (!TriEntersCorner(w, w.at(r[cp].point), C, w.at(r[(ci + 1) % n].point), R.x, R.y, s)) continue;
-    if (!TriEntersCorner(w, w.at(r[rp].point), R, w.at(r[(ri + 1) % n].point), C.x, C.y, s)) continue;
-    if (!TriPointInRing(w, r, mx, my)) continue;
-    return static_cast<std::int64_t>(ci);
+    if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
+    if (!TriEntersCorner(*w_, At(Node(ri).prev), R, At(Node(ri).next), C.x, C.y, s_)) return false;
+    return InsidePiece(mx, my, piece);
   }
-  return -1;
-}
+
+  // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
+  // nearest first, the first in the piece's order among equals, gathered in
+  // growing square rings of cells.
+  std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
+    const TriLocal R = At(ri);
+    const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
+    auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
+      return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
+    };
+    heap_.clear();
+    const int cx = Pcx(R.x), cy = Pcy(R.y);
+    const int last = std::max(pnx_, pny_) - 1;  // every cell lies within this ring
+    auto gather = [&](int i, int j) {
+      if (i < 0 || j < 0 || i >= pnx_ || j >= pny_) return;
+      const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
+      for (std::int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+        const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
+        for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
+          if (Node(u).piece != piece) continue;
+          if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
+            const TriLocal& c = At(u);
+            heap_.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), (o - startOrigin + n_) % n_, u});
+            std::push_heap(heap_.begin(), heap_.end(), later);
+          }
+          break;  // a piece holds each corner of the ring once
+        }
+      }
+    };
+    for (int layer = 0; layer <= last; ++layer) {
+      if (layer == 0) {
+        gather(cx, cy);
+      } else {
+        for (int i = cx - layer; i <= cx + layer; ++i) gather(i, cy - layer), gather(i, cy + layer);
+        for (int j = cy - layer + 1; j <= cy + layer - 1; ++j) gather(cx - layer, j), gather(cx + layer, j);
+      }
+      // Every corner nearer than the block's border is in; the margin covers the
+      // rounding of a corner's cell.
+      double safe2 = 1e300;
+      if (layer < last) {
+        const double left = R.x - (px0_ + (cx - layer) * pcell_), right = px0_ + (cx + layer + 1) * pcell_ - R.x;
+        const double low = R.y - (py0_ + (cy - layer) * pcell_), high = py0_ + (cy + layer + 1) * pcell_ - R.y;
+        const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
+        const double safe = std::min({left, right, low, high}) - margin;
+        safe2 = safe > 0 ? safe * safe : -1;
+      }
+      while (!heap_.empty() && heap_.front().d2 <= safe2) {
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        const std::int32_t c = heap_.back().node;
+        heap_.pop_back();
+        if (Accepts(ri, c, piece)) return c;
+      }
+    }
+    return -1;
+  }
+
+  // The diagonal i-c: the piece from c round to i keeps the nodes, the piece from
+  // i round to c gets new end nodes; the smaller side takes a new piece number.
+  void Split(std::int32_t i, std::int32_t c) {
+    const TriLocal& a = At(i);
+    const TriLocal& b = At(c);
+    const std::int32_t e = static_cast<std::int32_t>(edges_.size());
+    edges_.push_back({a.x, a.y, b.x, b.y});
+    grid_.Insert(e, edges_.back());
+    const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
+    TriPieceNode ni = Node(i), nc = Node(c);
+    ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
+    firstNode_[static_cast<std::size_t>(ni.origin)] = i2;
+    nc.twin = firstNode_[static_cast<std::size_t>(nc.origin)];
+    firstNode_[static_cast<std::size_t>(nc.origin)] = c2;
+    ni.prev = c2;  // ni.next stays
+    nc.next = i2;  // nc.prev stays
+    nc.corner.segment = -1;
+    nc.edge = e;
+    nodes_.push_back(ni);
+    nodes_.push_back(nc);
+    Node(ni.next).prev = i2;
+    Node(nc.prev).next = c2;
+    for (std::int32_t& u : owners_[static_cast<std::size_t>(ni.edge)])
+      if (u == i) u = i2;
+    owners_.push_back({i, c2});
+    Node(i).next = c, Node(c).prev = i;
+    Node(i).corner.segment = -1;
+    Node(i).edge = e;
+    // Which side is smaller: walk both at once.
+    std::int32_t u = c, v = i2;
+    while (u != i && v != c2) u = Node(u).next, v = Node(v).next;
+    const std::int32_t fresh = pieces_++;
+    const std::int32_t from = u == i ? c : i2, to = u == i ? i : c2;
+    for (std::int32_t k = from;; k = Node(k).next) {
+      Node(k).piece = fresh;
+      if (k == to) break;
+    }
+    todo_.push_back({i2, Node(i2).piece});
+    todo_.push_back({c, Node(c).piece});
+  }
+
+  const TriWork* w_ = nullptr;
+  double s_ = 1;
+  std::int32_t n_ = 0, pieces_ = 0;
+  bool built_ = false;
+  std::vector<TriPieceNode> nodes_;
+  std::vector<std::array<double, 4>> edges_;
+  std::vector<std::array<std::int32_t, 2>> owners_;
+  std::vector<std::int32_t> firstNode_;
+  std::vector<std::pair<std::int32_t, std::int32_t>> todo_;  // start node, piece
+  std::vector<TriPieceCandidate> heap_;
+  TriEdgeGrid grid_;
+  double px0_ = 0, py0_ = 0, pcell_ = 1;
+  int pnx_ = 1, pny_ = 1;
+  std::vector<std::int32_t> cellStart_, cellItems_, fill_;
+};
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
 void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vector<TriRing>* out) {
-  std::vector<std::array<double, 4>> edges;
-  edges.reserve(ring.size() * 2);
-  for (std::size_t i = 0, n = ring.size(); i < n; ++i) {
-    const TriLocal& a = w.at(ring[i].point);
-    const TriLocal& b = w.at(ring[(i + 1) % n].point);
-    edges.push_back({a.x, a.y, b.x, b.y});
-  }
-  TriEdgeGrid grid;
-  bool built = false;
-  std::vector<TriRing> todo{ring};
-  while (!todo.empty()) {
-    TriRing r = std::move(todo.back());
-    todo.pop_back();
-    bool split = false;
-    for (std::size_t i = 0; r.size() > 3 && i < r.size() && !split; ++i) {
-      if (!TriReflex(w, r, i, s)) continue;
-      if (!built) grid.Build(edges), built = true;
-      const std::int64_t c = TriFindDiagonal(w, r, i, s, &grid, edges);
-      if (c < 0) continue;
-      const TriLocal& a = w.at(r[i].point);
-      const TriLocal& b = w.at(r[static_cast<std::size_t>(c)].point);
-      edges.push_back({a.x, a.y, b.x, b.y});
-      grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
-      TriRing first, second;
-      TriSplitRing(r, static_cast<std::size_t>(c), i, &first, &second);
-      todo.push_back(std::move(second));
-      todo.push_back(std::move(first));
-      split = true;
-    }
-    if (!split) out->push_back(std::move(r));
-  }
+  thread_local TriPieceSplitter splitter;  // keeps its buffers from face to face
+  splitter.Run(w, s, ring, out);
 }
 
 // Ear clipping, for a piece that kept a reflex corner: the methods below only suit
@@ -903,6 +1131,30 @@ void FreeScratchObject() {
   ObjectRecord& o = gScratchObject;
   FreeObjectData(&o);
   InitObjectRecord(&o);
+}
+
+std::uint64_t ScratchObjectDigest() {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* data, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  const ObjectRecord& o = gScratchObject;
+  mix(&o.lastFace, sizeof o.lastFace), mix(&o.lastOutline, sizeof o.lastOutline);
+  mix(&o.lastSegment, sizeof o.lastSegment), mix(&o.lastPoint, sizeof o.lastPoint);
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i) mix(&o.points[i], sizeof(ModelPoint));
+  for (std::int32_t i = 0; i <= o.lastFace; ++i) mix(&o.faces[i].firstOutline, 4), mix(&o.faces[i].faceWord, 4);
+  for (std::int32_t i = 0; i <= o.lastOutline; ++i) {
+    const OutlineRecord& r = o.outlines[i];
+    const std::int32_t v[4] = {r.firstSegment, r.previous, r.next, r.face};
+    mix(v, sizeof v);
+  }
+  for (std::int32_t i = 0; i <= o.lastSegment; ++i) {
+    const SegmentRecord& r = o.segments[i];
+    const std::int32_t v[5] = {r.startPoint, r.mate, r.previous, r.next, r.outline};
+    mix(v, sizeof v);
+  }
+  return h;
 }
 
 std::int16_t CopyObjectToScratch(const ObjectRecord* object) {

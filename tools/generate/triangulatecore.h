@@ -38,6 +38,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
                               const std::uint8_t* mask);
 // Frees the scratch object's arrays and attributes; every last index -1.
 void FreeScratchObject();
+// A hash of the scratch object's points, faces, outlines and segments (attributes
+// left out): equal results give equal digests.
+std::uint64_t ScratchObjectDigest();
 // A deep copy of the object into the scratch object: 1, or 0 after the memory
 // alert (the scratch object is freed).
 std::int16_t CopyObjectToScratch(const ObjectRecord* object);
