@@ -11,7 +11,9 @@
 #include "shell/errors.h"
 #include "text/textbuilder.h"
 #include "text/textlayout.h"
+#include "shell/prompts.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/curveeditor.h"
 #include "tools/edit/quickcurves.h"
 
 namespace {
@@ -63,6 +65,52 @@ std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* c, s
     ReportMemoryError(kTextPlacementMemory, 16);
     return 0;
   }
+  for (std::int32_t i = 0; i <= gCurvePolyline.last; ++i) c->curvePoints[i] = gCurvePolyline[i];
+  c->lastCurvePoint = static_cast<std::int16_t>(gCurvePolyline.last);
+  c->curveType = kTextPathSmoothed;
+  return 1;
+}
+
+std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line) {
+  ControlRecord* c = &gWindowRecords[window].project.objects[object].controls[line];
+  const TextObjectRecord* r = gWindowRecords[window].project.objects[object].text;
+  CurveWorkArea area;
+  const std::int32_t n = c->lastControlPoint + 1;
+  if (!GrowCurveArray(gCurveControlPoints, -1, n, false)) {
+    ReportMemoryError(kTextPlacementMemory, 19);
+    return -1;
+  }
+  for (std::int32_t i = 0; i < n; ++i) gCurveControlPoints[i] = c->controlPoints[i];
+  gCurveControlPoints.last = n - 1;
+  const bool closed = c->closedFlag == 1;
+  // The same curve the placement was made from: a Quadratic at the text's interval.
+  constexpr std::int16_t kContext = 2, kTextLineContext = 3, kQuadratic = 7;
+  const double savedInterval = gCurveSmoothInterval[kContext];
+  gCurveSmoothInterval[kContext] = r->smoothingInterval;
+  std::int16_t result = -1;
+  if (SetUpQuickCurveControls(false, nullptr, -1, closed, kQuadratic, kContext) &&
+      EvaluateQuickCurve(window, closed, kContext, kQuadratic)) {
+    gCurveEditActive = 1;
+    gCurveEditType = kQuadratic;
+    ShowActiveToolTitle();
+    const QuickCurveEdit edit{window, object, closed, kQuadratic, false, kTextLineContext};
+    result = EditQuickCurveControls(edit) ? 1 : 0;
+    gCurveEditActive = 0;
+    ShowActiveToolTitle();
+  }
+  gCurveSmoothInterval[kContext] = savedInterval;
+  if (result != 1) return result;
+  // The edited control points are the path's vertices, the curve its placement.
+  c = &gWindowRecords[window].project.objects[object].controls[line];
+  c->lastControlPoint = -1;
+  c->lastCurvePoint = -1;
+  if (GrowControlPoints(c, static_cast<std::int16_t>(gCurveControlPoints.last + 1)) ||
+      GrowControlAuxPoints(c, static_cast<std::int16_t>(gCurvePolyline.last + 1))) {
+    ReportMemoryError(kTextPlacementMemory, 19);
+    return -1;
+  }
+  for (std::int32_t i = 0; i <= gCurveControlPoints.last; ++i) c->controlPoints[i] = gCurveControlPoints[i];
+  c->lastControlPoint = static_cast<std::int16_t>(gCurveControlPoints.last);
   for (std::int32_t i = 0; i <= gCurvePolyline.last; ++i) c->curvePoints[i] = gCurvePolyline[i];
   c->lastCurvePoint = static_cast<std::int16_t>(gCurvePolyline.last);
   c->curveType = kTextPathSmoothed;

@@ -21,3 +21,8 @@ void FitAdvancesToGlyphs(std::int16_t window, std::int32_t object, double* advan
 // The placement polyline of one record from its vertices, by the smoothing flag.
 std::int16_t BuildTextPlacementPolyline(std::int16_t window, ControlRecord* record, std::uint8_t smoothing,
                                         double interval);
+// A smoothed path (more than two vertices) edited with the quick-curve editor: its
+// control points are dragged, the curve smoothed again at the text's interval. 1 when
+// the edit was kept (vertices and placement replaced), 0 when the editor was left
+// without it, -1 after the alert.
+std::int16_t EditSmoothedTextPath(std::int16_t window, std::int32_t object, std::int32_t line);

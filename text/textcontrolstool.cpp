@@ -380,7 +380,24 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     const std::int16_t line = HitTestTextControlLineParts(closed, local, (e.modifiers & shiftKey) != 0, &part, &index);
     if (line < 0) break;  // a click away from the lines keeps the result
     ControlRecord* c = &ObjectAt(window, object)->controls[line];
-    // The dragged line is a plain polyline of its placement points.
+    if (c->curveType != kTextPathPlain && c->lastControlPoint > 1) {
+      // A smoothed path: its control points are edited and the curve smoothed again;
+      // the lines are off while the curve editor shows its own feedback.
+      if (gControlLinesShown) ToggleControlLines(window, closed);
+      const std::int16_t edited = EditSmoothedTextPath(window, object, line);
+      if (edited < 0) {
+        ok = false;
+        break;
+      }
+      if (edited > 0) {
+        replace();
+        win32::UpdateWindow(gWindowRecords[window].window);
+      }
+      ok = LoadTextControlLines(window, object, &closed) != 0;
+      if (ok) ToggleControlLines(window, closed);
+      continue;
+    }
+    // A plain line (or a two-vertex path) is dragged as the polyline of its placement points.
     c->curveType = kTextPathPlain;
     const std::vector<ModelPoint> start(c->curvePoints, c->curvePoints + c->lastCurvePoint + 1);
     ModelPoint from{0, 0, 0};

@@ -1,6 +1,8 @@
 // Edit Text Controls (tool 362): the paths of a text placed along paths are shown
 // as control lines; dragging a vertex, a segment or a whole line (Shift) moves the
-// path and the text is placed along it again. Return or a click away from the
+// path and the text is placed along it again. A smoothed path goes to the
+// quick-curve editor instead: its control points are edited, and the text follows
+// the curve smoothed again when the editor is left with a double click. Return or a click away from the
 // lines keeps the result; Escape takes it back through the undo journal.
 #pragma once
 

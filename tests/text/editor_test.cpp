@@ -25,6 +25,8 @@
 #include "text/texteditor.h"
 #include "text/texttools.h"
 #include "text/textcontrolstool.h"
+#include "text/pathcontrols.h"
+#include "tools/options/editoptions.h"
 #include "tools/options/querytool.h"
 #include "model/optblocks.h"
 #include "shell/toolinput.h"
@@ -519,6 +521,108 @@ TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {
   EXPECT_EQ(std::memcmp(after.points.data(), before.points.data(), after.points.size() * sizeof(ModelPoint)), 0);
   EXPECT_EQ(std::memcmp(after.path.data(), before.path.data(), after.path.size() * sizeof(ModelPoint)), 0);
   EXPECT_EQ(after.journalEnd, before.journalEnd);
+}
+
+// A kind-4 text along a smoothed three-point path: a click on the curve hands the path
+// to the curve editor, where its middle control point is clicked, moved 20 pixels and
+// dropped, and a double click away keeps the edit; Return then ends the tool.
+TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 4.0;
+  const std::int32_t o = MakeLineText();
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  const ControlRecord& c0 = window().project.objects[o].controls[0];
+  ASSERT_EQ(c0.curveType, 6);
+  ASSERT_EQ(c0.lastControlPoint, 2);
+  ASSERT_GT(c0.lastCurvePoint, 2) << "a smoothed placement";
+  const PathState before = Take(o);
+  const ModelPoint vertexBefore = c0.controlPoints[1];
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  SetPort(window().window);
+  Point global{0, 0};
+  LocalToGlobal(&global);
+  const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
+                     static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  Point onCurve{0, 0}, control{0, 0};
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        WorldToWindowPoint(2, &window().project.objects[o].controls[0].controlPoints[1], &control);
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1:
+        host::headless::MoveMouse(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 2:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + control.h, origin.v + control.v);
+        return true;
+      case 3:
+        host::headless::MoveMouse(origin.h + control.h + 20, origin.v + control.v);
+        return true;
+      case 4:
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + control.h + 20, origin.v + control.v);
+        return true;
+      case 5:
+        host::headless::AdvanceClock(2000);
+        for (int k = 0; k < 2; ++k) host::headless::Click(origin.h + control.h + 20, origin.v + control.v + 150);
+        return true;
+      case 6:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  std::int16_t result = -1;
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    result = EditTextControlsTool(2, 0, 0);
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_GE(step, 7) << "the tool ended before its input ran out";
+  EXPECT_EQ(result, 1);
+  const ControlRecord& c = window().project.objects[o].controls[0];
+  EXPECT_EQ(c.curveType, 6) << "the path stays smoothed";
+  ASSERT_EQ(c.lastControlPoint, 2) << "the vertices are the control points";
+  EXPECT_GT(c.controlPoints[1].x - vertexBefore.x, 1.0) << "the control point follows the mouse";
+  // The ends stay where the path began and ended.
+  for (int k : {0, 2}) {
+    EXPECT_EQ(c.controlPoints[k].x, before.path[k ? before.path.size() - 1 : 0].x) << k;
+    EXPECT_EQ(c.controlPoints[k].y, before.path[k ? before.path.size() - 1 : 0].y) << k;
+  }
+  // The placement is the curve smoothed again from the moved control points.
+  ControlRecord again{};
+  again.lastControlPoint = -1;
+  again.lastCurvePoint = -1;
+  ASSERT_EQ(GrowControlPoints(&again, 3), 0);
+  for (int k = 0; k < 3; ++k) again.controlPoints[++again.lastControlPoint] = c.controlPoints[k];
+  again.closedFlag = c.closedFlag;
+  ASSERT_EQ(BuildTextPlacementPolyline(2, &again, 1, 4.0), 1);
+  ASSERT_EQ(again.lastCurvePoint, c.lastCurvePoint);
+  for (int k = 0; k <= c.lastCurvePoint; ++k) {
+    EXPECT_NEAR(c.curvePoints[k].x, again.curvePoints[k].x, 1e-9) << k;
+    EXPECT_NEAR(c.curvePoints[k].y, again.curvePoints[k].y, 1e-9) << k;
+  }
+  FreeControlPoints(&again);
+  FreeControlAuxPoints(&again);
+  const PathState after = Take(o);
+  bool follows = after.points.size() != before.points.size();
+  for (std::size_t k = 0; !follows && k < after.points.size(); ++k)
+    follows = std::fabs(after.points[k].x - before.points[k].x) + std::fabs(after.points[k].y - before.points[k].y) > 1e-6;
+  EXPECT_TRUE(follows) << "the characters follow the curve";
+  EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
 }
 
 TEST_F(Controls, TextOffAPathIsRefused) {
