@@ -1,10 +1,17 @@
 #include "model/windowdecompose.h"
 
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/layers.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "symbols/library/references.h"
 #include "tools/generate/triangulate.h"
 
+std::int32_t gDecomposedFaceCount = 0;
+
 std::int16_t DecomposeWindowObjects(std::int16_t window) {
+  gDecomposedFaceCount = 0;
   const ProjectModel& project = gWindowRecords[window].project;
   if (!project.lastObject || !project.objects) return 0;
   for (std::int32_t i = 0; i <= *project.lastObject; ++i) {
@@ -14,8 +21,29 @@ std::int16_t DecomposeWindowObjects(std::int16_t window) {
     // The decomposed form is only stored: the change word stays as the window left it,
     // so that a level writes the same bytes whatever was drawn before.
     const std::int16_t changeWord = o->changeWord;
+    const std::int32_t faces = o->lastFace + 1;
     if (!TriangulateObject(window, i, 1, 0, nullptr)) return -1;
     gWindowRecords[window].project.objects[i].changeWord = changeWord;
+    gDecomposedFaceCount += faces;
   }
   return 0;
+}
+
+std::int32_t CountFacesToDecompose(std::int16_t window) {
+  const WindowRecord& w = gWindowRecords[window];
+  const ProjectModel& project = w.project;
+  if (!project.lastObject || !project.objects) return 0;
+  std::int32_t faces = 0;
+  for (std::int32_t i = 0; i <= *project.lastObject; ++i) {
+    const ObjectRecord& o = project.objects[i];
+    if (!ObjectSlotInUse(&o) || (GetObjectAttributeShort(&o, kTagObjectFlags) & 1)) continue;
+    if (w.layers && LayerDisplayState(w.layers, o.layer) == 0) continue;
+    if (o.symbol) {
+      SymbolContentCounts counts{};
+      if (CountInstanceContents(window, o.symbol, &counts) == 0) faces += counts.faces;
+    } else if (o.lastFace >= 0) {
+      faces += o.lastFace + 1;
+    }
+  }
+  return faces;
 }

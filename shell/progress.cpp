@@ -70,6 +70,7 @@ struct ProgressState {
 };
 
 ProgressState gProgress;
+ProgressPhaseObserver gProgressPhaseObserver = nullptr;
 
 std::int64_t Now() { return TickCount64(); }
 
@@ -373,7 +374,10 @@ void BeginProgressPhase(std::int32_t low, std::int32_t high, const std::int32_t*
   if (gProgress.watch) gSpinHook = PollProgress;
   gProgress.phaseFinished = 0;
   ++gProgress.currentPhase;
+  if (gProgressPhaseObserver) gProgressPhaseObserver(label);
 }
+
+void SetProgressPhaseObserver(ProgressPhaseObserver observer) { gProgressPhaseObserver = observer; }
 
 void SetProgressPhaseRange(std::int32_t low, std::int32_t high) {
   gProgress.low = low;

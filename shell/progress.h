@@ -45,6 +45,11 @@ std::int16_t ProgressStopEnabled();
 // The poll the busy cursor runs.
 void PollProgress();
 
+// Called as each phase begins, with its title (length-prefixed, null for none), so that a
+// test sees every phase of an operation whose window closes before it returns.
+using ProgressPhaseObserver = void (*)(const unsigned char* title);
+void SetProgressPhaseObserver(ProgressPhaseObserver observer);
+
 // What the window shows now, for the tests and the shell.
 WindowPtr ProgressWindow();
 std::int16_t ProgressWindowShown();

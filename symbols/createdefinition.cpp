@@ -19,6 +19,7 @@
 #include "model/windows.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "shell/progress.h"
 #include "shell/toolinput.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/instancesettings.h"
@@ -130,6 +131,23 @@ std::int16_t CheckInstancesForDefinition(std::int16_t window, std::int16_t libra
 
 namespace {
 
+// The creation's progress window: saving the level, and in a modeling window decomposing
+// and saving the decomposed objects, then loading the level back. Closed on every way out.
+class DefinitionProgressWindow {
+ public:
+  DefinitionProgressWindow(bool progress, std::int16_t window) : open_(progress) {
+    if (open_) OpenProgressWindow(gWindowRecords[window].kind == kModelWindowKind ? 4 : 2, 0, 1);
+  }
+  ~DefinitionProgressWindow() { Close(); }
+  void Close() {
+    if (open_) CloseProgressWindow(0);
+    open_ = false;
+  }
+
+ private:
+  bool open_;
+};
+
 // Everything after the name: write, read back, thumbnail, then the picks. The file is
 // open "rb+" in *stream.
 std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, const std::string& name,
@@ -168,6 +186,7 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
   std::string when = std::ctime(&now);
   if (!when.empty() && when.back() == '\n') when.pop_back();
   std::snprintf(description, sizeof description, "Creation time : %s", when.c_str());
+  DefinitionProgressWindow progressWindow(progress, window);
   SymbolLevelWriteRequest r{};
   r.window = window;
   r.source = scratch;

@@ -186,8 +186,11 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
     if (r->copyLibrary >= 0 && r->copyDefinition >= 0 && r->copyLevel >= 0) {
       ClearWindowModel(r->source);
       err = ReadSymbolLevel(r->window, r->copyLibrary, r->copyDefinition, r->copyLevel, r->source, 0, true, 0x1E146);
-    } else if (DecomposeWindowObjects(r->source)) {
-      err = -1;
+    } else {
+      if (r->progress)
+        BeginSymbolLevelPhase(61, r->name, r->level, 62, CountFacesToDecompose(r->source), &gDecomposedFaceCount,
+                              nullptr);
+      if (DecomposeWindowObjects(r->source)) err = -1;
     }
     if (!err && UserAborted()) err = kUserAborted;
     std::int64_t decomposedEnd = displayEnd;

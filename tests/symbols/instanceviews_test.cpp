@@ -589,15 +589,23 @@ TEST_F(InstanceViews, LevelReadsAndWritesShowTheirPhasesAndAStopEndsAReadWithMin
   ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, box, 2, 1, false, false), 0);
   EXPECT_EQ(LiveDefinition(kSlot, lib, box)->levels[2].objectCount, 1);
 
-  // The writer: the display body's phase over objects + 7, then the decomposed body's when the
-  // window has a second phase.
+  // The writer: the display body's phase over objects + 7, the decomposition's over the faces,
+  // then the decomposed body's, as far as the window has phases.
   writeProgress_ = true;
-  for (std::int16_t phases = 1; phases <= 2; ++phases) {
+  struct WriterPhase {
+    const char* title;
+    std::int32_t rangeEnd;
+  };
+  const WriterPhase last[3] = {{"Saving \"One\" Level 1", 1 + 7},
+                               {"Decomposing Objects", 6},
+                               {"Saving Decomposed Objects", 1 + 7}};
+  const char* names[3] = {"One", "Two", "Three"};
+  for (std::int16_t phases = 1; phases <= 3; ++phases) {
     OpenProgressWindow(phases, 0, 1);
     ScratchCube();
-    ASSERT_GE(WriteLevel(lib, -1, 0, phases == 1 ? "One" : "Two"), 0);
-    EXPECT_EQ(LevelProgressTitle(), phases == 1 ? "Saving \"One\" Level 1" : "Saving Decomposed Objects");
-    EXPECT_EQ(GetProgressRangeEnd(), 1 + 7) << "one object (triangulated in place) and the sections";
+    ASSERT_GE(WriteLevel(lib, -1, 0, names[phases - 1]), 0);
+    EXPECT_EQ(LevelProgressTitle(), last[phases - 1].title);
+    EXPECT_EQ(GetProgressRangeEnd(), last[phases - 1].rangeEnd) << phases;
     EXPECT_GT(gFileProgressCount, 0);
     CloseProgressWindow(0);
   }

@@ -25,6 +25,7 @@
 #include "symbols/librariesdialog.h"
 #include "symbols/symbolspalette.h"
 #include "symbols/overviewdialog.h"
+#include "symbols/library/definitionwriter.h"
 #include "symbols/library/levelloading.h"
 #include "toolbox/controls.h"
 #include "symbols/library/libraryfiles.h"
@@ -387,6 +388,63 @@ TEST_F(SymbolPreviewDialogs, ReopeningOffersTheExtensionOnceAndReferencesFollowT
   EXPECT_EQ(gPendingSymbolLibraries.count, 0);
 }
 
+// Duplicating a definition asks for the name (2919, "Cube copy" proposed); a name taken or
+// too long is refused with alert 172 (recorded by this fixture) and nothing is written,
+// Cancel does nothing, and a fresh name (blanks trimmed) gets a copy of every level.
+TEST_F(SymbolPreviewDialogs, DuplicatingAsksForANameAndRefusesTakenOrLongOnes) {
+  const std::int16_t lib = BuildLibrary();
+  std::int16_t cube = -1;
+  FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+  ASSERT_GE(cube, 0);
+  gSymbolAlertsSuppressed = false;
+  const std::string path = folder_ + "/Lib";
+  const auto size = std::filesystem::file_size(path);
+  struct Refusal {
+    std::string typed, alert;
+  };
+  const Refusal refusals[] = {
+      {"Other", "The Definition \"Other\" Already Exists.  Please Choose A Unique Name"},
+      {std::string(32, 'n'), "The Name Exceeds The Maximum Length of 31 Characters."},
+  };
+  for (const Refusal& c : refusals) {
+    std::string label, proposed;
+    std::int16_t result = -1;
+    RecordedAlerts().clear();
+    RunWith([&] { result = CopySymbolDefinition(2, lib, lib, cube); },
+            Steps({{Do(2919,
+                       [&](win32::HWND d) {
+                         label = Text(d, 3);
+                         proposed = Text(d, 4);
+                       })},
+                   Fill(2919, 4, c.typed),
+                   {Ok(2919)}}));
+    EXPECT_EQ(result, 0) << c.typed;
+    EXPECT_EQ(label, "New Definition Name :");
+    EXPECT_EQ(proposed, "Cube copy");
+    std::vector<std::string> refused;
+    for (const AlertCall& a : RecordedAlerts())
+      if (a.id == 172) refused.push_back(a.texts[0]);
+    ASSERT_EQ(refused.size(), 1u) << c.typed;
+    EXPECT_EQ(refused[0].rfind(c.alert, 0), 0u) << refused[0];
+    EXPECT_EQ(CountLiveDefinitions(2, lib), 2);
+    EXPECT_EQ(std::filesystem::file_size(path), size) << c.typed;
+  }
+  RecordedAlerts().clear();
+  RunWith([&] { EXPECT_EQ(CopySymbolDefinition(2, lib, lib, cube), 0); }, {Cancel(2919)});
+  EXPECT_EQ(CountLiveDefinitions(2, lib), 2);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+
+  RunWith([&] { EXPECT_EQ(CopySymbolDefinition(2, lib, lib, cube), 0); },
+          Steps({Fill(2919, 4, "  Cube 2 "), {Ok(2919)}}));
+  EXPECT_EQ(CountLiveDefinitions(2, lib), 3);
+  std::int16_t copy = -1;
+  FindSymbolDefinition(2, lib, "Cube 2", -1, &copy, nullptr);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(LiveDefinition(2, lib, copy)->flags & kDefinitionLevelBits, 3) << "levels 1 and 2";
+  EXPECT_EQ(OpenLibrary(2, lib)->currentDefinition, copy);
+  EXPECT_GT(std::filesystem::file_size(path), size);
+  for (const AlertCall& a : RecordedAlerts()) EXPECT_NE(a.id, 172) << a.texts[0];
+}
 
 // ---------------------------------------------------------------------------------------------
 // The definition dialog (5082, 5100) and Move Definition Origin (5099)

@@ -8,6 +8,11 @@
 #include "model/copyname.h"
 #include "model/matrix.h"
 #include "model/undo.h"
+#include "model/windowdecompose.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "shell/progress.h"
+#include "symbols/library/levelloading.h"
 #include "shell/dialogrunner.h"
 #include "shell/startup.h"
 #include "input/symboldrag.h"
@@ -175,6 +180,72 @@ TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
   EXPECT_EQ(CreateSymbolDefinition(kSlot, -500, -500, nullptr, nullptr, nullptr, false), 0);
   EXPECT_TRUE(RecordedErrors().empty());
   EXPECT_EQ(ReadLibraryBytes(PathOf("Lib")).size(), 142u);
+}
+
+// Every phase begun while a creation runs: its title and range end.
+std::vector<std::pair<std::string, std::int32_t>>& CreationPhases() {
+  static std::vector<std::pair<std::string, std::int32_t>> phases;
+  return phases;
+}
+
+void RecordCreationPhase(const unsigned char* title) {
+  CreationPhases().emplace_back(title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "",
+                                GetProgressRangeEnd());
+}
+
+TEST_F(SymbolTools, CreationWithProgressShowsItsFourPhasesAndAStopWritesNothing) {
+  const std::int16_t lib = NewLibrary("Lib");
+  Pick(PlacedCube({0, 0, 0})), Pick(PlacedCube({3, 0, 0}));
+  const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+  CreationPhases().clear();
+  SetProgressPhaseObserver(RecordCreationPhase);
+  const std::int16_t made = CreateSymbolDefinition(kSlot, 0, 0, &origin, &scalePoint, "Pair", true);
+  SetProgressPhaseObserver(nullptr);
+  ASSERT_EQ(made, 0);
+  EXPECT_EQ(ProgressWindow(), nullptr) << "the window closes with the creation";
+  // The window's four phases; the nesting update after it opens its own.
+  ASSERT_GE(CreationPhases().size(), 4u);
+  EXPECT_EQ(CreationPhases()[0].first, "Saving \"Pair\" Level 1");
+  EXPECT_EQ(CreationPhases()[0].second, 2 + 7) << "two objects and the sections";
+  EXPECT_EQ(CreationPhases()[1].first, "Decomposing Objects");
+  EXPECT_EQ(CreationPhases()[1].second, 12) << "the faces of two cubes";
+  EXPECT_EQ(gDecomposedFaceCount, 12);
+  EXPECT_EQ(CreationPhases()[2].first, "Saving Decomposed Objects");
+  EXPECT_EQ(CreationPhases()[3].first, "Loading \"Pair\" Level 1");
+  EXPECT_GT(CreationPhases()[3].second, 100) << "the display body's length";
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(kSlot, lib, "Pair", 0, &index, &has);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(LiveDefinition(kSlot, lib, index)->levels[0].objectCount, 2);
+
+  // A Stop while writing refuses the creation, closes the window and leaves no definition,
+  // in memory or in the file.
+  Pick(PlacedCube({0, 5, 0}));
+  gAbortRequested = 1;
+  EXPECT_EQ(CreateSymbolDefinition(kSlot, 0, 0, &origin, &scalePoint, "Stopped", true), 6);
+  gAbortRequested = 0;
+  EXPECT_EQ(ProgressWindow(), nullptr);
+  EXPECT_EQ(CountLiveDefinitions(kSlot, lib), 1);
+  CloseAllSymbolLibraries(kSlot, -1);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Lib", false, false), 0);
+  const std::int16_t again = LibraryTableOf(kSlot)->currentLibrary;
+  EXPECT_EQ(CountLiveDefinitions(kSlot, again), 1);
+  FindSymbolDefinition(kSlot, again, "Stopped", -1, &index, &has);
+  EXPECT_LT(index, 0);
+}
+
+TEST_F(SymbolTools, FacesToDecomposeSkipHiddenObjectsAndCountInstancesThroughTheirLevel) {
+  std::int16_t cube = -1;
+  const std::int16_t lib = LibraryWithCube(&cube);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, cube, 0, 0, false, false), 0);
+  PlacedCube({0, 0, 0});
+  const std::int32_t hidden = PlacedCube({3, 0, 0});
+  ASSERT_EQ(CountFacesToDecompose(kSlot), 12);
+  SetObjectAttributeShort(&object(hidden), 1, kTagObjectFlags);
+  EXPECT_EQ(CountFacesToDecompose(kSlot), 6);
+  const ModelPoint one{1, 1, 1}, none{0, 0, 0};
+  ASSERT_EQ(CreateInstanceObject(kSlot, lib, cube, &none, &one, &none, 0, 0, 0, 0, false, false), 0);
+  EXPECT_EQ(CountFacesToDecompose(kSlot), 6 + LiveDefinition(kSlot, lib, cube)->levels[0].objects[0].lastFace + 1);
 }
 
 TEST_F(SymbolTools, PicksWithoutExtentWriteNothingAndStayPicked) {
