@@ -44,6 +44,7 @@ constexpr std::int32_t kRoundOperandStatus = 5071;
 constexpr std::int16_t kOptPlain = 4, kOptControlled = 5, kOptStitch = 24, kOptMethod = 6, kOptDensity = 9;
 constexpr std::int16_t kOptUseRadius = 11, kOptValue = 14, kOptPoints = 15, kOptBevel = 16, kOptAdjust = 17;
 constexpr std::int16_t kOptTriangulate = 18, kOptStatus = 19, kOptStitchValue = 22, kOptStitchPoints = 23;
+constexpr std::int16_t kOptPlainFrame = 29, kOptStitchFrame = 31;
 
 void RoundingOptionsEnable(DialogPtr d) {
   const bool plain = gRoundingTypeOption == 0;
@@ -90,6 +91,8 @@ void RoundingOptionsOpen(DialogPtr d, std::int32_t) {
   SaveOption(d, gStitchDistanceOption);
   SaveOption(d, gStitchPointsOption);
   SetFocusedField(d, gRoundingTypeOption == 0 ? kOptValue : gRoundingTypeOption == 2 ? kOptStitchValue : 0);
+  SetDialogUserItem(d, kOptPlainFrame, DrawRoundingOptionsItem);
+  SetDialogUserItem(d, kOptStitchFrame, DrawRoundingOptionsItem);
 }
 
 std::int16_t RoundingOptionsCheck(DialogPtr d, std::int16_t field) {
@@ -293,7 +296,7 @@ void RoundingPreviewOpen(DialogPtr d, std::int32_t) {
   gPreviewTool = 9;
   gPreviewViewButton = 0;
   if (w->colorTable && w->colorTable->palette) SetPalette(d, w->colorTable->palette, 0);
-  SetDialogUserItem(d, kPrevPane, RoundingPaneDraw);
+  SetDialogUserItem(d, kPrevPane, RoundingPreviewItemProc);
 }
 
 std::int16_t RoundingPreviewCheck(DialogPtr d, std::int16_t field) {
@@ -597,6 +600,23 @@ void DrawRoundingMarks(DialogPtr dialog, std::int16_t window, std::int16_t withO
   const Rect all{-32000, -32000, 32000, 32000};
   ClipRect(&all);
   SetPort(saved);
+}
+
+void DrawRoundingOptionsItem(DialogPtr dialog, std::int16_t item) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  DrawDialogTitleRule(dialog);
+  if (item == kOptPlainFrame) DrawDialogGroupBox(dialog, kOptPlainFrame, kOptPlain);
+  if (item == kOptStitchFrame) DrawDialogGroupBox(dialog, kOptStitchFrame, kOptStitch);
+  SetPort(saved);
+}
+
+void RoundingPreviewItemProc(DialogPtr dialog, std::int16_t item) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  DrawDialogTitleRule(dialog);
+  SetPort(saved);
+  RoundingPaneDraw(dialog, item);
 }
 
 std::int16_t CommitRoundingEdit(DialogPtr dialog) {

@@ -47,6 +47,11 @@ extern Rect gRoundingPaneRect;
 // The cursor the pane shows for a mouse position (320 point, 321 edge, 0 the arrow).
 std::int16_t RoundingPreviewCursorAt(std::int32_t h, std::int32_t v);
 
+// The user-item procedures: the title rule and the group frames of the plain (29) and
+// stitch (31) groups; the title rule and the preview pane.
+void DrawRoundingOptionsItem(DialogPtr dialog, std::int16_t item);
+void RoundingPreviewItemProc(DialogPtr dialog, std::int16_t item);
+
 win32::INT_PTR RoundingOptionsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                          win32::LPARAM lParam);
 win32::INT_PTR RoundingPreviewDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,

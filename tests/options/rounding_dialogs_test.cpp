@@ -114,6 +114,58 @@ TEST_F(RoundingDialogs, OddPointCountsAreRefusedInBothDialogs) {
   EXPECT_EQ(LastObject(), box) << "nothing marked, no new object";
 }
 
+// Black pixels inside an item's rectangle (inset); gray ones along its left and bottom
+// sides (below the title).
+int RoundingItemInk(win32::HWND d, int item) {
+  win32::RECT r{};
+  win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+  int dark = 0;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x) dark += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0;
+  return dark;
+}
+int RoundingFrameGray(win32::HWND d, int item) {
+  win32::RECT r{};
+  win32::GetWindowRect(win32::GetDlgItem(d, item), &r);
+  int gray = 0;
+  for (int y = r.top + 12; y < r.bottom - 1; ++y) gray += (host::headless::Pixel(r.left, y) & 0xFFFFFF) == 0x808080;
+  for (int x = r.left + 1; x < r.right - 1; ++x) gray += (host::headless::Pixel(x, r.bottom - 1) & 0xFFFFFF) == 0x808080;
+  return gray;
+}
+
+// The method and stitch pictures and the group frames of Rounding Options are drawn, the
+// type radios under the frames still take clicks, and Rounding Preview shows its picture.
+TEST_F(RoundingDialogs, TheDialogsDrawTheirPicturesAndGroupFrames) {
+  gRoundingTypeOption = 1;
+  std::vector<int> ink;
+  int plainFrame = 0, stitchFrame = 0;
+  win32::RECT plain{}, stitch{};
+  Run(kRoundingOptions, {Do(kRoundingOptions, [&](win32::HWND d) {
+                           for (int item : {26, 27, 28, 30}) ink.push_back(RoundingItemInk(d, item));
+                           plainFrame = RoundingFrameGray(d, 29);
+                           stitchFrame = RoundingFrameGray(d, 31);
+                           win32::GetWindowRect(win32::GetDlgItem(d, 29), &plain);
+                           win32::GetWindowRect(win32::GetDlgItem(d, 31), &stitch);
+                         }),
+                         Click(kRoundingOptions, 24), Ok(kRoundingOptions)});
+  ASSERT_EQ(ink.size(), 4u);
+  for (std::size_t i = 0; i < ink.size(); ++i) EXPECT_GT(ink[i], 30) << "picture " << i;
+  EXPECT_NE(ink[0], ink[1]);
+  EXPECT_NE(ink[1], ink[2]);
+  EXPECT_GT(plainFrame, (plain.bottom - plain.top + plain.right - plain.left) * 3 / 4);
+  EXPECT_GT(stitchFrame, (stitch.bottom - stitch.top + stitch.right - stitch.left) * 3 / 4);
+  EXPECT_EQ(gRoundingTypeOption, 2) << "Stitch Rounding takes its click inside the frame";
+  Run(kRoundingOptions, {Click(kRoundingOptions, 4), Ok(kRoundingOptions)});
+  EXPECT_EQ(gRoundingTypeOption, 0);
+  gRoundingTypeOption = 1;
+
+  const std::int32_t box = RoundingBox();
+  int previewInk = 0;
+  RoundPicked(box, {Do(kRoundingPreview, [&](win32::HWND d) { previewInk = RoundingItemInk(d, 26); }),
+                    Cancel(kRoundingPreview)});
+  EXPECT_GT(previewInk, 30);
+}
+
 TEST_F(RoundingDialogs, ControlledRoundingMakesAnEditableCopyAndUnmarkingMakesItPlain) {
   const std::int32_t box = RoundingBox();
   RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});
