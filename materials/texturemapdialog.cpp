@@ -606,6 +606,50 @@ void FitPreviewToMapping(std::int16_t, bool centre) {
   FitPreviewToPoints(points.data(), static_cast<std::int32_t>(points.size()), 1.15);
 }
 
+// The preview-type box: 20 x 20 at the pane's lower right corner, beside the view buttons.
+Rect TexPreviewTypeBox(const Rect& pane) {
+  return Rect{static_cast<std::int16_t>(pane.right - 20), pane.bottom, pane.right,
+              static_cast<std::int16_t>(pane.bottom + 20)};
+}
+
+// A small picture of the current preview type: a wire cube, a tiled square, a shaded ball.
+void TexDrawPreviewTypeBox(DialogPtr d) {
+  Rect box{};
+  if (!GetDialogPopupBox(d, kTexturePreviewSlot, &box)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  EraseRect(&box);
+  PmForeColor(1);
+  FrameRect(&box);
+  const std::int32_t l = box.left, t = box.top;
+  switch (gPreviewType) {
+    case kPreviewTiled: {
+      const Rect square{l + 4, t + 4, l + 16, t + 16};
+      FrameRect(&square);
+      for (std::int32_t k = 8; k <= 12; k += 4) {
+        HookMoveTo(l + k, t + 4), HookLineTo(l + k, t + 15);
+        HookMoveTo(l + 4, t + k), HookLineTo(l + 15, t + k);
+      }
+      break;
+    }
+    case kPreviewRendered: {
+      const Rect ball{l + 4, t + 4, l + 16, t + 16};
+      PaintOval(&ball);
+      break;
+    }
+    default: {
+      const Rect front{l + 4, t + 7, l + 13, t + 16}, back{l + 7, t + 4, l + 16, t + 13};
+      FrameRect(&front);
+      FrameRect(&back);
+      HookMoveTo(l + 4, t + 7), HookLineTo(l + 7, t + 4);
+      HookMoveTo(l + 12, t + 7), HookLineTo(l + 15, t + 4);
+      HookMoveTo(l + 12, t + 15), HookLineTo(l + 15, t + 12);
+      break;
+    }
+  }
+  SetPort(saved);
+}
+
 // A render error falls back to the wire frame and leaves Rendered disabled.
 void TexRenderFailed(DialogPtr dialog) {
   TextureDialogState& s = gTexDialog;
@@ -615,7 +659,7 @@ void TexRenderFailed(DialogPtr dialog) {
   MenuHandle menu = nullptr;
   if (dialog && GetDialogPopup(dialog, kTexturePreviewSlot, &menu, nullptr, nullptr, nullptr) == 0 && menu)
     DisableItem(menu, kPreviewRendered + 1);
-  if (dialog) DrawDialogPopup(dialog, kTexturePreviewSlot, kPreviewWireframe + 1, 0);
+  if (dialog) TexDrawPreviewTypeBox(dialog);
 }
 
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
@@ -1085,7 +1129,7 @@ void DrawTextureMapDialog(DialogPtr d) {
                   gPreviewType == kPreviewRendered || m->kind == kMappingParametric ? -1 : 0);
   DrawDialogPopup(d, kTextureLockSlot,
                   (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2) : 1, 0);
-  DrawDialogPopup(d, kTexturePreviewSlot, static_cast<std::int16_t>(gPreviewType + 1), 0);
+  TexDrawPreviewTypeBox(d);
   DrawTextureSwatch(d);
   if (!outermost) return;
   DrawPreviewWireframe(d, s.window);
@@ -1106,7 +1150,10 @@ void TexPlacementDone(DialogPtr d) {
 // A click inside the pane with the arrow tool: the mapping's origin or an axis is dragged,
 // else a face of the object joins or leaves the current group, else an area is picked.
 // false when the click did nothing here.
-bool TexPlacementClick(DialogPtr d, Point p) {
+// The placement routines' modifiers while Ctrl+Shift aligns: Option alone.
+std::int16_t TexAlignModifiers() { return kMapOption; }
+
+bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
   TextureDialogState& s = gTexDialog;
   TextureMapping* m = TexCurrent();
   if (!m || !s.object || gPreviewType == kPreviewRendered) return false;
@@ -1133,10 +1180,38 @@ bool TexPlacementClick(DialogPtr d, Point p) {
   }
   if (!done && (gTextureDialogOptions & kTextureShowObject) && gCurrentGroup >= 0 && !s.object->symbol &&
       !gFaceGroupTable.empty()) {
-    const std::int32_t face = PickPreviewFace(s.window, s.object, p);
+    // Ctrl picks a face by two of its edges (and a waiting first edge takes the next
+    // click); Ctrl+Shift (the platform's Option) also lays the group's mapping on the
+    // face picked.
+    const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
+    std::int32_t face = -1;
+    bool picked = false;
+    if (command || gPreviewEdgePick.firstPicked) {
+      const bool waiting = gPreviewEdgePick.firstPicked != 0;
+      face = PickFaceByTwoEdges(s.window, s.object, p);
+      if (face == -2) {  // the first edge is shown; the next click names the second
+        ClipRect(&all);
+        SetPort(saved);
+        return true;
+      }
+      // A second click that finds no edge drops the waiting one and picks as usual.
+      if (waiting && gPreviewEdgePick.firstPicked) gPreviewEdgePick.firstPicked = 0;
+      else picked = waiting;
+    }
     const double before[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
-    const bool changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
-                                   : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    std::int16_t (*const heldModifiers)() = gMapPreviewModifiers;
+    // Only Option reaches the placement routines: a Shift there would cycle stacked faces.
+    if (align) gMapPreviewModifiers = TexAlignModifiers;
+    bool changed = false;
+    if (picked) {
+      // Two edges of different faces pick nothing.
+      changed = face >= 0 && ApplyPreviewFacePick(s.window, s.object, face, m) >= 0;
+    } else {
+      face = PickPreviewFace(s.window, s.object, p);
+      changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
+                          : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    }
+    gMapPreviewModifiers = heldModifiers;
     ClipRect(&all);
     if (changed) {
       CollectGroupStyles(d, s.object, -1);
@@ -1200,8 +1275,11 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
                                  : (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2)
                                                                  : 1;
     std::int16_t chosen = 0;
-    if (TrackDialogPopup(d, slot, current, p, 0, 1, &chosen) && chosen > 0 && chosen != current)
+    // The type box shows a picture, not the item's text: it is redrawn by its own code.
+    const std::int16_t redraw = slot == kTexturePreviewSlot ? -2 : 1;
+    if (TrackDialogPopup(d, slot, current, p, 0, redraw, &chosen) && chosen > 0 && chosen != current)
       ChooseTextureMapPopup(d, slot, chosen);
+    if (slot == kTexturePreviewSlot) InvalidateMappingPopup(d, slot);
     if (item) *item = -1;
     return 1;
   }
@@ -1220,7 +1298,7 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     gPreviewViewButton = 0;  // a tool button leaves it so: only a view button is applied
     if (ClickPreviewViewButton(p.h, p.v, &s.pane, kTexPaneButtons)) {
       if (gPreviewViewButton) TexApplyViewButton(d);
-    } else if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p))) {
+    } else if (!(inside && gPreviewTool == 9 && TexPlacementClick(d, p, event->modifiers))) {
       ClickPreviewPane(d, p.h, p.v, &s.pane, DrawTexturePreviewPane);
     }
     if (item) *item = -1;
@@ -1303,9 +1381,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       InstallDialogPopup(d, 816, kTexGroupTitle, kTextureGroupSlot);
       FitDialogPopupWidth(d, kTextureGroupSlot);
       InstallDialogPopup(d, 817, kTexPreviewItem, kTexturePreviewSlot);
-      Rect typeBox{static_cast<std::int16_t>(s.pane.right - 20), static_cast<std::int16_t>(s.pane.bottom + 20),
-                   s.pane.right, static_cast<std::int16_t>(s.pane.bottom + 40)};
-      (void)typeBox;
+      SetDialogPopupBox(d, kTexturePreviewSlot, TexPreviewTypeBox(s.pane));
       InstallDialogPopup(d, 818, kTexAxisTitle, kTextureAxisSlot);
       FitDialogPopupWidth(d, kTextureAxisSlot);
       InstallDialogPopup(d, 823, kTexLockTitle, kTextureLockSlot);

@@ -28,8 +28,11 @@
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
 #include "views/drawhelpers.h"
+#include "views/previewpanes.h"
 
 namespace {
+
+constexpr double kTexRenderPi = 3.14159265358979323846;
 
 // What the preview made besides its primitives: one state per style used, one
 // space per mapping used (index 0 the object's, then the groups').
@@ -60,6 +63,23 @@ LiTextureSpace* TexRenderSpaceFor(std::int32_t group, const TextureMapping* obje
   return gTexRenderSpaces[slot];
 }
 
+// Appends one outline's points (three floats each) along its segments; false when
+// its ring is broken.
+bool TexRenderEmitOutline(const ObjectRecord& o, std::int32_t outline, std::vector<float>* points) {
+  const std::int32_t first = o.outlines[outline].firstSegment;
+  std::int32_t s = first;
+  for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
+    if (s < 0 || s > o.lastSegment) return false;
+    const std::int32_t p = o.segments[s].startPoint;
+    if (p < 0 || p > o.lastPoint) return false;
+    const ModelPoint& q = o.points[p];
+    points->insert(points->end(), {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
+    s = o.segments[s].next;
+    if (s == first) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ReleaseTexturePreview() {
@@ -81,24 +101,29 @@ std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* obje
   std::vector<float> points;
   static const int kTexRenderPositionTypes[1] = {0};
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {
-    // The face's outer outline; holes are left to the wire frame.
+    // The outer outline, then each hole joined to the outer outline's first point, so
+    // one polygon keeps its holes (the kernel fills it by parity).
     const std::int32_t outline = object->faces[f].firstOutline;
     if (outline < 0 || outline > object->lastOutline) continue;
-    const std::int32_t first = object->outlines[outline].firstSegment;
     points.clear();
-    std::int32_t s = first;
-    bool closed = false;
-    for (std::int32_t steps = 0; steps <= object->lastSegment; ++steps) {
-      if (s < 0 || s > object->lastSegment) break;
-      const std::int32_t p = object->segments[s].startPoint;
-      if (p < 0 || p > object->lastPoint) break;
-      const ModelPoint& q = object->points[p];
-      points.insert(points.end(), {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
-      s = object->segments[s].next;
-      if (s == first) {
-        closed = true;
+    bool closed = TexRenderEmitOutline(*object, outline, &points);
+    const std::size_t outerEnd = points.size();
+    std::int32_t k = object->outlines[outline].next;
+    for (std::int32_t steps = 0; closed && k >= 0 && k != outline; ++steps) {
+      if (k > object->lastOutline || steps > object->lastOutline) break;
+      const std::size_t holeStart = points.size();
+      if (!TexRenderEmitOutline(*object, k, &points)) {
+        points.resize(holeStart);
         break;
       }
+      points.insert(points.end(), points.begin() + static_cast<std::ptrdiff_t>(holeStart),
+                    points.begin() + static_cast<std::ptrdiff_t>(holeStart + 3));
+      points.insert(points.end(), points.begin(), points.begin() + 3);
+      k = object->outlines[k].next;
+    }
+    if (closed && points.size() > outerEnd) {
+      // The bridge from the outer outline's first point into the first hole.
+      points.insert(points.begin() + static_cast<std::ptrdiff_t>(outerEnd), points.begin(), points.begin() + 3);
     }
     if (!closed || points.size() < 9) continue;
     const float* values[1] = {points.data()};
@@ -133,20 +158,38 @@ std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
   if (size < 4) return -1;
   RenderErrorLatch(kLatchClear, 0, 0);
   SetUpPreviewScene(static_cast<std::int16_t>(size), pane.left, pane.top, 0);
-  // The object's box seen from the front right, above, filling the pane.
+  // A parallel camera on the pane's own view: its angles, centre and span, so the
+  // picture lies where the wire frame does.
+  double angleA = 0, angleB = 0;
+  GetPreviewViewAngles(&angleA, &angleB);
+  angleA = std::fmod(angleA, 2 * kTexRenderPi);
+  if (angleA < 0) angleA += 2 * kTexRenderPi;
+  angleB = std::fmod(angleB, 2 * kTexRenderPi);
+  if (angleB < 0) angleB += 2 * kTexRenderPi;
+  const double ca = std::cos(angleA), sa = std::sin(angleA), cb = std::cos(angleB), sb = std::sin(angleB);
+  const double right[3] = {ca, sa, 0}, upward[3] = {-sa * cb, ca * cb, sb}, toward[3] = {sa * sb, -ca * sb, cb};
+  const double* view = gPreviewViewRects[1];
+  const double cx = (view[0] + view[2]) / 2, cy = (view[1] + view[3]) / 2;
+  const Rect& paneRect = gPreviewPaneRects[1];
+  const double pixels = std::max(1, paneRect.right - paneRect.left);
+  const double width = std::max(1e-9, (view[2] - view[0]) * size / pixels);
   const double* b = gMappingWorldBox;
-  const float target[3] = {static_cast<float>((b[0] + b[3]) / 2), static_cast<float>((b[1] + b[4]) / 2),
-                           static_cast<float>((b[2] + b[5]) / 2)};
-  const double radius =
-      std::max(1e-3, 0.5 * std::sqrt((b[3] - b[0]) * (b[3] - b[0]) + (b[4] - b[1]) * (b[4] - b[1]) +
-                                     (b[5] - b[2]) * (b[5] - b[2])));
-  const double distance = radius / std::sin(15.0 * 3.14159265358979323846 / 180.0) * 1.1;
-  const double k = distance / std::sqrt(3.0);
-  const float eye[3] = {static_cast<float>(target[0] + k), static_cast<float>(target[1] - k),
-                        static_cast<float>(target[2] + k)};
-  const float up[3] = {0, 0, 1};
-  LiSetCamera(eye, target, up, 1, 30.0);
-  const float light[3] = {eye[0], eye[1] - static_cast<float>(k), eye[2] + static_cast<float>(k)};
+  const double middle[3] = {(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2};
+  double origin[3] = {0, 0, 0};
+  if (gPreviewCenterSet) origin[0] = gPreviewCenter.x, origin[1] = gPreviewCenter.y, origin[2] = gPreviewCenter.z;
+  double depth = 0;
+  for (int i = 0; i < 3; ++i) depth += (middle[i] - origin[i]) * toward[i];
+  const double reach = 1 + std::sqrt((b[3] - b[0]) * (b[3] - b[0]) + (b[4] - b[1]) * (b[4] - b[1]) +
+                                     (b[5] - b[2]) * (b[5] - b[2]));
+  float target[3], eye[3], up[3], light[3];
+  for (int i = 0; i < 3; ++i) {
+    const double t = origin[i] + right[i] * cx + upward[i] * cy + toward[i] * depth;
+    target[i] = static_cast<float>(t);
+    eye[i] = static_cast<float>(t + toward[i] * reach * 2);
+    up[i] = static_cast<float>(upward[i]);
+    light[i] = static_cast<float>(t + (toward[i] + upward[i] * 0.5 + right[i] * 0.5) * reach * 2);
+  }
+  LiSetCamera(eye, target, up, 0, width);
   LiSetLightParameter(gPreviewLights[1], "location", light);
   LiSetLightParameter(gPreviewLights[1], "to", target);
   LiSetRenderPrimitives(gTexturePreviewPrimitives.data(), static_cast<int>(gTexturePreviewPrimitives.size()));

@@ -121,6 +121,13 @@ bool GetDialogPopupBox(DialogPtr dialog, std::int16_t slot, Rect* box) {
   return GetDialogPopup(dialog, slot, nullptr, box, nullptr, nullptr) == 0;
 }
 
+bool SetDialogPopupBox(DialogPtr dialog, std::int16_t slot, const Rect& box) {
+  PopupRecord* r = FindPopupRecord(dialog, slot);
+  if (!r) return false;
+  r->box = box;
+  return true;
+}
+
 bool DialogPopupHit(DialogPtr dialog, std::int16_t slot, Point point) {
   Rect box{};
   return GetDialogPopupBox(dialog, slot, &box) && point.h >= box.left && point.h < box.right && point.v >= box.top &&

@@ -29,6 +29,9 @@ std::int16_t DialogPopupItemCount(DialogPtr dialog, std::int16_t slot);
 // Appends "text " (" text " with padBoth or a leading '-', so it never becomes a
 // separator); no character of the text acts as a menu metacharacter.
 void AppendPopupItem(MenuHandle menu, const char* text, std::int16_t padBoth);
+// Moves the slot's box to a place of the caller's (a box drawn by the caller, such as
+// a picture of the current item); false when the slot has no pop-up.
+bool SetDialogPopupBox(DialogPtr dialog, std::int16_t slot, const Rect& box);
 // Widens the box to the widest item, grows it by 2 and invalidates it.
 void FitDialogPopupWidth(DialogPtr dialog, std::int16_t slot);
 // The right edge a box needs to show an item (the width rule), in the current port.

@@ -14,6 +14,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingplacement.h"
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
@@ -642,6 +643,128 @@ TEST_F(MapDialogsTest, ControlsPickByListsOnlyTheObjectsStyles) {
     EXPECT_EQ(W().surfaceStyles, list);
     EXPECT_EQ(CountNamedItems(list), listed);
     EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The kernel's plain preview background.
+constexpr win32::COLORREF kMapRenderBackground = 0xB38080;
+
+win32::COLORREF MapPixelAt(win32::HWND d, Point p) {
+  win32::HDC dc = win32::GetDC(d);
+  const win32::COLORREF c = win32::GetPixel(dc, p.h, p.v);
+  win32::ReleaseDC(d, dc);
+  return c;
+}
+
+TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
+  // One 4 x 4 square face in the ground plane with a 2 x 2 hole in its middle.
+  const std::int32_t index = NewObject(2);
+  ObjectRecord& o = O(index);
+  const ModelPoint corners[8] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+  for (int i = 0; i < 8; ++i) o.points[i] = corners[i];
+  o.lastFace = 0;
+  o.outlines[0].next = o.outlines[0].previous = 1;
+  o.outlines[1].next = o.outlines[1].previous = 0;
+  o.outlines[1].face = 0;
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    const Point top = MapPaneButton(1);
+    MapDragInPane(d, top, top);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewViewType, 1);
+    ResetTextureDrawPointers();
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
+    const Rect& inner = gPreviewPaneRects[1];
+    struct Probe {
+      ModelPoint at;
+      bool object;
+    };
+    // The picture lies where the wire frame does: the ring is drawn, the hole and the
+    // ground beyond the face show the background.
+    for (const Probe& probe : {Probe{{0.5, 0.5, 0}, true}, Probe{{3.5, 3.5, 0}, true}, Probe{{0.5, 3.5, 0}, true},
+                               Probe{{2, 0.5, 0}, true}, Probe{{2, 2, 0}, false}, Probe{{1.6, 2.4, 0}, false},
+                               Probe{{-0.3, 2, 0}, false}, Probe{{4.3, 2, 0}, false}}) {
+      const Point p = MapPanePixel(probe.at);
+      if (p.h <= inner.left + 1 || p.h >= inner.right - 2 || p.v <= inner.top + 1 || p.v >= inner.bottom - 2) continue;
+      SCOPED_TRACE(testing::Message() << probe.at.x << ", " << probe.at.y);
+      EXPECT_EQ(MapPixelAt(d, p) != kMapRenderBackground, probe.object);
+    }
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheTypeBox) {
+  const std::int32_t index = NewObject(3);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  gPreviewAxis = 2;
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND d) {
+    // The preview-type box: 20 x 20 at the pane's lower right corner, clear of the view buttons.
+    Rect box{};
+    ASSERT_TRUE(GetDialogPopupBox(d, kTexturePreviewSlot, &box));
+    const Rect& inner = gPreviewPaneRects[1];
+    EXPECT_EQ(box.right - box.left, 20);
+    EXPECT_EQ(box.bottom - box.top, 20);
+    EXPECT_EQ(box.right, inner.right + 1);
+    EXPECT_EQ(box.top, inner.bottom + 1);
+    EXPECT_GE(box.left, inner.left - 1 + kPreviewButtonCount * kPreviewButtonPitch);
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);
+  });
+  user.Add(8008, [&](win32::HWND d) { MapPress(d, 39); });  // New...
+  user.Add(2919, [&](win32::HWND d) { MapPress(d, ok); });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gCurrentGroup, 0);
+    // Ctrl names a first edge (face 0's bottom): nothing joins yet.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    const Point edge = MapPanePixel(ModelPoint{0.5, 0, 0});
+    MapDragInPane(d, edge, edge);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 1);
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, -1}));
+    // The second edge (face 0's top) names the face they both border.
+    const Point edge = MapPanePixel(ModelPoint{0.5, 1, 0});
+    MapDragInPane(d, edge, edge);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{0, -1, -1}));
+    // Ctrl+Shift on face 2 adds it and lays the group's mapping on it.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    const Point inside = MapPanePixel(ModelPoint{2.75, 0.25, 0});
+    MapDragInPane(d, inside, inside);
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{0, -1, 0}));
+    const TextureMapping* m = &gTextureGroups[0];
+    EXPECT_NEAR(m->origin[0], 2.5, 1e-9);
+    EXPECT_NEAR(m->origin[1], 0.5, 1e-9);
+    EXPECT_NEAR(m->origin[2], 0, 1e-9);
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
