@@ -666,7 +666,8 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
   TextureDialogState& s = gTexDialog;
   if (!s.object) return -1;
   DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
-  if (gPreviewType != kPreviewRendered || s.renderFailed) return 0;
+  // A dialog that borrows the preview (Decals) runs its own rendered pass.
+  if (!s.open || gPreviewType != kPreviewRendered || s.renderFailed) return 0;
   // The rendered picture covers the pane inside its frame.
   const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
                     static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
