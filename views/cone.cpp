@@ -8,11 +8,13 @@
 #include "model/lines2d.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/extcursor.h"
 #include "shell/leastcalls.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
 #include "display/lights.h"
 #include "display/modes.h"
+#include "display/scene.h"
 #include "render/renderrun.h"
 #include "render/renderscene.h"
 #include "shell/dialogrunner.h"
@@ -344,11 +346,42 @@ ConeDragDetail gConeDrawn{0, 21, -1, -1};
 bool gConeEndRequested = false;
 // A click in the current quadrant's drawing area came through the dispatcher.
 bool gConeClickSeen = false;
+// A key chose a tool: it ends a carry like Esc but never the edit.
+bool gConeToolChosen = false;
 std::int16_t gConeSwitchTo = -1;
 
 bool ConeSlotValid(std::int16_t s) { return gWindowRecords && s >= 0 && s < gWindowSlotCount; }
 
 WindowRecord& ConeQuadrant(int q) { return gWindowRecords[gConeQuadrants[q]]; }
+
+// The per-mode display options the preview shares with its model window: the wire
+// frame's three bytes (options, outline colour, display flags), hidden line, clip,
+// surface render, quick paint and the shaded render block.
+struct ConeModeOptionSet {
+  std::uint8_t wire[3];
+  std::uint8_t hidden, clip, surface, quick;
+  ShadedRenderSettings shaded;
+};
+
+ConeModeOptionSet ConeReadModeOptions(const WindowRecord& w) {
+  ConeModeOptionSet o{};
+  std::memcpy(o.wire, w.modeOptions, sizeof o.wire);
+  o.hidden = w.modeOptions[kHiddenLineOptionsByte];
+  o.clip = w.clipHitherYon;
+  o.surface = w.surfaceRenderOptions;
+  o.quick = w.quickPaintOptions;
+  o.shaded = w.shadedSettings;
+  return o;
+}
+
+void ConeWriteModeOptions(WindowRecord& w, const ConeModeOptionSet& o) {
+  std::memcpy(w.modeOptions, o.wire, sizeof o.wire);
+  w.modeOptions[kHiddenLineOptionsByte] = o.hidden;
+  w.clipHitherYon = o.clip;
+  w.surfaceRenderOptions = o.surface;
+  w.quickPaintOptions = o.quick;
+  w.shadedSettings = o.shaded;
+}
 
 bool ConeRectContains(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
@@ -780,7 +813,8 @@ std::int16_t OpenConeOfVisionWindow(std::int16_t model) {
   // Parallel or perspective as the model window; the menu's Perspective switches.
   preview.projectionKind = m.projectionKind;
   preview.standardView = -1;
-  preview.clipHitherYon = m.clipHitherYon;
+  // The preview's option dialogs start from the model window's settings.
+  ConeWriteModeOptions(preview, ConeReadModeOptions(m));
   gConeFrame = ConePreviewFrame(rects[3], m.drawingRect);
   gConePreviewSlot = gConeQuadrants[3];
   gConeModelSlot = model;
@@ -1214,6 +1248,52 @@ bool ConeStripClick(Point local, Point global) {
 
 }  // namespace
 
+namespace {
+
+void ConeFilterKey(const EventRecord& e) {
+  const std::int16_t ch = static_cast<std::int16_t>(e.message & 0xFF);
+  if (ch == 27) {
+    gToolInputInterrupt = 1;
+    return;
+  }
+  if (e.modifiers & (cmdKey | optionKey)) {
+    const int c = ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
+    static constexpr struct {
+      char key;
+      std::int16_t item;
+    } kKeys[] = {{'Z', 1}, {'B', 2}, {'W', 4}, {'T', 5}, {'H', 6}, {'R', 7}, {'L', 8}};
+    for (const auto& k : kKeys)
+      if (c == k.key || c == k.key - 64) {
+        DoConeOfVisionCommand(k.item);
+        return;
+      }
+  }
+  // Keys without Ctrl are the tool shortcuts (planes, snaps, pick levels) of the
+  // current quadrant. A tool chosen ends a carry as Esc does, never the edit.
+  if (!(e.modifiers & cmdKey)) {
+    const std::int16_t interrupt = gToolInputInterrupt;
+    gToolInputInterrupt = 0;
+    const std::int16_t shortcut = DoToolShortcut(gConeQuadrants[gConeCurrentQuadrant],
+                                                 static_cast<std::int16_t>((e.message >> 8) & 0xFF), e.modifiers);
+    if (gToolInputInterrupt == 1) gConeToolChosen = true;
+    if (gToolInputInterrupt == 0) gToolInputInterrupt = interrupt;
+    if (shortcut) {
+      ConeInvalidateQuadrants(0, 2);
+      return;
+    }
+  }
+  if (e.modifiers & (cmdKey | optionKey)) {
+    // Other Ctrl keys are the strip's view keys, for the current quadrant.
+    const std::int16_t command = MapKeyToViewCommand(ch, (e.modifiers & shiftKey) ? 1 : 0);
+    if (command > 0) {
+      DoWindowStripIcon(-1, -1, command, 1);
+      ConeInvalidateQuadrants(0, 2);
+    }
+  }
+}
+
+}  // namespace
+
 void ConeOfVisionEventFilter(const EventRecord* event) {
   if (!event) return;
   const EventRecord& e = *event;
@@ -1269,29 +1349,11 @@ void ConeOfVisionEventFilter(const EventRecord* event) {
     }
     case keyDown:
     case autoKey: {
-      const std::int16_t ch = static_cast<std::int16_t>(e.message & 0xFF);
-      if (ch == 27) {
-        gToolInputInterrupt = 1;
-        return;
-      }
-      if (e.modifiers & (cmdKey | optionKey)) {
-        const int c = ch >= 'a' && ch <= 'z' ? ch - 32 : ch;
-        static constexpr struct {
-          char key;
-          std::int16_t item;
-        } kKeys[] = {{'Z', 1}, {'B', 2}, {'W', 4}, {'T', 5}, {'H', 6}, {'R', 7}, {'L', 8}};
-        for (const auto& k : kKeys)
-          if (c == k.key || c == k.key - 64) {
-            DoConeOfVisionCommand(k.item);
-            return;
-          }
-        // Other Ctrl keys are the strip's view keys, for the current quadrant.
-        const std::int16_t command = MapKeyToViewCommand(ch, (e.modifiers & shiftKey) ? 1 : 0);
-        if (command > 0) {
-          DoWindowStripIcon(-1, -1, command, 1);
-          ConeInvalidateQuadrants(0, 2);
-        }
-      }
+      // A key is never a point: what it leaves as "not a point" must not swallow the
+      // next click of the same wait.
+      const std::int16_t before = gToolInputInterrupt;
+      ConeFilterKey(e);
+      if (gToolInputInterrupt == 2) gToolInputInterrupt = before == 3 ? 3 : 0;
       return;
     }
     case updateEvt:
@@ -1374,6 +1436,16 @@ void EditConeOfVision(std::int16_t model) {
   CameraBlock before{};
   GetCameraBlock(&m, &before);
   if (OpenConeOfVisionWindow(model) != 0) return;
+  // The Coordinates palette shows nothing and the extended cursor is off while the
+  // cone is edited.
+  std::int16_t* coordinatesShown = PaletteShownFlag(kCoordinatesPalette);
+  const std::int16_t coordinatesWasShown = coordinatesShown ? *coordinatesShown : 0;
+  if (coordinatesShown) *coordinatesShown = 0;
+  const bool cursorReleased = (gExtendedCursorFlags & 1) != 0;
+  if (cursorReleased) {
+    ReleaseExtendedCursor();
+    gExtendedCursorFlags ^= 1;
+  }
   gConeCamera = before;
   const double pixel = 1;
   gConeAspect = (gConeFrame.bottom - gConeFrame.top + pixel) / (gConeFrame.right - gConeFrame.left + pixel);
@@ -1396,6 +1468,9 @@ void EditConeOfVision(std::int16_t model) {
   UpdatePaletteClipRegion();
   DrawConeOfVisionWindow(gConeQuadrants[0]);
   gConeEndRequested = false;
+  // Tool input in progress: a pick level chosen meanwhile is not a point.
+  const std::int16_t savedInputKind = gToolInputKind;
+  gToolInputKind = 13;
   if (gConeEditStartedHook) gConeEditStartedHook();
 
   bool carrying = false, interrupted = false;
@@ -1406,6 +1481,7 @@ void EditConeOfVision(std::int16_t model) {
     if (gConeEndRequested) break;
     const std::int16_t slot = gConeQuadrants[gConeCurrentQuadrant];
     gConeClickSeen = false;
+    gConeToolChosen = false;
     gConeSwitchTo = -1;
     Point where{0, 0};
     ModelPoint view{0, 0, 0}, world{0, 0, 0};
@@ -1422,7 +1498,11 @@ void EditConeOfVision(std::int16_t model) {
       continue;
     }
     if (result == kInputCancelled) {
-      if (!carrying) break;
+      // A tool chosen while idle leaves the edit open.
+      if (!carrying) {
+        if (gConeToolChosen) continue;
+        break;
+      }
       // Esc while carrying: only that drag is undone.
       gConeCamera = pickedUp;
       carrying = false;
@@ -1484,16 +1564,18 @@ void EditConeOfVision(std::int16_t model) {
   // End: the cone erased, the window closed, the camera written back.
   DrawConeOverlay(gConeBufferIndex);
   gConeShown = 0;
-  const std::uint8_t previewClip = ConeQuadrant(3).clipHitherYon;
+  const ConeModeOptionSet previewOptions = ConeReadModeOptions(ConeQuadrant(3));
   // The views as scrolled and zoomed are kept for the next edit.
   if (m.coneViewsSet)
     for (int q = 0; q < 3; ++q) std::memcpy(m.coneViewRects[q], ConeQuadrant(q).viewRect, sizeof m.coneViewRects[q]);
   CloseConeOfVisionWindow();
+  gToolInputKind = savedInputKind;
   gEventHandler = savedHandler ? savedHandler : DoEvent;
   if (savedHandler == ConeOfVisionEventFilter) gEventHandler = DoEvent;
   gCurrentWindow = savedCurrent;
   m.displayMode = kDisplayWireFrame;
-  m.clipHitherYon = previewClip;
+  ConeWriteModeOptions(m, previewOptions);
+  if (coordinatesShown) *coordinatesShown = coordinatesWasShown;
   SetCameraBlock(&m, &gConeCamera);
   m.activePlane = savedPlane;
   SetProjectModified(&m);
@@ -1514,4 +1596,8 @@ void EditConeOfVision(std::int16_t model) {
     ClipRect(&m.drawingRect);
   }
   UpdatePaletteClipRegion();
+  if (cursorReleased) {
+    gExtendedCursorFlags ^= 1;
+    AttachExtendedCursor(model);
+  }
 }

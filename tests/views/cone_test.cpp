@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "views/cone.h"
 
@@ -172,6 +173,10 @@ TEST_F(ConeCamera, HandleHitTestAndDragDetail) {
 #include "toolbox/shapes.h"
 #include "toolbox/controls.h"
 #include "toolbox/events.h"
+#include "display/scene.h"
+#include "shell/extcursor.h"
+#include "input/picking.h"
+#include "ui/palettewindows.h"
 
 namespace {
 
@@ -635,6 +640,115 @@ TEST_F(ConeWindow, MatchesTheGoldenPicture) {
   EditConeOfVision(viewstest::kSlot);
   ASSERT_TRUE(gConeSeen.open);
   testpng::ExpectGoldenPng("views", "cone_window", "views_cone_window.png", pixels, width, height, 0);
+}
+
+TEST_F(ConeWindow, PreviewOptionsComeBackAndPalettesWaitForTheEnd) {
+  // The preview starts from the model window's per-mode options; what its dialogs
+  // change there is written back, other option bytes are left. The Coordinates palette
+  // shows nothing and the extended cursor is off meanwhile.
+  window().modeOptions[kHiddenLineOptionsByte] = 0x12;
+  window().modeOptions[11] = 7;
+  window().shadedSettings.flags = 0x400;
+  std::int16_t* shown = PaletteShownFlag(kCoordinatesPalette);
+  ASSERT_NE(shown, nullptr);
+  const std::int16_t shownBefore = *shown;
+  const std::uint8_t cursorBefore = gExtendedCursorFlags;
+  *shown = 1;
+  gExtendedCursorFlags |= 1;
+  AttachExtendedCursor(viewstest::kSlot);
+  static std::int16_t hiddenSeen = 0, shownDuring = -1;
+  static std::int32_t shadedSeen = 0;
+  static std::uint8_t cursorDuring = 9;
+  gConeAlso = [] {
+    WindowRecord& p = gWindowRecords[gConePreviewSlot];
+    hiddenSeen = p.modeOptions[kHiddenLineOptionsByte];
+    shadedSeen = p.shadedSettings.flags;
+    shownDuring = *PaletteShownFlag(kCoordinatesPalette);
+    cursorDuring = gExtendedCursorFlags & 1;
+    p.modeOptions[0] = 0x44;
+    p.modeOptions[1] = 3;
+    p.modeOptions[kHiddenLineOptionsByte] = 0x21;
+    p.modeOptions[11] = 1;
+    p.surfaceRenderOptions = 9;
+    p.quickPaintOptions = 6;
+    p.clipHitherYon = 1;
+    p.shadedSettings.flags = 0x80;
+  };
+  gConeScript = {{kInputCancelled, 0, {0, 0}}};
+  EditConeOfVision(viewstest::kSlot);
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(hiddenSeen, 0x12);
+  EXPECT_EQ(shadedSeen, 0x400);
+  EXPECT_EQ(shownDuring, 0);
+  EXPECT_EQ(cursorDuring, 0);
+  const WindowRecord& m = window();
+  EXPECT_EQ(m.modeOptions[0], 0x44);
+  EXPECT_EQ(m.modeOptions[1], 3);
+  EXPECT_EQ(m.modeOptions[kHiddenLineOptionsByte], 0x21);
+  EXPECT_EQ(m.modeOptions[11], 7) << "not a display option";
+  EXPECT_EQ(m.surfaceRenderOptions, 9);
+  EXPECT_EQ(m.quickPaintOptions, 6);
+  EXPECT_EQ(m.clipHitherYon, 1);
+  EXPECT_EQ(m.shadedSettings.flags, 0x80);
+  EXPECT_EQ(*shown, 1);
+  EXPECT_EQ(gExtendedCursorFlags & 1, 1);
+  EXPECT_EQ(ExtendedCursorWindow(), viewstest::kSlot);
+  ReleaseExtendedCursor();
+  gExtendedCursorFlags = cursorBefore;
+  *shown = shownBefore;
+}
+
+void ConeTestCtrlShiftKey(win32::UINT key) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey(key);
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+}
+
+TEST_F(ConeWindow, KeysWithoutCtrlGoToTheToolShortcutsAndTheEditGoesOn) {
+  // Posted input (Ctrl+Shift is the option state, not Ctrl): the eye is picked up and
+  // carried; Ctrl+Shift+C (pick level 2) on the way does not end the carry; it is put down 40 pixels on; Ctrl+Shift+S (pick level
+  // 1) while idle leaves the window open; a second drag of 10 pixels and Esc close it.
+  const std::int16_t level = gCurrentPickLevel;
+  // One step each time the edit waits for input, so that keys and mouse keep their order.
+  static std::vector<std::function<void()>> steps;
+  static std::size_t next = 0;
+  gConeAlso = [] {
+    const WindowRecord& top = gWindowRecords[gConeQuadrants[0]];
+    const Point eye = gConeProjected[0][gConeBufferIndex][0];
+    static win32::POINT at{};
+    at = win32::POINT{eye.h, eye.v};
+    win32::ClientToScreen(top.window, &at);
+    using namespace host::headless;
+    steps = {[] { Click(at.x, at.y); },
+             [] { MoveMouse(at.x + 20, at.y); },
+             [] { ConeTestCtrlShiftKey('C'); },
+             [] { MoveMouse(at.x + 40, at.y); },
+             [] { Click(at.x + 40, at.y); },
+             [] { ConeTestCtrlShiftKey('S'); },
+             [] { Click(at.x + 40, at.y); },
+             [] { MoveMouse(at.x + 50, at.y); },
+             [] { Click(at.x + 50, at.y); },
+             [] { PressKey(win32::VK_ESCAPE); }};
+    next = 0;
+    SetIdleHandler([] {
+      // Past the last step the edit has closed; Esc keeps a stuck edit from waiting for ever.
+      if (next < steps.size()) steps[next++]();
+      else if (next++ < steps.size() + 2) PressKey(win32::VK_ESCAPE);
+      else return false;
+      return true;
+    });
+  };
+  EditConeOfVision(viewstest::kSlot);
+  host::headless::SetIdleHandler(nullptr);
+  const std::int16_t levelAfter = gCurrentPickLevel;
+  gCurrentPickLevel = level;
+  ASSERT_TRUE(gConeSeen.open);
+  EXPECT_EQ(gConeOfVisionList.active, 0);
+  EXPECT_EQ(levelAfter, 1);
+  EXPECT_EQ(gConeUndoIndex, 2);
+  EXPECT_NEAR(Camera().viewPoint.x - gConeSeen.opening.viewPoint.x, 50 * gConeSeen.topScale, 2 * gConeSeen.topScale);
 }
 
 }  // namespace
