@@ -458,6 +458,7 @@ struct MaterialEdit {
   DialogPtr dialog = nullptr;
   ControlHandle bar = nullptr;
   Rect preview{};  // the edited style's 96 x 96 box
+  std::int16_t deferredItem = -1;  // clicked while the preview rendered
 };
 MaterialEdit gMaterialEdit;
 
@@ -713,18 +714,39 @@ void DrawMaterialEditedPreview(DialogPtr d, std::int16_t) {
   if (!style) {
     EraseRect(&box);
   } else if (gPreviewWorldTop >= 0 && gPreviewWorlds[0]) {
+    std::int16_t mode = 1;
     if (gPreviewPass.stale & 1) {
       SetUpPreviewScene(kMaterialPreviewSide, box.left, box.top, 0);
-      gPreviewStopRow = -2;
+      // A pass stopped by a click goes on over its partial image.
+      if (gPreviewStopRow >= -1) {
+        ShowPreviewWorld(nullptr);
+        mode = 0;
+      }
     }
-    RenderStylePreviewPasses(box.left, box.top, style, 1, 1, 1, kMaterialPreviewSide);
+    RenderStylePreviewPasses(box.left, box.top, style, 1, mode, 1, kMaterialPreviewSide);
+    if (gPreviewPass.stale & 1) InvalidateDialogItem(d, kMaterialPreviewItem);
+    // The click that stopped the pass acts now.
+    if (gMaterialEdit.deferredItem >= 0) {
+      win32::PostMessageA(d, win32::WM_COMMAND, static_cast<win32::WPARAM>(gMaterialEdit.deferredItem), 0);
+      gMaterialEdit.deferredItem = -1;
+    }
   } else {
     DrawSwatch(style->flags & kStylePreviewValid ? style->preview : nullptr, &box);
   }
   SetPort(saved);
 }
 
-void ScrollMaterialStripByPart(ControlHandle, std::int16_t part) {
+void ScrollMaterialStripByPart(ControlHandle control, std::int16_t part) {
+  // The strip follows the thumb while it is dragged.
+  if (part == inThumb) {
+    win32::SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = win32::SIF_TRACKPOS;
+    if (!gMaterialEdit.dialog || !win32::GetScrollInfo(control, win32::SB_CTL, &info)) return;
+    ScrollMaterialStrip(gMaterialEdit.dialog, static_cast<std::int16_t>(info.nTrackPos - gMaterialEdit.scroll));
+    DrawMaterialStrip(gMaterialEdit.dialog, kMaterialStrip);
+    return;
+  }
   std::int16_t step = 0;
   if (part == inUpButton) step = -1;
   else if (part == inDownButton) step = 1;
@@ -762,12 +784,10 @@ void TrackMaterialScrollBar(DialogPtr d, Point local) {
   ControlHandle control = nullptr;
   const std::int16_t part = FindControl(local, d, &control);
   if (!part || control != gMaterialEdit.bar) return;
-  if (part == inThumb) {
-    TrackControl(control, local, nullptr);
+  TrackControl(control, local, ScrollMaterialStripByPart);
+  // The thumb's last place, should the bar not have reported it.
+  if (part == inThumb)
     ScrollMaterialStrip(d, static_cast<std::int16_t>(GetControlValue(control) - gMaterialEdit.scroll));
-  } else {
-    TrackControl(control, local, ScrollMaterialStripByPart);
-  }
 }
 
 ControlHandle MaterialScrollBar() { return gMaterialEdit.bar; }
@@ -780,9 +800,17 @@ void FillMaterialCategoryPopup(DialogPtr d) {
   FitDialogPopupWidth(d, kMaterialCategorySlot);
 }
 
-std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t) {
-  (void)item;
-  return 0;
+// Asked by the preview's poll (act 0) while item 13 renders: every item waits for
+// the pass to stop, keeping the partial image, and then acts.
+std::uint8_t DoMaterialDialogItem(std::int16_t item, std::int16_t act) {
+  if (item < 1 || !gMaterialEdit.open) return 0;
+  if (act != 0) {
+    if (gMaterialEdit.dialog)
+      win32::SendMessageA(gMaterialEdit.dialog, win32::WM_COMMAND, static_cast<win32::WPARAM>(item), 0);
+    return 0;
+  }
+  gMaterialEdit.deferredItem = item;
+  return 2;
 }
 
 std::int16_t MaterialDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {

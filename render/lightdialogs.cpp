@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/lights.h"
+#include "display/modes.h"
 #include "files/openproject.h"
 #include "files/stringlists.h"
 #include "kernel/kernel.h"
@@ -376,6 +377,7 @@ constexpr std::int16_t kLpInner = 57;
 constexpr std::int16_t kLpOuterSlider = 61;
 constexpr std::int16_t kLpInnerSlider = 62;
 constexpr std::int16_t kLpGlow = 63;
+constexpr std::int32_t kLpAlwaysClearRendering = 0x800;  // project flag
 constexpr std::int16_t kLpGlowOptions = 64;
 constexpr std::int16_t kLpSwatch = 22;
 constexpr std::int16_t kLpQualityTitle = 28;
@@ -570,6 +572,13 @@ void FinishLightParameters(DialogPtr d, std::int16_t item, std::int32_t result) 
   DisposeSliderControl(&gLpEdit.outer);
   DisposeSliderControl(&gLpEdit.inner);
   SetDialogResult(FindDialogLevel(d), result);
+  // The preview used the kernel; a project that asks for it gets its rendering
+  // memory back at once, without asking or redrawing.
+  const std::int16_t slot = gLpEdit.slot;
+  if (slot >= 0 && gWindowRecords && slot < gWindowSlotCount) {
+    const std::int32_t* projectFlags = gWindowRecords[slot].project.projectFlags;
+    if (projectFlags && (*projectFlags & kLpAlwaysClearRendering)) ClearRenderingMemory(slot, 0, 0);
+  }
   gLpEdit.slot = -1;
   gEditedLight = nullptr;
   EndDialogOnItem(d, item);

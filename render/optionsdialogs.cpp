@@ -24,6 +24,7 @@
 #include "toolbox/shapes.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
+#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
@@ -166,6 +167,7 @@ constexpr std::int16_t kLumenType = 4;
 constexpr std::int16_t kLumenTransparencies = 5;
 constexpr std::int16_t kLumenBumps = 6;
 constexpr std::int16_t kLumenEnvironmentOptions = 7;
+constexpr std::int16_t kLumenImageKind = 3;  // the image environment shader
 constexpr std::int16_t kLumenShadows = 8;
 constexpr std::int16_t kLumenDepthOptions = 9;
 constexpr std::int16_t kLumenBackgroundOptions = 10;
@@ -471,11 +473,16 @@ win32::INT_PTR LumenFieldOptionsDialogProc(win32::HWND dialog, win32::UINT messa
         case kLumenShowEstimate: toggle(e.flags, kEnvironmentShowEstimate); break;
         case kLumenRaytrace: RunDialog(8045); break;
         case kLumenEnvironmentOptions:
-          // Cubic image environments edit their six faces.
-          if (r.reflectionMode == 1 && e.environment.kind == 3)
-            RunDialog(8007);
-          else
+          // Cubic image environments edit their six faces, found and loaded first;
+          // a spherical image must be found. A file the user gives up on ends it.
+          if (r.reflectionMode == 1 && e.environment.kind == kLumenImageKind) {
+            if (PreloadCubeFaceThumbnails(gLumenEdit.slot) == 0) RunDialog(8007);
+          } else if (r.reflectionMode == 3 && e.environment.kind == kLumenImageKind) {
+            if (ResolveImageFile(e.environment.parameters, kMapBackgroundImage) == 0)
+              RunShaderLayerDialog(gLumenEdit.slot, nullptr, 7);
+          } else {
             RunShaderLayerDialog(gLumenEdit.slot, nullptr, 7);
+          }
           break;
         case kLumenDepthOptions:
           RunShaderLayerDialog(gLumenEdit.slot, nullptr, 4);
@@ -819,10 +826,16 @@ struct EnvironmentMapsEdit {
   CubeThumbnail thumbnails[6];
 };
 EnvironmentMapsEdit gCubeEdit;
+// Made by LumenField Options before the dialog opens; the dialog takes them over.
+CubeThumbnail gPreloadedCubeFaces[6];
 
 void DisposeCubeThumbnail(CubeThumbnail* t) {
   if (t->world) DisposeGWorld(t->world);
   *t = CubeThumbnail{};
+}
+
+void DisposePreloadedCubeFaces() {
+  for (CubeThumbnail& t : gPreloadedCubeFaces) DisposeCubeThumbnail(&t);
 }
 
 void FinishEnvironmentMaps(DialogPtr dialog, std::int16_t item, std::int32_t result) {
@@ -856,6 +869,30 @@ GWorldPtr MakeCubeThumbnail(const std::uint8_t* reference) {
   DisposeGWorld(image);
   return thumbnail;
 }
+
+}  // namespace
+
+std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot) {
+  DisposePreloadedCubeFaces();
+  EnvironmentSettings* e = gWindowRecords && slot >= 0 && slot < gWindowSlotCount ? WindowEnvironment(slot) : nullptr;
+  if (!e) return -1;
+  for (std::int16_t face = 0; face < 6; ++face) {
+    SpinBusyCursor(0);
+    if (ResolveImageFile(e->cubeFaces[face], kMapEnvironment) != 0) {
+      DisposePreloadedCubeFaces();
+      SpinBusyCursor(2);
+      return 1;
+    }
+    CubeThumbnail& t = gPreloadedCubeFaces[face];
+    std::memcpy(t.key, e->cubeFaces[face], kCubeThumbnailKey);
+    t.world = MakeCubeThumbnail(e->cubeFaces[face]);
+    t.made = true;
+  }
+  SpinBusyCursor(2);
+  return 0;
+}
+
+namespace {
 
 Rect CubeFaceBox(DialogPtr d, std::int16_t face) {
   Rect box{};
@@ -936,11 +973,16 @@ win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message
     case win32::WM_INITDIALOG: {
       const std::int16_t slot = gCurrentWindow;
       if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !WindowEnvironment(slot)) {
+        DisposePreloadedCubeFaces();
         FinishEnvironmentMaps(dialog, cancel, 0);
         return win32::TRUE;
       }
       gCubeEdit = EnvironmentMapsEdit{};
       gCubeEdit.slot = slot;
+      for (std::int16_t face = 0; face < 6; ++face) {
+        gCubeEdit.thumbnails[face] = gPreloadedCubeFaces[face];
+        gPreloadedCubeFaces[face] = CubeThumbnail{};
+      }
       const EnvironmentSettings& e = *WindowEnvironment(slot);
       std::memcpy(gCubeEdit.saved, e.cubeFaces, sizeof gCubeEdit.saved);
       std::memcpy(gCubeEdit.savedIntensities, e.faceIntensities, sizeof gCubeEdit.savedIntensities);

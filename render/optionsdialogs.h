@@ -42,6 +42,10 @@ void ChooseSmoothingPopup(DialogPtr dialog, std::int16_t item);
 win32::INT_PTR EnvironmentMapsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                          win32::LPARAM lParam);
 std::int16_t EnvironmentMapsFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+// Item 7 of LumenField Options before Environment Maps: finds each cube face's file
+// (asking when needed) and makes its thumbnail for the dialog; 0, or nonzero when
+// the user gave one up.
+std::int16_t PreloadCubeFaceThumbnails(std::int16_t slot);
 // What the image options of a face answered: 0 Cancel, 1 OK, 2 OK with "Apply To All".
 void ApplyCubeFaceChoice(DialogPtr dialog, std::int16_t face, std::int16_t answer);
 // The cube-face reference the image options dialog edits; null outside it.

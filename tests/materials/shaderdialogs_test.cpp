@@ -23,6 +23,7 @@
 #include "materials/textures.h"
 #include "dialog_user.h"
 #include "materials_fixture.h"
+#include "materials/stylelistdialogs.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
@@ -690,7 +691,11 @@ TEST_F(ShaderDialogsTest, PredefinedMaterialShowsTheEditedStylesPreview) {
         EXPECT_LE(std::abs(static_cast<int>((pixel >> k) & 0xFF) - static_cast<int>((want >> k) & 0xFF)), 2)
             << x << "," << y;
     }
-    Press(d, cancel);
+    // Cancel clicked while a pass runs: the poll is told to stop, keeping the
+    // partial image, and the click acts once the pass has stopped.
+    EXPECT_EQ(DoMaterialDialogItem(cancel, 0), 2);
+    gPreviewPass.stale |= 1;
+    win32::InvalidateRect(win32::GetDlgItem(d, 13), nullptr, win32::FALSE);
   });
   user.Add(8010, [&](win32::HWND d) {
     originX = gImageOriginX, originY = gImageOriginY;

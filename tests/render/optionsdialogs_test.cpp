@@ -21,6 +21,7 @@
 #include "render/lightlist.h"
 #include "render/optionsdialogs.h"
 #include "render/rendersettings.h"
+#include "display/modes.h"
 #include "display/sun.h"
 #include "display/sundialogs.h"
 #include "toolbox/palettes.h"
@@ -582,7 +583,12 @@ TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
     sphere = distinct();
     win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
   });
+  std::int32_t* projectFlags = gWindowRecords[kOptionsSlot].project.projectFlags;
+  ASSERT_NE(projectFlags, nullptr);
+  *projectFlags &= ~0x800;
+  RecordedRenderingClears().clear();
   EXPECT_EQ(Run(3005, script), 0);
+  EXPECT_TRUE(RecordedRenderingClears().empty()) << "the rendering memory stays unless the project asks";
   EXPECT_EQ(first.first, 96);
   EXPECT_GT(first.second, 8) << "a lit object and its shadow, not a uniform pane";
   EXPECT_GT(sphere.second, 8);
@@ -607,7 +613,15 @@ TEST_F(LightsDialogTest, TheSunKeepsItsTypeAndGlowCancelKeepsTheIntensity) {
     EXPECT_EQ(sun->type, kDistantLight);
     win32::PostMessageA(d, win32::WM_COMMAND, ok, 0);
   });
+  // The project asks for its rendering memory to be cleared: closing does it, unasked.
+  std::int32_t* projectFlags = gWindowRecords[kOptionsSlot].project.projectFlags;
+  ASSERT_NE(projectFlags, nullptr);
+  const std::int32_t flagsBefore = *projectFlags;
+  *projectFlags |= 0x800;
+  RecordedRenderingClears().clear();
   EXPECT_EQ(Run(3005, script), 1);
+  *projectFlags = flagsBefore;
+  EXPECT_EQ(RecordedRenderingClears(), std::vector<std::int16_t>{kOptionsSlot});
   EXPECT_EQ(message, "The current light is used as the Sun. The Light Type cannot be changed to a Cone or Point Light.");
 
   // Glow Options on the edited light: the slider moved, then Cancel.
@@ -805,9 +819,55 @@ TEST_F(RenderOptionsDialogTest, ApplyToAllGivesEveryFaceTheFrontAndCancelBringsT
   }
 }
 
+// Options... of a cubic image environment finds every face's file first: a face the
+// user gives up on ends it before Environment Maps; with all found, the dialog opens
+// on faces already loaded.
+TEST_F(RenderOptionsDialogTest, CubeFacesAreFoundBeforeEnvironmentMaps) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
+  RenderSettings& r = Settings();
+  r.lumenFieldType = 4;
+  r.flags = kRenderReflections;
+  r.reflectionMode = 1;
+  EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
+  ASSERT_NE(e, nullptr);
+  const ShaderLayer environment = e->environment;
+  e->environment.kind = 3;
+  const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
+  for (int k = 0; k < 6; ++k)
+    PointReferenceAtBmp(e->cubeFaces[k], folder, ("face" + std::to_string(k) + ".bmp").c_str());
+  PointReferenceAtBmp(e->cubeFaces[3], folder, "nowhere.bmp");
+  int asked = 0;
+  bool mapsOpened = false;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, 7, 0); });
+  script.Add(173, [&](win32::HWND) {
+    ++asked;
+    host::headless::PressKey(win32::VK_ESCAPE);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(asked, 1) << "the missing face is asked for, and giving it up ends the action";
+    PointReferenceAtBmp(e->cubeFaces[3], folder, "face3.bmp");
+    win32::PostMessageA(d, win32::WM_COMMAND, 7, 0);
+  });
+  script.Add(8007, [&](win32::HWND d) {
+    mapsOpened = true;
+    const win32::RECT left = ItemScreenRect(d, 7);
+    int hits = 0;
+    for (int y = left.top + 1; y < left.bottom - 1; ++y)
+      for (int x = left.left + 1; x < left.right - 1; ++x) hits += (host::headless::Pixel(x, y) & 0xFFFFFF) == 0xD2BE3C;
+    EXPECT_GT(hits, 50) << "the Left face shows its image";
+    win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0);
+  });
+  script.Add(8052, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
+  EXPECT_EQ(Run(8052, script), 0);
+  EXPECT_TRUE(mapsOpened);
+  e->environment = environment;
+}
+
 // The faces show 69 x 69 thumbnails of their images; "Apply To All" shows the
 // Front image on every face, and the faces follow their references back on Cancel.
 TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
+  if (gLastFileTypeRow < 0) RegisterFileTypes();
   EnvironmentSettings* e = WindowEnvironment(kOptionsSlot);
   ASSERT_NE(e, nullptr);
   const std::string folder = std::string(KELVQ_TEST_DATA_DIR) + "/render";
@@ -841,8 +901,8 @@ TEST_F(RenderOptionsDialogTest, TheFacesShowThumbnailsOfTheirImages) {
     const win32::RECT back = ItemScreenRect(d, 4);
     host::headless::Click((back.left + back.right) / 2, (back.top + back.bottom) / 2);
   });
-  // The click is the face's item: its file is looked for, and asked for here.
-  script.Add(173, [](win32::HWND) { host::headless::PressKey(win32::VK_ESCAPE); });
+  // The click is the face's item: its file is found and its image options open.
+  script.Add(8068, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   script.Add(8007, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); });
   EXPECT_EQ(Run(8007, script), 0);
   for (int k = 0; k < 6; ++k) {
@@ -1090,6 +1150,22 @@ TEST_F(MaterialDialogTest, TheStripShowsTheMaterialsScrollsAndAppliesOnADoubleCl
   });
   script.Add(8046, [&](win32::HWND d) {
     EXPECT_EQ(MaterialStripScroll(), 0) << "the arrow scrolls back by one";
+    // The thumb dragged to the right end and back before it is let go.
+    SelectMaterialAt(d, 0);
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    const int y = strip.bottom + 8;
+    host::headless::MoveMouse(strip.left + 22, y);
+    host::headless::PressButton();
+    host::headless::MoveMouse(strip.right - 10, y);
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    const win32::RECT strip = ItemScreenRect(d, 10);
+    host::headless::MoveMouse(strip.left + 22, strip.bottom + 8);
+    host::headless::ReleaseButton();
+  });
+  script.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(MaterialStripScroll(), 0);
+    EXPECT_EQ(dialogtest::ItemText(d, 17), "M1") << "the strip followed the thumb, pulling the selection along";
     const win32::RECT strip = ItemScreenRect(d, 10);
     host::headless::Click(strip.left + 69 * 2 + 30, (strip.top + strip.bottom) / 2);
   });
