@@ -38,6 +38,9 @@ std::int16_t gCurrentDecal = -1;
 
 namespace {
 
+// The style map of the instance level whose members are being built.
+DecalStyleMap gDecalStyleMapNow;
+
 constexpr double kDecalTwoPi = 6.283185307179586;
 constexpr std::int32_t kDecalBlockChunk = 3;
 constexpr std::int16_t kDecalsDialog = 8071;
@@ -173,6 +176,20 @@ void FreeKernelDecal(KernelDecal* kd) {
   ClearKernelDecal(kd);
 }
 
+DecalStyleMap SetDecalStyleMap(DecalStyleMap map) {
+  const DecalStyleMap before = gDecalStyleMapNow;
+  gDecalStyleMapNow = map;
+  return before;
+}
+
+std::int16_t DecalStyleIndex(std::int16_t window, const DecalRecord* decal) {
+  if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return -1;
+  std::int32_t colour = decal->style + 1;
+  if (gDecalStyleMapNow.map)
+    colour = decal->style >= 0 && decal->style < gDecalStyleMapNow.count ? gDecalStyleMapNow.map[decal->style] : 0;
+  return StyleForColour(gWindowRecords[window], colour);
+}
+
 void BuildKernelDecal(std::int16_t window, const ObjectRecord* object, const DecalRecord* decal, KernelDecal* kd) {
   std::uint32_t flags = static_cast<std::uint32_t>(decal->flags);
   const bool centredFinite = !(flags & kDecalNoLimitAcross) && (flags & kDecalCentreAcross);
@@ -230,11 +247,8 @@ void BuildKernelDecal(std::int16_t window, const ObjectRecord* object, const Dec
   }
   // The style: one the list has, else the list's current style.
   SurfaceStyle* style = nullptr;
-  if (gWindowRecords && window >= 0 && window < gWindowSlotCount) {
-    const WindowRecord& w = gWindowRecords[window];
-    const std::int16_t index = StyleForColour(w, decal->style + 1);
-    if (index >= 0 && w.surfaceStyles) style = StyleAt(w.surfaceStyles, index);
-  }
+  const std::int16_t index = DecalStyleIndex(window, decal);
+  if (index >= 0 && gWindowRecords[window].surfaceStyles) style = StyleAt(gWindowRecords[window].surfaceStyles, index);
   if (kd->state) LiDeleteState(static_cast<LiState*>(kd->state));
   kd->state = nullptr;
   kd->colour = kd->reflectance = kd->transparency = kd->displacement = KernelDecalShader{};

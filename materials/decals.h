@@ -124,6 +124,17 @@ void StoreDecalPlacement(const TextureMapping& mapping, DecalRecord* decal);
 void ClearKernelDecal(KernelDecal* decal);
 void FreeKernelDecal(KernelDecal* decal);
 void BuildKernelDecal(std::int16_t window, const ObjectRecord* object, const DecalRecord* decal, KernelDecal* kd);
+// While the members of a symbol instance are built, the colour map of their level
+// (a 1-based window style per definition colour) turns a decal's style index into
+// the window's; null outside instances. Set answers the map it replaces.
+struct DecalStyleMap {
+  const std::int16_t* map = nullptr;
+  std::int16_t count = 0;
+};
+DecalStyleMap SetDecalStyleMap(DecalStyleMap map);
+// The window style a decal is built with: its own index, or through the instance's
+// map; a value the list does not hold (or a mapped 0 or less) gives the current style.
+std::int16_t DecalStyleIndex(std::int16_t window, const DecalRecord* decal);
 // 0, or -1 after the memory alert.
 std::int16_t AddDecalBlock(std::int16_t window, const ObjectRecord* object, const DecalList* decals,
                            TextureSpaceEntry* entry, std::int32_t mask, const TextureMapping* mapping);

@@ -448,7 +448,11 @@ std::int16_t BuildInstanceTextureSpaces(std::int16_t window, ObjectRecord* insta
     w.inputPlane = 0;
     TransformObjectTextureMappings(window, member, item.matrix, 0);
     w.inputPlane = plane;
+    // The member's decals take their styles through its level's colour map.
+    const DecalStyleMap before = SetDecalStyleMap(
+        item.level && item.level->colorMap ? DecalStyleMap{item.level->colorMap, item.level->colorCount} : DecalStyleMap{});
     result = BuildObjectTextureSpaces(window, member, index, gInstanceMemberKey);
+    SetDecalStyleMap(before);
     RestoreMemberMappings(member, saved);
     return result;
   });

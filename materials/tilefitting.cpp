@@ -16,6 +16,7 @@
 #include "shell/errors.h"
 #include "symbols/instancedisplay.h"
 #include "text/plaintext.h"
+#include "ui/busy.h"
 
 std::vector<ModelPoint> gMappingPointBuffer;
 
@@ -180,7 +181,13 @@ void FitMeasureInFrame(ObjectRecord* object, const Matrix4* inverseFrame, Measur
   } else {
     measure();
   }
+  SpinBusyCursor(2);
 }
+
+// A measurement shows the busy cursor once it has run this long; the clock is read
+// every kFitClockFaces faces until then.
+constexpr std::int64_t kFitBusyTicks = 120;
+constexpr std::int32_t kFitClockFaces = 64;
 
 }  // namespace
 
@@ -279,8 +286,14 @@ void ObjectMappingRange(const ObjectRecord* o, const TextureMapping* m, std::int
     }
     for (std::int32_t p = 0; p <= o->lastPoint; ++p) angles[p] = FitAngle(o->points[p].x, o->points[p].y);
   }
+  const std::int64_t start = TickCount64();
+  bool spinning = false;
   for (std::int32_t f = 0; o && f <= o->lastFace; ++f) {
     if (!FitFaceCounted(o, f)) continue;
+    if (spinning)
+      SpinBusyCursor(1);
+    else if (f % kFitClockFaces == kFitClockFaces - 1 && TickCount64() - start > kFitBusyTicks)
+      spinning = true;
     double a, b;
     std::int16_t status = 0;
     if (angular) {

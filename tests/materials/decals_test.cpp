@@ -9,6 +9,7 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
+#include "materials/styles.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
 #include "model/optblocks.h"
@@ -91,6 +92,56 @@ TEST_F(DecalsTest, KernelDecalsTakeTheirTileRangesAndAlignment) {
   EXPECT_NE(kd.state, nullptr);
   EXPECT_NE(kd.colour.evaluate, nullptr);
   FreeKernelDecal(&kd);
+}
+
+TEST_F(DecalsTest, InstanceMembersDecalsTakeTheirStylesThroughTheLevelsMap) {
+  const std::vector<std::int16_t> s = AddStyles(3);
+  W().surfaceStyles->currentItem = s[0];
+  // The level's colour map: colour 1 to the third style, 2 unmapped, 3 to the second.
+  const std::int16_t map[3] = {static_cast<std::int16_t>(s[2] + 1), 0, static_cast<std::int16_t>(s[1] + 1)};
+  struct Case {
+    const char* name;
+    bool mapped;
+    std::int16_t style;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"own index", false, s[2], s[2]},
+      {"own index outside the list", false, 77, s[0]},
+      {"mapped", true, 0, s[2]},
+      {"mapped to the second", true, 2, s[1]},
+      {"unmapped colour", true, 1, s[0]},
+      {"beyond the map", true, 3, s[0]},
+      {"negative", true, -1, s[0]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecalRecord d = Decal(kDecalVisible | kDecalHasColour, 1, 1);
+    d.style = c.style;
+    const DecalStyleMap before = SetDecalStyleMap(c.mapped ? DecalStyleMap{map, 3} : DecalStyleMap{});
+    EXPECT_EQ(DecalStyleIndex(kSlot, &d), c.expected);
+    SetDecalStyleMap(before);
+  }
+  EXPECT_EQ(SetDecalStyleMap(DecalStyleMap{}).map, nullptr);  // every case put the map back
+
+  // The kernel decal of a member takes the mapped style's shaders.
+  FillStyle(StyleAt(W().surfaceStyles, s[1]), 1, 1);
+  FillStyle(StyleAt(W().surfaceStyles, s[2]), 2, 3);
+  const std::int32_t obj = NewObject(1);
+  auto colourOf = [&](std::int16_t style, bool mapped) {
+    DecalRecord d = Decal(kDecalVisible | kDecalHasColour, 1, 1);
+    d.style = style;
+    const DecalStyleMap before = SetDecalStyleMap(mapped ? DecalStyleMap{map, 3} : DecalStyleMap{});
+    KernelDecal kd{};
+    BuildKernelDecal(kSlot, &O(obj), &d, &kd);
+    SetDecalStyleMap(before);
+    const auto evaluate = kd.colour.evaluate;
+    FreeKernelDecal(&kd);
+    return evaluate;
+  };
+  ASSERT_NE(colourOf(s[2], false), colourOf(s[1], false));
+  EXPECT_EQ(colourOf(0, true), colourOf(s[2], false));
+  EXPECT_EQ(colourOf(2, true), colourOf(s[1], false));
 }
 
 TEST_F(DecalsTest, FacesAreGroupedIntoBlocksByTheirDecals) {

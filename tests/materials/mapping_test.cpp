@@ -20,6 +20,7 @@
 #include "model/objects.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
+#include "ui/busy.h"
 
 namespace {
 
@@ -371,7 +372,15 @@ TEST_F(MappingTest, SizesFitTheTileCounts) {
   const std::int32_t cylinder = Polygons(Mantle(0, 360, 24, 1, 3));
   TextureMapping m = Mapping(kMappingCylindrical, 1, 1);
   gCurrentMapping = &m;
+  // A measurement ends the busy cursor; a short one never turns it.
+  static int spins = 0;
+  spins = 0;
+  gSpinHook = [] { ++spins; };
+  gBusySpinning = 1;
   FitSizeToTiles(&O(cylinder), &identity, 4, 2, 3);
+  gSpinHook = nullptr;
+  EXPECT_EQ(spins, 1);
+  EXPECT_EQ(gBusySpinning, 0);
   EXPECT_NEAR(m.uSize, kMapTestPi / 2, 1e-9);
   EXPECT_NEAR(m.vSize, 1.5, 1e-9);
   FitTilesToSize(&O(cylinder), &identity, 3);
