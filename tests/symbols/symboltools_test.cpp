@@ -21,6 +21,7 @@
 #include "symbols/library/libraryfiles.h"
 #include "symbols/instancemirror.h"
 #include "symbols/symboltools.h"
+#include "symbols/thumbnails.h"
 #include "tools/edit/mirror.h"
 #include "views/planes.h"
 #include "tests/symbols/symbols_fixture.h"
@@ -154,6 +155,41 @@ TEST_F(SymbolTools, DefinitionFromPickedBoxesReplacedByOneInstanceAndUndoneAtOnc
   EXPECT_NE(object(live[0]).symbol, nullptr);
   ASSERT_TRUE(Undo());
   EXPECT_EQ(Live(), (std::vector<std::int32_t>{a, b, c}));
+}
+
+TEST_F(SymbolTools, DefinitionThumbnailTakesTheWindowsAnglesOnlyInAnAxonometricView) {
+  static const double kFixed[3] = {1.0471975511965976, 0, 0.5235987755982988};
+  static const double kOwn[3] = {0.3, 0.2, 1.1};
+  struct Case {
+    std::int16_t projectionKind;
+    const double* expected;
+  };
+  const Case cases[] = {{0, kOwn}, {2, kFixed}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.projectionKind);
+    const std::int16_t lib = NewLibrary(round == 0 ? "LibA" : "LibB");
+    const std::int32_t a = PlacedCube({0, 0, 0}), b = PlacedCube({3, 1, 2});
+    Pick(a), Pick(b);
+    window().projectionKind = c.projectionKind;
+    for (int i = 0; i < 3; ++i) window().viewAngles[i] = kOwn[i];
+    ScriptedDialogResults().push_back(1);
+    const std::int16_t made = CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false);
+    window().projectionKind = 0;
+    ASSERT_EQ(made, 0);
+    const std::int16_t index = OpenLibrary(kSlot, lib)->currentDefinition;
+    SymbolLevel& level = LiveDefinition(kSlot, lib, index)->levels[0];
+    ASSERT_EQ(level.thumbnailSize, 6152);
+    // The block past its colour table's seed, which changes with every table.
+    const auto content = [&] { return std::vector<std::uint8_t>(level.thumbnail + 4, level.thumbnail + level.thumbnailSize); };
+    const std::vector<std::uint8_t> made_ = content();
+    // Rendered again from the expected angles, and from the other ones: only the first agrees.
+    ASSERT_EQ(RenderDefinitionThumbnail(kSlot, lib, index, 0, 0, c.expected), 0);
+    EXPECT_EQ(content(), made_);
+    ASSERT_EQ(RenderDefinitionThumbnail(kSlot, lib, index, 0, 0, c.expected == kOwn ? kFixed : kOwn), 0);
+    EXPECT_NE(content(), made_);
+    ++round;
+  }
 }
 
 TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
