@@ -294,15 +294,33 @@ void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::i
   }
   ModelPoint origin, scales, angles;
   DecomposeMatrix(matrix, &origin, &scales, &angles);
+  // On the arbitrary plane the transformation works in the plane's coordinates.
+  const ReferencePlane* plane = nullptr;
+  if (window >= 0 && window < gWindowSlotCount && SymbolToolIsModel(window) &&
+      (gWindowRecords[window].activePlane & 3) == kPlaneCodeArbitrary)
+    plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
+  if (plane) WorldToPlane(plane, &record->offset, false);
   TransformPoint(matrix, &record->offset);
+  if (plane) PlaneToWorld(plane, &record->offset);
   record->scale.x *= scales.x, record->scale.y *= scales.y, record->scale.z *= scales.z;
   Matrix4 q, turn, composed;
   SymbolToolRotation(record->rotation, &q);
   SymbolToolRotation(angles, &turn);
-  MultiplyMatrices(&q, &turn, &composed);
+  if (plane) {
+    Matrix4 toWorld = plane->planeToWorld, toPlane, inPlane, turned;
+    toWorld.m[3][0] = toWorld.m[3][1] = toWorld.m[3][2] = 0;
+    if (InvertMatrix(&toWorld, &toPlane) != 0) {
+      MultiplyMatrices(&q, &toPlane, &inPlane);
+      MultiplyMatrices(&inPlane, &turn, &turned);
+      MultiplyMatrices(&turned, &toWorld, &composed);
+    } else {
+      MultiplyMatrices(&q, &turn, &composed);
+    }
+  } else {
+    MultiplyMatrices(&q, &turn, &composed);
+  }
   ModelPoint o2, s2;
   DecomposeMatrix(&composed, &o2, &s2, &record->rotation);
-  (void)window;
 }
 
 // ---------------------------------------------------------------------------------------------

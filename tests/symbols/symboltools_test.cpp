@@ -585,6 +585,56 @@ TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
   }
 }
 
+TEST_F(SymbolTools, OnTheArbitraryPlaneATransformationWorksInThePlanesCoordinates) {
+  // The arbitrary plane: origin (1, 2, 3), x along world y, y along world z.
+  const ModelPoint planeOrigin{1, 2, 3}, xPoint{1, 3, 3}, third{1, 2, 4};
+  DefineArbitraryPlane(kSlot, &xPoint, &planeOrigin, &third);
+  const auto SymbolToolRotation = [](ModelPoint angles, Matrix4* m) {
+    SymbolInstanceRecord unit{};
+    InitSymbolInstanceRecord(&unit);
+    unit.rotation = angles;
+    BuildInstanceMatrix(&unit, m);
+  };
+  Matrix4 turnAndMove;
+  SymbolToolRotation({0, 0, 0.4}, &turnAndMove);
+  SetMatrixTranslation(&turnAndMove, 5, 0, 0);
+  // On the arbitrary plane (codes 3 and 7) the move runs along its x and the turn about its z.
+  for (const std::int16_t activePlane : {std::int16_t{0}, std::int16_t{3}, std::int16_t{7}}) {
+    SCOPED_TRACE(activePlane);
+    window().activePlane = activePlane;
+    SymbolInstanceRecord r{};
+    InitSymbolInstanceRecord(&r);
+    r.rotation = {0.2, 0, 0};
+    r.scale = {2, 2, 2};
+    TransformInstance(kSlot, &r, 0, &turnAndMove);
+    const ReferencePlane* plane = activePlane & 3 ? WindowReferencePlane(kSlot, kPlaneCodeArbitrary) : nullptr;
+    // The expected offset: the origin through the move, in plane coordinates when on the plane.
+    ModelPoint offset{0, 0, 0};
+    if (plane) WorldToPlane(plane, &offset, false);
+    TransformPoint(&turnAndMove, &offset);
+    if (plane) PlaneToWorld(plane, &offset);
+    EXPECT_NEAR(r.offset.x, offset.x, 1e-9);
+    EXPECT_NEAR(r.offset.y, offset.y, 1e-9);
+    EXPECT_NEAR(r.offset.z, offset.z, 1e-9);
+    EXPECT_NEAR(r.scale.x, 2, 1e-12);
+    // The turn: about world z off the plane, about the plane's normal (world x) on it.
+    Matrix4 got;
+    SymbolToolRotation(r.rotation, &got);
+    const double expectedX = plane ? 0.2 + 0.4 : 0.2;
+    Matrix4 expected, about, q;
+    SymbolToolRotation({0.2, 0, 0}, &q);
+    if (plane) {
+      SymbolToolRotation({expectedX, 0, 0}, &expected);
+    } else {
+      SymbolToolRotation({0, 0, 0.4}, &about);
+      MultiplyMatrices(&q, &about, &expected);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(got.m[i][j], expected.m[i][j], 1e-9) << i << "," << j;
+  }
+  window().activePlane = 0;
+}
+
 TEST_F(SymbolTools, MirroringAboutPointLineAndPlaneIsExact) {
   std::int16_t definition = -1;
   const std::int16_t lib = LibraryWithCube(&definition);
