@@ -326,6 +326,33 @@ void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::i
 // ---------------------------------------------------------------------------------------------
 // Exploding
 
+namespace {
+
+// An exploded object's colours by the instance's colour display: 0 the instance's colour
+// and no face colours; 1 or 2 the level's colour map, the instance's colour for the
+// object where the map has no entry, face colours removed where it has none.
+void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::int16_t instanceColor,
+                          const SymbolLevel& level) {
+  const auto mapped = [&](std::int16_t color) -> std::int16_t {
+    const std::int32_t index = color - 1;
+    if (!level.colorMap || index < 0 || index >= level.colorCount || level.colorMap[index] < 1) return 0;
+    return level.colorMap[index];
+  };
+  if (colorDisplay == 0) {
+    SetObjectAttributeShort(target, instanceColor, kTagColor);
+  } else {
+    const std::int16_t own = mapped(GetObjectAttributeShort(target, kTagColor));
+    SetObjectAttributeShort(target, own ? own : instanceColor, kTagColor);
+  }
+  for (std::int32_t f = 0; f <= target->lastFace; ++f) {
+    const std::int16_t face = GetFaceAttributeShort(target, f, kTagColor, 0);
+    if (!face) continue;
+    SetFaceAttributeShort(target, f, colorDisplay == 0 ? 0 : mapped(face), kTagColor);
+  }
+}
+
+}  // namespace
+
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
                                    std::int32_t* first, std::int32_t* last, bool* roundingDropped) {
   // The level's objects are copied from memory, where the first explosion of a group
@@ -338,6 +365,8 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   if (!io || !io->symbol) return 19;
   const SymbolInstanceRecord instance = *io->symbol;
   const std::int16_t instanceLayer = io->layer;
+  const std::int16_t instanceColor = GetObjectAttributeShort(io, kTagColor);
+  const std::int16_t colorDisplay = static_cast<std::int16_t>((instance.flags & kInstanceColorMask) >> 8);
   const bool nonUniform = std::fabs(instance.scale.x - instance.scale.y) > kSymbolToolTolerance ||
                           std::fabs(instance.scale.x - instance.scale.z) > kSymbolToolTolerance;
   const int negatives = (instance.scale.x < 0) + (instance.scale.y < 0) + (instance.scale.z < 0);
@@ -371,6 +400,7 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
     }
     target->layer = MapDefinitionLayer(window, instanceLayer, (instance.flags & kInstanceDefinitionLayers) ? 1 : 0,
                                        &source, source.objects[k].layer);
+    ExplodedObjectColors(target, colorDisplay, instanceColor, source);
     AddNewObjectToGroupTree(window);
   }
   *last = *p.lastObject;
@@ -387,6 +417,7 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
       nested->scale.x *= instance.scale.x, nested->scale.y *= instance.scale.y, nested->scale.z *= instance.scale.z;
       nested->flags = 0;
       SetInstanceDetailLevel(window, nested, nestedLevel, 1);
+      SetInstanceColorDisplay(window, nested, colorDisplay, 1);
       SetInstanceLayerDisplay(window, nested, definitionLayers ? 1 : 0, 1);
     } else {
       if (nonUniform && o->rounding) {

@@ -551,6 +551,52 @@ TEST_F(SymbolTools, ExplodingReadsTheLevelOnceAndUndoBringsTheInstanceBack) {
   EXPECT_TRUE(ErrorShown(19));
 }
 
+TEST_F(SymbolTools, ExplodedObjectsTakeTheirColoursByTheInstancesColourDisplay) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  std::int16_t reference = -1;
+  ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
+  struct Case {
+    std::int16_t display;
+    std::int16_t object, face0, face1;  // after the explosion; 0 none
+  };
+  // Level colours 2 -> 6 and 3 -> 7; 9 is beyond the map. The instance's colour is 4.
+  const Case cases[] = {{0, 4, 0, 0}, {1, 6, 7, 0}, {2, 6, 7, 0}};
+  std::int16_t map[3] = {5, 6, 7};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    const std::int32_t i = AddInstance(kSlot, reference);
+    ASSERT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    AddNewObjectToGroupTree(kSlot);
+    SymbolDefinition* d = nullptr;
+    ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+    SymbolLevel& level = d->levels[0];
+    ASSERT_GT(level.objectCount, 0);
+    ObjectRecord& cube = level.objects[0];
+    SetObjectAttributeShort(&cube, 2, kTagColor);
+    SetFaceAttributeShort(&cube, 0, 3, kTagColor);
+    SetFaceAttributeShort(&cube, 1, 9, kTagColor);
+    std::int16_t* const ownMap = level.colorMap;
+    const std::int16_t ownCount = level.colorCount;
+    level.colorMap = map;
+    level.colorCount = 3;
+    SetObjectAttributeShort(&object(i), 4, kTagColor);
+    object(i).symbol->flags = (object(i).symbol->flags & ~kInstanceColorMask) | (c.display << 8);
+    ClearPickList(kSlot, window().pickList, 0);
+    Pick(i);
+    const std::int32_t before = *project().lastObject;
+    const std::int16_t exploded = ExplodeInstanceTool(kSlot, 0, 0);
+    level.colorMap = ownMap;
+    level.colorCount = ownCount;
+    ASSERT_EQ(exploded, 0);
+    ASSERT_EQ(*project().lastObject, before + 1);
+    const ObjectRecord& got = object(before + 1);
+    EXPECT_EQ(GetObjectAttributeShort(&got, kTagColor), c.object);
+    EXPECT_EQ(GetFaceAttributeShort(&got, 0, kTagColor, 0), c.face0);
+    EXPECT_EQ(GetFaceAttributeShort(&got, 1, kTagColor, 0), c.face1);
+  }
+}
+
 TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
   SymbolInstanceRecord r{};
   InitSymbolInstanceRecord(&r);
