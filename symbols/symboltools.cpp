@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "input/picking.h"
@@ -9,6 +10,8 @@
 #include "input/lineinput.h"
 #include "input/symboldrag.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -351,6 +354,16 @@ void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::
   }
 }
 
+// With colour display 0 an exploded object wears the instance's texture mapping (none
+// when it has none) and, with a mapping, its decals on every face; face mappings go.
+void ExplodedObjectMapping(ObjectRecord* target, const TextureMapping* mapping, const DecalList* decals) {
+  SetTextureMapping(target, &target->ring, mapping, 0);
+  for (std::int32_t f = 0; target->faces && f <= target->lastFace; ++f)
+    SetTextureMapping(target, &target->faces[f].ring, nullptr, 0);
+  SetObjectDecals(target, &target->ring, decals);
+  for (std::int32_t f = 0; f <= target->lastFace; ++f) SetFaceAttributeLong(target, f, decals ? 0 : -1, kTagFaceDecal);
+}
+
 }  // namespace
 
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
@@ -367,6 +380,10 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   const std::int16_t instanceLayer = io->layer;
   const std::int16_t instanceColor = GetObjectAttributeShort(io, kTagColor);
   const std::int16_t colorDisplay = static_cast<std::int16_t>((instance.flags & kInstanceColorMask) >> 8);
+  TextureMapping instanceMapping{};
+  const bool hasMapping = GetTextureMapping(io, io->ring, &instanceMapping) == 0;
+  auto instanceDecals = std::make_unique<DecalList>();
+  const bool hasDecals = hasMapping && GetObjectDecals(io, io->ring, instanceDecals.get()) == 0 && instanceDecals->count > 0;
   const bool nonUniform = std::fabs(instance.scale.x - instance.scale.y) > kSymbolToolTolerance ||
                           std::fabs(instance.scale.x - instance.scale.z) > kSymbolToolTolerance;
   const int negatives = (instance.scale.x < 0) + (instance.scale.y < 0) + (instance.scale.z < 0);
@@ -401,6 +418,8 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
     target->layer = MapDefinitionLayer(window, instanceLayer, (instance.flags & kInstanceDefinitionLayers) ? 1 : 0,
                                        &source, source.objects[k].layer);
     ExplodedObjectColors(target, colorDisplay, instanceColor, source);
+    if (colorDisplay == 0)
+      ExplodedObjectMapping(target, hasMapping ? &instanceMapping : nullptr, hasDecals ? instanceDecals.get() : nullptr);
     AddNewObjectToGroupTree(window);
   }
   *last = *p.lastObject;

@@ -1,6 +1,7 @@
 // The symbol tools: definitions made from picked objects, instances placed by one,
 // two or four points, exploded, edited and carried along by transformations.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "model/undo.h"
 #include "model/windowdecompose.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
 #include "model/attributes.h"
 #include "shell/progress.h"
 #include "symbols/library/levelloading.h"
@@ -594,6 +597,40 @@ TEST_F(SymbolTools, ExplodedObjectsTakeTheirColoursByTheInstancesColourDisplay) 
     EXPECT_EQ(GetObjectAttributeShort(&got, kTagColor), c.object);
     EXPECT_EQ(GetFaceAttributeShort(&got, 0, kTagColor, 0), c.face0);
     EXPECT_EQ(GetFaceAttributeShort(&got, 1, kTagColor, 0), c.face1);
+  }
+}
+
+TEST_F(SymbolTools, ExplodedObjectsWearTheInstancesMappingAndDecalsUnderColourDisplayZero) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  std::int16_t reference = -1;
+  ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped);
+    const std::int32_t i = AddInstance(kSlot, reference);
+    ASSERT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    AddNewObjectToGroupTree(kSlot);
+    object(i).symbol->flags &= ~kInstanceColorMask;
+    if (mapped) {
+      TextureMapping mapping{};
+      mapping.uSize = mapping.vSize = 2;
+      ASSERT_EQ(SetTextureMapping(&object(i), &object(i).ring, &mapping, 0), 0);
+      auto decals = std::make_unique<DecalList>();
+      decals->count = 1;
+      ASSERT_EQ(SetObjectDecals(&object(i), &object(i).ring, decals.get()), 0);
+    }
+    ClearPickList(kSlot, window().pickList, 0);
+    Pick(i);
+    const std::int32_t before = *project().lastObject;
+    ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+    ASSERT_EQ(*project().lastObject, before + 1);
+    const ObjectRecord& got = object(before + 1);
+    TextureMapping read{};
+    auto decals = std::make_unique<DecalList>();
+    EXPECT_EQ(GetTextureMapping(&got, got.ring, &read) == 0, mapped);
+    EXPECT_EQ(GetObjectDecals(&got, got.ring, decals.get()) == 0 && decals->count == 1, mapped);
+    // Every face shows all the decals, or none.
+    EXPECT_EQ(GetFaceAttributeLong(&got, 0, kTagFaceDecal, 0), mapped ? 0 : -1);
   }
 }
 
