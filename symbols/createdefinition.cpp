@@ -30,6 +30,7 @@
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
 #include "symbols/symbolspalette.h"
+#include "symbols/thumbnails.h"
 #include "symbols/symboltools.h"
 #include "symbols/thumbnails.h"
 #include "tools/generate/derivativetool.h"
@@ -225,8 +226,9 @@ std::int16_t WriteNewDefinitionLevel(std::int16_t window, std::int16_t library, 
   err = SetSymbolLevel(window, library, index, level, 0, nullptr, &origin, &scalePoint, box, r.levelFlags);
   if (!err) err = LoadSymbolLevelObjects(window, library, index, level, progress ? 2 : 0, false, false);
   if (!err) {
-    static const double kThumbnailAngles[3] = {1.0471975511965976, 0, 0.5235987755982988};
-    if (RenderDefinitionThumbnail(window, library, index, level, 0, kThumbnailAngles)) {
+    double thumbnailAngles[3];
+    ThumbnailViewAngles(window, thumbnailAngles);
+    if (RenderDefinitionThumbnail(window, library, index, level, 0, thumbnailAngles)) {
       ReportMemoryError(1602, 6200);
       err = -1;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "input/picking.h"
@@ -9,6 +10,8 @@
 #include "input/lineinput.h"
 #include "input/symboldrag.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
 #include "model/copyname.h"
 #include "model/groups.h"
 #include "model/grouptools.h"
@@ -294,19 +297,74 @@ void TransformInstance(std::int16_t window, SymbolInstanceRecord* record, std::i
   }
   ModelPoint origin, scales, angles;
   DecomposeMatrix(matrix, &origin, &scales, &angles);
+  // On the arbitrary plane the transformation works in the plane's coordinates.
+  const ReferencePlane* plane = nullptr;
+  if (window >= 0 && window < gWindowSlotCount && SymbolToolIsModel(window) &&
+      (gWindowRecords[window].activePlane & 3) == kPlaneCodeArbitrary)
+    plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
+  if (plane) WorldToPlane(plane, &record->offset, false);
   TransformPoint(matrix, &record->offset);
+  if (plane) PlaneToWorld(plane, &record->offset);
   record->scale.x *= scales.x, record->scale.y *= scales.y, record->scale.z *= scales.z;
   Matrix4 q, turn, composed;
   SymbolToolRotation(record->rotation, &q);
   SymbolToolRotation(angles, &turn);
-  MultiplyMatrices(&q, &turn, &composed);
+  if (plane) {
+    Matrix4 toWorld = plane->planeToWorld, toPlane, inPlane, turned;
+    toWorld.m[3][0] = toWorld.m[3][1] = toWorld.m[3][2] = 0;
+    if (InvertMatrix(&toWorld, &toPlane) != 0) {
+      MultiplyMatrices(&q, &toPlane, &inPlane);
+      MultiplyMatrices(&inPlane, &turn, &turned);
+      MultiplyMatrices(&turned, &toWorld, &composed);
+    } else {
+      MultiplyMatrices(&q, &turn, &composed);
+    }
+  } else {
+    MultiplyMatrices(&q, &turn, &composed);
+  }
   ModelPoint o2, s2;
   DecomposeMatrix(&composed, &o2, &s2, &record->rotation);
-  (void)window;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Exploding
+
+namespace {
+
+// An exploded object's colours by the instance's colour display: 0 the instance's colour
+// and no face colours; 1 or 2 the level's colour map, the instance's colour for the
+// object where the map has no entry, face colours removed where it has none.
+void ExplodedObjectColors(ObjectRecord* target, std::int16_t colorDisplay, std::int16_t instanceColor,
+                          const SymbolLevel& level) {
+  const auto mapped = [&](std::int16_t color) -> std::int16_t {
+    const std::int32_t index = color - 1;
+    if (!level.colorMap || index < 0 || index >= level.colorCount || level.colorMap[index] < 1) return 0;
+    return level.colorMap[index];
+  };
+  if (colorDisplay == 0) {
+    SetObjectAttributeShort(target, instanceColor, kTagColor);
+  } else {
+    const std::int16_t own = mapped(GetObjectAttributeShort(target, kTagColor));
+    SetObjectAttributeShort(target, own ? own : instanceColor, kTagColor);
+  }
+  for (std::int32_t f = 0; f <= target->lastFace; ++f) {
+    const std::int16_t face = GetFaceAttributeShort(target, f, kTagColor, 0);
+    if (!face) continue;
+    SetFaceAttributeShort(target, f, colorDisplay == 0 ? 0 : mapped(face), kTagColor);
+  }
+}
+
+// With colour display 0 an exploded object wears the instance's texture mapping (none
+// when it has none) and, with a mapping, its decals on every face; face mappings go.
+void ExplodedObjectMapping(ObjectRecord* target, const TextureMapping* mapping, const DecalList* decals) {
+  SetTextureMapping(target, &target->ring, mapping, 0);
+  for (std::int32_t f = 0; target->faces && f <= target->lastFace; ++f)
+    SetTextureMapping(target, &target->faces[f].ring, nullptr, 0);
+  SetObjectDecals(target, &target->ring, decals);
+  for (std::int32_t f = 0; f <= target->lastFace; ++f) SetFaceAttributeLong(target, f, decals ? 0 : -1, kTagFaceDecal);
+}
+
+}  // namespace
 
 std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std::int16_t mode,
                                    std::int32_t* first, std::int32_t* last, bool* roundingDropped) {
@@ -320,6 +378,12 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
   if (!io || !io->symbol) return 19;
   const SymbolInstanceRecord instance = *io->symbol;
   const std::int16_t instanceLayer = io->layer;
+  const std::int16_t instanceColor = GetObjectAttributeShort(io, kTagColor);
+  const std::int16_t colorDisplay = static_cast<std::int16_t>((instance.flags & kInstanceColorMask) >> 8);
+  TextureMapping instanceMapping{};
+  const bool hasMapping = GetTextureMapping(io, io->ring, &instanceMapping) == 0;
+  auto instanceDecals = std::make_unique<DecalList>();
+  const bool hasDecals = hasMapping && GetObjectDecals(io, io->ring, instanceDecals.get()) == 0 && instanceDecals->count > 0;
   const bool nonUniform = std::fabs(instance.scale.x - instance.scale.y) > kSymbolToolTolerance ||
                           std::fabs(instance.scale.x - instance.scale.z) > kSymbolToolTolerance;
   const int negatives = (instance.scale.x < 0) + (instance.scale.y < 0) + (instance.scale.z < 0);
@@ -353,6 +417,9 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
     }
     target->layer = MapDefinitionLayer(window, instanceLayer, (instance.flags & kInstanceDefinitionLayers) ? 1 : 0,
                                        &source, source.objects[k].layer);
+    ExplodedObjectColors(target, colorDisplay, instanceColor, source);
+    if (colorDisplay == 0)
+      ExplodedObjectMapping(target, hasMapping ? &instanceMapping : nullptr, hasDecals ? instanceDecals.get() : nullptr);
     AddNewObjectToGroupTree(window);
   }
   *last = *p.lastObject;
@@ -369,6 +436,7 @@ std::int16_t ExplodeInstanceObject(std::int16_t window, std::int32_t object, std
       nested->scale.x *= instance.scale.x, nested->scale.y *= instance.scale.y, nested->scale.z *= instance.scale.z;
       nested->flags = 0;
       SetInstanceDetailLevel(window, nested, nestedLevel, 1);
+      SetInstanceColorDisplay(window, nested, colorDisplay, 1);
       SetInstanceLayerDisplay(window, nested, definitionLayers ? 1 : 0, 1);
     } else {
       if (nonUniform && o->rounding) {

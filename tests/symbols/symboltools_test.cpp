@@ -1,6 +1,7 @@
 // The symbol tools: definitions made from picked objects, instances placed by one,
 // two or four points, exploded, edited and carried along by transformations.
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "model/undo.h"
 #include "model/windowdecompose.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
+#include "materials/mapping.h"
 #include "model/attributes.h"
 #include "shell/progress.h"
 #include "symbols/library/levelloading.h"
@@ -21,6 +24,7 @@
 #include "symbols/library/libraryfiles.h"
 #include "symbols/instancemirror.h"
 #include "symbols/symboltools.h"
+#include "symbols/thumbnails.h"
 #include "tools/edit/mirror.h"
 #include "views/planes.h"
 #include "tests/symbols/symbols_fixture.h"
@@ -154,6 +158,41 @@ TEST_F(SymbolTools, DefinitionFromPickedBoxesReplacedByOneInstanceAndUndoneAtOnc
   EXPECT_NE(object(live[0]).symbol, nullptr);
   ASSERT_TRUE(Undo());
   EXPECT_EQ(Live(), (std::vector<std::int32_t>{a, b, c}));
+}
+
+TEST_F(SymbolTools, DefinitionThumbnailTakesTheWindowsAnglesOnlyInAnAxonometricView) {
+  static const double kFixed[3] = {1.0471975511965976, 0, 0.5235987755982988};
+  static const double kOwn[3] = {0.3, 0.2, 1.1};
+  struct Case {
+    std::int16_t projectionKind;
+    const double* expected;
+  };
+  const Case cases[] = {{0, kOwn}, {2, kFixed}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.projectionKind);
+    const std::int16_t lib = NewLibrary(round == 0 ? "LibA" : "LibB");
+    const std::int32_t a = PlacedCube({0, 0, 0}), b = PlacedCube({3, 1, 2});
+    Pick(a), Pick(b);
+    window().projectionKind = c.projectionKind;
+    for (int i = 0; i < 3; ++i) window().viewAngles[i] = kOwn[i];
+    ScriptedDialogResults().push_back(1);
+    const std::int16_t made = CreateSymbolDefinition(kSlot, 0, 0, nullptr, nullptr, nullptr, false);
+    window().projectionKind = 0;
+    ASSERT_EQ(made, 0);
+    const std::int16_t index = OpenLibrary(kSlot, lib)->currentDefinition;
+    SymbolLevel& level = LiveDefinition(kSlot, lib, index)->levels[0];
+    ASSERT_EQ(level.thumbnailSize, 6152);
+    // The block past its colour table's seed, which changes with every table.
+    const auto content = [&] { return std::vector<std::uint8_t>(level.thumbnail + 4, level.thumbnail + level.thumbnailSize); };
+    const std::vector<std::uint8_t> made_ = content();
+    // Rendered again from the expected angles, and from the other ones: only the first agrees.
+    ASSERT_EQ(RenderDefinitionThumbnail(kSlot, lib, index, 0, 0, c.expected), 0);
+    EXPECT_EQ(content(), made_);
+    ASSERT_EQ(RenderDefinitionThumbnail(kSlot, lib, index, 0, 0, c.expected == kOwn ? kFixed : kOwn), 0);
+    EXPECT_NE(content(), made_);
+    ++round;
+  }
 }
 
 TEST_F(SymbolTools, DefinitionRefusalsChangeNothing) {
@@ -515,6 +554,86 @@ TEST_F(SymbolTools, ExplodingReadsTheLevelOnceAndUndoBringsTheInstanceBack) {
   EXPECT_TRUE(ErrorShown(19));
 }
 
+TEST_F(SymbolTools, ExplodedObjectsTakeTheirColoursByTheInstancesColourDisplay) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  std::int16_t reference = -1;
+  ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
+  struct Case {
+    std::int16_t display;
+    std::int16_t object, face0, face1;  // after the explosion; 0 none
+  };
+  // Level colours 2 -> 6 and 3 -> 7; 9 is beyond the map. The instance's colour is 4.
+  const Case cases[] = {{0, 4, 0, 0}, {1, 6, 7, 0}, {2, 6, 7, 0}};
+  std::int16_t map[3] = {5, 6, 7};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    const std::int32_t i = AddInstance(kSlot, reference);
+    ASSERT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    AddNewObjectToGroupTree(kSlot);
+    SymbolDefinition* d = nullptr;
+    ASSERT_EQ(GetInstanceDefinition(kSlot, object(i).symbol, 1, &d, 0), 0);
+    SymbolLevel& level = d->levels[0];
+    ASSERT_GT(level.objectCount, 0);
+    ObjectRecord& cube = level.objects[0];
+    SetObjectAttributeShort(&cube, 2, kTagColor);
+    SetFaceAttributeShort(&cube, 0, 3, kTagColor);
+    SetFaceAttributeShort(&cube, 1, 9, kTagColor);
+    std::int16_t* const ownMap = level.colorMap;
+    const std::int16_t ownCount = level.colorCount;
+    level.colorMap = map;
+    level.colorCount = 3;
+    SetObjectAttributeShort(&object(i), 4, kTagColor);
+    object(i).symbol->flags = (object(i).symbol->flags & ~kInstanceColorMask) | (c.display << 8);
+    ClearPickList(kSlot, window().pickList, 0);
+    Pick(i);
+    const std::int32_t before = *project().lastObject;
+    const std::int16_t exploded = ExplodeInstanceTool(kSlot, 0, 0);
+    level.colorMap = ownMap;
+    level.colorCount = ownCount;
+    ASSERT_EQ(exploded, 0);
+    ASSERT_EQ(*project().lastObject, before + 1);
+    const ObjectRecord& got = object(before + 1);
+    EXPECT_EQ(GetObjectAttributeShort(&got, kTagColor), c.object);
+    EXPECT_EQ(GetFaceAttributeShort(&got, 0, kTagColor, 0), c.face0);
+    EXPECT_EQ(GetFaceAttributeShort(&got, 1, kTagColor, 0), c.face1);
+  }
+}
+
+TEST_F(SymbolTools, ExplodedObjectsWearTheInstancesMappingAndDecalsUnderColourDisplayZero) {
+  std::int16_t definition = -1;
+  const std::int16_t lib = LibraryWithCube(&definition);
+  std::int16_t reference = -1;
+  ASSERT_EQ(FindOrAddReferenceByIndex(kSlot, lib, definition, &reference), 0);
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped);
+    const std::int32_t i = AddInstance(kSlot, reference);
+    ASSERT_EQ(GrowGroupNodes(kSlot, 1), 0);
+    AddNewObjectToGroupTree(kSlot);
+    object(i).symbol->flags &= ~kInstanceColorMask;
+    if (mapped) {
+      TextureMapping mapping{};
+      mapping.uSize = mapping.vSize = 2;
+      ASSERT_EQ(SetTextureMapping(&object(i), &object(i).ring, &mapping, 0), 0);
+      auto decals = std::make_unique<DecalList>();
+      decals->count = 1;
+      ASSERT_EQ(SetObjectDecals(&object(i), &object(i).ring, decals.get()), 0);
+    }
+    ClearPickList(kSlot, window().pickList, 0);
+    Pick(i);
+    const std::int32_t before = *project().lastObject;
+    ASSERT_EQ(ExplodeInstanceTool(kSlot, 0, 0), 0);
+    ASSERT_EQ(*project().lastObject, before + 1);
+    const ObjectRecord& got = object(before + 1);
+    TextureMapping read{};
+    auto decals = std::make_unique<DecalList>();
+    EXPECT_EQ(GetTextureMapping(&got, got.ring, &read) == 0, mapped);
+    EXPECT_EQ(GetObjectDecals(&got, got.ring, decals.get()) == 0 && decals->count == 1, mapped);
+    // Every face shows all the decals, or none.
+    EXPECT_EQ(GetFaceAttributeLong(&got, 0, kTagFaceDecal, 0), mapped ? 0 : -1);
+  }
+}
+
 TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
   SymbolInstanceRecord r{};
   InitSymbolInstanceRecord(&r);
@@ -547,6 +666,56 @@ TEST_F(SymbolTools, TransformationsMoveAndMirrorTheInstance) {
     EXPECT_NEAR(got.y, expected.y, 1e-9);
     EXPECT_NEAR(got.z, expected.z, 1e-9);
   }
+}
+
+TEST_F(SymbolTools, OnTheArbitraryPlaneATransformationWorksInThePlanesCoordinates) {
+  // The arbitrary plane: origin (1, 2, 3), x along world y, y along world z.
+  const ModelPoint planeOrigin{1, 2, 3}, xPoint{1, 3, 3}, third{1, 2, 4};
+  DefineArbitraryPlane(kSlot, &xPoint, &planeOrigin, &third);
+  const auto SymbolToolRotation = [](ModelPoint angles, Matrix4* m) {
+    SymbolInstanceRecord unit{};
+    InitSymbolInstanceRecord(&unit);
+    unit.rotation = angles;
+    BuildInstanceMatrix(&unit, m);
+  };
+  Matrix4 turnAndMove;
+  SymbolToolRotation({0, 0, 0.4}, &turnAndMove);
+  SetMatrixTranslation(&turnAndMove, 5, 0, 0);
+  // On the arbitrary plane (codes 3 and 7) the move runs along its x and the turn about its z.
+  for (const std::int16_t activePlane : {std::int16_t{0}, std::int16_t{3}, std::int16_t{7}}) {
+    SCOPED_TRACE(activePlane);
+    window().activePlane = activePlane;
+    SymbolInstanceRecord r{};
+    InitSymbolInstanceRecord(&r);
+    r.rotation = {0.2, 0, 0};
+    r.scale = {2, 2, 2};
+    TransformInstance(kSlot, &r, 0, &turnAndMove);
+    const ReferencePlane* plane = activePlane & 3 ? WindowReferencePlane(kSlot, kPlaneCodeArbitrary) : nullptr;
+    // The expected offset: the origin through the move, in plane coordinates when on the plane.
+    ModelPoint offset{0, 0, 0};
+    if (plane) WorldToPlane(plane, &offset, false);
+    TransformPoint(&turnAndMove, &offset);
+    if (plane) PlaneToWorld(plane, &offset);
+    EXPECT_NEAR(r.offset.x, offset.x, 1e-9);
+    EXPECT_NEAR(r.offset.y, offset.y, 1e-9);
+    EXPECT_NEAR(r.offset.z, offset.z, 1e-9);
+    EXPECT_NEAR(r.scale.x, 2, 1e-12);
+    // The turn: about world z off the plane, about the plane's normal (world x) on it.
+    Matrix4 got;
+    SymbolToolRotation(r.rotation, &got);
+    const double expectedX = plane ? 0.2 + 0.4 : 0.2;
+    Matrix4 expected, about, q;
+    SymbolToolRotation({0.2, 0, 0}, &q);
+    if (plane) {
+      SymbolToolRotation({expectedX, 0, 0}, &expected);
+    } else {
+      SymbolToolRotation({0, 0, 0.4}, &about);
+      MultiplyMatrices(&q, &about, &expected);
+    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(got.m[i][j], expected.m[i][j], 1e-9) << i << "," << j;
+  }
+  window().activePlane = 0;
 }
 
 TEST_F(SymbolTools, MirroringAboutPointLineAndPlaneIsExact) {
