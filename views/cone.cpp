@@ -1211,17 +1211,7 @@ bool ConeScrollBarClick(Point local) {
   Rect all{0, 0, 0, 0};
   win32::GetClientRect(gConeWindow, &all);
   ClipRect(&all);
-  if (part == 129) {
-    const std::int16_t old = GetControlValue(control);
-    TrackControl(control, local, nullptr);
-    const std::int16_t now = GetControlValue(control);
-    if (GetControlReference(control) != 0)
-      PanView(slot, 0, old - now);
-    else
-      PanView(slot, now - old, 0);
-  } else {
-    TrackControl(control, local, ScrollBarAction);
-  }
+  TrackViewScrollBar(slot, control, part, local);
   UpdateScrollBarValues(slot);
   ConeInvalidateQuadrants(0, 2);
   return true;

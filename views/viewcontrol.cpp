@@ -576,6 +576,20 @@ void ScrollBarAction(ControlHandle control, std::int16_t part) {
   PanByPixels(slot, vertical, step);
 }
 
+void TrackViewScrollBar(std::int16_t slot, ControlHandle control, std::int16_t part, Point local) {
+  if (part == 129) {
+    const std::int16_t old = GetControlValue(control);
+    TrackControl(control, local, nullptr);
+    const std::int16_t now = GetControlValue(control);
+    if (GetControlReference(control) != 0)
+      PanView(slot, 0, old - now);
+    else
+      PanView(slot, now - old, 0);
+  } else {
+    TrackControl(control, local, ScrollBarAction);
+  }
+}
+
 std::int16_t ScrollBarClick(WindowPtr window, Point where) {
   std::int16_t slot = -1;
   for (std::int16_t s = 0; Valid(s); ++s)
@@ -596,17 +610,7 @@ std::int16_t ScrollBarClick(WindowPtr window, Point where) {
     hit = 1;
     const std::int16_t saveCurrent = gCurrentWindow;
     gCurrentWindow = slot;
-    if (part == 129) {
-      const std::int16_t old = GetControlValue(control);
-      TrackControl(control, local, nullptr);
-      const std::int16_t now = GetControlValue(control);
-      if (GetControlReference(control) != 0)
-        PanView(slot, 0, old - now);
-      else
-        PanView(slot, now - old, 0);
-    } else {
-      TrackControl(control, local, ScrollBarAction);
-    }
+    TrackViewScrollBar(slot, control, part, local);
     gCurrentWindow = saveCurrent;
   }
   ClipRect(&gWindowRecords[slot].drawingRect);

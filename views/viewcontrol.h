@@ -34,6 +34,9 @@ void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t int
 // Moves the window's pixels and cached projections by (dx, dy) pixels.
 void ScrollViewContents(std::int16_t slot, std::int16_t dx, std::int16_t dy);
 void ScrollBarAction(ControlHandle control, std::int16_t part);
+// Tracks a press on a view's scroll bar: the thumb pans by its move, the arrows and
+// page areas scroll as they are held.
+void TrackViewScrollBar(std::int16_t slot, ControlHandle control, std::int16_t part, Point local);
 // 1 when a scroll bar was hit.
 std::int16_t ScrollBarClick(WindowPtr window, Point where);
 // 1 done, 0 the history is empty.

@@ -72,13 +72,7 @@ class DecalDialogTest : public MaterialsTest {
  protected:
   void SetUp() override {
     MaterialsTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
+    PrepareDialogRuns();
     gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType;
   }
   void TearDown() override {

@@ -11,15 +11,20 @@
 #include "platform/win32/memory.h"
 #include "render/errorlatch.h"
 #include "render/kernelstart.h"
+#include "shell/dialogrunner.h"
 #include "shell/errors.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/model/reported_errors.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/memory.h"
 #include "toolbox/palettes.h"
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/units.h"
+#include "ui/unitsystems.h"
 #include "views/previewpanes.h"
 
 namespace {
@@ -74,6 +79,16 @@ std::int32_t MaterialsTest::NewObject(std::int32_t faces) {
     o.lastSegment += 4;
   }
   return index;
+}
+
+void MaterialsTest::PrepareDialogRuns() {
+  SetAlertScript(false);
+  SetDialogDispatchHook(GetDialogProcs);
+  SetDialogAnchorToScreen();
+  InitNumericCharacters();
+  InitClickTimes();
+  SetDefaultUnitFormat(kEnglishUnits);
+  gCurrentUnitFormat = &gDefaultUnitFormat;
 }
 
 void MaterialsTest::UseTopPreviewPane() {

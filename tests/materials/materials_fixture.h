@@ -25,6 +25,8 @@ class MaterialsTest : public ::testing::Test {
   // Preview pane 1 as 200 pixels seen from the top, 4 pixels a unit: x -> 4 (x + 5),
   // y -> 200 - 4 (y + 5); the window's pick aperture 4 pixels.
   static void UseTopPreviewPane();
+  // Dialogs run by the program's procedures, alerts scripted, English units.
+  static void PrepareDialogRuns();
   // n styles added with the window's palette; their indexes.
   static std::vector<std::int16_t> AddStyles(int n);
 };

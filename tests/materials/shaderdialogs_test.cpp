@@ -71,13 +71,7 @@ class ShaderDialogsTest : public MaterialsTest {
  protected:
   void SetUp() override {
     MaterialsTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
+    PrepareDialogRuns();
     const std::vector<std::int16_t> added = AddStyles(2);
     styleIndex_ = added[0];
     otherIndex_ = added[1];

@@ -70,13 +70,7 @@ class MapDialogsTest : public MaterialsTest {
  protected:
   void SetUp() override {
     MaterialsTest::SetUp();
-    SetAlertScript(false);
-    SetDialogDispatchHook(GetDialogProcs);
-    SetDialogAnchorToScreen();
-    InitNumericCharacters();
-    InitClickTimes();
-    SetDefaultUnitFormat(kEnglishUnits);
-    gCurrentUnitFormat = &gDefaultUnitFormat;
+    PrepareDialogRuns();
     InitTextureMapping(&gTextureMapOptions);
     gTextureMapToolFlags = kTextureToolEdit;
     gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType;
