@@ -21,6 +21,8 @@ struct RenderGeometryWalk {
   bool wantSpaces = false;
   std::int16_t mirror = 0;           // an odd number of the instance's scales is negative
   std::int16_t colourOverride = -1;  // the instance's colour index, -1 none
+  std::int16_t rebuildAll = 0;       // everything is rebuilt: cached primitives are appended
+  std::int32_t member = -1;          // running number of the instance member being converted
   std::int32_t polygons = 0;         // primitives made: the progress count
   std::vector<float> points;         // one face's points, three floats each
   std::vector<float> normals;
