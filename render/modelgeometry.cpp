@@ -16,6 +16,8 @@
 #include "render/hooks.h"
 #include "render/scenecache.h"
 #include "render/facepolygons.h"
+#include "shell/errors.h"
+#include "model/matrix.h"
 #include "symbols/instances.h"
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
@@ -244,6 +246,13 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
 
+std::int32_t RenderColourOf(const RenderGeometryWalk& walk, std::int32_t colour) {
+  if (walk.colourOverride >= 0) return walk.colourOverride + 1;
+  if (walk.colourMap && colour >= 1 && colour <= walk.colourCount && walk.colourMap[colour - 1] >= 1)
+    return walk.colourMap[colour - 1];
+  return colour;
+}
+
 std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* scene, const ObjectRecord* instance,
                                  std::int32_t topObject) {
   const WindowRecord& w = gWindowRecords[walk->slot];
@@ -264,6 +273,7 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
   options.decomposed = decompose;
   ObjectRecord outer = *instance;
   std::int16_t result = 0;
+  std::vector<ModelPoint> controlScratch;
   const std::int16_t walked = WalkInstanceObjects(walk->slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
     ++walk->member;
     ObjectRecord* member = item.object;
@@ -271,12 +281,40 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
         definitionLayers ? MapDefinitionLayer(walk->slot, instance->layer, 1, item.level, member->layer) : instance->layer;
     if (!LayerVisible(w, layer)) return 0;
     walk->mirror = item.mirrored ? 1 : 0;
+    walk->colourMap = item.level ? item.level->colorMap : nullptr;
+    walk->colourCount = item.level ? item.level->colorCount : 0;
     walk->primitives.clear();
     walk->primitiveFaces.clear();
     std::int16_t r = 0;
     bool done = false;
     if (IsUniformControlledMesh(member) && RenderMeshAsCurved(w, member)) {
+      // The walk moves the points only: the control points go into world coordinates
+      // here and are put back afterwards.
+      std::size_t wanted = 0;
+      for (std::int32_t c = 0; c <= member->lastControl; ++c)
+        if (member->controls[c].controlPoints) wanted += static_cast<std::size_t>(member->controls[c].lastControlPoint + 1);
+      try {
+        if (controlScratch.capacity() < wanted) controlScratch.reserve((wanted + 19) / 20 * 20);
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(-1, static_cast<std::int32_t>(wanted));
+        result = -1;
+        return -1;
+      }
+      controlScratch.clear();
+      for (std::int32_t c = 0; c <= member->lastControl; ++c) {
+        ControlRecord& record = member->controls[c];
+        for (std::int32_t k = 0; record.controlPoints && k <= record.lastControlPoint; ++k) {
+          controlScratch.push_back(record.controlPoints[k]);
+          TransformPoint(item.matrix, &record.controlPoints[k]);
+        }
+      }
       r = AddCurvedMeshToKernel(walk, topObject, walk->member, member);
+      std::size_t at = 0;
+      for (std::int32_t c = 0; c <= member->lastControl; ++c) {
+        ControlRecord& record = member->controls[c];
+        for (std::int32_t k = 0; record.controlPoints && k <= record.lastControlPoint; ++k)
+          record.controlPoints[k] = controlScratch[at++];
+      }
       done = !walk->primitives.empty();
     }
     if (!done && !r) {
@@ -303,6 +341,8 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
   });
   walk->mirror = 0;
   walk->colourOverride = -1;
+  walk->colourMap = nullptr;
+  walk->colourCount = 0;
   walk->member = -1;
   if (result) return result;
   // A definition that cannot be found leaves the instance out, silently; so does a nested one.

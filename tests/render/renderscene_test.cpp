@@ -1056,20 +1056,16 @@ TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {
   EXPECT_TRUE(RecordedErrors().empty());
 }
 
-// A library in the scratch folder with one definition, "Box": a unit cube at the
-// origin. Answers the reference of the definition in the window's project.
-std::int16_t WriteBoxLibrary(const char* library) {
+// A library in the scratch folder with one definition, "Box", made of the scratch
+// window's objects after build(objects) (by default a unit cube at the origin).
+// Answers the reference of the definition in the window's project.
+template <class Build>
+std::int16_t WriteBoxLibrary(const char* library, Build build) {
   if (!gWindowRecords[kScratchProjectSlot].project.lastObject) {
     EXPECT_EQ(InitWindowRecord(kScratchProjectSlot, kModelWindowKind), 0);
   }
   ClearWindowModel(kScratchProjectSlot);
-  const std::int32_t cube = fixturehelp::NewObject(kScratchProjectSlot, 6, 6, 24, 8);
-  ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[cube];
-  for (int k = 0; k < 8; ++k) o.points[++o.lastPoint] = ModelPoint{double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
-  for (const std::vector<std::int32_t>& face : std::vector<std::vector<std::int32_t>>{
-           {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}})
-    fixturehelp::AddFace(o, {face[0], face[1], face[2], face[3]});
-  fixturehelp::MateSegments(o);
+  build();
   EXPECT_EQ(WriteSymbolLibraryHeader(kSlot, gScratchFolder, library), 0);
   const std::int16_t lib = LibraryTableOf(kSlot)->currentLibrary;
   std::FILE* f = nullptr;
@@ -1106,6 +1102,32 @@ std::int16_t WriteBoxLibrary(const char* library) {
   return reference;
 }
 
+std::int16_t WriteBoxLibrary(const char* library) {
+  return WriteBoxLibrary(library, [] {
+    const std::int32_t cube = fixturehelp::NewObject(kScratchProjectSlot, 6, 6, 24, 8);
+    ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[cube];
+    for (int k = 0; k < 8; ++k)
+      o.points[++o.lastPoint] = ModelPoint{double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
+    for (const std::vector<std::int32_t>& face : std::vector<std::vector<std::int32_t>>{
+             {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}})
+      fixturehelp::AddFace(o, {face[0], face[1], face[2], face[3]});
+    fixturehelp::MateSegments(o);
+  });
+}
+
+// An instance object of the reference (level 0, no other settings) in the window: its index.
+std::int32_t AddShadedInstance(std::int16_t reference) {
+  EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+  const std::int32_t i = ++*gWindowRecords[kSlot].project.lastObject;
+  ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
+  o = ObjectRecord{};
+  o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
+  o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(o.symbol);
+  o.symbol->reference = reference;
+  return i;
+}
+
 TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix) {
   const std::int16_t reference = WriteBoxLibrary("Render.qlb");
   ASSERT_GE(reference, 0);
@@ -1129,14 +1151,8 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
       {{1, 1, 1}, false, {}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(GrowObjectArray(kSlot, 1), 0);
-    const std::int32_t i = ++*W().project.lastObject;
+    const std::int32_t i = AddShadedInstance(c.found ? reference : missing);
     ObjectRecord& o = W().project.objects[i];
-    o = ObjectRecord{};
-    o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
-    o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
-    InitSymbolInstanceRecord(o.symbol);
-    o.symbol->reference = c.found ? reference : missing;
     o.symbol->flags = 0;
     o.symbol->offset = {10, 0, 0};
     o.symbol->scale = c.scale;
@@ -1183,6 +1199,49 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
             0);
   EXPECT_EQ(objects, 3);
   EXPECT_EQ(faces, 18);
+  CloseAllSymbolLibraries(kSlot, -1);
+
+  // Member colours: the instance's own, else the definition colour's project colour, else as they stand.
+  const std::int16_t map[3] = {7, 0, 9};
+  RenderGeometryWalk colours;
+  EXPECT_EQ(RenderColourOf(colours, 3), 3);
+  colours.colourMap = map;
+  colours.colourCount = 3;
+  for (const auto& [in, out] : std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 7}, {2, 2}, {3, 9}, {4, 4}, {0, 0}})
+    EXPECT_EQ(RenderColourOf(colours, in), out) << in;
+  colours.colourOverride = 4;
+  EXPECT_EQ(RenderColourOf(colours, 1), 5);
+}
+
+TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCopies) {
+  const std::int16_t reference = WriteBoxLibrary("Holes.qlb", [] {
+    const std::int32_t i = fixturehelp::NewObject(kScratchProjectSlot, 1, 2, 8, 8);
+    ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[i];
+    AddPoint(o, 0, 0, 0), AddPoint(o, 0, 4, 0), AddPoint(o, 4, 4, 0), AddPoint(o, 4, 0, 0);
+    AddPoint(o, 1, 1, 0), AddPoint(o, 3, 1, 0), AddPoint(o, 3, 3, 0), AddPoint(o, 1, 3, 0);
+    AddOutline(o, {0, 1, 2, 3});
+    AddOutline(o, {4, 5, 6, 7}, 0);
+    MateSegments(o);
+  });
+  ASSERT_GE(reference, 0);
+  W().renderSettings.renderMode = kRenderModeShaded;
+  RenderSceneCache* scene = WindowRenderSceneCache(kSlot);
+  ASSERT_EQ(BuildPaletteColorStates(kSlot, scene), 0);
+  UpdateRenderPrimitiveCache(scene, -1, -1, 0, 0, nullptr, 0, 1);
+  const std::int32_t i = AddShadedInstance(reference);
+  ObjectRecord& o = W().project.objects[i];
+  o.symbol->offset = {0, 0, 5};
+  EXPECT_EQ(InstanceHasFacesWithHoles(kSlot, &o), 1);
+  RenderGeometryWalk walk;
+  walk.slot = kSlot;
+  walk.rebuildAll = 1;
+  ASSERT_EQ(AddInstanceToKernel(&walk, scene, &o, i), 0);
+  // The square ring as triangles, every one lifted by the instance.
+  std::int32_t cached = 0;
+  for (std::int32_t k = 0; k <= scene->primitivesLast; ++k) cached += scene->primitives[k].object == i;
+  EXPECT_GE(cached, 8);
+  ASSERT_EQ(walk.points.size(), 9u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(walk.points[3 * k + 2], 5, 1e-6);
   CloseAllSymbolLibraries(kSlot, -1);
 }
 
