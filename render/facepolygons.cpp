@@ -323,7 +323,7 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t obje
         }
       }
       if (primitive) {
-        const std::int32_t colour = GetFaceAttributeShort(object, d, kTagColor, 1);
+        const std::int32_t colour = RenderColourOf(*walk, GetFaceAttributeShort(object, d, kTagColor, 1));
         LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
         ++walk->polygons;
         if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
@@ -394,7 +394,7 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
   if (grid) DisposePtr(reinterpret_cast<Ptr>(grid));
   if (primitive) {
     const bool lumen = walk->lumenField;
-    const std::int32_t colour = GetObjectAttributeShort(object, kTagColor);
+    const std::int32_t colour = RenderColourOf(*walk, GetObjectAttributeShort(object, kTagColor));
     const bool transparent = (GetObjectAttributeShort(object, kTagObjectFlags) & 0x2) != 0;
     LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
     const bool twoSided =

@@ -15,7 +15,11 @@
 #include "render/errorlatch.h"
 #include "render/hooks.h"
 #include "render/scenecache.h"
+#include "render/facepolygons.h"
+#include "shell/errors.h"
+#include "model/matrix.h"
 #include "symbols/instances.h"
+#include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/cmesh.h"
 #include "tools/generate/triangulate.h"
@@ -120,13 +124,10 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
   const WindowRecord& w = gWindowRecords[slot];
   const bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
                                                           : (w.shadedSettings.flags & 0x10) != 0;
-  for (std::int32_t i = first; i < first + count; ++i) {
-    const ObjectRecord& o = w.project.objects[i];
-    if (!ObjectTakesPart(w, o)) continue;
-    if (o.symbol) continue;  // instances are not rendered yet (their definitions are not found)
+  auto countOne = [&](const ObjectRecord& o, bool convert, bool decomposeHere) {
     ++*objects;
     *faceTotal += o.lastFace + 1;
-    if (!rebuildAll && (o.changeWord >> 8 & 0xFF) == 0) continue;
+    if (!convert) return;
     const bool holes = MarkFacesWithHoles(&o, nullptr) != 0;
     std::int64_t sum = 0;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
@@ -142,10 +143,28 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
       if (v > *largestFace) *largestFace = static_cast<std::int32_t>(v);
       sum += v - outlines - 1;
     }
-    if (!(decompose || holes)) sum = o.lastFace + 1;
+    if (!(decomposeHere || holes)) sum = o.lastFace + 1;
     if (sum < 0) sum = 0;
     if (sum > *largestObject) *largestObject = static_cast<std::int32_t>(sum);
     *vertexTotal += static_cast<std::int32_t>(sum);
+  };
+  for (std::int32_t i = first; i < first + count; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectTakesPart(w, o)) continue;
+    const bool convert = rebuildAll || (o.changeWord >> 8 & 0xFF) != 0;
+    if (o.symbol) {
+      // The members count with the instance's settings; a definition that cannot be found counts nothing.
+      const bool holes = InstanceHasFacesWithHoles(slot, &o) != 0;
+      InstanceWalkOptions options;
+      options.load = 1;
+      ObjectRecord outer = o;
+      WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+        countOne(*item.object, convert, decompose || holes);
+        return 0;
+      });
+      continue;
+    }
+    countOne(o, convert, decompose);
   }
   return 0;
 }
@@ -227,12 +246,107 @@ std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* c, std::int32_t object
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
 
-std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache*, const ObjectRecord* instance,
-                                 std::int32_t) {
-  // Instances reach the kernel with the instances in views; a definition that cannot
-  // be found leaves the instance out, silently.
-  SymbolDefinition* definition = nullptr;
-  GetInstanceDefinition(walk->slot, instance->symbol, 1, &definition, 0);
+std::int32_t RenderColourOf(const RenderGeometryWalk& walk, std::int32_t colour) {
+  if (walk.colourOverride >= 0) return walk.colourOverride + 1;
+  if (walk.colourMap && colour >= 1 && colour <= walk.colourCount && walk.colourMap[colour - 1] >= 1)
+    return walk.colourMap[colour - 1];
+  return colour;
+}
+
+std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* scene, const ObjectRecord* instance,
+                                 std::int32_t topObject) {
+  const WindowRecord& w = gWindowRecords[walk->slot];
+  if (!instance->symbol) return 0;
+  bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
+                                                    : (w.shadedSettings.flags & 0x10) != 0;
+  if (!decompose && InstanceHasFacesWithHoles(walk->slot, instance)) decompose = true;
+  const SymbolInstanceRecord* record = instance->symbol;
+  walk->colourOverride =
+      (record->flags & kInstanceColorMask) ? std::int16_t{-1}
+                                           : static_cast<std::int16_t>(GetObjectAttributeShort(instance, kTagColor) - 1);
+  walk->member = -1;
+  const bool definitionLayers = InstanceShowsDefinitionLayers(record);
+  // The walk moves each member into world coordinates and puts it back afterwards.
+  InstanceWalkOptions options;
+  options.load = 1;
+  options.transform = true;
+  options.decomposed = decompose;
+  ObjectRecord outer = *instance;
+  std::int16_t result = 0;
+  std::vector<ModelPoint> controlScratch;
+  const std::int16_t walked = WalkInstanceObjects(walk->slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+    ++walk->member;
+    ObjectRecord* member = item.object;
+    const std::int16_t layer =
+        definitionLayers ? MapDefinitionLayer(walk->slot, instance->layer, 1, item.level, member->layer) : instance->layer;
+    if (!LayerVisible(w, layer)) return 0;
+    walk->mirror = item.mirrored ? 1 : 0;
+    walk->colourMap = item.level ? item.level->colorMap : nullptr;
+    walk->colourCount = item.level ? item.level->colorCount : 0;
+    walk->primitives.clear();
+    walk->primitiveFaces.clear();
+    std::int16_t r = 0;
+    bool done = false;
+    if (IsUniformControlledMesh(member) && RenderMeshAsCurved(w, member)) {
+      // The walk moves the points only: the control points go into world coordinates
+      // here and are put back afterwards.
+      std::size_t wanted = 0;
+      for (std::int32_t c = 0; c <= member->lastControl; ++c)
+        if (member->controls[c].controlPoints) wanted += static_cast<std::size_t>(member->controls[c].lastControlPoint + 1);
+      try {
+        if (controlScratch.capacity() < wanted) controlScratch.reserve((wanted + 19) / 20 * 20);
+      } catch (const std::bad_alloc&) {
+        ReportMemoryError(-1, static_cast<std::int32_t>(wanted));
+        result = -1;
+        return -1;
+      }
+      controlScratch.clear();
+      for (std::int32_t c = 0; c <= member->lastControl; ++c) {
+        ControlRecord& record = member->controls[c];
+        for (std::int32_t k = 0; record.controlPoints && k <= record.lastControlPoint; ++k) {
+          controlScratch.push_back(record.controlPoints[k]);
+          TransformPoint(item.matrix, &record.controlPoints[k]);
+        }
+      }
+      r = AddCurvedMeshToKernel(walk, topObject, walk->member, member);
+      std::size_t at = 0;
+      for (std::int32_t c = 0; c <= member->lastControl; ++c) {
+        ControlRecord& record = member->controls[c];
+        for (std::int32_t k = 0; record.controlPoints && k <= record.lastControlPoint; ++k)
+          record.controlPoints[k] = controlScratch[at++];
+      }
+      done = !walk->primitives.empty();
+    }
+    if (!done && !r) {
+      std::int16_t smoothed = 0;
+      r = ComputeSmoothNormals(walk, member, member, &smoothed);
+      if (!r) r = AddFacePolygonsToKernel(walk, topObject, walk->member, member, member, smoothed != 0, nullptr);
+    }
+    for (std::size_t k = 0; !r && k < walk->primitives.size(); ++k) {
+      if (!walk->primitives[k]) continue;
+      r = UpdateRenderPrimitiveCache(scene, topObject, walk->primitiveFaces[k], static_cast<std::int32_t>(k),
+                                     walk->member, walk->primitives[k],
+                                     walk->rebuildAll ? static_cast<std::int16_t>(0x100) : instance->changeWord,
+                                     walk->rebuildAll);
+      walk->primitives[k] = nullptr;
+    }
+    for (LiPrimitive*& p : walk->primitives) {
+      LiDeletePrimitive(p);
+      p = nullptr;
+    }
+    walk->primitives.clear();
+    walk->primitiveFaces.clear();
+    result = r;
+    return r;
+  });
+  walk->mirror = 0;
+  walk->colourOverride = -1;
+  walk->colourMap = nullptr;
+  walk->colourCount = 0;
+  walk->member = -1;
+  if (result) return result;
+  // A definition that cannot be found leaves the instance out, silently; so does a nested one.
+  if (walked != 0 && !InstanceLookupBoxes(walked) && walked != kInstanceBadReference) return walked;
   return 0;
 }
 
@@ -252,10 +366,16 @@ std::int16_t MarkFacesWithHoles(const ObjectRecord* o, std::vector<std::uint8_t>
 }
 
 std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance) {
-  SymbolDefinition* definition = nullptr;
-  // 0 also when the definition cannot be found.
-  GetInstanceDefinition(slot, instance->symbol, 1, &definition, 0);
-  return 0;
+  // 0 also when the definition cannot be found; nested levels are looked at through the walk.
+  if (!instance->symbol) return 0;
+  InstanceWalkOptions options;
+  options.load = 1;
+  ObjectRecord outer = *instance;
+  return WalkInstanceObjects(slot, &outer, options, [](const InstanceWalkItem& item) -> std::int16_t {
+           return MarkFacesWithHoles(item.object, nullptr) ? std::int16_t{1} : std::int16_t{0};
+         }) == 1
+             ? 1
+             : 0;
 }
 
 bool IsUniformControlledMesh(const ObjectRecord* o) {

@@ -21,6 +21,10 @@ struct RenderGeometryWalk {
   bool wantSpaces = false;
   std::int16_t mirror = 0;           // an odd number of the instance's scales is negative
   std::int16_t colourOverride = -1;  // the instance's colour index, -1 none
+  std::int16_t rebuildAll = 0;       // everything is rebuilt: cached primitives are appended
+  std::int32_t member = -1;          // running number of the instance member being converted
+  const std::int16_t* colourMap = nullptr;  // the member's level: its colours to the project's (1-based)
+  std::int16_t colourCount = 0;
   std::int32_t polygons = 0;         // primitives made: the progress count
   std::vector<float> points;         // one face's points, three floats each
   std::vector<float> normals;
@@ -30,6 +34,10 @@ struct RenderGeometryWalk {
   std::vector<LiPrimitive*> primitives;
   std::vector<std::int32_t> primitiveFaces;
 };
+
+// The colour a face or object of colour number colour is rendered in: the instance's
+// colour, the project colour its definition colour maps to, or its own.
+std::int32_t RenderColourOf(const RenderGeometryWalk& walk, std::int32_t colour);
 
 // Rules 1 to 3: geometry, rendered, on a visible layer (or an instance shown whatever its layer).
 bool ObjectTakesPart(const WindowRecord& window, const ObjectRecord& object);

@@ -632,6 +632,7 @@ std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWal
   if (!w.project.lastObject) return 0;
   std::vector<std::uint8_t> mask;
   ObjectRecord copy{};
+  walk.rebuildAll = rebuild ? 1 : 0;
   for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
     SpinBusyCursor(1);
     ObjectRecord& o = w.project.objects[i];

@@ -47,6 +47,15 @@
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
 #include "render/renderrun.h"
+#include "symbols/instances.h"
+#include "symbols/library/definitionwriter.h"
+#include "symbols/library/libraryfiles.h"
+#include "symbols/library/libraryformat.h"
+#include "symbols/library/levelloading.h"
+#include "symbols/library/references.h"
+#include "symbols/library/symboldata.h"
+#include "symbols/libraries.h"
+#include "model/optblocks.h"
 #include "shell/filerefs.h"
 #include "render_fixture.h"
 #include "tests/render/style_records.h"
@@ -1045,6 +1054,195 @@ TEST_F(RenderSceneTest, TheEstimateQuestionStopsTheRenderQuietly) {
   EXPECT_NE(RecordedAlerts()[0].texts[0].find("This rendering will require approximately"), std::string::npos);
   RecordedAlerts().clear();
   EXPECT_TRUE(RecordedErrors().empty());
+}
+
+// A library in the scratch folder with one definition, "Box", made of the scratch
+// window's objects after build(objects) (by default a unit cube at the origin).
+// Answers the reference of the definition in the window's project.
+template <class Build>
+std::int16_t WriteBoxLibrary(const char* library, Build build) {
+  if (!gWindowRecords[kScratchProjectSlot].project.lastObject) {
+    EXPECT_EQ(InitWindowRecord(kScratchProjectSlot, kModelWindowKind), 0);
+  }
+  ClearWindowModel(kScratchProjectSlot);
+  build();
+  EXPECT_EQ(WriteSymbolLibraryHeader(kSlot, gScratchFolder, library), 0);
+  const std::int16_t lib = LibraryTableOf(kSlot)->currentLibrary;
+  std::FILE* f = nullptr;
+  EXPECT_EQ(OpenSymbolLibraryStream(kSlot, lib, "rb+", &f), 0);
+  std::vector<std::uint8_t> thumbnail(8 + 16 + 4096, 0);
+  thumbnail[0] = 1;
+  thumbnail[6] = 1;
+  SymbolLevelWriteRequest r{};
+  r.window = kSlot;
+  r.source = kScratchProjectSlot;
+  r.stream = f;
+  r.library = lib;
+  r.definition = -1;
+  r.level = 0;
+  r.name = "Box";
+  r.definitionFlags = kDefinitionModeling | 1;
+  r.description = "";
+  r.thumbnail = thumbnail.data();
+  r.thumbnailSize = static_cast<std::int16_t>(thumbnail.size());
+  const double box[6] = {0, 0, 0, 1, 1, 1};
+  std::memcpy(r.box, box, sizeof box);
+  r.scalePoint = {1, 0, 0};
+  r.stamp = LibraryClock();
+  r.copyLibrary = r.copyDefinition = r.copyLevel = -1;
+  EXPECT_EQ(WriteSymbolDefinitionLevel(&r), 0);
+  std::fclose(f);
+  std::int16_t index = -1;
+  EXPECT_EQ(StoreDefinitionRecord(kSlot, lib, "Box", r.description, r.definitionFlags, r.position, &index), 0);
+  EXPECT_EQ(SetSymbolLevel(kSlot, lib, index, 0, r.thumbnailSize, r.thumbnail, &r.origin, &r.scalePoint, box, 0), 0);
+  EXPECT_EQ(WriteDefinitionIndex(kSlot, lib), 0);
+  ClearWindowModel(kScratchProjectSlot);
+  std::int16_t reference = -1;
+  EXPECT_EQ(FindOrAddSymbolReference(kSlot, library, "Box", &reference), 0);
+  return reference;
+}
+
+std::int16_t WriteBoxLibrary(const char* library) {
+  return WriteBoxLibrary(library, [] {
+    const std::int32_t cube = fixturehelp::NewObject(kScratchProjectSlot, 6, 6, 24, 8);
+    ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[cube];
+    for (int k = 0; k < 8; ++k)
+      o.points[++o.lastPoint] = ModelPoint{double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)};
+    for (const std::vector<std::int32_t>& face : std::vector<std::vector<std::int32_t>>{
+             {0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}})
+      fixturehelp::AddFace(o, {face[0], face[1], face[2], face[3]});
+    fixturehelp::MateSegments(o);
+  });
+}
+
+// An instance object of the reference (level 0, no other settings) in the window: its index.
+std::int32_t AddShadedInstance(std::int16_t reference) {
+  EXPECT_EQ(GrowObjectArray(kSlot, 1), 0);
+  const std::int32_t i = ++*gWindowRecords[kSlot].project.lastObject;
+  ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
+  o = ObjectRecord{};
+  o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
+  o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
+  InitSymbolInstanceRecord(o.symbol);
+  o.symbol->reference = reference;
+  return i;
+}
+
+TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix) {
+  const std::int16_t reference = WriteBoxLibrary("Render.qlb");
+  ASSERT_GE(reference, 0);
+  std::int16_t missing = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Gone.qlb", "Box", &missing), 0);
+  W().renderSettings.renderMode = kRenderModeShaded;
+  RenderSceneCache* scene = WindowRenderSceneCache(kSlot);
+  ASSERT_EQ(BuildPaletteColorStates(kSlot, scene), 0);
+  UpdateRenderPrimitiveCache(scene, -1, -1, 0, 0, nullptr, 0, 1);
+
+  struct Case {
+    ModelPoint scale;
+    bool found;
+    double x[4];  // the x of the last face's corners, in the order handed over
+  };
+  // The last face is the cube's x = 1 side {1, 5, 7, 3}; a mirror turns its order round.
+  const Case cases[] = {
+      {{2, 2, 2}, true, {12, 12, 12, 12}},
+      {{-1, 1, 1}, true, {9, 9, 9, 9}},
+      {{-1, -1, 1}, true, {9, 9, 9, 9}},
+      {{1, 1, 1}, false, {}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t i = AddShadedInstance(c.found ? reference : missing);
+    ObjectRecord& o = W().project.objects[i];
+    o.symbol->flags = 0;
+    o.symbol->offset = {10, 0, 0};
+    o.symbol->scale = c.scale;
+    o.changeWord = 0x100;
+    RenderGeometryWalk walk;
+    walk.slot = kSlot;
+    walk.rebuildAll = 1;
+    ASSERT_EQ(AddInstanceToKernel(&walk, scene, &o, i), 0);
+    EXPECT_EQ(walk.mirror, 0);
+    EXPECT_EQ(walk.member, -1);
+    std::int32_t cached = 0;
+    for (std::int32_t k = 0; k <= scene->primitivesLast; ++k)
+      if (scene->primitives[k].object == i) {
+        ++cached;
+        EXPECT_EQ(scene->primitives[k].member, 0);
+        EXPECT_EQ(scene->primitives[k].slot, scene->primitives[k].face);
+      }
+    EXPECT_EQ(cached, c.found ? 6 : 0);
+    if (!c.found) continue;
+    ASSERT_EQ(walk.points.size(), 12u);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(walk.points[3 * k], c.x[k], 1e-6);
+    const bool mirrored = (c.scale.x < 0) != (c.scale.y < 0);
+    // The second corner handed over is the one along y, or along z when the order is turned round.
+    const double y1 = walk.points[3 * 1 + 1], z1 = walk.points[3 * 1 + 2];
+    if (mirrored) {
+      EXPECT_NEAR(y1, 0, 1e-6);
+      EXPECT_NEAR(z1, c.scale.z, 1e-6);
+    } else {
+      EXPECT_NEAR(y1, c.scale.y, 1e-6);
+      EXPECT_NEAR(z1, 0, 1e-6);
+    }
+    // The definition's own cube is put back.
+    SymbolDefinition* d = nullptr;
+    ASSERT_EQ(GetInstanceDefinition(kSlot, o.symbol, 0, &d, 0), 0);
+    const ObjectRecord& member = d->levels[0].objects[0];
+    EXPECT_EQ(member.points[7].x, 1.0);
+    EXPECT_EQ(member.points[7].z, 1.0);
+    EXPECT_EQ(InstanceHasFacesWithHoles(kSlot, &o), 0);
+  }
+  // The render's counts take the members in (one object and six faces for each found instance).
+  std::int32_t largestFace = 0, largestObject = 0, faces = 0, objects = 0, vertices = 0;
+  ASSERT_EQ(CountRenderableObjects(kSlot, 1, 0, *W().project.lastObject + 1, &largestFace, &largestObject, &faces,
+                                   &objects, &vertices),
+            0);
+  EXPECT_EQ(objects, 3);
+  EXPECT_EQ(faces, 18);
+  CloseAllSymbolLibraries(kSlot, -1);
+
+  // Member colours: the instance's own, else the definition colour's project colour, else as they stand.
+  const std::int16_t map[3] = {7, 0, 9};
+  RenderGeometryWalk colours;
+  EXPECT_EQ(RenderColourOf(colours, 3), 3);
+  colours.colourMap = map;
+  colours.colourCount = 3;
+  for (const auto& [in, out] : std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 7}, {2, 2}, {3, 9}, {4, 4}, {0, 0}})
+    EXPECT_EQ(RenderColourOf(colours, in), out) << in;
+  colours.colourOverride = 4;
+  EXPECT_EQ(RenderColourOf(colours, 1), 5);
+}
+
+TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCopies) {
+  const std::int16_t reference = WriteBoxLibrary("Holes.qlb", [] {
+    const std::int32_t i = fixturehelp::NewObject(kScratchProjectSlot, 1, 2, 8, 8);
+    ObjectRecord& o = gWindowRecords[kScratchProjectSlot].project.objects[i];
+    AddPoint(o, 0, 0, 0), AddPoint(o, 0, 4, 0), AddPoint(o, 4, 4, 0), AddPoint(o, 4, 0, 0);
+    AddPoint(o, 1, 1, 0), AddPoint(o, 3, 1, 0), AddPoint(o, 3, 3, 0), AddPoint(o, 1, 3, 0);
+    AddOutline(o, {0, 1, 2, 3});
+    AddOutline(o, {4, 5, 6, 7}, 0);
+    MateSegments(o);
+  });
+  ASSERT_GE(reference, 0);
+  W().renderSettings.renderMode = kRenderModeShaded;
+  RenderSceneCache* scene = WindowRenderSceneCache(kSlot);
+  ASSERT_EQ(BuildPaletteColorStates(kSlot, scene), 0);
+  UpdateRenderPrimitiveCache(scene, -1, -1, 0, 0, nullptr, 0, 1);
+  const std::int32_t i = AddShadedInstance(reference);
+  ObjectRecord& o = W().project.objects[i];
+  o.symbol->offset = {0, 0, 5};
+  EXPECT_EQ(InstanceHasFacesWithHoles(kSlot, &o), 1);
+  RenderGeometryWalk walk;
+  walk.slot = kSlot;
+  walk.rebuildAll = 1;
+  ASSERT_EQ(AddInstanceToKernel(&walk, scene, &o, i), 0);
+  // The square ring as triangles, every one lifted by the instance.
+  std::int32_t cached = 0;
+  for (std::int32_t k = 0; k <= scene->primitivesLast; ++k) cached += scene->primitives[k].object == i;
+  EXPECT_GE(cached, 8);
+  ASSERT_EQ(walk.points.size(), 9u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(walk.points[3 * k + 2], 5, 1e-6);
+  CloseAllSymbolLibraries(kSlot, -1);
 }
 
 }  // namespace
