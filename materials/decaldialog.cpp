@@ -176,23 +176,13 @@ void DcSelectFocus(DialogPtr d) {
   SelIText(d, gDecalDlg.focus, 0, 32767);
 }
 
-void DcComputeBoxes() {
-  DecalDialogState& s = gDecalDlg;
-  if (!s.object) return;
-  Matrix4 inverse;
-  CurrentMappingMatrix(&inverse, true);
-  ComputeMappingBounds(s.window, s.object, &s.work, &inverse, gMappingFrameBox);
-  ObjectBoundingBox(s.window, s.object, gMappingWorldBox);
-}
+void DcComputeBoxes() { ComputeMappingBoxes(gDecalDlg.window, gDecalDlg.object, &gDecalDlg.work); }
 
 void DcShowPercent(DialogPtr d, bool parametric) {
   ShowMappingPercentItems(d, {kDcPercentX, kDcPercentY, kDcPercentU, kDcPercentV}, gDecalDlg.focus, parametric);
 }
 
-void DcShowSizes(DialogPtr d) {
-  ShowMappingSize(d, &gDecalDlg.work, false);
-  ShowMappingSize(d, &gDecalDlg.work, true);
-}
+void DcShowSizes(DialogPtr d) { ShowMappingSizes(d, &gDecalDlg.work); }
 
 void DcShowRepeat(DialogPtr d, std::int16_t item, std::int32_t value) {
   char text[32];
@@ -212,14 +202,7 @@ NamedList* DcStyleList() {
   return s.window >= 0 && gWindowRecords ? gWindowRecords[s.window].surfaceStyles : nullptr;
 }
 
-void DcEnableKindMenu(DialogPtr d, bool parametric) {
-  MenuHandle menu = nullptr;
-  if (GetDialogPopup(d, kDecalKindSlot, &menu, nullptr, nullptr, nullptr) != 0 || !menu) return;
-  if (parametric)
-    EnableItem(menu, kMappingParametric + 1);
-  else
-    DisableItem(menu, kMappingParametric + 1);
-}
+void DcEnableKindMenu(DialogPtr d, bool parametric) { EnableParametricKind(d, kDecalKindSlot, parametric); }
 
 bool DcConfirm(const char* text) {
   SetAlertText(text ? text : "");
@@ -533,14 +516,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   // Cancel takes back a default mapping itself: without a journal the undo step is missing.
   if (result != 1 && s.mappingAdded && s.object) SetTextureMapping(s.object, &s.object->ring, nullptr, 0);
   // Only the dialog's own step is dropped or undone, never an earlier one.
-  if (s.stepRecorded && result == 1) {
-    DiscardLastUndoStep(s.window);
-  } else if (s.stepRecorded) {
-    UndoLastStep(s.window, w.journal, w.journalEnd, w.journalNewest, 0);
-    SetUndoMenuText(s.window, 0);
-    ClearRedoJournal();
-    if (w.modified && !s.modifiedAtOpening && *w.modified) ClearProjectModified(&w);
-  }
+  if (s.stepRecorded) EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
   gCurrentMapping = nullptr;
   gDecalRepeats[0] = gDecalRepeats[1] = 1;
   s.open = false;

@@ -5,9 +5,17 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
+#include "materials/tilefitting.h"
+#include "model/undo.h"
+#include "model/undonames.h"
+#include "model/windows.h"
+#include "shell/docwindows.h"
+#include "toolbox/menus.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
+#include "ui/popups.h"
 
 namespace {
 
@@ -95,4 +103,38 @@ Rect SquareItemRect(const Rect& item) {
   const auto side = static_cast<std::int16_t>(std::min(item.right - item.left, item.bottom - item.top));
   return Rect{item.left, item.top, static_cast<std::int16_t>(item.left + side),
               static_cast<std::int16_t>(item.top + side)};
+}
+
+void ComputeMappingBoxes(std::int16_t window, const ObjectRecord* object, const TextureMapping* mapping) {
+  if (!object || !mapping) return;
+  Matrix4 inverse;
+  CurrentMappingMatrix(&inverse, true);
+  ComputeMappingBounds(window, object, mapping, &inverse, gMappingFrameBox);
+  ObjectBoundingBox(window, object, gMappingWorldBox);
+}
+
+void ShowMappingSizes(DialogPtr dialog, const TextureMapping* mapping) {
+  ShowMappingSize(dialog, mapping, false);
+  ShowMappingSize(dialog, mapping, true);
+}
+
+void EnableParametricKind(DialogPtr dialog, std::int16_t slot, bool allowed) {
+  MenuHandle menu = nullptr;
+  if (!dialog || GetDialogPopup(dialog, slot, &menu, nullptr, nullptr, nullptr) != 0 || !menu) return;
+  if (allowed)
+    EnableItem(menu, kMappingParametric + 1);
+  else
+    DisableItem(menu, kMappingParametric + 1);
+}
+
+void EndMappingDialogStep(std::int16_t window, bool ok, std::int16_t modifiedAtOpening) {
+  WindowRecord& w = gWindowRecords[window];
+  if (ok) {
+    DiscardLastUndoStep(window);
+    return;
+  }
+  UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 0);
+  SetUndoMenuText(window, 0);
+  ClearRedoJournal();
+  if (w.modified && !modifiedAtOpening && *w.modified) ClearProjectModified(&w);
 }

@@ -9,6 +9,7 @@
 
 #include "toolbox/types.h"
 
+struct ObjectRecord;
 struct TextureMapping;
 
 // Shows (parametric) or parks the "%" items and narrows or widens the two size fields.
@@ -34,3 +35,14 @@ void ConvertMappingSizeUnits(TextureMapping* mapping, std::int16_t from);
 
 // The square at the item's top left corner with its shorter side.
 Rect SquareItemRect(const Rect& item);
+
+// The mapping's frame box and the object's world box, which the previews and size
+// conversions read.
+void ComputeMappingBoxes(std::int16_t window, const ObjectRecord* object, const TextureMapping* mapping);
+// Both size fields of the mapping.
+void ShowMappingSizes(DialogPtr dialog, const TextureMapping* mapping);
+// Enables or greys "Parametric" in the kind pop-up of the dialog's slot.
+void EnableParametricKind(DialogPtr dialog, std::int16_t slot, bool allowed);
+// Ends the dialog's own undo step: dropped after OK; otherwise undone, with the project's
+// modified mark cleared again when it was clear at the opening.
+void EndMappingDialogStep(std::int16_t window, bool ok, std::int16_t modifiedAtOpening);

@@ -111,14 +111,7 @@ bool TexIsField(std::int16_t item) {
          item == kMapItemUTiles || item == kMapItemVSize || item == kMapItemVTiles || item == kTexSolidSize;
 }
 
-void TexComputeBoxes() {
-  TextureDialogState& s = gTexDialog;
-  if (!s.object || !TexCurrent()) return;
-  Matrix4 inverse;
-  CurrentMappingMatrix(&inverse, true);
-  ComputeMappingBounds(s.window, s.object, TexCurrent(), &inverse, gMappingFrameBox);
-  ObjectBoundingBox(s.window, s.object, gMappingWorldBox);
-}
+void TexComputeBoxes() { ComputeMappingBoxes(gTexDialog.window, gTexDialog.object, TexCurrent()); }
 
 std::int16_t TexGroupCount() { return static_cast<std::int16_t>(gTextureGroups.size()); }
 
@@ -126,10 +119,7 @@ void TexShowPercent(DialogPtr d, bool parametric) {
   ShowMappingPercentItems(d, {kTexPercentX, kTexPercentY, kTexPercentU, kTexPercentV}, gTexDialog.focus, parametric);
 }
 
-void TexShowSizes(DialogPtr d) {
-  ShowMappingSize(d, TexCurrent(), false);
-  ShowMappingSize(d, TexCurrent(), true);
-}
+void TexShowSizes(DialogPtr d) { ShowMappingSizes(d, TexCurrent()); }
 
 void TexRefreshFocusText(DialogPtr d) {
   if (gTexDialog.focus > 0) TexRememberFocus(d, gTexDialog.focus);
@@ -180,12 +170,7 @@ bool TexMoveFocus(DialogPtr d, std::int16_t item) {
 }
 
 void TexEnableKindMenu(bool parametricAllowed) {
-  MenuHandle menu = nullptr;
-  if (GetDialogPopup(gTexDialog.dialog, kTextureKindSlot, &menu, nullptr, nullptr, nullptr) != 0 || !menu) return;
-  if (parametricAllowed)
-    EnableItem(menu, kMappingParametric + 1);
-  else
-    DisableItem(menu, kMappingParametric + 1);
+  EnableParametricKind(gTexDialog.dialog, kTextureKindSlot, parametricAllowed);
 }
 
 std::int16_t TexGroupEntry() {
@@ -334,7 +319,6 @@ bool StoreTextureMappings(DialogPtr d) {
 
 void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   TextureDialogState& s = gTexDialog;
-  WindowRecord& w = gWindowRecords[s.window];
   FreeTextureGroups();
   FreeMappingPoints();
   FreePreviewClipBuffers();
@@ -346,15 +330,8 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   RemoveDialogPopups(d);
   InstallRenderDialogHooks(nullptr, nullptr);
   RefreshSurfaceStylePalette();
-  if (result == 1) {
-    DiscardLastUndoStep(s.window);
-  } else {
-    gTextureDialogOptions = s.savedOptions;
-    UndoLastStep(s.window, w.journal, w.journalEnd, w.journalNewest, 0);
-    SetUndoMenuText(s.window, 0);
-    ClearRedoJournal();
-    if (w.modified && !s.modifiedAtOpening && *w.modified) ClearProjectModified(&w);
-  }
+  if (result != 1) gTextureDialogOptions = s.savedOptions;
+  EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
   s.open = false;
   gTextureDialogObject = nullptr;
