@@ -221,31 +221,34 @@ std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const
   return 1;
 }
 
-// Every edge marked, one of three concave (a cove) and the face across from it concave
-// at the vertex: the two convex fillets sweep round the cove's end as a blend. Each is cut
-// back to the plane through its far face's corner that holds the cove's direction, the
-// cove to the plane through its two face corners; row i of the blend runs from the second
-// convex fillet's row to the first's as a quadratic curve through the crossing of the two
-// row lines (row 0 through the concave face's corner, which goes, its outline taking
-// the curve; the last row is the cove's end). -1 when the corner is not of this form
-// (nothing changed), 0 when a point or face could not be added, 1 done.
+// Every edge marked and one face concave at the vertex: the two fillets beside that face
+// sweep round the ends of the fillets across from it (one cove of an L's inner corner, or
+// the chain of several) as a blend. Each fillet beside the concave face is cut back to the
+// plane through its far face's corner that holds the direction of the fillet next to it
+// across the corner, each far fillet to the plane through its two face corners; row i of
+// the blend runs from the second near fillet's row to the first's as a quadratic curve
+// through the crossing of the two row lines, with (edges - 2) x pointCount intervals (row
+// 0 through the concave face's corner, which goes, its outline taking the curve; the last
+// row is the far fillets' ends). -1 when the corner is not of this form (nothing changed),
+// 0 when a point or face could not be added, 1 done.
 std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRecord>& records) {
   const std::int32_t n = b.pointCount;
-  if (records.size() != 3 || b.half < 1) return -1;
-  std::size_t concave = 3;
-  for (std::size_t i = 0; i < 3; ++i)
+  const std::size_t e = records.size();
+  if (e < 3 || b.half < 1) return -1;
+  std::size_t concave = e;
+  for (std::size_t i = 0; i < e; ++i)
     if (CornerFaceConcaveAt(b, records[i].segment)) {
-      if (concave != 3) return -1;
+      if (concave != e) return -1;
       concave = i;
     }
-  if (concave == 3) return -1;
-  // The concave face (of the first convex fillet's segment) lies between the two convex
-  // fillets; the cove is the edge across from it.
-  const std::int32_t sa = records[concave].segment, sb = records[(concave + 1) % 3].segment,
-                     sc = records[(concave + 2) % 3].segment;
-  for (std::int32_t s : {sa, sb, sc})
+  if (concave == e) return -1;
+  // seg(0) and seg(1) are the fillets beside the concave face (seg(0)'s face); seg(2) to
+  // seg(e - 1) the far ones, from seg(1)'s side round to seg(0)'s.
+  auto seg = [&records, concave, e](std::size_t j) { return records[(concave + j) % e].segment; };
+  const std::int32_t sa = seg(0), sb = seg(1);
+  for (std::size_t j = 0; j < e; ++j)
     for (std::int32_t k = 0; k <= n; ++k)
-      if (b.RowEnd(s, k) < 0) return -1;
+      if (b.RowEnd(seg(j), k) < 0) return -1;
   ObjectRecord* o = b.object;
   const std::int32_t corner = b.RowEnd(sa, 0);
   if (b.RowEnd(sb, n) != corner) return -1;
@@ -260,39 +263,45 @@ std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRe
   }
   const std::int32_t before = o->segments[sa].previous;
   if (stripA < 0 || stripB < 0 || before < 0) return -1;
-  const double* dc = b.fillets[sc].direction;
+  const double* acrossA = b.fillets[seg(e - 1)].direction;
+  const double* acrossB = b.fillets[seg(2)].direction;
   const ModelPoint wallA = o->points[b.RowEnd(sa, n)], wallB = o->points[b.RowEnd(sb, 0)];
-  CornerCutRowsAcross(b, sa, wallA, dc);
-  CornerCutRowsAcross(b, sb, wallB, dc);
-  const ModelPoint w = CornerMinus(wallB, wallA);
-  const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
-  if (wl < 1e-12) return 0;
-  const double across[3] = {w.x / wl, w.y / wl, w.z / wl};
-  CornerCutRowsAcross(b, sc, wallA, across);
+  CornerCutRowsAcross(b, sa, wallA, acrossA);
+  CornerCutRowsAcross(b, sb, wallB, acrossB);
+  for (std::size_t j = 2; j < e; ++j) {
+    const ModelPoint from = o->points[b.RowEnd(seg(j), 0)];
+    const ModelPoint w = CornerMinus(o->points[b.RowEnd(seg(j), n)], from);
+    const double wl = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+    if (wl < 1e-12) return 0;
+    const double across[3] = {w.x / wl, w.y / wl, w.z / wl};
+    CornerCutRowsAcross(b, seg(j), from, across);
+  }
   // The blend's two ends on the concave face: its corner carried along each fillet.
   const ModelPoint c = o->points[corner];
-  const ModelPoint endA = CornerAlongOnto(c, b.fillets[sa].direction, wallA, dc);
-  const ModelPoint endB = CornerAlongOnto(c, b.fillets[sb].direction, wallB, dc);
+  const ModelPoint endA = CornerAlongOnto(c, b.fillets[sa].direction, wallA, acrossA);
+  const ModelPoint endB = CornerAlongOnto(c, b.fillets[sb].direction, wallB, acrossB);
   const std::int32_t pa = AddObjectPoint(o, &endA), pb = AddObjectPoint(o, &endB);
   if (pa < 0 || pb < 0) return 0;
-  // rows[i][t]: row i (0 on the concave face, n the cove's end), t from the second
-  // fillet (0) to the first (n).
-  const std::size_t side = static_cast<std::size_t>(n) + 1;
-  std::vector<std::int32_t> rows(side * side);
+  // rows[i][t]: row i (0 on the concave face, n the far fillets' ends), t from the second
+  // near fillet (0) to the first (k).
+  const std::int32_t k = static_cast<std::int32_t>(e - 2) * n;
+  const std::size_t side = static_cast<std::size_t>(k) + 1;
+  std::vector<std::int32_t> rows((static_cast<std::size_t>(n) + 1) * side);
   auto q = [&rows, side](std::int32_t i, std::int32_t t) -> std::int32_t& {
     return rows[static_cast<std::size_t>(i) * side + static_cast<std::size_t>(t)];
   };
   for (std::int32_t i = 0; i <= n; ++i) {
     q(i, 0) = i == 0 ? pb : b.RowEnd(sb, n - i);
-    q(i, n) = i == 0 ? pa : b.RowEnd(sa, i);
+    q(i, k) = i == 0 ? pa : b.RowEnd(sa, i);
   }
-  for (std::int32_t t = 0; t <= n; ++t) q(n, t) = b.RowEnd(sc, n - t);
+  for (std::size_t j = 2; j < e; ++j)
+    for (std::int32_t u = 0; u <= n; ++u) q(n, static_cast<std::int32_t>(j - 2) * n + u) = b.RowEnd(seg(j), n - u);
   for (std::int32_t i = 0; i < n; ++i) {
-    const ModelPoint from = o->points[q(i, 0)], to = o->points[q(i, n)];
+    const ModelPoint from = o->points[q(i, 0)], to = o->points[q(i, k)];
     const ModelPoint control =
         i == 0 ? c : CornerLinesMeet(from, b.fillets[sb].direction, to, b.fillets[sa].direction);
-    for (std::int32_t t = 1; t < n; ++t) {
-      const ModelPoint p = CornerQuadratic(from, control, to, static_cast<double>(t) / n);
+    for (std::int32_t t = 1; t < k; ++t) {
+      const ModelPoint p = CornerQuadratic(from, control, to, static_cast<double>(t) / k);
       if ((q(i, t) = AddObjectPoint(o, &p)) < 0) return 0;
     }
   }
@@ -302,10 +311,10 @@ std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRe
   o->segments[stripB].startPoint = pb;
   o->segments[sa].startPoint = pa;
   std::int32_t last = before;
-  for (std::int32_t t = 0; t < n && last >= 0; ++t) last = InsertSegmentAfter(q(0, t), o, last, 1);
+  for (std::int32_t t = 0; t < k && last >= 0; ++t) last = InsertSegmentAfter(q(0, t), o, last, 1);
   if (last < 0) return 0;
   for (std::int32_t i = 0; i < n; ++i)
-    for (std::int32_t t = 0; t < n; ++t) {
+    for (std::int32_t t = 0; t < k; ++t) {
       const std::int32_t quad[4] = {q(i, t), q(i + 1, t), q(i + 1, t + 1), q(i, t + 1)};
       if (!AddFace(o, 4, quad)) return 0;
     }

@@ -82,6 +82,56 @@ class RoundingTool : public ShellTest {
     for (int i = 0; i < 6; ++i) faces.push_back({i, i + 6, (i + 1) % 6 + 6, (i + 1) % 6});
     return Solid(p, faces);
   }
+  // An object from faces given in either direction round, each turned so that it runs
+  // clockwise seen from the outward side given with it.
+  struct OutwardFace {
+    ModelPoint outward;
+    std::vector<std::int32_t> points;
+  };
+  static std::int32_t OrientedSolid(const std::vector<ModelPoint>& points, std::vector<OutwardFace> faces) {
+    std::vector<std::vector<std::int32_t>> turned;
+    for (OutwardFace& f : faces) {
+      double along = 0;
+      for (std::size_t i = 0; i < f.points.size(); ++i) {
+        const ModelPoint& p = points[f.points[i]];
+        const ModelPoint& q = points[f.points[(i + 1) % f.points.size()]];
+        along += f.outward.x * (p.y - q.y) * (p.z + q.z) + f.outward.y * (p.z - q.z) * (p.x + q.x) +
+                 f.outward.z * (p.x - q.x) * (p.y + q.y);
+      }
+      if (along > 0) std::reverse(f.points.begin(), f.points.end());
+      turned.push_back(f.points);
+    }
+    return Solid(points, turned);
+  }
+  // Newell's normal of a face's first outline, unit length (zero when degenerate).
+  static ModelPoint FaceNormal(const ObjectRecord& o, std::int32_t face) {
+    double n[3] = {0, 0, 0};
+    const std::int32_t first = o.outlines[o.faces[face].firstOutline].firstSegment;
+    std::int32_t s = first;
+    do {
+      const ModelPoint& p = o.points[o.segments[s].startPoint];
+      const ModelPoint& q = o.points[o.segments[o.segments[s].next].startPoint];
+      n[0] += (p.y - q.y) * (p.z + q.z);
+      n[1] += (p.z - q.z) * (p.x + q.x);
+      n[2] += (p.x - q.x) * (p.y + q.y);
+      s = o.segments[s].next;
+    } while (s != first && s >= 0);
+    const double l = std::hypot(n[0], n[1], n[2]);
+    return l > 0 ? ModelPoint{n[0] / l, n[1] / l, n[2] / l} : ModelPoint{0, 0, 0};
+  }
+  // The sharpest turn between two faces sharing an edge, as the cosine of the angle
+  // between their normals: near -1 where a surface folds back over itself.
+  static double SharpestFold(const ObjectRecord& o) {
+    double least = 1;
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
+      const std::int32_t m = o.segments[s].mate;
+      if (m < 0) continue;
+      const ModelPoint a = FaceNormal(o, o.outlines[o.segments[s].outline].face);
+      const ModelPoint c = FaceNormal(o, o.outlines[o.segments[m].outline].face);
+      least = std::min(least, a.x * c.x + a.y * c.y + a.z * c.z);
+    }
+    return least;
+  }
   static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
     std::int16_t entry = -1;
     ASSERT_EQ(AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kind, object, sub, &entry), 1);
@@ -384,6 +434,103 @@ TEST_F(RoundingTool, EveryEdgeOfAnLPrismRoundsToAClosedSolid) {
     EXPECT_GT(Volume(l), 750 - 140 * quarter);
     RecordedErrors().clear();
   }
+}
+
+TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
+  // Every edge of a solid with concave corners rounded, radius 1. A corner where one face
+  // turns concave blends the two fillets beside that face round the ends of the others:
+  // n rows of (edges - 2) n cells. The convex corners meet in a centre (Edge) or take
+  // curved patches of e h^2 cells (Edges && Points).
+  struct TorusProbe {  // a blend on a torus about a vertical axis: tube 1 round a circle of 2
+    double cx, cy, faceZ;
+    ModelPoint lo, hi;  // the blend's inner points lie strictly between
+  };
+  struct Case {
+    const char* what;
+    std::function<std::int32_t()> make;
+    int faces, edges;
+    int blends3, blends4;  // concave corners of three and of four edges
+    int convex3;           // corners of three edges that Edges && Points patches
+    std::vector<TorusProbe> probes;
+  };
+  const Case cases[] = {
+      {"an L prism: both ends of its cove",
+       [] { return LPrism(); }, 8, 18, 2, 0, 10,
+       {{6, 6, 0, {3.9, 3.9, 0}, {6, 6, 1}}, {6, 6, 10, {3.9, 3.9, 9}, {6, 6, 10}}}},
+      {"a notched block: three inner corners of an L, one of three coves",
+       [] {
+         return OrientedSolid(
+             {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}, {0, 0, 10}, {10, 0, 10}, {0, 10, 10},
+              {5, 5, 5}, {10, 5, 5}, {5, 10, 5}, {5, 5, 10}, {10, 10, 5}, {10, 5, 10}, {5, 10, 10}},
+             {{{0, 0, -1}, {0, 1, 3, 2}}, {{-1, 0, 0}, {0, 2, 6, 4}}, {{0, -1, 0}, {0, 4, 5, 1}},
+              {{0, 0, 1}, {4, 5, 12, 10, 13, 6}}, {{1, 0, 0}, {1, 3, 11, 8, 12, 5}},
+              {{0, 1, 0}, {2, 3, 11, 9, 13, 6}}, {{0, 0, 1}, {7, 8, 11, 9}}, {{1, 0, 0}, {7, 9, 13, 10}},
+              {{0, 1, 0}, {7, 10, 12, 8}}});
+       },
+       9, 21, 3, 0, 11, {{6, 6, 10, {3.9, 3.9, 9}, {6, 6, 10}}}},
+      {"a boss on a plate: coves meeting a convex edge at its foot",
+       [] {
+         return OrientedSolid(
+             {{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}, {0, 0, 5}, {20, 0, 5}, {20, 10, 5}, {0, 10, 5},
+              {5, 0, 5}, {15, 0, 5}, {15, 5, 5}, {5, 5, 5}, {5, 0, 10}, {15, 0, 10}, {15, 5, 10}, {5, 5, 10}},
+             {{{0, 0, -1}, {0, 1, 2, 3}}, {{0, 1, 0}, {3, 2, 6, 7}}, {{-1, 0, 0}, {0, 3, 7, 4}},
+              {{1, 0, 0}, {1, 2, 6, 5}}, {{0, -1, 0}, {0, 1, 5, 9, 13, 12, 8, 4}},
+              {{0, 0, 1}, {4, 8, 11, 10, 9, 5, 6, 7}}, {{0, 0, 1}, {12, 13, 14, 15}},
+              {{-1, 0, 0}, {8, 11, 15, 12}}, {{1, 0, 0}, {9, 10, 14, 13}}, {{0, 1, 0}, {11, 10, 14, 15}}});
+       },
+       10, 24, 4, 0, 12, {{6, 4, 5, {3.9, 4, 5}, {6, 6.1, 6}}, {14, 4, 5, {14, 4, 5}, {16.1, 6.1, 6}}}},
+      {"an L's inner corner on a slanted face: two coves across from the concave face",
+       [] {
+         return OrientedSolid(
+             {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {7, 5, 0}, {5, 7, 0}, {5, 10, 0}, {0, 10, 0},
+              {0, 0, 10}, {10, 0, 10}, {10, 5, 10}, {5, 5, 10}, {5, 10, 10}, {0, 10, 10}},
+             {{{0, 0, -1}, {0, 1, 2, 3, 4, 5, 6}}, {{0, 0, 1}, {7, 8, 9, 10, 11, 12}},
+              {{0, -1, 0}, {0, 1, 8, 7}}, {{1, 0, 0}, {1, 2, 9, 8}}, {{0, 1, 0}, {2, 3, 10, 9}},
+              {{20, 20, 4}, {3, 4, 10}}, {{1, 0, 0}, {4, 5, 11, 10}}, {{0, 1, 0}, {5, 6, 12, 11}},
+              {{-1, 0, 0}, {6, 0, 7, 12}}});
+       },
+       9, 20, 2, 1, 10, {}},
+  };
+  gRoundingRadiusOption = 1;
+  for (const Case& c : cases)
+    for (const std::uint8_t method : {1, 2})
+      for (const std::int16_t n : {2, 4}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", method " << int(method) << ", n " << n);
+        gRoundingMethodOption = method;
+        gRoundingPointsOption = n;
+        const std::int32_t solid = c.make();
+        ASSERT_TRUE(WellFormed(O(solid)));
+        ASSERT_EQ(O(solid).lastFace + 1, c.faces);
+        const double before = Volume(solid);
+        Pick(kPickObject, solid, -1);
+        ASSERT_EQ(RoundNow(), 1);
+        EXPECT_TRUE(Errors().empty());
+        const ObjectRecord& o = O(solid);
+        EXPECT_TRUE(WellFormed(o));
+        EXPECT_GT(SharpestFold(o), 0.3) << "no face folds back over its neighbour";
+        const int h = n / 2;
+        EXPECT_EQ(o.lastFace + 1, c.faces + c.edges * n + (c.blends3 + 2 * c.blends4) * n * n +
+                                      (method == 2 ? c.convex3 * 3 * h * h : 0));
+        for (const TorusProbe& t : c.probes) {
+          int inside = 0;
+          for (std::int32_t p = 0; p <= o.lastPoint; ++p) {
+            const ModelPoint& q = o.points[p];
+            const double e = 1e-9;
+            if (q.x < t.lo.x + e || q.y < t.lo.y + e || q.z < t.lo.z - e || q.x > t.hi.x - e || q.y > t.hi.y - e ||
+                q.z > t.hi.z + e)
+              continue;
+            const double rho = std::hypot(q.x - t.cx, q.y - t.cy);
+            const double least = 2 - std::sqrt(std::max(0.0, 1 - std::pow(1 - std::fabs(q.z - t.faceZ), 2)));
+            EXPECT_GT(rho, least - 1e-6) << p;
+            EXPECT_LT(rho, least * 1.07) << p << ": within the quadratic rows' bulge";
+            ++inside;
+          }
+          EXPECT_EQ(inside, (n + 1) * (n - 1)) << "the inner points of the blend's n + 1 rows";
+        }
+        EXPECT_LT(Volume(solid), before);
+        EXPECT_GT(Volume(solid), before * 0.95);
+        RecordedErrors().clear();
+      }
 }
 
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
