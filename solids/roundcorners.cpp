@@ -53,11 +53,11 @@ void CornerMeetInCentre(RoundingBuild& b, const std::vector<CornerEdgeRecord>& r
     for (std::int32_t j = 1; j < b.half; ++j) {
       pair[0] = b.AtStart(r.segment, j);
       pair[1] = b.AtEnd(before, j);
-      CornerSetPoints(o, pair, CornerMean(o, pair));
+      if (pair[0] >= 0 && pair[1] >= 0) CornerSetPoints(o, pair, CornerMean(o, pair));
     }
-    middles.push_back(b.AtStart(r.segment, b.half));
+    if (b.AtStart(r.segment, b.half) >= 0) middles.push_back(b.AtStart(r.segment, b.half));
   }
-  CornerSetPoints(o, middles, CornerMean(o, middles));
+  if (!middles.empty()) CornerSetPoints(o, middles, CornerMean(o, middles));
 }
 
 ModelPoint CornerAlong(const ModelPoint& p, const double d[3], double t) {
@@ -74,7 +74,8 @@ ModelPoint CornerQuadratic(const ModelPoint& a, const ModelPoint& c, const Model
 
 // Whether the face of the shape's segment turns concave where the segment starts: the
 // turn there against the face's normal (Newell's, of its outer outline, whose turns at
-// convex corners agree with it; a hole's the other way).
+// convex corners agree with it). A hole runs the other way round, so its corners turn
+// against the normal where the face round them is concave, as an outer outline's do.
 bool CornerFaceConcaveAt(const RoundingBuild& b, std::int32_t segment) {
   const ObjectRecord* shape = b.shape;
   const SegmentRecord& g = shape->segments[segment];
@@ -88,8 +89,7 @@ bool CornerFaceConcaveAt(const RoundingBuild& b, std::int32_t segment) {
   const ModelPoint u = CornerMinus(v, p), w = CornerMinus(q, v);
   const double turn[3] = {u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x};
   const double along = turn[0] * normal[0] + turn[1] * normal[1] + turn[2] * normal[2];
-  const bool hole = shape->faces[face].firstOutline != g.outline;
-  return hole ? along > 1e-12 : along < -1e-12;
+  return along < -1e-12;
 }
 
 // p moved along d onto the plane through on whose normal is d less its part along across
@@ -237,10 +237,7 @@ std::int16_t CornerConcaveBlend(RoundingBuild& b, const std::vector<CornerEdgeRe
   if (e < 3 || b.half < 1) return -1;
   std::size_t concave = e;
   for (std::size_t i = 0; i < e; ++i)
-    if (CornerFaceConcaveAt(b, records[i].segment)) {
-      if (concave != e) return -1;
-      concave = i;
-    }
+    if (concave == e && CornerFaceConcaveAt(b, records[i].segment)) concave = i;
   if (concave == e) return -1;
   // seg(0) and seg(1) are the fillets beside the concave face (seg(0)'s face); seg(2) to
   // seg(e - 1) the far ones, from seg(1)'s side round to seg(0)'s.

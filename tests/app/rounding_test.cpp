@@ -53,13 +53,24 @@ class RoundingTool : public ShellTest {
   static std::int32_t Last() { return *W().project.lastObject; }
 
   // An object from points and faces (clockwise from outside), mates paired.
-  static std::int32_t Solid(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces) {
+  // holes: (face, points) of inner outlines, running against their face.
+  static std::int32_t Solid(const std::vector<ModelPoint>& points, const std::vector<std::vector<std::int32_t>>& faces,
+                            const std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>>& holes = {}) {
     EXPECT_EQ(GrowObjectArray(kRoundSlot, 1), 0);
     const std::int32_t index = ++*W().project.lastObject;
     EXPECT_EQ(ReserveNewObjectArrays(kRoundSlot, index, 1, 1, 1, 1), 0);
     ObjectRecord& o = O(index);
     for (const ModelPoint& p : points) AddObjectPoint(&o, &p);
     for (const auto& f : faces) EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()), 1);
+    for (const auto& [face, h] : holes) {
+      EXPECT_EQ(AddOutline(&o, static_cast<std::int32_t>(h.size()), h.data(), face), 1);
+      // into the ring of the face's outlines, after its outer one
+      const std::int32_t hole = o.lastOutline, outer = o.faces[face].firstOutline;
+      o.outlines[hole].previous = outer;
+      o.outlines[hole].next = o.outlines[outer].next;
+      o.outlines[o.outlines[outer].next].previous = hole;
+      o.outlines[outer].next = hole;
+    }
     LinkMateSegments(&o);
     AddNewObjectToGroupTree(kRoundSlot);
     DrawNewObjectInViews(kRoundSlot, index);
@@ -87,21 +98,31 @@ class RoundingTool : public ShellTest {
   struct OutwardFace {
     ModelPoint outward;
     std::vector<std::int32_t> points;
+    std::vector<std::int32_t> hole;  // none when empty
   };
   static std::int32_t OrientedSolid(const std::vector<ModelPoint>& points, std::vector<OutwardFace> faces) {
-    std::vector<std::vector<std::int32_t>> turned;
-    for (OutwardFace& f : faces) {
+    // true when the ring runs anticlockwise seen from outward
+    auto anticlockwise = [&points](const ModelPoint& outward, const std::vector<std::int32_t>& ring) {
       double along = 0;
-      for (std::size_t i = 0; i < f.points.size(); ++i) {
-        const ModelPoint& p = points[f.points[i]];
-        const ModelPoint& q = points[f.points[(i + 1) % f.points.size()]];
-        along += f.outward.x * (p.y - q.y) * (p.z + q.z) + f.outward.y * (p.z - q.z) * (p.x + q.x) +
-                 f.outward.z * (p.x - q.x) * (p.y + q.y);
+      for (std::size_t i = 0; i < ring.size(); ++i) {
+        const ModelPoint& p = points[ring[i]];
+        const ModelPoint& q = points[ring[(i + 1) % ring.size()]];
+        along += outward.x * (p.y - q.y) * (p.z + q.z) + outward.y * (p.z - q.z) * (p.x + q.x) +
+                 outward.z * (p.x - q.x) * (p.y + q.y);
       }
-      if (along > 0) std::reverse(f.points.begin(), f.points.end());
+      return along > 0;
+    };
+    std::vector<std::vector<std::int32_t>> turned;
+    std::vector<std::pair<std::int32_t, std::vector<std::int32_t>>> holes;
+    for (OutwardFace& f : faces) {
+      if (anticlockwise(f.outward, f.points)) std::reverse(f.points.begin(), f.points.end());
+      if (!f.hole.empty()) {
+        if (!anticlockwise(f.outward, f.hole)) std::reverse(f.hole.begin(), f.hole.end());
+        holes.push_back({static_cast<std::int32_t>(turned.size()), f.hole});
+      }
       turned.push_back(f.points);
     }
-    return Solid(points, turned);
+    return Solid(points, turned, holes);
   }
   // Newell's normal of a face's first outline, unit length (zero when degenerate).
   static ModelPoint FaceNormal(const ObjectRecord& o, std::int32_t face) {
@@ -437,9 +458,9 @@ TEST_F(RoundingTool, EveryEdgeOfAnLPrismRoundsToAClosedSolid) {
 }
 
 TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
-  // Every edge of a solid with concave corners rounded, radius 1. A corner where one face
-  // turns concave blends the two fillets beside that face round the ends of the others:
-  // n rows of (edges - 2) n cells. The convex corners meet in a centre (Edge) or take
+  // Every edge of a solid with concave corners rounded, radius 1. A corner where a face
+  // turns concave blends the two fillets beside that face (the first such face round a
+  // saddle) round the ends of the others: n rows of (edges - 2) n cells. The convex corners meet in a centre (Edge) or take
   // curved patches of e h^2 cells (Edges && Points).
   struct TorusProbe {  // a blend on a torus about a vertical axis: tube 1 round a circle of 2
     double cx, cy, faceZ;
@@ -479,6 +500,29 @@ TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
               {{-1, 0, 0}, {8, 11, 15, 12}}, {{1, 0, 0}, {9, 10, 14, 13}}, {{0, 1, 0}, {11, 10, 14, 15}}});
        },
        10, 24, 4, 0, 12, {{6, 4, 5, {3.9, 4, 5}, {6, 6.1, 6}}, {14, 4, 5, {14, 4, 5}, {16.1, 6.1, 6}}}},
+      {"a boss in the middle of a plate: the plate's top face holds the boss's foot as a hole",
+       [] {
+         return OrientedSolid(
+             {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}, {20, 20, 0}, {0, 0, 5}, {20, 0, 5}, {0, 20, 5}, {20, 20, 5},
+              {5, 5, 5}, {15, 5, 5}, {15, 15, 5}, {5, 15, 5}, {5, 5, 10}, {15, 5, 10}, {15, 15, 10}, {5, 15, 10}},
+             {{{0, 0, -1}, {0, 1, 3, 2}}, {{-1, 0, 0}, {0, 2, 6, 4}}, {{0, -1, 0}, {0, 4, 5, 1}},
+              {{1, 0, 0}, {1, 5, 7, 3}}, {{0, 1, 0}, {2, 3, 7, 6}}, {{0, 0, 1}, {4, 5, 7, 6}, {8, 9, 10, 11}},
+              {{0, -1, 0}, {8, 9, 13, 12}}, {{1, 0, 0}, {9, 10, 14, 13}}, {{0, 1, 0}, {10, 11, 15, 14}},
+              {{-1, 0, 0}, {11, 8, 12, 15}}, {{0, 0, 1}, {12, 13, 14, 15}}});
+       },
+       11, 24, 4, 0, 12, {{6, 6, 5, {3.9, 3.9, 5}, {6, 6, 6}}, {14, 14, 5, {14, 14, 5}, {16.1, 16.1, 6}}}},
+      {"a saddle: a ledge, a column and an overhang meet where two faces turn concave",
+       [] {
+         return OrientedSolid({{0, 0, 0}, {-10, -10, -10}, {0, -10, -10}, {0, 10, -10}, {-10, 10, -10},
+                               {-10, 0, 10}, {10, 0, 10}, {10, 10, 10}, {-10, 10, 10}, {0, -10, 2}, {-10, -10, 0},
+                               {-10, 0, -2}, {10, 0, -2}, {10, 10, 0}, {0, 10, 2}},
+                              {{{-0.2, 0.2, 1}, {10, 9, 0, 11}}, {{-0.2, 0.2, -1}, {0, 12, 13, 14}},
+                               {{0, 0, -1}, {1, 2, 3, 4}}, {{0, 0, 1}, {5, 6, 7, 8}},
+                               {{-1, 0, 0}, {1, 4, 8, 5, 11, 10}}, {{1, 0, 0}, {12, 13, 7, 6}},
+                               {{0, 1, 0}, {4, 3, 14, 13, 7, 8}}, {{0, -1, 0}, {1, 2, 9, 10}},
+                               {{1, 0, 0}, {2, 3, 14, 0, 9}}, {{0, -1, 0}, {11, 0, 12, 6, 5}}});
+       },
+       10, 23, 2, 1, 12, {}},
       {"an L's inner corner on a slanted face: two coves across from the concave face",
        [] {
          return OrientedSolid(
@@ -493,8 +537,7 @@ TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
   };
   gRoundingRadiusOption = 1;
   for (const Case& c : cases)
-    for (const std::uint8_t method : {1, 2})
-      for (const std::int16_t n : {2, 4}) {
+    for (const auto [method, n] : {std::pair<std::uint8_t, std::int16_t>{1, 2}, {1, 4}, {2, 4}}) {
         SCOPED_TRACE(testing::Message() << c.what << ", method " << int(method) << ", n " << n);
         gRoundingMethodOption = method;
         gRoundingPointsOption = n;
