@@ -153,6 +153,16 @@ class RoundingTool : public ShellTest {
     }
     return least;
   }
+  // The L prism with its inner vertical edge opened into a triangle from (7,5,0) (5,7,0)
+  // up to the top's inner corner (5,5,10), point 10, where four edges meet.
+  static std::int32_t SlantedInnerCorner() {
+    return OrientedSolid({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {7, 5, 0}, {5, 7, 0}, {5, 10, 0}, {0, 10, 0},
+                          {0, 0, 10}, {10, 0, 10}, {10, 5, 10}, {5, 5, 10}, {5, 10, 10}, {0, 10, 10}},
+                         {{{0, 0, -1}, {0, 1, 2, 3, 4, 5, 6}}, {{0, 0, 1}, {7, 8, 9, 10, 11, 12}},
+                          {{0, -1, 0}, {0, 1, 8, 7}}, {{1, 0, 0}, {1, 2, 9, 8}}, {{0, 1, 0}, {2, 3, 10, 9}},
+                          {{20, 20, 4}, {3, 4, 10}}, {{1, 0, 0}, {4, 5, 11, 10}}, {{0, 1, 0}, {5, 6, 12, 11}},
+                          {{-1, 0, 0}, {6, 0, 7, 12}}});
+  }
   static void Pick(std::int16_t kind, std::int32_t object, std::int32_t sub) {
     std::int16_t entry = -1;
     ASSERT_EQ(AddToPickList(kRoundSlot, W().pickList, 0, 0, 0, 0, kind, object, sub, &entry), 1);
@@ -524,15 +534,7 @@ TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
        },
        10, 23, 2, 1, 12, {}},
       {"an L's inner corner on a slanted face: two coves across from the concave face",
-       [] {
-         return OrientedSolid(
-             {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {7, 5, 0}, {5, 7, 0}, {5, 10, 0}, {0, 10, 0},
-              {0, 0, 10}, {10, 0, 10}, {10, 5, 10}, {5, 5, 10}, {5, 10, 10}, {0, 10, 10}},
-             {{{0, 0, -1}, {0, 1, 2, 3, 4, 5, 6}}, {{0, 0, 1}, {7, 8, 9, 10, 11, 12}},
-              {{0, -1, 0}, {0, 1, 8, 7}}, {{1, 0, 0}, {1, 2, 9, 8}}, {{0, 1, 0}, {2, 3, 10, 9}},
-              {{20, 20, 4}, {3, 4, 10}}, {{1, 0, 0}, {4, 5, 11, 10}}, {{0, 1, 0}, {5, 6, 12, 11}},
-              {{-1, 0, 0}, {6, 0, 7, 12}}});
-       },
+       [] { return SlantedInnerCorner(); },
        9, 20, 2, 1, 10, {}},
   };
   gRoundingRadiusOption = 1;
@@ -574,6 +576,45 @@ TEST_F(RoundingTool, ConcaveCornersCloseWithBlendedPatches) {
         EXPECT_GT(Volume(solid), before * 0.95);
         RecordedErrors().clear();
       }
+}
+
+TEST_F(RoundingTool, PartlyMarkedConcaveCornersStayClosed) {
+  // Some of the edges at the L's inner corner (point 3: edges to 2 and 4 convex, the cove
+  // to 9) or at the slanted inner corner's top (point 10: round it 9, 3, 4, 11; the
+  // edges to 3 and 4 concave): the side face takes a fillet's profile (one of three),
+  // two fillets mitre (two of three), opposite fillets merge (two of four) or taper into
+  // the vertex (the rest of four).
+  struct Case {
+    const char* what;
+    bool lPrism;
+    std::vector<std::pair<int, int>> edges;
+  };
+  const Case cases[] = {
+      {"the cove alone", true, {{3, 9}}},
+      {"one convex edge", true, {{2, 3}}},
+      {"both convex edges", true, {{2, 3}, {3, 4}}},
+      {"a convex edge and the cove", true, {{2, 3}, {3, 9}}},
+      {"one cove of four edges", false, {{10, 3}}},
+      {"two neighbouring edges of four", false, {{10, 9}, {10, 3}}},
+      {"two opposite edges of four", false, {{10, 3}, {10, 11}}},
+      {"three of four", false, {{10, 9}, {10, 3}, {10, 4}}},
+  };
+  gRoundingRadiusOption = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int32_t solid = c.lPrism ? LPrism() : SlantedInnerCorner();
+    for (auto [a, b] : c.edges) {
+      const std::int32_t s = EdgeSegment(solid, a, b);
+      ASSERT_GE(s, 0);
+      Pick(kPickSegment, solid, s);
+    }
+    const double before = Volume(solid);
+    ASSERT_EQ(RoundNow(), 1);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(WellFormed(O(solid)));
+    EXPECT_NEAR(Volume(solid), before, 0.5 * 10 * c.edges.size());
+    RecordedErrors().clear();
+  }
 }
 
 TEST_F(RoundingTool, RefusalsLeaveTheObjectAsItWas) {
