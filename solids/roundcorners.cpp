@@ -221,9 +221,9 @@ std::int16_t CornerCurvedPatch(RoundingBuild& b, const ModelPoint& vertex, const
   return 1;
 }
 
-// Every edge marked and one face concave at the vertex: the two fillets beside that face
-// sweep round the ends of the fillets across from it (one cove of an L's inner corner, or
-// the chain of several) as a blend. Each fillet beside the concave face is cut back to the
+// Every edge marked and a face concave at the vertex (the first round it at a saddle, where
+// two are): the two fillets beside that face sweep round the ends of the fillets across
+// from it (one cove of an L's inner corner, or the chain of several) as a blend. Each fillet beside the concave face is cut back to the
 // plane through its far face's corner that holds the direction of the fillet next to it
 // across the corner, each far fillet to the plane through its two face corners; row i of
 // the blend runs from the second near fillet's row to the first's as a quadratic curve

@@ -13,6 +13,7 @@
 #include "model/undo.h"
 #include "shell/errors.h"
 #include "shell/tooldispatch.h"
+#include "solids/fillets.h"
 #include "solids/rounding.h"
 #include "solids/roundrecord.h"
 #include "tests/app/shell_fixture.h"
@@ -124,22 +125,6 @@ class RoundingTool : public ShellTest {
     }
     return Solid(points, turned, holes);
   }
-  // Newell's normal of a face's first outline, unit length (zero when degenerate).
-  static ModelPoint FaceNormal(const ObjectRecord& o, std::int32_t face) {
-    double n[3] = {0, 0, 0};
-    const std::int32_t first = o.outlines[o.faces[face].firstOutline].firstSegment;
-    std::int32_t s = first;
-    do {
-      const ModelPoint& p = o.points[o.segments[s].startPoint];
-      const ModelPoint& q = o.points[o.segments[o.segments[s].next].startPoint];
-      n[0] += (p.y - q.y) * (p.z + q.z);
-      n[1] += (p.z - q.z) * (p.x + q.x);
-      n[2] += (p.x - q.x) * (p.y + q.y);
-      s = o.segments[s].next;
-    } while (s != first && s >= 0);
-    const double l = std::hypot(n[0], n[1], n[2]);
-    return l > 0 ? ModelPoint{n[0] / l, n[1] / l, n[2] / l} : ModelPoint{0, 0, 0};
-  }
   // The sharpest turn between two faces sharing an edge, as the cosine of the angle
   // between their normals: near -1 where a surface folds back over itself.
   static double SharpestFold(const ObjectRecord& o) {
@@ -147,9 +132,10 @@ class RoundingTool : public ShellTest {
     for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
       const std::int32_t m = o.segments[s].mate;
       if (m < 0) continue;
-      const ModelPoint a = FaceNormal(o, o.outlines[o.segments[s].outline].face);
-      const ModelPoint c = FaceNormal(o, o.outlines[o.segments[m].outline].face);
-      least = std::min(least, a.x * c.x + a.y * c.y + a.z * c.z);
+      double a[3], c[3];
+      RoundingFaceNormal(&o, o.outlines[o.segments[s].outline].face, a);
+      RoundingFaceNormal(&o, o.outlines[o.segments[m].outline].face, c);
+      least = std::min(least, a[0] * c[0] + a[1] * c[1] + a[2] * c[2]);
     }
     return least;
   }
