@@ -1057,7 +1057,10 @@ void InvalidateDecalDialogParts(DialogPtr d, bool rerender, std::int16_t parts) 
 // The Rendered preview; a stopped style update falls back to the wire frame.
 static std::int16_t DcRenderedPass(DialogPtr d, bool rerender) {
   DecalDialogState& s = gDecalDlg;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
   const std::int16_t r = RenderDecalPreview(s.window, s.object, rerender, gPreviewPaneRects[1]);
+  SetPort(saved);
   if (r == -2) {
     gPreviewType = kPreviewWireframe;
     InvalidateDecalDialogParts(d, false, 1 | 2);
@@ -1067,12 +1070,19 @@ static std::int16_t DcRenderedPass(DialogPtr d, bool rerender) {
 
 void DrawDecalsDialog(DialogPtr d) {
   DecalDialogState& s = gDecalDlg;
+  // DrawDialogTitleRule repaints at once and brings this update back nested: only the
+  // outermost round draws the pane, or its wire frame would cover the inner round's render.
+  static bool drawingDecalsDialog = false;
+  const bool outermost = !drawingDecalsDialog;
+  drawingDecalsDialog = true;
   DrawDialogTitleRule(d);
+  drawingDecalsDialog = !outermost;
   if (!s.open) return;
   DcDrawSwatch(d);
   if (s.popups) DcDrawPopups(d);
   DcCheckPreviewMenu(d);
   DcDrawTypeBox();
+  if (!outermost) return;
   // The view may have changed since the grid was projected.
   if (gParametricGrid.Built()) {
     SelectPreviewPane(1);
@@ -1095,11 +1105,7 @@ void DrawDecalsDialog(DialogPtr d) {
     s.passRunning = false;
     stopped = gPreviewInterrupt == 2;
     if (r == 1 && stopped && gPreviewType == kPreviewRendered && !s.rerender) {
-      // The stopped pass goes on at the next update.
-      GrafPtr saved = CurrentPort();
-      SetPort(d);
-      InvalRect(&gPreviewPaneRects[1]);
-      SetPort(saved);
+      ContinueTexturePreviewLater(d);  // the stopped pass goes on
     }
   }
   // A pass stopped by a dialog event keeps the type it chose.

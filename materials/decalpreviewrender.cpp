@@ -153,7 +153,10 @@ std::int16_t RenderDecalPreview(std::int16_t window, ObjectRecord* object, bool 
     r.vSize = std::fabs(r.vSize) < 1e-9 ? 1.0 : 1.0 / r.vSize;
   }
   std::vector<std::int32_t> masks(static_cast<std::size_t>(std::max<std::int32_t>(object->lastFace + 1, 0)), 0);
-  for (std::size_t f = 0; f < masks.size() && f < gDecalFaceMasks.size(); ++f) masks[f] = gDecalFaceMasks[f];
+  // Only the bits of decals that exist: faces that show the same decals share a block.
+  const std::uint32_t all = stored.count >= kMaxDecals ? 0xFFFFFFFFu : (1u << std::max<int>(stored.count, 0)) - 1;
+  for (std::size_t f = 0; f < masks.size() && f < gDecalFaceMasks.size(); ++f)
+    masks[f] = static_cast<std::int32_t>(static_cast<std::uint32_t>(gDecalFaceMasks[f]) & all);
   const std::uint64_t fingerprint = DecalPreviewFingerprint(object, stored, masks);
   const bool rebuild = rerender || !s.built || s.object != object || s.fingerprint != fingerprint;
   if (rebuild) {

@@ -1123,13 +1123,7 @@ void DrawTextureMapDialog(DialogPtr d) {
   const bool stopped = DrawPreviewWireframe(d, s.window) == 1;
   gTextureDialogTypesDrawn |= 1 << gPreviewType;
   if (stopped && gPreviewType == kPreviewRendered) {
-    // The stopped render goes on at the next update.
-    GrafPtr saved = CurrentPort();
-    SetPort(d);
-    const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
-                      static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
-    InvalRect(&inside);
-    SetPort(saved);
+    ContinueTexturePreviewLater(d);  // the stopped render goes on
   } else if (!(gTextureDialogOptions & kTextureAutoPreview)) {
     gPreviewType = kPreviewWireframe;
   }

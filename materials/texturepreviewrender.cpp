@@ -29,6 +29,8 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "platform/win32/user.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
@@ -141,6 +143,29 @@ bool TexturePreviewPending() { return gTexRenderKept.pending && gTexRenderKept.w
 void DropTexturePreviewContinuation() {
   gTexRenderKept.pending = false;
   gTexRenderKept.stopRow = -2;
+}
+
+namespace {
+
+constexpr win32::UINT_PTR kTexRenderContinueTimer = 0x7E58;
+
+void TexRenderContinueNow(win32::HWND dialog, win32::UINT, win32::UINT_PTR id, win32::DWORD) {
+  win32::KillTimer(dialog, id);
+  if (!TexturePreviewPending() || !win32::IsWindow(dialog)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  InvalRect(&gTexRenderKept.pane);
+  SetPort(saved);
+}
+
+}  // namespace
+
+void ContinueTexturePreviewLater(DialogPtr dialog) {
+  if (!dialog || !TexturePreviewPending()) return;
+  // The timer's own message, posted at once: it comes after the update that asked for it.
+  if (win32::SetTimer(dialog, kTexRenderContinueTimer, 0, TexRenderContinueNow))
+    win32::PostMessageA(dialog, win32::WM_TIMER, kTexRenderContinueTimer,
+                        reinterpret_cast<win32::LPARAM>(TexRenderContinueNow));
 }
 
 void ShowKeptTexturePreview(DialogPtr, std::int16_t, std::int16_t) {

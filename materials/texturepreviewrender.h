@@ -39,6 +39,9 @@ std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* obje
 std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane, bool continuing = false);
 // Whether a stopped render waits to be continued.
 bool TexturePreviewPending();
+// Asks for the pane to be drawn again once the current update is over, so a stopped
+// render goes on (an invalidation made while an update is drawn is dropped with it).
+void ContinueTexturePreviewLater(DialogPtr dialog);
 // Forgets the stopped render: the next one starts afresh.
 void DropTexturePreviewContinuation();
 // Copies the kept picture of a stopped render into the pane (a preview pane's drawing
