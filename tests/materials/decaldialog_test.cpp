@@ -32,8 +32,10 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
+#include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "shell/progress.h"
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
@@ -615,6 +617,14 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
   FillStyle(StyleAt(W().surfaceStyles, decalStyle), 7, 0);
   W().surfaceStyles->currentItem = styles[0];
   PreviewRowCounter counter;
+  // The window's decomposition bit is off while the dialog runs.
+  ASSERT_NE(WindowEnvironment(kSlot), nullptr);
+  WindowEnvironment(kSlot)->flags |= kEnvironmentDecompose;
+  static std::vector<std::string> phases;
+  phases.clear();
+  SetProgressPhaseObserver([](const unsigned char* title) {
+    if (title) phases.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
+  });
   struct Case {
     const char* name;
     std::int32_t face0Off;  // face 0's FDCL: 0 it carries the decal, 1 not
@@ -645,6 +655,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
     MaterialDialogUser user;
     user.Add(8071, [&](win32::HWND d) {
       win32::UpdateWindow(d);
+      EXPECT_FALSE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose);
       wire = DecalPanePixels(d);
       size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                       gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
@@ -693,6 +704,9 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
     EXPECT_EQ(Run(user, index), 0);
     counter.stop = nullptr;
   }
+  SetProgressPhaseObserver(nullptr);
   EXPECT_NE(centre[0], centre[1]) << "the decal shows on face 0";
   EXPECT_FALSE(TexturePreviewPending());
+  EXPECT_TRUE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose) << "put back at the end";
+  EXPECT_NE(std::find(phases.begin(), phases.end(), "Updating Surface Styles..."), phases.end());
 }
