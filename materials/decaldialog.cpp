@@ -8,6 +8,7 @@
 
 #include "files/stringlists.h"
 #include "materials/attributes.h"
+#include "materials/decalpreviewrender.h"
 #include "materials/decals.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
@@ -22,6 +23,7 @@
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
+#include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/namedlists.h"
@@ -497,6 +499,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   DecalDialogState& s = gDecalDlg;
   WindowRecord& w = gWindowRecords[s.window];
   InstallRenderDialogHooks(nullptr, nullptr);
+  CloseDecalPreview();
   FreeParametricGrid();
   gPreviewFacePlanes.clear();
   gDecalFaceMasks.clear();
@@ -1051,34 +1054,63 @@ void InvalidateDecalDialogParts(DialogPtr d, bool rerender, std::int16_t parts) 
   SetPort(saved);
 }
 
+// The Rendered preview; a stopped style update falls back to the wire frame.
+static std::int16_t DcRenderedPass(DialogPtr d, bool rerender) {
+  DecalDialogState& s = gDecalDlg;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  const std::int16_t r = RenderDecalPreview(s.window, s.object, rerender, gPreviewPaneRects[1]);
+  SetPort(saved);
+  if (r == -2) {
+    gPreviewType = kPreviewWireframe;
+    InvalidateDecalDialogParts(d, false, 1 | 2);
+  }
+  return r;
+}
+
 void DrawDecalsDialog(DialogPtr d) {
   DecalDialogState& s = gDecalDlg;
+  // DrawDialogTitleRule repaints at once and brings this update back nested: only the
+  // outermost round draws the pane, or its wire frame would cover the inner round's render.
+  static bool drawingDecalsDialog = false;
+  const bool outermost = !drawingDecalsDialog;
+  drawingDecalsDialog = true;
   DrawDialogTitleRule(d);
+  drawingDecalsDialog = !outermost;
   if (!s.open) return;
   DcDrawSwatch(d);
   if (s.popups) DcDrawPopups(d);
   DcCheckPreviewMenu(d);
   DcDrawTypeBox();
+  if (!outermost) return;
   // The view may have changed since the grid was projected.
   if (gParametricGrid.Built()) {
     SelectPreviewPane(1);
     ProjectParametricGrid();
   }
-  // Until a rendered pass is installed every type draws the wire frame, the tiled one with
-  // its tile boundaries.
+  // The wire frame, with its tile boundaries when tiled; a rendered pass draws over it, or
+  // over the picture of a stopped pass it goes on with (a change starts it afresh).
+  if (s.rerender) DropTexturePreviewContinuation();
   DrawPreviewWireframe(d, s.window);
   gDecalDialogTypesDrawn |= 1 << gPreviewType;
   bool stopped = false;
-  if (gPreviewType == kPreviewRendered && gDecalRenderedPass && !s.passRunning) {
+  if (gPreviewType == kPreviewRendered && !s.passRunning) {
     gPreviewInterrupt = 0;
     s.passRunning = true;
-    gDecalRenderedPass(d, s.window);
+    const bool rerender = s.rerender;
+    s.rerender = false;
+    DcSyncBack();
+    const std::int16_t r = gDecalRenderedPass ? gDecalRenderedPass(d, s.window)
+                                              : DcRenderedPass(d, rerender);
     s.passRunning = false;
     stopped = gPreviewInterrupt == 2;
+    if (r == 1 && stopped && gPreviewType == kPreviewRendered && !s.rerender) {
+      ContinueTexturePreviewLater(d);  // the stopped pass goes on
+    }
   }
   // A pass stopped by a dialog event keeps the type it chose.
   if (!stopped && !(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
-  s.rerender = false;
+  if (!stopped) s.rerender = false;
   if (s.hoverEdge >= 0) {
     SelectPreviewPane(1);
     DrawPreviewEdge(s.window, s.object, s.hoverEdge, 5);
@@ -1448,6 +1480,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       s.savedGroups = gFaceGroupTable;
       s.savedCurrentGroup = gCurrentGroup;
       gPreviewType = kPreviewWireframe;
+      OpenDecalPreview(window);
       gCurrentDecal = -1;
       s.stepRecorded = RecordUndoStep(window, kStepObjectChanged, s.objectIndex) == 1;
       if (w.surfaceStyles &&

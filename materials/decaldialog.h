@@ -1,7 +1,7 @@
 // Decals (dialog 8071): every decal of one object, edited on copies (gEditDecals and
 // gDecalFaceMasks) with a reorderable list, the current decal's placement, repeats,
 // channels and surface style, the faces that carry it picked in the preview pane, and
-// a wire-frame or tiled preview. Nothing reaches the object before OK.
+// a wire-frame, tiled or rendered preview. Nothing reaches the object before OK.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +75,8 @@ bool DecalObjectIsSmoothSurface();
 std::int32_t UpdateDecalHover(DialogPtr dialog, Point point);
 std::int32_t DecalHoverEdge();
 
-// The Rendered preview's pass, drawn into the pane after the wire frame (none: the wire
-// frame stands). While it runs, Ctrl+'.' stops it and chooses the Wireframe preview.
+// A stand-in for the Rendered preview's pass, drawn into the pane after the wire frame
+// (none: RenderDecalPreview). While a pass runs, Ctrl+'.' stops it and chooses the
+// Wireframe preview.
 extern std::int16_t (*gDecalRenderedPass)(DialogPtr dialog, std::int16_t window);
 bool DecalPreviewPassRunning();

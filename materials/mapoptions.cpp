@@ -20,6 +20,7 @@
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
+#include "toolbox/windows.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"

@@ -642,14 +642,24 @@ void TexRenderFailed(DialogPtr dialog) {
 std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
   TextureDialogState& s = gTexDialog;
   if (!s.object) return -1;
-  DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
+  // A stopped render goes on where it stopped: the pane keeps its picture meanwhile.
+  if (s.open && s.changed) DropTexturePreviewContinuation();
+  const bool continuing = gPreviewType == kPreviewRendered && TexturePreviewPending();
+  DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window,
+                        continuing ? ShowKeptTexturePreview : DrawTexturePreviewPane);
   // A dialog that borrows the preview (Decals) runs its own rendered pass.
   if (!s.open || gPreviewType != kPreviewRendered || s.renderFailed) return 0;
   // The rendered picture covers the pane inside its frame.
   const Rect inside{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
                     static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
-  const std::int16_t prepared = PrepareTexturePreview(window, s.object, s.objectMapping);
-  const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside) : -1;
+  const std::int16_t prepared =
+      continuing && !gTexturePreviewPrimitives.empty() ? 0 : PrepareTexturePreview(window, s.object, s.objectMapping);
+  const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside, continuing) : -1;
+  if (rendered == 1) {
+    // Stopped by an item: a change it made starts the next render afresh.
+    if (s.changed) DropTexturePreviewContinuation();
+    return TexturePreviewPending() ? 1 : 0;
+  }
   if (prepared != 0 || rendered != 0) {
     TexRenderFailed(dialog);
     DrawSymbolPreviewPane(dialog, s.pane, kTexPaneButtons, window, DrawTexturePreviewPane);
@@ -1110,9 +1120,13 @@ void DrawTextureMapDialog(DialogPtr d) {
   TexDrawPreviewTypeBox(d);
   DrawTextureSwatch(d);
   if (!outermost) return;
-  DrawPreviewWireframe(d, s.window);
+  const bool stopped = DrawPreviewWireframe(d, s.window) == 1;
   gTextureDialogTypesDrawn |= 1 << gPreviewType;
-  if (!(gTextureDialogOptions & kTextureAutoPreview)) gPreviewType = kPreviewWireframe;
+  if (stopped && gPreviewType == kPreviewRendered) {
+    ContinueTexturePreviewLater(d);  // the stopped render goes on
+  } else if (!(gTextureDialogOptions & kTextureAutoPreview)) {
+    gPreviewType = kPreviewWireframe;
+  }
   s.changed = false;
 }
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kernel/geometry.h"
 #include "kernel/kernel.h"
 #include "kernel/scene.h"
 #include "kernel/shading.h"
+#include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
@@ -27,6 +29,8 @@
 #include "toolbox/gworlds.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/shapes.h"
+#include "toolbox/windows.h"
+#include "platform/win32/user.h"
 #include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
@@ -53,14 +57,61 @@ LiState* TexRenderStateFor(WindowRecord& w, std::int16_t style) {
   return state;
 }
 
-LiTextureSpace* TexRenderSpaceFor(std::int32_t group, const TextureMapping* objectMapping) {
-  const std::size_t slot = static_cast<std::size_t>(group + 1);
+// The space of one mapping slot (index 0 the object's, then the groups' or the decal
+// entries'), built once per scene; none for a parametric mapping.
+LiTextureSpace* TexRenderSpaceFor(std::size_t slot, const TextureMapping* m) {
   if (slot >= gTexRenderSpaces.size()) gTexRenderSpaces.resize(slot + 1, nullptr);
-  if (!gTexRenderSpaces[slot]) {
-    const TextureMapping* m = group < 0 ? objectMapping : &gTextureGroups[static_cast<std::size_t>(group)];
-    if (m && m->kind != kMappingParametric) gTexRenderSpaces[slot] = BuildTextureSpace(m, nullptr);
-  }
+  if (!gTexRenderSpaces[slot] && m && m->kind != kMappingParametric) gTexRenderSpaces[slot] = BuildTextureSpace(m, nullptr);
   return gTexRenderSpaces[slot];
+}
+
+// The space of face f: its decal block's when its decals have one, else its entry's
+// mapping's (the Decals dialog), or its working group's (Texture Map Controls).
+LiTextureSpace* TexRenderFaceSpace(std::int32_t f, const TextureMapping* objectMapping,
+                                   const TexturePreviewDecals* decals) {
+  if (decals) {
+    const std::int32_t e = f < decals->faceCount && decals->faceEntry ? decals->faceEntry[f] : -1;
+    if (e < 0 || e >= decals->entryCount) return nullptr;
+    const std::int32_t mask = decals->faceMasks ? decals->faceMasks[f] : 0;
+    if (mask != 0)
+      if (const DecalBlock* b = FindDecalBlock(decals->entries[e], mask)) return b->space;
+    return TexRenderSpaceFor(static_cast<std::size_t>(e), &decals->entryMappings[e]);
+  }
+  const std::int32_t group =
+      f < static_cast<std::int32_t>(gFaceGroupTable.size()) ? gFaceGroupTable[static_cast<std::size_t>(f)] : -1;
+  const bool known = group >= 0 && group < static_cast<std::int32_t>(gTextureGroups.size());
+  return TexRenderSpaceFor(known ? static_cast<std::size_t>(group + 1) : 0,
+                           known ? &gTextureGroups[static_cast<std::size_t>(group)] : objectMapping);
+}
+
+// A render stopped to be continued: its world (kept between draws, as the preview
+// stack's levels keep theirs), the pass (block size 1 << pass) and the last row it
+// finished, and what it was rendered for, so a changed pane or view starts afresh.
+struct TexRenderContinuation {
+  GWorldPtr world = nullptr;
+  int size = 0;
+  bool pending = false;
+  int pass = 0;
+  std::int16_t stopRow = -2;
+  Rect pane{};
+  float view[10] = {};
+};
+TexRenderContinuation gTexRenderKept;
+
+void TexRenderDisposeWorld() {
+  if (gTexRenderKept.world) DisposeGWorld(gTexRenderKept.world);
+  gTexRenderKept = TexRenderContinuation{};
+}
+
+void TexRenderReleaseScene() {
+  for (LiPrimitive* p : gTexturePreviewPrimitives) LiDeletePrimitive(p);
+  gTexturePreviewPrimitives.clear();
+  for (LiState* s : gTexRenderStates) LiDeleteState(s);
+  gTexRenderStates.clear();
+  gTexRenderStateStyles.clear();
+  for (LiTextureSpace* s : gTexRenderSpaces)
+    if (s) LiDeleteTextureSpace(s);
+  gTexRenderSpaces.clear();
 }
 
 // Appends one outline's points (three floats each) along its segments; false when
@@ -83,19 +134,64 @@ bool TexRenderEmitOutline(const ObjectRecord& o, std::int32_t outline, std::vect
 }  // namespace
 
 void ReleaseTexturePreview() {
-  for (LiPrimitive* p : gTexturePreviewPrimitives) LiDeletePrimitive(p);
-  gTexturePreviewPrimitives.clear();
-  for (LiState* s : gTexRenderStates) LiDeleteState(s);
-  gTexRenderStates.clear();
-  gTexRenderStateStyles.clear();
-  for (LiTextureSpace* s : gTexRenderSpaces)
-    if (s) LiDeleteTextureSpace(s);
-  gTexRenderSpaces.clear();
+  TexRenderReleaseScene();
+  TexRenderDisposeWorld();
+}
+
+bool TexturePreviewPending() { return gTexRenderKept.pending && gTexRenderKept.world; }
+
+void DropTexturePreviewContinuation() {
+  gTexRenderKept.pending = false;
+  gTexRenderKept.stopRow = -2;
+}
+
+namespace {
+
+constexpr win32::UINT_PTR kTexRenderContinueTimer = 0x7E58;
+
+void TexRenderContinueNow(win32::HWND dialog, win32::UINT, win32::UINT_PTR id, win32::DWORD) {
+  win32::KillTimer(dialog, id);
+  if (!TexturePreviewPending() || !win32::IsWindow(dialog)) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  InvalRect(&gTexRenderKept.pane);
+  SetPort(saved);
+}
+
+}  // namespace
+
+void ContinueTexturePreviewLater(DialogPtr dialog) {
+  if (!dialog || !TexturePreviewPending()) return;
+  // The timer's own message, posted at once: it comes after the update that asked for it.
+  if (win32::SetTimer(dialog, kTexRenderContinueTimer, 0, TexRenderContinueNow))
+    win32::PostMessageA(dialog, win32::WM_TIMER, kTexRenderContinueTimer,
+                        reinterpret_cast<win32::LPARAM>(TexRenderContinueNow));
+}
+
+void ShowKeptTexturePreview(DialogPtr, std::int16_t, std::int16_t) {
+  if (!TexturePreviewPending()) return;
+  const TexRenderContinuation& k = gTexRenderKept;
+  const std::int16_t keptTop = gPreviewWorldTop;
+  const std::int16_t level = static_cast<std::int16_t>(std::clamp<int>(keptTop + 1, 0, kPreviewLevels - 1));
+  GWorldPtr keptWorld = gPreviewWorlds[level];
+  const std::int16_t block = gPreviewBlockSize, x = gImageOriginX, y = gImageOriginY;
+  gPreviewWorlds[level] = k.world;
+  gPreviewWorldTop = level;
+  gPreviewBlockSize = static_cast<std::int16_t>(1 << k.pass);
+  gImageOriginX = k.pane.left;
+  gImageOriginY = k.pane.top;
+  ShowPreviewWorld(nullptr);
+  gPreviewWorlds[level] = keptWorld;
+  gPreviewWorldTop = keptTop;
+  gPreviewBlockSize = block;
+  gImageOriginX = x;
+  gImageOriginY = y;
 }
 
 std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* object,
-                                   const TextureMapping* objectMapping) {
-  ReleaseTexturePreview();
+                                   const TextureMapping* objectMapping, const TexturePreviewDecals* decals) {
+  TexRenderReleaseScene();
+  DropTexturePreviewContinuation();
   if (!object || window < 0 || window >= gWindowSlotCount) return -1;
   WindowRecord& w = gWindowRecords[window];
   std::vector<float> points;
@@ -137,22 +233,18 @@ std::int16_t PrepareTexturePreview(std::int16_t window, const ObjectRecord* obje
       continue;
     }
     LiSetPrimitiveState(primitive, state);
-    const std::int32_t group =
-        f < static_cast<std::int32_t>(gFaceGroupTable.size()) ? gFaceGroupTable[static_cast<std::size_t>(f)] : -1;
-    const bool known = group >= -1 && group < static_cast<std::int32_t>(gTextureGroups.size());
-    if (LiTextureSpace* space = TexRenderSpaceFor(known ? group : -1, objectMapping))
-      LiSetPrimitiveTextureSpace(primitive, space);
+    if (LiTextureSpace* space = TexRenderFaceSpace(f, objectMapping, decals)) LiSetPrimitiveTextureSpace(primitive, space);
     gTexturePreviewPrimitives.push_back(primitive);
   }
   if (gTexturePreviewPrimitives.empty()) {
-    ReleaseTexturePreview();
+    TexRenderReleaseScene();
     return -1;
   }
   SetPreviewPrimitivesTwoSided(&w, object);
   return 0;
 }
 
-std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
+std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane, bool continuing) {
   if (gTexturePreviewPrimitives.empty() || window < 0) return -1;
   const int size = std::min(pane.right - pane.left, pane.bottom - pane.top);
   if (size < 4) return -1;
@@ -194,49 +286,89 @@ std::int16_t RenderTexturePreview(std::int16_t window, const Rect& pane) {
   LiSetLightParameter(gPreviewLights[1], "to", target);
   LiSetRenderPrimitives(gTexturePreviewPrimitives.data(), static_cast<int>(gTexturePreviewPrimitives.size()));
   LiFitHitherYon();
-  // A world of the pane's size stands in at the next preview level. The stack's own
-  // levels hold the style and shader dialogs' worlds, made once and of their sizes, so
-  // pushing there would render into a world of another size and pop would dispose it.
-  Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
-  GWorldPtr world = nullptr;
-  if (NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0) != 0 || !world) return -1;
+  // What the picture is rendered for: a continuation goes on only in the same pane and view.
+  const float seen[10] = {eye[0], eye[1], eye[2], target[0], target[1], target[2], up[0], up[1], up[2],
+                          static_cast<float>(width)};
+  TexRenderContinuation& kept = gTexRenderKept;
+  const bool samePane = kept.world && kept.size == size && kept.pane.left == pane.left && kept.pane.top == pane.top;
+  continuing = continuing && kept.pending && samePane && std::memcmp(kept.view, seen, sizeof seen) == 0;
+  // A world of the pane's size stands in at the next preview level, kept between draws so
+  // a stopped render can go on. The stack's own levels hold the style and shader dialogs'
+  // worlds, made once and of their sizes, so pushing there would render into a world of
+  // another size and pop would dispose it.
+  if (!samePane) {
+    TexRenderDisposeWorld();
+    Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
+    if (NewGWorld(&kept.world, 24, &bounds, nullptr, nullptr, 0) != 0 || !kept.world) {
+      kept.world = nullptr;
+      return -1;
+    }
+    kept.size = size;
+  }
+  kept.pane = pane;
+  std::memcpy(kept.view, seen, sizeof seen);
+  GWorldPtr world = kept.world;
   const std::int16_t keptTop = gPreviewWorldTop;
   const std::int16_t level = static_cast<std::int16_t>(std::clamp<int>(keptTop + 1, 0, kPreviewLevels - 1));
   GWorldPtr keptWorld = gPreviewWorlds[level];
   gPreviewWorlds[level] = world;
   gPreviewWorldTop = level;
   LockPixels(GetGWorldPixMap(world));
-  {
+  int firstPass = 1;
+  int firstRow = 0;
+  if (continuing) {
+    // The picture so far back in the pane; the stopped pass goes on from the next row.
+    firstPass = kept.pass;
+    gPreviewBlockSize = static_cast<std::int16_t>(1 << firstPass);
+    ShowPreviewWorld(nullptr);
+    firstRow = kept.stopRow + 1;
+    gPreviewStopRow = kept.stopRow;
+    if (firstRow >= (size >> firstPass)) {
+      // The pass had finished its last row: the next pass starts from its picture.
+      --firstPass;
+      firstRow = 0;
+      gPreviewStopRow = -2;
+    }
+  } else {
     CGrafPtr port = nullptr;
     GDHandle device = nullptr;
     GetGWorld(&port, &device);
     SetGWorld(world, nullptr);
     SetBlackOnWhite();
+    const Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
     EraseRect(&bounds);
     SetGWorld(port, device);
+    gPreviewStopRow = -2;
   }
+  DropTexturePreviewContinuation();
   gPreviewInterrupt = 0;
-  gPreviewStopRow = -2;
   // A coarse pass first, so a long render shows the picture at once.
-  for (int n = 1; n >= 0; --n) {
+  int n = firstPass;
+  for (; n >= 0; --n) {
     gPreviewBlockSize = static_cast<std::int16_t>(1 << n);
     const int s = size >> n;
     LiSetImageSize(s, s, 1.0, 1.0);
-    LiSetRenderRegion(0, s - 1, 0, s - 1);
+    LiSetRenderRegion(0, s - 1, n == firstPass ? firstRow : 0, s - 1);
     LiRenderImage(0);
     if (gPreviewInterrupt != 0 || RenderErrorLatch(kLatchQuery, 0, 0) != 0) break;
     gPreviewStopRow = -2;
+  }
+  const bool stopped = n >= 0 && gPreviewInterrupt == 2 && RenderErrorLatch(kLatchQuery, 0, 0) == 0;
+  if (stopped) {
+    kept.pending = true;
+    kept.pass = n;
+    kept.stopRow = std::max<std::int16_t>(gPreviewStopRow, -1);
   }
   gPreviewBlockSize = 1;
   gPreviewStopRow = -2;
   UnlockPixels(GetGWorldPixMap(world));
   gPreviewWorlds[level] = keptWorld;
   gPreviewWorldTop = keptTop;
-  DisposeGWorld(world);
   PmForeColor(1);
   if (RenderErrorLatch(kLatchQuery, 0, 0) != 0) {
     RenderErrorLatch(kLatchClear, 0, 0);
+    DropTexturePreviewContinuation();
     return -1;
   }
-  return 0;
+  return stopped ? 1 : 0;
 }

@@ -2,8 +2,10 @@
 // the start, New... up to 32 decals, refused fields, deleting and moving decals with their
 // face-mask bits, the parametric round trip, faces put on and taken off with the smooth
 // surface check, the one-shot tiled preview, and what OK stores.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,10 @@
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
 #include "materials/mappingtools.h"
+#include "materials/stylestates.h"
+#include "materials/styles.h"
 #include "materials/texturedialogstate.h"
+#include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
@@ -24,10 +29,13 @@
 #include "model/undo.h"
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
+#include "render/rendersettings.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "shell/progress.h"
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
@@ -567,4 +575,138 @@ TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuring
   });
   EXPECT_EQ(Run(user, index), 0);
   EXPECT_TRUE(gPreviewFacePlanes.empty());
+}
+
+namespace {
+
+std::vector<win32::COLORREF> DecalPanePixels(win32::HWND d) {
+  const Rect r = gPreviewPaneRects[1];
+  std::vector<win32::COLORREF> pixels;
+  win32::HDC dc = win32::GetDC(d);
+  for (int v = r.top; v < r.bottom; v += 2)
+    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
+  win32::ReleaseDC(d, dc);
+  return pixels;
+}
+
+win32::COLORREF DecalPanePixelAt(win32::HWND d, ModelPoint at) {
+  SelectPreviewPane(1);
+  std::int32_t h = 0, v = 0;
+  PreviewPixelOf(at, &h, &v);
+  win32::HDC dc = win32::GetDC(d);
+  const win32::COLORREF c = win32::GetPixel(dc, h, v);
+  win32::ReleaseDC(d, dc);
+  return c;
+}
+
+std::size_t DecalPixelsDiffering(const std::vector<win32::COLORREF>& a, const std::vector<win32::COLORREF>& b) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+}  // namespace
+
+// The Rendered preview shows the edited decal on the faces that carry it, and a pass
+// stopped with Ctrl+'.' keeps the dialog open and goes on from where it stopped when
+// Rendered is chosen again.
+TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoesOn) {
+  // The faces take the list's current style, the decal a green one of its own.
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  const std::int16_t decalStyle = styles[1];
+  FillStyle(StyleAt(W().surfaceStyles, decalStyle), 7, 0);
+  W().surfaceStyles->currentItem = styles[0];
+  PreviewRowCounter counter;
+  // The window's decomposition bit is off while the dialog runs.
+  ASSERT_NE(WindowEnvironment(kSlot), nullptr);
+  WindowEnvironment(kSlot)->flags |= kEnvironmentDecompose;
+  static std::vector<std::string> phases;
+  phases.clear();
+  SetProgressPhaseObserver([](const unsigned char* title) {
+    if (title) phases.emplace_back(reinterpret_cast<const char*>(title + 1), title[0]);
+  });
+  struct Case {
+    const char* name;
+    std::int32_t face0Off;  // face 0's FDCL: 0 it carries the decal, 1 not
+  };
+  win32::COLORREF centre[2] = {};
+  for (const Case& c : {Case{"on no face", 1}, Case{"on face 0", 0}}) {
+    SCOPED_TRACE(c.name);
+    // Two unit squares side by side in z = 0; the decal on face 0 alone.
+    const std::int32_t index = NewObject(2);
+    ObjectRecord& o = O(index);
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) std::swap(o.points[4 * f + 2], o.points[4 * f + 3]);
+    TextureMapping m;
+    InitTextureMapping(&m);
+    ASSERT_EQ(SetTextureMapping(&o, &o.ring, &m, 0), 0);
+    DecalList list{};
+    list.count = 1;
+    InitDecalRecord(&list.decals[0]);
+    list.decals[0].origin[0] = list.decals[0].origin[1] = 0.5;
+    list.decals[0].uSize = list.decals[0].vSize = 0.6;
+    list.decals[0].style = decalStyle;
+    list.decals[0].flags |= 0x20000 | 0x40000;  // repeated without limit: all of face 0
+    ASSERT_EQ(SetObjectDecals(&o, &o.ring, &list), 0);
+    SetFaceAttributeLong(&o, 0, c.face0Off, kTagFaceDecal);
+    SetFaceAttributeLong(&o, 1, 1, kTagFaceDecal);
+    const bool on = c.face0Off == 0;
+    std::vector<win32::COLORREF> wire, rendered;
+    int size = 0;
+    MaterialDialogUser user;
+    user.Add(8071, [&](win32::HWND d) {
+      win32::UpdateWindow(d);
+      EXPECT_FALSE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose);
+      wire = DecalPanePixels(d);
+      size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
+                      gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
+      DecalCtrlKey('R');
+    });
+    user.Add(8071, [&](win32::HWND d) {
+      rendered = DecalPanePixels(d);
+      EXPECT_GT(DecalPixelsDiffering(rendered, wire), rendered.size() / 10) << "rendered, not the wire frame";
+      centre[on ? 0 : 1] = DecalPanePixelAt(d, ModelPoint{0.5, 0.5, 0});
+      if (!on) {
+        DecalPress(d, cancel);
+        return;
+      }
+      EXPECT_NE(centre[0], DecalPanePixelAt(d, ModelPoint{1.5, 0.5, 0})) << "only face 0 shows it";
+      // Ctrl+'.' in the fine pass after its tenth row, as the render's poll hands it on.
+      counter.rows.clear();
+      counter.stopBlock = 1;
+      counter.stopAfterRow = 10;
+      counter.stop = [d] {
+        EventRecord e{};
+        e.what = keyDown;
+        e.message = '.';
+        e.modifiers = cmdKey;
+        std::int16_t item = 0;
+        DecalsDialogEventFilter(d, &e, &item);
+        return gPreviewInterrupt != 0 ? 1 : 0;
+      };
+      DecalCtrlKey('R');
+    });
+    if (on) {
+      user.Add(8071, [&](win32::HWND) {
+        EXPECT_TRUE(counter.stopped);
+        EXPECT_EQ(gPreviewType, kPreviewWireframe);
+        EXPECT_TRUE(TexturePreviewPending()) << "the stopped pass keeps its picture";
+        EXPECT_LT(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
+        DecalCtrlKey('R');
+      });
+      user.Add(8071, [&](win32::HWND d) {
+        EXPECT_FALSE(TexturePreviewPending());
+        EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
+        for (const auto& [row, times] : counter.rows) EXPECT_EQ(times, 1) << "block " << row.first << " row " << row.second;
+        EXPECT_EQ(DecalPixelsDiffering(DecalPanePixels(d), rendered), 0u);
+        DecalPress(d, cancel);
+      });
+    }
+    EXPECT_EQ(Run(user, index), 0);
+    counter.stop = nullptr;
+  }
+  SetProgressPhaseObserver(nullptr);
+  EXPECT_NE(centre[0], centre[1]) << "the decal shows on face 0";
+  EXPECT_FALSE(TexturePreviewPending());
+  EXPECT_TRUE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose) << "put back at the end";
+  EXPECT_NE(std::find(phases.begin(), phases.end(), "Updating Surface Styles..."), phases.end());
 }

@@ -9,6 +9,7 @@
 #include "model/snapsettings.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
+#include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/kernelstart.h"
 #include "shell/dialogrunner.h"
@@ -32,7 +33,41 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(
     new fixturehelp::ToolboxEnvironment("kelvQ_MaterialsTests", [] { ASSERT_EQ(InitRenderKernel(), 0); }));
 
+PreviewRowCounter* gLivePreviewRowCounter = nullptr;
+int (*gPreviewRowCounterPoll)() = nullptr;
+void (*gPreviewRowCounterScanline)(int, const void*) = nullptr;
+
+void PreviewRowCounterScanline(int row, const void* pixels) {
+  if (gLivePreviewRowCounter) ++gLivePreviewRowCounter->rows[{gPreviewBlockSize <= 0 ? 1 : gPreviewBlockSize, row}];
+  gPreviewRowCounterScanline(row, pixels);
+}
+
+int PreviewRowCounterPoll() {
+  PreviewRowCounter* c = gLivePreviewRowCounter;
+  if (c && !c->stopped && c->stop && gPreviewBlockSize == c->stopBlock && gPreviewStopRow >= c->stopAfterRow) {
+    c->stopped = true;
+    return c->stop();
+  }
+  return gPreviewRowCounterPoll();
+}
+
 }  // namespace
+
+PreviewRowCounter::PreviewRowCounter() {
+  poll_ = gPreviewResumeDriver.poll;
+  scanline_ = gPreviewResumeDriver.scanline;
+  gPreviewRowCounterPoll = poll_;
+  gPreviewRowCounterScanline = scanline_;
+  gPreviewResumeDriver.poll = PreviewRowCounterPoll;
+  gPreviewResumeDriver.scanline = PreviewRowCounterScanline;
+  gLivePreviewRowCounter = this;
+}
+
+PreviewRowCounter::~PreviewRowCounter() {
+  gPreviewResumeDriver.poll = poll_;
+  gPreviewResumeDriver.scanline = scanline_;
+  gLivePreviewRowCounter = nullptr;
+}
 
 void MaterialsTest::SetUp() {
   SetAlertScript(true);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "materials/shaderlayer.h"
@@ -33,3 +36,24 @@ class MaterialsTest : public ::testing::Test {
 
 // A style's preview, colour parameters and sizes filled from the seed (its header kept).
 void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind);
+
+// While it lives, the preview resume driver's scanline counts every row a render delivers
+// by (block size, row), and its poll runs stop once, after the row stopAfterRow of the
+// pass of block size stopBlock has been delivered (stop answers the poll: nonzero stops
+// the render); otherwise the poll is the driver's own.
+class PreviewRowCounter {
+ public:
+  PreviewRowCounter();
+  ~PreviewRowCounter();
+  PreviewRowCounter(const PreviewRowCounter&) = delete;
+  PreviewRowCounter& operator=(const PreviewRowCounter&) = delete;
+  std::map<std::pair<int, int>, int> rows;
+  int stopBlock = 0;
+  int stopAfterRow = -1;
+  std::function<int()> stop;
+  bool stopped = false;  // stop has run
+
+ private:
+  int (*poll_)() = nullptr;
+  void (*scanline_)(int, const void*) = nullptr;
+};

@@ -18,6 +18,7 @@
 #include "materials/mappingtools.h"
 #include "materials/texturedialogstate.h"
 #include "materials/texturemapdialog.h"
+#include "materials/texturepreviewrender.h"
 #include "dialog_user.h"
 #include "materials_fixture.h"
 #include "model/optblocks.h"
@@ -27,6 +28,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
+#include "render/displaydriver.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "toolbox/dialogs.h"
@@ -701,6 +703,61 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
+// A rendered preview stopped by an item (interrupt 2) goes on at the next draw from the
+// row after its last finished one: no row is rendered twice, and the picture is the one
+// an uninterrupted render makes.
+TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  PreviewRowCounter counter;
+  counter.stopBlock = 1;
+  counter.stopAfterRow = 10;
+  counter.stop = [] {
+    gPreviewInterrupt = 2;
+    return 1;
+  };
+  std::vector<win32::COLORREF> continued;
+  int size = 0;
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
+                    gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    // The stopped render went on by itself at the next update and finished.
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_FALSE(TexturePreviewPending());
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    ASSERT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
+    for (const auto& [row, times] : counter.rows) {
+      SCOPED_TRACE(testing::Message() << "block " << row.first << " row " << row.second);
+      EXPECT_EQ(times, 1);
+    }
+    continued = MapPanePixels(d);
+    counter.rows.clear();
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size)) << "rendered afresh, not stopped";
+    const std::vector<win32::COLORREF> whole = MapPanePixels(d);
+    ASSERT_EQ(whole.size(), continued.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != continued[i];
+    EXPECT_EQ(differing, 0u);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  EXPECT_FALSE(TexturePreviewPending());
 }
 
 TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheTypeBox) {
