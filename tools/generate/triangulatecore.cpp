@@ -300,7 +300,6 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
       if ((TriRingArea(w, holes.back()) >= 0) == (s >= 0)) TriReverseRing(&holes.back());
     }
   rings->resize(1);
-  std::vector<char> outerMark(outer.size(), 0);
   // Every edge of the face, for the crossing test: the rings' own edges, and each
   // bridge as it is made (a bridged ring only adds its two bridge edges).
   std::vector<std::array<double, 4>> edges;
@@ -317,42 +316,49 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   for (const TriRing& h : holes) addRing(h);
   TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
-  std::vector<std::int32_t> cornerCell, cornerStart, cornerFill, cornerItems;
+  // The outer corners under ids that outlive the splices: pos[id] is the corner's
+  // place in the ring, and a grid fixed at the first round files the ids in linked
+  // cells, so that a round costs the splice rather than a rebuild of the ring's grid.
+  std::vector<std::int32_t> ids(outer.size()), pos(outer.size()), pointOf(outer.size());
+  std::vector<char> mark(outer.size(), 0);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (std::size_t oi = 0; oi < outer.size(); ++oi) {
+    ids[oi] = pos[oi] = static_cast<std::int32_t>(oi);
+    pointOf[oi] = outer[oi].point;
+    const TriLocal& q = w.at(outer[oi].point);
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  const int gside = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+  const double gcell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / gside : 1;
+  const double gx0 = x0, gy0 = y0;
+  const int gnx = static_cast<int>((x1 - x0) / gcell) + 1, gny = static_cast<int>((y1 - y0) / gcell) + 1;
+  auto gcx = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / gcell), 0, gnx - 1); };
+  auto gcy = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / gcell), 0, gny - 1); };
+  std::vector<std::int32_t> head(static_cast<std::size_t>(gnx) * gny, -1), link;
+  auto file = [&](std::int32_t id) {
+    const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
+    const std::size_t c = static_cast<std::size_t>(gcy(q.y)) * gnx + gcx(q.x);
+    if (link.size() <= static_cast<std::size_t>(id)) link.resize(static_cast<std::size_t>(id) + 1);
+    link[static_cast<std::size_t>(id)] = head[c];
+    head[c] = id;
+  };
+  if (!holes.empty())
+    for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
+  std::vector<TriCorner> spliced;
+  std::vector<std::int32_t> splicedIds;
   while (!holes.empty()) {
     struct Pair {
       double d;
       std::int64_t index;
       std::int32_t o, h, k;
     };
-    // The outer corners in a grid, so that pairs are met nearest first without
-    // listing every pair: a radius doubles until a bridge is found.
+    // Pairs are met nearest first without listing every pair: a radius doubles
+    // until a bridge is found.
     std::int64_t holeCorners = 0;
     std::vector<std::int64_t> holeBase;
     for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const TriCorner& c : outer) {
-      const TriLocal& q = w.at(c.point);
-      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-    }
     const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
-    const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
-    // Cell c holds cornerItems[cornerStart[c] .. cornerStart[c + 1]), in ring order.
-    cornerCell.resize(outer.size());
-    cornerStart.assign(static_cast<std::size_t>(nx) * ny + 1, 0);
-    for (std::size_t oi = 0; oi < outer.size(); ++oi) {
-      const TriLocal& q = w.at(outer[oi].point);
-      const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
-      const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
-      cornerCell[oi] = static_cast<std::int32_t>(static_cast<std::size_t>(j) * nx + i);
-      ++cornerStart[static_cast<std::size_t>(cornerCell[oi]) + 1];
-    }
-    for (std::size_t c = 1; c < cornerStart.size(); ++c) cornerStart[c] += cornerStart[c - 1];
-    cornerFill.assign(cornerStart.begin(), cornerStart.end() - 1);
-    cornerItems.resize(outer.size());
-    for (std::size_t oi = 0; oi < outer.size(); ++oi)
-      cornerItems[static_cast<std::size_t>(cornerFill[static_cast<std::size_t>(cornerCell[oi])]++)] =
-          static_cast<std::int32_t>(oi);
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
@@ -363,20 +369,17 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         for (std::size_t hi = 0; hi < holes.size(); ++hi)
           for (std::size_t k = 0; k < holes[hi].size(); ++k) {
             const TriLocal& b = w.at(holes[hi][k].point);
-            const int i0 = std::clamp(static_cast<int>((b.x - radius - x0) / cell), 0, nx - 1);
-            const int i1 = std::clamp(static_cast<int>((b.x + radius - x0) / cell), 0, nx - 1);
-            const int j0 = std::clamp(static_cast<int>((b.y - radius - y0) / cell), 0, ny - 1);
-            const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
+            const int i0 = gcx(b.x - radius), i1 = gcx(b.x + radius);
+            const int j0 = gcy(b.y - radius), j1 = gcy(b.y + radius);
             for (int j = j0; j <= j1; ++j)
               for (int i = i0; i <= i1; ++i)
-                for (std::int32_t ci = cornerStart[static_cast<std::size_t>(j) * nx + i],
-                                  ce = cornerStart[static_cast<std::size_t>(j) * nx + i + 1];
-                     ci < ce; ++ci) {
-                  const std::int32_t oi = cornerItems[static_cast<std::size_t>(ci)];
-                  if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
-                  const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
+                for (std::int32_t id = head[static_cast<std::size_t>(j) * gnx + i]; id >= 0;
+                     id = link[static_cast<std::size_t>(id)]) {
+                  if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
+                  const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
                   const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
                   if (d > radius * radius || d <= tried) continue;
+                  const std::int32_t oi = pos[static_cast<std::size_t>(id)];
                   pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
                                    static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
                 }
@@ -384,50 +387,55 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
         tried = radius * radius;
-      for (const Pair& p : pairs) {
-        const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
-        const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
-        const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
-        const TriLocal& a = w.at(op);
-        const TriLocal& b = w.at(hp);
-        const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
-          const auto& ep = edgePoints[static_cast<std::size_t>(e)];
-          if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
-          const auto& g = edges[static_cast<std::size_t>(e)];
-          return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
-        });
-        if (crosses) continue;
-        // The bridge must run into the inside at both ends (a corner used twice).
-        const std::size_t n = outer.size();
-        const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
-        const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
-        if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
-        // Splice: O, H, the hole round to H again, O again, O's old next.
-        TriRing joined;
-        joined.reserve(outer.size() + hole.size() + 2);
-        const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
-        std::vector<char> marks;
-        for (std::size_t i = 0; i <= oi; ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
-        joined.back().segment = -1;
-        marks.back() = 1;
-        for (std::size_t i = 0; i < hole.size(); ++i) joined.push_back(hole[(k + i) % hole.size()]), marks.push_back(0);
-        marks[oi + 1] = 1;
-        joined.push_back({hp, -1});
-        marks.push_back(1);
-        joined.push_back({op, outer[oi].segment});
-        marks.push_back(1);
-        for (std::size_t i = oi + 1; i < outer.size(); ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
-        outer.swap(joined);
-        outerMark.swap(marks);
-        for (int twice = 0; twice < 2; ++twice) {
-          edges.push_back({a.x, a.y, b.x, b.y});
-          edgePoints.push_back({op, hp});
-          grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+        for (const Pair& p : pairs) {
+          const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
+          const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
+          const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
+          const TriLocal& a = w.at(op);
+          const TriLocal& b = w.at(hp);
+          const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
+            const auto& ep = edgePoints[static_cast<std::size_t>(e)];
+            if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
+            const auto& g = edges[static_cast<std::size_t>(e)];
+            return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
+          });
+          if (crosses) continue;
+          // The bridge must run into the inside at both ends (a corner used twice).
+          const std::size_t n = outer.size();
+          const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
+          const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
+          if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
+          // Splice after O: H, the hole round to H again, O again (taking O's old
+          // edge); O itself now leaves along the bridge. The bridge's ends are marked.
+          const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
+          spliced.clear(), splicedIds.clear();
+          auto add = [&](const TriCorner& c, char m) {
+            const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
+            pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
+            spliced.push_back(c), splicedIds.push_back(id);
+            file(id);
+          };
+          for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
+          add({hp, -1}, 1);
+          add({op, outer[oi].segment}, 1);
+          outer[oi].segment = -1;
+          mark[static_cast<std::size_t>(ids[oi])] = 1;
+          outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
+          ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
+          for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+          for (const TriCorner& c : hole) {
+            const TriLocal& q = w.at(c.point);
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+          }
+          for (int twice = 0; twice < 2; ++twice) {
+            edges.push_back({a.x, a.y, b.x, b.y});
+            edgePoints.push_back({op, hp});
+            grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+          }
+          holes.erase(holes.begin() + p.h);
+          bridged = true;
+          break;
         }
-        holes.erase(holes.begin() + p.h);
-        bridged = true;
-        break;
-      }
       }
     }
     if (!bridged) return false;
