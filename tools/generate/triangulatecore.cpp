@@ -68,28 +68,43 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
 // Repeated points, then collinear points and spike tips; a ring never shrinks
 // below two corners here (a ring of coincident points would unlink itself for ever).
 void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
+  // Corners in a linked cycle, so that a removal does not shift the ring; the
+  // walk is the one over positions (a pass ends after its last position).
+  const std::size_t n = ring->size();
+  if (n <= 2) return;
+  std::uint32_t smallNext[64], smallPrev[64];
+  thread_local std::vector<std::uint32_t> largeNext, largePrev;
+  if (n > 64) largeNext.resize(n), largePrev.resize(n);
+  std::uint32_t* next = n > 64 ? largeNext.data() : smallNext;
+  std::uint32_t* prev = n > 64 ? largePrev.data() : smallPrev;
+  for (std::size_t i = 0; i < n; ++i) next[i] = static_cast<std::uint32_t>((i + 1) % n), prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
+  std::size_t head = 0, size = n;
+  auto remove = [&](std::size_t j) {
+    if (j == head) head = next[j];
+    next[prev[j]] = next[j], prev[next[j]] = prev[j];
+    --size;
+  };
+  auto at = [&](std::size_t i) -> const ModelPoint& { return pts[(*ring)[i].point]; };
   bool changed = true;
-  while (changed && ring->size() > 2) {
+  while (changed && size > 2) {
     changed = false;
-    for (std::size_t i = 0; i < ring->size() && ring->size() > 2;) {
-      const std::size_t j = (i + 1) % ring->size();
-      if (!TriPointsApart(pts[(*ring)[i].point], pts[(*ring)[j].point])) {
-        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
+    for (std::size_t i = head; size > 2;) {
+      const std::size_t j = next[i];
+      if (!TriPointsApart(at(i), at(j)) || PointsCollinear(&at(i), &at(j), &at(next[j]))) {
+        remove(j);
         changed = true;
-        if (j < i) --i;
         continue;
       }
-      const std::size_t k = (i + 2) % ring->size();
-      if (ring->size() > 2 &&
-          PointsCollinear(&pts[(*ring)[i].point], &pts[(*ring)[j].point], &pts[(*ring)[k].point])) {
-        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
-        changed = true;
-        if (j < i) --i;
-        continue;
-      }
-      ++i;
+      if (i == prev[head]) break;  // the last position
+      i = next[i];
     }
   }
+  if (size == n) return;
+  TriRing kept;
+  kept.reserve(size);
+  std::size_t i = head;
+  for (std::size_t k = 0; k < size; ++k, i = next[i]) kept.push_back((*ring)[i]);
+  ring->swap(kept);
 }
 
 void TriSub(const ModelPoint& a, const ModelPoint& b, double out[3]) {
