@@ -585,16 +585,20 @@ class TriPieceSplitter {
     if (!small)
       for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
     const double meanEdge = n_ > 0 ? length / n_ : 0;
-    grid_.Build(edges_, small ? 0 : 2 * meanEdge);
     double x1 = -1e300, y1 = -1e300;
     px0_ = py0_ = 1e300;
     for (std::int32_t i = 0; i < n_; ++i) {
       const TriLocal& p = At(i);
       px0_ = std::min(px0_, p.x), py0_ = std::min(py0_, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    // Corners along a curve: cells of about two edges, at most some 8 per corner.
     const double span = std::max(x1 - px0_, y1 - py0_);
-    pcell_ = span > 0 ? small ? span : std::max(2 * meanEdge, span / std::sqrt(8.0 * n_)) : 1;
+    // Corners along a smooth curve: cells of about two edges, at most some 8 per
+    // corner. A jagged ring's edges are far longer than its corners' spacing, so
+    // cells stay below the size that would spread its corners evenly.
+    const double even = n_ > 0 ? 0.7 * span / std::sqrt(static_cast<double>(n_)) : 0;
+    const double fine = std::min(2 * meanEdge, even);
+    grid_.Build(edges_, small ? 0 : fine);
+    pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
