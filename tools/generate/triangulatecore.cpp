@@ -617,6 +617,9 @@ class TriPieceSplitter {
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
     grid_.Row(x, y, [&](std::int32_t e) {
+      // Whichever way an owner runs the edge, it straddles the ray's height or not.
+      const auto& g = edges_[static_cast<std::size_t>(e)];
+      if ((g[1] > y) == (g[3] > y)) return;
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
@@ -635,6 +638,10 @@ class TriPieceSplitter {
     };
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
+          // Boxes apart by more than the tolerance first: the cheapest rejection.
+          if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
+              std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
+            return false;
           if (touches(g, R) || touches(g, C)) return false;
           return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
         }))
@@ -1084,14 +1091,17 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
       const std::size_t j = static_cast<std::size_t>(k);
       if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
       const auto& f = edges[j];
-      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
-          same(e[2], e[3], f[2], f[3]))
-        return false;
+      // Every test below only rejects, so the cheap ones come first.
       const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
       const double den = rx * sy - ry * sx;
       if (std::fabs(den) < 1e-18) return false;
       const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
+      if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
       const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
+      if (u <= 0 || u >= 1) return false;
+      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+          same(e[2], e[3], f[2], f[3]))
+        return false;
       const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
       if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
       best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
