@@ -287,6 +287,20 @@ struct TriEdgeGrid {
   }
 };
 
+// The cell for a grid over a ring's edges: about two edges along a smooth curve.
+// A jagged ring's edges are far longer than its corners' spacing, so cells stay
+// below the size that would spread its corners evenly.
+double TriFineCell(const std::vector<std::array<double, 4>>& edges) {
+  if (edges.empty()) return 0;
+  double length = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const auto& e : edges) {
+    length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    x0 = std::min(x0, e[0]), y0 = std::min(y0, e[1]), x1 = std::max(x1, e[0]), y1 = std::max(y1, e[1]);
+  }
+  const double n = static_cast<double>(edges.size());
+  return std::min(2 * length / n, 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n));
+}
+
 // Whether the direction from corner c towards (x, y) runs into the inside of the
 // ring at c, for a ring of orientation s.
 bool TriEntersCorner(const TriWork& w, const TriLocal& prev, const TriLocal& c, const TriLocal& next, double x,
@@ -581,10 +595,6 @@ class TriPieceSplitter {
     built_ = true;
     // Small rings (display use) keep one cell or so: building finer grids costs more.
     const bool small = n_ < 64;
-    double length = 0;
-    if (!small)
-      for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
-    const double meanEdge = n_ > 0 ? length / n_ : 0;
     double x1 = -1e300, y1 = -1e300;
     px0_ = py0_ = 1e300;
     for (std::int32_t i = 0; i < n_; ++i) {
@@ -592,12 +602,8 @@ class TriPieceSplitter {
       px0_ = std::min(px0_, p.x), py0_ = std::min(py0_, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
     const double span = std::max(x1 - px0_, y1 - py0_);
-    // Corners along a smooth curve: cells of about two edges, at most some 8 per
-    // corner. A jagged ring's edges are far longer than its corners' spacing, so
-    // cells stay below the size that would spread its corners evenly.
-    const double even = n_ > 0 ? 0.7 * span / std::sqrt(static_cast<double>(n_)) : 0;
-    const double fine = std::min(2 * meanEdge, even);
-    grid_.Build(edges_, small ? 0 : fine);
+    const double fine = small ? 0 : TriFineCell(edges_);
+    grid_.Build(edges_, fine);
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
@@ -1080,7 +1086,7 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
   // Small rings are searched pair by pair; a grid only pays for larger ones.
   TriEdgeGrid grid;
   const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges);
+  if (useGrid) grid.Build(edges, TriFineCell(edges));
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
