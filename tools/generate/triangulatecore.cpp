@@ -1227,8 +1227,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   const std::int32_t originalFaces = o.lastFace + 1;
   std::vector<TriFaceResult> results(static_cast<std::size_t>(originalFaces));
   std::vector<ModelPoint> addedPoints;  // crossing points, appended after the object's
+  // The point normals only serve quadrilaterals off their plane: made when one comes.
   std::vector<float> normals;
-  if ((options & kTriangulateTriangles) && !(options & kTriangulateQuadDiagonal)) normals = TriPointNormals(o);
+  bool normalsMade = !(options & kTriangulateTriangles) || (options & kTriangulateQuadDiagonal);
   TriWork work;
   work.local.resize(static_cast<std::size_t>(o.lastPoint + 1));
   auto pointAt = [&](std::int32_t p) -> const ModelPoint& {
@@ -1303,6 +1304,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         if (TriNormalize(n))
           planar = std::fabs(n[0] * (v2.x - v0.x) + n[1] * (v2.y - v0.y) + n[2] * (v2.z - v0.z)) <= tolerance;
         int diagonal = -1;
+        if (!planar && !normalsMade) normals = TriPointNormals(o), normalsMade = true;
         if (!planar)
           diagonal = (options & kTriangulateQuadDiagonal) ? 0 : TriQuadDiagonal(o, q, normals);
         else if (allFaces)
