@@ -210,11 +210,15 @@ bool TriPointInRing(const TriWork& w, const TriRing& r, double x, double y) {
   return inside;
 }
 
-// A uniform grid over the edges of a face, to find the edges near a segment.
+// A uniform grid over the edges of a face, to find the edges near a segment. The
+// edges it is built with lie in flat arrays (cell c holds items[start[c] ..
+// start[c + 1])); edges inserted later hang in a linked list per cell. No caller
+// depends on the order within a cell.
 struct TriEdgeGrid {
   double x0 = 0, y0 = 0, cell = 1;
   int nx = 1, ny = 1;
-  std::vector<std::vector<std::int32_t>> cells;
+  std::vector<std::int32_t> start, items, extraHead, fill;
+  std::vector<std::array<std::int32_t, 2>> extra;  // edge, next in the cell's list
   std::vector<std::int32_t> stamp;
   std::int32_t tick = 0;
   // minCell > 0 asks for cells that small where the cell count allows (about 8
@@ -233,57 +237,86 @@ struct TriEdgeGrid {
       cell = std::min(cell, std::max(minCell, span / std::sqrt(8.0 * static_cast<double>(edges.size()))));
     nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
-    cells.assign(static_cast<std::size_t>(nx) * ny, {});
+    if (edges.size() < 16) nx = ny = 1, cell = std::max(2 * span, 1.0);  // a few edges: one cell
+    const std::size_t cells = static_cast<std::size_t>(nx) * ny;
     stamp.assign(edges.size(), 0);
+    extraHead.assign(cells, -1);
+    extra.clear();
+    start.assign(cells + 1, 0);
+    if (cells == 1) {  // one cell: the edges in order
+      start[1] = static_cast<std::int32_t>(edges.size());
+      items.resize(edges.size());
+      for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
+      return;
+    }
+    for (const auto& e : edges) Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) { ++start[c + 1]; });
+    for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
+    items.resize(static_cast<std::size_t>(start[cells]));
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const auto& e = edges[i];
-      Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(static_cast<std::int32_t>(i)); });
+      Cells(e[0], e[1], e[2], e[3],
+            [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(i); });
     }
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
     if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
-    Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(id); });
+    Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) {
+      extra.push_back({id, extraHead[c]});
+      extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
+    });
   }
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  // The cells a segment's box touches, with the margin edges are filed with.
   template <class F>
-  void Visit(double ax, double ay, double bx, double by, F f) {
+  void Cells(double ax, double ay, double bx, double by, F f) const {
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
     for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i) f(cells[static_cast<std::size_t>(j) * nx + i]);
+      for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * nx + i);
   }
-  // Calls f(edge) once for every edge in the cells the segment's box touches.
+  // f(edge) for each edge of cell c not met since the tick; true from f stops.
+  template <class F>
+  bool InCell(std::size_t c, F& f) {
+    for (std::int32_t k = start[c], end = start[c + 1]; k < end; ++k) {
+      const std::int32_t e = items[static_cast<std::size_t>(k)];
+      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+      stamp[static_cast<std::size_t>(e)] = tick;
+      if (f(e)) return true;
+    }
+    for (std::int32_t x = extraHead[c]; x >= 0; x = extra[static_cast<std::size_t>(x)][1]) {
+      const std::int32_t e = extra[static_cast<std::size_t>(x)][0];
+      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+      stamp[static_cast<std::size_t>(e)] = tick;
+      if (f(e)) return true;
+    }
+    return false;
+  }
+  // Calls f(edge) once for every edge in the cells the segment's box touches,
+  // until f returns true.
   template <class F>
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
     ++tick;
-    bool hit = false;
-    Visit(ax, ay, bx, by, [&](std::vector<std::int32_t>& c) {
-      if (hit) return;
-      for (std::int32_t e : c) {
-        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-        stamp[static_cast<std::size_t>(e)] = tick;
-        if (f(e)) {
-          hit = true;
-          return;
-        }
-      }
-    });
-    return hit;
+    const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
+    const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i)
+        if (InCell(static_cast<std::size_t>(j) * nx + i, f)) return true;
+    return false;
   }
   // Calls f(edge) once for every edge in the row of cells holding height y from
   // the cell of x on (with the margin edges are filed with).
   template <class F>
   void Row(double x, double y, F f) {
     ++tick;
+    auto each = [&](std::int32_t e) {
+      f(e);
+      return false;
+    };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
-    for (int i = Cx(x - 1e-4); i < nx; ++i)
-      for (std::int32_t e : cells[j * nx + static_cast<std::size_t>(i)]) {
-        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-        stamp[static_cast<std::size_t>(e)] = tick;
-        f(e);
-      }
+    for (int i = Cx(x - 1e-4); i < nx; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
   }
 };
 
