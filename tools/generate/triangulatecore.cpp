@@ -851,19 +851,20 @@ void TriClipEars(const TriWork& w, TriRing r, double s, std::vector<TriRing>* ou
 }
 
 // Cuts a ring into triangles: 0 a zigzag, 1 a fan from the first corner, 2 a strip.
-void TriCutRing(const TriWork& w, const TriRing& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
+void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
   const std::size_t n = ring.size();
   if (n <= 3) {
-    out->push_back(ring);
+    out->push_back(std::move(ring));
     return;
   }
   for (std::size_t i = 0; i < n; ++i)
     if (TriReflex(w, ring, i, s)) {
-      TriClipEars(w, ring, s, out);
+      TriClipEars(w, std::move(ring), s, out);
       return;
     }
-  std::vector<std::size_t> next(n), prev(n);
-  std::vector<std::int32_t> seg(n);
+  thread_local std::vector<std::size_t> next, prev;  // reused from ring to ring
+  thread_local std::vector<std::int32_t> seg;
+  next.resize(n), prev.resize(n), seg.resize(n);
   for (std::size_t i = 0; i < n; ++i) next[i] = (i + 1) % n, prev[i] = (i + n - 1) % n, seg[i] = ring[i].segment;
   std::size_t size = n, alive = 0;
   // The triangle at c: c, its next, the one after; the middle corner goes.
@@ -923,7 +924,8 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
 // Joins every flat corner of a convex ring to the nearest corner off its straight
 // run, so that no triangle cut from the ring is degenerate.
 void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* out) {
-  std::vector<TriRing> todo{std::move(ring)};
+  std::vector<TriRing> todo;
+  todo.push_back(std::move(ring));
   while (!todo.empty()) {
     TriRing r = std::move(todo.back());
     todo.pop_back();
@@ -1482,7 +1484,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
           TriConnectFlatPoints(work, std::move(p), &parts);
         else
           parts.push_back(std::move(p));
-        for (const TriRing& q : parts) TriCutRing(work, q, s, method, &triangles);
+        for (TriRing& q : parts) TriCutRing(work, std::move(q), s, method, &triangles);
       }
       for (TriRing& t : triangles)
         for (TriCorner& c : t) c.flat = 0;
@@ -1490,7 +1492,8 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     } else if (display && edgesAdded) {
       for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
     }
-    for (TriRing& p : pieces) res.pieces.push_back({std::move(p)});
+    res.pieces.reserve(pieces.size());
+    for (TriRing& p : pieces) res.pieces.emplace_back().push_back(std::move(p));
     finish(std::move(res));
     SpinBusyCursor(1);
     if (display && UserAborted()) return 1;
