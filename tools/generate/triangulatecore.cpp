@@ -68,28 +68,43 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
 // Repeated points, then collinear points and spike tips; a ring never shrinks
 // below two corners here (a ring of coincident points would unlink itself for ever).
 void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
+  // Corners in a linked cycle, so that a removal does not shift the ring; the
+  // walk is the one over positions (a pass ends after its last position).
+  const std::size_t n = ring->size();
+  if (n <= 2) return;
+  std::uint32_t smallNext[64], smallPrev[64];
+  thread_local std::vector<std::uint32_t> largeNext, largePrev;
+  if (n > 64) largeNext.resize(n), largePrev.resize(n);
+  std::uint32_t* next = n > 64 ? largeNext.data() : smallNext;
+  std::uint32_t* prev = n > 64 ? largePrev.data() : smallPrev;
+  for (std::size_t i = 0; i < n; ++i) next[i] = static_cast<std::uint32_t>((i + 1) % n), prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
+  std::size_t head = 0, size = n;
+  auto remove = [&](std::size_t j) {
+    if (j == head) head = next[j];
+    next[prev[j]] = next[j], prev[next[j]] = prev[j];
+    --size;
+  };
+  auto at = [&](std::size_t i) -> const ModelPoint& { return pts[(*ring)[i].point]; };
   bool changed = true;
-  while (changed && ring->size() > 2) {
+  while (changed && size > 2) {
     changed = false;
-    for (std::size_t i = 0; i < ring->size() && ring->size() > 2;) {
-      const std::size_t j = (i + 1) % ring->size();
-      if (!TriPointsApart(pts[(*ring)[i].point], pts[(*ring)[j].point])) {
-        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
+    for (std::size_t i = head; size > 2;) {
+      const std::size_t j = next[i];
+      if (!TriPointsApart(at(i), at(j)) || PointsCollinear(&at(i), &at(j), &at(next[j]))) {
+        remove(j);
         changed = true;
-        if (j < i) --i;
         continue;
       }
-      const std::size_t k = (i + 2) % ring->size();
-      if (ring->size() > 2 &&
-          PointsCollinear(&pts[(*ring)[i].point], &pts[(*ring)[j].point], &pts[(*ring)[k].point])) {
-        ring->erase(ring->begin() + static_cast<std::ptrdiff_t>(j));
-        changed = true;
-        if (j < i) --i;
-        continue;
-      }
-      ++i;
+      if (i == prev[head]) break;  // the last position
+      i = next[i];
     }
   }
+  if (size == n) return;
+  TriRing kept;
+  kept.reserve(size);
+  std::size_t i = head;
+  for (std::size_t k = 0; k < size; ++k, i = next[i]) kept.push_back((*ring)[i]);
+  ring->swap(kept);
 }
 
 void TriSub(const ModelPoint& a, const ModelPoint& b, double out[3]) {
@@ -195,11 +210,15 @@ bool TriPointInRing(const TriWork& w, const TriRing& r, double x, double y) {
   return inside;
 }
 
-// A uniform grid over the edges of a face, to find the edges near a segment.
+// A uniform grid over the edges of a face, to find the edges near a segment. The
+// edges it is built with lie in flat arrays (cell c holds items[start[c] ..
+// start[c + 1])); edges inserted later hang in a linked list per cell. No caller
+// depends on the order within a cell.
 struct TriEdgeGrid {
   double x0 = 0, y0 = 0, cell = 1;
   int nx = 1, ny = 1;
-  std::vector<std::vector<std::int32_t>> cells;
+  std::vector<std::int32_t> start, items, extraHead, fill;
+  std::vector<std::array<std::int32_t, 2>> extra;  // edge, next in the cell's list
   std::vector<std::int32_t> stamp;
   std::int32_t tick = 0;
   // minCell > 0 asks for cells that small where the cell count allows (about 8
@@ -218,59 +237,102 @@ struct TriEdgeGrid {
       cell = std::min(cell, std::max(minCell, span / std::sqrt(8.0 * static_cast<double>(edges.size()))));
     nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
-    cells.assign(static_cast<std::size_t>(nx) * ny, {});
+    if (edges.size() < 16) nx = ny = 1, cell = std::max(2 * span, 1.0);  // a few edges: one cell
+    const std::size_t cells = static_cast<std::size_t>(nx) * ny;
     stamp.assign(edges.size(), 0);
+    extraHead.assign(cells, -1);
+    extra.clear();
+    start.assign(cells + 1, 0);
+    if (cells == 1) {  // one cell: the edges in order
+      start[1] = static_cast<std::int32_t>(edges.size());
+      items.resize(edges.size());
+      for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
+      return;
+    }
+    for (const auto& e : edges) Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) { ++start[c + 1]; });
+    for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
+    items.resize(static_cast<std::size_t>(start[cells]));
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
       const auto& e = edges[i];
-      Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(static_cast<std::int32_t>(i)); });
+      Cells(e[0], e[1], e[2], e[3],
+            [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(i); });
     }
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
     if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
-    Visit(e[0], e[1], e[2], e[3], [&](std::vector<std::int32_t>& c) { c.push_back(id); });
+    Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) {
+      extra.push_back({id, extraHead[c]});
+      extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
+    });
   }
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  // The cells a segment's box touches, with the margin edges are filed with.
   template <class F>
-  void Visit(double ax, double ay, double bx, double by, F f) {
+  void Cells(double ax, double ay, double bx, double by, F f) const {
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
     for (int j = j0; j <= j1; ++j)
-      for (int i = i0; i <= i1; ++i) f(cells[static_cast<std::size_t>(j) * nx + i]);
+      for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * nx + i);
   }
-  // Calls f(edge) once for every edge in the cells the segment's box touches.
+  // f(edge) for each edge of cell c not met since the tick; true from f stops.
+  template <class F>
+  bool InCell(std::size_t c, F& f) {
+    for (std::int32_t k = start[c], end = start[c + 1]; k < end; ++k) {
+      const std::int32_t e = items[static_cast<std::size_t>(k)];
+      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+      stamp[static_cast<std::size_t>(e)] = tick;
+      if (f(e)) return true;
+    }
+    for (std::int32_t x = extraHead[c]; x >= 0; x = extra[static_cast<std::size_t>(x)][1]) {
+      const std::int32_t e = extra[static_cast<std::size_t>(x)][0];
+      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
+      stamp[static_cast<std::size_t>(e)] = tick;
+      if (f(e)) return true;
+    }
+    return false;
+  }
+  // Calls f(edge) once for every edge in the cells the segment's box touches,
+  // until f returns true.
   template <class F>
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
     ++tick;
-    bool hit = false;
-    Visit(ax, ay, bx, by, [&](std::vector<std::int32_t>& c) {
-      if (hit) return;
-      for (std::int32_t e : c) {
-        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-        stamp[static_cast<std::size_t>(e)] = tick;
-        if (f(e)) {
-          hit = true;
-          return;
-        }
-      }
-    });
-    return hit;
+    const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
+    const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
+    for (int j = j0; j <= j1; ++j)
+      for (int i = i0; i <= i1; ++i)
+        if (InCell(static_cast<std::size_t>(j) * nx + i, f)) return true;
+    return false;
   }
   // Calls f(edge) once for every edge in the row of cells holding height y from
   // the cell of x on (with the margin edges are filed with).
   template <class F>
   void Row(double x, double y, F f) {
     ++tick;
+    auto each = [&](std::int32_t e) {
+      f(e);
+      return false;
+    };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
-    for (int i = Cx(x - 1e-4); i < nx; ++i)
-      for (std::int32_t e : cells[j * nx + static_cast<std::size_t>(i)]) {
-        if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-        stamp[static_cast<std::size_t>(e)] = tick;
-        f(e);
-      }
+    for (int i = Cx(x - 1e-4); i < nx; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
   }
 };
+
+// The cell for a grid over a ring's edges: about two edges along a smooth curve.
+// A jagged ring's edges are far longer than its corners' spacing, so cells stay
+// below the size that would spread its corners evenly.
+double TriFineCell(const std::vector<std::array<double, 4>>& edges) {
+  if (edges.empty()) return 0;
+  double length = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (const auto& e : edges) {
+    length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    x0 = std::min(x0, e[0]), y0 = std::min(y0, e[1]), x1 = std::max(x1, e[0]), y1 = std::max(y1, e[1]);
+  }
+  const double n = static_cast<double>(edges.size());
+  return std::min(2 * length / n, 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n));
+}
 
 // Whether the direction from corner c towards (x, y) runs into the inside of the
 // ring at c, for a ring of orientation s.
@@ -300,7 +362,6 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
       if ((TriRingArea(w, holes.back()) >= 0) == (s >= 0)) TriReverseRing(&holes.back());
     }
   rings->resize(1);
-  std::vector<char> outerMark(outer.size(), 0);
   // Every edge of the face, for the crossing test: the rings' own edges, and each
   // bridge as it is made (a bridged ring only adds its two bridge edges).
   std::vector<std::array<double, 4>> edges;
@@ -317,42 +378,49 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   for (const TriRing& h : holes) addRing(h);
   TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
-  std::vector<std::int32_t> cornerCell, cornerStart, cornerFill, cornerItems;
+  // The outer corners under ids that outlive the splices: pos[id] is the corner's
+  // place in the ring, and a grid fixed at the first round files the ids in linked
+  // cells, so that a round costs the splice rather than a rebuild of the ring's grid.
+  std::vector<std::int32_t> ids(outer.size()), pos(outer.size()), pointOf(outer.size());
+  std::vector<char> mark(outer.size(), 0);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (std::size_t oi = 0; oi < outer.size(); ++oi) {
+    ids[oi] = pos[oi] = static_cast<std::int32_t>(oi);
+    pointOf[oi] = outer[oi].point;
+    const TriLocal& q = w.at(outer[oi].point);
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  const int gside = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+  const double gcell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / gside : 1;
+  const double gx0 = x0, gy0 = y0;
+  const int gnx = static_cast<int>((x1 - x0) / gcell) + 1, gny = static_cast<int>((y1 - y0) / gcell) + 1;
+  auto gcx = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / gcell), 0, gnx - 1); };
+  auto gcy = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / gcell), 0, gny - 1); };
+  std::vector<std::int32_t> head(static_cast<std::size_t>(gnx) * gny, -1), link;
+  auto file = [&](std::int32_t id) {
+    const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
+    const std::size_t c = static_cast<std::size_t>(gcy(q.y)) * gnx + gcx(q.x);
+    if (link.size() <= static_cast<std::size_t>(id)) link.resize(static_cast<std::size_t>(id) + 1);
+    link[static_cast<std::size_t>(id)] = head[c];
+    head[c] = id;
+  };
+  if (!holes.empty())
+    for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
+  std::vector<TriCorner> spliced;
+  std::vector<std::int32_t> splicedIds;
   while (!holes.empty()) {
     struct Pair {
       double d;
       std::int64_t index;
       std::int32_t o, h, k;
     };
-    // The outer corners in a grid, so that pairs are met nearest first without
-    // listing every pair: a radius doubles until a bridge is found.
+    // Pairs are met nearest first without listing every pair: a radius doubles
+    // until a bridge is found.
     std::int64_t holeCorners = 0;
     std::vector<std::int64_t> holeBase;
     for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const TriCorner& c : outer) {
-      const TriLocal& q = w.at(c.point);
-      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-    }
     const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
-    const int nx = static_cast<int>((x1 - x0) / cell) + 1, ny = static_cast<int>((y1 - y0) / cell) + 1;
-    // Cell c holds cornerItems[cornerStart[c] .. cornerStart[c + 1]), in ring order.
-    cornerCell.resize(outer.size());
-    cornerStart.assign(static_cast<std::size_t>(nx) * ny + 1, 0);
-    for (std::size_t oi = 0; oi < outer.size(); ++oi) {
-      const TriLocal& q = w.at(outer[oi].point);
-      const int i = std::clamp(static_cast<int>((q.x - x0) / cell), 0, nx - 1);
-      const int j = std::clamp(static_cast<int>((q.y - y0) / cell), 0, ny - 1);
-      cornerCell[oi] = static_cast<std::int32_t>(static_cast<std::size_t>(j) * nx + i);
-      ++cornerStart[static_cast<std::size_t>(cornerCell[oi]) + 1];
-    }
-    for (std::size_t c = 1; c < cornerStart.size(); ++c) cornerStart[c] += cornerStart[c - 1];
-    cornerFill.assign(cornerStart.begin(), cornerStart.end() - 1);
-    cornerItems.resize(outer.size());
-    for (std::size_t oi = 0; oi < outer.size(); ++oi)
-      cornerItems[static_cast<std::size_t>(cornerFill[static_cast<std::size_t>(cornerCell[oi])]++)] =
-          static_cast<std::int32_t>(oi);
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
@@ -363,20 +431,17 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         for (std::size_t hi = 0; hi < holes.size(); ++hi)
           for (std::size_t k = 0; k < holes[hi].size(); ++k) {
             const TriLocal& b = w.at(holes[hi][k].point);
-            const int i0 = std::clamp(static_cast<int>((b.x - radius - x0) / cell), 0, nx - 1);
-            const int i1 = std::clamp(static_cast<int>((b.x + radius - x0) / cell), 0, nx - 1);
-            const int j0 = std::clamp(static_cast<int>((b.y - radius - y0) / cell), 0, ny - 1);
-            const int j1 = std::clamp(static_cast<int>((b.y + radius - y0) / cell), 0, ny - 1);
+            const int i0 = gcx(b.x - radius), i1 = gcx(b.x + radius);
+            const int j0 = gcy(b.y - radius), j1 = gcy(b.y + radius);
             for (int j = j0; j <= j1; ++j)
               for (int i = i0; i <= i1; ++i)
-                for (std::int32_t ci = cornerStart[static_cast<std::size_t>(j) * nx + i],
-                                  ce = cornerStart[static_cast<std::size_t>(j) * nx + i + 1];
-                     ci < ce; ++ci) {
-                  const std::int32_t oi = cornerItems[static_cast<std::size_t>(ci)];
-                  if ((outerMark[static_cast<std::size_t>(oi)] != 0) != (attempt == 1)) continue;
-                  const TriLocal& a = w.at(outer[static_cast<std::size_t>(oi)].point);
+                for (std::int32_t id = head[static_cast<std::size_t>(j) * gnx + i]; id >= 0;
+                     id = link[static_cast<std::size_t>(id)]) {
+                  if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
+                  const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
                   const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
                   if (d > radius * radius || d <= tried) continue;
+                  const std::int32_t oi = pos[static_cast<std::size_t>(id)];
                   pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
                                    static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
                 }
@@ -384,50 +449,55 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
         tried = radius * radius;
-      for (const Pair& p : pairs) {
-        const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
-        const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
-        const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
-        const TriLocal& a = w.at(op);
-        const TriLocal& b = w.at(hp);
-        const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
-          const auto& ep = edgePoints[static_cast<std::size_t>(e)];
-          if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
-          const auto& g = edges[static_cast<std::size_t>(e)];
-          return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
-        });
-        if (crosses) continue;
-        // The bridge must run into the inside at both ends (a corner used twice).
-        const std::size_t n = outer.size();
-        const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
-        const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
-        if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
-        // Splice: O, H, the hole round to H again, O again, O's old next.
-        TriRing joined;
-        joined.reserve(outer.size() + hole.size() + 2);
-        const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
-        std::vector<char> marks;
-        for (std::size_t i = 0; i <= oi; ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
-        joined.back().segment = -1;
-        marks.back() = 1;
-        for (std::size_t i = 0; i < hole.size(); ++i) joined.push_back(hole[(k + i) % hole.size()]), marks.push_back(0);
-        marks[oi + 1] = 1;
-        joined.push_back({hp, -1});
-        marks.push_back(1);
-        joined.push_back({op, outer[oi].segment});
-        marks.push_back(1);
-        for (std::size_t i = oi + 1; i < outer.size(); ++i) joined.push_back(outer[i]), marks.push_back(outerMark[i]);
-        outer.swap(joined);
-        outerMark.swap(marks);
-        for (int twice = 0; twice < 2; ++twice) {
-          edges.push_back({a.x, a.y, b.x, b.y});
-          edgePoints.push_back({op, hp});
-          grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+        for (const Pair& p : pairs) {
+          const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
+          const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
+          const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
+          const TriLocal& a = w.at(op);
+          const TriLocal& b = w.at(hp);
+          const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
+            const auto& ep = edgePoints[static_cast<std::size_t>(e)];
+            if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
+            const auto& g = edges[static_cast<std::size_t>(e)];
+            return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
+          });
+          if (crosses) continue;
+          // The bridge must run into the inside at both ends (a corner used twice).
+          const std::size_t n = outer.size();
+          const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
+          const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
+          if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
+          // Splice after O: H, the hole round to H again, O again (taking O's old
+          // edge); O itself now leaves along the bridge. The bridge's ends are marked.
+          const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
+          spliced.clear(), splicedIds.clear();
+          auto add = [&](const TriCorner& c, char m) {
+            const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
+            pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
+            spliced.push_back(c), splicedIds.push_back(id);
+            file(id);
+          };
+          for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
+          add({hp, -1}, 1);
+          add({op, outer[oi].segment}, 1);
+          outer[oi].segment = -1;
+          mark[static_cast<std::size_t>(ids[oi])] = 1;
+          outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
+          ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
+          for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+          for (const TriCorner& c : hole) {
+            const TriLocal& q = w.at(c.point);
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+          }
+          for (int twice = 0; twice < 2; ++twice) {
+            edges.push_back({a.x, a.y, b.x, b.y});
+            edgePoints.push_back({op, hp});
+            grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+          }
+          holes.erase(holes.begin() + p.h);
+          bridged = true;
+          break;
         }
-        holes.erase(holes.begin() + p.h);
-        bridged = true;
-        break;
-      }
       }
     }
     if (!bridged) return false;
@@ -558,20 +628,16 @@ class TriPieceSplitter {
     built_ = true;
     // Small rings (display use) keep one cell or so: building finer grids costs more.
     const bool small = n_ < 64;
-    double length = 0;
-    if (!small)
-      for (const auto& e : edges_) length += std::hypot(e[2] - e[0], e[3] - e[1]);
-    const double meanEdge = n_ > 0 ? length / n_ : 0;
-    grid_.Build(edges_, small ? 0 : 2 * meanEdge);
     double x1 = -1e300, y1 = -1e300;
     px0_ = py0_ = 1e300;
     for (std::int32_t i = 0; i < n_; ++i) {
       const TriLocal& p = At(i);
       px0_ = std::min(px0_, p.x), py0_ = std::min(py0_, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    // Corners along a curve: cells of about two edges, at most some 8 per corner.
     const double span = std::max(x1 - px0_, y1 - py0_);
-    pcell_ = span > 0 ? small ? span : std::max(2 * meanEdge, span / std::sqrt(8.0 * n_)) : 1;
+    const double fine = small ? 0 : TriFineCell(edges_);
+    grid_.Build(edges_, fine);
+    pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
@@ -590,6 +656,9 @@ class TriPieceSplitter {
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
     grid_.Row(x, y, [&](std::int32_t e) {
+      // Whichever way an owner runs the edge, it straddles the ray's height or not.
+      const auto& g = edges_[static_cast<std::size_t>(e)];
+      if ((g[1] > y) == (g[3] > y)) return;
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
@@ -608,6 +677,10 @@ class TriPieceSplitter {
     };
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
+          // Boxes apart by more than the tolerance first: the cheapest rejection.
+          if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
+              std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
+            return false;
           if (touches(g, R) || touches(g, C)) return false;
           return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
         }))
@@ -778,19 +851,20 @@ void TriClipEars(const TriWork& w, TriRing r, double s, std::vector<TriRing>* ou
 }
 
 // Cuts a ring into triangles: 0 a zigzag, 1 a fan from the first corner, 2 a strip.
-void TriCutRing(const TriWork& w, const TriRing& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
+void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
   const std::size_t n = ring.size();
   if (n <= 3) {
-    out->push_back(ring);
+    out->push_back(std::move(ring));
     return;
   }
   for (std::size_t i = 0; i < n; ++i)
     if (TriReflex(w, ring, i, s)) {
-      TriClipEars(w, ring, s, out);
+      TriClipEars(w, std::move(ring), s, out);
       return;
     }
-  std::vector<std::size_t> next(n), prev(n);
-  std::vector<std::int32_t> seg(n);
+  thread_local std::vector<std::size_t> next, prev;  // reused from ring to ring
+  thread_local std::vector<std::int32_t> seg;
+  next.resize(n), prev.resize(n), seg.resize(n);
   for (std::size_t i = 0; i < n; ++i) next[i] = (i + 1) % n, prev[i] = (i + n - 1) % n, seg[i] = ring[i].segment;
   std::size_t size = n, alive = 0;
   // The triangle at c: c, its next, the one after; the middle corner goes.
@@ -850,7 +924,8 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
 // Joins every flat corner of a convex ring to the nearest corner off its straight
 // run, so that no triangle cut from the ring is degenerate.
 void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* out) {
-  std::vector<TriRing> todo{std::move(ring)};
+  std::vector<TriRing> todo;
+  todo.push_back(std::move(ring));
   while (!todo.empty()) {
     TriRing r = std::move(todo.back());
     todo.pop_back();
@@ -1046,7 +1121,7 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
   // Small rings are searched pair by pair; a grid only pays for larger ones.
   TriEdgeGrid grid;
   const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges);
+  if (useGrid) grid.Build(edges, TriFineCell(edges));
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
@@ -1057,14 +1132,17 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
       const std::size_t j = static_cast<std::size_t>(k);
       if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
       const auto& f = edges[j];
-      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
-          same(e[2], e[3], f[2], f[3]))
-        return false;
+      // Every test below only rejects, so the cheap ones come first.
       const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
       const double den = rx * sy - ry * sx;
       if (std::fabs(den) < 1e-18) return false;
       const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
+      if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
       const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
+      if (u <= 0 || u >= 1) return false;
+      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+          same(e[2], e[3], f[2], f[3]))
+        return false;
       const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
       if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
       best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
@@ -1184,8 +1262,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   const std::int32_t originalFaces = o.lastFace + 1;
   std::vector<TriFaceResult> results(static_cast<std::size_t>(originalFaces));
   std::vector<ModelPoint> addedPoints;  // crossing points, appended after the object's
+  // The point normals only serve quadrilaterals off their plane: made when one comes.
   std::vector<float> normals;
-  if ((options & kTriangulateTriangles) && !(options & kTriangulateQuadDiagonal)) normals = TriPointNormals(o);
+  bool normalsMade = !(options & kTriangulateTriangles) || (options & kTriangulateQuadDiagonal);
   TriWork work;
   work.local.resize(static_cast<std::size_t>(o.lastPoint + 1));
   auto pointAt = [&](std::int32_t p) -> const ModelPoint& {
@@ -1260,6 +1339,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         if (TriNormalize(n))
           planar = std::fabs(n[0] * (v2.x - v0.x) + n[1] * (v2.y - v0.y) + n[2] * (v2.z - v0.z)) <= tolerance;
         int diagonal = -1;
+        if (!planar && !normalsMade) normals = TriPointNormals(o), normalsMade = true;
         if (!planar)
           diagonal = (options & kTriangulateQuadDiagonal) ? 0 : TriQuadDiagonal(o, q, normals);
         else if (allFaces)
@@ -1404,7 +1484,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
           TriConnectFlatPoints(work, std::move(p), &parts);
         else
           parts.push_back(std::move(p));
-        for (const TriRing& q : parts) TriCutRing(work, q, s, method, &triangles);
+        for (TriRing& q : parts) TriCutRing(work, std::move(q), s, method, &triangles);
       }
       for (TriRing& t : triangles)
         for (TriCorner& c : t) c.flat = 0;
@@ -1412,7 +1492,8 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     } else if (display && edgesAdded) {
       for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
     }
-    for (TriRing& p : pieces) res.pieces.push_back({std::move(p)});
+    res.pieces.reserve(pieces.size());
+    for (TriRing& p : pieces) res.pieces.emplace_back().push_back(std::move(p));
     finish(std::move(res));
     SpinBusyCursor(1);
     if (display && UserAborted()) return 1;
