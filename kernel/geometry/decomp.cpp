@@ -423,6 +423,10 @@ bool LwDecompSetUp(LiPrimitive* primitive, const LiRefinement* refinement, bool 
     }
     C.viewClass = 0;
     C.depthScale = 0;
+    float extent = 0;
+    for (const auto& corner : corners)
+        for (float x : corner) extent = std::fmax(extent, std::fabs(x));
+    C.clipMargin = 1e-4f * extent;
     if (C.screenTest) {
         C.viewClass = LwDecompTestPoints(8, corners);
         if (C.viewClass == 2 && !C.noCull) return false;

@@ -214,11 +214,27 @@ int CellClass(Corners c) {
     return LwDecompTestPoints(4, points);
 }
 
+// True when a corner lies inside every clip plane by more than rounding can
+// move it: the cell's box (sphere, torus) is made of surface points that
+// include the corners while each side spans under 0.7 of a turn, so it
+// cannot lie wholly outside one plane and its class need not be worked out.
+bool CornerClearlyInside(Corners c) {
+    if (C.trimmedRoot || (C.type != kPrimSphere && C.type != kPrimTorus)) return false;
+    if (!(double(c[1]->u) - c[0]->u < 0.7) || !(double(c[3]->v) - c[0]->v < 0.7)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (LwClipInside(c[i]->clip, C.clipMargin)) return true;
+    return false;
+}
+
 int Measure(Corners c) {
     int result = 0;
     bool screen = C.screenTest;
     if (C.viewClass != 0) {
-        const int cell = CellClass(c);
+        // A class-1 view asks of the cell only whether it is wholly outside;
+        // a class-2 view asks nothing of it.
+        const int cell = C.viewClass == 2                                ? 0
+                         : C.viewClass == 1 && CornerClearlyInside(c) ? 1
+                                                                        : CellClass(c);
         if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
             // Outside the view: a leaf. It stays an ordinary leaf (never one
             // marked empty) so that a finer neighbour still splits it and the
