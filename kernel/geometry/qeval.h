@@ -98,6 +98,16 @@ inline void Widen(float box[6], const float p[3]) {
     }
 }
 
+// The known corner point (of four, as boundKnowingCorners takes them) at
+// (u, v) of the rectangle r; null when there is none there.
+inline const float* KnownCorner(const float (*corners)[3], const LiBound2D* r, float u, double v) {
+    if (!corners) return nullptr;
+    const int column = u == r->umin ? 0 : u == r->umax ? 1 : -1;
+    const int row = v == double(r->vmin) ? 0 : v == double(r->vmax) ? 1 : -1;
+    if (column < 0 || row < 0) return nullptr;
+    return corners[row == 0 ? column : 3 - column];
+}
+
 // The box of a surface straight in v over a circle in u (cone, cylinder):
 // its extremes lie at the circle's extreme parameters, at either end of v.
 inline void StraightInVBound(LwQuadricSurface* q, const LiBound2D* r, float box[6],
