@@ -164,6 +164,23 @@ struct PatchSums {
     int ku, kv;
 };
 
+// The first `components` sums of the homogeneous point over the control
+// points of spans iu..su and iv..sv (every other sum cleared).
+template <int components>
+void SumPoint(const float* points, int nu, int iu, int su, const double* bu, int iv, int sv,
+              const double* bv, PatchSums* out) {
+    for (int c = 0; c < 4; c++) out->h[c] = out->hu[c] = out->hv[c] = 0;
+    for (int j = iv; j <= sv; j++) {
+        const double wv = bv[j - iv];
+        const float* row = points + 4L * j * nu;
+        for (int i = iu; i <= su; i++) {
+            const double w = bu[i - iu] * wv;
+            const float* p = row + 4 * i;
+            for (int c = 0; c < components; c++) out->h[c] += w * p[c];
+        }
+    }
+}
+
 // `components` of the homogeneous point are summed (3: the weight is not
 // needed); the derivative sums take all four.
 bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, PatchSums* out,
@@ -181,16 +198,10 @@ bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, Patch
         const float* points = PatchPoints(patch);
         if (!points) return false;
         const int iu = su - ku + 1, iv = sv - kv + 1;
-        for (int c = 0; c < 4; c++) out->h[c] = out->hu[c] = out->hv[c] = 0;
-        for (int j = iv; j <= sv; j++) {
-            const double wv = bv.values[j - iv];
-            const float* row = points + 4L * j * nu;
-            for (int i = iu; i <= su; i++) {
-                const double w = bu.values[i - iu] * wv;
-                const float* p = row + 4 * i;
-                for (int c = 0; c < components; c++) out->h[c] += w * p[c];
-            }
-        }
+        if (components == 3)
+            SumPoint<3>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
+        else
+            SumPoint<4>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
         out->ku = ku;
         out->kv = kv;
         return true;
@@ -203,32 +214,22 @@ bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, Patch
     const float* points = PatchPoints(patch);
     if (!points) return false;
     // The lower orders first, raised, so both come from one recursion.
-    if (derivatives && ku >= 2) {
+    if (ku >= 2) {
         BasisInto(b->uKnots, su, u, ku - 1, du.values);
         RaiseInto(b->uKnots, su, u, ku, du.values, bu.values);
     } else {
         BasisInto(b->uKnots, su, u, ku, bu.values);
     }
-    if (derivatives && kv >= 2) {
+    if (kv >= 2) {
         BasisInto(b->vKnots, sv, v, kv - 1, dv.values);
         RaiseInto(b->vKnots, sv, v, kv, dv.values, bv.values);
     } else {
         BasisInto(b->vKnots, sv, v, kv, bv.values);
     }
     const int iu = su - ku + 1, iv = sv - kv + 1;
-    for (int c = 0; c < 4; c++) out->h[c] = out->hu[c] = out->hv[c] = 0;
-    for (int j = iv; j <= sv; j++) {
-        const double wv = bv.values[j - iv];
-        const float* row = points + 4L * j * nu;
-        for (int i = iu; i <= su; i++) {
-            const double w = bu.values[i - iu] * wv;
-            const float* p = row + 4 * i;
-            for (int c = 0; c < 4; c++) out->h[c] += w * p[c];
-        }
-    }
+    SumPoint<4>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
     out->ku = ku;
     out->kv = kv;
-    if (!derivatives) return true;
     if (ku >= 2) {
         for (int j = iv; j <= sv; j++) {
             const double wv = bv.values[j - iv];

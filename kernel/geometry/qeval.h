@@ -108,6 +108,17 @@ inline const float* KnownCorner(const float (*corners)[3], const LiBound2D* r, f
     return corners[row == 0 ? column : 3 - column];
 }
 
+// The point at (u, v) on the parameter line whose frame is f, or the
+// known corner there.
+template <void (*pointOnFrame)(LwQuadricSurface*, const Frame&, double, float*)>
+void PointOrCorner(LwQuadricSurface* q, const Frame& f, const LiBound2D* r,
+                   const float (*corners)[3], float u, double v, float p[3]) {
+    if (const float* known = KnownCorner(corners, r, u, v))
+        std::memcpy(p, known, 3 * sizeof(float));
+    else
+        pointOnFrame(q, f, v, p);
+}
+
 // The box of a surface straight in v over a circle in u (cone, cylinder):
 // its extremes lie at the circle's extreme parameters, at either end of v.
 inline void StraightInVBound(LwQuadricSurface* q, const LiBound2D* r, float box[6],

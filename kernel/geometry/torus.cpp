@@ -58,16 +58,6 @@ void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dP
     }
 }
 
-// The point at (u, v) on the tube whose frame is f, or the known corner
-// there.
-void PointOrCorner(LwQuadricSurface* q, const Frame& f, const LiBound2D* r,
-                   const float (*corners)[3], float u, double v, float p[3]) {
-    if (const float* known = KnownCorner(corners, r, u, v))
-        std::memcpy(p, known, 3 * sizeof(float));
-    else
-        PointOnFrame(q, f, v, p);
-}
-
 void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*corners)[3],
                          float box[6]) {
     auto* c = Data<LwTorusParameters>(q);
@@ -78,13 +68,13 @@ void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*
     for (int i = 0; i < n; i++) {
         Frame f = AtRemembered(q, list[i]);
         if (i == 0) {
-            PointOrCorner(q, f, r, corners, list[i], r->vmin, p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], r->vmin, p);
             StartBox(box, p);
         }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         LwCircleExtremeParameters(d, c->axis, r->vmin, r->vmax, &m, tube);
         for (int j = 0; j < m; j++) {
-            PointOrCorner(q, f, r, corners, list[i], tube[j], p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], tube[j], p);
             Widen(box, p);
         }
     }
