@@ -120,6 +120,8 @@ void LwPenDraw(const float point[3]);
 // inside, 1 all outside one plane, 2 otherwise), a polygon's clip outline
 // (1 when some vertex lay outside) and the clipped-vertex cache.
 int LwClipClass(int count, const float (*points)[4]);
+// True when a homogeneous point lies inside every clip plane by more than `margin`.
+bool LwClipInside(const float point[4], float margin);
 int LwClipPolygon(LwPolygon* polygon);
 void LwClearClipCache();
 // Pixel rectangle a primitive's bound covers (empty: x0 > x1).

@@ -5,6 +5,7 @@
 #include "kernel/geometry/bspline.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/geometry/curves2d.h"
@@ -107,6 +108,53 @@ struct Buffer {
     Buffer& operator=(const Buffer&) = delete;
 };
 
+// Spans and basis values of point evaluations, remembered per thread: a
+// decomposition measures points along shared parameter lines, so the same
+// parameters come back again and again. An entry keeps the knot vector it
+// was made from and is taken only while that matches.
+struct RememberedBasis {
+    const float* knots = nullptr;
+    int n = 0, k = 0;
+    std::uint64_t t = 0;
+    int span = -1;
+    float knotCopy[16];
+    double values[8];
+};
+
+// The valid span at t and the order-k basis values there; false when the
+// span is not valid.
+bool PointBasis(int n, int k, const float* knots, double t, int* span, double* values) {
+    const bool rememberable = knots && k >= 1 && k <= 8 && n >= 1 && n + k <= 16;
+    RememberedBasis* entry = nullptr;
+    std::uint64_t bits = 0;
+    if (rememberable) {
+        static thread_local RememberedBasis cache[64];
+        std::memcpy(&bits, &t, sizeof bits);
+        const std::uint64_t key = bits ^ reinterpret_cast<std::uintptr_t>(knots);
+        entry = &cache[(key * 0x9E3779B97F4A7C15ull) >> 58];
+        if (entry->knots == knots && entry->n == n && entry->k == k && entry->t == bits &&
+            std::memcmp(entry->knotCopy, knots, sizeof(float) * (n + k)) == 0) {
+            *span = entry->span;
+            std::memcpy(values, entry->values, sizeof(double) * k);
+            return true;
+        }
+    }
+    const int s = LwFindKnotSpan(n, k, knots, t);
+    if (!ValidSpan(n, k, s)) return false;
+    BasisInto(knots, s, t, k, values);
+    *span = s;
+    if (entry) {
+        entry->knots = knots;
+        entry->n = n;
+        entry->k = k;
+        entry->t = bits;
+        entry->span = s;
+        std::memcpy(entry->knotCopy, knots, sizeof(float) * (n + k));
+        std::memcpy(entry->values, values, sizeof(double) * k);
+    }
+    return true;
+}
+
 // Sums of a patch at (u, v): the homogeneous point and, when asked, the
 // derivative sums (without the order factors).
 struct PatchSums {
@@ -116,10 +164,48 @@ struct PatchSums {
     int ku, kv;
 };
 
-bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, PatchSums* out) {
+// The first `components` sums of the homogeneous point over the control
+// points of spans iu..su and iv..sv (every other sum cleared).
+template <int components>
+void SumPoint(const float* points, int nu, int iu, int su, const double* bu, int iv, int sv,
+              const double* bv, PatchSums* out) {
+    for (int c = 0; c < 4; c++) out->h[c] = out->hu[c] = out->hv[c] = 0;
+    for (int j = iv; j <= sv; j++) {
+        const double wv = bv[j - iv];
+        const float* row = points + 4L * j * nu;
+        for (int i = iu; i <= su; i++) {
+            const double w = bu[i - iu] * wv;
+            const float* p = row + 4 * i;
+            for (int c = 0; c < components; c++) out->h[c] += w * p[c];
+        }
+    }
+}
+
+// `components` of the homogeneous point are summed (3: the weight is not
+// needed); the derivative sums take all four.
+bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, PatchSums* out,
+              int components = 4) {
     if (!patch || patch->kind != kLwPatchBspline || !patch->kindData) return false;
     auto* b = static_cast<const LwBsplineData*>(patch->kindData);
     const int nu = b->nu, ku = b->ku, nv = b->nv, kv = b->kv;
+    if (!derivatives) {
+        int su, sv;
+        Buffer bu(ku), bv(kv);
+        if (!bu.values || !bv.values) return false;
+        if (!PointBasis(nu, ku, b->uKnots, u, &su, bu.values) ||
+            !PointBasis(nv, kv, b->vKnots, v, &sv, bv.values))
+            return false;
+        const float* points = PatchPoints(patch);
+        if (!points) return false;
+        const int iu = su - ku + 1, iv = sv - kv + 1;
+        if (components == 3)
+            SumPoint<3>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
+        else
+            SumPoint<4>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
+        out->ku = ku;
+        out->kv = kv;
+        return true;
+    }
     int su = LwFindKnotSpan(nu, ku, b->uKnots, u);
     int sv = LwFindKnotSpan(nv, kv, b->vKnots, v);
     if (!ValidSpan(nu, ku, su) || !ValidSpan(nv, kv, sv)) return false;
@@ -128,32 +214,22 @@ bool SumPatch(LwPatchSurface* patch, double u, double v, bool derivatives, Patch
     const float* points = PatchPoints(patch);
     if (!points) return false;
     // The lower orders first, raised, so both come from one recursion.
-    if (derivatives && ku >= 2) {
+    if (ku >= 2) {
         BasisInto(b->uKnots, su, u, ku - 1, du.values);
         RaiseInto(b->uKnots, su, u, ku, du.values, bu.values);
     } else {
         BasisInto(b->uKnots, su, u, ku, bu.values);
     }
-    if (derivatives && kv >= 2) {
+    if (kv >= 2) {
         BasisInto(b->vKnots, sv, v, kv - 1, dv.values);
         RaiseInto(b->vKnots, sv, v, kv, dv.values, bv.values);
     } else {
         BasisInto(b->vKnots, sv, v, kv, bv.values);
     }
     const int iu = su - ku + 1, iv = sv - kv + 1;
-    for (int c = 0; c < 4; c++) out->h[c] = out->hu[c] = out->hv[c] = 0;
-    for (int j = iv; j <= sv; j++) {
-        const double wv = bv.values[j - iv];
-        const float* row = points + 4L * j * nu;
-        for (int i = iu; i <= su; i++) {
-            const double w = bu.values[i - iu] * wv;
-            const float* p = row + 4 * i;
-            for (int c = 0; c < 4; c++) out->h[c] += w * p[c];
-        }
-    }
+    SumPoint<4>(points, nu, iu, su, bu.values, iv, sv, bv.values, out);
     out->ku = ku;
     out->kv = kv;
-    if (!derivatives) return true;
     if (ku >= 2) {
         for (int j = iv; j <= sv; j++) {
             const double wv = bv.values[j - iv];
@@ -347,7 +423,7 @@ int LwRationalBsplineCurvePoint2D(const LwBsplineCurve2D* curve, double t, float
 
 int LwBsplinePatchPoint(LwPatchSurface* patch, double u, double v, float point[3]) {
     PatchSums s;
-    if (!SumPatch(patch, u, v, false, &s)) return 0;
+    if (!SumPatch(patch, u, v, false, &s, 3)) return 0;
     for (int c = 0; c < 3; c++) point[c] = static_cast<float>(s.h[c]);
     return 1;
 }

@@ -423,6 +423,10 @@ bool LwDecompSetUp(LiPrimitive* primitive, const LiRefinement* refinement, bool 
     }
     C.viewClass = 0;
     C.depthScale = 0;
+    float extent = 0;
+    for (const auto& corner : corners)
+        for (float x : corner) extent = std::fmax(extent, std::fabs(x));
+    C.clipMargin = 1e-4f * extent;
     if (C.screenTest) {
         C.viewClass = LwDecompTestPoints(8, corners);
         if (C.viewClass == 2 && !C.noCull) return false;
@@ -590,13 +594,26 @@ void LwDecompSurfacePoint(double u, double v, float world[3], float clip[4]) {
 
 namespace {
 
+// The surface normal at (u, v); a quadric with remembered angles gives
+// the same values for less.
+void SurfaceNormal(double u, double v, float n[3]) {
+    if (C.quadric) {
+        auto* q = static_cast<LwQuadricSurface*>(C.cprim->surface);
+        if (q->procedures && q->procedures->rememberedNormalAt) {
+            q->procedures->rememberedNormalAt(q, u, v, n);
+            return;
+        }
+    }
+    C.cprim->methods->normalAt(C.primitive, u, v, n);
+}
+
 // Normal, pixel and facing of a vertex whose positions are known.
 void EvaluateKnown(LwDecompVertex* v, const float world[3], const float clip[4]) {
     std::memcpy(v->P, world, sizeof v->P);
     std::memcpy(v->clip, clip, sizeof v->clip);
     v->dPdu[0] = v->dPdu[1] = v->dPdu[2] = v->dPdv[0] = v->dPdv[1] = v->dPdv[2] = 0.0f;
     if (C.needNormals) {
-        C.cprim->methods->normalAt(C.primitive, v->u, v->v, v->N);
+        SurfaceNormal(v->u, v->v, v->N);
         if (C.cprim->orientation < 0)
             for (float& x : v->N) x = -x;
         if (C.transform) CarryNormal(v->N);
@@ -621,7 +638,7 @@ void LwDecompEvaluate(LwDecompVertex* v) {
     }
     if (C.needNormals) {
         if (C.quadric) {
-            m->normalAt(C.primitive, v->u, v->v, v->N);
+            SurfaceNormal(v->u, v->v, v->N);
         } else {
             double n[3];
             Cross(du, dv, n);

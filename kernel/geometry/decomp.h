@@ -48,6 +48,9 @@ struct LwDecompContext {
     int width, height;
     double depthScale;
     int viewClass;
+    // Clip distances above it are beyond rounding for points of the
+    // primitive's extent.
+    float clipMargin;
 
     // The primitive's transform (null for the identity) and the product of
     // it with the viewing matrix.

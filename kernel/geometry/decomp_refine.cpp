@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kernel/geometry/decomp.h"
+#include "kernel/geometry/quadrics.h"
 #include "kernel/geometry/tilecove.h"
 #include "kernel/hooks.h"
 
@@ -200,7 +201,21 @@ int CellClass(Corners c) {
     if (C.quadric && C.type != kPrimParaboloid) {
         LiBound2D rect = {c[0]->u, c[1]->u, c[0]->v, c[3]->v};
         float box[6];
-        C.cprim->methods->rectangleBound(C.primitive, &rect, box);
+        // Corner positions in the surface's own space, as its point
+        // evaluation gave them, are not evaluated again.
+        auto* q = static_cast<LwQuadricSurface*>(C.cprim->surface);
+        const bool known = !C.transform && !C.needDerivatives && !C.trimmedRoot &&
+                           q->procedures->boundKnowingCorners && c[1]->v == c[0]->v &&
+                           c[2]->u == c[1]->u && c[2]->v == c[3]->v && c[3]->u == c[0]->u;
+        if (known) {
+            const float corners[4][3] = {{c[0]->P[0], c[0]->P[1], c[0]->P[2]},
+                                         {c[1]->P[0], c[1]->P[1], c[1]->P[2]},
+                                         {c[2]->P[0], c[2]->P[1], c[2]->P[2]},
+                                         {c[3]->P[0], c[3]->P[1], c[3]->P[2]}};
+            q->procedures->boundKnowingCorners(q, &rect, corners, box);
+        } else {
+            C.cprim->methods->rectangleBound(C.primitive, &rect, box);
+        }
         for (int i = 0; i < 8; ++i) {
             const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
             const double x = p[0], y = p[1], z = p[2];
@@ -214,11 +229,27 @@ int CellClass(Corners c) {
     return LwDecompTestPoints(4, points);
 }
 
+// True when a corner lies inside every clip plane by more than rounding can
+// move it: the cell's box (sphere, torus) is made of surface points that
+// include the corners while each side spans under 0.7 of a turn, so it
+// cannot lie wholly outside one plane and its class need not be worked out.
+bool CornerClearlyInside(Corners c) {
+    if (C.trimmedRoot || (C.type != kPrimSphere && C.type != kPrimTorus)) return false;
+    if (!(double(c[1]->u) - c[0]->u < 0.7) || !(double(c[3]->v) - c[0]->v < 0.7)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (LwClipInside(c[i]->clip, C.clipMargin)) return true;
+    return false;
+}
+
 int Measure(Corners c) {
     int result = 0;
     bool screen = C.screenTest;
     if (C.viewClass != 0) {
-        const int cell = CellClass(c);
+        // A class-1 view asks of the cell only whether it is wholly outside;
+        // a class-2 view asks nothing of it.
+        const int cell = C.viewClass == 2                                ? 0
+                         : C.viewClass == 1 && CornerClearlyInside(c) ? 1
+                                                                        : CellClass(c);
         if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
             // Outside the view: a leaf. It stays an ordinary leaf (never one
             // marked empty) so that a finer neighbour still splits it and the

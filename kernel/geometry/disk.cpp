@@ -59,7 +59,9 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     }
 }
 
-const LwQuadricProcedures kTable = {ToParameters, PointAt, NormalAt, DerivativesAt, Bound};
+const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
+                                    DerivativesAt, Bound,   nullptr,
+                                    nullptr};
 
 }  // namespace
 

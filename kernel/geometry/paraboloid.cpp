@@ -46,7 +46,9 @@ void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dP
 
 void Bound(LwQuadricSurface*, const LiBound2D*, float[6]) {}
 
-const LwQuadricProcedures kTable = {ToParameters, PointAt, NormalAt, DerivativesAt, Bound};
+const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
+                                    DerivativesAt, Bound,   nullptr,
+                                    nullptr};
 
 }  // namespace
 

@@ -98,6 +98,27 @@ inline void Widen(float box[6], const float p[3]) {
     }
 }
 
+// The known corner point (of four, as boundKnowingCorners takes them) at
+// (u, v) of the rectangle r; null when there is none there.
+inline const float* KnownCorner(const float (*corners)[3], const LiBound2D* r, float u, double v) {
+    if (!corners) return nullptr;
+    const int column = u == r->umin ? 0 : u == r->umax ? 1 : -1;
+    const int row = v == double(r->vmin) ? 0 : v == double(r->vmax) ? 1 : -1;
+    if (column < 0 || row < 0) return nullptr;
+    return corners[row == 0 ? column : 3 - column];
+}
+
+// The point at (u, v) on the parameter line whose frame is f, or the
+// known corner there.
+template <void (*pointOnFrame)(LwQuadricSurface*, const Frame&, double, float*)>
+void PointOrCorner(LwQuadricSurface* q, const Frame& f, const LiBound2D* r,
+                   const float (*corners)[3], float u, double v, float p[3]) {
+    if (const float* known = KnownCorner(corners, r, u, v))
+        std::memcpy(p, known, 3 * sizeof(float));
+    else
+        pointOnFrame(q, f, v, p);
+}
+
 // The box of a surface straight in v over a circle in u (cone, cylinder):
 // its extremes lie at the circle's extreme parameters, at either end of v.
 inline void StraightInVBound(LwQuadricSurface* q, const LiBound2D* r, float box[6],

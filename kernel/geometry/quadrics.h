@@ -14,6 +14,14 @@ struct LwQuadricProcedures {
     void (*derivativesAt)(LwQuadricSurface* quadric, double u, double v, float point[3],
                           float dPdu[3], float dPdv[3]);
     void (*bound)(LwQuadricSurface* quadric, const LiBound2D* rect, float box[6]);
+    // normalAt with the angles' sines and cosines remembered (the same
+    // values); null where the surface has no such form.
+    void (*rememberedNormalAt)(LwQuadricSurface* quadric, double u, double v, float normal[3]);
+    // bound with the points at the rectangle's corners known (umin vmin,
+    // umax vmin, umax vmax, umin vmax: exactly as pointAt gives them) and
+    // taken instead of evaluated again; null where there is no such form.
+    void (*boundKnowingCorners)(LwQuadricSurface* quadric, const LiBound2D* rect,
+                                const float (*corners)[3], float box[6]);
 };
 
 const LwQuadricProcedures* LwGetDiskProcedures();

@@ -40,13 +40,25 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     PointOnFrame(q, AtRemembered(q, u), v, p);
 }
 
-void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+// The normal at the meridian angle whose sine and cosine are sb and cb.
+// Inlined so that the plain normal costs what it did.
+[[gnu::always_inline]] inline void NormalOnFrame(LwQuadricSurface* q, const Frame& f, double sb,
+                                                 double cb, float n[3]) {
     auto* c = Data<LwSphereParameters>(q);
-    double b = kPi * v, sb = std::sin(b), cb = std::cos(b);
-    Frame f = At(q, u);
     double w[3];
     for (int i = 0; i < 3; i++) w[i] = sb * f.d[i] - cb * c->axis[i];
     Normal(q, w, n);
+}
+
+void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+    double b = kPi * v, sb = std::sin(b), cb = std::cos(b);
+    NormalOnFrame(q, At(q, u), sb, cb, n);
+}
+
+void RememberedNormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+    double sb, cb;
+    SinCos(kPi * v, &sb, &cb);
+    NormalOnFrame(q, AtRemembered(q, u), sb, cb, n);
 }
 
 void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dPdu[3],
@@ -61,7 +73,8 @@ void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dP
     }
 }
 
-void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
+void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*corners)[3],
+                         float box[6]) {
     auto* c = Data<LwSphereParameters>(q);
     float list[5], meridian[5];
     int n, m;
@@ -71,20 +84,26 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     for (int i = 0; i < n; i++) {
         Frame f = AtRemembered(q, list[i]);
         if (i == 0) {
-            PointOnFrame(q, f, r->vmin, p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], r->vmin, p);
             StartBox(box, p);
         }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         // The meridian turns half as fast as v.
         LwCircleExtremeParameters(minus_axis, d, r->vmin / 2.0, r->vmax / 2.0, &m, meridian);
         for (int j = 0; j < m; j++) {
-            PointOnFrame(q, f, 2.0 * meridian[j], p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], 2.0 * meridian[j], p);
             Widen(box, p);
         }
     }
 }
 
-const LwQuadricProcedures kTable = {ToParameters, PointAt, NormalAt, DerivativesAt, Bound};
+void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
+    BoundKnowingCorners(q, r, nullptr, box);
+}
+
+const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
+                                    DerivativesAt, Bound,   RememberedNormalAt,
+                                    BoundKnowingCorners};
 
 }  // namespace
 

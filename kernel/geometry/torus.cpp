@@ -22,14 +22,27 @@ void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
     PointOnFrame(q, AtRemembered(q, u), v, p);
 }
 
-void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+// The normal at the tube angle whose sine and cosine are sb and cb.
+// Inlined so that the plain normal costs what it did.
+[[gnu::always_inline]] inline void NormalOnFrame(LwQuadricSurface* q, const Frame& f, double sb,
+                                                 double cb, float n[3]) {
     auto* c = Data<LwTorusParameters>(q);
-    double R = c->majorRadius, r = c->minorRadius, b = kTwoPi * v;
-    double scale = r * (R + r * std::cos(b));
-    Frame f = At(q, u);
+    double R = c->majorRadius, r = c->minorRadius;
+    double scale = r * (R + r * cb);
     double w[3];
-    for (int i = 0; i < 3; i++) w[i] = scale * (std::cos(b) * f.d[i] + std::sin(b) * c->axis[i]);
+    for (int i = 0; i < 3; i++) w[i] = scale * (cb * f.d[i] + sb * c->axis[i]);
     Normal(q, w, n);
+}
+
+void NormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+    double b = kTwoPi * v;
+    NormalOnFrame(q, At(q, u), std::sin(b), std::cos(b), n);
+}
+
+void RememberedNormalAt(LwQuadricSurface* q, double u, double v, float n[3]) {
+    double sb, cb;
+    SinCos(kTwoPi * v, &sb, &cb);
+    NormalOnFrame(q, AtRemembered(q, u), sb, cb, n);
 }
 
 void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dPdu[3],
@@ -45,7 +58,8 @@ void DerivativesAt(LwQuadricSurface* q, double u, double v, float p[3], float dP
     }
 }
 
-void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
+void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*corners)[3],
+                         float box[6]) {
     auto* c = Data<LwTorusParameters>(q);
     float list[5], tube[5];
     int n, m;
@@ -54,19 +68,25 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     for (int i = 0; i < n; i++) {
         Frame f = AtRemembered(q, list[i]);
         if (i == 0) {
-            PointOnFrame(q, f, r->vmin, p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], r->vmin, p);
             StartBox(box, p);
         }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         LwCircleExtremeParameters(d, c->axis, r->vmin, r->vmax, &m, tube);
         for (int j = 0; j < m; j++) {
-            PointOnFrame(q, f, tube[j], p);
+            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], tube[j], p);
             Widen(box, p);
         }
     }
 }
 
-const LwQuadricProcedures kTable = {ToParameters, PointAt, NormalAt, DerivativesAt, Bound};
+void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
+    BoundKnowingCorners(q, r, nullptr, box);
+}
+
+const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
+                                    DerivativesAt, Bound,   RememberedNormalAt,
+                                    BoundKnowingCorners};
 
 }  // namespace
 

@@ -142,16 +142,28 @@ void LwSetClipRegion(float xmin, float xmax, float ymax, float ymin) {
     gLimit[3] = ymin >= -0.999f ? ymin : -1.0f;
 }
 
+bool LwClipInside(const float p[4], float margin) {
+    return gLimit[0] * p[3] - p[0] > margin && p[0] - gLimit[1] * p[3] > margin &&
+           gLimit[2] * p[3] - p[1] > margin && p[1] - gLimit[3] * p[3] > margin &&
+           p[3] - p[2] > margin && p[2] > margin;
+}
+
 int LwClipClass(int count, const float (*points)[4]) {
-    int clear = 0;
-    for (int plane = 0; plane < 6; ++plane) {
-        int outside = 0;
-        for (int i = 0; i < count; ++i)
-            if (Distance(plane, points[i]) <= 0.0f) ++outside;
-        if (outside == count) return 1;
-        if (outside == 0) ++clear;
+    // One bit per plane a point is outside of: a plane every point is
+    // outside of leaves a bit in `all`; no bit in `any`, every point inside.
+    unsigned all = 0x3F, any = 0;
+    for (int i = 0; i < count; ++i) {
+        const float* p = points[i];
+        const unsigned outside = (gLimit[0] * p[3] - p[0] <= 0.0f ? 1u : 0u) |
+                                 (p[0] - gLimit[1] * p[3] <= 0.0f ? 2u : 0u) |
+                                 (gLimit[2] * p[3] - p[1] <= 0.0f ? 4u : 0u) |
+                                 (p[1] - gLimit[3] * p[3] <= 0.0f ? 8u : 0u) |
+                                 (p[3] - p[2] <= 0.0f ? 16u : 0u) | (p[2] <= 0.0f ? 32u : 0u);
+        all &= outside;
+        any |= outside;
     }
-    return clear == 6 ? 0 : 2;
+    if (all) return 1;
+    return any ? 2 : 0;
 }
 
 // ---- Polygons ----
