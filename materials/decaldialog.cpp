@@ -71,7 +71,7 @@ constexpr std::int16_t kDcSetStyle = 18, kDcVisible = 19, kDcColour = 21, kDcLoc
                        kDcRepeatUp = 46, kDcRevert = 49, kDcAxisTitle = 50, kDcScaleWithObject = 51,
                        kDcSolidSize = 52, kDcPercentY = 53, kDcCentreUp = 55, kDcMirrorUp = 56,
                        kDcTransparency = 57, kDcPercentU = 60, kDcTimesUp = 61, kDcInfiniteUp = 62, kDcSwatch = 63,
-                       kDcReflection = 64;
+                       kDcReflection = 64, kDcLastItem = 64;
 
 constexpr std::int32_t kDcFlagBits[][2] = {
     {kDcVisible, 0x800000},       {kDcColour, 0x80000},         {kDcFlip, 0x1000},
@@ -1435,6 +1435,8 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
+      // The pane on the right takes the free screen space; the items left of it stay.
+      FitDialogToScreen(d, kDcPane, kDcLastItem, kFitAroundPreview);
       s = DecalDialogState{};
       s.dialog = d;
       s.window = window;

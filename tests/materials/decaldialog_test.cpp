@@ -11,6 +11,7 @@
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
 #include "materials/decals.h"
+#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
@@ -501,6 +502,49 @@ std::int16_t DecalStoppedPass(DialogPtr d, std::int16_t) {
 }
 
 }  // namespace
+
+TEST_F(DecalDialogTest, AScreenLargerThanTheDialogGrowsThePaneOnTheRightAndKeepsTheOtherItemsClear) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  // A screen with room to spare around the dialog.
+  host::headless::Resize(1400, 1100);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    win32::RECT unfitted{290, 24, 550, 264};  // the pane as the template has it
+    ASSERT_TRUE(win32::MapDialogRect(d, &unfitted));
+    Rect pane{};
+    GetDialogItemRect(d, 27, &pane);
+    EXPECT_EQ(pane.left, unfitted.left);
+    EXPECT_EQ(pane.top, unfitted.top);
+    const int g = pane.right - unfitted.right;
+    EXPECT_GT(g, 0) << "the free screen space goes to the pane";
+    EXPECT_EQ(pane.bottom - unfitted.bottom, g);
+    win32::RECT client{};
+    win32::GetClientRect(d, &client);
+    for (std::int16_t item = 1; item <= 64; ++item) {
+      if (item == 27 || !win32::GetDlgItem(d, item)) continue;
+      Rect r{};
+      GetDialogItemRect(d, item, &r);
+      if (r.right <= r.left || r.left >= kParkedItemOffset) continue;  // parked out of sight
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom) << "item " << item;
+      const bool apart = r.right <= pane.left || r.left >= pane.right || r.bottom <= pane.top || r.top >= pane.bottom;
+      EXPECT_TRUE(apart) << "item " << item << " overlaps the pane";
+    }
+    // Left of the pane nothing moved; below it the buttons kept their distance to the bottom.
+    win32::RECT field{30, 60, 120, 72}, okButton{502, 410, 552, 424};
+    win32::MapDialogRect(d, &field);
+    win32::MapDialogRect(d, &okButton);
+    Rect r{};
+    GetDialogItemRect(d, 4, &r);
+    EXPECT_EQ(r.left, field.left);
+    EXPECT_EQ(r.top, field.top);
+    GetDialogItemRect(d, ok, &r);
+    EXPECT_EQ(r.top, okButton.top + g);
+    EXPECT_EQ(r.left, okButton.left + g);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  host::headless::Resize(800, 600);
+}
 
 TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
