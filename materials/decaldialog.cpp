@@ -602,7 +602,7 @@ void DcClearHover() {
 }
 
 // The pane click with the arrow tool: drag the placement or pick faces. true when handled.
-bool DcPaneClick(DialogPtr d, Point p) {
+bool DcPaneClick(DialogPtr d, Point p, std::int16_t modifiers) {
   DecalDialogState& s = gDecalDlg;
   if (!DcCurrent() || gPreviewType == kPreviewRendered) return false;
   SelectPreviewPane(1);
@@ -625,17 +625,11 @@ bool DcPaneClick(DialogPtr d, Point p) {
     }
   }
   if (!(gTextureDialogOptions & kTextureShowObject) || !s.object || s.object->symbol) return false;
-  std::int32_t face = -1;
-  if (gPreviewEdgePick.firstPicked)
-    face = PickFaceByTwoEdges(s.window, s.object, p);
-  else
-    face = PickPreviewFace(s.window, s.object, p);
-  if (face == -2) return true;
-  if (face >= 0) {
-    ToggleDecalFace(d, face);
-    return true;
-  }
-  if (AreaPickPreviewFaces(s.window, s.object, p)) {
+  // Ctrl starts a pick by two edges; Ctrl+Shift also lays the decal on the face picked.
+  const PreviewFaceClick click = ClickPreviewFaces(
+      s.window, s.object, p, modifiers,
+      [](void* dialog, std::int32_t face) { return ToggleDecalFace(static_cast<DialogPtr>(dialog), face) >= 0; }, d);
+  if (click == PreviewFaceClick::kArea) {
     const std::uint32_t bit = 1u << gCurrentDecal;
     for (std::size_t f = 0; f < gDecalFaceMasks.size() && f < gFaceGroupTable.size(); ++f) {
       auto mask = static_cast<std::uint32_t>(gDecalFaceMasks[f]);
@@ -1406,7 +1400,7 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
         ApplyPreviewViewButton(&s.pane, DcFitView);
         InvalidateDecalDialogParts(d, false, 1 | 2 | 4);
       }
-    } else if (arrow && DcPaneClick(d, p)) {
+    } else if (arrow && DcPaneClick(d, p, event->modifiers)) {
       // The face under a highlighted edge may have changed: show the edge as it is now.
       DcClearHover();
       UpdateDecalHover(d, p);

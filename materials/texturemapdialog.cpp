@@ -1128,9 +1128,6 @@ void TexPlacementDone(DialogPtr d) {
 // A click inside the pane with the arrow tool: the mapping's origin or an axis is dragged,
 // else a face of the object joins or leaves the current group, else an area is picked.
 // false when the click did nothing here.
-// The placement routines' modifiers while Ctrl+Shift aligns: Option alone.
-std::int16_t TexAlignModifiers() { return kMapOption; }
-
 bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
   TextureDialogState& s = gTexDialog;
   TextureMapping* m = TexCurrent();
@@ -1158,38 +1155,20 @@ bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
   }
   if (!done && (gTextureDialogOptions & kTextureShowObject) && gCurrentGroup >= 0 && !s.object->symbol &&
       !gFaceGroupTable.empty()) {
-    // Ctrl picks a face by two of its edges (and a waiting first edge takes the next
-    // click); Ctrl+Shift (the platform's Option) also lays the group's mapping on the
-    // face picked.
-    const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
-    std::int32_t face = -1;
-    bool picked = false;
-    if (command || gPreviewEdgePick.firstPicked) {
-      const bool waiting = gPreviewEdgePick.firstPicked != 0;
-      face = PickFaceByTwoEdges(s.window, s.object, p);
-      if (face == -2) {  // the first edge is shown; the next click names the second
-        ClipRect(&all);
-        SetPort(saved);
-        return true;
-      }
-      // A second click that finds no edge drops the waiting one and picks as usual.
-      if (waiting && gPreviewEdgePick.firstPicked) gPreviewEdgePick.firstPicked = 0;
-      else picked = waiting;
-    }
+    // Ctrl+Shift (the platform's Option) also lays the group's mapping on the face picked.
     const double before[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
-    std::int16_t (*const heldModifiers)() = gMapPreviewModifiers;
-    // Only Option reaches the placement routines: a Shift there would cycle stacked faces.
-    if (align) gMapPreviewModifiers = TexAlignModifiers;
-    bool changed = false;
-    if (picked) {
-      // Two edges of different faces pick nothing.
-      changed = face >= 0 && ApplyPreviewFacePick(s.window, s.object, face, m) >= 0;
-    } else {
-      face = PickPreviewFace(s.window, s.object, p);
-      changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
-                          : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    const PreviewFaceClick click = ClickPreviewFaces(
+        s.window, s.object, p, modifiers,
+        [](void* mapping, std::int32_t face) {
+          return ApplyPreviewFacePick(gTexDialog.window, gTexDialog.object, face, static_cast<TextureMapping*>(mapping)) >= 0;
+        },
+        m);
+    if (click == PreviewFaceClick::kFirstEdge) {  // the next click names the second edge
+      ClipRect(&all);
+      SetPort(saved);
+      return true;
     }
-    gMapPreviewModifiers = heldModifiers;
+    const bool changed = click != PreviewFaceClick::kNothing;
     ClipRect(&all);
     if (changed) {
       CollectGroupStyles(d, s.object, -1);

@@ -503,6 +503,53 @@ std::int16_t DecalStoppedPass(DialogPtr d, std::int16_t) {
 
 }  // namespace
 
+TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
+  gDecalPreviewOptions = kTextureShowObject;
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  for (int f = 0; f < 2; ++f) {
+    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+  }
+  auto clickAt = [](win32::HWND d, ModelPoint at, bool ctrl) {
+    SelectPreviewPane(1);
+    std::int32_t h = 0, v = 0;
+    PreviewPixelOf(at, &h, &v);
+    host::headless::AdvanceClock(1000);  // never a double click
+    if (ctrl) host::headless::KeyDown(win32::VK_CONTROL);
+    DecalDrag(d, Point{h, v}, Point{h, v});
+    if (ctrl) host::headless::KeyUp(win32::VK_CONTROL);
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    clickAt(d, ModelPoint{0.5, 1, 0}, true);  // face 0's top edge
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 1) << "the first edge waits";
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    clickAt(d, ModelPoint{0.5, 0, 0}, false);  // and its bottom edge
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable[0], -1) << "the decal left face 0";
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    // Edges of two faces: nothing changes.
+    clickAt(d, ModelPoint{0.5, 1, 0}, true);
+  });
+  user.Add(8071, [&](win32::HWND d) { clickAt(d, ModelPoint{1.5, 1, 0}, false); });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable[0], -1);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x1, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
 TEST_F(DecalDialogTest, AScreenLargerThanTheDialogGrowsThePaneOnTheRightAndKeepsTheOtherItemsClear) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
   // A screen with room to spare around the dialog.
