@@ -487,17 +487,16 @@ struct DecalPassSeen {
 };
 DecalPassSeen gDecalPassSeen;
 
-std::int16_t DecalStoppedPass(DialogPtr d, std::int16_t) {
+std::int16_t DecalStoppedPass(DialogPtr, std::int16_t) {
   ++gDecalPassSeen.runs;
   gDecalPassSeen.running = DecalPreviewPassRunning();
-  // Ctrl+'.' as the pass's poll hands it to the dialog's filter.
-  EventRecord e{};
-  e.what = keyDown;
-  e.message = '.';
-  e.modifiers = cmdKey;
-  std::int16_t item = 0;
-  const std::int16_t handled = DecalsDialogEventFilter(d, &e, &item);
-  gDecalPassSeen.pollAnswer = handled == 1 && item == -1 ? gPreviewInterrupt : -1;
+  // Ctrl+'.' typed while the pass draws: its poll takes it to the dialog.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(win32::VK_OEM_PERIOD);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  int stopped = 0;
+  for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+  gDecalPassSeen.pollAnswer = stopped ? gPreviewInterrupt : -1;
   return 0;
 }
 
