@@ -12,6 +12,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingdialogcommon.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
@@ -496,9 +497,6 @@ void DcRestoreProjection() {
 void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, bool started) {
   DecalDialogState& s = gDecalDlg;
   WindowRecord& w = gWindowRecords[s.window];
-  InstallRenderDialogHooks(nullptr, nullptr);
-  FreeParametricGrid();
-  gPreviewFacePlanes.clear();
   gDecalFaceMasks.clear();
   gFaceGroupTable = s.savedGroups;
   gCurrentGroup = s.savedCurrentGroup;
@@ -508,11 +506,8 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   ShareMappingPreview(nullptr, -1, nullptr, nullptr);
   if (result != 1 && s.styleCopy && w.surfaceStyles) CopyNamedList(s.styleCopy, w.surfaceStyles);
   if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
-  if (started) {
-    RemoveDialogPopups(d);
-    RefreshSurfaceStylePalette();
-    DcDisposeList();
-  }
+  CloseMappingDialog(d, started);
+  if (started) DcDisposeList();
   // Cancel takes back a default mapping itself: without a journal the undo step is missing.
   if (result != 1 && s.mappingAdded && s.object) SetTextureMapping(s.object, &s.object->ring, nullptr, 0);
   // Only the dialog's own step is dropped or undone, never an earlier one.
@@ -521,8 +516,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   gDecalRepeats[0] = gDecalRepeats[1] = 1;
   s.open = false;
   s.object = nullptr;
-  SetDialogResult(FindDialogLevel(d), result);
-  EndDialogOnItem(d, item);
+  EndMappingDialog(d, item, result);
 }
 
 // OK: the decals and the face masks onto the object. false when the store failed.
@@ -1357,25 +1351,24 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
   const bool any = DcCurrent() != nullptr;
-  auto current = [&](std::int16_t slot) -> std::int16_t {
+  // A pop-up takes a click only with a current decal (the preview type always), the
+  // opacity only when the decal has transparency.
+  const auto current = [&](std::int16_t slot) -> std::int16_t {
     const TextureMapping& m = s.work;
+    if (slot != kDecalPreviewSlot && !any) return 0;
     switch (slot) {
       case kDecalKindSlot: return static_cast<std::int16_t>(m.kind + 1);
       case kDecalPreviewSlot: return static_cast<std::int16_t>(gPreviewType + 1);
       case kDecalAxisSlot: return static_cast<std::int16_t>(gPreviewAxis + 1);
       case kDecalLockSlot: return (m.flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(m) + 2) : 1;
-      default: return (m.flags & kDcFiltersBit) ? 2 : 1;
+      default:
+        if (!(m.flags & kDecalHasTransparency)) return 0;
+        return (m.flags & kDcFiltersBit) ? 2 : 1;
     }
   };
-  for (std::int16_t slot : {kDecalKindSlot, kDecalPreviewSlot, kDecalLockSlot, kDecalOpacitySlot, kDecalAxisSlot}) {
-    if (slot != kDecalPreviewSlot && !any) continue;
-    const bool hit = slot == kDecalPreviewSlot ? DcInside(DcTypeBox(), p) : DialogPopupHit(d, slot, p);
-    if (!hit) continue;
-    if (slot == kDecalOpacitySlot && !(s.work.flags & kDecalHasTransparency)) continue;
-    std::int16_t chosen = 0;
-    const std::int16_t was = current(slot);
-    if (TrackDialogPopup(d, slot, was, p, 0, 1, &chosen) && chosen > 0 && chosen != was)
-      ChooseDecalsPopup(d, slot, chosen);
+  if (ClickMappingPopups(d, p, {kDecalKindSlot, kDecalPreviewSlot, kDecalLockSlot, kDecalOpacitySlot, kDecalAxisSlot},
+                         current, [d](std::int16_t slot, std::int16_t entry) { ChooseDecalsPopup(d, slot, entry); },
+                         kDecalPreviewSlot)) {
     if (item) *item = -1;
     return 1;
   }
@@ -1424,8 +1417,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       const std::int16_t window = gCurrentWindow;
       ObjectRecord* o = gTextureDialogObject;
       if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !o) {
-        SetDialogResult(FindDialogLevel(d), 0);
-        EndDialogOnItem(d, cancel);
+        EndMappingDialog(d, cancel, 0);
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
@@ -1452,8 +1444,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         return win32::TRUE;
       }
       s.smooth = s.smoothAtOpen = IsUniformControlledMesh(o);
-      ObjectBoundingBox(window, o, gMappingWorldBox);
-      for (int i = 0; i < 3; ++i) s.centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
+      MappingObjectCentre(window, o, s.centre);
       if (GetTextureMapping(o, o->ring, nullptr) != 0) {
         if (!DcConfirm(GetIndCString(kDecalMessages, 1))) {
           FinishDecalsDialog(d, cancel, 0, false);
@@ -1467,17 +1458,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         SetTextureMapping(o, &o->ring, &mapping, 0);
         s.mappingAdded = true;
       }
-      Rect item{};
-      GetDialogItemRect(d, kDcPane, &item);
-      s.pane = SquareItemRect(item);
-      gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
-                                  static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
+      s.pane = OpenMappingPreviewPane(d, window, kDcPane, 9);
       Rect swatch{};
       GetDialogItemRect(d, kDcSwatch, &swatch);
       swatch = SquareItemRect(swatch);
       SetDialogItemRect(d, kDcSwatch, &swatch);
       ShareMappingPreview(d, window, o, &s.pane);
-      ResetPreviewPlacement();
       if (!DcLoad(d)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;
@@ -1486,6 +1472,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       InstallDialogPopup(d, 815, kDcKindTitle, kDecalKindSlot);
       FitDialogPopupWidth(d, kDecalKindSlot);
       InstallDialogPopup(d, 817, kDcPane, kDecalPreviewSlot);
+      SetDialogPopupBox(d, kDecalPreviewSlot, DcTypeBox());
       InstallDialogPopup(d, 818, kDcAxisTitle, kDecalAxisSlot);
       FitDialogPopupWidth(d, kDecalAxisSlot);
       InstallDialogPopup(d, 823, kDcLockTitle, kDecalLockSlot);
@@ -1495,9 +1482,6 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       s.popups = true;
       DcEnableKindMenu(d, s.smooth);
       DcRefresh(d);
-      ResetPreviewView(&w);
-      gPreviewTool = 9;
-      gPreviewViewButton = 0;
       DcComputeBoxes();
       FitPreviewToMapping(window, true);
       // The planes of the faces the preview shows (instances give their placed faces).
@@ -1508,9 +1492,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       }
       // The surface grid of parametric decals; an object it cannot describe simply has none.
       if (s.smooth) BuildParametricGrid(1, o);
-      if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
-      InstallRenderDialogHooks(DecalsDialogEventFilter, DecalsDialogItemHit);
-      PositionDialog(d);
+      ShowMappingDialog(d, window, DecalsDialogEventFilter, DecalsDialogItemHit);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {

@@ -11,6 +11,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingdialogcommon.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
@@ -323,20 +324,15 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   FreeMappingPoints();
   FreePreviewClipBuffers();
   ReleaseTexturePreview();
-  FreeParametricGrid();
   FreePreviewGeometry();
-  gPreviewFacePlanes.clear();
   gCurrentGroup = -1;
-  RemoveDialogPopups(d);
-  InstallRenderDialogHooks(nullptr, nullptr);
-  RefreshSurfaceStylePalette();
+  CloseMappingDialog(d, true);
   if (result != 1) gTextureDialogOptions = s.savedOptions;
   EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
   s.open = false;
   gTextureDialogObject = nullptr;
-  SetDialogResult(FindDialogLevel(d), result);
-  EndDialogOnItem(d, item);
+  EndMappingDialog(d, item, result);
 }
 
 bool TexConfirm(const char* text) {
@@ -1222,21 +1218,18 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   }
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
-  for (std::int16_t slot : {kTextureKindSlot, kTextureGroupSlot, kTexturePreviewSlot, kTextureAxisSlot, kTextureLockSlot}) {
-    if (!DialogPopupHit(d, slot, p)) continue;
-    TextureMapping* m = TexCurrent();
-    const std::int16_t current = slot == kTextureKindSlot      ? static_cast<std::int16_t>(m->kind + 1)
-                                 : slot == kTextureGroupSlot   ? TexGroupEntry()
-                                 : slot == kTexturePreviewSlot ? static_cast<std::int16_t>(gPreviewType + 1)
-                                 : slot == kTextureAxisSlot    ? static_cast<std::int16_t>(gPreviewAxis + 1)
-                                 : (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2)
-                                                                 : 1;
-    std::int16_t chosen = 0;
-    // The type box shows a picture, not the item's text: it is redrawn by its own code.
-    const std::int16_t redraw = slot == kTexturePreviewSlot ? -2 : 1;
-    if (TrackDialogPopup(d, slot, current, p, 0, redraw, &chosen) && chosen > 0 && chosen != current)
-      ChooseTextureMapPopup(d, slot, chosen);
-    if (slot == kTexturePreviewSlot) InvalidateMappingPopup(d, slot);
+  const auto current = [](std::int16_t slot) -> std::int16_t {
+    const TextureMapping* m = TexCurrent();
+    return slot == kTextureKindSlot      ? static_cast<std::int16_t>(m->kind + 1)
+           : slot == kTextureGroupSlot   ? TexGroupEntry()
+           : slot == kTexturePreviewSlot ? static_cast<std::int16_t>(gPreviewType + 1)
+           : slot == kTextureAxisSlot    ? static_cast<std::int16_t>(gPreviewAxis + 1)
+           : (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2)
+                                           : 1;
+  };
+  if (ClickMappingPopups(d, p, {kTextureKindSlot, kTextureGroupSlot, kTexturePreviewSlot, kTextureAxisSlot, kTextureLockSlot},
+                         current, [d](std::int16_t slot, std::int16_t entry) { ChooseTextureMapPopup(d, slot, entry); },
+                         kTexturePreviewSlot)) {
     if (item) *item = -1;
     return 1;
   }
@@ -1271,8 +1264,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       const std::int16_t window = gCurrentWindow;
       ObjectRecord* o = gTextureDialogObject;
       if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !o || !gCurrentMapping) {
-        SetDialogResult(FindDialogLevel(d), -2);
-        EndDialogOnItem(d, -2);
+        EndMappingDialog(d, -2, -2);
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
@@ -1289,17 +1281,9 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       gPreviewType = kPreviewWireframe;
       FreeTextureGroups();
       TextureMapping* m = s.objectMapping;
-      ObjectBoundingBox(window, o, gMappingWorldBox);
-      for (int i = 0; i < 3; ++i) s.centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
+      MappingObjectCentre(window, o, s.centre);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
-      Rect item{};
-      GetDialogItemRect(d, kTexPreviewItem, &item);
-      s.pane = SquareItemRect(item);
-      gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
-                                  static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
-      ResetPreviewView(&w);
-      gPreviewTool = 8;
-      gPreviewViewButton = 0;
+      s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
       if (!s.uniformMesh && m->kind == kMappingParametric) {
         m->kind = kMappingCubic;
         m->uSize = m->vSize = DefaultMappingSize();
@@ -1313,7 +1297,6 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       // Every face's plane, for the tiles and for placing the mapping on a picked face.
       gPreviewFacePlanes.clear();
       GatherFacePlanes(window, o, &gPreviewFacePlanes);
-      ResetPreviewPlacement();
       if (m->kind == kMappingParametric) {
         m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
         m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
@@ -1346,7 +1329,6 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
       TexComputeBoxes();
       FitPreviewToMapping(window, true);
-      if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
       const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
       TexRememberFocus(d, first);
       SelIText(d, first, 0, 32767);
@@ -1354,8 +1336,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexRebuildGroupMenu();
       CollectGroupStyles(d, o, -1);
       UpdateLockMenu(d, s.styles.empty() ? -1 : s.styles[0], kTextureLockSlot);
-      InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
-      PositionDialog(d);
+      ShowMappingDialog(d, window, TextureMapDialogFilter, TextureMapDialogItem);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {

@@ -64,6 +64,14 @@ void DecalDrag(win32::HWND d, Point from, Point to) {
   host::headless::ReleaseButton();
 }
 
+// The pane pixel of a model point.
+Point DecalPanePoint(ModelPoint at) {
+  SelectPreviewPane(1);
+  std::int32_t h = 0, v = 0;
+  PreviewPixelOf(at, &h, &v);
+  return Point{h, v};
+}
+
 Point DecalRowPoint(std::int16_t row) {
   const Rect r = DecalListRowRect(row);
   return Point{r.left + 10, (r.top + r.bottom) / 2};
@@ -112,6 +120,16 @@ class DecalDialogTest : public MaterialsTest {
     }
     for (std::size_t f = 0; f < faceOff.size(); ++f)
       SetFaceAttributeLong(&o, static_cast<std::int32_t>(f), faceOff[f], kTagFaceDecal);
+    return index;
+  }
+  // Two unit squares side by side in z = 0, facing the pane's viewer, carrying one decal.
+  std::int32_t TwoSquaresWithADecal() {
+    const std::int32_t index = WithDecals(NewObject(2), 1);
+    for (int f = 0; f < 2; ++f) {
+      O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+      O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+      O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+    }
     return index;
   }
   // Two faces with two uniform control records: rendered as one smooth surface.
@@ -287,18 +305,9 @@ TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects
 
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
   gDecalPreviewOptions = kTextureShowObject;
-  const std::int32_t index = WithDecals(NewObject(2), 1);
-  // Plain squares facing the pane's viewer.
-  for (int f = 0; f < 2; ++f) {
-    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
-    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
-    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
-  }
+  const std::int32_t index = TwoSquaresWithADecal();
   auto clickFace = [](win32::HWND d) {
-    SelectPreviewPane(1);
-    std::int32_t h = 0, v = 0;
-    PreviewPixelOf(ModelPoint{0.5, 0.2, 0}, &h, &v);
-    const Point p{h, v};
+    const Point p = DecalPanePoint(ModelPoint{0.5, 0.2, 0});
     DecalDrag(d, p, p);
   };
   MaterialDialogUser user;
@@ -500,23 +509,14 @@ std::int16_t DecalStoppedPass(DialogPtr, std::int16_t) {
   return 0;
 }
 
-}  // namespace
-
 TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
   gDecalPreviewOptions = kTextureShowObject;
-  const std::int32_t index = WithDecals(NewObject(2), 1);
-  for (int f = 0; f < 2; ++f) {
-    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
-    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
-    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
-  }
+  const std::int32_t index = TwoSquaresWithADecal();
   auto clickAt = [](win32::HWND d, ModelPoint at, bool ctrl) {
-    SelectPreviewPane(1);
-    std::int32_t h = 0, v = 0;
-    PreviewPixelOf(at, &h, &v);
+    const Point p = DecalPanePoint(at);
     host::headless::AdvanceClock(1000);  // never a double click
     if (ctrl) host::headless::KeyDown(win32::VK_CONTROL);
-    DecalDrag(d, Point{h, v}, Point{h, v});
+    DecalDrag(d, p, p);
     if (ctrl) host::headless::KeyUp(win32::VK_CONTROL);
   };
   MaterialDialogUser user;
@@ -617,21 +617,14 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
 
 TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuringATwoEdgePick) {
   gDecalPreviewOptions = kTextureShowObject;
-  const std::int32_t index = WithDecals(NewObject(2), 1);
-  for (int f = 0; f < 2; ++f) {
-    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
-    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
-    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
-  }
+  const std::int32_t index = TwoSquaresWithADecal();
   std::int32_t top = -1;  // face 0's edge from (0, 1) to (1, 1)
   for (std::int32_t s = 0; s <= O(index).lastSegment; ++s)
     if (O(index).segments[s].startPoint == 1) top = s;
   ASSERT_GE(top, 0);
   auto moveTo = [](win32::HWND d, ModelPoint at) {
-    SelectPreviewPane(1);
-    std::int32_t h = 0, v = 0;
-    PreviewPixelOf(at, &h, &v);
-    win32::POINT p{h, v};
+    const Point q = DecalPanePoint(at);
+    win32::POINT p{q.h, q.v};
     win32::ClientToScreen(d, &p);
     host::headless::MoveMouse(p.x, p.y);
   };
@@ -658,3 +651,5 @@ TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuring
   EXPECT_EQ(Run(user, index), 0);
   EXPECT_TRUE(gPreviewFacePlanes.empty());
 }
+
+}  // namespace
