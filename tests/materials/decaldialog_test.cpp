@@ -586,6 +586,13 @@ TEST_F(DecalDialogTest, AScreenLargerThanTheDialogGrowsThePaneOnTheRightAndKeeps
     GetDialogItemRect(d, ok, &r);
     EXPECT_EQ(r.top, okButton.top + g);
     EXPECT_EQ(r.left, okButton.left + g);
+    // The preview-type pop-up takes clicks on its box under the grown pane's right corner.
+    Rect box{};
+    ASSERT_TRUE(GetDialogPopupBox(d, kDecalPreviewSlot, &box));
+    EXPECT_EQ(box.right - box.left, 20);
+    EXPECT_EQ(box.bottom - box.top, 20);
+    EXPECT_EQ(box.right, gPreviewPaneRects[1].right + 1);
+    EXPECT_EQ(box.top, gPreviewPaneRects[1].bottom + 1);
     DecalPress(d, cancel);
   });
   EXPECT_EQ(Run(user, index), 0);
