@@ -527,7 +527,15 @@ TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesThe
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 1) << "the first edge waits";
     EXPECT_EQ(gFaceGroupTable[0], 1);
-    clickAt(d, ModelPoint{0.5, 0, 0}, false);  // and its bottom edge
+    const Point q = DecalPanePoint(ModelPoint{0.5, 0, 0});
+    win32::POINT over{q.h, q.v};
+    win32::ClientToScreen(d, &over);
+    host::headless::MoveMouse(over.x, over.y);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_GE(DecalHoverEdge(), 0) << "the edge under the cursor lights up";
+    EXPECT_NE(DecalHoverEdge(), gPreviewEdgePick.first);
+    clickAt(d, ModelPoint{0.5, 0, 0}, false);  // face 0's bottom edge
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
