@@ -13,6 +13,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingdialogcommon.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
@@ -73,7 +74,7 @@ constexpr std::int16_t kDcSetStyle = 18, kDcVisible = 19, kDcColour = 21, kDcLoc
                        kDcRepeatUp = 46, kDcRevert = 49, kDcAxisTitle = 50, kDcScaleWithObject = 51,
                        kDcSolidSize = 52, kDcPercentY = 53, kDcCentreUp = 55, kDcMirrorUp = 56,
                        kDcTransparency = 57, kDcPercentU = 60, kDcTimesUp = 61, kDcInfiniteUp = 62, kDcSwatch = 63,
-                       kDcReflection = 64;
+                       kDcReflection = 64, kDcLastItem = 64;
 
 constexpr std::int32_t kDcFlagBits[][2] = {
     {kDcVisible, 0x800000},       {kDcColour, 0x80000},         {kDcFlip, 0x1000},
@@ -498,10 +499,7 @@ void DcRestoreProjection() {
 void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, bool started) {
   DecalDialogState& s = gDecalDlg;
   WindowRecord& w = gWindowRecords[s.window];
-  InstallRenderDialogHooks(nullptr, nullptr);
   CloseDecalPreview();
-  FreeParametricGrid();
-  gPreviewFacePlanes.clear();
   gDecalFaceMasks.clear();
   gFaceGroupTable = s.savedGroups;
   gCurrentGroup = s.savedCurrentGroup;
@@ -511,11 +509,8 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   ShareMappingPreview(nullptr, -1, nullptr, nullptr);
   if (result != 1 && s.styleCopy && w.surfaceStyles) CopyNamedList(s.styleCopy, w.surfaceStyles);
   if (s.styleCopy) DisposeSurfaceStyleList(&s.styleCopy);
-  if (started) {
-    RemoveDialogPopups(d);
-    RefreshSurfaceStylePalette();
-    DcDisposeList();
-  }
+  CloseMappingDialog(d, started);
+  if (started) DcDisposeList();
   // Cancel takes back a default mapping itself: without a journal the undo step is missing.
   if (result != 1 && s.mappingAdded && s.object) SetTextureMapping(s.object, &s.object->ring, nullptr, 0);
   // Only the dialog's own step is dropped or undone, never an earlier one.
@@ -524,8 +519,7 @@ void FinishDecalsDialog(DialogPtr d, std::int16_t item, std::int32_t result, boo
   gDecalRepeats[0] = gDecalRepeats[1] = 1;
   s.open = false;
   s.object = nullptr;
-  SetDialogResult(FindDialogLevel(d), result);
-  EndDialogOnItem(d, item);
+  EndMappingDialog(d, item, result);
 }
 
 // OK: the decals and the face masks onto the object. false when the store failed.
@@ -605,7 +599,7 @@ void DcClearHover() {
 }
 
 // The pane click with the arrow tool: drag the placement or pick faces. true when handled.
-bool DcPaneClick(DialogPtr d, Point p) {
+bool DcPaneClick(DialogPtr d, Point p, std::int16_t modifiers) {
   DecalDialogState& s = gDecalDlg;
   if (!DcCurrent() || gPreviewType == kPreviewRendered) return false;
   SelectPreviewPane(1);
@@ -628,17 +622,11 @@ bool DcPaneClick(DialogPtr d, Point p) {
     }
   }
   if (!(gTextureDialogOptions & kTextureShowObject) || !s.object || s.object->symbol) return false;
-  std::int32_t face = -1;
-  if (gPreviewEdgePick.firstPicked)
-    face = PickFaceByTwoEdges(s.window, s.object, p);
-  else
-    face = PickPreviewFace(s.window, s.object, p);
-  if (face == -2) return true;
-  if (face >= 0) {
-    ToggleDecalFace(d, face);
-    return true;
-  }
-  if (AreaPickPreviewFaces(s.window, s.object, p)) {
+  // Ctrl starts a pick by two edges; Ctrl+Shift also lays the decal on the face picked.
+  const PreviewFaceClick click = ClickPreviewFaces(
+      s.window, s.object, p, modifiers,
+      [](void* dialog, std::int32_t face) { return ToggleDecalFace(static_cast<DialogPtr>(dialog), face) >= 0; }, d);
+  if (click == PreviewFaceClick::kArea) {
     const std::uint32_t bit = 1u << gCurrentDecal;
     for (std::size_t f = 0; f < gDecalFaceMasks.size() && f < gFaceGroupTable.size(); ++f) {
       auto mask = static_cast<std::uint32_t>(gDecalFaceMasks[f]);
@@ -1395,25 +1383,24 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
   const bool any = DcCurrent() != nullptr;
-  auto current = [&](std::int16_t slot) -> std::int16_t {
+  // A pop-up takes a click only with a current decal (the preview type always), the
+  // opacity only when the decal has transparency.
+  const auto current = [&](std::int16_t slot) -> std::int16_t {
     const TextureMapping& m = s.work;
+    if (slot != kDecalPreviewSlot && !any) return 0;
     switch (slot) {
       case kDecalKindSlot: return static_cast<std::int16_t>(m.kind + 1);
       case kDecalPreviewSlot: return static_cast<std::int16_t>(gPreviewType + 1);
       case kDecalAxisSlot: return static_cast<std::int16_t>(gPreviewAxis + 1);
       case kDecalLockSlot: return (m.flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(m) + 2) : 1;
-      default: return (m.flags & kDcFiltersBit) ? 2 : 1;
+      default:
+        if (!(m.flags & kDecalHasTransparency)) return 0;
+        return (m.flags & kDcFiltersBit) ? 2 : 1;
     }
   };
-  for (std::int16_t slot : {kDecalKindSlot, kDecalPreviewSlot, kDecalLockSlot, kDecalOpacitySlot, kDecalAxisSlot}) {
-    if (slot != kDecalPreviewSlot && !any) continue;
-    const bool hit = slot == kDecalPreviewSlot ? DcInside(DcTypeBox(), p) : DialogPopupHit(d, slot, p);
-    if (!hit) continue;
-    if (slot == kDecalOpacitySlot && !(s.work.flags & kDecalHasTransparency)) continue;
-    std::int16_t chosen = 0;
-    const std::int16_t was = current(slot);
-    if (TrackDialogPopup(d, slot, was, p, 0, 1, &chosen) && chosen > 0 && chosen != was)
-      ChooseDecalsPopup(d, slot, chosen);
+  if (ClickMappingPopups(d, p, {kDecalKindSlot, kDecalPreviewSlot, kDecalLockSlot, kDecalOpacitySlot, kDecalAxisSlot},
+                         current, [d](std::int16_t slot, std::int16_t entry) { ChooseDecalsPopup(d, slot, entry); },
+                         kDecalPreviewSlot)) {
     if (item) *item = -1;
     return 1;
   }
@@ -1438,7 +1425,7 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
         ApplyPreviewViewButton(&s.pane, DcFitView);
         InvalidateDecalDialogParts(d, false, 1 | 2 | 4);
       }
-    } else if (arrow && DcPaneClick(d, p)) {
+    } else if (arrow && DcPaneClick(d, p, event->modifiers)) {
       // The face under a highlighted edge may have changed: show the edge as it is now.
       DcClearHover();
       UpdateDecalHover(d, p);
@@ -1462,11 +1449,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       const std::int16_t window = gCurrentWindow;
       ObjectRecord* o = gTextureDialogObject;
       if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !o) {
-        SetDialogResult(FindDialogLevel(d), 0);
-        EndDialogOnItem(d, cancel);
+        EndMappingDialog(d, cancel, 0);
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
+      // The pane on the right takes the free screen space; the items left of it stay.
+      FitDialogToScreen(d, kDcPane, kDcLastItem, kFitAroundPreview);
       s = DecalDialogState{};
       s.dialog = d;
       s.window = window;
@@ -1489,8 +1477,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         return win32::TRUE;
       }
       s.smooth = s.smoothAtOpen = IsUniformControlledMesh(o);
-      ObjectBoundingBox(window, o, gMappingWorldBox);
-      for (int i = 0; i < 3; ++i) s.centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
+      MappingObjectCentre(window, o, s.centre);
       if (GetTextureMapping(o, o->ring, nullptr) != 0) {
         if (!DcConfirm(GetIndCString(kDecalMessages, 1))) {
           FinishDecalsDialog(d, cancel, 0, false);
@@ -1504,17 +1491,12 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
         SetTextureMapping(o, &o->ring, &mapping, 0);
         s.mappingAdded = true;
       }
-      Rect item{};
-      GetDialogItemRect(d, kDcPane, &item);
-      s.pane = SquareItemRect(item);
-      gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
-                                  static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
+      s.pane = OpenMappingPreviewPane(d, window, kDcPane, 9);
       Rect swatch{};
       GetDialogItemRect(d, kDcSwatch, &swatch);
       swatch = SquareItemRect(swatch);
       SetDialogItemRect(d, kDcSwatch, &swatch);
       ShareMappingPreview(d, window, o, &s.pane);
-      ResetPreviewPlacement();
       if (!DcLoad(d)) {
         FinishDecalsDialog(d, cancel, 0, false);
         return win32::TRUE;
@@ -1523,6 +1505,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       InstallDialogPopup(d, 815, kDcKindTitle, kDecalKindSlot);
       FitDialogPopupWidth(d, kDecalKindSlot);
       InstallDialogPopup(d, 817, kDcPane, kDecalPreviewSlot);
+      SetDialogPopupBox(d, kDecalPreviewSlot, DcTypeBox());
       InstallDialogPopup(d, 818, kDcAxisTitle, kDecalAxisSlot);
       FitDialogPopupWidth(d, kDecalAxisSlot);
       InstallDialogPopup(d, 823, kDcLockTitle, kDecalLockSlot);
@@ -1532,9 +1515,6 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       s.popups = true;
       DcEnableKindMenu(d, s.smooth);
       DcRefresh(d);
-      ResetPreviewView(&w);
-      gPreviewTool = 9;
-      gPreviewViewButton = 0;
       DcComputeBoxes();
       FitPreviewToMapping(window, true);
       // The planes of the faces the preview shows (instances give their placed faces).
@@ -1545,9 +1525,7 @@ win32::INT_PTR DecalsDialogProc(win32::HWND d, win32::UINT message, win32::WPARA
       }
       // The surface grid of parametric decals; an object it cannot describe simply has none.
       if (s.smooth) BuildParametricGrid(1, o);
-      if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
-      InstallRenderDialogHooks(DecalsDialogEventFilter, DecalsDialogItemHit);
-      PositionDialog(d);
+      ShowMappingDialog(d, window, DecalsDialogEventFilter, DecalsDialogItemHit);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {

@@ -746,6 +746,43 @@ std::int16_t ApplyPreviewFacePick(std::int16_t window, ObjectRecord* o, std::int
   return 1;
 }
 
+namespace {
+std::int16_t PlacementOptionAlone() { return kMapOption; }
+}  // namespace
+
+PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* o, Point p, std::int16_t modifiers,
+                                   PreviewFaceTaker take, void* context) {
+  const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
+  std::int32_t face = -1;
+  bool picked = false;
+  if (command || gPreviewEdgePick.firstPicked) {
+    const bool waiting = gPreviewEdgePick.firstPicked != 0;
+    face = PickFaceByTwoEdges(window, o, p);
+    if (face == -2) return PreviewFaceClick::kFirstEdge;
+    // A second click that finds no edge drops the waiting one and picks as usual.
+    if (waiting && gPreviewEdgePick.firstPicked)
+      gPreviewEdgePick.firstPicked = 0;
+    else
+      picked = waiting;
+  }
+  std::int16_t (*const heldModifiers)() = gMapPreviewModifiers;
+  // Only Option reaches the placement routines: a Shift there would cycle stacked faces.
+  if (align) gMapPreviewModifiers = PlacementOptionAlone;
+  PreviewFaceClick result = PreviewFaceClick::kNothing;
+  if (picked) {
+    // Two edges of different faces pick nothing.
+    if (face >= 0 && take(context, face)) result = PreviewFaceClick::kFace;
+  } else {
+    face = PickPreviewFace(window, o, p);
+    if (face >= 0)
+      result = take(context, face) ? PreviewFaceClick::kFace : PreviewFaceClick::kNothing;
+    else if (AreaPickPreviewFaces(window, o, p))
+      result = PreviewFaceClick::kArea;
+  }
+  gMapPreviewModifiers = heldModifiers;
+  return result;
+}
+
 void DrawPreviewEdge(std::int16_t, const ObjectRecord* o, std::int32_t segment, std::int16_t entry) {
   if (!o || !SegmentValid(o, segment)) return;
   const std::int32_t b = SegmentEndPoint(o, segment);

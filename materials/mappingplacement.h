@@ -100,6 +100,22 @@ std::int16_t TogglePreviewFacesInArea(std::int16_t window, const ObjectRecord* o
 std::int16_t ApplyPreviewFacePick(std::int16_t window, ObjectRecord* object, std::int32_t face,
                                   TextureMapping* mapping);
 
+// What an arrow click on the object in a mapping dialog's pane did to the faces.
+enum class PreviewFaceClick : std::int8_t {
+  kNothing,      // no face picked, nothing changed
+  kFirstEdge,    // a two-edge pick shows its first edge and waits for the second
+  kFace,         // a face was picked and handed to the dialog (its answer: changed)
+  kArea,         // faces in a dragged frame changed group
+};
+// The face step of a pane click: Ctrl (cmdKey) or a waiting first edge picks by two edges,
+// else the face under the point (Shift cycling stacked faces), and a click on no face picks
+// an area. take(face) applies a picked face and answers whether anything changed; with
+// optionKey (Ctrl+Shift) in the modifiers the placement routines see Option alone so that
+// a face pick also lays the mapping on the face.
+using PreviewFaceTaker = bool (*)(void* context, std::int32_t face);
+PreviewFaceClick ClickPreviewFaces(std::int16_t window, ObjectRecord* object, Point point, std::int16_t modifiers,
+                                   PreviewFaceTaker take, void* context);
+
 void DrawPreviewEdge(std::int16_t window, const ObjectRecord* object, std::int32_t segment, std::int16_t entry);
 void DrawPreviewFace(std::int16_t window, const ObjectRecord* object, std::int32_t face, std::int16_t entry);
 

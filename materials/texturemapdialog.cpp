@@ -11,6 +11,7 @@
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
+#include "materials/mappingdialogcommon.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
@@ -323,20 +324,15 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   FreeMappingPoints();
   FreePreviewClipBuffers();
   ReleaseTexturePreview();
-  FreeParametricGrid();
   FreePreviewGeometry();
-  gPreviewFacePlanes.clear();
   gCurrentGroup = -1;
-  RemoveDialogPopups(d);
-  InstallRenderDialogHooks(nullptr, nullptr);
-  RefreshSurfaceStylePalette();
+  CloseMappingDialog(d, true);
   if (result != 1) gTextureDialogOptions = s.savedOptions;
   EndMappingDialogStep(s.window, result == 1, s.modifiedAtOpening);
   gCurrentMapping = s.objectMapping;
   s.open = false;
   gTextureDialogObject = nullptr;
-  SetDialogResult(FindDialogLevel(d), result);
-  EndDialogOnItem(d, item);
+  EndMappingDialog(d, item, result);
 }
 
 bool TexConfirm(const char* text) {
@@ -1142,9 +1138,6 @@ void TexPlacementDone(DialogPtr d) {
 // A click inside the pane with the arrow tool: the mapping's origin or an axis is dragged,
 // else a face of the object joins or leaves the current group, else an area is picked.
 // false when the click did nothing here.
-// The placement routines' modifiers while Ctrl+Shift aligns: Option alone.
-std::int16_t TexAlignModifiers() { return kMapOption; }
-
 bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
   TextureDialogState& s = gTexDialog;
   TextureMapping* m = TexCurrent();
@@ -1172,38 +1165,20 @@ bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
   }
   if (!done && (gTextureDialogOptions & kTextureShowObject) && gCurrentGroup >= 0 && !s.object->symbol &&
       !gFaceGroupTable.empty()) {
-    // Ctrl picks a face by two of its edges (and a waiting first edge takes the next
-    // click); Ctrl+Shift (the platform's Option) also lays the group's mapping on the
-    // face picked.
-    const bool command = (modifiers & cmdKey) != 0, align = (modifiers & optionKey) != 0;
-    std::int32_t face = -1;
-    bool picked = false;
-    if (command || gPreviewEdgePick.firstPicked) {
-      const bool waiting = gPreviewEdgePick.firstPicked != 0;
-      face = PickFaceByTwoEdges(s.window, s.object, p);
-      if (face == -2) {  // the first edge is shown; the next click names the second
-        ClipRect(&all);
-        SetPort(saved);
-        return true;
-      }
-      // A second click that finds no edge drops the waiting one and picks as usual.
-      if (waiting && gPreviewEdgePick.firstPicked) gPreviewEdgePick.firstPicked = 0;
-      else picked = waiting;
-    }
+    // Ctrl+Shift (the platform's Option) also lays the group's mapping on the face picked.
     const double before[6] = {m->origin[0], m->origin[1], m->origin[2], m->rotation[0], m->rotation[1], m->rotation[2]};
-    std::int16_t (*const heldModifiers)() = gMapPreviewModifiers;
-    // Only Option reaches the placement routines: a Shift there would cycle stacked faces.
-    if (align) gMapPreviewModifiers = TexAlignModifiers;
-    bool changed = false;
-    if (picked) {
-      // Two edges of different faces pick nothing.
-      changed = face >= 0 && ApplyPreviewFacePick(s.window, s.object, face, m) >= 0;
-    } else {
-      face = PickPreviewFace(s.window, s.object, p);
-      changed = face >= 0 ? ApplyPreviewFacePick(s.window, s.object, face, m) >= 0
-                          : AreaPickPreviewFaces(s.window, s.object, p) != 0;
+    const PreviewFaceClick click = ClickPreviewFaces(
+        s.window, s.object, p, modifiers,
+        [](void* mapping, std::int32_t face) {
+          return ApplyPreviewFacePick(gTexDialog.window, gTexDialog.object, face, static_cast<TextureMapping*>(mapping)) >= 0;
+        },
+        m);
+    if (click == PreviewFaceClick::kFirstEdge) {  // the next click names the second edge
+      ClipRect(&all);
+      SetPort(saved);
+      return true;
     }
-    gMapPreviewModifiers = heldModifiers;
+    const bool changed = click != PreviewFaceClick::kNothing;
     ClipRect(&all);
     if (changed) {
       CollectGroupStyles(d, s.object, -1);
@@ -1257,21 +1232,18 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   }
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
-  for (std::int16_t slot : {kTextureKindSlot, kTextureGroupSlot, kTexturePreviewSlot, kTextureAxisSlot, kTextureLockSlot}) {
-    if (!DialogPopupHit(d, slot, p)) continue;
-    TextureMapping* m = TexCurrent();
-    const std::int16_t current = slot == kTextureKindSlot      ? static_cast<std::int16_t>(m->kind + 1)
-                                 : slot == kTextureGroupSlot   ? TexGroupEntry()
-                                 : slot == kTexturePreviewSlot ? static_cast<std::int16_t>(gPreviewType + 1)
-                                 : slot == kTextureAxisSlot    ? static_cast<std::int16_t>(gPreviewAxis + 1)
-                                 : (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2)
-                                                                 : 1;
-    std::int16_t chosen = 0;
-    // The type box shows a picture, not the item's text: it is redrawn by its own code.
-    const std::int16_t redraw = slot == kTexturePreviewSlot ? -2 : 1;
-    if (TrackDialogPopup(d, slot, current, p, 0, redraw, &chosen) && chosen > 0 && chosen != current)
-      ChooseTextureMapPopup(d, slot, chosen);
-    if (slot == kTexturePreviewSlot) InvalidateMappingPopup(d, slot);
+  const auto current = [](std::int16_t slot) -> std::int16_t {
+    const TextureMapping* m = TexCurrent();
+    return slot == kTextureKindSlot      ? static_cast<std::int16_t>(m->kind + 1)
+           : slot == kTextureGroupSlot   ? TexGroupEntry()
+           : slot == kTexturePreviewSlot ? static_cast<std::int16_t>(gPreviewType + 1)
+           : slot == kTextureAxisSlot    ? static_cast<std::int16_t>(gPreviewAxis + 1)
+           : (m->flags & kMappingLockSize) ? static_cast<std::int16_t>(MappingLockKind(*m) + 2)
+                                           : 1;
+  };
+  if (ClickMappingPopups(d, p, {kTextureKindSlot, kTextureGroupSlot, kTexturePreviewSlot, kTextureAxisSlot, kTextureLockSlot},
+                         current, [d](std::int16_t slot, std::int16_t entry) { ChooseTextureMapPopup(d, slot, entry); },
+                         kTexturePreviewSlot)) {
     if (item) *item = -1;
     return 1;
   }
@@ -1306,8 +1278,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       const std::int16_t window = gCurrentWindow;
       ObjectRecord* o = gTextureDialogObject;
       if (!gWindowRecords || window < 0 || window >= gWindowSlotCount || !o || !gCurrentMapping) {
-        SetDialogResult(FindDialogLevel(d), -2);
-        EndDialogOnItem(d, -2);
+        EndMappingDialog(d, -2, -2);
         return win32::TRUE;
       }
       WindowRecord& w = gWindowRecords[window];
@@ -1324,17 +1295,9 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       gPreviewType = kPreviewWireframe;
       FreeTextureGroups();
       TextureMapping* m = s.objectMapping;
-      ObjectBoundingBox(window, o, gMappingWorldBox);
-      for (int i = 0; i < 3; ++i) s.centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
+      MappingObjectCentre(window, o, s.centre);
       RecordUndoStep(window, kStepObjectChanged, s.objectIndex);
-      Rect item{};
-      GetDialogItemRect(d, kTexPreviewItem, &item);
-      s.pane = SquareItemRect(item);
-      gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(s.pane.left + 1), static_cast<std::int16_t>(s.pane.top + 1),
-                                  static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
-      ResetPreviewView(&w);
-      gPreviewTool = 8;
-      gPreviewViewButton = 0;
+      s.pane = OpenMappingPreviewPane(d, window, kTexPreviewItem, 8);
       if (!s.uniformMesh && m->kind == kMappingParametric) {
         m->kind = kMappingCubic;
         m->uSize = m->vSize = DefaultMappingSize();
@@ -1348,7 +1311,6 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       // Every face's plane, for the tiles and for placing the mapping on a picked face.
       gPreviewFacePlanes.clear();
       GatherFacePlanes(window, o, &gPreviewFacePlanes);
-      ResetPreviewPlacement();
       if (m->kind == kMappingParametric) {
         m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
         m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
@@ -1381,7 +1343,6 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexEnableKindMenu(s.uniformMesh && gTextureGroups.empty());
       TexComputeBoxes();
       FitPreviewToMapping(window, true);
-      if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
       const std::int16_t first = m->kind == kMappingParametric ? kMapItemUTiles : kMapItemOriginX;
       TexRememberFocus(d, first);
       SelIText(d, first, 0, 32767);
@@ -1389,8 +1350,7 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       TexRebuildGroupMenu();
       CollectGroupStyles(d, o, -1);
       UpdateLockMenu(d, s.styles.empty() ? -1 : s.styles[0], kTextureLockSlot);
-      InstallRenderDialogHooks(TextureMapDialogFilter, TextureMapDialogItem);
-      PositionDialog(d);
+      ShowMappingDialog(d, window, TextureMapDialogFilter, TextureMapDialogItem);
       return win32::TRUE;
     }
     case win32::WM_COMMAND: {

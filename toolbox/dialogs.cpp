@@ -629,7 +629,9 @@ void ModalDialog(DialogFilterProc filter, std::int16_t* itemHit) {
 std::int16_t IsDialogEvent(const EventRecord* event) {
   if (!event) return 0;
   HWND w = EventWindow(*event);
-  if (event->what == platformEvt) w = event->platformMessage.hwnd;
+  // A key event's message holds its character: the key went to the window of its message.
+  const bool key = event->what == keyDown || event->what == autoKey || event->what == keyUp;
+  if (event->what == platformEvt || key) w = event->platformMessage.hwnd;
   for (HWND candidate : {w, w ? GetParent(w) : nullptr}) {
     std::int32_t kind = candidate ? GetWindowKind(candidate) : -1;
     if (kind < 0 || kind >= kFirstChildKind) continue;

@@ -482,7 +482,15 @@ void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t 
   Rect area = MainScreenArea();
   int g = std::min(Height(area) - Height(r), Width(area) - Width(r));
   if (g < 0) return;
-  ItemInfo preview = Item(dialog, previewItem);
+  // Around the preview a user item without a drawing handle is still an item to place (the
+  // older modes skip such items, and with them a bare preview item, as their dialogs expect).
+  const bool around = (mode & kFitAroundPreview) != 0;
+  auto placed = [dialog, around](std::int16_t item) {
+    ItemInfo info = Item(dialog, item);
+    if (around && info.kind < 0 && GetDlgItem(dialog, item)) GetDItem(dialog, item, &info.kind, nullptr, &info.box);
+    return info;
+  };
+  ItemInfo preview = placed(previewItem);
   if (preview.kind < 0) return;
   Rect port{};
   GetPortRect(&port, dialog);
@@ -497,11 +505,16 @@ void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t 
              1);
   for (std::int16_t item = 1; item <= itemCount; ++item) {
     if (item == 3) continue;
-    ItemInfo info = Item(dialog, item);
+    ItemInfo info = placed(item);
     if (info.kind < 0) continue;
     Rect box = info.box;
     if (item == previewItem) {
       box = grown;
+    } else if (around) {
+      const Rect& pane = preview.box;
+      const bool below = box.top >= pane.bottom;
+      const bool right = box.left >= pane.right || (below && box.left >= (pane.left + pane.right) / 2);
+      OffsetBy(&box, right ? g : 0, below ? heightGrowth : 0);
     } else if (upright) {
       OffsetBy(&box, g, item == ok || item == cancel ? heightGrowth : 0);
     } else if ((mode & 0x8000) && box.top >= preview.box.bottom && box.left < preview.box.right) {

@@ -81,6 +81,10 @@ Rect PlaceDialogRect(const Rect& dialog, const Rect& reference, const Rect& scre
 void ReleaseDialogPosition(DialogPtr dialog);
 void CenterWindowOnScreen(WindowPtr window, std::int16_t top, std::int16_t left, std::int16_t bottom,
                           std::int16_t right);
+// A mode bit of FitDialogToScreen for a preview item anywhere in the dialog: only items
+// right of it move right, only items below it move down (those below its right half also
+// move right), the others stay.
+constexpr std::int16_t kFitAroundPreview = 0x4000;
 void FitDialogToScreen(DialogPtr dialog, std::int16_t previewItem, std::int16_t itemCount, std::int16_t mode);
 std::int16_t DialogFitsScreen(std::int32_t id);
 std::int16_t GetFileDialogOrigin(std::int32_t id, Point* point);

@@ -13,6 +13,7 @@
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
 #include "materials/decals.h"
+#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
@@ -71,6 +72,14 @@ void DecalDrag(win32::HWND d, Point from, Point to) {
   host::headless::ReleaseButton();
 }
 
+// The pane pixel of a model point.
+Point DecalPanePoint(ModelPoint at) {
+  SelectPreviewPane(1);
+  std::int32_t h = 0, v = 0;
+  PreviewPixelOf(at, &h, &v);
+  return Point{h, v};
+}
+
 Point DecalRowPoint(std::int16_t row) {
   const Rect r = DecalListRowRect(row);
   return Point{r.left + 10, (r.top + r.bottom) / 2};
@@ -119,6 +128,16 @@ class DecalDialogTest : public MaterialsTest {
     }
     for (std::size_t f = 0; f < faceOff.size(); ++f)
       SetFaceAttributeLong(&o, static_cast<std::int32_t>(f), faceOff[f], kTagFaceDecal);
+    return index;
+  }
+  // Two unit squares side by side in z = 0, facing the pane's viewer, carrying one decal.
+  std::int32_t TwoSquaresWithADecal() {
+    const std::int32_t index = WithDecals(NewObject(2), 1);
+    for (int f = 0; f < 2; ++f) {
+      O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
+      O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
+      O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
+    }
     return index;
   }
   // Two faces with two uniform control records: rendered as one smooth surface.
@@ -294,18 +313,9 @@ TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects
 
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
   gDecalPreviewOptions = kTextureShowObject;
-  const std::int32_t index = WithDecals(NewObject(2), 1);
-  // Plain squares facing the pane's viewer.
-  for (int f = 0; f < 2; ++f) {
-    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
-    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
-    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
-  }
+  const std::int32_t index = TwoSquaresWithADecal();
   auto clickFace = [](win32::HWND d) {
-    SelectPreviewPane(1);
-    std::int32_t h = 0, v = 0;
-    PreviewPixelOf(ModelPoint{0.5, 0.2, 0}, &h, &v);
-    const Point p{h, v};
+    const Point p = DecalPanePoint(ModelPoint{0.5, 0.2, 0});
     DecalDrag(d, p, p);
   };
   MaterialDialogUser user;
@@ -494,21 +504,116 @@ struct DecalPassSeen {
 };
 DecalPassSeen gDecalPassSeen;
 
-std::int16_t DecalStoppedPass(DialogPtr d, std::int16_t) {
+std::int16_t DecalStoppedPass(DialogPtr, std::int16_t) {
   ++gDecalPassSeen.runs;
   gDecalPassSeen.running = DecalPreviewPassRunning();
-  // Ctrl+'.' as the pass's poll hands it to the dialog's filter.
-  EventRecord e{};
-  e.what = keyDown;
-  e.message = '.';
-  e.modifiers = cmdKey;
-  std::int16_t item = 0;
-  const std::int16_t handled = DecalsDialogEventFilter(d, &e, &item);
-  gDecalPassSeen.pollAnswer = handled == 1 && item == -1 ? gPreviewInterrupt : -1;
+  // Ctrl+'.' typed while the pass draws: its poll takes it to the dialog.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(win32::VK_OEM_PERIOD);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  int stopped = 0;
+  for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+  gDecalPassSeen.pollAnswer = stopped ? gPreviewInterrupt : -1;
   return 0;
 }
 
-}  // namespace
+TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
+  gDecalPreviewOptions = kTextureShowObject;
+  const std::int32_t index = TwoSquaresWithADecal();
+  auto clickAt = [](win32::HWND d, ModelPoint at, bool ctrl) {
+    const Point p = DecalPanePoint(at);
+    host::headless::AdvanceClock(1000);  // never a double click
+    if (ctrl) host::headless::KeyDown(win32::VK_CONTROL);
+    DecalDrag(d, p, p);
+    if (ctrl) host::headless::KeyUp(win32::VK_CONTROL);
+  };
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    clickAt(d, ModelPoint{0.5, 1, 0}, true);  // face 0's top edge
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 1) << "the first edge waits";
+    EXPECT_EQ(gFaceGroupTable[0], 1);
+    const Point q = DecalPanePoint(ModelPoint{0.5, 0, 0});
+    win32::POINT over{q.h, q.v};
+    win32::ClientToScreen(d, &over);
+    host::headless::MoveMouse(over.x, over.y);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_GE(DecalHoverEdge(), 0) << "the edge under the cursor lights up";
+    EXPECT_NE(DecalHoverEdge(), gPreviewEdgePick.first);
+    clickAt(d, ModelPoint{0.5, 0, 0}, false);  // face 0's bottom edge
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable[0], -1) << "the decal left face 0";
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    // Edges of two faces: nothing changes.
+    clickAt(d, ModelPoint{0.5, 1, 0}, true);
+  });
+  user.Add(8071, [&](win32::HWND d) { clickAt(d, ModelPoint{1.5, 1, 0}, false); });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewEdgePick.firstPicked, 0);
+    EXPECT_EQ(gFaceGroupTable[0], -1);
+    EXPECT_EQ(gFaceGroupTable[1], 1);
+    EXPECT_EQ(gDecalFaceMasks[0] & 0x1, 0);
+    EXPECT_EQ(gDecalFaceMasks[1] & 0x1, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
+TEST_F(DecalDialogTest, AScreenLargerThanTheDialogGrowsThePaneOnTheRightAndKeepsTheOtherItemsClear) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  // A screen with room to spare around the dialog.
+  host::headless::Resize(1400, 1100);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    win32::RECT unfitted{290, 24, 550, 264};  // the pane as the template has it
+    ASSERT_TRUE(win32::MapDialogRect(d, &unfitted));
+    Rect pane{};
+    GetDialogItemRect(d, 27, &pane);
+    EXPECT_EQ(pane.left, unfitted.left);
+    EXPECT_EQ(pane.top, unfitted.top);
+    const int g = pane.right - unfitted.right;
+    EXPECT_GT(g, 0) << "the free screen space goes to the pane";
+    EXPECT_EQ(pane.bottom - unfitted.bottom, g);
+    win32::RECT client{};
+    win32::GetClientRect(d, &client);
+    for (std::int16_t item = 1; item <= 64; ++item) {
+      if (item == 27 || !win32::GetDlgItem(d, item)) continue;
+      Rect r{};
+      GetDialogItemRect(d, item, &r);
+      if (r.right <= r.left || r.left >= kParkedItemOffset) continue;  // parked out of sight
+      EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom) << "item " << item;
+      const bool apart = r.right <= pane.left || r.left >= pane.right || r.bottom <= pane.top || r.top >= pane.bottom;
+      EXPECT_TRUE(apart) << "item " << item << " overlaps the pane";
+    }
+    // Left of the pane nothing moved; below it the buttons kept their distance to the bottom.
+    win32::RECT field{30, 60, 120, 72}, okButton{502, 410, 552, 424};
+    win32::MapDialogRect(d, &field);
+    win32::MapDialogRect(d, &okButton);
+    Rect r{};
+    GetDialogItemRect(d, 4, &r);
+    EXPECT_EQ(r.left, field.left);
+    EXPECT_EQ(r.top, field.top);
+    GetDialogItemRect(d, ok, &r);
+    EXPECT_EQ(r.top, okButton.top + g);
+    EXPECT_EQ(r.left, okButton.left + g);
+    // The preview-type pop-up takes clicks on its box under the grown pane's right corner.
+    Rect box{};
+    ASSERT_TRUE(GetDialogPopupBox(d, kDecalPreviewSlot, &box));
+    EXPECT_EQ(box.right - box.left, 20);
+    EXPECT_EQ(box.bottom - box.top, 20);
+    EXPECT_EQ(box.right, gPreviewPaneRects[1].right + 1);
+    EXPECT_EQ(box.top, gPreviewPaneRects[1].bottom + 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  host::headless::Resize(800, 600);
+}
 
 TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
@@ -535,21 +640,14 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
 
 TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuringATwoEdgePick) {
   gDecalPreviewOptions = kTextureShowObject;
-  const std::int32_t index = WithDecals(NewObject(2), 1);
-  for (int f = 0; f < 2; ++f) {
-    O(index).points[4 * f + 1] = ModelPoint{f + 0.0, 1, 0};
-    O(index).points[4 * f + 2] = ModelPoint{f + 1.0, 1, 0};
-    O(index).points[4 * f + 3] = ModelPoint{f + 1.0, 0, 0};
-  }
+  const std::int32_t index = TwoSquaresWithADecal();
   std::int32_t top = -1;  // face 0's edge from (0, 1) to (1, 1)
   for (std::int32_t s = 0; s <= O(index).lastSegment; ++s)
     if (O(index).segments[s].startPoint == 1) top = s;
   ASSERT_GE(top, 0);
   auto moveTo = [](win32::HWND d, ModelPoint at) {
-    SelectPreviewPane(1);
-    std::int32_t h = 0, v = 0;
-    PreviewPixelOf(at, &h, &v);
-    win32::POINT p{h, v};
+    const Point q = DecalPanePoint(at);
+    win32::POINT p{q.h, q.v};
     win32::ClientToScreen(d, &p);
     host::headless::MoveMouse(p.x, p.y);
   };
@@ -576,6 +674,8 @@ TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuring
   EXPECT_EQ(Run(user, index), 0);
   EXPECT_TRUE(gPreviewFacePlanes.empty());
 }
+
+}  // namespace
 
 namespace {
 

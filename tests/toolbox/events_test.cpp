@@ -156,6 +156,25 @@ TEST_F(EventsTest, EventAvailSeesAClickWithoutTakingIt) {
   EXPECT_EQ(e.what, nullEvent);
 }
 
+TEST_F(EventsTest, EventAvailSeesAKeyTypedWithCtrlAsACtrlKey) {
+  // Ctrl's own key-down lies ahead of the key in the queue; no event stands for it.
+  host::headless::KeyDown(VK_CONTROL);
+  host::headless::PressKey(VK_OEM_PERIOD);
+  host::headless::KeyUp(VK_CONTROL);
+  EventRecord e;
+  ASSERT_EQ(EventAvail(keyDownMask, &e), 1);
+  EXPECT_EQ(e.what, keyDown);
+  EXPECT_EQ(e.message & 0xFF, '.');
+  EXPECT_EQ(e.modifiers & 0xFF00, cmdKey);
+  ASSERT_EQ(EventAvail(keyDownMask, &e), 1);  // still queued
+  ASSERT_TRUE(NextEvent(&e));
+  EXPECT_EQ(e.what, keyDown);
+  EXPECT_EQ(e.message & 0xFF, '.');
+  EXPECT_EQ(e.modifiers & 0xFF00, cmdKey);
+  while (NextEvent(&e, everyEvent, 5)) EXPECT_NE(e.what, keyDown);
+  EXPECT_EQ(ComputeModifiers(nullptr, false) & cmdKey, 0) << "Ctrl's release was taken too";
+}
+
 TEST_F(EventsTest, TheActivatingClickComesAfterTheResume) {
   host::headless::SetAppActive(false);
   EventRecord e;

@@ -1,0 +1,73 @@
+#include "materials/mappingdialogcommon.h"
+
+#include "materials/mapoptions.h"
+#include "materials/mappingfields.h"
+#include "materials/mappingplacement.h"
+#include "materials/parametricgrid.h"
+#include "materials/stylelistdialogs.h"
+#include "materials/texturedialogstate.h"
+#include "materials/tilefitting.h"
+#include "model/windows.h"
+#include "shell/dialogrunner.h"
+#include "toolbox/palettes.h"
+#include "ui/colors.h"
+#include "ui/dialogkit.h"
+#include "ui/popups.h"
+#include "ui/stylepalettes.h"
+#include "views/previewpanes.h"
+
+void MappingObjectCentre(std::int16_t window, const ObjectRecord* o, double centre[3]) {
+  ObjectBoundingBox(window, o, gMappingWorldBox);
+  for (int i = 0; i < 3; ++i) centre[i] = (gMappingWorldBox[i] + gMappingWorldBox[i + 3]) / 2;
+}
+
+Rect OpenMappingPreviewPane(DialogPtr d, std::int16_t window, std::int16_t paneItem, std::int16_t tool) {
+  Rect item{};
+  GetDialogItemRect(d, paneItem, &item);
+  const Rect pane = SquareItemRect(item);
+  gPreviewPaneRects[1] = Rect{static_cast<std::int16_t>(pane.left + 1), static_cast<std::int16_t>(pane.top + 1),
+                              static_cast<std::int16_t>(pane.right - 1), static_cast<std::int16_t>(pane.bottom - 1)};
+  ResetPreviewView(&gWindowRecords[window]);
+  gPreviewTool = static_cast<std::int8_t>(tool);
+  gPreviewViewButton = 0;
+  ResetPreviewPlacement();
+  return pane;
+}
+
+void ShowMappingDialog(DialogPtr d, std::int16_t window, DialogFilterProc filter, PreviewPollHook itemHit) {
+  const WindowRecord& w = gWindowRecords[window];
+  if (w.colorTable && w.colorTable->palette) SetPalette(d, w.colorTable->palette, 0);
+  InstallRenderDialogHooks(filter, itemHit);
+  PositionDialog(d);
+}
+
+void CloseMappingDialog(DialogPtr d, bool popups) {
+  InstallRenderDialogHooks(nullptr, nullptr);
+  FreeParametricGrid();
+  gPreviewFacePlanes.clear();
+  if (!popups) return;
+  RemoveDialogPopups(d);
+  RefreshSurfaceStylePalette();
+}
+
+void EndMappingDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
+  SetDialogResult(FindDialogLevel(d), result);
+  EndDialogOnItem(d, item);
+}
+
+std::int16_t ClickMappingPopups(DialogPtr d, Point p, std::initializer_list<std::int16_t> slots,
+                                const std::function<std::int16_t(std::int16_t)>& current,
+                                const std::function<void(std::int16_t, std::int16_t)>& choose,
+                                std::int16_t pictureSlot) {
+  for (const std::int16_t slot : slots) {
+    if (!DialogPopupHit(d, slot, p)) continue;
+    const std::int16_t was = current(slot);
+    if (was <= 0) continue;
+    std::int16_t chosen = 0;
+    const std::int16_t redraw = slot == pictureSlot ? -2 : 1;
+    if (TrackDialogPopup(d, slot, was, p, 0, redraw, &chosen) && chosen > 0 && chosen != was) choose(slot, chosen);
+    if (slot == pictureSlot) InvalidateMappingPopup(d, slot);
+    return slot;
+  }
+  return 0;
+}
