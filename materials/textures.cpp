@@ -186,7 +186,8 @@ bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t t
   return FindFileInSubfolders(name, textures, type, 0, found);
 }
 
-bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t* found) {
+// projectFolder >= 0 stands in for the current project's folder, as if it had a file.
+bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
   std::int16_t folder = -1;
   if (CheckFileRefFolder(&r.file, &folder) == 0 && FileInFolder(name, folder, r.type)) {
     *found = folder;
@@ -197,9 +198,9 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t* fo
     return true;
   }
   WindowRecord* w = CurrentWindow();
-  std::int16_t project = -1;
-  if (w && w->hasFile && *w->hasFile && w->title) {
-    project = TitleRecordOf(*w)->folder;
+  std::int16_t project = projectFolder;
+  if (project < 0 && w && w->hasFile && *w->hasFile && w->title) project = TitleRecordOf(*w)->folder;
+  if (project >= 0) {
     if (FindInTexturesFolder(name, project, r.type, found)) return true;
     if (FileInFolder(name, project, r.type)) {
       *found = project;
@@ -480,7 +481,7 @@ void* GetDefaultImagePixels(std::int16_t raw, std::int16_t bytes) {
 
 // ---- Finding the file ----
 
-std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
+std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind, std::int16_t projectFolder) {
   ImageMapReference r;
   ReadImageMapReference(stored, &r);
   const bool quiet = (kind & kMapQuiet) != 0;
@@ -493,7 +494,7 @@ std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
     return asked;
   }
   std::int16_t found = -1;
-  if (name[0] && SearchPlaces(name, r, &found)) {
+  if (name[0] && SearchPlaces(name, r, projectFolder, &found)) {
     PointReferenceAt(&r, found);
     WriteImageMapReference(r, stored);
     return 0;
@@ -503,7 +504,7 @@ std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
   CopyText(renamed, 256, name);
   StripKnownExtension(renamed, -1, 0);
   AppendFileTypeExtension(renamed, FindRowByType(r.type, 0), 0);
-  if (name[0] && std::strcmp(renamed, name) != 0 && SearchPlaces(renamed, r, &found)) {
+  if (name[0] && std::strcmp(renamed, name) != 0 && SearchPlaces(renamed, r, projectFolder, &found)) {
     SetFileRefName(&r.file, renamed);
     PointReferenceAt(&r, found);
     WriteImageMapReference(r, stored);

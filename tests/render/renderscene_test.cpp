@@ -23,7 +23,9 @@
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
+#include "materials/projectimages.h"
 #include "materials/shaderlayer.h"
+#include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
@@ -952,6 +954,54 @@ TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
   EXPECT_STREQ(name, "bricks.bmp");
 }
 
+// Styles brought in from another project find their maps in that project's folder
+// without asking; the styles before them and the files found nowhere stay as they were.
+TEST_F(RenderSceneTest, ImportedStylesFindTheirImagesInTheSourceProjectsFolder) {
+  std::filesystem::copy_file(std::string(KELVQ_TEST_DATA_DIR) + "/render/bricks.bmp", scratch_ + "/moved bricks.bmp");
+  std::int16_t source = -1;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &source), noErr);
+  const std::string gone = scratch_ + "/gone";  // the folder the references still name
+  NamedList* styles = W().surfaceStyles;
+  const auto own = static_cast<std::int16_t>(styles->lastIndex + 1);
+  AddStyle("Own");
+  AddStyle("Found");
+  AddStyle("Missing");
+  SurfaceStyle* before = StyleAt(styles, own);
+  SurfaceStyle* found = StyleAt(styles, static_cast<std::int16_t>(own + 1));
+  SurfaceStyle* missing = StyleAt(styles, static_cast<std::int16_t>(own + 2));
+  SetLayer(&before->colour, 0, "wrapped image");
+  PointAtImage(&before->colour, gone, "moved bricks.bmp");
+  SetLayer(&found->colour, 0, "wrapped image");
+  SetLayer(&found->transparency, 2, "wrapped image");
+  SetLayer(&found->displacement, 3, "wrapped bump map");
+  for (ShaderLayer* layer : {&found->colour, &found->transparency, &found->displacement})
+    PointAtImage(layer, gone, "moved bricks.bmp");
+  SetLayer(&missing->colour, 0, "wrapped image");
+  PointAtImage(&missing->colour, gone, "nowhere.bmp");
+  std::uint8_t ownBefore[kImageMapReferenceSize], missingBefore[kImageMapReferenceSize];
+  std::memcpy(ownBefore, before->colour.parameters, sizeof ownBefore);
+  std::memcpy(missingBefore, missing->colour.parameters, sizeof missingBefore);
+
+  RecordedAlerts().clear();
+  gCurrentWindow = -1;
+  ResolveProjectImageFiles(kSlot, source, static_cast<std::int16_t>(own + 1));
+  EXPECT_EQ(gCurrentWindow, -1);
+  EXPECT_TRUE(RecordedAlerts().empty());
+  EXPECT_EQ(std::memcmp(before->colour.parameters, ownBefore, sizeof ownBefore), 0);
+  EXPECT_EQ(std::memcmp(missing->colour.parameters, missingBefore, sizeof missingBefore), 0);
+  for (ShaderLayer* layer : {&found->colour, &found->transparency, &found->displacement}) {
+    ImageMapReference r;
+    ReadImageMapReference(layer->parameters, &r);
+    EXPECT_EQ(r.folder, source) << layer->component;
+    EXPECT_NE(r.date, 0u) << layer->component;
+    // The reference itself now leads to the file, with no folder standing in.
+    std::uint8_t copy[kImageMapReferenceSize];
+    std::memcpy(copy, layer->parameters, sizeof copy);
+    EXPECT_EQ(ResolveImageFile(copy, kMapImage | kMapQuiet), 0) << layer->component;
+  }
+  gCurrentWindow = kSlot;
+}
+
 // An image reference of the given crop, named so that styles can share it.
 void SetEstimateImage(std::uint8_t* stored, const char* name, std::int16_t width, std::int16_t height) {
   ImageMapReference r{};
@@ -1211,6 +1261,50 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
     EXPECT_EQ(RenderColourOf(colours, in), out) << in;
   colours.colourOverride = 4;
   EXPECT_EQ(RenderColourOf(colours, 1), 5);
+}
+
+// Two-sided forcing in LumenField looks at the colours as rendered: a member's
+// definition colour through its level's map, or the instance's own colour.
+TEST_F(RenderSceneTest, SeeThroughStylesAreJudgedByTheRenderedColour) {
+  NamedList* styles = W().surfaceStyles;
+  const auto opaque = static_cast<std::int16_t>(styles->lastIndex + 2);  // colour numbers
+  const auto glassy = static_cast<std::int16_t>(opaque + 1);
+  AddStyle("Opaque");
+  AddStyle("Glassy");
+  SetLayer(&StyleAt(styles, static_cast<std::int16_t>(glassy - 1))->transparency, 2, "plain2");
+  const std::int32_t cube = Cube(0, 0, 10);
+  const std::int16_t toGlassy[1] = {glassy};
+  std::vector<std::int16_t> map(static_cast<std::size_t>(glassy), 0);
+  map[static_cast<std::size_t>(glassy - 1)] = opaque;  // the definition's glassy colour is the project's opaque one
+  struct Case {
+    const char* name;
+    std::int16_t colour;
+    bool walk;
+    std::int16_t override;  // style index, -1 none
+    const std::int16_t* map;
+    std::int16_t mapCount;
+    bool seeThrough;
+  };
+  const Case cases[] = {
+      {"opaque, no walk", opaque, false, -1, nullptr, 0, false},
+      {"glassy, no walk", glassy, false, -1, nullptr, 0, true},
+      {"glassy, plain walk", glassy, true, -1, nullptr, 0, true},
+      {"opaque, plain walk", opaque, true, -1, nullptr, 0, false},
+      {"colour 1 mapped to glassy", 1, true, -1, toGlassy, 1, true},
+      {"glassy mapped to opaque", glassy, true, -1, map.data(), glassy, false},
+      {"opaque under a glassy instance", opaque, true, static_cast<std::int16_t>(glassy - 1), nullptr, 0, true},
+      {"glassy under an opaque instance", glassy, true, static_cast<std::int16_t>(opaque - 1), map.data(), glassy,
+       false},
+  };
+  for (const Case& c : cases) {
+    Colour(cube, c.colour);
+    RenderGeometryWalk walk;
+    walk.slot = kSlot;
+    walk.colourOverride = c.override;
+    walk.colourMap = c.map;
+    walk.colourCount = c.mapCount;
+    EXPECT_EQ(UsesSeeThroughStyle(W(), &W().project.objects[cube], c.walk ? &walk : nullptr), c.seeThrough) << c.name;
+  }
 }
 
 TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCopies) {
