@@ -28,6 +28,7 @@
 #include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
+#include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
@@ -186,6 +187,23 @@ bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t t
   return FindFileInSubfolders(name, textures, type, 0, found);
 }
 
+// The file in each open symbol library's textures folder (then its sub-folders), then
+// in the library's own folder.
+bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found) {
+  const SymbolLibraryTable* t = LibraryTableOf(gCurrentWindow);
+  if (!t || !t->libraries) return false;
+  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) {
+    const SymbolLibrary* library = OpenLibrary(gCurrentWindow, i);
+    if (!library || library->folder < 0) continue;
+    if (FindInTexturesFolder(name, library->folder, type, found)) return true;
+    if (FileInFolder(name, library->folder, type)) {
+      *found = library->folder;
+      return true;
+    }
+  }
+  return false;
+}
+
 // projectFolder >= 0 stands in for the current project's folder, as if it had a file.
 bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
   std::int16_t folder = -1;
@@ -218,8 +236,8 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t pro
     *found = gLastLocatedImageFolder;
     return true;
   }
-  // The symbol libraries' own textures folders are not searched: instances are not rendered yet.
-  return false;
+  // A style that symbol definitions use may have come with its library.
+  return gStyleUsedBySymbol && FindFileInLibraryFolders(name, r.type, found);
 }
 
 void RefreshDate(ImageMapReference* r) {

@@ -17,6 +17,7 @@
 #include "files/filetypes.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
+#include "files/stringlists.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
@@ -1305,6 +1306,96 @@ TEST_F(RenderSceneTest, SeeThroughStylesAreJudgedByTheRenderedColour) {
     walk.colourCount = c.mapCount;
     EXPECT_EQ(UsesSeeThroughStyle(W(), &W().project.objects[cube], c.walk ? &walk : nullptr), c.seeThrough) << c.name;
   }
+}
+
+// A style that a symbol definition uses finds its image where the symbol library
+// keeps it: in the library's textures folder (or one below it), or beside the library;
+// other styles do not look there.
+TEST_F(RenderSceneTest, ASymbolsStyleFindsItsImageInItsLibrarysFolders) {
+  const std::int16_t reference = WriteBoxLibrary("Textured.qlb");
+  ASSERT_GE(reference, 0);
+  const char* name = GetIndCString(gSupportNameList, 18);
+  ASSERT_TRUE(name && *name);
+  const std::string textures = win32::HostPathSyntax(name);  // as the host names it
+  const std::string bricks = std::string(KELVQ_TEST_DATA_DIR) + "/render/bricks.bmp";
+  std::filesystem::create_directories(scratch_ + "/" + textures + "/Walls");
+  std::filesystem::copy_file(bricks, scratch_ + "/" + textures + "/Walls/library bricks.bmp");
+  std::filesystem::copy_file(bricks, scratch_ + "/beside bricks.bmp");
+  std::int16_t beside = -1, walls = -1;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &beside), noErr);
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_ + "/" + textures + "/Walls") + "\\").c_str(), &walls),
+            noErr);
+
+  NamedList* styles = W().surfaceStyles;
+  const auto used = static_cast<std::int16_t>(styles->lastIndex + 1);
+  AddStyle("Used by the symbol");
+  AddStyle("Not used");
+  // The instance's level loaded, its one definition colour standing for the first style.
+  const std::int32_t i = AddShadedInstance(reference);
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, W().project.objects[i].symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  if (level.colorCount == 0) {  // the box was written without colours: give it one
+    level.colors = reinterpret_cast<SymbolColor*>(NewPtrClear(sizeof(SymbolColor)));
+    level.colorMap = reinterpret_cast<std::int16_t*>(NewPtrClear(sizeof(std::int16_t)));
+    level.styleMap = reinterpret_cast<std::int16_t*>(NewPtrClear(sizeof(std::int16_t)));
+    level.colorCount = 1;
+  }
+  ASSERT_NE(level.colorMap, nullptr);
+  for (std::int16_t k = 0; k < level.colorCount; ++k) level.colorMap[k] = static_cast<std::int16_t>(used + 1);
+  SurfaceStyle* symbolStyle = StyleAt(styles, used);
+  SurfaceStyle* otherStyle = StyleAt(styles, static_cast<std::int16_t>(used + 1));
+  EXPECT_TRUE(IsStyleUsedBySymbolDefinition(symbolStyle));
+  EXPECT_FALSE(IsStyleUsedBySymbolDefinition(otherStyle));
+  SurfaceStyle copy = *symbolStyle;  // the same image, but in no window's list
+  EXPECT_FALSE(IsStyleUsedBySymbolDefinition(&copy));
+
+  const std::string gone = scratch_ + "/gone";
+  struct Case {
+    const char* file;
+    std::int16_t folder;
+  };
+  for (const Case& c : {Case{"library bricks.bmp", walls}, Case{"beside bricks.bmp", beside}}) {
+    SetLayer(&symbolStyle->colour, 0, "wrapped image");
+    PointAtImage(&symbolStyle->colour, gone, c.file);
+    SetLayer(&otherStyle->colour, 0, "wrapped image");
+    PointAtImage(&otherStyle->colour, gone, c.file);
+    // Only a style used by a symbol looks in the libraries.
+    std::uint8_t quiet[kImageMapReferenceSize];
+    std::memcpy(quiet, otherStyle->colour.parameters, sizeof quiet);
+    gStyleUsedBySymbol = 0;
+    EXPECT_NE(ResolveImageFile(quiet, kMapImage | kMapQuiet), 0) << c.file;
+    gStyleUsedBySymbol = 1;
+    ASSERT_EQ(ResolveImageFile(quiet, kMapImage | kMapQuiet), 0) << c.file;
+    gStyleUsedBySymbol = 0;
+
+    // Applying the symbol's style finds its image there without asking, and ends with the flag down.
+    RecordedAlerts().clear();
+    SetAlertScript(true);
+    ScriptedAlertItems().push_back(2);  // should it ask after all: Cancel
+    LiState* state = LiCreateState();
+    ASSERT_NE(state, nullptr);
+    ApplySurfaceStyleToState(symbolStyle, state, 0, nullptr, nullptr, nullptr, nullptr);
+    LiDeleteState(state);
+    SetAlertScript(false);
+    ScriptedAlertItems().clear();
+    RenderErrorLatch(kLatchClear, 0, 0);
+    EXPECT_TRUE(RecordedAlerts().empty()) << c.file;
+    EXPECT_EQ(gStyleUsedBySymbol, 0);
+    ImageMapReference r;
+    ReadImageMapReference(symbolStyle->colour.parameters, &r);
+    EXPECT_EQ(r.folder, c.folder) << c.file;
+    EXPECT_NE(r.date, 0u) << c.file;
+    EmptyTextureCache();
+  }
+
+  // A closed library is not searched.
+  SetLayer(&otherStyle->colour, 0, "wrapped image");
+  PointAtImage(&otherStyle->colour, gone, "library bricks.bmp");
+  CloseAllSymbolLibraries(kSlot, -1);
+  gStyleUsedBySymbol = 1;
+  EXPECT_NE(ResolveImageFile(otherStyle->colour.parameters, kMapImage | kMapQuiet), 0);
+  gStyleUsedBySymbol = 0;
 }
 
 TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCopies) {
