@@ -9,7 +9,6 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "shell/extcursor.h"
-#include "shell/leastcalls.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
 #include "display/lights.h"
