@@ -6,7 +6,6 @@
 #include "model/windows.h"
 #include "views/objectdraw.h"
 #include "display/scenememory.h"
-#include "shell/leastcalls.h"
 
 void ComposeQuickPaintScene(std::int16_t slot) { ComposeQuickPaint(slot); }
 void DrawQuickPaint(std::int16_t slot) { PaintQuickPaintScene(slot); }

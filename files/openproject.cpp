@@ -358,7 +358,7 @@ std::int16_t ImportSettingsFromFile(std::int16_t slot, std::int16_t bits, std::i
       w.colorTable->palette = palette;
       SyncPaletteWithSurfaceStyles(slot, &readTable, firstStyle);
       MergeNamedListItems(slot, w.surfaceStyles, *w.project.lastObject, before.lastStyle, 8040, 22, 5);
-      LocateImportedStyleTextures(slot, folder, firstStyle);
+      ResolveProjectImageFiles(slot, folder, firstStyle);
       SyncPaletteWithSurfaceStyles(slot, nullptr, 0);
     }
     if (bits & 0x20) {

@@ -18,7 +18,6 @@
 #include "render/modelgeometry.h"
 #include "render/rendersettings.h"
 #include "render/scenecache.h"
-#include "shell/leastcalls.h"
 #include "materials/mappingtools.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"

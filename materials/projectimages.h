@@ -1,10 +1,9 @@
-// The quiet search for the image files of styles brought in from another project,
-// in its least form until the resolution of a project's image files lands: the
-// call is recorded (shell/leastcalls.h) and the references stay as they are.
+// The quiet search for the image files of styles brought in from another project
+// (imported or pasted), with that project's folder standing in for this one's.
 #pragma once
 
 #include <cstdint>
 
-// ResolveProjectImageFiles: the styles from firstStyle on, folder standing in for
-// the project's.
-void LocateImportedStyleTextures(std::int16_t slot, std::int16_t folder, std::int16_t firstStyle);
+// The image, transparency and bump maps of every live style from firstStyle on, in
+// user order, looked for without asking; found files update their references.
+void ResolveProjectImageFiles(std::int16_t window, std::int16_t folder, std::int16_t firstStyle);

@@ -231,7 +231,7 @@ void RenderStylePreviewPasses(std::int16_t left, std::int16_t top, SurfaceStyle*
       ShaderTableEntry* entry = nullptr;
       if (GetShaderEntry(c.layer->component, c.layer->kind, &entry) < 0 || !entry || !(entry->flags & kShaderImage))
         continue;
-      gStyleUsedBySymbol = gCurrentWindow >= 0 && IsStyleUsedBySymbols(gCurrentWindow, 1, 1) ? 1 : 0;
+      gStyleUsedBySymbol = IsStyleUsedBySymbolDefinition(style) ? 1 : 0;
       if (GetStyleTexture(c.layer->parameters, nullptr, static_cast<std::int16_t>(c.map | 0x8000), 0, 0, c.alpha,
                           c.bytes, 0) != 1) {
         missing = true;

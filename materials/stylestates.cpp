@@ -108,9 +108,19 @@ void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles) {
   }
 }
 
+bool IsStyleUsedBySymbolDefinition(const SurfaceStyle* style) {
+  if (!style || !gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return false;
+  const NamedList* list = gWindowRecords[gCurrentWindow].surfaceStyles;
+  if (!list || !list->items) return false;
+  for (std::int16_t i = 0; i <= list->lastIndex; ++i)
+    if (StyleAt(list, i) == style) return IsStyleUsedBySymbols(gCurrentWindow, 1, static_cast<std::int16_t>(i + 1));
+  return false;
+}
+
 void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t preview, void** colourBlock,
                               void** reflectanceBlock, void** transparencyBlock, void** displacementBlock) {
   if (!style || !state) return;
+  if (IsStyleUsedBySymbolDefinition(style)) gStyleUsedBySymbol = 1;
   ApplyLayer(style->colour, state, LiSetColourShader, SetColourParameter, colourBlock,
              style->colour.kind == 1 ? kMapImage : -1, 0, 3, preview);
   ApplyLayer(style->reflectance, state, LiSetReflectanceShader, LiSetReflectanceParameter, reflectanceBlock, -1, 0, 3,

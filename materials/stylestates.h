@@ -18,6 +18,9 @@ std::int16_t BuildSurfaceStyleStates(std::int16_t slot, NamedList* styles, Rende
 std::int16_t BuildPaletteColorStates(std::int16_t slot, RenderSceneCache* cache);
 // Flags 0x400 on the styles the window's rendered objects use.
 void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles);
+// Whether the style is an item of the current window's list whose colour number a loaded
+// symbol definition uses (the image search then looks in the libraries' folders too).
+bool IsStyleUsedBySymbolDefinition(const SurfaceStyle* style);
 // Each block out (or null) receives the parameter block the library made for that layer's shader.
 void ApplySurfaceStyleToState(SurfaceStyle* style, LiState* state, std::int16_t preview, void** colourBlock,
                               void** reflectanceBlock, void** transparencyBlock, void** displacementBlock);

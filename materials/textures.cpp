@@ -28,6 +28,7 @@
 #include "render/rendersettings.h"
 #include "shell/docwindows.h"
 #include "shell/startup.h"
+#include "symbols/library/symboldata.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/memory.h"
@@ -186,7 +187,25 @@ bool FindInTexturesFolder(const char* name, std::int16_t folder, std::uint32_t t
   return FindFileInSubfolders(name, textures, type, 0, found);
 }
 
-bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t* found) {
+// The file in each open symbol library's textures folder (then its sub-folders), then
+// in the library's own folder.
+bool FindFileInLibraryFolders(const char* name, std::uint32_t type, std::int16_t* found) {
+  const SymbolLibraryTable* t = LibraryTableOf(gCurrentWindow);
+  if (!t || !t->libraries) return false;
+  for (std::int16_t i = 0; i <= t->lastLibrary; ++i) {
+    const SymbolLibrary* library = OpenLibrary(gCurrentWindow, i);
+    if (!library || library->folder < 0) continue;
+    if (FindInTexturesFolder(name, library->folder, type, found)) return true;
+    if (FileInFolder(name, library->folder, type)) {
+      *found = library->folder;
+      return true;
+    }
+  }
+  return false;
+}
+
+// projectFolder >= 0 stands in for the current project's folder, as if it had a file.
+bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t projectFolder, std::int16_t* found) {
   std::int16_t folder = -1;
   if (CheckFileRefFolder(&r.file, &folder) == 0 && FileInFolder(name, folder, r.type)) {
     *found = folder;
@@ -197,9 +216,9 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t* fo
     return true;
   }
   WindowRecord* w = CurrentWindow();
-  std::int16_t project = -1;
-  if (w && w->hasFile && *w->hasFile && w->title) {
-    project = TitleRecordOf(*w)->folder;
+  std::int16_t project = projectFolder;
+  if (project < 0 && w && w->hasFile && *w->hasFile && w->title) project = TitleRecordOf(*w)->folder;
+  if (project >= 0) {
     if (FindInTexturesFolder(name, project, r.type, found)) return true;
     if (FileInFolder(name, project, r.type)) {
       *found = project;
@@ -217,8 +236,8 @@ bool SearchPlaces(const char* name, const ImageMapReference& r, std::int16_t* fo
     *found = gLastLocatedImageFolder;
     return true;
   }
-  // The symbol libraries' own textures folders are not searched: instances are not rendered yet.
-  return false;
+  // A style that symbol definitions use may have come with its library.
+  return gStyleUsedBySymbol && FindFileInLibraryFolders(name, r.type, found);
 }
 
 void RefreshDate(ImageMapReference* r) {
@@ -480,7 +499,7 @@ void* GetDefaultImagePixels(std::int16_t raw, std::int16_t bytes) {
 
 // ---- Finding the file ----
 
-std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
+std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind, std::int16_t projectFolder) {
   ImageMapReference r;
   ReadImageMapReference(stored, &r);
   const bool quiet = (kind & kMapQuiet) != 0;
@@ -493,7 +512,7 @@ std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
     return asked;
   }
   std::int16_t found = -1;
-  if (name[0] && SearchPlaces(name, r, &found)) {
+  if (name[0] && SearchPlaces(name, r, projectFolder, &found)) {
     PointReferenceAt(&r, found);
     WriteImageMapReference(r, stored);
     return 0;
@@ -503,7 +522,7 @@ std::int16_t ResolveImageFile(std::uint8_t* stored, std::int16_t kind) {
   CopyText(renamed, 256, name);
   StripKnownExtension(renamed, -1, 0);
   AppendFileTypeExtension(renamed, FindRowByType(r.type, 0), 0);
-  if (name[0] && std::strcmp(renamed, name) != 0 && SearchPlaces(renamed, r, &found)) {
+  if (name[0] && std::strcmp(renamed, name) != 0 && SearchPlaces(renamed, r, projectFolder, &found)) {
     SetFileRefName(&r.file, renamed);
     PointReferenceAt(&r, found);
     WriteImageMapReference(r, stored);

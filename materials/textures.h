@@ -75,8 +75,10 @@ std::int16_t MakePlaceholderImage(std::uint8_t** pixels, std::int32_t* width, st
 // The default image as a kernel texture map (raw 0) or a raw block of three bytes a pixel.
 void* GetDefaultImagePixels(std::int16_t raw, std::int16_t bytesPerPixel);
 
-// 0 found (the reference updated), else nonzero.
-std::int16_t ResolveImageFile(std::uint8_t* reference, std::int16_t kind);
+// 0 found (the reference updated), else nonzero. projectFolder >= 0 is searched as
+// the project's folder (styles brought in from another project), else the current
+// window's project's folder when it has a file.
+std::int16_t ResolveImageFile(std::uint8_t* reference, std::int16_t kind, std::int16_t projectFolder = -1);
 // A texture map (raw 0) or raw block (rows top first) of the reference's crop; the
 // placeholder when the file cannot be read. The reference's width and height become
 // the image's.

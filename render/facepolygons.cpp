@@ -267,7 +267,7 @@ std::int16_t AddFacePolygonsToKernel(RenderGeometryWalk* walk, std::int32_t obje
   const bool lumen = walk->lumenField;
   const bool transparent = (GetObjectAttributeShort(object, kTagObjectFlags) & 0x2) != 0;
   const bool open = ObjectHasOpenEdges(source);
-  const bool forced = lumen && UsesSeeThroughStyle(w, object);
+  const bool forced = lumen && UsesSeeThroughStyle(w, object, walk);
   const bool twoSided = lumen ? WantsTwoSidedLumenField(w, open, forced) : WantsTwoSidedShaded(w, open, object);
   const bool oblique = ObliqueView(w);
   std::vector<std::int32_t> corners;
@@ -398,7 +398,8 @@ std::int16_t AddCurvedMeshToKernel(RenderGeometryWalk* walk, std::int32_t object
     const bool transparent = (GetObjectAttributeShort(object, kTagObjectFlags) & 0x2) != 0;
     LiSetPrimitiveState(primitive, StateForColour(w, colour, !lumen && transparent));
     const bool twoSided =
-        lumen ? WantsTwoSidedLumenField(w, true, UsesSeeThroughStyle(w, object)) : WantsTwoSidedShaded(w, true, object);
+        lumen ? WantsTwoSidedLumenField(w, true, UsesSeeThroughStyle(w, object, walk))
+              : WantsTwoSidedShaded(w, true, object);
     if (twoSided) LiSetPrimitiveTwoSided(primitive, 1);
     if (lumen && walk->wantSpaces) {
       LiTextureSpace* space = MappedSpaceForFace(walk->slot, objectIndex, -1, member, object);

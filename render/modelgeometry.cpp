@@ -409,10 +409,11 @@ bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord* o) {
   return !(o && GetObjectSmoothing(o, o->ring, &own) == 0 && (own.flags & 0x40));
 }
 
-bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o) {
-  if (o->lastFace < 0) return SeeThrough(w, GetObjectAttributeShort(o, kTagColor));
+bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o, const RenderGeometryWalk* walk) {
+  auto rendered = [walk](std::int32_t colour) { return walk ? RenderColourOf(*walk, colour) : colour; };
+  if (o->lastFace < 0) return SeeThrough(w, rendered(GetObjectAttributeShort(o, kTagColor)));
   for (std::int32_t f = 0; f <= o->lastFace; ++f)
-    if (SeeThrough(w, GetFaceAttributeShort(o, f, kTagColor, 1))) return true;
+    if (SeeThrough(w, rendered(GetFaceAttributeShort(o, f, kTagColor, 1)))) return true;
   return false;
 }
 

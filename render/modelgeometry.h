@@ -62,7 +62,10 @@ std::int16_t MarkFacesWithHoles(const ObjectRecord* object, std::vector<std::uin
 std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance);
 bool IsUniformControlledMesh(const ObjectRecord* object);
 bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
-bool UsesSeeThroughStyle(const WindowRecord& window, const ObjectRecord* object);
+// With a walk, the colours are taken as rendered (an instance member's colour map or
+// its instance's colour).
+bool UsesSeeThroughStyle(const WindowRecord& window, const ObjectRecord* object,
+                         const RenderGeometryWalk* walk = nullptr);
 bool WantsTwoSidedLumenField(const WindowRecord& window, bool open, bool forced);
 bool WantsTwoSidedShaded(const WindowRecord& window, bool open, const ObjectRecord* object);
 

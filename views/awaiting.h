@@ -1,7 +1,6 @@
-// View calls the shell makes: the view work table and the redraw marks are whole;
-// the tile views' alignment is in its least form until tile alignment lands: nothing
-// is changed, the call is recorded (shell/leastcalls.h). The Set View drag is
-// TrackRotateView (input/rotateview.h).
+// View calls the shell makes: the view work table, the redraw marks and the
+// alignment of the tile windows' views. The Set View drag is TrackRotateView
+// (input/rotateview.h).
 #pragma once
 
 #include <cstdint>
@@ -9,4 +8,8 @@
 void InitViewWorkTable();
 void FreeViewWorkTable();
 void MarkWindowRedraw(std::int16_t slot);
+// Tile Windows > Align & Scale Views: tiles are the slots of tile positions 1-4
+// (Top, Front, Right Side, the free view; -1 missing). Each view is zoomed to the
+// model, then the three side views that still show their own side get one scale
+// and their shared axes lined up; the windows are redrawn.
 void AlignTileViews(const std::int16_t tiles[4]);

@@ -9,7 +9,6 @@
 #include "model/windows.h"
 #include "shell/errors.h"
 #include "shell/extcursor.h"
-#include "shell/leastcalls.h"
 #include "display/conedrawing.h"
 #include "display/conepreview.h"
 #include "display/lights.h"
@@ -963,34 +962,7 @@ void AlignAndScaleConeViews() {
       ConeFitViewToHandles(gConeQuadrants[q]);
   }
   if (gConeQuadrants[0] < 0 || gConeQuadrants[1] < 0 || gConeQuadrants[2] < 0) return;
-  WindowRecord& top = ConeQuadrant(0);
-  WindowRecord& front = ConeQuadrant(1);
-  WindowRecord& side = ConeQuadrant(2);
-  // A new x extent about the view's centre, the aspect kept.
-  auto setX = [](WindowRecord& w, std::int16_t slot, double x0, double x1) {
-    const double aspect = (w.viewRect[3] - w.viewRect[1]) / std::max(1e-12, w.viewRect[2] - w.viewRect[0]);
-    const double cy = (w.viewRect[1] + w.viewRect[3]) / 2, hh = (x1 - x0) * aspect / 2;
-    SetViewRect(slot, x0, cy - hh, x1, cy + hh);
-    BuildViewMatrices(&w);
-  };
-  auto setY = [](WindowRecord& w, std::int16_t slot, double y0, double y1) {
-    const double aspect = (w.viewRect[2] - w.viewRect[0]) / std::max(1e-12, w.viewRect[3] - w.viewRect[1]);
-    const double cx = (w.viewRect[0] + w.viewRect[2]) / 2, hw = (y1 - y0) * aspect / 2;
-    SetViewRect(slot, cx - hw, y0, cx + hw, y1);
-    BuildViewMatrices(&w);
-  };
-  // Top and Front: the wider x extent.
-  if (top.viewRect[2] - top.viewRect[0] >= front.viewRect[2] - front.viewRect[0])
-    setX(front, gConeQuadrants[1], top.viewRect[0], top.viewRect[2]);
-  else
-    setX(top, gConeQuadrants[0], front.viewRect[0], front.viewRect[2]);
-  // Right Side and Front: the taller y extent; Top follows a changed Front.
-  if (side.viewRect[3] - side.viewRect[1] >= front.viewRect[3] - front.viewRect[1]) {
-    setY(front, gConeQuadrants[1], side.viewRect[1], side.viewRect[3]);
-    setX(top, gConeQuadrants[0], front.viewRect[0], front.viewRect[2]);
-  } else {
-    setY(side, gConeQuadrants[2], front.viewRect[1], front.viewRect[3]);
-  }
+  LineUpOrthographicViews(gConeQuadrants[0], gConeQuadrants[1], gConeQuadrants[2]);
   for (int q = 0; q < 3; ++q) LayoutScrollBars(&ConeQuadrant(q));
 }
 

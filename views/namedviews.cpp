@@ -12,7 +12,6 @@
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/extcursor.h"
-#include "shell/leastcalls.h"
 #include "shell/listpalettes.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"

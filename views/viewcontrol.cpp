@@ -389,6 +389,67 @@ void ZoomToExtents(std::int16_t slot) {
   SpinBusyCursor(2);
 }
 
+namespace {
+
+// A new extent along one axis of the view (0 across, 1 up), the aspect kept about
+// the centre along the other.
+void SetViewExtentAlong(std::int16_t slot, int axis, double lo, double hi) {
+  WindowRecord& w = gWindowRecords[slot];
+  const int other = 1 - axis;
+  const double aspect =
+      (w.viewRect[other + 2] - w.viewRect[other]) / std::max(1e-12, w.viewRect[axis + 2] - w.viewRect[axis]);
+  const double centre = (w.viewRect[other] + w.viewRect[other + 2]) / 2, half = (hi - lo) * aspect / 2;
+  double r[4];
+  r[axis] = lo, r[axis + 2] = hi;
+  r[other] = centre - half, r[other + 2] = centre + half;
+  SetViewRect(slot, r[0], r[1], r[2], r[3]);
+  BuildViewMatrices(&w);
+}
+
+double ViewExtentAlong(std::int16_t slot, int axis) {
+  const WindowRecord& w = gWindowRecords[slot];
+  return w.viewRect[axis + 2] - w.viewRect[axis];
+}
+
+double PixelsAlong(std::int16_t slot, int axis) {
+  const Rect& r = gWindowRecords[slot].drawingRect;
+  return std::max(1, axis == 0 ? r.right - r.left : r.bottom - r.top);
+}
+
+// The view with the smaller extent along the shared axis takes the other's, lined
+// up with it; 1 when a changed, 2 when b changed.
+int MatchViewExtents(std::int16_t a, std::int16_t b, int axis) {
+  const bool toB = ViewExtentAlong(a, axis) >= ViewExtentAlong(b, axis);
+  const WindowRecord& from = gWindowRecords[toB ? a : b];
+  SetViewExtentAlong(toB ? b : a, axis, from.viewRect[axis], from.viewRect[axis + 2]);
+  return toB ? 2 : 1;
+}
+
+// Views that show the shared axis in different directions (Top up, Right Side
+// across) take the larger one's units per pixel along it, each about its centre.
+void MatchViewScales(std::int16_t a, int axisA, std::int16_t b, int axisB) {
+  const double sa = ViewExtentAlong(a, axisA) / PixelsAlong(a, axisA);
+  const double sb = ViewExtentAlong(b, axisB) / PixelsAlong(b, axisB);
+  const std::int16_t to = sa >= sb ? b : a;
+  const int axis = sa >= sb ? axisB : axisA;
+  const WindowRecord& t = gWindowRecords[to];
+  const double centre = (t.viewRect[axis] + t.viewRect[axis + 2]) / 2;
+  const double half = std::max(sa, sb) * PixelsAlong(to, axis) / 2;
+  SetViewExtentAlong(to, axis, centre - half, centre + half);
+}
+
+}  // namespace
+
+void LineUpOrthographicViews(std::int16_t top, std::int16_t front, std::int16_t side) {
+  top = Valid(top) ? top : -1, front = Valid(front) ? front : -1, side = Valid(side) ? side : -1;
+  if (top >= 0 && front >= 0) MatchViewExtents(top, front, 0);
+  if (front >= 0 && side >= 0) {
+    if (MatchViewExtents(front, side, 1) == 1 && top >= 0) MatchViewExtents(front, top, 0);
+  } else if (top >= 0 && side >= 0) {
+    MatchViewScales(top, 1, side, 0);
+  }
+}
+
 void PanView(std::int16_t slot, double dx, double dy) {
   if (!Valid(slot)) return;
   WindowRecord& w = gWindowRecords[slot];

@@ -28,6 +28,11 @@ std::int16_t ZoomAboutPoint(std::int16_t slot, double cx, double cy, double fact
 // (x, y) window pixels; key 'o' zooms out.
 void ZoomTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t key, std::int16_t interactive);
 void ZoomToExtents(std::int16_t slot);
+// Gives the orthographic views that share a model axis one extent along it, the
+// larger, each keeping its proportions and its centre across: Top and Front their
+// width, Front and Right Side their height (Top follows a Front so changed). With
+// no Front, Top and Right Side get the larger scale of the two. -1 leaves a view out.
+void LineUpOrthographicViews(std::int16_t top, std::int16_t front, std::int16_t side);
 // dx, dy in view units, snapped to whole pixels.
 void PanView(std::int16_t slot, double dx, double dy);
 void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t interactive);

@@ -121,7 +121,6 @@ TEST_F(OpenProject, ATwoWindowFileOpensIntoOneProjectAndATruncatedCopyLeavesNoth
   Release(source);
 
   RecordedAlerts().clear();
-  RecordedLeastCalls().clear();
   const std::int16_t slot = FreshSlot();
   ASSERT_EQ(ReadInto(slot, "Two.kvq", 2, 0), 1);
   EXPECT_EQ(RingSize(slot), 2);

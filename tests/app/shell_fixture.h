@@ -17,7 +17,6 @@
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/instance.h"
-#include "shell/leastcalls.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
@@ -86,7 +85,6 @@ class ShellTest : public ::testing::Test {
     RecordedAlerts().clear();
     ScriptedAlertItems().clear();
     SetAlertScript(true);
-    RecordedLeastCalls().clear();
     RecordedStartupProgress().clear();
     running_ = true;
     try {

@@ -64,18 +64,14 @@ bool PumpDraws(std::int16_t slot) {
   return std::find(DrawnSlots().begin(), DrawnSlots().end(), slot) != DrawnSlots().end();
 }
 
-// The calls recorded while one window is updated; none when it was not drawn.
-std::vector<std::string> UpdateCalls(std::int16_t slot) {
-  RecordedLeastCalls().clear();
+// Whether the window, made invalid whole, is drawn through by the next pump.
+bool UpdateDraws(std::int16_t slot) {
   WindowRecord& w = gWindowRecords[slot];
   SetPort(w.window);
   Rect port{};
   GetPortRect(&port, w.window);
   InvalRect(&port);
-  if (!PumpDraws(slot)) return {};
-  std::vector<std::string> calls = RecordedLeastCalls();
-  calls.push_back("drawn");
-  return calls;
+  return PumpDraws(slot);
 }
 
 TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
@@ -145,9 +141,7 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
   EXPECT_EQ(MenuText(kOptionsMenu, 33), "About kelv\xB7Q LumenField...");
 
   // The update of a window runs the drawing steps through to the after-draw hook.
-  std::vector<std::string> calls = UpdateCalls(2);
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), "drawn");
+  EXPECT_TRUE(UpdateDraws(2));
   // The window was drawn once with its picture computed; the recompute flag is spent.
   EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowInUpdate, 0);
@@ -158,7 +152,7 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
 TEST_F(ShellTest, ARecomputedWireFrameDrawsTheModelThroughTheBuffer) {
   gWindowRecords[2].recomputeDisplay = 1;
   gWindowRecords[2].addedImageCount = 1;  // a region render over the picture
-  UpdateCalls(2);
+  EXPECT_TRUE(UpdateDraws(2));
   EXPECT_EQ(gWindowRecords[2].addedImageCount, 0) << "a recomputed picture drops the added images";
   EXPECT_EQ(gWindowRecords[2].recomputeDisplay, 0);
   EXPECT_EQ(gWindowRecords[2].lastDrawnMode, kDisplayWireFrame);
@@ -239,7 +233,6 @@ TEST_F(ShellTest, QuitAsksAboutAModifiedProjectAndCancelKeepsEveryWindow) {
   ASSERT_FALSE(redo.empty());
   EXPECT_TRUE(std::filesystem::exists(scratch + "/" + journal));
   EXPECT_TRUE(std::filesystem::exists(scratch + "/" + redo));
-  RecordedLeastCalls().clear();
   ScriptedAlertItems().push_back(kSaveChangesDiscard);
   EXPECT_EQ(Quit(), kExitNormal);
   EXPECT_FALSE(std::filesystem::exists(scratch + "/" + journal));
@@ -363,7 +356,7 @@ TEST_F(ShellTest, NestedDeferralsNeedTwoEnds) {
   const std::int16_t slot = 2;
   BeginDeferredUpdates(slot);
   BeginDeferredUpdates(slot);
-  EXPECT_TRUE(UpdateCalls(slot).empty());
+  EXPECT_FALSE(UpdateDraws(slot));
   EndDeferredUpdates(slot);
   Pump();
   EXPECT_FALSE(PumpDraws(slot));

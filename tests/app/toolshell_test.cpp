@@ -63,7 +63,6 @@ class ToolShell : public ShellTest {
     ASSERT_GE(slot_, 0);
     MakePalettes();
     RecordedErrors().clear();
-    RecordedLeastCalls().clear();
   }
   void TearDown() override {
     if (gProgramHandler) gEventHandler = gProgramHandler;
@@ -121,10 +120,6 @@ class ToolShell : public ShellTest {
     return result;
   }
 
-  static bool Recorded(const std::string& call) {
-    const auto& calls = RecordedLeastCalls();
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-  }
   static std::vector<std::int16_t> Errors() {
     std::vector<std::int16_t> ids;
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
@@ -339,7 +334,6 @@ TEST_F(ToolShell, TheDispatcherHoldsRedrawsUnderShiftAndTakesRightClicksBackspac
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RecordedLeastCalls().clear();
     RecordedErrors().clear();
     c.act();
     c.check();
@@ -394,44 +388,38 @@ TEST_F(ToolShell, EachToolClickRunsItsHandlerAndTheCommonCleanUp) {
   struct Case {
     std::int16_t tool;
     std::function<void()> set;
-    const char* call;  // recorded handler call, or null for none
     std::int16_t error;
   };
   auto none = [] {};
   const Case cases[] = {
       // The Boolean tools find nothing under the click and end quietly.
-      {222, none, nullptr, 0},
-      {225, [] { gSplitTypeOption = 1; }, nullptr, 0},
-      {347, [] { gRoundingTypeOption = 2; }, nullptr, 30},
-      {217, [] { gProjection2DType = 0; }, nullptr, 0},
-      {217, [] { gProjection2DType = 1; }, nullptr, 0},
-      {217, [] { gProjection2DType = 2; }, nullptr, 0},
+      {222, none, 0},
+      {225, [] { gSplitTypeOption = 1; }, 0},
+      {347, [] { gRoundingTypeOption = 2; }, 30},
+      {217, [] { gProjection2DType = 0; }, 0},
+      {217, [] { gProjection2DType = 1; }, 0},
+      {217, [] { gProjection2DType = 2; }, 0},
       // The transformation and mirror tools find nothing under the click either.
-      {294, [] { gReflectionMode = 0; }, nullptr, 0},
-      {294, [] { gReflectionMode = 2; }, nullptr, 0},
-      {291, none, nullptr, 0},
-      {323, [this] { W().hideGhosted = 1; }, nullptr, 34},
-      {323, [this] { W().hideGhosted = 0; }, nullptr, 0},  // nothing ghosted under the click
-      {367, none, nullptr, 0},
-      {191, none, nullptr, 21},
-      {-1, none, nullptr, 21},
+      {294, [] { gReflectionMode = 0; }, 0},
+      {294, [] { gReflectionMode = 2; }, 0},
+      {291, none, 0},
+      {323, [this] { W().hideGhosted = 1; }, 34},
+      {323, [this] { W().hideGhosted = 0; }, 0},  // nothing ghosted under the click
+      {367, none, 0},
+      {191, none, 21},
+      {-1, none, 21},
   };
   for (const Case& c : cases) {
-    RecordedLeastCalls().clear();
     RecordedErrors().clear();
     c.set();
     gActiveToolId = c.tool;
     gRedoWritePosition = 40;
     gRedoLastStep = 0;
     const std::string before = Transcript();
+    const std::int32_t objects = *W().project.lastObject;
     SetPort(W().window);
     DispatchToolClick(Global(0.5, 0.5));
-    if (c.call) {
-      EXPECT_TRUE(Recorded(c.call)) << c.tool << " wanted " << c.call;
-    } else {
-      for (const std::string& call : RecordedLeastCalls())
-        EXPECT_EQ(call.rfind("Do", 0), std::string::npos) << c.tool << " ran " << call;
-    }
+    EXPECT_EQ(*W().project.lastObject, objects) << c.tool << ": nothing was made";
     EXPECT_EQ(Errors(), c.error ? std::vector<std::int16_t>{c.error} : std::vector<std::int16_t>{}) << c.tool;
     EXPECT_EQ(gRedoWritePosition, 0) << c.tool << ": every click empties the redo journal";
     EXPECT_EQ(gRedoLastStep, -1) << c.tool;
@@ -476,7 +464,7 @@ TEST_F(ToolShell, ARefusedOperandCheckChangesNothing) {
   DispatchToolClick(Global(0.5, 0.5));
   ASSERT_EQ(RecordedAlerts().size(), 1u);
   EXPECT_EQ(RecordedAlerts()[0].id, 167);
-  EXPECT_FALSE(Recorded("DoBooleanTool 0"));
+  EXPECT_EQ(*W().project.lastObject, index) << "no object was made";
   EXPECT_EQ(gRedoWritePosition, 40) << "the redo journal stays as it was";
   EXPECT_EQ(gRedoLastStep, 0);
   ClearPickList(slot_, W().pickList, 0);

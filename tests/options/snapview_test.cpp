@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "model/windows.h"
-#include "shell/leastcalls.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
 #include "tests/options/options_fixture.h"

@@ -17,13 +17,16 @@
 #include "files/filetypes.h"
 #include "files/projectfile.h"
 #include "files/streams.h"
+#include "files/stringlists.h"
 #include "kernel/kernel.h"
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
 #include "materials/mapping.h"
+#include "materials/projectimages.h"
 #include "materials/shaderlayer.h"
+#include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
@@ -952,6 +955,54 @@ TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
   EXPECT_STREQ(name, "bricks.bmp");
 }
 
+// Styles brought in from another project find their maps in that project's folder
+// without asking; the styles before them and the files found nowhere stay as they were.
+TEST_F(RenderSceneTest, ImportedStylesFindTheirImagesInTheSourceProjectsFolder) {
+  std::filesystem::copy_file(std::string(KELVQ_TEST_DATA_DIR) + "/render/bricks.bmp", scratch_ + "/moved bricks.bmp");
+  std::int16_t source = -1;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &source), noErr);
+  const std::string gone = scratch_ + "/gone";  // the folder the references still name
+  NamedList* styles = W().surfaceStyles;
+  const auto own = static_cast<std::int16_t>(styles->lastIndex + 1);
+  AddStyle("Own");
+  AddStyle("Found");
+  AddStyle("Missing");
+  SurfaceStyle* before = StyleAt(styles, own);
+  SurfaceStyle* found = StyleAt(styles, static_cast<std::int16_t>(own + 1));
+  SurfaceStyle* missing = StyleAt(styles, static_cast<std::int16_t>(own + 2));
+  SetLayer(&before->colour, 0, "wrapped image");
+  PointAtImage(&before->colour, gone, "moved bricks.bmp");
+  SetLayer(&found->colour, 0, "wrapped image");
+  SetLayer(&found->transparency, 2, "wrapped image");
+  SetLayer(&found->displacement, 3, "wrapped bump map");
+  for (ShaderLayer* layer : {&found->colour, &found->transparency, &found->displacement})
+    PointAtImage(layer, gone, "moved bricks.bmp");
+  SetLayer(&missing->colour, 0, "wrapped image");
+  PointAtImage(&missing->colour, gone, "nowhere.bmp");
+  std::uint8_t ownBefore[kImageMapReferenceSize], missingBefore[kImageMapReferenceSize];
+  std::memcpy(ownBefore, before->colour.parameters, sizeof ownBefore);
+  std::memcpy(missingBefore, missing->colour.parameters, sizeof missingBefore);
+
+  RecordedAlerts().clear();
+  gCurrentWindow = -1;
+  ResolveProjectImageFiles(kSlot, source, static_cast<std::int16_t>(own + 1));
+  EXPECT_EQ(gCurrentWindow, -1);
+  EXPECT_TRUE(RecordedAlerts().empty());
+  EXPECT_EQ(std::memcmp(before->colour.parameters, ownBefore, sizeof ownBefore), 0);
+  EXPECT_EQ(std::memcmp(missing->colour.parameters, missingBefore, sizeof missingBefore), 0);
+  for (ShaderLayer* layer : {&found->colour, &found->transparency, &found->displacement}) {
+    ImageMapReference r;
+    ReadImageMapReference(layer->parameters, &r);
+    EXPECT_EQ(r.folder, source) << layer->component;
+    EXPECT_NE(r.date, 0u) << layer->component;
+    // The reference itself now leads to the file, with no folder standing in.
+    std::uint8_t copy[kImageMapReferenceSize];
+    std::memcpy(copy, layer->parameters, sizeof copy);
+    EXPECT_EQ(ResolveImageFile(copy, kMapImage | kMapQuiet), 0) << layer->component;
+  }
+  gCurrentWindow = kSlot;
+}
+
 // An image reference of the given crop, named so that styles can share it.
 void SetEstimateImage(std::uint8_t* stored, const char* name, std::int16_t width, std::int16_t height) {
   ImageMapReference r{};
@@ -1211,6 +1262,140 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
     EXPECT_EQ(RenderColourOf(colours, in), out) << in;
   colours.colourOverride = 4;
   EXPECT_EQ(RenderColourOf(colours, 1), 5);
+}
+
+// Two-sided forcing in LumenField looks at the colours as rendered: a member's
+// definition colour through its level's map, or the instance's own colour.
+TEST_F(RenderSceneTest, SeeThroughStylesAreJudgedByTheRenderedColour) {
+  NamedList* styles = W().surfaceStyles;
+  const auto opaque = static_cast<std::int16_t>(styles->lastIndex + 2);  // colour numbers
+  const auto glassy = static_cast<std::int16_t>(opaque + 1);
+  AddStyle("Opaque");
+  AddStyle("Glassy");
+  SetLayer(&StyleAt(styles, static_cast<std::int16_t>(glassy - 1))->transparency, 2, "plain2");
+  const std::int32_t cube = Cube(0, 0, 10);
+  const std::int16_t toGlassy[1] = {glassy};
+  std::vector<std::int16_t> map(static_cast<std::size_t>(glassy), 0);
+  map[static_cast<std::size_t>(glassy - 1)] = opaque;  // the definition's glassy colour is the project's opaque one
+  struct Case {
+    const char* name;
+    std::int16_t colour;
+    bool walk;
+    std::int16_t override;  // style index, -1 none
+    const std::int16_t* map;
+    std::int16_t mapCount;
+    bool seeThrough;
+  };
+  const Case cases[] = {
+      {"opaque, no walk", opaque, false, -1, nullptr, 0, false},
+      {"glassy, no walk", glassy, false, -1, nullptr, 0, true},
+      {"glassy, plain walk", glassy, true, -1, nullptr, 0, true},
+      {"opaque, plain walk", opaque, true, -1, nullptr, 0, false},
+      {"colour 1 mapped to glassy", 1, true, -1, toGlassy, 1, true},
+      {"glassy mapped to opaque", glassy, true, -1, map.data(), glassy, false},
+      {"opaque under a glassy instance", opaque, true, static_cast<std::int16_t>(glassy - 1), nullptr, 0, true},
+      {"glassy under an opaque instance", glassy, true, static_cast<std::int16_t>(opaque - 1), map.data(), glassy,
+       false},
+  };
+  for (const Case& c : cases) {
+    Colour(cube, c.colour);
+    RenderGeometryWalk walk;
+    walk.slot = kSlot;
+    walk.colourOverride = c.override;
+    walk.colourMap = c.map;
+    walk.colourCount = c.mapCount;
+    EXPECT_EQ(UsesSeeThroughStyle(W(), &W().project.objects[cube], c.walk ? &walk : nullptr), c.seeThrough) << c.name;
+  }
+}
+
+// A style that a symbol definition uses finds its image where the symbol library
+// keeps it: in the library's textures folder (or one below it), or beside the library;
+// other styles do not look there.
+TEST_F(RenderSceneTest, ASymbolsStyleFindsItsImageInItsLibrarysFolders) {
+  const std::int16_t reference = WriteBoxLibrary("Textured.qlb");
+  ASSERT_GE(reference, 0);
+  const char* name = GetIndCString(gSupportNameList, 18);
+  ASSERT_TRUE(name && *name);
+  const std::string textures = win32::HostPathSyntax(name);  // as the host names it
+  const std::string bricks = std::string(KELVQ_TEST_DATA_DIR) + "/render/bricks.bmp";
+  std::filesystem::create_directories(scratch_ + "/" + textures + "/Walls");
+  std::filesystem::copy_file(bricks, scratch_ + "/" + textures + "/Walls/library bricks.bmp");
+  std::filesystem::copy_file(bricks, scratch_ + "/beside bricks.bmp");
+  std::int16_t beside = -1, walls = -1;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_) + "\\").c_str(), &beside), noErr);
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(scratch_ + "/" + textures + "/Walls") + "\\").c_str(), &walls),
+            noErr);
+
+  NamedList* styles = W().surfaceStyles;
+  const auto used = static_cast<std::int16_t>(styles->lastIndex + 1);
+  AddStyle("Used by the symbol");
+  AddStyle("Not used");
+  // The instance's level loaded, its one definition colour standing for the first style.
+  const std::int32_t i = AddShadedInstance(reference);
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, W().project.objects[i].symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  if (level.colorCount == 0) {  // the box was written without colours: give it one
+    level.colors = reinterpret_cast<SymbolColor*>(NewPtrClear(sizeof(SymbolColor)));
+    level.colorMap = reinterpret_cast<std::int16_t*>(NewPtrClear(sizeof(std::int16_t)));
+    level.styleMap = reinterpret_cast<std::int16_t*>(NewPtrClear(sizeof(std::int16_t)));
+    level.colorCount = 1;
+  }
+  ASSERT_NE(level.colorMap, nullptr);
+  for (std::int16_t k = 0; k < level.colorCount; ++k) level.colorMap[k] = static_cast<std::int16_t>(used + 1);
+  SurfaceStyle* symbolStyle = StyleAt(styles, used);
+  SurfaceStyle* otherStyle = StyleAt(styles, static_cast<std::int16_t>(used + 1));
+  EXPECT_TRUE(IsStyleUsedBySymbolDefinition(symbolStyle));
+  EXPECT_FALSE(IsStyleUsedBySymbolDefinition(otherStyle));
+  SurfaceStyle copy = *symbolStyle;  // the same image, but in no window's list
+  EXPECT_FALSE(IsStyleUsedBySymbolDefinition(&copy));
+
+  const std::string gone = scratch_ + "/gone";
+  struct Case {
+    const char* file;
+    std::int16_t folder;
+  };
+  for (const Case& c : {Case{"library bricks.bmp", walls}, Case{"beside bricks.bmp", beside}}) {
+    SetLayer(&symbolStyle->colour, 0, "wrapped image");
+    PointAtImage(&symbolStyle->colour, gone, c.file);
+    SetLayer(&otherStyle->colour, 0, "wrapped image");
+    PointAtImage(&otherStyle->colour, gone, c.file);
+    // Only a style used by a symbol looks in the libraries.
+    std::uint8_t quiet[kImageMapReferenceSize];
+    std::memcpy(quiet, otherStyle->colour.parameters, sizeof quiet);
+    gStyleUsedBySymbol = 0;
+    EXPECT_NE(ResolveImageFile(quiet, kMapImage | kMapQuiet), 0) << c.file;
+    gStyleUsedBySymbol = 1;
+    ASSERT_EQ(ResolveImageFile(quiet, kMapImage | kMapQuiet), 0) << c.file;
+    gStyleUsedBySymbol = 0;
+
+    // Applying the symbol's style finds its image there without asking, and ends with the flag down.
+    RecordedAlerts().clear();
+    SetAlertScript(true);
+    ScriptedAlertItems().push_back(2);  // should it ask after all: Cancel
+    LiState* state = LiCreateState();
+    ASSERT_NE(state, nullptr);
+    ApplySurfaceStyleToState(symbolStyle, state, 0, nullptr, nullptr, nullptr, nullptr);
+    LiDeleteState(state);
+    SetAlertScript(false);
+    ScriptedAlertItems().clear();
+    RenderErrorLatch(kLatchClear, 0, 0);
+    EXPECT_TRUE(RecordedAlerts().empty()) << c.file;
+    EXPECT_EQ(gStyleUsedBySymbol, 0);
+    ImageMapReference r;
+    ReadImageMapReference(symbolStyle->colour.parameters, &r);
+    EXPECT_EQ(r.folder, c.folder) << c.file;
+    EXPECT_NE(r.date, 0u) << c.file;
+    EmptyTextureCache();
+  }
+
+  // A closed library is not searched.
+  SetLayer(&otherStyle->colour, 0, "wrapped image");
+  PointAtImage(&otherStyle->colour, gone, "library bricks.bmp");
+  CloseAllSymbolLibraries(kSlot, -1);
+  gStyleUsedBySymbol = 1;
+  EXPECT_NE(ResolveImageFile(otherStyle->colour.parameters, kMapImage | kMapQuiet), 0);
+  gStyleUsedBySymbol = 0;
 }
 
 TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCopies) {

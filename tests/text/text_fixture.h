@@ -19,7 +19,6 @@
 #include "platform/host/headless.h"
 #include "platform/win32/paths.h"
 #include "shell/defaultsfile.h"
-#include "shell/leastcalls.h"
 #include "text/fontlists.h"
 #include "text/fonts/glyphstore.h"
 #include "text/textbuilder.h"
@@ -87,7 +86,6 @@ class TextTest : public ::testing::Test {
     SetAlertScript(true);
     RecordedAlerts().clear();
     ScriptedAlertItems().clear();
-    RecordedLeastCalls().clear();
     FreeFontLists();
     gFontFolders.lastIndex = -1;
     InitDefaultTextSettings();

@@ -109,6 +109,122 @@ TEST_F(ViewControl, ExtentsOfOneObjectKeepTheWindowsProportionsCentred) {
   ExpectRect(w.viewRect, 25 - 63, 50 - 31.5, 25 + 63, 50 + 31.5, 1e-9);
 }
 
+// Tile windows on one project: Top, Front and Right Side as Tile Windows > Open
+// leaves them (angles in degrees), and a free view.
+class TileViews : public ViewControl {
+ protected:
+  struct TileView {
+    double angles[3];
+    std::int16_t standardView;
+    std::uint8_t negativeSide;
+  };
+  static constexpr TileView kTileViews[4] = {
+      {{0, 0, 0}, 0, 0}, {{90, 270, 90}, 2, 1}, {{90, 90, 0}, 1, 0}, {{60, 0, 30}, -1, 0}};
+
+  void SetUp() override {
+    ViewControl::SetUp();
+    for (std::int16_t t = 0; t < 4; ++t) {
+      const auto slot = static_cast<std::int16_t>(kSlot + t);
+      if (t > 0) {
+        ASSERT_EQ(InitSharedWindowRecord(kSlot, slot), 0);
+        OpenWindow(slot);
+      }
+      WindowRecord& w = window(slot);
+      for (int i = 0; i < 3; ++i) w.viewAngles[i] = kTileViews[t].angles[i] * std::acos(-1.0) / 180;
+      w.standardView = kTileViews[t].standardView;
+      w.negativeSide = kTileViews[t].negativeSide;
+      w.projectionKind = kAxonometric;
+      // Each starts somewhere else, at its own scale.
+      const double r[4] = {-100.0 * (t + 1), -75.0 * (t + 1), 300, 225};
+      std::memcpy(w.viewRect, r, sizeof r);
+      BuildViewMatrices(&w);
+      w.recomputeDisplay = 0;
+    }
+    Drain();
+    Box({10, 20, 0}, {30, 60, 45}, true, 1);
+  }
+
+  static double Scale(std::int16_t slot) {
+    const WindowRecord& w = window(slot);
+    return (w.viewRect[2] - w.viewRect[0]) / (w.drawingRect.right - w.drawingRect.left);
+  }
+  // The box's corner in the window's pixels (x right, y up from the bottom).
+  static void CornerPixel(std::int16_t slot, int corner, double* x, double* y) {
+    ModelPoint p{10.0 + 30 * (corner & 1), 20.0 + 60 * ((corner >> 1) & 1), 45.0 * ((corner >> 2) & 1)};
+    ProjectToView(slot, &p);
+    const WindowRecord& w = window(slot);
+    *x = (p.x - w.viewRect[0]) / Scale(slot);
+    *y = (p.y - w.viewRect[1]) / Scale(slot);
+  }
+  static void ExpectBoxInside(std::int16_t slot) {
+    const WindowRecord& w = window(slot);
+    for (int c = 0; c < 8; ++c) {
+      double x = 0, y = 0;
+      CornerPixel(slot, c, &x, &y);
+      EXPECT_GE(x, 0) << slot;
+      EXPECT_LE(x, w.drawingRect.right - w.drawingRect.left) << slot;
+      EXPECT_GE(y, 0) << slot;
+      EXPECT_LE(y, w.drawingRect.bottom - w.drawingRect.top) << slot;
+    }
+  }
+  static void ExpectRedrawn(std::int16_t slot) {
+    const WindowRecord& w = window(slot);
+    EXPECT_EQ(w.recomputeDisplay, 1) << slot;
+    for (std::int16_t changed : w.viewChanged) EXPECT_EQ(changed, 1) << slot;
+    EXPECT_FALSE(EmptyRgn(GetWindowUpdateRgn(w.window))) << slot;
+  }
+};
+
+TEST_F(TileViews, AlignedTilesShareOneScaleAndLineUpTheirSharedAxes) {
+  const std::int16_t tiles[4] = {kSlot, kSlot + 1, kSlot + 2, kSlot + 3};
+  AlignTileViews(tiles);
+  const std::int16_t top = tiles[0], front = tiles[1], side = tiles[2];
+  EXPECT_NEAR(Scale(front), Scale(top), 1e-9);
+  EXPECT_NEAR(Scale(side), Scale(top), 1e-9);
+  // Every corner stands in the same column of Top and Front and the same row of
+  // Front and Right Side.
+  for (int c = 0; c < 8; ++c) {
+    double tx, ty, fx, fy, sx, sy;
+    CornerPixel(top, c, &tx, &ty);
+    CornerPixel(front, c, &fx, &fy);
+    CornerPixel(side, c, &sx, &sy);
+    EXPECT_NEAR(tx, fx, 1e-6) << c;
+    EXPECT_NEAR(fy, sy, 1e-6) << c;
+  }
+  for (std::int16_t slot : tiles) {
+    ExpectBoxInside(slot);
+    ExpectRedrawn(slot);
+  }
+  // The free view is fitted to the model on its own: its scale is not the others'.
+  EXPECT_GT(std::fabs(Scale(tiles[3]) - Scale(top)), 1e-3);
+}
+
+TEST_F(TileViews, WithoutFrontTopAndRightSideShareTheScaleAndATurnedTileOnlyZooms) {
+  const std::int16_t tiles[4] = {kSlot, -1, kSlot + 2, kSlot + 3};
+  const double frontBefore[4] = {window(kSlot + 1).viewRect[0], window(kSlot + 1).viewRect[1],
+                                 window(kSlot + 1).viewRect[2], window(kSlot + 1).viewRect[3]};
+  AlignTileViews(tiles);
+  // The model's y runs up Top and across Right Side: one length of it, one scale.
+  EXPECT_NEAR(Scale(kSlot + 2), Scale(kSlot), 1e-9);
+  for (std::int16_t slot : {tiles[0], tiles[2], tiles[3]}) {
+    ExpectBoxInside(slot);
+    ExpectRedrawn(slot);
+  }
+  ExpectRect(window(kSlot + 1).viewRect, frontBefore[0], frontBefore[1], frontBefore[2], frontBefore[3]);
+  EXPECT_EQ(window(kSlot + 1).recomputeDisplay, 0) << "the window left out is not redrawn";
+
+  // Top turned away from its side is zoomed but not lined up with Front.
+  WindowRecord& t = window(kSlot);
+  t.viewAngles[2] = 0.5;
+  t.standardView = -1;
+  BuildViewMatrices(&t);
+  const std::int16_t all[4] = {kSlot, kSlot + 1, kSlot + 2, kSlot + 3};
+  AlignTileViews(all);
+  ExpectBoxInside(kSlot);
+  EXPECT_NEAR(Scale(kSlot + 2), Scale(kSlot + 1), 1e-9);
+  EXPECT_GT(std::fabs(Scale(kSlot) - Scale(kSlot + 1)), 1e-3);
+}
+
 TEST_F(ViewControl, PansSnapToWholePixels) {
   WindowRecord& w = window();
   struct Case {
