@@ -209,24 +209,31 @@ struct PlaneCursor {
 };
 
 // Fills row[0, n) with the next n bytes of a plane already checked by
-// ScanEqualPlanes; every tile before holds kTileElements.
-void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
+// ScanEqualPlanes; every tile before holds kTileElements. Put writes a run
+// away from the input's end.
+template <std::int32_t (*Put)(const Byte*, Byte*)>
+__attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor, Byte* row, std::int32_t n,
+                                                            const Byte* inEnd) {
   const Byte* in = cursor.in;
   std::int32_t out = cursor.carried;
   if (out > 0) std::memcpy(row, row + kTileElements, 128);
   while (out < n) {
     FetchAhead(in, 512);
     const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += inEnd - in > 128 ? PutRunWide(in, row + out) : PutRunNearEnd(in, row + out);
+    out += inEnd - in > 128 ? Put(in, row + out) : PutRunNearEnd(in, row + out);
     in += h >= 0 ? h + 2 : 2;
   }
   cursor = {in, out - n};
 }
 
+void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
+  TakePlaneBytesBy<PutRunWide>(cursor, row, n, inEnd);
+}
+
 #if defined(KELVQ_WIDE_VECTORS)
 // PutRunWide in 32-byte vectors, up to 31 bytes past the run's end; it reads
 // no further than PutRunWide does.
-__attribute__((target("avx2"), always_inline)) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
+__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   std::int32_t i = 0;
   if (h >= 0) {
@@ -254,16 +261,7 @@ __attribute__((target("avx2"), always_inline)) inline std::int32_t PutRunWider(c
 // TakePlaneBytes for processors with AVX2.
 __attribute__((target("avx2"))) void TakePlaneBytesWide(PlaneCursor& cursor, Byte* row, std::int32_t n,
                                                         const Byte* inEnd) {
-  const Byte* in = cursor.in;
-  std::int32_t out = cursor.carried;
-  if (out > 0) std::memcpy(row, row + kTileElements, 128);
-  while (out < n) {
-    FetchAhead(in, 512);
-    const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += inEnd - in > 128 ? PutRunWider(in, row + out) : PutRunNearEnd(in, row + out);
-    in += h >= 0 ? h + 2 : 2;
-  }
-  cursor = {in, out - n};
+  TakePlaneBytesBy<PutRunWider>(cursor, row, n, inEnd);
 }
 #endif
 
