@@ -146,11 +146,11 @@ bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int plan
   return true;
 }
 
-// Runs are written into a tile row whole, in 16-byte vectors: a row holds the
-// tile, the rest of a run that passes the tile's end (at most 128 bytes, kept
-// for the next tile) and the unused part of the last vector.
+// Runs are written into a tile row whole, in 16- or 32-byte vectors: a row
+// holds the tile, the rest of a run that passes the tile's end (at most 128
+// bytes, kept for the next tile) and the unused part of the last vector.
 constexpr int kTileElements = 256;
-constexpr int kTilePitch = kTileElements + 128 + 16;
+constexpr int kTilePitch = kTileElements + 128 + 32;
 constexpr int kTiledPlanesLimit = 48;
 
 // Writes one run (its header at `in`) at out in whole 16-byte vectors, up to
@@ -209,19 +209,61 @@ struct PlaneCursor {
 };
 
 // Fills row[0, n) with the next n bytes of a plane already checked by
-// ScanEqualPlanes; every tile before holds kTileElements.
-void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
+// ScanEqualPlanes; every tile before holds kTileElements. Put writes a run
+// away from the input's end.
+template <std::int32_t (*Put)(const Byte*, Byte*)>
+__attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor, Byte* row, std::int32_t n,
+                                                            const Byte* inEnd) {
   const Byte* in = cursor.in;
   std::int32_t out = cursor.carried;
   if (out > 0) std::memcpy(row, row + kTileElements, 128);
   while (out < n) {
     FetchAhead(in, 512);
     const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += inEnd - in > 128 ? PutRunWide(in, row + out) : PutRunNearEnd(in, row + out);
+    out += inEnd - in > 128 ? Put(in, row + out) : PutRunNearEnd(in, row + out);
     in += h >= 0 ? h + 2 : 2;
   }
   cursor = {in, out - n};
 }
+
+void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
+  TakePlaneBytesBy<PutRunWide>(cursor, row, n, inEnd);
+}
+
+#if defined(KELVQ_WIDE_VECTORS)
+// PutRunWide in 32-byte vectors, up to 31 bytes past the run's end; it reads
+// no further than PutRunWide does.
+__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
+  const std::int32_t h = static_cast<std::int8_t>(in[0]);
+  std::int32_t i = 0;
+  if (h >= 0) {
+    const std::int32_t count = h + 1;
+    for (; i + 32 <= count; i += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1 + i)));
+    if (i < count)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i)));
+    if (i + 16 < count)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 17 + i)));
+    return count;
+  }
+  const std::int32_t count = 1 - h;
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
+  do {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    i += 32;
+  } while (i < count);
+  return count;
+}
+
+// TakePlaneBytes for processors with AVX2.
+__attribute__((target("avx2"))) void TakePlaneBytesWide(PlaneCursor& cursor, Byte* row, std::int32_t n,
+                                                        const Byte* inEnd) {
+  TakePlaneBytesBy<PutRunWider>(cursor, row, n, inEnd);
+}
+#endif
 
 #if defined(__SSE2__)
 // Interleaves 16 elements of planes [p, p + 8) of a tile into dst.
@@ -388,7 +430,10 @@ std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int
   if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
   PlaneCursor cursors[kTiledPlanesLimit];
   for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
-  alignas(16) Byte tile[kTiledPlanesLimit * kTilePitch];
+  alignas(32) Byte tile[kTiledPlanesLimit * kTilePitch];
+#if defined(KELVQ_WIDE_VECTORS)
+  const bool wide = HaveWideVectors();
+#endif
   for (std::int64_t first = 0; first < m; first += kTileElements) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
     // Output is fetched into the cache a tile ahead, a share with each plane
@@ -403,6 +448,12 @@ std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int
     for (int p = 0; p < planes; ++p) {
       for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
         __builtin_prefetch(next + line, 1, 3);
+#if defined(KELVQ_WIDE_VECTORS)
+      if (wide) {
+        TakePlaneBytesWide(cursors[p], tile + p * kTilePitch, n, inEnd);
+        continue;
+      }
+#endif
       TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
     }
     InterleavePlanes(tile, kTilePitch, planes, n, out);

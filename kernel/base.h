@@ -59,6 +59,9 @@ struct LwFreeList {
 LwFreeList* LwNewFreeList(const char* name, int element_size);
 void* LwFreeListGet(LwFreeList* list);
 void LwFreeListPut(LwFreeList* list, void* element);
+// Gives back every record of the list at once, for an owner that holds none
+// any more; the next records taken follow one another in memory.
+void LwFreeListPutAll(LwFreeList* list);
 void LwReleaseFreeLists();
 void LwDestroyFreeLists();
 // For tests and memory estimates.

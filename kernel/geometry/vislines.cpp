@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "kernel/hooks.h"
@@ -58,17 +59,14 @@ struct Segment {
 struct PolyData {
     LwList vertices;
     float a, b, c, d;
-    // The screen box of the vertices, set by PreparePolygon; boxed false when
-    // a coordinate is not a number.
-    float xmin, xmax, ymin, ymax;
-    bool boxed;
+    // Whether the vertices' screen lines are set: only polygons whose edges
+    // are searched for crossings of a cell need them.
+    bool lined;
 };
 
 struct Poly {
     Poly* next;
     PolyData* data;
-    Vertex* vertexHint;
-    Vertex* crossingHint;
 };
 
 struct Topology {
@@ -115,6 +113,69 @@ std::size_t gSlotsUsed = 0;
 Topology* gOldest = nullptr;
 Topology* gNewest = nullptr;
 bool gMemoryReported = false;
+
+// A polygon as placed in a cell of the segment search: its screen box (all
+// of the plane when a coordinate is not a number) kept beside the hints, so
+// that most placements and cover tests never touch the polygon's records.
+struct PlacedPolygon {
+    float xmin, xmax, ymin, ymax;
+    PolyData* data;
+    Vertex* vertexHint;
+    Vertex* crossingHint;
+};
+
+// The cells' lists, each cell's after its parent's, in two stacks reused
+// from pass to pass.
+template <class T>
+struct CellStack {
+    T* items = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    // The capacity the last pass reached: the next starts there rather than
+    // growing (and copying) its way up again.
+    std::size_t reached = 4096;
+
+    // Room for n more; false when memory ran out.
+    bool Reserve(std::size_t n) {
+        if (size + n <= capacity) return true;
+        std::size_t grown = capacity ? 2 * capacity : reached;
+        while (grown < size + n) grown *= 2;
+        auto* moved = static_cast<T*>(LwAllocateRenderMemory(static_cast<long>(grown * sizeof(T))));
+        if (!moved) {
+            if (!gMemoryReported) LwReport(kLwMsgMemory, kLwError, "Insufficient memory for visible lines");
+            gMemoryReported = true;
+            gRenderInterrupted = 1;
+            return false;
+        }
+        if (size) std::memcpy(moved, items, size * sizeof(T));
+        LwFreeRenderMemory(items);
+        items = moved;
+        capacity = grown;
+        return true;
+    }
+    void Free() {
+        LwFreeRenderMemory(items);
+        if (capacity > reached) reached = capacity;
+        items = nullptr;
+        size = capacity = 0;
+    }
+};
+
+CellStack<PlacedPolygon> gPlaced;
+CellStack<SegmentData> gCellSegments;
+
+// The polygons in the order they came, each with its screen box (boxed false
+// when a coordinate is not a number) grown as its vertices come: the first
+// cell of the segment search is made from these without visiting the
+// polygons' records again.
+struct ArrivedPolygon {
+    float xmin, xmax, ymin, ymax;
+    PolyData* data;
+    Vertex* first;
+    bool boxed;
+};
+
+CellStack<ArrivedPolygon> gArrived;
 
 void* Take(LwFreeList* list) {
     void* item = LwFreeListGet(list);
@@ -250,8 +311,7 @@ bool RoomForEdge() {
 
 // Takes the edge out of the table and the list; the slots after it that
 // would no longer be reached move back.
-void RemoveEdge(Topology* node) {
-    std::size_t i = FindSlot(node->key0, node->key1);
+void RemoveEdgeAt(Topology* node, std::size_t i) {
     gSlots[i] = nullptr;
     --gSlotsUsed;
     for (std::size_t j = (i + 1) & gSlotMask; gSlots[j]; j = (j + 1) & gSlotMask) {
@@ -267,6 +327,10 @@ void RemoveEdge(Topology* node) {
     (node->higher ? node->higher->lower : gNewest) = node->lower;
 }
 
+void RemoveEdge(Topology* node) {
+    RemoveEdgeAt(node, FindSlot(node->key0, node->key1));
+}
+
 void FreeEdgeTable() {
     LwFreeRenderMemory(gSlots);
     gSlots = nullptr;
@@ -278,23 +342,28 @@ void InsertTopologyEdge(const float* a, const float* b, PolyData* poly) {
     if (a == b) return;
     const float* k0 = reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b) ? a : b;
     const float* k1 = k0 == a ? b : a;
+    std::size_t slot = 0;
     if (gSlots) {
-        if (Topology* node = gSlots[FindSlot(k0, k1)]) {
+        slot = FindSlot(k0, k1);
+        if (Topology* node = gSlots[slot]) {
             // Seen again: the edge is complete.
             const int kind = Classify(node->first, poly);
             if (kind & Option(5)) MakeEdge(k0, k1, kind, node->first, poly);
-            RemoveEdge(node);
+            RemoveEdgeAt(node, slot);
             LwFreeListPut(gLists.topology, node);
             return;
         }
     }
+    // The empty slot found stays the edge's unless the table grows.
+    const std::size_t mask = gSlotMask;
+    const bool had = gSlots != nullptr;
     if (!RoomForEdge()) return;
     auto* node = static_cast<Topology*>(Take(gLists.topology));
     if (!node) return;
     *node = {gNewest, nullptr, k0, k1, poly, nullptr};
     (gNewest ? gNewest->higher : gOldest) = node;
     gNewest = node;
-    gSlots[FindSlot(k0, k1)] = node;
+    gSlots[had && mask == gSlotMask ? slot : FindSlot(k0, k1)] = node;
     ++gSlotsUsed;
 }
 
@@ -351,22 +420,6 @@ void FreeEdgeNodes(Edge* e) {
         Edge* next = e->next;
         LwFreeListPut(gLists.edge, e);
         e = next;
-    }
-}
-
-void FreeSegmentNodes(Segment* s) {
-    while (s) {
-        Segment* next = s->next;
-        LwFreeListPut(gLists.segment, s);
-        s = next;
-    }
-}
-
-void FreePolyNodes(Poly* p) {
-    while (p) {
-        Poly* next = p->next;
-        LwFreeListPut(gLists.poly, p);
-        p = next;
     }
 }
 
@@ -540,7 +593,8 @@ bool InsidePolygon(float px, float py, const PolyData* p) {
     return (right & 1) || (left & 1);
 }
 
-void TestAndDraw(const SegmentData* s, Poly* polys) {
+
+void TestAndDraw(const SegmentData* s, const PlacedPolygon* polys, int poly_count) {
     const EdgeData* e = s->edge;
     float from[4], to[4];
     if (s->t0 > 0 || s->t1 < 1) {
@@ -554,7 +608,10 @@ void TestAndDraw(const SegmentData* s, Poly* polys) {
         std::memcpy(to, e->end1, sizeof to);
     }
     bool visible = true;
-    for (Poly* p = polys; p && visible; p = p->next) {
+    for (int i = 0; i < poly_count && visible; ++i) {
+        const PlacedPolygon* p = &polys[i];
+        // A midpoint outside the polygon's box is outside the polygon.
+        if (p->crossingHint && (s->x < p->xmin || s->x > p->xmax || s->y < p->ymin || s->y > p->ymax)) continue;
         const PolyData* d = p->data;
         if (d == e->poly[0] || d == e->poly[1]) continue;
         if (std::fabs(d->c) < 1e-12f) continue;  // edge-on: covers nothing
@@ -565,9 +622,17 @@ void TestAndDraw(const SegmentData* s, Poly* polys) {
     if (kind & Option(6)) LwDriverDrawLine3D(from, to, kind);
 }
 
+void SetScreenLines(PolyData* p) {
+    for (Vertex* v = FirstVertex(p); v; v = NextVertex(v)) {
+        const Vertex* a = PreviousVertex(p, v);
+        ScreenLine(a->x, a->y, v->x, v->y, &v->A, &v->B, &v->C);
+    }
+    p->lined = true;
+}
+
 // Where a polygon goes in one half of a cell (see DrawCell); false when it
 // does not reach the half.
-bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
+bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
                  Vertex** crossing_hint) {
     if (!p->crossingHint) {
         *vertex_hint = p->vertexHint;
@@ -577,8 +642,13 @@ bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** v
     // A polygon wholly to one side of the half has no vertex in it, no edge
     // across it, and the half's centre outside it: the searches below would
     // all fail.
-    const PolyData* d = p->data;
-    if (d->boxed && (d->xmax < xr[0] || d->xmin > xr[1] || d->ymax < yr[0] || d->ymin > yr[1])) return false;
+    if (p->xmax < xr[0] || p->xmin > xr[1] || p->ymax < yr[0] || p->ymin > yr[1]) return false;
+    // One wholly inside has every vertex in it, the first searched among them.
+    if (p->vertexHint && p->xmin >= xr[0] && p->xmax <= xr[1] && p->ymin >= yr[0] && p->ymax <= yr[1]) {
+        *vertex_hint = p->vertexHint;
+        *crossing_hint = p->crossingHint;
+        return true;
+    }
     for (Vertex* v = p->vertexHint; v; v = NextVertex(v)) {
         if (v->x >= xr[0] && v->x <= xr[1] && v->y >= yr[0] && v->y <= yr[1]) {
             *vertex_hint = v;
@@ -586,6 +656,7 @@ bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** v
             return true;
         }
     }
+    if (!p->data->lined) SetScreenLines(p->data);
     for (Vertex* v = p->crossingHint; v; v = NextVertex(v)) {
         const Vertex* a = PreviousVertex(p->data, v);
         if ((a->x < xr[0] && v->x < xr[0]) || (a->x > xr[1] && v->x > xr[1]) ||
@@ -604,12 +675,18 @@ bool PlaceInHalf(const Poly* p, const float xr[2], const float yr[2], Vertex** v
     return false;
 }
 
-void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
-              const float xr[2], const float yr[2], int depth) {
+// The cell's polygons and segments lie on the stacks from `polys` and
+// `segments` on, up to their tops. Each half's lists go on top, taken from
+// the last entry back (the order the drawing keeps), and come off again
+// once the half is drawn.
+void DrawCell(std::size_t polys, std::size_t segments, const float xr[2], const float yr[2], int depth) {
     if (Stop()) return;
+    const int poly_count = static_cast<int>(gPlaced.size - polys);
+    const int segment_count = static_cast<int>(gCellSegments.size - segments);
     if (depth <= 0 || (segment_count < Option(9) && poly_count < Option(10))) {
         if (Poll()) return;
-        for (Segment* s = segments; s && !Stop(); s = s->next) TestAndDraw(s->data, polys);
+        for (int i = 0; i < segment_count && !Stop(); ++i)
+            TestAndDraw(&gCellSegments.items[segments + i], gPlaced.items + polys, poly_count);
         return;
     }
     const int next_depth = depth - 1;
@@ -617,54 +694,47 @@ void DrawCell(Poly* polys, int poly_count, Segment* segments, int segment_count,
     float h[2][2][2], split;
     Halves(xr, yr, axis, h, &split);
     for (int half = 0; half < 2 && !Stop(); ++half) {
-        Segment* s_list = nullptr;
-        int s_count = 0;
-        for (Segment* s = segments; s; s = s->next) {
-            const float c = axis == 0 ? s->data->x : s->data->y;
+        const std::size_t s_first = gCellSegments.size;
+        if (!gCellSegments.Reserve(static_cast<std::size_t>(segment_count))) return;
+        for (std::size_t i = s_first; i-- > segments;) {
+            const SegmentData& s = gCellSegments.items[i];
+            const float c = axis == 0 ? s.x : s.y;
             if ((c > split) != (half == 1)) continue;
-            auto* node = static_cast<Segment*>(Take(gLists.segment));
-            if (!node) break;
-            node->data = s->data;
-            node->next = s_list;
-            s_list = node;
-            s_count++;
+            gCellSegments.items[gCellSegments.size++] = s;
         }
-        Poly* p_list = nullptr;
-        int p_count = 0;
+        const std::size_t p_first = gPlaced.size;
         // A half without segments has nothing to draw: its polygons are not
         // sorted.
-        for (Poly* p = s_count > 0 ? polys : nullptr; p && !Stop(); p = p->next) {
-            Vertex* vertex_hint;
-            Vertex* crossing_hint;
-            if (!PlaceInHalf(p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) continue;
-            auto* node = static_cast<Poly*>(Take(gLists.poly));
-            if (!node) break;
-            *node = {p_list, p->data, vertex_hint, crossing_hint};
-            p_list = node;
-            p_count++;
+        if (gCellSegments.size > s_first) {
+            if (!gPlaced.Reserve(static_cast<std::size_t>(poly_count))) return;
+            for (std::size_t i = p_first; i-- > polys;) {
+                const PlacedPolygon& p = gPlaced.items[i];
+                Vertex* vertex_hint;
+                Vertex* crossing_hint;
+                if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) continue;
+                gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint};
+            }
+            if (!Stop()) DrawCell(p_first, s_first, h[half][0], h[half][1], next_depth);
         }
-        if (!Stop() && s_count > 0) DrawCell(p_list, p_count, s_list, s_count, h[half][0], h[half][1],
-                                             next_depth);
-        FreeSegmentNodes(s_list);
-        FreePolyNodes(p_list);
+        gCellSegments.size = s_first;
+        gPlaced.size = p_first;
     }
 }
 
-void PreparePolygon(Poly* poly) {
-    PolyData* p = poly->data;
-    p->xmin = p->ymin = std::numeric_limits<float>::infinity();
-    p->xmax = p->ymax = -std::numeric_limits<float>::infinity();
-    p->boxed = true;
-    for (Vertex* v = FirstVertex(p); v; v = NextVertex(v)) {
-        const Vertex* a = PreviousVertex(p, v);
-        ScreenLine(a->x, a->y, v->x, v->y, &v->A, &v->B, &v->C);
-        if (std::isnan(v->x) || std::isnan(v->y)) p->boxed = false;
-        if (v->x < p->xmin) p->xmin = v->x;
-        if (v->x > p->xmax) p->xmax = v->x;
-        if (v->y < p->ymin) p->ymin = v->y;
-        if (v->y > p->ymax) p->ymax = v->y;
+// The segment search's first cell: every polygon and segment, in list order
+// (the polygons' the reverse of their coming).
+bool PlaceEverything() {
+    gPlaced.size = gCellSegments.size = 0;
+    if (!gPlaced.Reserve(gArrived.size) || !gCellSegments.Reserve(static_cast<std::size_t>(gSegmentCount)))
+        return false;
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    for (std::size_t i = gArrived.size; i-- > 0;) {
+        const ArrivedPolygon& a = gArrived.items[i];
+        gPlaced.items[gPlaced.size++] = a.boxed ? PlacedPolygon{a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first}
+                                                : PlacedPolygon{-kAll, kAll, -kAll, kAll, a.data, a.first, a.first};
     }
-    poly->vertexHint = poly->crossingHint = FirstVertex(p);
+    for (Segment* s = gSegments; s; s = s->next) gCellSegments.items[gCellSegments.size++] = *s->data;
+    return true;
 }
 
 }  // namespace
@@ -686,6 +756,7 @@ void LwInitVisibleLines() {
     gEdges = nullptr;
     gSegments = nullptr;
     gPolyCount = gEdgeCount = gSegmentCount = 0;
+    gArrived.size = 0;
     gOpen = nullptr;
     gMemoryReported = false;
     LwEndVisiblePrimitive();
@@ -707,6 +778,7 @@ void LwBeginVisiblePolygon(const float plane[4]) {
         LwReport(kLwMsgGeneral, kLwError, "problem creating visible polygon plane equation");
         return;
     }
+    if (!gArrived.Reserve(1)) return;
     auto* data = static_cast<PolyData*>(Take(gLists.polyData));
     auto* node = data ? static_cast<Poly*>(Take(gLists.poly)) : nullptr;
     if (!node) {
@@ -714,11 +786,14 @@ void LwBeginVisiblePolygon(const float plane[4]) {
         return;
     }
     LwListInit(&data->vertices);
+    data->lined = false;
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    gArrived.items[gArrived.size++] = {kNone, -kNone, kNone, -kNone, data, nullptr, true};
     data->a = static_cast<float>(p[0] / length);
     data->b = static_cast<float>(p[1] / length);
     data->c = static_cast<float>(p[2] / length);
     data->d = static_cast<float>(p[3] / length);
-    *node = {gPolys, data, nullptr, nullptr};
+    *node = {gPolys, data};
     gPolys = node;
     gPolyCount++;
     gOpen = data;
@@ -735,6 +810,13 @@ void LwAddVisibleVertex(const float* position) {
     v->z = position[2] * f;
     v->A = v->B = v->C = 0;
     LwListPushBack(&gOpen->vertices, v);
+    ArrivedPolygon& a = gArrived.items[gArrived.size - 1];
+    if (!a.first) a.first = v;
+    if (std::isnan(v->x) || std::isnan(v->y)) a.boxed = false;
+    if (v->x < a.xmin) a.xmin = v->x;
+    if (v->x > a.xmax) a.xmax = v->x;
+    if (v->y < a.ymin) a.ymin = v->y;
+    if (v->y > a.ymax) a.ymax = v->y;
     if (gFirstKey)
         InsertTopologyEdge(gLastKey, position, gOpen);
     else
@@ -751,43 +833,31 @@ void LwEndVisiblePrimitive() {
 void LwFinishVisibleLines() {
     LwEndVisiblePrimitive();
     if (gEdgeCount > 0 && !Stop()) {
-        for (Poly* p = gPolys; p; p = p->next) PreparePolygon(p);
         const float xr[2] = {-1, 1}, yr[2] = {-1, 1};
         const int depth = Option(7);
         IntersectCell(gEdges, gEdgeCount, xr, yr, depth);
         if (!Stop()) MakeSegments();
-        if (!Stop()) DrawCell(gPolys, gPolyCount, gSegments, gSegmentCount, xr, yr, depth);
+        if (!Stop() && PlaceEverything()) DrawCell(0, 0, xr, yr, depth);
     }
     LwFreeVisibleLines();
 }
 
 void LwFreeVisibleLines() {
-    while (Poly* p = gPolys) {
-        gPolys = p->next;
-        while (void* v = LwListPopFront(&p->data->vertices)) LwFreeListPut(gLists.vertex, v);
-        LwFreeListPut(gLists.polyData, p->data);
-        LwFreeListPut(gLists.poly, p);
-    }
-    while (Edge* e = gEdges) {
-        gEdges = e->next;
-        while (void* s = LwListPopFront(&e->data->splits)) LwFreeListPut(gLists.intersection, s);
-        LwFreeListPut(gLists.edgeData, e->data);
-        LwFreeListPut(gLists.edge, e);
-    }
-    while (Segment* s = gSegments) {
-        gSegments = s->next;
-        LwFreeListPut(gLists.segmentData, s->data);
-        LwFreeListPut(gLists.segment, s);
-    }
+    // Every record of the visible-line lists belongs to the pass: they go
+    // back whole, without a visit to each.
+    gPolys = nullptr;
+    gEdges = nullptr;
+    gSegments = nullptr;
     gPolyCount = gEdgeCount = gSegmentCount = 0;
     gOpen = nullptr;
     gFirstKey = gLastKey = nullptr;
-    // The table is normally empty by now; whatever is left goes back unbuilt.
-    while (Topology* node = gOldest) {
-        RemoveEdge(node);
-        LwFreeListPut(gLists.topology, node);
-    }
     FreeEdgeTable();
+    for (LwFreeList* list : {gLists.vertex, gLists.intersection, gLists.edgeData, gLists.edge, gLists.segmentData,
+                             gLists.segment, gLists.polyData, gLists.poly, gLists.topology})
+        LwFreeListPutAll(list);
+    gPlaced.Free();
+    gCellSegments.Free();
+    gArrived.Free();
 }
 
 int LwVisiblePolygonCount() {

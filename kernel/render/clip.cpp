@@ -195,15 +195,13 @@ int LwClipPolygon(LwPolygon* polygon) {
         LwReport(kLwMsgGeneral, kLwError, "encountered empty vertex list during polygon clipping");
         return 1;
     }
-    // Most polygons lie wholly inside: one pass over the points decides.
+    // Most polygons lie wholly inside: one pass over the points decides, the
+    // six distances of a point taken together.
     bool inside = true;
     for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
         const float* c = vi->vertex->clip;
-        for (int plane = 0; plane < 6; ++plane)
-            if (!(Distance(plane, c) > 0.0f)) {
-                inside = false;
-                break;
-            }
+        inside = (Distance(0, c) > 0.0f) & (Distance(1, c) > 0.0f) & (Distance(2, c) > 0.0f) &
+                 (Distance(3, c) > 0.0f) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
     }
     if (inside) return 0;
 

@@ -85,6 +85,20 @@ void LwFreeListPut(LwFreeList* list, void* element) {
     list->in_use--;
 }
 
+void LwFreeListPutAll(LwFreeList* list) {
+    if (!list) return;
+    void* chain = nullptr;
+    for (void* block = list->blocks; block; block = BlockLink(block)) {
+        char* p = static_cast<char*>(block) + (list->per_block - 1) * list->element_size;
+        for (int i = list->per_block; i > 0; --i, p -= list->element_size) {
+            FirstWord(p) = chain;
+            chain = p;
+        }
+    }
+    list->free_chain = chain;
+    list->in_use = 0;
+}
+
 void LwReleaseFreeLists() {
     for (auto* list = static_cast<LwFreeList*>(gAllLists.first); list; list = list->next) {
         if (list->in_use != 0) continue;
