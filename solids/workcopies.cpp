@@ -86,7 +86,7 @@ void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<s
 }
 
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
-                              std::int32_t minCorners) {
+                              std::int32_t minCorners, std::vector<std::int32_t>* pointMap) {
   // Kept between faces: one face at a time is copied.
   static std::vector<std::int32_t> outlines;
   outlines.clear();
@@ -104,7 +104,7 @@ std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, Object
       bool repeated = before == g.startPoint ||
                       (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
       if (!repeated) {
-        std::int32_t p = FindOrAddWorkPoint(copy, object->points[g.startPoint]);
+        std::int32_t p = FindOrAddMappedWorkPoint(copy, object->points[g.startPoint], g.startPoint, pointMap);
         if (p < 0) return 0;
         std::int32_t n = AppendWorkSegment(copy, p, 0, outline);
         if (n < 0) return 0;
@@ -432,11 +432,12 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     }
   }
   if (UserAborted()) return 0;
+  std::vector<std::int32_t> pointMap(static_cast<std::size_t>(std::max(object->lastPoint + 1, 0)), -1);
   for (std::int32_t f = 0; f <= lastFace; ++f) {
     if (marks[f] != -1 || PlaneDegenerate(planes[f])) continue;
     std::int32_t face = AppendWorkFace(copy, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
-    if (!CopyFaceOutlines(object, f, copy, face, 1)) return 0;
+    if (!CopyFaceOutlines(object, f, copy, face, 1, &pointMap)) return 0;
     if (UserAborted()) return 0;
   }
   // Faces back to back on one plane make a surface solid, not a solid.
