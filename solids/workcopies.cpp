@@ -507,13 +507,19 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
   while (capacity < 2 * static_cast<std::size_t>(last + 1)) capacity <<= 1;
   const std::size_t mask = capacity - 1;
   constexpr std::uint64_t kNoKey = ~0ull;
-  // Kept between calls: fresh blocks this large come from the system page by page.
+  // Kept between calls, empty between them: fresh blocks this large come from the
+  // system page by page, and clearing the whole table on each of the many calls
+  // of a Boolean costs more than clearing the slots used.
   thread_local std::vector<std::uint64_t> keys;
   thread_local std::vector<std::int32_t> heads, tails, following;
-  keys.assign(capacity, kNoKey);
-  heads.assign(capacity, -1);
-  tails.assign(capacity, -1);
-  following.assign(static_cast<std::size_t>(last + 1), -1);
+  thread_local std::vector<std::size_t> used;
+  if (keys.size() < capacity) {
+    keys.assign(capacity, kNoKey);
+    heads.resize(capacity);
+    tails.resize(capacity);
+  }
+  if (following.size() < static_cast<std::size_t>(last + 1)) following.resize(static_cast<std::size_t>(last + 1));
+  used.clear();
   auto slotOf = [&](std::uint64_t k) {
     std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     while (keys[i] != k && keys[i] != kNoKey) i = (i + 1) & mask;
@@ -528,10 +534,12 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
     if (keys[i] == kNoKey) {
       keys[i] = k;
       heads[i] = s;
+      used.push_back(i);
     } else {
       following[static_cast<std::size_t>(tails[i])] = s;
     }
     tails[i] = s;
+    following[static_cast<std::size_t>(s)] = -1;
   }
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || g[s].mate != -1) continue;
@@ -547,6 +555,7 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
     g[s].mate = m;
     g[m].mate = s;
   }
+  for (std::size_t i : used) keys[i] = kNoKey;
   for (std::int32_t s = 0; s <= last; ++s)
     if (g[s].startPoint >= 0 && g[s].mate == -1) return 0;
   return 1;
