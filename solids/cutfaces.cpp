@@ -496,9 +496,18 @@ std::int16_t CollectCutLines(ObjectWorkCopy* first, ObjectWorkCopy* second) {
       return true;
     });
   }
-  std::sort(pointFaces.begin(), pointFaces.end());
-  pointFaces.erase(std::unique(pointFaces.begin(), pointFaces.end()), pointFaces.end());
+  // Sorted by point with a counting sort: the faces were met in ascending order,
+  // so each point's faces stay ascending as a full sort would leave them.
   std::vector<std::int32_t> pointStart(static_cast<std::size_t>(second->lastPoint) + 2, 0);
+  {
+    for (const auto& pf : pointFaces) ++pointStart[static_cast<std::size_t>(pf.first) + 1];
+    for (std::size_t i = 1; i < pointStart.size(); ++i) pointStart[i] += pointStart[i - 1];
+    std::vector<std::pair<std::int32_t, std::int32_t>> sorted(pointFaces.size());
+    for (const auto& pf : pointFaces) sorted[static_cast<std::size_t>(pointStart[static_cast<std::size_t>(pf.first)]++)] = pf;
+    pointFaces.swap(sorted);
+  }
+  pointFaces.erase(std::unique(pointFaces.begin(), pointFaces.end()), pointFaces.end());
+  std::fill(pointStart.begin(), pointStart.end(), 0);
   for (const auto& pf : pointFaces) ++pointStart[static_cast<std::size_t>(pf.first) + 1];
   for (std::size_t i = 1; i < pointStart.size(); ++i) pointStart[i] += pointStart[i - 1];
   std::vector<std::vector<std::int32_t>> inside(static_cast<std::size_t>(first->lastFace) + 1);
