@@ -18,7 +18,7 @@ struct Box {
   double hi[3];
 };
 
-void extend(Box* b, const ModelPoint& p) {
+inline void extend(Box* b, const ModelPoint& p) {
   const double c[3] = {p.x, p.y, p.z};
   for (int i = 0; i < 3; ++i) {
     b->lo[i] = std::min(b->lo[i], c[i]);
@@ -94,8 +94,8 @@ class BoxGrid {
 
  private:
   int cell(int axis, double x) const {
-    int c = static_cast<int>(std::floor((x - lo_[axis]) / size_[axis]));
-    return std::clamp(c, 0, n_[axis] - 1);
+    const std::int64_t c = FloorToCell((x - lo_[axis]) / size_[axis]);
+    return static_cast<int>(std::clamp<std::int64_t>(c, 0, n_[axis] - 1));
   }
   void span(const Box& b, int a[3], int z[3]) const {
     for (int i = 0; i < 3; ++i) {

@@ -108,7 +108,7 @@ struct ObjectPointLookup {
 
 constexpr double kObjectCell = 1e-5;
 
-std::int64_t objectCell(double x) { return static_cast<std::int64_t>(std::floor(x / kObjectCell)); }
+std::int64_t objectCell(double x) { return FloorToCell(x / kObjectCell); }
 
 }  // namespace
 
@@ -628,11 +628,12 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
         return fail();
       }
       o->flagsWord = origin;
+      pointMap.assign(static_cast<std::size_t>(gBooleanResult->lastPoint + 1), -1);
     }
     ObjectRecord* o = objectAt(window, index);
     for (std::int32_t f = 0; f <= gBooleanResult->lastFace; ++f) {
       if (gBooleanResult->faces[f].firstOutline < 0 || gBooleanResult->faces[f].group != v) continue;
-      if (!appendResultFace(window, o, f, first, second, colour, hasColour)) return fail();
+      if (!appendResultFace(window, o, f, first, second, colour, hasColour, &pointMap)) return fail();
     }
     LinkMateSegments(o);
     if (perVolume || v == lastVolume) {

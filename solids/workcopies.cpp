@@ -32,7 +32,7 @@ std::unordered_map<const ObjectWorkCopy*, PointLookup>& lookups() {
   return table;
 }
 
-inline std::int64_t cellOf(double x) { return static_cast<std::int64_t>(std::floor(x / kCellSize)); }
+inline std::int64_t cellOf(double x) { return FloorToCell(x / kCellSize); }
 
 // The copy asked last is asked again at once, as a rule.
 const ObjectWorkCopy* lastCopy = nullptr;
@@ -139,7 +139,7 @@ std::uint64_t PlaneOrder::key(const std::int64_t c[4]) const {
 void PlaneOrder::Add(const Plane& plane, std::int32_t index) {
   const double v[4] = {plane.a, plane.b, plane.c, plane.d};
   std::int64_t c[4];
-  for (int i = 0; i < 4; ++i) c[i] = static_cast<std::int64_t>(std::floor(v[i] / cell_));
+  for (int i = 0; i < 4; ++i) c[i] = FloorToCell(v[i] / cell_);
   cells_.Add(key(c), index);
 }
 
@@ -151,8 +151,18 @@ void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_
   // neighbour on a side whose border is nearer than the tolerance.
   std::int64_t low[4], high[4];
   for (int i = 0; i < 4; ++i) {
-    low[i] = static_cast<std::int64_t>(std::floor((v[i] - tolerance_) / cell_));
-    high[i] = static_cast<std::int64_t>(std::floor((v[i] + tolerance_) / cell_));
+    low[i] = FloorToCell((v[i] - tolerance_) / cell_);
+    high[i] = FloorToCell((v[i] + tolerance_) / cell_);
+  }
+  if (low[0] == high[0] && low[1] == high[1] && low[2] == high[2] && low[3] == high[3]) {
+    // One cell, as a rule: its chain runs from the last index added back, each once.
+    for (std::int32_t i = cells_.First(key(low)); i >= 0; i = cells_.Next(i)) out->push_back(i);
+    if (std::is_sorted(out->rbegin(), out->rend()))
+      std::reverse(out->begin(), out->end());
+    else
+      std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+    return;
   }
   std::int64_t k[4];
   for (k[0] = low[0]; k[0] <= high[0]; ++k[0])
