@@ -923,13 +923,30 @@ std::int16_t PointBetweenCrossings(double u, double v, std::int32_t lastCrossing
   return 0;
 }
 
+namespace {
+
+// The rays' directions, worked out once by the library as each call used to.
+struct PolygonRayDirections {
+  double cosine[3], sine[3];
+  PolygonRayDirections() {
+    for (int k = 1; k <= 3; ++k) {
+      volatile double angle = 0.76 * k;  // computed here, not folded by the compiler
+      const double theta = angle;
+      cosine[k - 1] = std::cos(theta);
+      sine[k - 1] = std::sin(theta);
+    }
+  }
+};
+
+}  // namespace
+
 std::int16_t PointInPolygonByRays(double u, double v) {
+  static const PolygonRayDirections directions;
   double votes = 0;
   std::int32_t voters = 0;
   for (int k = 1; k <= 3; ++k) {
-    double theta = 0.76 * k;
-    double u2 = u + 100 * std::cos(theta);
-    double v2 = v - 100 * std::sin(theta);
+    double u2 = u + 100 * directions.cosine[k - 1];
+    double v2 = v - 100 * directions.sine[k - 1];
     gCrossingPointLast = -1;
     for (std::int32_t i = 1; i <= gPolygonVertexLast; ++i) {
       if (gPolygonVertices[i].edge != 1) continue;
