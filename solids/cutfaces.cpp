@@ -58,10 +58,14 @@ class BoxGrid {
       n_[i] = extent > 0 ? n : 1;
       size_[i] = extent > 0 ? extent / n_[i] : 1;
     }
-    // The cells keep their room from one use to the next.
+    // The cells keep their room from one use to the next; only those the last
+    // use filled need emptying.
+    for (std::size_t w = 0; w < occupied_.size(); ++w)
+      for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1)
+        cells_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))].clear();
     const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
     if (cells_.size() < cells) cells_.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
+    occupied_.assign((cells + 63) / 64, 0);
     if (tick_ > (1 << 30)) {
       std::fill(stamp_.begin(), stamp_.end(), 0);
       tick_ = 0;
@@ -72,7 +76,11 @@ class BoxGrid {
     span(b, a, z);
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j)
-        for (int k = a[2]; k <= z[2]; ++k) cells_[index(i, j, k)].push_back(item);
+        for (int k = a[2]; k <= z[2]; ++k) {
+          const std::size_t c = index(i, j, k);
+          cells_[c].push_back(item);
+          occupied_[c / 64] |= std::uint64_t{1} << (c % 64);
+        }
     if (static_cast<std::size_t>(item) >= stamp_.size()) stamp_.resize(static_cast<std::size_t>(item) + 1, 0);
   }
   void Query(const Box& b, std::vector<std::int32_t>* out) {
@@ -82,14 +90,30 @@ class BoxGrid {
     span(b, a, z);
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j)
-        for (int k = a[2]; k <= z[2]; ++k)
-          for (std::int32_t item : cells_[index(i, j, k)]) {
+        for (int k = a[2]; k <= z[2]; ++k) {
+          // Most faces lie far from the other surface: their cells are empty,
+          // and the small map of filled cells says so without reading the cells.
+          const std::size_t c = index(i, j, k);
+          if (!(occupied_[c / 64] >> (c % 64) & 1)) continue;
+          for (std::int32_t item : cells_[c]) {
             std::int32_t& s = stamp_[static_cast<std::size_t>(item)];
             if (s == tick_) continue;
             s = tick_;
             out->push_back(item);
           }
-    std::sort(out->begin(), out->end());
+        }
+    // A handful of items as a rule: an insertion sort beats the general one there.
+    if (out->size() > 24) {
+      std::sort(out->begin(), out->end());
+      return;
+    }
+    std::int32_t* v = out->data();
+    for (std::size_t i = 1; i < out->size(); ++i) {
+      const std::int32_t x = v[i];
+      std::size_t j = i;
+      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
   }
 
  private:
@@ -110,6 +134,7 @@ class BoxGrid {
   double size_[3] = {1, 1, 1};
   int n_[3] = {1, 1, 1};
   std::vector<std::vector<std::int32_t>> cells_;
+  std::vector<std::uint64_t> occupied_;  // a bit per cell that holds items
   std::vector<std::int32_t> stamp_;
   std::int32_t tick_ = 0;
 };
