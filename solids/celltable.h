@@ -26,6 +26,16 @@ class CellChains {
     chain_.clear();
     used_ = 0;
   }
+  // Room for about items keys at once, so that adding them never regrows the table.
+  void Reserve(std::size_t items) {
+    if (!keys_.empty()) return;
+    std::size_t size = 1024;
+    while (size < 2 * items + 2) size <<= 1;
+    keys_.assign(size, 0);
+    heads_.assign(size, -1);
+    chain_.reserve(items);
+    used_ = 0;
+  }
   bool empty() const { return keys_.empty(); }
   void Add(std::uint64_t key, std::int32_t item) {
     if (keys_.empty()) Clear();

@@ -413,6 +413,7 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
   }
   if (check && lastFace > 0) {
     PlaneOrder order(1e-6);
+    order.Reserve(lastFace + 1);
     for (std::int32_t f = 0; f <= lastFace; ++f)
       if (marks[f] == -1 && !PlaneDegenerate(planes[f])) order.Add(planes[f], f);
     bool united = false;
@@ -453,6 +454,7 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
   // Faces back to back on one plane make a surface solid, not a solid.
   {
     PlaneOrder order(1e-4);
+    order.Reserve(copy->lastFace + 1);
     for (std::int32_t f = 0; f <= copy->lastFace; ++f) order.Add(copy->faces[f].plane, f);
     std::vector<std::int32_t> opposite;
     for (std::int32_t i = 0; i <= copy->lastFace; ++i) {

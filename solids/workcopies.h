@@ -20,6 +20,7 @@
 // Projections follow the axis codes of DominantAxis: 1 (x, y), 2 (y, z), 3 (z, x).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,8 @@ inline bool PlaneDegenerate(const Plane& p) {
 class PlaneOrder {
  public:
   explicit PlaneOrder(double tolerance) : tolerance_(tolerance), cell_(16 * tolerance) {}
+  // Room for count planes added with indices below count.
+  void Reserve(std::int32_t count) { cells_.Reserve(static_cast<std::size_t>(std::max(count, 0))); }
   void Add(const Plane& plane, std::int32_t index);
   // Every index whose coefficients each lie within the tolerance of the
   // plane's (or of its negation with opposite), ascending; a few farther ones
