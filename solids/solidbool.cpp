@@ -409,7 +409,8 @@ std::int16_t NumberVolumes(ObjectWorkCopy* result, std::int32_t* lastVolume) {
 void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_t* faces, std::int32_t* outlines,
                         std::int32_t* segments, std::int32_t* points) {
   *faces = *outlines = *segments = *points = 1;
-  std::vector<std::int32_t> used;
+  // The distinct points, counted by a flag per point rather than by sorting.
+  std::vector<unsigned char> used(static_cast<std::size_t>(std::max(result->lastPoint + 1, 0)), 0);
   for (std::int32_t f = 0; f <= result->lastFace; ++f) {
     if (result->faces[f].firstOutline < 0 || result->faces[f].group != volume) continue;
     ++*faces;
@@ -418,14 +419,14 @@ void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_
       ForEachRingSegment(result, o, [&](std::int32_t s) {
         ++*segments;
         result->segments[s].mark = volume;
-        used.push_back(result->segments[s].startPoint);
+        unsigned char& seen = used[static_cast<std::size_t>(result->segments[s].startPoint)];
+        *points += seen ? 0 : 1;
+        seen = 1;
         return true;
       });
       return true;
     });
   }
-  std::sort(used.begin(), used.end());
-  *points += static_cast<std::int32_t>(std::unique(used.begin(), used.end()) - used.begin());
 }
 
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point) {
