@@ -254,18 +254,31 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
   if (other->lastSegment < 0 || copy->lastFace < 0) return 1;
   static BoxGrid grid;
   grid.Init(pointsBox(copy, other), other->lastSegment + 1);
-  std::int32_t registered = -1;
+  // Only the half of an edge that is walked (no mate, or the lower number of
+  // the two) goes into the grid: the other half is passed over anyway. A split
+  // makes the old mate the walked half of the far piece; it is put in then.
   // Segments made by splitting lie within the segment they came from, so
   // registering them late with their own boxes misses nothing.
+  static std::vector<std::uint8_t> inGrid;
+  inGrid.assign(static_cast<std::size_t>(other->lastSegment) + 1, 0);
+  auto registerSegment = [&](std::int32_t s) {
+    if (static_cast<std::size_t>(s) >= inGrid.size()) inGrid.resize(static_cast<std::size_t>(s) + 1, 0);
+    if (inGrid[static_cast<std::size_t>(s)]) return;
+    std::int32_t e = WorkSegmentEnd(other, s);
+    if (other->segments[s].startPoint < 0 || e < 0) return;
+    inGrid[static_cast<std::size_t>(s)] = 1;
+    Box b = emptyBox();
+    extend(&b, other->points[other->segments[s].startPoint]);
+    extend(&b, other->points[e]);
+    grid.Insert(s, b);
+  };
+  std::int32_t registered = -1;
   auto registerNew = [&]() {
     while (registered < other->lastSegment) {
       std::int32_t s = ++registered;
-      std::int32_t e = WorkSegmentEnd(other, s);
-      if (other->segments[s].startPoint < 0 || e < 0) continue;
-      Box b = emptyBox();
-      extend(&b, other->points[other->segments[s].startPoint]);
-      extend(&b, other->points[e]);
-      grid.Insert(s, b);
+      const std::int32_t mate = other->segments[s].mate;
+      if (mate >= 0 && mate < s) continue;
+      registerSegment(s);
     }
   };
   std::vector<std::int32_t> near;
@@ -290,9 +303,11 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
       ModelPoint x;
       if (!IntersectLineWithPlane(&plane, &pe, &pg, &x, de)) continue;
       std::int32_t m = PointOnFaceBoundary(&x, copy, f, axis);
+      const std::int32_t oldMate = seg.mate;
       if (m >= 0) {
         std::int32_t px = InsertPointInEdge(&x, other, s);
         if (px < 0) return 0;
+        if (oldMate >= 0) registerSegment(oldMate);
         std::int32_t pm = pointOnSegment(copy, m, x);
         if (pm < 0) return 0;
         pairPoints(other, px, copy, pm);
@@ -302,6 +317,7 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
         if (in != 1) continue;
         std::int32_t px = InsertPointInEdge(&x, other, s);
         if (px < 0) return 0;
+        if (oldMate >= 0) registerSegment(oldMate);
         other->pointStates[px] = kPointInFace;
         other->pointPartners[px] = f;
       }
