@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,10 +154,19 @@ std::size_t RunCgal(std::int16_t operation, bool turned) {
   return out.number_of_faces();
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Wall-clock seconds of one run; the CPU seconds too, steadier on a loaded machine.
 template <typename F>
-double Seconds(F work, int repeats) {
+double Seconds(F work, int repeats, double* cpu) {
+  const double cpu_start = ProcessCpuSeconds();
   auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < repeats; ++r) work();
+  *cpu = (ProcessCpuSeconds() - cpu_start) / repeats;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
 }
 #endif
@@ -177,11 +187,15 @@ void SphereBoolean(benchmark::State& state) {
   project.Run(operation, turned, &digest);
   if (digest != kDigests[turned][operation]) state.SkipWithError("the result's records differ from the plain search's");
 #ifdef KELVQ_HAS_CGAL
-  const double ours = Seconds([&] { project.Run(operation, turned); }, 3);
+  double ours_cpu = 0, theirs_cpu = 0;
+  const double ours = Seconds([&] { project.Run(operation, turned); }, 5, &ours_cpu);
   std::size_t theirs_faces = 0;
-  const double theirs = Seconds([&] { theirs_faces = RunCgal(operation, turned); }, 3);
+  const double theirs = Seconds([&] { theirs_faces = RunCgal(operation, turned); }, 5, &theirs_cpu);
   state.counters["CGAL faces"] = static_cast<double>(theirs_faces);
   state.counters["ratio"] = ours / theirs;
+  state.counters["CPU ms"] = ours_cpu * 1e3;
+  state.counters["CGAL CPU ms"] = theirs_cpu * 1e3;
+  state.counters["CPU ratio"] = ours_cpu / theirs_cpu;
 #endif
 }
 BENCHMARK(SphereBoolean)

@@ -9,19 +9,9 @@
 
 namespace {
 
-constexpr double kTinyRun = 1.1754943508222875e-38;  // the smallest normal float
-
 // The slope of P to Q by the slope rule, and the line's kind.
 double slopeOf(double px, double py, double qx, double qy, std::int16_t* kind) {
-  double run = qx - px;
-  double s = std::fabs(run) < kTinyRun ? kVerticalSlope : (qy - py) / run;
-  if (std::fabs(s) > 999999)
-    *kind = kLineVertical;
-  else if (std::fabs(s) < 1e-7)
-    *kind = kLineHorizontal;
-  else
-    *kind = kLineGeneral;
-  return s;
+  return LineSlope2D(px, py, qx, qy, kind);
 }
 
 bool between(double v, double a, double b) { return std::min(a, b) <= v && v <= std::max(a, b); }
@@ -139,32 +129,7 @@ std::int16_t IntersectSegments2D(double ax, double ay, double bx, double by, dou
   double s2 = slopeOf(cx, cy, dx, dy, &k2);
   if (tolerance <= 0) tolerance = 1e-7;
   double px, py;
-  if (k1 == kLineGeneral && k2 == kLineGeneral) {
-    if (std::fabs(s1 - s2) < tolerance) return 0;
-    double c1 = ay - s1 * ax, c2 = cy - s2 * cx;
-    px = (c2 - c1) / (s1 - s2);
-    py = s1 * px + c1;
-  } else if (k1 == kLineGeneral && k2 == kLineHorizontal) {
-    py = cy;
-    px = std::fabs(by - ay) < 1e-7 ? ax : ax + (bx - ax) * (cy - ay) / (by - ay);
-  } else if (k1 == kLineGeneral && k2 == kLineVertical) {
-    px = cx;
-    py = std::fabs(bx - ax) < 1e-7 ? ay : ay + (cx - ax) * (by - ay) / (bx - ax);
-  } else if (k1 == kLineHorizontal && k2 == kLineGeneral) {
-    py = ay;
-    px = std::fabs(dy - cy) < 1e-7 ? cx : cx + (dx - cx) * (ay - cy) / (dy - cy);
-  } else if (k1 == kLineVertical && k2 == kLineGeneral) {
-    px = ax;
-    py = std::fabs(dx - cx) < 1e-7 ? cy : cy + (ax - cx) * (dy - cy) / (dx - cx);
-  } else if (k1 == kLineHorizontal && k2 == kLineVertical) {
-    px = cx;
-    py = ay;
-  } else if (k1 == kLineVertical && k2 == kLineHorizontal) {
-    px = ax;
-    py = cy;
-  } else {
-    return 0;  // both horizontal or both vertical, whether or not they coincide
-  }
+  if (!CrossLinesBySlope2D(ax, ay, bx, by, s1, k1, cx, cy, dx, dy, s2, k2, tolerance, &px, &py)) return 0;
   *x = px;
   *y = py;
   if (mode == 2) return 1;

@@ -5,9 +5,18 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// static_cast<std::int64_t>(std::floor(x)) without the library call the
+// build makes for floor: the same answer for every x.
+inline std::int64_t FloorToCell(double x) {
+  if (!(std::fabs(x) < 4.0e15)) return static_cast<std::int64_t>(std::floor(x));
+  const auto t = static_cast<std::int64_t>(x);  // rounds toward zero
+  return static_cast<double>(t) > x ? t - 1 : t;
+}
 
 class CellChains {
  public:
@@ -15,6 +24,16 @@ class CellChains {
     keys_.assign(1024, 0);
     heads_.assign(1024, -1);
     chain_.clear();
+    used_ = 0;
+  }
+  // Room for about items keys at once, so that adding them never regrows the table.
+  void Reserve(std::size_t items) {
+    if (!keys_.empty()) return;
+    std::size_t size = 1024;
+    while (size < 2 * items + 2) size <<= 1;
+    keys_.assign(size, 0);
+    heads_.assign(size, -1);
+    chain_.reserve(items);
     used_ = 0;
   }
   bool empty() const { return keys_.empty(); }

@@ -357,6 +357,7 @@ std::int16_t UniteCoplanarFaces(std::int16_t window, ObjectWorkCopy* copy, std::
   const std::int32_t lastFace = copy->lastFace;
   for (std::int32_t f = 0; f <= lastFace; ++f) copy->faces[f].group = -1;
   PlaneOrder order(1e-6);
+  order.Reserve(lastFace + 1);
   for (std::int32_t f = 0; f <= lastFace; ++f)
     if (copy->faces[f].firstOutline >= 0) order.Add(copy->faces[f].plane, f);
   // The clusters of two or more faces, each in the order they are united.

@@ -18,7 +18,7 @@ struct Box {
   double hi[3];
 };
 
-void extend(Box* b, const ModelPoint& p) {
+inline void extend(Box* b, const ModelPoint& p) {
   const double c[3] = {p.x, p.y, p.z};
   for (int i = 0; i < 3; ++i) {
     b->lo[i] = std::min(b->lo[i], c[i]);
@@ -58,10 +58,14 @@ class BoxGrid {
       n_[i] = extent > 0 ? n : 1;
       size_[i] = extent > 0 ? extent / n_[i] : 1;
     }
-    // The cells keep their room from one use to the next.
+    // The cells keep their room from one use to the next; only those the last
+    // use filled need emptying.
+    for (std::size_t w = 0; w < occupied_.size(); ++w)
+      for (std::uint64_t bits = occupied_[w]; bits; bits &= bits - 1)
+        cells_[w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))].clear();
     const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
     if (cells_.size() < cells) cells_.resize(cells);
-    for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
+    occupied_.assign((cells + 63) / 64, 0);
     if (tick_ > (1 << 30)) {
       std::fill(stamp_.begin(), stamp_.end(), 0);
       tick_ = 0;
@@ -72,7 +76,11 @@ class BoxGrid {
     span(b, a, z);
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j)
-        for (int k = a[2]; k <= z[2]; ++k) cells_[index(i, j, k)].push_back(item);
+        for (int k = a[2]; k <= z[2]; ++k) {
+          const std::size_t c = index(i, j, k);
+          cells_[c].push_back(item);
+          occupied_[c / 64] |= std::uint64_t{1} << (c % 64);
+        }
     if (static_cast<std::size_t>(item) >= stamp_.size()) stamp_.resize(static_cast<std::size_t>(item) + 1, 0);
   }
   void Query(const Box& b, std::vector<std::int32_t>* out) {
@@ -82,20 +90,36 @@ class BoxGrid {
     span(b, a, z);
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j)
-        for (int k = a[2]; k <= z[2]; ++k)
-          for (std::int32_t item : cells_[index(i, j, k)]) {
+        for (int k = a[2]; k <= z[2]; ++k) {
+          // Most faces lie far from the other surface: their cells are empty,
+          // and the small map of filled cells says so without reading the cells.
+          const std::size_t c = index(i, j, k);
+          if (!(occupied_[c / 64] >> (c % 64) & 1)) continue;
+          for (std::int32_t item : cells_[c]) {
             std::int32_t& s = stamp_[static_cast<std::size_t>(item)];
             if (s == tick_) continue;
             s = tick_;
             out->push_back(item);
           }
-    std::sort(out->begin(), out->end());
+        }
+    // A handful of items as a rule: an insertion sort beats the general one there.
+    if (out->size() > 24) {
+      std::sort(out->begin(), out->end());
+      return;
+    }
+    std::int32_t* v = out->data();
+    for (std::size_t i = 1; i < out->size(); ++i) {
+      const std::int32_t x = v[i];
+      std::size_t j = i;
+      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
+      v[j] = x;
+    }
   }
 
  private:
   int cell(int axis, double x) const {
-    int c = static_cast<int>(std::floor((x - lo_[axis]) / size_[axis]));
-    return std::clamp(c, 0, n_[axis] - 1);
+    const std::int64_t c = FloorToCell((x - lo_[axis]) / size_[axis]);
+    return static_cast<int>(std::clamp<std::int64_t>(c, 0, n_[axis] - 1));
   }
   void span(const Box& b, int a[3], int z[3]) const {
     for (int i = 0; i < 3; ++i) {
@@ -110,6 +134,7 @@ class BoxGrid {
   double size_[3] = {1, 1, 1};
   int n_[3] = {1, 1, 1};
   std::vector<std::vector<std::int32_t>> cells_;
+  std::vector<std::uint64_t> occupied_;  // a bit per cell that holds items
   std::vector<std::int32_t> stamp_;
   std::int32_t tick_ = 0;
 };
@@ -229,18 +254,31 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
   if (other->lastSegment < 0 || copy->lastFace < 0) return 1;
   static BoxGrid grid;
   grid.Init(pointsBox(copy, other), other->lastSegment + 1);
-  std::int32_t registered = -1;
+  // Only the half of an edge that is walked (no mate, or the lower number of
+  // the two) goes into the grid: the other half is passed over anyway. A split
+  // makes the old mate the walked half of the far piece; it is put in then.
   // Segments made by splitting lie within the segment they came from, so
   // registering them late with their own boxes misses nothing.
+  static std::vector<std::uint8_t> inGrid;
+  inGrid.assign(static_cast<std::size_t>(other->lastSegment) + 1, 0);
+  auto registerSegment = [&](std::int32_t s) {
+    if (static_cast<std::size_t>(s) >= inGrid.size()) inGrid.resize(static_cast<std::size_t>(s) + 1, 0);
+    if (inGrid[static_cast<std::size_t>(s)]) return;
+    std::int32_t e = WorkSegmentEnd(other, s);
+    if (other->segments[s].startPoint < 0 || e < 0) return;
+    inGrid[static_cast<std::size_t>(s)] = 1;
+    Box b = emptyBox();
+    extend(&b, other->points[other->segments[s].startPoint]);
+    extend(&b, other->points[e]);
+    grid.Insert(s, b);
+  };
+  std::int32_t registered = -1;
   auto registerNew = [&]() {
     while (registered < other->lastSegment) {
       std::int32_t s = ++registered;
-      std::int32_t e = WorkSegmentEnd(other, s);
-      if (other->segments[s].startPoint < 0 || e < 0) continue;
-      Box b = emptyBox();
-      extend(&b, other->points[other->segments[s].startPoint]);
-      extend(&b, other->points[e]);
-      grid.Insert(s, b);
+      const std::int32_t mate = other->segments[s].mate;
+      if (mate >= 0 && mate < s) continue;
+      registerSegment(s);
     }
   };
   std::vector<std::int32_t> near;
@@ -265,9 +303,11 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
       ModelPoint x;
       if (!IntersectLineWithPlane(&plane, &pe, &pg, &x, de)) continue;
       std::int32_t m = PointOnFaceBoundary(&x, copy, f, axis);
+      const std::int32_t oldMate = seg.mate;
       if (m >= 0) {
         std::int32_t px = InsertPointInEdge(&x, other, s);
         if (px < 0) return 0;
+        if (oldMate >= 0) registerSegment(oldMate);
         std::int32_t pm = pointOnSegment(copy, m, x);
         if (pm < 0) return 0;
         pairPoints(other, px, copy, pm);
@@ -277,6 +317,7 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
         if (in != 1) continue;
         std::int32_t px = InsertPointInEdge(&x, other, s);
         if (px < 0) return 0;
+        if (oldMate >= 0) registerSegment(oldMate);
         other->pointStates[px] = kPointInFace;
         other->pointPartners[px] = f;
       }
@@ -496,9 +537,18 @@ std::int16_t CollectCutLines(ObjectWorkCopy* first, ObjectWorkCopy* second) {
       return true;
     });
   }
-  std::sort(pointFaces.begin(), pointFaces.end());
-  pointFaces.erase(std::unique(pointFaces.begin(), pointFaces.end()), pointFaces.end());
+  // Sorted by point with a counting sort: the faces were met in ascending order,
+  // so each point's faces stay ascending as a full sort would leave them.
   std::vector<std::int32_t> pointStart(static_cast<std::size_t>(second->lastPoint) + 2, 0);
+  {
+    for (const auto& pf : pointFaces) ++pointStart[static_cast<std::size_t>(pf.first) + 1];
+    for (std::size_t i = 1; i < pointStart.size(); ++i) pointStart[i] += pointStart[i - 1];
+    std::vector<std::pair<std::int32_t, std::int32_t>> sorted(pointFaces.size());
+    for (const auto& pf : pointFaces) sorted[static_cast<std::size_t>(pointStart[static_cast<std::size_t>(pf.first)]++)] = pf;
+    pointFaces.swap(sorted);
+  }
+  pointFaces.erase(std::unique(pointFaces.begin(), pointFaces.end()), pointFaces.end());
+  std::fill(pointStart.begin(), pointStart.end(), 0);
   for (const auto& pf : pointFaces) ++pointStart[static_cast<std::size_t>(pf.first) + 1];
   for (std::size_t i = 1; i < pointStart.size(); ++i) pointStart[i] += pointStart[i - 1];
   std::vector<std::vector<std::int32_t>> inside(static_cast<std::size_t>(first->lastFace) + 1);

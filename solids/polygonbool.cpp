@@ -923,20 +923,56 @@ std::int16_t PointBetweenCrossings(double u, double v, std::int32_t lastCrossing
   return 0;
 }
 
+namespace {
+
+// The rays' directions, worked out once by the library as each call used to.
+struct PolygonRayDirections {
+  double cosine[3], sine[3];
+  PolygonRayDirections() {
+    for (int k = 1; k <= 3; ++k) {
+      volatile double angle = 0.76 * k;  // computed here, not folded by the compiler
+      const double theta = angle;
+      cosine[k - 1] = std::cos(theta);
+      sine[k - 1] = std::sin(theta);
+    }
+  }
+};
+
+}  // namespace
+
 std::int16_t PointInPolygonByRays(double u, double v) {
+  static const PolygonRayDirections directions;
+  // The edges' slopes are the same for all three rays: worked out once.
+  struct EdgeSlope {
+    double slope;
+    std::int16_t kind;
+  };
+  static thread_local std::vector<EdgeSlope> edgeSlopes;
+  edgeSlopes.resize(static_cast<std::size_t>(std::max<std::int32_t>(gPolygonVertexLast + 1, 0)));
+  for (std::int32_t i = 1; i <= gPolygonVertexLast; ++i) {
+    if (gPolygonVertices[i].edge != 1) continue;
+    const PolygonVertex& a = gPolygonVertices[i - 1];
+    const PolygonVertex& b = gPolygonVertices[i];
+    EdgeSlope& e = edgeSlopes[static_cast<std::size_t>(i)];
+    e.slope = LineSlope2D(a.u, a.v, b.u, b.v, &e.kind);
+  }
   double votes = 0;
   std::int32_t voters = 0;
   for (int k = 1; k <= 3; ++k) {
-    double theta = 0.76 * k;
-    double u2 = u + 100 * std::cos(theta);
-    double v2 = v - 100 * std::sin(theta);
+    double u2 = u + 100 * directions.cosine[k - 1];
+    double v2 = v - 100 * directions.sine[k - 1];
+    std::int16_t rayKind;
+    const double raySlope = LineSlope2D(u, v, u2, v2, &rayKind);
     gCrossingPointLast = -1;
     for (std::int32_t i = 1; i <= gPolygonVertexLast; ++i) {
       if (gPolygonVertices[i].edge != 1) continue;
       const PolygonVertex& a = gPolygonVertices[i - 1];
       const PolygonVertex& b = gPolygonVertices[i];
+      const EdgeSlope& e = edgeSlopes[static_cast<std::size_t>(i)];
       double x, y;
-      if (!IntersectSegments2D(u, v, u2, v2, a.u, a.v, b.u, b.v, kCrossingTolerance, &x, &y, 2)) continue;
+      if (!CrossLinesBySlope2D(u, v, u2, v2, raySlope, rayKind, a.u, a.v, b.u, b.v, e.slope, e.kind,
+                               kCrossingTolerance, &x, &y))
+        continue;
       bool within = std::fabs(b.u - a.u) >= std::fabs(b.v - a.v)
                         ? std::min(a.u, b.u) <= x && x <= std::max(a.u, b.u)
                         : std::min(a.v, b.v) <= y && y <= std::max(a.v, b.v);

@@ -108,7 +108,7 @@ struct ObjectPointLookup {
 
 constexpr double kObjectCell = 1e-5;
 
-std::int64_t objectCell(double x) { return static_cast<std::int64_t>(std::floor(x / kObjectCell)); }
+std::int64_t objectCell(double x) { return FloorToCell(x / kObjectCell); }
 
 }  // namespace
 
@@ -203,7 +203,7 @@ void FreeBooleanTables(std::int16_t stage) {
 // ---- Building the result copy ----
 
 std::int16_t CopyOutlineIntoResult(ObjectWorkCopy* copy, std::int32_t outline, ObjectWorkCopy* result,
-                                   std::int32_t face, std::int16_t forwards) {
+                                   std::int32_t face, std::int16_t forwards, std::vector<std::int32_t>* pointMap) {
   std::int32_t o = AppendWorkOutline(result, -1, face);
   if (o < 0) return 0;
   result->outlines[o].mark = -1;
@@ -212,7 +212,8 @@ std::int16_t CopyOutlineIntoResult(ObjectWorkCopy* copy, std::int32_t outline, O
   std::int32_t s = start;
   for (std::int32_t k = 0; k <= copy->lastSegment; ++k) {
     if (s < 0) return 0;
-    std::int32_t p = FindOrAddWorkPoint(result, copy->points[copy->segments[s].startPoint]);
+    const std::int32_t from = copy->segments[s].startPoint;
+    std::int32_t p = FindOrAddMappedWorkPoint(result, copy->points[from], from, pointMap);
     if (p < 0) return 0;
     std::int32_t n = AppendWorkSegment(result, p, -1, o);
     if (n < 0) return 0;
@@ -250,6 +251,7 @@ std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* resul
       break;
   }
   std::vector<std::int32_t> outlines;
+  std::vector<std::int32_t> pointMap(static_cast<std::size_t>(std::max(copy->lastPoint + 1, 0)), -1);
   for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
     const WorkFace face = copy->faces[f];
     if (face.firstOutline < 0 || face.faceClass != wanted) continue;
@@ -260,7 +262,7 @@ std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* resul
     ForEachFaceOutline(copy, f, [&](std::int32_t o) {
       std::int32_t s = copy->outlines[o].firstSegment;
       if (s < 0 || copy->segments[s].next == s) return true;  // a one-segment ring
-      if (!CopyOutlineIntoResult(copy, o, result, n, reversed ? 0 : 1)) return ok = false;
+      if (!CopyOutlineIntoResult(copy, o, result, n, reversed ? 0 : 1, &pointMap)) return ok = false;
       outlines.push_back(result->lastOutline);
       return true;
     });
@@ -281,12 +283,13 @@ std::int16_t SelectFacesIntoResult(std::int16_t operation, ObjectWorkCopy* resul
 
 std::int16_t CopyFarFaces(const ObjectRecord* object, const Plane* planes, ObjectWorkCopy* result,
                           const std::int32_t* marks, std::int16_t sign) {
+  std::vector<std::int32_t> pointMap(static_cast<std::size_t>(std::max(object->lastPoint + 1, 0)), -1);
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {
     if (marks[f] != -2 || PlaneDegenerate(planes[f])) continue;
     std::int32_t face = AppendWorkFace(result, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
     // An outline that keeps fewer than three corners bounds nothing.
-    if (!CopyFaceOutlines(object, f, result, face, 3)) return 0;
+    if (!CopyFaceOutlines(object, f, result, face, 3, &pointMap)) return 0;
   }
   return 1;
 }
@@ -406,7 +409,8 @@ std::int16_t NumberVolumes(ObjectWorkCopy* result, std::int32_t* lastVolume) {
 void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_t* faces, std::int32_t* outlines,
                         std::int32_t* segments, std::int32_t* points) {
   *faces = *outlines = *segments = *points = 1;
-  std::vector<std::int32_t> used;
+  // The distinct points, counted by a flag per point rather than by sorting.
+  std::vector<unsigned char> used(static_cast<std::size_t>(std::max(result->lastPoint + 1, 0)), 0);
   for (std::int32_t f = 0; f <= result->lastFace; ++f) {
     if (result->faces[f].firstOutline < 0 || result->faces[f].group != volume) continue;
     ++*faces;
@@ -415,14 +419,14 @@ void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_
       ForEachRingSegment(result, o, [&](std::int32_t s) {
         ++*segments;
         result->segments[s].mark = volume;
-        used.push_back(result->segments[s].startPoint);
+        unsigned char& seen = used[static_cast<std::size_t>(result->segments[s].startPoint)];
+        *points += seen ? 0 : 1;
+        seen = 1;
         return true;
       });
       return true;
     });
   }
-  std::sort(used.begin(), used.end());
-  *points += static_cast<std::int32_t>(std::unique(used.begin(), used.end()) - used.begin());
 }
 
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point) {
@@ -494,7 +498,8 @@ bool reserveObject(ObjectRecord* o, std::int32_t faces, std::int32_t outlines, s
 }  // namespace
 
 std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* r, std::int32_t f,
-                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour) {
+                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour,
+                                    std::vector<std::int32_t>* pointMap) {
   const AttributeTagTable* table = gWindowRecords[window].attributeTable;
   if (GrowObjectFaces(o, 1)) {
     ReportMemoryError(kPartFaces, o->lastFace);
@@ -532,7 +537,16 @@ std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const 
     o->outlines[outline] = {-1, 0, outline, outline, face};
     std::int32_t firstSeg = -1, previous = -1;
     ForEachRingSegment(r, wo, [&](std::int32_t s) {
-      std::int32_t p = AddUniquePoint(o, &r->points[r->segments[s].startPoint]);
+      const std::int32_t from = r->segments[s].startPoint;
+      std::int32_t p;
+      if (!pointMap) {
+        p = AddUniquePoint(o, &r->points[from]);
+      } else {
+        // The lowest point within the tolerance found once stays the answer while o only gains points.
+        std::int32_t& mapped = (*pointMap)[static_cast<std::size_t>(from)];
+        if (mapped < 0) mapped = AddUniquePoint(o, &r->points[from]);
+        p = mapped;
+      }
       if (p < 0 || GrowObjectSegments(o, 1)) {
         if (p >= 0) ReportMemoryError(kPartSegments, o->lastSegment);
         return (ok = false);
@@ -563,8 +577,8 @@ std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const 
 namespace {
 
 bool appendResultFace(std::int16_t window, ObjectRecord* o, std::int32_t f, std::int32_t first, std::int32_t second,
-                      std::int16_t colour, bool hasColour) {
-  return AppendWorkFaceToObject(window, o, gBooleanResult, f, first, second, colour, hasColour) != 0;
+                      std::int16_t colour, bool hasColour, std::vector<std::int32_t>* pointMap) {
+  return AppendWorkFaceToObject(window, o, gBooleanResult, f, first, second, colour, hasColour, pointMap) != 0;
 }
 
 }  // namespace
@@ -582,6 +596,7 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
     hasColour = GetAttribute(a->ring, kTagColor, &a->attributes, table, &colour) == 0;
   }
   std::int32_t made = 0, index = -1;
+  std::vector<std::int32_t> pointMap;  // result point -> point of the object being made
   auto fail = [&]() {
     dropMadeObjects(window, firstNew, made);
     return -1;
@@ -614,11 +629,12 @@ std::int32_t BuildSolidResultObjects(std::int16_t window, std::int32_t lastVolum
         return fail();
       }
       o->flagsWord = origin;
+      pointMap.assign(static_cast<std::size_t>(gBooleanResult->lastPoint + 1), -1);
     }
     ObjectRecord* o = objectAt(window, index);
     for (std::int32_t f = 0; f <= gBooleanResult->lastFace; ++f) {
       if (gBooleanResult->faces[f].firstOutline < 0 || gBooleanResult->faces[f].group != v) continue;
-      if (!appendResultFace(window, o, f, first, second, colour, hasColour)) return fail();
+      if (!appendResultFace(window, o, f, first, second, colour, hasColour, &pointMap)) return fail();
     }
     LinkMateSegments(o);
     if (perVolume || v == lastVolume) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/planes.h"
 #include "solids/worktables.h"
@@ -75,10 +76,15 @@ void CountVolumeRecords(ObjectWorkCopy* result, std::int32_t volume, std::int32_
 // Appends work face f of the copy to the object, points shared through AddUniquePoint,
 // its attributes from its source (first's for a positive source, second's for a
 // negative one) or, without a source, the colour given. 1, or 0 after a memory report.
+// pointMap, when given, remembers the object point of each point of copy
+// (sized to copy's points, -1 not yet asked) while o only gains points.
 std::int16_t AppendWorkFaceToObject(std::int16_t window, ObjectRecord* o, const ObjectWorkCopy* copy, std::int32_t f,
-                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour);
+                                    std::int32_t first, std::int32_t second, std::int16_t colour, bool hasColour,
+                                    std::vector<std::int32_t>* pointMap = nullptr);
 // A point of the object within 1e-7 in every coordinate, else a new one; -1 when memory is short.
 std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point);
+// pointMap, when given, remembers the result point of each point of copy (see FindOrAddMappedWorkPoint).
 std::int16_t CopyOutlineIntoResult(ObjectWorkCopy* copy, std::int32_t outline, ObjectWorkCopy* result,
-                                   std::int32_t face, std::int16_t forwards);
+                                   std::int32_t face, std::int16_t forwards,
+                                   std::vector<std::int32_t>* pointMap = nullptr);
 void UnlinkWorkSegment(ObjectWorkCopy* copy, std::int32_t segment);

@@ -32,7 +32,7 @@ std::unordered_map<const ObjectWorkCopy*, PointLookup>& lookups() {
   return table;
 }
 
-inline std::int64_t cellOf(double x) { return static_cast<std::int64_t>(std::floor(x / kCellSize)); }
+inline std::int64_t cellOf(double x) { return FloorToCell(x / kCellSize); }
 
 // The copy asked last is asked again at once, as a rule.
 const ObjectWorkCopy* lastCopy = nullptr;
@@ -86,7 +86,7 @@ void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<s
 }
 
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
-                              std::int32_t minCorners) {
+                              std::int32_t minCorners, std::vector<std::int32_t>* pointMap) {
   // Kept between faces: one face at a time is copied.
   static std::vector<std::int32_t> outlines;
   outlines.clear();
@@ -104,7 +104,7 @@ std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, Object
       bool repeated = before == g.startPoint ||
                       (before >= 0 && WorkPointsEqual(object->points[before], object->points[g.startPoint], 1e-8));
       if (!repeated) {
-        std::int32_t p = FindOrAddWorkPoint(copy, object->points[g.startPoint]);
+        std::int32_t p = FindOrAddMappedWorkPoint(copy, object->points[g.startPoint], g.startPoint, pointMap);
         if (p < 0) return 0;
         std::int32_t n = AppendWorkSegment(copy, p, 0, outline);
         if (n < 0) return 0;
@@ -139,7 +139,7 @@ std::uint64_t PlaneOrder::key(const std::int64_t c[4]) const {
 void PlaneOrder::Add(const Plane& plane, std::int32_t index) {
   const double v[4] = {plane.a, plane.b, plane.c, plane.d};
   std::int64_t c[4];
-  for (int i = 0; i < 4; ++i) c[i] = static_cast<std::int64_t>(std::floor(v[i] / cell_));
+  for (int i = 0; i < 4; ++i) c[i] = FloorToCell(v[i] / cell_);
   cells_.Add(key(c), index);
 }
 
@@ -151,8 +151,18 @@ void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_
   // neighbour on a side whose border is nearer than the tolerance.
   std::int64_t low[4], high[4];
   for (int i = 0; i < 4; ++i) {
-    low[i] = static_cast<std::int64_t>(std::floor((v[i] - tolerance_) / cell_));
-    high[i] = static_cast<std::int64_t>(std::floor((v[i] + tolerance_) / cell_));
+    low[i] = FloorToCell((v[i] - tolerance_) / cell_);
+    high[i] = FloorToCell((v[i] + tolerance_) / cell_);
+  }
+  if (low[0] == high[0] && low[1] == high[1] && low[2] == high[2] && low[3] == high[3]) {
+    // One cell, as a rule: its chain runs from the last index added back, each once.
+    for (std::int32_t i = cells_.First(key(low)); i >= 0; i = cells_.Next(i)) out->push_back(i);
+    if (std::is_sorted(out->rbegin(), out->rend()))
+      std::reverse(out->begin(), out->end());
+    else
+      std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+    return;
   }
   std::int64_t k[4];
   for (k[0] = low[0]; k[0] <= high[0]; ++k[0])
@@ -403,6 +413,7 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
   }
   if (check && lastFace > 0) {
     PlaneOrder order(1e-6);
+    order.Reserve(lastFace + 1);
     for (std::int32_t f = 0; f <= lastFace; ++f)
       if (marks[f] == -1 && !PlaneDegenerate(planes[f])) order.Add(planes[f], f);
     bool united = false;
@@ -432,16 +443,18 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     }
   }
   if (UserAborted()) return 0;
+  std::vector<std::int32_t> pointMap(static_cast<std::size_t>(std::max(object->lastPoint + 1, 0)), -1);
   for (std::int32_t f = 0; f <= lastFace; ++f) {
     if (marks[f] != -1 || PlaneDegenerate(planes[f])) continue;
     std::int32_t face = AppendWorkFace(copy, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
-    if (!CopyFaceOutlines(object, f, copy, face, 1)) return 0;
+    if (!CopyFaceOutlines(object, f, copy, face, 1, &pointMap)) return 0;
     if (UserAborted()) return 0;
   }
   // Faces back to back on one plane make a surface solid, not a solid.
   {
     PlaneOrder order(1e-4);
+    order.Reserve(copy->lastFace + 1);
     for (std::int32_t f = 0; f <= copy->lastFace; ++f) order.Add(copy->faces[f].plane, f);
     std::vector<std::int32_t> opposite;
     for (std::int32_t i = 0; i <= copy->lastFace; ++i) {
@@ -506,13 +519,19 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
   while (capacity < 2 * static_cast<std::size_t>(last + 1)) capacity <<= 1;
   const std::size_t mask = capacity - 1;
   constexpr std::uint64_t kNoKey = ~0ull;
-  // Kept between calls: fresh blocks this large come from the system page by page.
+  // Kept between calls, empty between them: fresh blocks this large come from the
+  // system page by page, and clearing the whole table on each of the many calls
+  // of a Boolean costs more than clearing the slots used.
   thread_local std::vector<std::uint64_t> keys;
   thread_local std::vector<std::int32_t> heads, tails, following;
-  keys.assign(capacity, kNoKey);
-  heads.assign(capacity, -1);
-  tails.assign(capacity, -1);
-  following.assign(static_cast<std::size_t>(last + 1), -1);
+  thread_local std::vector<std::size_t> used;
+  if (keys.size() < capacity) {
+    keys.assign(capacity, kNoKey);
+    heads.resize(capacity);
+    tails.resize(capacity);
+  }
+  if (following.size() < static_cast<std::size_t>(last + 1)) following.resize(static_cast<std::size_t>(last + 1));
+  used.clear();
   auto slotOf = [&](std::uint64_t k) {
     std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
     while (keys[i] != k && keys[i] != kNoKey) i = (i + 1) & mask;
@@ -527,10 +546,12 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
     if (keys[i] == kNoKey) {
       keys[i] = k;
       heads[i] = s;
+      used.push_back(i);
     } else {
       following[static_cast<std::size_t>(tails[i])] = s;
     }
     tails[i] = s;
+    following[static_cast<std::size_t>(s)] = -1;
   }
   for (std::int32_t s = 0; s <= last; ++s) {
     if (g[s].startPoint < 0 || g[s].mate != -1) continue;
@@ -546,6 +567,7 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
     g[s].mate = m;
     g[m].mate = s;
   }
+  for (std::size_t i : used) keys[i] = kNoKey;
   for (std::int32_t s = 0; s <= last; ++s)
     if (g[s].startPoint >= 0 && g[s].mate == -1) return 0;
   return 1;

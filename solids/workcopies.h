@@ -20,6 +20,7 @@
 // Projections follow the axis codes of DominantAxis: 1 (x, y), 2 (y, z), 3 (z, x).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,8 @@ inline bool PlaneDegenerate(const Plane& p) {
 class PlaneOrder {
  public:
   explicit PlaneOrder(double tolerance) : tolerance_(tolerance), cell_(16 * tolerance) {}
+  // Room for count planes added with indices below count.
+  void Reserve(std::int32_t count) { cells_.Reserve(static_cast<std::size_t>(std::max(count, 0))); }
   void Add(const Plane& plane, std::int32_t index);
   // Every index whose coefficients each lie within the tolerance of the
   // plane's (or of its negation with opposite), ascending; a few farther ones
@@ -128,8 +131,10 @@ void FinishWorkFace(ObjectWorkCopy* copy, std::int32_t face, const std::vector<s
 // Copies face f's outlines of object into the work copy's face, dropping repeated
 // corners and outlines of fewer than minCorners; a face left without outlines is
 // dropped. 0 when memory runs out.
+// With pointMap (object point -> copy point, -1 not yet asked, sized to the
+// object's points) a point is looked up once per object point.
 std::int16_t CopyFaceOutlines(const ObjectRecord* object, std::int32_t f, ObjectWorkCopy* copy, std::int32_t face,
-                              std::int32_t minCorners);
+                              std::int32_t minCorners, std::vector<std::int32_t>* pointMap = nullptr);
 std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, ObjectWorkCopy* copy,
                                   std::int32_t* marks, std::int16_t check, std::int16_t sign);
 std::int16_t UniteCoplanarFaceGroup(const ObjectRecord* object, ObjectWorkCopy* copy, const Plane* planes,
@@ -152,6 +157,16 @@ std::int32_t FindFreeWorkPoint(ObjectWorkCopy* copy, const ModelPoint* point);
 std::int32_t AppendWorkPoint(ObjectWorkCopy* copy, const ModelPoint& point);
 // An existing point within 1e-7, else a new one; -1 when memory is short.
 std::int32_t FindOrAddWorkPoint(ObjectWorkCopy* copy, const ModelPoint& point);
+// FindOrAddWorkPoint for point number source of some other array, remembered in
+// map (-1 not yet asked): while the copy's points are only appended, the point
+// found or added first stays the lowest one within the tolerance.
+inline std::int32_t FindOrAddMappedWorkPoint(ObjectWorkCopy* copy, const ModelPoint& point, std::int32_t source,
+                                             std::vector<std::int32_t>* map) {
+  if (!map) return FindOrAddWorkPoint(copy, point);
+  std::int32_t& mapped = (*map)[static_cast<std::size_t>(source)];
+  if (mapped < 0) mapped = FindOrAddWorkPoint(copy, point);
+  return mapped;
+}
 // Drops the point lookup kept for a copy that is freed or emptied.
 void ForgetWorkPointIndex(const ObjectWorkCopy* copy);
 
