@@ -59,6 +59,8 @@ struct LwFreeList {
 LwFreeList* LwNewFreeList(const char* name, int element_size);
 void* LwFreeListGet(LwFreeList* list);
 void LwFreeListPut(LwFreeList* list, void* element);
+// Every record of the list back at once; the caller holds none of them any more.
+void LwFreeListDropAll(LwFreeList* list);
 void LwReleaseFreeLists();
 void LwDestroyFreeLists();
 // For tests and memory estimates.
