@@ -62,6 +62,8 @@ void LwFreeListPut(LwFreeList* list, void* element);
 // Gives back every record of the list at once, for an owner that holds none
 // any more; the next records taken follow one another in memory.
 void LwFreeListPutAll(LwFreeList* list);
+// Every record of the list back at once; the caller holds none of them any more.
+void LwFreeListDropAll(LwFreeList* list);
 void LwReleaseFreeLists();
 void LwDestroyFreeLists();
 // For tests and memory estimates.

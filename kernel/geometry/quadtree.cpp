@@ -1170,6 +1170,20 @@ int LwFreeQuadTree(quad* q, LwQuadDataFree vertex_free, LwQuadDataFree quad_free
     gVertexFree = vertex_free;
     if (LwIsQuadRoot(q)) {
         quad_root* root = q->root;
+        if (!vertex_free && !quad_free && gRootPool->in_use == 1 &&
+            gQuadPool->in_use == gLiveQuads && gEdgePool->in_use == gLiveEdges &&
+            gVertexPool->in_use == gLiveVertices) {
+            // The only tree: every live record is its own (stitching shares only
+            // within live trees), so
+            // the pools empty in one go instead of record by record.
+            LwFreeListDropAll(gVertexPool);
+            LwFreeListDropAll(gEdgePool);
+            LwFreeListDropAll(gQuadPool);
+            LwFreeListDropAll(gRootPool);
+            gLiveVertices = gLiveEdges = gLiveQuads = 0;
+            gVertexFree = saved;
+            return 0;
+        }
         FreeQuadRecords(q, quad_free);
         LwFreeListPut(gRootPool, root);
     } else if (q->count) {

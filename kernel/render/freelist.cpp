@@ -99,19 +99,31 @@ void LwFreeListPutAll(LwFreeList* list) {
     list->in_use = 0;
 }
 
-void LwReleaseFreeLists() {
-    for (auto* list = static_cast<LwFreeList*>(gAllLists.first); list; list = list->next) {
-        if (list->in_use != 0) continue;
-        while (list->blocks) {
-            void* block = list->blocks;
-            list->blocks = BlockLink(block);
-            FirstWord(block) = gSpareBlocks;
-            gSpareBlocks = block;
-            gSpareCount++;
-            list->block_count--;
-        }
-        list->free_chain = nullptr;
+namespace {
+
+void FreeListReturnBlocks(LwFreeList* list) {
+    while (list->blocks) {
+        void* block = list->blocks;
+        list->blocks = BlockLink(block);
+        FirstWord(block) = gSpareBlocks;
+        gSpareBlocks = block;
+        gSpareCount++;
+        list->block_count--;
     }
+    list->free_chain = nullptr;
+}
+
+}  // namespace
+
+void LwFreeListDropAll(LwFreeList* list) {
+    if (!list) return;
+    FreeListReturnBlocks(list);
+    list->in_use = 0;
+}
+
+void LwReleaseFreeLists() {
+    for (auto* list = static_cast<LwFreeList*>(gAllLists.first); list; list = list->next)
+        if (list->in_use == 0) FreeListReturnBlocks(list);
 }
 
 void LwDestroyFreeLists() {
