@@ -307,16 +307,26 @@ struct TriEdgeGrid {
     return false;
   }
   // Calls f(edge) once for every edge in the row of cells holding height y from
-  // the cell of x on (with the margin edges are filed with).
+  // the cell of x on (with the margin edges are filed with), towards +x, or
+  // towards -x when toLow.
   template <class F>
-  void Row(double x, double y, F f) {
+  void Row(double x, double y, bool toLow, F f) {
     ++tick;
     auto each = [&](std::int32_t e) {
       f(e);
       return false;
     };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
-    for (int i = Cx(x - 1e-4); i < nx; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
+    if (toLow) {
+      for (int i = Cx(x + 1e-4); i >= 0; --i) InCell(j * nx + static_cast<std::size_t>(i), each);
+    } else {
+      for (int i = Cx(x - 1e-4); i < nx; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
+    }
+  }
+  // Whether a segment's cells (as filed) meet the cells of the point (x, y).
+  bool SharesCell(const std::array<double, 4>& e, double x, double y) const {
+    return Cx(std::min(e[0], e[2]) - 1e-4) <= Cx(x + 1e-4) && Cx(x - 1e-4) <= Cx(std::max(e[0], e[2]) + 1e-4) &&
+           Cy(std::min(e[1], e[3]) - 1e-4) <= Cy(y + 1e-4) && Cy(y - 1e-4) <= Cy(std::max(e[1], e[3]) + 1e-4);
   }
 };
 
@@ -653,9 +663,14 @@ class TriPieceSplitter {
 
   // Even-odd test against the piece's own edges that a ray from the point to +x
   // can meet, found in the point's row of the edge grid.
+  // The piece's edges straddling the ray's height are even in number, so the
+  // crossings at or left of x (the exact complement of the test towards +x) have the
+  // same parity: the ray goes towards the nearer end of the row.
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
-    grid_.Row(x, y, [&](std::int32_t e) {
+    const int ci = grid_.Cx(x);
+    const bool toLow = ci < grid_.nx - 1 - ci;
+    grid_.Row(x, y, toLow, [&](std::int32_t e) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
       const auto& g = edges_[static_cast<std::size_t>(e)];
       if ((g[1] > y) == (g[3] > y)) return;
@@ -663,7 +678,8 @@ class TriPieceSplitter {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
         const TriLocal& a = At(Node(u).next);
-        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+        if ((a.y > y) != (b.y > y) && (x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) != toLow)
+          inside = !inside;
       }
     });
     return inside;
@@ -675,25 +691,20 @@ class TriPieceSplitter {
     auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
       return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
     };
+    // One scan for three tests that each only reject: a crossing edge, an edge
+    // through the midpoint (among the edges filed in the midpoint's cells, as a scan
+    // of those cells would find), an edge starting on the diagonal.
+    const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
+          if (TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y)) return true;
+          if (TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]) && grid_.SharesCell(g, mx, my)) return true;
           // Boxes apart by more than the tolerance first: the cheapest rejection.
           if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
               std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
             return false;
           if (touches(g, R) || touches(g, C)) return false;
           return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
-        }))
-      return false;
-    const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    if (grid_.AnyNear(mx, my, mx, my, [&](std::int32_t e) {
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          return TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]);
-        }))
-      return false;
-    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          return TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y);
         }))
       return false;
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
