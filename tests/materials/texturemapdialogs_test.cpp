@@ -395,7 +395,7 @@ TEST_F(MapDialogsTest, ControlsRevertAnsweredNoAndCancelLeaveEverything) {
                         win32::MAKEWPARAM(kMapItemRotationX, win32::EN_SETFOCUS), 0);
     MapPress(d, 57);  // Flip
   });
-  user.Add(8008, [&](win32::HWND d) {
+  user.Add(8008, [&](win32::HWND) {
     EXPECT_NEAR(work.origin[0], 3, 1e-9);
     EXPECT_TRUE(work.flags & kMappingFlip);
     // Ctrl+T draws one tiled preview; without "Auto Preview" the next one is a wire frame.
@@ -676,7 +676,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
     const Point top = MapPaneButton(1);
     MapDragInPane(d, top, top);
   });
-  user.Add(8008, [&](win32::HWND d) {
+  user.Add(8008, [&](win32::HWND) {
     EXPECT_EQ(gPreviewViewType, 1);
     ResetTextureDrawPointers();
     host::headless::KeyDown(win32::VK_CONTROL);
