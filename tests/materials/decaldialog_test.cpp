@@ -679,16 +679,6 @@ TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuring
 
 namespace {
 
-std::vector<win32::COLORREF> DecalPanePixels(win32::HWND d) {
-  const Rect r = gPreviewPaneRects[1];
-  std::vector<win32::COLORREF> pixels;
-  win32::HDC dc = win32::GetDC(d);
-  for (int v = r.top; v < r.bottom; v += 2)
-    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
-  win32::ReleaseDC(d, dc);
-  return pixels;
-}
-
 win32::COLORREF DecalPanePixelAt(win32::HWND d, ModelPoint at) {
   SelectPreviewPane(1);
   std::int32_t h = 0, v = 0;
@@ -756,13 +746,13 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
     user.Add(8071, [&](win32::HWND d) {
       win32::UpdateWindow(d);
       EXPECT_FALSE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose);
-      wire = DecalPanePixels(d);
+      wire = PreviewPanePixels(d);
       size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                       gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
       DecalCtrlKey('R');
     });
     user.Add(8071, [&](win32::HWND d) {
-      rendered = DecalPanePixels(d);
+      rendered = PreviewPanePixels(d);
       EXPECT_GT(DecalPixelsDiffering(rendered, wire), rendered.size() / 10) << "rendered, not the wire frame";
       centre[on ? 0 : 1] = DecalPanePixelAt(d, ModelPoint{0.5, 0.5, 0});
       if (!on) {
@@ -797,7 +787,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
         EXPECT_FALSE(TexturePreviewPending());
         EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
         for (const auto& [row, times] : counter.rows) EXPECT_EQ(times, 1) << "block " << row.first << " row " << row.second;
-        EXPECT_EQ(DecalPixelsDiffering(DecalPanePixels(d), rendered), 0u);
+        EXPECT_EQ(DecalPixelsDiffering(PreviewPanePixels(d), rendered), 0u);
         DecalPress(d, cancel);
       });
     }

@@ -164,3 +164,13 @@ void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind)
   style->textureSizeT = 1 + next() % 50;
   style->solidTextureSize = 1 + next() % 50;
 }
+
+std::vector<win32::COLORREF> PreviewPanePixels(win32::HWND d) {
+  const Rect r = gPreviewPaneRects[1];
+  std::vector<win32::COLORREF> pixels;
+  win32::HDC dc = win32::GetDC(d);
+  for (int v = r.top; v < r.bottom; v += 2)
+    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
+  win32::ReleaseDC(d, dc);
+  return pixels;
+}

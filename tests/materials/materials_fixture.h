@@ -14,6 +14,8 @@
 #include "materials/shaderlayer.h"
 #include "model/objects.h"
 #include "model/windows.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/user.h"
 
 class MaterialsTest : public ::testing::Test {
  protected:
@@ -41,6 +43,9 @@ void FillStyle(SurfaceStyle* style, std::uint32_t seed, std::int16_t colourKind)
 // by (block size, row), and its poll runs stop once, after the row stopAfterRow of the
 // pass of block size stopBlock has been delivered (stop answers the poll: nonzero stops
 // the render); otherwise the poll is the driver's own.
+// Every second pixel of every second row of the preview pane (pane 1) of the dialog d.
+std::vector<win32::COLORREF> PreviewPanePixels(win32::HWND d);
+
 class PreviewRowCounter {
  public:
   PreviewRowCounter();

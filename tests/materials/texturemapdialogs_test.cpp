@@ -442,16 +442,6 @@ TEST_F(MapDialogsTest, ScaleByPreviewSpanLeavesValuesOverAVanishingSpan) {
 
 namespace {
 
-std::vector<win32::COLORREF> MapPanePixels(win32::HWND d) {
-  const Rect r = gPreviewPaneRects[1];
-  std::vector<win32::COLORREF> pixels;
-  win32::HDC dc = win32::GetDC(d);
-  for (int v = r.top; v < r.bottom; v += 2)
-    for (int h = r.left; h < r.right; h += 2) pixels.push_back(win32::GetPixel(dc, h, v));
-  win32::ReleaseDC(d, dc);
-  return pixels;
-}
-
 TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnError) {
   struct Case {
     const char* name;
@@ -473,14 +463,14 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
     std::vector<win32::COLORREF> wire;
     MapDialogUser user;
     user.Add(8008, [&](win32::HWND d) {
-      wire = MapPanePixels(d);
+      wire = PreviewPanePixels(d);
       ResetTextureDrawPointers();
       host::headless::KeyDown(win32::VK_CONTROL);
       host::headless::PressKey('R');
       host::headless::KeyUp(win32::VK_CONTROL);
     });
     user.Add(8008, [&](win32::HWND d) {
-      const std::vector<win32::COLORREF> shown = MapPanePixels(d);
+      const std::vector<win32::COLORREF> shown = PreviewPanePixels(d);
       ASSERT_EQ(shown.size(), wire.size());
       std::size_t differing = 0;
       for (std::size_t i = 0; i < shown.size(); ++i) differing += shown[i] != wire[i];
@@ -741,7 +731,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
       SCOPED_TRACE(testing::Message() << "block " << row.first << " row " << row.second);
       EXPECT_EQ(times, 1);
     }
-    continued = MapPanePixels(d);
+    continued = PreviewPanePixels(d);
     counter.rows.clear();
     host::headless::KeyDown(win32::VK_CONTROL);
     host::headless::PressKey('R');
@@ -749,7 +739,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size)) << "rendered afresh, not stopped";
-    const std::vector<win32::COLORREF> whole = MapPanePixels(d);
+    const std::vector<win32::COLORREF> whole = PreviewPanePixels(d);
     ASSERT_EQ(whole.size(), continued.size());
     std::size_t differing = 0;
     for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != continued[i];
