@@ -151,6 +151,19 @@ void PlaneOrder::Near(const Plane& plane, bool opposite, std::vector<std::int32_
   // neighbour on a side whose border is nearer than the tolerance.
   std::int64_t low[4], high[4];
   for (int i = 0; i < 4; ++i) {
+    // The tolerance is a sixteenth of a cell, so a value whose place in its cell
+    // lies clearly inside [1/16, 15/16] has both bounds in that cell: one division
+    // settles it. The margin covers the rounding of both ways of working it out
+    // for values below 1e9 cells; anything else takes the two divisions.
+    const double q = v[i] / cell_;
+    if (std::fabs(q) < 1e9) {
+      const std::int64_t f = FloorToCell(q);
+      const double r = q - static_cast<double>(f);
+      if (r > 0.0625 + 1e-6 && r < 0.9375 - 1e-6) {
+        low[i] = high[i] = f;
+        continue;
+      }
+    }
     low[i] = FloorToCell((v[i] - tolerance_) / cell_);
     high[i] = FloorToCell((v[i] + tolerance_) / cell_);
   }

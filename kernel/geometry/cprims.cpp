@@ -16,6 +16,7 @@
 #include "kernel/geometry/vec3.h"
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 
 namespace {
 
@@ -838,7 +839,7 @@ void LwGetDecompVertices(int* count, LwDecompVertex** head) {
 }
 
 LwDecompVertex* LwNewDecompVertex(float u, float v) {
-    auto* vertex = static_cast<LwDecompVertex*>(LwFreeListGet(gVertexList));
+    auto* vertex = static_cast<LwDecompVertex*>(LwFreeListTake(gVertexList));
     if (!vertex) return nullptr;
     vertex->u = u;
     vertex->v = v;
@@ -860,7 +861,7 @@ LwDecompVertex* LwNewDecompVertex(float u, float v) {
 int LwRenewVertexData(LwDecompVertex* vertex) {
     vertex->vertexData = nullptr;
     if (!gTemplate) return 1;
-    auto* block = static_cast<LwVertexHeader*>(LwFreeListGet(gTemplate->pool));
+    auto* block = static_cast<LwVertexHeader*>(LwFreeListTake(gTemplate->pool));
     if (!block) return 0;
     block->useCount = -1;
     vertex->vertexData = block;
@@ -869,8 +870,8 @@ int LwRenewVertexData(LwDecompVertex* vertex) {
 
 void LwFreeDecompVertex(LwDecompVertex* vertex) {
     LwVertexHeader* block = vertex->vertexData;
-    if (block && block->useCount <= 0 && gTemplate) LwFreeListPut(gTemplate->pool, block);
-    LwFreeListPut(gVertexList, vertex);
+    if (block && block->useCount <= 0 && gTemplate) LwFreeListGiveBack(gTemplate->pool, block);
+    LwFreeListGiveBack(gVertexList, vertex);
 }
 
 void LwPopDecompVertex(LwDecompVertex* vertex) {

@@ -6,6 +6,7 @@
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void LwTermPolygons() {
 
 LwVertexInstance* LwNewVertexInstance(LwVertexTemplate* format) {
     if (!gInstanceList || !format) return nullptr;
-    auto* vertex = static_cast<LwVertexHeader*>(LwFreeListGet(format->pool));
+    auto* vertex = static_cast<LwVertexHeader*>(LwFreeListTake(format->pool));
     if (!vertex) return nullptr;
-    auto* instance = static_cast<LwVertexInstance*>(LwFreeListGet(gInstanceList));
+    auto* instance = static_cast<LwVertexInstance*>(LwFreeListTake(gInstanceList));
     if (!instance) {
         LwFreeListPut(format->pool, vertex);
         return nullptr;
@@ -74,7 +75,7 @@ LwVertexInstance* LwNewVertexInstance(LwVertexTemplate* format) {
 
 LwPolygon* LwNewPolygonRecord(LwVertexTemplate* format) {
     if (!gPolygonList) return nullptr;
-    auto* polygon = static_cast<LwPolygon*>(LwFreeListGet(gPolygonList));
+    auto* polygon = static_cast<LwPolygon*>(LwFreeListTake(gPolygonList));
     if (!polygon) return nullptr;
     polygon->next = nullptr;
     polygon->owner = nullptr;
@@ -97,7 +98,7 @@ LwMeshRecord* LwNewMeshRecord() {
 // Instances of the kernel's own lists and the records they point at.
 LwVertexInstance* LwNewInstanceOf(LwVertexHeader* vertex) {
     if (!gInstanceList) return nullptr;
-    auto* instance = static_cast<LwVertexInstance*>(LwFreeListGet(gInstanceList));
+    auto* instance = static_cast<LwVertexInstance*>(LwFreeListTake(gInstanceList));
     if (!instance) return nullptr;
     instance->next = nullptr;
     instance->vertex = vertex;

@@ -6,6 +6,7 @@
 #include "kernel/geometry/quadtree.h"
 
 #include "kernel/base.h"
+#include "kernel/render/freelisttake.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Remembered {
 };
 
 quad_vertex* NewVertex(void* data) {
-    auto* v = static_cast<quad_vertex*>(LwFreeListGet(gVertexPool));
+    auto* v = static_cast<quad_vertex*>(LwFreeListTake(gVertexPool));
     if (!v) {
         gRefused = true;
         return nullptr;
@@ -60,7 +61,7 @@ void ReleaseVertex(quad_vertex* v) {
 }
 
 quad_edge* NewEdge(quad_vertex* start, quad_vertex* end, quad* owner0, quad* owner1) {
-    auto* e = static_cast<quad_edge*>(LwFreeListGet(gEdgePool));
+    auto* e = static_cast<quad_edge*>(LwFreeListTake(gEdgePool));
     if (!e) {
         gRefused = true;
         return nullptr;
@@ -119,7 +120,7 @@ void SetSide(quad* q, int side, quad_edge* e) {
 }
 
 quad* NewQuad(quad_root* root, int level_u, int level_v) {
-    auto* q = static_cast<quad*>(LwFreeListGet(gQuadPool));
+    auto* q = static_cast<quad*>(LwFreeListTake(gQuadPool));
     if (!q) {
         gRefused = true;
         return nullptr;

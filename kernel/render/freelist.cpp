@@ -6,6 +6,7 @@
 
 #include "kernel/base.h"
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ LwFreeList* LwNewFreeList(const char* name, int element_size) {
     return list;
 }
 
-void* LwFreeListGet(LwFreeList* list) {
+void* LwFreeListGetFromNewBlock(LwFreeList* list) {
     if (!list) return nullptr;
     if (!list->free_chain) {
         void* block = ObtainBlock();
@@ -78,11 +79,12 @@ void* LwFreeListGet(LwFreeList* list) {
     return element;
 }
 
+void* LwFreeListGet(LwFreeList* list) {
+    return LwFreeListTake(list);
+}
+
 void LwFreeListPut(LwFreeList* list, void* element) {
-    if (!list || !element || list->in_use <= 0) return;
-    FirstWord(element) = list->free_chain;
-    list->free_chain = element;
-    list->in_use--;
+    LwFreeListGiveBack(list, element);
 }
 
 void LwFreeListPutAll(LwFreeList* list) {

@@ -1,0 +1,24 @@
+// Inline forms of LwFreeListGet and LwFreeListPut for the paths that take
+// and give back records per vertex, edge and polygon.
+#pragma once
+
+#include "kernel/base.h"
+
+// Threads a new block onto a list without free records, then takes one.
+void* LwFreeListGetFromNewBlock(LwFreeList* list);
+
+inline void* LwFreeListTake(LwFreeList* list) {
+    if (!list) return nullptr;
+    void* element = list->free_chain;
+    if (!element) return LwFreeListGetFromNewBlock(list);
+    list->free_chain = *static_cast<void**>(element);
+    list->in_use++;
+    return element;
+}
+
+inline void LwFreeListGiveBack(LwFreeList* list, void* element) {
+    if (!list || !element || list->in_use <= 0) return;
+    *static_cast<void**>(element) = list->free_chain;
+    list->free_chain = element;
+    list->in_use--;
+}
