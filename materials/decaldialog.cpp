@@ -291,8 +291,8 @@ bool DcLoad(DialogPtr d) {
     }
     // The dialog edits a parametric decal's size fraction.
     if (r.kind == kMappingParametric) {
-      r.uSize = std::fabs(r.uSize) < 1e-9 ? 1.0 : 1.0 / r.uSize;
-      r.vSize = std::fabs(r.vSize) < 1e-9 ? 1.0 : 1.0 / r.vSize;
+      r.uSize = MappingReciprocal(r.uSize);
+      r.vSize = MappingReciprocal(r.vSize);
     }
   }
   Rect add{}, ok{};
@@ -542,8 +542,8 @@ bool StoreEditedDecals() {
     ObjectBoundingBox(s.window, o, box);
     FitDecalTilesToObject(&r, box, &inverse);
     if (r.kind == kMappingParametric) {
-      r.uSize = std::fabs(r.uSize) < 1e-9 ? 1.0 : 1.0 / r.uSize;
-      r.vSize = std::fabs(r.vSize) < 1e-9 ? 1.0 : 1.0 / r.vSize;
+      r.uSize = MappingReciprocal(r.uSize);
+      r.vSize = MappingReciprocal(r.vSize);
     }
   }
   if (stored.count <= 0) {

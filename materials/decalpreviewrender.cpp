@@ -149,8 +149,8 @@ std::int16_t RenderDecalPreview(std::int16_t window, ObjectRecord* object, bool 
   for (std::int16_t i = 0; i < stored.count && i < kMaxDecals; ++i) {
     DecalRecord& r = stored.decals[i];
     if (r.kind != kMappingParametric) continue;
-    r.uSize = std::fabs(r.uSize) < 1e-9 ? 1.0 : 1.0 / r.uSize;
-    r.vSize = std::fabs(r.vSize) < 1e-9 ? 1.0 : 1.0 / r.vSize;
+    r.uSize = MappingReciprocal(r.uSize);
+    r.vSize = MappingReciprocal(r.vSize);
   }
   std::vector<std::int32_t> masks(static_cast<std::size_t>(std::max<std::int32_t>(object->lastFace + 1, 0)), 0);
   // Only the bits of decals that exist: faces that show the same decals share a block.

@@ -5,6 +5,7 @@
 
 #include "files/stringlists.h"
 #include "materials/itemlayout.h"
+#include "materials/mapping.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
 #include "materials/shaderlayer.h"
@@ -557,8 +558,8 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
       std::memset(gMappingFrameBox, 0, sizeof gMappingFrameBox);
       const bool parametric = m->kind == kMappingParametric;
       if (parametric) {
-        m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
-        m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
+        m->uSize = MappingReciprocal(m->uSize);
+        m->vSize = MappingReciprocal(m->vSize);
       }
       InstallDialogPopup(d, 815, kOptTypeTitle, kOptTypeSlot);
       FitDialogPopupWidth(d, kOptTypeSlot);
@@ -618,8 +619,8 @@ win32::INT_PTR TextureMapOptionsProc(win32::HWND d, win32::UINT message, win32::
             return win32::TRUE;
           }
           if (m->kind == kMappingParametric) {
-            m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
-            m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
+            m->uSize = MappingReciprocal(m->uSize);
+            m->vSize = MappingReciprocal(m->vSize);
           }
           FinishMapOptions(d, ok, 1);
           return win32::TRUE;

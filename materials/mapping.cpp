@@ -60,9 +60,6 @@ void SetSpaceInteger(LiTextureSpace* space, const char* name, std::int32_t value
 
 bool MappingNumberSound(double v) { return !std::isnan(v) && v > -1e64 && v < 1e64; }
 
-// 1/x, or 1 when x is too small to divide by.
-double MappingReciprocal(double x) { return std::fabs(x) < 1e-9 ? 1.0 : 1.0 / x; }
-
 RenderSceneCache* MappingSpaceCache(std::int16_t window) {
   if (!gWindowRecords || window < 0 || window >= gWindowSlotCount) return nullptr;
   return WindowRenderSceneCache(window);
@@ -133,6 +130,8 @@ std::int32_t gInstanceSpaceDepth = 0;
 std::int32_t gInstanceMemberKey = -1;
 
 }  // namespace
+
+double MappingReciprocal(double x) { return std::fabs(x) < 1e-9 ? 1.0 : 1.0 / x; }
 
 // The defaults from the start, before the render start-up sets them again.
 TextureMapping gTextureMapOptions = [] {

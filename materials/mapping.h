@@ -64,6 +64,8 @@ extern TextureMapping* gCurrentMapping;
 void InitTextureMapping(TextureMapping* mapping);
 // The tile size a new mapping or decal takes in the current window's units.
 double DefaultMappingSize();
+// 1/x, or 1 when x is too small to divide by (parametric sizes are kept as reciprocals).
+double MappingReciprocal(double x);
 // Parametric: origin (0.5, 0.5); else the centre of the object's bounding box.
 void CentreTextureMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);
 void ResetGroupMapping(std::int16_t window, const ObjectRecord* object, TextureMapping* mapping);

@@ -12,6 +12,7 @@
 #include "input/picklist.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
+#include "materials/mapping.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
 #include "model/objects.h"
@@ -227,8 +228,8 @@ void TextureMapTool(std::int16_t window, std::int32_t h, std::int32_t v) {
         FitSizeToTiles(o, &inverse, work.uTiles, work.vTiles, 2);
       // A parametric mapping is stored with tile counts as its sizes.
       if (work.kind == kMappingParametric) {
-        work.uSize = std::fabs(work.uSize) < 1e-9 ? 1.0 : 1.0 / work.uSize;
-        work.vSize = std::fabs(work.vSize) < 1e-9 ? 1.0 : 1.0 / work.vSize;
+        work.uSize = MappingReciprocal(work.uSize);
+        work.vSize = MappingReciprocal(work.vSize);
       }
       if (!(gTextureMapToolFlags & kTextureToolEdit)) SetTextureMapping(o, &o->ring, &work, 0);
     }

@@ -285,8 +285,8 @@ bool StoreTextureMappings(DialogPtr d) {
   MarkObjectChanged(&o->changeWord, 2, static_cast<std::int16_t>(0xFF00));
   TextureMapping stored = *s.objectMapping;
   if (stored.kind == kMappingParametric) {
-    stored.uSize = std::fabs(stored.uSize) < 1e-9 ? 1.0 : 1.0 / stored.uSize;
-    stored.vSize = std::fabs(stored.vSize) < 1e-9 ? 1.0 : 1.0 / stored.vSize;
+    stored.uSize = MappingReciprocal(stored.uSize);
+    stored.vSize = MappingReciprocal(stored.vSize);
   }
   stored.flags |= kMappingStored;
   *s.objectMapping = stored;
@@ -1312,8 +1312,8 @@ win32::INT_PTR TextureMapDialogProc(win32::HWND d, win32::UINT message, win32::W
       gPreviewFacePlanes.clear();
       GatherFacePlanes(window, o, &gPreviewFacePlanes);
       if (m->kind == kMappingParametric) {
-        m->uSize = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
-        m->vSize = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
+        m->uSize = MappingReciprocal(m->uSize);
+        m->vSize = MappingReciprocal(m->vSize);
       }
       auto imageLock = [](TextureMapping& t) {
         if ((t.flags & kMappingLockSize) && MappingLockKind(t) >= kLockImageMap)

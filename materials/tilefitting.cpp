@@ -331,8 +331,8 @@ void FitSizeToTiles(ObjectRecord* object, const Matrix4* inverseFrame, double uT
   TextureMapping* m = gCurrentMapping;
   if (!m || !object) return;
   if (m->kind == kMappingParametric) {
-    if (which & 1) m->uSize = std::fabs(uTiles) < 1e-9 ? 1.0 : 1.0 / uTiles;
-    if (which & 2) m->vSize = std::fabs(vTiles) < 1e-9 ? 1.0 : 1.0 / vTiles;
+    if (which & 1) m->uSize = MappingReciprocal(uTiles);
+    if (which & 2) m->vSize = MappingReciprocal(vTiles);
     return;
   }
   if (m->kind == kMappingCubic) return;
@@ -354,8 +354,8 @@ void FitTilesToSize(ObjectRecord* object, const Matrix4* inverseFrame, std::int1
   TextureMapping* m = gCurrentMapping;
   if (!m || !object) return;
   if (m->kind == kMappingParametric) {
-    if (which & 1) m->uTiles = std::fabs(m->uSize) < 1e-9 ? 1.0 : 1.0 / m->uSize;
-    if (which & 2) m->vTiles = std::fabs(m->vSize) < 1e-9 ? 1.0 : 1.0 / m->vSize;
+    if (which & 1) m->uTiles = MappingReciprocal(m->uSize);
+    if (which & 2) m->vTiles = MappingReciprocal(m->vSize);
     return;
   }
   if (m->kind == kMappingCubic) return;
