@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "materials/attributes.h"
+#include "materials/decals.h"
 #include "model/attributes.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -256,11 +257,18 @@ bool IsStyleUsedBySymbols(std::int16_t window, std::int16_t mode, std::int16_t c
   if (!LibraryTableOf(window)) return false;
   if (mode == 2) MarkLevelsInUse(window, true);
   bool used = false;
+  auto uses = [&](std::int32_t c) { return mode == 0 ? c > color : c == color; };
   ForEachLoadedLevel(window, [&](SymbolLevel& v) {
-    if (v.objectCount <= 0 || !v.colorMap) return;
+    if (used || v.objectCount <= 0) return;
     if (mode == 2 && !(v.flags & kLevelInUse)) return;
-    for (std::int16_t i = 0; i < v.colorCount; ++i)
-      if (mode == 0 ? v.colorMap[i] > color : v.colorMap[i] == color) used = true;
+    if (v.colorMap)
+      for (std::int16_t i = 0; i < v.colorCount && !used; ++i) used = uses(v.colorMap[i]);
+    // A decal names its style by index; a style only a decal of the definition uses is still in use.
+    DecalList decals;
+    for (std::int32_t k = 0; k < v.objectCount && !used && v.objects; ++k) {
+      if (GetObjectDecals(&v.objects[k], v.objects[k].ring, &decals) != 0) continue;
+      for (int d = 0; d < decals.count && !used; ++d) used = uses(decals.decals[d].style + 1);
+    }
   });
   if (mode == 2) MarkLevelsInUse(window, false);
   return used;

@@ -27,6 +27,8 @@ void ResolveLibraryReferences(std::int16_t window, std::int16_t library);
 // Sets or clears the in-use bit of every loaded level an instance shows, nested ones too.
 void MarkLevelsInUse(std::int16_t window, bool set);
 std::int16_t IsLayerUsedBySymbols(std::int16_t window, std::int16_t layer);
+// Whether a loaded level uses the colour through its colour map or a decal of its objects:
+// mode 1 that colour, mode 0 one above it, mode 2 as 1 but only levels an instance shows.
 bool IsStyleUsedBySymbols(std::int16_t window, std::int16_t mode, std::int16_t color);
 void RemapSymbolColors(std::int16_t window, std::int16_t mode, std::int16_t newColor, std::int16_t oldColor);
 // toMetric 1 scales every level by 2.54000508, else by its reciprocal.

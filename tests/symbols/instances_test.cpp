@@ -1,8 +1,12 @@
 // Instances: definition lookup, the instance matrix, nested composition, texts, and
 // the references through which instances find definitions while libraries come and go.
 #include <cmath>
+#include <memory>
 
+#include "materials/attributes.h"
+#include "materials/decals.h"
 #include "model/matrix.h"
+#include "symbols/library/references.h"
 #include "tests/symbols/symbols_fixture.h"
 
 namespace symboltest {
@@ -218,6 +222,40 @@ TEST_F(Instances, WaitingReferenceBindsToTheFirstDefinitionOfItsName) {
   ResolveLibraryReferences(kSlot, lib);
   EXPECT_EQ(ReferenceTableOf(kSlot)->entries[waiting].definitionIndex, 0);
   EXPECT_EQ(ReferenceTableOf(kSlot)->entries[waiting].libraryIndex, lib);
+}
+
+TEST_F(Instances, StyleOnlyADefinitionDecalUsesCountsAsUsed) {
+  const std::int16_t lib = BuildParts();
+  std::int16_t ref = -1;
+  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Parts.qlb", "Cube", &ref), 0);
+  AddInstance(kSlot, ref);
+  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, 0, 0, 0, false, false), 0);
+  SymbolLevel& v = LiveDefinition(kSlot, lib, 0)->levels[0];
+  ASSERT_GT(v.objectCount, 0);
+  std::int16_t map[3] = {1, 2, 3};
+  std::int16_t* savedMap = v.colorMap;
+  const std::int16_t savedCount = v.colorCount;
+  v.colorMap = map;
+  v.colorCount = 3;
+  EXPECT_FALSE(IsStyleUsedBySymbols(kSlot, 1, 7));
+  auto decals = std::make_unique<DecalList>();
+  decals->count = 1;
+  InitDecalRecord(&decals->decals[0]);
+  decals->decals[0].style = 6;  // style 7, which no colour-map entry names
+  ObjectRecord& o = v.objects[v.objectCount - 1];
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, decals.get()), 0);
+  struct Case {
+    std::int16_t mode, colour;
+    bool used;
+  };
+  for (const Case& c : {Case{1, 7, true}, Case{1, 8, false}, Case{2, 7, true}, Case{0, 6, true}, Case{0, 7, false}})
+    EXPECT_EQ(IsStyleUsedBySymbols(kSlot, c.mode, c.colour), c.used) << c.mode << " " << c.colour;
+  // Mode 2 sees only levels an instance shows.
+  *project().lastObject = -1;
+  EXPECT_FALSE(IsStyleUsedBySymbols(kSlot, 2, 7));
+  EXPECT_TRUE(IsStyleUsedBySymbols(kSlot, 1, 7));
+  v.colorMap = savedMap;
+  v.colorCount = savedCount;
 }
 
 TEST_F(Instances, UsageQueriesAndUnitConversion) {
