@@ -59,7 +59,6 @@
 
 std::int32_t gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType;
 std::int32_t gDecalDialogTypesDrawn = 0;
-std::int16_t (*gDecalRenderedPass)(DialogPtr dialog, std::int16_t window) = nullptr;
 
 namespace {
 
@@ -1088,8 +1087,7 @@ void DrawDecalsDialog(DialogPtr d) {
     const bool rerender = s.rerender;
     s.rerender = false;
     DcSyncBack();
-    const std::int16_t r = gDecalRenderedPass ? gDecalRenderedPass(d, s.window)
-                                              : DcRenderedPass(d, rerender);
+    const std::int16_t r = DcRenderedPass(d, rerender);
     s.passRunning = false;
     stopped = gPreviewInterrupt == 2;
     if (r == 1 && stopped && gPreviewType == kPreviewRendered && !s.rerender) {

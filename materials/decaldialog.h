@@ -75,8 +75,5 @@ bool DecalObjectIsSmoothSurface();
 std::int32_t UpdateDecalHover(DialogPtr dialog, Point point);
 std::int32_t DecalHoverEdge();
 
-// A stand-in for the Rendered preview's pass, drawn into the pane after the wire frame
-// (none: RenderDecalPreview). While a pass runs, Ctrl+'.' stops it and chooses the
-// Wireframe preview.
-extern std::int16_t (*gDecalRenderedPass)(DialogPtr dialog, std::int16_t window);
+// While the Rendered preview's pass runs, Ctrl+'.' stops it and chooses the Wireframe preview.
 bool DecalPreviewPassRunning();

@@ -96,7 +96,6 @@ class DecalDialogTest : public MaterialsTest {
     host::headless::SetIdleHandler(nullptr);
     gTextureDialogObject = nullptr;
     gCurrentMapping = nullptr;
-    gDecalRenderedPass = nullptr;
     gPreviewEdgePick = PreviewEdgePick{};
     MaterialsTest::TearDown();
   }
@@ -496,27 +495,6 @@ TEST_F(DecalDialogTest, CancelRestoresAStyleSetWithSetStyleAndStylesMadeMeanwhil
 
 namespace {
 
-// What the rendered pass saw: whether it ran as a pass, and the poll's answer after Ctrl+'.'.
-struct DecalPassSeen {
-  int runs = 0;
-  bool running = false;
-  int pollAnswer = -1;
-};
-DecalPassSeen gDecalPassSeen;
-
-std::int16_t DecalStoppedPass(DialogPtr, std::int16_t) {
-  ++gDecalPassSeen.runs;
-  gDecalPassSeen.running = DecalPreviewPassRunning();
-  // Ctrl+'.' typed while the pass draws: its poll takes it to the dialog.
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::PressKey(win32::VK_OEM_PERIOD);
-  host::headless::KeyUp(win32::VK_CONTROL);
-  int stopped = 0;
-  for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
-  gDecalPassSeen.pollAnswer = stopped ? gPreviewInterrupt : -1;
-  return 0;
-}
-
 TEST_F(DecalDialogTest, ACtrlClickOnAnEdgeThenAnotherEdgeOfTheSameFaceTogglesTheDecalThere) {
   gDecalPreviewOptions = kTextureShowObject;
   const std::int32_t index = TwoSquaresWithADecal();
@@ -616,18 +594,34 @@ TEST_F(DecalDialogTest, AScreenLargerThanTheDialogGrowsThePaneOnTheRightAndKeeps
 }
 
 TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
+  // Two proper unit squares: the fixture's crossed quads give the renderer no polygon to draw.
   const std::int32_t index = WithDecals(NewObject(2), 1);
-  gDecalPassSeen = DecalPassSeen{};
-  gDecalRenderedPass = DecalStoppedPass;
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  // Ctrl+'.' typed a few rows into the first (coarse) pass: the pass's own poll takes it to the dialog.
+  PreviewRowCounter counter;
+  counter.stopBlock = 2;
+  counter.stopAfterRow = 4;
+  bool running = false;
+  int pollAnswer = -1;
+  counter.stop = [&] {
+    running = DecalPreviewPassRunning();
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(win32::VK_OEM_PERIOD);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    int stopped = 0;
+    for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+    pollAnswer = stopped ? gPreviewInterrupt : -1;
+    return stopped;
+  };
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
-    EXPECT_EQ(gDecalPassSeen.runs, 0) << "no pass for the wire frame";
+    EXPECT_TRUE(counter.rows.empty()) << "no pass for the wire frame";
     DecalCtrlKey('R');
   });
   user.Add(8071, [&](win32::HWND) {
-    EXPECT_EQ(gDecalPassSeen.runs, 1);
-    EXPECT_TRUE(gDecalPassSeen.running);
-    EXPECT_EQ(gDecalPassSeen.pollAnswer, 2) << "the pass is told to stop, the dialog stays";
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(pollAnswer, 2) << "the pass is told to stop, the dialog stays";
     EXPECT_FALSE(DecalPreviewPassRunning());
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     // No pass runs now: Ctrl+'.' is Cancel.
@@ -636,6 +630,8 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
     host::headless::KeyUp(win32::VK_CONTROL);
   });
   EXPECT_EQ(Run(user, index), 0);
+  counter.stop = nullptr;
+  EXPECT_LT(counter.rows.size(), 10u) << "the pass stopped where Ctrl+'.' came";
 }
 
 TEST_F(DecalDialogTest, FacePlanesAreFilledAndAnEdgeUnderTheCursorLightsUpDuringATwoEdgePick) {
