@@ -25,6 +25,15 @@ class Instances : public SymbolLibraryTest {
     WriteLevel(lib, -1, 1, "Empty");
     return lib;
   }
+  // The parts library with one instance of "Cube" and its level loaded.
+  SymbolLevel& ShownCubeLevel() {
+    const std::int16_t lib = BuildParts();
+    std::int16_t ref = -1;
+    EXPECT_EQ(FindOrAddSymbolReference(kSlot, "Parts.qlb", "Cube", &ref), 0);
+    AddInstance(kSlot, ref);
+    EXPECT_EQ(LoadSymbolLevelObjects(kSlot, lib, 0, 0, 0, false, false), 0);
+    return LiveDefinition(kSlot, lib, 0)->levels[0];
+  }
 };
 
 TEST_F(Instances, LookupAnswersByTheReferenceAndTheLevel) {
@@ -225,12 +234,7 @@ TEST_F(Instances, WaitingReferenceBindsToTheFirstDefinitionOfItsName) {
 }
 
 TEST_F(Instances, StyleOnlyADefinitionDecalUsesCountsAsUsed) {
-  const std::int16_t lib = BuildParts();
-  std::int16_t ref = -1;
-  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Parts.qlb", "Cube", &ref), 0);
-  AddInstance(kSlot, ref);
-  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, 0, 0, 0, false, false), 0);
-  SymbolLevel& v = LiveDefinition(kSlot, lib, 0)->levels[0];
+  SymbolLevel& v = ShownCubeLevel();
   ASSERT_GT(v.objectCount, 0);
   std::int16_t map[3] = {1, 2, 3};
   std::int16_t* savedMap = v.colorMap;
@@ -259,12 +263,7 @@ TEST_F(Instances, StyleOnlyADefinitionDecalUsesCountsAsUsed) {
 }
 
 TEST_F(Instances, UsageQueriesAndUnitConversion) {
-  const std::int16_t lib = BuildParts();
-  std::int16_t ref = -1;
-  ASSERT_EQ(FindOrAddSymbolReference(kSlot, "Parts.qlb", "Cube", &ref), 0);
-  AddInstance(kSlot, ref);
-  ASSERT_EQ(LoadSymbolLevelObjects(kSlot, lib, 0, 0, 0, false, false), 0);
-  SymbolLevel& v = LiveDefinition(kSlot, lib, 0)->levels[0];
+  SymbolLevel& v = ShownCubeLevel();
   // Colours: removing colour 5 of ten moves 5 to the replacement and 6-10 down by one.
   std::int16_t map[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   std::int16_t* saved = v.colorMap;
