@@ -4,6 +4,7 @@
 
 #include "kernel/shaderlib.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
 #include "materials/shaderlayer.h"
 #include "materials/styles.h"
 #include "materials/textures.h"
@@ -105,6 +106,10 @@ void MarkUsedSurfaceStyles(std::int16_t slot, NamedList* styles) {
     if (o.symbol && (o.symbol->flags & 0x3)) continue;
     MarkStyle(styles, GetObjectAttributeShort(&o, kTagColor));
     for (std::int32_t f = 0; f <= o.lastFace; ++f) MarkStyle(styles, GetFaceAttributeShort(&o, f, kTagColor, 1));
+    // A style only a decal names still needs its state built for the render.
+    DecalList decals;
+    if (GetObjectDecals(&o, o.ring, &decals) == 0)
+      for (int d = 0; d < decals.count; ++d) MarkStyle(styles, decals.decals[d].style + 1);
   }
 }
 

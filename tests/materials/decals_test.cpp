@@ -10,6 +10,7 @@
 #include "materials/decals.h"
 #include "materials/mapping.h"
 #include "materials/styles.h"
+#include "materials/stylestates.h"
 #include "materials_fixture.h"
 #include "model/attributes.h"
 #include "model/optblocks.h"
@@ -142,6 +143,19 @@ TEST_F(DecalsTest, InstanceMembersDecalsTakeTheirStylesThroughTheLevelsMap) {
   ASSERT_NE(colourOf(s[2], false), colourOf(s[1], false));
   EXPECT_EQ(colourOf(0, true), colourOf(s[2], false));
   EXPECT_EQ(colourOf(2, true), colourOf(s[1], false));
+}
+
+TEST_F(DecalsTest, AStyleOnlyADecalNamesIsMarkedUsedInTheRender) {
+  const std::vector<std::int16_t> s = AddStyles(3);
+  const std::int32_t obj = NewObject(1);
+  DecalList list{};
+  list.count = 1;
+  list.decals[0] = Decal(kDecalVisible | kDecalHasColour, 1, 1);
+  list.decals[0].style = s[2];
+  ASSERT_EQ(SetObjectDecals(&O(obj), &O(obj).ring, &list), 0);
+  MarkUsedSurfaceStyles(kSlot, W().surfaceStyles);
+  EXPECT_TRUE(StyleAt(W().surfaceStyles, s[2])->flags & kStyleUsedInRender);
+  EXPECT_FALSE(StyleAt(W().surfaceStyles, s[1])->flags & kStyleUsedInRender);
 }
 
 TEST_F(DecalsTest, FacesAreGroupedIntoBlocksByTheirDecals) {
