@@ -46,7 +46,9 @@ PointLookup& lookupFor(const ObjectWorkCopy* copy) {
   }
   PointLookup& l = *lastLookup;
   if (l.indexedLast > copy->lastPoint || l.cells.empty()) {
-    l.cells.Clear();
+    // Sized for the copy's room: the points come a few at a time, and regrowing
+    // the table again and again cost more than clearing it once.
+    l.cells.Clear(static_cast<std::size_t>(std::max(copy->pointCapacity, copy->lastPoint + 1)));
     l.indexedLast = -1;
   }
   while (l.indexedLast < copy->lastPoint) {
