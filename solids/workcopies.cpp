@@ -465,7 +465,8 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     std::int32_t face = AppendWorkFace(copy, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
     if (!CopyFaceOutlines(object, f, copy, face, 1, &pointMap)) return 0;
-    if (UserAborted()) return 0;
+    // Asking for a key every face cost more than the copying; a key waits 64 faces at most.
+    if ((f & 63) == 63 && UserAborted()) return 0;
   }
   // Faces back to back on one plane make a surface solid, not a solid.
   {
