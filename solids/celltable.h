@@ -20,21 +20,19 @@ inline std::int64_t FloorToCell(double x) {
 
 class CellChains {
  public:
-  void Clear() {
-    keys_.assign(1024, 0);
-    heads_.assign(1024, -1);
-    chain_.clear();
-    used_ = 0;
-  }
-  // Room for about items keys at once, so that adding them never regrows the table.
-  void Reserve(std::size_t items) {
-    if (!keys_.empty()) return;
+  // Empty, with room for about items keys, so that adding them never regrows the table.
+  void Clear(std::size_t items = 0) {
     std::size_t size = 1024;
     while (size < 2 * items + 2) size <<= 1;
     keys_.assign(size, 0);
     heads_.assign(size, -1);
+    chain_.clear();
     chain_.reserve(items);
     used_ = 0;
+  }
+  // As Clear(items) when nothing was added yet.
+  void Reserve(std::size_t items) {
+    if (keys_.empty()) Clear(items);
   }
   bool empty() const { return keys_.empty(); }
   void Add(std::uint64_t key, std::int32_t item) {

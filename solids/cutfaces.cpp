@@ -237,7 +237,7 @@ std::int16_t PlacePointsOnFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
         }
       }
     }
-    SpinBusyCursor(1);
+    if ((f & 15) == 15) SpinBusyCursor(1);  // its frames follow the clock; every face only costs time
   }
   return 1;
 }
@@ -322,7 +322,7 @@ std::int16_t CutEdgesThroughFaces(ObjectWorkCopy* copy, ObjectWorkCopy* other) {
         other->pointPartners[px] = f;
       }
     }
-    SpinBusyCursor(1);
+    if ((f & 15) == 15) SpinBusyCursor(1);  // its frames follow the clock; every face only costs time
   }
   return 1;
 }
@@ -616,7 +616,7 @@ std::int16_t CollectCutLines(ObjectWorkCopy* first, ObjectWorkCopy* second) {
       SortCutRecords(base);
       if (!BuildCutLines(first, j, second, l, base)) return 0;
     }
-    SpinBusyCursor(1);
+    if ((j & 15) == 15) SpinBusyCursor(1);  // its frames follow the clock; every face only costs time
   }
   return 1;
 }

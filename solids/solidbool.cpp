@@ -433,8 +433,9 @@ std::int32_t AddUniquePoint(ObjectRecord* object, const ModelPoint* point) {
   ObjectPointLookup& l = gObjectPoints;
   if (l.object != object || l.indexedLast > object->lastPoint || l.cells.empty()) {
     l.object = object;
+    // The next object is of the last one's size, as a rule: room for as many points.
+    l.cells.Clear(static_cast<std::size_t>(std::max({l.indexedLast, object->lastPoint, 0}) + 1));
     l.indexedLast = -1;
-    l.cells.Clear();
   }
   for (; l.indexedLast < object->lastPoint;) {
     std::int32_t p = ++l.indexedLast;

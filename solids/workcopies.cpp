@@ -10,6 +10,7 @@
 #include "model/objects.h"
 #include "shell/errors.h"
 #include "solids/celltable.h"
+#include "tools/generate/edgebuckets.h"
 #include "solids/classify.h"
 #include "solids/polygonbool.h"
 #include "solids/surfacebool.h"
@@ -45,7 +46,9 @@ PointLookup& lookupFor(const ObjectWorkCopy* copy) {
   }
   PointLookup& l = *lastLookup;
   if (l.indexedLast > copy->lastPoint || l.cells.empty()) {
-    l.cells.Clear();
+    // Sized for the copy's room: the points come a few at a time, and regrowing
+    // the table again and again cost more than clearing it once.
+    l.cells.Clear(static_cast<std::size_t>(std::max(copy->pointCapacity, copy->lastPoint + 1)));
     l.indexedLast = -1;
   }
   while (l.indexedLast < copy->lastPoint) {
@@ -462,7 +465,8 @@ std::int16_t BuildOperandWorkCopy(const ObjectRecord* object, Plane* planes, Obj
     std::int32_t face = AppendWorkFace(copy, -1, OperandFaceSource(object, f, sign), 0, planes[f]);
     if (face < 0) return 0;
     if (!CopyFaceOutlines(object, f, copy, face, 1, &pointMap)) return 0;
-    if (UserAborted()) return 0;
+    // Asking for a key every face cost more than the copying; a key waits 64 faces at most.
+    if ((f & 63) == 63 && UserAborted()) return 0;
   }
   // Faces back to back on one plane make a surface solid, not a solid.
   {
@@ -522,65 +526,26 @@ std::int16_t PairWorkMates(ObjectWorkCopy* copy) {
       g[n] = {-1, 0, -1, -1, -1, -1};
     }
   }
-  auto key = [](std::int32_t a, std::int32_t b) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
-  };
-  // The unmated segments of each directed edge, ascending, in an open-addressed
-  // table of list heads: no allocation per edge. A head moves past segments as
-  // they are taken, as a cursor.
-  std::size_t capacity = 16;
-  while (capacity < 2 * static_cast<std::size_t>(last + 1)) capacity <<= 1;
-  const std::size_t mask = capacity - 1;
-  constexpr std::uint64_t kNoKey = ~0ull;
-  // Kept between calls, empty between them: fresh blocks this large come from the
-  // system page by page, and clearing the whole table on each of the many calls
-  // of a Boolean costs more than clearing the slots used.
-  thread_local std::vector<std::uint64_t> keys;
-  thread_local std::vector<std::int32_t> heads, tails, following;
-  thread_local std::vector<std::size_t> used;
-  if (keys.size() < capacity) {
-    keys.assign(capacity, kNoKey);
-    heads.resize(capacity);
-    tails.resize(capacity);
-  }
-  if (following.size() < static_cast<std::size_t>(last + 1)) following.resize(static_cast<std::size_t>(last + 1));
-  used.clear();
-  auto slotOf = [&](std::uint64_t k) {
-    std::size_t i = static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (keys[i] != k && keys[i] != kNoKey) i = (i + 1) & mask;
-    return i;
-  };
+  // A segment's mate is the lowest unmated segment of its reverse edge.
+  thread_local std::vector<std::int32_t> ends;
+  thread_local EdgeBuckets edges;
+  if (ends.size() < static_cast<std::size_t>(last + 1)) ends.resize(static_cast<std::size_t>(last + 1));
+  for (std::int32_t s = 0; s <= last; ++s)
+    ends[static_cast<std::size_t>(s)] = g[s].startPoint >= 0 && g[s].mate == -1 ? WorkSegmentEnd(copy, s) : -1;
+  edges.Build(last, ends.data(), [g](std::int32_t s) { return g[s].startPoint; });
   for (std::int32_t s = 0; s <= last; ++s) {
-    if (g[s].startPoint < 0 || g[s].mate != -1) continue;
-    std::int32_t e = WorkSegmentEnd(copy, s);
-    if (e < 0) continue;
-    const std::uint64_t k = key(g[s].startPoint, e);
-    const std::size_t i = slotOf(k);
-    if (keys[i] == kNoKey) {
-      keys[i] = k;
-      heads[i] = s;
-      used.push_back(i);
-    } else {
-      following[static_cast<std::size_t>(tails[i])] = s;
+    const std::int32_t e = ends[static_cast<std::size_t>(s)];
+    if (e < 0 || g[s].mate != -1) continue;
+    const EdgeBuckets::Entry *i, *past;
+    edges.Edge(e, g[s].startPoint, &i, &past);
+    for (; i < past; ++i) {
+      const std::int32_t m = i->segment;
+      if (m == s || g[m].mate != -1) continue;
+      g[s].mate = m;
+      g[m].mate = s;
+      break;
     }
-    tails[i] = s;
-    following[static_cast<std::size_t>(s)] = -1;
   }
-  for (std::int32_t s = 0; s <= last; ++s) {
-    if (g[s].startPoint < 0 || g[s].mate != -1) continue;
-    std::int32_t e = WorkSegmentEnd(copy, s);
-    if (e < 0) continue;
-    const std::size_t i = slotOf(key(e, g[s].startPoint));
-    if (keys[i] == kNoKey) continue;
-    std::int32_t& head = heads[i];
-    while (head >= 0 && (head == s || g[head].mate != -1)) head = following[static_cast<std::size_t>(head)];
-    if (head < 0) continue;
-    std::int32_t m = head;
-    head = following[static_cast<std::size_t>(head)];
-    g[s].mate = m;
-    g[m].mate = s;
-  }
-  for (std::size_t i : used) keys[i] = kNoKey;
   for (std::int32_t s = 0; s <= last; ++s)
     if (g[s].startPoint >= 0 && g[s].mate == -1) return 0;
   return 1;

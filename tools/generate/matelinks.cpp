@@ -7,14 +7,11 @@
 #include "model/objects.h"
 #include "model/planes.h"
 #include "model/windows.h"
+#include "tools/generate/edgebuckets.h"
 #include "tools/generate/topology.h"
 #include "ui/busy.h"
 
 namespace {
-
-std::uint64_t EdgeKey(std::int32_t from, std::int32_t to) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) | static_cast<std::uint32_t>(to);
-}
 
 bool ValidSegment(const ObjectRecord& o, std::int32_t s) { return s >= 0 && s <= o.lastSegment; }
 
@@ -29,63 +26,26 @@ std::int32_t EndPoint(const ObjectRecord& o, std::int32_t s) {
 std::int16_t LinkMateSegments(ObjectRecord* object) {
   SegmentRecord* s = object->segments;
   const std::int32_t last = object->lastSegment;
-  // The free segments of each directed edge in index order, with a cursor past those
-  // already taken: the first later free segment running the other way is found
-  // without a scan of every later segment. Edges are numbered through an
-  // open-addressed table and their segments laid out by a counting sort, so a
-  // call allocates a few flat arrays, not one list per edge.
-  const std::size_t count = static_cast<std::size_t>(last + 1);
-  std::size_t slots = 16;
-  while (slots < 2 * count) slots <<= 1;
-  constexpr std::uint64_t kFreeSlot = ~std::uint64_t{0};
+  // The free segments of each directed edge in index order: the first later free
+  // segment running the other way is found without a scan of every later segment.
   // Kept between calls: fresh blocks this large come from the system page by page.
-  thread_local std::vector<std::uint64_t> slotKeys;
-  thread_local std::vector<std::int32_t> slotEdges, edgeOf, first, cursor, members;
-  slotKeys.assign(slots, kFreeSlot);
-  slotEdges.assign(slots, -1);
-  edgeOf.assign(count, -1);
-  std::int32_t edgeCount = 0;
-  auto slotOf = [&](std::uint64_t key) {
-    std::size_t h = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots - 1);
-    while (slotKeys[h] != kFreeSlot && slotKeys[h] != key) h = (h + 1) & (slots - 1);
-    return h;
-  };
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const std::int32_t b = EndPoint(*object, i);
-    if (s[i].mate != -1 || s[i].startPoint < 0 || b < 0) continue;
-    const std::size_t h = slotOf(EdgeKey(s[i].startPoint, b));
-    if (slotEdges[h] < 0) {
-      slotKeys[h] = EdgeKey(s[i].startPoint, b);
-      slotEdges[h] = edgeCount++;
-    }
-    edgeOf[static_cast<std::size_t>(i)] = slotEdges[h];
-  }
-  // Each edge's run in `members`: [first[e], first[e + 1]); cursor[e] is the next to try.
-  first.assign(static_cast<std::size_t>(edgeCount) + 1, 0);
-  members.resize(count);
-  for (std::int32_t e : edgeOf)
-    if (e >= 0) ++first[static_cast<std::size_t>(e) + 1];
-  for (std::size_t e = 1; e < first.size(); ++e) first[e] += first[e - 1];
-  cursor.assign(first.begin(), first.end() - 1);
-  for (std::int32_t i = 0; i <= last; ++i) {
-    const std::int32_t e = edgeOf[static_cast<std::size_t>(i)];
-    if (e >= 0) members[static_cast<std::size_t>(cursor[static_cast<std::size_t>(e)]++)] = i;
-  }
-  cursor.assign(first.begin(), first.end() - 1);
+  thread_local std::vector<std::int32_t> ends;
+  thread_local EdgeBuckets edges;
+  if (ends.size() < static_cast<std::size_t>(last + 1)) ends.resize(static_cast<std::size_t>(last + 1));
+  for (std::int32_t i = 0; i <= last; ++i)
+    ends[static_cast<std::size_t>(i)] = s[i].mate == -1 && s[i].startPoint >= 0 ? EndPoint(*object, i) : -1;
+  edges.Build(last, ends.data(), [s](std::int32_t i) { return s[i].startPoint; });
   for (std::int32_t p = 0; p < last; ++p) {
-    const std::int32_t b = EndPoint(*object, p);
-    if (s[p].mate == -1 && s[p].startPoint >= 0 && b >= 0) {
-      const std::int32_t e = slotEdges[slotOf(EdgeKey(b, s[p].startPoint))];
-      if (e >= 0) {
-        std::int32_t& c = cursor[static_cast<std::size_t>(e)];
-        const std::int32_t end = first[static_cast<std::size_t>(e) + 1];
-        while (c < end && (members[static_cast<std::size_t>(c)] <= p || s[members[static_cast<std::size_t>(c)]].mate != -1))
-          ++c;
-        if (c < end) {
-          const std::int32_t q = members[static_cast<std::size_t>(c++)];
-          s[p].mate = q;
-          s[q].mate = p;
-        }
+    const std::int32_t b = ends[static_cast<std::size_t>(p)];
+    if (s[p].mate == -1 && b >= 0) {
+      const EdgeBuckets::Entry *i, *past;
+      edges.Edge(b, s[p].startPoint, &i, &past);
+      for (; i < past; ++i) {
+        const std::int32_t q = i->segment;
+        if (q <= p || s[q].mate != -1) continue;
+        s[p].mate = q;
+        s[q].mate = p;
+        break;
       }
     }
     // The cursor's frames follow the clock; asking it every segment only costs time.
