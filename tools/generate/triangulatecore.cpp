@@ -1119,55 +1119,142 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
   return out;
 }
 
+// A grid for the self-crossing search that files each edge only in the cells its
+// segment passes through (with a small margin), not every cell of its box: two
+// edges that cross share the cell of their crossing point, and a jagged ring's
+// edges, long beside their neighbours' spacing, then meet far fewer others.
+// Each cell lists its edges in ascending order.
+struct TriCrossingGrid {
+  double x0 = 0, y0 = 0, cell = 1;
+  int nx = 1, ny = 1;
+  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, stamp;
+  int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
+  int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  // f(cell) for each cell whose square, widened by the margin, the segment meets
+  // (a few more near the ends are harmless).
+  template <class F>
+  void Walk(const std::array<double, 4>& e, F f) const {
+    constexpr double m = 1e-4;
+    double ax = e[0], ay = e[1], bx = e[2], by = e[3];
+    if (bx < ax) std::swap(ax, bx), std::swap(ay, by);
+    const int i0 = Cx(ax - m), i1 = Cx(bx + m);
+    const double dx = bx - ax, slope = dx > 0 ? (by - ay) / dx : 0;
+    for (int i = i0; i <= i1; ++i) {
+      double lo = ay, hi = by;
+      if (i0 < i1 && dx > 0) {  // the part of the segment within the column, widened
+        const double xa = i == i0 ? ax : std::max(ax, x0 + i * cell - m);
+        const double xb = i == i1 ? bx : std::min(bx, x0 + (i + 1) * cell + m);
+        lo = ay + (xa - ax) * slope, hi = ay + (xb - ax) * slope;
+      }
+      if (lo > hi) std::swap(lo, hi);
+      const int j0 = Cy(lo - m), j1 = Cy(hi + m);
+      for (int j = j0; j <= j1; ++j) f(static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i));
+    }
+  }
+  void Build(const std::vector<std::array<double, 4>>& edges) {
+    double x1 = -1e300, y1 = -1e300;
+    x0 = y0 = 1e300;
+    for (const auto& e : edges) {
+      x0 = std::min({x0, e[0], e[2]}), y0 = std::min({y0, e[1], e[3]});
+      x1 = std::max({x1, e[0], e[2]}), y1 = std::max({y1, e[1], e[3]});
+    }
+    const double span = std::max(x1 - x0, y1 - y0), count = static_cast<double>(edges.size());
+    // A little below two mean edges along a smooth curve, or the spacing that
+    // spreads a jagged ring's corners evenly, but at most about sixteen cells per
+    // edge over the box.
+    double length = 0;
+    for (const auto& e : edges) length += std::sqrt((e[2] - e[0]) * (e[2] - e[0]) + (e[3] - e[1]) * (e[3] - e[1]));
+    const double size = 0.7 * std::min(2 * length / count, 0.7 * span / std::sqrt(count));
+    cell = span > 0 ? std::max(size, span / std::sqrt(16.0 * count)) : 1;
+    nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
+    ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    edgeStart.assign(edges.size() + 1, 0);
+    edgeCells.clear();
+    cellStart.assign(cells + 1, 0);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      Walk(edges[k], [&](std::size_t c) {
+        edgeCells.push_back(static_cast<std::int32_t>(c));
+        ++cellStart[c + 1];
+      });
+      edgeStart[k + 1] = static_cast<std::int32_t>(edgeCells.size());
+    }
+    for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
+    cellItems.resize(edgeCells.size());
+    std::vector<std::int32_t>& fill = stamp;  // the fill cursors, before the stamps
+    fill.assign(cellStart.begin(), cellStart.end() - 1);
+    for (std::size_t k = 0; k < edges.size(); ++k)
+      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q)
+        cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++)] =
+            static_cast<std::int32_t>(k);
+    stamp.assign(edges.size(), -1);
+  }
+};
+
 // The first crossing of two edges of the ring that share no end point: the two
 // edge positions and the local crossing point.
 bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
   const std::size_t n = r.size();
-  std::vector<std::array<double, 4>> edges(n);
+  thread_local std::vector<std::array<double, 4>> edges;  // buffers kept from call to call
+  thread_local TriCrossingGrid grid;
+  edges.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriLocal& a = w.at(r[i].point);
-    const TriLocal& b = w.at(r[(i + 1) % n].point);
+    const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
   }
   // Small rings are searched pair by pair; a grid only pays for larger ones.
-  TriEdgeGrid grid;
   const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges, TriFineCell(edges));
+  if (useGrid) grid.Build(edges);
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
     const auto& e = edges[i];
     std::size_t best = n;
     double bx = 0, by = 0;
-    auto test = [&](std::int32_t k) {
-      const std::size_t j = static_cast<std::size_t>(k);
-      if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
+    auto test = [&](std::size_t j) {
+      if (i == 0 && j == n - 1) return;  // the edge before i
       const auto& f = edges[j];
       // Every test below only rejects, so the cheap ones come first.
       const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
       const double den = rx * sy - ry * sx;
-      if (std::fabs(den) < 1e-18) return false;
+      if (std::fabs(den) < 1e-18) return;
       const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
-      if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
+      if (t <= 0 || t >= 1) return;  // the tolerances below are positive
       const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
-      if (u <= 0 || u >= 1) return false;
+      if (u <= 0 || u >= 1) return;
       if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
           same(e[2], e[3], f[2], f[3]))
-        return false;
+        return;
       const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
-      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return;  // an end point on the other edge
       best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
-      return false;
     };
     if (useGrid) {
-      grid.AnyNear(e[0], e[1], e[2], e[3], test);
+      // Only the part of each cell's list from i + 2 up to the best crossing so
+      // far is read: every pair is met from its lower edge alone.
+      const std::int32_t* items = grid.cellItems.data();
+      const std::int32_t tick = static_cast<std::int32_t>(i);
+      for (std::int32_t q = grid.edgeStart[i]; q < grid.edgeStart[i + 1]; ++q) {
+        const std::size_t c = static_cast<std::size_t>(grid.edgeCells[static_cast<std::size_t>(q)]);
+        const std::int32_t* end = items + grid.cellStart[c + 1];
+        for (const std::int32_t* it = std::lower_bound(items + grid.cellStart[c], end, static_cast<std::int32_t>(i + 2));
+             it < end; ++it) {
+          const std::size_t j = static_cast<std::size_t>(*it);
+          if (j >= best) break;
+          std::int32_t& seen = grid.stamp[j];
+          if (seen == tick) continue;
+          seen = tick;
+          test(j);
+        }
+      }
     } else {
       for (std::size_t j = i + 2; j < n && best == n; ++j) {
         const auto& f = edges[j];
         if (std::max(e[0], e[2]) < std::min(f[0], f[2]) || std::max(f[0], f[2]) < std::min(e[0], e[2]) ||
             std::max(e[1], e[3]) < std::min(f[1], f[3]) || std::max(f[1], f[3]) < std::min(e[1], e[3]))
           continue;
-        test(static_cast<std::int32_t>(j));
+        test(j);
       }
     }
     if (best < n) {
