@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -376,6 +377,10 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   // bridge as it is made (a bridged ring only adds its two bridge edges).
   std::vector<std::array<double, 4>> edges;
   std::vector<std::array<std::int32_t, 2>> edgePoints;
+  std::size_t holeCornerCount = 0;
+  for (const TriRing& h : holes) holeCornerCount += h.size();
+  edges.reserve(outer.size() + holeCornerCount + 2 * holes.size());
+  edgePoints.reserve(edges.capacity());
   auto addRing = [&](const TriRing& r) {
     for (std::size_t i = 0, n = r.size(); i < n; ++i) {
       const TriLocal& a = w.at(r[i].point);
@@ -407,12 +412,20 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   auto gcx = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / gcell), 0, gnx - 1); };
   auto gcy = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / gcell), 0, gny - 1); };
   std::vector<std::int32_t> head(static_cast<std::size_t>(gnx) * gny, -1), link;
+  // A bit per cell that holds a corner, row by row, so that the searches below
+  // step over the empty inside of the ring a word at a time.
+  const std::size_t rowWords = (static_cast<std::size_t>(gnx) + 63) / 64;
+  std::vector<std::uint64_t> filled(rowWords * static_cast<std::size_t>(gny), 0);
+  // Every id there will be: the outer corners, then each hole's corners and two more.
+  const std::size_t idCount = outer.size() + holeCornerCount + 2 * holes.size();
+  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), pos.reserve(idCount);
   auto file = [&](std::int32_t id) {
     const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
-    const std::size_t c = static_cast<std::size_t>(gcy(q.y)) * gnx + gcx(q.x);
-    if (link.size() <= static_cast<std::size_t>(id)) link.resize(static_cast<std::size_t>(id) + 1);
+    const std::size_t cx = static_cast<std::size_t>(gcx(q.x)), cy = static_cast<std::size_t>(gcy(q.y));
+    const std::size_t c = cy * gnx + cx;
     link[static_cast<std::size_t>(id)] = head[c];
     head[c] = id;
+    filled[cy * rowWords + cx / 64] |= std::uint64_t{1} << (cx % 64);
   };
   if (!holes.empty())
     for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
@@ -443,18 +456,27 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
             const TriLocal& b = w.at(holes[hi][k].point);
             const int i0 = gcx(b.x - radius), i1 = gcx(b.x + radius);
             const int j0 = gcy(b.y - radius), j1 = gcy(b.y + radius);
+            const int w0 = i0 / 64, w1 = i1 / 64;
+            const std::uint64_t lowMask = ~std::uint64_t{0} << (i0 % 64);
+            const std::uint64_t highMask = i1 % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (i1 % 64 + 1)) - 1;
             for (int j = j0; j <= j1; ++j)
-              for (int i = i0; i <= i1; ++i)
-                for (std::int32_t id = head[static_cast<std::size_t>(j) * gnx + i]; id >= 0;
-                     id = link[static_cast<std::size_t>(id)]) {
-                  if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
-                  const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
-                  const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-                  if (d > radius * radius || d <= tried) continue;
-                  const std::int32_t oi = pos[static_cast<std::size_t>(id)];
-                  pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
-                                   static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+              for (int word = w0; word <= w1; ++word) {
+                std::uint64_t bits = filled[static_cast<std::size_t>(j) * rowWords + static_cast<std::size_t>(word)];
+                if (word == w0) bits &= lowMask;
+                if (word == w1) bits &= highMask;
+                for (; bits; bits &= bits - 1) {
+                  const std::size_t c = static_cast<std::size_t>(j) * gnx + static_cast<std::size_t>(word * 64 + std::countr_zero(bits));
+                  for (std::int32_t id = head[c]; id >= 0; id = link[static_cast<std::size_t>(id)]) {
+                    if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
+                    const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
+                    const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+                    if (d > radius * radius || d <= tried) continue;
+                    const std::int32_t oi = pos[static_cast<std::size_t>(id)];
+                    pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                                     static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+                  }
                 }
+              }
           }
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
