@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +27,40 @@ struct TriCorner {
 };
 using TriRing = std::vector<TriCorner>;
 
+// Pieces, each an outer ring followed by its holes, in one array of rings: piece k
+// holds the rings from ends[k - 1] (0 for the first) up to ends[k].
+struct TriPieceList {
+  std::vector<TriRing> rings;
+  std::vector<std::uint32_t> ends;
+  std::size_t size() const { return ends.size(); }
+  bool empty() const { return ends.empty(); }
+  std::span<const TriRing> operator[](std::size_t k) const {
+    const std::size_t from = k ? ends[k - 1] : 0;
+    return {rings.data() + from, ends[k] - from};
+  }
+  void push_back(const std::vector<TriRing>& piece) {
+    rings.insert(rings.end(), piece.begin(), piece.end());
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+  void push_back(std::vector<TriRing>&& piece) {
+    if (rings.empty()) {
+      rings = std::move(piece);
+    } else {
+      for (TriRing& r : piece) rings.push_back(std::move(r));
+    }
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+  void AddRing(TriRing&& ring) {  // a piece of one ring
+    rings.push_back(std::move(ring));
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+};
+
 // What a face becomes: pieces, each an outer ring followed by its holes.
 struct TriFaceResult {
   bool keep = true;      // untouched: its outlines are copied as they are
   bool deleted = false;  // degenerate: the face goes
-  std::vector<std::vector<TriRing>> pieces;
+  TriPieceList pieces;
   std::int32_t sourceFace = -1;
 };
 
@@ -66,6 +96,16 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
   return false;
 }
 
+// PointsCollinear, answered here at once for corners clearly turning: the squared
+// cosine below 0.9999 is well away from its 0.99999 test (and it calls corners
+// with an edge of 1e-7 or less never collinear).
+bool TriCollinear(const ModelPoint& a, const ModelPoint& m, const ModelPoint& b) {
+  const double ux = a.x - m.x, uy = a.y - m.y, uz = a.z - m.z, vx = b.x - m.x, vy = b.y - m.y, vz = b.z - m.z;
+  const double dot = ux * vx + uy * vy + uz * vz;
+  if (dot * dot < 0.9999 * (ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz)) return false;
+  return PointsCollinear(&a, &m, &b) != 0;
+}
+
 // Repeated points, then collinear points and spike tips; a ring never shrinks
 // below two corners here (a ring of coincident points would unlink itself for ever).
 void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
@@ -91,7 +131,7 @@ void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
     changed = false;
     for (std::size_t i = head; size > 2;) {
       const std::size_t j = next[i];
-      if (!TriPointsApart(at(i), at(j)) || PointsCollinear(&at(i), &at(j), &at(next[j]))) {
+      if (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j]))) {
         remove(j);
         changed = true;
         continue;
@@ -957,6 +997,11 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
 // Joins every flat corner of a convex ring to the nearest corner off its straight
 // run, so that no triangle cut from the ring is degenerate.
 void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* out) {
+  if (ring.size() <= 3 || std::none_of(ring.begin(), ring.end(), [](const TriCorner& c) { return c.flat != 0; })) {
+    for (TriCorner& c : ring) c.flat = 0;
+    out->push_back(std::move(ring));  // nothing to join
+    return;
+  }
   std::vector<TriRing> todo;
   todo.push_back(std::move(ring));
   while (!todo.empty()) {
@@ -1442,7 +1487,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const TriRing& r) { return r.size() < 3; }),
                 rings.end());
     if (rings.size() == 1 && rings[0].size() == 3) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1465,26 +1510,26 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         else if (allFaces)
           diagonal = 0;
         if (diagonal == 0) {
-          res.pieces.push_back({TriRing{q[0], q[1], {q[2].point, -1}}});
-          res.pieces.push_back({TriRing{{q[0].point, -1}, q[2], q[3]}});
+          res.pieces.AddRing(TriRing{q[0], q[1], {q[2].point, -1}});
+          res.pieces.AddRing(TriRing{{q[0].point, -1}, q[2], q[3]});
           finish(std::move(res));
           continue;
         }
         if (diagonal == 1) {
-          res.pieces.push_back({TriRing{q[1], q[2], {q[3].point, -1}}});
-          res.pieces.push_back({TriRing{{q[1].point, -1}, q[3], q[0]}});
+          res.pieces.AddRing(TriRing{q[1], q[2], {q[3].point, -1}});
+          res.pieces.AddRing(TriRing{{q[1].point, -1}, q[3], q[0]});
           finish(std::move(res));
           continue;
         }
       }
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
     // The face's plane and local coordinates.
     TriFrame frame;
     if (!TriFitPlane(pointAt, rings[0], 0, &frame)) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1500,7 +1545,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     };
     bool planar = toLocal(frame);
     if (planar && !display && !allFaces && !(options & kTriangulatePlanarToo)) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1592,14 +1637,14 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
-      std::vector<TriRing> triangles;
+      std::vector<TriRing> triangles, parts;
       for (TriRing& p : pieces) {
         bool convex = true;
         if (edgesAdded) {
           for (std::size_t i = 0; i < p.size() && convex; ++i) convex = !TriReflex(work, p, i, s);
           if (convex) TriMarkFlatCorners(work, &p);
         }
-        std::vector<TriRing> parts;
+        parts.clear();
         if (edgesAdded && convex)
           TriConnectFlatPoints(work, std::move(p), &parts);
         else
@@ -1612,8 +1657,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     } else if (display && edgesAdded) {
       for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
     }
-    res.pieces.reserve(pieces.size());
-    for (TriRing& p : pieces) res.pieces.emplace_back().push_back(std::move(p));
+    res.pieces.ends.resize(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) res.pieces.ends[k] = static_cast<std::uint32_t>(k + 1);
+    res.pieces.rings = std::move(pieces);
     finish(std::move(res));
     SpinBusyCursor(1);
     if (display && UserAborted()) return 1;
