@@ -577,14 +577,19 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   return true;
 }
 
-// 2 reflex, 0 convex, for the corner at i of a ring of orientation s.
-bool TriReflex(const TriWork& w, const TriRing& r, std::size_t i, double s) {
+// Whether a ring of orientation s has a reflex corner.
+bool TriHasReflex(const TriWork& w, const TriRing& r, double s) {
   const std::size_t n = r.size();
-  const TriLocal& p = w.at(r[(i + n - 1) % n].point);
-  const TriLocal& c = w.at(r[i].point);
-  const TriLocal& q = w.at(r[(i + 1) % n].point);
-  const double cz = (p.x - c.x) * (q.y - c.y) - (p.y - c.y) * (q.x - c.x);
-  return s * cz > 0;
+  if (n == 0) return false;
+  const TriLocal* p = &w.at(r[n - 1].point);
+  const TriLocal* c = &w.at(r[0].point);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TriLocal* q = &w.at(r[i + 1 < n ? i + 1 : 0].point);
+    const double cz = (p->x - c->x) * (q->y - c->y) - (p->y - c->y) * (q->x - c->x);
+    if (s * cz > 0) return true;
+    p = c, c = q;
+  }
+  return false;
 }
 
 // Splits r along the diagonal between positions a and b into two rings.
@@ -930,11 +935,10 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
     out->push_back(std::move(ring));
     return;
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (TriReflex(w, ring, i, s)) {
-      TriClipEars(w, std::move(ring), s, out);
-      return;
-    }
+  if (TriHasReflex(w, ring, s)) {
+    TriClipEars(w, std::move(ring), s, out);
+    return;
+  }
   thread_local std::vector<std::size_t> next, prev;  // reused from ring to ring
   thread_local std::vector<std::int32_t> seg;
   next.resize(n), prev.resize(n), seg.resize(n);
@@ -985,9 +989,11 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
   for (TriCorner& c : *r) c.flat = 0;
   std::size_t marked = n;
   for (std::size_t i = 0; i < n && marked > 3; ++i) {
-    std::size_t b = (i + n - 1) % n, a = (i + 1) % n;
-    while (b != i && (*r)[b].flat) b = (b + n - 1) % n;
-    while (a != i && (*r)[a].flat) a = (a + 1) % n;
+    auto before = [n](std::size_t k) { return k ? k - 1 : n - 1; };
+    auto after = [n](std::size_t k) { return k + 1 < n ? k + 1 : 0; };
+    std::size_t b = before(i), a = after(i);
+    while (b != i && (*r)[b].flat) b = before(b);
+    while (a != i && (*r)[a].flat) a = after(a);
     if (a == i || b == i || a == b) continue;
     const TriLocal &p = w.at((*r)[i].point), &pb = w.at((*r)[b].point), &pa = w.at((*r)[a].point);
     if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) (*r)[i].flat = 1, --marked;
@@ -1641,7 +1647,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       for (TriRing& p : pieces) {
         bool convex = true;
         if (edgesAdded) {
-          for (std::size_t i = 0; i < p.size() && convex; ++i) convex = !TriReflex(work, p, i, s);
+          convex = !TriHasReflex(work, p, s);
           if (convex) TriMarkFlatCorners(work, &p);
         }
         parts.clear();
@@ -1677,6 +1683,16 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   std::vector<FaceRecord> faces(o.faces, o.faces + originalFaces);
   std::vector<OutlineRecord> outlines;
   std::vector<SegmentRecord> segments;
+  {
+    std::size_t ringCount = static_cast<std::size_t>(o.lastOutline + 1), cornerCount = static_cast<std::size_t>(o.lastSegment + 1);
+    auto count = [&](const TriFaceResult& r) {
+      ringCount += r.pieces.rings.size();
+      for (const TriRing& ring : r.pieces.rings) cornerCount += ring.size();
+    };
+    for (const TriFaceResult& r : results) count(r);
+    for (const TriFaceResult& r : appended) count(r);
+    outlines.reserve(ringCount), segments.reserve(cornerCount);
+  }
   std::vector<std::int32_t> segmentMap(static_cast<std::size_t>(o.lastSegment + 1), -1);
   std::vector<std::pair<std::int32_t, std::int32_t>> keptMates;  // new segment, old mate
   auto addRing = [&](const TriRing& r, std::int32_t faceIndex, std::int32_t outlineFace, std::int32_t sourceFace,
@@ -1688,20 +1704,21 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if (!display || (options & kTriangulateSourceFace))
       rec.ring = (options & kTriangulateSourceFace) ? sourceFace : 0;
     outlines.push_back(rec);
+    segments.resize(static_cast<std::size_t>(s0 + n));
     for (std::int32_t i = 0; i < n; ++i) {
       const TriCorner& c = r[static_cast<std::size_t>(i)];
-      const TriCorner& before = r[static_cast<std::size_t>((i + n - 1) % n)];
-      SegmentRecord seg{};
+      const TriCorner& before = r[static_cast<std::size_t>(i ? i - 1 : n - 1)];
+      SegmentRecord& seg = segments[static_cast<std::size_t>(s0 + i)];
+      seg = SegmentRecord{};
       seg.startPoint = c.point;
       if (edgeMarks)
         seg.ring = before.segment >= 0 ? 1 : 0;
       else
         seg.ring = 0;
       seg.mate = display ? (c.flat ? 0 : 1) : -1;
-      seg.previous = s0 + (i + n - 1) % n;
-      seg.next = s0 + (i + 1) % n;
+      seg.previous = s0 + (i ? i - 1 : n - 1);
+      seg.next = s0 + (i + 1 < n ? i + 1 : 0);
       seg.outline = oi;
-      segments.push_back(seg);
     }
     if (*firstOutline < 0) {
       *firstOutline = oi;
