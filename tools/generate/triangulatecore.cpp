@@ -84,6 +84,11 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
   if (outline < 0 || outline > o.lastOutline) return false;
   const std::int32_t first = o.outlines[outline].firstSegment;
   if (first < 0 || first > o.lastSegment) return false;
+  std::size_t count = 1;  // sized once: rings are read for every face
+  for (std::int32_t s = o.segments[first].next; s >= 0 && s <= o.lastSegment && s != first && count <= static_cast<std::size_t>(o.lastSegment);
+       s = o.segments[s].next)
+    ++count;
+  ring->reserve(count);
   std::int32_t s = first;
   for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
     const SegmentRecord& r = o.segments[s];
@@ -1046,23 +1051,22 @@ void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* 
   }
 }
 
-// The points of a face's first outline in ring order; empty when it is broken.
-std::vector<std::int32_t> TriFirstRingPoints(const ObjectRecord& o, std::int32_t f) {
-  std::vector<std::int32_t> out;
+// Appends the points of a face's first outline in ring order; nothing when it is broken.
+void TriFirstRingPoints(const ObjectRecord& o, std::int32_t f, std::vector<std::int32_t>* out) {
+  const std::size_t base = out->size();
   const std::int32_t k = o.faces[f].firstOutline;
-  if (k < 0 || k > o.lastOutline) return out;
+  if (k < 0 || k > o.lastOutline) return;
   const std::int32_t first = o.outlines[k].firstSegment;
   for (std::int32_t s = first; s >= 0 && s <= o.lastSegment;) {
-    out.push_back(o.segments[s].startPoint);
+    out->push_back(o.segments[s].startPoint);
     s = o.segments[s].next;
-    if (s == first) return out;
-    if (out.size() > static_cast<std::size_t>(o.lastSegment)) break;
+    if (s == first) return;
+    if (out->size() - base > static_cast<std::size_t>(o.lastSegment)) break;
   }
-  out.clear();
-  return out;
+  out->resize(base);
 }
 
-bool TriRingsOpposite(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+bool TriRingsOpposite(std::span<const std::int32_t> a, std::span<const std::int32_t> b) {
   const std::size_t n = a.size();
   if (n == 0 || b.size() != n) return false;
   const auto at = std::find(b.begin(), b.end(), a[0]);
@@ -1079,14 +1083,22 @@ bool TriRingsOpposite(const std::vector<std::int32_t>& a, const std::vector<std:
 bool TriSeparateTwoSided(ObjectRecord& o) {
   const std::int32_t faceCount = o.lastFace + 1;
   if (faceCount < 2) return true;
-  std::vector<std::vector<std::int32_t>> ringPoints(static_cast<std::size_t>(faceCount));
-  for (std::int32_t f = 0; f < faceCount; ++f) ringPoints[static_cast<std::size_t>(f)] = TriFirstRingPoints(o, f);
+  // The faces' first rings one after another: face f's from ringStart[f] to ringStart[f + 1].
+  std::vector<std::int32_t> ringFlat, ringStart(static_cast<std::size_t>(faceCount) + 1, 0);
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    TriFirstRingPoints(o, f, &ringFlat);
+    ringStart[static_cast<std::size_t>(f) + 1] = static_cast<std::int32_t>(ringFlat.size());
+  }
+  auto ringPoints = [&](std::int32_t f) {
+    const std::size_t from = static_cast<std::size_t>(ringStart[static_cast<std::size_t>(f)]);
+    return std::span<const std::int32_t>(ringFlat.data() + from, static_cast<std::size_t>(ringStart[static_cast<std::size_t>(f) + 1]) - from);
+  };
   std::vector<std::int32_t> partner(static_cast<std::size_t>(faceCount), -1);
   for (std::int32_t f = 0; f < faceCount; ++f) {
     if (partner[static_cast<std::size_t>(f)] >= 0) continue;
     for (std::int32_t g = f + 1; g < faceCount; ++g)
       if (partner[static_cast<std::size_t>(g)] < 0 &&
-          TriRingsOpposite(ringPoints[static_cast<std::size_t>(f)], ringPoints[static_cast<std::size_t>(g)])) {
+          TriRingsOpposite(ringPoints(f), ringPoints(g))) {
         partner[static_cast<std::size_t>(f)] = g, partner[static_cast<std::size_t>(g)] = f;
         break;
       }
@@ -1100,7 +1112,7 @@ bool TriSeparateTwoSided(ObjectRecord& o) {
   auto firstRing = [&](std::int32_t f) {
     std::vector<std::int32_t> segs;
     const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
-    for (std::int32_t s = first; segs.size() < ringPoints[static_cast<std::size_t>(f)].size(); s = o.segments[s].next)
+    for (std::int32_t s = first; segs.size() < ringPoints(f).size(); s = o.segments[s].next)
       segs.push_back(s);
     return segs;
   };
@@ -1639,11 +1651,14 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if ((options & kTriangulateConvex) && !holesDropped)
       TriConvexPieces(work, rings[0], s, &pieces);
     else
-      pieces.push_back(rings[0]);
+      pieces.push_back(std::move(rings[0]));
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
       std::vector<TriRing> triangles, parts;
+      std::size_t triangleCount = 0;  // what n - 2 triangles per piece take, flat-corner joins aside
+      for (const TriRing& p : pieces) triangleCount += p.size() > 3 ? p.size() - 2 : 1;
+      triangles.reserve(triangleCount);
       for (TriRing& p : pieces) {
         bool convex = true;
         if (edgesAdded) {
