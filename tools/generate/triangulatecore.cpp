@@ -1226,7 +1226,7 @@ struct TriCrossingGrid {
     const double dx = bx - ax, slope = dx > 0 ? (by - ay) / dx : 0;
     for (int i = i0; i <= i1; ++i) {
       double lo = ay, hi = by;
-      if (i0 < i1 && dx > 0) {  // the part of the segment within the column, widened
+      if (i0 < i1 && dx > 0 && std::isfinite(slope)) {  // the part of the segment within the column, widened
         const double xa = i == i0 ? ax : std::max(ax, x0 + i * cell - m);
         const double xb = i == i1 ? bx : std::min(bx, x0 + (i + 1) * cell + m);
         lo = ay + (xa - ax) * slope, hi = ay + (xb - ax) * slope;
