@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -25,11 +27,40 @@ struct TriCorner {
 };
 using TriRing = std::vector<TriCorner>;
 
+// Pieces, each an outer ring followed by its holes, in one array of rings: piece k
+// holds the rings from ends[k - 1] (0 for the first) up to ends[k].
+struct TriPieceList {
+  std::vector<TriRing> rings;
+  std::vector<std::uint32_t> ends;
+  std::size_t size() const { return ends.size(); }
+  bool empty() const { return ends.empty(); }
+  std::span<const TriRing> operator[](std::size_t k) const {
+    const std::size_t from = k ? ends[k - 1] : 0;
+    return {rings.data() + from, ends[k] - from};
+  }
+  void push_back(const std::vector<TriRing>& piece) {
+    rings.insert(rings.end(), piece.begin(), piece.end());
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+  void push_back(std::vector<TriRing>&& piece) {
+    if (rings.empty()) {
+      rings = std::move(piece);
+    } else {
+      for (TriRing& r : piece) rings.push_back(std::move(r));
+    }
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+  void AddRing(TriRing&& ring) {  // a piece of one ring
+    rings.push_back(std::move(ring));
+    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  }
+};
+
 // What a face becomes: pieces, each an outer ring followed by its holes.
 struct TriFaceResult {
   bool keep = true;      // untouched: its outlines are copied as they are
   bool deleted = false;  // degenerate: the face goes
-  std::vector<std::vector<TriRing>> pieces;
+  TriPieceList pieces;
   std::int32_t sourceFace = -1;
 };
 
@@ -53,6 +84,11 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
   if (outline < 0 || outline > o.lastOutline) return false;
   const std::int32_t first = o.outlines[outline].firstSegment;
   if (first < 0 || first > o.lastSegment) return false;
+  std::size_t count = 1;  // sized once: rings are read for every face
+  for (std::int32_t s = o.segments[first].next; s >= 0 && s <= o.lastSegment && s != first && count <= static_cast<std::size_t>(o.lastSegment);
+       s = o.segments[s].next)
+    ++count;
+  ring->reserve(count);
   std::int32_t s = first;
   for (std::int32_t steps = 0; steps <= o.lastSegment; ++steps) {
     const SegmentRecord& r = o.segments[s];
@@ -63,6 +99,16 @@ bool TriReadRing(const ObjectRecord& o, std::int32_t outline, TriRing* ring) {
     if (s == first) return true;
   }
   return false;
+}
+
+// PointsCollinear, answered here at once for corners clearly turning: the squared
+// cosine below 0.9999 is well away from its 0.99999 test (and it calls corners
+// with an edge of 1e-7 or less never collinear).
+bool TriCollinear(const ModelPoint& a, const ModelPoint& m, const ModelPoint& b) {
+  const double ux = a.x - m.x, uy = a.y - m.y, uz = a.z - m.z, vx = b.x - m.x, vy = b.y - m.y, vz = b.z - m.z;
+  const double dot = ux * vx + uy * vy + uz * vz;
+  if (dot * dot < 0.9999 * (ux * ux + uy * uy + uz * uz) * (vx * vx + vy * vy + vz * vz)) return false;
+  return PointsCollinear(&a, &m, &b) != 0;
 }
 
 // Repeated points, then collinear points and spike tips; a ring never shrinks
@@ -90,7 +136,7 @@ void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
     changed = false;
     for (std::size_t i = head; size > 2;) {
       const std::size_t j = next[i];
-      if (!TriPointsApart(at(i), at(j)) || PointsCollinear(&at(i), &at(j), &at(next[j]))) {
+      if (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j]))) {
         remove(j);
         changed = true;
         continue;
@@ -376,6 +422,10 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   // bridge as it is made (a bridged ring only adds its two bridge edges).
   std::vector<std::array<double, 4>> edges;
   std::vector<std::array<std::int32_t, 2>> edgePoints;
+  std::size_t holeCornerCount = 0;
+  for (const TriRing& h : holes) holeCornerCount += h.size();
+  edges.reserve(outer.size() + holeCornerCount + 2 * holes.size());
+  edgePoints.reserve(edges.capacity());
   auto addRing = [&](const TriRing& r) {
     for (std::size_t i = 0, n = r.size(); i < n; ++i) {
       const TriLocal& a = w.at(r[i].point);
@@ -407,12 +457,20 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   auto gcx = [&](double x) { return std::clamp(static_cast<int>((x - gx0) / gcell), 0, gnx - 1); };
   auto gcy = [&](double y) { return std::clamp(static_cast<int>((y - gy0) / gcell), 0, gny - 1); };
   std::vector<std::int32_t> head(static_cast<std::size_t>(gnx) * gny, -1), link;
+  // A bit per cell that holds a corner, row by row, so that the searches below
+  // step over the empty inside of the ring a word at a time.
+  const std::size_t rowWords = (static_cast<std::size_t>(gnx) + 63) / 64;
+  std::vector<std::uint64_t> filled(rowWords * static_cast<std::size_t>(gny), 0);
+  // Every id there will be: the outer corners, then each hole's corners and two more.
+  const std::size_t idCount = outer.size() + holeCornerCount + 2 * holes.size();
+  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), pos.reserve(idCount);
   auto file = [&](std::int32_t id) {
     const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
-    const std::size_t c = static_cast<std::size_t>(gcy(q.y)) * gnx + gcx(q.x);
-    if (link.size() <= static_cast<std::size_t>(id)) link.resize(static_cast<std::size_t>(id) + 1);
+    const std::size_t cx = static_cast<std::size_t>(gcx(q.x)), cy = static_cast<std::size_t>(gcy(q.y));
+    const std::size_t c = cy * gnx + cx;
     link[static_cast<std::size_t>(id)] = head[c];
     head[c] = id;
+    filled[cy * rowWords + cx / 64] |= std::uint64_t{1} << (cx % 64);
   };
   if (!holes.empty())
     for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
@@ -443,18 +501,27 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
             const TriLocal& b = w.at(holes[hi][k].point);
             const int i0 = gcx(b.x - radius), i1 = gcx(b.x + radius);
             const int j0 = gcy(b.y - radius), j1 = gcy(b.y + radius);
+            const int w0 = i0 / 64, w1 = i1 / 64;
+            const std::uint64_t lowMask = ~std::uint64_t{0} << (i0 % 64);
+            const std::uint64_t highMask = i1 % 64 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (i1 % 64 + 1)) - 1;
             for (int j = j0; j <= j1; ++j)
-              for (int i = i0; i <= i1; ++i)
-                for (std::int32_t id = head[static_cast<std::size_t>(j) * gnx + i]; id >= 0;
-                     id = link[static_cast<std::size_t>(id)]) {
-                  if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
-                  const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
-                  const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-                  if (d > radius * radius || d <= tried) continue;
-                  const std::int32_t oi = pos[static_cast<std::size_t>(id)];
-                  pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
-                                   static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+              for (int word = w0; word <= w1; ++word) {
+                std::uint64_t bits = filled[static_cast<std::size_t>(j) * rowWords + static_cast<std::size_t>(word)];
+                if (word == w0) bits &= lowMask;
+                if (word == w1) bits &= highMask;
+                for (; bits; bits &= bits - 1) {
+                  const std::size_t c = static_cast<std::size_t>(j) * gnx + static_cast<std::size_t>(word * 64 + std::countr_zero(bits));
+                  for (std::int32_t id = head[c]; id >= 0; id = link[static_cast<std::size_t>(id)]) {
+                    if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
+                    const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
+                    const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+                    if (d > radius * radius || d <= tried) continue;
+                    const std::int32_t oi = pos[static_cast<std::size_t>(id)];
+                    pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                                     static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+                  }
                 }
+              }
           }
         std::sort(pairs.begin(), pairs.end(),
                   [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
@@ -515,14 +582,19 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   return true;
 }
 
-// 2 reflex, 0 convex, for the corner at i of a ring of orientation s.
-bool TriReflex(const TriWork& w, const TriRing& r, std::size_t i, double s) {
+// Whether a ring of orientation s has a reflex corner.
+bool TriHasReflex(const TriWork& w, const TriRing& r, double s) {
   const std::size_t n = r.size();
-  const TriLocal& p = w.at(r[(i + n - 1) % n].point);
-  const TriLocal& c = w.at(r[i].point);
-  const TriLocal& q = w.at(r[(i + 1) % n].point);
-  const double cz = (p.x - c.x) * (q.y - c.y) - (p.y - c.y) * (q.x - c.x);
-  return s * cz > 0;
+  if (n == 0) return false;
+  const TriLocal* p = &w.at(r[n - 1].point);
+  const TriLocal* c = &w.at(r[0].point);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TriLocal* q = &w.at(r[i + 1 < n ? i + 1 : 0].point);
+    const double cz = (p->x - c->x) * (q->y - c->y) - (p->y - c->y) * (q->x - c->x);
+    if (s * cz > 0) return true;
+    p = c, c = q;
+  }
+  return false;
 }
 
 // Splits r along the diagonal between positions a and b into two rings.
@@ -868,11 +940,10 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
     out->push_back(std::move(ring));
     return;
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (TriReflex(w, ring, i, s)) {
-      TriClipEars(w, std::move(ring), s, out);
-      return;
-    }
+  if (TriHasReflex(w, ring, s)) {
+    TriClipEars(w, std::move(ring), s, out);
+    return;
+  }
   thread_local std::vector<std::size_t> next, prev;  // reused from ring to ring
   thread_local std::vector<std::int32_t> seg;
   next.resize(n), prev.resize(n), seg.resize(n);
@@ -923,9 +994,11 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
   for (TriCorner& c : *r) c.flat = 0;
   std::size_t marked = n;
   for (std::size_t i = 0; i < n && marked > 3; ++i) {
-    std::size_t b = (i + n - 1) % n, a = (i + 1) % n;
-    while (b != i && (*r)[b].flat) b = (b + n - 1) % n;
-    while (a != i && (*r)[a].flat) a = (a + 1) % n;
+    auto before = [n](std::size_t k) { return k ? k - 1 : n - 1; };
+    auto after = [n](std::size_t k) { return k + 1 < n ? k + 1 : 0; };
+    std::size_t b = before(i), a = after(i);
+    while (b != i && (*r)[b].flat) b = before(b);
+    while (a != i && (*r)[a].flat) a = after(a);
     if (a == i || b == i || a == b) continue;
     const TriLocal &p = w.at((*r)[i].point), &pb = w.at((*r)[b].point), &pa = w.at((*r)[a].point);
     if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) (*r)[i].flat = 1, --marked;
@@ -935,6 +1008,11 @@ void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
 // Joins every flat corner of a convex ring to the nearest corner off its straight
 // run, so that no triangle cut from the ring is degenerate.
 void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* out) {
+  if (ring.size() <= 3 || std::none_of(ring.begin(), ring.end(), [](const TriCorner& c) { return c.flat != 0; })) {
+    for (TriCorner& c : ring) c.flat = 0;
+    out->push_back(std::move(ring));  // nothing to join
+    return;
+  }
   std::vector<TriRing> todo;
   todo.push_back(std::move(ring));
   while (!todo.empty()) {
@@ -973,23 +1051,22 @@ void TriConnectFlatPoints(const TriWork& w, TriRing ring, std::vector<TriRing>* 
   }
 }
 
-// The points of a face's first outline in ring order; empty when it is broken.
-std::vector<std::int32_t> TriFirstRingPoints(const ObjectRecord& o, std::int32_t f) {
-  std::vector<std::int32_t> out;
+// Appends the points of a face's first outline in ring order; nothing when it is broken.
+void TriFirstRingPoints(const ObjectRecord& o, std::int32_t f, std::vector<std::int32_t>* out) {
+  const std::size_t base = out->size();
   const std::int32_t k = o.faces[f].firstOutline;
-  if (k < 0 || k > o.lastOutline) return out;
+  if (k < 0 || k > o.lastOutline) return;
   const std::int32_t first = o.outlines[k].firstSegment;
   for (std::int32_t s = first; s >= 0 && s <= o.lastSegment;) {
-    out.push_back(o.segments[s].startPoint);
+    out->push_back(o.segments[s].startPoint);
     s = o.segments[s].next;
-    if (s == first) return out;
-    if (out.size() > static_cast<std::size_t>(o.lastSegment)) break;
+    if (s == first) return;
+    if (out->size() - base > static_cast<std::size_t>(o.lastSegment)) break;
   }
-  out.clear();
-  return out;
+  out->resize(base);
 }
 
-bool TriRingsOpposite(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+bool TriRingsOpposite(std::span<const std::int32_t> a, std::span<const std::int32_t> b) {
   const std::size_t n = a.size();
   if (n == 0 || b.size() != n) return false;
   const auto at = std::find(b.begin(), b.end(), a[0]);
@@ -1006,14 +1083,22 @@ bool TriRingsOpposite(const std::vector<std::int32_t>& a, const std::vector<std:
 bool TriSeparateTwoSided(ObjectRecord& o) {
   const std::int32_t faceCount = o.lastFace + 1;
   if (faceCount < 2) return true;
-  std::vector<std::vector<std::int32_t>> ringPoints(static_cast<std::size_t>(faceCount));
-  for (std::int32_t f = 0; f < faceCount; ++f) ringPoints[static_cast<std::size_t>(f)] = TriFirstRingPoints(o, f);
+  // The faces' first rings one after another: face f's from ringStart[f] to ringStart[f + 1].
+  std::vector<std::int32_t> ringFlat, ringStart(static_cast<std::size_t>(faceCount) + 1, 0);
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    TriFirstRingPoints(o, f, &ringFlat);
+    ringStart[static_cast<std::size_t>(f) + 1] = static_cast<std::int32_t>(ringFlat.size());
+  }
+  auto ringPoints = [&](std::int32_t f) {
+    const std::size_t from = static_cast<std::size_t>(ringStart[static_cast<std::size_t>(f)]);
+    return std::span<const std::int32_t>(ringFlat.data() + from, static_cast<std::size_t>(ringStart[static_cast<std::size_t>(f) + 1]) - from);
+  };
   std::vector<std::int32_t> partner(static_cast<std::size_t>(faceCount), -1);
   for (std::int32_t f = 0; f < faceCount; ++f) {
     if (partner[static_cast<std::size_t>(f)] >= 0) continue;
     for (std::int32_t g = f + 1; g < faceCount; ++g)
       if (partner[static_cast<std::size_t>(g)] < 0 &&
-          TriRingsOpposite(ringPoints[static_cast<std::size_t>(f)], ringPoints[static_cast<std::size_t>(g)])) {
+          TriRingsOpposite(ringPoints(f), ringPoints(g))) {
         partner[static_cast<std::size_t>(f)] = g, partner[static_cast<std::size_t>(g)] = f;
         break;
       }
@@ -1027,7 +1112,7 @@ bool TriSeparateTwoSided(ObjectRecord& o) {
   auto firstRing = [&](std::int32_t f) {
     std::vector<std::int32_t> segs;
     const std::int32_t first = o.outlines[o.faces[f].firstOutline].firstSegment;
-    for (std::int32_t s = first; segs.size() < ringPoints[static_cast<std::size_t>(f)].size(); s = o.segments[s].next)
+    for (std::int32_t s = first; segs.size() < ringPoints(f).size(); s = o.segments[s].next)
       segs.push_back(s);
     return segs;
   };
@@ -1119,55 +1204,142 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
   return out;
 }
 
+// A grid for the self-crossing search that files each edge only in the cells its
+// segment passes through (with a small margin), not every cell of its box: two
+// edges that cross share the cell of their crossing point, and a jagged ring's
+// edges, long beside their neighbours' spacing, then meet far fewer others.
+// Each cell lists its edges in ascending order.
+struct TriCrossingGrid {
+  double x0 = 0, y0 = 0, cell = 1;
+  int nx = 1, ny = 1;
+  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, stamp;
+  int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
+  int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
+  // f(cell) for each cell whose square, widened by the margin, the segment meets
+  // (a few more near the ends are harmless).
+  template <class F>
+  void Walk(const std::array<double, 4>& e, F f) const {
+    constexpr double m = 1e-4;
+    double ax = e[0], ay = e[1], bx = e[2], by = e[3];
+    if (bx < ax) std::swap(ax, bx), std::swap(ay, by);
+    const int i0 = Cx(ax - m), i1 = Cx(bx + m);
+    const double dx = bx - ax, slope = dx > 0 ? (by - ay) / dx : 0;
+    for (int i = i0; i <= i1; ++i) {
+      double lo = ay, hi = by;
+      if (i0 < i1 && dx > 0 && std::isfinite(slope)) {  // the part of the segment within the column, widened
+        const double xa = i == i0 ? ax : std::max(ax, x0 + i * cell - m);
+        const double xb = i == i1 ? bx : std::min(bx, x0 + (i + 1) * cell + m);
+        lo = ay + (xa - ax) * slope, hi = ay + (xb - ax) * slope;
+      }
+      if (lo > hi) std::swap(lo, hi);
+      const int j0 = Cy(lo - m), j1 = Cy(hi + m);
+      for (int j = j0; j <= j1; ++j) f(static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i));
+    }
+  }
+  void Build(const std::vector<std::array<double, 4>>& edges) {
+    double x1 = -1e300, y1 = -1e300;
+    x0 = y0 = 1e300;
+    for (const auto& e : edges) {
+      x0 = std::min({x0, e[0], e[2]}), y0 = std::min({y0, e[1], e[3]});
+      x1 = std::max({x1, e[0], e[2]}), y1 = std::max({y1, e[1], e[3]});
+    }
+    const double span = std::max(x1 - x0, y1 - y0), count = static_cast<double>(edges.size());
+    // A little below two mean edges along a smooth curve, or the spacing that
+    // spreads a jagged ring's corners evenly, but at most about sixteen cells per
+    // edge over the box.
+    double length = 0;
+    for (const auto& e : edges) length += std::sqrt((e[2] - e[0]) * (e[2] - e[0]) + (e[3] - e[1]) * (e[3] - e[1]));
+    const double size = 0.7 * std::min(2 * length / count, 0.7 * span / std::sqrt(count));
+    cell = span > 0 ? std::max(size, span / std::sqrt(16.0 * count)) : 1;
+    nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
+    ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+    const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    edgeStart.assign(edges.size() + 1, 0);
+    edgeCells.clear();
+    cellStart.assign(cells + 1, 0);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      Walk(edges[k], [&](std::size_t c) {
+        edgeCells.push_back(static_cast<std::int32_t>(c));
+        ++cellStart[c + 1];
+      });
+      edgeStart[k + 1] = static_cast<std::int32_t>(edgeCells.size());
+    }
+    for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
+    cellItems.resize(edgeCells.size());
+    std::vector<std::int32_t>& fill = stamp;  // the fill cursors, before the stamps
+    fill.assign(cellStart.begin(), cellStart.end() - 1);
+    for (std::size_t k = 0; k < edges.size(); ++k)
+      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q)
+        cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++)] =
+            static_cast<std::int32_t>(k);
+    stamp.assign(edges.size(), -1);
+  }
+};
+
 // The first crossing of two edges of the ring that share no end point: the two
 // edge positions and the local crossing point.
 bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
   const std::size_t n = r.size();
-  std::vector<std::array<double, 4>> edges(n);
+  thread_local std::vector<std::array<double, 4>> edges;  // buffers kept from call to call
+  thread_local TriCrossingGrid grid;
+  edges.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriLocal& a = w.at(r[i].point);
-    const TriLocal& b = w.at(r[(i + 1) % n].point);
+    const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
   }
   // Small rings are searched pair by pair; a grid only pays for larger ones.
-  TriEdgeGrid grid;
   const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges, TriFineCell(edges));
+  if (useGrid) grid.Build(edges);
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
     const auto& e = edges[i];
     std::size_t best = n;
     double bx = 0, by = 0;
-    auto test = [&](std::int32_t k) {
-      const std::size_t j = static_cast<std::size_t>(k);
-      if (j < i + 2 || j >= best || (j + 1) % n == i) return false;
+    auto test = [&](std::size_t j) {
+      if (i == 0 && j == n - 1) return;  // the edge before i
       const auto& f = edges[j];
       // Every test below only rejects, so the cheap ones come first.
       const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
       const double den = rx * sy - ry * sx;
-      if (std::fabs(den) < 1e-18) return false;
+      if (std::fabs(den) < 1e-18) return;
       const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
-      if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
+      if (t <= 0 || t >= 1) return;  // the tolerances below are positive
       const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
-      if (u <= 0 || u >= 1) return false;
+      if (u <= 0 || u >= 1) return;
       if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
           same(e[2], e[3], f[2], f[3]))
-        return false;
+        return;
       const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
-      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return;  // an end point on the other edge
       best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
-      return false;
     };
     if (useGrid) {
-      grid.AnyNear(e[0], e[1], e[2], e[3], test);
+      // Only the part of each cell's list from i + 2 up to the best crossing so
+      // far is read: every pair is met from its lower edge alone.
+      const std::int32_t* items = grid.cellItems.data();
+      const std::int32_t tick = static_cast<std::int32_t>(i);
+      for (std::int32_t q = grid.edgeStart[i]; q < grid.edgeStart[i + 1]; ++q) {
+        const std::size_t c = static_cast<std::size_t>(grid.edgeCells[static_cast<std::size_t>(q)]);
+        const std::int32_t* end = items + grid.cellStart[c + 1];
+        for (const std::int32_t* it = std::lower_bound(items + grid.cellStart[c], end, static_cast<std::int32_t>(i + 2));
+             it < end; ++it) {
+          const std::size_t j = static_cast<std::size_t>(*it);
+          if (j >= best) break;
+          std::int32_t& seen = grid.stamp[j];
+          if (seen == tick) continue;
+          seen = tick;
+          test(j);
+        }
+      }
     } else {
       for (std::size_t j = i + 2; j < n && best == n; ++j) {
         const auto& f = edges[j];
         if (std::max(e[0], e[2]) < std::min(f[0], f[2]) || std::max(f[0], f[2]) < std::min(e[0], e[2]) ||
             std::max(e[1], e[3]) < std::min(f[1], f[3]) || std::max(f[1], f[3]) < std::min(e[1], e[3]))
           continue;
-        test(static_cast<std::int32_t>(j));
+        test(j);
       }
     }
     if (best < n) {
@@ -1333,7 +1505,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const TriRing& r) { return r.size() < 3; }),
                 rings.end());
     if (rings.size() == 1 && rings[0].size() == 3) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1356,26 +1528,26 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         else if (allFaces)
           diagonal = 0;
         if (diagonal == 0) {
-          res.pieces.push_back({TriRing{q[0], q[1], {q[2].point, -1}}});
-          res.pieces.push_back({TriRing{{q[0].point, -1}, q[2], q[3]}});
+          res.pieces.AddRing(TriRing{q[0], q[1], {q[2].point, -1}});
+          res.pieces.AddRing(TriRing{{q[0].point, -1}, q[2], q[3]});
           finish(std::move(res));
           continue;
         }
         if (diagonal == 1) {
-          res.pieces.push_back({TriRing{q[1], q[2], {q[3].point, -1}}});
-          res.pieces.push_back({TriRing{{q[1].point, -1}, q[3], q[0]}});
+          res.pieces.AddRing(TriRing{q[1], q[2], {q[3].point, -1}});
+          res.pieces.AddRing(TriRing{{q[1].point, -1}, q[3], q[0]});
           finish(std::move(res));
           continue;
         }
       }
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
     // The face's plane and local coordinates.
     TriFrame frame;
     if (!TriFitPlane(pointAt, rings[0], 0, &frame)) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1391,7 +1563,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     };
     bool planar = toLocal(frame);
     if (planar && !display && !allFaces && !(options & kTriangulatePlanarToo)) {
-      res.pieces.push_back(rings);
+      res.pieces.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1479,18 +1651,21 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if ((options & kTriangulateConvex) && !holesDropped)
       TriConvexPieces(work, rings[0], s, &pieces);
     else
-      pieces.push_back(rings[0]);
+      pieces.push_back(std::move(rings[0]));
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
-      std::vector<TriRing> triangles;
+      std::vector<TriRing> triangles, parts;
+      std::size_t triangleCount = 0;  // what n - 2 triangles per piece take, flat-corner joins aside
+      for (const TriRing& p : pieces) triangleCount += p.size() > 3 ? p.size() - 2 : 1;
+      triangles.reserve(triangleCount);
       for (TriRing& p : pieces) {
         bool convex = true;
         if (edgesAdded) {
-          for (std::size_t i = 0; i < p.size() && convex; ++i) convex = !TriReflex(work, p, i, s);
+          convex = !TriHasReflex(work, p, s);
           if (convex) TriMarkFlatCorners(work, &p);
         }
-        std::vector<TriRing> parts;
+        parts.clear();
         if (edgesAdded && convex)
           TriConnectFlatPoints(work, std::move(p), &parts);
         else
@@ -1503,8 +1678,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     } else if (display && edgesAdded) {
       for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
     }
-    res.pieces.reserve(pieces.size());
-    for (TriRing& p : pieces) res.pieces.emplace_back().push_back(std::move(p));
+    res.pieces.ends.resize(pieces.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) res.pieces.ends[k] = static_cast<std::uint32_t>(k + 1);
+    res.pieces.rings = std::move(pieces);
     finish(std::move(res));
     SpinBusyCursor(1);
     if (display && UserAborted()) return 1;
@@ -1522,6 +1698,16 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   std::vector<FaceRecord> faces(o.faces, o.faces + originalFaces);
   std::vector<OutlineRecord> outlines;
   std::vector<SegmentRecord> segments;
+  {
+    std::size_t ringCount = static_cast<std::size_t>(o.lastOutline + 1), cornerCount = static_cast<std::size_t>(o.lastSegment + 1);
+    auto count = [&](const TriFaceResult& r) {
+      ringCount += r.pieces.rings.size();
+      for (const TriRing& ring : r.pieces.rings) cornerCount += ring.size();
+    };
+    for (const TriFaceResult& r : results) count(r);
+    for (const TriFaceResult& r : appended) count(r);
+    outlines.reserve(ringCount), segments.reserve(cornerCount);
+  }
   std::vector<std::int32_t> segmentMap(static_cast<std::size_t>(o.lastSegment + 1), -1);
   std::vector<std::pair<std::int32_t, std::int32_t>> keptMates;  // new segment, old mate
   auto addRing = [&](const TriRing& r, std::int32_t faceIndex, std::int32_t outlineFace, std::int32_t sourceFace,
@@ -1533,20 +1719,21 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if (!display || (options & kTriangulateSourceFace))
       rec.ring = (options & kTriangulateSourceFace) ? sourceFace : 0;
     outlines.push_back(rec);
+    segments.resize(static_cast<std::size_t>(s0 + n));
     for (std::int32_t i = 0; i < n; ++i) {
       const TriCorner& c = r[static_cast<std::size_t>(i)];
-      const TriCorner& before = r[static_cast<std::size_t>((i + n - 1) % n)];
-      SegmentRecord seg{};
+      const TriCorner& before = r[static_cast<std::size_t>(i ? i - 1 : n - 1)];
+      SegmentRecord& seg = segments[static_cast<std::size_t>(s0 + i)];
+      seg = SegmentRecord{};
       seg.startPoint = c.point;
       if (edgeMarks)
         seg.ring = before.segment >= 0 ? 1 : 0;
       else
         seg.ring = 0;
       seg.mate = display ? (c.flat ? 0 : 1) : -1;
-      seg.previous = s0 + (i + n - 1) % n;
-      seg.next = s0 + (i + 1) % n;
+      seg.previous = s0 + (i ? i - 1 : n - 1);
+      seg.next = s0 + (i + 1 < n ? i + 1 : 0);
       seg.outline = oi;
-      segments.push_back(seg);
     }
     if (*firstOutline < 0) {
       *firstOutline = oi;
