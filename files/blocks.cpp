@@ -269,6 +269,7 @@ __attribute__((target("avx2"))) void TakePlaneBytesWide(PlaneCursor& cursor, Byt
 // Interleaves 16 elements of planes [p, p + 8) of a tile into dst.
 inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
   __m128i a[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
   const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
   const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
@@ -281,6 +282,7 @@ inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int s
   const __m128i d[8] = {_mm_unpacklo_epi32(c0, c4), _mm_unpackhi_epi32(c0, c4), _mm_unpacklo_epi32(c1, c5),
                         _mm_unpackhi_epi32(c1, c5), _mm_unpacklo_epi32(c2, c6), _mm_unpackhi_epi32(c2, c6),
                         _mm_unpacklo_epi32(c3, c7), _mm_unpackhi_epi32(c3, c7)};
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j) * size), d[j]);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 1) * size), _mm_unpackhi_epi64(d[j], d[j]));
@@ -290,13 +292,16 @@ inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 // The same for planes [p, p + 4).
 inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
   __m128i a[4];
+#pragma GCC unroll 8
   for (int r = 0; r < 4; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
   const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
   const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
   const __m128i c[4] = {_mm_unpacklo_epi16(b0, b2), _mm_unpackhi_epi16(b0, b2), _mm_unpacklo_epi16(b1, b3),
                         _mm_unpackhi_epi16(b1, b3)};
+#pragma GCC unroll 8
   for (int j = 0; j < 4; ++j) {
     __m128i v = c[j];
+#pragma GCC unroll 8
     for (int e = 0; e < 4; ++e) {
       const std::int32_t word = _mm_cvtsi128_si32(v);
       std::memcpy(out + (4 * j + e) * size, &word, 4);
@@ -314,6 +319,7 @@ inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 __attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
                                                                          __m256i* d) {
   __m256i a[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
   const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
   const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
@@ -338,6 +344,7 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave8x32(const 
                                                                           Byte* out, int size) {
   __m256i d[8];
   Transpose8x32(row, pitch, d);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     const __m128i low = _mm256_castsi256_si128(d[j]);
     const __m128i high = _mm256_extracti128_si256(d[j], 1);
@@ -356,6 +363,7 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const
   Transpose8x32(row, pitch, d0);
   Transpose8x32(row + 8 * pitch, pitch, d1);
   Transpose8x32(row + 16 * pitch, pitch, d2);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     const __m256i x = _mm256_unpacklo_epi64(d0[j], d1[j]);
     const __m256i y = _mm256_blend_epi32(d2[j], d0[j], 0xCC);
