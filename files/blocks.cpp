@@ -226,43 +226,33 @@ __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor,
   cursor = {in, out - n};
 }
 
-void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
-  TakePlaneBytesBy<PutRunWide>(cursor, row, n, inEnd);
-}
-
 #if defined(KELVQ_WIDE_VECTORS)
-// PutRunWide in 32-byte vectors, up to 31 bytes past the run's end; it reads
-// no further than PutRunWide does.
+// PutRunWide in 32-byte vectors: 64 bytes, or 128 for a run longer than 64,
+// so up to 62 bytes past the run's end and never more than 128 past `out`; it
+// reads no further than PutRunWide does.
 __attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
-  std::int32_t i = 0;
-  if (h >= 0) {
-    const std::int32_t count = h + 1;
-    for (; i + 32 <= count; i += 32)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1 + i)));
-    if (i < count)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i)));
-    if (i + 16 < count)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 17 + i)));
-    return count;
+  auto* to = reinterpret_cast<__m256i*>(out);
+  if (h < 0) {
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
+    _mm256_storeu_si256(to, v);
+    _mm256_storeu_si256(to + 1, v);
+    if (h < -63) {
+      _mm256_storeu_si256(to + 2, v);
+      _mm256_storeu_si256(to + 3, v);
+    }
+    return 1 - h;
   }
-  const std::int32_t count = 1 - h;
-  const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
-  do {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-    i += 32;
-  } while (i < count);
-  return count;
+  const auto* from = reinterpret_cast<const __m256i_u*>(in + 1);
+  _mm256_storeu_si256(to, _mm256_loadu_si256(from));
+  _mm256_storeu_si256(to + 1, _mm256_loadu_si256(from + 1));
+  if (h >= 64) {
+    _mm256_storeu_si256(to + 2, _mm256_loadu_si256(from + 2));
+    _mm256_storeu_si256(to + 3, _mm256_loadu_si256(from + 3));
+  }
+  return h + 1;
 }
 
-// TakePlaneBytes for processors with AVX2.
-__attribute__((target("avx2"))) void TakePlaneBytesWide(PlaneCursor& cursor, Byte* row, std::int32_t n,
-                                                        const Byte* inEnd) {
-  TakePlaneBytesBy<PutRunWider>(cursor, row, n, inEnd);
-}
 #endif
 
 #if defined(__SSE2__)
@@ -431,17 +421,12 @@ void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64
     for (int p = 0; p < size; ++p) dst[i * size + p] = tile[p * pitch + i];
 }
 
-// Unpacks planes of m bytes each: each tile of elements is gathered plane by
-// plane into a small buffer that stays in the cache, then interleaved.
-std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
-  const Byte* starts[kTiledPlanesLimit];
-  if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
-  PlaneCursor cursors[kTiledPlanesLimit];
-  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
-  alignas(32) Byte tile[kTiledPlanesLimit * kTilePitch];
-#if defined(KELVQ_WIDE_VECTORS)
-  const bool wide = HaveWideVectors();
-#endif
+// Fills the output tile by tile from the planes' cursors: each tile of
+// elements is gathered plane by plane into a small buffer that stays in the
+// cache, then interleaved. Put writes a run away from the input's end.
+template <std::int32_t (*Put)(const Byte*, Byte*)>
+__attribute__((always_inline)) inline void UnpackTilesBy(PlaneCursor* cursors, const Byte* inEnd, Byte* dst,
+                                                         int planes, std::int64_t m, Byte* tile) {
   for (std::int64_t first = 0; first < m; first += kTileElements) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
     // Output is fetched into the cache a tile ahead, a share with each plane
@@ -456,16 +441,38 @@ std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int
     for (int p = 0; p < planes; ++p) {
       for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
         __builtin_prefetch(next + line, 1, 3);
-#if defined(KELVQ_WIDE_VECTORS)
-      if (wide) {
-        TakePlaneBytesWide(cursors[p], tile + p * kTilePitch, n, inEnd);
-        continue;
-      }
-#endif
-      TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
+      TakePlaneBytesBy<Put>(cursors[p], tile + p * kTilePitch, n, inEnd);
     }
     InterleavePlanes(tile, kTilePitch, planes, n, out);
   }
+}
+
+void UnpackTiles(PlaneCursor* cursors, const Byte* inEnd, Byte* dst, int planes, std::int64_t m, Byte* tile) {
+  UnpackTilesBy<PutRunWide>(cursors, inEnd, dst, planes, m, tile);
+}
+
+#if defined(KELVQ_WIDE_VECTORS)
+// UnpackTiles for processors with AVX2.
+__attribute__((target("avx2"))) void UnpackTilesWide(PlaneCursor* cursors, const Byte* inEnd, Byte* dst,
+                                                     int planes, std::int64_t m, Byte* tile) {
+  UnpackTilesBy<PutRunWider>(cursors, inEnd, dst, planes, m, tile);
+}
+#endif
+
+// Unpacks planes of m bytes each.
+std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
+  const Byte* starts[kTiledPlanesLimit];
+  if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
+  PlaneCursor cursors[kTiledPlanesLimit];
+  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
+  alignas(32) Byte tile[kTiledPlanesLimit * kTilePitch];
+#if defined(KELVQ_WIDE_VECTORS)
+  if (HaveWideVectors()) {
+    UnpackTilesWide(cursors, inEnd, dst, planes, m, tile);
+    return 0;
+  }
+#endif
+  UnpackTiles(cursors, inEnd, dst, planes, m, tile);
   return 0;
 }
 
