@@ -217,10 +217,12 @@ __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor,
   const Byte* in = cursor.in;
   std::int32_t out = cursor.carried;
   if (out > 0) std::memcpy(row, row + kTileElements, 128);
+  // Runs whose header lies more than 128 bytes before the input's end.
+  const std::uintptr_t away = reinterpret_cast<std::uintptr_t>(inEnd) - 128;
   while (out < n) {
     FetchAhead(in, 512);
     const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += inEnd - in > 128 ? Put(in, row + out) : PutRunNearEnd(in, row + out);
+    out += reinterpret_cast<std::uintptr_t>(in) < away ? Put(in, row + out) : PutRunNearEnd(in, row + out);
     in += h >= 0 ? h + 2 : 2;
   }
   cursor = {in, out - n};
@@ -437,10 +439,15 @@ __attribute__((always_inline)) inline void UnpackTilesBy(PlaneCursor* cursors, c
       for (std::int64_t line = 0; line < bytes; line += 64) __builtin_prefetch(out + line, 1, 3);
     Byte* next = out + bytes;
     const std::int64_t nextBytes = std::min<std::int64_t>(kTileElements, m - first - n) * planes;
-    std::int64_t line = 0;
     for (int p = 0; p < planes; ++p) {
-      for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
-        __builtin_prefetch(next + line, 1, 3);
+      const std::int64_t share = static_cast<std::int64_t>(p) * kTileElements;
+      if (share < nextBytes) {
+        static_assert(kTileElements == 4 * 64);
+        __builtin_prefetch(next + share, 1, 3);
+        __builtin_prefetch(next + share + 64, 1, 3);
+        __builtin_prefetch(next + share + 128, 1, 3);
+        __builtin_prefetch(next + share + 192, 1, 3);
+      }
       TakePlaneBytesBy<Put>(cursors[p], tile + p * kTilePitch, n, inEnd);
     }
     InterleavePlanes(tile, kTilePitch, planes, n, out);
