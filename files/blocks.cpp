@@ -154,10 +154,10 @@ constexpr int kTilePitch = kTileElements + 128 + 32;
 constexpr int kTiledPlanesLimit = 48;
 
 // Writes one run (its header at `in`) at out in whole 16-byte vectors, up to
-// 15 bytes past its end; answers the run's length. A literal run reads up to
-// 128 bytes after its header, so the caller keeps `in` at least 129 bytes
-// before the end of the input.
-inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
+// 15 bytes past its end, and moves `in` past it; answers the run's length. A
+// literal run reads up to 128 bytes after its header, so the caller keeps `in`
+// at least 129 bytes before the end of the input.
+inline std::int32_t PutRunWide(const Byte*& in, Byte* out, std::int32_t) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   std::int32_t count;
 #if defined(__SSE2__)
@@ -187,17 +187,20 @@ inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
     std::memset(out, in[1], static_cast<std::size_t>(count));
   }
 #endif
+  in += h >= 0 ? h + 2 : 2;
   return count;
 }
 
 // The same near the end of the input: literal bytes are copied exactly.
-inline std::int32_t PutRunNearEnd(const Byte* in, Byte* out) {
+inline std::int32_t PutRunNearEnd(const Byte*& in, Byte* out) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   if (h >= 0) {
     std::memcpy(out, in + 1, static_cast<std::size_t>(h + 1));
+    in += h + 2;
     return h + 1;
   }
   std::memset(out, in[1], static_cast<std::size_t>(1 - h));
+  in += 2;
   return 1 - h;
 }
 
@@ -210,8 +213,9 @@ struct PlaneCursor {
 
 // Fills row[0, n) with the next n bytes of a plane already checked by
 // ScanEqualPlanes; every tile before holds kTileElements. Put writes a run
-// away from the input's end.
-template <std::int32_t (*Put)(const Byte*, Byte*)>
+// away from the input's end (or several, when they end within its last
+// argument's bytes) as PutRunWide does.
+template <std::int32_t (*Put)(const Byte*&, Byte*, std::int32_t)>
 __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor, Byte* row, std::int32_t n,
                                                             const Byte* inEnd) {
   const Byte* in = cursor.in;
@@ -221,9 +225,7 @@ __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor,
   const std::uintptr_t away = reinterpret_cast<std::uintptr_t>(inEnd) - 128;
   while (out < n) {
     FetchAhead(in, 512);
-    const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += reinterpret_cast<std::uintptr_t>(in) < away ? Put(in, row + out) : PutRunNearEnd(in, row + out);
-    in += h >= 0 ? h + 2 : 2;
+    out += reinterpret_cast<std::uintptr_t>(in) < away ? Put(in, row + out, n - out) : PutRunNearEnd(in, row + out);
   }
   cursor = {in, out - n};
 }
@@ -231,11 +233,29 @@ __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor,
 #if defined(KELVQ_WIDE_VECTORS)
 // PutRunWide in 32-byte vectors: 64 bytes, or 128 for a run longer than 64,
 // so up to 62 bytes past the run's end and never more than 128 past `out`; it
-// reads no further than PutRunWide does.
-__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
+// reads no further than PutRunWide does. Eight repeated runs of 2 to 4 bytes
+// in a row with one header (a field that a few elements in turn share, as the
+// segments of a triangle or quad share their outline) are written at once
+// when they end within `room` bytes: 32 bytes, read from 16 after `in`.
+__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte*& in, Byte* out, std::int32_t room) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   auto* to = reinterpret_cast<__m256i*>(out);
   if (h < 0) {
+    if (h >= -3 && 8 * (1 - h) <= room) {
+      const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(runs, _mm_set1_epi8(static_cast<char>(h)))) & 0x5555) == 0x5555) {
+        // Each run's value (at the odd offsets) spread over its bytes; both
+        // halves of the vector pick from all 16 bytes.
+        alignas(32) static constexpr std::int8_t kSpread[3][32] = {
+            {1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+            {1, 1, 1, 3, 3, 3, 5, 5, 5, 7, 7, 7, 9, 9, 9, 11, 11, 11, 13, 13, 13, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+            {1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7, 9, 9, 9, 9, 11, 11, 11, 11, 13, 13, 13, 13, 15, 15, 15, 15}};
+        const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread[-1 - h]));
+        _mm256_storeu_si256(to, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(runs), spread));
+        in += 16;
+        return 8 * (1 - h);
+      }
+    }
     const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
     _mm256_storeu_si256(to, v);
     _mm256_storeu_si256(to + 1, v);
@@ -243,6 +263,7 @@ __attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, 
       _mm256_storeu_si256(to + 2, v);
       _mm256_storeu_si256(to + 3, v);
     }
+    in += 2;
     return 1 - h;
   }
   const auto* from = reinterpret_cast<const __m256i_u*>(in + 1);
@@ -252,6 +273,7 @@ __attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, 
     _mm256_storeu_si256(to + 2, _mm256_loadu_si256(from + 2));
     _mm256_storeu_si256(to + 3, _mm256_loadu_si256(from + 3));
   }
+  in += h + 2;
   return h + 1;
 }
 
@@ -426,7 +448,7 @@ void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64
 // Fills the output tile by tile from the planes' cursors: each tile of
 // elements is gathered plane by plane into a small buffer that stays in the
 // cache, then interleaved. Put writes a run away from the input's end.
-template <std::int32_t (*Put)(const Byte*, Byte*)>
+template <std::int32_t (*Put)(const Byte*&, Byte*, std::int32_t)>
 __attribute__((always_inline)) inline void UnpackTilesBy(PlaneCursor* cursors, const Byte* inEnd, Byte* dst,
                                                          int planes, std::int64_t m, Byte* tile) {
   for (std::int64_t first = 0; first < m; first += kTileElements) {
