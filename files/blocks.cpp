@@ -393,17 +393,101 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const
   }
 }
 
+// Transposes 32 elements of 4 planes: c[k] holds the 4 bytes of elements
+// 4k to 4k + 3 in its low half and of elements 4k + 16 to 4k + 19 in its high
+// half, as Transpose8x32's d[2k] and d[2k + 1] hold their first bytes.
+__attribute__((target("avx2"), always_inline)) inline void Transpose4x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* c) {
+  __m256i a[4];
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
+  const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
+  const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
+  c[0] = _mm256_unpacklo_epi16(b0, b2);
+  c[1] = _mm256_unpackhi_epi16(b0, b2);
+  c[2] = _mm256_unpacklo_epi16(b1, b3);
+  c[3] = _mm256_unpackhi_epi16(b1, b3);
+}
+
+// Stores the halves of 16-byte pieces: the low half at `low`, the high half
+// (elements 16 on) at `high`, `step` bytes apart.
+__attribute__((target("avx2"), always_inline)) inline void StoreHalves(const __m256i* pieces, int count, Byte* low,
+                                                                       Byte* high) {
+#pragma GCC unroll 5
+  for (int k = 0; k < count; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16 * k), _mm256_castsi256_si128(pieces[k]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16 * k), _mm256_extracti128_si256(pieces[k], 1));
+  }
+}
+
+// The same for 12-byte elements (faces): per four elements, the dwords a b
+// of each element's first 8 bytes and c of its last 4 are laid out in three
+// 16-byte stores.
+__attribute__((target("avx2"), always_inline)) inline void Interleave12x32(const Byte* row, std::int64_t pitch,
+                                                                           Byte* out) {
+  __m256i d[8], c[4];
+  Transpose8x32(row, pitch, d);
+  Transpose4x32(row + 8 * pitch, pitch, c);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    const __m256i d0 = d[2 * k], d1 = d[2 * k + 1], q = c[k];  // a0 b0 a1 b1, a2 b2 a3 b3, c0 c1 c2 c3
+    __m256i pieces[3];
+    pieces[0] = _mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(2, 0, 1, 0)),
+                                   _mm256_shuffle_epi32(q, _MM_SHUFFLE(0, 0, 0, 0)), 0x44);  // a0 b0 c0 a1
+    pieces[1] = _mm256_blend_epi32(_mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
+                                   _mm256_shuffle_epi32(d1, _MM_SHUFFLE(1, 0, 1, 0)), 0xCC);  // b1 c1 a2 b2
+    pieces[2] = _mm256_blend_epi32(_mm256_shuffle_epi32(d1, _MM_SHUFFLE(3, 3, 2, 2)),
+                                   _mm256_shuffle_epi32(q, _MM_SHUFFLE(3, 3, 2, 2)), 0x99);  // c2 a3 b3 c3
+    StoreHalves(pieces, 3, out + 48 * k, out + 16 * 12 + 48 * k);
+  }
+}
+
+// The same for 20-byte elements (outlines): per four elements, each one's
+// first 16 bytes f and its last dword c laid out in five 16-byte stores.
+__attribute__((target("avx2"), always_inline)) inline void Interleave20x32(const Byte* row, std::int64_t pitch,
+                                                                           Byte* out) {
+  __m256i d[8], e[8], c[4];
+  Transpose8x32(row, pitch, d);
+  Transpose8x32(row + 8 * pitch, pitch, e);
+  Transpose4x32(row + 16 * pitch, pitch, c);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    const __m256i f0 = _mm256_unpacklo_epi64(d[2 * k], e[2 * k]), f1 = _mm256_unpackhi_epi64(d[2 * k], e[2 * k]);
+    const __m256i f2 = _mm256_unpacklo_epi64(d[2 * k + 1], e[2 * k + 1]);
+    const __m256i f3 = _mm256_unpackhi_epi64(d[2 * k + 1], e[2 * k + 1]);
+    const __m256i q = c[k];
+    __m256i pieces[5];
+    pieces[0] = f0;
+    pieces[1] = _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(2, 1, 0, 0)), q, 0x11);  // c0 f1.0-2
+    pieces[2] = _mm256_unpacklo_epi64(_mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
+                                      f2);  // f1.3 c1 f2.0-1
+    pieces[3] = _mm256_unpackhi_epi64(
+        f2, _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(0, 0, 0, 0)), q, 0x44));  // f2.2-3 c2 f3.0
+    pieces[4] = _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(3, 3, 2, 1)), q, 0x88);  // f3.1-3 c3
+    StoreHalves(pieces, 5, out + 80 * k, out + 16 * 20 + 80 * k);
+  }
+}
+
 // InterleavePlanes for processors with AVX2, 32 elements at a time while the
 // planes come in eights.
 __attribute__((target("avx2"))) std::int64_t InterleaveWidePlanes(const Byte* tile, std::int64_t pitch, int size,
                                                                   std::int64_t n, Byte* dst) {
   std::int64_t i = 0;
+  // Points and segments, faces and outlines whole.
+  if (size == 24) {
+    for (; i + 32 <= n; i += 32) Interleave24x32(tile + i, pitch, dst + i * 24);
+    return i;
+  }
+  if (size == 12) {
+    for (; i + 32 <= n; i += 32) Interleave12x32(tile + i, pitch, dst + i * 12);
+    return i;
+  }
+  if (size == 20) {
+    for (; i + 32 <= n; i += 32) Interleave20x32(tile + i, pitch, dst + i * 20);
+    return i;
+  }
   for (; i + 32 <= n; i += 32) {
     Byte* out = dst + i * size;
-    if (size == 24) {
-      Interleave24x32(tile + i, pitch, out);
-      continue;
-    }
     int p = 0;
     for (; p + 8 <= size; p += 8) Interleave8x32(tile + p * pitch + i, pitch, out + p, size);
     for (; p + 4 <= size; p += 4) {
