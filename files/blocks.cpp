@@ -115,33 +115,51 @@ inline void FetchAhead(const Byte* in, std::uintptr_t ahead) {
 // Checks a packed block whose planes all hold m bytes and finds where each
 // plane's runs begin: false when a plane runs short or a run passes its end.
 bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int planes, const Byte** starts) {
+  // Runs whose header lies more than 128 bytes before the input's end: their
+  // stored bytes, and the next 16 bytes, lie within it.
+  const std::uintptr_t away = reinterpret_cast<std::uintptr_t>(inEnd) - 128;
   for (int p = 0; p < planes; ++p) {
     starts[p] = in;
     std::int64_t k = 0;
+    // The plane ends at the first run that reaches m: a run passing m is the
+    // last one taken, so the plane is checked once at its end.
     while (k < m) {
-#if defined(__SSE2__)
-      // Eight repeated runs in a row (headers negative at even offsets) are
-      // taken at once while they cannot pass the plane's end or the input's.
-      while (inEnd - in >= 16 && m - k >= 8 * 129) {
+      if (reinterpret_cast<std::uintptr_t>(in) < away) {
         FetchAhead(in, 1024);
-        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        if ((_mm_movemask_epi8(runs) & 0x5555) != 0x5555) break;
-        // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
-        const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
-        const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
-        k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        in += 16;
-      }
+        const std::int32_t h = static_cast<std::int8_t>(*in);
+        if (h >= 0) {
+          k += h + 1;
+          in += h + 2;
+          continue;
+        }
+#if defined(__SSE2__)
+        // Eight repeated runs in a row (headers negative at even offsets) are
+        // taken at once while they cannot pass the plane's end.
+        if (m - k >= 8 * 129) {
+          const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+          if ((_mm_movemask_epi8(runs) & 0x5555) == 0x5555) {
+            // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
+            const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
+            const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
+            k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            in += 16;
+            continue;
+          }
+        }
 #endif
+        k += 1 - h;
+        in += 2;
+        continue;
+      }
       if (in >= inEnd) return false;
-      FetchAhead(in, 1024);
       const auto h = static_cast<std::int8_t>(*in++);
       const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
       const std::int64_t stored = h >= 0 ? count : 1;
-      if (count > m - k || stored > inEnd - in) return false;
+      if (stored > inEnd - in) return false;
       in += stored;
       k += count;
     }
+    if (k != m) return false;
   }
   return true;
 }
