@@ -344,31 +344,37 @@ inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 #endif
 
 #if defined(KELVQ_WIDE_VECTORS)
-// Transposes 32 elements of 8 planes (rows `pitch` bytes apart): d[j] holds
-// the 8 bytes of elements 2j and 2j + 1 in its low half and of elements 2j + 16
-// and 2j + 17 in its high half. The steps of Interleave8x16, on both 16-element
+// Transposes 32 elements of 4 planes (rows `pitch` bytes apart): c[k] holds
+// the 4 bytes of elements 4k to 4k + 3 in its low half and of elements 4k + 16
+// to 4k + 19 in its high half. The steps of Interleave4x16, on both 16-element
 // halves at once.
-__attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
-                                                                         __m256i* d) {
-  __m256i a[8];
-#pragma GCC unroll 8
-  for (int r = 0; r < 8; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
+__attribute__((target("avx2"), always_inline)) inline void Transpose4x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* c) {
+  __m256i a[4];
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
   const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
   const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
-  const __m256i b4 = _mm256_unpacklo_epi8(a[4], a[5]), b5 = _mm256_unpackhi_epi8(a[4], a[5]);
-  const __m256i b6 = _mm256_unpacklo_epi8(a[6], a[7]), b7 = _mm256_unpackhi_epi8(a[6], a[7]);
-  const __m256i c0 = _mm256_unpacklo_epi16(b0, b2), c1 = _mm256_unpackhi_epi16(b0, b2);
-  const __m256i c2 = _mm256_unpacklo_epi16(b1, b3), c3 = _mm256_unpackhi_epi16(b1, b3);
-  const __m256i c4 = _mm256_unpacklo_epi16(b4, b6), c5 = _mm256_unpackhi_epi16(b4, b6);
-  const __m256i c6 = _mm256_unpacklo_epi16(b5, b7), c7 = _mm256_unpackhi_epi16(b5, b7);
-  d[0] = _mm256_unpacklo_epi32(c0, c4);
-  d[1] = _mm256_unpackhi_epi32(c0, c4);
-  d[2] = _mm256_unpacklo_epi32(c1, c5);
-  d[3] = _mm256_unpackhi_epi32(c1, c5);
-  d[4] = _mm256_unpacklo_epi32(c2, c6);
-  d[5] = _mm256_unpackhi_epi32(c2, c6);
-  d[6] = _mm256_unpacklo_epi32(c3, c7);
-  d[7] = _mm256_unpackhi_epi32(c3, c7);
+  c[0] = _mm256_unpacklo_epi16(b0, b2);
+  c[1] = _mm256_unpackhi_epi16(b0, b2);
+  c[2] = _mm256_unpacklo_epi16(b1, b3);
+  c[3] = _mm256_unpackhi_epi16(b1, b3);
+}
+
+// Transposes 32 elements of 8 planes: d[j] holds the 8 bytes of elements 2j
+// and 2j + 1 in its low half and of elements 2j + 16 and 2j + 17 in its high
+// half (d[2k] and d[2k + 1] those of Transpose4x32's c[k]). The steps of
+// Interleave8x16, on both 16-element halves at once.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* d) {
+  __m256i c[8];
+  Transpose4x32(row, pitch, c);
+  Transpose4x32(row + 4 * pitch, pitch, c + 4);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    d[2 * k] = _mm256_unpacklo_epi32(c[k], c[k + 4]);
+    d[2 * k + 1] = _mm256_unpackhi_epi32(c[k], c[k + 4]);
+  }
 }
 
 // Interleaves 32 elements of planes [p, p + 8) of a tile into dst.
@@ -387,6 +393,32 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave8x32(const 
   }
 }
 
+// Stores 16-byte pieces one after another: their low halves from `low`, their
+// high halves (elements 16 on) from `high`.
+__attribute__((target("avx2"), always_inline)) inline void StoreHalves(const __m256i* pieces, int count, Byte* low,
+                                                                       Byte* high) {
+#pragma GCC unroll 5
+  for (int k = 0; k < count; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16 * k), _mm256_castsi256_si128(pieces[k]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16 * k), _mm256_extracti128_si256(pieces[k], 1));
+  }
+}
+
+// Transposes 32 elements of 16 planes: first[2j] holds the 16 bytes of element
+// 2j in its low half and of element 2j + 16 in its high half, first[2j + 1]
+// those of elements 2j + 1 and 2j + 17.
+__attribute__((target("avx2"), always_inline)) inline void Transpose16x32(const Byte* row, std::int64_t pitch,
+                                                                          __m256i* first) {
+  __m256i d[8], e[8];
+  Transpose8x32(row, pitch, d);
+  Transpose8x32(row + 8 * pitch, pitch, e);
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    first[2 * j] = _mm256_unpacklo_epi64(d[j], e[j]);
+    first[2 * j + 1] = _mm256_unpackhi_epi64(d[j], e[j]);
+  }
+}
+
 // The same for 24-byte elements (points, segments) whole: two elements are
 // three 16-byte stores instead of six 8-byte ones.
 __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const Byte* row, std::int64_t pitch,
@@ -397,92 +429,49 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const
   Transpose8x32(row + 16 * pitch, pitch, d2);
 #pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
-    const __m256i x = _mm256_unpacklo_epi64(d0[j], d1[j]);
-    const __m256i y = _mm256_blend_epi32(d2[j], d0[j], 0xCC);
-    const __m256i z = _mm256_unpackhi_epi64(d1[j], d2[j]);
-    Byte* low = out + 2 * j * 24;
-    Byte* high = low + 16 * 24;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16), _mm256_castsi256_si128(y));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 32), _mm256_castsi256_si128(z));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(x, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16), _mm256_extracti128_si256(y, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 32), _mm256_extracti128_si256(z, 1));
+    // Element 2j's 24 bytes, then element 2j + 1's.
+    const __m256i pieces[3] = {_mm256_unpacklo_epi64(d0[j], d1[j]), _mm256_blend_epi32(d2[j], d0[j], 0xCC),
+                               _mm256_unpackhi_epi64(d1[j], d2[j])};
+    StoreHalves(pieces, 3, out + 48 * j, out + 16 * 24 + 48 * j);
   }
 }
 
-// Transposes 32 elements of 4 planes: c[k] holds the 4 bytes of elements
-// 4k to 4k + 3 in its low half and of elements 4k + 16 to 4k + 19 in its high
-// half, as Transpose8x32's d[2k] and d[2k + 1] hold their first bytes.
-__attribute__((target("avx2"), always_inline)) inline void Transpose4x32(const Byte* row, std::int64_t pitch,
-                                                                         __m256i* c) {
-  __m256i a[4];
-#pragma GCC unroll 4
-  for (int r = 0; r < 4; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
-  const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
-  const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
-  c[0] = _mm256_unpacklo_epi16(b0, b2);
-  c[1] = _mm256_unpackhi_epi16(b0, b2);
-  c[2] = _mm256_unpacklo_epi16(b1, b3);
-  c[3] = _mm256_unpackhi_epi16(b1, b3);
-}
-
-// Stores the halves of 16-byte pieces: the low half at `low`, the high half
-// (elements 16 on) at `high`, `step` bytes apart.
-__attribute__((target("avx2"), always_inline)) inline void StoreHalves(const __m256i* pieces, int count, Byte* low,
-                                                                       Byte* high) {
-#pragma GCC unroll 5
-  for (int k = 0; k < count; ++k) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16 * k), _mm256_castsi256_si128(pieces[k]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16 * k), _mm256_extracti128_si256(pieces[k], 1));
-  }
-}
-
-// The same for 12-byte elements (faces): per four elements, the dwords a b
-// of each element's first 8 bytes and c of its last 4 are laid out in three
-// 16-byte stores.
-__attribute__((target("avx2"), always_inline)) inline void Interleave12x32(const Byte* row, std::int64_t pitch,
-                                                                           Byte* out) {
-  __m256i d[8], c[4];
-  Transpose8x32(row, pitch, d);
-  Transpose4x32(row + 8 * pitch, pitch, c);
+// The same for 12- and 20-byte elements (faces, outlines) whole: per four
+// elements, each one's first 8 or 16 bytes and its last dword c are laid out
+// in three or five 16-byte stores.
+template <int kSize>
+__attribute__((target("avx2"), always_inline)) inline void InterleaveWithLastDword32(const Byte* row,
+                                                                                     std::int64_t pitch, Byte* out) {
+  static_assert(kSize == 12 || kSize == 20);
+  __m256i first[16], c[4];
+  if constexpr (kSize == 12)
+    Transpose8x32(row, pitch, first);
+  else
+    Transpose16x32(row, pitch, first);
+  Transpose4x32(row + (kSize - 4) * pitch, pitch, c);
 #pragma GCC unroll 4
   for (int k = 0; k < 4; ++k) {
-    const __m256i d0 = d[2 * k], d1 = d[2 * k + 1], q = c[k];  // a0 b0 a1 b1, a2 b2 a3 b3, c0 c1 c2 c3
-    __m256i pieces[3];
-    pieces[0] = _mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(2, 0, 1, 0)),
-                                   _mm256_shuffle_epi32(q, _MM_SHUFFLE(0, 0, 0, 0)), 0x44);  // a0 b0 c0 a1
-    pieces[1] = _mm256_blend_epi32(_mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
-                                   _mm256_shuffle_epi32(d1, _MM_SHUFFLE(1, 0, 1, 0)), 0xCC);  // b1 c1 a2 b2
-    pieces[2] = _mm256_blend_epi32(_mm256_shuffle_epi32(d1, _MM_SHUFFLE(3, 3, 2, 2)),
-                                   _mm256_shuffle_epi32(q, _MM_SHUFFLE(3, 3, 2, 2)), 0x99);  // c2 a3 b3 c3
-    StoreHalves(pieces, 3, out + 48 * k, out + 16 * 12 + 48 * k);
-  }
-}
-
-// The same for 20-byte elements (outlines): per four elements, each one's
-// first 16 bytes f and its last dword c laid out in five 16-byte stores.
-__attribute__((target("avx2"), always_inline)) inline void Interleave20x32(const Byte* row, std::int64_t pitch,
-                                                                           Byte* out) {
-  __m256i d[8], e[8], c[4];
-  Transpose8x32(row, pitch, d);
-  Transpose8x32(row + 8 * pitch, pitch, e);
-  Transpose4x32(row + 16 * pitch, pitch, c);
-#pragma GCC unroll 4
-  for (int k = 0; k < 4; ++k) {
-    const __m256i f0 = _mm256_unpacklo_epi64(d[2 * k], e[2 * k]), f1 = _mm256_unpackhi_epi64(d[2 * k], e[2 * k]);
-    const __m256i f2 = _mm256_unpacklo_epi64(d[2 * k + 1], e[2 * k + 1]);
-    const __m256i f3 = _mm256_unpackhi_epi64(d[2 * k + 1], e[2 * k + 1]);
     const __m256i q = c[k];
-    __m256i pieces[5];
-    pieces[0] = f0;
-    pieces[1] = _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(2, 1, 0, 0)), q, 0x11);  // c0 f1.0-2
-    pieces[2] = _mm256_unpacklo_epi64(_mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
-                                      f2);  // f1.3 c1 f2.0-1
-    pieces[3] = _mm256_unpackhi_epi64(
-        f2, _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(0, 0, 0, 0)), q, 0x44));  // f2.2-3 c2 f3.0
-    pieces[4] = _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(3, 3, 2, 1)), q, 0x88);  // f3.1-3 c3
-    StoreHalves(pieces, 5, out + 80 * k, out + 16 * 20 + 80 * k);
+    __m256i pieces[kSize / 4];
+    if constexpr (kSize == 12) {
+      const __m256i d0 = first[2 * k], d1 = first[2 * k + 1];  // a0 b0 a1 b1, a2 b2 a3 b3; q: c0 c1 c2 c3
+      pieces[0] = _mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(2, 0, 1, 0)),
+                                     _mm256_shuffle_epi32(q, _MM_SHUFFLE(0, 0, 0, 0)), 0x44);  // a0 b0 c0 a1
+      pieces[1] = _mm256_blend_epi32(_mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
+                                     _mm256_shuffle_epi32(d1, _MM_SHUFFLE(1, 0, 1, 0)), 0xCC);  // b1 c1 a2 b2
+      pieces[2] = _mm256_blend_epi32(_mm256_shuffle_epi32(d1, _MM_SHUFFLE(3, 3, 2, 2)),
+                                     _mm256_shuffle_epi32(q, _MM_SHUFFLE(3, 3, 2, 2)), 0x99);  // c2 a3 b3 c3
+    } else {
+      const __m256i f1 = first[4 * k + 1], f2 = first[4 * k + 2], f3 = first[4 * k + 3];
+      pieces[0] = first[4 * k];
+      pieces[1] = _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(2, 1, 0, 0)), q, 0x11);  // c0 f1.0-2
+      pieces[2] = _mm256_unpacklo_epi64(
+          _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22), f2);  // f1.3 c1 f2.0-1
+      pieces[3] = _mm256_unpackhi_epi64(
+          f2, _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(0, 0, 0, 0)), q, 0x44));  // f2.2-3 c2 f3.0
+      pieces[4] = _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(3, 3, 2, 1)), q, 0x88);  // f3.1-3 c3
+    }
+    StoreHalves(pieces, kSize / 4, out + 4 * kSize * k, out + 16 * kSize + 4 * kSize * k);
   }
 }
 
@@ -497,11 +486,11 @@ __attribute__((target("avx2"))) std::int64_t InterleaveWidePlanes(const Byte* ti
     return i;
   }
   if (size == 12) {
-    for (; i + 32 <= n; i += 32) Interleave12x32(tile + i, pitch, dst + i * 12);
+    for (; i + 32 <= n; i += 32) InterleaveWithLastDword32<12>(tile + i, pitch, dst + i * 12);
     return i;
   }
   if (size == 20) {
-    for (; i + 32 <= n; i += 32) Interleave20x32(tile + i, pitch, dst + i * 20);
+    for (; i + 32 <= n; i += 32) InterleaveWithLastDword32<20>(tile + i, pitch, dst + i * 20);
     return i;
   }
   for (; i + 32 <= n; i += 32) {
