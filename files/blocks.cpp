@@ -115,33 +115,51 @@ inline void FetchAhead(const Byte* in, std::uintptr_t ahead) {
 // Checks a packed block whose planes all hold m bytes and finds where each
 // plane's runs begin: false when a plane runs short or a run passes its end.
 bool ScanEqualPlanes(const Byte* in, const Byte* inEnd, std::int64_t m, int planes, const Byte** starts) {
+  // Runs whose header lies more than 128 bytes before the input's end: their
+  // stored bytes, and the next 16 bytes, lie within it.
+  const std::uintptr_t away = reinterpret_cast<std::uintptr_t>(inEnd) - 128;
   for (int p = 0; p < planes; ++p) {
     starts[p] = in;
     std::int64_t k = 0;
+    // The plane ends at the first run that reaches m: a run passing m is the
+    // last one taken, so the plane is checked once at its end.
     while (k < m) {
-#if defined(__SSE2__)
-      // Eight repeated runs in a row (headers negative at even offsets) are
-      // taken at once while they cannot pass the plane's end or the input's.
-      while (inEnd - in >= 16 && m - k >= 8 * 129) {
+      if (reinterpret_cast<std::uintptr_t>(in) < away) {
         FetchAhead(in, 1024);
-        const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-        if ((_mm_movemask_epi8(runs) & 0x5555) != 0x5555) break;
-        // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
-        const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
-        const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
-        k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        in += 16;
-      }
+        const std::int32_t h = static_cast<std::int8_t>(*in);
+        if (h >= 0) {
+          k += h + 1;
+          in += h + 2;
+          continue;
+        }
+#if defined(__SSE2__)
+        // Eight repeated runs in a row (headers negative at even offsets) are
+        // taken at once while they cannot pass the plane's end.
+        if (m - k >= 8 * 129) {
+          const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+          if ((_mm_movemask_epi8(runs) & 0x5555) == 0x5555) {
+            // 1 - h each: the negated headers (1 to 128) summed, plus one a run.
+            const __m128i negated = _mm_and_si128(_mm_sub_epi8(_mm_setzero_si128(), runs), _mm_set1_epi16(0xFF));
+            const __m128i sums = _mm_sad_epu8(negated, _mm_setzero_si128());
+            k += 8 + _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            in += 16;
+            continue;
+          }
+        }
 #endif
+        k += 1 - h;
+        in += 2;
+        continue;
+      }
       if (in >= inEnd) return false;
-      FetchAhead(in, 1024);
       const auto h = static_cast<std::int8_t>(*in++);
       const std::int64_t count = h >= 0 ? h + 1 : 1 - static_cast<std::int64_t>(h);
       const std::int64_t stored = h >= 0 ? count : 1;
-      if (count > m - k || stored > inEnd - in) return false;
+      if (stored > inEnd - in) return false;
       in += stored;
       k += count;
     }
+    if (k != m) return false;
   }
   return true;
 }
@@ -154,10 +172,10 @@ constexpr int kTilePitch = kTileElements + 128 + 32;
 constexpr int kTiledPlanesLimit = 48;
 
 // Writes one run (its header at `in`) at out in whole 16-byte vectors, up to
-// 15 bytes past its end; answers the run's length. A literal run reads up to
-// 128 bytes after its header, so the caller keeps `in` at least 129 bytes
-// before the end of the input.
-inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
+// 15 bytes past its end, and moves `in` past it; answers the run's length. A
+// literal run reads up to 128 bytes after its header, so the caller keeps `in`
+// at least 129 bytes before the end of the input.
+inline std::int32_t PutRunWide(const Byte*& in, Byte* out, std::int32_t) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   std::int32_t count;
 #if defined(__SSE2__)
@@ -187,17 +205,20 @@ inline std::int32_t PutRunWide(const Byte* in, Byte* out) {
     std::memset(out, in[1], static_cast<std::size_t>(count));
   }
 #endif
+  in += h >= 0 ? h + 2 : 2;
   return count;
 }
 
 // The same near the end of the input: literal bytes are copied exactly.
-inline std::int32_t PutRunNearEnd(const Byte* in, Byte* out) {
+inline std::int32_t PutRunNearEnd(const Byte*& in, Byte* out) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
   if (h >= 0) {
     std::memcpy(out, in + 1, static_cast<std::size_t>(h + 1));
+    in += h + 2;
     return h + 1;
   }
   std::memset(out, in[1], static_cast<std::size_t>(1 - h));
+  in += 2;
   return 1 - h;
 }
 
@@ -210,65 +231,77 @@ struct PlaneCursor {
 
 // Fills row[0, n) with the next n bytes of a plane already checked by
 // ScanEqualPlanes; every tile before holds kTileElements. Put writes a run
-// away from the input's end.
-template <std::int32_t (*Put)(const Byte*, Byte*)>
+// away from the input's end (or several, when they end within its last
+// argument's bytes) as PutRunWide does.
+template <std::int32_t (*Put)(const Byte*&, Byte*, std::int32_t)>
 __attribute__((always_inline)) inline void TakePlaneBytesBy(PlaneCursor& cursor, Byte* row, std::int32_t n,
                                                             const Byte* inEnd) {
   const Byte* in = cursor.in;
   std::int32_t out = cursor.carried;
   if (out > 0) std::memcpy(row, row + kTileElements, 128);
+  // Runs whose header lies more than 128 bytes before the input's end.
+  const std::uintptr_t away = reinterpret_cast<std::uintptr_t>(inEnd) - 128;
   while (out < n) {
     FetchAhead(in, 512);
-    const std::int32_t h = static_cast<std::int8_t>(in[0]);
-    out += inEnd - in > 128 ? Put(in, row + out) : PutRunNearEnd(in, row + out);
-    in += h >= 0 ? h + 2 : 2;
+    out += reinterpret_cast<std::uintptr_t>(in) < away ? Put(in, row + out, n - out) : PutRunNearEnd(in, row + out);
   }
   cursor = {in, out - n};
 }
 
-void TakePlaneBytes(PlaneCursor& cursor, Byte* row, std::int32_t n, const Byte* inEnd) {
-  TakePlaneBytesBy<PutRunWide>(cursor, row, n, inEnd);
-}
-
 #if defined(KELVQ_WIDE_VECTORS)
-// PutRunWide in 32-byte vectors, up to 31 bytes past the run's end; it reads
-// no further than PutRunWide does.
-__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte* in, Byte* out) {
+// PutRunWide in 32-byte vectors: 64 bytes, or 128 for a run longer than 64,
+// so up to 62 bytes past the run's end and never more than 128 past `out`; it
+// reads no further than PutRunWide does. Eight repeated runs of 2 to 4 bytes
+// in a row with one header (a field that a few elements in turn share, as the
+// segments of a triangle or quad share their outline) are written at once
+// when they end within `room` bytes: 32 bytes, read from 16 after `in`.
+__attribute__((target("avx2"))) inline std::int32_t PutRunWider(const Byte*& in, Byte* out, std::int32_t room) {
   const std::int32_t h = static_cast<std::int8_t>(in[0]);
-  std::int32_t i = 0;
-  if (h >= 0) {
-    const std::int32_t count = h + 1;
-    for (; i + 32 <= count; i += 32)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 1 + i)));
-    if (i < count)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 1 + i)));
-    if (i + 16 < count)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 17 + i)));
-    return count;
+  auto* to = reinterpret_cast<__m256i*>(out);
+  if (h < 0) {
+    if (h >= -3 && 8 * (1 - h) <= room) {
+      const __m128i runs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      if ((_mm_movemask_epi8(_mm_cmpeq_epi8(runs, _mm_set1_epi8(static_cast<char>(h)))) & 0x5555) == 0x5555) {
+        // Each run's value (at the odd offsets) spread over its bytes; both
+        // halves of the vector pick from all 16 bytes.
+        alignas(32) static constexpr std::int8_t kSpread[3][32] = {
+            {1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+            {1, 1, 1, 3, 3, 3, 5, 5, 5, 7, 7, 7, 9, 9, 9, 11, 11, 11, 13, 13, 13, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+            {1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7, 9, 9, 9, 9, 11, 11, 11, 11, 13, 13, 13, 13, 15, 15, 15, 15}};
+        const __m256i spread = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread[-1 - h]));
+        _mm256_storeu_si256(to, _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(runs), spread));
+        in += 16;
+        return 8 * (1 - h);
+      }
+    }
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
+    _mm256_storeu_si256(to, v);
+    _mm256_storeu_si256(to + 1, v);
+    if (h < -63) {
+      _mm256_storeu_si256(to + 2, v);
+      _mm256_storeu_si256(to + 3, v);
+    }
+    in += 2;
+    return 1 - h;
   }
-  const std::int32_t count = 1 - h;
-  const __m256i v = _mm256_set1_epi8(static_cast<char>(in[1]));
-  do {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-    i += 32;
-  } while (i < count);
-  return count;
+  const auto* from = reinterpret_cast<const __m256i_u*>(in + 1);
+  _mm256_storeu_si256(to, _mm256_loadu_si256(from));
+  _mm256_storeu_si256(to + 1, _mm256_loadu_si256(from + 1));
+  if (h >= 64) {
+    _mm256_storeu_si256(to + 2, _mm256_loadu_si256(from + 2));
+    _mm256_storeu_si256(to + 3, _mm256_loadu_si256(from + 3));
+  }
+  in += h + 2;
+  return h + 1;
 }
 
-// TakePlaneBytes for processors with AVX2.
-__attribute__((target("avx2"))) void TakePlaneBytesWide(PlaneCursor& cursor, Byte* row, std::int32_t n,
-                                                        const Byte* inEnd) {
-  TakePlaneBytesBy<PutRunWider>(cursor, row, n, inEnd);
-}
 #endif
 
 #if defined(__SSE2__)
 // Interleaves 16 elements of planes [p, p + 8) of a tile into dst.
 inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
   __m128i a[8];
+#pragma GCC unroll 8
   for (int r = 0; r < 8; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
   const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
   const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
@@ -281,6 +314,7 @@ inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int s
   const __m128i d[8] = {_mm_unpacklo_epi32(c0, c4), _mm_unpackhi_epi32(c0, c4), _mm_unpacklo_epi32(c1, c5),
                         _mm_unpackhi_epi32(c1, c5), _mm_unpacklo_epi32(c2, c6), _mm_unpackhi_epi32(c2, c6),
                         _mm_unpacklo_epi32(c3, c7), _mm_unpackhi_epi32(c3, c7)};
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j) * size), d[j]);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 1) * size), _mm_unpackhi_epi64(d[j], d[j]));
@@ -290,13 +324,16 @@ inline void Interleave8x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 // The same for planes [p, p + 4).
 inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int size) {
   __m128i a[4];
+#pragma GCC unroll 8
   for (int r = 0; r < 4; ++r) a[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + r * pitch));
   const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpackhi_epi8(a[0], a[1]);
   const __m128i b2 = _mm_unpacklo_epi8(a[2], a[3]), b3 = _mm_unpackhi_epi8(a[2], a[3]);
   const __m128i c[4] = {_mm_unpacklo_epi16(b0, b2), _mm_unpackhi_epi16(b0, b2), _mm_unpacklo_epi16(b1, b3),
                         _mm_unpackhi_epi16(b1, b3)};
+#pragma GCC unroll 8
   for (int j = 0; j < 4; ++j) {
     __m128i v = c[j];
+#pragma GCC unroll 8
     for (int e = 0; e < 4; ++e) {
       const std::int32_t word = _mm_cvtsi128_si32(v);
       std::memcpy(out + (4 * j + e) * size, &word, 4);
@@ -307,30 +344,37 @@ inline void Interleave4x16(const Byte* row, std::int64_t pitch, Byte* out, int s
 #endif
 
 #if defined(KELVQ_WIDE_VECTORS)
-// Transposes 32 elements of 8 planes (rows `pitch` bytes apart): d[j] holds
-// the 8 bytes of elements 2j and 2j + 1 in its low half and of elements 2j + 16
-// and 2j + 17 in its high half. The steps of Interleave8x16, on both 16-element
+// Transposes 32 elements of 4 planes (rows `pitch` bytes apart): c[k] holds
+// the 4 bytes of elements 4k to 4k + 3 in its low half and of elements 4k + 16
+// to 4k + 19 in its high half. The steps of Interleave4x16, on both 16-element
 // halves at once.
-__attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
-                                                                         __m256i* d) {
-  __m256i a[8];
-  for (int r = 0; r < 8; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
+__attribute__((target("avx2"), always_inline)) inline void Transpose4x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* c) {
+  __m256i a[4];
+#pragma GCC unroll 4
+  for (int r = 0; r < 4; ++r) a[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + r * pitch));
   const __m256i b0 = _mm256_unpacklo_epi8(a[0], a[1]), b1 = _mm256_unpackhi_epi8(a[0], a[1]);
   const __m256i b2 = _mm256_unpacklo_epi8(a[2], a[3]), b3 = _mm256_unpackhi_epi8(a[2], a[3]);
-  const __m256i b4 = _mm256_unpacklo_epi8(a[4], a[5]), b5 = _mm256_unpackhi_epi8(a[4], a[5]);
-  const __m256i b6 = _mm256_unpacklo_epi8(a[6], a[7]), b7 = _mm256_unpackhi_epi8(a[6], a[7]);
-  const __m256i c0 = _mm256_unpacklo_epi16(b0, b2), c1 = _mm256_unpackhi_epi16(b0, b2);
-  const __m256i c2 = _mm256_unpacklo_epi16(b1, b3), c3 = _mm256_unpackhi_epi16(b1, b3);
-  const __m256i c4 = _mm256_unpacklo_epi16(b4, b6), c5 = _mm256_unpackhi_epi16(b4, b6);
-  const __m256i c6 = _mm256_unpacklo_epi16(b5, b7), c7 = _mm256_unpackhi_epi16(b5, b7);
-  d[0] = _mm256_unpacklo_epi32(c0, c4);
-  d[1] = _mm256_unpackhi_epi32(c0, c4);
-  d[2] = _mm256_unpacklo_epi32(c1, c5);
-  d[3] = _mm256_unpackhi_epi32(c1, c5);
-  d[4] = _mm256_unpacklo_epi32(c2, c6);
-  d[5] = _mm256_unpackhi_epi32(c2, c6);
-  d[6] = _mm256_unpacklo_epi32(c3, c7);
-  d[7] = _mm256_unpackhi_epi32(c3, c7);
+  c[0] = _mm256_unpacklo_epi16(b0, b2);
+  c[1] = _mm256_unpackhi_epi16(b0, b2);
+  c[2] = _mm256_unpacklo_epi16(b1, b3);
+  c[3] = _mm256_unpackhi_epi16(b1, b3);
+}
+
+// Transposes 32 elements of 8 planes: d[j] holds the 8 bytes of elements 2j
+// and 2j + 1 in its low half and of elements 2j + 16 and 2j + 17 in its high
+// half (d[2k] and d[2k + 1] those of Transpose4x32's c[k]). The steps of
+// Interleave8x16, on both 16-element halves at once.
+__attribute__((target("avx2"), always_inline)) inline void Transpose8x32(const Byte* row, std::int64_t pitch,
+                                                                         __m256i* d) {
+  __m256i c[8];
+  Transpose4x32(row, pitch, c);
+  Transpose4x32(row + 4 * pitch, pitch, c + 4);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    d[2 * k] = _mm256_unpacklo_epi32(c[k], c[k + 4]);
+    d[2 * k + 1] = _mm256_unpackhi_epi32(c[k], c[k + 4]);
+  }
 }
 
 // Interleaves 32 elements of planes [p, p + 8) of a tile into dst.
@@ -338,6 +382,7 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave8x32(const 
                                                                           Byte* out, int size) {
   __m256i d[8];
   Transpose8x32(row, pitch, d);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
     const __m128i low = _mm256_castsi256_si128(d[j]);
     const __m128i high = _mm256_extracti128_si256(d[j], 1);
@@ -345,6 +390,32 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave8x32(const 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 1) * size), _mm_unpackhi_epi64(low, low));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 16) * size), high);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (2 * j + 17) * size), _mm_unpackhi_epi64(high, high));
+  }
+}
+
+// Stores 16-byte pieces one after another: their low halves from `low`, their
+// high halves (elements 16 on) from `high`.
+__attribute__((target("avx2"), always_inline)) inline void StoreHalves(const __m256i* pieces, int count, Byte* low,
+                                                                       Byte* high) {
+#pragma GCC unroll 5
+  for (int k = 0; k < count; ++k) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16 * k), _mm256_castsi256_si128(pieces[k]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16 * k), _mm256_extracti128_si256(pieces[k], 1));
+  }
+}
+
+// Transposes 32 elements of 16 planes: first[2j] holds the 16 bytes of element
+// 2j in its low half and of element 2j + 16 in its high half, first[2j + 1]
+// those of elements 2j + 1 and 2j + 17.
+__attribute__((target("avx2"), always_inline)) inline void Transpose16x32(const Byte* row, std::int64_t pitch,
+                                                                          __m256i* first) {
+  __m256i d[8], e[8];
+  Transpose8x32(row, pitch, d);
+  Transpose8x32(row + 8 * pitch, pitch, e);
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    first[2 * j] = _mm256_unpacklo_epi64(d[j], e[j]);
+    first[2 * j + 1] = _mm256_unpackhi_epi64(d[j], e[j]);
   }
 }
 
@@ -356,18 +427,51 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const
   Transpose8x32(row, pitch, d0);
   Transpose8x32(row + 8 * pitch, pitch, d1);
   Transpose8x32(row + 16 * pitch, pitch, d2);
+#pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
-    const __m256i x = _mm256_unpacklo_epi64(d0[j], d1[j]);
-    const __m256i y = _mm256_blend_epi32(d2[j], d0[j], 0xCC);
-    const __m256i z = _mm256_unpackhi_epi64(d1[j], d2[j]);
-    Byte* low = out + 2 * j * 24;
-    Byte* high = low + 16 * 24;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 16), _mm256_castsi256_si128(y));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low + 32), _mm256_castsi256_si128(z));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(x, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 16), _mm256_extracti128_si256(y, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high + 32), _mm256_extracti128_si256(z, 1));
+    // Element 2j's 24 bytes, then element 2j + 1's.
+    const __m256i pieces[3] = {_mm256_unpacklo_epi64(d0[j], d1[j]), _mm256_blend_epi32(d2[j], d0[j], 0xCC),
+                               _mm256_unpackhi_epi64(d1[j], d2[j])};
+    StoreHalves(pieces, 3, out + 48 * j, out + 16 * 24 + 48 * j);
+  }
+}
+
+// The same for 12- and 20-byte elements (faces, outlines) whole: per four
+// elements, each one's first 8 or 16 bytes and its last dword c are laid out
+// in three or five 16-byte stores.
+template <int kSize>
+__attribute__((target("avx2"), always_inline)) inline void InterleaveWithLastDword32(const Byte* row,
+                                                                                     std::int64_t pitch, Byte* out) {
+  static_assert(kSize == 12 || kSize == 20);
+  __m256i first[16], c[4];
+  if constexpr (kSize == 12)
+    Transpose8x32(row, pitch, first);
+  else
+    Transpose16x32(row, pitch, first);
+  Transpose4x32(row + (kSize - 4) * pitch, pitch, c);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) {
+    const __m256i q = c[k];
+    __m256i pieces[kSize / 4];
+    if constexpr (kSize == 12) {
+      const __m256i d0 = first[2 * k], d1 = first[2 * k + 1];  // a0 b0 a1 b1, a2 b2 a3 b3; q: c0 c1 c2 c3
+      pieces[0] = _mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(2, 0, 1, 0)),
+                                     _mm256_shuffle_epi32(q, _MM_SHUFFLE(0, 0, 0, 0)), 0x44);  // a0 b0 c0 a1
+      pieces[1] = _mm256_blend_epi32(_mm256_blend_epi32(_mm256_shuffle_epi32(d0, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22),
+                                     _mm256_shuffle_epi32(d1, _MM_SHUFFLE(1, 0, 1, 0)), 0xCC);  // b1 c1 a2 b2
+      pieces[2] = _mm256_blend_epi32(_mm256_shuffle_epi32(d1, _MM_SHUFFLE(3, 3, 2, 2)),
+                                     _mm256_shuffle_epi32(q, _MM_SHUFFLE(3, 3, 2, 2)), 0x99);  // c2 a3 b3 c3
+    } else {
+      const __m256i f1 = first[4 * k + 1], f2 = first[4 * k + 2], f3 = first[4 * k + 3];
+      pieces[0] = first[4 * k];
+      pieces[1] = _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(2, 1, 0, 0)), q, 0x11);  // c0 f1.0-2
+      pieces[2] = _mm256_unpacklo_epi64(
+          _mm256_blend_epi32(_mm256_shuffle_epi32(f1, _MM_SHUFFLE(3, 3, 3, 3)), q, 0x22), f2);  // f1.3 c1 f2.0-1
+      pieces[3] = _mm256_unpackhi_epi64(
+          f2, _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(0, 0, 0, 0)), q, 0x44));  // f2.2-3 c2 f3.0
+      pieces[4] = _mm256_blend_epi32(_mm256_shuffle_epi32(f3, _MM_SHUFFLE(3, 3, 2, 1)), q, 0x88);  // f3.1-3 c3
+    }
+    StoreHalves(pieces, kSize / 4, out + 4 * kSize * k, out + 16 * kSize + 4 * kSize * k);
   }
 }
 
@@ -376,12 +480,21 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave24x32(const
 __attribute__((target("avx2"))) std::int64_t InterleaveWidePlanes(const Byte* tile, std::int64_t pitch, int size,
                                                                   std::int64_t n, Byte* dst) {
   std::int64_t i = 0;
+  // Points and segments, faces and outlines whole.
+  if (size == 24) {
+    for (; i + 32 <= n; i += 32) Interleave24x32(tile + i, pitch, dst + i * 24);
+    return i;
+  }
+  if (size == 12) {
+    for (; i + 32 <= n; i += 32) InterleaveWithLastDword32<12>(tile + i, pitch, dst + i * 12);
+    return i;
+  }
+  if (size == 20) {
+    for (; i + 32 <= n; i += 32) InterleaveWithLastDword32<20>(tile + i, pitch, dst + i * 20);
+    return i;
+  }
   for (; i + 32 <= n; i += 32) {
     Byte* out = dst + i * size;
-    if (size == 24) {
-      Interleave24x32(tile + i, pitch, out);
-      continue;
-    }
     int p = 0;
     for (; p + 8 <= size; p += 8) Interleave8x32(tile + p * pitch + i, pitch, out + p, size);
     for (; p + 4 <= size; p += 4) {
@@ -423,17 +536,12 @@ void InterleavePlanes(const Byte* tile, std::int64_t pitch, int size, std::int64
     for (int p = 0; p < size; ++p) dst[i * size + p] = tile[p * pitch + i];
 }
 
-// Unpacks planes of m bytes each: each tile of elements is gathered plane by
-// plane into a small buffer that stays in the cache, then interleaved.
-std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
-  const Byte* starts[kTiledPlanesLimit];
-  if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
-  PlaneCursor cursors[kTiledPlanesLimit];
-  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
-  alignas(32) Byte tile[kTiledPlanesLimit * kTilePitch];
-#if defined(KELVQ_WIDE_VECTORS)
-  const bool wide = HaveWideVectors();
-#endif
+// Fills the output tile by tile from the planes' cursors: each tile of
+// elements is gathered plane by plane into a small buffer that stays in the
+// cache, then interleaved. Put writes a run away from the input's end.
+template <std::int32_t (*Put)(const Byte*&, Byte*, std::int32_t)>
+__attribute__((always_inline)) inline void UnpackTilesBy(PlaneCursor* cursors, const Byte* inEnd, Byte* dst,
+                                                         int planes, std::int64_t m, Byte* tile) {
   for (std::int64_t first = 0; first < m; first += kTileElements) {
     const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kTileElements, m - first));
     // Output is fetched into the cache a tile ahead, a share with each plane
@@ -444,20 +552,47 @@ std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int
       for (std::int64_t line = 0; line < bytes; line += 64) __builtin_prefetch(out + line, 1, 3);
     Byte* next = out + bytes;
     const std::int64_t nextBytes = std::min<std::int64_t>(kTileElements, m - first - n) * planes;
-    std::int64_t line = 0;
     for (int p = 0; p < planes; ++p) {
-      for (; line < nextBytes && line < (p + 1) * static_cast<std::int64_t>(kTileElements); line += 64)
-        __builtin_prefetch(next + line, 1, 3);
-#if defined(KELVQ_WIDE_VECTORS)
-      if (wide) {
-        TakePlaneBytesWide(cursors[p], tile + p * kTilePitch, n, inEnd);
-        continue;
+      const std::int64_t share = static_cast<std::int64_t>(p) * kTileElements;
+      if (share < nextBytes) {
+        static_assert(kTileElements == 4 * 64);
+        __builtin_prefetch(next + share, 1, 3);
+        __builtin_prefetch(next + share + 64, 1, 3);
+        __builtin_prefetch(next + share + 128, 1, 3);
+        __builtin_prefetch(next + share + 192, 1, 3);
       }
-#endif
-      TakePlaneBytes(cursors[p], tile + p * kTilePitch, n, inEnd);
+      TakePlaneBytesBy<Put>(cursors[p], tile + p * kTilePitch, n, inEnd);
     }
     InterleavePlanes(tile, kTilePitch, planes, n, out);
   }
+}
+
+void UnpackTiles(PlaneCursor* cursors, const Byte* inEnd, Byte* dst, int planes, std::int64_t m, Byte* tile) {
+  UnpackTilesBy<PutRunWide>(cursors, inEnd, dst, planes, m, tile);
+}
+
+#if defined(KELVQ_WIDE_VECTORS)
+// UnpackTiles for processors with AVX2.
+__attribute__((target("avx2"))) void UnpackTilesWide(PlaneCursor* cursors, const Byte* inEnd, Byte* dst,
+                                                     int planes, std::int64_t m, Byte* tile) {
+  UnpackTilesBy<PutRunWider>(cursors, inEnd, dst, planes, m, tile);
+}
+#endif
+
+// Unpacks planes of m bytes each.
+std::int16_t UnpackEqualPlanes(const Byte* in, const Byte* inEnd, Byte* dst, int planes, std::int64_t m) {
+  const Byte* starts[kTiledPlanesLimit];
+  if (!ScanEqualPlanes(in, inEnd, m, planes, starts)) return kDamagedDataCode;
+  PlaneCursor cursors[kTiledPlanesLimit];
+  for (int p = 0; p < planes; ++p) cursors[p] = {starts[p], 0};
+  alignas(32) Byte tile[kTiledPlanesLimit * kTilePitch];
+#if defined(KELVQ_WIDE_VECTORS)
+  if (HaveWideVectors()) {
+    UnpackTilesWide(cursors, inEnd, dst, planes, m, tile);
+    return 0;
+  }
+#endif
+  UnpackTiles(cursors, inEnd, dst, planes, m, tile);
   return 0;
 }
 

@@ -336,9 +336,9 @@ std::int16_t UnpackOneRunAtATime(const Bytes& packed, std::int32_t size, std::in
   return 0;
 }
 
-// Planes of short repeated runs (each value held by four elements, as the
-// faces of a grid share an outline) and of constant bytes, whole and damaged:
-// the unpacker answers what the plain reading answers.
+// Planes of short repeated runs (each value held by four or three elements, as
+// the segments of a quad or triangle share an outline) and of constant bytes,
+// whole and damaged: the unpacker answers what the plain reading answers.
 TEST_F(BlockFile, PlanesOfShortRunsUnpackAsOneRunAtATimeWholeAndDamaged) {
   std::mt19937 random(34);
   for (std::int32_t elementSize : {3, 8, 12, 20, 24, 36}) {
@@ -348,7 +348,7 @@ TEST_F(BlockFile, PlanesOfShortRunsUnpackAsOneRunAtATimeWholeAndDamaged) {
       for (std::int32_t e = 0; e < count; ++e)
         for (std::int32_t p = 0; p < elementSize; ++p)
           data[static_cast<std::size_t>(e * elementSize + p)] =
-              static_cast<std::uint8_t>(p % 3 == 0 ? e / 4 + p : p % 3 == 1 ? 0 : (e / 600) * 7);
+              static_cast<std::uint8_t>(p % 3 == 0 ? (p % 2 ? e / 3 : e / 4) + p : p % 3 == 1 ? 0 : (e / 600) * 7);
       const auto length = static_cast<std::int32_t>(data.size());
       Bytes packed(static_cast<std::size_t>(PackedPlanesBound(elementSize, length)));
       std::int32_t packedLength = length;
@@ -382,6 +382,37 @@ TEST_F(BlockFile, PlanesOfShortRunsUnpackAsOneRunAtATimeWholeAndDamaged) {
         }
         AllowWideVectorsForTesting(true);
       }
+    }
+  }
+}
+
+// Repeated runs of two bytes, which this packer never writes but a file may
+// hold, and the same runs cut short by a literal now and then.
+TEST_F(BlockFile, RepeatsOfTwoBytesUnpackAsOneRunAtATime) {
+  for (std::int32_t elementSize : {8, 24}) {
+    for (bool cut : {false, true}) {
+      const std::int32_t count = 1200;
+      Bytes packed;
+      for (std::int32_t p = 0; p < elementSize; ++p) {
+        for (std::int32_t k = 0; k < count; k += 2) {
+          if (cut && k % 38 == 36) {
+            packed.insert(packed.end(), {1, static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(k)});
+          } else {
+            packed.insert(packed.end(), {0xFF, static_cast<std::uint8_t>(p * 31 + k / 2)});
+          }
+        }
+      }
+      Bytes expected;
+      ASSERT_EQ(UnpackOneRunAtATime(packed, elementSize, elementSize * count, &expected), 0);
+      for (bool wide : {true, false}) {
+        AllowWideVectorsForTesting(wide);
+        Bytes back(static_cast<std::size_t>(elementSize * count), 0);
+        ASSERT_EQ(UnpackBytePlanes(packed.data(), static_cast<std::int32_t>(packed.size()), back.data(), elementSize,
+                                   elementSize * count),
+                  0);
+        EXPECT_EQ(back, expected) << "size " << elementSize << " cut " << cut << " wide " << wide;
+      }
+      AllowWideVectorsForTesting(true);
     }
   }
 }
