@@ -1642,11 +1642,13 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       }
     }
     const double s = TriRingArea(work, rings[0]) >= 0 ? 1.0 : -1.0;
+    // Asked before bridging, which leaves one ring; holes under three corners get no bridge.
+    bool bridged = false;
+    for (std::size_t h = 1; h < rings.size() && !holesDropped; ++h) bridged = bridged || rings[h].size() >= 3;
     if (!holesDropped && rings.size() > 1 && !TriBridgeHoles(work, &rings, s)) {
       failed = true;
       break;
     }
-    const bool bridged = rings.size() > 1 && !holesDropped;
     std::vector<TriRing> pieces;
     if ((options & kTriangulateConvex) && !holesDropped)
       TriConvexPieces(work, rings[0], s, &pieces);
