@@ -122,6 +122,7 @@ struct PlacedPolygon {
     PolyData* data;
     Vertex* vertexHint;
     Vertex* crossingHint;
+    float hintX, hintY;  // where vertexHint lies, when there is one
 };
 
 // The cells' lists, each cell's after its parent's, in two stacks reused
@@ -660,6 +661,14 @@ void SetScreenLines(PolyData* p) {
 bool SearchHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
                 Vertex** crossing_hint);
 
+// A polygon as the first cell holds it (unboxed ones over all the plane).
+PlacedPolygon Placed(const ArrivedPolygon& a) {
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    const float x = a.first ? a.first->x : 0, y = a.first ? a.first->y : 0;
+    return a.boxed ? PlacedPolygon{a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first, x, y}
+                   : PlacedPolygon{-kAll, kAll, -kAll, kAll, a.data, a.first, a.first, x, y};
+}
+
 // Where a polygon goes in one half of a cell (see DrawCell); false when it
 // does not reach the half.
 inline bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
@@ -673,8 +682,9 @@ inline bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float y
     // across it, and the half's centre outside it: the searches below would
     // all fail.
     if (p->xmax < xr[0] || p->xmin > xr[1] || p->ymax < yr[0] || p->ymin > yr[1]) return false;
-    // One wholly inside has every vertex in it, the first searched among them.
-    if (p->vertexHint && p->xmin >= xr[0] && p->xmax <= xr[1] && p->ymin >= yr[0] && p->ymax <= yr[1]) {
+    // The first vertex searched is mostly in the half already (always when
+    // the polygon lies wholly inside it); its position is kept at hand.
+    if (p->vertexHint && p->hintX >= xr[0] && p->hintX <= xr[1] && p->hintY >= yr[0] && p->hintY <= yr[1]) {
         *vertex_hint = p->vertexHint;
         *crossing_hint = p->crossingHint;
         return true;
@@ -762,13 +772,12 @@ void DrawCell(std::size_t polys, std::size_t segments, uint32_t node, int level,
                 Vertex* vertex_hint;
                 Vertex* crossing_hint;
                 if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) return;
-                gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint};
+                const bool moved = vertex_hint && vertex_hint != p.vertexHint;
+                gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint,
+                                                 moved ? vertex_hint->x : p.hintX, moved ? vertex_hint->y : p.hintY};
             };
             for (std::size_t i = p_first; i-- > polys;) place(gPlaced.items[i]);
-            for (uint32_t i = own; i != kNoPolygon; i = gArrived.items[i].next) {
-                const ArrivedPolygon& a = gArrived.items[i];
-                place({a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first});
-            }
+            for (uint32_t i = own; i != kNoPolygon; i = gArrived.items[i].next) place(Placed(gArrived.items[i]));
             if (!Stop())
                 DrawCell(p_first, s_first, half_node[half], level + 1, h[half][0], h[half][1], next_depth);
         }
@@ -864,7 +873,6 @@ bool PlaceEverything(int depth) {
         return false;
     std::memset(gBinHead.items, 0xFF, nodes * sizeof(uint32_t));
     std::memset(gBinBelow.items, 0, (nodes + 1) * sizeof(uint32_t));
-    constexpr float kAll = std::numeric_limits<float>::infinity();
     for (std::size_t i = gArrived.size; i-- > 0;) {
         ArrivedPolygon& a = gArrived.items[i];
         // Polygons without vertices or a box inside the first cell stay on the stack.
@@ -875,8 +883,7 @@ bool PlaceEverything(int depth) {
             gBinBelow.items[node + 1]++;
         } else {
             if (!gPlaced.Reserve(1)) return false;
-            gPlaced.items[gPlaced.size++] = a.boxed ? PlacedPolygon{a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first}
-                                                    : PlacedPolygon{-kAll, kAll, -kAll, kAll, a.data, a.first, a.first};
+            gPlaced.items[gPlaced.size++] = Placed(a);
         }
     }
     for (std::size_t n = 1; n <= nodes; ++n) gBinBelow.items[n] += gBinBelow.items[n - 1];
