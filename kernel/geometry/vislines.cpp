@@ -768,10 +768,25 @@ void DrawCell(std::size_t polys, std::size_t segments, uint32_t node, int level,
         // sorted.
         if (gCellSegments.size > s_first) {
             if (!gPlaced.Reserve(static_cast<std::size_t>(poly_count + own_count))) return;
-            auto place = [&](const PlacedPolygon& p) {
+            // Inlined in both loops below: called out of line it costs more than it does.
+            auto place = [&](const PlacedPolygon& p) __attribute__((always_inline)) {
                 Vertex* vertex_hint;
                 Vertex* crossing_hint;
-                if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) return;
+                if (level > 0 && p.crossingHint) {
+                    // Below the first cell a polygon placed in it reaches into it
+                    // and its hint vertex lies in it: PlaceInHalf's tests come
+                    // down to the split axis.
+                    if (half == 0 ? (axis == 0 ? p.xmin : p.ymin) > split : (axis == 0 ? p.xmax : p.ymax) < split)
+                        return;
+                    const float hint = axis == 0 ? p.hintX : p.hintY;
+                    if (p.vertexHint && (half == 0 ? hint <= split : hint >= split)) {
+                        gPlaced.items[gPlaced.size++] = p;
+                        return;
+                    }
+                    if (!SearchHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) return;
+                } else if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) {
+                    return;
+                }
                 const bool moved = vertex_hint && vertex_hint != p.vertexHint;
                 gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint,
                                                  moved ? vertex_hint->x : p.hintX, moved ? vertex_hint->y : p.hintY};
