@@ -122,6 +122,7 @@ struct PlacedPolygon {
     PolyData* data;
     Vertex* vertexHint;
     Vertex* crossingHint;
+    float hintX, hintY;  // where vertexHint lies, when there is one
 };
 
 // The cells' lists, each cell's after its parent's, in two stacks reused
@@ -173,9 +174,24 @@ struct ArrivedPolygon {
     PolyData* data;
     Vertex* first;
     bool boxed;
+    uint32_t next;  // the next of its cell's sorted polygons (see gBinHead)
 };
 
 CellStack<ArrivedPolygon> gArrived;
+
+// Most polygons are small: from the first cell down to the one whose halves
+// first part them, a polygon lies wholly inside one half and keeps its
+// hints, so it is not copied from cell to cell. Such polygons are sorted
+// once to that cell of the first kBinLevels levels (or the last level's), in
+// lists through ArrivedPolygon::next from `gBinHead[node]`, the cells
+// numbered depth-first (the first cell 0, its first half 1): the cells below
+// one are then a run of numbers, and `gBinBelow[node]` counts the polygons
+// of the cells before `node`.
+constexpr int kBinLevels = 12;
+constexpr uint32_t kNoPolygon = UINT32_MAX;
+CellStack<uint32_t> gBinHead;
+CellStack<uint32_t> gBinBelow;
+int gBinDepth = 0;  // levels sorted into
 
 void* Take(LwFreeList* list) {
     void* item = LwFreeListGet(list);
@@ -594,7 +610,24 @@ bool InsidePolygon(float px, float py, const PolyData* p) {
 }
 
 
-void TestAndDraw(const SegmentData* s, const PlacedPolygon* polys, int poly_count) {
+// Whether the polygon hides the segment's midpoint; `bounded` when the cell
+// may reach out of it (see PlaceInHalf).
+template <class Polygon>
+bool Covers(const SegmentData* s, const Polygon& p, bool bounded) {
+    // A midpoint outside the polygon's box is outside the polygon.
+    if (bounded && (s->x < p.xmin || s->x > p.xmax || s->y < p.ymin || s->y > p.ymax)) return false;
+    const PolyData* d = p.data;
+    const EdgeData* e = s->edge;
+    if (d == e->poly[0] || d == e->poly[1]) return false;
+    if (std::fabs(d->c) < 1e-12f) return false;  // edge-on: covers nothing
+    if (s->z < -(d->a * s->x + d->b * s->y + d->d) / d->c + 0.000001f) return false;
+    return !bounded || InsidePolygon(s->x, s->y, d);
+}
+
+// The cell's polygons are those placed on the stack and the sorted ones of
+// the cells numbered `nodes` to `nodes_end`.
+void TestAndDraw(const SegmentData* s, const PlacedPolygon* polys, int poly_count, uint32_t nodes,
+                 uint32_t nodes_end) {
     const EdgeData* e = s->edge;
     float from[4], to[4];
     if (s->t0 > 0 || s->t1 < 1) {
@@ -608,16 +641,11 @@ void TestAndDraw(const SegmentData* s, const PlacedPolygon* polys, int poly_coun
         std::memcpy(to, e->end1, sizeof to);
     }
     bool visible = true;
-    for (int i = 0; i < poly_count && visible; ++i) {
-        const PlacedPolygon* p = &polys[i];
-        // A midpoint outside the polygon's box is outside the polygon.
-        if (p->crossingHint && (s->x < p->xmin || s->x > p->xmax || s->y < p->ymin || s->y > p->ymax)) continue;
-        const PolyData* d = p->data;
-        if (d == e->poly[0] || d == e->poly[1]) continue;
-        if (std::fabs(d->c) < 1e-12f) continue;  // edge-on: covers nothing
-        if (s->z < -(d->a * s->x + d->b * s->y + d->d) / d->c + 0.000001f) continue;
-        if (!p->crossingHint || InsidePolygon(s->x, s->y, d)) visible = false;
-    }
+    for (int i = 0; i < poly_count && visible; ++i)
+        if (Covers(s, polys[i], polys[i].crossingHint != nullptr)) visible = false;
+    for (uint32_t n = nodes; n < nodes_end && visible; ++n)
+        for (uint32_t i = gBinHead.items[n]; i != kNoPolygon && visible; i = gArrived.items[i].next)
+            if (Covers(s, gArrived.items[i], true)) visible = false;
     const int kind = e->kind + (visible ? kVisible : kHidden);
     if (kind & Option(6)) LwDriverDrawLine3D(from, to, kind);
 }
@@ -630,9 +658,20 @@ void SetScreenLines(PolyData* p) {
     p->lined = true;
 }
 
+bool SearchHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
+                Vertex** crossing_hint);
+
+// A polygon as the first cell holds it (unboxed ones over all the plane).
+PlacedPolygon Placed(const ArrivedPolygon& a) {
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    const float x = a.first ? a.first->x : 0, y = a.first ? a.first->y : 0;
+    return a.boxed ? PlacedPolygon{a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first, x, y}
+                   : PlacedPolygon{-kAll, kAll, -kAll, kAll, a.data, a.first, a.first, x, y};
+}
+
 // Where a polygon goes in one half of a cell (see DrawCell); false when it
 // does not reach the half.
-bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
+inline bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
                  Vertex** crossing_hint) {
     if (!p->crossingHint) {
         *vertex_hint = p->vertexHint;
@@ -643,12 +682,21 @@ bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], V
     // across it, and the half's centre outside it: the searches below would
     // all fail.
     if (p->xmax < xr[0] || p->xmin > xr[1] || p->ymax < yr[0] || p->ymin > yr[1]) return false;
-    // One wholly inside has every vertex in it, the first searched among them.
-    if (p->vertexHint && p->xmin >= xr[0] && p->xmax <= xr[1] && p->ymin >= yr[0] && p->ymax <= yr[1]) {
+    // The first vertex searched is mostly in the half already (always when
+    // the polygon lies wholly inside it); its position is kept at hand.
+    if (p->vertexHint && p->hintX >= xr[0] && p->hintX <= xr[1] && p->hintY >= yr[0] && p->hintY <= yr[1]) {
         *vertex_hint = p->vertexHint;
         *crossing_hint = p->crossingHint;
         return true;
     }
+    return SearchHalf(p, xr, yr, vertex_hint, crossing_hint);
+}
+
+// PlaceInHalf for a polygon that reaches into the half and out of it: the
+// first vertex inside, else the first edge across, else whether the half's
+// centre is inside.
+bool SearchHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], Vertex** vertex_hint,
+                Vertex** crossing_hint) {
     for (Vertex* v = p->vertexHint; v; v = NextVertex(v)) {
         if (v->x >= xr[0] && v->x <= xr[1] && v->y >= yr[0] && v->y <= yr[1]) {
             *vertex_hint = v;
@@ -676,23 +724,36 @@ bool PlaceInHalf(const PlacedPolygon* p, const float xr[2], const float yr[2], V
 }
 
 // The cell's polygons and segments lie on the stacks from `polys` and
-// `segments` on, up to their tops. Each half's lists go on top, taken from
-// the last entry back (the order the drawing keeps), and come off again
-// once the half is drawn.
-void DrawCell(std::size_t polys, std::size_t segments, const float xr[2], const float yr[2], int depth) {
+// `segments` on, up to their tops; while `level` is within the sorted
+// levels, the sorted polygons of the cell numbered `node` and those below it
+// are the cell's too. Each half's lists go on top, taken from the last entry
+// back (the order the drawing keeps), and come off again once the half is
+// drawn.
+void DrawCell(std::size_t polys, std::size_t segments, uint32_t node, int level, const float xr[2],
+              const float yr[2], int depth) {
     if (Stop()) return;
     const int poly_count = static_cast<int>(gPlaced.size - polys);
     const int segment_count = static_cast<int>(gCellSegments.size - segments);
-    if (depth <= 0 || (segment_count < Option(9) && poly_count < Option(10))) {
+    const bool sorted = level <= gBinDepth;
+    // The cells numbered node up to nodes_end are this one and those below it.
+    const uint32_t nodes_end = sorted ? node + (uint32_t{2} << (gBinDepth - level)) - 1 : node;
+    const int binned_count = sorted ? static_cast<int>(gBinBelow.items[nodes_end] - gBinBelow.items[node]) : 0;
+    if (depth <= 0 || (segment_count < Option(9) && poly_count + binned_count < Option(10))) {
         if (Poll()) return;
         for (int i = 0; i < segment_count && !Stop(); ++i)
-            TestAndDraw(&gCellSegments.items[segments + i], gPlaced.items + polys, poly_count);
+            TestAndDraw(&gCellSegments.items[segments + i], gPlaced.items + polys, poly_count, node, nodes_end);
         return;
     }
     const int next_depth = depth - 1;
     const int axis = next_depth % 2 ? 1 : 0;
     float h[2][2][2], split;
     Halves(xr, yr, axis, h, &split);
+    // The cell's own sorted polygons (those its halves part, or at the last
+    // sorted level all below it) are placed like the stacked ones; the rest
+    // lie wholly inside one half and stay sorted.
+    const uint32_t own = sorted ? gBinHead.items[node] : kNoPolygon;
+    const int own_count = sorted ? static_cast<int>(gBinBelow.items[node + 1] - gBinBelow.items[node]) : 0;
+    const uint32_t half_node[2] = {node + 1, sorted ? node + (uint32_t{1} << (gBinDepth - level)) : node};
     for (int half = 0; half < 2 && !Stop(); ++half) {
         const std::size_t s_first = gCellSegments.size;
         if (!gCellSegments.Reserve(static_cast<std::size_t>(segment_count))) return;
@@ -706,33 +767,141 @@ void DrawCell(std::size_t polys, std::size_t segments, const float xr[2], const 
         // A half without segments has nothing to draw: its polygons are not
         // sorted.
         if (gCellSegments.size > s_first) {
-            if (!gPlaced.Reserve(static_cast<std::size_t>(poly_count))) return;
-            for (std::size_t i = p_first; i-- > polys;) {
-                const PlacedPolygon& p = gPlaced.items[i];
+            if (!gPlaced.Reserve(static_cast<std::size_t>(poly_count + own_count))) return;
+            // Inlined in both loops below: called out of line it costs more than it does.
+            auto place = [&](const PlacedPolygon& p) __attribute__((always_inline)) {
                 Vertex* vertex_hint;
                 Vertex* crossing_hint;
-                if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) continue;
-                gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint};
-            }
-            if (!Stop()) DrawCell(p_first, s_first, h[half][0], h[half][1], next_depth);
+                if (level > 0 && p.crossingHint) {
+                    // Below the first cell a polygon placed in it reaches into it
+                    // and its hint vertex lies in it: PlaceInHalf's tests come
+                    // down to the split axis.
+                    if (half == 0 ? (axis == 0 ? p.xmin : p.ymin) > split : (axis == 0 ? p.xmax : p.ymax) < split)
+                        return;
+                    const float hint = axis == 0 ? p.hintX : p.hintY;
+                    if (p.vertexHint && (half == 0 ? hint <= split : hint >= split)) {
+                        gPlaced.items[gPlaced.size++] = p;
+                        return;
+                    }
+                    if (!SearchHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) return;
+                } else if (!PlaceInHalf(&p, h[half][0], h[half][1], &vertex_hint, &crossing_hint)) {
+                    return;
+                }
+                const bool moved = vertex_hint && vertex_hint != p.vertexHint;
+                gPlaced.items[gPlaced.size++] = {p.xmin, p.xmax, p.ymin, p.ymax, p.data, vertex_hint, crossing_hint,
+                                                 moved ? vertex_hint->x : p.hintX, moved ? vertex_hint->y : p.hintY};
+            };
+            for (std::size_t i = p_first; i-- > polys;) place(gPlaced.items[i]);
+            for (uint32_t i = own; i != kNoPolygon; i = gArrived.items[i].next) place(Placed(gArrived.items[i]));
+            if (!Stop())
+                DrawCell(p_first, s_first, half_node[half], level + 1, h[half][0], h[half][1], next_depth);
         }
         gCellSegments.size = s_first;
         gPlaced.size = p_first;
     }
 }
 
-// The segment search's first cell: every polygon and segment, in list order
-// (the polygons' the reverse of their coming).
-bool PlaceEverything() {
+// The sorted levels' splits on each axis, the axis of the first split
+// first: that many levels of it, columns of one grid unit each once an end
+// is scaled by `scale` after `+ 1`, the last column, and where the axis's
+// path bits go.
+struct BinAxis {
+    int count;
+    double scale;
+    int last;
+    int shift;
+};
+BinAxis gBinAxis[2];
+bool gBinYFirst = false;
+
+void SetBinLevels(int depth) {
+    gBinDepth = depth < 0 ? 0 : depth < kBinLevels ? depth : kBinLevels;
+    gBinYFirst = depth > 0 && (depth - 1) % 2 == 1;
+    const int count[2] = {(gBinDepth + 1) / 2, gBinDepth / 2};
+    for (int i = 0; i < 2; ++i)
+        gBinAxis[i] = {count[i], std::ldexp(1.0, count[i] - 1), (1 << count[i]) - 1, gBinDepth - 2 * count[i] + 1 - i};
+}
+
+// Bit i of x moved to bit 2i.
+uint32_t SpreadBits(uint32_t x) {
+    x &= 0xFFFF;
+    x = (x | (x << 8)) & 0x00FF00FF;
+    x = (x | (x << 4)) & 0x0F0F0F0F;
+    x = (x | (x << 2)) & 0x33333333;
+    return (x | (x << 1)) & 0x55555555;
+}
+
+// The levels the ends lo..hi pass on one axis (where their columns agree),
+// and the low end's column. An end on a grid point counts on both sides of
+// it; rounding in `+ 1` (only for ends within 2^-29 of zero) can only move an
+// end onto a point, which stops the box early: it is then placed as a walk
+// down the halves would.
+int PassedLevels(const BinAxis& axis, float lo, float hi, uint32_t* column) {
+    const double u0 = (lo + 1.0) * axis.scale, u1 = (hi + 1.0) * axis.scale;
+    int c0 = static_cast<int>(u0);
+    c0 -= static_cast<double>(c0) == u0 ? 1 : 0;
+    c0 = c0 < 0 ? 0 : c0;
+    int c1 = static_cast<int>(u1);
+    c1 = c1 > axis.last ? axis.last : c1;
+    *column = static_cast<uint32_t>(c0);
+    // Less the width of the differing bits.
+    return axis.count - (31 - __builtin_clz(2 * static_cast<uint32_t>(c0 ^ c1) + 1));
+}
+
+// The cell of the sorted levels a polygon's box lies wholly inside and that
+// parts it (or the last level's), numbered depth-first, for DrawCell's
+// halves. The splits of an axis's first m levels are the inner points of a
+// grid of 2^m columns, so the levels a box passes on that axis are those
+// where the columns of its two ends agree.
+uint32_t BinNode(const ArrivedPolygon& a) {
+    const int levels = gBinDepth;
+    uint32_t column0, column1;
+    const int passed0 = gBinYFirst ? PassedLevels(gBinAxis[0], a.ymin, a.ymax, &column0)
+                                   : PassedLevels(gBinAxis[0], a.xmin, a.xmax, &column0);
+    const int passed1 = gBinYFirst ? PassedLevels(gBinAxis[1], a.xmin, a.xmax, &column1)
+                                   : PassedLevels(gBinAxis[1], a.ymin, a.ymax, &column1);
+    // The first axis splits at even levels, the second at odd ones.
+    const int stop0 = passed0 == gBinAxis[0].count ? levels : 2 * passed0;
+    const int stop1 = passed1 == gBinAxis[1].count ? levels : 2 * passed1 + 1;
+    const int level = stop0 < stop1 ? stop0 : stop1;
+    // The path's bits, the first level's highest, cut to the levels passed.
+    uint32_t path = (SpreadBits(column0) << gBinAxis[0].shift) | (SpreadBits(column1) << gBinAxis[1].shift);
+    path = path >> (levels - level) << (levels - level);
+    // Each first half adds one to the number, each second half the size of
+    // the first half's cells and one: the level, twice the path, less its
+    // bits.
+    uint32_t bits = path - ((path >> 1) & 0x55555555);
+    bits = (bits & 0x33333333) + ((bits >> 2) & 0x33333333);
+    bits = (((bits + (bits >> 4)) & 0x0F0F0F0F) * 0x01010101) >> 24;
+    return static_cast<uint32_t>(level) + 2 * path - bits;
+}
+
+// The segment search's first cell: every segment in list order, the
+// polygons with a box inside the first cell sorted (see gBinHead), the rest
+// on the stack.
+bool PlaceEverything(int depth) {
     gPlaced.size = gCellSegments.size = 0;
-    if (!gPlaced.Reserve(gArrived.size) || !gCellSegments.Reserve(static_cast<std::size_t>(gSegmentCount)))
+    SetBinLevels(depth);
+    const std::size_t nodes = (std::size_t{2} << gBinDepth) - 1;
+    if (!gBinHead.Reserve(nodes) || !gBinBelow.Reserve(nodes + 1) ||
+        !gCellSegments.Reserve(static_cast<std::size_t>(gSegmentCount)))
         return false;
-    constexpr float kAll = std::numeric_limits<float>::infinity();
+    std::memset(gBinHead.items, 0xFF, nodes * sizeof(uint32_t));
+    std::memset(gBinBelow.items, 0, (nodes + 1) * sizeof(uint32_t));
     for (std::size_t i = gArrived.size; i-- > 0;) {
-        const ArrivedPolygon& a = gArrived.items[i];
-        gPlaced.items[gPlaced.size++] = a.boxed ? PlacedPolygon{a.xmin, a.xmax, a.ymin, a.ymax, a.data, a.first, a.first}
-                                                : PlacedPolygon{-kAll, kAll, -kAll, kAll, a.data, a.first, a.first};
+        ArrivedPolygon& a = gArrived.items[i];
+        // Polygons without vertices or a box inside the first cell stay on the stack.
+        if (a.boxed && a.first && a.xmin >= -1 && a.xmax <= 1 && a.ymin >= -1 && a.ymax <= 1) {
+            const uint32_t node = BinNode(a);
+            a.next = gBinHead.items[node];
+            gBinHead.items[node] = static_cast<uint32_t>(i);
+            gBinBelow.items[node + 1]++;
+        } else {
+            if (!gPlaced.Reserve(1)) return false;
+            gPlaced.items[gPlaced.size++] = Placed(a);
+        }
     }
+    for (std::size_t n = 1; n <= nodes; ++n) gBinBelow.items[n] += gBinBelow.items[n - 1];
     for (Segment* s = gSegments; s; s = s->next) gCellSegments.items[gCellSegments.size++] = *s->data;
     return true;
 }
@@ -788,7 +957,7 @@ void LwBeginVisiblePolygon(const float plane[4]) {
     LwListInit(&data->vertices);
     data->lined = false;
     constexpr float kNone = std::numeric_limits<float>::infinity();
-    gArrived.items[gArrived.size++] = {kNone, -kNone, kNone, -kNone, data, nullptr, true};
+    gArrived.items[gArrived.size++] = {kNone, -kNone, kNone, -kNone, data, nullptr, true, kNoPolygon};
     data->a = static_cast<float>(p[0] / length);
     data->b = static_cast<float>(p[1] / length);
     data->c = static_cast<float>(p[2] / length);
@@ -837,7 +1006,8 @@ void LwFinishVisibleLines() {
         const int depth = Option(7);
         IntersectCell(gEdges, gEdgeCount, xr, yr, depth);
         if (!Stop()) MakeSegments();
-        if (!Stop() && PlaceEverything()) DrawCell(0, 0, xr, yr, depth);
+        if (!Stop() && PlaceEverything(depth))
+            DrawCell(0, 0, 0, 0, xr, yr, depth);
     }
     LwFreeVisibleLines();
 }
@@ -857,6 +1027,8 @@ void LwFreeVisibleLines() {
         LwFreeListPutAll(list);
     gPlaced.Free();
     gCellSegments.Free();
+    gBinHead.Free();
+    gBinBelow.Free();
     gArrived.Free();
 }
 
