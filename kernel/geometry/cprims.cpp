@@ -874,6 +874,27 @@ void LwFreeDecompVertex(LwDecompVertex* vertex) {
     LwFreeListGiveBack(gVertexList, vertex);
 }
 
+void LwFreeDecompVertices() {
+    LwDecompVertex* head = gChainHead;
+    if (gVertexList && gVertexList->in_use == gChainCount) {
+        // Every live vertex record is on the chain: only their blocks go back
+        // one by one, the records' list empties in one go.
+        if (gTemplate)
+            for (LwDecompVertex* v = head; v; v = v->next) {
+                LwVertexHeader* block = v->vertexData;
+                if (block && block->useCount <= 0) LwFreeListGiveBack(gTemplate->pool, block);
+            }
+        LwFreeListDropAll(gVertexList);
+    } else {
+        while (head) {
+            LwDecompVertex* next = head->next;
+            LwFreeDecompVertex(head);
+            head = next;
+        }
+    }
+    LwResetDecompVertices(0, nullptr);
+}
+
 void LwPopDecompVertex(LwDecompVertex* vertex) {
     if (!vertex || vertex != gChainHead) return;
     gChainHead = vertex->next;

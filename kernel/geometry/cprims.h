@@ -136,6 +136,8 @@ LwDecompVertex* LwNewDecompVertex(float u, float v);
 int LwRenewVertexData(LwDecompVertex* vertex);
 void LwFreeDecompVertex(LwDecompVertex* vertex);
 void LwPopDecompVertex(LwDecompVertex* vertex);
+// Frees every vertex on the chain and empties it.
+void LwFreeDecompVertices();
 // 0 when a vertex could not be made (those made stay on the chain).
 int LwMakeCornerVertices(LwCPrimitive* cprim, void (*visit)(LwDecompVertex* vertex),
                          LwDecompVertex* vertices[4]);

@@ -816,15 +816,7 @@ void LwDecompRelease() {
     }
     C.root = nullptr;
     C.trimmedRoot = false;
-    int count;
-    LwDecompVertex* head;
-    LwGetDecompVertices(&count, &head);
-    while (head) {
-        LwDecompVertex* next = head->next;
-        LwFreeDecompVertex(head);
-        head = next;
-    }
-    LwResetDecompVertices(0, nullptr);
+    LwFreeDecompVertices();
     for (auto*& corner : C.corners) corner = nullptr;
     C.active = false;
 }
