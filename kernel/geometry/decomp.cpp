@@ -15,6 +15,7 @@
 #include "kernel/geometry/surface_services.h"
 #include "kernel/geometry/tilecove.h"
 #include "kernel/hooks.h"
+#include "kernel/render/scan.h"
 
 LwDecompContext gLwDecomp;
 
@@ -56,6 +57,23 @@ void ToScreen(const float p[3], const double m[16], float out[4]) {
     const double x = p[0], y = p[1], z = p[2];
     for (int j = 0; j < 4; ++j)
         out[j] = static_cast<float>(x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j]);
+}
+
+// The clip planes' distances (as LwClipDistance gives them from clip
+// coordinates) as linear functions of the surface's own coordinates.
+void SetClipPlanes() {
+    for (int k = 0; k < 6; ++k) {
+        double l[4];
+        for (int j = 0; j < 4; ++j) {
+            float unit[4] = {0, 0, 0, 0};
+            unit[j] = 1;
+            l[j] = LwClipDistance(k, unit);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const double* row = C.toScreen + 4 * i;
+            C.clipPlanes[k][i] = l[0] * row[0] + l[1] * row[1] + l[2] * row[2] + l[3] * row[3];
+        }
+    }
 }
 
 LiRefinement EffectiveRefinement(LiPrimitive* primitive) {
@@ -430,6 +448,7 @@ bool LwDecompSetUp(LiPrimitive* primitive, const LiRefinement* refinement, bool 
     if (C.screenTest) {
         C.viewClass = LwDecompTestPoints(8, corners);
         if (C.viewClass == 2 && !C.noCull) return false;
+        if (C.viewClass == 1 || C.viewClass == 3) SetClipPlanes();
         // 2. The depth scale.
         double near_distance = 1e30, far_distance = -1e30;
         for (int i = 0; i < 8; ++i) {

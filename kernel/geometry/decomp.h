@@ -51,6 +51,9 @@ struct LwDecompContext {
     // Clip distances above it are beyond rounding for points of the
     // primitive's extent.
     float clipMargin;
+    // The clip planes' distances as linear functions of the surface's own
+    // coordinates (x, y, z, constant); set for view classes 1 and 3.
+    double clipPlanes[6][4];
 
     // The primitive's transform (null for the identity) and the product of
     // it with the viewing matrix.

@@ -241,6 +241,36 @@ bool CornerClearlyInside(Corners c) {
     return false;
 }
 
+// True when a sphere or torus cell's box lies outside one clip plane by
+// more than rounding: the surface strays from the blend of the corner
+// points by at most its blend reach, so the box lies within the corners'
+// box widened by it.
+bool CellClearlyOutside(Corners c) {
+    if (!C.quadric || C.transform || C.trimmedRoot || !(C.clipMargin > 0)) return false;
+    auto* q = static_cast<LwQuadricSurface*>(C.cprim->surface);
+    if (!q->procedures->blendReach || c[1]->v != c[0]->v || c[2]->u != c[1]->u ||
+        c[2]->v != c[3]->v || c[3]->u != c[0]->u)
+        return false;
+    const double reach =
+        q->procedures->blendReach(q, double(c[1]->u) - c[0]->u, double(c[3]->v) - c[0]->v);
+    double lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+        float a = c[0]->P[i], b = a;
+        for (int k = 1; k < 4; ++k) {
+            a = std::fmin(a, c[k]->P[i]);
+            b = std::fmax(b, c[k]->P[i]);
+        }
+        lo[i] = a - reach;
+        hi[i] = b + reach;
+    }
+    for (const auto& plane : C.clipPlanes) {
+        double most = plane[3];
+        for (int i = 0; i < 3; ++i) most += plane[i] >= 0 ? plane[i] * hi[i] : plane[i] * lo[i];
+        if (most < -C.clipMargin) return true;
+    }
+    return false;
+}
+
 int Measure(Corners c) {
     int result = 0;
     bool screen = C.screenTest;
@@ -249,6 +279,7 @@ int Measure(Corners c) {
         // a class-2 view asks nothing of it.
         const int cell = C.viewClass == 2                                ? 0
                          : C.viewClass == 1 && CornerClearlyInside(c) ? 1
+                         : CellClearlyOutside(c)                        ? 2
                                                                         : CellClass(c);
         if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
             // Outside the view: a leaf. It stays an ordinary leaf (never one

@@ -101,9 +101,17 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     BoundKnowingCorners(q, r, nullptr, box);
 }
 
+// Linear interpolation over a side of angle h strays by at most h^2 / 8
+// times the second derivative, whose size is the radius along both angles.
+double BlendReach(LwQuadricSurface* q, double du, double dv) {
+    auto* c = Data<LwSphereParameters>(q);
+    const double a = kTwoPi * std::fabs(du), b = kPi * std::fabs(dv);
+    return std::fabs(double(c->radius)) * (a * a + b * b) / 8;
+}
+
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   RememberedNormalAt,
-                                    BoundKnowingCorners};
+                                    BoundKnowingCorners, BlendReach};
 
 }  // namespace
 

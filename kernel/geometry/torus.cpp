@@ -84,9 +84,19 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     BoundKnowingCorners(q, r, nullptr, box);
 }
 
+// Linear interpolation over a side of angle h strays by at most h^2 / 8
+// times the second derivative: at most R + r around the axis, r around
+// the tube.
+double BlendReach(LwQuadricSurface* q, double du, double dv) {
+    auto* c = Data<LwTorusParameters>(q);
+    const double a = kTwoPi * std::fabs(du), b = kTwoPi * std::fabs(dv);
+    const double R = std::fabs(double(c->majorRadius)), r = std::fabs(double(c->minorRadius));
+    return ((R + r) * a * a + r * b * b) / 8;
+}
+
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   RememberedNormalAt,
-                                    BoundKnowingCorners};
+                                    BoundKnowingCorners, BlendReach};
 
 }  // namespace
 
