@@ -62,6 +62,11 @@ void ToScreen(const float p[3], const double m[16], float out[4]) {
 // The clip planes' distances (as LwClipDistance gives them from clip
 // coordinates) as linear functions of the surface's own coordinates.
 void SetClipPlanes() {
+    const float w[4] = {0, 0, 0, 1};
+    C.clipLimit[0] = LwClipDistance(0, w);
+    C.clipLimit[1] = -LwClipDistance(1, w);
+    C.clipLimit[2] = LwClipDistance(2, w);
+    C.clipLimit[3] = -LwClipDistance(3, w);
     for (int k = 0; k < 6; ++k) {
         double l[4];
         for (int j = 0; j < 4; ++j) {
@@ -69,10 +74,17 @@ void SetClipPlanes() {
             unit[j] = 1;
             l[j] = LwClipDistance(k, unit);
         }
+        double g[4];
         for (int i = 0; i < 4; ++i) {
             const double* row = C.toScreen + 4 * i;
-            C.clipPlanes[k][i] = l[0] * row[0] + l[1] * row[1] + l[2] * row[2] + l[3] * row[3];
+            g[i] = l[0] * row[0] + l[1] * row[1] + l[2] * row[2] + l[3] * row[3];
         }
+        LwDecompContext::ClipPlane& plane = C.clipPlanes[k];
+        for (int i = 0; i < 3; ++i) {
+            plane.high[i] = g[i] > 0 ? g[i] : 0;
+            plane.low[i] = g[i] < 0 ? g[i] : 0;
+        }
+        plane.constant = g[3];
     }
 }
 

@@ -51,9 +51,14 @@ struct LwDecompContext {
     // Clip distances above it are beyond rounding for points of the
     // primitive's extent.
     float clipMargin;
-    // The clip planes' distances as linear functions of the surface's own
-    // coordinates (x, y, z, constant); set for view classes 1 and 3.
-    double clipPlanes[6][4];
+    // The side planes' limits as the clipper has them, and the clip
+    // planes' distances as linear functions of the surface's own
+    // coordinates, split by sign so that a box's farthest corner inside
+    // takes the high factors at its high ends; set for view classes 1 and 3.
+    float clipLimit[4];
+    struct ClipPlane {
+        double high[3], low[3], constant;
+    } clipPlanes[6];
 
     // The primitive's transform (null for the identity) and the product of
     // it with the viewing matrix.

@@ -236,8 +236,15 @@ int CellClass(Corners c) {
 bool CornerClearlyInside(Corners c) {
     if (C.trimmedRoot || (C.type != kPrimSphere && C.type != kPrimTorus)) return false;
     if (!(double(c[1]->u) - c[0]->u < 0.7) || !(double(c[3]->v) - c[0]->v < 0.7)) return false;
-    for (int i = 0; i < 4; ++i)
-        if (LwClipInside(c[i]->clip, C.clipMargin)) return true;
+    // LwClipInside's test, with the limits at hand.
+    const float* l = C.clipLimit;
+    const float m = C.clipMargin;
+    for (int i = 0; i < 4; ++i) {
+        const float* p = c[i]->clip;
+        if (l[0] * p[3] - p[0] > m && p[0] - l[1] * p[3] > m && l[2] * p[3] - p[1] > m &&
+            p[1] - l[3] * p[3] > m && p[3] - p[2] > m && p[2] > m)
+            return true;
+    }
     return false;
 }
 
@@ -253,19 +260,25 @@ bool CellClearlyOutside(Corners c) {
         return false;
     const double reach =
         q->procedures->blendReach(q, double(c[1]->u) - c[0]->u, double(c[3]->v) - c[0]->v);
-    double lo[3], hi[3];
+    double lo[3], hi[3], sum = reach;
     for (int i = 0; i < 3; ++i) {
         float a = c[0]->P[i], b = a;
         for (int k = 1; k < 4; ++k) {
-            a = std::fmin(a, c[k]->P[i]);
-            b = std::fmax(b, c[k]->P[i]);
+            const float x = c[k]->P[i];
+            a = x < a ? x : a;
+            b = x > b ? x : b;
+            sum += x;
         }
+        sum += a;
         lo[i] = a - reach;
         hi[i] = b + reach;
     }
+    // A corner not finite (skipped by the comparisons) proves nothing.
+    if (!std::isfinite(sum)) return false;
     for (const auto& plane : C.clipPlanes) {
-        double most = plane[3];
-        for (int i = 0; i < 3; ++i) most += plane[i] >= 0 ? plane[i] * hi[i] : plane[i] * lo[i];
+        const double most = plane.constant + plane.high[0] * hi[0] + plane.low[0] * lo[0] +
+                            plane.high[1] * hi[1] + plane.low[1] * lo[1] +
+                            plane.high[2] * hi[2] + plane.low[2] * lo[2];
         if (most < -C.clipMargin) return true;
     }
     return false;
