@@ -64,46 +64,41 @@ struct Measured {
     const float* clip;
 };
 
-// The edge's first vertex and which of its slots holds the edge; false for
-// a diagonal.
-bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, LwDecompVertex** owner,
-              const LwDecompVertex** other, int* slot) {
+// A cell side's first vertex, the slot of it that holds the side, and
+// the side's other vertex.
+struct Side {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    // True when the slot holds this side's point.
+    bool Measured() const { return owner->towards[slot] == other; }
+};
+
+// False for a diagonal.
+bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, Side* side) {
     if (a->v == b->v) {
-        *slot = 0;
+        side->slot = 0;
         const bool first = a->u < b->u;
-        *owner = const_cast<LwDecompVertex*>(first ? a : b);
-        *other = first ? b : a;
+        side->owner = const_cast<LwDecompVertex*>(first ? a : b);
+        side->other = first ? b : a;
         return true;
     }
     if (a->u == b->u) {
-        *slot = 1;
+        side->slot = 1;
         const bool first = a->v < b->v;
-        *owner = const_cast<LwDecompVertex*>(first ? a : b);
-        *other = first ? b : a;
+        side->owner = const_cast<LwDecompVertex*>(first ? a : b);
+        side->other = first ? b : a;
         return true;
     }
     return false;
 }
 
 bool FindMeasured(const LwDecompVertex* a, const LwDecompVertex* b, Measured* found) {
-    LwDecompVertex* owner;
-    const LwDecompVertex* other;
-    int slot;
-    if (!EdgeSlot(a, b, &owner, &other, &slot) || owner->towards[slot] != other) return false;
-    found->world = owner->measured[slot];
-    found->clip = owner->measured[slot] + 3;
+    Side side;
+    if (!EdgeSlot(a, b, &side) || !side.Measured()) return false;
+    found->world = side.owner->measured[side.slot];
+    found->clip = side.owner->measured[side.slot] + 3;
     return true;
-}
-
-void RememberMeasured(const LwDecompVertex* a, const LwDecompVertex* b, const float world[3],
-                      const float clip[4]) {
-    LwDecompVertex* owner;
-    const LwDecompVertex* other;
-    int slot;
-    if (!EdgeSlot(a, b, &owner, &other, &slot)) return;
-    owner->towards[slot] = other;
-    std::memcpy(owner->measured[slot], world, 3 * sizeof(float));
-    std::memcpy(owner->measured[slot] + 3, clip, 4 * sizeof(float));
 }
 
 // The parameters halfway between two vertices, as a split makes them.
@@ -111,34 +106,58 @@ float Half(float a, float b) {
     return 0.5f * (a + b);
 }
 
-// The surface point halfway along a measuring position, remembered.
-void MeasuredPoint(Corners c, int position, float world[3]) {
-    const LwDecompVertex* a = c[kEnds[position][0]];
-    const LwDecompVertex* b = c[kEnds[position][1]];
-    Measured m;
-    if (position < 4 && FindMeasured(a, b, &m)) {
-        std::memcpy(world, m.world, 3 * sizeof(float));
-        std::memcpy(C.lastPoint[position], m.clip, 4 * sizeof(float));
+// The surface point halfway along a measuring position, remembered in the
+// side's slot (null for a diagonal).
+void MeasuredPoint(Corners c, int position, const Side* side, float world[3]) {
+    if (side && side->Measured()) {
+        const float* m = side->owner->measured[side->slot];
+        std::memcpy(world, m, 3 * sizeof(float));
+        std::memcpy(C.lastPoint[position], m + 3, 4 * sizeof(float));
         return;
     }
+    const LwDecompVertex* a = c[kEnds[position][0]];
+    const LwDecompVertex* b = c[kEnds[position][1]];
     LwDecompSurfacePoint(Half(a->u, b->u), Half(a->v, b->v), world, C.lastPoint[position]);
-    if (position < 4) RememberMeasured(a, b, world, C.lastPoint[position]);
+    if (!side) return;
+    side->owner->towards[side->slot] = side->other;
+    side->owner->screen[side->slot] = -1;
+    float* m = side->owner->measured[side->slot];
+    std::memcpy(m, world, 3 * sizeof(float));
+    std::memcpy(m + 3, C.lastPoint[position], 4 * sizeof(float));
+}
+
+// The side at a measuring position, or null.
+const Side* SideAt(Corners c, int position, Side* side) {
+    return position < 4 && EdgeSlot(c[kEnds[position][0]], c[kEnds[position][1]], side) ? side
+                                                                                        : nullptr;
 }
 
 void Average(const float a[4], const float b[4], float out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = 0.5f * (a[i] + b[i]);
 }
 
+// The distance of a side measured before is remembered with its point: it
+// depends only on the side's two vertices.
 double ScreenDistance(Corners c, int position) {
+    Side place;
+    const Side* side = SideAt(c, position, &place);
+    if (side && side->Measured() && side->owner->screen[side->slot] >= 0) {
+        std::memcpy(C.lastPoint[position], side->owner->measured[side->slot] + 3,
+                    4 * sizeof(float));
+        return side->owner->screen[side->slot];
+    }
     float world[3], chord[4];
-    MeasuredPoint(c, position, world);
+    MeasuredPoint(c, position, side, world);
     Average(c[kEnds[position][0]]->clip, c[kEnds[position][1]]->clip, chord);
-    return LwDecompScreenDistance(C.lastPoint[position], chord);
+    const double d = LwDecompScreenDistance(C.lastPoint[position], chord);
+    if (side) side->owner->screen[side->slot] = d;
+    return d;
 }
 
 double SpaceDistance(Corners c, int position) {
     float world[3];
-    MeasuredPoint(c, position, world);
+    Side place;
+    MeasuredPoint(c, position, SideAt(c, position, &place), world);
     const LwDecompVertex* a = c[kEnds[position][0]];
     const LwDecompVertex* b = c[kEnds[position][1]];
     double d = 0;
