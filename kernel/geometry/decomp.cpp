@@ -711,16 +711,22 @@ void LwDecompEvaluate(LwDecompVertex* v) {
 }
 
 LwDecompVertex* LwDecompMakeVertex(float u, float v) {
-    return LwDecompMakeVertexAt(u, v, nullptr, nullptr);
+    return LwDecompMakeVertexAt(u, v, nullptr, nullptr, nullptr);
 }
 
-LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip) {
+LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip,
+                                     const float* st) {
     LwDecompVertex* vertex = LwNewDecompVertex(u, v);
     if (!vertex) {
         LwDecompShortOfMemory();
         return nullptr;
     }
-    SurfaceParameters(vertex);
+    if (st) {
+        vertex->s = st[0];
+        vertex->t = st[1];
+    } else {
+        SurfaceParameters(vertex);
+    }
     // Derivatives come with the point; only a point already known is spared.
     if (world && !C.needDerivatives)
         EvaluateKnown(vertex, world, clip);

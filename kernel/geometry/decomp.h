@@ -115,8 +115,9 @@ void LwDecompEvaluate(LwDecompVertex* vertex);
 // from the rectangle's corners; null (memory failure latched) when refused.
 LwDecompVertex* LwDecompMakeVertex(float u, float v);
 // The same with the world and homogeneous screen positions already known
-// (null: evaluated).
-LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip);
+// (null: evaluated) and the surface parameters given (null: interpolated).
+LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip,
+                                     const float* st);
 // The surface point at (u, v): world position and homogeneous screen
 // position (with w = 0 when the screen is not needed).
 void LwDecompSurfacePoint(double u, double v, float world[3], float clip[4]);

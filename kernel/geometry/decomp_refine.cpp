@@ -434,14 +434,10 @@ void* Midpoint(void* a, void* b) {
     if (!p || !q || C.interrupted) return nullptr;
     Measured known;
     const bool have = FindMeasured(p, q, &known);
-    LwDecompVertex* m = LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v),
-                                             have ? known.world : nullptr,
-                                             have ? known.clip : nullptr);
-    if (m) {
-        m->s = 0.5f * (p->s + q->s);
-        m->t = 0.5f * (p->t + q->t);
-    }
-    return m;
+    // Its surface parameters are halfway too.
+    const float st[2] = {0.5f * (p->s + q->s), 0.5f * (p->t + q->t)};
+    return LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v), have ? known.world : nullptr,
+                                have ? known.clip : nullptr, st);
 }
 
 void* KeepFirst(void* a, void*) {
