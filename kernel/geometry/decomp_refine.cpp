@@ -26,7 +26,8 @@ using Corners = LwDecompVertex* const*;
 using Distance = double (*)(Corners c, int position);
 
 int EdgeCount(int mask) {
-    return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1) + ((mask >> 3) & 1);
+    static constexpr int kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCount[mask & 15];
 }
 
 double WorldLength(const LwDecompVertex* a, const LwDecompVertex* b) {
@@ -127,7 +128,7 @@ void MeasuredPoint(Corners c, int position, const Side* side, float world[3]) {
 }
 
 // The side at a measuring position, or null.
-const Side* SideAt(Corners c, int position, Side* side) {
+[[gnu::always_inline]] inline const Side* SideAt(Corners c, int position, Side* side) {
     return position < 4 && EdgeSlot(c[kEnds[position][0]], c[kEnds[position][1]], side) ? side
                                                                                         : nullptr;
 }
@@ -235,13 +236,20 @@ int CellClass(Corners c) {
         } else {
             C.cprim->methods->rectangleBound(C.primitive, &rect, box);
         }
-        for (int i = 0; i < 8; ++i) {
-            const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
-            const double x = p[0], y = p[1], z = p[2];
+        // Each box corner as ToScreen makes it, the products shared between
+        // corners (the same sums in the same order).
+        const double* m = C.toScreen;
+        double xs[2][4], ys[2][4], zs[2][4];
+        for (int e = 0; e < 2; ++e)
+            for (int j = 0; j < 4; ++j) {
+                xs[e][j] = double(box[3 * e]) * m[j];
+                ys[e][j] = double(box[3 * e + 1]) * m[4 + j];
+                zs[e][j] = double(box[3 * e + 2]) * m[8 + j];
+            }
+        for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 4; ++j)
-                points[i][j] = static_cast<float>(x * C.toScreen[j] + y * C.toScreen[4 + j] +
-                                                  z * C.toScreen[8 + j] + C.toScreen[12 + j]);
-        }
+                points[i][j] = static_cast<float>(xs[i & 1][j] + ys[(i >> 1) & 1][j] +
+                                                  zs[(i >> 2) & 1][j] + m[12 + j]);
         return LwDecompTestPoints(8, points);
     }
     for (int i = 0; i < 4; ++i) std::memcpy(points[i], c[i]->clip, sizeof points[i]);
