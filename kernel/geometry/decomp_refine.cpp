@@ -134,7 +134,10 @@ void MeasuredPoint(Corners c, int position, const Side* side, float world[3]) {
 }
 
 void Average(const float a[4], const float b[4], float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = 0.5f * (a[i] + b[i]);
+    // Made apart from `out` so that the four go together.
+    float m[4];
+    for (int i = 0; i < 4; ++i) m[i] = 0.5f * (a[i] + b[i]);
+    std::memcpy(out, m, sizeof m);
 }
 
 // The distance of a side measured before is remembered with its point: it
