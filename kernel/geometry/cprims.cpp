@@ -17,6 +17,7 @@
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
+#include "kernel/render/listappend.h"
 
 namespace {
 
@@ -964,7 +965,7 @@ int LwAddOutputVertex(LwVertexHeader* block) {
     LwVertexInstance* instance = LwNewInstanceOf(block);
     if (!instance) return 0;
     block->useCount = block->useCount <= 0 ? 1 : block->useCount + 1;
-    LwLinkListAppend(&gPolygon->vertices, instance);
+    LwLinkListAppendInline(&gPolygon->vertices, instance);
     return 1;
 }
 
@@ -980,7 +981,7 @@ LiPrimitive* LwEndOutputPolygon() {
     if (!gPolygon) return nullptr;
     if (gPolygon->vertices.count > 2 && LwComputePolygonPlane(gPolygon)) {
         if (gMesh) {
-            LwLinkListAppend(&gMesh->polygons, gPolygon);
+            LwLinkListAppendInline(&gMesh->polygons, gPolygon);
             gPolygon = nullptr;
             return nullptr;
         }
