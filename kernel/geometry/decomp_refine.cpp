@@ -219,6 +219,22 @@ bool BelowSize(Corners c, double threshold) {
     return std::fmax(e[0], e[2]) * std::fmax(e[1], e[3]) < threshold;
 }
 
+// The class of the points as LwDecompTestPoints gives it; a class-1 view
+// asks only whether it is 2 (every point outside one plane: LwClipClass's
+// test with the limits at hand, left as soon as no plane is left).
+int PointsClass(int count, const float (*points)[4]) {
+    if (C.viewClass != 1) return LwDecompTestPoints(count, points);
+    const float* l = C.clipLimit;
+    unsigned all = 0x3F;
+    for (int i = 0; i < count && all; ++i) {
+        const float* p = points[i];
+        all &= (l[0] * p[3] - p[0] <= 0.0f ? 1u : 0u) | (p[0] - l[1] * p[3] <= 0.0f ? 2u : 0u) |
+               (l[2] * p[3] - p[1] <= 0.0f ? 4u : 0u) | (p[1] - l[3] * p[3] <= 0.0f ? 8u : 0u) |
+               (p[3] - p[2] <= 0.0f ? 16u : 0u) | (p[2] <= 0.0f ? 32u : 0u);
+    }
+    return all ? 2 : 1;
+}
+
 int CellClass(Corners c) {
     float points[8][4];
     if (C.quadric && C.type != kPrimParaboloid) {
@@ -253,10 +269,10 @@ int CellClass(Corners c) {
             for (int j = 0; j < 4; ++j)
                 points[i][j] = static_cast<float>(xs[i & 1][j] + ys[(i >> 1) & 1][j] +
                                                   zs[(i >> 2) & 1][j] + m[12 + j]);
-        return LwDecompTestPoints(8, points);
+        return PointsClass(8, points);
     }
     for (int i = 0; i < 4; ++i) std::memcpy(points[i], c[i]->clip, sizeof points[i]);
-    return LwDecompTestPoints(4, points);
+    return PointsClass(4, points);
 }
 
 // True when a corner lies inside every clip plane by more than rounding can
