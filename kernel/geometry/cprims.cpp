@@ -17,6 +17,7 @@
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
+#include "kernel/render/listappend.h"
 
 namespace {
 
@@ -874,6 +875,27 @@ void LwFreeDecompVertex(LwDecompVertex* vertex) {
     LwFreeListGiveBack(gVertexList, vertex);
 }
 
+void LwFreeDecompVertices() {
+    LwDecompVertex* head = gChainHead;
+    if (gVertexList && gVertexList->in_use == gChainCount) {
+        // Every live vertex record is on the chain: only their blocks go back
+        // one by one, the records' list empties in one go.
+        if (gTemplate)
+            for (LwDecompVertex* v = head; v; v = v->next) {
+                LwVertexHeader* block = v->vertexData;
+                if (block && block->useCount <= 0) LwFreeListGiveBack(gTemplate->pool, block);
+            }
+        LwFreeListDropAll(gVertexList);
+    } else {
+        while (head) {
+            LwDecompVertex* next = head->next;
+            LwFreeDecompVertex(head);
+            head = next;
+        }
+    }
+    LwResetDecompVertices(0, nullptr);
+}
+
 void LwPopDecompVertex(LwDecompVertex* vertex) {
     if (!vertex || vertex != gChainHead) return;
     gChainHead = vertex->next;
@@ -943,7 +965,7 @@ int LwAddOutputVertex(LwVertexHeader* block) {
     LwVertexInstance* instance = LwNewInstanceOf(block);
     if (!instance) return 0;
     block->useCount = block->useCount <= 0 ? 1 : block->useCount + 1;
-    LwLinkListAppend(&gPolygon->vertices, instance);
+    LwLinkListAppendInline(&gPolygon->vertices, instance);
     return 1;
 }
 
@@ -959,7 +981,7 @@ LiPrimitive* LwEndOutputPolygon() {
     if (!gPolygon) return nullptr;
     if (gPolygon->vertices.count > 2 && LwComputePolygonPlane(gPolygon)) {
         if (gMesh) {
-            LwLinkListAppend(&gMesh->polygons, gPolygon);
+            LwLinkListAppendInline(&gMesh->polygons, gPolygon);
             gPolygon = nullptr;
             return nullptr;
         }

@@ -87,9 +87,11 @@ struct LwDecompVertex {
     uint8_t facing;  // 0 toward the eye, 1 edge-on, 2 away, 3 not known
     uint8_t spare[2];
     // The surface point last measured halfway to a vertex of larger u (0)
-    // or larger v (1): that vertex, the world and homogeneous screen point.
+    // or larger v (1): that vertex, the world and homogeneous screen point,
+    // and the point's screen distance from the chord (below 0: not yet).
     const LwDecompVertex* towards[2];
     float measured[2][7];
+    double screen[2];
 };
 
 // ---- The primitive ----
@@ -136,6 +138,8 @@ LwDecompVertex* LwNewDecompVertex(float u, float v);
 int LwRenewVertexData(LwDecompVertex* vertex);
 void LwFreeDecompVertex(LwDecompVertex* vertex);
 void LwPopDecompVertex(LwDecompVertex* vertex);
+// Frees every vertex on the chain and empties it.
+void LwFreeDecompVertices();
 // 0 when a vertex could not be made (those made stay on the chain).
 int LwMakeCornerVertices(LwCPrimitive* cprim, void (*visit)(LwDecompVertex* vertex),
                          LwDecompVertex* vertices[4]);

@@ -39,7 +39,7 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
 
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   nullptr,
-                                    nullptr};
+                                    nullptr, nullptr};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "kernel/geometry/surface_services.h"
 #include "kernel/geometry/tilecove.h"
 #include "kernel/hooks.h"
+#include "kernel/render/scan.h"
 
 LwDecompContext gLwDecomp;
 
@@ -56,6 +57,35 @@ void ToScreen(const float p[3], const double m[16], float out[4]) {
     const double x = p[0], y = p[1], z = p[2];
     for (int j = 0; j < 4; ++j)
         out[j] = static_cast<float>(x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j]);
+}
+
+// The clip planes' distances (as LwClipDistance gives them from clip
+// coordinates) as linear functions of the surface's own coordinates.
+void SetClipPlanes() {
+    const float w[4] = {0, 0, 0, 1};
+    C.clipLimit[0] = LwClipDistance(0, w);
+    C.clipLimit[1] = -LwClipDistance(1, w);
+    C.clipLimit[2] = LwClipDistance(2, w);
+    C.clipLimit[3] = -LwClipDistance(3, w);
+    for (int k = 0; k < 6; ++k) {
+        double l[4];
+        for (int j = 0; j < 4; ++j) {
+            float unit[4] = {0, 0, 0, 0};
+            unit[j] = 1;
+            l[j] = LwClipDistance(k, unit);
+        }
+        double g[4];
+        for (int i = 0; i < 4; ++i) {
+            const double* row = C.toScreen + 4 * i;
+            g[i] = l[0] * row[0] + l[1] * row[1] + l[2] * row[2] + l[3] * row[3];
+        }
+        LwDecompContext::ClipPlane& plane = C.clipPlanes[k];
+        for (int i = 0; i < 3; ++i) {
+            plane.high[i] = g[i] > 0 ? g[i] : 0;
+            plane.low[i] = g[i] < 0 ? g[i] : 0;
+        }
+        plane.constant = g[3];
+    }
 }
 
 LiRefinement EffectiveRefinement(LiPrimitive* primitive) {
@@ -430,6 +460,7 @@ bool LwDecompSetUp(LiPrimitive* primitive, const LiRefinement* refinement, bool 
     if (C.screenTest) {
         C.viewClass = LwDecompTestPoints(8, corners);
         if (C.viewClass == 2 && !C.noCull) return false;
+        if (C.viewClass == 1 || C.viewClass == 3) SetClipPlanes();
         // 2. The depth scale.
         double near_distance = 1e30, far_distance = -1e30;
         for (int i = 0; i < 8; ++i) {
@@ -680,16 +711,22 @@ void LwDecompEvaluate(LwDecompVertex* v) {
 }
 
 LwDecompVertex* LwDecompMakeVertex(float u, float v) {
-    return LwDecompMakeVertexAt(u, v, nullptr, nullptr);
+    return LwDecompMakeVertexAt(u, v, nullptr, nullptr, nullptr);
 }
 
-LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip) {
+LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip,
+                                     const float* st) {
     LwDecompVertex* vertex = LwNewDecompVertex(u, v);
     if (!vertex) {
         LwDecompShortOfMemory();
         return nullptr;
     }
-    SurfaceParameters(vertex);
+    if (st) {
+        vertex->s = st[0];
+        vertex->t = st[1];
+    } else {
+        SurfaceParameters(vertex);
+    }
     // Derivatives come with the point; only a point already known is spared.
     if (world && !C.needDerivatives)
         EvaluateKnown(vertex, world, clip);
@@ -816,15 +853,7 @@ void LwDecompRelease() {
     }
     C.root = nullptr;
     C.trimmedRoot = false;
-    int count;
-    LwDecompVertex* head;
-    LwGetDecompVertices(&count, &head);
-    while (head) {
-        LwDecompVertex* next = head->next;
-        LwFreeDecompVertex(head);
-        head = next;
-    }
-    LwResetDecompVertices(0, nullptr);
+    LwFreeDecompVertices();
     for (auto*& corner : C.corners) corner = nullptr;
     C.active = false;
 }

@@ -51,6 +51,14 @@ struct LwDecompContext {
     // Clip distances above it are beyond rounding for points of the
     // primitive's extent.
     float clipMargin;
+    // The side planes' limits as the clipper has them, and the clip
+    // planes' distances as linear functions of the surface's own
+    // coordinates, split by sign so that a box's farthest corner inside
+    // takes the high factors at its high ends; set for view classes 1 and 3.
+    float clipLimit[4];
+    struct ClipPlane {
+        double high[3], low[3], constant;
+    } clipPlanes[6];
 
     // The primitive's transform (null for the identity) and the product of
     // it with the viewing matrix.
@@ -107,8 +115,9 @@ void LwDecompEvaluate(LwDecompVertex* vertex);
 // from the rectangle's corners; null (memory failure latched) when refused.
 LwDecompVertex* LwDecompMakeVertex(float u, float v);
 // The same with the world and homogeneous screen positions already known
-// (null: evaluated).
-LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip);
+// (null: evaluated) and the surface parameters given (null: interpolated).
+LwDecompVertex* LwDecompMakeVertexAt(float u, float v, const float* world, const float* clip,
+                                     const float* st);
 // The surface point at (u, v): world position and homogeneous screen
 // position (with w = 0 when the screen is not needed).
 void LwDecompSurfacePoint(double u, double v, float world[3], float clip[4]);

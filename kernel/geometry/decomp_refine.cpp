@@ -26,7 +26,8 @@ using Corners = LwDecompVertex* const*;
 using Distance = double (*)(Corners c, int position);
 
 int EdgeCount(int mask) {
-    return (mask & 1) + ((mask >> 1) & 1) + ((mask >> 2) & 1) + ((mask >> 3) & 1);
+    static constexpr int kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCount[mask & 15];
 }
 
 double WorldLength(const LwDecompVertex* a, const LwDecompVertex* b) {
@@ -64,46 +65,41 @@ struct Measured {
     const float* clip;
 };
 
-// The edge's first vertex and which of its slots holds the edge; false for
-// a diagonal.
-bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, LwDecompVertex** owner,
-              const LwDecompVertex** other, int* slot) {
+// A cell side's first vertex, the slot of it that holds the side, and
+// the side's other vertex.
+struct Side {
+    LwDecompVertex* owner;
+    const LwDecompVertex* other;
+    int slot;
+    // True when the slot holds this side's point.
+    bool Measured() const { return owner->towards[slot] == other; }
+};
+
+// False for a diagonal.
+bool EdgeSlot(const LwDecompVertex* a, const LwDecompVertex* b, Side* side) {
     if (a->v == b->v) {
-        *slot = 0;
+        side->slot = 0;
         const bool first = a->u < b->u;
-        *owner = const_cast<LwDecompVertex*>(first ? a : b);
-        *other = first ? b : a;
+        side->owner = const_cast<LwDecompVertex*>(first ? a : b);
+        side->other = first ? b : a;
         return true;
     }
     if (a->u == b->u) {
-        *slot = 1;
+        side->slot = 1;
         const bool first = a->v < b->v;
-        *owner = const_cast<LwDecompVertex*>(first ? a : b);
-        *other = first ? b : a;
+        side->owner = const_cast<LwDecompVertex*>(first ? a : b);
+        side->other = first ? b : a;
         return true;
     }
     return false;
 }
 
 bool FindMeasured(const LwDecompVertex* a, const LwDecompVertex* b, Measured* found) {
-    LwDecompVertex* owner;
-    const LwDecompVertex* other;
-    int slot;
-    if (!EdgeSlot(a, b, &owner, &other, &slot) || owner->towards[slot] != other) return false;
-    found->world = owner->measured[slot];
-    found->clip = owner->measured[slot] + 3;
+    Side side;
+    if (!EdgeSlot(a, b, &side) || !side.Measured()) return false;
+    found->world = side.owner->measured[side.slot];
+    found->clip = side.owner->measured[side.slot] + 3;
     return true;
-}
-
-void RememberMeasured(const LwDecompVertex* a, const LwDecompVertex* b, const float world[3],
-                      const float clip[4]) {
-    LwDecompVertex* owner;
-    const LwDecompVertex* other;
-    int slot;
-    if (!EdgeSlot(a, b, &owner, &other, &slot)) return;
-    owner->towards[slot] = other;
-    std::memcpy(owner->measured[slot], world, 3 * sizeof(float));
-    std::memcpy(owner->measured[slot] + 3, clip, 4 * sizeof(float));
 }
 
 // The parameters halfway between two vertices, as a split makes them.
@@ -111,34 +107,61 @@ float Half(float a, float b) {
     return 0.5f * (a + b);
 }
 
-// The surface point halfway along a measuring position, remembered.
-void MeasuredPoint(Corners c, int position, float world[3]) {
-    const LwDecompVertex* a = c[kEnds[position][0]];
-    const LwDecompVertex* b = c[kEnds[position][1]];
-    Measured m;
-    if (position < 4 && FindMeasured(a, b, &m)) {
-        std::memcpy(world, m.world, 3 * sizeof(float));
-        std::memcpy(C.lastPoint[position], m.clip, 4 * sizeof(float));
+// The surface point halfway along a measuring position, remembered in the
+// side's slot (null for a diagonal).
+void MeasuredPoint(Corners c, int position, const Side* side, float world[3]) {
+    if (side && side->Measured()) {
+        const float* m = side->owner->measured[side->slot];
+        std::memcpy(world, m, 3 * sizeof(float));
+        std::memcpy(C.lastPoint[position], m + 3, 4 * sizeof(float));
         return;
     }
+    const LwDecompVertex* a = c[kEnds[position][0]];
+    const LwDecompVertex* b = c[kEnds[position][1]];
     LwDecompSurfacePoint(Half(a->u, b->u), Half(a->v, b->v), world, C.lastPoint[position]);
-    if (position < 4) RememberMeasured(a, b, world, C.lastPoint[position]);
+    if (!side) return;
+    side->owner->towards[side->slot] = side->other;
+    side->owner->screen[side->slot] = -1;
+    float* m = side->owner->measured[side->slot];
+    std::memcpy(m, world, 3 * sizeof(float));
+    std::memcpy(m + 3, C.lastPoint[position], 4 * sizeof(float));
+}
+
+// The side at a measuring position, or null.
+[[gnu::always_inline]] inline const Side* SideAt(Corners c, int position, Side* side) {
+    return position < 4 && EdgeSlot(c[kEnds[position][0]], c[kEnds[position][1]], side) ? side
+                                                                                        : nullptr;
 }
 
 void Average(const float a[4], const float b[4], float out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = 0.5f * (a[i] + b[i]);
+    // Made apart from `out` so that the four go together.
+    float m[4];
+    for (int i = 0; i < 4; ++i) m[i] = 0.5f * (a[i] + b[i]);
+    std::memcpy(out, m, sizeof m);
 }
 
+// The distance of a side measured before is remembered with its point: it
+// depends only on the side's two vertices.
 double ScreenDistance(Corners c, int position) {
+    Side place;
+    const Side* side = SideAt(c, position, &place);
+    if (side && side->Measured() && side->owner->screen[side->slot] >= 0) {
+        std::memcpy(C.lastPoint[position], side->owner->measured[side->slot] + 3,
+                    4 * sizeof(float));
+        return side->owner->screen[side->slot];
+    }
     float world[3], chord[4];
-    MeasuredPoint(c, position, world);
+    MeasuredPoint(c, position, side, world);
     Average(c[kEnds[position][0]]->clip, c[kEnds[position][1]]->clip, chord);
-    return LwDecompScreenDistance(C.lastPoint[position], chord);
+    const double d = LwDecompScreenDistance(C.lastPoint[position], chord);
+    if (side) side->owner->screen[side->slot] = d;
+    return d;
 }
 
 double SpaceDistance(Corners c, int position) {
     float world[3];
-    MeasuredPoint(c, position, world);
+    Side place;
+    MeasuredPoint(c, position, SideAt(c, position, &place), world);
     const LwDecompVertex* a = c[kEnds[position][0]];
     const LwDecompVertex* b = c[kEnds[position][1]];
     double d = 0;
@@ -196,6 +219,22 @@ bool BelowSize(Corners c, double threshold) {
     return std::fmax(e[0], e[2]) * std::fmax(e[1], e[3]) < threshold;
 }
 
+// The class of the points as LwDecompTestPoints gives it; a class-1 view
+// asks only whether it is 2 (every point outside one plane: LwClipClass's
+// test with the limits at hand, left as soon as no plane is left).
+int PointsClass(int count, const float (*points)[4]) {
+    if (C.viewClass != 1) return LwDecompTestPoints(count, points);
+    const float* l = C.clipLimit;
+    unsigned all = 0x3F;
+    for (int i = 0; i < count && all; ++i) {
+        const float* p = points[i];
+        all &= (l[0] * p[3] - p[0] <= 0.0f ? 1u : 0u) | (p[0] - l[1] * p[3] <= 0.0f ? 2u : 0u) |
+               (l[2] * p[3] - p[1] <= 0.0f ? 4u : 0u) | (p[1] - l[3] * p[3] <= 0.0f ? 8u : 0u) |
+               (p[3] - p[2] <= 0.0f ? 16u : 0u) | (p[2] <= 0.0f ? 32u : 0u);
+    }
+    return all ? 2 : 1;
+}
+
 int CellClass(Corners c) {
     float points[8][4];
     if (C.quadric && C.type != kPrimParaboloid) {
@@ -216,17 +255,24 @@ int CellClass(Corners c) {
         } else {
             C.cprim->methods->rectangleBound(C.primitive, &rect, box);
         }
-        for (int i = 0; i < 8; ++i) {
-            const float p[3] = {box[(i & 1) ? 3 : 0], box[(i & 2) ? 4 : 1], box[(i & 4) ? 5 : 2]};
-            const double x = p[0], y = p[1], z = p[2];
+        // Each box corner as ToScreen makes it, the products shared between
+        // corners (the same sums in the same order).
+        const double* m = C.toScreen;
+        double xs[2][4], ys[2][4], zs[2][4];
+        for (int e = 0; e < 2; ++e)
+            for (int j = 0; j < 4; ++j) {
+                xs[e][j] = double(box[3 * e]) * m[j];
+                ys[e][j] = double(box[3 * e + 1]) * m[4 + j];
+                zs[e][j] = double(box[3 * e + 2]) * m[8 + j];
+            }
+        for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 4; ++j)
-                points[i][j] = static_cast<float>(x * C.toScreen[j] + y * C.toScreen[4 + j] +
-                                                  z * C.toScreen[8 + j] + C.toScreen[12 + j]);
-        }
-        return LwDecompTestPoints(8, points);
+                points[i][j] = static_cast<float>(xs[i & 1][j] + ys[(i >> 1) & 1][j] +
+                                                  zs[(i >> 2) & 1][j] + m[12 + j]);
+        return PointsClass(8, points);
     }
     for (int i = 0; i < 4; ++i) std::memcpy(points[i], c[i]->clip, sizeof points[i]);
-    return LwDecompTestPoints(4, points);
+    return PointsClass(4, points);
 }
 
 // True when a corner lies inside every clip plane by more than rounding can
@@ -236,8 +282,51 @@ int CellClass(Corners c) {
 bool CornerClearlyInside(Corners c) {
     if (C.trimmedRoot || (C.type != kPrimSphere && C.type != kPrimTorus)) return false;
     if (!(double(c[1]->u) - c[0]->u < 0.7) || !(double(c[3]->v) - c[0]->v < 0.7)) return false;
-    for (int i = 0; i < 4; ++i)
-        if (LwClipInside(c[i]->clip, C.clipMargin)) return true;
+    // LwClipInside's test, with the limits at hand.
+    const float* l = C.clipLimit;
+    const float m = C.clipMargin;
+    for (int i = 0; i < 4; ++i) {
+        const float* p = c[i]->clip;
+        if (l[0] * p[3] - p[0] > m && p[0] - l[1] * p[3] > m && l[2] * p[3] - p[1] > m &&
+            p[1] - l[3] * p[3] > m && p[3] - p[2] > m && p[2] > m)
+            return true;
+    }
+    return false;
+}
+
+// True when a sphere or torus cell's box lies outside one clip plane by
+// more than rounding: the surface strays from the blend of the corner
+// points by at most its blend reach, so the box lies within the corners'
+// box widened by it.
+bool CellClearlyOutside(Corners c) {
+    if (!C.quadric || C.transform || C.trimmedRoot || !(C.clipMargin > 0)) return false;
+    auto* q = static_cast<LwQuadricSurface*>(C.cprim->surface);
+    if (!q->procedures->blendReach || c[1]->v != c[0]->v || c[2]->u != c[1]->u ||
+        c[2]->v != c[3]->v || c[3]->u != c[0]->u)
+        return false;
+    const double reach =
+        q->procedures->blendReach(q, double(c[1]->u) - c[0]->u, double(c[3]->v) - c[0]->v);
+    double lo[3], hi[3], sum = reach;
+    for (int i = 0; i < 3; ++i) {
+        float a = c[0]->P[i], b = a;
+        for (int k = 1; k < 4; ++k) {
+            const float x = c[k]->P[i];
+            a = x < a ? x : a;
+            b = x > b ? x : b;
+            sum += x;
+        }
+        sum += a;
+        lo[i] = a - reach;
+        hi[i] = b + reach;
+    }
+    // A corner not finite (skipped by the comparisons) proves nothing.
+    if (!std::isfinite(sum)) return false;
+    for (const auto& plane : C.clipPlanes) {
+        const double most = plane.constant + plane.high[0] * hi[0] + plane.low[0] * lo[0] +
+                            plane.high[1] * hi[1] + plane.low[1] * lo[1] +
+                            plane.high[2] * hi[2] + plane.low[2] * lo[2];
+        if (most < -C.clipMargin) return true;
+    }
     return false;
 }
 
@@ -249,6 +338,7 @@ int Measure(Corners c) {
         // a class-2 view asks nothing of it.
         const int cell = C.viewClass == 2                                ? 0
                          : C.viewClass == 1 && CornerClearlyInside(c) ? 1
+                         : CellClearlyOutside(c)                        ? 2
                                                                         : CellClass(c);
         if ((C.viewClass == 1 || C.viewClass == 3) && cell == 2) {
             // Outside the view: a leaf. It stays an ordinary leaf (never one
@@ -371,14 +461,10 @@ void* Midpoint(void* a, void* b) {
     if (!p || !q || C.interrupted) return nullptr;
     Measured known;
     const bool have = FindMeasured(p, q, &known);
-    LwDecompVertex* m = LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v),
-                                             have ? known.world : nullptr,
-                                             have ? known.clip : nullptr);
-    if (m) {
-        m->s = 0.5f * (p->s + q->s);
-        m->t = 0.5f * (p->t + q->t);
-    }
-    return m;
+    // Its surface parameters are halfway too.
+    const float st[2] = {0.5f * (p->s + q->s), 0.5f * (p->t + q->t)};
+    return LwDecompMakeVertexAt(Half(p->u, q->u), Half(p->v, q->v), have ? known.world : nullptr,
+                                have ? known.clip : nullptr, st);
 }
 
 void* KeepFirst(void* a, void*) {

@@ -48,7 +48,7 @@ void Bound(LwQuadricSurface*, const LiBound2D*, float[6]) {}
 
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   nullptr,
-                                    nullptr};
+                                    nullptr, nullptr};
 
 }  // namespace
 

@@ -68,6 +68,19 @@ inline Frame AtRemembered(const LwQuadricSurface* q, double u) {
     return f;
 }
 
+// The radial direction alone, as AtRemembered gives it.
+struct Radial {
+    double d[3];
+};
+
+inline Radial RadialRemembered(const LwQuadricSurface* q, double u) {
+    double s, c;
+    SinCos(kTwoPi * u, &s, &c);
+    Radial f;
+    for (int i = 0; i < 3; i++) f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];
+    return f;
+}
+
 template <class T>
 const T* Data(const LwQuadricSurface* q) {
     return static_cast<const T*>(q->surface->parameters);
@@ -108,15 +121,15 @@ inline const float* KnownCorner(const float (*corners)[3], const LiBound2D* r, f
     return corners[row == 0 ? column : 3 - column];
 }
 
-// The point at (u, v) on the parameter line whose frame is f, or the
-// known corner there.
-template <void (*pointOnFrame)(LwQuadricSurface*, const Frame&, double, float*)>
-void PointOrCorner(LwQuadricSurface* q, const Frame& f, const LiBound2D* r,
+// The point at (u, v) on the parameter line whose radial direction is d,
+// or the known corner there.
+template <void (*pointOnRadial)(LwQuadricSurface*, const double*, double, float*)>
+void PointOrCorner(LwQuadricSurface* q, const double d[3], const LiBound2D* r,
                    const float (*corners)[3], float u, double v, float p[3]) {
     if (const float* known = KnownCorner(corners, r, u, v))
         std::memcpy(p, known, 3 * sizeof(float));
     else
-        pointOnFrame(q, f, v, p);
+        pointOnRadial(q, d, v, p);
 }
 
 // The box of a surface straight in v over a circle in u (cone, cylinder):

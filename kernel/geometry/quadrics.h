@@ -22,6 +22,10 @@ struct LwQuadricProcedures {
     // taken instead of evaluated again; null where there is no such form.
     void (*boundKnowingCorners)(LwQuadricSurface* quadric, const LiBound2D* rect,
                                 const float (*corners)[3], float box[6]);
+    // How far, in each coordinate, the surface over a parameter rectangle
+    // with sides du and dv can stray from the bilinear blend of the
+    // rectangle's corner points; null where no bound is known.
+    double (*blendReach)(LwQuadricSurface* quadric, double du, double dv);
 };
 
 const LwQuadricProcedures* LwGetDiskProcedures();

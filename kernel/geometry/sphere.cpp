@@ -26,18 +26,18 @@ void ToParameters(LwQuadricSurface* q, const float p[3], float* u, float* v) {
     *v = static_cast<float>(vv);
 }
 
-// The point at v on the meridian whose radial frame is f.
-void PointOnFrame(LwQuadricSurface* q, const Frame& f, double v, float p[3]) {
+// The point at v on the meridian whose radial direction is d.
+void PointOnRadial(LwQuadricSurface* q, const double d[3], double v, float p[3]) {
     auto* c = Data<LwSphereParameters>(q);
     double sb, cb;
     SinCos(kPi * v, &sb, &cb);
     for (int i = 0; i < 3; i++)
-        p[i] = static_cast<float>(c->centre[i] + c->radius * sb * f.d[i] -
+        p[i] = static_cast<float>(c->centre[i] + c->radius * sb * d[i] -
                                   c->radius * cb * c->axis[i]);
 }
 
 void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
-    PointOnFrame(q, AtRemembered(q, u), v, p);
+    PointOnRadial(q, RadialRemembered(q, u).d, v, p);
 }
 
 // The normal at the meridian angle whose sine and cosine are sb and cb.
@@ -82,16 +82,16 @@ void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*
     float p[3];
     const float minus_axis[3] = {-c->axis[0], -c->axis[1], -c->axis[2]};
     for (int i = 0; i < n; i++) {
-        Frame f = AtRemembered(q, list[i]);
+        Radial f = RadialRemembered(q, list[i]);
         if (i == 0) {
-            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], r->vmin, p);
+            PointOrCorner<PointOnRadial>(q, f.d, r, corners, list[i], r->vmin, p);
             StartBox(box, p);
         }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         // The meridian turns half as fast as v.
         LwCircleExtremeParameters(minus_axis, d, r->vmin / 2.0, r->vmax / 2.0, &m, meridian);
         for (int j = 0; j < m; j++) {
-            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], 2.0 * meridian[j], p);
+            PointOrCorner<PointOnRadial>(q, f.d, r, corners, list[i], 2.0 * meridian[j], p);
             Widen(box, p);
         }
     }
@@ -101,9 +101,17 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     BoundKnowingCorners(q, r, nullptr, box);
 }
 
+// Linear interpolation over a side of angle h strays by at most h^2 / 8
+// times the second derivative, whose size is the radius along both angles.
+double BlendReach(LwQuadricSurface* q, double du, double dv) {
+    auto* c = Data<LwSphereParameters>(q);
+    const double a = kTwoPi * std::fabs(du), b = kPi * std::fabs(dv);
+    return std::fabs(double(c->radius)) * (a * a + b * b) / 8;
+}
+
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   RememberedNormalAt,
-                                    BoundKnowingCorners};
+                                    BoundKnowingCorners, BlendReach};
 
 }  // namespace
 

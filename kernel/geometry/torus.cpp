@@ -8,18 +8,18 @@ namespace {
 
 void ToParameters(LwQuadricSurface*, const float[3], float*, float*) {}
 
-// The point at v on the tube whose radial frame is f.
-void PointOnFrame(LwQuadricSurface* q, const Frame& f, double v, float p[3]) {
+// The point at v on the tube whose radial direction is d.
+void PointOnRadial(LwQuadricSurface* q, const double d[3], double v, float p[3]) {
     auto* c = Data<LwTorusParameters>(q);
     double R = c->majorRadius, r = c->minorRadius, sb, cb;
     SinCos(kTwoPi * v, &sb, &cb);
     double ring = R + r * cb, up = r * sb;
     for (int i = 0; i < 3; i++)
-        p[i] = static_cast<float>(c->centre[i] + ring * f.d[i] + up * c->axis[i]);
+        p[i] = static_cast<float>(c->centre[i] + ring * d[i] + up * c->axis[i]);
 }
 
 void PointAt(LwQuadricSurface* q, double u, double v, float p[3]) {
-    PointOnFrame(q, AtRemembered(q, u), v, p);
+    PointOnRadial(q, RadialRemembered(q, u).d, v, p);
 }
 
 // The normal at the tube angle whose sine and cosine are sb and cb.
@@ -66,15 +66,15 @@ void BoundKnowingCorners(LwQuadricSurface* q, const LiBound2D* r, const float (*
     LwCircleExtremeParameters(q->xAxis, q->yAxis, r->umin, r->umax, &n, list);
     float p[3];
     for (int i = 0; i < n; i++) {
-        Frame f = AtRemembered(q, list[i]);
+        Radial f = RadialRemembered(q, list[i]);
         if (i == 0) {
-            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], r->vmin, p);
+            PointOrCorner<PointOnRadial>(q, f.d, r, corners, list[i], r->vmin, p);
             StartBox(box, p);
         }
         float d[3] = {float(f.d[0]), float(f.d[1]), float(f.d[2])};
         LwCircleExtremeParameters(d, c->axis, r->vmin, r->vmax, &m, tube);
         for (int j = 0; j < m; j++) {
-            PointOrCorner<PointOnFrame>(q, f, r, corners, list[i], tube[j], p);
+            PointOrCorner<PointOnRadial>(q, f.d, r, corners, list[i], tube[j], p);
             Widen(box, p);
         }
     }
@@ -84,9 +84,19 @@ void Bound(LwQuadricSurface* q, const LiBound2D* r, float box[6]) {
     BoundKnowingCorners(q, r, nullptr, box);
 }
 
+// Linear interpolation over a side of angle h strays by at most h^2 / 8
+// times the second derivative: at most R + r around the axis, r around
+// the tube.
+double BlendReach(LwQuadricSurface* q, double du, double dv) {
+    auto* c = Data<LwTorusParameters>(q);
+    const double a = kTwoPi * std::fabs(du), b = kTwoPi * std::fabs(dv);
+    const double R = std::fabs(double(c->majorRadius)), r = std::fabs(double(c->minorRadius));
+    return ((R + r) * a * a + r * b * b) / 8;
+}
+
 const LwQuadricProcedures kTable = {ToParameters,  PointAt, NormalAt,
                                     DerivativesAt, Bound,   RememberedNormalAt,
-                                    BoundKnowingCorners};
+                                    BoundKnowingCorners, BlendReach};
 
 }  // namespace
 

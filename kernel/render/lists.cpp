@@ -2,6 +2,7 @@
 // (elements begin with `prev`, `next`). Neither allocates: they only link
 // records owned by others.
 #include "kernel/base.h"
+#include "kernel/render/listappend.h"
 
 namespace {
 struct Item {
@@ -26,13 +27,7 @@ void LwLinkListPush(LwLinkList* list, void* item) {
 }
 
 void LwLinkListAppend(LwLinkList* list, void* item) {
-    AsItem(item)->next = nullptr;
-    if (list->last)
-        AsItem(list->last)->next = AsItem(item);
-    else
-        list->first = item;
-    list->last = item;
-    list->count++;
+    LwLinkListAppendInline(list, item);
 }
 
 void LwLinkListInsertAfter(LwLinkList* list, void* after, void* item) {
