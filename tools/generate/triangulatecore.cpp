@@ -685,20 +685,36 @@ class TriPieceSplitter {
     return inside;
   }
 
+  // The reflex corner's own test (the diagonal runs into its corner) is made when
+  // the candidate is gathered; the other tests follow, cheapest first, as each can
+  // only reject.
   bool Accepts(std::int32_t ri, std::int32_t ci, std::int32_t piece) {
     const TriLocal& R = At(ri);
     const TriLocal& C = At(ci);
+    // At a point the ring visits twice, the diagonal must run into this visit's corner.
+    if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
     auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
       return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
     };
     // One scan for three tests that each only reject: a crossing edge, an edge
     // through the midpoint (among the edges filed in the midpoint's cells, as a scan
-    // of those cells would find), an edge starting on the diagonal.
+    // of those cells would find), an edge starting on the diagonal. The two
+    // point-on-segment tests check the open range along the longer axis before the
+    // cross product.
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
+    const double rx = C.x - R.x, ry = C.y - R.y;
+    const bool alongX = std::fabs(rx) >= std::fabs(ry);
+    const double lo = alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
+    const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
-          if (TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y)) return true;
-          if (TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]) && grid_.SharesCell(g, mx, my)) return true;
+          const double p = alongX ? g[0] : g[1];
+          if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
+          const double gx = g[2] - g[0], gy = g[3] - g[1];
+          const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
+                                                               : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
+          if (inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my))
+            return true;
           // Boxes apart by more than the tolerance first: the cheapest rejection.
           if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
               std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
@@ -707,9 +723,6 @@ class TriPieceSplitter {
           return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
         }))
       return false;
-    // At a point the ring visits twice, the diagonal must run into this visit's corner.
-    if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
-    if (!TriEntersCorner(*w_, At(Node(ri).prev), R, At(Node(ri).next), C.x, C.y, s_)) return false;
     return InsidePiece(mx, my, piece);
   }
 
@@ -719,6 +732,8 @@ class TriPieceSplitter {
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
     const TriLocal R = At(ri);
     const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
+    const TriLocal& Rp = At(rp);
+    const TriLocal& Rn = At(rn);
     auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
       return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
     };
@@ -734,6 +749,7 @@ class TriPieceSplitter {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
+            if (!TriEntersCorner(*w_, Rp, R, Rn, c.x, c.y, s_)) break;  // cannot enter at R
             heap_.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), (o - startOrigin + n_) % n_, u});
             std::push_heap(heap_.begin(), heap_.end(), later);
           }
