@@ -706,6 +706,8 @@ class TriPieceSplitter {
     const bool alongX = std::fabs(rx) >= std::fabs(ry);
     const double lo = alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
     const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
+    const double lr = std::sqrt(rx * rx + ry * ry);
+    const double tt = lr > 0 ? 0.0001 / lr : 0;
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
           const double p = alongX ? g[0] : g[1];
@@ -720,7 +722,15 @@ class TriPieceSplitter {
               std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
             return false;
           if (touches(g, R) || touches(g, C)) return false;
-          return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
+          // TriSegmentsCross past its box test, with the diagonal's terms made once.
+          const double den = rx * gy - ry * gx;
+          if (std::fabs(den) < 1e-18) return false;
+          const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
+          if (!(t >= -tt && t <= 1 + tt)) return false;
+          const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
+          const double ls = std::sqrt(gx * gx + gy * gy);
+          const double tu = ls > 0 ? 0.0001 / ls : 0;
+          return u >= -tu && u <= 1 + tu;
         }))
       return false;
     return InsidePiece(mx, my, piece);
