@@ -605,8 +605,14 @@ class TriPieceSplitter {
         } while (u != start && !split);
       }
       if (!split) {
-        TriRing r;
+        std::size_t size = 0;
         std::int32_t u = start;
+        do {
+          ++size;
+          u = Node(u).next;
+        } while (u != start);
+        TriRing r;
+        r.reserve(size);
         do {
           r.push_back(Node(u).corner);
           u = Node(u).next;
@@ -744,6 +750,8 @@ class TriPieceSplitter {
     const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
     const TriLocal& Rp = At(rp);
     const TriLocal& Rn = At(rn);
+    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
+    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
     auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
       return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
     };
@@ -751,7 +759,6 @@ class TriPieceSplitter {
     const int cx = Pcx(R.x), cy = Pcy(R.y);
     const int last = std::max(pnx_, pny_) - 1;  // every cell lies within this ring
     auto gather = [&](int i, int j) {
-      if (i < 0 || j < 0 || i >= pnx_ || j >= pny_) return;
       const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
       for (std::int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
@@ -759,8 +766,11 @@ class TriPieceSplitter {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
-            if (!TriEntersCorner(*w_, Rp, R, Rn, c.x, c.y, s_)) break;  // cannot enter at R
-            heap_.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), (o - startOrigin + n_) % n_, u});
+            // TriEntersCorner at R, its corner's terms made once.
+            const double dx = c.x - R.x, dy = c.y - R.y;
+            const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
+            if (!(convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0)) break;  // cannot enter at R
+            heap_.push_back({dx * dx + dy * dy, (o - startOrigin + n_) % n_, u});
             std::push_heap(heap_.begin(), heap_.end(), later);
           }
           break;  // a piece holds each corner of the ring once
@@ -771,8 +781,17 @@ class TriPieceSplitter {
       if (layer == 0) {
         gather(cx, cy);
       } else {
-        for (int i = cx - layer; i <= cx + layer; ++i) gather(i, cy - layer), gather(i, cy + layer);
-        for (int j = cy - layer + 1; j <= cy + layer - 1; ++j) gather(cx - layer, j), gather(cx + layer, j);
+        // The ring of cells, clipped to the grid.
+        const int i0 = std::max(cx - layer, 0), i1 = std::min(cx + layer, pnx_ - 1);
+        const int j0 = std::max(cy - layer + 1, 0), j1 = std::min(cy + layer - 1, pny_ - 1);
+        if (cy - layer >= 0)
+          for (int i = i0; i <= i1; ++i) gather(i, cy - layer);
+        if (cy + layer < pny_)
+          for (int i = i0; i <= i1; ++i) gather(i, cy + layer);
+        if (cx - layer >= 0)
+          for (int j = j0; j <= j1; ++j) gather(cx - layer, j);
+        if (cx + layer < pnx_)
+          for (int j = j0; j <= j1; ++j) gather(cx + layer, j);
       }
       // Every corner nearer than the block's border is in; the margin covers the
       // rounding of a corner's cell.
