@@ -572,7 +572,7 @@ class TriPieceSplitter {
     w_ = &w, s_ = s;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
-    built_ = false;
+    built_ = retire_ = false;
     pieces_ = 1;
     nodes_.reserve(3 * ring.size()), edges_.reserve(2 * ring.size()), owners_.reserve(2 * ring.size());
     firstNode_.reserve(ring.size());
@@ -615,6 +615,7 @@ class TriPieceSplitter {
         r.reserve(size);
         do {
           r.push_back(Node(u).corner);
+          if (retire_) Retire(u);
           u = Node(u).next;
         } while (u != start);
         out->push_back(std::move(r));
@@ -661,7 +662,17 @@ class TriPieceSplitter {
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::int32_t i = 0; i < n_; ++i) cellItems_[static_cast<std::size_t>(fill_[CellOf(At(i))]++)] = i;
+    // fill_ ends up at each cell's end: the end of its live corners from here on.
+    // Small rings are not worth retiring corners from.
+    retire_ = !small;
+    cellPos_.resize(static_cast<std::size_t>(n_)), cellOf_.resize(static_cast<std::size_t>(n_));
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const std::size_t c = CellOf(At(i));
+      cellOf_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(c);
+      cellPos_[static_cast<std::size_t>(i)] = fill_[c]++;
+      cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
+    }
+    live_.assign(static_cast<std::size_t>(n_), 1);
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
@@ -760,7 +771,7 @@ class TriPieceSplitter {
     const int last = std::max(pnx_, pny_) - 1;  // every cell lies within this ring
     auto gather = [&](int i, int j) {
       const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
-      for (std::int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+      for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
         for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
           if (Node(u).piece != piece) continue;
@@ -813,6 +824,21 @@ class TriPieceSplitter {
     return -1;
   }
 
+  // A node of a finished piece leaves its corner's list of nodes, and a corner left
+  // with none leaves its cell: searches then skip what no later piece holds.
+  void Retire(std::int32_t u) {
+    const std::int32_t o = Node(u).origin;
+    std::int32_t* link = &firstNode_[static_cast<std::size_t>(o)];
+    while (*link != u) link = &Node(*link).twin;
+    *link = Node(u).twin;
+    if (--live_[static_cast<std::size_t>(o)] > 0) return;
+    const std::size_t cell = static_cast<std::size_t>(cellOf_[static_cast<std::size_t>(o)]);
+    const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
+    const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
+    cellItems_[static_cast<std::size_t>(k)] = moved;
+    cellPos_[static_cast<std::size_t>(moved)] = k;
+  }
+
   // The diagonal i-c: the piece from c round to i keeps the nodes, the piece from
   // i round to c gets new end nodes; the smaller side takes a new piece number.
   void Split(std::int32_t i, std::int32_t c) {
@@ -827,6 +853,7 @@ class TriPieceSplitter {
     firstNode_[static_cast<std::size_t>(ni.origin)] = i2;
     nc.twin = firstNode_[static_cast<std::size_t>(nc.origin)];
     firstNode_[static_cast<std::size_t>(nc.origin)] = c2;
+    if (retire_) ++live_[static_cast<std::size_t>(ni.origin)], ++live_[static_cast<std::size_t>(nc.origin)];
     ni.prev = c2;  // ni.next stays
     nc.next = i2;  // nc.prev stays
     nc.corner.segment = -1;
@@ -857,7 +884,7 @@ class TriPieceSplitter {
   const TriWork* w_ = nullptr;
   double s_ = 1;
   std::int32_t n_ = 0, pieces_ = 0;
-  bool built_ = false;
+  bool built_ = false, retire_ = false;
   std::vector<TriPieceNode> nodes_;
   std::vector<std::array<double, 4>> edges_;
   std::vector<std::array<std::int32_t, 2>> owners_;
@@ -867,7 +894,7 @@ class TriPieceSplitter {
   TriEdgeGrid grid_;
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
-  std::vector<std::int32_t> cellStart_, cellItems_, fill_;
+  std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
