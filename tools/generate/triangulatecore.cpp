@@ -572,7 +572,7 @@ class TriPieceSplitter {
     w_ = &w, s_ = s;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
-    built_ = retire_ = false;
+    built_ = retire_ = rows_ = false;
     pieces_ = 1;
     nodes_.reserve(3 * ring.size()), edges_.reserve(2 * ring.size()), owners_.reserve(2 * ring.size());
     firstNode_.reserve(ring.size());
@@ -654,6 +654,10 @@ class TriPieceSplitter {
     const double span = std::max(x1 - px0_, y1 - py0_);
     const double fine = small ? 0 : TriFineCell(edges_);
     grid_.Build(edges_, fine);
+    // A row scan meets about the square root of the edges: on large rings the row
+    // lists pay for their building.
+    rows_ = n_ >= 2048;
+    if (rows_) BuildRows();
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
@@ -678,8 +682,64 @@ class TriPieceSplitter {
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
+  // The grid row of each edge as filed (cells i0..i1 of rows j0..j1), listed per
+  // row twice: by i0 rising and by i1 falling, so that the edges a scan of the row's
+  // cells from a column towards either end would meet come first, each once. The
+  // diagonals added later hang in a linked list per row.
+  struct RowEdge {
+    double y0, y1;
+    std::int32_t edge, key;
+  };
+  struct RowExtra {
+    double y0, y1;
+    std::int32_t edge, i0, i1, next;
+  };
+  void FiledCells(const std::array<double, 4>& g, int* i0, int* i1, int* j0, int* j1) const {
+    *i0 = grid_.Cx(std::min(g[0], g[2]) - 1e-4), *i1 = grid_.Cx(std::max(g[0], g[2]) + 1e-4);
+    *j0 = grid_.Cy(std::min(g[1], g[3]) - 1e-4), *j1 = grid_.Cy(std::max(g[1], g[3]) + 1e-4);
+  }
+  void BuildRows() {
+    const std::size_t nx = static_cast<std::size_t>(grid_.nx), cells = nx * static_cast<std::size_t>(grid_.ny);
+    rowLoStart_.assign(cells + 1, 0), rowHiStart_.assign(cells + 1, 0);
+    rowExtraHead_.assign(static_cast<std::size_t>(grid_.ny), -1), rowExtra_.clear();
+    filed_.resize(edges_.size());
+    std::size_t total = 0;
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      auto& f = filed_[e];
+      FiledCells(edges_[e], &f[0], &f[1], &f[2], &f[3]);
+      for (int j = f[2]; j <= f[3]; ++j) {
+        ++rowLoStart_[static_cast<std::size_t>(j) * nx + static_cast<std::size_t>(f[0]) + 1];
+        ++rowHiStart_[static_cast<std::size_t>(j) * nx + (nx - 1 - static_cast<std::size_t>(f[1])) + 1];
+        ++total;
+      }
+    }
+    for (std::size_t c = 1; c <= cells; ++c) rowLoStart_[c] += rowLoStart_[c - 1], rowHiStart_[c] += rowHiStart_[c - 1];
+    rowLo_.resize(total), rowHi_.resize(total);
+    rowFill_.assign(rowLoStart_.begin(), rowLoStart_.end() - 1);
+    rowFill2_.assign(rowHiStart_.begin(), rowHiStart_.end() - 1);
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      const auto& f = filed_[e];
+      const auto& g = edges_[e];
+      for (int j = f[2]; j <= f[3]; ++j) {
+        const std::size_t lo = static_cast<std::size_t>(j) * nx + static_cast<std::size_t>(f[0]);
+        const std::size_t hi = static_cast<std::size_t>(j) * nx + (nx - 1 - static_cast<std::size_t>(f[1]));
+        rowLo_[static_cast<std::size_t>(rowFill_[lo]++)] = {g[1], g[3], static_cast<std::int32_t>(e), f[0]};
+        rowHi_[static_cast<std::size_t>(rowFill2_[hi]++)] = {g[1], g[3], static_cast<std::int32_t>(e), f[1]};
+      }
+    }
+  }
+  void AddRowExtra(std::int32_t e) {
+    int i0, i1, j0, j1;
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    FiledCells(g, &i0, &i1, &j0, &j1);
+    for (int j = j0; j <= j1; ++j) {
+      rowExtra_.push_back({g[1], g[3], e, i0, i1, rowExtraHead_[static_cast<std::size_t>(j)]});
+      rowExtraHead_[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(rowExtra_.size() - 1);
+    }
+  }
+
   // Even-odd test against the piece's own edges that a ray from the point to +x
-  // can meet, found in the point's row of the edge grid.
+  // can meet: those a scan of the point's grid row from its cell on would find.
   // The piece's edges straddling the ray's height are even in number, so the
   // crossings at or left of x (the exact complement of the test towards +x) have the
   // same parity: the ray goes towards the nearer end of the row.
@@ -687,10 +747,9 @@ class TriPieceSplitter {
     bool inside = false;
     const int ci = grid_.Cx(x);
     const bool toLow = ci < grid_.nx - 1 - ci;
-    grid_.Row(x, y, toLow, [&](std::int32_t e) {
+    auto count = [&](std::int32_t e, double y0, double y1) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
-      const auto& g = edges_[static_cast<std::size_t>(e)];
-      if ((g[1] > y) == (g[3] > y)) return;
+      if ((y0 > y) == (y1 > y)) return;
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
@@ -698,7 +757,39 @@ class TriPieceSplitter {
         if ((a.y > y) != (b.y > y) && (x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) != toLow)
           inside = !inside;
       }
-    });
+    };
+    if (!rows_) {
+      grid_.Row(x, y, toLow, [&](std::int32_t e) {
+        const auto& g = edges_[static_cast<std::size_t>(e)];
+        count(e, g[1], g[3]);
+      });
+      return inside;
+    }
+    const int j = grid_.Cy(y);
+    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(grid_.nx);
+    if (toLow) {
+      const int c = grid_.Cx(x + 1e-4);
+      for (std::int32_t k = rowLoStart_[row], end = rowLoStart_[row + grid_.nx]; k < end; ++k) {
+        const RowEdge& r = rowLo_[static_cast<std::size_t>(k)];
+        if (r.key > c) break;
+        count(r.edge, r.y0, r.y1);
+      }
+      for (std::int32_t k = rowExtraHead_[static_cast<std::size_t>(j)]; k >= 0; k = rowExtra_[static_cast<std::size_t>(k)].next) {
+        const RowExtra& r = rowExtra_[static_cast<std::size_t>(k)];
+        if (r.i0 <= c) count(r.edge, r.y0, r.y1);
+      }
+    } else {
+      const int c = grid_.Cx(x - 1e-4);
+      for (std::int32_t k = rowHiStart_[row], end = rowHiStart_[row + grid_.nx]; k < end; ++k) {
+        const RowEdge& r = rowHi_[static_cast<std::size_t>(k)];
+        if (r.key < c) break;
+        count(r.edge, r.y0, r.y1);
+      }
+      for (std::int32_t k = rowExtraHead_[static_cast<std::size_t>(j)]; k >= 0; k = rowExtra_[static_cast<std::size_t>(k)].next) {
+        const RowExtra& r = rowExtra_[static_cast<std::size_t>(k)];
+        if (r.i1 >= c) count(r.edge, r.y0, r.y1);
+      }
+    }
     return inside;
   }
 
@@ -847,6 +938,7 @@ class TriPieceSplitter {
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
     edges_.push_back({a.x, a.y, b.x, b.y});
     grid_.Insert(e, edges_.back());
+    if (rows_) AddRowExtra(e);
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
@@ -884,7 +976,7 @@ class TriPieceSplitter {
   const TriWork* w_ = nullptr;
   double s_ = 1;
   std::int32_t n_ = 0, pieces_ = 0;
-  bool built_ = false, retire_ = false;
+  bool built_ = false, retire_ = false, rows_ = false;
   std::vector<TriPieceNode> nodes_;
   std::vector<std::array<double, 4>> edges_;
   std::vector<std::array<std::int32_t, 2>> owners_;
@@ -895,6 +987,10 @@ class TriPieceSplitter {
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
+  std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
+  std::vector<RowEdge> rowLo_, rowHi_;
+  std::vector<RowExtra> rowExtra_;
+  std::vector<std::array<int, 4>> filed_;
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
