@@ -747,7 +747,7 @@ class TriPieceSplitter {
     bool inside = false;
     const int ci = grid_.Cx(x);
     const bool toLow = ci < grid_.nx - 1 - ci;
-    auto count = [&](std::int32_t e, double y0, double y1) {
+    auto count = [&](std::int32_t e, double y0, double y1) __attribute__((always_inline)) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
       if ((y0 > y) == (y1 > y)) return;
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
@@ -808,7 +808,8 @@ class TriPieceSplitter {
     // through the midpoint (among the edges filed in the midpoint's cells, as a scan
     // of those cells would find), an edge starting on the diagonal. The two
     // point-on-segment tests check the open range along the longer axis before the
-    // cross product.
+    // cross product. The splitter's per-edge and per-cell lambdas are forced inline:
+    // left as calls they cost a tenth more.
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
     const double rx = C.x - R.x, ry = C.y - R.y;
     const bool alongX = std::fabs(rx) >= std::fabs(ry);
@@ -816,7 +817,7 @@ class TriPieceSplitter {
     const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
     const double lr = std::sqrt(rx * rx + ry * ry);
     const double tt = lr > 0 ? 0.0001 / lr : 0;
-    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
           const double p = alongX ? g[0] : g[1];
           if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
@@ -860,7 +861,7 @@ class TriPieceSplitter {
     heap_.clear();
     const int cx = Pcx(R.x), cy = Pcy(R.y);
     const int last = std::max(pnx_, pny_) - 1;  // every cell lies within this ring
-    auto gather = [&](int i, int j) {
+    auto gather = [&](int i, int j) __attribute__((always_inline)) {
       const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
       for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
