@@ -45,6 +45,23 @@ class TriangulateTest : public ToolsTest {
       if ((r[i].y > y) != (r[j].y > y) && x < r[i].x + (y - r[i].y) * (r[j].x - r[i].x) / (r[j].y - r[i].y)) in = !in;
     return in;
   }
+  // The scratch object's triangles tile the face of these rings: each lies outside
+  // the holes (and inside the outer ring, when checked), and their areas add up.
+  static void ExpectTiled(const std::vector<std::vector<ModelPoint>>& rings, bool checkOuter) {
+    double area = 0;
+    for (const auto& f : ScratchFaces()) {
+      ASSERT_EQ(f.size(), 3u);
+      std::vector<ModelPoint> p;
+      for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
+      area += std::fabs(RingArea2D(p));
+      const double cx = (p[0].x + p[1].x + p[2].x) / 3, cy = (p[0].y + p[1].y + p[2].y) / 3;
+      if (checkOuter) ASSERT_TRUE(InsideRing2D(rings[0], cx, cy));
+      for (std::size_t h = 1; h < rings.size(); ++h) ASSERT_FALSE(InsideRing2D(rings[h], cx, cy)) << "hole " << h;
+    }
+    double expected = std::fabs(RingArea2D(rings[0]));
+    for (std::size_t h = 1; h < rings.size(); ++h) expected -= std::fabs(RingArea2D(rings[h]));
+    ASSERT_NEAR(area, expected, 1e-9 * expected) << "faces=" << ScratchFaces().size();
+  }
   // Builds a one-face object of an outer ring and holes (each a separate outline of the face).
   static std::int32_t FaceWithHoles(const std::vector<std::vector<ModelPoint>>& rings) {
     std::vector<ModelPoint> pts;
@@ -341,19 +358,10 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
     ObjectRecord* out = nullptr;
     ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, static_cast<std::uint8_t>(round % 3), 1, 0x47,
                                nullptr, nullptr), 0);
-    double area = 0;
-    for (const auto& f : ScratchFaces()) {
-      ASSERT_EQ(f.size(), 3u);
-      std::vector<ModelPoint> p;
-      for (std::int32_t k : f) p.push_back(gScratchObject.points[k]);
-      area += std::fabs(RingArea2D(p));
-      const double cx = (p[0].x + p[1].x + p[2].x) / 3, cy = (p[0].y + p[1].y + p[2].y) / 3;
-      ASSERT_TRUE(InsideRing2D(rings[0], cx, cy));
-      for (std::size_t h = 1; h < rings.size(); ++h) ASSERT_FALSE(InsideRing2D(rings[h], cx, cy)) << round << " n=" << n << " holes=" << holes;
+    {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
+      ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, true));
     }
-    double expected = std::fabs(RingArea2D(rings[0]));
-    for (std::size_t h = 1; h < rings.size(); ++h) expected -= std::fabs(RingArea2D(rings[h]));
-    ASSERT_NEAR(area, expected, 1e-9 * expected) << "round " << round << " n=" << n << " holes=" << holes << " faces=" << ScratchFaces().size();
     digest = digest * 31 + ScratchObjectDigest();
     DeleteObject(kSlot, index, 0);
     --*project().lastObject;
@@ -361,6 +369,28 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
   // Speed work must keep every result: compare this digest before and after.
   RecordProperty("digest", std::to_string(digest));
   std::printf("random faces digest %016llx\n", static_cast<unsigned long long>(digest));
+}
+
+// A large jagged face (as the benchmark's) with holes: big enough for the splitter's
+// per-row edge lists, and still tiled.
+TEST_F(TriangulateTest, LargeJaggedFaceIsTiled) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> noise(-1, 1);
+  std::vector<std::vector<ModelPoint>> rings(1);
+  const int n = 2600;
+  for (int i = 0; i < n; ++i) {  // in and out by turns: no straight corner to clean away
+    const double a = 2 * M_PI * i / n, r = 100 + (i % 2 ? 4 : -4) + noise(random);
+    rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
+  }
+  for (int h = 0; h < 4; ++h) {
+    const double cx = -45 + 30 * h, cy = 10 * (h % 2), s = 4;
+    rings.push_back({{cx - s, cy - s, 0}, {cx - s, cy + s, 0}, {cx + s, cy + s, 0}, {cx + s, cy - s, 0}});
+  }
+  const std::int32_t index = FaceWithHoles(rings);
+  ObjectRecord* out = nullptr;
+  ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, false));  // the outer ring's test costs n per triangle
+  std::printf("large face digest %016llx\n", static_cast<unsigned long long>(ScratchObjectDigest()));
 }
 
 class TriangulateToolTest : public TriangulateTest {

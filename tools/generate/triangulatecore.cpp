@@ -644,7 +644,7 @@ class TriPieceSplitter {
     w_ = &w, s_ = s;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
-    built_ = false;
+    built_ = retire_ = rows_ = false;
     pieces_ = 1;
     nodes_.reserve(3 * ring.size()), edges_.reserve(2 * ring.size()), owners_.reserve(2 * ring.size());
     firstNode_.reserve(ring.size());
@@ -677,10 +677,17 @@ class TriPieceSplitter {
         } while (u != start && !split);
       }
       if (!split) {
-        TriRing r;
+        std::size_t size = 0;
         std::int32_t u = start;
         do {
+          ++size;
+          u = Node(u).next;
+        } while (u != start);
+        TriRing r;
+        r.reserve(size);
+        do {
           r.push_back(Node(u).corner);
+          if (retire_) Retire(u);
           u = Node(u).next;
         } while (u != start);
         out->push_back(std::move(r));
@@ -719,6 +726,10 @@ class TriPieceSplitter {
     const double span = std::max(x1 - px0_, y1 - py0_);
     const double fine = small ? 0 : TriFineCell(edges_);
     grid_.Build(edges_, fine);
+    // A row scan meets about the square root of the edges: on large rings the row
+    // lists pay for their building.
+    rows_ = n_ >= 2048;
+    if (rows_) BuildRows();
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
@@ -727,14 +738,80 @@ class TriPieceSplitter {
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
-    for (std::int32_t i = 0; i < n_; ++i) cellItems_[static_cast<std::size_t>(fill_[CellOf(At(i))]++)] = i;
+    // fill_ ends up at each cell's end: the end of its live corners from here on.
+    // Small rings are not worth retiring corners from.
+    retire_ = !small;
+    cellPos_.resize(static_cast<std::size_t>(n_)), cellOf_.resize(static_cast<std::size_t>(n_));
+    for (std::int32_t i = 0; i < n_; ++i) {
+      const std::size_t c = CellOf(At(i));
+      cellOf_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(c);
+      cellPos_[static_cast<std::size_t>(i)] = fill_[c]++;
+      cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
+    }
+    live_.assign(static_cast<std::size_t>(n_), 1);
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
+  // The grid row of each edge as filed (cells i0..i1 of rows j0..j1), listed per
+  // row twice: by i0 rising and by i1 falling, so that the edges a scan of the row's
+  // cells from a column towards either end would meet come first, each once. The
+  // diagonals added later hang in a linked list per row.
+  struct RowEdge {
+    double y0, y1;
+    std::int32_t edge, key;
+  };
+  struct RowExtra {
+    double y0, y1;
+    std::int32_t edge, i0, i1, next;
+  };
+  void FiledCells(const std::array<double, 4>& g, int* i0, int* i1, int* j0, int* j1) const {
+    *i0 = grid_.Cx(std::min(g[0], g[2]) - 1e-4), *i1 = grid_.Cx(std::max(g[0], g[2]) + 1e-4);
+    *j0 = grid_.Cy(std::min(g[1], g[3]) - 1e-4), *j1 = grid_.Cy(std::max(g[1], g[3]) + 1e-4);
+  }
+  void BuildRows() {
+    const std::size_t nx = static_cast<std::size_t>(grid_.nx), cells = nx * static_cast<std::size_t>(grid_.ny);
+    rowLoStart_.assign(cells + 1, 0), rowHiStart_.assign(cells + 1, 0);
+    rowExtraHead_.assign(static_cast<std::size_t>(grid_.ny), -1), rowExtra_.clear();
+    filed_.resize(edges_.size());
+    std::size_t total = 0;
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      auto& f = filed_[e];
+      FiledCells(edges_[e], &f[0], &f[1], &f[2], &f[3]);
+      for (int j = f[2]; j <= f[3]; ++j) {
+        ++rowLoStart_[static_cast<std::size_t>(j) * nx + static_cast<std::size_t>(f[0]) + 1];
+        ++rowHiStart_[static_cast<std::size_t>(j) * nx + (nx - 1 - static_cast<std::size_t>(f[1])) + 1];
+        ++total;
+      }
+    }
+    for (std::size_t c = 1; c <= cells; ++c) rowLoStart_[c] += rowLoStart_[c - 1], rowHiStart_[c] += rowHiStart_[c - 1];
+    rowLo_.resize(total), rowHi_.resize(total);
+    rowFill_.assign(rowLoStart_.begin(), rowLoStart_.end() - 1);
+    rowFill2_.assign(rowHiStart_.begin(), rowHiStart_.end() - 1);
+    for (std::size_t e = 0; e < edges_.size(); ++e) {
+      const auto& f = filed_[e];
+      const auto& g = edges_[e];
+      for (int j = f[2]; j <= f[3]; ++j) {
+        const std::size_t lo = static_cast<std::size_t>(j) * nx + static_cast<std::size_t>(f[0]);
+        const std::size_t hi = static_cast<std::size_t>(j) * nx + (nx - 1 - static_cast<std::size_t>(f[1]));
+        rowLo_[static_cast<std::size_t>(rowFill_[lo]++)] = {g[1], g[3], static_cast<std::int32_t>(e), f[0]};
+        rowHi_[static_cast<std::size_t>(rowFill2_[hi]++)] = {g[1], g[3], static_cast<std::int32_t>(e), f[1]};
+      }
+    }
+  }
+  void AddRowExtra(std::int32_t e) {
+    int i0, i1, j0, j1;
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    FiledCells(g, &i0, &i1, &j0, &j1);
+    for (int j = j0; j <= j1; ++j) {
+      rowExtra_.push_back({g[1], g[3], e, i0, i1, rowExtraHead_[static_cast<std::size_t>(j)]});
+      rowExtraHead_[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(rowExtra_.size() - 1);
+    }
+  }
+
   // Even-odd test against the piece's own edges that a ray from the point to +x
-  // can meet, found in the point's row of the edge grid.
+  // can meet: those a scan of the point's grid row from its cell on would find.
   // The piece's edges straddling the ray's height are even in number, so the
   // crossings at or left of x (the exact complement of the test towards +x) have the
   // same parity: the ray goes towards the nearer end of the row.
@@ -742,10 +819,9 @@ class TriPieceSplitter {
     bool inside = false;
     const int ci = grid_.Cx(x);
     const bool toLow = ci < grid_.nx - 1 - ci;
-    grid_.Row(x, y, toLow, [&](std::int32_t e) {
+    auto count = [&](std::int32_t e, double y0, double y1) __attribute__((always_inline)) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
-      const auto& g = edges_[static_cast<std::size_t>(e)];
-      if ((g[1] > y) == (g[3] > y)) return;
+      if ((y0 > y) == (y1 > y)) return;
       for (std::int32_t u : owners_[static_cast<std::size_t>(e)]) {
         if (u < 0 || Node(u).piece != piece) continue;
         const TriLocal& b = At(u);
@@ -753,35 +829,91 @@ class TriPieceSplitter {
         if ((a.y > y) != (b.y > y) && (x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) != toLow)
           inside = !inside;
       }
-    });
+    };
+    if (!rows_) {
+      grid_.Row(x, y, toLow, [&](std::int32_t e) {
+        const auto& g = edges_[static_cast<std::size_t>(e)];
+        count(e, g[1], g[3]);
+      });
+      return inside;
+    }
+    const int j = grid_.Cy(y);
+    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(grid_.nx);
+    if (toLow) {
+      const int c = grid_.Cx(x + 1e-4);
+      for (std::int32_t k = rowLoStart_[row], end = rowLoStart_[row + grid_.nx]; k < end; ++k) {
+        const RowEdge& r = rowLo_[static_cast<std::size_t>(k)];
+        if (r.key > c) break;
+        count(r.edge, r.y0, r.y1);
+      }
+      for (std::int32_t k = rowExtraHead_[static_cast<std::size_t>(j)]; k >= 0; k = rowExtra_[static_cast<std::size_t>(k)].next) {
+        const RowExtra& r = rowExtra_[static_cast<std::size_t>(k)];
+        if (r.i0 <= c) count(r.edge, r.y0, r.y1);
+      }
+    } else {
+      const int c = grid_.Cx(x - 1e-4);
+      for (std::int32_t k = rowHiStart_[row], end = rowHiStart_[row + grid_.nx]; k < end; ++k) {
+        const RowEdge& r = rowHi_[static_cast<std::size_t>(k)];
+        if (r.key < c) break;
+        count(r.edge, r.y0, r.y1);
+      }
+      for (std::int32_t k = rowExtraHead_[static_cast<std::size_t>(j)]; k >= 0; k = rowExtra_[static_cast<std::size_t>(k)].next) {
+        const RowExtra& r = rowExtra_[static_cast<std::size_t>(k)];
+        if (r.i1 >= c) count(r.edge, r.y0, r.y1);
+      }
+    }
     return inside;
   }
 
+  // The reflex corner's own test (the diagonal runs into its corner) is made when
+  // the candidate is gathered; the other tests follow, cheapest first, as each can
+  // only reject.
   bool Accepts(std::int32_t ri, std::int32_t ci, std::int32_t piece) {
     const TriLocal& R = At(ri);
     const TriLocal& C = At(ci);
+    // At a point the ring visits twice, the diagonal must run into this visit's corner.
+    if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
     auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
       return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
     };
     // One scan for three tests that each only reject: a crossing edge, an edge
     // through the midpoint (among the edges filed in the midpoint's cells, as a scan
-    // of those cells would find), an edge starting on the diagonal.
+    // of those cells would find), an edge starting on the diagonal. The two
+    // point-on-segment tests check the open range along the longer axis before the
+    // cross product. The splitter's per-edge and per-cell lambdas are forced inline:
+    // left as calls they cost a tenth more.
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) {
+    const double rx = C.x - R.x, ry = C.y - R.y;
+    const bool alongX = std::fabs(rx) >= std::fabs(ry);
+    const double lo = alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
+    const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
+    const double lr = std::sqrt(rx * rx + ry * ry);
+    const double tt = lr > 0 ? 0.0001 / lr : 0;
+    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
-          if (TriPointOnSegment(g[0], g[1], R.x, R.y, C.x, C.y)) return true;
-          if (TriPointOnSegment(mx, my, g[0], g[1], g[2], g[3]) && grid_.SharesCell(g, mx, my)) return true;
+          const double p = alongX ? g[0] : g[1];
+          if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
+          const double gx = g[2] - g[0], gy = g[3] - g[1];
+          const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
+                                                               : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
+          if (inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my))
+            return true;
           // Boxes apart by more than the tolerance first: the cheapest rejection.
           if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
               std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
             return false;
           if (touches(g, R) || touches(g, C)) return false;
-          return TriSegmentsCross(R.x, R.y, C.x, C.y, g[0], g[1], g[2], g[3], 0.0001);
+          // TriSegmentsCross past its box test, with the diagonal's terms made once.
+          const double den = rx * gy - ry * gx;
+          if (std::fabs(den) < 1e-18) return false;
+          const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
+          if (!(t >= -tt && t <= 1 + tt)) return false;
+          const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
+          const double ls = std::sqrt(gx * gx + gy * gy);
+          const double tu = ls > 0 ? 0.0001 / ls : 0;
+          return u >= -tu && u <= 1 + tu;
         }))
       return false;
-    // At a point the ring visits twice, the diagonal must run into this visit's corner.
-    if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
-    if (!TriEntersCorner(*w_, At(Node(ri).prev), R, At(Node(ri).next), C.x, C.y, s_)) return false;
     return InsidePiece(mx, my, piece);
   }
 
@@ -791,22 +923,29 @@ class TriPieceSplitter {
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
     const TriLocal R = At(ri);
     const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
+    const TriLocal& Rp = At(rp);
+    const TriLocal& Rn = At(rn);
+    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
+    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
     auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
       return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
     };
     heap_.clear();
     const int cx = Pcx(R.x), cy = Pcy(R.y);
     const int last = std::max(pnx_, pny_) - 1;  // every cell lies within this ring
-    auto gather = [&](int i, int j) {
-      if (i < 0 || j < 0 || i >= pnx_ || j >= pny_) return;
+    auto gather = [&](int i, int j) __attribute__((always_inline)) {
       const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
-      for (std::int32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+      for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
         for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
-            heap_.push_back({(c.x - R.x) * (c.x - R.x) + (c.y - R.y) * (c.y - R.y), (o - startOrigin + n_) % n_, u});
+            // TriEntersCorner at R, its corner's terms made once.
+            const double dx = c.x - R.x, dy = c.y - R.y;
+            const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
+            if (!(convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0)) break;  // cannot enter at R
+            heap_.push_back({dx * dx + dy * dy, (o - startOrigin + n_) % n_, u});
             std::push_heap(heap_.begin(), heap_.end(), later);
           }
           break;  // a piece holds each corner of the ring once
@@ -817,8 +956,17 @@ class TriPieceSplitter {
       if (layer == 0) {
         gather(cx, cy);
       } else {
-        for (int i = cx - layer; i <= cx + layer; ++i) gather(i, cy - layer), gather(i, cy + layer);
-        for (int j = cy - layer + 1; j <= cy + layer - 1; ++j) gather(cx - layer, j), gather(cx + layer, j);
+        // The ring of cells, clipped to the grid.
+        const int i0 = std::max(cx - layer, 0), i1 = std::min(cx + layer, pnx_ - 1);
+        const int j0 = std::max(cy - layer + 1, 0), j1 = std::min(cy + layer - 1, pny_ - 1);
+        if (cy - layer >= 0)
+          for (int i = i0; i <= i1; ++i) gather(i, cy - layer);
+        if (cy + layer < pny_)
+          for (int i = i0; i <= i1; ++i) gather(i, cy + layer);
+        if (cx - layer >= 0)
+          for (int j = j0; j <= j1; ++j) gather(cx - layer, j);
+        if (cx + layer < pnx_)
+          for (int j = j0; j <= j1; ++j) gather(cx + layer, j);
       }
       // Every corner nearer than the block's border is in; the margin covers the
       // rounding of a corner's cell.
@@ -840,6 +988,21 @@ class TriPieceSplitter {
     return -1;
   }
 
+  // A node of a finished piece leaves its corner's list of nodes, and a corner left
+  // with none leaves its cell: searches then skip what no later piece holds.
+  void Retire(std::int32_t u) {
+    const std::int32_t o = Node(u).origin;
+    std::int32_t* link = &firstNode_[static_cast<std::size_t>(o)];
+    while (*link != u) link = &Node(*link).twin;
+    *link = Node(u).twin;
+    if (--live_[static_cast<std::size_t>(o)] > 0) return;
+    const std::size_t cell = static_cast<std::size_t>(cellOf_[static_cast<std::size_t>(o)]);
+    const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
+    const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
+    cellItems_[static_cast<std::size_t>(k)] = moved;
+    cellPos_[static_cast<std::size_t>(moved)] = k;
+  }
+
   // The diagonal i-c: the piece from c round to i keeps the nodes, the piece from
   // i round to c gets new end nodes; the smaller side takes a new piece number.
   void Split(std::int32_t i, std::int32_t c) {
@@ -848,12 +1011,14 @@ class TriPieceSplitter {
     const std::int32_t e = static_cast<std::int32_t>(edges_.size());
     edges_.push_back({a.x, a.y, b.x, b.y});
     grid_.Insert(e, edges_.back());
+    if (rows_) AddRowExtra(e);
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
     firstNode_[static_cast<std::size_t>(ni.origin)] = i2;
     nc.twin = firstNode_[static_cast<std::size_t>(nc.origin)];
     firstNode_[static_cast<std::size_t>(nc.origin)] = c2;
+    if (retire_) ++live_[static_cast<std::size_t>(ni.origin)], ++live_[static_cast<std::size_t>(nc.origin)];
     ni.prev = c2;  // ni.next stays
     nc.next = i2;  // nc.prev stays
     nc.corner.segment = -1;
@@ -884,7 +1049,7 @@ class TriPieceSplitter {
   const TriWork* w_ = nullptr;
   double s_ = 1;
   std::int32_t n_ = 0, pieces_ = 0;
-  bool built_ = false;
+  bool built_ = false, retire_ = false, rows_ = false;
   std::vector<TriPieceNode> nodes_;
   std::vector<std::array<double, 4>> edges_;
   std::vector<std::array<std::int32_t, 2>> owners_;
@@ -894,7 +1059,11 @@ class TriPieceSplitter {
   TriEdgeGrid grid_;
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
-  std::vector<std::int32_t> cellStart_, cellItems_, fill_;
+  std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
+  std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
+  std::vector<RowEdge> rowLo_, rowHi_;
+  std::vector<RowExtra> rowExtra_;
+  std::vector<std::array<int, 4>> filed_;
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
