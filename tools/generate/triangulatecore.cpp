@@ -266,6 +266,7 @@ struct TriEdgeGrid {
   std::vector<std::int32_t> start, items, extraHead, fill;
   std::vector<std::array<std::int32_t, 2>> extra;  // edge, next in the cell's list
   std::vector<std::int32_t> stamp;
+  std::vector<std::array<int, 4>> boxes;  // per built edge: first and last column, first and last row
   std::int32_t tick = 0;
   // minCell > 0 asks for cells that small where the cell count allows (about 8
   // per edge at most), for edges lying along a curve.
@@ -295,14 +296,24 @@ struct TriEdgeGrid {
       for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
       return;
     }
-    for (const auto& e : edges) Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) { ++start[c + 1]; });
+    // Each edge's cell range is found once and kept for the filing pass.
+    boxes.resize(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const auto& e = edges[i];
+      std::array<int, 4>& b = boxes[i];
+      b = {Cx(std::min(e[0], e[2]) - 1e-4), Cx(std::max(e[0], e[2]) + 1e-4), Cy(std::min(e[1], e[3]) - 1e-4),
+           Cy(std::max(e[1], e[3]) + 1e-4)};
+      for (int j = b[2]; j <= b[3]; ++j)
+        for (int c = j * nx + b[0], end = j * nx + b[1]; c <= end; ++c) ++start[static_cast<std::size_t>(c) + 1];
+    }
     for (std::size_t c = 1; c <= cells; ++c) start[c] += start[c - 1];
     items.resize(static_cast<std::size_t>(start[cells]));
     fill.assign(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
-      const auto& e = edges[i];
-      Cells(e[0], e[1], e[2], e[3],
-            [&](std::size_t c) { items[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(i); });
+      const std::array<int, 4>& b = boxes[i];
+      for (int j = b[2]; j <= b[3]; ++j)
+        for (int c = j * nx + b[0], end = j * nx + b[1]; c <= end; ++c)
+          items[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = static_cast<std::int32_t>(i);
     }
   }
   // A further edge (already appended to the caller's list at index id).
