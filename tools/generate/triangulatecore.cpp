@@ -286,7 +286,7 @@ struct TriEdgeGrid {
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
     if (edges.size() < 16) nx = ny = 1, cell = std::max(2 * span, 1.0);  // a few edges: one cell
     const std::size_t cells = static_cast<std::size_t>(nx) * ny;
-    stamp.assign(edges.size(), 0);
+    stamp.assign(edges.size(), 0), tick = 0;  // a kept grid's tick must not run on from face to face
     extraHead.assign(cells, -1);
     extra.clear();
     start.assign(cells + 1, 0);
