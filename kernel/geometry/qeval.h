@@ -77,6 +77,7 @@ inline Radial RadialRemembered(const LwQuadricSurface* q, double u) {
     double s, c;
     SinCos(kTwoPi * u, &s, &c);
     Radial f;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++) f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];
     return f;
 }
