@@ -307,8 +307,10 @@ bool CellClearlyOutside(Corners c) {
     const double reach =
         q->procedures->blendReach(q, double(c[1]->u) - c[0]->u, double(c[3]->v) - c[0]->v);
     double lo[3], hi[3], sum = reach;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         float a = c[0]->P[i], b = a;
+#pragma GCC unroll 3
         for (int k = 1; k < 4; ++k) {
             const float x = c[k]->P[i];
             a = x < a ? x : a;
@@ -321,6 +323,7 @@ bool CellClearlyOutside(Corners c) {
     }
     // A corner not finite (skipped by the comparisons) proves nothing.
     if (!std::isfinite(sum)) return false;
+#pragma GCC unroll 6
     for (const auto& plane : C.clipPlanes) {
         const double most = plane.constant + plane.high[0] * hi[0] + plane.low[0] * lo[0] +
                             plane.high[1] * hi[1] + plane.low[1] * lo[1] +
