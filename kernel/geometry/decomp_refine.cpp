@@ -285,6 +285,7 @@ bool CornerClearlyInside(Corners c) {
     // LwClipInside's test, with the limits at hand.
     const float* l = C.clipLimit;
     const float m = C.clipMargin;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const float* p = c[i]->clip;
         if (l[0] * p[3] - p[0] > m && p[0] - l[1] * p[3] > m && l[2] * p[3] - p[1] > m &&
