@@ -176,7 +176,14 @@ void SumPoint(const float* points, int nu, int iu, int su, const double* bu, int
         for (int i = iu; i <= su; i++) {
             const double w = bu[i - iu] * wv;
             const float* p = row + 4 * i;
-            for (int c = 0; c < components; c++) out->h[c] += w * p[c];
+            if constexpr (components == 3) {
+                // Unrolled for the points alone (the derivative sums keep
+                // their loop).
+#pragma GCC unroll 3
+                for (int c = 0; c < 3; c++) out->h[c] += w * p[c];
+            } else {
+                for (int c = 0; c < components; c++) out->h[c] += w * p[c];
+            }
         }
     }
 }

@@ -285,6 +285,7 @@ bool CornerClearlyInside(Corners c) {
     // LwClipInside's test, with the limits at hand.
     const float* l = C.clipLimit;
     const float m = C.clipMargin;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const float* p = c[i]->clip;
         if (l[0] * p[3] - p[0] > m && p[0] - l[1] * p[3] > m && l[2] * p[3] - p[1] > m &&
@@ -307,8 +308,10 @@ bool CellClearlyOutside(Corners c) {
     const double reach =
         q->procedures->blendReach(q, double(c[1]->u) - c[0]->u, double(c[3]->v) - c[0]->v);
     double lo[3], hi[3], sum = reach;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
         float a = c[0]->P[i], b = a;
+#pragma GCC unroll 3
         for (int k = 1; k < 4; ++k) {
             const float x = c[k]->P[i];
             a = x < a ? x : a;
@@ -321,6 +324,7 @@ bool CellClearlyOutside(Corners c) {
     }
     // A corner not finite (skipped by the comparisons) proves nothing.
     if (!std::isfinite(sum)) return false;
+#pragma GCC unroll 6
     for (const auto& plane : C.clipPlanes) {
         const double most = plane.constant + plane.high[0] * hi[0] + plane.low[0] * lo[0] +
                             plane.high[1] * hi[1] + plane.low[1] * lo[1] +

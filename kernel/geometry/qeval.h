@@ -77,6 +77,7 @@ inline Radial RadialRemembered(const LwQuadricSurface* q, double u) {
     double s, c;
     SinCos(kTwoPi * u, &s, &c);
     Radial f;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++) f.d[i] = c * q->xAxis[i] + s * q->yAxis[i];
     return f;
 }
@@ -103,6 +104,7 @@ inline void StartBox(float box[6], const float p[3]) {
 }
 
 inline void Widen(float box[6], const float p[3]) {
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++) {
         if (p[i] < box[i])
             box[i] = p[i];

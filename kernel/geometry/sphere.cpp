@@ -26,11 +26,14 @@ void ToParameters(LwQuadricSurface* q, const float p[3], float* u, float* v) {
     *v = static_cast<float>(vv);
 }
 
-// The point at v on the meridian whose radial direction is d.
-void PointOnRadial(LwQuadricSurface* q, const double d[3], double v, float p[3]) {
+// The point at v on the meridian whose radial direction is d. Inlined and
+// unrolled: the decomposition's chord tests evaluate many points.
+[[gnu::always_inline]] inline void PointOnRadial(LwQuadricSurface* q, const double d[3], double v,
+                                                 float p[3]) {
     auto* c = Data<LwSphereParameters>(q);
     double sb, cb;
     SinCos(kPi * v, &sb, &cb);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++)
         p[i] = static_cast<float>(c->centre[i] + c->radius * sb * d[i] -
                                   c->radius * cb * c->axis[i]);

@@ -8,12 +8,15 @@ namespace {
 
 void ToParameters(LwQuadricSurface*, const float[3], float*, float*) {}
 
-// The point at v on the tube whose radial direction is d.
-void PointOnRadial(LwQuadricSurface* q, const double d[3], double v, float p[3]) {
+// The point at v on the tube whose radial direction is d. Inlined and
+// unrolled: the decomposition's chord tests evaluate many points.
+[[gnu::always_inline]] inline void PointOnRadial(LwQuadricSurface* q, const double d[3], double v,
+                                                 float p[3]) {
     auto* c = Data<LwTorusParameters>(q);
     double R = c->majorRadius, r = c->minorRadius, sb, cb;
     SinCos(kTwoPi * v, &sb, &cb);
     double ring = R + r * cb, up = r * sb;
+#pragma GCC unroll 3
     for (int i = 0; i < 3; i++)
         p[i] = static_cast<float>(c->centre[i] + ring * d[i] + up * c->axis[i]);
 }
