@@ -12,6 +12,7 @@
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
+#include "kernel/render/listinline.h"
 #include "kernel/scene.h"
 
 namespace {
@@ -166,7 +167,7 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
             return 0;
         }
         v->useCount++;
-        LwLinkListAppend(&polygon->clipVertices, instance);
+        LwLinkListAppendInline(&polygon->clipVertices, instance);
     }
     LwClipPolygon(polygon);
     if (polygon->clipVertices.count == 0) return 0;

@@ -6,6 +6,7 @@
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/freelisttake.h"
 
 namespace {
@@ -110,10 +111,10 @@ void LwFreeInstanceRecord(LwVertexInstance* instance) {
 }
 
 void LwFreeVertexInstances(LwLinkList* list, LwFreeList* pool) {
-    while (auto* instance = static_cast<LwVertexInstance*>(LwLinkListPop(list))) {
+    while (auto* instance = static_cast<LwVertexInstance*>(LwLinkListPopInline(list))) {
         LwVertexHeader* vertex = instance->vertex;
-        if (vertex && vertex->useCount-- == 1 && pool) LwFreeListPut(pool, vertex);
-        LwFreeListPut(gInstanceList, instance);
+        if (vertex && vertex->useCount-- == 1 && pool) LwFreeListGiveBack(pool, vertex);
+        LwFreeListGiveBack(gInstanceList, instance);
     }
 }
 
