@@ -301,7 +301,7 @@ std::size_t SlotOf(const float* k0, const float* k1) {
 }
 
 // The slot holding the edge, or the empty slot where it would go.
-std::size_t FindSlot(const float* k0, const float* k1) {
+__attribute__((always_inline)) inline std::size_t FindSlot(const float* k0, const float* k1) {
     std::size_t i = SlotOf(k0, k1);
     while (gSlots[i] && (gSlots[i]->key0 != k0 || gSlots[i]->key1 != k1)) i = (i + 1) & gSlotMask;
     return i;
@@ -331,7 +331,7 @@ bool RoomForEdge() {
 
 // Takes the edge out of the table and the list; the slots after it that
 // would no longer be reached move back.
-void RemoveEdgeAt(Topology* node, std::size_t i) {
+__attribute__((always_inline)) inline void RemoveEdgeAt(Topology* node, std::size_t i) {
     gSlots[i] = nullptr;
     --gSlotsUsed;
     for (std::size_t j = (i + 1) & gSlotMask; gSlots[j]; j = (j + 1) & gSlotMask) {
