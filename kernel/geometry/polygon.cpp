@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "kernel/geometry/cprims.h"
+#include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
@@ -161,7 +162,7 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
         LwTransformPointHomogeneous(v->clip, v->P, m);
-        LwVertexInstance* instance = LwNewInstanceOf(v);
+        LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
             return 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
@@ -184,7 +185,7 @@ LwVertexInstance* LwClipVertex(int plane, LwVertexHeader* prev, LwVertexHeader* 
         node->vertex = vertex;
         node->format = format;
     }
-    LwVertexInstance* instance = LwNewInstanceOf(node->vertex);
+    LwVertexInstance* instance = LwNewInstanceOfInline(node->vertex);
     if (!instance) return nullptr;
     node->vertex->useCount++;
     return instance;
