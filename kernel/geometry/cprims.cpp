@@ -17,7 +17,7 @@
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
 #include "kernel/render/freelisttake.h"
-#include "kernel/render/listappend.h"
+#include "kernel/render/listinline.h"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "kernel/geometry/cprims.h"
+#include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/vislines.h"
 #include "kernel/hooks.h"
+#include "kernel/render/listinline.h"
 #include "kernel/scene.h"
 
 namespace {
@@ -160,13 +162,13 @@ int LwProjectPolygon(LwPolygon* polygon, int* start_row) {
     for (auto* vi = static_cast<LwVertexInstance*>(polygon->vertices.first); vi; vi = vi->next) {
         LwVertexHeader* v = vi->vertex;
         LwTransformPointHomogeneous(v->clip, v->P, m);
-        LwVertexInstance* instance = LwNewInstanceOf(v);
+        LwVertexInstance* instance = LwNewInstanceOfInline(v);
         if (!instance) {
             LwFreeVertexInstances(&polygon->clipVertices, pool);
             return 0;
         }
         v->useCount++;
-        LwLinkListAppend(&polygon->clipVertices, instance);
+        LwLinkListAppendInline(&polygon->clipVertices, instance);
     }
     LwClipPolygon(polygon);
     if (polygon->clipVertices.count == 0) return 0;

@@ -4,16 +4,19 @@
 #include <cmath>
 
 #include "kernel/geometry/polys.h"
+#include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/freelisttake.h"
+
+LwFreeList* gLwVertexInstanceRecords = nullptr;
 
 namespace {
 
 bool gInitialised = false;
 LwFreeList* gPolygonList = nullptr;
 LwFreeList* gMeshList = nullptr;
-LwFreeList* gInstanceList = nullptr;
 void* gScratch[2] = {nullptr, nullptr};
 
 // The vertices' mean and count; false for a polygon without vertices.
@@ -47,22 +50,22 @@ void LwInitPolygons() {
     if (gInitialised) return;
     gPolygonList = LwNewFreeList("polygon", sizeof(LwPolygon));
     gMeshList = LwNewFreeList("points_polygon", sizeof(LwMeshRecord));
-    gInstanceList = LwNewFreeList("vertex instance", sizeof(LwVertexInstance));
+    gLwVertexInstanceRecords = LwNewFreeList("vertex instance", sizeof(LwVertexInstance));
     gInitialised = true;
     LwInitVertexVariables();
     LwInitVertexTemplates();
 }
 
 void LwTermPolygons() {
-    gPolygonList = gMeshList = gInstanceList = nullptr;
+    gPolygonList = gMeshList = gLwVertexInstanceRecords = nullptr;
     gInitialised = false;
 }
 
 LwVertexInstance* LwNewVertexInstance(LwVertexTemplate* format) {
-    if (!gInstanceList || !format) return nullptr;
+    if (!gLwVertexInstanceRecords || !format) return nullptr;
     auto* vertex = static_cast<LwVertexHeader*>(LwFreeListTake(format->pool));
     if (!vertex) return nullptr;
-    auto* instance = static_cast<LwVertexInstance*>(LwFreeListTake(gInstanceList));
+    auto* instance = static_cast<LwVertexInstance*>(LwFreeListTake(gLwVertexInstanceRecords));
     if (!instance) {
         LwFreeListPut(format->pool, vertex);
         return nullptr;
@@ -97,23 +100,18 @@ LwMeshRecord* LwNewMeshRecord() {
 
 // Instances of the kernel's own lists and the records they point at.
 LwVertexInstance* LwNewInstanceOf(LwVertexHeader* vertex) {
-    if (!gInstanceList) return nullptr;
-    auto* instance = static_cast<LwVertexInstance*>(LwFreeListTake(gInstanceList));
-    if (!instance) return nullptr;
-    instance->next = nullptr;
-    instance->vertex = vertex;
-    return instance;
+    return LwNewInstanceOfInline(vertex);
 }
 
 void LwFreeInstanceRecord(LwVertexInstance* instance) {
-    LwFreeListPut(gInstanceList, instance);
+    LwFreeListPut(gLwVertexInstanceRecords, instance);
 }
 
 void LwFreeVertexInstances(LwLinkList* list, LwFreeList* pool) {
-    while (auto* instance = static_cast<LwVertexInstance*>(LwLinkListPop(list))) {
+    while (auto* instance = static_cast<LwVertexInstance*>(LwLinkListPopInline(list))) {
         LwVertexHeader* vertex = instance->vertex;
-        if (vertex && vertex->useCount-- == 1 && pool) LwFreeListPut(pool, vertex);
-        LwFreeListPut(gInstanceList, instance);
+        if (vertex && vertex->useCount-- == 1 && pool) LwFreeListGiveBack(pool, vertex);
+        LwFreeListGiveBack(gLwVertexInstanceRecords, instance);
     }
 }
 

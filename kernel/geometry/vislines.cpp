@@ -13,6 +13,8 @@
 #include <limits>
 
 #include "kernel/hooks.h"
+#include "kernel/render/freelisttake.h"
+#include "kernel/render/listinline.h"
 #include "kernel/scene.h"
 
 namespace {
@@ -193,14 +195,16 @@ CellStack<uint32_t> gBinHead;
 CellStack<uint32_t> gBinBelow;
 int gBinDepth = 0;  // levels sorted into
 
-void* Take(LwFreeList* list) {
-    void* item = LwFreeListGet(list);
-    if (!item) {
-        if (!gMemoryReported)
-            LwReport(kLwMsgMemory, kLwError, "Insufficient memory for visible lines");
-        gMemoryReported = true;
-        gRenderInterrupted = 1;
-    }
+__attribute__((noinline, cold)) void ReportNoRecord() {
+    if (!gMemoryReported) LwReport(kLwMsgMemory, kLwError, "Insufficient memory for visible lines");
+    gMemoryReported = true;
+    gRenderInterrupted = 1;
+}
+
+// Inline: it runs per vertex and edge record while polygons come in.
+__attribute__((always_inline)) inline void* Take(LwFreeList* list) {
+    void* item = LwFreeListTake(list);
+    if (!item) ReportNoRecord();
     return item;
 }
 
@@ -297,7 +301,7 @@ std::size_t SlotOf(const float* k0, const float* k1) {
 }
 
 // The slot holding the edge, or the empty slot where it would go.
-std::size_t FindSlot(const float* k0, const float* k1) {
+__attribute__((always_inline)) inline std::size_t FindSlot(const float* k0, const float* k1) {
     std::size_t i = SlotOf(k0, k1);
     while (gSlots[i] && (gSlots[i]->key0 != k0 || gSlots[i]->key1 != k1)) i = (i + 1) & gSlotMask;
     return i;
@@ -327,7 +331,7 @@ bool RoomForEdge() {
 
 // Takes the edge out of the table and the list; the slots after it that
 // would no longer be reached move back.
-void RemoveEdgeAt(Topology* node, std::size_t i) {
+__attribute__((always_inline)) inline void RemoveEdgeAt(Topology* node, std::size_t i) {
     gSlots[i] = nullptr;
     --gSlotsUsed;
     for (std::size_t j = (i + 1) & gSlotMask; gSlots[j]; j = (j + 1) & gSlotMask) {
@@ -366,7 +370,7 @@ void InsertTopologyEdge(const float* a, const float* b, PolyData* poly) {
             const int kind = Classify(node->first, poly);
             if (kind & Option(5)) MakeEdge(k0, k1, kind, node->first, poly);
             RemoveEdgeAt(node, slot);
-            LwFreeListPut(gLists.topology, node);
+            LwFreeListGiveBack(gLists.topology, node);
             return;
         }
     }
@@ -395,7 +399,7 @@ void FlushEdges() {
         }
         if ((kind & Option(5)) && !Stop()) MakeEdge(node->key0, node->key1, kind, node->first, node->second);
         RemoveEdge(node);
-        LwFreeListPut(gLists.topology, node);
+        LwFreeListGiveBack(gLists.topology, node);
     }
 }
 
@@ -978,7 +982,7 @@ void LwAddVisibleVertex(const float* position) {
     v->y = position[1] * f;
     v->z = position[2] * f;
     v->A = v->B = v->C = 0;
-    LwListPushBack(&gOpen->vertices, v);
+    LwListPushBackInline(&gOpen->vertices, v);
     ArrivedPolygon& a = gArrived.items[gArrived.size - 1];
     if (!a.first) a.first = v;
     if (std::isnan(v->x) || std::isnan(v->y)) a.boxed = false;

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
 #include "kernel/geometry/ptplate.h"
 #include "kernel/hooks.h"
+#include "kernel/render/listinline.h"
 #include "kernel/render/scan.h"
 
 LwFreeList* gLwClippedEdgeRecords = nullptr;
@@ -183,11 +185,52 @@ LwVertexInstance* LwClipVertex(int plane, LwVertexHeader* prev, LwVertexHeader* 
         node->vertex = vertex;
         node->format = format;
     }
-    LwVertexInstance* instance = LwNewInstanceOf(node->vertex);
+    LwVertexInstance* instance = LwNewInstanceOfInline(node->vertex);
     if (!instance) return nullptr;
     node->vertex->useCount++;
     return instance;
 }
+
+namespace {
+
+// One pass of the polygon's outline against one plane, the plane fixed so
+// that its distance is not chosen again per vertex.
+template <int Plane>
+void ClipAgainstPlane(LwLinkList* list, LwVertexTemplate* format, int* result, bool* failed) {
+    LwLinkList out;
+    LwLinkListClear(&out);
+    LwVertexHeader* prev = static_cast<LwVertexInstance*>(list->last)->vertex;
+    float dp = Distance(Plane, prev->clip);
+    // A vertex found outside is let go once the edge after it is done.
+    LwVertexHeader* released = nullptr;
+    while (auto* node = static_cast<LwVertexInstance*>(LwLinkListPopInline(list))) {
+        LwVertexHeader* cur = node->vertex;
+        const float dc = Distance(Plane, cur->clip);
+        if ((dp > 0.0f) != (dc > 0.0f)) {
+            if (LwVertexInstance* made = LwClipVertex(Plane, prev, cur, dp, dc, format))
+                LwLinkListAppendInline(&out, made);
+            else
+                *failed = true;
+        }
+        if (released) {
+            released->useCount--;
+            released = nullptr;
+        }
+        if (dc > 0.0f) {
+            LwLinkListAppendInline(&out, node);
+        } else {
+            *result = 1;
+            LwFreeInstanceRecord(node);
+            released = cur;
+        }
+        prev = cur;
+        dp = dc;
+    }
+    if (released) released->useCount--;
+    *list = out;
+}
+
+}  // namespace
 
 int LwClipPolygon(LwPolygon* polygon) {
     LwLinkList* list = &polygon->clipVertices;
@@ -209,37 +252,14 @@ int LwClipPolygon(LwPolygon* polygon) {
     int result = 0;
     bool failed = false;
     for (int plane = 0; plane < 6 && list->count > 0; ++plane) {
-        LwLinkList out;
-        LwLinkListClear(&out);
-        LwVertexHeader* prev = static_cast<LwVertexInstance*>(list->last)->vertex;
-        float dp = Distance(plane, prev->clip);
-        // A vertex found outside is let go once the edge after it is done.
-        LwVertexHeader* released = nullptr;
-        while (auto* node = static_cast<LwVertexInstance*>(LwLinkListPop(list))) {
-            LwVertexHeader* cur = node->vertex;
-            const float dc = Distance(plane, cur->clip);
-            if ((dp > 0.0f) != (dc > 0.0f)) {
-                if (LwVertexInstance* made = LwClipVertex(plane, prev, cur, dp, dc, format))
-                    LwLinkListAppend(&out, made);
-                else
-                    failed = true;
-            }
-            if (released) {
-                released->useCount--;
-                released = nullptr;
-            }
-            if (dc > 0.0f) {
-                LwLinkListAppend(&out, node);
-            } else {
-                result = 1;
-                LwFreeInstanceRecord(node);
-                released = cur;
-            }
-            prev = cur;
-            dp = dc;
+        switch (plane) {
+        case 0: ClipAgainstPlane<0>(list, format, &result, &failed); break;
+        case 1: ClipAgainstPlane<1>(list, format, &result, &failed); break;
+        case 2: ClipAgainstPlane<2>(list, format, &result, &failed); break;
+        case 3: ClipAgainstPlane<3>(list, format, &result, &failed); break;
+        case 4: ClipAgainstPlane<4>(list, format, &result, &failed); break;
+        default: ClipAgainstPlane<5>(list, format, &result, &failed); break;
         }
-        if (released) released->useCount--;
-        *list = out;
     }
     if (failed) {
         // Without memory for a new vertex the outline is not closed: drop it.

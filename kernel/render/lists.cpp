@@ -2,7 +2,7 @@
 // (elements begin with `prev`, `next`). Neither allocates: they only link
 // records owned by others.
 #include "kernel/base.h"
-#include "kernel/render/listappend.h"
+#include "kernel/render/listinline.h"
 
 namespace {
 struct Item {
@@ -52,12 +52,7 @@ void LwLinkListJoin(LwLinkList* list, LwLinkList* other) {
 }
 
 void* LwLinkListPop(LwLinkList* list) {
-    Item* item = AsItem(list->first);
-    if (!item) return nullptr;
-    list->first = item->next;
-    if (list->last == item) list->last = nullptr;
-    list->count--;
-    return item;
+    return LwLinkListPopInline(list);
 }
 
 void* LwLinkListRemoveAfter(LwLinkList* list, void* previous) {
@@ -89,13 +84,7 @@ void LwListPushFront(LwList* list, void* element) {
 }
 
 void LwListPushBack(LwList* list, void* element) {
-    LwListLink* e = AsLink(element);
-    e->next = nullptr;
-    e->prev = list->last;
-    if (list->last) list->last->next = e;
-    if (!list->first) list->first = e;
-    list->last = e;
-    list->count++;
+    LwListPushBackInline(list, element);
 }
 
 void LwListInsertAfter(LwList* list, void* after, void* element) {
