@@ -7,6 +7,7 @@
 #include "model/lines2d.h"
 #include "model/objects.h"
 #include "solids/polygonbool.h"
+#include "solids/solidbool.h"
 #include "solids/workcopies.h"
 #include "ui/busy.h"
 
@@ -208,6 +209,10 @@ struct SolidBoxes {
   const Plane* planes = nullptr;
   std::int32_t lastFace = -2;
   std::vector<FaceBox> boxes;
+  // The engine works out the operands' face boxes anyway; walking the faces again cost more.
+  const ObjectRecord* lentObject[2] = {nullptr, nullptr};
+  std::int32_t lentLastFace[2] = {-2, -2};
+  const SolidBox* lent[2] = {nullptr, nullptr};
 } gSolidBoxes;
 
 const std::vector<FaceBox>& boxesOf(const ObjectRecord* object, const Plane* planes) {
@@ -216,6 +221,15 @@ const std::vector<FaceBox>& boxesOf(const ObjectRecord* object, const Plane* pla
   c.object = object;
   c.planes = planes;
   c.lastFace = object->lastFace;
+  for (int k = 0; k < 2; ++k) {
+    if (c.lentObject[k] != object || c.lentLastFace[k] != object->lastFace) continue;
+    c.boxes.resize(static_cast<std::size_t>(object->lastFace + 1));
+    for (std::int32_t f = 0; f <= object->lastFace; ++f) {
+      const SolidBox& l = c.lent[k][f];
+      c.boxes[static_cast<std::size_t>(f)] = {{l.x0, l.y0, l.z0}, {l.x1, l.y1, l.z1}};
+    }
+    return c.boxes;
+  }
   c.boxes.assign(static_cast<std::size_t>(object->lastFace + 1), {{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}});
   for (std::int32_t f = 0; f <= object->lastFace; ++f) {
     FaceBox& b = c.boxes[static_cast<std::size_t>(f)];
@@ -249,6 +263,20 @@ void ForgetSolidFaceBoxes() {
   gSolidBoxes.object = nullptr;
   gSolidBoxes.planes = nullptr;
   gSolidBoxes.boxes.clear();
+  for (int k = 0; k < 2; ++k) {
+    gSolidBoxes.lentObject[k] = nullptr;
+    gSolidBoxes.lentLastFace[k] = -2;
+    gSolidBoxes.lent[k] = nullptr;
+  }
+}
+
+void LendSolidFaceBoxes(const ObjectRecord* object, const SolidBox* boxes) {
+  SolidBoxes& c = gSolidBoxes;
+  const int k = c.lentObject[0] == nullptr || c.lentObject[0] == object ? 0 : 1;
+  c.lentObject[k] = object;
+  c.lentLastFace[k] = object->lastFace;
+  c.lent[k] = boxes;
+  if (c.object == object) c.object = nullptr;  // a box list kept from before may be stale
 }
 
 std::int16_t PointInObjectFace(const ModelPoint* point, const ObjectRecord* object, std::int32_t face,

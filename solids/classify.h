@@ -15,6 +15,7 @@
 #include "solids/worktables.h"
 
 struct ObjectRecord;
+struct SolidBox;
 
 std::int16_t ClassifyWorkFaces(ObjectWorkCopy* copy, const ObjectRecord* otherObject, const Plane* otherPlanes,
                                std::int32_t firstNewPoint, std::int32_t firstNewSegment, std::int16_t touching);
@@ -31,8 +32,11 @@ std::int16_t PointInSolid(const ObjectRecord* object, const Plane* planes, const
 // 1 inside, 2 on its boundary, 0 outside, -1 without memory.
 std::int16_t PointInObjectFace(const ModelPoint* point, const ObjectRecord* object, std::int32_t face,
                                std::int16_t axis);
-// The face boxes PointInSolid keeps for an object are dropped.
+// The face boxes PointInSolid keeps for an object are dropped, and those lent to it.
 void ForgetSolidFaceBoxes();
+// Face boxes already worked out for an operand (one per face, lastFace + 1 of them), lent
+// to PointInSolid until ForgetSolidFaceBoxes; they must stay valid and unchanged until then.
+void LendSolidFaceBoxes(const ObjectRecord* object, const SolidBox* boxes);
 void SortHitRecords(HitRecord* hits, std::int32_t last, std::int16_t axis);
 // 0 between a pair of hits, 1 not, -1 without hits.
 std::int16_t PointBetweenHits(const ModelPoint* point, const HitRecord* hits, std::int32_t last,

@@ -858,6 +858,8 @@ std::int32_t BooleanSolidObjects(std::int16_t window, std::int16_t operation, st
   if (!AllocFacePlanes1(a->lastFace + 5)) return quit();
   if (aborted()) return quit();
   if (!PrepareFaceBoxes(window, first, second)) return quit();
+  LendSolidFaceBoxes(a, gFaceBoxes1);
+  LendSolidFaceBoxes(b, gFaceBoxes2);
   if (!BuildOperandWorkCopy(objectAt(window, first), gFacePlanes1, gBooleanCopy1, gFaceMarks1, 1, 1)) return quit();
   if (!AllocFacePlanes2(objectAt(window, second)->lastFace + 5)) return quit();
   if (!BuildOperandWorkCopy(objectAt(window, second), gFacePlanes2, gBooleanCopy2, gFaceMarks2, 1, -1))
