@@ -27,40 +27,57 @@ struct TriCorner {
 };
 using TriRing = std::vector<TriCorner>;
 
-// Pieces, each an outer ring followed by its holes, in one array of rings: piece k
-// holds the rings from ends[k - 1] (0 for the first) up to ends[k].
+// Pieces, each an outer ring followed by its holes, flat: ring i holds the corners
+// from ringEnds[i - 1] (0 for the first) up to ringEnds[i], and piece k the rings
+// from ends[k - 1] up to ends[k]. Faces cut into many triangles then cost no
+// allocation per triangle.
 struct TriPieceList {
-  std::vector<TriRing> rings;
+  std::vector<TriCorner> corners;
+  std::vector<std::uint32_t> ringEnds;
   std::vector<std::uint32_t> ends;
   std::size_t size() const { return ends.size(); }
   bool empty() const { return ends.empty(); }
-  std::span<const TriRing> operator[](std::size_t k) const {
-    const std::size_t from = k ? ends[k - 1] : 0;
-    return {rings.data() + from, ends[k] - from};
+  std::size_t RingFrom(std::size_t k) const { return k ? ends[k - 1] : 0; }
+  std::size_t RingTo(std::size_t k) const { return ends[k]; }
+  std::span<const TriCorner> Ring(std::size_t i) const {
+    const std::size_t from = i ? ringEnds[i - 1] : 0;
+    return {corners.data() + from, ringEnds[i] - from};
   }
+  // Room for this many more (the list grows face by face: never an exact fit).
+  void Reserve(std::size_t pieceCount, std::size_t cornerCount) {
+    auto grow = [](auto& v, std::size_t more) {
+      if (v.capacity() - v.size() < more) v.reserve(std::max(2 * v.capacity(), v.size() + more));
+    };
+    grow(corners, cornerCount), grow(ringEnds, pieceCount), grow(ends, pieceCount);
+  }
+  // A ring for the piece under way; EndPiece closes it.
+  void AppendRing(std::span<const TriCorner> ring) {
+    corners.insert(corners.end(), ring.begin(), ring.end());
+    ringEnds.push_back(static_cast<std::uint32_t>(corners.size()));
+  }
+  void EndPiece() { ends.push_back(static_cast<std::uint32_t>(ringEnds.size())); }
   void push_back(const std::vector<TriRing>& piece) {
-    rings.insert(rings.end(), piece.begin(), piece.end());
-    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+    for (const TriRing& r : piece) AppendRing(r);
+    EndPiece();
   }
-  void push_back(std::vector<TriRing>&& piece) {
-    if (rings.empty()) {
-      rings = std::move(piece);
-    } else {
-      for (TriRing& r : piece) rings.push_back(std::move(r));
-    }
-    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  void AddRing(std::span<const TriCorner> ring) {  // a piece of one ring
+    AppendRing(ring);
+    EndPiece();
   }
-  void AddRing(TriRing&& ring) {  // a piece of one ring
-    rings.push_back(std::move(ring));
-    ends.push_back(static_cast<std::uint32_t>(rings.size()));
+  void AddTriangle(const TriCorner& a, const TriCorner& b, const TriCorner& c) {
+    corners.push_back(a), corners.push_back(b), corners.push_back(c);
+    ringEnds.push_back(static_cast<std::uint32_t>(corners.size()));
+    EndPiece();
   }
 };
 
-// What a face becomes: pieces, each an outer ring followed by its holes.
+// What a face becomes: pieces, each an outer ring followed by its holes (pieces
+// from .. to of the call's one piece list).
 struct TriFaceResult {
   bool keep = true;      // untouched: its outlines are copied as they are
   bool deleted = false;  // degenerate: the face goes
-  TriPieceList pieces;
+  std::uint32_t pieceFrom = 0, pieceTo = 0;
+  std::size_t PieceCount() const { return pieceTo - pieceFrom; }
   std::int32_t sourceFace = -1;
 };
 
@@ -1085,7 +1102,7 @@ void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vecto
 
 // Ear clipping, for a piece that kept a reflex corner: the methods below only suit
 // convex rings.
-void TriClipEars(const TriWork& w, TriRing r, double s, std::vector<TriRing>* out) {
+void TriClipEars(const TriWork& w, TriRing r, double s, TriPieceList* out) {
   auto turn = [&](const TriLocal& a, const TriLocal& b, const TriLocal& c) {
     return s * ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x));
   };
@@ -1106,18 +1123,18 @@ void TriClipEars(const TriWork& w, TriRing r, double s, std::vector<TriRing>* ou
     }
     if (best == n) best = 0;  // degenerate: cut anyway rather than loop
     const std::size_t pi = (best + n - 1) % n, ni = (best + 1) % n;
-    out->push_back({r[pi], r[best], {r[ni].point, -1}});
+    out->AddTriangle(r[pi], r[best], {r[ni].point, -1});
     r[pi].segment = -1;
     r.erase(r.begin() + static_cast<std::ptrdiff_t>(best));
   }
-  out->push_back(std::move(r));
+  out->AddRing(r);
 }
 
 // Cuts a ring into triangles: 0 a zigzag, 1 a fan from the first corner, 2 a strip.
-void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method, std::vector<TriRing>* out) {
+void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method, TriPieceList* out) {
   const std::size_t n = ring.size();
   if (n <= 3) {
-    out->push_back(std::move(ring));
+    out->AddRing(ring);
     return;
   }
   if (TriHasReflex(w, ring, s)) {
@@ -1132,7 +1149,7 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
   // The triangle at c: c, its next, the one after; the middle corner goes.
   auto cut = [&](std::size_t c) {
     const std::size_t m = next[c], e = next[m];
-    out->push_back({{ring[c].point, seg[c]}, {ring[m].point, seg[m]}, {ring[e].point, -1}});
+    out->AddTriangle({ring[c].point, seg[c]}, {ring[m].point, seg[m]}, {ring[e].point, -1});
     next[c] = e, prev[e] = c, seg[c] = -1;
     alive = c;
     --size;
@@ -1161,10 +1178,8 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
       c = e;
     }
   }
-  TriRing last{{ring[alive].point, seg[alive]},
-               {ring[next[alive]].point, seg[next[alive]]},
-               {ring[next[next[alive]]].point, seg[next[next[alive]]]}};
-  out->push_back(last);
+  out->AddTriangle({ring[alive].point, seg[alive]}, {ring[next[alive]].point, seg[next[alive]]},
+                   {ring[next[next[alive]]].point, seg[next[next[alive]]]});
 }
 
 // Corner marks: a corner on the straight run between the nearest marked corners
@@ -1643,6 +1658,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if (!mask || mask[f]) queue.push_back({{}, f});
   bool failed = false;
   std::vector<TriFaceResult> appended;
+  TriPieceList all;  // every face's pieces
   for (std::size_t qi = 0; qi < queue.size() && !failed; ++qi) {
     const bool isNew = queue[qi].rings.size() > 0;
     const std::int32_t f = queue[qi].source;
@@ -1650,6 +1666,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     TriFaceResult res;
     res.sourceFace = f;
     res.keep = false;
+    res.pieceFrom = static_cast<std::uint32_t>(all.size());
     if (!isNew) {
       const std::int32_t first = o.faces[f].firstOutline;
       if (first < 0 || first > o.lastOutline) continue;
@@ -1671,6 +1688,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       for (TriRing& r : rings) TriCleanRing(o.points, &r);
     }
     auto finish = [&](TriFaceResult&& r) {
+      r.pieceTo = static_cast<std::uint32_t>(all.size());
       if (isNew)
         appended.push_back(std::move(r));
       else
@@ -1685,7 +1703,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     rings.erase(std::remove_if(rings.begin() + 1, rings.end(), [](const TriRing& r) { return r.size() < 3; }),
                 rings.end());
     if (rings.size() == 1 && rings[0].size() == 3) {
-      res.pieces.push_back(std::move(rings));
+      all.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1708,26 +1726,26 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
         else if (allFaces)
           diagonal = 0;
         if (diagonal == 0) {
-          res.pieces.AddRing(TriRing{q[0], q[1], {q[2].point, -1}});
-          res.pieces.AddRing(TriRing{{q[0].point, -1}, q[2], q[3]});
+          all.AddTriangle(q[0], q[1], {q[2].point, -1});
+          all.AddTriangle({q[0].point, -1}, q[2], q[3]);
           finish(std::move(res));
           continue;
         }
         if (diagonal == 1) {
-          res.pieces.AddRing(TriRing{q[1], q[2], {q[3].point, -1}});
-          res.pieces.AddRing(TriRing{{q[1].point, -1}, q[3], q[0]});
+          all.AddTriangle(q[1], q[2], {q[3].point, -1});
+          all.AddTriangle({q[1].point, -1}, q[3], q[0]);
           finish(std::move(res));
           continue;
         }
       }
-      res.pieces.push_back(std::move(rings));
+      all.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
     // The face's plane and local coordinates.
     TriFrame frame;
     if (!TriFitPlane(pointAt, rings[0], 0, &frame)) {
-      res.pieces.push_back(std::move(rings));
+      all.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1743,7 +1761,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     };
     bool planar = toLocal(frame);
     if (planar && !display && !allFaces && !(options & kTriangulatePlanarToo)) {
-      res.pieces.push_back(std::move(rings));
+      all.push_back(std::move(rings));
       finish(std::move(res));
       continue;
     }
@@ -1837,10 +1855,11 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
-      std::vector<TriRing> triangles, parts;
+      std::vector<TriRing> parts;
       std::size_t triangleCount = 0;  // what n - 2 triangles per piece take, flat-corner joins aside
       for (const TriRing& p : pieces) triangleCount += p.size() > 3 ? p.size() - 2 : 1;
-      triangles.reserve(triangleCount);
+      all.Reserve(triangleCount, 3 * triangleCount);
+      const std::size_t cornersBefore = all.corners.size();
       for (TriRing& p : pieces) {
         bool convex = true;
         if (edgesAdded) {
@@ -1852,17 +1871,17 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
           TriConnectFlatPoints(work, std::move(p), &parts);
         else
           parts.push_back(std::move(p));
-        for (TriRing& q : parts) TriCutRing(work, std::move(q), s, method, &triangles);
+        for (TriRing& q : parts) TriCutRing(work, std::move(q), s, method, &all);
       }
-      for (TriRing& t : triangles)
-        for (TriCorner& c : t) c.flat = 0;
-      pieces.swap(triangles);
-    } else if (display && edgesAdded) {
-      for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
+      for (std::size_t c = cornersBefore; c < all.corners.size(); ++c) all.corners[c].flat = 0;
+    } else {
+      if (display && edgesAdded)
+        for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
+      std::size_t cornerCount = 0;
+      for (const TriRing& p : pieces) cornerCount += p.size();
+      all.Reserve(pieces.size(), cornerCount);
+      for (const TriRing& p : pieces) all.AddRing(p);
     }
-    res.pieces.ends.resize(pieces.size());
-    for (std::size_t k = 0; k < pieces.size(); ++k) res.pieces.ends[k] = static_cast<std::uint32_t>(k + 1);
-    res.pieces.rings = std::move(pieces);
     finish(std::move(res));
     SpinBusyCursor(1);
     if (display && UserAborted()) return 1;
@@ -1872,7 +1891,7 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   for (std::int32_t f = 0; f < originalFaces; ++f) {
     bool processed = (f >= firstFace && f <= lastFace) && (!mask || mask[f]);
     if (!processed) results[static_cast<std::size_t>(f)].keep = true;
-    else if (results[static_cast<std::size_t>(f)].pieces.empty() && !results[static_cast<std::size_t>(f)].deleted)
+    else if (results[static_cast<std::size_t>(f)].PieceCount() == 0 && !results[static_cast<std::size_t>(f)].deleted)
       results[static_cast<std::size_t>(f)].keep = true;  // open or broken
     results[static_cast<std::size_t>(f)].sourceFace = f;
   }
@@ -1882,17 +1901,12 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   std::vector<SegmentRecord> segments;
   {
     std::size_t ringCount = static_cast<std::size_t>(o.lastOutline + 1), cornerCount = static_cast<std::size_t>(o.lastSegment + 1);
-    auto count = [&](const TriFaceResult& r) {
-      ringCount += r.pieces.rings.size();
-      for (const TriRing& ring : r.pieces.rings) cornerCount += ring.size();
-    };
-    for (const TriFaceResult& r : results) count(r);
-    for (const TriFaceResult& r : appended) count(r);
+    ringCount += all.ringEnds.size(), cornerCount += all.corners.size();
     outlines.reserve(ringCount), segments.reserve(cornerCount);
   }
   std::vector<std::int32_t> segmentMap(static_cast<std::size_t>(o.lastSegment + 1), -1);
   std::vector<std::pair<std::int32_t, std::int32_t>> keptMates;  // new segment, old mate
-  auto addRing = [&](const TriRing& r, std::int32_t faceIndex, std::int32_t outlineFace, std::int32_t sourceFace,
+  auto addRing = [&](std::span<const TriCorner> r, std::int32_t faceIndex, std::int32_t outlineFace, std::int32_t sourceFace,
                      std::int32_t* firstOutline) {
     const std::int32_t oi = static_cast<std::int32_t>(outlines.size());
     const std::int32_t s0 = static_cast<std::int32_t>(segments.size());
@@ -1981,25 +1995,26 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       fr.firstOutline = newFirst;
       continue;
     }
-    if (r.deleted || r.pieces.empty()) {
+    if (r.deleted || r.PieceCount() == 0) {
       fr.firstOutline = -1;
       fr.ring = -1;
       continue;
     }
     std::int32_t first = -1;
-    for (const TriRing& ring : r.pieces[0]) addRing(ring, f, f, f, &first);
+    for (std::size_t i = all.RingFrom(r.pieceFrom); i < all.RingTo(r.pieceFrom); ++i) addRing(all.Ring(i), f, f, f, &first);
     fr.firstOutline = first;
-    if (r.pieces.size() > 1) newFaces.push_back({&r, 1});
+    if (r.PieceCount() > 1) newFaces.push_back({&r, 1});
   }
   // Pieces after the first become faces appended in order; so do the faces that
   // splitting a crossing outline made.
   auto appendPieces = [&](TriFaceResult& r, std::size_t from) {
-    for (std::size_t k = from; k < r.pieces.size(); ++k) {
+    for (std::size_t k = r.pieceFrom + from; k < r.pieceTo; ++k) {
       const std::int32_t fi = static_cast<std::int32_t>(faces.size());
       FaceRecord fr{-1, faces[static_cast<std::size_t>(r.sourceFace)].ring, 0};
       if (fr.ring < 0) fr.ring = 0;
       std::int32_t first = -1;
-      for (const TriRing& ring : r.pieces[k]) addRing(ring, fi, display ? r.sourceFace : fi, r.sourceFace, &first);
+      for (std::size_t i = all.RingFrom(k); i < all.RingTo(k); ++i)
+        addRing(all.Ring(i), fi, display ? r.sourceFace : fi, r.sourceFace, &first);
       fr.firstOutline = first;
       faces.push_back(fr);
     }
