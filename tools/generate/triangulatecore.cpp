@@ -1127,13 +1127,20 @@ void TriClipEars(const TriWork& w, TriRing r, double s, TriPieceList* out) {
     r[pi].segment = -1;
     r.erase(r.begin() + static_cast<std::ptrdiff_t>(best));
   }
-  out->AddRing(r);
+  if (r.size() == 3)
+    out->AddTriangle(r[0], r[1], r[2]);
+  else
+    out->AddRing(r);
 }
 
 // Cuts a ring into triangles: 0 a zigzag, 1 a fan from the first corner, 2 a strip.
 void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method, TriPieceList* out) {
   const std::size_t n = ring.size();
-  if (n <= 3) {
+  if (n == 3) {
+    out->AddTriangle(ring[0], ring[1], ring[2]);
+    return;
+  }
+  if (n < 3) {
     out->AddRing(ring);
     return;
   }
@@ -1915,21 +1922,13 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     if (!display || (options & kTriangulateSourceFace))
       rec.ring = (options & kTriangulateSourceFace) ? sourceFace : 0;
     outlines.push_back(rec);
-    segments.resize(static_cast<std::size_t>(s0 + n));
+    // Appended one by one (reserved for every ring): no clearing before the write.
+    std::int32_t before = n ? r[static_cast<std::size_t>(n - 1)].segment : -1;
     for (std::int32_t i = 0; i < n; ++i) {
       const TriCorner& c = r[static_cast<std::size_t>(i)];
-      const TriCorner& before = r[static_cast<std::size_t>(i ? i - 1 : n - 1)];
-      SegmentRecord& seg = segments[static_cast<std::size_t>(s0 + i)];
-      seg = SegmentRecord{};
-      seg.startPoint = c.point;
-      if (edgeMarks)
-        seg.ring = before.segment >= 0 ? 1 : 0;
-      else
-        seg.ring = 0;
-      seg.mate = display ? (c.flat ? 0 : 1) : -1;
-      seg.previous = s0 + (i ? i - 1 : n - 1);
-      seg.next = s0 + (i + 1 < n ? i + 1 : 0);
-      seg.outline = oi;
+      segments.push_back({c.point, edgeMarks && before >= 0 ? 1 : 0, display ? (c.flat ? 0 : 1) : -1,
+                          s0 + (i ? i - 1 : n - 1), s0 + (i + 1 < n ? i + 1 : 0), oi});
+      before = c.segment;
     }
     if (*firstOutline < 0) {
       *firstOutline = oi;
