@@ -5,6 +5,9 @@
 // and the clipped pen lines of the vector modes.
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
@@ -241,11 +244,28 @@ int LwClipPolygon(LwPolygon* polygon) {
     // Most polygons lie wholly inside: one pass over the points decides, the
     // six distances of a point taken together.
     bool inside = true;
+#if defined(__SSE__)
+    // The four side distances in one go: limit * w - x (and - y) for the
+    // right and top planes; for the left and bottom ones the same difference
+    // is the distance negated, exactly, so its sign is tested the other way.
+    const __m128 limits = _mm_loadu_ps(gLimit);
+    const __m128 zero = _mm_setzero_ps();
+    for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
+        const float* c = vi->vertex->clip;
+        const __m128 p = _mm_loadu_ps(c);
+        const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 xxyy = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128 d = _mm_sub_ps(_mm_mul_ps(limits, w), xxyy);
+        const int sides = (_mm_movemask_ps(_mm_cmpgt_ps(d, zero)) & 5) | (_mm_movemask_ps(_mm_cmplt_ps(d, zero)) & 10);
+        inside = (sides == 15) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
+    }
+#else
     for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
         const float* c = vi->vertex->clip;
         inside = (Distance(0, c) > 0.0f) & (Distance(1, c) > 0.0f) & (Distance(2, c) > 0.0f) &
                  (Distance(3, c) > 0.0f) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
     }
+#endif
     if (inside) return 0;
 
     LwVertexTemplate* format = polygon->format;
