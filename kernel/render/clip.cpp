@@ -4,6 +4,7 @@
 // between polygons through a cache (so a clipped mesh stays watertight),
 // and the clipped pen lines of the vector modes.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -24,8 +25,10 @@ namespace {
 // planes use 1 and -1, which give the same distances as w - x and w + x.
 float gLimit[4] = {1.0f, -1.0f, 1.0f, -1.0f};
 
-// A node of the clipped-vertex cache: an 8-way search tree keyed by the
-// edge's two vertex records (lower address first) and the plane.
+// A node of the clipped-vertex cache: an 8-way tree keyed by the edge's two
+// vertex records (lower address first) and the plane, the child taken by
+// three bits of the key's hash a level (records come in address order, so a
+// tree ordered by the addresses themselves would grow into long chains).
 struct ClippedEdge {
     ClippedEdge* child[8];
     LwVertexHeader* lower;
@@ -66,12 +69,15 @@ ClippedEdge* NewNode(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
 
 // The cache node of an edge and plane, made when missing; null without memory.
 ClippedEdge* FindClippedEdge(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
+    uint64_t bits = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lower)) * 0x9E3779B97F4A7C15ull) ^
+                    (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(higher)) * 0xC2B2AE3D27D4EB4Full) ^
+                    (static_cast<uint64_t>(plane + 1) * 0x165667B19E3779F9ull);
+    bits ^= bits >> 32;
     ClippedEdge** slot = &gCacheRoot;
     while (ClippedEdge* node = *slot) {
         if (node->lower == lower && node->higher == higher && node->plane == plane) return node;
-        const int index = (node->lower < lower ? 1 : 0) + (node->higher < higher ? 2 : 0) +
-                          (node->plane < plane ? 4 : 0);
-        slot = &node->child[index];
+        slot = &node->child[bits & 7];
+        bits >>= 3;
     }
     *slot = NewNode(lower, higher, plane);
     return *slot;
