@@ -4,7 +4,11 @@
 // between polygons through a cache (so a clipped mesh stays watertight),
 // and the clipped pen lines of the vector modes.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "kernel/geometry/instanceinline.h"
 #include "kernel/geometry/polys.h"
@@ -21,8 +25,10 @@ namespace {
 // planes use 1 and -1, which give the same distances as w - x and w + x.
 float gLimit[4] = {1.0f, -1.0f, 1.0f, -1.0f};
 
-// A node of the clipped-vertex cache: an 8-way search tree keyed by the
-// edge's two vertex records (lower address first) and the plane.
+// A node of the clipped-vertex cache: an 8-way tree keyed by the edge's two
+// vertex records (lower address first) and the plane, the child taken by
+// three bits of the key's hash a level (records come in address order, so a
+// tree ordered by the addresses themselves would grow into long chains).
 struct ClippedEdge {
     ClippedEdge* child[8];
     LwVertexHeader* lower;
@@ -63,12 +69,15 @@ ClippedEdge* NewNode(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
 
 // The cache node of an edge and plane, made when missing; null without memory.
 ClippedEdge* FindClippedEdge(LwVertexHeader* lower, LwVertexHeader* higher, int plane) {
+    uint64_t bits = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lower)) * 0x9E3779B97F4A7C15ull) ^
+                    (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(higher)) * 0xC2B2AE3D27D4EB4Full) ^
+                    (static_cast<uint64_t>(plane + 1) * 0x165667B19E3779F9ull);
+    bits ^= bits >> 32;
     ClippedEdge** slot = &gCacheRoot;
     while (ClippedEdge* node = *slot) {
         if (node->lower == lower && node->higher == higher && node->plane == plane) return node;
-        const int index = (node->lower < lower ? 1 : 0) + (node->higher < higher ? 2 : 0) +
-                          (node->plane < plane ? 4 : 0);
-        slot = &node->child[index];
+        slot = &node->child[bits & 7];
+        bits >>= 3;
     }
     *slot = NewNode(lower, higher, plane);
     return *slot;
@@ -241,11 +250,28 @@ int LwClipPolygon(LwPolygon* polygon) {
     // Most polygons lie wholly inside: one pass over the points decides, the
     // six distances of a point taken together.
     bool inside = true;
+#if defined(__SSE__)
+    // The four side distances in one go: limit * w - x (and - y) for the
+    // right and top planes; for the left and bottom ones the same difference
+    // is the distance negated, exactly, so its sign is tested the other way.
+    const __m128 limits = _mm_loadu_ps(gLimit);
+    const __m128 zero = _mm_setzero_ps();
+    for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
+        const float* c = vi->vertex->clip;
+        const __m128 p = _mm_loadu_ps(c);
+        const __m128 w = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 xxyy = _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128 d = _mm_sub_ps(_mm_mul_ps(limits, w), xxyy);
+        const int sides = (_mm_movemask_ps(_mm_cmpgt_ps(d, zero)) & 5) | (_mm_movemask_ps(_mm_cmplt_ps(d, zero)) & 10);
+        inside = (sides == 15) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
+    }
+#else
     for (auto* vi = static_cast<LwVertexInstance*>(list->first); vi && inside; vi = vi->next) {
         const float* c = vi->vertex->clip;
         inside = (Distance(0, c) > 0.0f) & (Distance(1, c) > 0.0f) & (Distance(2, c) > 0.0f) &
                  (Distance(3, c) > 0.0f) & (Distance(4, c) > 0.0f) & (Distance(5, c) > 0.0f);
     }
+#endif
     if (inside) return 0;
 
     LwVertexTemplate* format = polygon->format;
