@@ -381,10 +381,10 @@ struct TriEdgeGrid {
     return false;
   }
   // Calls f(edge) once for every edge in the row of cells holding height y from
-  // the cell of x on (with the margin edges are filed with), towards +x, or
-  // towards -x when toLow.
+  // the cell of x on (with the margin edges are filed with), towards +x up to
+  // column stop, or towards -x down to column stop when toLow.
   template <class F>
-  void Row(double x, double y, bool toLow, F f) {
+  void Row(double x, double y, bool toLow, int stop, F f) {
     ++tick;
     auto each = [&](std::int32_t e) {
       f(e);
@@ -392,9 +392,9 @@ struct TriEdgeGrid {
     };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
     if (toLow) {
-      for (int i = Cx(x + 1e-4); i >= 0; --i) InCell(j * nx + static_cast<std::size_t>(i), each);
+      for (int i = Cx(x + 1e-4); i >= stop; --i) InCell(j * nx + static_cast<std::size_t>(i), each);
     } else {
-      for (int i = Cx(x - 1e-4); i < nx; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
+      for (int i = Cx(x - 1e-4); i <= stop; ++i) InCell(j * nx + static_cast<std::size_t>(i), each);
     }
   }
   // Whether a segment's cells (as filed) meet the cells of the point (x, y).
@@ -754,6 +754,7 @@ class TriPieceSplitter {
     const double span = std::max(x1 - px0_, y1 - py0_);
     const double fine = small ? 0 : TriFineCell(edges_);
     grid_.Build(edges_, fine);
+    if (grid_.nx > 1) pieceCols_.assign(1, {grid_.Cx(px0_ - 1e-4), grid_.Cx(x1 + 1e-4)});
     // A row scan meets about the square root of the edges: on large rings the row
     // lists pay for their building.
     rows_ = n_ >= 2048;
@@ -842,11 +843,15 @@ class TriPieceSplitter {
   // can meet: those a scan of the point's grid row from its cell on would find.
   // The piece's edges straddling the ray's height are even in number, so the
   // crossings at or left of x (the exact complement of the test towards +x) have the
-  // same parity: the ray goes towards the nearer end of the row.
+  // same parity: the ray goes towards the nearer end of the row. It stops at the
+  // piece's columns: every edge of the piece is filed within them.
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
     const int ci = grid_.Cx(x);
     const bool toLow = ci < grid_.nx - 1 - ci;
+    const std::array<int, 2> cols =
+        grid_.nx == 1 ? std::array<int, 2>{0, 0} : pieceCols_[static_cast<std::size_t>(piece)];
+    const int loCol = cols[0], hiCol = cols[1];
     auto count = [&](std::int32_t e, double y0, double y1) __attribute__((always_inline)) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
       if ((y0 > y) == (y1 > y)) return;
@@ -859,7 +864,7 @@ class TriPieceSplitter {
       }
     };
     if (!rows_) {
-      grid_.Row(x, y, toLow, [&](std::int32_t e) {
+      grid_.Row(x, y, toLow, toLow ? loCol : hiCol, [&](std::int32_t e) {
         const auto& g = edges_[static_cast<std::size_t>(e)];
         count(e, g[1], g[3]);
       });
@@ -869,7 +874,8 @@ class TriPieceSplitter {
     const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(grid_.nx);
     if (toLow) {
       const int c = grid_.Cx(x + 1e-4);
-      for (std::int32_t k = rowLoStart_[row], end = rowLoStart_[row + grid_.nx]; k < end; ++k) {
+      for (std::int32_t k = rowLoStart_[row + static_cast<std::size_t>(loCol)], end = rowLoStart_[row + grid_.nx];
+           k < end; ++k) {
         const RowEdge& r = rowLo_[static_cast<std::size_t>(k)];
         if (r.key > c) break;
         count(r.edge, r.y0, r.y1);
@@ -880,7 +886,8 @@ class TriPieceSplitter {
       }
     } else {
       const int c = grid_.Cx(x - 1e-4);
-      for (std::int32_t k = rowHiStart_[row], end = rowHiStart_[row + grid_.nx]; k < end; ++k) {
+      for (std::int32_t k = rowHiStart_[row + static_cast<std::size_t>(grid_.nx - 1 - hiCol)], end = rowHiStart_[row + grid_.nx];
+           k < end; ++k) {
         const RowEdge& r = rowHi_[static_cast<std::size_t>(k)];
         if (r.key < c) break;
         count(r.edge, r.y0, r.y1);
@@ -1066,9 +1073,21 @@ class TriPieceSplitter {
     while (u != i && v != c2) u = Node(u).next, v = Node(v).next;
     const std::int32_t fresh = pieces_++;
     const std::int32_t from = u == i ? c : i2, to = u == i ? i : c2;
-    for (std::int32_t k = from;; k = Node(k).next) {
-      Node(k).piece = fresh;
-      if (k == to) break;
+    if (grid_.nx == 1) {  // one column: nothing to keep
+      for (std::int32_t k = from;; k = Node(k).next) {
+        Node(k).piece = fresh;
+        if (k == to) break;
+      }
+    } else {
+      double lo = 1e300, hi = -1e300;
+      for (std::int32_t k = from;; k = Node(k).next) {
+        Node(k).piece = fresh;
+        const double x = At(k).x;
+        lo = std::min(lo, x), hi = std::max(hi, x);
+        if (k == to) break;
+      }
+      // The other side keeps its piece's columns: they still hold it.
+      pieceCols_.push_back({grid_.Cx(lo - 1e-4), grid_.Cx(hi + 1e-4)});
     }
     todo_.push_back({i2, Node(i2).piece});
     todo_.push_back({c, Node(c).piece});
@@ -1092,6 +1111,8 @@ class TriPieceSplitter {
   std::vector<RowEdge> rowLo_, rowHi_;
   std::vector<RowExtra> rowExtra_;
   std::vector<std::array<int, 4>> filed_;
+  // Per piece, on grids of more than one column: the columns its edges are filed within.
+  std::vector<std::array<int, 2>> pieceCols_;
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
