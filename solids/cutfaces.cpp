@@ -67,6 +67,7 @@ class BoxGrid {
     const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
     if (cells_.size() < cells) cells_.resize(cells);
     occupied_.assign((cells + 63) / 64, 0);
+    top_ = -1;
   }
   void Insert(std::int32_t item, const Box& b) {
     int a[3], z[3];
@@ -75,9 +76,14 @@ class BoxGrid {
       for (int j = a[1]; j <= z[1]; ++j)
         for (int k = a[2]; k <= z[2]; ++k) {
           const std::size_t c = index(i, j, k);
-          addToCell(&cells_[c], item);
+          // An item above all before it goes last without reading the cell.
+          if (item > top_)
+            cells_[c].push_back(item);
+          else
+            addLateToCell(&cells_[c], item);
           occupied_[c / 64] |= std::uint64_t{1} << (c % 64);
         }
+    top_ = std::max(top_, item);
   }
   void Query(const Box& b, std::vector<std::int32_t>* out) {
     out->clear();
@@ -140,13 +146,9 @@ class BoxGrid {
     }
   }
   // Items come mostly in ascending order; the few late ones are put in place.
-  static void addToCell(std::vector<std::int32_t>* cell, std::int32_t item) {
-    if (cell->empty() || cell->back() < item) {
-      cell->push_back(item);
-      return;
-    }
+  static void addLateToCell(std::vector<std::int32_t>* cell, std::int32_t item) {
     auto at = std::lower_bound(cell->begin(), cell->end(), item);
-    if (*at != item) cell->insert(at, item);
+    if (at == cell->end() || *at != item) cell->insert(at, item);
   }
   std::size_t index(int i, int j, int k) const {
     return (static_cast<std::size_t>(i) * n_[1] + j) * n_[2] + k;
@@ -158,6 +160,7 @@ class BoxGrid {
   std::vector<std::uint64_t> occupied_;  // a bit per cell that holds items
   std::vector<std::pair<const std::int32_t*, const std::int32_t*>> runs_;  // the query's filled cells
   std::vector<std::int32_t> merged_[2];
+  std::int32_t top_ = -1;  // the highest item in since Init
 };
 
 Box pointsBox(const ObjectWorkCopy* a, const ObjectWorkCopy* b) {
