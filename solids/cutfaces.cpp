@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/lines2d.h"
@@ -66,10 +67,7 @@ class BoxGrid {
     const std::size_t cells = static_cast<std::size_t>(n_[0]) * n_[1] * n_[2];
     if (cells_.size() < cells) cells_.resize(cells);
     occupied_.assign((cells + 63) / 64, 0);
-    if (tick_ > (1 << 30)) {
-      std::fill(stamp_.begin(), stamp_.end(), 0);
-      tick_ = 0;
-    }
+    top_ = -1;
   }
   void Insert(std::int32_t item, const Box& b) {
     int a[3], z[3];
@@ -78,16 +76,21 @@ class BoxGrid {
       for (int j = a[1]; j <= z[1]; ++j)
         for (int k = a[2]; k <= z[2]; ++k) {
           const std::size_t c = index(i, j, k);
-          cells_[c].push_back(item);
+          // An item above all before it goes last without reading the cell.
+          if (item > top_)
+            cells_[c].push_back(item);
+          else
+            addLateToCell(&cells_[c], item);
           occupied_[c / 64] |= std::uint64_t{1} << (c % 64);
         }
-    if (static_cast<std::size_t>(item) >= stamp_.size()) stamp_.resize(static_cast<std::size_t>(item) + 1, 0);
+    top_ = std::max(top_, item);
   }
   void Query(const Box& b, std::vector<std::int32_t>* out) {
     out->clear();
-    ++tick_;
     int a[3], z[3];
     span(b, a, z);
+    runs_.clear();
+    std::size_t total = 0;
     for (int i = a[0]; i <= z[0]; ++i)
       for (int j = a[1]; j <= z[1]; ++j)
         for (int k = a[2]; k <= z[2]; ++k) {
@@ -95,25 +98,40 @@ class BoxGrid {
           // and the small map of filled cells says so without reading the cells.
           const std::size_t c = index(i, j, k);
           if (!(occupied_[c / 64] >> (c % 64) & 1)) continue;
-          for (std::int32_t item : cells_[c]) {
-            std::int32_t& s = stamp_[static_cast<std::size_t>(item)];
-            if (s == tick_) continue;
-            s = tick_;
-            out->push_back(item);
-          }
+          const std::vector<std::int32_t>& cell = cells_[c];
+          if (cell.empty()) continue;
+          runs_.push_back({cell.data(), cell.data() + cell.size()});
+          total += cell.size();
         }
-    // A handful of items as a rule: an insertion sort beats the general one there.
-    if (out->size() > 24) {
-      std::sort(out->begin(), out->end());
+    if (runs_.empty()) return;
+    if (runs_.size() == 1) {
+      out->assign(runs_[0].first, runs_[0].second);
       return;
     }
-    std::int32_t* v = out->data();
-    for (std::size_t i = 1; i < out->size(); ++i) {
-      const std::int32_t x = v[i];
-      std::size_t j = i;
-      for (; j > 0 && v[j - 1] > x; --j) v[j] = v[j - 1];
-      v[j] = x;
+    // Each cell holds its items ascending, so merging the cells' runs (and
+    // dropping an item met in several cells) gives the answer already sorted.
+    if (merged_[0].size() < total) merged_[0].resize(total), merged_[1].resize(total);
+    const std::int32_t* in = runs_[0].first;
+    const std::int32_t* inEnd = runs_[0].second;
+    int side = 0;
+    for (std::size_t r = 1; r < runs_.size(); ++r) {
+      std::int32_t* o = merged_[side].data();
+      std::int32_t* const start = o;
+      const std::int32_t* p = runs_[r].first;
+      const std::int32_t* const pEnd = runs_[r].second;
+      while (in != inEnd && p != pEnd) {
+        const std::int32_t x = *in, y = *p;
+        *o++ = x < y ? x : y;
+        in += x <= y;
+        p += y <= x;
+      }
+      while (in != inEnd) *o++ = *in++;
+      while (p != pEnd) *o++ = *p++;
+      in = start;
+      inEnd = o;
+      side ^= 1;
     }
+    out->assign(in, inEnd);
   }
 
  private:
@@ -127,6 +145,11 @@ class BoxGrid {
       z[i] = cell(i, b.hi[i]);
     }
   }
+  // Items come mostly in ascending order; the few late ones are put in place.
+  static void addLateToCell(std::vector<std::int32_t>* cell, std::int32_t item) {
+    auto at = std::lower_bound(cell->begin(), cell->end(), item);
+    if (at == cell->end() || *at != item) cell->insert(at, item);
+  }
   std::size_t index(int i, int j, int k) const {
     return (static_cast<std::size_t>(i) * n_[1] + j) * n_[2] + k;
   }
@@ -135,8 +158,9 @@ class BoxGrid {
   int n_[3] = {1, 1, 1};
   std::vector<std::vector<std::int32_t>> cells_;
   std::vector<std::uint64_t> occupied_;  // a bit per cell that holds items
-  std::vector<std::int32_t> stamp_;
-  std::int32_t tick_ = 0;
+  std::vector<std::pair<const std::int32_t*, const std::int32_t*>> runs_;  // the query's filled cells
+  std::vector<std::int32_t> merged_[2];
+  std::int32_t top_ = -1;  // the highest item in since Init
 };
 
 Box pointsBox(const ObjectWorkCopy* a, const ObjectWorkCopy* b) {
