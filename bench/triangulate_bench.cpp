@@ -195,12 +195,10 @@ double SecondsOf(const std::function<void()>& f) {
 // Our run, with the faster peer's time as the ratio's base.
 void TriBenchOurs(benchmark::State& state, const char* name, const std::vector<TriBenchFace>& faces, bool display) {
   ObjectRecord o = BuildTriBenchObject(faces);
-  double ours = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(RunOurs(o, display));
-    ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(RunOurs(o, display));
+  // Timed as the peers are, the best of three runs: one run alone (the 10,000
+  // corners' only iteration) mostly measures the allocator warming up.
+  const double ours = SecondsOf([&] { benchmark::DoNotOptimize(RunOurs(o, display)); });
   double peer = 0;
 #ifdef KELVQ_HAS_GLU
   peer = SecondsOf([&] { benchmark::DoNotOptimize(RunGlu(faces)); });
