@@ -778,6 +778,7 @@ class TriPieceSplitter {
       cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
+    ownersLive_.assign(edges_.size(), 1);
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
@@ -900,6 +901,21 @@ class TriPieceSplitter {
     return inside;
   }
 
+  // The two point tests of the diagonal against edge e: the edge starts on the
+  // diagonal, or the edge runs through the diagonal's midpoint (among the edges filed
+  // in the midpoint's cells, as a scan of those cells would find). Each checks the
+  // open range along the longer axis before the cross product.
+  bool PointTests(std::int32_t e, bool alongX, double lo, double hi, double rx, double ry, const TriLocal& R, double mx,
+               double my) const __attribute__((always_inline)) {
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    const double p = alongX ? g[0] : g[1];
+    if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
+    const double gx = g[2] - g[0], gy = g[3] - g[1];
+    const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
+                                                         : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
+    return inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my);
+  }
+
   // The reflex corner's own test (the diagonal runs into its corner) is made when
   // the candidate is gathered; the other tests follow, cheapest first, as each can
   // only reject.
@@ -911,11 +927,8 @@ class TriPieceSplitter {
     auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
       return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
     };
-    // One scan for three tests that each only reject: a crossing edge, an edge
-    // through the midpoint (among the edges filed in the midpoint's cells, as a scan
-    // of those cells would find), an edge starting on the diagonal. The two
-    // point-on-segment tests check the open range along the longer axis before the
-    // cross product. The splitter's per-edge and per-cell lambdas are forced inline:
+    // One scan for three tests that each only reject: a crossing edge and the two
+    // point tests. The splitter's per-edge and per-cell lambdas are forced inline:
     // left as calls they cost a tenth more.
     const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
     const double rx = C.x - R.x, ry = C.y - R.y;
@@ -924,19 +937,23 @@ class TriPieceSplitter {
     const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
     const double lr = std::sqrt(rx * rx + ry * ry);
     const double tt = lr > 0 ? 0.0001 / lr : 0;
+    // Boxes apart by more than the tolerance reject first. A point the two
+    // point-on-segment tests pass lies within 1e-9 / (the segment's longer extent) of
+    // the other's box, so with both extents past 1e-4 those tests cannot pass for
+    // boxes apart; a shorter diagonal or edge takes the tests in full.
+    const bool longDiagonal = std::max(std::fabs(rx), std::fabs(ry)) >= 1e-4;
+    const double bx0 = std::min(R.x, C.x), bx1 = std::max(R.x, C.x), by0 = std::min(R.y, C.y), by1 = std::max(R.y, C.y);
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
-          const double p = alongX ? g[0] : g[1];
-          if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
           const double gx = g[2] - g[0], gy = g[3] - g[1];
-          const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
-                                                               : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
-          if (inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my))
-            return true;
-          // Boxes apart by more than the tolerance first: the cheapest rejection.
-          if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
-              std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
-            return false;
+          if (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
+              by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001) {
+            if (longDiagonal && std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
+            return PointTests(e, alongX, lo, hi, rx, ry, R, mx, my);
+          }
+          // A finished piece's edge lies outside the piece but for shared points.
+          if (ownersLive_[static_cast<std::size_t>(e)] == 0) return false;
+          if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
           if (touches(g, R) || touches(g, C)) return false;
           // TriSegmentsCross past its box test, with the diagonal's terms made once.
           const double den = rx * gy - ry * gx;
@@ -1026,6 +1043,7 @@ class TriPieceSplitter {
   // A node of a finished piece leaves its corner's list of nodes, and a corner left
   // with none leaves its cell: searches then skip what no later piece holds.
   void Retire(std::int32_t u) {
+    --ownersLive_[static_cast<std::size_t>(Node(u).edge)];
     const std::int32_t o = Node(u).origin;
     std::int32_t* link = &firstNode_[static_cast<std::size_t>(o)];
     while (*link != u) link = &Node(*link).twin;
@@ -1047,6 +1065,7 @@ class TriPieceSplitter {
     edges_.push_back({a.x, a.y, b.x, b.y});
     grid_.Insert(e, edges_.back());
     if (rows_) AddRowExtra(e);
+    ownersLive_.push_back(2);
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
@@ -1107,6 +1126,8 @@ class TriPieceSplitter {
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
+  // Per edge, with retiring: its owners in unfinished pieces.
+  std::vector<std::int8_t> ownersLive_;
   std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
   std::vector<RowEdge> rowLo_, rowHi_;
   std::vector<RowExtra> rowExtra_;
