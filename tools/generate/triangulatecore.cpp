@@ -924,9 +924,9 @@ class TriPieceSplitter {
     const TriLocal& C = At(ci);
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
     if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
-    auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
-      return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
-    };
+    auto touchesStart = [](const std::array<double, 4>& g, const TriLocal& p) { return g[0] == p.x && g[1] == p.y; };
+    auto touchesEnd = [](const std::array<double, 4>& g, const TriLocal& p) { return g[2] == p.x && g[3] == p.y; };
+    auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) { return touchesStart(g, p) || touchesEnd(g, p); };
     // One scan for three tests that each only reject: a crossing edge and the two
     // point tests. The splitter's per-edge and per-cell lambdas are forced inline:
     // left as calls they cost a tenth more.
@@ -942,6 +942,7 @@ class TriPieceSplitter {
     // the other's box, so with both extents past 1e-4 those tests cannot pass for
     // boxes apart; a shorter diagonal or edge takes the tests in full.
     const bool longDiagonal = std::max(std::fabs(rx), std::fabs(ry)) >= 1e-4;
+    const double margin = longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
     const double bx0 = std::min(R.x, C.x), bx1 = std::max(R.x, C.x), by0 = std::min(R.y, C.y), by1 = std::max(R.y, C.y);
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           const auto& g = edges_[static_cast<std::size_t>(e)];
@@ -953,6 +954,18 @@ class TriPieceSplitter {
           }
           // A finished piece's edge lies outside the piece but for shared points.
           if (ownersLive_[static_cast<std::size_t>(e)] == 0) return false;
+          // Sides of the diagonal's line (d / lr the distance): an edge beyond the
+          // margin on one side meets the line farther than the tolerance from its ends
+          // and, long enough, keeps the midpoint off it; an edge from R or C with its
+          // other end beyond the margin is no crossing, and the midpoint test's cross
+          // product is about d / 2 there.
+          const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+          if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+            if (std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
+          } else if (d0 == 0 ? std::fabs(d1) > margin && (touchesStart(g, R) || touchesStart(g, C))
+                             : d1 == 0 && std::fabs(d0) > margin && (touchesEnd(g, R) || touchesEnd(g, C))) {
+            return false;
+          }
           if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
           if (touches(g, R) || touches(g, C)) return false;
           // TriSegmentsCross past its box test, with the diagonal's terms made once.
