@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -779,6 +780,8 @@ class TriPieceSplitter {
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
     ownersLive_.assign(edges_.size(), 1);
+    boxes_.clear();
+    for (const auto& g : edges_) AddBox(g);
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
@@ -901,6 +904,18 @@ class TriPieceSplitter {
     return inside;
   }
 
+  // An edge's box grown by the crossing tolerance, as the crossing test computes it;
+  // an edge shorter than 1e-4 along both axes gets one that meets every diagonal's.
+  void AddBox(const std::array<double, 4>& g) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) < 1e-4) {
+      boxes_.push_back({-inf, inf, -inf, inf});
+      return;
+    }
+    boxes_.push_back({std::min(g[0], g[2]) - 0.0001, std::max(g[0], g[2]) + 0.0001, std::min(g[1], g[3]) - 0.0001,
+                      std::max(g[1], g[3]) + 0.0001});
+  }
+
   // The two point tests of the diagonal against edge e: the edge starts on the
   // diagonal, or the edge runs through the diagonal's midpoint (among the edges filed
   // in the midpoint's cells, as a scan of those cells would find). Each checks the
@@ -940,18 +955,19 @@ class TriPieceSplitter {
     // Boxes apart by more than the tolerance reject first. A point the two
     // point-on-segment tests pass lies within 1e-9 / (the segment's longer extent) of
     // the other's box, so with both extents past 1e-4 those tests cannot pass for
-    // boxes apart; a shorter diagonal or edge takes the tests in full.
+    // boxes apart; a shorter diagonal takes the tests in full, a shorter edge has
+    // no box.
     const bool longDiagonal = std::max(std::fabs(rx), std::fabs(ry)) >= 1e-4;
     const double margin = longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
     const double bx0 = std::min(R.x, C.x), bx1 = std::max(R.x, C.x), by0 = std::min(R.y, C.y), by1 = std::max(R.y, C.y);
     if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          const double gx = g[2] - g[0], gy = g[3] - g[1];
-          if (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
-              by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001) {
-            if (longDiagonal && std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
+          const auto& b = boxes_[static_cast<std::size_t>(e)];
+          if (bx1 < b[0] || b[1] < bx0 || by1 < b[2] || b[3] < by0) {
+            if (longDiagonal) return false;
             return PointTests(e, alongX, lo, hi, rx, ry, R, mx, my);
           }
+          const auto& g = edges_[static_cast<std::size_t>(e)];
+          const double gx = g[2] - g[0], gy = g[3] - g[1];
           // A finished piece's edge lies outside the piece but for shared points.
           if (ownersLive_[static_cast<std::size_t>(e)] == 0) return false;
           // Sides of the diagonal's line (d / lr the distance): an edge beyond the
@@ -967,6 +983,10 @@ class TriPieceSplitter {
             return false;
           }
           if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
+          if (b[0] == -std::numeric_limits<double>::infinity() &&
+              (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
+               by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001))
+            return false;  // a short edge's box, apart
           if (touches(g, R) || touches(g, C)) return false;
           // TriSegmentsCross past its box test, with the diagonal's terms made once.
           const double den = rx * gy - ry * gx;
@@ -1079,6 +1099,7 @@ class TriPieceSplitter {
     grid_.Insert(e, edges_.back());
     if (rows_) AddRowExtra(e);
     ownersLive_.push_back(2);
+    AddBox(edges_.back());
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
@@ -1141,6 +1162,7 @@ class TriPieceSplitter {
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
   // Per edge, with retiring: its owners in unfinished pieces.
   std::vector<std::int8_t> ownersLive_;
+  std::vector<std::array<double, 4>> boxes_;  // per edge, see AddBox
   std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
   std::vector<RowEdge> rowLo_, rowHi_;
   std::vector<RowExtra> rowExtra_;
