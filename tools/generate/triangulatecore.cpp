@@ -276,7 +276,8 @@ bool TriPointInRing(const TriWork& w, const TriRing& r, double x, double y) {
 
 // A uniform grid over the edges of a face, to find the edges near a segment. The
 // edges it is built with lie in flat arrays (cell c holds items[start[c] ..
-// start[c + 1])); edges inserted later hang in a linked list per cell. No caller
+// fill[c]), fill[c] at first start[c + 1]); edges inserted later hang in a linked
+// list per cell. A scan may drop the edges it meets from their cells. No caller
 // depends on the order within a cell.
 struct TriEdgeGrid {
   double x0 = 0, y0 = 0, cell = 1;
@@ -310,6 +311,7 @@ struct TriEdgeGrid {
     start.assign(cells + 1, 0);
     if (cells == 1) {  // one cell: the edges in order
       start[1] = static_cast<std::int32_t>(edges.size());
+      fill.assign(1, start[1]);
       items.resize(edges.size());
       for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
       return;
@@ -352,20 +354,36 @@ struct TriEdgeGrid {
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * nx + i);
   }
-  // f(edge) for each edge of cell c not met since the tick; true from f stops.
+  enum Verdict { kPass, kHit, kDrop };
+  // f(edge) for each edge of cell c not met since the tick; kHit from f stops, kDrop
+  // takes the edge out of this cell, for an edge that every later scan would pass.
   template <class F>
   bool InCell(std::size_t c, F& f) {
-    for (std::int32_t k = start[c], end = start[c + 1]; k < end; ++k) {
+    for (std::int32_t k = start[c]; k < fill[c];) {
       const std::int32_t e = items[static_cast<std::size_t>(k)];
-      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-      stamp[static_cast<std::size_t>(e)] = tick;
-      if (f(e)) return true;
+      if (stamp[static_cast<std::size_t>(e)] != tick) {
+        stamp[static_cast<std::size_t>(e)] = tick;
+        const Verdict v = f(e);
+        if (v == kHit) return true;
+        if (v == kDrop) {
+          items[static_cast<std::size_t>(k)] = items[static_cast<std::size_t>(--fill[c])];  // the last takes its place
+          continue;
+        }
+      }
+      ++k;
     }
-    for (std::int32_t x = extraHead[c]; x >= 0; x = extra[static_cast<std::size_t>(x)][1]) {
-      const std::int32_t e = extra[static_cast<std::size_t>(x)][0];
-      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-      stamp[static_cast<std::size_t>(e)] = tick;
-      if (f(e)) return true;
+    for (std::int32_t* link = &extraHead[c]; *link >= 0;) {
+      const std::array<std::int32_t, 2>& x = extra[static_cast<std::size_t>(*link)];
+      if (stamp[static_cast<std::size_t>(x[0])] != tick) {
+        stamp[static_cast<std::size_t>(x[0])] = tick;
+        const Verdict v = f(x[0]);
+        if (v == kHit) return true;
+        if (v == kDrop) {
+          *link = x[1];
+          continue;
+        }
+      }
+      link = &extra[static_cast<std::size_t>(*link)][1];
     }
     return false;
   }
@@ -373,6 +391,11 @@ struct TriEdgeGrid {
   // until f returns true.
   template <class F>
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
+    return Scan(ax, ay, bx, by, [&](std::int32_t e) __attribute__((always_inline)) { return f(e) ? kHit : kPass; });
+  }
+  // AnyNear with a verdict from f, which may drop the edge from the cell it is met in.
+  template <class F>
+  bool Scan(double ax, double ay, double bx, double by, F f) {
     ++tick;
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
@@ -389,7 +412,7 @@ struct TriEdgeGrid {
     ++tick;
     auto each = [&](std::int32_t e) {
       f(e);
-      return false;
+      return kPass;
     };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
     if (toLow) {
@@ -960,43 +983,47 @@ class TriPieceSplitter {
     const bool longDiagonal = std::max(std::fabs(rx), std::fabs(ry)) >= 1e-4;
     const double margin = longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
     const double bx0 = std::min(R.x, C.x), bx1 = std::max(R.x, C.x), by0 = std::min(R.y, C.y), by1 = std::max(R.y, C.y);
-    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+    // The tests past the boxes, for a live edge.
+    auto near = [&](std::int32_t e) __attribute__((always_inline)) {
+      const auto& g = edges_[static_cast<std::size_t>(e)];
+      const double gx = g[2] - g[0], gy = g[3] - g[1];
+      // Sides of the diagonal's line (d / lr the distance): an edge beyond the
+      // margin on one side meets the line farther than the tolerance from its ends
+      // and, long enough, keeps the midpoint off it; an edge from R or C with its
+      // other end beyond the margin is no crossing, and the midpoint test's cross
+      // product is about d / 2 there.
+      const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+      if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+        if (std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
+      } else if (d0 == 0 ? std::fabs(d1) > margin && (touchesStart(g, R) || touchesStart(g, C))
+                         : d1 == 0 && std::fabs(d0) > margin && (touchesEnd(g, R) || touchesEnd(g, C))) {
+        return false;
+      }
+      if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
+      if (boxes_[static_cast<std::size_t>(e)][0] == -std::numeric_limits<double>::infinity() &&
+          (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
+           by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001))
+        return false;  // a short edge's box, apart
+      if (touches(g, R) || touches(g, C)) return false;
+      // TriSegmentsCross past its box test, with the diagonal's terms made once.
+      const double den = rx * gy - ry * gx;
+      if (std::fabs(den) < 1e-18) return false;
+      const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
+      if (!(t >= -tt && t <= 1 + tt)) return false;
+      const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
+      const double ls = std::sqrt(gx * gx + gy * gy);
+      const double tu = ls > 0 ? 0.0001 / ls : 0;
+      return u >= -tu && u <= 1 + tu;
+    };
+    using Grid = TriEdgeGrid;
+    if (grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+          // A finished piece's edge lies outside the piece but for shared points: no
+          // later diagonal meets it either.
+          if (ownersLive_[static_cast<std::size_t>(e)] == 0) return Grid::kDrop;
           const auto& b = boxes_[static_cast<std::size_t>(e)];
-          if (bx1 < b[0] || b[1] < bx0 || by1 < b[2] || b[3] < by0) {
-            if (longDiagonal) return false;
-            return PointTests(e, alongX, lo, hi, rx, ry, R, mx, my);
-          }
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          const double gx = g[2] - g[0], gy = g[3] - g[1];
-          // A finished piece's edge lies outside the piece but for shared points.
-          if (ownersLive_[static_cast<std::size_t>(e)] == 0) return false;
-          // Sides of the diagonal's line (d / lr the distance): an edge beyond the
-          // margin on one side meets the line farther than the tolerance from its ends
-          // and, long enough, keeps the midpoint off it; an edge from R or C with its
-          // other end beyond the margin is no crossing, and the midpoint test's cross
-          // product is about d / 2 there.
-          const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
-          if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
-            if (std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
-          } else if (d0 == 0 ? std::fabs(d1) > margin && (touchesStart(g, R) || touchesStart(g, C))
-                             : d1 == 0 && std::fabs(d0) > margin && (touchesEnd(g, R) || touchesEnd(g, C))) {
-            return false;
-          }
-          if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
-          if (b[0] == -std::numeric_limits<double>::infinity() &&
-              (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
-               by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001))
-            return false;  // a short edge's box, apart
-          if (touches(g, R) || touches(g, C)) return false;
-          // TriSegmentsCross past its box test, with the diagonal's terms made once.
-          const double den = rx * gy - ry * gx;
-          if (std::fabs(den) < 1e-18) return false;
-          const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
-          if (!(t >= -tt && t <= 1 + tt)) return false;
-          const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
-          const double ls = std::sqrt(gx * gx + gy * gy);
-          const double tu = ls > 0 ? 0.0001 / ls : 0;
-          return u >= -tu && u <= 1 + tu;
+          if (bx1 < b[0] || b[1] < bx0 || by1 < b[2] || b[3] < by0)
+            return !longDiagonal && PointTests(e, alongX, lo, hi, rx, ry, R, mx, my) ? Grid::kHit : Grid::kPass;
+          return near(e) ? Grid::kHit : Grid::kPass;
         }))
       return false;
     return InsidePiece(mx, my, piece);
