@@ -939,19 +939,51 @@ class TriPieceSplitter {
                       std::max(g[1], g[3]) + 0.0001});
   }
 
+  // A diagonal's terms for the tests against the edges near it.
+  struct Diagonal {
+    double rx0, ry0, cx0, cy0;  // its ends R and C
+    double mx, my, rx, ry;      // midpoint, C - R
+    double lo, hi;              // range along the longer axis
+    double bx0, bx1, by0, by1;  // box
+    double tt, margin;
+    bool alongX, longDiagonal;
+  };
+
   // The two point tests of the diagonal against edge e: the edge starts on the
   // diagonal, or the edge runs through the diagonal's midpoint (among the edges filed
   // in the midpoint's cells, as a scan of those cells would find). Each checks the
   // open range along the longer axis before the cross product.
-  bool PointTests(std::int32_t e, bool alongX, double lo, double hi, double rx, double ry, const TriLocal& R, double mx,
-               double my) const __attribute__((always_inline)) {
+  bool PointTests(const Diagonal& d, std::int32_t e) const {
     const auto& g = edges_[static_cast<std::size_t>(e)];
-    const double p = alongX ? g[0] : g[1];
-    if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
+    const double p = d.alongX ? g[0] : g[1];
+    if (p > d.lo && p < d.hi && !(std::fabs(d.rx * (g[1] - d.ry0) - d.ry * (g[0] - d.rx0)) >= 1e-9)) return true;
     const double gx = g[2] - g[0], gy = g[3] - g[1];
-    const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
-                                                         : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
-    return inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my);
+    const bool inRange = std::fabs(gx) >= std::fabs(gy) ? d.mx > std::min(g[0], g[2]) && d.mx < std::max(g[0], g[2])
+                                                         : d.my > std::min(g[1], g[3]) && d.my < std::max(g[1], g[3]);
+    return inRange && !(std::fabs(gx * (d.my - g[1]) - gy * (d.mx - g[0])) >= 1e-9) && grid_.SharesCell(g, d.mx, d.my);
+  }
+
+  // Every test of a live edge whose box the quick ones left undecided, kept out of
+  // the scan's loop: it keeps the loop's registers free.
+  __attribute__((noinline)) bool Meets(const Diagonal& d, std::int32_t e) const {
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    if (PointTests(d, e)) return true;
+    // Boxes apart by more than the tolerance.
+    if (d.bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < d.bx0 - 0.0001 ||
+        d.by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < d.by0 - 0.0001)
+      return false;
+    auto touches = [&](double x, double y) { return (g[0] == x && g[1] == y) || (g[2] == x && g[3] == y); };
+    if (touches(d.rx0, d.ry0) || touches(d.cx0, d.cy0)) return false;
+    // TriSegmentsCross past its box test, with the diagonal's terms made once.
+    const double gx = g[2] - g[0], gy = g[3] - g[1];
+    const double den = d.rx * gy - d.ry * gx;
+    if (std::fabs(den) < 1e-18) return false;
+    const double t = ((g[0] - d.rx0) * gy - (g[1] - d.ry0) * gx) / den;
+    if (!(t >= -d.tt && t <= 1 + d.tt)) return false;
+    const double u = ((g[0] - d.rx0) * d.ry - (g[1] - d.ry0) * d.rx) / den;
+    const double ls = std::sqrt(gx * gx + gy * gy);
+    const double tu = ls > 0 ? 0.0001 / ls : 0;
+    return u >= -tu && u <= 1 + tu;
   }
 
   // The reflex corner's own test (the diagonal runs into its corner) is made when
@@ -962,71 +994,53 @@ class TriPieceSplitter {
     const TriLocal& C = At(ci);
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
     if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
-    auto touchesStart = [](const std::array<double, 4>& g, const TriLocal& p) { return g[0] == p.x && g[1] == p.y; };
-    auto touchesEnd = [](const std::array<double, 4>& g, const TriLocal& p) { return g[2] == p.x && g[3] == p.y; };
-    auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) { return touchesStart(g, p) || touchesEnd(g, p); };
     // One scan for three tests that each only reject: a crossing edge and the two
     // point tests. The splitter's per-edge and per-cell lambdas are forced inline:
     // left as calls they cost a tenth more.
-    const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    const double rx = C.x - R.x, ry = C.y - R.y;
-    const bool alongX = std::fabs(rx) >= std::fabs(ry);
-    const double lo = alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
-    const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
-    const double lr = std::sqrt(rx * rx + ry * ry);
-    const double tt = lr > 0 ? 0.0001 / lr : 0;
+    Diagonal d;
+    d.rx0 = R.x, d.ry0 = R.y, d.cx0 = C.x, d.cy0 = C.y;
+    d.mx = (R.x + C.x) / 2, d.my = (R.y + C.y) / 2;
+    d.rx = C.x - R.x, d.ry = C.y - R.y;
+    d.alongX = std::fabs(d.rx) >= std::fabs(d.ry);
+    d.lo = d.alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
+    d.hi = d.alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
+    const double lr = std::sqrt(d.rx * d.rx + d.ry * d.ry);
+    d.tt = lr > 0 ? 0.0001 / lr : 0;
+    d.bx0 = std::min(R.x, C.x), d.bx1 = std::max(R.x, C.x), d.by0 = std::min(R.y, C.y), d.by1 = std::max(R.y, C.y);
     // Boxes apart by more than the tolerance reject first. A point the two
     // point-on-segment tests pass lies within 1e-9 / (the segment's longer extent) of
     // the other's box, so with both extents past 1e-4 those tests cannot pass for
     // boxes apart; a shorter diagonal takes the tests in full, a shorter edge has
     // no box.
-    const bool longDiagonal = std::max(std::fabs(rx), std::fabs(ry)) >= 1e-4;
-    const double margin = longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
-    const double bx0 = std::min(R.x, C.x), bx1 = std::max(R.x, C.x), by0 = std::min(R.y, C.y), by1 = std::max(R.y, C.y);
-    // The tests past the boxes, for a live edge.
-    auto near = [&](std::int32_t e) __attribute__((always_inline)) {
-      const auto& g = edges_[static_cast<std::size_t>(e)];
-      const double gx = g[2] - g[0], gy = g[3] - g[1];
-      // Sides of the diagonal's line (d / lr the distance): an edge beyond the
-      // margin on one side meets the line farther than the tolerance from its ends
-      // and, long enough, keeps the midpoint off it; an edge from R or C with its
-      // other end beyond the margin is no crossing, and the midpoint test's cross
-      // product is about d / 2 there.
-      const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
-      if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
-        if (std::max(std::fabs(gx), std::fabs(gy)) >= 1e-4) return false;
-      } else if (d0 == 0 ? std::fabs(d1) > margin && (touchesStart(g, R) || touchesStart(g, C))
-                         : d1 == 0 && std::fabs(d0) > margin && (touchesEnd(g, R) || touchesEnd(g, C))) {
-        return false;
-      }
-      if (PointTests(e, alongX, lo, hi, rx, ry, R, mx, my)) return true;
-      if (boxes_[static_cast<std::size_t>(e)][0] == -std::numeric_limits<double>::infinity() &&
-          (bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < bx0 - 0.0001 ||
-           by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < by0 - 0.0001))
-        return false;  // a short edge's box, apart
-      if (touches(g, R) || touches(g, C)) return false;
-      // TriSegmentsCross past its box test, with the diagonal's terms made once.
-      const double den = rx * gy - ry * gx;
-      if (std::fabs(den) < 1e-18) return false;
-      const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
-      if (!(t >= -tt && t <= 1 + tt)) return false;
-      const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
-      const double ls = std::sqrt(gx * gx + gy * gy);
-      const double tu = ls > 0 ? 0.0001 / ls : 0;
-      return u >= -tu && u <= 1 + tu;
-    };
+    d.longDiagonal = std::max(std::fabs(d.rx), std::fabs(d.ry)) >= 1e-4;
+    // Sides of the diagonal's line (d / lr the distance): an edge beyond the margin
+    // on one side meets the line farther than the tolerance from its ends and, long
+    // enough, keeps the midpoint off it; an edge from R or C with its other end
+    // beyond the margin is no crossing, and the midpoint test's cross product is
+    // about d / 2 there.
+    d.margin = d.longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
+    const double rx = d.rx, ry = d.ry, margin = d.margin;
     using Grid = TriEdgeGrid;
     if (grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           // A finished piece's edge lies outside the piece but for shared points: no
           // later diagonal meets it either.
           if (ownersLive_[static_cast<std::size_t>(e)] == 0) return Grid::kDrop;
           const auto& b = boxes_[static_cast<std::size_t>(e)];
-          if (bx1 < b[0] || b[1] < bx0 || by1 < b[2] || b[3] < by0)
-            return !longDiagonal && PointTests(e, alongX, lo, hi, rx, ry, R, mx, my) ? Grid::kHit : Grid::kPass;
-          return near(e) ? Grid::kHit : Grid::kPass;
+          if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0)
+            return !d.longDiagonal && PointTests(d, e) ? Grid::kHit : Grid::kPass;
+          const auto& g = edges_[static_cast<std::size_t>(e)];
+          const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+          if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+            if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return Grid::kPass;
+          } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
+                             : d1 == 0 && std::fabs(d0) > margin &&
+                                   ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
+            return Grid::kPass;
+          }
+          return Meets(d, e) ? Grid::kHit : Grid::kPass;
         }))
       return false;
-    return InsidePiece(mx, my, piece);
+    return InsidePiece(d.mx, d.my, piece);
   }
 
   // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
