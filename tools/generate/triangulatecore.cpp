@@ -393,6 +393,8 @@ struct TriEdgeGrid {
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
     return Scan(ax, ay, bx, by, [&](std::int32_t e) __attribute__((always_inline)) { return f(e) ? kHit : kPass; });
   }
+  // Has the next scan pass over edge e.
+  void SkipNext(std::int32_t e) { stamp[static_cast<std::size_t>(e)] = tick + 1; }
   // AnyNear with a verdict from f, which may drop the edge from the cell it is met in.
   template <class F>
   bool Scan(double ax, double ay, double bx, double by, F f) {
@@ -1020,6 +1022,16 @@ class TriPieceSplitter {
     // about d / 2 there.
     d.margin = d.longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
     const double rx = d.rx, ry = d.ry, margin = d.margin;
+    // The piece's own edges at R and C touch the diagonal at an end, so only the
+    // point tests can reject them, and not with their other end off the diagonal's
+    // line: settled here, the scan passes over them.
+    for (const std::int32_t e : {Node(Node(ri).prev).edge, Node(ri).edge, Node(Node(ci).prev).edge, Node(ci).edge}) {
+      const auto& g = edges_[static_cast<std::size_t>(e)];
+      const bool fromEnd = (g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y);
+      const double qx = fromEnd ? g[2] : g[0], qy = fromEnd ? g[3] : g[1];
+      if (!(std::fabs(rx * (qy - R.y) - ry * (qx - R.x)) > margin) && Meets(d, e)) return false;
+      grid_.SkipNext(e);
+    }
     using Grid = TriEdgeGrid;
     if (grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
           // A finished piece's edge lies outside the piece but for shared points: no
