@@ -804,9 +804,11 @@ class TriPieceSplitter {
       cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
-    ownersLive_.assign(edges_.size(), 1);
-    boxes_.clear();
-    for (const auto& g : edges_) AddBox(g);
+    if (retire_) {
+      ownersLive_.assign(edges_.size(), 1);
+      boxes_.resize(edges_.size());
+      for (std::size_t e = 0; e < edges_.size(); ++e) boxes_[e] = BoxOf(edges_[e]);
+    }
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
@@ -931,14 +933,11 @@ class TriPieceSplitter {
 
   // An edge's box grown by the crossing tolerance, as the crossing test computes it;
   // an edge shorter than 1e-4 along both axes gets one that meets every diagonal's.
-  void AddBox(const std::array<double, 4>& g) {
+  static std::array<double, 4> BoxOf(const std::array<double, 4>& g) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) < 1e-4) {
-      boxes_.push_back({-inf, inf, -inf, inf});
-      return;
-    }
-    boxes_.push_back({std::min(g[0], g[2]) - 0.0001, std::max(g[0], g[2]) + 0.0001, std::min(g[1], g[3]) - 0.0001,
-                      std::max(g[1], g[3]) + 0.0001});
+    if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) < 1e-4) return {-inf, inf, -inf, inf};
+    return {std::min(g[0], g[2]) - 0.0001, std::max(g[0], g[2]) + 0.0001, std::min(g[1], g[3]) - 0.0001,
+            std::max(g[1], g[3]) + 0.0001};
   }
 
   // A diagonal's terms for the tests against the edges near it.
@@ -1033,25 +1032,34 @@ class TriPieceSplitter {
       grid_.SkipNext(e);
     }
     using Grid = TriEdgeGrid;
-    if (grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+    // Made twice, with and without retiring: small rings keep no boxes.
+    auto scan = [&](auto retiring) {
+      return grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+        const auto& g = edges_[static_cast<std::size_t>(e)];
+        std::array<double, 4> made;
+        const double* b = made.data();
+        if constexpr (retiring) {
           // A finished piece's edge lies outside the piece but for shared points: no
           // later diagonal meets it either.
           if (ownersLive_[static_cast<std::size_t>(e)] == 0) return Grid::kDrop;
-          const auto& b = boxes_[static_cast<std::size_t>(e)];
-          if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0)
-            return !d.longDiagonal && PointTests(d, e) ? Grid::kHit : Grid::kPass;
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
-          if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
-            if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return Grid::kPass;
-          } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
-                             : d1 == 0 && std::fabs(d0) > margin &&
-                                   ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
-            return Grid::kPass;
-          }
-          return Meets(d, e) ? Grid::kHit : Grid::kPass;
-        }))
-      return false;
+          b = boxes_[static_cast<std::size_t>(e)].data();
+        } else {
+          made = BoxOf(g);
+        }
+        if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0)
+          return !d.longDiagonal && PointTests(d, e) ? Grid::kHit : Grid::kPass;
+        const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+        if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+          if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return Grid::kPass;
+        } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
+                           : d1 == 0 && std::fabs(d0) > margin &&
+                                 ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
+          return Grid::kPass;
+        }
+        return Meets(d, e) ? Grid::kHit : Grid::kPass;
+      });
+    };
+    if (retire_ ? scan(std::true_type{}) : scan(std::false_type{})) return false;
     return InsidePiece(d.mx, d.my, piece);
   }
 
@@ -1151,8 +1159,7 @@ class TriPieceSplitter {
     edges_.push_back({a.x, a.y, b.x, b.y});
     grid_.Insert(e, edges_.back());
     if (rows_) AddRowExtra(e);
-    ownersLive_.push_back(2);
-    AddBox(edges_.back());
+    if (retire_) ownersLive_.push_back(2), boxes_.push_back(BoxOf(edges_.back()));
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
@@ -1213,9 +1220,10 @@ class TriPieceSplitter {
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
-  // Per edge, with retiring: its owners in unfinished pieces.
+  // Per edge, with retiring (small rings do without): its owners in unfinished
+  // pieces, and its box (see BoxOf).
   std::vector<std::int8_t> ownersLive_;
-  std::vector<std::array<double, 4>> boxes_;  // per edge, see AddBox
+  std::vector<std::array<double, 4>> boxes_;
   std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
   std::vector<RowEdge> rowLo_, rowHi_;
   std::vector<RowExtra> rowExtra_;
