@@ -1024,13 +1024,14 @@ class TriPieceSplitter {
     // The piece's own edges at R and C touch the diagonal at an end, so only the
     // point tests can reject them, and not with their other end off the diagonal's
     // line: settled here, the scan passes over them.
-    for (const std::int32_t e : {Node(Node(ri).prev).edge, Node(ri).edge, Node(Node(ci).prev).edge, Node(ci).edge}) {
+    const std::int32_t own[4] = {Node(Node(ri).prev).edge, Node(ri).edge, Node(Node(ci).prev).edge, Node(ci).edge};
+    for (const std::int32_t e : own) {
       const auto& g = edges_[static_cast<std::size_t>(e)];
       const bool fromEnd = (g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y);
       const double qx = fromEnd ? g[2] : g[0], qy = fromEnd ? g[3] : g[1];
       if (!(std::fabs(rx * (qy - R.y) - ry * (qx - R.x)) > margin) && Meets(d, e)) return false;
-      grid_.SkipNext(e);
     }
+    for (const std::int32_t e : own) grid_.SkipNext(e);  // only when the scan follows
     using Grid = TriEdgeGrid;
     // Made twice, with and without retiring: small rings keep no boxes.
     auto scan = [&](auto retiring) {
