@@ -371,6 +371,43 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
   std::printf("random faces digest %016llx\n", static_cast<unsigned long long>(digest));
 }
 
+// Random faces past the splitter's small-ring size, so that finished pieces' edges
+// leave its scans, with square holes in a row: the holes' edges and the diagonals
+// between them run along the same lines. The pieces still tile the face.
+TEST_F(TriangulateTest, LargerFacesWithHolesInARowAreTiled) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int tried = 0;
+  for (int round = 0; round < 30; ++round) {
+    const int n = 64 + static_cast<int>(unit(random) * 200);
+    std::vector<std::vector<ModelPoint>> rings(1);
+    for (int i = 0; i < n; ++i) {
+      const double a = -2 * M_PI * i / n, r = 60 + 40 * unit(random);
+      rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    bool straight = false;  // cleaned away by design: such a face tiles a smaller area
+    for (int i = 0; i < n; ++i)
+      straight = straight || PointsCollinear(&rings[0][i], &rings[0][(i + 1) % n], &rings[0][(i + 2) % n]);
+    if (straight) continue;
+    ++tried;
+    const int holes = 2 + round % 4;
+    for (int h = 0; h < holes; ++h) {
+      const double cx = -40 + 20 * h, s = 4;
+      rings.push_back({{cx - s, -s, 0}, {cx - s, s, 0}, {cx + s, s, 0}, {cx + s, -s, 0}});
+    }
+    const std::int32_t index = FaceWithHoles(rings);
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
+    {
+      SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
+      ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, true));
+    }
+    DeleteObject(kSlot, index, 0);
+    --*project().lastObject;
+  }
+  EXPECT_GT(tried, 10);
+}
+
 // A large jagged face (as the benchmark's) with holes: big enough for the splitter's
 // per-row edge lists, and still tiled.
 TEST_F(TriangulateTest, LargeJaggedFaceIsTiled) {

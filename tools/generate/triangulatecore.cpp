@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -275,7 +276,8 @@ bool TriPointInRing(const TriWork& w, const TriRing& r, double x, double y) {
 
 // A uniform grid over the edges of a face, to find the edges near a segment. The
 // edges it is built with lie in flat arrays (cell c holds items[start[c] ..
-// start[c + 1])); edges inserted later hang in a linked list per cell. No caller
+// fill[c]), fill[c] at first start[c + 1]); edges inserted later hang in a linked
+// list per cell. A scan may drop the edges it meets from their cells. No caller
 // depends on the order within a cell.
 struct TriEdgeGrid {
   double x0 = 0, y0 = 0, cell = 1;
@@ -309,6 +311,7 @@ struct TriEdgeGrid {
     start.assign(cells + 1, 0);
     if (cells == 1) {  // one cell: the edges in order
       start[1] = static_cast<std::int32_t>(edges.size());
+      fill.assign(1, start[1]);
       items.resize(edges.size());
       for (std::size_t i = 0; i < edges.size(); ++i) items[i] = static_cast<std::int32_t>(i);
       return;
@@ -351,20 +354,36 @@ struct TriEdgeGrid {
     for (int j = j0; j <= j1; ++j)
       for (int i = i0; i <= i1; ++i) f(static_cast<std::size_t>(j) * nx + i);
   }
-  // f(edge) for each edge of cell c not met since the tick; true from f stops.
+  enum Verdict { kPass, kHit, kDrop };
+  // f(edge) for each edge of cell c not met since the tick; kHit from f stops, kDrop
+  // takes the edge out of this cell, for an edge that every later scan would pass.
   template <class F>
   bool InCell(std::size_t c, F& f) {
-    for (std::int32_t k = start[c], end = start[c + 1]; k < end; ++k) {
+    for (std::int32_t k = start[c]; k < fill[c];) {
       const std::int32_t e = items[static_cast<std::size_t>(k)];
-      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-      stamp[static_cast<std::size_t>(e)] = tick;
-      if (f(e)) return true;
+      if (stamp[static_cast<std::size_t>(e)] != tick) {
+        stamp[static_cast<std::size_t>(e)] = tick;
+        const Verdict v = f(e);
+        if (v == kHit) return true;
+        if (v == kDrop) {
+          items[static_cast<std::size_t>(k)] = items[static_cast<std::size_t>(--fill[c])];  // the last takes its place
+          continue;
+        }
+      }
+      ++k;
     }
-    for (std::int32_t x = extraHead[c]; x >= 0; x = extra[static_cast<std::size_t>(x)][1]) {
-      const std::int32_t e = extra[static_cast<std::size_t>(x)][0];
-      if (stamp[static_cast<std::size_t>(e)] == tick) continue;
-      stamp[static_cast<std::size_t>(e)] = tick;
-      if (f(e)) return true;
+    for (std::int32_t* link = &extraHead[c]; *link >= 0;) {
+      const std::array<std::int32_t, 2>& x = extra[static_cast<std::size_t>(*link)];
+      if (stamp[static_cast<std::size_t>(x[0])] != tick) {
+        stamp[static_cast<std::size_t>(x[0])] = tick;
+        const Verdict v = f(x[0]);
+        if (v == kHit) return true;
+        if (v == kDrop) {
+          *link = x[1];
+          continue;
+        }
+      }
+      link = &extra[static_cast<std::size_t>(*link)][1];
     }
     return false;
   }
@@ -372,6 +391,13 @@ struct TriEdgeGrid {
   // until f returns true.
   template <class F>
   bool AnyNear(double ax, double ay, double bx, double by, F f) {
+    return Scan(ax, ay, bx, by, [&](std::int32_t e) __attribute__((always_inline)) { return f(e) ? kHit : kPass; });
+  }
+  // Has the next scan pass over edge e.
+  void SkipNext(std::int32_t e) { stamp[static_cast<std::size_t>(e)] = tick + 1; }
+  // AnyNear with a verdict from f, which may drop the edge from the cell it is met in.
+  template <class F>
+  bool Scan(double ax, double ay, double bx, double by, F f) {
     ++tick;
     const int i0 = Cx(std::min(ax, bx) - 1e-4), i1 = Cx(std::max(ax, bx) + 1e-4);
     const int j0 = Cy(std::min(ay, by) - 1e-4), j1 = Cy(std::max(ay, by) + 1e-4);
@@ -388,7 +414,7 @@ struct TriEdgeGrid {
     ++tick;
     auto each = [&](std::int32_t e) {
       f(e);
-      return false;
+      return kPass;
     };
     const std::size_t j = static_cast<std::size_t>(Cy(y));
     if (toLow) {
@@ -778,6 +804,11 @@ class TriPieceSplitter {
       cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
+    if (retire_) {
+      ownersLive_.assign(edges_.size(), 1);
+      boxes_.resize(edges_.size());
+      for (std::size_t e = 0; e < edges_.size(); ++e) boxes_[e] = BoxOf(edges_[e]);
+    }
   }
   int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
   int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
@@ -900,6 +931,62 @@ class TriPieceSplitter {
     return inside;
   }
 
+  // An edge's box grown by the crossing tolerance, as the crossing test computes it;
+  // an edge shorter than 1e-4 along both axes gets one that meets every diagonal's.
+  static std::array<double, 4> BoxOf(const std::array<double, 4>& g) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) < 1e-4) return {-inf, inf, -inf, inf};
+    return {std::min(g[0], g[2]) - 0.0001, std::max(g[0], g[2]) + 0.0001, std::min(g[1], g[3]) - 0.0001,
+            std::max(g[1], g[3]) + 0.0001};
+  }
+
+  // A diagonal's terms for the tests against the edges near it.
+  struct Diagonal {
+    double rx0, ry0, cx0, cy0;  // its ends R and C
+    double mx, my, rx, ry;      // midpoint, C - R
+    double lo, hi;              // range along the longer axis
+    double bx0, bx1, by0, by1;  // box
+    double tt, margin;
+    bool alongX, longDiagonal;
+  };
+
+  // The two point tests of the diagonal against edge e: the edge starts on the
+  // diagonal, or the edge runs through the diagonal's midpoint (among the edges filed
+  // in the midpoint's cells, as a scan of those cells would find). Each checks the
+  // open range along the longer axis before the cross product.
+  bool PointTests(const Diagonal& d, std::int32_t e) const {
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    const double p = d.alongX ? g[0] : g[1];
+    if (p > d.lo && p < d.hi && !(std::fabs(d.rx * (g[1] - d.ry0) - d.ry * (g[0] - d.rx0)) >= 1e-9)) return true;
+    const double gx = g[2] - g[0], gy = g[3] - g[1];
+    const bool inRange = std::fabs(gx) >= std::fabs(gy) ? d.mx > std::min(g[0], g[2]) && d.mx < std::max(g[0], g[2])
+                                                         : d.my > std::min(g[1], g[3]) && d.my < std::max(g[1], g[3]);
+    return inRange && !(std::fabs(gx * (d.my - g[1]) - gy * (d.mx - g[0])) >= 1e-9) && grid_.SharesCell(g, d.mx, d.my);
+  }
+
+  // Every test of a live edge whose box the quick ones left undecided, kept out of
+  // the scan's loop: it keeps the loop's registers free.
+  __attribute__((noinline)) bool Meets(const Diagonal& d, std::int32_t e) const {
+    const auto& g = edges_[static_cast<std::size_t>(e)];
+    if (PointTests(d, e)) return true;
+    // Boxes apart by more than the tolerance.
+    if (d.bx1 < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < d.bx0 - 0.0001 ||
+        d.by1 < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < d.by0 - 0.0001)
+      return false;
+    auto touches = [&](double x, double y) { return (g[0] == x && g[1] == y) || (g[2] == x && g[3] == y); };
+    if (touches(d.rx0, d.ry0) || touches(d.cx0, d.cy0)) return false;
+    // TriSegmentsCross past its box test, with the diagonal's terms made once.
+    const double gx = g[2] - g[0], gy = g[3] - g[1];
+    const double den = d.rx * gy - d.ry * gx;
+    if (std::fabs(den) < 1e-18) return false;
+    const double t = ((g[0] - d.rx0) * gy - (g[1] - d.ry0) * gx) / den;
+    if (!(t >= -d.tt && t <= 1 + d.tt)) return false;
+    const double u = ((g[0] - d.rx0) * d.ry - (g[1] - d.ry0) * d.rx) / den;
+    const double ls = std::sqrt(gx * gx + gy * gy);
+    const double tu = ls > 0 ? 0.0001 / ls : 0;
+    return u >= -tu && u <= 1 + tu;
+  }
+
   // The reflex corner's own test (the diagonal runs into its corner) is made when
   // the candidate is gathered; the other tests follow, cheapest first, as each can
   // only reject.
@@ -908,48 +995,73 @@ class TriPieceSplitter {
     const TriLocal& C = At(ci);
     // At a point the ring visits twice, the diagonal must run into this visit's corner.
     if (!TriEntersCorner(*w_, At(Node(ci).prev), C, At(Node(ci).next), R.x, R.y, s_)) return false;
-    auto touches = [&](const std::array<double, 4>& g, const TriLocal& p) {
-      return (g[0] == p.x && g[1] == p.y) || (g[2] == p.x && g[3] == p.y);
-    };
-    // One scan for three tests that each only reject: a crossing edge, an edge
-    // through the midpoint (among the edges filed in the midpoint's cells, as a scan
-    // of those cells would find), an edge starting on the diagonal. The two
-    // point-on-segment tests check the open range along the longer axis before the
-    // cross product. The splitter's per-edge and per-cell lambdas are forced inline:
+    // One scan for three tests that each only reject: a crossing edge and the two
+    // point tests. The splitter's per-edge and per-cell lambdas are forced inline:
     // left as calls they cost a tenth more.
-    const double mx = (R.x + C.x) / 2, my = (R.y + C.y) / 2;
-    const double rx = C.x - R.x, ry = C.y - R.y;
-    const bool alongX = std::fabs(rx) >= std::fabs(ry);
-    const double lo = alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
-    const double hi = alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
-    const double lr = std::sqrt(rx * rx + ry * ry);
-    const double tt = lr > 0 ? 0.0001 / lr : 0;
-    if (grid_.AnyNear(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
-          const auto& g = edges_[static_cast<std::size_t>(e)];
-          const double p = alongX ? g[0] : g[1];
-          if (p > lo && p < hi && !(std::fabs(rx * (g[1] - R.y) - ry * (g[0] - R.x)) >= 1e-9)) return true;
-          const double gx = g[2] - g[0], gy = g[3] - g[1];
-          const bool inRange = std::fabs(gx) >= std::fabs(gy) ? mx > std::min(g[0], g[2]) && mx < std::max(g[0], g[2])
-                                                               : my > std::min(g[1], g[3]) && my < std::max(g[1], g[3]);
-          if (inRange && !(std::fabs(gx * (my - g[1]) - gy * (mx - g[0])) >= 1e-9) && grid_.SharesCell(g, mx, my))
-            return true;
-          // Boxes apart by more than the tolerance first: the cheapest rejection.
-          if (std::max(R.x, C.x) < std::min(g[0], g[2]) - 0.0001 || std::max(g[0], g[2]) < std::min(R.x, C.x) - 0.0001 ||
-              std::max(R.y, C.y) < std::min(g[1], g[3]) - 0.0001 || std::max(g[1], g[3]) < std::min(R.y, C.y) - 0.0001)
-            return false;
-          if (touches(g, R) || touches(g, C)) return false;
-          // TriSegmentsCross past its box test, with the diagonal's terms made once.
-          const double den = rx * gy - ry * gx;
-          if (std::fabs(den) < 1e-18) return false;
-          const double t = ((g[0] - R.x) * gy - (g[1] - R.y) * gx) / den;
-          if (!(t >= -tt && t <= 1 + tt)) return false;
-          const double u = ((g[0] - R.x) * ry - (g[1] - R.y) * rx) / den;
-          const double ls = std::sqrt(gx * gx + gy * gy);
-          const double tu = ls > 0 ? 0.0001 / ls : 0;
-          return u >= -tu && u <= 1 + tu;
-        }))
-      return false;
-    return InsidePiece(mx, my, piece);
+    Diagonal d;
+    d.rx0 = R.x, d.ry0 = R.y, d.cx0 = C.x, d.cy0 = C.y;
+    d.mx = (R.x + C.x) / 2, d.my = (R.y + C.y) / 2;
+    d.rx = C.x - R.x, d.ry = C.y - R.y;
+    d.alongX = std::fabs(d.rx) >= std::fabs(d.ry);
+    d.lo = d.alongX ? std::min(R.x, C.x) : std::min(R.y, C.y);
+    d.hi = d.alongX ? std::max(R.x, C.x) : std::max(R.y, C.y);
+    const double lr = std::sqrt(d.rx * d.rx + d.ry * d.ry);
+    d.tt = lr > 0 ? 0.0001 / lr : 0;
+    d.bx0 = std::min(R.x, C.x), d.bx1 = std::max(R.x, C.x), d.by0 = std::min(R.y, C.y), d.by1 = std::max(R.y, C.y);
+    // Boxes apart by more than the tolerance reject first. A point the two
+    // point-on-segment tests pass lies within 1e-9 / (the segment's longer extent) of
+    // the other's box, so with both extents past 1e-4 those tests cannot pass for
+    // boxes apart; a shorter diagonal takes the tests in full, a shorter edge has
+    // no box.
+    d.longDiagonal = std::max(std::fabs(d.rx), std::fabs(d.ry)) >= 1e-4;
+    // Sides of the diagonal's line (d / lr the distance): an edge beyond the margin
+    // on one side meets the line farther than the tolerance from its ends and, long
+    // enough, keeps the midpoint off it; an edge from R or C with its other end
+    // beyond the margin is no crossing, and the midpoint test's cross product is
+    // about d / 2 there.
+    d.margin = d.longDiagonal ? 2e-4 * lr : std::numeric_limits<double>::infinity();
+    const double rx = d.rx, ry = d.ry, margin = d.margin;
+    // The piece's own edges at R and C touch the diagonal at an end, so only the
+    // point tests can reject them, and not with their other end off the diagonal's
+    // line: settled here, the scan passes over them.
+    const std::int32_t own[4] = {Node(Node(ri).prev).edge, Node(ri).edge, Node(Node(ci).prev).edge, Node(ci).edge};
+    for (const std::int32_t e : own) {
+      const auto& g = edges_[static_cast<std::size_t>(e)];
+      const bool fromEnd = (g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y);
+      const double qx = fromEnd ? g[2] : g[0], qy = fromEnd ? g[3] : g[1];
+      if (!(std::fabs(rx * (qy - R.y) - ry * (qx - R.x)) > margin) && Meets(d, e)) return false;
+    }
+    for (const std::int32_t e : own) grid_.SkipNext(e);  // only when the scan follows
+    using Grid = TriEdgeGrid;
+    // Made twice, with and without retiring: small rings keep no boxes.
+    auto scan = [&](auto retiring) {
+      return grid_.Scan(R.x, R.y, C.x, C.y, [&](std::int32_t e) __attribute__((always_inline)) {
+        const auto& g = edges_[static_cast<std::size_t>(e)];
+        std::array<double, 4> made;
+        const double* b = made.data();
+        if constexpr (retiring) {
+          // A finished piece's edge lies outside the piece but for shared points: no
+          // later diagonal meets it either.
+          if (ownersLive_[static_cast<std::size_t>(e)] == 0) return Grid::kDrop;
+          b = boxes_[static_cast<std::size_t>(e)].data();
+        } else {
+          made = BoxOf(g);
+        }
+        if (d.bx1 < b[0] || b[1] < d.bx0 || d.by1 < b[2] || b[3] < d.by0)
+          return !d.longDiagonal && PointTests(d, e) ? Grid::kHit : Grid::kPass;
+        const double d0 = rx * (g[1] - R.y) - ry * (g[0] - R.x), d1 = rx * (g[3] - R.y) - ry * (g[2] - R.x);
+        if (d0 > margin ? d1 > margin : d0 < -margin && d1 < -margin) {
+          if (std::max(std::fabs(g[2] - g[0]), std::fabs(g[3] - g[1])) >= 1e-4) return Grid::kPass;
+        } else if (d0 == 0 ? std::fabs(d1) > margin && ((g[0] == R.x && g[1] == R.y) || (g[0] == C.x && g[1] == C.y))
+                           : d1 == 0 && std::fabs(d0) > margin &&
+                                 ((g[2] == R.x && g[3] == R.y) || (g[2] == C.x && g[3] == C.y))) {
+          return Grid::kPass;
+        }
+        return Meets(d, e) ? Grid::kHit : Grid::kPass;
+      });
+    };
+    if (retire_ ? scan(std::true_type{}) : scan(std::false_type{})) return false;
+    return InsidePiece(d.mx, d.my, piece);
   }
 
   // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
@@ -1026,6 +1138,7 @@ class TriPieceSplitter {
   // A node of a finished piece leaves its corner's list of nodes, and a corner left
   // with none leaves its cell: searches then skip what no later piece holds.
   void Retire(std::int32_t u) {
+    --ownersLive_[static_cast<std::size_t>(Node(u).edge)];
     const std::int32_t o = Node(u).origin;
     std::int32_t* link = &firstNode_[static_cast<std::size_t>(o)];
     while (*link != u) link = &Node(*link).twin;
@@ -1047,6 +1160,7 @@ class TriPieceSplitter {
     edges_.push_back({a.x, a.y, b.x, b.y});
     grid_.Insert(e, edges_.back());
     if (rows_) AddRowExtra(e);
+    if (retire_) ownersLive_.push_back(2), boxes_.push_back(BoxOf(edges_.back()));
     const std::int32_t i2 = static_cast<std::int32_t>(nodes_.size()), c2 = i2 + 1;
     TriPieceNode ni = Node(i), nc = Node(c);
     ni.twin = firstNode_[static_cast<std::size_t>(ni.origin)];
@@ -1107,6 +1221,10 @@ class TriPieceSplitter {
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
+  // Per edge, with retiring (small rings do without): its owners in unfinished
+  // pieces, and its box (see BoxOf).
+  std::vector<std::int8_t> ownersLive_;
+  std::vector<std::array<double, 4>> boxes_;
   std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
   std::vector<RowEdge> rowLo_, rowHi_;
   std::vector<RowExtra> rowExtra_;
