@@ -844,9 +844,9 @@ class TriPieceSplitter {
   // The piece's edges straddling the ray's height are even in number, so the
   // crossings at or left of x (the exact complement of the test towards +x) have the
   // same parity. The ray stops at the piece's columns (every edge of the piece is
-  // filed within them) and goes towards the nearer of them; on large rings, whose
-  // row scans mostly meet diagonals that span the row, towards the nearer end of
-  // the row.
+  // filed within them) and goes towards the nearer of them; with row lists, whose
+  // scans are mostly the row's diagonals, towards the nearer end of the row, which
+  // meets fewer of those.
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
     const std::array<int, 2> cols =
