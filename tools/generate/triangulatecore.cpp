@@ -874,15 +874,17 @@ class TriPieceSplitter {
   // can meet: those a scan of the point's grid row from its cell on would find.
   // The piece's edges straddling the ray's height are even in number, so the
   // crossings at or left of x (the exact complement of the test towards +x) have the
-  // same parity: the ray goes towards the nearer end of the row. It stops at the
-  // piece's columns: every edge of the piece is filed within them.
+  // same parity. The ray stops at the piece's columns (every edge of the piece is
+  // filed within them) and goes towards the nearer of them; with row lists, whose
+  // scans are mostly the row's diagonals, towards the nearer end of the row, which
+  // meets fewer of those.
   bool InsidePiece(double x, double y, std::int32_t piece) {
     bool inside = false;
-    const int ci = grid_.Cx(x);
-    const bool toLow = ci < grid_.nx - 1 - ci;
     const std::array<int, 2> cols =
         grid_.nx == 1 ? std::array<int, 2>{0, 0} : pieceCols_[static_cast<std::size_t>(piece)];
     const int loCol = cols[0], hiCol = cols[1];
+    const int ci = grid_.Cx(x);
+    const bool toLow = rows_ ? ci < grid_.nx - 1 - ci : grid_.Cx(x + 1e-4) - loCol < hiCol - grid_.Cx(x - 1e-4);
     auto count = [&](std::int32_t e, double y0, double y1) __attribute__((always_inline)) {
       // Whichever way an owner runs the edge, it straddles the ray's height or not.
       if ((y0 > y) == (y1 > y)) return;
