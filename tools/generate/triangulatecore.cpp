@@ -1431,11 +1431,12 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
 // segment passes through (with a small margin), not every cell of its box: two
 // edges that cross share the cell of their crossing point, and a jagged ring's
 // edges, long beside their neighbours' spacing, then meet far fewer others.
-// Each cell lists its edges in ascending order.
+// Each cell lists its edges in ascending order; edgeSlots keeps where each of an
+// edge's entries went, so that the edges after it in a cell are read without a search.
 struct TriCrossingGrid {
   double x0 = 0, y0 = 0, cell = 1;
   int nx = 1, ny = 1;
-  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, stamp;
+  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, edgeSlots, stamp;
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
   // f(cell) for each cell whose square, widened by the margin, the segment meets
@@ -1491,10 +1492,13 @@ struct TriCrossingGrid {
     cellItems.resize(edgeCells.size());
     std::vector<std::int32_t>& fill = stamp;  // the fill cursors, before the stamps
     fill.assign(cellStart.begin(), cellStart.end() - 1);
+    edgeSlots.resize(edgeCells.size());
     for (std::size_t k = 0; k < edges.size(); ++k)
-      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q)
-        cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++)] =
-            static_cast<std::int32_t>(k);
+      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q) {
+        const std::int32_t slot = fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++;
+        cellItems[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(k);
+        edgeSlots[static_cast<std::size_t>(q)] = slot;
+      }
     stamp.assign(edges.size(), -1);
   }
 };
@@ -1525,11 +1529,16 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
       const auto& f = edges[j];
       // Every test below only rejects, so the cheap ones come first.
       const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
-      const double den = rx * sy - ry * sx;
+      double den = rx * sy - ry * sx;
       if (std::fabs(den) < 1e-18) return;
-      const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
+      // The numerators against the denominator first: a quotient outside (0, 1)
+      // is seen without dividing (the signs flip together, the quotient stays).
+      double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
+      if (den < 0) tn = -tn, un = -un, den = -den;
+      if (tn <= 0 || tn >= den || un <= 0 || un >= den) return;
+      const double t = tn / den;
       if (t <= 0 || t >= 1) return;  // the tolerances below are positive
-      const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
+      const double u = un / den;
       if (u <= 0 || u >= 1) return;
       if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
           same(e[2], e[3], f[2], f[3]))
@@ -1539,15 +1548,16 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
       best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
     };
     if (useGrid) {
-      // Only the part of each cell's list from i + 2 up to the best crossing so
-      // far is read: every pair is met from its lower edge alone.
+      // Only the part of each cell's list after i itself (and i + 1) up to the best
+      // crossing so far is read: every pair is met from its lower edge alone.
       const std::int32_t* items = grid.cellItems.data();
       const std::int32_t tick = static_cast<std::int32_t>(i);
       for (std::int32_t q = grid.edgeStart[i]; q < grid.edgeStart[i + 1]; ++q) {
         const std::size_t c = static_cast<std::size_t>(grid.edgeCells[static_cast<std::size_t>(q)]);
         const std::int32_t* end = items + grid.cellStart[c + 1];
-        for (const std::int32_t* it = std::lower_bound(items + grid.cellStart[c], end, static_cast<std::int32_t>(i + 2));
-             it < end; ++it) {
+        const std::int32_t* it = items + grid.edgeSlots[static_cast<std::size_t>(q)] + 1;
+        if (it < end && static_cast<std::size_t>(*it) == i + 1) ++it;
+        for (; it < end; ++it) {
           const std::size_t j = static_cast<std::size_t>(*it);
           if (j >= best) break;
           std::int32_t& seen = grid.stamp[j];
