@@ -135,6 +135,18 @@ void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
   // walk is the one over positions (a pass ends after its last position).
   const std::size_t n = ring->size();
   if (n <= 2) return;
+  // Most rings lose nothing: one plain pass over the positions, as the first pass
+  // below would walk them, settles that without linking the corners.
+  {
+    const TriCorner* c = ring->data();
+    bool any = false;
+    for (std::size_t i = 0; i < n && !any; ++i) {
+      const std::size_t j = i + 1 < n ? i + 1 : 0, k = j + 1 < n ? j + 1 : 0;
+      any = !TriPointsApart(pts[c[i].point], pts[c[j].point]) ||
+            TriCollinear(pts[c[i].point], pts[c[j].point], pts[c[k].point]);
+    }
+    if (!any) return;
+  }
   std::uint32_t smallNext[64], smallPrev[64];
   thread_local std::vector<std::uint32_t> largeNext, largePrev;
   if (n > 64) largeNext.resize(n), largePrev.resize(n);
