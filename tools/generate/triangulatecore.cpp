@@ -135,41 +135,54 @@ void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
   // walk is the one over positions (a pass ends after its last position).
   const std::size_t n = ring->size();
   if (n <= 2) return;
-  // Most rings lose nothing: one plain pass over the positions, as the first pass
-  // below would walk them, settles that without linking the corners.
+  // The first pass below walks the positions in order: up to its first removal it
+  // is a plain pass, made here without linking the corners (most rings lose nothing).
+  std::size_t first = 0;
   {
     const TriCorner* c = ring->data();
-    bool any = false;
-    for (std::size_t i = 0; i < n && !any; ++i) {
-      const std::size_t j = i + 1 < n ? i + 1 : 0, k = j + 1 < n ? j + 1 : 0;
-      any = !TriPointsApart(pts[c[i].point], pts[c[j].point]) ||
-            TriCollinear(pts[c[i].point], pts[c[j].point], pts[c[k].point]);
+    for (; first < n; ++first) {
+      const std::size_t j = first + 1 < n ? first + 1 : 0, k = j + 1 < n ? j + 1 : 0;
+      if (!TriPointsApart(pts[c[first].point], pts[c[j].point]) ||
+          TriCollinear(pts[c[first].point], pts[c[j].point], pts[c[k].point]))
+        break;
     }
-    if (!any) return;
+    if (first == n) return;
   }
   std::uint32_t smallNext[64], smallPrev[64];
+  std::uint8_t smallDirty[64];
   thread_local std::vector<std::uint32_t> largeNext, largePrev;
-  if (n > 64) largeNext.resize(n), largePrev.resize(n);
+  thread_local std::vector<std::uint8_t> largeDirty;
+  if (n > 64) largeNext.resize(n), largePrev.resize(n), largeDirty.resize(n);
   std::uint32_t* next = n > 64 ? largeNext.data() : smallNext;
   std::uint32_t* prev = n > 64 ? largePrev.data() : smallPrev;
-  for (std::size_t i = 0; i < n; ++i) next[i] = static_cast<std::uint32_t>((i + 1) % n), prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
+  // A corner's test reads it and its next two: until a removal changes those, a
+  // test that passed passes again, and later passes skip it.
+  std::uint8_t* dirty = n > 64 ? largeDirty.data() : smallDirty;
+  for (std::size_t i = 0; i < n; ++i) {
+    next[i] = static_cast<std::uint32_t>(i + 1), prev[i] = static_cast<std::uint32_t>(i - 1);
+    dirty[i] = i >= first;
+  }
+  next[n - 1] = 0, prev[0] = static_cast<std::uint32_t>(n - 1);
   std::size_t head = 0, size = n;
   auto remove = [&](std::size_t j) {
     if (j == head) head = next[j];
     next[prev[j]] = next[j], prev[next[j]] = prev[j];
+    dirty[prev[j]] = dirty[prev[prev[j]]] = 1;
     --size;
   };
   auto at = [&](std::size_t i) -> const ModelPoint& { return pts[(*ring)[i].point]; };
   bool changed = true;
   while (changed && size > 2) {
     changed = false;
-    for (std::size_t i = head; size > 2;) {
+    std::size_t i = first < n ? first : head;  // the first pass picks up where the plain one stopped
+    for (first = n; size > 2;) {
       const std::size_t j = next[i];
-      if (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j]))) {
+      if (dirty[i] && (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j])))) {
         remove(j);
         changed = true;
         continue;
       }
+      dirty[i] = 0;
       if (i == prev[head]) break;  // the last position
       i = next[i];
     }
@@ -467,11 +480,14 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   edges.reserve(outer.size() + holeCornerCount + 2 * holes.size());
   edgePoints.reserve(edges.capacity());
   auto addRing = [&](const TriRing& r) {
-    for (std::size_t i = 0, n = r.size(); i < n; ++i) {
-      const TriLocal& a = w.at(r[i].point);
-      const TriLocal& b = w.at(r[(i + 1) % n].point);
-      edges.push_back({a.x, a.y, b.x, b.y});
-      edgePoints.push_back({r[i].point, r[(i + 1) % n].point});
+    const std::size_t base = edges.size(), n = r.size();
+    edges.resize(base + n), edgePoints.resize(base + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t p = r[i].point, q = r[i + 1 < n ? i + 1 : 0].point;
+      const TriLocal& a = w.at(p);
+      const TriLocal& b = w.at(q);
+      edges[base + i] = {a.x, a.y, b.x, b.y};
+      edgePoints[base + i] = {p, q};
     }
   };
   addRing(outer);
@@ -516,12 +532,73 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
   std::vector<TriCorner> spliced;
   std::vector<std::int32_t> splicedIds;
+  // Pairs nearer than known were all examined in earlier rounds and failed for
+  // good (marks and edges only come, and a hole keeps its corners), except those
+  // of the corners spliced in since: ids from firstNew on. -1: nothing known.
+  double known = -1;
+  std::size_t firstNew = 0;
+  struct Pair {
+    double d;
+    std::int64_t index;
+    std::int32_t o, h, k;
+  };
+  // Tries the pairs nearest first (ties by ring position, hole, corner) and makes
+  // the first bridge that passes; d gets its distance.
+  auto tryPairs = [&](std::vector<Pair>& pairs, double* d) {
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
+    for (const Pair& p : pairs) {
+      const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
+      const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
+      const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
+      const TriLocal& a = w.at(op);
+      const TriLocal& b = w.at(hp);
+      const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
+        const auto& ep = edgePoints[static_cast<std::size_t>(e)];
+        if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
+        const auto& g = edges[static_cast<std::size_t>(e)];
+        return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
+      });
+      if (crosses) continue;
+      // The bridge must run into the inside at both ends (a corner used twice).
+      const std::size_t n = outer.size();
+      const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
+      const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
+      if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
+      // Splice after O: H, the hole round to H again, O again (taking O's old
+      // edge); O itself now leaves along the bridge. The bridge's ends are marked.
+      const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
+      spliced.clear(), splicedIds.clear();
+      auto add = [&](const TriCorner& c, char m) {
+        const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
+        pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
+        spliced.push_back(c), splicedIds.push_back(id);
+        file(id);
+      };
+      for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
+      add({hp, -1}, 1);
+      add({op, outer[oi].segment}, 1);
+      outer[oi].segment = -1;
+      mark[static_cast<std::size_t>(ids[oi])] = 1;
+      outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
+      ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
+      for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+      for (const TriCorner& c : hole) {
+        const TriLocal& q = w.at(c.point);
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+      }
+      for (int twice = 0; twice < 2; ++twice) {
+        edges.push_back({a.x, a.y, b.x, b.y});
+        edgePoints.push_back({op, hp});
+        grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+      }
+      holes.erase(holes.begin() + p.h);
+      *d = p.d;
+      return true;
+    }
+    return false;
+  };
   while (!holes.empty()) {
-    struct Pair {
-      double d;
-      std::int64_t index;
-      std::int32_t o, h, k;
-    };
     // Pairs are met nearest first without listing every pair: a radius doubles
     // until a bridge is found.
     std::int64_t holeCorners = 0;
@@ -531,10 +608,34 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
+    double bridgeD = 0;
+    const std::size_t idsBefore = pointOf.size();
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
       std::vector<Pair> pairs;
+      // The first attempt's pairs nearer than known: only the new corners' can
+      // still pass, and none beyond the last radius below.
+      const double below = attempt == 0 ? known : -1;
+      if (below >= 0) {
+        double limit = -1;
+        for (double radius = cell; radius < 4 * reach; radius *= 2) limit = radius * radius;
+        for (std::size_t id = firstNew; id < pointOf.size(); ++id) {
+          if (mark[id] != 0) continue;
+          const TriLocal& a = w.at(pointOf[id]);
+          const std::int32_t oi = pos[id];
+          for (std::size_t hi = 0; hi < holes.size(); ++hi)
+            for (std::size_t k = 0; k < holes[hi].size(); ++k) {
+              const TriLocal& b = w.at(holes[hi][k].point);
+              const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+              if (d < below && d <= limit)
+                pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                                 static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+            }
+        }
+        bridged = tryPairs(pairs, &bridgeD);
+      }
       double tried = -1;  // pairs up to this distance were examined
       for (double radius = cell; !bridged && radius < 4 * reach; radius *= 2) {
+        if (radius * radius < below) continue;  // its pairs were all met above
         pairs.clear();
         for (std::size_t hi = 0; hi < holes.size(); ++hi)
           for (std::size_t k = 0; k < holes[hi].size(); ++k) {
@@ -555,7 +656,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
                     if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
                     const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
                     const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-                    if (d > radius * radius || d <= tried) continue;
+                    if (d > radius * radius || d <= tried || d < below) continue;
                     const std::int32_t oi = pos[static_cast<std::size_t>(id)];
                     pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
                                      static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
@@ -563,59 +664,11 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
                 }
               }
           }
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
         tried = radius * radius;
-        for (const Pair& p : pairs) {
-          const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
-          const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
-          const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
-          const TriLocal& a = w.at(op);
-          const TriLocal& b = w.at(hp);
-          const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
-            const auto& ep = edgePoints[static_cast<std::size_t>(e)];
-            if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
-            const auto& g = edges[static_cast<std::size_t>(e)];
-            return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
-          });
-          if (crosses) continue;
-          // The bridge must run into the inside at both ends (a corner used twice).
-          const std::size_t n = outer.size();
-          const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
-          const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
-          if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
-          // Splice after O: H, the hole round to H again, O again (taking O's old
-          // edge); O itself now leaves along the bridge. The bridge's ends are marked.
-          const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
-          spliced.clear(), splicedIds.clear();
-          auto add = [&](const TriCorner& c, char m) {
-            const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
-            pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
-            spliced.push_back(c), splicedIds.push_back(id);
-            file(id);
-          };
-          for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
-          add({hp, -1}, 1);
-          add({op, outer[oi].segment}, 1);
-          outer[oi].segment = -1;
-          mark[static_cast<std::size_t>(ids[oi])] = 1;
-          outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
-          ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
-          for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
-          for (const TriCorner& c : hole) {
-            const TriLocal& q = w.at(c.point);
-            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-          }
-          for (int twice = 0; twice < 2; ++twice) {
-            edges.push_back({a.x, a.y, b.x, b.y});
-            edgePoints.push_back({op, hp});
-            grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
-          }
-          holes.erase(holes.begin() + p.h);
-          bridged = true;
-          break;
-        }
+        bridged = tryPairs(pairs, &bridgeD);
       }
+      // A first attempt's round met every pair nearer than its bridge.
+      if (bridged) known = attempt == 0 ? bridgeD : -1, firstNew = idsBefore;
     }
     if (!bridged) return false;
   }
