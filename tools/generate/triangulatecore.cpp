@@ -1964,6 +1964,13 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       all.Reserve(triangleCount, 3 * triangleCount);
       const std::size_t cornersBefore = all.corners.size();
       for (TriRing& p : pieces) {
+        if (p.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
+          if (p.size() == 3)
+            all.AddTriangle(p[0], p[1], p[2]);
+          else
+            all.AddRing(p);
+          continue;
+        }
         bool convex = true;
         if (edgesAdded) {
           convex = !TriHasReflex(work, p, s);
