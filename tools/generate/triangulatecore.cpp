@@ -1501,7 +1501,8 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
 struct TriCrossingGrid {
   double x0 = 0, y0 = 0, cell = 1;
   int nx = 1, ny = 1;
-  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, edgeSlots, stamp;
+  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, edgeSlots, stamp, heads;
+  std::vector<std::array<std::int32_t, 2>> links;  // edge, next in the cell
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
   // f(cell) for each cell whose square, widened by the margin, the segment meets
@@ -1525,7 +1526,8 @@ struct TriCrossingGrid {
       for (int j = j0; j <= j1; ++j) f(static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i));
     }
   }
-  void Build(const std::vector<std::array<double, 4>>& edges) {
+  // The grid's box and cell size for these edges.
+  void Frame(const std::vector<std::array<double, 4>>& edges) {
     double x1 = -1e300, y1 = -1e300;
     x0 = y0 = 1e300;
     for (const auto& e : edges) {
@@ -1542,6 +1544,35 @@ struct TriCrossingGrid {
     cell = span > 0 ? std::max(size, span / std::sqrt(16.0 * count)) : 1;
     nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+  }
+  // Whether cross(i, j) holds for two edges i < j - 1 (not the first and the last)
+  // that share a cell: one pass that meets each edge's earlier cell mates as it is
+  // filed, in linked cells, without the lists Build makes for the ordered search.
+  template <class Cross>
+  bool AnyCrossing(const std::vector<std::array<double, 4>>& edges, Cross cross) {
+    Frame(edges);
+    const std::size_t n = edges.size();
+    heads.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), -1);
+    links.clear();
+    stamp.assign(n, -1);
+    bool hit = false;
+    for (std::size_t k = 0; k < n && !hit; ++k) {
+      const std::int32_t tick = static_cast<std::int32_t>(k);
+      Walk(edges[k], [&](std::size_t c) {
+        for (std::int32_t x = heads[c]; x >= 0 && !hit; x = links[static_cast<std::size_t>(x)][1]) {
+          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
+          if (j + 1 >= k || (j == 0 && k == n - 1) || stamp[j] == tick) continue;
+          stamp[j] = tick;
+          hit = cross(j, k);
+        }
+        links.push_back({tick, heads[c]});
+        heads[c] = static_cast<std::int32_t>(links.size() - 1);
+      });
+    }
+    return hit;
+  }
+  void Build(const std::vector<std::array<double, 4>>& edges) {
+    Frame(edges);
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     edgeStart.assign(edges.size() + 1, 0);
     edgeCells.clear();
@@ -1580,37 +1611,49 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
     const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
   }
-  // Small rings are searched pair by pair; a grid only pays for larger ones.
-  const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges);
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
+  // Whether edges i < j cross away from their end points; t: where along i.
+  auto cross = [&](std::size_t i, std::size_t j, double* at) {
+    if (i == 0 && j == n - 1) return false;  // the edge before i
+    const auto& e = edges[i];
+    const auto& f = edges[j];
+    // Every test below only rejects, so the cheap ones come first.
+    const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
+    double den = rx * sy - ry * sx;
+    if (std::fabs(den) < 1e-18) return false;
+    // The numerators against the denominator first: a quotient outside (0, 1)
+    // is seen without dividing (the signs flip together, the quotient stays).
+    double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
+    if (den < 0) tn = -tn, un = -un, den = -den;
+    if (tn <= 0 || tn >= den || un <= 0 || un >= den) return false;
+    const double t = tn / den;
+    if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
+    const double u = un / den;
+    if (u <= 0 || u >= 1) return false;
+    if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+        same(e[2], e[3], f[2], f[3]))
+      return false;
+    const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
+    if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+    *at = t;
+    return true;
+  };
+  // Small rings are searched pair by pair; a grid only pays for larger ones. Most
+  // rings do not cross: the grid's single pass settles that before the ordered search.
+  const bool useGrid = n >= 64;
+  if (useGrid) {
+    double t;
+    if (!grid.AnyCrossing(edges, [&](std::size_t i, std::size_t j) { return cross(i, j, &t); })) return false;
+    grid.Build(edges);
+  }
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
     const auto& e = edges[i];
     std::size_t best = n;
     double bx = 0, by = 0;
     auto test = [&](std::size_t j) {
-      if (i == 0 && j == n - 1) return;  // the edge before i
-      const auto& f = edges[j];
-      // Every test below only rejects, so the cheap ones come first.
-      const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
-      double den = rx * sy - ry * sx;
-      if (std::fabs(den) < 1e-18) return;
-      // The numerators against the denominator first: a quotient outside (0, 1)
-      // is seen without dividing (the signs flip together, the quotient stays).
-      double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
-      if (den < 0) tn = -tn, un = -un, den = -den;
-      if (tn <= 0 || tn >= den || un <= 0 || un >= den) return;
-      const double t = tn / den;
-      if (t <= 0 || t >= 1) return;  // the tolerances below are positive
-      const double u = un / den;
-      if (u <= 0 || u >= 1) return;
-      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
-          same(e[2], e[3], f[2], f[3]))
-        return;
-      const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
-      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return;  // an end point on the other edge
-      best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
+      double t;
+      if (cross(i, j, &t)) best = j, bx = e[0] + t * (e[2] - e[0]), by = e[1] + t * (e[3] - e[1]);
     };
     if (useGrid) {
       // Only the part of each cell's list after i itself (and i + 1) up to the best
