@@ -1613,7 +1613,7 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
   }
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // Whether edges i < j cross away from their end points; t: where along i.
-  auto cross = [&](std::size_t i, std::size_t j, double* at) {
+  auto cross = [&](std::size_t i, std::size_t j, double* at) __attribute__((always_inline)) {
     if (i == 0 && j == n - 1) return false;  // the edge before i
     const auto& e = edges[i];
     const auto& f = edges[j];
