@@ -494,15 +494,22 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   for (const TriRing& h : holes) addRing(h);
   TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
-  // The outer corners under ids that outlive the splices: pos[id] is the corner's
-  // place in the ring, and a grid fixed at the first round files the ids in linked
-  // cells, so that a round costs the splice rather than a rebuild of the ring's grid.
-  std::vector<std::int32_t> ids(outer.size()), pos(outer.size()), pointOf(outer.size());
-  std::vector<char> mark(outer.size(), 0);
+  // The outer corners under ids that outlive the splices, linked in ring order
+  // (id 0 stays first: splices go after a corner). Labels rise along the ring, so
+  // that ring order is compared without positions; a grid fixed at the first round
+  // files the ids in linked cells. A round then costs its splice, not the ring.
+  const std::size_t outerCount = outer.size();
+  std::vector<TriCorner> cornerOf(outer.begin(), outer.end());
+  std::vector<std::int32_t> pointOf(outerCount), nextId(outerCount), prevId(outerCount);
+  std::vector<std::uint64_t> label(outerCount);
+  std::vector<char> mark(outerCount, 0);
+  constexpr int kLabelShift = 32;  // room for about 2^32 / 7 nested splices between relabellings
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (std::size_t oi = 0; oi < outer.size(); ++oi) {
-    ids[oi] = pos[oi] = static_cast<std::int32_t>(oi);
+  for (std::size_t oi = 0; oi < outerCount; ++oi) {
     pointOf[oi] = outer[oi].point;
+    nextId[oi] = static_cast<std::int32_t>(oi + 1 < outerCount ? oi + 1 : 0);
+    prevId[oi] = static_cast<std::int32_t>(oi ? oi - 1 : outerCount - 1);
+    label[oi] = static_cast<std::uint64_t>(oi + 1) << kLabelShift;
     const TriLocal& q = w.at(outer[oi].point);
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   }
@@ -519,7 +526,8 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   std::vector<std::uint64_t> filled(rowWords * static_cast<std::size_t>(gny), 0);
   // Every id there will be: the outer corners, then each hole's corners and two more.
   const std::size_t idCount = outer.size() + holeCornerCount + 2 * holes.size();
-  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), pos.reserve(idCount);
+  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), cornerOf.reserve(idCount);
+  nextId.reserve(idCount), prevId.reserve(idCount), label.reserve(idCount);
   auto file = [&](std::int32_t id) {
     const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
     const std::size_t cx = static_cast<std::size_t>(gcx(q.x)), cy = static_cast<std::size_t>(gcy(q.y));
@@ -530,8 +538,6 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   };
   if (!holes.empty())
     for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
-  std::vector<TriCorner> spliced;
-  std::vector<std::int32_t> splicedIds;
   // Pairs nearer than known were all examined in earlier rounds and failed for
   // good (marks and edges only come, and a hole keeps its corners), except those
   // of the corners spliced in since: ids from firstNew on. -1: nothing known.
@@ -539,17 +545,21 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   std::size_t firstNew = 0;
   struct Pair {
     double d;
-    std::int64_t index;
-    std::int32_t o, h, k;
+    std::uint64_t label;  // the outer corner's place in the ring
+    std::int64_t index;   // the hole corner's place among the holes' corners
+    std::int32_t o, h, k;  // the outer corner's id, the hole and its corner
   };
   // Tries the pairs nearest first (ties by ring position, hole, corner) and makes
   // the first bridge that passes; d gets its distance.
   auto tryPairs = [&](std::vector<Pair>& pairs, double* d) {
     std::sort(pairs.begin(), pairs.end(),
-              [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
+              [](const Pair& a, const Pair& b) {
+                return a.d != b.d ? a.d < b.d : a.label != b.label ? a.label < b.label : a.index < b.index;
+              });
     for (const Pair& p : pairs) {
       const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
-      const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
+      const std::size_t o = static_cast<std::size_t>(p.o);
+      const std::int32_t op = pointOf[o];
       const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
       const TriLocal& a = w.at(op);
       const TriLocal& b = w.at(hp);
@@ -561,28 +571,40 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
       });
       if (crosses) continue;
       // The bridge must run into the inside at both ends (a corner used twice).
-      const std::size_t n = outer.size();
-      const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
-      const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
+      const TriLocal& prev = w.at(pointOf[static_cast<std::size_t>(prevId[o])]);
+      const TriLocal& next = w.at(pointOf[static_cast<std::size_t>(nextId[o])]);
       if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
       // Splice after O: H, the hole round to H again, O again (taking O's old
       // edge); O itself now leaves along the bridge. The bridge's ends are marked.
-      const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
-      spliced.clear(), splicedIds.clear();
-      auto add = [&](const TriCorner& c, char m) {
+      const std::size_t k = static_cast<std::size_t>(p.k), m = hole.size() + 2;
+      const std::int32_t after = nextId[o];
+      // Labels for the m new corners between O's and the next corner's (past the
+      // last label when O ends the ring); all are spread afresh when they run out.
+      std::uint64_t low = label[o], high = after == 0 ? low + (std::uint64_t{2} << kLabelShift) : label[static_cast<std::size_t>(after)];
+      if ((high - low) / (m + 1) == 0) {
+        std::uint64_t next = 0;
+        std::int32_t id = 0;
+        do label[static_cast<std::size_t>(id)] = (++next) << kLabelShift;
+        while ((id = nextId[static_cast<std::size_t>(id)]) != 0);
+        low = label[o], high = after == 0 ? low + (std::uint64_t{2} << kLabelShift) : label[static_cast<std::size_t>(after)];
+      }
+      const std::uint64_t step = (high - low) / (m + 1);
+      std::int32_t last = p.o;
+      auto add = [&](const TriCorner& c, char mk) {
         const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
-        pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
-        spliced.push_back(c), splicedIds.push_back(id);
+        pointOf.push_back(c.point), mark.push_back(mk), cornerOf.push_back(c);
+        label.push_back(label[static_cast<std::size_t>(last)] + step);
+        prevId.push_back(last), nextId.push_back(after);
+        nextId[static_cast<std::size_t>(last)] = id;
+        last = id;
         file(id);
       };
       for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
       add({hp, -1}, 1);
-      add({op, outer[oi].segment}, 1);
-      outer[oi].segment = -1;
-      mark[static_cast<std::size_t>(ids[oi])] = 1;
-      outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
-      ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
-      for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
+      add({op, cornerOf[o].segment}, 1);
+      prevId[static_cast<std::size_t>(after)] = last;
+      cornerOf[o].segment = -1;
+      mark[o] = 1;
       for (const TriCorner& c : hole) {
         const TriLocal& q = w.at(c.point);
         x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
@@ -604,7 +626,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     std::int64_t holeCorners = 0;
     std::vector<std::int64_t> holeBase;
     for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
-    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(pointOf.size())) / 2));  // the ring's size
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
@@ -621,13 +643,12 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
         for (std::size_t id = firstNew; id < pointOf.size(); ++id) {
           if (mark[id] != 0) continue;
           const TriLocal& a = w.at(pointOf[id]);
-          const std::int32_t oi = pos[id];
           for (std::size_t hi = 0; hi < holes.size(); ++hi)
             for (std::size_t k = 0; k < holes[hi].size(); ++k) {
               const TriLocal& b = w.at(holes[hi][k].point);
               const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
               if (d < below && d <= limit)
-                pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                pairs.push_back({d, label[id], holeBase[hi] + static_cast<std::int64_t>(k), static_cast<std::int32_t>(id),
                                  static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
             }
         }
@@ -657,8 +678,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
                     const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
                     const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
                     if (d > radius * radius || d <= tried || d < below) continue;
-                    const std::int32_t oi = pos[static_cast<std::size_t>(id)];
-                    pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                    pairs.push_back({d, label[static_cast<std::size_t>(id)], holeBase[hi] + static_cast<std::int64_t>(k), id,
                                      static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
                   }
                 }
@@ -671,6 +691,12 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
       if (bridged) known = attempt == 0 ? bridgeD : -1, firstNew = idsBefore;
     }
     if (!bridged) return false;
+  }
+  if (pointOf.size() > outerCount) {
+    outer.clear();
+    std::int32_t id = 0;
+    do outer.push_back(cornerOf[static_cast<std::size_t>(id)]);
+    while ((id = nextId[static_cast<std::size_t>(id)]) != 0);
   }
   return true;
 }
