@@ -693,10 +693,10 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     if (!bridged) return false;
   }
   if (pointOf.size() > outerCount) {
-    outer.clear();
+    TriRing ring(pointOf.size());
     std::int32_t id = 0;
-    do outer.push_back(cornerOf[static_cast<std::size_t>(id)]);
-    while ((id = nextId[static_cast<std::size_t>(id)]) != 0);
+    for (TriCorner& c : ring) c = cornerOf[static_cast<std::size_t>(id)], id = nextId[static_cast<std::size_t>(id)];
+    outer.swap(ring);
   }
   return true;
 }
