@@ -360,7 +360,8 @@ struct TriEdgeGrid {
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
-    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
+    // Stamps for ids to come too (a 0 never matches a query's tick): not a resize per edge.
+    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(std::max(static_cast<std::size_t>(id) + 1, 2 * stamp.size()), 0);
     Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) {
       extra.push_back({id, extraHead[c]});
       extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
