@@ -504,7 +504,7 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   std::vector<std::int32_t> pointOf(outerCount), nextId(outerCount), prevId(outerCount);
   std::vector<std::uint64_t> label(outerCount);
   std::vector<char> mark(outerCount, 0);
-  constexpr int kLabelShift = 32;  // room for about 2^32 / 7 nested splices between relabellings
+  constexpr int kLabelShift = 32;  // neighbours 2^32 apart: about eleven square holes spliced one into another
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (std::size_t oi = 0; oi < outerCount; ++oi) {
     pointOf[oi] = outer[oi].point;
@@ -581,15 +581,14 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
       const std::int32_t after = nextId[o];
       // Labels for the m new corners between O's and the next corner's (past the
       // last label when O ends the ring); all are spread afresh when they run out.
-      std::uint64_t low = label[o], high = after == 0 ? low + (std::uint64_t{2} << kLabelShift) : label[static_cast<std::size_t>(after)];
-      if ((high - low) / (m + 1) == 0) {
+      auto room = [&] { return after == 0 ? std::uint64_t{2} << kLabelShift : label[static_cast<std::size_t>(after)] - label[o]; };
+      if (room() / (m + 1) == 0) {
         std::uint64_t next = 0;
         std::int32_t id = 0;
         do label[static_cast<std::size_t>(id)] = (++next) << kLabelShift;
         while ((id = nextId[static_cast<std::size_t>(id)]) != 0);
-        low = label[o], high = after == 0 ? low + (std::uint64_t{2} << kLabelShift) : label[static_cast<std::size_t>(after)];
       }
-      const std::uint64_t step = (high - low) / (m + 1);
+      const std::uint64_t step = room() / (m + 1);
       std::int32_t last = p.o;
       auto add = [&](const TriCorner& c, char mk) {
         const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
