@@ -473,9 +473,12 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     }
   rings->resize(1);
   // Every edge of the face, for the crossing test: the rings' own edges, and each
-  // bridge as it is made (a bridged ring only adds its two bridge edges).
-  std::vector<std::array<double, 4>> edges;
-  std::vector<std::array<std::int32_t, 2>> edgePoints;
+  // bridge as it is made (a bridged ring only adds its two bridge edges). The
+  // buffers and the grid are kept from call to call.
+  thread_local std::vector<std::array<double, 4>> edges;
+  thread_local std::vector<std::array<std::int32_t, 2>> edgePoints;
+  thread_local TriEdgeGrid grid;
+  edges.clear(), edgePoints.clear();
   std::size_t holeCornerCount = 0;
   for (const TriRing& h : holes) holeCornerCount += h.size();
   edges.reserve(outer.size() + holeCornerCount + 2 * holes.size());
@@ -493,7 +496,6 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   };
   addRing(outer);
   for (const TriRing& h : holes) addRing(h);
-  TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
   // The outer corners under ids that outlive the splices, linked in ring order
   // (id 0 stays first: splices go after a corner). Labels rise along the ring, so
