@@ -430,6 +430,40 @@ TEST_F(TriangulateTest, LargeJaggedFaceIsTiled) {
   std::printf("large face digest %016llx\n", static_cast<unsigned long long>(ScratchObjectDigest()));
 }
 
+// A figure eight of many corners, up and down by turns (no straight corner to clean
+// away): its crossing is found on the crossing search's grid, a point is added
+// there, and each lobe is cut on its own side.
+TEST_F(TriangulateTest, LargeFigureEightSplitsAtItsCrossing) {
+  const int n = 400;
+  std::vector<ModelPoint> ring;
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * M_PI * (k + 0.5) / n;
+    ring.push_back({100 * std::cos(t), 50 * std::sin(2 * t) + (k % 2 ? 0.5 : -0.5), 0});
+  }
+  const std::int32_t index = FaceWithHoles({ring});
+  const std::int32_t points = object(index).lastPoint;
+  ObjectRecord* out = nullptr;
+  ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 1, &out, -1, 0, 0, 1, 0x07, nullptr, nullptr), 0);
+  ASSERT_EQ(gScratchObject.lastPoint, points + 1);
+  const ModelPoint crossing = gScratchObject.points[points + 1];
+  EXPECT_NEAR(crossing.x, 0, 1e-9);  // the lobes mirror each other
+  EXPECT_LT(std::fabs(crossing.y), 1);
+  std::vector<ModelPoint> left{crossing};
+  left.insert(left.end(), ring.begin() + n / 4, ring.begin() + 3 * n / 4);
+  double area = 0;
+  for (const auto& f : ScratchFaces()) {
+    std::vector<ModelPoint> p;
+    bool leftSide = false, rightSide = false;
+    for (std::int32_t k : f) {
+      p.push_back(gScratchObject.points[k]);
+      leftSide = leftSide || p.back().x < -1e-9, rightSide = rightSide || p.back().x > 1e-9;
+    }
+    EXPECT_FALSE(leftSide && rightSide);
+    area += std::fabs(RingArea2D(p));
+  }
+  EXPECT_NEAR(area, 2 * std::fabs(RingArea2D(left)), 1e-6);
+}
+
 class TriangulateToolTest : public TriangulateTest {
  protected:
   void SetUp() override {

@@ -136,29 +136,54 @@ void TriCleanRing(const ModelPoint* pts, TriRing* ring) {
   // walk is the one over positions (a pass ends after its last position).
   const std::size_t n = ring->size();
   if (n <= 2) return;
+  // The first pass below walks the positions in order: up to its first removal it
+  // is a plain pass, made here without linking the corners (most rings lose nothing).
+  std::size_t first = 0;
+  {
+    const TriCorner* c = ring->data();
+    for (; first < n; ++first) {
+      const std::size_t j = first + 1 < n ? first + 1 : 0, k = j + 1 < n ? j + 1 : 0;
+      if (!TriPointsApart(pts[c[first].point], pts[c[j].point]) ||
+          TriCollinear(pts[c[first].point], pts[c[j].point], pts[c[k].point]))
+        break;
+    }
+    if (first == n) return;
+  }
   std::uint32_t smallNext[64], smallPrev[64];
+  std::uint8_t smallDirty[64];
   thread_local std::vector<std::uint32_t> largeNext, largePrev;
-  if (n > 64) largeNext.resize(n), largePrev.resize(n);
+  thread_local std::vector<std::uint8_t> largeDirty;
+  if (n > 64) largeNext.resize(n), largePrev.resize(n), largeDirty.resize(n);
   std::uint32_t* next = n > 64 ? largeNext.data() : smallNext;
   std::uint32_t* prev = n > 64 ? largePrev.data() : smallPrev;
-  for (std::size_t i = 0; i < n; ++i) next[i] = static_cast<std::uint32_t>((i + 1) % n), prev[i] = static_cast<std::uint32_t>((i + n - 1) % n);
+  // A corner's test reads it and its next two: until a removal changes those, a
+  // test that passed passes again, and later passes skip it.
+  std::uint8_t* dirty = n > 64 ? largeDirty.data() : smallDirty;
+  for (std::size_t i = 0; i < n; ++i) {
+    next[i] = static_cast<std::uint32_t>(i + 1), prev[i] = static_cast<std::uint32_t>(i - 1);
+    dirty[i] = i >= first;
+  }
+  next[n - 1] = 0, prev[0] = static_cast<std::uint32_t>(n - 1);
   std::size_t head = 0, size = n;
   auto remove = [&](std::size_t j) {
     if (j == head) head = next[j];
     next[prev[j]] = next[j], prev[next[j]] = prev[j];
+    dirty[prev[j]] = dirty[prev[prev[j]]] = 1;
     --size;
   };
   auto at = [&](std::size_t i) -> const ModelPoint& { return pts[(*ring)[i].point]; };
   bool changed = true;
   while (changed && size > 2) {
     changed = false;
-    for (std::size_t i = head; size > 2;) {
+    std::size_t i = first < n ? first : head;  // the first pass picks up where the plain one stopped
+    for (first = n; size > 2;) {
       const std::size_t j = next[i];
-      if (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j]))) {
+      if (dirty[i] && (!TriPointsApart(at(i), at(j)) || TriCollinear(at(i), at(j), at(next[j])))) {
         remove(j);
         changed = true;
         continue;
       }
+      dirty[i] = 0;
       if (i == prev[head]) break;  // the last position
       i = next[i];
     }
@@ -338,7 +363,8 @@ struct TriEdgeGrid {
   }
   // A further edge (already appended to the caller's list at index id).
   void Insert(std::int32_t id, const std::array<double, 4>& e) {
-    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(static_cast<std::size_t>(id) + 1, 0);
+    // Stamps for ids to come too (a 0 never matches a query's tick): not a resize per edge.
+    if (static_cast<std::size_t>(id) >= stamp.size()) stamp.resize(std::max(static_cast<std::size_t>(id) + 1, 2 * stamp.size()), 0);
     Cells(e[0], e[1], e[2], e[3], [&](std::size_t c) {
       extra.push_back({id, extraHead[c]});
       extraHead[c] = static_cast<std::int32_t>(extra.size() - 1);
@@ -473,34 +499,46 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
     }
   rings->resize(1);
   // Every edge of the face, for the crossing test: the rings' own edges, and each
-  // bridge as it is made (a bridged ring only adds its two bridge edges).
-  std::vector<std::array<double, 4>> edges;
-  std::vector<std::array<std::int32_t, 2>> edgePoints;
+  // bridge as it is made (a bridged ring only adds its two bridge edges). The
+  // buffers and the grid are kept from call to call.
+  thread_local std::vector<std::array<double, 4>> edges;
+  thread_local std::vector<std::array<std::int32_t, 2>> edgePoints;
+  thread_local TriEdgeGrid grid;
+  edges.clear(), edgePoints.clear();
   std::size_t holeCornerCount = 0;
   for (const TriRing& h : holes) holeCornerCount += h.size();
   edges.reserve(outer.size() + holeCornerCount + 2 * holes.size());
   edgePoints.reserve(edges.capacity());
   auto addRing = [&](const TriRing& r) {
-    for (std::size_t i = 0, n = r.size(); i < n; ++i) {
-      const TriLocal& a = w.at(r[i].point);
-      const TriLocal& b = w.at(r[(i + 1) % n].point);
-      edges.push_back({a.x, a.y, b.x, b.y});
-      edgePoints.push_back({r[i].point, r[(i + 1) % n].point});
+    const std::size_t base = edges.size(), n = r.size();
+    edges.resize(base + n), edgePoints.resize(base + n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int32_t p = r[i].point, q = r[i + 1 < n ? i + 1 : 0].point;
+      const TriLocal& a = w.at(p);
+      const TriLocal& b = w.at(q);
+      edges[base + i] = {a.x, a.y, b.x, b.y};
+      edgePoints[base + i] = {p, q};
     }
   };
   addRing(outer);
   for (const TriRing& h : holes) addRing(h);
-  TriEdgeGrid grid;
   if (!holes.empty()) grid.Build(edges);
-  // The outer corners under ids that outlive the splices: pos[id] is the corner's
-  // place in the ring, and a grid fixed at the first round files the ids in linked
-  // cells, so that a round costs the splice rather than a rebuild of the ring's grid.
-  std::vector<std::int32_t> ids(outer.size()), pos(outer.size()), pointOf(outer.size());
-  std::vector<char> mark(outer.size(), 0);
+  // The outer corners under ids that outlive the splices, linked in ring order
+  // (id 0 stays first: splices go after a corner). Labels rise along the ring, so
+  // that ring order is compared without positions; a grid fixed at the first round
+  // files the ids in linked cells. A round then costs its splice, not the ring.
+  const std::size_t outerCount = outer.size();
+  std::vector<TriCorner> cornerOf(outer.begin(), outer.end());
+  std::vector<std::int32_t> pointOf(outerCount), nextId(outerCount), prevId(outerCount);
+  std::vector<std::uint64_t> label(outerCount);
+  std::vector<char> mark(outerCount, 0);
+  constexpr int kLabelShift = 32;  // neighbours 2^32 apart: about eleven square holes spliced one into another
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-  for (std::size_t oi = 0; oi < outer.size(); ++oi) {
-    ids[oi] = pos[oi] = static_cast<std::int32_t>(oi);
+  for (std::size_t oi = 0; oi < outerCount; ++oi) {
     pointOf[oi] = outer[oi].point;
+    nextId[oi] = static_cast<std::int32_t>(oi + 1 < outerCount ? oi + 1 : 0);
+    prevId[oi] = static_cast<std::int32_t>(oi ? oi - 1 : outerCount - 1);
+    label[oi] = static_cast<std::uint64_t>(oi + 1) << kLabelShift;
     const TriLocal& q = w.at(outer[oi].point);
     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   }
@@ -517,7 +555,8 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   std::vector<std::uint64_t> filled(rowWords * static_cast<std::size_t>(gny), 0);
   // Every id there will be: the outer corners, then each hole's corners and two more.
   const std::size_t idCount = outer.size() + holeCornerCount + 2 * holes.size();
-  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), pos.reserve(idCount);
+  link.resize(idCount), pointOf.reserve(idCount), mark.reserve(idCount), cornerOf.reserve(idCount);
+  nextId.reserve(idCount), prevId.reserve(idCount), label.reserve(idCount);
   auto file = [&](std::int32_t id) {
     const TriLocal& q = w.at(pointOf[static_cast<std::size_t>(id)]);
     const std::size_t cx = static_cast<std::size_t>(gcx(q.x)), cy = static_cast<std::size_t>(gcy(q.y));
@@ -528,27 +567,124 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
   };
   if (!holes.empty())
     for (std::size_t oi = 0; oi < outer.size(); ++oi) file(static_cast<std::int32_t>(oi));
-  std::vector<TriCorner> spliced;
-  std::vector<std::int32_t> splicedIds;
+  // Pairs nearer than known were all examined in earlier rounds and failed for
+  // good (marks and edges only come, and a hole keeps its corners), except those
+  // of the corners spliced in since: ids from firstNew on. -1: nothing known.
+  double known = -1;
+  std::size_t firstNew = 0;
+  struct Pair {
+    double d;
+    std::uint64_t label;  // the outer corner's place in the ring
+    std::int64_t index;   // the hole corner's place among the holes' corners
+    std::int32_t o, h, k;  // the outer corner's id, the hole and its corner
+  };
+  // Tries the pairs nearest first (ties by ring position, hole, corner) and makes
+  // the first bridge that passes; d gets its distance.
+  auto tryPairs = [&](std::vector<Pair>& pairs, double* d) {
+    std::sort(pairs.begin(), pairs.end(),
+              [](const Pair& a, const Pair& b) {
+                return a.d != b.d ? a.d < b.d : a.label != b.label ? a.label < b.label : a.index < b.index;
+              });
+    for (const Pair& p : pairs) {
+      const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
+      const std::size_t o = static_cast<std::size_t>(p.o);
+      const std::int32_t op = pointOf[o];
+      const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
+      const TriLocal& a = w.at(op);
+      const TriLocal& b = w.at(hp);
+      const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
+        const auto& ep = edgePoints[static_cast<std::size_t>(e)];
+        if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
+        const auto& g = edges[static_cast<std::size_t>(e)];
+        return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
+      });
+      if (crosses) continue;
+      // The bridge must run into the inside at both ends (a corner used twice).
+      const TriLocal& prev = w.at(pointOf[static_cast<std::size_t>(prevId[o])]);
+      const TriLocal& next = w.at(pointOf[static_cast<std::size_t>(nextId[o])]);
+      if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
+      // Splice after O: H, the hole round to H again, O again (taking O's old
+      // edge); O itself now leaves along the bridge. The bridge's ends are marked.
+      const std::size_t k = static_cast<std::size_t>(p.k), m = hole.size() + 2;
+      const std::int32_t after = nextId[o];
+      // Labels for the m new corners between O's and the next corner's (past the
+      // last label when O ends the ring); all are spread afresh when they run out.
+      auto room = [&] { return after == 0 ? std::uint64_t{2} << kLabelShift : label[static_cast<std::size_t>(after)] - label[o]; };
+      if (room() / (m + 1) == 0) {
+        std::uint64_t next = 0;
+        std::int32_t id = 0;
+        do label[static_cast<std::size_t>(id)] = (++next) << kLabelShift;
+        while ((id = nextId[static_cast<std::size_t>(id)]) != 0);
+      }
+      const std::uint64_t step = room() / (m + 1);
+      std::int32_t last = p.o;
+      auto add = [&](const TriCorner& c, char mk) {
+        const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
+        pointOf.push_back(c.point), mark.push_back(mk), cornerOf.push_back(c);
+        label.push_back(label[static_cast<std::size_t>(last)] + step);
+        prevId.push_back(last), nextId.push_back(after);
+        nextId[static_cast<std::size_t>(last)] = id;
+        last = id;
+        file(id);
+      };
+      for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
+      add({hp, -1}, 1);
+      add({op, cornerOf[o].segment}, 1);
+      prevId[static_cast<std::size_t>(after)] = last;
+      cornerOf[o].segment = -1;
+      mark[o] = 1;
+      for (const TriCorner& c : hole) {
+        const TriLocal& q = w.at(c.point);
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+      }
+      for (int twice = 0; twice < 2; ++twice) {
+        edges.push_back({a.x, a.y, b.x, b.y});
+        edgePoints.push_back({op, hp});
+        grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
+      }
+      holes.erase(holes.begin() + p.h);
+      *d = p.d;
+      return true;
+    }
+    return false;
+  };
   while (!holes.empty()) {
-    struct Pair {
-      double d;
-      std::int64_t index;
-      std::int32_t o, h, k;
-    };
     // Pairs are met nearest first without listing every pair: a radius doubles
     // until a bridge is found.
     std::int64_t holeCorners = 0;
     std::vector<std::int64_t> holeBase;
     for (const TriRing& h : holes) holeBase.push_back(holeCorners), holeCorners += static_cast<std::int64_t>(h.size());
-    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(outer.size())) / 2));
+    const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(pointOf.size())) / 2));  // the ring's size
     const double cell = std::max(x1 - x0, y1 - y0) > 0 ? std::max(x1 - x0, y1 - y0) / side : 1;
     const double reach = std::hypot(x1 - x0, y1 - y0) + 1;
     bool bridged = false;
+    double bridgeD = 0;
+    const std::size_t idsBefore = pointOf.size();
     for (int attempt = 0; attempt < 2 && !bridged; ++attempt) {
       std::vector<Pair> pairs;
+      // The first attempt's pairs nearer than known: only the new corners' can
+      // still pass, and none beyond the last radius below.
+      const double below = attempt == 0 ? known : -1;
+      if (below >= 0) {
+        double limit = -1;
+        for (double radius = cell; radius < 4 * reach; radius *= 2) limit = radius * radius;
+        for (std::size_t id = firstNew; id < pointOf.size(); ++id) {
+          if (mark[id] != 0) continue;
+          const TriLocal& a = w.at(pointOf[id]);
+          for (std::size_t hi = 0; hi < holes.size(); ++hi)
+            for (std::size_t k = 0; k < holes[hi].size(); ++k) {
+              const TriLocal& b = w.at(holes[hi][k].point);
+              const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+              if (d < below && d <= limit)
+                pairs.push_back({d, label[id], holeBase[hi] + static_cast<std::int64_t>(k), static_cast<std::int32_t>(id),
+                                 static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
+            }
+        }
+        bridged = tryPairs(pairs, &bridgeD);
+      }
       double tried = -1;  // pairs up to this distance were examined
       for (double radius = cell; !bridged && radius < 4 * reach; radius *= 2) {
+        if (radius * radius < below) continue;  // its pairs were all met above
         pairs.clear();
         for (std::size_t hi = 0; hi < holes.size(); ++hi)
           for (std::size_t k = 0; k < holes[hi].size(); ++k) {
@@ -569,69 +705,26 @@ bool TriBridgeHoles(const TriWork& w, std::vector<TriRing>* rings, double s) {
                     if ((mark[static_cast<std::size_t>(id)] != 0) != (attempt == 1)) continue;
                     const TriLocal& a = w.at(pointOf[static_cast<std::size_t>(id)]);
                     const double d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-                    if (d > radius * radius || d <= tried) continue;
-                    const std::int32_t oi = pos[static_cast<std::size_t>(id)];
-                    pairs.push_back({d, oi * holeCorners + holeBase[hi] + static_cast<std::int64_t>(k), oi,
+                    if (d > radius * radius || d <= tried || d < below) continue;
+                    pairs.push_back({d, label[static_cast<std::size_t>(id)], holeBase[hi] + static_cast<std::int64_t>(k), id,
                                      static_cast<std::int32_t>(hi), static_cast<std::int32_t>(k)});
                   }
                 }
               }
           }
-        std::sort(pairs.begin(), pairs.end(),
-                  [](const Pair& a, const Pair& b) { return a.d != b.d ? a.d < b.d : a.index < b.index; });
         tried = radius * radius;
-        for (const Pair& p : pairs) {
-          const TriRing& hole = holes[static_cast<std::size_t>(p.h)];
-          const std::int32_t op = outer[static_cast<std::size_t>(p.o)].point;
-          const std::int32_t hp = hole[static_cast<std::size_t>(p.k)].point;
-          const TriLocal& a = w.at(op);
-          const TriLocal& b = w.at(hp);
-          const bool crosses = grid.AnyNear(a.x, a.y, b.x, b.y, [&](std::int32_t e) {
-            const auto& ep = edgePoints[static_cast<std::size_t>(e)];
-            if (ep[0] == op || ep[1] == op || ep[0] == hp || ep[1] == hp) return false;
-            const auto& g = edges[static_cast<std::size_t>(e)];
-            return TriSegmentsCross(a.x, a.y, b.x, b.y, g[0], g[1], g[2], g[3], 0.0001);
-          });
-          if (crosses) continue;
-          // The bridge must run into the inside at both ends (a corner used twice).
-          const std::size_t n = outer.size();
-          const TriLocal& prev = w.at(outer[(static_cast<std::size_t>(p.o) + n - 1) % n].point);
-          const TriLocal& next = w.at(outer[(static_cast<std::size_t>(p.o) + 1) % n].point);
-          if (!TriEntersCorner(w, prev, a, next, b.x, b.y, s)) continue;
-          // Splice after O: H, the hole round to H again, O again (taking O's old
-          // edge); O itself now leaves along the bridge. The bridge's ends are marked.
-          const std::size_t oi = static_cast<std::size_t>(p.o), k = static_cast<std::size_t>(p.k);
-          spliced.clear(), splicedIds.clear();
-          auto add = [&](const TriCorner& c, char m) {
-            const std::int32_t id = static_cast<std::int32_t>(pointOf.size());
-            pointOf.push_back(c.point), mark.push_back(m), pos.push_back(0);
-            spliced.push_back(c), splicedIds.push_back(id);
-            file(id);
-          };
-          for (std::size_t i = 0; i < hole.size(); ++i) add(hole[(k + i) % hole.size()], i == 0 ? 1 : 0);
-          add({hp, -1}, 1);
-          add({op, outer[oi].segment}, 1);
-          outer[oi].segment = -1;
-          mark[static_cast<std::size_t>(ids[oi])] = 1;
-          outer.insert(outer.begin() + static_cast<std::ptrdiff_t>(oi + 1), spliced.begin(), spliced.end());
-          ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(oi + 1), splicedIds.begin(), splicedIds.end());
-          for (std::size_t i = oi + 1; i < ids.size(); ++i) pos[static_cast<std::size_t>(ids[i])] = static_cast<std::int32_t>(i);
-          for (const TriCorner& c : hole) {
-            const TriLocal& q = w.at(c.point);
-            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-          }
-          for (int twice = 0; twice < 2; ++twice) {
-            edges.push_back({a.x, a.y, b.x, b.y});
-            edgePoints.push_back({op, hp});
-            grid.Insert(static_cast<std::int32_t>(edges.size() - 1), edges.back());
-          }
-          holes.erase(holes.begin() + p.h);
-          bridged = true;
-          break;
-        }
+        bridged = tryPairs(pairs, &bridgeD);
       }
+      // A first attempt's round met every pair nearer than its bridge.
+      if (bridged) known = attempt == 0 ? bridgeD : -1, firstNew = idsBefore;
     }
     if (!bridged) return false;
+  }
+  if (pointOf.size() > outerCount) {
+    TriRing ring(pointOf.size());
+    std::int32_t id = 0;
+    for (TriCorner& c : ring) c = cornerOf[static_cast<std::size_t>(id)], id = nextId[static_cast<std::size_t>(id)];
+    outer.swap(ring);
   }
   return true;
 }
@@ -1551,11 +1644,13 @@ std::vector<float> TriPointNormals(const ObjectRecord& o) {
 // segment passes through (with a small margin), not every cell of its box: two
 // edges that cross share the cell of their crossing point, and a jagged ring's
 // edges, long beside their neighbours' spacing, then meet far fewer others.
-// Each cell lists its edges in ascending order.
+// Each cell lists its edges in ascending order; edgeSlots keeps where each of an
+// edge's entries went, so that the edges after it in a cell are read without a search.
 struct TriCrossingGrid {
   double x0 = 0, y0 = 0, cell = 1;
   int nx = 1, ny = 1;
-  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, stamp;
+  std::vector<std::int32_t> cellStart, cellItems, edgeStart, edgeCells, edgeSlots, stamp, heads;
+  std::vector<std::array<std::int32_t, 2>> links;  // edge, next in the cell
   int Cx(double x) const { return std::clamp(static_cast<int>((x - x0) / cell), 0, nx - 1); }
   int Cy(double y) const { return std::clamp(static_cast<int>((y - y0) / cell), 0, ny - 1); }
   // f(cell) for each cell whose square, widened by the margin, the segment meets
@@ -1579,7 +1674,8 @@ struct TriCrossingGrid {
       for (int j = j0; j <= j1; ++j) f(static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(i));
     }
   }
-  void Build(const std::vector<std::array<double, 4>>& edges) {
+  // The grid's box and cell size for these edges.
+  void Frame(const std::vector<std::array<double, 4>>& edges) {
     double x1 = -1e300, y1 = -1e300;
     x0 = y0 = 1e300;
     for (const auto& e : edges) {
@@ -1596,6 +1692,35 @@ struct TriCrossingGrid {
     cell = span > 0 ? std::max(size, span / std::sqrt(16.0 * count)) : 1;
     nx = std::max(1, static_cast<int>((x1 - x0) / cell) + 1);
     ny = std::max(1, static_cast<int>((y1 - y0) / cell) + 1);
+  }
+  // Whether cross(i, j) holds for two edges i < j - 1 (not the first and the last)
+  // that share a cell: one pass that meets each edge's earlier cell mates as it is
+  // filed, in linked cells, without the lists Build makes for the ordered search.
+  template <class Cross>
+  bool AnyCrossing(const std::vector<std::array<double, 4>>& edges, Cross cross) {
+    Frame(edges);
+    const std::size_t n = edges.size();
+    heads.assign(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny), -1);
+    links.clear();
+    stamp.assign(n, -1);
+    bool hit = false;
+    for (std::size_t k = 0; k < n && !hit; ++k) {
+      const std::int32_t tick = static_cast<std::int32_t>(k);
+      Walk(edges[k], [&](std::size_t c) {
+        for (std::int32_t x = heads[c]; x >= 0 && !hit; x = links[static_cast<std::size_t>(x)][1]) {
+          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
+          if (j + 1 >= k || (j == 0 && k == n - 1) || stamp[j] == tick) continue;
+          stamp[j] = tick;
+          hit = cross(j, k);
+        }
+        links.push_back({tick, heads[c]});
+        heads[c] = static_cast<std::int32_t>(links.size() - 1);
+      });
+    }
+    return hit;
+  }
+  void Build(const std::vector<std::array<double, 4>>& edges) {
+    Frame(edges);
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     edgeStart.assign(edges.size() + 1, 0);
     edgeCells.clear();
@@ -1611,10 +1736,13 @@ struct TriCrossingGrid {
     cellItems.resize(edgeCells.size());
     std::vector<std::int32_t>& fill = stamp;  // the fill cursors, before the stamps
     fill.assign(cellStart.begin(), cellStart.end() - 1);
+    edgeSlots.resize(edgeCells.size());
     for (std::size_t k = 0; k < edges.size(); ++k)
-      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q)
-        cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++)] =
-            static_cast<std::int32_t>(k);
+      for (std::int32_t q = edgeStart[k]; q < edgeStart[k + 1]; ++q) {
+        const std::int32_t slot = fill[static_cast<std::size_t>(edgeCells[static_cast<std::size_t>(q)])]++;
+        cellItems[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(k);
+        edgeSlots[static_cast<std::size_t>(q)] = slot;
+      }
     stamp.assign(edges.size(), -1);
   }
 };
@@ -1631,43 +1759,61 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
     const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
   }
-  // Small rings are searched pair by pair; a grid only pays for larger ones.
-  const bool useGrid = n >= 64;
-  if (useGrid) grid.Build(edges);
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
+  // Whether edges i < j cross away from their end points; t: where along i.
+  auto cross = [&](std::size_t i, std::size_t j, double* at) __attribute__((always_inline)) {
+    if (i == 0 && j == n - 1) return false;  // the edge before i
+    const auto& e = edges[i];
+    const auto& f = edges[j];
+    // Every test below only rejects, so the cheap ones come first.
+    const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
+    double den = rx * sy - ry * sx;
+    if (std::fabs(den) < 1e-18) return false;
+    // The numerators against the denominator first: a quotient outside (0, 1)
+    // is seen without dividing (the signs flip together, the quotient stays).
+    double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
+    if (den < 0) tn = -tn, un = -un, den = -den;
+    if (tn <= 0 || tn >= den || un <= 0 || un >= den) return false;
+    const double t = tn / den;
+    if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
+    const double u = un / den;
+    if (u <= 0 || u >= 1) return false;
+    if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
+        same(e[2], e[3], f[2], f[3]))
+      return false;
+    const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
+    if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return false;  // an end point on the other edge
+    *at = t;
+    return true;
+  };
+  // Small rings are searched pair by pair; a grid only pays for larger ones. Most
+  // rings do not cross: the grid's single pass settles that before the ordered search.
+  const bool useGrid = n >= 64;
+  if (useGrid) {
+    double t;
+    if (!grid.AnyCrossing(edges, [&](std::size_t i, std::size_t j) { return cross(i, j, &t); })) return false;
+    grid.Build(edges);
+  }
   // The first crossing in edge order: the lowest i, then the lowest j after it.
   for (std::size_t i = 0; i < n; ++i) {
     const auto& e = edges[i];
     std::size_t best = n;
     double bx = 0, by = 0;
     auto test = [&](std::size_t j) {
-      if (i == 0 && j == n - 1) return;  // the edge before i
-      const auto& f = edges[j];
-      // Every test below only rejects, so the cheap ones come first.
-      const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
-      const double den = rx * sy - ry * sx;
-      if (std::fabs(den) < 1e-18) return;
-      const double t = ((f[0] - e[0]) * sy - (f[1] - e[1]) * sx) / den;
-      if (t <= 0 || t >= 1) return;  // the tolerances below are positive
-      const double u = ((f[0] - e[0]) * ry - (f[1] - e[1]) * rx) / den;
-      if (u <= 0 || u >= 1) return;
-      if (same(e[0], e[1], f[0], f[1]) || same(e[0], e[1], f[2], f[3]) || same(e[2], e[3], f[0], f[1]) ||
-          same(e[2], e[3], f[2], f[3]))
-        return;
-      const double tt = 1e-6 / std::sqrt(rx * rx + ry * ry), tu = 1e-6 / std::sqrt(sx * sx + sy * sy);
-      if (t <= tt || t >= 1 - tt || u <= tu || u >= 1 - tu) return;  // an end point on the other edge
-      best = j, bx = e[0] + t * rx, by = e[1] + t * ry;
+      double t;
+      if (cross(i, j, &t)) best = j, bx = e[0] + t * (e[2] - e[0]), by = e[1] + t * (e[3] - e[1]);
     };
     if (useGrid) {
-      // Only the part of each cell's list from i + 2 up to the best crossing so
-      // far is read: every pair is met from its lower edge alone.
+      // Only the part of each cell's list after i itself (and i + 1) up to the best
+      // crossing so far is read: every pair is met from its lower edge alone.
       const std::int32_t* items = grid.cellItems.data();
       const std::int32_t tick = static_cast<std::int32_t>(i);
       for (std::int32_t q = grid.edgeStart[i]; q < grid.edgeStart[i + 1]; ++q) {
         const std::size_t c = static_cast<std::size_t>(grid.edgeCells[static_cast<std::size_t>(q)]);
         const std::int32_t* end = items + grid.cellStart[c + 1];
-        for (const std::int32_t* it = std::lower_bound(items + grid.cellStart[c], end, static_cast<std::int32_t>(i + 2));
-             it < end; ++it) {
+        const std::int32_t* it = items + grid.edgeSlots[static_cast<std::size_t>(q)] + 1;
+        if (it < end && static_cast<std::size_t>(*it) == i + 1) ++it;
+        for (; it < end; ++it) {
           const std::size_t j = static_cast<std::size_t>(*it);
           if (j >= best) break;
           std::int32_t& seen = grid.stamp[j];
@@ -2009,6 +2155,13 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       all.Reserve(triangleCount, 3 * triangleCount);
       const std::size_t cornersBefore = all.corners.size();
       for (TriRing& p : pieces) {
+        if (p.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
+          if (p.size() == 3)
+            all.AddTriangle(p[0], p[1], p[2]);
+          else
+            all.AddRing(p);
+          continue;
+        }
         bool convex = true;
         if (edgesAdded) {
           convex = !TriHasReflex(work, p, s);
