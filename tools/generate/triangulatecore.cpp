@@ -667,6 +667,9 @@ struct TriPieceCandidate {
 };
 
 class TriPieceSplitter {
+  // Nodes each way from a reflex corner tried before a search of the grid.
+  static constexpr int kNear = 4;
+
  public:
   void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
     w_ = &w, s_ = s;
@@ -763,7 +766,7 @@ class TriPieceSplitter {
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
-    cellItems_.resize(static_cast<std::size_t>(n_));
+    cellItems_.resize(static_cast<std::size_t>(n_)), cellXY_.resize(static_cast<std::size_t>(n_));
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
@@ -776,6 +779,7 @@ class TriPieceSplitter {
       cellOf_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(c);
       cellPos_[static_cast<std::size_t>(i)] = fill_[c]++;
       cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
+      cellXY_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = {At(i).x, At(i).y};
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
   }
@@ -953,9 +957,75 @@ class TriPieceSplitter {
   }
 
   // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
-  // nearest first, the first in the piece's order among equals, gathered in
-  // growing square rings of cells.
+  // nearest first, the first in the piece's order among equals. The accepted corner
+  // is mostly a few nodes away along the piece: those are tried first, and then
+  // only the corners nearer than the accepted one need a look.
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
+    const TriLocal R = At(ri);
+    const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
+    const TriLocal& Rp = At(rp);
+    const TriLocal& Rn = At(rn);
+    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
+    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
+    // TriEntersCorner at R, its corner's terms made once.
+    auto enters = [&](double dx, double dy) __attribute__((always_inline)) {
+      const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
+      return convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
+    };
+    auto before = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
+      return a.d2 != b.d2 ? a.d2 < b.d2 : a.pos < b.pos;
+    };
+    near_.clear();
+    auto local = [&](std::int32_t u) {
+      if (Node(u).corner.point == rpoint) return;
+      const TriLocal& c = At(u);
+      const double dx = c.x - R.x, dy = c.y - R.y;
+      if (enters(dx, dy)) near_.push_back({dx * dx + dy * dy, (Node(u).origin - startOrigin + n_) % n_, u});
+    };
+    std::int32_t f = rn;
+    for (int k = 0; k < kNear && (f = Node(f).next) != rp; ++k) local(f);
+    if (f != rp)
+      for (std::int32_t b = rp, k = 0; k < kNear && (b = Node(b).prev) != f; ++k) local(b);
+    std::sort(near_.begin(), near_.end(), before);
+    std::size_t x = 0;
+    while (x < near_.size() && !Accepts(ri, near_[x].node, piece)) ++x;
+    if (x == near_.size()) return FindDiagonalFar(ri, piece, startOrigin);
+    const TriPieceCandidate X = near_[x];
+    // The corners before X lie within its distance; the margin covers the rounding
+    // of a corner's cell. Distance goes first: most corners in these cells are farther.
+    const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
+    const double r = std::sqrt(X.d2) + margin;
+    const int i0 = Pcx(R.x - r), i1 = Pcx(R.x + r), j0 = Pcy(R.y - r), j1 = Pcy(R.y + r);
+    heap_.clear();
+    for (int j = j0; j <= j1; ++j) {
+      for (int i = i0; i <= i1; ++i) {
+        const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
+        for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
+          const auto& p = cellXY_[static_cast<std::size_t>(k)];
+          const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
+          if (d2 > X.d2) continue;
+          const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
+          const std::int32_t pos = (o - startOrigin + n_) % n_;
+          if (d2 == X.d2 && pos >= X.pos) continue;
+          std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
+          while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
+          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
+          // Those before X among the nodes along the piece were rejected already.
+          if (std::any_of(near_.begin(), near_.begin() + x, [&](const TriPieceCandidate& c) { return c.node == u; }))
+            continue;
+          heap_.push_back({d2, pos, u});
+        }
+      }
+    }
+    std::sort(heap_.begin(), heap_.end(), before);
+    for (const TriPieceCandidate& c : heap_)
+      if (Accepts(ri, c.node, piece)) return c.node;
+    return X.node;
+  }
+
+  // The search when no corner along the piece near R is accepted: candidates
+  // gathered in growing square rings of cells, those tried already left out.
+  std::int32_t FindDiagonalFar(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
     const TriLocal R = At(ri);
     const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
     const TriLocal& Rp = At(rp);
@@ -974,7 +1044,8 @@ class TriPieceSplitter {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
         for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
           if (Node(u).piece != piece) continue;
-          if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
+          if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint &&
+              std::none_of(near_.begin(), near_.end(), [&](const TriPieceCandidate& c) { return c.node == u; })) {
             const TriLocal& c = At(u);
             // TriEntersCorner at R, its corner's terms made once.
             const double dx = c.x - R.x, dy = c.y - R.y;
@@ -1035,6 +1106,7 @@ class TriPieceSplitter {
     const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
     const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
     cellItems_[static_cast<std::size_t>(k)] = moved;
+    cellXY_[static_cast<std::size_t>(k)] = cellXY_[static_cast<std::size_t>(last)];
     cellPos_[static_cast<std::size_t>(moved)] = k;
   }
 
@@ -1102,7 +1174,9 @@ class TriPieceSplitter {
   std::vector<std::array<std::int32_t, 2>> owners_;
   std::vector<std::int32_t> firstNode_;
   std::vector<std::pair<std::int32_t, std::int32_t>> todo_;  // start node, piece
-  std::vector<TriPieceCandidate> heap_;
+  std::vector<TriPieceCandidate> heap_, near_;
+  // The points of cellItems_, for a distance test before the corner's nodes are read.
+  std::vector<std::array<double, 2>> cellXY_;
   TriEdgeGrid grid_;
   double px0_ = 0, py0_ = 0, pcell_ = 1;
   int pnx_ = 1, pny_ = 1;
