@@ -730,6 +730,10 @@ class TriPieceSplitter {
   TriPieceNode& Node(std::int32_t i) { return nodes_[static_cast<std::size_t>(i)]; }
   const TriLocal& At(std::int32_t i) const { return w_->at(nodes_[static_cast<std::size_t>(i)].corner.point); }
 
+  static bool Before(const TriPieceCandidate& a, const TriPieceCandidate& b) {
+    return a.d2 != b.d2 ? a.d2 < b.d2 : a.pos < b.pos;
+  }
+
   bool Larger3(std::int32_t start) {
     std::int32_t u = start;
     for (int k = 0; k < 3; ++k) u = Node(u).next;
@@ -972,52 +976,63 @@ class TriPieceSplitter {
       const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
       return convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
     };
-    auto before = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
-      return a.d2 != b.d2 ? a.d2 < b.d2 : a.pos < b.pos;
+    auto pos = [&](std::int32_t o) {
+      const std::int32_t k = o - startOrigin;
+      return k < 0 ? k + n_ : k;
     };
-    near_.clear();
-    auto local = [&](std::int32_t u) {
+    // The nodes along the piece, kept in candidate order as they come.
+    nearN_ = 0;
+    auto local = [&](std::int32_t u) __attribute__((always_inline)) {
       if (Node(u).corner.point == rpoint) return;
       const TriLocal& c = At(u);
       const double dx = c.x - R.x, dy = c.y - R.y;
-      if (enters(dx, dy)) near_.push_back({dx * dx + dy * dy, (Node(u).origin - startOrigin + n_) % n_, u});
+      if (!enters(dx, dy)) return;
+      const TriPieceCandidate cand{dx * dx + dy * dy, pos(Node(u).origin), u};
+      int k = nearN_++;
+      for (; k > 0 && Before(cand, near_[static_cast<std::size_t>(k - 1)]); --k)
+        near_[static_cast<std::size_t>(k)] = near_[static_cast<std::size_t>(k - 1)];
+      near_[static_cast<std::size_t>(k)] = cand;
     };
     std::int32_t f = rn;
     for (int k = 0; k < kNear && (f = Node(f).next) != rp; ++k) local(f);
     if (f != rp)
       for (std::int32_t b = rp, k = 0; k < kNear && (b = Node(b).prev) != f; ++k) local(b);
-    std::sort(near_.begin(), near_.end(), before);
-    std::size_t x = 0;
-    while (x < near_.size() && !Accepts(ri, near_[x].node, piece)) ++x;
-    if (x == near_.size()) return FindDiagonalFar(ri, piece, startOrigin);
-    const TriPieceCandidate X = near_[x];
-    // The corners before X lie within its distance; the margin covers the rounding
-    // of a corner's cell. Distance goes first: most corners in these cells are farther.
+    int x = 0;
+    while (x < nearN_ && !Accepts(ri, near_[static_cast<std::size_t>(x)].node, piece)) ++x;
+    if (x == nearN_) return FindDiagonalFar(ri, piece, startOrigin);
+    const TriPieceCandidate X = near_[static_cast<std::size_t>(x)];
+    // The corners before X lie within its distance: in each row of cells, within
+    // the disc's chord. The margin covers the rounding of a corner's cell, the
+    // relative slack that of the distances. The distance test goes first: most
+    // corners in these cells are farther.
+    const double d = std::sqrt(X.d2);
     const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
-    const double r = std::sqrt(X.d2) + margin;
-    const int i0 = Pcx(R.x - r), i1 = Pcx(R.x + r), j0 = Pcy(R.y - r), j1 = Pcy(R.y + r);
+    const double slack = margin + 1e-7 * d;
+    const int cy = Pcy(R.y), j0 = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack);
     heap_.clear();
     for (int j = j0; j <= j1; ++j) {
-      for (int i = i0; i <= i1; ++i) {
-        const std::size_t cell = static_cast<std::size_t>(j) * pnx_ + i;
+      const double gap = (j < cy ? R.y - (py0_ + (j + 1) * pcell_) : j > cy ? py0_ + j * pcell_ - R.y : 0) - margin;
+      const double w = (gap > 0 ? std::sqrt(std::max(0.0, X.d2 - gap * gap)) : d) + slack;
+      const std::size_t row = static_cast<std::size_t>(j) * pnx_;
+      for (std::size_t cell = row + Pcx(R.x - w), end = row + Pcx(R.x + w); cell <= end; ++cell) {
         for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
           const auto& p = cellXY_[static_cast<std::size_t>(k)];
           const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
           if (d2 > X.d2) continue;
           const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
-          const std::int32_t pos = (o - startOrigin + n_) % n_;
-          if (d2 == X.d2 && pos >= X.pos) continue;
           std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
           while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
           if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
+          const TriPieceCandidate cand{d2, pos(o), u};
+          if (!Before(cand, X)) continue;
           // Those before X among the nodes along the piece were rejected already.
           if (std::any_of(near_.begin(), near_.begin() + x, [&](const TriPieceCandidate& c) { return c.node == u; }))
             continue;
-          heap_.push_back({d2, pos, u});
+          heap_.push_back(cand);
         }
       }
     }
-    std::sort(heap_.begin(), heap_.end(), before);
+    std::sort(heap_.begin(), heap_.end(), Before);
     for (const TriPieceCandidate& c : heap_)
       if (Accepts(ri, c.node, piece)) return c.node;
     return X.node;
@@ -1045,7 +1060,7 @@ class TriPieceSplitter {
         for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint &&
-              std::none_of(near_.begin(), near_.end(), [&](const TriPieceCandidate& c) { return c.node == u; })) {
+              std::none_of(near_.begin(), near_.begin() + nearN_, [&](const TriPieceCandidate& c) { return c.node == u; })) {
             const TriLocal& c = At(u);
             // TriEntersCorner at R, its corner's terms made once.
             const double dx = c.x - R.x, dy = c.y - R.y;
@@ -1174,7 +1189,9 @@ class TriPieceSplitter {
   std::vector<std::array<std::int32_t, 2>> owners_;
   std::vector<std::int32_t> firstNode_;
   std::vector<std::pair<std::int32_t, std::int32_t>> todo_;  // start node, piece
-  std::vector<TriPieceCandidate> heap_, near_;
+  std::vector<TriPieceCandidate> heap_;
+  std::array<TriPieceCandidate, 2 * kNear> near_;
+  int nearN_ = 0;
   // The points of cellItems_, for a distance test before the corner's nodes are read.
   std::vector<std::array<double, 2>> cellXY_;
   TriEdgeGrid grid_;
