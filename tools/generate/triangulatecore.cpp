@@ -997,49 +997,46 @@ class TriPieceSplitter {
     for (int k = 0; k < kNear && (f = Node(f).next) != rp; ++k) local(f);
     if (f != rp)
       for (std::int32_t b = rp, k = 0; k < kNear && (b = Node(b).prev) != f; ++k) local(b);
-    int x = 0;
-    while (x < nearN_ && !Accepts(ri, near_[static_cast<std::size_t>(x)].node, piece)) ++x;
-    if (x == nearN_) return FindDiagonalFar(ri, piece, startOrigin);
-    const TriPieceCandidate X = near_[static_cast<std::size_t>(x)];
-    // The corners before X lie within its distance: in each row of cells, within
-    // the disc's chord. The margin covers the rounding of a corner's cell, the
-    // relative slack that of the distances. The distance test goes first: most
-    // corners in these cells are farther.
-    const double d = std::sqrt(X.d2);
+    // Candidates in order: before each node along the piece, the corners between it
+    // and the one before it, all within its distance.
     const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
-    const double slack = margin + 1e-7 * d;
-    const int cy = Pcy(R.y), j0 = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack);
-    heap_.clear();
-    for (int j = j0; j <= j1; ++j) {
-      const double gap = (j < cy ? R.y - (py0_ + (j + 1) * pcell_) : j > cy ? py0_ + j * pcell_ - R.y : 0) - margin;
-      const double w = (gap > 0 ? std::sqrt(std::max(0.0, X.d2 - gap * gap)) : d) + slack;
-      const std::size_t row = static_cast<std::size_t>(j) * pnx_;
-      for (std::size_t cell = row + Pcx(R.x - w), end = row + Pcx(R.x + w); cell <= end; ++cell) {
-        for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
-          const auto& p = cellXY_[static_cast<std::size_t>(k)];
-          const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-          if (d2 > X.d2) continue;
-          const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
-          std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
-          while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
-          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
-          const TriPieceCandidate cand{d2, pos(o), u};
-          if (!Before(cand, X)) continue;
-          // Those before X among the nodes along the piece were rejected already.
-          if (std::any_of(near_.begin(), near_.begin() + x, [&](const TriPieceCandidate& c) { return c.node == u; }))
-            continue;
-          heap_.push_back(cand);
+    const int cy = Pcy(R.y);
+    for (int x = 0; x < nearN_; ++x) {
+      const TriPieceCandidate& X = near_[static_cast<std::size_t>(x)];
+      const TriPieceCandidate* after = x > 0 ? &near_[static_cast<std::size_t>(x - 1)] : nullptr;
+      // In each row of cells, the disc's chord. The margin covers the rounding of a
+      // corner's cell, the relative slack that of the distances. The distance test
+      // goes first: most corners in these cells are farther.
+      const double d = std::sqrt(X.d2), slack = margin + 1e-7 * d;
+      heap_.clear();
+      for (int j = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack); j <= j1; ++j) {
+        const double gap = (j < cy ? R.y - (py0_ + (j + 1) * pcell_) : j > cy ? py0_ + j * pcell_ - R.y : 0) - margin;
+        const double w = (gap > 0 ? std::sqrt(std::max(0.0, X.d2 - gap * gap)) : d) + slack;
+        const std::size_t row = static_cast<std::size_t>(j) * pnx_;
+        for (std::size_t cell = row + Pcx(R.x - w), end = row + Pcx(R.x + w); cell <= end; ++cell) {
+          for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
+            const auto& p = cellXY_[static_cast<std::size_t>(k)];
+            const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
+            if (d2 > X.d2) continue;
+            const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
+            std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
+            while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
+            if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
+            const TriPieceCandidate cand{d2, pos(o), u};
+            if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
+          }
         }
       }
+      std::sort(heap_.begin(), heap_.end(), Before);
+      for (const TriPieceCandidate& c : heap_)
+        if (Accepts(ri, c.node, piece)) return c.node;
+      if (Accepts(ri, X.node, piece)) return X.node;
     }
-    std::sort(heap_.begin(), heap_.end(), Before);
-    for (const TriPieceCandidate& c : heap_)
-      if (Accepts(ri, c.node, piece)) return c.node;
-    return X.node;
+    return FindDiagonalFar(ri, piece, startOrigin);
   }
 
   // The search when no corner along the piece near R is accepted: candidates
-  // gathered in growing square rings of cells, those tried already left out.
+  // gathered in growing square rings of cells, those up to the last tried left out.
   std::int32_t FindDiagonalFar(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
     const TriLocal R = At(ri);
     const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
@@ -1059,14 +1056,15 @@ class TriPieceSplitter {
         const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
         for (std::int32_t u = firstNode_[static_cast<std::size_t>(o)]; u >= 0; u = Node(u).twin) {
           if (Node(u).piece != piece) continue;
-          if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint &&
-              std::none_of(near_.begin(), near_.begin() + nearN_, [&](const TriPieceCandidate& c) { return c.node == u; })) {
+          if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
             // TriEntersCorner at R, its corner's terms made once.
             const double dx = c.x - R.x, dy = c.y - R.y;
             const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
             if (!(convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0)) break;  // cannot enter at R
-            heap_.push_back({dx * dx + dy * dy, (o - startOrigin + n_) % n_, u});
+            const TriPieceCandidate cand{dx * dx + dy * dy, (o - startOrigin + n_) % n_, u};
+            if (nearN_ > 0 && !Before(near_[static_cast<std::size_t>(nearN_ - 1)], cand)) break;  // tried
+            heap_.push_back(cand);
             std::push_heap(heap_.begin(), heap_.end(), later);
           }
           break;  // a piece holds each corner of the ring once
