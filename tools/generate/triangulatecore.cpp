@@ -1012,19 +1012,19 @@ class TriPieceSplitter {
       for (int j = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack); j <= j1; ++j) {
         const double gap = (j < cy ? R.y - (py0_ + (j + 1) * pcell_) : j > cy ? py0_ + j * pcell_ - R.y : 0) - margin;
         const double w = (gap > 0 ? std::sqrt(std::max(0.0, X.d2 - gap * gap)) : d) + slack;
+        // The row's cells lie side by side in the lists: one run over them all,
+        // the retired corners (with no nodes left) included.
         const std::size_t row = static_cast<std::size_t>(j) * pnx_;
-        for (std::size_t cell = row + Pcx(R.x - w), end = row + Pcx(R.x + w); cell <= end; ++cell) {
-          for (std::int32_t k = cellStart_[cell]; k < fill_[cell]; ++k) {
-            const auto& p = cellXY_[static_cast<std::size_t>(k)];
-            const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-            if (d2 > X.d2) continue;
-            const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
-            std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
-            while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
-            if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
-            const TriPieceCandidate cand{d2, pos(o), u};
-            if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
-          }
+        for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
+          const auto& p = cellXY_[static_cast<std::size_t>(k)];
+          const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
+          if (d2 > X.d2) continue;
+          const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
+          std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
+          while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
+          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
+          const TriPieceCandidate cand{d2, pos(o), u};
+          if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
         }
       }
       std::sort(heap_.begin(), heap_.end(), Before);
@@ -1117,9 +1117,10 @@ class TriPieceSplitter {
     if (--live_[static_cast<std::size_t>(o)] > 0) return;
     const std::size_t cell = static_cast<std::size_t>(cellOf_[static_cast<std::size_t>(o)]);
     const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
+    // Swapped, not overwritten: runs over whole rows read the retired corners too.
     const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
-    cellItems_[static_cast<std::size_t>(k)] = moved;
-    cellXY_[static_cast<std::size_t>(k)] = cellXY_[static_cast<std::size_t>(last)];
+    std::swap(cellItems_[static_cast<std::size_t>(k)], cellItems_[static_cast<std::size_t>(last)]);
+    std::swap(cellXY_[static_cast<std::size_t>(k)], cellXY_[static_cast<std::size_t>(last)]);
     cellPos_[static_cast<std::size_t>(moved)] = k;
   }
 
