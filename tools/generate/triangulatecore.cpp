@@ -668,7 +668,8 @@ struct TriPieceCandidate {
 
 class TriPieceSplitter {
   // Nodes each way from a reflex corner tried before a search of the grid.
-  static constexpr int kNear = 4;
+  static constexpr int kNear = 3;
+  static constexpr double kFar = 1e300;
 
  public:
   void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
@@ -1018,11 +1019,11 @@ class TriPieceSplitter {
         for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
           const auto& p = cellXY_[static_cast<std::size_t>(k)];
           const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-          if (d2 > X.d2) continue;
+          if (d2 > X.d2 || !enters(dx, dy)) continue;
           const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
           std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
           while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
-          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint || !enters(dx, dy)) continue;
+          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint) continue;
           const TriPieceCandidate cand{d2, pos(o), u};
           if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
         }
@@ -1117,11 +1118,12 @@ class TriPieceSplitter {
     if (--live_[static_cast<std::size_t>(o)] > 0) return;
     const std::size_t cell = static_cast<std::size_t>(cellOf_[static_cast<std::size_t>(o)]);
     const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
-    // Swapped, not overwritten: runs over whole rows read the retired corners too.
     const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
-    std::swap(cellItems_[static_cast<std::size_t>(k)], cellItems_[static_cast<std::size_t>(last)]);
-    std::swap(cellXY_[static_cast<std::size_t>(k)], cellXY_[static_cast<std::size_t>(last)]);
+    cellItems_[static_cast<std::size_t>(k)] = moved;
+    cellXY_[static_cast<std::size_t>(k)] = cellXY_[static_cast<std::size_t>(last)];
     cellPos_[static_cast<std::size_t>(moved)] = k;
+    // Runs over whole rows read the retired slots too: too far to be taken.
+    cellXY_[static_cast<std::size_t>(last)] = {kFar, kFar};
   }
 
   // The diagonal i-c: the piece from c round to i keeps the nodes, the piece from
