@@ -768,6 +768,7 @@ class TriPieceSplitter {
     rows_ = n_ >= 2048;
     if (rows_) BuildRows();
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
+    pinv_ = 1 / pcell_;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
@@ -788,8 +789,9 @@ class TriPieceSplitter {
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
   }
-  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
-  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
+  // The searches allow for a corner's cell being off by rounding: a product does.
+  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) * pinv_), 0, pnx_ - 1); }
+  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) * pinv_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
   // The grid row of each edge as filed (cells i0..i1 of rows j0..j1), listed per
@@ -1196,7 +1198,7 @@ class TriPieceSplitter {
   // The points of cellItems_, for a distance test before the corner's nodes are read.
   std::vector<std::array<double, 2>> cellXY_;
   TriEdgeGrid grid_;
-  double px0_ = 0, py0_ = 0, pcell_ = 1;
+  double px0_ = 0, py0_ = 0, pcell_ = 1, pinv_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
   std::vector<std::int32_t> rowLoStart_, rowHiStart_, rowExtraHead_, rowFill_, rowFill2_;
