@@ -1021,7 +1021,7 @@ class TriPieceSplitter {
         for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
           const auto& p = cellXY_[static_cast<std::size_t>(k)];
           const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-          if (d2 > X.d2 || !enters(dx, dy)) continue;
+          if (!((d2 <= X.d2) & enters(dx, dy))) continue;  // one branch: both are unpredictable
           const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
           std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
           while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
