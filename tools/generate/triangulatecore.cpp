@@ -967,30 +967,48 @@ class TriPieceSplitter {
   // nearest first, the first in the piece's order among equals. The accepted corner
   // is mostly a few nodes away along the piece: those are tried first, and then
   // only the corners nearer than the accepted one need a look.
+  // The reflex corner a diagonal is sought from: its node, neighbours and point,
+  // and TriEntersCorner at it with its corner's terms made once.
+  struct TriFrom {
+    TriLocal R;
+    std::int32_t ri, rn, rp, rpoint;
+    double ax, ay, bx, by, s;
+    bool convex;
+    __attribute__((always_inline)) bool Enters(double dx, double dy) const {
+      const double cn = s * (bx * dy - by * dx), cp = s * (dx * ay - dy * ax);
+      return convex ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
+    }
+  };
+  TriFrom From(std::int32_t ri) {
+    TriFrom f{At(ri), ri, Node(ri).next, Node(ri).prev, Node(ri).corner.point, 0, 0, 0, 0, s_, false};
+    const TriLocal& Rp = At(f.rp);
+    const TriLocal& Rn = At(f.rn);
+    f.ax = Rp.x - f.R.x, f.ay = Rp.y - f.R.y, f.bx = Rn.x - f.R.x, f.by = Rn.y - f.R.y;
+    f.convex = s_ * (f.bx * f.ay - f.by * f.ax) >= 0;
+    return f;
+  }
+  // The position of a corner in the piece's order, from the piece's start origin.
+  std::int32_t Pos(std::int32_t o, std::int32_t startOrigin) const {
+    const std::int32_t k = o - startOrigin;
+    return k < 0 ? k + n_ : k;
+  }
+  // Covers the rounding of a corner's cell near R.
+  double Margin(const TriLocal& R) const {
+    return 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
+  }
+
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
-    const TriLocal R = At(ri);
-    const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
-    const TriLocal& Rp = At(rp);
-    const TriLocal& Rn = At(rn);
-    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
-    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
-    // TriEntersCorner at R, its corner's terms made once.
-    auto enters = [&](double dx, double dy) __attribute__((always_inline)) {
-      const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
-      return convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
-    };
-    auto pos = [&](std::int32_t o) {
-      const std::int32_t k = o - startOrigin;
-      return k < 0 ? k + n_ : k;
-    };
+    const TriFrom from = From(ri);
+    const TriLocal& R = from.R;
+    const std::int32_t rn = from.rn, rp = from.rp, rpoint = from.rpoint;
     // The nodes along the piece, kept in candidate order as they come.
     nearN_ = 0;
     auto local = [&](std::int32_t u) __attribute__((always_inline)) {
       if (Node(u).corner.point == rpoint) return;
       const TriLocal& c = At(u);
       const double dx = c.x - R.x, dy = c.y - R.y;
-      if (!enters(dx, dy)) return;
-      const TriPieceCandidate cand{dx * dx + dy * dy, pos(Node(u).origin), u};
+      if (!from.Enters(dx, dy)) return;
+      const TriPieceCandidate cand{dx * dx + dy * dy, Pos(Node(u).origin, startOrigin), u};
       int k = nearN_++;
       for (; k > 0 && Before(cand, near_[static_cast<std::size_t>(k - 1)]); --k)
         near_[static_cast<std::size_t>(k)] = near_[static_cast<std::size_t>(k - 1)];
@@ -1002,7 +1020,7 @@ class TriPieceSplitter {
       for (std::int32_t b = rp, k = 0; k < kNear && (b = Node(b).prev) != f; ++k) local(b);
     // Candidates in order: before each node along the piece, the corners between it
     // and the one before it, all within its distance.
-    const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
+    const double margin = Margin(R);
     const int cy = Pcy(R.y);
     for (int x = 0; x < nearN_; ++x) {
       const TriPieceCandidate& X = near_[static_cast<std::size_t>(x)];
@@ -1021,12 +1039,12 @@ class TriPieceSplitter {
         for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
           const auto& p = cellXY_[static_cast<std::size_t>(k)];
           const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
-          if (!((d2 <= X.d2) & enters(dx, dy))) continue;  // one branch: both are unpredictable
+          if (!((d2 <= X.d2) & from.Enters(dx, dy))) continue;  // one branch: both are unpredictable
           const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
           std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
           while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
           if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint) continue;
-          const TriPieceCandidate cand{d2, pos(o), u};
+          const TriPieceCandidate cand{d2, Pos(o, startOrigin), u};
           if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
         }
       }
@@ -1035,18 +1053,14 @@ class TriPieceSplitter {
         if (Accepts(ri, c.node, piece)) return c.node;
       if (Accepts(ri, X.node, piece)) return X.node;
     }
-    return FindDiagonalFar(ri, piece, startOrigin);
+    return FindDiagonalFar(from, piece, startOrigin);
   }
 
   // The search when no corner along the piece near R is accepted: candidates
   // gathered in growing square rings of cells, those up to the last tried left out.
-  std::int32_t FindDiagonalFar(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
-    const TriLocal R = At(ri);
-    const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
-    const TriLocal& Rp = At(rp);
-    const TriLocal& Rn = At(rn);
-    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
-    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
+  std::int32_t FindDiagonalFar(const TriFrom& from, std::int32_t piece, std::int32_t startOrigin) {
+    const TriLocal& R = from.R;
+    const std::int32_t ri = from.ri, rn = from.rn, rp = from.rp, rpoint = from.rpoint;
     auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
       return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
     };
@@ -1061,11 +1075,9 @@ class TriPieceSplitter {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
-            // TriEntersCorner at R, its corner's terms made once.
             const double dx = c.x - R.x, dy = c.y - R.y;
-            const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
-            if (!(convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0)) break;  // cannot enter at R
-            const TriPieceCandidate cand{dx * dx + dy * dy, (o - startOrigin + n_) % n_, u};
+            if (!from.Enters(dx, dy)) break;  // cannot enter at R
+            const TriPieceCandidate cand{dx * dx + dy * dy, Pos(o, startOrigin), u};
             if (nearN_ > 0 && !Before(near_[static_cast<std::size_t>(nearN_ - 1)], cand)) break;  // tried
             heap_.push_back(cand);
             std::push_heap(heap_.begin(), heap_.end(), later);
@@ -1096,8 +1108,7 @@ class TriPieceSplitter {
       if (layer < last) {
         const double left = R.x - (px0_ + (cx - layer) * pcell_), right = px0_ + (cx + layer + 1) * pcell_ - R.x;
         const double low = R.y - (py0_ + (cy - layer) * pcell_), high = py0_ + (cy + layer + 1) * pcell_ - R.y;
-        const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
-        const double safe = std::min({left, right, low, high}) - margin;
+        const double safe = std::min({left, right, low, high}) - Margin(R);
         safe2 = safe > 0 ? safe * safe : -1;
       }
       while (!heap_.empty() && heap_.front().d2 <= safe2) {
