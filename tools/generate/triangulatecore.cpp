@@ -963,10 +963,6 @@ class TriPieceSplitter {
     return InsidePiece(mx, my, piece);
   }
 
-  // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
-  // nearest first, the first in the piece's order among equals. The accepted corner
-  // is mostly a few nodes away along the piece: those are tried first, and then
-  // only the corners nearer than the accepted one need a look.
   // The reflex corner a diagonal is sought from: its node, neighbours and point,
   // and TriEntersCorner at it with its corner's terms made once.
   struct TriFrom {
@@ -997,6 +993,10 @@ class TriPieceSplitter {
     return 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
   }
 
+  // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
+  // nearest first, the first in the piece's order among equals. The accepted corner
+  // is mostly a few nodes away along the piece: those are tried first, and then
+  // only the corners nearer than the accepted one need a look.
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
     const TriFrom from = From(ri);
     const TriLocal& R = from.R;
@@ -1026,8 +1026,8 @@ class TriPieceSplitter {
       const TriPieceCandidate& X = near_[static_cast<std::size_t>(x)];
       const TriPieceCandidate* after = x > 0 ? &near_[static_cast<std::size_t>(x - 1)] : nullptr;
       // In each row of cells, the disc's chord. The margin covers the rounding of a
-      // corner's cell, the relative slack that of the distances. The distance test
-      // goes first: most corners in these cells are farther.
+      // corner's cell, the relative slack that of the distances. The corner's point
+      // is tested before its nodes are read: most corners there are farther or behind R.
       const double d = std::sqrt(X.d2), slack = margin + 1e-7 * d;
       heap_.clear();
       for (int j = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack); j <= j1; ++j) {
