@@ -786,6 +786,10 @@ struct TriPieceCandidate {
 };
 
 class TriPieceSplitter {
+  // Nodes each way from a reflex corner tried before a search of the grid.
+  static constexpr int kNear = 3;
+  static constexpr double kFar = 1e300;
+
  public:
   void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
     w_ = &w, s_ = s;
@@ -846,6 +850,10 @@ class TriPieceSplitter {
   TriPieceNode& Node(std::int32_t i) { return nodes_[static_cast<std::size_t>(i)]; }
   const TriLocal& At(std::int32_t i) const { return w_->at(nodes_[static_cast<std::size_t>(i)].corner.point); }
 
+  static bool Before(const TriPieceCandidate& a, const TriPieceCandidate& b) {
+    return a.d2 != b.d2 ? a.d2 < b.d2 : a.pos < b.pos;
+  }
+
   bool Larger3(std::int32_t start) {
     std::int32_t u = start;
     for (int k = 0; k < 3; ++k) u = Node(u).next;
@@ -879,10 +887,11 @@ class TriPieceSplitter {
     rows_ = n_ >= 2048;
     if (rows_) BuildRows();
     pcell_ = span > 0 ? small ? span : std::max(fine, span / std::sqrt(8.0 * n_)) : 1;
+    pinv_ = 1 / pcell_;
     pnx_ = std::max(1, static_cast<int>((x1 - px0_) / pcell_) + 1);
     pny_ = std::max(1, static_cast<int>((y1 - py0_) / pcell_) + 1);
     cellStart_.assign(static_cast<std::size_t>(pnx_) * pny_ + 1, 0);
-    cellItems_.resize(static_cast<std::size_t>(n_));
+    cellItems_.resize(static_cast<std::size_t>(n_)), cellXY_.resize(static_cast<std::size_t>(n_));
     for (std::int32_t i = 0; i < n_; ++i) ++cellStart_[CellOf(At(i)) + 1];
     for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
     fill_.assign(cellStart_.begin(), cellStart_.end() - 1);
@@ -895,6 +904,7 @@ class TriPieceSplitter {
       cellOf_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(c);
       cellPos_[static_cast<std::size_t>(i)] = fill_[c]++;
       cellItems_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = i;
+      cellXY_[static_cast<std::size_t>(cellPos_[static_cast<std::size_t>(i)])] = {At(i).x, At(i).y};
     }
     live_.assign(static_cast<std::size_t>(n_), 1);
     if (retire_) {
@@ -903,8 +913,9 @@ class TriPieceSplitter {
       for (std::size_t e = 0; e < edges_.size(); ++e) boxes_[e] = BoxOf(edges_[e]);
     }
   }
-  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) / pcell_), 0, pnx_ - 1); }
-  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) / pcell_), 0, pny_ - 1); }
+  // The searches allow for a corner's cell being off by rounding: a product does.
+  int Pcx(double x) const { return std::clamp(static_cast<int>((x - px0_) * pinv_), 0, pnx_ - 1); }
+  int Pcy(double y) const { return std::clamp(static_cast<int>((y - py0_) * pinv_), 0, pny_ - 1); }
   std::size_t CellOf(const TriLocal& p) const { return static_cast<std::size_t>(Pcy(p.y)) * pnx_ + Pcx(p.x); }
 
   // The grid row of each edge as filed (cells i0..i1 of rows j0..j1), listed per
@@ -1159,16 +1170,104 @@ class TriPieceSplitter {
     return InsidePiece(d.mx, d.my, piece);
   }
 
+  // The reflex corner a diagonal is sought from: its node, neighbours and point,
+  // and TriEntersCorner at it with its corner's terms made once.
+  struct TriFrom {
+    TriLocal R;
+    std::int32_t ri, rn, rp, rpoint;
+    double ax, ay, bx, by, s;
+    bool convex;
+    __attribute__((always_inline)) bool Enters(double dx, double dy) const {
+      const double cn = s * (bx * dy - by * dx), cp = s * (dx * ay - dy * ax);
+      return convex ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
+    }
+  };
+  TriFrom From(std::int32_t ri) {
+    TriFrom f{At(ri), ri, Node(ri).next, Node(ri).prev, Node(ri).corner.point, 0, 0, 0, 0, s_, false};
+    const TriLocal& Rp = At(f.rp);
+    const TriLocal& Rn = At(f.rn);
+    f.ax = Rp.x - f.R.x, f.ay = Rp.y - f.R.y, f.bx = Rn.x - f.R.x, f.by = Rn.y - f.R.y;
+    f.convex = s_ * (f.bx * f.ay - f.by * f.ax) >= 0;
+    return f;
+  }
+  // The position of a corner in the piece's order, from the piece's start origin.
+  std::int32_t Pos(std::int32_t o, std::int32_t startOrigin) const {
+    const std::int32_t k = o - startOrigin;
+    return k < 0 ? k + n_ : k;
+  }
+  // Covers the rounding of a corner's cell near R.
+  double Margin(const TriLocal& R) const {
+    return 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
+  }
+
   // A diagonal from the reflex corner ri that the piece accepts, or -1: candidates
-  // nearest first, the first in the piece's order among equals, gathered in
-  // growing square rings of cells.
+  // nearest first, the first in the piece's order among equals. The accepted corner
+  // is mostly a few nodes away along the piece: those are tried first, and then
+  // only the corners nearer than the accepted one need a look.
   std::int32_t FindDiagonal(std::int32_t ri, std::int32_t piece, std::int32_t startOrigin) {
-    const TriLocal R = At(ri);
-    const std::int32_t rn = Node(ri).next, rp = Node(ri).prev, rpoint = Node(ri).corner.point;
-    const TriLocal& Rp = At(rp);
-    const TriLocal& Rn = At(rn);
-    const double ax = Rp.x - R.x, ay = Rp.y - R.y, bx = Rn.x - R.x, by = Rn.y - R.y;
-    const bool convexR = s_ * (bx * ay - by * ax) >= 0;
+    const TriFrom from = From(ri);
+    const TriLocal& R = from.R;
+    const std::int32_t rn = from.rn, rp = from.rp, rpoint = from.rpoint;
+    // The nodes along the piece, kept in candidate order as they come.
+    nearN_ = 0;
+    auto local = [&](std::int32_t u) __attribute__((always_inline)) {
+      if (Node(u).corner.point == rpoint) return;
+      const TriLocal& c = At(u);
+      const double dx = c.x - R.x, dy = c.y - R.y;
+      if (!from.Enters(dx, dy)) return;
+      const TriPieceCandidate cand{dx * dx + dy * dy, Pos(Node(u).origin, startOrigin), u};
+      int k = nearN_++;
+      for (; k > 0 && Before(cand, near_[static_cast<std::size_t>(k - 1)]); --k)
+        near_[static_cast<std::size_t>(k)] = near_[static_cast<std::size_t>(k - 1)];
+      near_[static_cast<std::size_t>(k)] = cand;
+    };
+    std::int32_t f = rn;
+    for (int k = 0; k < kNear && (f = Node(f).next) != rp; ++k) local(f);
+    if (f != rp)
+      for (std::int32_t b = rp, k = 0; k < kNear && (b = Node(b).prev) != f; ++k) local(b);
+    // Candidates in order: before each node along the piece, the corners between it
+    // and the one before it, all within its distance.
+    const double margin = Margin(R);
+    const int cy = Pcy(R.y);
+    for (int x = 0; x < nearN_; ++x) {
+      const TriPieceCandidate& X = near_[static_cast<std::size_t>(x)];
+      const TriPieceCandidate* after = x > 0 ? &near_[static_cast<std::size_t>(x - 1)] : nullptr;
+      // In each row of cells, the disc's chord. The margin covers the rounding of a
+      // corner's cell, the relative slack that of the distances. The corner's point
+      // is tested before its nodes are read: most corners there are farther or behind R.
+      const double d = std::sqrt(X.d2), slack = margin + 1e-7 * d;
+      heap_.clear();
+      for (int j = Pcy(R.y - d - slack), j1 = Pcy(R.y + d + slack); j <= j1; ++j) {
+        const double gap = (j < cy ? R.y - (py0_ + (j + 1) * pcell_) : j > cy ? py0_ + j * pcell_ - R.y : 0) - margin;
+        const double w = (gap > 0 ? std::sqrt(std::max(0.0, X.d2 - gap * gap)) : d) + slack;
+        // The row's cells lie side by side in the lists: one run over them all,
+        // the retired corners (with no nodes left) included.
+        const std::size_t row = static_cast<std::size_t>(j) * pnx_;
+        for (std::int32_t k = cellStart_[row + Pcx(R.x - w)], end = cellStart_[row + Pcx(R.x + w) + 1]; k < end; ++k) {
+          const auto& p = cellXY_[static_cast<std::size_t>(k)];
+          const double dx = p[0] - R.x, dy = p[1] - R.y, d2 = dx * dx + dy * dy;
+          if (!((d2 <= X.d2) & from.Enters(dx, dy))) continue;  // one branch: both are unpredictable
+          const std::int32_t o = cellItems_[static_cast<std::size_t>(k)];
+          std::int32_t u = firstNode_[static_cast<std::size_t>(o)];
+          while (u >= 0 && Node(u).piece != piece) u = Node(u).twin;
+          if (u < 0 || u == rn || u == rp || Node(u).corner.point == rpoint) continue;
+          const TriPieceCandidate cand{d2, Pos(o, startOrigin), u};
+          if (Before(cand, X) && (!after || Before(*after, cand))) heap_.push_back(cand);
+        }
+      }
+      std::sort(heap_.begin(), heap_.end(), Before);
+      for (const TriPieceCandidate& c : heap_)
+        if (Accepts(ri, c.node, piece)) return c.node;
+      if (Accepts(ri, X.node, piece)) return X.node;
+    }
+    return FindDiagonalFar(from, piece, startOrigin);
+  }
+
+  // The search when no corner along the piece near R is accepted: candidates
+  // gathered in growing square rings of cells, those up to the last tried left out.
+  std::int32_t FindDiagonalFar(const TriFrom& from, std::int32_t piece, std::int32_t startOrigin) {
+    const TriLocal& R = from.R;
+    const std::int32_t ri = from.ri, rn = from.rn, rp = from.rp, rpoint = from.rpoint;
     auto later = [](const TriPieceCandidate& a, const TriPieceCandidate& b) {
       return a.d2 != b.d2 ? a.d2 > b.d2 : a.pos > b.pos;
     };
@@ -1183,11 +1282,11 @@ class TriPieceSplitter {
           if (Node(u).piece != piece) continue;
           if (u != ri && u != rn && u != rp && Node(u).corner.point != rpoint) {
             const TriLocal& c = At(u);
-            // TriEntersCorner at R, its corner's terms made once.
             const double dx = c.x - R.x, dy = c.y - R.y;
-            const double cn = s_ * (bx * dy - by * dx), cp = s_ * (dx * ay - dy * ax);
-            if (!(convexR ? cn > 0 && cp > 0 : cn > 0 || cp > 0)) break;  // cannot enter at R
-            heap_.push_back({dx * dx + dy * dy, (o - startOrigin + n_) % n_, u});
+            if (!from.Enters(dx, dy)) break;  // cannot enter at R
+            const TriPieceCandidate cand{dx * dx + dy * dy, Pos(o, startOrigin), u};
+            if (nearN_ > 0 && !Before(near_[static_cast<std::size_t>(nearN_ - 1)], cand)) break;  // tried
+            heap_.push_back(cand);
             std::push_heap(heap_.begin(), heap_.end(), later);
           }
           break;  // a piece holds each corner of the ring once
@@ -1216,8 +1315,7 @@ class TriPieceSplitter {
       if (layer < last) {
         const double left = R.x - (px0_ + (cx - layer) * pcell_), right = px0_ + (cx + layer + 1) * pcell_ - R.x;
         const double low = R.y - (py0_ + (cy - layer) * pcell_), high = py0_ + (cy + layer + 1) * pcell_ - R.y;
-        const double margin = 1e-3 * pcell_ + 1e-9 * (std::fabs(R.x) + std::fabs(R.y) + std::fabs(px0_) + std::fabs(py0_));
-        const double safe = std::min({left, right, low, high}) - margin;
+        const double safe = std::min({left, right, low, high}) - Margin(R);
         safe2 = safe > 0 ? safe * safe : -1;
       }
       while (!heap_.empty() && heap_.front().d2 <= safe2) {
@@ -1243,7 +1341,10 @@ class TriPieceSplitter {
     const std::int32_t k = cellPos_[static_cast<std::size_t>(o)], last = --fill_[cell];
     const std::int32_t moved = cellItems_[static_cast<std::size_t>(last)];
     cellItems_[static_cast<std::size_t>(k)] = moved;
+    cellXY_[static_cast<std::size_t>(k)] = cellXY_[static_cast<std::size_t>(last)];
     cellPos_[static_cast<std::size_t>(moved)] = k;
+    // Runs over whole rows read the retired slots too: too far to be taken.
+    cellXY_[static_cast<std::size_t>(last)] = {kFar, kFar};
   }
 
   // The diagonal i-c: the piece from c round to i keeps the nodes, the piece from
@@ -1312,8 +1413,12 @@ class TriPieceSplitter {
   std::vector<std::int32_t> firstNode_;
   std::vector<std::pair<std::int32_t, std::int32_t>> todo_;  // start node, piece
   std::vector<TriPieceCandidate> heap_;
+  std::array<TriPieceCandidate, 2 * kNear> near_;
+  int nearN_ = 0;
+  // The points of cellItems_, for a distance test before the corner's nodes are read.
+  std::vector<std::array<double, 2>> cellXY_;
   TriEdgeGrid grid_;
-  double px0_ = 0, py0_ = 0, pcell_ = 1;
+  double px0_ = 0, py0_ = 0, pcell_ = 1, pinv_ = 1;
   int pnx_ = 1, pny_ = 1;
   std::vector<std::int32_t> cellStart_, cellItems_, fill_, cellPos_, cellOf_, live_;
   // Per edge, with retiring (small rings do without): its owners in unfinished
