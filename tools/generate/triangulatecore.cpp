@@ -1966,7 +1966,8 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     bool bridged = false;
     for (std::size_t h = 1; h < rings.size() && !holesDropped; ++h) bridged = bridged || rings[h].size() >= 3;
     const bool convexPieces = (options & kTriangulateConvex) && !holesDropped;
-    const bool proper = convexPieces && TriProperFace(work, rings);
+    // A small face without holes (display use) saves less in inside tests than the check costs.
+    const bool proper = convexPieces && (rings.size() > 1 || rings[0].size() >= 64) && TriProperFace(work, rings);
     if (!holesDropped && rings.size() > 1 && !TriBridgeHoles(work, &rings, s)) {
       failed = true;
       break;
