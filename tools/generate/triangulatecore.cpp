@@ -760,6 +760,96 @@ void TriSplitRing(const TriRing& r, std::size_t a, std::size_t b, TriRing* first
   second->back().segment = -1;
 }
 
+// Whether the ring winds once round (cx, cy), every edge turning strictly the
+// same way about it and no corner near it: then it is simple, its inside
+// star-shaped from that point. The turns must clear a bound far above their
+// rounding. clear2, if given, gets the squared distance from the point to the ring.
+bool TriStarRing(const TriWork& w, const TriRing& r, double cx, double cy, double m2, double* clear2 = nullptr) {
+  bool left = true, right = true;
+  int up = 0, down = 0;
+  double near2 = 1e300;
+  const TriLocal* a = &w.at(r.back().point);
+  for (const TriCorner& c : r) {
+    const TriLocal* b = &w.at(c.point);
+    const double ax = a->x - cx, ay = a->y - cy, bx = b->x - cx, by = b->y - cy;
+    const double aa = ax * ax + ay * ay, bb = bx * bx + by * by;
+    if (!(aa > m2)) return false;
+    const double cross = ax * by - ay * bx, bound = 1e-8 * (aa + bb);
+    left = left && cross > bound, right = right && cross < -bound;
+    if (!left && !right) return false;
+    up += ay < 0 && by >= 0, down += ay >= 0 && by < 0;
+    if (clear2) {
+      // The foot of the point on the edge's line within the edge, or the nearer end.
+      const double ex = bx - ax, ey = by - ay, l2 = ex * ex + ey * ey, t = -(ax * ex + ay * ey);
+      near2 = std::min(near2, t > 0 && t < l2 ? cross * cross / l2 : std::min(aa, bb));
+    }
+    a = b;
+  }
+  if (clear2) *clear2 = near2;
+  return left ? up == 1 : down == 1;
+}
+
+// Whether the face's rings, as the splitter sees them in the plane, are properly
+// formed, by a test that is cheap and only ever errs towards no: the outer ring and
+// each hole star-shaped from their corners' mean (so simple), every hole within the
+// largest circle about the outer ring's centre that the ring clears, the holes'
+// boxes apart, all by a margin; and the face's size suits the splitter's fixed
+// tolerances (1e-4 for crossings, 1e-9 and 1e-18 for collinear and parallel: below
+// 1e-2 they blur, above 1e9 the rounding of coordinates nears them). The bridged
+// ring of such a face is simple but for its bridges' ends, so a diagonal that runs
+// into the piece at both ends and meets no edge stays inside it: the splitter's
+// inside test cannot reject.
+bool TriProperFace(const TriWork& w, const std::vector<TriRing>& rings) {
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  thread_local std::vector<Box> boxes;
+  boxes.clear();
+  auto mean = [&](const TriRing& r, Box* box) {
+    double sx = 0, sy = 0;
+    *box = {1e300, 1e300, -1e300, -1e300};
+    for (const TriCorner& c : r) {
+      const TriLocal& p = w.at(c.point);
+      sx += p.x, sy += p.y;
+      box->x0 = std::min(box->x0, p.x), box->y0 = std::min(box->y0, p.y);
+      box->x1 = std::max(box->x1, p.x), box->y1 = std::max(box->y1, p.y);
+    }
+    const double n = static_cast<double>(r.size());
+    return std::array<double, 2>{sx / n, sy / n};
+  };
+  const TriRing& outer = rings[0];
+  if (outer.size() < 3) return false;
+  Box ob;
+  const auto [cx, cy] = mean(outer, &ob);
+  const double span = std::max(ob.x1 - ob.x0, ob.y1 - ob.y0);
+  if (!(span >= 1e-2 && span <= 1e9)) return false;  // NaN too
+  const double m = 1e-6 * span, m2 = m * m;
+  // The circle about the centre that the outer ring clears.
+  double clear2 = 0;
+  if (!TriStarRing(w, outer, cx, cy, m2, rings.size() > 1 ? &clear2 : nullptr)) return false;
+  if (rings.size() == 1) return true;
+  const double reach = std::sqrt(clear2) - m;
+  if (!(reach > 0)) return false;
+  for (std::size_t h = 1; h < rings.size(); ++h) {
+    const TriRing& hole = rings[h];
+    if (hole.size() < 3) return false;
+    Box box;
+    const auto [hx, hy] = mean(hole, &box);
+    for (const TriCorner& c : hole) {
+      const TriLocal& p = w.at(c.point);
+      if (!((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) < reach * reach)) return false;
+    }
+    if (!TriStarRing(w, hole, hx, hy, m2)) return false;
+    boxes.push_back({box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m});
+  }
+  // Holes apart: no two boxes meet (a sweep along x).
+  std::sort(boxes.begin(), boxes.end(), [](const Box& p, const Box& q) { return p.x0 < q.x0; });
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].x0 <= boxes[i].x1; ++j)
+      if (boxes[j].y0 <= boxes[i].y1 && boxes[i].y0 <= boxes[j].y1) return false;
+  return true;
+}
+
 bool TriPointOnSegment(double px, double py, double ax, double ay, double bx, double by) {
   const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
   if (std::fabs(cross) >= 1e-9) return false;
@@ -791,8 +881,10 @@ class TriPieceSplitter {
   static constexpr double kFar = 1e300;
 
  public:
-  void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
-    w_ = &w, s_ = s;
+  // skipInside: the face is properly formed (TriProperFace), so the inside test
+  // cannot reject a diagonal the other tests accept.
+  void Run(const TriWork& w, double s, const TriRing& ring, bool skipInside, std::vector<TriRing>* out) {
+    w_ = &w, s_ = s, skipInside_ = skipInside;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
     built_ = retire_ = rows_ = false;
@@ -1167,7 +1259,7 @@ class TriPieceSplitter {
       });
     };
     if (retire_ ? scan(std::true_type{}) : scan(std::false_type{})) return false;
-    return InsidePiece(d.mx, d.my, piece);
+    return skipInside_ || InsidePiece(d.mx, d.my, piece);
   }
 
   // The reflex corner a diagonal is sought from: its node, neighbours and point,
@@ -1406,7 +1498,7 @@ class TriPieceSplitter {
   const TriWork* w_ = nullptr;
   double s_ = 1;
   std::int32_t n_ = 0, pieces_ = 0;
-  bool built_ = false, retire_ = false, rows_ = false;
+  bool built_ = false, retire_ = false, rows_ = false, skipInside_ = false;
   std::vector<TriPieceNode> nodes_;
   std::vector<std::array<double, 4>> edges_;
   std::vector<std::array<std::int32_t, 2>> owners_;
@@ -1434,9 +1526,9 @@ class TriPieceSplitter {
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
-void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vector<TriRing>* out) {
+void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, bool proper, std::vector<TriRing>* out) {
   thread_local TriPieceSplitter splitter;  // keeps its buffers from face to face
-  splitter.Run(w, s, ring, out);
+  splitter.Run(w, s, ring, proper, out);
 }
 
 // Ear clipping, for a piece that kept a reflex corner: the methods below only suit
@@ -2242,13 +2334,16 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
     // Asked before bridging, which leaves one ring; holes under three corners get no bridge.
     bool bridged = false;
     for (std::size_t h = 1; h < rings.size() && !holesDropped; ++h) bridged = bridged || rings[h].size() >= 3;
+    const bool convexPieces = (options & kTriangulateConvex) && !holesDropped;
+    // A small face without holes (display use) saves less in inside tests than the check costs.
+    const bool proper = convexPieces && (rings.size() > 1 || rings[0].size() >= 64) && TriProperFace(work, rings);
     if (!holesDropped && rings.size() > 1 && !TriBridgeHoles(work, &rings, s)) {
       failed = true;
       break;
     }
     std::vector<TriRing> pieces;
-    if ((options & kTriangulateConvex) && !holesDropped)
-      TriConvexPieces(work, rings[0], s, &pieces);
+    if (convexPieces)
+      TriConvexPieces(work, rings[0], s, proper, &pieces);
     else
       pieces.push_back(std::move(rings[0]));
     // Flat corners only arise where bridges or convex splits added edges.
