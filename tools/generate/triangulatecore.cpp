@@ -764,7 +764,8 @@ void TriSplitRing(const TriRing& r, std::size_t a, std::size_t b, TriRing* first
 // same way about it and no corner near it: then it is simple, its inside
 // star-shaped from that point. The turns must clear a bound far above their
 // rounding. clear2, if given, gets the squared distance from the point to the ring.
-bool TriStarRing(const TriWork& w, const TriRing& r, double cx, double cy, double m2, double* clear2 = nullptr) {
+bool TriStarRing(const TriWork& w, const TriRing& r, double cx, double cy, double m2, double* clear2 = nullptr,
+                 double turn = 1e-8) {
   bool left = true, right = true;
   int up = 0, down = 0;
   double near2 = 1e300;
@@ -774,7 +775,7 @@ bool TriStarRing(const TriWork& w, const TriRing& r, double cx, double cy, doubl
     const double ax = a->x - cx, ay = a->y - cy, bx = b->x - cx, by = b->y - cy;
     const double aa = ax * ax + ay * ay, bb = bx * bx + by * by;
     if (!(aa > m2)) return false;
-    const double cross = ax * by - ay * bx, bound = 1e-8 * (aa + bb);
+    const double cross = ax * by - ay * bx, bound = turn * (aa + bb);
     left = left && cross > bound, right = right && cross < -bound;
     if (!left && !right) return false;
     up += ay < 0 && by >= 0, down += ay >= 0 && by < 0;
@@ -787,6 +788,32 @@ bool TriStarRing(const TriWork& w, const TriRing& r, double cx, double cy, doubl
   }
   if (clear2) *clear2 = near2;
   return left ? up == 1 : down == 1;
+}
+
+// The mean of a ring's corners, and their box (x0, y0, x1, y1).
+std::array<double, 2> TriRingMean(const TriWork& w, const TriRing& r, std::array<double, 4>* box) {
+  double sx = 0, sy = 0;
+  *box = {1e300, 1e300, -1e300, -1e300};
+  for (const TriCorner& c : r) {
+    const TriLocal& p = w.at(c.point);
+    sx += p.x, sy += p.y;
+    (*box)[0] = std::min((*box)[0], p.x), (*box)[1] = std::min((*box)[1], p.y);
+    (*box)[2] = std::max((*box)[2], p.x), (*box)[3] = std::max((*box)[3], p.y);
+  }
+  const double n = static_cast<double>(r.size());
+  return {sx / n, sy / n};
+}
+
+// A ring star-shaped from its corners' mean, with every corner and every turn far
+// clear of the rounding of the crossing test, is simple: the self-crossing search
+// has nothing to find on it.
+bool TriPlainlySimple(const TriWork& w, const TriRing& r) {
+  std::array<double, 4> box;
+  const auto [cx, cy] = TriRingMean(w, r, &box);
+  const double span = std::max(box[2] - box[0], box[3] - box[1]);
+  if (!(span >= 1e-2 && span <= 1e9)) return false;  // NaN too
+  const double m = 1e-3 * span;
+  return TriStarRing(w, r, cx, cy, m * m, nullptr, 1e-6);
 }
 
 // Whether the face's rings, as the splitter sees them in the plane, are properly
@@ -805,23 +832,11 @@ bool TriProperFace(const TriWork& w, const std::vector<TriRing>& rings) {
   };
   thread_local std::vector<Box> boxes;
   boxes.clear();
-  auto mean = [&](const TriRing& r, Box* box) {
-    double sx = 0, sy = 0;
-    *box = {1e300, 1e300, -1e300, -1e300};
-    for (const TriCorner& c : r) {
-      const TriLocal& p = w.at(c.point);
-      sx += p.x, sy += p.y;
-      box->x0 = std::min(box->x0, p.x), box->y0 = std::min(box->y0, p.y);
-      box->x1 = std::max(box->x1, p.x), box->y1 = std::max(box->y1, p.y);
-    }
-    const double n = static_cast<double>(r.size());
-    return std::array<double, 2>{sx / n, sy / n};
-  };
   const TriRing& outer = rings[0];
   if (outer.size() < 3) return false;
-  Box ob;
-  const auto [cx, cy] = mean(outer, &ob);
-  const double span = std::max(ob.x1 - ob.x0, ob.y1 - ob.y0);
+  std::array<double, 4> ob;
+  const auto [cx, cy] = TriRingMean(w, outer, &ob);
+  const double span = std::max(ob[2] - ob[0], ob[3] - ob[1]);
   if (!(span >= 1e-2 && span <= 1e9)) return false;  // NaN too
   const double m = 1e-6 * span, m2 = m * m;
   // The circle about the centre that the outer ring clears.
@@ -833,14 +848,14 @@ bool TriProperFace(const TriWork& w, const std::vector<TriRing>& rings) {
   for (std::size_t h = 1; h < rings.size(); ++h) {
     const TriRing& hole = rings[h];
     if (hole.size() < 3) return false;
-    Box box;
-    const auto [hx, hy] = mean(hole, &box);
+    std::array<double, 4> box;
+    const auto [hx, hy] = TriRingMean(w, hole, &box);
     for (const TriCorner& c : hole) {
       const TriLocal& p = w.at(c.point);
       if (!((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) < reach * reach)) return false;
     }
     if (!TriStarRing(w, hole, hx, hy, m2)) return false;
-    boxes.push_back({box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m});
+    boxes.push_back({box[0] - m, box[1] - m, box[2] + m, box[3] + m});
   }
   // Holes apart: no two boxes meet (a sweep along x).
   std::sort(boxes.begin(), boxes.end(), [](const Box& p, const Box& q) { return p.x0 < q.x0; });
@@ -1948,6 +1963,7 @@ struct TriCrossingGrid {
 // edge positions and the local crossing point.
 bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
   const std::size_t n = r.size();
+  if (n >= 64 && TriPlainlySimple(w, r)) return false;
   thread_local std::vector<std::array<double, 4>> edges;  // buffers kept from call to call
   thread_local TriCrossingGrid grid;
   edges.resize(n);
