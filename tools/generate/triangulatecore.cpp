@@ -44,6 +44,10 @@ struct TriPieceList {
     const std::size_t from = i ? ringEnds[i - 1] : 0;
     return {corners.data() + from, ringEnds[i] - from};
   }
+  std::span<TriCorner> Ring(std::size_t i) {
+    const std::size_t from = i ? ringEnds[i - 1] : 0;
+    return {corners.data() + from, ringEnds[i] - from};
+  }
   // Room for this many more (the list grows face by face: never an exact fit).
   void Reserve(std::size_t pieceCount, std::size_t cornerCount) {
     auto grow = [](auto& v, std::size_t more) {
@@ -54,8 +58,11 @@ struct TriPieceList {
   // A ring for the piece under way; EndPiece closes it.
   void AppendRing(std::span<const TriCorner> ring) {
     corners.insert(corners.end(), ring.begin(), ring.end());
-    ringEnds.push_back(static_cast<std::uint32_t>(corners.size()));
+    EndRing();
   }
+  // Closes a ring whose corners were pushed onto corners.
+  void EndRing() { ringEnds.push_back(static_cast<std::uint32_t>(corners.size())); }
+  void clear() { corners.clear(), ringEnds.clear(), ends.clear(); }
   void EndPiece() { ends.push_back(static_cast<std::uint32_t>(ringEnds.size())); }
   void push_back(const std::vector<TriRing>& piece) {
     for (const TriRing& r : piece) AppendRing(r);
@@ -791,7 +798,7 @@ class TriPieceSplitter {
   static constexpr double kFar = 1e300;
 
  public:
-  void Run(const TriWork& w, double s, const TriRing& ring, std::vector<TriRing>* out) {
+  void Run(const TriWork& w, double s, const TriRing& ring, TriPieceList* out) {
     w_ = &w, s_ = s;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
@@ -828,20 +835,14 @@ class TriPieceSplitter {
         } while (u != start && !split);
       }
       if (!split) {
-        std::size_t size = 0;
         std::int32_t u = start;
         do {
-          ++size;
-          u = Node(u).next;
-        } while (u != start);
-        TriRing r;
-        r.reserve(size);
-        do {
-          r.push_back(Node(u).corner);
+          out->corners.push_back(Node(u).corner);
           if (retire_) Retire(u);
           u = Node(u).next;
         } while (u != start);
-        out->push_back(std::move(r));
+        out->EndRing();
+        out->EndPiece();
       }
     }
   }
@@ -1434,7 +1435,7 @@ class TriPieceSplitter {
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
-void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, std::vector<TriRing>* out) {
+void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, TriPieceList* out) {
   thread_local TriPieceSplitter splitter;  // keeps its buffers from face to face
   splitter.Run(w, s, ring, out);
 }
@@ -1530,19 +1531,19 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
 
 // Corner marks: a corner on the straight run between the nearest marked corners
 // before and after it is flat. At least three corners stay marked.
-void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
-  const std::size_t n = r->size();
-  for (TriCorner& c : *r) c.flat = 0;
+void TriMarkFlatCorners(const TriWork& w, std::span<TriCorner> r) {
+  const std::size_t n = r.size();
+  for (TriCorner& c : r) c.flat = 0;
   std::size_t marked = n;
   for (std::size_t i = 0; i < n && marked > 3; ++i) {
     auto before = [n](std::size_t k) { return k ? k - 1 : n - 1; };
     auto after = [n](std::size_t k) { return k + 1 < n ? k + 1 : 0; };
     std::size_t b = before(i), a = after(i);
-    while (b != i && (*r)[b].flat) b = before(b);
-    while (a != i && (*r)[a].flat) a = after(a);
+    while (b != i && r[b].flat) b = before(b);
+    while (a != i && r[a].flat) a = after(a);
     if (a == i || b == i || a == b) continue;
-    const TriLocal &p = w.at((*r)[i].point), &pb = w.at((*r)[b].point), &pa = w.at((*r)[a].point);
-    if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) (*r)[i].flat = 1, --marked;
+    const TriLocal &p = w.at(r[i].point), &pb = w.at(r[b].point), &pa = w.at(r[a].point);
+    if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) r[i].flat = 1, --marked;
   }
 }
 
@@ -2246,31 +2247,39 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       failed = true;
       break;
     }
-    std::vector<TriRing> pieces;
+    // One ring per piece, in a list kept from face to face: most pieces are
+    // triangles, which then cost no allocation of their own.
+    thread_local TriPieceList pieces;
+    pieces.clear();
     if ((options & kTriangulateConvex) && !holesDropped)
       TriConvexPieces(work, rings[0], s, &pieces);
     else
-      pieces.push_back(std::move(rings[0]));
+      pieces.AddRing(rings[0]);
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
       std::vector<TriRing> parts;
       std::size_t triangleCount = 0;  // what n - 2 triangles per piece take, flat-corner joins aside
-      for (const TriRing& p : pieces) triangleCount += p.size() > 3 ? p.size() - 2 : 1;
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::size_t n = pieces.Ring(k).size();
+        triangleCount += n > 3 ? n - 2 : 1;
+      }
       all.Reserve(triangleCount, 3 * triangleCount);
       const std::size_t cornersBefore = all.corners.size();
-      for (TriRing& p : pieces) {
-        if (p.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
-          if (p.size() == 3)
-            all.AddTriangle(p[0], p[1], p[2]);
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::span<const TriCorner> ring = pieces.Ring(k);
+        if (ring.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
+          if (ring.size() == 3)
+            all.AddTriangle(ring[0], ring[1], ring[2]);
           else
-            all.AddRing(p);
+            all.AddRing(ring);
           continue;
         }
+        TriRing p(ring.begin(), ring.end());
         bool convex = true;
         if (edgesAdded) {
           convex = !TriHasReflex(work, p, s);
-          if (convex) TriMarkFlatCorners(work, &p);
+          if (convex) TriMarkFlatCorners(work, p);
         }
         parts.clear();
         if (edgesAdded && convex)
@@ -2282,11 +2291,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       for (std::size_t c = cornersBefore; c < all.corners.size(); ++c) all.corners[c].flat = 0;
     } else {
       if (display && edgesAdded)
-        for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
-      std::size_t cornerCount = 0;
-      for (const TriRing& p : pieces) cornerCount += p.size();
-      all.Reserve(pieces.size(), cornerCount);
-      for (const TriRing& p : pieces) all.AddRing(p);
+        for (std::size_t k = 0; k < pieces.size(); ++k) TriMarkFlatCorners(work, pieces.Ring(k));
+      all.Reserve(pieces.size(), pieces.corners.size());
+      for (std::size_t k = 0; k < pieces.size(); ++k) all.AddRing(pieces.Ring(k));
     }
     finish(std::move(res));
     SpinBusyCursor(1);
