@@ -1813,14 +1813,22 @@ struct TriCrossingGrid {
     for (std::size_t k = 0; k < n && !hit; ++k) {
       const std::int32_t tick = static_cast<std::int32_t>(k);
       Walk(edges[k], [&](std::size_t c) {
-        for (std::int32_t x = heads[c]; x >= 0 && !hit; x = links[static_cast<std::size_t>(x)][1]) {
-          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
-          if (j + 1 >= k || (j == 0 && k == n - 1) || stamp[j] == tick) continue;
-          stamp[j] = tick;
-          hit = cross(j, k);
-        }
-        links.push_back({tick, heads[c]});
+        const std::int32_t first = heads[c];
+        links.push_back({tick, first});
         heads[c] = static_cast<std::int32_t>(links.size() - 1);
+        if (hit) return;
+        // The stamp first: most mates were met in an earlier cell of edge k. Pairs
+        // never tested may take a stamp too.
+        for (std::int32_t x = first; x >= 0; x = links[static_cast<std::size_t>(x)][1]) {
+          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
+          if (stamp[j] == tick) continue;
+          stamp[j] = tick;
+          if (j + 1 >= k || (j == 0 && k == n - 1)) continue;
+          if (cross(j, k)) {
+            hit = true;
+            return;
+          }
+        }
       });
     }
     return hit;
@@ -1858,12 +1866,14 @@ struct TriCrossingGrid {
 bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::size_t* ej, double* x, double* y) {
   const std::size_t n = r.size();
   thread_local std::vector<std::array<double, 4>> edges;  // buffers kept from call to call
+  thread_local std::vector<std::array<double, 2>> dirs;   // each edge's end minus its start
   thread_local TriCrossingGrid grid;
-  edges.resize(n);
+  edges.resize(n), dirs.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriLocal& a = w.at(r[i].point);
     const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
+    dirs[i] = {b.x - a.x, b.y - a.y};
   }
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // Whether edges i < j cross away from their end points; t: where along i.
@@ -1872,14 +1882,19 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
     const auto& e = edges[i];
     const auto& f = edges[j];
     // Every test below only rejects, so the cheap ones come first.
-    const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
+    const double rx = dirs[i][0], ry = dirs[i][1], sx = dirs[j][0], sy = dirs[j][1];
     double den = rx * sy - ry * sx;
     if (std::fabs(den) < 1e-18) return false;
     // The numerators against the denominator first: a quotient outside (0, 1)
     // is seen without dividing (the signs flip together, the quotient stays).
-    double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
-    if (den < 0) tn = -tn, un = -un, den = -den;
-    if (tn <= 0 || tn >= den || un <= 0 || un >= den) return false;
+    // u's first: it needs no more of edge j than its start.
+    const double qx = f[0] - e[0], qy = f[1] - e[1];
+    const bool flip = den < 0;
+    if (flip) den = -den;
+    const double un = flip ? -(qx * ry - qy * rx) : qx * ry - qy * rx;
+    if (un <= 0 || un >= den) return false;
+    const double tn = flip ? -(qx * sy - qy * sx) : qx * sy - qy * sx;
+    if (tn <= 0 || tn >= den) return false;
     const double t = tn / den;
     if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
     const double u = un / den;
