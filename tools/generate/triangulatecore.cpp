@@ -468,13 +468,21 @@ struct TriEdgeGrid {
 // below the size that would spread its corners evenly.
 double TriFineCell(const std::vector<std::array<double, 4>>& edges) {
   if (edges.empty()) return 0;
-  double length = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  double rough = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& e : edges) {
-    length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    const double dx = e[2] - e[0], dy = e[3] - e[1];
+    rough += std::sqrt(dx * dx + dy * dy);
     x0 = std::min(x0, e[0]), y0 = std::min(y0, e[1]), x1 = std::max(x1, e[0]), y1 = std::max(y1, e[1]);
   }
   const double n = static_cast<double>(edges.size());
-  return std::min(2 * length / n, 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n));
+  const double spread = 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n);
+  // The length sets the cell only when it is the smaller term: the sum by sqrt
+  // (within far less than the margin of the sum by hypot, or below it where
+  // squares underflow) settles the jagged rings without hypot's cost.
+  if (std::isfinite(rough) && spread > 1e-100 && 2 * rough / n > spread * (1 + 1e-6)) return spread;
+  double length = 0;
+  for (const auto& e : edges) length += std::hypot(e[2] - e[0], e[3] - e[1]);
+  return std::min(2 * length / n, spread);
 }
 
 // Whether the direction from corner c towards (x, y) runs into the inside of the
