@@ -44,6 +44,10 @@ struct TriPieceList {
     const std::size_t from = i ? ringEnds[i - 1] : 0;
     return {corners.data() + from, ringEnds[i] - from};
   }
+  std::span<TriCorner> Ring(std::size_t i) {
+    const std::size_t from = i ? ringEnds[i - 1] : 0;
+    return {corners.data() + from, ringEnds[i] - from};
+  }
   // Room for this many more (the list grows face by face: never an exact fit).
   void Reserve(std::size_t pieceCount, std::size_t cornerCount) {
     auto grow = [](auto& v, std::size_t more) {
@@ -54,8 +58,11 @@ struct TriPieceList {
   // A ring for the piece under way; EndPiece closes it.
   void AppendRing(std::span<const TriCorner> ring) {
     corners.insert(corners.end(), ring.begin(), ring.end());
-    ringEnds.push_back(static_cast<std::uint32_t>(corners.size()));
+    EndRing();
   }
+  // Closes a ring whose corners were pushed onto corners.
+  void EndRing() { ringEnds.push_back(static_cast<std::uint32_t>(corners.size())); }
+  void clear() { corners.clear(), ringEnds.clear(), ends.clear(); }
   void EndPiece() { ends.push_back(static_cast<std::uint32_t>(ringEnds.size())); }
   void push_back(const std::vector<TriRing>& piece) {
     for (const TriRing& r : piece) AppendRing(r);
@@ -461,13 +468,21 @@ struct TriEdgeGrid {
 // below the size that would spread its corners evenly.
 double TriFineCell(const std::vector<std::array<double, 4>>& edges) {
   if (edges.empty()) return 0;
-  double length = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  double rough = 0, x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (const auto& e : edges) {
-    length += std::hypot(e[2] - e[0], e[3] - e[1]);
+    const double dx = e[2] - e[0], dy = e[3] - e[1];
+    rough += std::sqrt(dx * dx + dy * dy);
     x0 = std::min(x0, e[0]), y0 = std::min(y0, e[1]), x1 = std::max(x1, e[0]), y1 = std::max(y1, e[1]);
   }
   const double n = static_cast<double>(edges.size());
-  return std::min(2 * length / n, 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n));
+  const double spread = 0.7 * std::max(x1 - x0, y1 - y0) / std::sqrt(n);
+  // The length sets the cell only when it is the smaller term: the sum by sqrt
+  // (within far less than the margin of the sum by hypot, or below it where
+  // squares underflow) settles the jagged rings without hypot's cost.
+  if (std::isfinite(rough) && spread > 1e-100 && 2 * rough / n > spread * (1 + 1e-6)) return spread;
+  double length = 0;
+  for (const auto& e : edges) length += std::hypot(e[2] - e[0], e[3] - e[1]);
+  return std::min(2 * length / n, spread);
 }
 
 // Whether the direction from corner c towards (x, y) runs into the inside of the
@@ -898,7 +913,7 @@ class TriPieceSplitter {
  public:
   // skipInside: the face is properly formed (TriProperFace), so the inside test
   // cannot reject a diagonal the other tests accept.
-  void Run(const TriWork& w, double s, const TriRing& ring, bool skipInside, std::vector<TriRing>* out) {
+  void Run(const TriWork& w, double s, const TriRing& ring, bool skipInside, TriPieceList* out) {
     w_ = &w, s_ = s, skipInside_ = skipInside;
     n_ = static_cast<std::int32_t>(ring.size());
     nodes_.clear(), edges_.clear(), owners_.clear(), firstNode_.clear(), todo_.clear();
@@ -935,20 +950,14 @@ class TriPieceSplitter {
         } while (u != start && !split);
       }
       if (!split) {
-        std::size_t size = 0;
         std::int32_t u = start;
         do {
-          ++size;
-          u = Node(u).next;
-        } while (u != start);
-        TriRing r;
-        r.reserve(size);
-        do {
-          r.push_back(Node(u).corner);
+          out->corners.push_back(Node(u).corner);
           if (retire_) Retire(u);
           u = Node(u).next;
         } while (u != start);
-        out->push_back(std::move(r));
+        out->EndRing();
+        out->EndPiece();
       }
     }
   }
@@ -1541,7 +1550,7 @@ class TriPieceSplitter {
 };
 
 // Splits the ring into convex pieces by diagonals from its reflex corners.
-void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, bool proper, std::vector<TriRing>* out) {
+void TriConvexPieces(const TriWork& w, const TriRing& ring, double s, bool proper, TriPieceList* out) {
   thread_local TriPieceSplitter splitter;  // keeps its buffers from face to face
   splitter.Run(w, s, ring, proper, out);
 }
@@ -1637,19 +1646,19 @@ void TriCutRing(const TriWork& w, TriRing&& ring, double s, std::uint8_t method,
 
 // Corner marks: a corner on the straight run between the nearest marked corners
 // before and after it is flat. At least three corners stay marked.
-void TriMarkFlatCorners(const TriWork& w, TriRing* r) {
-  const std::size_t n = r->size();
-  for (TriCorner& c : *r) c.flat = 0;
+void TriMarkFlatCorners(const TriWork& w, std::span<TriCorner> r) {
+  const std::size_t n = r.size();
+  for (TriCorner& c : r) c.flat = 0;
   std::size_t marked = n;
   for (std::size_t i = 0; i < n && marked > 3; ++i) {
     auto before = [n](std::size_t k) { return k ? k - 1 : n - 1; };
     auto after = [n](std::size_t k) { return k + 1 < n ? k + 1 : 0; };
     std::size_t b = before(i), a = after(i);
-    while (b != i && (*r)[b].flat) b = before(b);
-    while (a != i && (*r)[a].flat) a = after(a);
+    while (b != i && r[b].flat) b = before(b);
+    while (a != i && r[a].flat) a = after(a);
     if (a == i || b == i || a == b) continue;
-    const TriLocal &p = w.at((*r)[i].point), &pb = w.at((*r)[b].point), &pa = w.at((*r)[a].point);
-    if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) (*r)[i].flat = 1, --marked;
+    const TriLocal &p = w.at(r[i].point), &pb = w.at(r[b].point), &pa = w.at(r[a].point);
+    if (TriPointOnSegment(p.x, p.y, pb.x, pb.y, pa.x, pa.y)) r[i].flat = 1, --marked;
   }
 }
 
@@ -1919,14 +1928,22 @@ struct TriCrossingGrid {
     for (std::size_t k = 0; k < n && !hit; ++k) {
       const std::int32_t tick = static_cast<std::int32_t>(k);
       Walk(edges[k], [&](std::size_t c) {
-        for (std::int32_t x = heads[c]; x >= 0 && !hit; x = links[static_cast<std::size_t>(x)][1]) {
-          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
-          if (j + 1 >= k || (j == 0 && k == n - 1) || stamp[j] == tick) continue;
-          stamp[j] = tick;
-          hit = cross(j, k);
-        }
-        links.push_back({tick, heads[c]});
+        const std::int32_t first = heads[c];
+        links.push_back({tick, first});
         heads[c] = static_cast<std::int32_t>(links.size() - 1);
+        if (hit) return;
+        // The stamp first: most mates were met in an earlier cell of edge k. Pairs
+        // never tested may take a stamp too.
+        for (std::int32_t x = first; x >= 0; x = links[static_cast<std::size_t>(x)][1]) {
+          const std::size_t j = static_cast<std::size_t>(links[static_cast<std::size_t>(x)][0]);
+          if (stamp[j] == tick) continue;
+          stamp[j] = tick;
+          if (j + 1 >= k || (j == 0 && k == n - 1)) continue;
+          if (cross(j, k)) {
+            hit = true;
+            return;
+          }
+        }
       });
     }
     return hit;
@@ -1965,12 +1982,14 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
   const std::size_t n = r.size();
   if (n >= 64 && TriPlainlySimple(w, r)) return false;
   thread_local std::vector<std::array<double, 4>> edges;  // buffers kept from call to call
+  thread_local std::vector<std::array<double, 2>> dirs;   // each edge's end minus its start
   thread_local TriCrossingGrid grid;
-  edges.resize(n);
+  edges.resize(n), dirs.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const TriLocal& a = w.at(r[i].point);
     const TriLocal& b = w.at(r[i + 1 < n ? i + 1 : 0].point);
     edges[i] = {a.x, a.y, b.x, b.y};
+    dirs[i] = {b.x - a.x, b.y - a.y};
   }
   auto same = [](double px, double py, double qx, double qy) { return px == qx && py == qy; };
   // Whether edges i < j cross away from their end points; t: where along i.
@@ -1979,14 +1998,19 @@ bool TriFindCrossing(const TriWork& w, const TriRing& r, std::size_t* ei, std::s
     const auto& e = edges[i];
     const auto& f = edges[j];
     // Every test below only rejects, so the cheap ones come first.
-    const double rx = e[2] - e[0], ry = e[3] - e[1], sx = f[2] - f[0], sy = f[3] - f[1];
+    const double rx = dirs[i][0], ry = dirs[i][1], sx = dirs[j][0], sy = dirs[j][1];
     double den = rx * sy - ry * sx;
     if (std::fabs(den) < 1e-18) return false;
     // The numerators against the denominator first: a quotient outside (0, 1)
     // is seen without dividing (the signs flip together, the quotient stays).
-    double tn = (f[0] - e[0]) * sy - (f[1] - e[1]) * sx, un = (f[0] - e[0]) * ry - (f[1] - e[1]) * rx;
-    if (den < 0) tn = -tn, un = -un, den = -den;
-    if (tn <= 0 || tn >= den || un <= 0 || un >= den) return false;
+    // u's first: it needs no more of edge j than its start.
+    const double qx = f[0] - e[0], qy = f[1] - e[1];
+    const bool flip = den < 0;
+    if (flip) den = -den;
+    const double un = flip ? -(qx * ry - qy * rx) : qx * ry - qy * rx;
+    if (un <= 0 || un >= den) return false;
+    const double tn = flip ? -(qx * sy - qy * sx) : qx * sy - qy * sx;
+    if (tn <= 0 || tn >= den) return false;
     const double t = tn / den;
     if (t <= 0 || t >= 1) return false;  // the tolerances below are positive
     const double u = un / den;
@@ -2357,31 +2381,39 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       failed = true;
       break;
     }
-    std::vector<TriRing> pieces;
+    // One ring per piece, in a list kept from face to face: most pieces are
+    // triangles, which then cost no allocation of their own.
+    thread_local TriPieceList pieces;
+    pieces.clear();
     if (convexPieces)
       TriConvexPieces(work, rings[0], s, proper, &pieces);
     else
-      pieces.push_back(std::move(rings[0]));
+      pieces.AddRing(rings[0]);
     // Flat corners only arise where bridges or convex splits added edges.
     const bool edgesAdded = bridged || pieces.size() > 1;
     if ((options & kTriangulateTriangles) && (!planar || holesDropped || allFaces)) {
       std::vector<TriRing> parts;
       std::size_t triangleCount = 0;  // what n - 2 triangles per piece take, flat-corner joins aside
-      for (const TriRing& p : pieces) triangleCount += p.size() > 3 ? p.size() - 2 : 1;
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::size_t n = pieces.Ring(k).size();
+        triangleCount += n > 3 ? n - 2 : 1;
+      }
       all.Reserve(triangleCount, 3 * triangleCount);
       const std::size_t cornersBefore = all.corners.size();
-      for (TriRing& p : pieces) {
-        if (p.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
-          if (p.size() == 3)
-            all.AddTriangle(p[0], p[1], p[2]);
+      for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::span<const TriCorner> ring = pieces.Ring(k);
+        if (ring.size() <= 3) {  // what the steps below come to for it (flat marks are cleared after)
+          if (ring.size() == 3)
+            all.AddTriangle(ring[0], ring[1], ring[2]);
           else
-            all.AddRing(p);
+            all.AddRing(ring);
           continue;
         }
+        TriRing p(ring.begin(), ring.end());
         bool convex = true;
         if (edgesAdded) {
           convex = !TriHasReflex(work, p, s);
-          if (convex) TriMarkFlatCorners(work, &p);
+          if (convex) TriMarkFlatCorners(work, p);
         }
         parts.clear();
         if (edgesAdded && convex)
@@ -2393,11 +2425,9 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
       for (std::size_t c = cornersBefore; c < all.corners.size(); ++c) all.corners[c].flat = 0;
     } else {
       if (display && edgesAdded)
-        for (TriRing& p : pieces) TriMarkFlatCorners(work, &p);
-      std::size_t cornerCount = 0;
-      for (const TriRing& p : pieces) cornerCount += p.size();
-      all.Reserve(pieces.size(), cornerCount);
-      for (const TriRing& p : pieces) all.AddRing(p);
+        for (std::size_t k = 0; k < pieces.size(); ++k) TriMarkFlatCorners(work, pieces.Ring(k));
+      all.Reserve(pieces.size(), pieces.corners.size());
+      for (std::size_t k = 0; k < pieces.size(); ++k) all.AddRing(pieces.Ring(k));
     }
     finish(std::move(res));
     SpinBusyCursor(1);
