@@ -1287,23 +1287,25 @@ class TriPieceSplitter {
   }
 
   // The reflex corner a diagonal is sought from: its node, neighbours and point,
-  // and TriEntersCorner at it with its corner's terms made once.
+  // and TriEntersCorner at it with its corner's terms made once. The terms carry
+  // the ring's sign (1 or -1): a product by it is exact.
   struct TriFrom {
     TriLocal R;
     std::int32_t ri, rn, rp, rpoint;
-    double ax, ay, bx, by, s;
+    double ax, ay, bx, by;
     bool convex;
     __attribute__((always_inline)) bool Enters(double dx, double dy) const {
-      const double cn = s * (bx * dy - by * dx), cp = s * (dx * ay - dy * ax);
+      const double cn = bx * dy - by * dx, cp = dx * ay - dy * ax;
       return convex ? cn > 0 && cp > 0 : cn > 0 || cp > 0;
     }
   };
   TriFrom From(std::int32_t ri) {
-    TriFrom f{At(ri), ri, Node(ri).next, Node(ri).prev, Node(ri).corner.point, 0, 0, 0, 0, s_, false};
+    TriFrom f{At(ri), ri, Node(ri).next, Node(ri).prev, Node(ri).corner.point, 0, 0, 0, 0, false};
     const TriLocal& Rp = At(f.rp);
     const TriLocal& Rn = At(f.rn);
     f.ax = Rp.x - f.R.x, f.ay = Rp.y - f.R.y, f.bx = Rn.x - f.R.x, f.by = Rn.y - f.R.y;
     f.convex = s_ * (f.bx * f.ay - f.by * f.ax) >= 0;
+    f.ax *= s_, f.ay *= s_, f.bx *= s_, f.by *= s_;
     return f;
   }
   // The position of a corner in the piece's order, from the piece's start origin.
