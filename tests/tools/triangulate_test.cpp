@@ -82,6 +82,30 @@ class TriangulateTest : public ToolsTest {
     }
     return index;
   }
+  // A random star-shaped ring of n corners at radii 60 to 100 about the origin, or
+  // none when a corner is nearly straight: cleaning takes such corners away by
+  // design, and the face would tile a smaller area.
+  static std::vector<ModelPoint> RandomStarRing(std::mt19937& random, int n) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<ModelPoint> ring;
+    for (int i = 0; i < n; ++i) {
+      const double a = -2 * M_PI * i / n, r = 60 + 40 * unit(random);
+      ring.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    for (int i = 0; i < n; ++i)
+      if (PointsCollinear(&ring[i], &ring[(i + 1) % n], &ring[(i + 2) % n])) return {};
+    return ring;
+  }
+  // Cuts a face of these rings into triangles (model use, every face) and expects
+  // them to tile it; the face is deleted after, the scratch object keeps the cut.
+  void ExpectCutTiled(const std::vector<std::vector<ModelPoint>>& rings, std::uint8_t method) {
+    const std::int32_t index = FaceWithHoles(rings);
+    ObjectRecord* out = nullptr;
+    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, method, 1, 0x47, nullptr, nullptr), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, true));
+    DeleteObject(kSlot, index, 0);
+    --*project().lastObject;
+  }
 };
 
 struct TriangulateCase {
@@ -339,32 +363,16 @@ TEST_F(TriangulateTest, RandomFacesAreTiled) {
   std::uint64_t digest = 0;
   for (int round = 0; round < 200; ++round) {
     const int n = 8 + static_cast<int>(unit(random) * 32);  // holes stay inside
-    std::vector<std::vector<ModelPoint>> rings(1);
-    for (int i = 0; i < n; ++i) {
-      const double a = -2 * M_PI * i / n, r = 60 + 40 * unit(random);
-      rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
-    }
-    // Nearly straight corners are cleaned away by design; such a face tiles a smaller area.
-    bool straight = false;
-    for (int i = 0; i < n; ++i)
-      straight = straight || PointsCollinear(&rings[0][i], &rings[0][(i + 1) % n], &rings[0][(i + 2) % n]);
-    if (straight) continue;
+    std::vector<std::vector<ModelPoint>> rings{RandomStarRing(random, n)};
+    if (rings[0].empty()) continue;
     const int holes = static_cast<int>(unit(random) * 4);
     for (int h = 0; h < holes; ++h) {
       const double cx = -40 + 20 * h, cy = -5 + 10 * unit(random), s = 3 + 3 * unit(random);
       rings.push_back({{cx - s, cy - s, 0}, {cx - s, cy + s, 0}, {cx + s, cy + s, 0}, {cx + s, cy - s, 0}});
     }
-    const std::int32_t index = FaceWithHoles(rings);
-    ObjectRecord* out = nullptr;
-    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, static_cast<std::uint8_t>(round % 3), 1, 0x47,
-                               nullptr, nullptr), 0);
-    {
-      SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
-      ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, true));
-    }
+    SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
+    ASSERT_NO_FATAL_FAILURE(ExpectCutTiled(rings, static_cast<std::uint8_t>(round % 3)));
     digest = digest * 31 + ScratchObjectDigest();
-    DeleteObject(kSlot, index, 0);
-    --*project().lastObject;
   }
   // Speed work must keep every result: compare this digest before and after.
   RecordProperty("digest", std::to_string(digest));
@@ -380,30 +388,16 @@ TEST_F(TriangulateTest, LargerFacesWithHolesInARowAreTiled) {
   int tried = 0;
   for (int round = 0; round < 30; ++round) {
     const int n = 64 + static_cast<int>(unit(random) * 200);
-    std::vector<std::vector<ModelPoint>> rings(1);
-    for (int i = 0; i < n; ++i) {
-      const double a = -2 * M_PI * i / n, r = 60 + 40 * unit(random);
-      rings[0].push_back({r * std::cos(a), r * std::sin(a), 0});
-    }
-    bool straight = false;  // cleaned away by design: such a face tiles a smaller area
-    for (int i = 0; i < n; ++i)
-      straight = straight || PointsCollinear(&rings[0][i], &rings[0][(i + 1) % n], &rings[0][(i + 2) % n]);
-    if (straight) continue;
+    std::vector<std::vector<ModelPoint>> rings{RandomStarRing(random, n)};
+    if (rings[0].empty()) continue;
     ++tried;
     const int holes = 2 + round % 4;
     for (int h = 0; h < holes; ++h) {
       const double cx = -40 + 20 * h, s = 4;
       rings.push_back({{cx - s, -s, 0}, {cx - s, s, 0}, {cx + s, s, 0}, {cx + s, -s, 0}});
     }
-    const std::int32_t index = FaceWithHoles(rings);
-    ObjectRecord* out = nullptr;
-    ASSERT_EQ(TriangulateFaces(kSlot, &object(index), 0, &out, -1, 1, 0, 1, 0x47, nullptr, nullptr), 0);
-    {
-      SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
-      ASSERT_NO_FATAL_FAILURE(ExpectTiled(rings, true));
-    }
-    DeleteObject(kSlot, index, 0);
-    --*project().lastObject;
+    SCOPED_TRACE(testing::Message() << "round " << round << " n=" << n << " holes=" << holes);
+    ASSERT_NO_FATAL_FAILURE(ExpectCutTiled(rings, 0));
   }
   EXPECT_GT(tried, 10);
 }
