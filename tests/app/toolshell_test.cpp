@@ -609,6 +609,50 @@ TEST_F(ToolShell, SetViewInAnIsometricWindowReportsAndRunsNoLoop) {
   W().projectionKind = kind;
 }
 
+// What the shell refuses, it says in an alert with the message's id and its text.
+TEST_F(ToolShell, RefusalsShowTheirMessages) {
+  struct Case {
+    std::function<void()> act;
+    const char* id;
+    const char* text;
+  };
+  const std::int16_t kind = W().projectionKind;
+  const Case cases[] = {
+      {[this] {
+         ClearPickList(slot_, W().pickList, 0);
+         SelectTool(284);
+       },
+       "S.5", "An entity must be selected before starting to record a transformation macro."},
+      {[] { SelectTool(296); }, "S.12", "No macro has been assigned to this icon."},
+      {[this] {
+         gActiveToolId = -1;
+         ClickAt(Global(0.5, 0.5));
+         Pump();
+       },
+       "S.21", "No active tool selected from the tool palette."},
+      {[this] {
+         for (int i = 0; i < 80 && RecordedAlerts().empty(); ++i) DoWindowStripIcon(-1, -1, 'p', 1);
+       },
+       "S.29",
+       "Unable to zoom in any closer. Reduce the Numeric Accuracy in the Working Units Options dialog to work at "
+       "smaller scales."},
+      {[this, kind] {
+         W().projectionKind = 1;
+         DoWindowStripIcon(0, 0, 'y', 0);
+         W().projectionKind = kind;
+       },
+       "S.38", "The Set View and Rotate View commands can not be used with Isometric or Oblique views."},
+  };
+  for (const Case& c : cases) {
+    RecordedAlerts().clear();
+    c.act();
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << c.id;
+    EXPECT_EQ(RecordedAlerts()[0].texts[1], c.id);
+    EXPECT_EQ(RecordedAlerts()[0].texts[0], c.text) << c.id;
+  }
+  SelectTool(280);
+}
+
 // ---------------------------------------------------------------------------
 // The prompts palette
 
