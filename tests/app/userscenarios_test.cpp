@@ -1,0 +1,226 @@
+// What a user sees after each step, one user's run of the program per test: shapes are
+// drawn by coordinates typed into the Prompts palette, tools and object types are chosen
+// in the Tools palette, display modes by their keys, and the screen is read back.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/objects.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/textedit.h"
+#include "tools/options/toolstate.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+
+namespace apptest {
+namespace {
+
+int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); }
+
+class UserScenarios : public ShellWindowTest {
+ protected:
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    ShellWindowTest::TearDown();
+  }
+
+  // ---- the Tools palette
+
+  static win32::POINT ScreenOf(WindowPtr window, Point local) {
+    GrafPtr saved = CurrentPort();
+    SetPort(window);
+    LocalToGlobal(&local);
+    SetPort(saved);
+    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  // The cell of the Tools palette at a position, in its port.
+  static Rect ToolCell(std::int16_t position) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    Rect cell{};
+    LocalCellRect(f->contentIndex, &f->contentRect, position, f->orientation, &cell);
+    return cell;
+  }
+  // The position of the group entry of the modeling set that holds the palette.
+  static std::int16_t GroupPosition(std::int16_t group) {
+    const ToolPalette& set = gToolPalettes[kModelingToolSet];
+    for (std::int16_t i = 0; i < set.entryCount; ++i)
+      if (set.entries[i].state == kGroupEntry && set.entries[i].toolId == group) return PositionOfEntry(kModelingToolSet, i);
+    return -1;
+  }
+  // A press at the point, the moves while the button is held, then the release.
+  void Drag(win32::POINT from, const std::vector<win32::POINT>& path) {
+    std::size_t next = 0;
+    bool released = false, stuck = false;
+    host::headless::SetIdleHandler([&] {
+      if (next < path.size()) {
+        host::headless::MoveMouse(path[next].x, path[next].y);
+        ++next;
+        return true;
+      }
+      if (!released) {
+        released = true;
+        host::headless::ReleaseButton();
+        return true;
+      }
+      // Still waiting after the release: Escape, once, rather than waiting for ever.
+      if (stuck) return false;
+      stuck = true;
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
+    });
+    host::headless::MoveMouse(from.x, from.y);
+    host::headless::PressButton();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(stuck) << "the press was still tracked after the release";
+  }
+  // Chooses entry k of a group palette from its pop-out, as a user drags along it.
+  void ChooseFromPopout(std::int16_t group, std::int16_t k) {
+    const std::int16_t position = GroupPosition(group);
+    ASSERT_GE(position, 0);
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const Rect cell = ToolCell(position);
+    const win32::POINT press = ScreenOf(f->window, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    const win32::POINT right = ScreenOf(f->window, Point{f->contentRect.right, (cell.top + cell.bottom) / 2});
+    // The pop-out is a row of 31-pixel cells right of the palette, level with the cell.
+    std::vector<win32::POINT> path;
+    for (std::int16_t i = 0; i <= k; ++i) path.push_back(win32::POINT{right.x + 1 + i * 31 + 15, press.y});
+    Drag(press, path);
+    Pump();
+  }
+  // ---- typing and the drawing area
+
+  void MoveIntoWindow() {
+    const Rect& r = W().drawingRect;
+    host::headless::MoveMouse(0, 0);
+    Pump();
+    const win32::POINT p = ScreenOf(W().window, Point{(r.left + r.right) / 2 + 3, (r.top + r.bottom) / 2 + 5});
+    host::headless::MoveMouse(p.x, p.y);
+    Pump();
+  }
+  static void TypeLine(const std::string& text) {
+    host::headless::Type(text);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
+  static void CtrlKey(char letter) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  }
+  // The shape tool's input by typed lines: the first starts the tool, the others answer its prompts.
+  void TypeShape(const std::vector<std::string>& lines, const std::function<void(std::size_t)>& afterEach = nullptr) {
+    MoveIntoWindow();
+    std::vector<std::function<void()>> steps;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+      steps.push_back([&lines, &afterEach, i] {
+        if (afterEach) afterEach(i - 1);
+        TypeLine(lines[i]);
+      });
+    RunStepsWhileToolWaits(steps, [&] {
+      TypeLine(lines[0]);
+      Pump();
+    });
+    Pump();
+    if (afterEach) afterEach(lines.size() - 1);
+  }
+
+  std::vector<std::int32_t> LiveObjects() const {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
+    return out;
+  }
+
+  // ---- the Prompts palette
+
+  static std::string Transcript() {
+    Handle h = nullptr;
+    TEGetText(PromptTranscript(), &h);
+    std::string text = h ? std::string(*h) : std::string();
+    TEReleaseText(&h);
+    return text;
+  }
+  // The last line of the transcript that holds text.
+  static std::string LastPromptLine(int back = 0) {
+    std::string text = Transcript();
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      if (end == std::string::npos) break;
+      at = end + 2;
+    }
+    return static_cast<int>(lines.size()) > back ? lines[lines.size() - 1 - back] : std::string();
+  }
+  // Dark pixels on each whole line of the transcript's view, top line first.
+  static std::vector<int> TranscriptRowInk() {
+    WindowPtr palette = FloatingPaletteAt(kPromptsPalette)->window;
+    Rect view{};
+    TEGetViewRect(PromptTranscript(), &view);
+    const int lh = TEGetLineHeight(PromptTranscript());
+    std::vector<int> ink;
+    for (int top = view.top + 2; top + lh <= view.bottom; top += lh) {
+      const win32::POINT a = ScreenOf(palette, Point{view.left, top});
+      int n = 0;
+      for (int y = a.y; y < a.y + lh; ++y)
+        for (int x = a.x; x < a.x + (view.right - view.left); ++x) n += Brightness(host::headless::Pixel(x, y)) < 300;
+      ink.push_back(n);
+    }
+    return ink;
+  }
+};
+
+// Coordinates typed with a leading minus draw a box; after every answer and after the
+// next tools are chosen, each line of the Prompts palette still shows its text, the last
+// prompt on its bottom line with the input field beside it.
+TEST_F(UserScenarios, NegativeCoordinatesTypedIntoThePromptsKeepThePromptsInView) {
+  ChooseFromPopout(7, 0);  // Polygons & Circles/Ellipses: the rectangle
+  ASSERT_EQ(gActiveToolId, 230);
+  auto promptsShow = [](const std::string& when) {
+    Pump();
+    const std::vector<int> ink = TranscriptRowInk();
+    ASSERT_GE(ink.size(), 4u) << when;
+    for (std::size_t row = 0; row < ink.size(); ++row) EXPECT_GT(ink[row], 20) << when << ": row " << row;
+    // The input field stands on the last prompt's line.
+    Rect view{}, field{};
+    TEGetViewRect(PromptTranscript(), &view);
+    TEGetViewRect(gPromptField, &field);
+    const int lh = TEGetLineHeight(PromptTranscript());
+    EXPECT_EQ(field.top, view.top + static_cast<int>(ink.size() - 1) * lh) << when;
+  };
+  TypeShape({"-30,-40,0", "-10,-20,0", "-5"}, [&](std::size_t answered) {
+    promptsShow("after answer " + std::to_string(answered));
+  });
+  const std::vector<std::int32_t> live = LiveObjects();
+  ASSERT_EQ(live.size(), 1u);
+  const ObjectRecord& box = W().project.objects[live[0]];
+  double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+  for (std::int32_t p = 0; p <= box.lastPoint; ++p) {
+    const double c[3] = {box.points[p].x, box.points[p].y, box.points[p].z};
+    for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], c[k]), high[k] = std::max(high[k], c[k]);
+  }
+  EXPECT_NEAR(low[0], -30, 1e-9);
+  EXPECT_NEAR(high[0], -10, 1e-9);
+  EXPECT_NEAR(low[1], -40, 1e-9);
+  EXPECT_NEAR(high[1], -20, 1e-9);
+  EXPECT_NEAR(high[2] - low[2], 5, 1e-9);
+  EXPECT_NE(Transcript().find("Height :-5\""), std::string::npos) << Transcript();
+
+  // The next tools' titles still show.
+  for (std::int16_t group : {9, 7}) {
+    ChooseFromPopout(group, 1);
+    promptsShow("tool " + std::to_string(gActiveToolId));
+  }
+}
+
+}  // namespace
+}  // namespace apptest
