@@ -222,5 +222,57 @@ TEST_F(UserScenarios, NegativeCoordinatesTypedIntoThePromptsKeepThePromptsInView
   }
 }
 
+// Each object type of the Object Generation pop-out: the rectangle tool's title names it,
+// and a rectangle drawn by typed corners (and height) builds it.
+TEST_F(UserScenarios, EachObjectTypeBuildsWhatItsTitleSays) {
+  struct Case {
+    std::int16_t entry;  // in the pop-out
+    std::int16_t type;
+    const char* title;
+    bool height;
+    std::int32_t faces;  // -1: not counted
+    double top;          // the highest point above the rectangle
+  };
+  const Case cases[] = {
+      {0, 200, "Surface Rectangle", false, 1, 0},        {1, 201, "Extruded Rectangle", true, 6, 8},
+      {2, 202, "Converged Rectangle", true, 5, 8},       {3, 205, "2D Enclosure Rectangle", false, -1, 0},
+      {4, 206, "3D Enclosure Rectangle", true, -1, 8},
+  };
+  double x = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ChooseFromPopout(6, c.entry);
+    EXPECT_EQ(gShapeObjectType, c.type);
+    ChooseFromPopout(7, 0);
+    ASSERT_EQ(gActiveToolId, 230);
+    std::string title = LastPromptLine(1);
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    EXPECT_EQ(title, c.title);
+    const std::vector<std::int32_t> before = LiveObjects();
+    const std::string a = std::to_string(static_cast<int>(x)) + ",0,0";
+    const std::string b = std::to_string(static_cast<int>(x) + 40) + ",30,0";
+    std::vector<std::string> lines{a, b};
+    if (c.height) lines.push_back("8");
+    TypeShape(lines);
+    x += 60;
+    const std::vector<std::int32_t> after = LiveObjects();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const ObjectRecord& o = W().project.objects[after.back()];
+    std::int32_t faces = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) faces += o.faces[f].firstOutline >= 0;
+    if (c.faces >= 0) EXPECT_EQ(faces, c.faces);
+    double low = 1e9, high = -1e9;
+    for (std::int32_t p = 0; p <= o.lastPoint; ++p) low = std::min(low, o.points[p].z), high = std::max(high, o.points[p].z);
+    EXPECT_NEAR(low, 0, 1e-9);
+    EXPECT_NEAR(high, c.top, 1e-9);
+    if (c.type == 202) {
+      std::int32_t apex = 0;
+      for (std::int32_t p = 0; p <= o.lastPoint; ++p) apex += std::fabs(o.points[p].z - 8) < 1e-9;
+      EXPECT_EQ(apex, 1) << "a convergence meets in one point";
+    }
+    if (c.type == 205 || c.type == 206) EXPECT_GE(o.lastPoint + 1, c.type == 205 ? 8 : 16) << "walls have two sides";
+  }
+}
+
 }  // namespace
 }  // namespace apptest
