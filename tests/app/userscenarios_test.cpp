@@ -25,6 +25,10 @@ int Brightness(std::uint32_t p) { return static_cast<int>((p >> 16 & 0xFF) + (p 
 
 class UserScenarios : public ShellWindowTest {
  protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    gGraphicHeightMode = 1;  // as loaded: the height is asked after the shape
+  }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
     ShellWindowTest::TearDown();
@@ -95,6 +99,14 @@ class UserScenarios : public ShellWindowTest {
     Drag(press, path);
     Pump();
   }
+  // The Extrude object type and the rectangle tool.
+  void ChooseExtrudedRectangle() {
+    ChooseFromPopout(6, 1);
+    ChooseFromPopout(7, 0);
+    ASSERT_EQ(gShapeObjectType, 201);
+    ASSERT_EQ(gActiveToolId, 230);
+  }
+
   // ---- typing and the drawing area
 
   void MoveIntoWindow() {
@@ -130,6 +142,33 @@ class UserScenarios : public ShellWindowTest {
     });
     Pump();
     if (afterEach) afterEach(lines.size() - 1);
+  }
+
+  // The window's pixels on the screen round the box from corner a to corner b (window
+  // points, with a margin): palettes may cover other parts of the drawing area.
+  std::vector<std::uint32_t> BoxAreaPixels(ModelPoint a, ModelPoint b) const {
+    Rect r{32000, 32000, -32000, -32000};
+    for (int k = 0; k < 8; ++k) {
+      const Point p = Local({k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z});
+      r = Rect{std::min(r.left, p.h - 6), std::min(r.top, p.v - 6), std::max(r.right, p.h + 7), std::max(r.bottom, p.v + 7)};
+    }
+    const win32::POINT at = ScreenOf(W().window, Point{r.left, r.top});
+    std::vector<std::uint32_t> out;
+    for (int y = at.y; y < at.y + (r.bottom - r.top); ++y)
+      for (int x = at.x; x < at.x + (r.right - r.left); ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  }
+  static std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+  void ClickWorld(ModelPoint p) {
+    const win32::POINT at = ScreenOf(W().window, Local(p));
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.x, at.y);
+    host::headless::Click(at.x, at.y);
+    Pump();
   }
 
   std::vector<std::int32_t> LiveObjects() const {
@@ -183,8 +222,7 @@ class UserScenarios : public ShellWindowTest {
 // next tools are chosen, each line of the Prompts palette still shows its text, the last
 // prompt on its bottom line with the input field beside it.
 TEST_F(UserScenarios, NegativeCoordinatesTypedIntoThePromptsKeepThePromptsInView) {
-  ChooseFromPopout(7, 0);  // Polygons & Circles/Ellipses: the rectangle
-  ASSERT_EQ(gActiveToolId, 230);
+  ChooseExtrudedRectangle();
   auto promptsShow = [](const std::string& when) {
     Pump();
     const std::vector<int> ink = TranscriptRowInk();
@@ -271,6 +309,32 @@ TEST_F(UserScenarios, EachObjectTypeBuildsWhatItsTitleSays) {
       EXPECT_EQ(apex, 1) << "a convergence meets in one point";
     }
     if (c.type == 205 || c.type == 206) EXPECT_GE(o.lastPoint + 1, c.type == 205 ? 8 : 16) << "walls have two sides";
+  }
+}
+
+// A box undone, and a box deleted with the Delete tool, leave the window as it was before
+// the box was drawn, in wire frame and in quick paint.
+TEST_F(UserScenarios, UndoAndDeleteLeaveNothingDrawn) {
+  const ModelPoint a{10, 10, 0}, b{50, 40, 20};
+  for (const char mode : {'W', 'T'}) {
+    SCOPED_TRACE(mode);
+    CtrlKey(mode);
+    ChooseExtrudedRectangle();
+    const std::vector<std::uint32_t> empty = BoxAreaPixels(a, b);
+    TypeShape({"10,10,0", "50,40,0", "20"});
+    ASSERT_EQ(LiveObjects().size(), 1u);
+    EXPECT_GT(Differing(BoxAreaPixels(a, b), empty), 100u) << "the box is drawn";
+    CtrlKey('Z');
+    EXPECT_TRUE(LiveObjects().empty());
+    EXPECT_EQ(Differing(BoxAreaPixels(a, b), empty), 0u) << "undone";
+
+    TypeShape({"10,10,0", "50,40,0", "20"});
+    ASSERT_EQ(LiveObjects().size(), 1u);
+    ChooseFromPopout(12, 11);  // Attributes: Delete
+    ASSERT_EQ(gActiveToolId, 330);
+    ClickWorld({30, 10, 0});
+    EXPECT_TRUE(LiveObjects().empty());
+    EXPECT_EQ(Differing(BoxAreaPixels(a, b), empty), 0u) << "deleted";
   }
 }
 
