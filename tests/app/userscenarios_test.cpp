@@ -12,11 +12,13 @@
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
+#include "views/viewcontrol.h"
 
 namespace apptest {
 namespace {
@@ -27,7 +29,14 @@ class UserScenarios : public ShellWindowTest {
  protected:
   void SetUp() override {
     ShellWindowTest::SetUp();
+    Resize(800, 600);
     gGraphicHeightMode = 1;  // as loaded: the height is asked after the shape
+  }
+  // The window sized as its grow box sizes it: the view follows the new drawing area.
+  void Resize(int width, int height) {
+    SizeWindow(W().window, width, height, 1);
+    AdjustViewAfterResize(slot_);
+    Pump();
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
@@ -107,6 +116,40 @@ class UserScenarios : public ShellWindowTest {
     ASSERT_EQ(gActiveToolId, 230);
   }
 
+  // ---- dialogs
+
+  struct DialogClick {
+    std::int32_t dialog;
+    int item;                                   // 0: only look
+    std::function<void(win32::HWND)> look = {};  // called before the click
+  };
+  // Runs `open` while each dialog that comes up on top takes the next click in the list;
+  // any other dialog is cancelled and fails the test.
+  void RunDialogs(const std::function<void()>& open, const std::vector<DialogClick>& clicks) {
+    std::size_t next = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      win32::HWND top = gDialogWindows[gDialogDepth];
+      const std::int32_t id = gDialogLevels[gDialogDepth].dialogId;
+      if (next < clicks.size() && clicks[next].dialog == id) {
+        const DialogClick& c = clicks[next++];
+        if (c.look) c.look(top);
+        if (c.item == 0) return next < clicks.size();
+        win32::RECT r{};
+        win32::GetWindowRect(win32::GetDlgItem(top, c.item), &r);
+        host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return true;
+      }
+      ADD_FAILURE() << "dialog " << id << " at click " << next;
+      win32::PostMessageA(top, win32::WM_COMMAND, cancel, 0);
+      return true;
+    });
+    open();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_EQ(next, clicks.size()) << "clicks left";
+  }
+
   // ---- typing and the drawing area
 
   void MoveIntoWindow() {
@@ -145,17 +188,24 @@ class UserScenarios : public ShellWindowTest {
   }
 
   // The window's pixels on the screen round the box from corner a to corner b (window
-  // points, with a margin): palettes may cover other parts of the drawing area.
+  // points, with a margin): palettes may cover other parts of the drawing area. Pixels
+  // near the typed corners of its base are left out: the marks of typed points are not
+  // the box's.
   std::vector<std::uint32_t> BoxAreaPixels(ModelPoint a, ModelPoint b) const {
     Rect r{32000, 32000, -32000, -32000};
     for (int k = 0; k < 8; ++k) {
       const Point p = Local({k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z});
       r = Rect{std::min(r.left, p.h - 6), std::min(r.top, p.v - 6), std::max(r.right, p.h + 7), std::max(r.bottom, p.v + 7)};
     }
+    const Point typed[2] = {Local(a), Local({b.x, b.y, a.z})};
     const win32::POINT at = ScreenOf(W().window, Point{r.left, r.top});
     std::vector<std::uint32_t> out;
-    for (int y = at.y; y < at.y + (r.bottom - r.top); ++y)
-      for (int x = at.x; x < at.x + (r.right - r.left); ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        bool mark = false;
+        for (const Point& t : typed) mark = mark || (std::abs(x - t.h) <= 5 && std::abs(y - t.v) <= 5);
+        out.push_back(mark ? 0 : host::headless::Pixel(at.x + x - r.left, at.y + y - r.top) & 0xFFFFFF);
+      }
     return out;
   }
   static std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -298,7 +348,9 @@ TEST_F(UserScenarios, EachObjectTypeBuildsWhatItsTitleSays) {
     const ObjectRecord& o = W().project.objects[after.back()];
     std::int32_t faces = 0;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) faces += o.faces[f].firstOutline >= 0;
-    if (c.faces >= 0) EXPECT_EQ(faces, c.faces);
+    if (c.faces >= 0) {
+      EXPECT_EQ(faces, c.faces);
+    }
     double low = 1e9, high = -1e9;
     for (std::int32_t p = 0; p <= o.lastPoint; ++p) low = std::min(low, o.points[p].z), high = std::max(high, o.points[p].z);
     EXPECT_NEAR(low, 0, 1e-9);
@@ -308,7 +360,9 @@ TEST_F(UserScenarios, EachObjectTypeBuildsWhatItsTitleSays) {
       for (std::int32_t p = 0; p <= o.lastPoint; ++p) apex += std::fabs(o.points[p].z - 8) < 1e-9;
       EXPECT_EQ(apex, 1) << "a convergence meets in one point";
     }
-    if (c.type == 205 || c.type == 206) EXPECT_GE(o.lastPoint + 1, c.type == 205 ? 8 : 16) << "walls have two sides";
+    if (c.type == 205 || c.type == 206) {
+      EXPECT_GE(o.lastPoint + 1, c.type == 205 ? 8 : 16) << "walls have two sides";
+    }
   }
 }
 
@@ -336,6 +390,92 @@ TEST_F(UserScenarios, UndoAndDeleteLeaveNothingDrawn) {
     EXPECT_TRUE(LiveObjects().empty());
     EXPECT_EQ(Differing(BoxAreaPixels(a, b), empty), 0u) << "deleted";
   }
+}
+
+// A box drawn by typed corners and height, in its default surface style, shown in every
+// display mode that fills faces and in LumenField in every projection: each face turned
+// to the eye is lit, neither black nor the background, and no two of them alike.
+TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
+  // A smaller window clear of the palettes keeps the renders short.
+  Resize(360, 280);
+  MoveWindow(W().window, 420, 250, 1);
+  Pump();
+  ChooseExtrudedRectangle();
+  TypeShape({"0,0,0", "40,30,0", "20"});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  CtrlKey('F');  // fit the view to the box
+
+  struct Face {
+    const char* name;
+    ModelPoint corners[4];  // counter-clockwise seen from outside
+  };
+  const Face faces[] = {
+      {"top", {{0, 0, 20}, {40, 0, 20}, {40, 30, 20}, {0, 30, 20}}},
+      {"bottom", {{0, 0, 0}, {0, 30, 0}, {40, 30, 0}, {40, 0, 0}}},
+      {"x=0", {{0, 0, 0}, {0, 0, 20}, {0, 30, 20}, {0, 30, 0}}},
+      {"x=40", {{40, 0, 0}, {40, 30, 0}, {40, 30, 20}, {40, 0, 20}}},
+      {"y=0", {{0, 0, 0}, {40, 0, 0}, {40, 0, 20}, {0, 0, 20}}},
+      {"y=30", {{0, 30, 0}, {0, 30, 20}, {40, 30, 20}, {40, 30, 0}}},
+  };
+  auto check = [&](const std::string& when) {
+    Pump();
+    const Rect& r = W().drawingRect;
+    const std::uint32_t background = host::headless::Pixel(ScreenOf(W().window, Point{r.left + 3, r.top + 3}).x,
+                                                            ScreenOf(W().window, Point{r.left + 3, r.top + 3}).y) &
+                                     0xFFFFFF;
+    std::vector<std::uint32_t> seen;
+    for (const Face& f : faces) {
+      Point p[4];
+      double area = 0, cx = 0, cy = 0;
+      for (int k = 0; k < 4; ++k) p[k] = Local(f.corners[k]), cx += p[k].h / 4.0, cy += p[k].v / 4.0;
+      for (int k = 0; k < 4; ++k) area += p[k].h * -p[(k + 1) % 4].v - p[(k + 1) % 4].h * -p[k].v;
+      if (area / 2 < 300) continue;  // turned away, or seen edge on
+      const win32::POINT at = ScreenOf(W().window, Point{static_cast<int>(std::lround(cx)), static_cast<int>(std::lround(cy))});
+      const std::uint32_t c = host::headless::Pixel(at.x, at.y) & 0xFFFFFF;
+      EXPECT_GT(Brightness(c), 60) << when << ", " << f.name << ": black";
+      EXPECT_NE(c, background) << when << ", " << f.name << ": the background shows through";
+      for (std::uint32_t other : seen) EXPECT_NE(c, other) << when << ", " << f.name << ": shaded as another face";
+      seen.push_back(c);
+    }
+    EXPECT_GE(seen.size(), 2u) << when;
+  };
+  // Quick paint shows the faces' own colours once its options say so.
+  CtrlKey('T');
+  RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); }, {{5021, 6}, {5065, 4}, {5065, ok}, {5021, ok}});
+  check("quick paint");
+  for (const char mode : {'R', 'L', 'K'}) {
+    CtrlKey(mode);
+    check(std::string("mode ") + mode);
+  }
+  // LumenField in each projection the View menu offers: axonometric, isometric, oblique, perspective.
+  for (std::int16_t item : {17, 18, 19, 16}) {
+    DoMenuCommand(kViewMenu, item);
+    CtrlKey('F');
+    CtrlKey('K');
+    check("LumenField, View item " + std::to_string(item));
+  }
+}
+
+// The Surface Style Parameters dialog of a default style, opened by a double click on its
+// swatch: its preview object is lit.
+TEST_F(UserScenarios, ADefaultStylesPreviewIsLit) {
+  FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  ASSERT_NE(styles->window, nullptr);
+  const Rect& r = styles->contentRect;
+  const win32::POINT swatch = ScreenOf(styles->window, Point{r.left + 4 + 16, r.top + 16 + 16});
+  RunDialogs(
+      [&] {
+        host::headless::Click(swatch.x, swatch.y);
+        host::headless::Click(swatch.x, swatch.y);
+      },
+      {{8010, cancel, [](win32::HWND d) {
+          win32::RECT item{};
+          win32::GetWindowRect(win32::GetDlgItem(d, 10), &item);
+          // The cube stands in the middle of the preview, a face of it at the centre.
+          const std::uint32_t c = host::headless::Pixel((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+          EXPECT_GT(Brightness(c), 60) << std::hex << c;
+          EXPECT_GT(c & 0xFF, (c >> 8 & 0xFF) + 20) << "the style's blue " << std::hex << c;
+        }}});
 }
 
 }  // namespace
