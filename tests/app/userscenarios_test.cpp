@@ -478,5 +478,55 @@ TEST_F(UserScenarios, ADefaultStylesPreviewIsLit) {
         }}});
 }
 
+// While a spherical solid is placed, the preview is the unit solid's wire frame at the
+// size the cursor gives: its lines reach out to the placement's radius all round.
+TEST_F(UserScenarios, TheSphericalSolidPreviewIsTheSolidAtItsSize) {
+  ChooseFromPopout(10, 9);  // Derivative Objects: the spherical solids
+  ASSERT_EQ(gActiveToolId, 374);
+  const win32::POINT at = ScreenOf(W().window, Local({0, 0, 0}));
+  const win32::POINT to = ScreenOf(W().window, Local({60, 0, 0}));
+  // The projected extent of a ball of radius 60 about the origin.
+  int left = 32000, right = -32000, top = 32000, bottom = -32000;
+  for (const ModelPoint& p : {ModelPoint{60, 0, 0}, ModelPoint{-60, 0, 0}, ModelPoint{0, 60, 0}, ModelPoint{0, -60, 0},
+                              ModelPoint{0, 0, 60}, ModelPoint{0, 0, -60}}) {
+    const win32::POINT q = ScreenOf(W().window, Local(p));
+    left = std::min<int>(left, q.x), right = std::max<int>(right, q.x);
+    top = std::min<int>(top, q.y), bottom = std::max<int>(bottom, q.y);
+  }
+  const int margin = 20;
+  auto area = [&] {
+    std::vector<std::uint32_t> out;
+    for (int y = top - margin; y < bottom + margin; ++y)
+      for (int x = left - margin; x < right + margin; ++x) out.push_back(host::headless::Pixel(x, y) & 0xFFFFFF);
+    return out;
+  };
+  const std::vector<std::uint32_t> before = area();
+  int low = 32000, high = -32000, upper = 32000, lower = -32000;
+  RunStepsWhileToolWaits({[&] { host::headless::MoveMouse(to.x, to.y); },
+                          [&] {
+                            const std::vector<std::uint32_t> during = area();
+                            const int width = right - left + 2 * margin;
+                            for (std::size_t i = 0; i < during.size(); ++i) {
+                              if (during[i] == before[i]) continue;
+                              const int x = static_cast<int>(i) % width + left - margin;
+                              const int y = static_cast<int>(i) / width + top - margin;
+                              // The cursor's own marks stay near the clicked and the current point.
+                              if (std::abs(x - at.x) < 6 && std::abs(y - at.y) < 6) continue;
+                              if (std::abs(x - to.x) < 6 && std::abs(y - to.y) < 6) continue;
+                              low = std::min(low, x), high = std::max(high, x), upper = std::min(upper, y), lower = std::max(lower, y);
+                            }
+                            host::headless::Click(to.x, to.y);
+                          }},
+                         [&] {
+                           host::headless::MoveMouse(at.x, at.y);
+                           Pump();
+                           host::headless::Click(at.x, at.y);
+                           Pump();
+                         });
+  EXPECT_GE(high - low, (right - left) * 6 / 10) << "the preview's width";
+  EXPECT_GE(lower - upper, (bottom - top) * 6 / 10) << "the preview's height";
+  EXPECT_EQ(LiveObjects().size(), 1u);
+}
+
 }  // namespace
 }  // namespace apptest
