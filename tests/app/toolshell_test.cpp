@@ -650,7 +650,10 @@ TEST_F(ToolShell, RefusalsShowTheirMessages) {
     EXPECT_EQ(RecordedAlerts()[0].texts[1], c.id);
     EXPECT_EQ(RecordedAlerts()[0].texts[0], c.text) << c.id;
   }
+  // The groups show their first choices again, and the pick tool is chosen.
+  SelectTool(290);
   SelectTool(280);
+  SelectTool(190);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,9 @@ class UserScenarios : public ShellWindowTest {
  protected:
   void SetUp() override {
     ShellWindowTest::SetUp();
+    // The palettes outlive a run of the program here: what the choices change is put back.
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e) savedStates_.push_back(gToolPalettes[p].entries[e].state);
     Resize(800, 600);
     gGraphicHeightMode = 1;  // as loaded: the height is asked after the shape
   }
@@ -40,8 +43,13 @@ class UserScenarios : public ShellWindowTest {
   }
   void TearDown() override {
     host::headless::SetIdleHandler(nullptr);
+    std::size_t k = 0;
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount && k < savedStates_.size(); ++e)
+        gToolPalettes[p].entries[e].state = savedStates_[k++];
     ShellWindowTest::TearDown();
   }
+  std::vector<std::int16_t> savedStates_;
 
   // ---- the Tools palette
 
@@ -120,7 +128,7 @@ class UserScenarios : public ShellWindowTest {
 
   struct DialogClick {
     std::int32_t dialog;
-    int item;                                   // 0: only look
+    int item;
     std::function<void(win32::HWND)> look = {};  // called before the click
   };
   // Runs `open` while each dialog that comes up on top takes the next click in the list;
@@ -134,7 +142,6 @@ class UserScenarios : public ShellWindowTest {
       if (next < clicks.size() && clicks[next].dialog == id) {
         const DialogClick& c = clicks[next++];
         if (c.look) c.look(top);
-        if (c.item == 0) return next < clicks.size();
         win32::RECT r{};
         win32::GetWindowRect(win32::GetDlgItem(top, c.item), &r);
         host::headless::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -237,7 +244,7 @@ class UserScenarios : public ShellWindowTest {
     TEReleaseText(&h);
     return text;
   }
-  // The last line of the transcript that holds text.
+  // A line of the transcript, counted back from its last.
   static std::string LastPromptLine(int back = 0) {
     std::string text = Transcript();
     std::vector<std::string> lines;
