@@ -39,6 +39,8 @@
 #include "tools/generate/topology.h"
 #include "views/viewstate.h"
 #include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "toolbox/fonts.h"
 
 namespace texttest {
 namespace {
@@ -48,24 +50,41 @@ using optionstest::Steps;
 
 constexpr std::int32_t kEditor = 2964;
 
+std::vector<std::string> PopupRows(win32::HWND d, int item) {
+  std::vector<std::string> rows;
+  const auto n = win32::SendDlgItemMessageA(d, item, win32::CB_GETCOUNT, 0, 0);
+  for (win32::LRESULT i = 0; i < n; ++i) {
+    char text[256] = {};
+    win32::SendDlgItemMessageA(d, item, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
+                               reinterpret_cast<win32::LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
 class Editor : public OptionsTest {
  protected:
   void TearDown() override {
     gTextPlacement = 2;
     gTextPlainObject = gTextPerCharacter = 0;
-    gLastTypedText.clear();
+    ForgetLastTypedText();
+    win32::FailGlobalAllocForTesting(0);
     OptionsTest::TearDown();
     // The started program's font folders: the text fixtures of this program set the list
     // up by hand.
     std::free(gFontFolders.entries);
     gFontFolders = FontFolderList{-1, 0, nullptr};
   }
+  // A row of a pop-up chosen as a user does: a click opens its list, keys go to the row
+  // and Return takes it.
+  static void ChooseRow(win32::HWND d, int popup, int row) {
+    ClickItem(d, popup);
+    host::headless::PressKey(win32::VK_HOME);
+    for (int k = 0; k < row; ++k) host::headless::PressKey(win32::VK_DOWN);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
   static Step Choose(int popup, int row) {
-    return Do(kEditor, [popup, row](win32::HWND d) {
-      win32::SendDlgItemMessageA(d, popup, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(row), 0);
-      win32::SendMessageA(d, win32::WM_COMMAND, win32::MAKEWPARAM(static_cast<win32::WORD>(popup), win32::CBN_SELCHANGE),
-                          reinterpret_cast<win32::LPARAM>(win32::GetDlgItem(d, popup)));
-    });
+    return Do(kEditor, [popup, row](win32::HWND d) { ChooseRow(d, popup, row); });
   }
   static std::vector<Step> Type(const std::string& text) {
     return {Do(kEditor, [text](win32::HWND d) {
@@ -79,6 +98,36 @@ class Editor : public OptionsTest {
     return result;
   }
   static std::int32_t LastObject() { return *window().project.lastObject; }
+  // Opens a pop-up's list by a click and ends the choice with keys (End: the last row,
+  // then Return; an empty list of keys chooses the row the list opened on).
+  static std::vector<Step> PickWithKeys(int popup, std::vector<win32::UINT> keys) {
+    std::vector<Step> steps{Click(kEditor, popup)};
+    keys.push_back(win32::VK_RETURN);
+    for (win32::UINT key : keys) steps.push_back(Do(kEditor, [key](win32::HWND) { host::headless::PressKey(key); }));
+    return steps;
+  }
+  // The font the text field shows.
+  static win32::LOGFONTA FieldFont(win32::HWND d) {
+    win32::LOGFONTA lf{};
+    auto font = reinterpret_cast<win32::HFONT>(win32::SendDlgItemMessageA(d, 4, win32::WM_GETFONT, 0, 0));
+    if (font) win32::GetObjectA(font, sizeof lf, &lf);
+    return lf;
+  }
+  static std::string PopupText(win32::HWND d, int popup) {
+    char text[256] = {};
+    const auto row = win32::SendDlgItemMessageA(d, popup, win32::CB_GETCURSEL, 0, 0);
+    win32::SendDlgItemMessageA(d, popup, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(row),
+                               reinterpret_cast<win32::LPARAM>(text));
+    return text;
+  }
+  // The family of a text's first style, from the project's font table.
+  static std::string TextFamily(std::int32_t o) {
+    const TextObjectRecord* t = window().project.objects[o].text;
+    const ProjectFontTable* fonts = ProjectFontTableOf(2);
+    if (!t || !t->styleRuns || t->styleRuns->lastStyle < 0 || !fonts) return "";
+    const std::int16_t entry = t->styleRuns->styles[0].font;
+    return entry >= 0 && entry < fonts->trueTypeCount ? fonts->trueTypeFonts[entry].familyName : "";
+  }
 };
 
 TEST_F(Editor, PlaceTextMakesASolidTextAndUndoTakesItBack) {
@@ -174,7 +223,7 @@ TEST_F(Editor, FieldsAndPopupsFollowTheirRules) {
                                       {Ok(kEditor)}}));
   ASSERT_GE(o, 0);
   const double angle = window().project.objects[o].text->stringAngle;
-  EXPECT_TRUE(std::fabs(angle - (7 - 2 * M_PI)) < 1e-9 || angle == 0) << angle;
+  EXPECT_NEAR(angle, 7 - 2 * M_PI, 1e-9);
   EXPECT_EQ(SizeItemFor(11), 13);
   EXPECT_EQ(SizeItemFor(12), 3);
   EXPECT_NEAR(NormaliseStringAngle(7), 7 - 2 * M_PI, 1e-12);
@@ -199,17 +248,191 @@ TEST_F(Editor, CancelLeavesTheTextAsItWas) {
   EXPECT_EQ(after.standing, before.standing);
 }
 
-std::vector<std::string> PopupRows(win32::HWND d, int item) {
-  std::vector<std::string> rows;
-  const auto n = win32::SendDlgItemMessageA(d, item, win32::CB_GETCOUNT, 0, 0);
-  for (win32::LRESULT i = 0; i < n; ++i) {
-    char text[256] = {};
-    win32::SendDlgItemMessageA(d, item, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
-                               reinterpret_cast<win32::LPARAM>(text));
-    rows.emplace_back(text);
-  }
-  return rows;
+
+// OK on an edited text frees the text it replaced once: a second free finds no block
+// (or, its address given out again, frees a live one).
+TEST_F(Editor, OkOnAnEditedTextFreesTheOldTextOnce) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  std::int16_t answer = 0;
+  OSErr freed = -1;
+  RunWith(
+      [&] {
+        answer = RunTextEditor(2, o);
+        freed = MemError();
+      },
+      Steps({Type("ABC"), {Ok(kEditor)}}));
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(freed, noErr);
+  EXPECT_EQ(std::string(window().project.objects[o].text->characters, 3), "ABC");
 }
+
+// Inside Query Object's "Text..." the text stays a text: Plain Object and Per Character
+// are dimmed, so the next "Text..." still finds the text. Placed by the tool, the
+// editor offers Plain Object.
+TEST_F(Editor, QueryObjectKeepsTheTextAText) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  bool plainOn = true, perCharacterOn = true, placedPlainOn = false;
+  gQueryObject = o;
+  Run(6005, Steps({{Click(6005, 10), Do(kEditor, [&](win32::HWND d) {
+                     plainOn = Enabled(d, 25);
+                     perCharacterOn = Enabled(d, 24);
+                   })},
+                   {Click(kEditor, 25), Ok(kEditor), Click(6005, 10)},
+                   Type("ABC"),
+                   {Ok(kEditor), Ok(6005)}}));
+  EXPECT_FALSE(plainOn);
+  EXPECT_FALSE(perCharacterOn);
+  ASSERT_NE(window().project.objects[o].text, nullptr);
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 3);
+  Place(Steps({{Do(kEditor, [&](win32::HWND d) { placedPlainOn = Enabled(d, 25); }), Cancel(kEditor)}}));
+  EXPECT_TRUE(placedPlainOn);
+}
+
+// The text field shows the text's font, size, style and justification, and follows
+// the pop-ups.
+TEST_F(Editor, TheFieldShowsTheTextsFontSizeStyleAndJustification) {
+  auto bold = [](win32::HWND d) {
+    const std::vector<std::string> rows = PopupRows(d, kEditorStylePopup);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+      if (rows[k] == "Bold") ChooseRow(d, kEditorStylePopup, static_cast<int>(k));
+  };
+  const std::int32_t o = Place(Steps({Type("AB"),
+                                      {Choose(kEditorSizePopup, 6), Do(kEditor, bold),
+                                       Choose(kEditorJustificationPopup, 2), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::string family = TextFamily(o);
+  ASSERT_FALSE(family.empty());
+  win32::LOGFONTA opened{}, larger{};
+  win32::LONG_PTR right = 0, center = 0;
+  const auto alignment = [](win32::HWND d) {
+    return win32::GetWindowLongA(win32::GetDlgItem(d, 4), win32::GWL_STYLE) & (win32::ES_CENTER | win32::ES_RIGHT);
+  };
+  RunWith([&] { EditTextTool(2, 0, 0, o); },
+          Steps({{Do(kEditor,
+                     [&](win32::HWND d) {
+                       opened = FieldFont(d);
+                       right = alignment(d);
+                     }),
+                  Choose(kEditorSizePopup, 8), Choose(kEditorJustificationPopup, 1), Do(kEditor,
+                                                                                        [&](win32::HWND d) {
+                                                                                          larger = FieldFont(d);
+                                                                                          center = alignment(d);
+                                                                                        }),
+                  Cancel(kEditor)}}));
+  EXPECT_TRUE(SameFaceName(opened.lfFaceName, family.c_str())) << opened.lfFaceName << " " << family;
+  EXPECT_EQ(opened.lfHeight, -32);  // 24 points at 96 pixels per inch
+  EXPECT_EQ(opened.lfWeight, win32::FW_BOLD);
+  EXPECT_EQ(right, static_cast<win32::LONG_PTR>(win32::ES_RIGHT));
+  EXPECT_EQ(larger.lfHeight, -64);
+  EXPECT_EQ(center, static_cast<win32::LONG_PTR>(win32::ES_CENTER));
+}
+
+// A new text starts with the last text typed, in its font and size.
+TEST_F(Editor, ANewTextStartsInTheLastTextsFontAndSize) {
+  std::string chosen, offered, offeredSize;
+  win32::LOGFONTA field{};
+  const std::int32_t first = Place(Steps({Type("AB"), {Do(kEditor, [&](win32::HWND d) {
+                                                         const std::vector<std::string> rows = PopupRows(d, kEditorFontPopup);
+                                                         const std::string shown = PopupText(d, kEditorFontPopup);
+                                                         for (std::size_t k = 0; k < rows.size() && chosen.empty(); ++k)
+                                                           if (rows[k] != shown && rows[k].rfind("DejaVu", 0) == 0) {
+                                                             chosen = rows[k];
+                                                             ChooseRow(d, kEditorFontPopup, static_cast<int>(k));
+                                                           }
+                                                       }),
+                                                       Choose(kEditorSizePopup, 7), Ok(kEditor)}}));
+  ASSERT_GE(first, 0);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(TextFamily(first), chosen);
+  const std::int32_t second = Place(Steps({{Do(kEditor,
+                                                [&](win32::HWND d) {
+                                                  offered = PopupText(d, kEditorFontPopup);
+                                                  offeredSize = PopupText(d, kEditorSizePopup);
+                                                  field = FieldFont(d);
+                                                }),
+                                             Ok(kEditor)}}));
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(offered, chosen);
+  EXPECT_EQ(offeredSize, "32");
+  EXPECT_TRUE(SameFaceName(field.lfFaceName, chosen.c_str())) << field.lfFaceName;
+  const TextObjectRecord* t = window().project.objects[second].text;
+  EXPECT_EQ(std::string(t->characters, static_cast<std::size_t>(t->characterCount)), "AB");
+  EXPECT_EQ(TextFamily(second), chosen);
+  EXPECT_EQ(t->styleRuns->styles[0].size, 32);
+}
+
+// Custom... and Character... ask again when they are chosen again.
+TEST_F(Editor, CustomSizeAndCharacterAskAgainWhenChosenAgain) {
+  int sizeAsked = 0, characterAsked = 0;
+  const Step sizeShown = Do(2970, [&](win32::HWND) { ++sizeAsked; });
+  const Step characterShown = Do(2971, [&](win32::HWND) { ++characterAsked; });
+  auto typeCharacter = [](const char* c) {
+    return Do(2971, [c](win32::HWND d) {
+      win32::SendDlgItemMessageA(d, 4, win32::EM_SETSEL, 0, -1);
+      host::headless::Type(c);
+    });
+  };
+  const std::int32_t o = Place(Steps({Type("AB"), PickWithKeys(kEditorSizePopup, {win32::VK_END}),
+                                      {sizeShown}, Fill(2970, 4, "11"), {Ok(2970)},
+                                      PickWithKeys(kEditorSizePopup, {}), {sizeShown}, Fill(2970, 4, "13"), {Ok(2970)},
+                                      PickWithKeys(kEditorHeightBasePopup,
+                                                   {win32::VK_HOME, win32::VK_DOWN, win32::VK_DOWN, win32::VK_DOWN}),
+                                      {characterShown, typeCharacter("W"), Ok(2971)},
+                                      PickWithKeys(kEditorHeightBasePopup, {}),
+                                      {characterShown, typeCharacter("Q"), Ok(2971), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(sizeAsked, 2);
+  EXPECT_EQ(characterAsked, 2);
+  const TextObjectRecord* t = window().project.objects[o].text;
+  EXPECT_EQ(t->styleRuns->styles[0].size, 13);
+  EXPECT_EQ(t->heightBase, 3);
+  EXPECT_EQ(t->baseCharacter, 'Q');
+}
+
+// A memory failure at OK, wherever it falls, leaves the text and its runs whole: the
+// old ones with the editor still open, or the new ones.
+TEST_F(Editor, AMemoryFailureAtOkLeavesTheTextWhole) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    int phase = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || gDialogLevels[gDialogDepth].dialogId != kEditor) return false;
+      win32::HWND top = gDialogWindows[gDialogDepth];
+      switch (phase++) {
+        case 0:
+          win32::SetDlgItemTextA(top, 4, n % 2 ? "XYZ" : "UVW");
+          return true;
+        case 1:
+          win32::FailGlobalAllocForTesting(n);
+          ClickItem(top, ok);
+          return true;
+        default:
+          win32::FailGlobalAllocForTesting(0);
+          ClickItem(top, cancel);
+          return true;
+      }
+    });
+    {
+      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+      RunTextEditor(2, o);
+    }
+    host::headless::SetIdleHandler(nullptr);
+    win32::FailGlobalAllocForTesting(0);
+    const TextObjectRecord* t = window().project.objects[o].text;
+    ASSERT_GT(t->characterCount, 0);
+    const std::string text(t->characters, static_cast<std::size_t>(t->characterCount));
+    EXPECT_EQ(text.size(), text == "AB" ? 2u : 3u) << text;
+    ASSERT_NE(t->styleRuns, nullptr);
+    EXPECT_EQ(t->styleRuns->lastStyle, 0);
+    ASSERT_EQ(t->styleRuns->lastRun, 1);
+    EXPECT_EQ(t->styleRuns->runs[1].first, t->characterCount);
+  }
+}
+
 
 TEST_F(Editor, PopupsComeFromTheirMenus) {
   std::vector<std::vector<std::string>> seen;
