@@ -434,6 +434,35 @@ TEST_F(Editor, AMemoryFailureAtOkLeavesTheTextWhole) {
 }
 
 
+// The settings of the last new text outlast the run: Quit keeps them in the defaults
+// file and the next start offers them to a new text.
+TEST_F(Editor, TheLastTextsSettingsOutlastTheRun) {
+  const std::int32_t o = Place(Steps({Type("AB"), Fill(kEditor, 15, "30"), Fill(kEditor, 19, "80"),
+                                      {Choose(kEditorJustificationPopup, 2), Choose(kEditorObjectTypePopup, 0),
+                                       Choose(kEditorAlignmentPopup, 0), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  gDefaultsRecord->systemOptions = kOptionsPreviousRun;
+  ShutDown();
+  StartUp();
+  ASSERT_EQ(gCurrentWindow, 2);
+  std::string justification, type, alignment;
+  std::int32_t next = Place(Steps({{Do(kEditor,
+                                        [&](win32::HWND d) {
+                                          justification = PopupText(d, kEditorJustificationPopup);
+                                          type = PopupText(d, kEditorObjectTypePopup);
+                                          alignment = PopupText(d, kEditorAlignmentPopup);
+                                        }),
+                                     Ok(kEditor)}}));
+  ASSERT_GE(next, 0);
+  EXPECT_EQ(justification, "Right");
+  EXPECT_EQ(type, "Surface");
+  EXPECT_EQ(alignment, "Top");
+  const TextObjectRecord* t = window().project.objects[next].text;
+  EXPECT_DOUBLE_EQ(t->height, 30);
+  EXPECT_DOUBLE_EQ(t->widthPercentage, 80);
+  EXPECT_EQ(t->objectType, 0);
+}
+
 TEST_F(Editor, PopupsComeFromTheirMenus) {
   std::vector<std::vector<std::string>> seen;
   Place(Steps({Type("A"), {Do(kEditor, [&](win32::HWND d) {
