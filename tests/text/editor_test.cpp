@@ -66,6 +66,7 @@ class Editor : public OptionsTest {
  protected:
   void TearDown() override {
     gTextPlacement = 2;
+    gTextScaling = 0;
     gTextPlainObject = gTextPerCharacter = 0;
     ForgetLastTypedText();
     win32::FailGlobalAllocForTesting(0);
@@ -461,6 +462,58 @@ TEST_F(Editor, TheLastTextsSettingsOutlastTheRun) {
   EXPECT_DOUBLE_EQ(t->height, 30);
   EXPECT_DOUBLE_EQ(t->widthPercentage, 80);
   EXPECT_EQ(t->objectType, 0);
+}
+
+
+// Plain Object and Per Character chosen in Edit Text's editor: the text becomes one
+// object per character, and one Undo brings the text back and takes them away.
+TEST_F(Editor, EditTextIntoObjectsPerCharacterIsUndoneAsOne) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::int32_t last = LastObject();
+  std::int16_t edited = 0;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); },
+          Steps({{Click(kEditor, 25), Click(kEditor, 24), Ok(kEditor)}}));
+  EXPECT_EQ(edited, 1);
+  ProjectModel& p = window().project;
+  EXPECT_FALSE(ObjectSlotInUse(&p.objects[o]));
+  std::vector<std::int32_t> made;
+  for (std::int32_t i = last + 1; i <= *p.lastObject; ++i)
+    if (ObjectSlotInUse(&p.objects[i])) made.push_back(i);
+  EXPECT_EQ(made.size(), 2u);
+  DoMenuCommand(kEditMenuId, 1);
+  Pump();
+  ASSERT_TRUE(ObjectSlotInUse(&p.objects[o]));
+  ASSERT_NE(p.objects[o].text, nullptr);
+  EXPECT_EQ(std::string(p.objects[o].text->characters, 2), "AB");
+  for (std::int32_t i : made) EXPECT_TRUE(i > *p.lastObject || !ObjectSlotInUse(&p.objects[i])) << i;
+}
+
+// An edit whose placement fails (a text along a path grown longer than its path, at
+// its natural size) leaves the text as it was: its step is undone, not dropped.
+TEST_F(Editor, AFailedEditLeavesTheTextAsItWas) {
+  Run(2969, Steps({{Click(2969, 8), Click(2969, 15), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 4);
+  ASSERT_EQ(gTextScaling, 2);
+  MakePathObject(2, {{-60, 0, 0}, {60, 0, 0}}, false);
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const ObjectRecord& r = window().project.objects[o];
+  const std::vector<ModelPoint> before(r.points, r.points + r.lastPoint + 1);
+  const std::int32_t faces = r.lastFace;
+  RecordedErrors().clear();
+  std::int16_t edited = 1;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); }, Steps({Type("ABCDEFGHIJKL"), {Ok(kEditor)}}));
+  EXPECT_EQ(edited, 0);
+  bool tooLong = false;
+  for (const ErrorReport& e : RecordedErrors()) tooLong = tooLong || (e.list == 147 && e.index == 14);
+  EXPECT_TRUE(tooLong);
+  const ObjectRecord& after = window().project.objects[o];
+  ASSERT_NE(after.text, nullptr);
+  EXPECT_EQ(std::string(after.text->characters, static_cast<std::size_t>(after.text->characterCount)), "AB");
+  EXPECT_EQ(after.lastFace, faces);
+  ASSERT_EQ(after.lastPoint + 1, static_cast<std::int32_t>(before.size()));
+  EXPECT_EQ(std::memcmp(after.points, before.data(), before.size() * sizeof(ModelPoint)), 0);
 }
 
 TEST_F(Editor, PopupsComeFromTheirMenus) {
