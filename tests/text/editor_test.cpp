@@ -516,6 +516,29 @@ TEST_F(Editor, AFailedEditLeavesTheTextAsItWas) {
   EXPECT_EQ(std::memcmp(after.points, before.data(), before.size() * sizeof(ModelPoint)), 0);
 }
 
+
+// One character Between Parallel Lines on a path of three points stands between the
+// chord of the path and its parallel, not drawn towards the origin.
+TEST_F(Editor, OneCharacterBetweenParallelLinesFillsItsBand) {
+  Run(2969, Steps({{Click(2969, 9), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 5);
+  MakePathObject(2, {{40, 0, 0}, {100, 30, 0}, {160, 0, 0}}, false);
+  const std::int32_t o = Place(Steps({Type("I"), {Choose(kEditorObjectTypePopup, 0), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const ObjectRecord& r = window().project.objects[o];
+  ASSERT_GE(r.lastPoint, 0);
+  double lowY = 1e30, highY = -1e30, lowX = 1e30;
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    lowX = std::min(lowX, r.points[i].x);
+    lowY = std::min(lowY, r.points[i].y);
+    highY = std::max(highY, r.points[i].y);
+  }
+  const double H = r.text->height;
+  EXPECT_GT(lowX, 39.9);
+  EXPECT_GT(lowY, -0.01);
+  EXPECT_NEAR(highY, H, 0.01 * H);
+}
+
 TEST_F(Editor, PopupsComeFromTheirMenus) {
   std::vector<std::vector<std::string>> seen;
   Place(Steps({Type("A"), {Do(kEditor, [&](win32::HWND d) {
