@@ -669,7 +669,9 @@ TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
   for (const Case& c : cases) {
     std::int16_t part = -1;
     std::int32_t index = -1;
-    EXPECT_EQ(HitTestTextControlLineParts(0, c.where, c.shift, &part, &index), c.line);
+    std::int16_t line = -2;
+    HitTestTextControlLineParts(0, 0, &line, c.where, c.shift, &part, &index);
+    EXPECT_EQ(line, c.line);
     if (c.line < 0) continue;
     EXPECT_EQ(part, c.part);
     EXPECT_EQ(index, c.index);
@@ -694,21 +696,30 @@ void ClearPromptTranscript() {
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   const win32::RECT& r = window().drawingRect;
   const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
-  Point pixels[2] = {{x, y}, {static_cast<std::int16_t>(x + 100), y}};
-  TextControlLine line{pixels, 1};
-  gTextControlLines = &line;
-  gTextControlLastLine = 0;
+  Point first[2] = {{x, y}, {static_cast<std::int16_t>(x + 100), y}};
+  Point second[2] = {{x, static_cast<std::int16_t>(y + 80)}, {static_cast<std::int16_t>(x + 100), static_cast<std::int16_t>(y + 80)}};
+  TextControlLine lines[2] = {{first, 1}, {second, 1}};
+  gTextControlLines = lines;
+  gTextControlLastLine = 1;
+  auto at = [&](int dx, int dy) { return Point{static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy)}; };
+  // With no line taken any line shows 3022; with line 0 taken its parts show their
+  // cursors and the other line 3022.
   struct Case {
+    std::int16_t current;
     Point where;
     bool shift;
     std::int16_t shown;
   } cases[] = {
-      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, false, 3004},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, true, 3023},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 40)}, false, 0},
-      {{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
-      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
+      {-1, at(1, 2), false, 3022},
+      {-1, at(50, 40), false, 0},
+      {-1, at(50, 82), true, 3022},
+      {0, at(1, 2), false, 3001},
+      {0, at(50, 2), false, 3004},
+      {0, at(50, 2), true, 3023},
+      {0, at(50, 82), false, 3022},
+      {0, at(50, 40), false, 0},
+      {0, Point{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
+      {0, at(1, 2), false, 3001},
   };
   // Each change of part shows the tool's prompt again: the click prompt once the text is picked.
   const std::int16_t tool = gActiveToolId;
@@ -716,17 +727,16 @@ TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   gPromptStep = 2;
   for (const Case& c : cases) {
     ClearPromptTranscript();
-    EXPECT_EQ(ShowTextControlCursor(2, 0, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
+    EXPECT_EQ(ShowTextControlCursor(2, 0, c.current, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
     if (c.shown > 0) {
       EXPECT_EQ(host::headless::ShownCursor(), GetCursor(c.shown));
     }
     EXPECT_NE(TranscriptText().find("Click To Edit Controls Of Selected Text"), std::string::npos) << c.shown;
   }
   ClearPromptTranscript();
-  ShowTextControlCursor(2, 0, cases[0].where, cases[0].shift);
+  ShowTextControlCursor(2, 0, 0, cases[0].where, false);
   EXPECT_EQ(TranscriptText().find("Click To Edit"), std::string::npos) << "the same part: no new prompt";
   gActiveToolId = tool;
-  EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
 }
@@ -771,15 +781,19 @@ class ControlsDrag : public Controls {
           vertex = gTextControlLines[0].pixels[1];
           host::headless::AdvanceClock(2000);
           host::headless::MoveMouse(origin.h + vertex.h, origin.v + vertex.v);
-          host::headless::PressButton();
           return true;
         case 1:
-          host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
+          // Before a press any line shows the cursor that takes it.
+          hoverCursor_ = host::headless::ShownCursor();
+          host::headless::PressButton();
           return true;
         case 2:
+          host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
+          return true;
+        case 3:
           // Mid-drag: the lines were taken again from the moved path and are on the screen,
-          // the dragged vertex marked by a diamond (its 2-pixel pen reaches right of the
-          // top and bottom corners, where nothing else is drawn).
+          // the dragged vertex marked by a green diamond (its 2-pixel pen reaches right of
+          // the top and bottom corners, where nothing else is drawn).
           if (gTextControlLines && gTextControlLines[0].last >= 1) midDragVertex_ = gTextControlLines[0].pixels[1];
           for (int k = 0; k < 2; ++k)
             markPixels_[k] = host::headless::Pixel(origin.h + midDragVertex_.h + 1,
@@ -788,10 +802,10 @@ class ControlsDrag : public Controls {
 
           host::headless::MoveMouse(origin.h + vertex.h + 20, origin.v + vertex.v);
           return true;
-        case 3:
+        case 4:
           host::headless::ReleaseButton();
           return true;
-        case 4:
+        case 5:
           host::headless::PressKey(endKey);
           return true;
         default:
@@ -804,12 +818,13 @@ class ControlsDrag : public Controls {
       result = EditTextControlsTool(2, 0, 0);
     }
     host::headless::SetIdleHandler(nullptr);
-    EXPECT_GE(step, 5) << "the tool ended before its input ran out";
+    EXPECT_GE(step, 6) << "the tool ended before its input ran out";
     dragStart_ = vertex;
     return result;
   }
   Point dragStart_{0, 0}, midDragVertex_{0, 0};
   std::uint32_t markPixels_[2] = {}, backgroundPixel_ = 0;
+  win32::HCURSOR hoverCursor_ = nullptr;
 };
 
 TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
@@ -834,8 +849,11 @@ TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
   EXPECT_NEAR(midDragVertex_.h, dragStart_.h + 10, 1) << "the lines follow the drag";
   EXPECT_NEAR(midDragVertex_.v, dragStart_.v, 1);
-  EXPECT_NE(markPixels_[0], backgroundPixel_) << "the dragged vertex is marked";
-  EXPECT_NE(markPixels_[1], backgroundPixel_) << "the dragged vertex is marked";
+  constexpr std::uint32_t kGreen = 0x006512;  // the classic green of ForeColor
+  EXPECT_EQ(markPixels_[0], kGreen) << "the dragged vertex is marked in green";
+  EXPECT_EQ(markPixels_[1], kGreen) << "the dragged vertex is marked in green";
+  EXPECT_NE(backgroundPixel_, kGreen);
+  EXPECT_EQ(hoverCursor_, GetCursor(3022)) << "a line under the cursor can be taken";
 }
 
 TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {
@@ -951,6 +969,73 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
     follows = std::fabs(after.points[k].x - before.points[k].x) + std::fabs(after.points[k].y - before.points[k].y) > 1e-6;
   EXPECT_TRUE(follows) << "the characters follow the curve";
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
+}
+
+
+// Between Lines along two smoothed paths: while the curve editor edits the first, the
+// second stays on the screen.
+TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 4.0;
+  gTextPlacement = 6;
+  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
+  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
+  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  ClearPickList(2, window().pickList, 1);
+  const ControlRecord& second = window().project.objects[o].controls[1];
+  ASSERT_EQ(second.curveType, 6);
+  Point probe{0, 0};
+  ModelPoint mid = second.curvePoints[second.lastCurvePoint / 2 + 1];
+  WorldToWindowPoint(2, &mid, &probe);
+  SetPort(window().window);
+  Point global{0, 0};
+  LocalToGlobal(&global);
+  const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
+                     static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  Pump();
+  const std::uint32_t before = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+  std::uint32_t during = before;
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        const Point onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1:
+        // The editor is up (its window redrawn once): the other line is there.
+        win32::InvalidateRect(window().window, nullptr, win32::FALSE);
+        win32::UpdateWindow(window().window);
+        during = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+        host::headless::AdvanceClock(2000);
+        for (int k = 0; k < 2; ++k) host::headless::Click(origin.h + 5, origin.v + 5);
+        return true;
+      case 2:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  std::int16_t result = -1;
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    result = EditTextControlsTool(2, 0, 0);
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_GE(step, 3) << "the tool ended before its input ran out";
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(during, before) << "the second line is drawn over the picture";
 }
 
 TEST_F(Controls, TextOffAPathIsRefused) {
