@@ -19,6 +19,7 @@
 #include "shell/menubar.h"
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
+#include "tests/text/type1_fonts.h"
 #include "text/solidtext.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
@@ -537,6 +538,57 @@ TEST_F(Editor, OneCharacterBetweenParallelLinesFillsItsBand) {
   EXPECT_GT(lowX, 39.9);
   EXPECT_GT(lowY, -0.01);
   EXPECT_NEAR(highY, H, 0.01 * H);
+}
+
+
+// Fonts found again when the font folders change: removing a folder in Font Folders
+// rebuilds the font map, and the project's Type 1 fonts point at their new places.
+TEST_F(Editor, FontFoldersConfirmedRebuildTheFontMapForTheProjects) {
+  texttest::TempFolder a, b;
+  auto write = [](const std::string& folder, const std::string& font) {
+    type1fixture::FontSpec spec;
+    spec.name = font;
+    spec.glyphs = {type1fixture::Square("A", 10, 200)};
+    const std::string bytes = type1fixture::Pfb(spec);
+    std::FILE* f = std::fopen((folder + "/" + font + ".pfb").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  write(a.path(), "KelvqFontA");
+  write(b.path(), "KelvqFontB");
+  auto* entries = static_cast<FontFolderEntry*>(std::calloc(2, sizeof(FontFolderEntry)));
+  const std::string hosts[2] = {a.path(), b.path()};
+  for (int i = 0; i < 2; ++i) {
+    InitFileRef(&entries[i].ref);
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(hosts[i]) + "\\").c_str(), &entries[i].folder), noErr);
+    SetFileRefStandardFolder(entries[i].folder, &entries[i].ref);
+  }
+  std::free(gFontFolders.entries);
+  gFontFolders = FontFolderList{1, 2, entries};
+  RebuildFontMap();
+  ASSERT_EQ(EnsureFontTables(2), 0);
+  const ProjectFontTable* fonts = ProjectFontTableOf(2);
+  const std::int16_t entryA = FindProjectFontEntry(fonts, kFontKindType1, 0, "KelvqFontA");
+  const std::int16_t entryB = FindProjectFontEntry(fonts, kFontKindType1, 0, "KelvqFontB");
+  ASSERT_GE(entryA, 0);
+  ASSERT_GE(entryB, 0);
+  Run(3010, Steps({{Do(3010,
+                       [](win32::HWND d) {
+                         win32::HWND list = win32::GetDlgItem(d, 5);
+                         win32::RECT r{};
+                         win32::SendMessageA(list, win32::LB_GETITEMRECT, 0, reinterpret_cast<win32::LPARAM>(&r));
+                         win32::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                         win32::ClientToScreen(list, &p);
+                         host::headless::Click(p.x, p.y);
+                       }),
+                    Click(3010, 7), Ok(3010)}}));
+  ASSERT_EQ(gFontFolders.lastIndex, 0);
+  fonts = ProjectFontTableOf(2);
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_EQ(fonts->type1Fonts[entryA].tableIndex, -1);
+  EXPECT_EQ(fonts->type1Fonts[entryB].tableIndex, FindType1FontIndex("KelvqFontB"));
+  EXPECT_GE(FindType1FontIndex("KelvqFontB"), 0);
 }
 
 TEST_F(Editor, PopupsComeFromTheirMenus) {
