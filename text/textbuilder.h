@@ -23,8 +23,6 @@ extern TextObjectRecord* gDefaultTextSettings;
 extern TextObjectRecord gDefaultTextRecord;
 // The record being built, also read by the layout.
 extern TextObjectRecord* gCurrentTextRecord;
-// The new object whose editor is running (the wire-frame drawing skips it), -1 none.
-extern std::int32_t gTextEditorObject;
 
 // 15 degrees: sharper glyph corners are opened to it or removed.
 constexpr double kGlyphMinimumAngle = 0.2617993877991494;

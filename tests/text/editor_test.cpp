@@ -38,6 +38,7 @@
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "tools/generate/topology.h"
+#include "views/objectdraw.h"
 #include "views/viewstate.h"
 #include "platform/host/headless.h"
 #include "platform/win32/memory.h"
@@ -589,6 +590,18 @@ TEST_F(Editor, FontFoldersConfirmedRebuildTheFontMapForTheProjects) {
   EXPECT_EQ(fonts->type1Fonts[entryA].tableIndex, -1);
   EXPECT_EQ(fonts->type1Fonts[entryB].tableIndex, FindType1FontIndex("KelvqFontB"));
   EXPECT_GE(FindType1FontIndex("KelvqFontB"), 0);
+}
+
+
+// While the editor of a new text runs, the drawing skips the new object.
+TEST_F(Editor, TheNewTextIsLeftOutOfTheDrawingWhileItsEditorRuns) {
+  const std::int32_t before = LastObject();
+  std::int32_t skipped = -2;
+  const std::int32_t o = Place(Steps({Type("AB"), {Do(kEditor, [&](win32::HWND) { skipped = gObjectBeingEdited; }),
+                                                   Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(skipped, before + 1);
+  EXPECT_EQ(gObjectBeingEdited, -1);
 }
 
 TEST_F(Editor, PopupsComeFromTheirMenus) {
