@@ -532,7 +532,7 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   PickList* picks = gWindowRecords[window].pickList;
   bool picked = false;
   if (picks->last < 0) {
-    PickEntitiesFromClick(window, h, v, 1, 1, -1);
+    PickEntitiesFromClick(window, h, v, 0, 1, -1);
     picked = true;
   }
   auto clearPicks = [&] {
@@ -572,7 +572,6 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
   gSkippedControlLine = gDraggedControlLine = -1;
   gShownControlCursor = -2;
   bool ok = LoadTextControlLines(window, object, &session.closed) != 0;
-  if (ok) ShowControlLines(window);
   TextCharacterArrays arrays;
   ok = ok && BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 0) >= 0 &&
        ObjectAt(window, object)->text->characterCount > 0;
@@ -596,6 +595,12 @@ std::int16_t EditTextControlsTool(std::int16_t window, std::int32_t h, std::int3
     session.blank = arrays.blank;
     gTextLayout.blank = arrays.blank;
     gTextLayout.characterCount = gCurrentTextRecord->characterCount;
+  }
+  if (ok) {
+    // The window is brought up to date (the pick, the text made again) before the
+    // lines are drawn over it.
+    win32::UpdateWindow(gWindowRecords[window].window);
+    ShowControlLines(window);
   }
   bool done = false;
   while (ok && !done && !cancelled) {

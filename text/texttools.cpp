@@ -31,6 +31,7 @@
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "ui/colors.h"
+#include "ui/toolprompts.h"
 
 namespace {
 
@@ -208,11 +209,15 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
     second = points[1];
   } else {
     const std::int16_t wanted = kind == 6 ? 2 : 1;
+    // The click picks the path under it; Between Lines then asks for the second path.
     if (picks->last < 0) {
-      PickEntitiesFromClick(window, h, v, 1, 1, 4);
-      if (kind == 6 && picks->last == 0) PickMoreEntities(window, 1, 1, 4);
+      PickEntitiesFromClick(window, h, v, 0, 1, 4);
+      if (kind == 6 && picks->last == 0) {
+        ShowToolPrompt(-1, -2);
+        PickMoreEntities(window, 1, 1, 4);
+      }
     } else if (kind == 6 && picks->last == 0) {
-      PickEntitiesFromClick(window, h, v, 1, 1, 4);
+      PickEntitiesFromClick(window, h, v, 0, 1, 4);
     }
     if (picks->last < 0) {
       ShowError(kTextMessages, 1);
@@ -357,7 +362,7 @@ std::int16_t EditTextTool(std::int16_t window, std::int32_t h, std::int32_t v, s
   PickList* picks = PicksOf(window);
   bool picked = false;
   if (picks->last < 0) {
-    PickEntitiesFromClick(window, h, v, 1, 1, 4);
+    PickEntitiesFromClick(window, h, v, 0, 1, 4);
     picked = true;
   }
   if (picks->last < 0) {

@@ -1103,6 +1103,120 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
   EXPECT_NE(during, before) << "the second line is drawn over the picture";
 }
 
+
+// The tool taken from the palette: a click in the window with the text picked starts it,
+// and the lines wait for the user (Return ends the tool, keeping the text).
+TEST_F(ControlsDrag, AClickWithTheToolStartsItAndTheLinesWait) {
+  const std::int32_t o = MakeLineText();
+  ASSERT_GE(o, 0);
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  SelectTool(362);
+  SetPort(window().window);
+  const win32::RECT& area = window().drawingRect;
+  Point global{(area.left + area.right) / 2, (area.top + area.bottom) / 2 + 60};
+  LocalToGlobal(&global);
+  // A point of the line halfway between two vertices, before and while the tool runs.
+  const ControlRecord& c = window().project.objects[o].controls[0];
+  ModelPoint half{(c.curvePoints[0].x + c.curvePoints[1].x) / 2, (c.curvePoints[0].y + c.curvePoints[1].y) / 2,
+                  (c.curvePoints[0].z + c.curvePoints[1].z) / 2};
+  Point probe{0, 0};
+  WorldToWindowPoint(2, &half, &probe);
+  Point screen = probe;
+  LocalToGlobal(&screen);
+  Pump();
+  const std::uint32_t before = host::headless::Pixel(screen.h + gGlobalOrigin.x, screen.v + gGlobalOrigin.y);
+  std::uint32_t during = before;
+  bool waited = false;
+  host::headless::SetIdleHandler([&] {
+    if (waited || !gTextControlLines) return false;
+    waited = true;
+    during = host::headless::Pixel(screen.h + gGlobalOrigin.x, screen.v + gGlobalOrigin.y);
+    host::headless::PressKey(win32::VK_RETURN);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(waited) << "the tool kept its lines up for the user";
+  EXPECT_NE(during, before) << "the lines are on the screen";
+  SelectTool(kPickToolId);
+}
+
+
+// The text tools taken from the palette pick what is under the click and go on: Place
+// Text On Line opens its editor at the click on the path, and Edit Text Controls shows
+// its lines at the click on the text (no further pick is waited for).
+TEST_F(Controls, TheClickOnThePathOrTextIsAllTheToolsNeed) {
+  Run(2969, Steps({{Click(2969, 8), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 4);
+  const std::int32_t path = MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false, false);
+  window().project.objects[path].outlines[0].previous = window().project.objects[path].outlines[0].next = 0;
+  ASSERT_EQ(GrowGroupNodes(2, 1), 0);
+  AddNewObjectToGroupTree(2);
+  DrawNewObjectInViews(2, path);
+  Pump();
+  auto screenOf = [](ModelPoint p) {
+    Point local{0, 0};
+    WorldToWindowPoint(2, &p, &local);
+    SetPort(window().window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  };
+  bool editorShown = false, waitedForAPick = false, linesShown = false;
+  const std::int32_t before = LastObject();
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth >= 0 && gDialogLevels[gDialogDepth].dialogId == kEditor && !editorShown) {
+      editorShown = true;
+      win32::HWND d = gDialogWindows[gDialogDepth];
+      win32::SetDlgItemTextA(d, 4, "AB");
+      ClickItem(d, ok);
+      return true;
+    }
+    if (gTextControlLines && !linesShown) {
+      linesShown = true;
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    if (gToolInputActive && !waitedForAPick) {
+      waitedForAPick = true;
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
+    }
+    return false;
+  });
+  SelectTool(360);
+  const Point onPath = screenOf(window().project.objects[path].points[1]);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(onPath.h, onPath.v);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  EXPECT_TRUE(editorShown);
+  EXPECT_FALSE(waitedForAPick);
+  ASSERT_EQ(LastObject(), before + 1);
+  const std::int32_t text = LastObject();
+  ASSERT_NE(window().project.objects[text].text, nullptr);
+
+  SelectTool(362);
+  const Point onText = screenOf(window().project.objects[text].points[0]);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(onText.h, onText.v);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(linesShown);
+  EXPECT_FALSE(waitedForAPick);
+  SelectTool(kPickToolId);
+}
+
 TEST_F(Controls, TextOffAPathIsRefused) {
   RecordedErrors().clear();
   const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
