@@ -828,15 +828,27 @@ class ControlsDrag : public Controls {
             {c.curvePoints, c.curvePoints + c.lastCurvePoint + 1},
             *window().journalEnd};
   }
-  std::int16_t Drag(std::int32_t o, win32::UINT endKey) {
-    std::int16_t at = -1;
-    AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
-    // Window pixels to the screen.
+  // Window pixels to the screen.
+  static Point ScreenOrigin() {
     SetPort(window().window);
     Point global{0, 0};
     LocalToGlobal(&global);
-    const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
-                       static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+    return {static_cast<std::int16_t>(global.h + gGlobalOrigin.x), static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  }
+  // The tool on the picked text, fed by the idle handler already set; the handler goes after.
+  static std::int16_t RunTool() {
+    std::int16_t result = -1;
+    {
+      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+      result = EditTextControlsTool(2, 0, 0);
+    }
+    host::headless::SetIdleHandler(nullptr);
+    return result;
+  }
+  std::int16_t Drag(std::int32_t o, win32::UINT endKey) {
+    std::int16_t at = -1;
+    AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+    const Point origin = ScreenOrigin();
     int step = 0;
     Point vertex{0, 0};
     host::headless::SetIdleHandler([&] {
@@ -877,12 +889,7 @@ class ControlsDrag : public Controls {
           return false;
       }
     });
-    std::int16_t result = -1;
-    {
-      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
-      result = EditTextControlsTool(2, 0, 0);
-    }
-    host::headless::SetIdleHandler(nullptr);
+    const std::int16_t result = RunTool();
     EXPECT_GE(step, 6) << "the tool ended before its input ran out";
     dragStart_ = vertex;
     return result;
@@ -954,11 +961,7 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
   const ModelPoint vertexBefore = c0.controlPoints[1];
   std::int16_t at = -1;
   AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
-  SetPort(window().window);
-  Point global{0, 0};
-  LocalToGlobal(&global);
-  const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
-                     static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  const Point origin = ScreenOrigin();
   Point onCurve{0, 0}, control{0, 0};
   int step = 0;
   host::headless::SetIdleHandler([&] {
@@ -996,12 +999,7 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
         return false;
     }
   });
-  std::int16_t result = -1;
-  {
-    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
-    result = EditTextControlsTool(2, 0, 0);
-  }
-  host::headless::SetIdleHandler(nullptr);
+  const std::int16_t result = RunTool();
   EXPECT_GE(step, 7) << "the tool ended before its input ran out";
   EXPECT_EQ(result, 1);
   const ControlRecord& c = window().project.objects[o].controls[0];
@@ -1057,11 +1055,7 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
   Point probe{0, 0};
   ModelPoint mid = second.curvePoints[second.lastCurvePoint / 2 + 1];
   WorldToWindowPoint(2, &mid, &probe);
-  SetPort(window().window);
-  Point global{0, 0};
-  LocalToGlobal(&global);
-  const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
-                     static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  const Point origin = ScreenOrigin();
   Pump();
   const std::uint32_t before = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
   std::uint32_t during = before;
@@ -1092,12 +1086,7 @@ TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
         return false;
     }
   });
-  std::int16_t result = -1;
-  {
-    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
-    result = EditTextControlsTool(2, 0, 0);
-  }
-  host::headless::SetIdleHandler(nullptr);
+  const std::int16_t result = RunTool();
   EXPECT_GE(step, 3) << "the tool ended before its input ran out";
   EXPECT_EQ(result, 1);
   EXPECT_NE(during, before) << "the second line is drawn over the picture";
