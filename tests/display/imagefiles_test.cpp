@@ -252,6 +252,78 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
   EXPECT_GT(replayed, 800) << "damaged segments are skipped or clipped, not fatal";
 }
 
+// A raster file's header, rectangle block and auxiliary length as the fields say, then
+// the bytes given.
+std::vector<std::uint8_t> RasterFile(Rect image, int rowsPerBand, int method, int bytesPerPixel, int bands,
+                                     const std::vector<std::uint8_t>& rest = {}) {
+  std::vector<std::uint8_t> b;
+  auto i16 = [&](int v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto i32 = [&](std::int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+  };
+  auto rect = [&](Rect r) {
+    i32(r.left), i32(r.top), i32(r.right), i32(r.bottom);
+  };
+  const std::int32_t rowBytes = bytesPerPixel * (image.right - image.left);
+  rect(Rect{image.left, image.top, image.right, image.top + rowsPerBand});
+  rect(image);
+  i16(rowsPerBand), i16(24), i16(method), i16(bytesPerPixel), i16(8 * bytesPerPixel);
+  i32(rowBytes), i32(rowBytes * rowsPerBand), i16(bands);
+  rect(Rect{0, 0, 100, 10});
+  rect(image);
+  b.insert(b.end(), 32, 0);  // the view-plane corners
+  i32(0);                    // no auxiliary block
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+TEST_F(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeBuffersAreMade) {
+  // One band of 100 x 50 raw pixels, for a file with more bands than its image has rows for.
+  std::vector<std::uint8_t> band = {0, 0, 0, 0, 0, 0, 25, 0};
+  band.insert(band.end(), 25 * 300, 0x40);
+  std::vector<std::uint8_t> threeBands;
+  for (int i = 0; i < 3; ++i) threeBands.insert(threeBands.end(), band.begin(), band.end());
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::int16_t result;
+  } cases[] = {
+      {"the largest image, 1024 rows a band, no band", RasterFile({0, 0, 32767, 32767}, 1024, 4, 4, 0), 0},
+      {"the largest image, bands counted but absent", RasterFile({0, 0, 32767, 32767}, 1024, 4, 4, 16), -1},
+      {"a height past 16 bits", RasterFile({0, -20000, 100, 20000}, 25, 1, 3, 0), -1},
+      {"more bands than the image's rows", RasterFile({0, 0, 100, 50}, 25, 1, 3, 3, threeBands), -1},
+      {"one raw band too short for its rows", RasterFile({0, 0, 32767, 32767}, 1024, 1, 4, 1, band), -1},
+  };
+  // A destination of 10 rows makes the tallest strips; memory is held to 32 MB.
+  window().drawingRect = Rect{0, 0, 100, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(0, c.file);
+    window().imageDisplayMode = kDisplayShadedRender;
+    EraseWindow();
+    const std::vector<std::uint32_t> before = WindowPixels(100, 10);
+    win32::SetGlobalAllocLimitForTesting(32 << 20);
+    const std::int16_t result = ReplayDisplayBuffer(kSlot);
+    win32::SetGlobalAllocLimitForTesting(0);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(WindowPixels(100, 10), before) << "nothing is drawn";
+  }
+
+  // What the header leaves for the buffers: no taller than the rows the file can hold.
+  WriteFile(0, cases[0].file);
+  DisplayBufferStream s{};
+  ResetImageStream(&s);
+  ASSERT_EQ(OpenDisplayBufferFile(kSlot, &s.file), 0);
+  ASSERT_EQ(ReadImageHeader(&s), 0);
+  EXPECT_EQ(s.rowsStored, 0);
+  EXPECT_EQ(s.rowsPerBand, 1);
+  EXPECT_EQ(s.bytesPerBand, 4 * 32767);
+  CloseImageStream(kSlot, &s);
+}
+
 TEST_F(ImageFiles, AFileEndingInTheHeaderDrawsNothingAndAnEmptyVectorFileIsAtItsEnd) {
   Rect region{0, 0, 64, 40};
   std::uint8_t progress = 0;
