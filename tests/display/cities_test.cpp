@@ -109,6 +109,42 @@ TEST_F(CitiesTest, FaultyFilesAreRefusedAndTheListsFreed) {
   }
 }
 
+TEST_F(CitiesTest, LastIndicesBeyondTheListsLimitAreRefused) {
+  // Headers whose last index is 32767 (a count that wraps to -32768 in 16 bits), followed
+  // by as many entries as they claim, so that only the limit can refuse them.
+  auto file = [](std::int16_t lastCountry, std::int16_t lastCity) {
+    CityFixtureWriter w{true, std::string("\0\0\0\2\1\0", 6)};
+    w.I16(0), w.I16(lastCountry), w.I16(0), w.I16(lastCity);
+    for (std::int32_t i = 0; i <= lastCountry; ++i) w.I16(static_cast<std::int16_t>(i)), w.Name("");
+    for (std::int32_t i = 0; i <= lastCity; ++i)
+      w.I16(static_cast<std::int16_t>(i)), w.I16(0), w.F32(0), w.F32(0), w.F32(0), w.Name("");
+    return w.bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int16_t result;
+  } cases[] = {
+      {"32768 countries", file(32767, -1), -61},
+      {"32768 cities", file(-1, 32767), -61},
+      {"32767 of each", file(32766, 32766), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(Path("f"), c.bytes);
+    RecordedAlerts().clear();
+    EXPECT_EQ(Read(Path("f")), c.result);
+    EXPECT_EQ(RecordedAlerts().empty(), c.result == 0);
+    if (c.result == 0) {
+      EXPECT_EQ(gCountries.last, 32766);
+      EXPECT_EQ(gCities.last, 32766);
+    } else {
+      EXPECT_EQ(gCountries.last, -1);
+      EXPECT_EQ(gCities.last, -1);
+    }
+  }
+}
+
 TEST_F(CitiesTest, SortsAndDisplayTexts) {
   Write(Path("v1"), VersionOne());
   ASSERT_EQ(Read(Path("v1")), 0);
