@@ -258,6 +258,40 @@ TEST_F(Type1, SeacFlexAndLaterReadsMatchFreeType) {
   }
 }
 
+TEST_F(Type1, OperandSumsBeyondThirtyTwoBitsMakeTheCharstringMalformed) {
+  constexpr std::int32_t kMost = 2147483647, kLeast = -2147483647 - 1;
+  auto seac = [](std::int32_t asb, std::int32_t adx, std::int32_t ady) {
+    FontSpec spec = SeacFont();
+    spec.glyphs[1].charstring = Nums({20, 600}) + Op(13) + Nums({asb, adx, ady}) + Nums({65, 194}) + Esc(6);
+    // The accent sits 5 units up (sbw), so that its vertical offset is worked too.
+    spec.glyphs[3].charstring.replace(0, Nums({40, 300}).size() + 1, Nums({40, 5, 300, 0}) + Esc(7));
+    return spec;
+  };
+  // A flex whose reference point and next move add up past 32 bits.
+  FontSpec flex = SeacFont();
+  std::string cs = Nums({10, 700}) + Op(13) + Nums({0, 0}) + Op(21) + Num(1) + Op(10);
+  const std::int32_t moves[7][2] = {{kMost, 0}, {100, kLeast}, {50, -20}, {50, 0}, {50, 0}, {50, -20}, {50, -30}};
+  for (auto& m : moves) cs += Nums({m[0], m[1]}) + Op(21) + Num(2) + Op(10);
+  flex.glyphs[5].charstring = cs + Nums({50, 200, 0}) + Num(0) + Op(10) + Op(9) + Op(14);
+  struct Case {
+    const char* what;
+    FontSpec spec;
+    const char* text;
+    std::int16_t result;
+  } cases[] = {
+      {"accent placed from the lowest side bearing", seac(kLeast, 0, 0), "\xC1", kType1Malformed},
+      {"accent placed past the largest offset", seac(40, kMost, 0), "\xC1", kType1Malformed},
+      // Its side bearing brings the worked offset back within 32 bits.
+      {"accent lowered to the least offset", seac(40, 150, kLeast), "\xC1", 0},
+      {"large offsets that still add up", seac(40, 1 << 30, -(1 << 30)), "\xC1", 0},
+      {"flex", flex, "F", kType1Malformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LoadMade(Pfb(c.spec), c.text), c.result);
+  }
+}
+
 TEST_F(Type1, EncodingsAndRandomBytes) {
   // A custom encoding: codes 0 and 1, and an entry beyond the count that is ignored.
   FontSpec own = SeacFont();
