@@ -21,6 +21,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "testpaths.h"
@@ -188,6 +189,34 @@ TEST_F(MaterialFilesTest, RefusedFilesLeaveTheLoadedCategoryAlone) {
   AddMaterials(&c->materials, 1);
   EXPECT_NE(WriteMaterialFile(c), 0);
   EXPECT_EQ(FileBytes("Good.qmt"), good);
+  DisposeNamedList(&c->materials);
+}
+
+TEST_F(MaterialFilesTest, ACountBeyondWhatTheFileHoldsIsRefusedBeforeTheListGrows) {
+  MaterialCategory* c = Category("Count.qmt");
+  AddMaterials(&c->materials, 1);
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes one = FileBytes("Count.qmt");
+  // The header alone (14 bytes) claiming 30000 materials, and the written file claiming
+  // 3000 and 2 where it holds 1.
+  auto claiming = [](Bytes b, std::int16_t count) {
+    b[10] = static_cast<std::uint8_t>(count), b[11] = static_cast<std::uint8_t>(count >> 8);
+    return b;
+  };
+  const Bytes header = claiming(Bytes(one.begin(), one.begin() + 14), 30000);
+  for (const Bytes& damaged : {header, claiming(one, 3000)}) {
+    Write("Count.qmt", damaged);
+    RecordedAlerts().clear();
+    win32::SetGlobalAllocLimitForTesting(16 << 20);
+    const std::int16_t err = ReadMaterialFile(c);
+    win32::SetGlobalAllocLimitForTesting(0);
+    EXPECT_EQ(err, kDamagedStyleCode);
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << "the read error, not a memory alert";
+    EXPECT_EQ(c->materials.lastIndex, 0) << "the loaded category stays";
+  }
+  Write("Count.qmt", claiming(one, 2));
+  EXPECT_NE(ReadMaterialFile(c), 0);
+  EXPECT_EQ(c->materials.lastIndex, 0);
   DisposeNamedList(&c->materials);
 }
 
