@@ -8,6 +8,7 @@
 
 #include "display/cities.h"
 #include "tests/display/scene_fixture.h"
+#include "tests/mutation.h"
 
 namespace {
 
@@ -143,6 +144,53 @@ TEST_F(CitiesTest, LastIndicesBeyondTheListsLimitAreRefused) {
       EXPECT_EQ(gCities.last, -1);
     }
   }
+}
+
+// The database as the program writes it, damaged: every copy reads whole, lists that the
+// dialog can sort, show and write back, or is refused with an alert and empty lists.
+TEST_F(CitiesTest, MutatedDatabasesReadWholeOrAreRefused) {
+  Write(Path("v1"), VersionOne());
+  ASSERT_EQ(Read(Path("v1")), 0);
+  ASSERT_EQ(WriteCityDatabaseAt(Path("db").c_str()), 0);
+  const std::string good = Bytes(Path("db"));
+  mutation::Mutator mutate(135, 15);  // the header's counters and last indices
+  int read = 0, refused = 0;
+  for (int round = 0; round < 800; ++round) {
+    SCOPED_TRACE(round);
+    Write(Path("m"), mutate(good));
+    RecordedAlerts().clear();
+    if (Read(Path("m")) != 0) {
+      ++refused;
+      ASSERT_EQ(gCountries.last, -1);
+      ASSERT_EQ(gCities.last, -1);
+      ASSERT_EQ(RecordedAlerts().size(), 1u);
+      continue;
+    }
+    ++read;
+    ASSERT_TRUE(RecordedAlerts().empty());
+    ASSERT_LT(gCountries.last, gCountries.capacity);
+    ASSERT_LT(gCities.last, gCities.capacity);
+    SortCountries();
+    SortCities(1);
+    SortCities(0);
+    char text[256];
+    for (std::int16_t i = 0; i <= gCities.last; ++i) {
+      ASSERT_NE(gCities.items[i].name, nullptr);
+      CityDisplayName(text, i, 1, 0);
+      CityDisplayName(text, i, 0, 40);
+      CountryDisplayName(-1, text, gCities.items[i].countryId);
+      LoadCurrentCity(i);
+    }
+    TypeSelectCityRow('s');
+    TypeSelectCountryRow('N');
+    ASSERT_EQ(WriteCityDatabaseAt(Path("back").c_str()), 0);
+    const std::int16_t countries = gCountries.last, cities = gCities.last;
+    ASSERT_EQ(Read(Path("back")), 0);
+    EXPECT_EQ(gCountries.last, countries);
+    EXPECT_EQ(gCities.last, cities);
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST_F(CitiesTest, SortsAndDisplayTexts) {

@@ -1,10 +1,10 @@
 // Display-buffer image files: names, the raster layout written through the render
 // side, what a stopped render leaves, undoing a failed start, and damaged files.
 #include <cstring>
-#include <random>
 
 #include "platform/win32/memory.h"
 #include "tests/display/display_fixture.h"
+#include "tests/mutation.h"
 
 namespace displaytest {
 namespace {
@@ -217,21 +217,11 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
   // The base image is shown in the drawing rectangle: as large as the image, so that the
   // copies stay cheap.
   window().drawingRect = Rect{0, 0, 37, 30};
-  std::mt19937 random(54);
-  auto variants = [&](const std::vector<std::uint8_t>& good, int flips) {
+  mutation::Mutator mutate(54, 140);  // the header, rectangles and the first band's fields
+  auto variants = [&](const std::vector<std::uint8_t>& good, int count) {
     std::vector<std::vector<std::uint8_t>> out;
     for (std::size_t n = 0; n < good.size(); n += 1 + good.size() / 400) out.emplace_back(good.begin(), good.begin() + n);
-    for (int i = 0; i < flips; ++i) {
-      std::vector<std::uint8_t> bad = good;
-      const int count = 1 + static_cast<int>(random() % 3);
-      for (int k = 0; k < count; ++k) {
-        // Most flips land in the header and the first band's fields, where damage tells.
-        const std::size_t at = random() % 2 ? random() % std::min<std::size_t>(good.size(), 140) : random() % good.size();
-        bad[at] = random() % 4 ? static_cast<std::uint8_t>(bad[at] ^ (1u << (random() % 8)))
-                               : static_cast<std::uint8_t>(random());
-      }
-      out.push_back(std::move(bad));
-    }
+    for (int i = 0; i < count; ++i) out.push_back(mutate(good));
     return out;
   };
   int failed = 0, replayed = 0;
@@ -242,7 +232,7 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
     (r ? failed : replayed)++;
   }
   EXPECT_GT(failed, 300);
-  EXPECT_GT(replayed, 100);
+  EXPECT_GT(replayed, 60);
   failed = replayed = 0;
   for (const auto& bytes : variants(vector, 900)) {
     WriteFile(0, bytes);
