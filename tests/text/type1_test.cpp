@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/strings.h"
+#include "platform/win32/memory.h"
 #include "shell/defaultsfile.h"
 #include "tests/mutation.h"
 #include "tests/text/text_fixture.h"
@@ -396,6 +397,30 @@ TEST_F(Type1, DamagedFilesAreRefused) {
   EXPECT_EQ(size, 0);
   DisposePtr(text);
   EXPECT_EQ(CheckType1FontFile("end.pfb", FolderNumber(psfonts_)), 0);
+}
+
+// Declared subroutine and charstring counts far beyond what the text holds allocate no
+// more than the text can hold: the font reads as it does with its own counts.
+TEST_F(Type1, DeclaredCountsBeyondTheTextAllocateOnlyWhatItCanHold) {
+  const FontSpec spec = SeacFont();
+  std::string priv = PrivateText(spec);
+  for (const std::string& declared : {std::string("/Subrs 3 array"), std::string("/CharStrings 6 dict")}) {
+    const std::size_t at = priv.find(declared);
+    ASSERT_NE(at, std::string::npos) << declared;
+    const std::size_t digits = declared.find_first_of("0123456789");
+    priv.replace(at + digits, 1, "30000");
+  }
+  const std::string file = Segment(1, ClearText(spec)) + Segment(2, Encrypt(priv, 55665, 4)) + Segment(1, Trailer()) +
+                           std::string{static_cast<char>(0x80), 3};
+  // 30000 glyph records would take far more than 64 KB.
+  win32::SetGlobalAllocLimitForTesting(64 << 10);
+  const std::int16_t result = LoadMade(file, "\xC1F");
+  win32::SetGlobalAllocLimitForTesting(0);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(font().glyphCount, 6);
+  EXPECT_LT(font().subrCount, 1000);
+  EXPECT_TRUE(font().standardFlex);
+  EXPECT_GE(GlyphOf('F'), 0);
 }
 
 // A segmented font file's parts: the clear text, the encrypted part and what follows it.
