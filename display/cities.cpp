@@ -13,6 +13,7 @@
 #include "platform/win32/paths.h"
 #include "shell/errors.h"
 #include "files/stringlists.h"
+#include "files/streams.h"
 #include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
@@ -27,7 +28,9 @@ std::int16_t gCityWriteFailureForTesting = 0;
 namespace {
 
 constexpr std::int16_t kCityShortRead = -39;
-constexpr std::int16_t kCityBadFile = -61;
+// A file that is not a database, or whose counts it cannot be: "Data missing, damaged,
+// or corrupt." in the read error's alert.
+constexpr std::int16_t kCityBadFile = kDamagedDataCode;
 constexpr std::int32_t kCityListLimit = 32767;
 // The folder the database was found in, where it is written back.
 std::int16_t gCityDatabaseFolder = -1;

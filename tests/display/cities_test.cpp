@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/cities.h"
+#include "files/streams.h"
 #include "tests/display/scene_fixture.h"
 #include "tests/mutation.h"
 
@@ -126,8 +127,8 @@ TEST_F(CitiesTest, LastIndicesBeyondTheListsLimitAreRefused) {
     std::string bytes;
     std::int16_t result;
   } cases[] = {
-      {"32768 countries", file(32767, -1), -61},
-      {"32768 cities", file(-1, 32767), -61},
+      {"32768 countries", file(32767, -1), kDamagedDataCode},
+      {"32768 cities", file(-1, 32767), kDamagedDataCode},
       {"32767 of each", file(32766, 32766), 0},
   };
   for (const Case& c : cases) {
@@ -135,7 +136,10 @@ TEST_F(CitiesTest, LastIndicesBeyondTheListsLimitAreRefused) {
     Write(Path("f"), c.bytes);
     RecordedAlerts().clear();
     EXPECT_EQ(Read(Path("f")), c.result);
-    EXPECT_EQ(RecordedAlerts().empty(), c.result == 0);
+    ASSERT_EQ(RecordedAlerts().size(), c.result == 0 ? 0u : 1u);
+    if (c.result) {
+      EXPECT_EQ(RecordedAlerts()[0].texts[1], "Data missing, damaged, or corrupt.");
+    }
     if (c.result == 0) {
       EXPECT_EQ(gCountries.last, 32766);
       EXPECT_EQ(gCities.last, 32766);
