@@ -54,13 +54,7 @@ std::string IconsMenuText() {
 std::int16_t Read(const std::string& text) { return ReadIconsMenu(text.data(), text.size()); }
 
 // The screen point of a point in a window's port.
-win32::POINT ScreenOf(WindowPtr window, Point local) {
-  GrafPtr saved = CurrentPort();
-  SetPort(window);
-  LocalToGlobal(&local);
-  SetPort(saved);
-  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-}
+win32::POINT ScreenOf(WindowPtr window, Point local) { return apptest::ScreenPoint(window, local); }
 
 win32::POINT ScreenOfGlobal(Point global) { return win32::POINT{global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y}; }
 

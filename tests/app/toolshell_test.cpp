@@ -125,13 +125,7 @@ class ToolShell : public ShellTest {
     for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.index);
     return ids;
   }
-  static std::string Transcript() {
-    Handle h = nullptr;
-    TEGetText(PromptTranscript(), &h);
-    std::string text = h ? std::string(*h) : std::string();
-    TEReleaseText(&h);
-    return text;
-  }
+  static std::string Transcript() { return apptest::PromptsTranscriptText(); }
   static void SetPromptText(const char* text) { TESetText(text, static_cast<std::int32_t>(std::strlen(text)), gPromptField); }
 
   std::int16_t slot_ = -1;

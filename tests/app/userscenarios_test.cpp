@@ -53,13 +53,7 @@ class UserScenarios : public ShellWindowTest {
 
   // ---- the Tools palette
 
-  static win32::POINT ScreenOf(WindowPtr window, Point local) {
-    GrafPtr saved = CurrentPort();
-    SetPort(window);
-    LocalToGlobal(&local);
-    SetPort(saved);
-    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  static win32::POINT ScreenOf(WindowPtr window, Point local) { return ScreenPoint(window, local); }
   // The cell of the Tools palette at a position, in its port.
   static Rect ToolCell(std::int16_t position) {
     FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
@@ -228,22 +222,9 @@ class UserScenarios : public ShellWindowTest {
     Pump();
   }
 
-  std::vector<std::int32_t> LiveObjects() const {
-    std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
-      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
-    return out;
-  }
-
   // ---- the Prompts palette
 
-  static std::string Transcript() {
-    Handle h = nullptr;
-    TEGetText(PromptTranscript(), &h);
-    std::string text = h ? std::string(*h) : std::string();
-    TEReleaseText(&h);
-    return text;
-  }
+  static std::string Transcript() { return PromptsTranscriptText(); }
   // A line of the transcript, counted back from its last.
   static std::string LastPromptLine(int back = 0) {
     std::string text = Transcript();
