@@ -34,6 +34,7 @@
 #include "ui/colors.h"
 
 TextObjectRecord* gDefaultTextSettings = nullptr;
+TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gCurrentTextRecord = nullptr;
 std::int32_t gTextEditorObject = -1;
 
@@ -51,8 +52,6 @@ constexpr std::int16_t kHeightString = 4;
 constexpr float kMinimumResolution = 4.0f;
 constexpr float kMaximumResolution = 32.0f;
 constexpr double kTwoPi = 2 * M_PI;
-
-TextObjectRecord gDefaultRecord{};
 
 // Every field but the pointers and the character count, which belong to the text itself.
 void CopySettings(TextObjectRecord* to, const TextObjectRecord* from) {
@@ -213,7 +212,7 @@ std::vector<Run> RunsOf(const TextObjectRecord* record) {
 
 void InitDefaultTextSettings() {
   if (gDefaultTextSettings) return;
-  TextObjectRecord& d = gDefaultRecord;
+  TextObjectRecord& d = gDefaultTextRecord;
   d = TextObjectRecord{};
   d.fontKind = kFontKindTrueType;
   d.justification = 0;

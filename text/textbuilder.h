@@ -18,6 +18,8 @@ struct TextObjectRecord;
 
 // Every new text record copies it; a new text closed with OK writes its settings back.
 extern TextObjectRecord* gDefaultTextSettings;
+// The record it points at once made; its lengths are unit-dependent settings.
+extern TextObjectRecord gDefaultTextRecord;
 // The record being built, also read by the layout.
 extern TextObjectRecord* gCurrentTextRecord;
 // The new object whose editor is running (the wire-frame drawing skips it), -1 none.

@@ -977,8 +977,8 @@ class ShapeInsertTools : public ShellWindowTest {
     w.objectSnap = w.directionSnap = 0;
     ShowPlanView(w, -10, 30, 20);
     Pump();
-    gKeyedHeight = 10;
-    gGraphicHeightMode = 0;
+    gCurrentHeight = 10;
+    gHeightInputMode = 0;
     gExtrusionDirection = 0;
     gPickFaceMethod = 1;
     gOtherInsertFace = -1;

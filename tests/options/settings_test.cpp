@@ -118,11 +118,17 @@ struct UnitPinned {
   int field;
   int offset;
 };
+// Every installed unit field but the underlay and project scales and the texture sizes,
+// which other records keep.
 constexpr UnitPinned kUnitRows[] = {
-    {19, 164}, {20, 172}, {21, 180}, {46, 404}, {47, 412}, {48, 420}, {49, 428}, {59, 444}, {60, 452},
-    {61, 460}, {62, 468}, {63, 476}, {76, 820}, {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860},
-    {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900}, {87, 908}, {88, 916}, {89, 924}, {90, 932},
-    {91, 940}, {103, 948}, {104, 956},
+    {7, 132}, {8, 140}, {9, 148}, {11, 156}, {19, 164}, {20, 172}, {21, 180}, {22, 188}, {23, 196}, {24, 204},
+    {25, 212}, {26, 220}, {27, 228}, {38, 236}, {57, 244}, {10, 252}, {28, 292}, {29, 300}, {30, 308}, {31, 316},
+    {32, 324}, {33, 332}, {34, 340}, {40, 356}, {41, 364}, {42, 372}, {43, 380}, {44, 388}, {45, 396}, {46, 404},
+    {47, 412}, {48, 420}, {49, 428}, {59, 444}, {60, 452}, {61, 460}, {62, 468}, {63, 476}, {50, 484}, {58, 492},
+    {51, 508}, {52, 516}, {53, 524}, {54, 532}, {55, 540}, {56, 548}, {64, 716}, {65, 724}, {66, 732}, {67, 740},
+    {68, 748}, {69, 756}, {70, 764}, {71, 772}, {72, 780}, {73, 788}, {74, 796}, {75, 804}, {92, 812}, {76, 820},
+    {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860}, {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900},
+    {87, 908}, {88, 916}, {89, 924}, {90, 932}, {91, 940}, {103, 948}, {104, 956}, {35, 1180}, {36, 1188}, {37, 1196},
 };
 
 double Read(const Bytes& block, const Pinned& p) {
@@ -199,7 +205,7 @@ TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion
       row(2305, 'b', 3, 7, gSphericalOptions.type),       row(2306, 'b', 1, 0, gSphericalOptions.geodesicMode),
       row(2307, 'b', 2, 0, gSphericalPlaceMode),          row(2004, 'w', 20, 16, gSphericalOptions.lengthResolution),
       row(2006, 'w', 12, 16, gSphericalOptions.depthResolution), row(2008, 'w', 3, 1, gSphericalOptions.levels),
-      row(2387, 'b', 1, 0, gPickInsideBoundaries),        row(2388, 'b', 0, 1, gBeepOnDeselect),
+      row(2387, 'b', 1, 0, gPickFaceMethod),        row(2388, 'b', 0, 1, gBeepWhenDeselecting),
       row(2389, 'b', 1, 0, gAreaPickLasso),               row(2390, 'b', 1, 0, gDeleteModes[0]),
       row(2391, 'b', 1, 0, gDeleteModes[1]),              row(2392, 'b', 1, 0, gDeleteModes[2]),
       row(2393, 'b', 12, 10, gExtendedCursorFlags),       row(2394, 'b', 1, 0, gStrictPlanarity),

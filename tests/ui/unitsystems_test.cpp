@@ -63,7 +63,7 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
     int field;
     double english, metric;
   } samples[] = {{0, 240, 1000}, {6, 12, 10}, {12, 0.0625, 0.1}, {22, -6, -10}, {37, 0, 0},
-                 {50, 48, 100},  {78, 120, 300}, {93, 192, 200}, {96, 4, 2},   {107, 12, 25}};
+                 {50, 48, 100},  {78, 136, 340}, {93, 192, 200}, {96, 4, 2},   {107, 12, 25}};
   for (const auto& s : samples) {
     EXPECT_EQ(gEnglishUnitDefaults->field[s.field], s.english) << s.field;
     EXPECT_EQ(gMetricUnitDefaults->field[s.field], s.metric) << s.field;

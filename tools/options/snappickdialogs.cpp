@@ -9,8 +9,6 @@
 #include "solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gPickInsideBoundaries = 0;
-std::uint8_t gBeepOnDeselect = 1;
 std::uint8_t gTrimSplitStitchMode = 0;
 std::uint8_t gMoveMeshSpare = 0;
 
@@ -30,17 +28,17 @@ void DrawPointTypeIcon(DialogPtr d, std::int16_t item) {
 constexpr OptionDialog kPickOptions = {
     [](DialogPtr d, std::int32_t) {
       SetDialogUserItem(d, kPickIcon, DrawPickIcon);
-      ShowRadioGroup(d, kPickEdges, 2, gPickInsideBoundaries);
-      ShowCheckBox(d, kPickBeep, gBeepOnDeselect);
+      ShowRadioGroup(d, kPickEdges, 2, gPickFaceMethod);
+      ShowCheckBox(d, kPickBeep, gBeepWhenDeselecting);
       ShowRadioGroup(d, kPickFrame, 2, gAreaPickLasso);
-      SaveOption(d, gPickInsideBoundaries);
-      SaveOption(d, gBeepOnDeselect);
+      SaveOption(d, gPickFaceMethod);
+      SaveOption(d, gBeepWhenDeselecting);
       SaveOption(d, gAreaPickLasso);
     },
     nullptr,
     [](DialogPtr d, std::int16_t item) {
-      if (item == kPickEdges || item == kPickEdges + 1) ClickRadio(d, kPickEdges, item, gPickInsideBoundaries);
-      if (item == kPickBeep) ToggleOption(d, item, gBeepOnDeselect);
+      if (item == kPickEdges || item == kPickEdges + 1) ClickRadio(d, kPickEdges, item, gPickFaceMethod);
+      if (item == kPickBeep) ToggleOption(d, item, gBeepWhenDeselecting);
       if (item == kPickFrame || item == kPickFrame + 1) ClickRadio(d, kPickFrame, item, gAreaPickLasso);
     },
     AnswerOptionDialog, nullptr};
