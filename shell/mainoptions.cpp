@@ -467,6 +467,9 @@ const SettingRow kMainOptionRows[] = {
     ByteRow<&gTrimSplitStitchMode, 0, 10, 0>(2428, 16),
     FlagRow<&gStitchRoundOption>(2429, 16),
     {3050, 4, 16, GetSetting<&gWarningOptions, std::uint32_t>, SetSetting<&gWarningOptions, std::uint32_t>},
+    WordRow<&gConvertAllValues, 0, 1, 0>(2176, 16),
+    RealRow<&gEnglishConversionAccuracy, 0.00001, kAnyReal, 1.0>(1572, 16),
+    RealRow<&gMetricConversionAccuracy, 0.00001, kAnyReal, 1.0>(1580, 16),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

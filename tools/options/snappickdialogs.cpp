@@ -213,10 +213,14 @@ void ShowRounding(DialogPtr d) {
 void DrawRoundBox(DialogPtr d, std::int16_t item) { DrawDialogGroupBox(d, item, kRound); }
 
 void Open(DialogPtr d, std::int32_t) {
-  if (gTrimSplitMainChoice < 0 || gTrimSplitGridCell < 0 || gTrimSplitMainChoice > 2 || gTrimSplitGridCell > 8) {
-    const std::uint8_t mode = gTrimSplitStitchMode <= 10 ? gTrimSplitStitchMode : 0;
+  // The choices follow the tool mode, which the settings files may have changed since the
+  // dialog last ran; a grid cell stays remembered under the other main choices.
+  const std::uint8_t mode = gTrimSplitStitchMode <= 10 ? gTrimSplitStitchMode : 0;
+  const bool known = gTrimSplitMainChoice >= 0 && gTrimSplitGridCell >= 0 && gTrimSplitMainChoice <= 2 &&
+                     gTrimSplitGridCell <= 8;
+  if (!known || Mode() != mode) {
     gTrimSplitMainChoice = static_cast<std::int8_t>(mode >= 9 ? mode - 8 : 0);
-    gTrimSplitGridCell = static_cast<std::int8_t>(mode >= 9 ? 0 : mode);
+    if (!known || mode < 9) gTrimSplitGridCell = static_cast<std::int8_t>(mode >= 9 ? 0 : mode);
   }
   SetDialogUserItem(d, kRoundBox, DrawRoundBox);
   ShowChoices(d);
