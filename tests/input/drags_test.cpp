@@ -13,6 +13,7 @@
 #include "input/rotateview.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
+#include "symbols/symboltools.h"
 #include "symbols/definitions.h"
 #include "symbols/library/libraryfiles.h"
 #include "input/transformdrag.h"
@@ -551,7 +552,7 @@ class SymbolPlacementDrag : public DragFeedback {
     table->currentLibrary = library;
     OpenLibrary(slot_, library)->currentDefinition = definition;
     definition_ = LiveDefinition(slot_, library, definition);
-    gSymbolLevel = 0;
+    gSymbolsDetailLevel = 0;
     saved_[0] = gDefaultInstanceScale[0], saved_[1] = gDefaultInstanceScale[1], saved_[2] = gDefaultInstanceScale[2];
     gDefaultInstanceScale[0] = 1, gDefaultInstanceScale[1] = 3, gDefaultInstanceScale[2] = 0.5;
   }
