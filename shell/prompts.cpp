@@ -792,6 +792,7 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
     char text[kUnitTextSize];
     FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
+    TEUpdate(nullptr, field);
   }
 }
 

@@ -44,9 +44,8 @@ std::int16_t gKeyToggleBit = 0;
 std::uint32_t gWatchedKeyMask = 0;
 
 bool CoordinatesPaletteLive() {
-  const std::int16_t* shown = PaletteShownFlag(kCoordinatesPalette);
   const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);
-  return shown && *shown && palette && palette->window && win32::IsWindowVisible(palette->window);
+  return palette && palette->window && !palette->collapsed && win32::IsWindowVisible(palette->window);
 }
 
 namespace {

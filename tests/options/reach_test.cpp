@@ -501,6 +501,7 @@ TEST_F(ReachTest, TheCoordinatesPaletteFollowsTheCursorWhileItIsShown) {
   const std::string second = moveTo(5, 6);
   EXPECT_FALSE(first.empty());
   EXPECT_NE(first, second) << "the fields follow the cursor";
+  EXPECT_TRUE(win32::IsWindowVisible((*gCoordinateFields[0])->window)) << "and are shown";
   togglePalette();
   EXPECT_FALSE(win32::IsWindowVisible(palette->window));
   EXPECT_EQ(moveTo(2, 2), second) << "a hidden palette is left alone";
