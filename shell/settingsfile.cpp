@@ -93,15 +93,16 @@ struct RealFormatScope {
 // finite, or not above 0 where the setting must be, leaves the system's default installed.
 template <int Field>
 void GetUnitField(std::uint8_t* at) {
-  const double value = gUnitSettingAddress[Field] ? *gUnitSettingAddress[Field] : 0.0;
+  const double* setting = UnitFieldSetting(Field);
+  const double value = setting ? *setting : 0.0;
   std::memcpy(at, &value, sizeof value);
 }
 template <int Field, bool Positive>
 void SetUnitField(const std::uint8_t* at) {
   double value;
   std::memcpy(&value, at, sizeof value);
-  if (gUnitSettingAddress[Field] && std::isfinite(value) && (!Positive || value > 0))
-    *gUnitSettingAddress[Field] = value;
+  double* setting = UnitFieldSetting(Field);
+  if (setting && std::isfinite(value) && (!Positive || value > 0)) *setting = value;
 }
 template <int Field, bool Positive = true>
 constexpr SettingRow UnitRow(std::int16_t offset, std::int16_t from) {
@@ -109,8 +110,8 @@ constexpr SettingRow UnitRow(std::int16_t offset, std::int16_t from) {
 }
 
 // The unit-dependent tool settings, one row per unit field; every other value of the
-// block is reserved. Version 5 added the Heights menu's current and custom heights and
-// the text placement interval in reserved places.
+// block is reserved. Version 5 added the Heights menu's current and custom heights, the
+// text placement interval, the scales and the texture sizes in reserved places.
 constexpr SettingRow kUnitSettingRows[] = {
     // Enclosure wall, top and base; the streamed input distance; mesh increments; the
     // move-mesh disturbance range (any sign); the terrain heights; the smooth input interval.
@@ -120,6 +121,9 @@ constexpr SettingRow kUnitSettingRows[] = {
     UnitRow<24>(204, 1), UnitRow<25>(212, 1), UnitRow<26>(220, 1), UnitRow<27>(228, 1),
     // The current height (any sign), the text placement interval and the custom height.
     UnitRow<38, false>(236, 5), UnitRow<57>(244, 5), UnitRow<10, false>(252, 5),
+    // The default underlay's and new projects' scales, and the texture map tool's u, v
+    // and solid sizes, each system its own.
+    UnitRow<93>(556, 5), UnitRow<94>(564, 5), UnitRow<105>(572, 5), UnitRow<106>(580, 5), UnitRow<107>(588, 5),
     // Controlled meshes: the interval length and depth; the smoothing intervals of the
     // mesh's length and depth lines and of controlled curves; the Place tool's snap
     // distance; the rounding radius or distance.

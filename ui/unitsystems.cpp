@@ -152,10 +152,6 @@ double* UnderlayScale() {
   return gGlobalUnderlay ? &static_cast<UnderlayRecord*>(gGlobalUnderlay)->scale : nullptr;
 }
 
-// The setting a field feeds while its system is installed, null for none.
-double* SettingOf(int field) {
-  return field == kUnderlayScaleField ? UnderlayScale() : gUnitSettingAddress[field];
-}
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -211,13 +207,19 @@ void MarkForFullRedraw(WindowRecord& w) {
 
 }  // namespace
 
+double* UnitFieldSetting(int field) {
+  if (field < 0 || field >= kUnitDefaultFields) return nullptr;
+  return field == kUnderlayScaleField ? UnderlayScale() : gUnitSettingAddress[field];
+}
+
 UnitDefaults* gEnglishUnitDefaults = nullptr;
 UnitDefaults* gMetricUnitDefaults = nullptr;
 std::uint8_t gUnitSystemInUse = kEnglishUnits;
 ModelingDefaults gProjectUnitDefaults = {192.0, {}};
 constinit std::array<double*, kUnitDefaultFields> gUnitSettingAddress = BuildSettingTable();
-constinit std::array<double*, 3> gUnitRenderExtraAddress = {&gTextureMapOptions.origin[0], &gTextureMapOptions.origin[1],
-                                                             &gTextureMapOptions.origin[2]};
+// No setting of this build is cleared with them: the texture map tool's origin, next to
+// its sizes, is the user's own and survives a change of system.
+constinit std::array<double*, 3> gUnitRenderExtraAddress = {nullptr, nullptr, nullptr};
 char gEnglishNumericChars[32] = " 1234567890-.\xB0'\"/NnSsEeWw";
 char gMetricNumericChars[32] = " 1234567890-.\xB0MmDdCcNnSsEeWw";
 char* gAllowedNumericChars = gEnglishNumericChars;
@@ -256,7 +258,7 @@ void InstallUnitDefaults(std::int16_t system, std::int16_t withLists) {
   }
   gAllowedNumericChars = NumericCharsOf(system);
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (double* setting = Installed(f) ? SettingOf(f) : nullptr) *setting = record->field[f];
+    if (double* setting = Installed(f) ? UnitFieldSetting(f) : nullptr) *setting = record->field[f];
   for (double* extra : gUnitRenderExtraAddress)
     if (extra) *extra = 0.0;
   gUnitSystemInUse = static_cast<std::uint8_t>(system);
@@ -266,7 +268,7 @@ void StoreUnitSettings(std::int16_t system) {
   UnitDefaults* record = Record(system);
   if (!record) return;
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (const double* setting = Installed(f) ? SettingOf(f) : nullptr) record->field[f] = *setting;
+    if (const double* setting = Installed(f) ? UnitFieldSetting(f) : nullptr) record->field[f] = *setting;
 }
 
 void ApplyUnitDefaultsToWindow(WindowRecord* window, std::int16_t system) {
@@ -338,7 +340,7 @@ void ResetWindowAccuracy(std::int16_t window) {
 void ConvertUnitSettings(std::int16_t system) {
   const double factor = system == kMetricUnits ? kEnglishToMetric : kMetricToEnglish;
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (double* setting = Converted(f) ? SettingOf(f) : nullptr) *setting *= factor;
+    if (double* setting = Converted(f) ? UnitFieldSetting(f) : nullptr) *setting *= factor;
 }
 
 void ScaleObjectBlocks(ObjectRecord* object, double factor) {

@@ -38,8 +38,10 @@ extern std::uint8_t gUnitSystemInUse;
 // only from start-up on.
 extern std::array<double*, kUnitDefaultFields> gUnitSettingAddress;
 constexpr int kUnderlayScaleField = 93;
-// Three further render defaults that installing a system clears (the texture map
-// tool's origin, next to its sizes in fields 105-107).
+// The setting a field feeds while its system is installed (field 93 through the default
+// underlay record), null for none.
+double* UnitFieldSetting(int field);
+// Three further render defaults that installing a system clears; none in this build.
 extern std::array<double*, 3> gUnitRenderExtraAddress;
 
 // The characters numeric fields accept in each system, and the current system's.

@@ -118,8 +118,7 @@ struct UnitPinned {
   int field;
   int offset;
 };
-// Every installed unit field but the underlay and project scales and the texture sizes,
-// which other records keep.
+// Every installed unit field.
 constexpr UnitPinned kUnitRows[] = {
     {7, 132}, {8, 140}, {9, 148}, {11, 156}, {19, 164}, {20, 172}, {21, 180}, {22, 188}, {23, 196}, {24, 204},
     {25, 212}, {26, 220}, {27, 228}, {38, 236}, {57, 244}, {10, 252}, {28, 292}, {29, 300}, {30, 308}, {31, 316},
@@ -129,6 +128,7 @@ constexpr UnitPinned kUnitRows[] = {
     {68, 748}, {69, 756}, {70, 764}, {71, 772}, {72, 780}, {73, 788}, {74, 796}, {75, 804}, {92, 812}, {76, 820},
     {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860}, {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900},
     {87, 908}, {88, 916}, {89, 924}, {90, 932}, {91, 940}, {103, 948}, {104, 956}, {35, 1180}, {36, 1188}, {37, 1196},
+    {93, 556}, {94, 564}, {105, 572}, {106, 580}, {107, 588},
 };
 
 double Read(const Bytes& block, const Pinned& p) {
@@ -140,7 +140,7 @@ double Read(const Bytes& block, const Pinned& p) {
 TEST_F(Settings, EverySettingHasItsPlaceAndComesBackFromTheBlocks) {
   const std::vector<Pinned> rows = MainRows();
   for (const Pinned& p : rows) p.set(p.value);
-  for (const UnitPinned& u : kUnitRows) *gUnitSettingAddress[u.field] = 1000 + u.field;
+  for (const UnitPinned& u : kUnitRows) *UnitFieldSetting(u.field) = 1000 + u.field;
   const Bytes edited = OptionBytes();
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
