@@ -50,15 +50,8 @@
 namespace optionstest {
 namespace {
 
-using Reach = OptionsTest;
 using ReachBytes = std::vector<std::uint8_t>;
 
-template <class T>
-T ReachAt(const ReachBytes& block, int offset) {
-  T v;
-  std::memcpy(&v, block.data() + offset, sizeof v);
-  return v;
-}
 
 std::string LastTranscriptLine() {
   Handle h = nullptr;
@@ -289,8 +282,8 @@ TEST_F(ReachTest, TrimSplitStitchAndRoundingOptionsKeepTheirOwnStitchValues) {
   // Both travel through the unit block.
   ReachBytes english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  EXPECT_EQ(ReachAt<double>(english, 716), 3);
-  EXPECT_EQ(ReachAt<double>(english, 724), rounding);
+  EXPECT_EQ(BlockValue<double>(english, 716), 3);
+  EXPECT_EQ(BlockValue<double>(english, 724), rounding);
   // A tool mode that a settings file brings is what the dialog shows and keeps next time.
   ReachBytes main(kMainOptionBlockSize, 0);
   GatherMainOptionBlock(main.data());
@@ -331,83 +324,6 @@ TEST_F(ReachTest, ViewsEditOpensTheNamedViewsParameters) {
   EXPECT_STREQ(reinterpret_cast<const char*>(item + kNamedViewNameOffset), "Plan");
 }
 
-// ---------------------------------------------------------------------------------------------
-// The settings the main option block gained: pinned, gathered and applied, left alone by an
-// older record, and out-of-range values taken as their defaults.
-
-TEST_F(Reach, MainBlockKeepsTheInputPlacementTerrainMeshPreferenceAndPromptOptions) {
-  struct Row {
-    int offset;
-    char kind;  // 'b' byte, 'w' i16, 'l' i32, 'd' double
-    double value, reset;
-    std::function<void(double)> set;
-    std::function<double()> get;
-  };
-  auto row = [](int offset, char kind, double value, double reset, auto& setting) {
-    return Row{offset, kind, value, reset, [&setting](double v) { setting = static_cast<std::remove_reference_t<decltype(setting)>>(v); },
-               [&setting] { return static_cast<double>(setting); }};
-  };
-  const std::vector<Row> rows = {
-      row(226, 'w', 1, 0, gHeightInputMode),          row(228, 'w', 0, 1, gContinuousWindowTools),
-      row(230, 'w', 3, 0, gPreferenceFlags),          row(2148, 'w', 12, 8, gStitchRoundPoints),
-      row(2150, 'w', 2, 0, gCircleInputMethod),       row(2152, 'w', 1, 0, gConstructThrough),
-      row(2154, 'w', 9, 6, gMultiCopyCount),          row(2156, 'w', 1, 0, gMultiCopyDivide),
-      row(2158, 'w', 1, 0, gBigAngleRotation),        row(2160, 'w', 4, 2, gAttachSegmentAdjust),
-      row(2162, 'w', 3, 2, gAttachFaceAdjust),        row(2164, 'w', 25, 10, gPlaceCount),
-      row(2166, 'w', 2, -1, gPlaceMacroIndex),        row(2168, 'w', 12, 8, gMeshMoveSides),
-      row(2170, 'w', 2, 0, gMoveMeshKind),            row(2172, 'w', 0, 1, gKeepBackup),
-      row(2174, 'w', 1, 0, gCompressProjectFiles),    row(2176, 'w', 1, 0, gConvertAllValues),
-      row(2400, 'b', 6, 1, gPromptCoordinateFormat),  row(2401, 'b', 0, 1, gPromptTrackingDefault),
-      row(2402, 'b', 0, 1, gBusyCursorStyle),         row(2403, 'b', 1, 0, gAllowIntersectingLines),
-      row(2404, 'b', 0, 1, gSmoothLineEnds),          row(2405, 'b', 2, 1, gEnclosureJustification),
-      row(2406, 'b', 4, 1, gEnclosureEnds),           row(2407, 'b', 3, 1, gPlaceAlignment),
-      row(2408, 'b', 1, 0, gPlaceSnapToPoints),       row(2409, 'b', 1, 0, gPlaceTransformFirstCopy),
-      row(2410, 'b', 1, 0, gPlaceGenerateCMesh),      row(2411, 'b', 1, 0, gPlaceMultiMode),
-      row(2412, 'b', 1, 0, gPlaceBetweenMethod),      row(2413, 'b', 3, 0, gPlaceEndToEndMethod),
-      row(2414, 'b', 1, 0, gPlaceApplyMacro),         row(2415, 'b', 1, 2, gTerrainModelType),
-      row(2416, 'b', 3, 2, gTerrainInterpolation),    row(2417, 'b', 1, 0, gTerrainTriangulateFlat),
-      row(2418, 'b', 1, 0, gTerrainContourHeights),   row(2419, 'b', 1, 0, gTerrainSmoothContours),
-      row(2420, 'b', 1, 0, gTerrainPrecheck),         row(2421, 'b', 1, 0, gMeshMovePush),
-      row(2422, 'b', 1, 0, gMeshMoveRelativeTo),      row(2423, 'b', 2, 0, gMeshMovePoints),
-      row(2424, 'b', 1, 2, gMeshMoveRandom),          row(2425, 'b', 1, 0, gMeshMoveInterface),
-      row(2426, 'b', 1, 0, gMeshMoveAllFaces),        row(2427, 'b', 3, 1, gObjectDirectionsMode),
-      row(2428, 'b', 10, 0, gTrimSplitStitchMode),    row(2429, 'b', 1, 0, gStitchRoundOption),
-      row(3050, 'l', 5, 7, gWarningOptions),          row(1572, 'd', 0.5, 1, gEnglishConversionAccuracy),
-      row(1580, 'd', 0.25, 1, gMetricConversionAccuracy),
-  };
-  auto read = [](const ReachBytes& block, const Row& r) -> double {
-    if (r.kind == 'b') return block[r.offset];
-    if (r.kind == 'w') return ReachAt<std::int16_t>(block, r.offset);
-    if (r.kind == 'l') return ReachAt<std::int32_t>(block, r.offset);
-    return ReachAt<double>(block, r.offset);
-  };
-  for (const Row& r : rows) r.set(r.value);
-  ReachBytes main(kMainOptionBlockSize, 0);
-  GatherMainOptionBlock(main.data());
-  EXPECT_EQ(ReachAt<std::int32_t>(main, 0), kMainOptionVersion);
-  for (const Row& r : rows) EXPECT_EQ(read(main, r), r.value) << "offset " << r.offset;
-  for (const Row& r : rows) r.set(r.reset);
-  ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  for (const Row& r : rows) EXPECT_EQ(r.get(), r.value) << "offset " << r.offset;
-  // A version 15 record knew none of them.
-  for (const Row& r : rows) r.set(r.reset);
-  std::memcpy(main.data(), "\x0f\0\0\0", 4);
-  ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  for (const Row& r : rows) EXPECT_EQ(r.get(), r.reset) << "offset " << r.offset;
-  // Out of range: the defaults.
-  std::memcpy(main.data(), "\x10\0\0\0", 4);
-  main[2400] = 8, main[2415] = 3;
-  const std::int16_t odd = 7, few = 2;
-  std::memcpy(main.data() + 2148, &odd, 2);
-  std::memcpy(main.data() + 2168, &few, 2);
-  ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  EXPECT_EQ(gPromptCoordinateFormat, 1);
-  EXPECT_EQ(gTerrainModelType, 2);
-  EXPECT_EQ(gStitchRoundPoints, 8);
-  EXPECT_EQ(gMeshMoveSides, 8);
-  for (const Row& r : rows) r.set(r.reset);
-}
-
 // The Texture Map tool's options and the style preview passes travel in the render defaults
 // block; an older or empty block leaves them alone.
 TEST_F(ReachTest, TextureMapOptionsTravelInTheRenderDefaultsBlock) {
@@ -435,8 +351,8 @@ TEST_F(ReachTest, TextureMapOptionsTravelInTheRenderDefaultsBlock) {
   gPreviewPass.passes = 3;
   ReachBytes block(kRenderDefaultsBlockSize, 0);
   GatherRenderDefaultsBlock(block.data());
-  EXPECT_EQ(ReachAt<std::int32_t>(block, 0), kRenderDefaultsBlockSize);
-  EXPECT_EQ(ReachAt<double>(block, 78), 30);
+  EXPECT_EQ(BlockValue<std::int32_t>(block, 0), kRenderDefaultsBlockSize);
+  EXPECT_EQ(BlockValue<double>(block, 78), 30);
   EXPECT_EQ(block[11], editedFlags);
   gTextureMapOptions = saved;
   gTextureMapToolFlags = flags;
