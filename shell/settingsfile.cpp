@@ -138,7 +138,7 @@ constexpr SettingRow kUnitSettingRows[] = {
     UnitRow<59>(444, 1), UnitRow<60, false>(452, 1), UnitRow<61, false>(460, 1), UnitRow<62, false>(468, 1),
     UnitRow<63, false>(476, 1),
     // 3D text: height and depth, then the front and back edge values.
-    UnitRow<50>(484, 1), UnitRow<58>(492, 1), UnitRow<51>(508, 1), UnitRow<52>(516, 1), UnitRow<53>(524, 1),
+    UnitRow<50>(484, 1), UnitRow<58, false>(492, 1), UnitRow<51>(508, 1), UnitRow<52>(516, 1), UnitRow<53>(524, 1),
     UnitRow<54>(532, 1), UnitRow<55>(540, 1), UnitRow<56>(548, 1),
     // The stitch tool's seam rounding distance and the rounding tool's stitch distance.
     UnitRow<64>(716, 2), UnitRow<65>(724, 2),

@@ -32,11 +32,11 @@
 #include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "views/objectdraw.h"
 
-TextObjectRecord* gDefaultTextSettings = nullptr;
 TextObjectRecord gDefaultTextRecord{};
+TextObjectRecord* gDefaultTextSettings = nullptr;
 TextObjectRecord* gCurrentTextRecord = nullptr;
-std::int32_t gTextEditorObject = -1;
 
 namespace {
 
@@ -211,7 +211,6 @@ std::vector<Run> RunsOf(const TextObjectRecord* record) {
 // Default settings and new objects
 
 void InitDefaultTextSettings() {
-  if (gDefaultTextSettings) return;
   TextObjectRecord& d = gDefaultTextRecord;
   d = TextObjectRecord{};
   d.fontKind = kFontKindTrueType;
@@ -242,7 +241,7 @@ void InitDefaultTextSettings() {
 }
 
 void CopyDefaultTextSettings(TextObjectRecord* record) {
-  InitDefaultTextSettings();
+  if (!gDefaultTextSettings) InitDefaultTextSettings();
   CopySettings(record, gDefaultTextSettings);
   record->characterCount = gDefaultTextSettings->characterCount;
 }
@@ -558,9 +557,11 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
   }
 
   if (isNew || withEditor) {
-    if (isNew) gTextEditorObject = object;
+    // The wire-frame drawing skips the new object while its editor runs.
+    const std::int32_t edited = gObjectBeingEdited;
+    if (isNew) gObjectBeingEdited = object;
     const std::int16_t item = RunTextEditor(window, object);
-    gTextEditorObject = -1;
+    gObjectBeingEdited = edited;
     record = p.objects[object].text;
     gCurrentTextRecord = record;
     if (item == kEditorCancel) {

@@ -5,7 +5,6 @@
 
 #include "files/underlay.h"
 #include "materials/mapping.h"
-#include "text/textbuilder.h"
 #include "tools/generate/meshmove.h"
 #include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
@@ -30,6 +29,7 @@
 #include "model/windows.h"
 #include "shell/startup.h"
 #include "symbols/libraries.h"
+#include "text/textbuilder.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
