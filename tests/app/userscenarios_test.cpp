@@ -15,6 +15,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/textedit.h"
+#include "tools/options/heightsdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
@@ -33,7 +34,8 @@ class UserScenarios : public ShellWindowTest {
     for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
       for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e) savedStates_.push_back(gToolPalettes[p].entries[e].state);
     Resize(800, 600);
-    gGraphicHeightMode = 1;  // as loaded: the height is asked after the shape
+    DoMenuCommand(kHeightsMenu, 1);  // the graphic height: asked after the shape
+    ASSERT_EQ(gHeightInputMode, 1);
   }
   // The window sized as its grow box sizes it: the view follows the new drawing area.
   void Resize(int width, int height) {
