@@ -578,7 +578,46 @@ win32::INT_PTR MoveOriginDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM 
   return RunOptionDialog(defdlg::kMoveOrigin, d, m, w, l);
 }
 
+namespace {
+
+// Over the origin or the handle, with the arrow tool and an unlocked library, the snap
+// cursor; elsewhere the pane's own cursor.
+void TrackDefinitionPane(DialogPtr dialog) {
+  using namespace defdlg;
+  if (!dialog || gState.object < 0 || dialog != gState.dialog) return;
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point p{};
+  GetMouse(&p);
+  SetPort(saved);
+  UpdatePreviewHover(p, 2, 1);
+  if (!gState.locked && gPreviewTool == 9 && SymbolPreviewPaneHit(gState.pane, p)) {
+    const std::int32_t radius = SnapRadius() * SnapRadius();
+    if (SquaredPixels(DefinitionMarkerPixel(0), p.h, p.v) <= radius ||
+        SquaredPixels(DefinitionMarkerPixel(1), p.h, p.v) <= radius) {
+      if (gPreviewCursor != kSnapCursor) {
+        gPreviewCursor = kSnapCursor;
+        ::SetCursor(GetCursor(kSnapCursor));
+      }
+      return;
+    }
+  }
+  TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.pane);
+}
+
+std::int16_t FilterDefinitionEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
+}  // namespace
+
 std::int16_t DefinitionDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  const std::int16_t result = FilterDefinitionEvent(dialog, event, item);
+  TrackDefinitionPane(dialog);
+  return result;
+}
+
+namespace {
+
+std::int16_t FilterDefinitionEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   using namespace defdlg;
   if (event && event->what == keyDown && gState.object >= 0 &&
       HandlePreviewKey(dialog, event, &gState.pane, FitProc, RedrawDefinitionPreview)) {
@@ -594,19 +633,10 @@ std::int16_t DefinitionDialogFilter(DialogPtr dialog, EventRecord* event, std::i
       return 1;
     }
   }
-  if (event && gState.object >= 0 && !gState.locked && gPreviewTool == 9) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    Point p{};
-    GetMouse(&p);
-    SetPort(saved);
-    const std::int32_t radius = SnapRadius() * SnapRadius();
-    if (SquaredPixels(DefinitionMarkerPixel(0), p.h, p.v) <= radius ||
-        SquaredPixels(DefinitionMarkerPixel(1), p.h, p.v) <= radius)
-      ::SetCursor(GetCursor(kSnapCursor));
-  }
   return DefaultDialogFilter(dialog, event, item);
 }
+
+}  // namespace
 
 std::int32_t EditCurrentDefinition(std::int16_t window) {
   const SymbolLibraryTable* table = window >= 0 ? LibraryTableOf(window) : nullptr;

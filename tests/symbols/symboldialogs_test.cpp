@@ -137,6 +137,18 @@ class SymbolPreviewDialogs : public OptionsTest {
   std::int16_t depth_ = 32;
 };
 
+// Moves the mouse to a dialog point.
+void MoveMouseTo(win32::HWND d, Point p) {
+  win32::POINT a{p.h, p.v};
+  win32::ClientToScreen(d, &a);
+  host::headless::MoveMouse(a.x, a.y);
+}
+
+Point PaneCentre() {
+  const Rect& r = gPreviewPaneRects[1];
+  return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 // Every progress phase begun, by its title.
 std::vector<std::string>& CopyPhases() {
   static std::vector<std::string> phases;
@@ -342,6 +354,22 @@ TEST_F(SymbolPreviewDialogs, DefinitionColorsLayTheSurfaceStylesPaletteOutAgain)
       ComputeGridPaletteLayout(port.right - port.left, port.bottom - port.top, gStylePaletteMode, 0, after);
   ASSERT_NE(g.scrollRange, range) << "the palette needs another range for them";
   EXPECT_EQ(GetControlMaximum(f->scrollBar), g.scrollRange);
+}
+
+// The preview pane's zoom cursor shows over the pane and goes when the mouse leaves.
+TEST_F(SymbolPreviewDialogs, TheInstancePreviewTakesThePaneToolsCursor) {
+  BuildLibrary();
+  gEditObject = Instance("Lib", "Cube");
+  std::int16_t over = -1, away = -1;
+  Run(5083, {Do(5083, [](win32::HWND d) { MoveMouseTo(d, PaneCentre()); }),
+             Do(5083,
+                [&](win32::HWND d) {
+                  over = gPreviewCursor;
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left - 8, gPreviewPaneRects[1].top - 8});
+                }),
+             Do(5083, [&](win32::HWND) { away = gPreviewCursor; }), Cancel(5083)});
+  EXPECT_EQ(over, 304) << "the zoom tool's cursor";
+  EXPECT_EQ(away, 0);
 }
 
 TEST_F(SymbolPreviewDialogs, EditSimultaneouslyKeepsMixedFieldsAndUndoesAtOnce) {
@@ -593,6 +621,32 @@ TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {
              // Not a click: the drag may still be ending.
              Do(5082, [](win32::HWND d) { win32::PostMessageA(d, win32::WM_COMMAND, cancel, 0); })});
   EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
+}
+
+// Over the pane the pane tool's cursor; with the arrow tool the snap cursor over the
+// handle and the arrow elsewhere; outside the pane the arrow.
+TEST_F(DefinitionDialogs, TheCursorFollowsThePaneToolAndTheMarkers) {
+  std::vector<std::int16_t> seen;
+  Run(5082, {Do(5082, [](win32::HWND d) { MoveMouseTo(d, PaneCentre()); }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  gPreviewTool = 9;
+                  MoveMouseTo(d, DefinitionMarkerPixel(1));
+                }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left + 2, gPreviewPaneRects[1].top + 2});
+                }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  gPreviewTool = 8;
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left - 8, gPreviewPaneRects[1].top - 8});
+                }),
+             Do(5082, [&](win32::HWND) { seen.push_back(gPreviewCursor); }), Cancel(5082)});
+  EXPECT_EQ(seen, (std::vector<std::int16_t>{300, 128, 0, 0}));
 }
 
 TEST_F(DefinitionDialogs, ALockedLibraryOnlyShows) {
