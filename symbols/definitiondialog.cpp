@@ -186,7 +186,7 @@ void Open(DialogPtr d, std::int32_t id) {
   if (CollectPreviewGeometry(d, s.window) != 0) return Fail(d);
 }
 
-std::int16_t Check(DialogPtr d, std::int16_t field) {
+std::int16_t ValidateDefinitionField(DialogPtr d, std::int16_t field) {
   State& s = gState;
   SymbolDefinition* def = Definition();
   if (!def || s.locked) return 0;
@@ -353,22 +353,24 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   return 0;
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, ValidateDefinitionField, Click, Finish, kFields};
 
 // Move Definition Origin (5099).
 constexpr std::int16_t kMoveFields[] = {7, 8, 9, 0};
+std::int16_t ValidateOriginOffsetField(DialogPtr d, std::int16_t field) {
+  if (field < 7 || field > 9) return 0;
+  double& v = Axis(gMoveOriginOffset, field - 7);
+  if (ReadLengthField(d, field, &v, FieldName(215), false)) return 1;
+  ShowLength(d, field, v);
+  return 0;
+}
+
 constexpr OptionDialog kMoveOrigin = {
     [](DialogPtr d, std::int32_t) {
       for (std::int16_t f = 7; f <= 9; ++f) ShowLength(d, f, 0);
       SetFocusedField(d, 7);
     },
-    [](DialogPtr d, std::int16_t field) -> std::int16_t {
-      if (field < 7 || field > 9) return 0;
-      double& v = Axis(gMoveOriginOffset, field - 7);
-      if (ReadLengthField(d, field, &v, FieldName(215), false)) return 1;
-      ShowLength(d, field, v);
-      return 0;
-    },
+    ValidateOriginOffsetField,
     nullptr,
     [](DialogPtr d, std::int16_t accepted) -> std::int16_t {
       SetDialogResult(GetDialogLevel(d), accepted ? ok : cancel);

@@ -125,7 +125,7 @@ Rect CellPicture(std::int16_t row, std::int16_t column) {
   return Rect{left, top, left + s - 14, top + s - 14};
 }
 
-void SetCellView(bool centre) {
+void SetOverviewCellView(bool centre) {
   ObjectRecord* o = Scratch();
   if (!o) return;
   if (centre) {
@@ -172,7 +172,7 @@ void ShortenToWidth(std::string* name, std::int32_t width) {
   }
 }
 
-void DrawScaleText(DialogPtr d, std::int16_t) {
+void DrawDisplayScaleText(DialogPtr d, std::int16_t) {
   char text[2 * kUnitTextSize + 8] = {};
   OverviewScaleText(gState.window, text);
   Rect r{};
@@ -211,7 +211,7 @@ void InvalidateGrid(DialogPtr d) { InvalidateDialogItem(d, kGridItem); }
 
 void FitProc(WindowRecord* w, std::int16_t flag) { FitOverviewDisplayScale(w, flag); }
 
-void RedrawCell(DialogPtr d, std::int16_t, std::int16_t) {
+void RedrawOverviewCell(DialogPtr d, std::int16_t, std::int16_t) {
   ObjectRecord* o = Scratch();
   if (!o) return;
   ResetPreviewGeometry(DrawPreviewSegment);
@@ -219,6 +219,8 @@ void RedrawCell(DialogPtr d, std::int16_t, std::int16_t) {
   DrawInstancePreview(gState.window, o, d);
   DrawOriginAndHandle(gState.window, o, d, gOverviewShowFlags);
 }
+
+void CreateOverviewScrollBar(DialogPtr d);
 
 void Open(DialogPtr d, std::int32_t) {
   State& s = gState;
@@ -263,14 +265,12 @@ void Open(DialogPtr d, std::int32_t) {
   s.object = AppendPreviewInstance(s.window, &record);
   if (s.object < 0) return fail();
   if (w->colorTable) SetObjectAttributeShort(Scratch(), w->colorTable->currentColor, kTagColor);
-  Rect bar{s.grid.right, s.grid.top, s.grid.right + kScrollWidth, s.grid.bottom};
-  gOverviewScrollBar = NewControl(d, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 512);
-  UpdateScrollBar();
+  CreateOverviewScrollBar(d);
   if (w->colorTable && w->colorTable->palette) SetPalette(d, w->colorTable->palette, 0);
   s.popups = InstallDialogPopup(d, 292, kLayoutTitle, kLayoutSlot) == 0 &&
              InstallDialogPopup(d, 290, kDetailTitle, kDetailSlot) == 0;
   SetDialogUserItem(d, kGridItem, DrawGridItem);
-  SetDialogUserItem(d, kScaleText, DrawScaleText);
+  SetDialogUserItem(d, kScaleText, DrawDisplayScaleText);
   SetDialogUserItem(d, 13, DrawPopups);
   gPreviewViewButton = 5;
   FitOverviewDisplayScale(w, 0);
@@ -357,7 +357,7 @@ constexpr OptionDialog kCustomScale = {
     },
     kScaleFields};
 
-void ScrollAction(ControlHandle control, std::int16_t part) {
+void ScrollOverviewGrid(ControlHandle control, std::int16_t part) {
   std::int16_t step = 0;
   if (part == inUpButton) step = -1;
   else if (part == inDownButton) step = 1;
@@ -376,6 +376,28 @@ void ScrollAction(ControlHandle control, std::int16_t part) {
   SetPort(gState.dialog);
   DrawOverviewGrid(gState.dialog, gState.window, static_cast<std::int16_t>(moved < 0 ? 0 : gOverviewLayout - 1));
   SetPort(saved);
+}
+
+// A press on the scroll bar: the thumb is tracked and the grid drawn again; arrows and
+// page areas scroll as they are held. 1 when the press was on the bar.
+bool ClickOverviewScrollBar(DialogPtr dialog, Point p) {
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(p, dialog, &control);
+  if (!part || !control || control != gOverviewScrollBar) return false;
+  if (part == inThumb) {
+    TrackControl(control, p, nullptr);
+    InvalidateGrid(dialog);
+  } else {
+    TrackControl(control, p, ScrollOverviewGrid);
+  }
+  return true;
+}
+
+void CreateOverviewScrollBar(DialogPtr d) {
+  const Rect& g = gState.grid;
+  Rect bar{g.right, g.top, g.right + kScrollWidth, g.bottom};
+  gOverviewScrollBar = NewControl(d, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 512);
+  UpdateScrollBar();
 }
 
 }  // namespace overview
@@ -529,10 +551,10 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
         }
         PointScratchAt(definition);
         gPreviewPaneRects[1] = picture;
-        SetCellView(true);
+        SetOverviewCellView(true);
         const Rect clip{picture.left + 1, picture.top + 1, picture.right - 1, picture.bottom - 1};
         ClipRect(&clip);
-        RedrawCell(dialog, window, 0);
+        RedrawOverviewCell(dialog, window, 0);
         ClipRect(&all);
       }
     }
@@ -632,8 +654,8 @@ std::int16_t FilterOverviewEvent(DialogPtr dialog, EventRecord* event, std::int1
         const Rect saved = gPreviewPaneRects[1];
         gPreviewPaneRects[1] = CellPicture(row, column);
         PointScratchAt(definition);
-        SetCellView(true);
-        ClickPreviewPane(dialog, p.h, p.v, &gPreviewPaneRects[1], RedrawCell);
+        SetOverviewCellView(true);
+        ClickPreviewPane(dialog, p.h, p.v, &gPreviewPaneRects[1], RedrawOverviewCell);
         if (std::abs(gPreviewTool) == 6) {
           const Rect& c = gPreviewPaneRects[1];
           gOverviewScale = (gPreviewViewRects[1][2] - gPreviewViewRects[1][0]) * PixelsPerInch() / (c.right - c.left);
@@ -654,21 +676,13 @@ std::int16_t FilterOverviewEvent(DialogPtr dialog, EventRecord* event, std::int1
       if (item) *item = -1;
       return 1;
     }
-    ControlHandle control = nullptr;
-    const std::int16_t part = FindControl(p, dialog, &control);
-    if (part && control == gOverviewScrollBar) {
-      if (part == inThumb) {
-        TrackControl(control, p, nullptr);
-        InvalidateGrid(dialog);
-      } else {
-        TrackControl(control, p, ScrollAction);
-      }
+    if (ClickOverviewScrollBar(dialog, p)) {
       if (item) *item = -1;
       return 1;
     }
   }
   if (event && event->what == keyDown && s.object >= 0) {
-    if (HandlePreviewKey(dialog, event, &s.grid, FitProc, RedrawCell)) {
+    if (HandlePreviewKey(dialog, event, &s.grid, FitProc, RedrawOverviewCell)) {
       const char c = static_cast<char>(event->message & 0xFF);
       if (c == '[') gOverviewScale *= 0.8;
       if (c == ']') gOverviewScale *= 1.25;
