@@ -587,12 +587,7 @@ namespace {
 void TrackDefinitionPane(DialogPtr dialog) {
   using namespace defdlg;
   if (!dialog || gState.object < 0 || dialog != gState.dialog) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Point p{};
-  GetMouse(&p);
-  SetPort(saved);
-  UpdatePreviewHover(p, 2, 1);
+  const Point p = TrackPreviewPaneMouse(dialog);
   if (!gState.locked && gPreviewTool == 9 && SymbolPreviewPaneHit(gState.pane, p)) {
     const std::int32_t radius = SnapRadius() * SnapRadius();
     if (SquaredPixels(DefinitionMarkerPixel(0), p.h, p.v) <= radius ||

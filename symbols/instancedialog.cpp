@@ -668,12 +668,7 @@ namespace {
 void TrackInstancePane(DialogPtr dialog) {
   using namespace instdlg;
   if (!dialog || dialog != gState.dialog || gState.several || gState.window < 0) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Point p{};
-  GetMouse(&p);
-  SetPort(saved);
-  UpdatePreviewHover(p, 2, 1);
+  const Point p = TrackPreviewPaneMouse(dialog);
   TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.pane);
 }
 

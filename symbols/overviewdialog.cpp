@@ -602,12 +602,7 @@ namespace {
 void TrackOverviewPane(DialogPtr dialog) {
   using namespace overview;
   if (!dialog || gState.object < 0 || dialog != gState.dialog) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(dialog);
-  Point p{};
-  GetMouse(&p);
-  SetPort(saved);
-  UpdatePreviewHover(p, 2, 1);
+  const Point p = TrackPreviewPaneMouse(dialog);
   TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.grid);
 }
 
