@@ -1,0 +1,236 @@
+// What the screen shows after a user's step, in the started program: tools are chosen
+// in the Tools palette, input is posted at window pixels, and what is left on the
+// screen is compared with a full redraw of the model.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "ui/palettewindows.h"
+#include "ui/toolpalettes.h"
+#include "views/redraw.h"
+#include "views/viewstate.h"
+
+namespace apptest {
+namespace {
+
+// The screen point of a point in a window's port.
+win32::POINT ScreenPointOf(WindowPtr window, Point local) {
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  LocalToGlobal(&local);
+  if (saved) SetPort(saved);
+  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+}
+
+// Runs the steps one at a time whenever the program waits for input with nothing
+// queued (a pop-out's tracking, a tool's wait), after `start` posted the first input.
+void RunSteps(std::vector<std::function<void()>> steps, const std::function<void()>& start) {
+  std::deque<std::function<void()>> queue(steps.begin(), steps.end());
+  host::headless::SetIdleHandler([&queue] {
+    if (queue.empty()) return false;
+    const std::function<void()> step = queue.front();
+    queue.pop_front();
+    step();
+    return true;
+  });
+  start();
+  ShellTest::Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(queue.empty()) << queue.size() << " steps left";
+}
+
+// The started program with the model window it opens.
+class ScreenSteps : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    slot_ = gCurrentWindow;
+    ASSERT_GE(slot_, 2);
+  }
+  WindowRecord& W() const { return gWindowRecords[slot_]; }
+
+  // Chooses a tool of the modeling set in the Tools palette: a click on its cell, or a
+  // press on its group's cell and a release on its cell of the pop-out.
+  void ChooseTool(std::int16_t toolId) {
+    FloatingPalette* f = FloatingPaletteAt(kToolsPalette);
+    const ToolPalette& set = gToolPalettes[kModelingToolSet];
+    for (std::int16_t i = 0; i < set.entryCount; ++i) {
+      const ToolEntry& e = set.entries[i];
+      std::int16_t k = -1;
+      if (e.state == kGroupEntry) {
+        const ToolPalette& group = gToolPalettes[e.toolId];
+        for (std::int16_t j = 0; j < group.entryCount; ++j)
+          if (group.entries[j].toolId == toolId) k = j;
+        if (k < 0) continue;
+      } else if (e.toolId != toolId) {
+        continue;
+      }
+      Rect c{};
+      LocalCellRect(f->contentIndex, &f->contentRect, PositionOfEntry(kModelingToolSet, i), f->orientation, &c);
+      const win32::POINT press = ScreenPointOf(f->window, Point{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+      const win32::POINT right = ScreenPointOf(f->window, Point{f->contentRect.right, 0});
+      std::vector<std::function<void()>> path;
+      for (std::int16_t j = 0; j <= k; ++j) {
+        const win32::POINT cell{right.x + 1 + j * 31 + 15, press.y};
+        path.push_back([cell] { host::headless::MoveMouse(cell.x, cell.y); });
+      }
+      path.push_back([] { host::headless::ReleaseButton(); });
+      host::headless::AdvanceClock(2000);  // no double click with an earlier press
+      Pump();
+      RunSteps(path, [press] {
+        host::headless::MoveMouse(press.x, press.y);
+        host::headless::PressButton();
+      });
+      // An object type is a choice of the group, not a tool of its own.
+      const ToolEntry* chosen = FindPaletteEntry(e.state == kGroupEntry ? e.toolId : kModelingToolSet, toolId);
+      ASSERT_TRUE(chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry)) << toolId;
+      return;
+    }
+    FAIL() << "no cell for tool " << toolId;
+  }
+
+  std::function<void()> ClickLocal(Point local) {
+    return [this, local] {
+      host::headless::AdvanceClock(2000);
+      const win32::POINT p = ScreenPointOf(W().window, local);
+      host::headless::Click(p.x, p.y);
+    };
+  }
+  std::function<void()> MoveLocal(Point local) {
+    return [this, local] {
+      const win32::POINT p = ScreenPointOf(W().window, local);
+      host::headless::MoveMouse(p.x, p.y);
+    };
+  }
+  // A moment with no input: the program updates its windows.
+  static std::function<void()> Pause() {
+    return [] { host::headless::AdvanceClock(100); };
+  }
+  static std::function<void()> Key(win32::UINT vk) {
+    return [vk] { host::headless::PressKey(vk); };
+  }
+  // A point of the drawing area.
+  Point At(std::int32_t dh, std::int32_t dv) const { return Point{W().drawingRect.left + dh, W().drawingRect.top + dv}; }
+
+  // The drawing area's pixels.
+  std::vector<std::uint32_t> DrawingPixels() {
+    std::vector<std::uint32_t> out;
+    const Rect& r = W().drawingRect;
+    const win32::POINT origin = ScreenPointOf(W().window, Point{0, 0});
+    for (std::int32_t v = r.top; v < r.bottom; ++v)
+      for (std::int32_t h = r.left; h < r.right; ++h)
+        out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
+    return out;
+  }
+  // The first pixels (window points) that differ from a full redraw of the window.
+  std::vector<std::string> LeftOverPixels() {
+    const std::vector<std::uint32_t> shown = DrawingPixels();
+    InvalidateWindowDrawing(slot_);
+    Pump();
+    const std::vector<std::uint32_t> redrawn = DrawingPixels();
+    std::vector<std::string> out;
+    const Rect& r = W().drawingRect;
+    const std::int32_t width = r.right - r.left;
+    for (std::size_t i = 0; i < shown.size() && out.size() < 12; ++i)
+      if (shown[i] != redrawn[i])
+        out.push_back(std::to_string(r.left + std::int32_t(i) % width) + "," +
+                      std::to_string(r.top + std::int32_t(i) / width));
+    return out;
+  }
+  std::int32_t ObjectCount() const {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i) n += ObjectSlotInUse(&W().project.objects[i]) ? 1 : 0;
+    return n;
+  }
+
+  std::int16_t slot_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Feedback of the shape tools.
+
+TEST_F(ScreenSteps, ShapeToolsLeaveNoMarkersBehind) {
+  struct Case {
+    const char* name;
+    std::int16_t tool;
+    std::vector<Point> clicks;
+  };
+  const Case cases[] = {
+      {"rectangle", 230, {At(300, 300), At(420, 380)}},
+      {"square by centre", 232, {At(500, 200), At(540, 240)}},
+      {"circle by three points", 242, {At(200, 420), At(260, 470), At(320, 430)}},
+  };
+  ChooseTool(200);  // flat shapes: no height to drag
+  for (const Case& c : cases) {
+    ChooseTool(c.tool);
+    const std::int32_t before = ObjectCount();
+    std::vector<std::function<void()>> steps{Pause(), Pause()};
+    for (std::size_t i = 1; i < c.clicks.size(); ++i) {
+      steps.push_back(MoveLocal(Point{c.clicks[i].h - 5, c.clicks[i].v - 5}));
+      steps.push_back(Pause());
+      steps.push_back(ClickLocal(c.clicks[i]));
+    }
+    RunSteps(steps, ClickLocal(c.clicks[0]));
+    EXPECT_EQ(ObjectCount(), before + 1) << c.name;
+    host::headless::SavePng(BuildFolder() + "/steps_" + std::to_string(c.tool) + ".png");
+    EXPECT_EQ(LeftOverPixels(), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST_F(ScreenSteps, EscapeAfterOneOrTwoClicksLeavesNoMark) {
+  ChooseTool(200);
+  struct Case {
+    std::int16_t tool;
+    std::vector<Point> clicks;
+  };
+  const Case cases[] = {{230, {At(300, 300)}}, {242, {At(200, 420), At(260, 470)}}};
+  for (const Case& c : cases) {
+    ChooseTool(c.tool);
+    std::vector<std::function<void()>> steps{Pause(), Pause()};
+    for (std::size_t i = 1; i < c.clicks.size(); ++i) {
+      steps.push_back(ClickLocal(c.clicks[i]));
+      steps.push_back(Pause());
+    }
+    steps.push_back(MoveLocal(At(400, 100)));
+    steps.push_back(Key(win32::VK_ESCAPE));
+    RunSteps(steps, ClickLocal(c.clicks[0]));
+    EXPECT_EQ(ObjectCount(), 0) << c.tool;
+    EXPECT_EQ(LeftOverPixels(), std::vector<std::string>{}) << c.tool;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The axis a lathe turns about.
+
+TEST_F(ScreenSteps, TheLatheAxisIsDrawnBackInItsOwnColour) {
+  // A scale that puts world points some 150 pixels from the origin.
+  auto window = [this](double x, double y) {
+    ModelPoint p{x, y, 0};
+    Point out{};
+    WorldToWindowPoint(slot_, &p, &out);
+    return out;
+  };
+  double s = 1;
+  while (std::abs(window(s, 0).h - window(0, 0).h) + std::abs(window(s, 0).v - window(0, 0).v) < 150) s *= 2;
+  ChooseTool(200);
+  ChooseTool(230);
+  RunSteps({Pause(), ClickLocal(window(0.6 * s, 0.5 * s))}, ClickLocal(window(0.3 * s, 0.2 * s)));
+  ASSERT_EQ(ObjectCount(), 1);
+  ChooseTool(212);
+  const Point edge = window(0.3 * s, 0.35 * s), axis = window(-0.5 * s, 0);
+  RunSteps({Pause(), ClickLocal(axis)}, ClickLocal(edge));
+  host::headless::SavePng(BuildFolder() + "/steps_lathe.png");
+  EXPECT_EQ(ObjectCount(), 2);
+  EXPECT_EQ(LeftOverPixels(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace apptest
