@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/objects.h"
+#include "platform/win32/menus.h"
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
@@ -95,6 +96,31 @@ class ScreenSteps : public ShellTest {
       return;
     }
     FAIL() << "no cell for tool " << toolId;
+  }
+
+  // Chooses a menu item with the keyboard as a user can: Alt, the title by arrows, then
+  // down to each item by its position (separators are passed over) and Return.
+  void ChooseMenuItem(int title, std::vector<int> items) {
+    win32::HMENU menu = win32::GetSubMenu(win32::GetMenu(gFrameWindow), title);
+    std::vector<std::function<void()>> keys;
+    for (int i = 0; i < title; ++i) keys.push_back(Key(win32::VK_RIGHT));
+    keys.push_back(Key(win32::VK_DOWN));
+    for (int item : items) {
+      for (int i = 0; i < item; ++i)
+        if (!(win32::GetMenuState(menu, static_cast<win32::UINT>(i), win32::MF_BYPOSITION) & win32::MF_SEPARATOR))
+          keys.push_back(Key(win32::VK_DOWN));
+      keys.push_back(Key(win32::VK_RETURN));
+      menu = win32::GetSubMenu(menu, item);
+    }
+    RunSteps(keys, [] { host::headless::PressKey(win32::VK_MENU); });
+  }
+  // The document windows in front-to-back order.
+  static std::vector<WindowPtr> DocumentWindowsFrontToBack() {
+    std::vector<WindowPtr> out;
+    for (win32::HWND h = win32::GetWindow(gFrameWindow, win32::GW_CHILD); h; h = win32::GetWindow(h, win32::GW_HWNDNEXT))
+      for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot; ++s)
+        if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].window == h) out.push_back(h);
+    return out;
   }
 
   std::function<void()> ClickLocal(Point local) {
@@ -230,6 +256,35 @@ TEST_F(ScreenSteps, TheLatheAxisIsDrawnBackInItsOwnColour) {
   host::headless::SavePng(BuildFolder() + "/steps_lathe.png");
   EXPECT_EQ(ObjectCount(), 2);
   EXPECT_EQ(LeftOverPixels(), std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window commands.
+
+TEST_F(ScreenSteps, TileWindowsOpenPutsTheFourTilesInFrontAndCloseShutsThemAll) {
+  constexpr int kWindowsTitle = 2, kTileItem = 2;
+  const WindowPtr original = W().window;
+  ChooseMenuItem(kWindowsTitle, {kTileItem, 0});
+  std::vector<std::int16_t> tiles;
+  for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot; ++s)
+    if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].tilePosition) tiles.push_back(s);
+  ASSERT_EQ(tiles.size(), 4u);
+  const std::vector<WindowPtr> order = DocumentWindowsFrontToBack();
+  ASSERT_EQ(order.size(), 5u);
+  EXPECT_EQ(order.back(), original) << "the window the tiles were made from lies behind all four";
+  EXPECT_EQ(gWindowRecords[gCurrentWindow].tilePosition, 4);
+
+  // The user clicks the first tile, then closes the tiles.
+  WindowRecord& first = gWindowRecords[tiles[0]];
+  ASSERT_EQ(first.tilePosition, 1);
+  const win32::POINT inside =
+      ScreenPointOf(first.window, Point{(first.drawingRect.left + first.drawingRect.right) / 2, first.drawingRect.top + 5});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(inside.x, inside.y);
+  Pump();
+  ASSERT_EQ(gCurrentWindow, tiles[0]);
+  ChooseMenuItem(kWindowsTitle, {kTileItem, 1});
+  EXPECT_EQ(DocumentWindowsFrontToBack(), std::vector<WindowPtr>{original});
 }
 
 }  // namespace
