@@ -14,6 +14,7 @@
 #include "platform/host/headless.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/redraw.h"
@@ -100,7 +101,8 @@ class ScreenSteps : public ShellTest {
 
   // Chooses a menu item with the keyboard as a user can: Alt, the title by arrows, then
   // down to each item by its position (separators are passed over) and Return.
-  void ChooseMenuItem(int title, std::vector<int> items) {
+  // Steps given run after the choice (in a dialog it opens).
+  void ChooseMenuItem(int title, std::vector<int> items, const std::vector<std::function<void()>>& then = {}) {
     win32::HMENU menu = win32::GetSubMenu(win32::GetMenu(gFrameWindow), title);
     std::vector<std::function<void()>> keys;
     for (int i = 0; i < title; ++i) keys.push_back(Key(win32::VK_RIGHT));
@@ -112,6 +114,7 @@ class ScreenSteps : public ShellTest {
       keys.push_back(Key(win32::VK_RETURN));
       menu = win32::GetSubMenu(menu, item);
     }
+    keys.insert(keys.end(), then.begin(), then.end());
     RunSteps(keys, [] { host::headless::PressKey(win32::VK_MENU); });
   }
   // The document windows in front-to-back order.
@@ -121,6 +124,14 @@ class ScreenSteps : public ShellTest {
       for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot; ++s)
         if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].window == h) out.push_back(h);
     return out;
+  }
+
+  // A click on an item of the dialog on top.
+  static std::function<void()> ClickDialogItem(int item) {
+    return [item] {
+      ASSERT_GE(gDialogDepth, 0);
+      dialogtest::ClickItem(gDialogWindows[gDialogDepth], item);
+    };
   }
 
   std::function<void()> ClickLocal(Point local) {
@@ -147,23 +158,24 @@ class ScreenSteps : public ShellTest {
   Point At(std::int32_t dh, std::int32_t dv) const { return Point{W().drawingRect.left + dh, W().drawingRect.top + dv}; }
 
   // The drawing area's pixels.
-  std::vector<std::uint32_t> DrawingPixels() {
+  std::vector<std::uint32_t> DrawingPixels(std::int16_t slot) {
     std::vector<std::uint32_t> out;
-    const Rect& r = W().drawingRect;
-    const win32::POINT origin = ScreenPointOf(W().window, Point{0, 0});
+    const Rect& r = gWindowRecords[slot].drawingRect;
+    const win32::POINT origin = ScreenPointOf(gWindowRecords[slot].window, Point{0, 0});
     for (std::int32_t v = r.top; v < r.bottom; ++v)
       for (std::int32_t h = r.left; h < r.right; ++h)
         out.push_back(host::headless::Pixel(origin.x + h, origin.y + v) & 0xFFFFFF);
     return out;
   }
   // The first pixels (window points) that differ from a full redraw of the window.
-  std::vector<std::string> LeftOverPixels() {
-    const std::vector<std::uint32_t> shown = DrawingPixels();
-    InvalidateWindowDrawing(slot_);
+  std::vector<std::string> LeftOverPixels(std::int16_t slot = -1) {
+    if (slot < 0) slot = slot_;
+    const std::vector<std::uint32_t> shown = DrawingPixels(slot);
+    InvalidateWindowDrawing(slot);
     Pump();
-    const std::vector<std::uint32_t> redrawn = DrawingPixels();
+    const std::vector<std::uint32_t> redrawn = DrawingPixels(slot);
     std::vector<std::string> out;
-    const Rect& r = W().drawingRect;
+    const Rect& r = gWindowRecords[slot].drawingRect;
     const std::int32_t width = r.right - r.left;
     for (std::size_t i = 0; i < shown.size() && out.size() < 12; ++i)
       if (shown[i] != redrawn[i])
@@ -285,6 +297,48 @@ TEST_F(ScreenSteps, TileWindowsOpenPutsTheFourTilesInFrontAndCloseShutsThemAll) 
   ASSERT_EQ(gCurrentWindow, tiles[0]);
   ChooseMenuItem(kWindowsTitle, {kTileItem, 1});
   EXPECT_EQ(DocumentWindowsFrontToBack(), std::vector<WindowPtr>{original});
+}
+
+TEST_F(ScreenSteps, WindowSetupRedrawsTheWholeWindow) {
+  constexpr int kOptionsTitle = 6, kWindowSetupItem = 0, kShowGridBox = 22, kOk = 1;
+  ASSERT_NE(W().viewWords[kAxisFlagsWord] & kShowGrid, 0);
+  ChooseMenuItem(kOptionsTitle, {kWindowSetupItem}, {ClickDialogItem(kShowGridBox), ClickDialogItem(kOk)});
+  EXPECT_EQ(W().viewWords[kAxisFlagsWord] & kShowGrid, 0);
+  EXPECT_EQ(LeftOverPixels(), std::vector<std::string>{}) << "the grid is gone everywhere";
+
+  // A second window of the project takes the setup too with "All Windows".
+  constexpr int kWindowsTitle = 2, kNewWindowItem = 0, kAllWindowsBox = 25;
+  ChooseMenuItem(kWindowsTitle, {kNewWindowItem});
+  const std::int16_t second = gCurrentWindow;
+  ASSERT_NE(second, slot_);
+  ChooseMenuItem(kOptionsTitle, {kWindowSetupItem},
+                 {ClickDialogItem(kShowGridBox), ClickDialogItem(kAllWindowsBox), ClickDialogItem(kOk)});
+  EXPECT_NE(W().viewWords[kAxisFlagsWord] & kShowGrid, 0);
+  EXPECT_EQ(LeftOverPixels(slot_), std::vector<std::string>{}) << "the window behind";
+  EXPECT_EQ(LeftOverPixels(second), std::vector<std::string>{});
+}
+
+TEST_F(ScreenSteps, TheAboutBoxShowsItsWholePicture) {
+  constexpr int kOptionsTitle = 6;
+  const int about = win32::GetMenuItemCount(win32::GetSubMenu(win32::GetMenu(gFrameWindow), kOptionsTitle)) - 1;
+  // The picture's corners are dark blue, unlike the window and the menu under the box.
+  std::vector<std::string> notPicture;
+  ChooseMenuItem(kOptionsTitle, {about}, {Pause(), [&] {
+                   ASSERT_GE(gDialogDepth, 0);
+                   win32::HWND box = gDialogWindows[gDialogDepth];
+                   win32::RECT r{};
+                   win32::GetClientRect(box, &r);
+                   for (win32::POINT p : {win32::POINT{6, 6}, win32::POINT{r.right - 6, 6}, win32::POINT{6, r.bottom - 6},
+                                          win32::POINT{r.right - 6, r.bottom - 6}}) {
+                     win32::ClientToScreen(box, &p);
+                     const std::uint32_t c = host::headless::Pixel(p.x, p.y);
+                     const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+                     if (!(blue > red + 0x20 && red + green + blue < 0x180)) notPicture.push_back(std::to_string(c));
+                   }
+                   host::headless::PressKey(win32::VK_RETURN);
+                 }});
+  EXPECT_EQ(notPicture, std::vector<std::string>{});
+  EXPECT_LT(gDialogDepth, 0);
 }
 
 }  // namespace
