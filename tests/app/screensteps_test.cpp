@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/scene.h"
 #include "model/objects.h"
 #include "platform/win32/menus.h"
 #include "platform/host/headless.h"
@@ -16,6 +17,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
 #include "ui/toolpalettes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
@@ -339,6 +341,63 @@ TEST_F(ScreenSteps, TheAboutBoxShowsItsWholePicture) {
                  }});
   EXPECT_EQ(notPicture, std::vector<std::string>{});
   EXPECT_LT(gDialogDepth, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display modes and previews.
+
+TEST_F(ScreenSteps, TheLightPreviewShowsNoShadowSpecklesOnItsCube) {
+  constexpr int kShadowsBox = 31, kPreviewPane = 36, kCancel = 2, kPreviewSize = 96;
+  // The preview cube's faces, well inside their edges: a convex body does not shadow
+  // itself, so with Shadows ticked its pixels must stay as they were.
+  auto cubePixels = [] {
+    std::vector<std::uint32_t> out;
+    win32::HWND d = gDialogWindows[gDialogDepth];
+    win32::RECT pane{};
+    win32::GetWindowRect(win32::GetDlgItem(d, kPreviewPane), &pane);
+    const int left = (pane.left + pane.right - kPreviewSize) / 2, top = (pane.top + pane.bottom - kPreviewSize) / 2;
+    for (int axis = 0; axis < 3; ++axis)
+      for (float side : {0.0f, 6.0f})
+        for (float s = 1.2f; s <= 4.8f; s += 0.4f)
+          for (float t = 1.2f; t <= 4.8f; t += 0.4f) {
+            float p[3];
+            p[axis] = side;
+            p[(axis + 1) % 3] = s;
+            p[(axis + 2) % 3] = t;
+            p[1] -= 3;  // the cube spans y -3 to 3
+            float pixel[2];
+            LiWorldToPixel(pixel, p);
+            out.push_back(host::headless::Pixel(left + int(pixel[0]), top + int(pixel[1])) & 0xFFFFFF);
+          }
+    // And the whole preview after them, where the cube's shadow falls on the floor.
+    for (int y = 0; y < kPreviewSize; ++y)
+      for (int x = 0; x < kPreviewSize; ++x) out.push_back(host::headless::Pixel(left + x, top + y) & 0xFFFFFF);
+    return out;
+  };
+  constexpr std::size_t kWholePreview = kPreviewSize * kPreviewSize;
+  std::vector<std::uint32_t> plain, shadowed;
+  const FloatingPalette* lights = FloatingPaletteAt(kLightsPalette);
+  ASSERT_TRUE(lights && lights->window);
+  Rect port{};
+  GetPortRect(&port, lights->window);
+  const Rect cell = LightCellRect(port, 0, 2);
+  const win32::POINT at = ScreenPointOf(lights->window, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  host::headless::AdvanceClock(2000);
+  Pump();
+  RunSteps({Pause(), Pause(), [&] { plain = cubePixels(); }, ClickDialogItem(kShadowsBox), Pause(), Pause(),
+            [&] { shadowed = cubePixels(); }, ClickDialogItem(kCancel)},
+           [at] {
+             host::headless::Click(at.x, at.y);
+             host::headless::Click(at.x, at.y);
+           });
+  ASSERT_FALSE(plain.empty());
+  ASSERT_EQ(plain.size(), shadowed.size());
+  std::size_t speckles = 0, shadow = 0;
+  const std::size_t cube = plain.size() - kWholePreview;
+  for (std::size_t i = 0; i < cube; ++i) speckles += plain[i] != shadowed[i];
+  for (std::size_t i = cube; i < plain.size(); ++i) shadow += plain[i] != shadowed[i];
+  EXPECT_EQ(speckles, 0u) << "of " << cube;
+  EXPECT_GT(shadow, 100u) << "the cube casts its shadow";
 }
 
 }  // namespace
