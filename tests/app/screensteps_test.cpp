@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/modes.h"
 #include "kernel/scene.h"
 #include "model/objects.h"
 #include "platform/win32/menus.h"
@@ -398,6 +399,61 @@ TEST_F(ScreenSteps, TheLightPreviewShowsNoShadowSpecklesOnItsCube) {
   for (std::size_t i = cube; i < plain.size(); ++i) shadow += plain[i] != shadowed[i];
   EXPECT_EQ(speckles, 0u) << "of " << cube;
   EXPECT_GT(shadow, 100u) << "the cube casts its shadow";
+}
+
+TEST_F(ScreenSteps, HiddenLineDrawsOnlyTheEdgesOfALathedTorus) {
+  // A circle off the y axis turned about it: planar quadrilaterals meeting corner to
+  // corner on the saddles inside the hole.
+  auto window = [this](double x, double y) {
+    ModelPoint p{x, y, 0};
+    Point out{};
+    WorldToWindowPoint(slot_, &p, &out);
+    return out;
+  };
+  double s = 1;
+  while (std::abs(window(s, 0).h - window(0, 0).h) + std::abs(window(s, 0).v - window(0, 0).v) < 100) s *= 2;
+  ChooseTool(200);
+  ChooseTool(240);
+  RunSteps({Pause(), ClickLocal(window(1.5 * s, 0.5 * s))}, ClickLocal(window(1.5 * s, 0)));
+  ChooseTool(212);
+  RunSteps({Pause(), ClickLocal(window(0, -0.8 * s))}, ClickLocal(window(2.0 * s, 0)));
+  ASSERT_EQ(ObjectCount(), 2);
+  const std::int32_t torus = *W().project.lastObject;
+  ASSERT_GT(W().project.objects[torus].lastFace, 100);
+  // The wire frame's pixels in the torus's colour.
+  const ModelPoint corner = W().project.objects[torus].points[0];
+  Point at{};
+  WorldToWindowPoint(slot_, &corner, &at);
+  const win32::POINT origin = ScreenPointOf(W().window, Point{0, 0});
+  const std::uint32_t colour = host::headless::Pixel(origin.x + at.h, origin.y + at.v) & 0xFFFFFF;
+  const std::vector<std::uint32_t> wire = DrawingPixels(slot_);
+  auto key = [](win32::UINT vk) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(vk);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+  };
+  key('H');
+  ASSERT_EQ(W().displayMode, kDisplayHiddenLine);
+  const std::vector<std::uint32_t> hidden = DrawingPixels(slot_);
+  // Every black pixel of Hidden Line lies on the wire frame (give or take a pixel); the
+  // palettes over the window are black in both.
+  const std::int32_t width = W().drawingRect.right - W().drawingRect.left;
+  const std::int32_t height = W().drawingRect.bottom - W().drawingRect.top;
+  std::size_t lines = 0, astray = 0;
+  for (std::int32_t y = 1; y + 1 < height; ++y)
+    for (std::int32_t x = 1; x + 1 < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * width + x);
+      if (hidden[i] != 0 || wire[i] == 0) continue;
+      ++lines;
+      bool near = false;
+      for (int dy = -1; dy <= 1 && !near; ++dy)
+        for (int dx = -1; dx <= 1 && !near; ++dx) near = wire[static_cast<std::size_t>((y + dy) * width + x + dx)] == colour;
+      astray += near ? 0 : 1;
+    }
+  EXPECT_GT(lines, 1000u);
+  EXPECT_LT(astray, 20u) << "of " << lines << " line pixels lie off the torus's edges";
+  key('W');
 }
 
 }  // namespace
