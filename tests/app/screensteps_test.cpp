@@ -344,6 +344,17 @@ TEST_F(ScreenSteps, TheAboutBoxShowsItsWholePicture) {
   EXPECT_LT(gDialogDepth, 0);
 }
 
+TEST_F(ScreenSteps, TheDisplayMenuNamesThreeDifferentScalesAtTheSmallest) {
+  constexpr int kDisplayTitle = 5, kSmallerScale = 2;
+  // The third item halves the scale: from 1/8" = 1' - 0" to 1/16", whose half is 1/32".
+  ASSERT_EQ(MenuText(kDisplayMenu, 2), "1/8\" = 1' - 0\" Scale");
+  ChooseMenuItem(kDisplayTitle, {kSmallerScale});
+  const std::vector<std::string> items = {MenuText(kDisplayMenu, 1), MenuText(kDisplayMenu, 2),
+                                          MenuText(kDisplayMenu, 3)};
+  EXPECT_EQ(items, (std::vector<std::string>{"1/8\" = 1' - 0\" Scale", "1/16\" = 1' - 0\" Scale",
+                                             "1/32\" = 1' - 0\" Scale"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Display modes and previews.
 
