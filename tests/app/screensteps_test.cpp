@@ -14,7 +14,9 @@
 #include "model/objects.h"
 #include "platform/win32/menus.h"
 #include "platform/host/headless.h"
+#include "shell/prompts.h"
 #include "shell/tooldispatch.h"
+#include "toolbox/textedit.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/dialog_script.h"
 #include "ui/palettewindows.h"
@@ -353,6 +355,33 @@ TEST_F(ScreenSteps, TheDisplayMenuNamesThreeDifferentScalesAtTheSmallest) {
                                           MenuText(kDisplayMenu, 3)};
   EXPECT_EQ(items, (std::vector<std::string>{"1/8\" = 1' - 0\" Scale", "1/16\" = 1' - 0\" Scale",
                                              "1/32\" = 1' - 0\" Scale"}));
+}
+
+TEST_F(ScreenSteps, HelpNamesTheActiveToolEvenWithoutATopicOfItsOwn) {
+  constexpr int kOptionsTitle = 6, kHelpItem = 31, kTitleItem = 3, kQuitHelp = 1;
+  // The rectangle has a help topic; the circle by three points has none.
+  struct Case {
+    std::int16_t tool;
+    const char* title;  // null: the title the prompts palette shows for it
+  };
+  for (const Case& c : {Case{230, "Rectangle"}, Case{242, nullptr}}) {
+    ChooseTool(c.tool);
+    Handle text = nullptr;
+    TEGetText(PromptTranscript(), &text);
+    const std::string transcript = text ? std::string(*text) : std::string();
+    TEReleaseText(&text);
+    std::string shown;
+    ChooseMenuItem(kOptionsTitle, {kHelpItem}, {[&] {
+                     ASSERT_GE(gDialogDepth, 0);
+                     shown = dialogtest::ItemText(gDialogWindows[gDialogDepth], kTitleItem);
+                   },
+                   ClickDialogItem(kQuitHelp)});
+    if (c.title)
+      EXPECT_EQ(shown, c.title);
+    else
+      EXPECT_NE(transcript.find("\r\n" + shown + "\r\n"), std::string::npos) << shown << " is the palette's title line";
+    EXPECT_NE(shown, "No Active Tool") << c.tool;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
