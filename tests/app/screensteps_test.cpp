@@ -425,8 +425,15 @@ TEST_F(ScreenSteps, TheLightPreviewShowsNoShadowSpecklesOnItsCube) {
   const win32::POINT at = ScreenPointOf(lights->window, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
   host::headless::AdvanceClock(2000);
   Pump();
-  RunSteps({Pause(), Pause(), [&] { plain = cubePixels(); }, ClickDialogItem(kShadowsBox), Pause(), Pause(),
-            [&] { shadowed = cubePixels(); }, ClickDialogItem(kCancel)},
+  // The preview renders in pieces while the dialog waits: a few moments for each.
+  const std::vector<std::function<void()>> moments(6, Pause());
+  std::vector<std::function<void()>> steps = moments;
+  steps.push_back([&] { plain = cubePixels(); });
+  steps.push_back(ClickDialogItem(kShadowsBox));
+  steps.insert(steps.end(), moments.begin(), moments.end());
+  steps.push_back([&] { shadowed = cubePixels(); });
+  steps.push_back(ClickDialogItem(kCancel));
+  RunSteps(steps,
            [at] {
              host::headless::Click(at.x, at.y);
              host::headless::Click(at.x, at.y);
