@@ -859,6 +859,9 @@ std::int16_t SaveProject(std::int16_t slot, bool askName) {
     CToPascalString("Save Project As:", prompt);
     SFReply reply{};
     SetCursorKind(0);
+    // The dialog offers the project type, whatever an earlier dialog offered.
+    gCurrentFileTypeRow = FindRowById(kProjectFileTypeId);
+    BuildFileDialogFilter(0, gCurrentFileTypeRow);
     SFPPutFile(Point{80, 80}, prompt, defaultName, nullptr, &reply);
     if (!reply.good || reply.fName[0] == 0) return 1;
     folder = reply.vRefNum;

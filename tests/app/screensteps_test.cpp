@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "display/modes.h"
 #include "kernel/scene.h"
 #include "model/objects.h"
+#include "platform/win32/commdlg.h"
 #include "platform/win32/menus.h"
+#include "platform/win32/paths.h"
 #include "platform/host/headless.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
@@ -382,6 +385,37 @@ TEST_F(ScreenSteps, HelpNamesTheActiveToolEvenWithoutATopicOfItsOwn) {
       EXPECT_NE(transcript.find("\r\n" + shown + "\r\n"), std::string::npos) << shown << " is the palette's title line";
     EXPECT_NE(shown, "No Active Tool") << c.tool;
   }
+}
+
+TEST_F(ScreenSteps, SaveAsOffersTheProjectTypeAfterALibraryWasMade) {
+  constexpr int kOptionsTitle = 6, kSymbolsItem = 13, kLibrariesItem = 0, kNewLibrary = 4, kOk = 1;
+  constexpr int kFileTitle = 0, kSaveAsItem = 7;
+  TempFolder folder;
+  const std::string library = win32::WindowsPath(folder.path()) + "\\Parts.qlb";
+  auto active = [] { return win32::GetActiveWindow(); };
+  auto typeShown = [](win32::HWND dialog) {
+    char text[128] = "";
+    const auto at = win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETCURSEL, 0, 0);
+    if (at >= 0)
+      win32::SendDlgItemMessageA(dialog, win32::cmb1, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(at),
+                                 reinterpret_cast<win32::LPARAM>(text));
+    return std::string(text);
+  };
+  std::string libraryType, projectType;
+  ChooseMenuItem(kOptionsTitle, {kSymbolsItem, kLibrariesItem},
+                 {ClickDialogItem(kNewLibrary), [&] {
+                    libraryType = typeShown(active());
+                    win32::SetDlgItemTextA(active(), win32::edt1, library.c_str());
+                    win32::PostMessageA(active(), win32::WM_COMMAND, win32::IDOK, 0);
+                  },
+                  ClickDialogItem(kOk)});
+  ASSERT_TRUE(std::filesystem::exists(folder.path() + "/Parts.qlb"));
+  ChooseMenuItem(kFileTitle, {kSaveAsItem}, {[&] {
+                   projectType = typeShown(active());
+                   win32::PostMessageA(active(), win32::WM_COMMAND, win32::IDCANCEL, 0);
+                 }});
+  EXPECT_NE(libraryType.find("qlb"), std::string::npos) << libraryType;
+  EXPECT_NE(projectType.find("kvq"), std::string::npos) << projectType;
 }
 
 // ---------------------------------------------------------------------------------------------
