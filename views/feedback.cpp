@@ -210,6 +210,19 @@ std::string LabelText(std::int16_t index) {
 
 bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
 
+// Whether a view point lies within a pixel and a half of the line of a world axis.
+bool OnWorldAxisLine(const WindowRecord& w, const ModelPoint& p) {
+  const double pixel = w.pixelWidth > 0 ? w.viewWidth / w.pixelWidth : 0;
+  for (const AxisLineRecord& a : w.worldAxes) {
+    const double dx = a.viewEnd.x - a.viewStart.x, dy = a.viewEnd.y - a.viewStart.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) continue;
+    const double distance = std::fabs((p.x - a.viewStart.x) * dy - (p.y - a.viewStart.y) * dx) / length;
+    if (distance <= 1.5 * pixel) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DrawPointMarker(std::int16_t slot, const Point* windowPoint, const ModelPoint* worldPoint, std::int16_t color,
@@ -646,6 +659,9 @@ void DrawAxesIndicator(std::int16_t slot, std::int16_t invalidateOnly, std::int3
         for (const AxisLineRecord& a : w.worldAxes)
           if ((a.windowStart.h == at.h && a.windowStart.v == at.v) || (a.windowEnd.h == at.h && a.windowEnd.v == at.v))
             onWorldEnd = true;
+        // A label at the border where a world axis also leaves the view: the world
+        // axis's label stands there (plane axes lying on world axes, as in side views).
+        if (!atAnchor && OnWorldAxisLine(w, label)) onWorldEnd = true;
         if (onWorldEnd) continue;
       }
       if (i == exception) {

@@ -418,6 +418,46 @@ TEST_F(ScreenSteps, SaveAsOffersTheProjectTypeAfterALibraryWasMade) {
   EXPECT_NE(projectType.find("kvq"), std::string::npos) << projectType;
 }
 
+TEST_F(ScreenSteps, ASideViewTileLabelsItsAxesOnce) {
+  constexpr int kWindowsTitle = 2, kTileItem = 2, kShowPlaneAxesItem = 11;
+  ChooseMenuItem(kWindowsTitle, {kTileItem, 0});
+  // The user clicks the third tile, the right side view.
+  std::int16_t tile = -1;
+  for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot; ++s)
+    if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].tilePosition == 3) tile = s;
+  ASSERT_GE(tile, 0);
+  ASSERT_GE(gWindowRecords[tile].standardView, 0);
+  const WindowRecord& clicked = gWindowRecords[tile];
+  const win32::POINT inside = ScreenPointOf(
+      clicked.window, Point{(clicked.drawingRect.left + clicked.drawingRect.right) / 2, clicked.drawingRect.top + 40});
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(inside.x, inside.y);
+  Pump();
+  ASSERT_EQ(gCurrentWindow, tile);
+  // The labels stand at the border, where plane axes lying on world axes leave the view
+  // too: with the plane's axes hidden the border must look the same.
+  auto border = [&] {
+    const WindowRecord& w = gWindowRecords[tile];
+    std::vector<std::uint32_t> out;
+    const std::vector<std::uint32_t> all = DrawingPixels(tile);
+    const std::int32_t width = w.drawingRect.right - w.drawingRect.left;
+    const std::int32_t height = w.drawingRect.bottom - w.drawingRect.top;
+    for (std::int32_t y = 0; y < height; ++y)
+      for (std::int32_t x = 0; x < width; ++x)
+        if (x < 16 || y < 16 || x >= width - 16 || y >= height - 16) out.push_back(all[static_cast<std::size_t>(y * width + x)]);
+    return out;
+  };
+  ASSERT_NE(gWindowRecords[tile].viewWords[kAxisFlagsWord] & kShowPlaneAxes, 0);
+  ASSERT_NE(gWindowRecords[tile].viewWords[kAxisFlagsWord] & kShowWorldAxes, 0);
+  const std::vector<std::uint32_t> both = border();
+  ChooseMenuItem(kWindowsTitle, {kShowPlaneAxesItem});
+  ASSERT_EQ(gWindowRecords[tile].viewWords[kAxisFlagsWord] & kShowPlaneAxes, 0);
+  const std::vector<std::uint32_t> worldOnly = border();
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < both.size(); ++i) differ += both[i] != worldOnly[i];
+  EXPECT_EQ(differ, 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Display modes and previews.
 
