@@ -485,7 +485,12 @@ std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char
 
 std::int16_t InitRenderKernel() {
   if (gRenderKernelReady) {
-    if (!gPreviewWork) MakePreviewWorlds();
+    // A run ended and a new one starts in this process: the set-up state of the last
+    // run (its windows, its preview worlds) went with it.
+    if (!gPreviewWork) {
+      ResetRenderSetUpState();
+      MakePreviewWorlds();
+    }
     return RenderErrorLatch(kLatchQuery, 0, 0);
   }
   gRenderKernelReady = 1;

@@ -164,6 +164,20 @@ class ScreenSteps : public ShellTest {
   }
   // A point of the drawing area.
   Point At(std::int32_t dh, std::int32_t dv) const { return Point{W().drawingRect.left + dh, W().drawingRect.top + dv}; }
+  // The window point of a point of the XY plane.
+  Point WindowOf(double x, double y) const {
+    ModelPoint p{x, y, 0};
+    Point out{};
+    WorldToWindowPoint(slot_, &p, &out);
+    return out;
+  }
+  // A power of two of model length that reaches at least the pixels along x from the origin.
+  double LengthOfPixels(std::int32_t pixels) const {
+    double s = 1;
+    auto reach = [&] { return std::abs(WindowOf(s, 0).h - WindowOf(0, 0).h) + std::abs(WindowOf(s, 0).v - WindowOf(0, 0).v); };
+    while (reach() < pixels) s *= 2;
+    return s;
+  }
 
   // The drawing area's pixels.
   std::vector<std::uint32_t> DrawingPixels(std::int16_t slot) {
@@ -257,15 +271,8 @@ TEST_F(ScreenSteps, EscapeAfterOneOrTwoClicksLeavesNoMark) {
 // The axis a lathe turns about.
 
 TEST_F(ScreenSteps, TheLatheAxisIsDrawnBackInItsOwnColour) {
-  // A scale that puts world points some 150 pixels from the origin.
-  auto window = [this](double x, double y) {
-    ModelPoint p{x, y, 0};
-    Point out{};
-    WorldToWindowPoint(slot_, &p, &out);
-    return out;
-  };
-  double s = 1;
-  while (std::abs(window(s, 0).h - window(0, 0).h) + std::abs(window(s, 0).v - window(0, 0).v) < 150) s *= 2;
+  auto window = [this](double x, double y) { return WindowOf(x, y); };
+  const double s = LengthOfPixels(150);
   ChooseTool(200);
   ChooseTool(230);
   RunSteps({Pause(), ClickLocal(window(0.6 * s, 0.5 * s))}, ClickLocal(window(0.3 * s, 0.2 * s)));
@@ -525,14 +532,8 @@ TEST_F(ScreenSteps, TheLightPreviewShowsNoShadowSpecklesOnItsCube) {
 TEST_F(ScreenSteps, HiddenLineDrawsOnlyTheEdgesOfALathedTorus) {
   // A circle off the y axis turned about it: planar quadrilaterals meeting corner to
   // corner on the saddles inside the hole.
-  auto window = [this](double x, double y) {
-    ModelPoint p{x, y, 0};
-    Point out{};
-    WorldToWindowPoint(slot_, &p, &out);
-    return out;
-  };
-  double s = 1;
-  while (std::abs(window(s, 0).h - window(0, 0).h) + std::abs(window(s, 0).v - window(0, 0).v) < 100) s *= 2;
+  auto window = [this](double x, double y) { return WindowOf(x, y); };
+  const double s = LengthOfPixels(100);
   ChooseTool(200);
   ChooseTool(240);
   RunSteps({Pause(), ClickLocal(window(1.5 * s, 0.5 * s))}, ClickLocal(window(1.5 * s, 0)));
