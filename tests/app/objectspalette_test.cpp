@@ -1,0 +1,161 @@
+// The Objects palette of the started program, clicked where the user clicks it: the
+// eye column hides an object (it is no longer drawn nor picked) and shows it again.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "shell/listpalettes.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
+#include "toolbox/textedit.h"
+#include "tools/options/toolstate.h"
+#include "ui/palettewindows.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+
+namespace apptest {
+namespace {
+
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+};
+
+class ObjectsPalette : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+    ASSERT_TRUE(f && f->window && win32::IsWindowVisible(f->window));
+    WindowRecord& w = W();
+    // A plan view from x = -10 to 30.
+    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+    w.viewRect[0] = -10, w.viewRect[2] = 30;
+    w.viewRect[1] = -20 * aspect, w.viewRect[3] = 20 * aspect;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
+  void TearDown() override {
+    gActiveToolId = 190;
+    host::headless::SetIdleHandler(nullptr);
+    ShellWindowTest::TearDown();
+  }
+
+  // A named box from (x, y, 0) to (x + size, y + size, size) under the current group, drawn
+  // and listed: its object.
+  std::int32_t Box(const char* name, double x, double y, double size) {
+    const std::int32_t o = Cubes::BuildUnitCube(slot_);
+    ObjectRecord& r = W().project.objects[o];
+    for (std::int32_t p = 0; p <= r.lastPoint; ++p)
+      r.points[p] = ModelPoint{x + r.points[p].x * size, y + r.points[p].y * size, r.points[p].z * size};
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    const std::int32_t node = ++*W().project.lastGroupNode;
+    InsertGroupNode(slot_, W().project.groupNodes, node, kNodeObject, *W().project.currentGroup, o, -1, 0);
+    SetObjectName(&W().project.objects[o], &W().project.objects[o].ring, kTagName, name);
+    DrawNewObjectInViews(slot_, o);
+    RefreshListPalette(kObjectsPalette);
+    Pump();
+    return o;
+  }
+  // The screen point of a world point, and of a point of the Objects palette's port.
+  Point Screen(ModelPoint p) const {
+    Point local{};
+    WorldToWindowPoint(slot_, &p, &local);
+    SetPort(W().window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  static Point PaletteScreen(Point local) {
+    SetPort(FloatingPaletteAt(kObjectsPalette)->window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  static Rect PalettePort() {
+    Rect port{};
+    GetPortRect(&port, FloatingPaletteAt(kObjectsPalette)->window);
+    return port;
+  }
+  static void ClickAt(Point p) {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(p.h, p.v);
+    host::headless::Click(p.h, p.v);
+    Pump();
+  }
+  // The eye (hidden) column of a row of the palette.
+  static Point EyeOf(std::int32_t row) {
+    const Rect port = PalettePort();
+    const std::int32_t right = port.right & ~1;
+    return PaletteScreen(Point{right - 14 - 18, port.top + kListHeaderHeight + kListRowHeight * row + 6});
+  }
+  // Screen pixels at the middles of a box's four sides as the plan view shows them.
+  std::vector<std::uint32_t> SidePixels(double x, double y, double size) const {
+    std::vector<std::uint32_t> out;
+    for (ModelPoint p : {ModelPoint{x + size / 2, y, size}, ModelPoint{x + size, y + size / 2, size},
+                         ModelPoint{x + size / 2, y + size, size}, ModelPoint{x, y + size / 2, size}}) {
+      const Point s = Screen(p);
+      out.push_back(host::headless::Pixel(s.h, s.v));
+    }
+    return out;
+  }
+};
+
+TEST_F(ObjectsPalette, TheEyeColumnHidesAnObjectFromTheViewAndFromPicking) {
+  const double x = 2.5, y = 1.5, size = 4;
+  const std::vector<std::uint32_t> empty = SidePixels(x, y, size);
+  const std::int32_t box = Box("Crate", x, y, size);
+  const std::vector<std::uint32_t> shown = SidePixels(x, y, size);
+  for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_NE(shown[i], empty[i]) << "side " << i << " is drawn";
+
+  ClickAt(EyeOf(0));
+  EXPECT_TRUE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectHidden);
+  EXPECT_EQ(SidePixels(x, y, size), empty) << "a hidden object is not drawn";
+  // A click on its side picks nothing.
+  gActiveToolId = 190;
+  gCurrentPickLevel = 4;
+  ClickAt(Screen({x + size / 2, y, size}));
+  EXPECT_EQ(W().pickList->last, -1) << "a hidden object is not picked";
+
+  ClickAt(EyeOf(0));
+  EXPECT_FALSE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectHidden);
+  EXPECT_EQ(SidePixels(x, y, size), shown) << "shown again";
+  ClickAt(Screen({x + size / 2, y, size}));
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_EQ(W().pickList->entries[0].object, box);
+}
+
+// Painted and rendered displays leave a hidden object out as well.
+TEST_F(ObjectsPalette, AHiddenObjectIsNeitherPaintedNorRendered) {
+  const double x = 2.5, y = 1.5, size = 4;
+  Box("Crate", x, y, size);
+  const Point centre = Screen({x + size / 2, y + size / 2, size}), side = Screen({x, y + size / 2, size}),
+              away = Screen({-5, -5, 0});
+  // Whether the box shows at its centre or on its side, against the empty background.
+  auto boxShows = [&] {
+    const std::uint32_t background = host::headless::Pixel(away.h, away.v);
+    return host::headless::Pixel(centre.h, centre.v) != background || host::headless::Pixel(side.h, side.v) != background;
+  };
+  // Display > Quick Paint and Display > Shaded Render, the box hidden and shown.
+  for (bool hidden : {true, false}) {
+    ClickAt(EyeOf(0));
+    for (std::int16_t item : {7, 10}) {
+      DoMenuCommand(kDisplayMenu, item);
+      Pump();
+      EXPECT_EQ(boxShows(), !hidden) << "display item " << item << (hidden ? ", hidden" : ", shown");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace apptest
