@@ -1,5 +1,7 @@
 // The Objects palette of the started program, clicked where the user clicks it: the
-// eye column hides an object (it is no longer drawn nor picked) and shows it again.
+// eye column hides an object (it is no longer drawn nor picked) and shows it again, and
+// the in-place name field opens over the row's name as the row draws it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -155,6 +157,44 @@ TEST_F(ObjectsPalette, AHiddenObjectIsNeitherPaintedNorRendered) {
       EXPECT_EQ(boxShows(), !hidden) << "display item " << item << (hidden ? ", hidden" : ", shown");
     }
   }
+}
+
+// Renaming in place: the field opens over the row's name, its text where the row drew it.
+TEST_F(ObjectsPalette, TheNameFieldOpensOverTheRowsName) {
+  Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  const std::int32_t rowTop = port.top + kListHeaderHeight;
+  // The name as the row draws it: its ink and the box around it, in screen pixels.
+  const Point from = PaletteScreen(Point{port.left + 13, rowTop}), to = PaletteScreen(Point{(port.right & ~1) - 53, rowTop + 12});
+  std::int32_t left = to.h, top = to.v, right = from.h, bottom = from.v;
+  for (std::int32_t v = from.v; v < to.v; ++v)
+    for (std::int32_t h = from.h; h < to.h; ++h)
+      if ((host::headless::Pixel(h, v) & 0xFF) < 0x80) {
+        left = std::min(left, h), right = std::max(right, h + 1);
+        top = std::min(top, v), bottom = std::max(bottom, v + 1);
+      }
+  ASSERT_LT(left, right) << "the name is drawn";
+  std::vector<std::uint32_t> drawn;
+  for (std::int32_t v = top; v < bottom; ++v)
+    for (std::int32_t h = left; h < right; ++h) drawn.push_back(host::headless::Pixel(h, v));
+
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, rowTop + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  // A click at the field's end puts the caret after the name: the text is plain again.
+  ClickAt(PaletteScreen(Point{gPaletteEditRect.right - 4, (gPaletteEditRect.top + gPaletteEditRect.bottom) / 2}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  EXPECT_EQ(TEGetSelStart(gPaletteNameField), 5);
+  std::vector<std::uint32_t> edited;
+  for (std::int32_t v = top; v < bottom; ++v)
+    for (std::int32_t h = left; h < right; ++h) edited.push_back(host::headless::Pixel(h, v));
+  EXPECT_EQ(edited, drawn) << "the field shows the name where the row drew it";
+  // The frame around the field encloses the whole name.
+  const Point frameFrom = PaletteScreen(Point{gPaletteEditRect.left, gPaletteEditRect.top});
+  const Point frameTo = PaletteScreen(Point{gPaletteEditRect.right, gPaletteEditRect.bottom});
+  EXPECT_LT(frameFrom.h, left);
+  EXPECT_LT(frameFrom.v, top);
+  EXPECT_GT(frameTo.h, right);
+  EXPECT_GT(frameTo.v, bottom);
 }
 
 }  // namespace
