@@ -1,0 +1,70 @@
+// Dialogs the File and Edit menus open in the started program, chosen and answered as a
+// user does: what the palettes show afterwards, and the titles and lists the dialogs show.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/headless.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/palettewindows.h"
+
+namespace apptest {
+namespace {
+
+// The screen pixels of a palette below its title strip.
+std::vector<std::uint32_t> PaletteBody(std::int16_t palette) {
+  WindowPtr window = FloatingPaletteAt(palette)->window;
+  win32::RECT client{};
+  win32::GetClientRect(window, &client);
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(window, &origin);
+  std::vector<std::uint32_t> pixels;
+  for (int y = origin.y + 14; y < origin.y + client.bottom - 16; ++y)
+    for (int x = origin.x + 2; x < origin.x + client.right - 18; ++x) pixels.push_back(host::headless::Pixel(x, y));
+  return pixels;
+}
+
+class MenuDialogs : public ShellTest {
+ protected:
+  // Opens a menu of the bar with Alt and its letter and chooses the item so many places
+  // above its end; the dialogs it opens answer from the script.
+  static void ChooseFromMenu(char letter, int fromEnd, dialogtest::Script& script) {
+    bool chosen = false;
+    host::headless::SetIdleHandler([&] {
+      if (!chosen) {
+        chosen = true;
+        for (int i = 0; i < fromEnd; ++i) host::headless::PressKey(win32::VK_UP);
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      }
+      return script.Idle();
+    });
+    host::headless::KeyDown(win32::VK_MENU);
+    host::headless::PressKey(static_cast<win32::UINT>(letter));
+    host::headless::KeyUp(win32::VK_MENU);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+  }
+};
+
+// Looking at the clipboard leaves the Surface Styles palette showing the window's styles.
+TEST_F(MenuDialogs, TheStylesPaletteShowsTheWindowsStylesAfterTheClipboard) {
+  FloatingPalette* styles = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(styles && styles->window && win32::IsWindowVisible(styles->window));
+  const std::vector<std::uint32_t> before = PaletteBody(kStylesPalette);
+  std::size_t coloured = 0;
+  for (std::uint32_t p : before) coloured += p != before.front();
+  ASSERT_GT(coloured, 100u) << "the swatches are drawn";
+
+  // Edit > Show Clipboard from the keyboard: the menu opens over the palette and closes as
+  // the dialog opens.
+  dialogtest::Script script;
+  script.Add(2930, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  ChooseFromMenu('E', 3, script);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  EXPECT_EQ(PaletteBody(kStylesPalette), before);
+}
+
+}  // namespace
+}  // namespace apptest
