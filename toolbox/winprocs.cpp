@@ -583,7 +583,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (IsIconic(window)) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      if (!ps.fErase && gWindowColorBrush) FillRect(dc, &ps.rcPaint, gWindowColorBrush);
+      if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BACKGROUND));
       EndPaint(window, &ps);
       return 0;
     }

@@ -66,5 +66,48 @@ TEST_F(MenuDialogs, TheStylesPaletteShowsTheWindowsStylesAfterTheClipboard) {
   EXPECT_EQ(PaletteBody(kStylesPalette), before);
 }
 
+// With no window open the frame keeps the desktop it shows at start-up, and the menus
+// that need a window are disabled as a whole: their titles are grey and do not open.
+TEST_F(MenuDialogs, WithNoWindowTheWindowMenusAreDisabledAsAWhole) {
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 6, 0);  // File > Close
+  Pump();
+  ASSERT_EQ(gCurrentWindow, -1);
+  const win32::COLORREF desktop = win32::GetSysColor(win32::COLOR_BACKGROUND);
+  EXPECT_EQ(host::headless::Pixel(500, 400) & 0xFFFFFF,
+            std::uint32_t(win32::GetRValue(desktop)) << 16 | std::uint32_t(win32::GetGValue(desktop)) << 8 |
+                win32::GetBValue(desktop))
+      << "the frame shows the desktop colour";
+  // The bar reads File, Edit, Windows, Heights, View, Display, Options, Palettes.
+  auto greyTitles = [] {
+    std::vector<int> grey;
+    win32::HMENU bar = win32::GetMenu(gFrameWindow);
+    for (int i = 0; i < win32::GetMenuItemCount(bar); ++i)
+      if (win32::GetMenuState(bar, static_cast<win32::UINT>(i), win32::MF_BYPOSITION) & win32::MF_GRAYED) grey.push_back(i);
+    return grey;
+  };
+  EXPECT_EQ(greyTitles(), (std::vector<int>{2, 3, 4, 5, 7}));
+  // Alt+W opens nothing.
+  bool opened = false;
+  host::headless::SetIdleHandler([&] {
+    if (!win32::FindWindowA("#32768", nullptr)) return false;
+    opened = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  host::headless::KeyDown(win32::VK_MENU);
+  host::headless::PressKey('W');
+  host::headless::KeyUp(win32::VK_MENU);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_FALSE(opened) << "the Windows menu opened";
+
+  // A new window enables them again.
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 1, 0);  // File > New [Model]
+  Pump();
+  ASSERT_GE(gCurrentWindow, 2);
+  EXPECT_TRUE(greyTitles().empty());
+}
+
 }  // namespace
 }  // namespace apptest
