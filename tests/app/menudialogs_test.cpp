@@ -109,5 +109,30 @@ TEST_F(MenuDialogs, WithNoWindowTheWindowMenusAreDisabledAsAWhole) {
   EXPECT_TRUE(greyTitles().empty());
 }
 
+// File > Open: the dialog has its title and offers the project format in its File
+// Format pop-up.
+TEST_F(MenuDialogs, TheOpenDialogHasItsTitleAndItsFileFormats) {
+  std::string title, format;
+  int formats = -1;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth < 0 || !gDialogWindows[gDialogDepth] || formats >= 0) return false;
+    win32::HWND dialog = gDialogWindows[gDialogDepth];
+    char text[256] = "";
+    win32::GetWindowTextA(dialog, text, sizeof text);
+    title = text;
+    win32::HWND combo = win32::GetDlgItem(dialog, 12);
+    formats = combo ? static_cast<int>(win32::SendMessageA(combo, win32::CB_GETCOUNT, 0, 0)) : 0;
+    format = dialogtest::ItemText(dialog, 12);
+    dialogtest::ClickItem(dialog, cancel);
+    return true;
+  });
+  win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, kFileMenu * 64 + 4, 0);  // File > Open...
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(title, "Open");
+  EXPECT_GT(formats, 0);
+  EXPECT_FALSE(format.empty()) << "a format is shown";
+}
+
 }  // namespace
 }  // namespace apptest
