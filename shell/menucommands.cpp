@@ -841,15 +841,11 @@ std::int16_t SaveProject(std::int16_t slot, bool askName) {
   unsigned char name[256];
   CopyPascalString(name, title->name);
   if (askName || !w->hasFile || !*w->hasFile) {
-    std::string proposal = PascalText(name);
-    if (!HasExtension(name, ".kvq")) proposal += ".kvq";
-    unsigned char defaultName[256];
-    CToPascalString(proposal.c_str(), defaultName);
-    unsigned char prompt[256];
-    CToPascalString("Save Project As:", prompt);
+    // The save dialog of the project row: its name and type list whatever dialog ran before.
+    const std::string proposal = PascalText(name);
     SFReply reply{};
     SetCursorKind(0);
-    SFPPutFile(Point{80, 80}, prompt, defaultName, nullptr, &reply);
+    AskSaveFileName(&reply, 0, proposal.c_str(), 0, 0, "Save Project As:", 0, 0, kProjectFileKind);
     if (!reply.good || reply.fName[0] == 0) return 1;
     folder = reply.vRefNum;
     CopyPascalString(name, reply.fName);

@@ -134,5 +134,37 @@ TEST_F(MenuDialogs, TheOpenDialogHasItsTitleAndItsFileFormats) {
   EXPECT_FALSE(format.empty()) << "a format is shown";
 }
 
+// File > Save As lists the project type whatever dialog ran before it.
+TEST_F(MenuDialogs, SaveAsListsTheProjectTypeEveryTime) {
+  // The entries of the type list of the file dialog each command opens; the dialog is cancelled.
+  auto typesOf = [](std::int16_t item) {
+    std::vector<std::string> types;
+    bool seen = false;
+    host::headless::SetIdleHandler([&] {
+      if (seen || gDialogDepth < 0 || !gDialogWindows[gDialogDepth]) return false;
+      seen = true;
+      win32::HWND dialog = gDialogWindows[gDialogDepth];
+      win32::HWND list = win32::GetDlgItem(dialog, 0x470);
+      const int n = list ? static_cast<int>(win32::SendMessageA(list, win32::CB_GETCOUNT, 0, 0)) : 0;
+      for (int i = 0; i < n; ++i) {
+        char text[256] = "";
+        win32::SendMessageA(list, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i), reinterpret_cast<win32::LPARAM>(text));
+        types.push_back(text);
+      }
+      dialogtest::ClickItem(dialog, cancel);
+      return true;
+    });
+    win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, static_cast<win32::WPARAM>(kFileMenu * 64 + item), 0);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    return types;
+  };
+  const std::vector<std::string> first = typesOf(8);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front(), "kelv\xB7Q (*.kvq)");
+  typesOf(4);  // File > Open... installs its own list
+  EXPECT_EQ(typesOf(8), first);
+}
+
 }  // namespace
 }  // namespace apptest
