@@ -166,5 +166,42 @@ TEST_F(MenuDialogs, SaveAsListsTheProjectTypeEveryTime) {
   EXPECT_EQ(typesOf(8), first);
 }
 
+// Edit > Underlay... and Edit > Preferences... open under their titles, their background
+// the one their controls are drawn on.
+TEST_F(MenuDialogs, TheUnderlayAndPreferencesDialogsHaveTitlesAndOneBackground) {
+  struct Case {
+    std::int16_t item, dialog;
+    const char* title;
+    int label;  // an item whose text does not fill its rectangle
+  };
+  for (const Case& c : {Case{25, 2926, "Underlay", 4}, Case{26, 2940, "Preferences", 9}}) {
+    std::string title;
+    bool captioned = false;
+    std::uint32_t margin = 0, behindLabel = 1;
+    dialogtest::Script script;
+    script.Add(c.dialog, [&](win32::HWND d) {
+      char text[256] = "";
+      win32::GetWindowTextA(d, text, sizeof text);
+      title = text;
+      captioned = (win32::GetWindowLongA(d, win32::GWL_STYLE) & win32::WS_CAPTION) == win32::WS_CAPTION;
+      win32::POINT corner{4, 4};
+      win32::ClientToScreen(d, &corner);
+      margin = host::headless::Pixel(corner.x, corner.y);
+      win32::RECT r{};
+      win32::GetWindowRect(win32::GetDlgItem(d, c.label), &r);
+      behindLabel = host::headless::Pixel(r.right - 2, r.top + 1);
+      dialogtest::ClickItem(d, cancel);
+    });
+    script.Install();
+    win32::PostMessageA(gFrameWindow, win32::WM_COMMAND, static_cast<win32::WPARAM>(kEditMenuId * 64 + c.item), 0);
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done()) << c.title << ::testing::PrintToString(script.failures);
+    EXPECT_TRUE(captioned) << c.title;
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(margin, behindLabel) << c.title << ": the dialog and its labels on one background";
+  }
+}
+
 }  // namespace
 }  // namespace apptest
