@@ -21,18 +21,6 @@
 namespace apptest {
 namespace {
 
-// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
-void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-  w.viewRect[0] = left, w.viewRect[2] = right;
-  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-}
-
 // The program's own window and palettes, as they open: the Coordinates palette lies over
 // the model window's drawing area.
 class CoordinatesEntry : public ShellTest {
@@ -60,13 +48,7 @@ class CoordinatesEntry : public ShellTest {
   WindowRecord& W() const { return gWindowRecords[slot_]; }
 
   // Screen points of a world point and of a point of a palette's port.
-  Point Screen(ModelPoint p) const {
-    Point local{};
-    WorldToWindowPoint(slot_, &p, &local);
-    SetPort(W().window);
-    LocalToGlobal(&local);
-    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  Point Screen(ModelPoint p) const { return ScreenPointOf(slot_, p); }
   static Point ScreenOfPalette(std::int16_t palette, Point local) {
     SetPort(FloatingPaletteAt(palette)->window);
     LocalToGlobal(&local);

@@ -37,16 +37,7 @@ class ObjectsPalette : public ShellWindowTest {
     ShellWindowTest::SetUp();
     FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
     ASSERT_TRUE(f && f->window && win32::IsWindowVisible(f->window));
-    WindowRecord& w = W();
-    // A plan view from x = -10 to 30.
-    w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-    const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-    w.viewRect[0] = -10, w.viewRect[2] = 30;
-    w.viewRect[1] = -20 * aspect, w.viewRect[3] = 20 * aspect;
-    UpdateViewScale(&w);
-    BuildViewMatrices(&w);
-    SetPort(w.window);
-    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    ShowPlanView(W(), -10, 30, 20);
     Pump();
   }
   void TearDown() override {
@@ -72,13 +63,7 @@ class ObjectsPalette : public ShellWindowTest {
     return o;
   }
   // The screen point of a world point, and of a point of the Objects palette's port.
-  Point Screen(ModelPoint p) const {
-    Point local{};
-    WorldToWindowPoint(slot_, &p, &local);
-    SetPort(W().window);
-    LocalToGlobal(&local);
-    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  Point Screen(ModelPoint p) const { return ScreenPointOf(slot_, p); }
   static Point PaletteScreen(Point local) {
     SetPort(FloatingPaletteAt(kObjectsPalette)->window);
     LocalToGlobal(&local);
