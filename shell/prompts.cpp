@@ -772,6 +772,9 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
     // The field Tab moved to stays selected, so that typing replaces the value.
     if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])
       TESetSelect(0, static_cast<std::int32_t>(std::strlen(text)), field);
+    Rect view{};
+    TEGetViewRect(field, &view);
+    TEUpdate(&view, field);
   }
 }
 

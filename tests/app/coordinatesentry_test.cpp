@@ -62,22 +62,18 @@ class CoordinatesEntry : public ShellTest {
     const std::int32_t h = view.left + 1 + static_cast<std::int32_t>((view.right - view.left - 3) * fraction);
     return ScreenOfPalette(kCoordinatesPalette, Point{h, (view.top + view.bottom) / 2});
   }
-  // The field shows where the cursor was: the user drags across its value to type over it.
-  static void SelectFieldValue(int field) {
-    const Point from = FieldPoint(field, 1.0), to = FieldPoint(field, 0.0);
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(from.h, from.v);
-    host::headless::PressButton();
-    host::headless::MoveMouse(to.h, to.v);
-    host::headless::ReleaseButton();
-    Pump();
-    ASSERT_EQ(TEGetSelStart(gCoordinateFields[field]), 0);
-    ASSERT_EQ(TEGetSelEnd(gCoordinateFields[field]), TEGetTextLength(gCoordinateFields[field]));
-  }
   static void ClickAt(Point p) {
     host::headless::AdvanceClock(2000);
     host::headless::MoveMouse(p.h, p.v);
     host::headless::Click(p.h, p.v);
+  }
+  // The field shows where the cursor was: a click into it takes the whole value.
+  static void ClickField(int field) {
+    ClickAt(FieldPoint(field, 0.5));
+    Pump();
+    ASSERT_GT(TEGetTextLength(gCoordinateFields[field]), 0);
+    ASSERT_EQ(TEGetSelStart(gCoordinateFields[field]), 0);
+    ASSERT_EQ(TEGetSelEnd(gCoordinateFields[field]), TEGetTextLength(gCoordinateFields[field]));
   }
   std::vector<std::int32_t> LiveObjects() const {
     std::vector<std::int32_t> out;
@@ -112,7 +108,7 @@ TEST_F(CoordinatesEntry, TypedValuesGiveTheRectanglesFirstCorner) {
     const Point rest = Screen({20, 10, 0}), second = Screen({10, 8, 0});
     host::headless::MoveMouse(rest.h, rest.v);
     Pump();
-    SelectFieldValue(0);
+    ClickField(0);
     if (c.mouseBackInWindow) host::headless::MoveMouse(rest.h, rest.v);
     for (int i = 0; i < 3; ++i) {
       host::headless::Type(c.values[i]);
@@ -155,8 +151,18 @@ TEST_F(CoordinatesEntry, ReturnInAFieldClicksOnce) {
     double value = -1;
     ParseLength(copy, &value);
     EXPECT_NEAR(value, i == 0 ? 20 : i == 1 ? 10 : 0, 1e-6) << i;
+    // And shows it: the value's ink in the field.
+    Rect view{};
+    TEGetViewRect(gCoordinateFields[i], &view);
+    std::size_t ink = 0;
+    for (std::int32_t v = view.top; v < view.bottom; ++v)
+      for (std::int32_t h = view.left; h < view.right; ++h) {
+        const Point p = ScreenOfPalette(kCoordinatesPalette, Point{h, v});
+        ink += (host::headless::Pixel(p.h, p.v) & 0xFF) < 0x80;
+      }
+    EXPECT_GT(ink, 10u) << "field " << i << " shows its value";
   }
-  SelectFieldValue(0);
+  ClickField(0);
   host::headless::MoveMouse(rest.h, rest.v);
   host::headless::Type("5");
   host::headless::PressKey(win32::VK_RETURN);

@@ -120,8 +120,12 @@ class DragFeedback : public ShellWindowTest {
     const Rect& r = W().drawingRect;
     const Point g = Global(Point{r.left, r.top});
     const int x0 = g.h + gGlobalOrigin.x, y0 = g.v + gGlobalOrigin.y;
+    // The window's own pixels: the palettes over it (the Coordinates palette follows the
+    // cursor) are not the drawing.
     for (int y = 0; y < r.bottom - r.top; y += 2)
-      for (int x = 0; x < r.right - r.left; x += 2) out.push_back(host::headless::Pixel(x0 + x, y0 + y));
+      for (int x = 0; x < r.right - r.left; x += 2)
+        if (win32::WindowFromPoint(win32::POINT{x0 + x, y0 + y}) == W().window)
+          out.push_back(host::headless::Pixel(x0 + x, y0 + y));
     return out;
   }
 
