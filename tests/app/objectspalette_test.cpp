@@ -182,5 +182,37 @@ TEST_F(ObjectsPalette, TheNameFieldOpensOverTheRowsName) {
   EXPECT_GT(frameTo.v, bottom);
 }
 
+// Renamed by typing and Return, the object keeps the name and the program its mouse: the
+// next click on the menu bar opens a menu.
+TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::Type("Box");
+  host::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  EXPECT_EQ(gPaletteNameField, nullptr);
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Box");
+
+  bool opened = false;
+  host::headless::SetIdleHandler([&] {
+    if (opened || !win32::FindWindowA("#32768", nullptr)) return false;
+    opened = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  win32::POINT client{0, 0};
+  win32::ClientToScreen(gFrameWindow, &client);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(client.x + 12, client.y - 8);  // File
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(opened) << "the File menu opened";
+}
+
 }  // namespace
 }  // namespace apptest
