@@ -19,6 +19,7 @@
 #include "symbols/librariesdialog.h"
 #include "symbols/symbolspalette.h"
 #include "symbols/symboltools.h"
+#include "text/textbuilder.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
@@ -136,6 +137,17 @@ void SetDeformFractions(const Byte* at) {
   } else {
     gDeformLowerLimit = 0, gDeformUpperLimit = 1, gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;
   }
+}
+
+// The default 3D text's curve resolution, a float kept as a double: 4 to 32, else 12.
+void GetTextResolution(Byte* at) {
+  const double v = gDefaultTextRecord.curveResolution;
+  std::memcpy(at, &v, sizeof v);
+}
+void SetTextResolution(const Byte* at) {
+  double v;
+  std::memcpy(&v, at, sizeof v);
+  gDefaultTextRecord.curveResolution = std::isfinite(v) && v >= 4 && v <= 32 ? static_cast<float>(v) : 12.0f;
 }
 
 // A revolution step count below 3 is only meant per angle (the choice's row comes first).
@@ -281,6 +293,29 @@ const SettingRow kMainOptionRows[] = {
     ByteRow<&gTextScaling, 0, 2, 0>(1237, 3),
     FlagRow<&gTextAdjustToLine>(1238, 3),
     FlagRow<&gTextBezierLine>(1239, 3),
+    // The default 3D text (a new text's settings): width, string angle, leading and
+    // character angle, the curve resolution widened, the incline angle and ten option
+    // bytes; its base character, font index and edge counts are kept but never applied.
+    PositiveRow<&gDefaultTextRecord.widthPercentage, 100.0>(396, 6),
+    AnyRealRow<&gDefaultTextRecord.stringAngle, 0.0>(404, 6),
+    PositiveRow<&gDefaultTextRecord.leadingPercentage, 25.0>(412, 6),
+    AnyRealRow<&gDefaultTextRecord.characterAngle, 0.0>(420, 6),
+    {428, 8, 6, GetTextResolution, SetTextResolution},
+    AnyRealRow<&gDefaultTextRecord.inclineAngle, 0.0>(660, 9),
+    ByteRow<&gDefaultTextRecord.fontKind, 0, 1, 0>(1260, 4),
+    ByteRow<&gDefaultTextRecord.justification, 0, 3, 0>(1261, 4),
+    ByteRow<&gDefaultTextRecord.verticalAlignment, 0, 2, 2>(1262, 4),
+    ByteRow<&gDefaultTextRecord.heightBase, 0, 4, 1>(1263, 4),
+    ByteRow<&gDefaultTextRecord.objectType, 0, 2, 2>(1264, 4),
+    FlagRow<&gDefaultTextRecord.standing>(1265, 4),
+    ByteRow<&gDefaultTextRecord.depthAlignment, 0, 2, 0>(1266, 4),
+    FlagRow<&gDefaultTextRecord.adjustRounding, 1>(1267, 4),
+    ByteRow<&gDefaultTextRecord.frontRounding.style, 0, 2, 0>(1268, 4),
+    ByteRow<&gDefaultTextRecord.backRounding.style, 0, 2, 0>(1269, 4),
+    {248, 2, -1, GetSetting<&gDefaultTextRecord.baseCharacter, std::int16_t>, nullptr},
+    {250, 2, -1, GetSetting<&gDefaultTextRecord.fontIndex, std::int16_t>, nullptr},
+    {1972, 2, -1, GetSetting<&gDefaultTextRecord.frontRounding.edges, std::int16_t>, nullptr},
+    {1974, 2, -1, GetSetting<&gDefaultTextRecord.backRounding.edges, std::int16_t>, nullptr},
     ByteRow<&gParallelOptions.kind, 0, 1, 0>(1209, 3),
     ByteRow<&gParallelOptions.singleSide, 0, 1, 0>(1210, 3),
     ByteRow<&gParallelOptions.doubleSide, 0, 2, 0>(1211, 3),

@@ -126,6 +126,10 @@ constexpr SettingRow kUnitSettingRows[] = {
     UnitRow<90>(932, 3), UnitRow<91>(940, 3),
     // The projection tool's margin and connector width, any length.
     UnitRow<103, false>(948, 4), UnitRow<104, false>(956, 4),
+    // The default 3D text: height, depth (any length), then the front and back sides'
+    // radius, offset and third value; 500-507 is reserved.
+    UnitRow<50>(484, 1), UnitRow<58, false>(492, 1), UnitRow<51>(508, 1), UnitRow<52>(516, 1), UnitRow<53>(524, 1),
+    UnitRow<54>(532, 1), UnitRow<55>(540, 1), UnitRow<56>(548, 1),
 };
 // The version each range of the block's values joined (rows above use these).
 constexpr std::int32_t kUnitSettingsVersion = 4;

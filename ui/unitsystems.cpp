@@ -21,6 +21,7 @@
 #include "model/windows.h"
 #include "shell/startup.h"
 #include "symbols/libraries.h"
+#include "text/textbuilder.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
@@ -109,6 +110,15 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
   table[44] = &gBevelLeftOffset;
   table[45] = &gBevelRightOffset;
   table[57] = &gTextSmoothInterval;
+  // The default 3D text: height, depth and the two sides' rounding values.
+  table[50] = &gDefaultTextRecord.height;
+  table[58] = &gDefaultTextRecord.depth;
+  TextRoundingSide* const sides[] = {&gDefaultTextRecord.frontRounding, &gDefaultTextRecord.backRounding};
+  for (int i = 0; i < 2; ++i) {
+    table[51 + 3 * i] = &sides[i]->radius;
+    table[52 + 3 * i] = &sides[i]->offset;
+    table[53 + 3 * i] = &sides[i]->extra;
+  }
   table[103] = &gUnfoldMargin;
   table[104] = &gUnfoldConnectorWidth;
   return table;
