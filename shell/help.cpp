@@ -518,6 +518,10 @@ void DisposeBars() {
 }
 
 void EndHelpDialog(DialogPtr dialog, std::int16_t item) {
+  if (gPaletteHelpMode && (gUi.id == kToolHelp || gUi.id == kToolHelpLarge)) {
+    gPaletteHelpMode = 0;
+    InvalidateToolPalettes();
+  }
   DisposeBars();
   if (gUi.field) {
     TEDispose(gUi.field);
@@ -956,6 +960,9 @@ win32::INT_PTR ToolHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
         EndHelpDialog(dialog, -1);
         return win32::TRUE;
       }
+      // The tool palettes show every entry, inactive ones greyed, while their help is open.
+      gPaletteHelpMode = id == kToolHelp ? 1 : 2;
+      InvalidateToolPalettes();
       SetItemText(dialog, kToolTitleItem, Text(gHelpTopicBase == 0 ? kModelingToolsTitle : kDraftingToolsTitle));
       ToolPalette* p = HelpPalette();
       const std::int16_t entries = p ? p->entryCount : 0;

@@ -87,6 +87,15 @@ void EnableMenuTitle(MenuHandle menu, bool enable) {
                             win32::MF_BYPOSITION | (enable ? win32::MF_ENABLED : win32::MF_GRAYED));
 }
 
+// Commands that have no handler stay disabled whatever enables their menu: File > New
+// [Draft], New Pictar Set, Revert to Saved, Import..., Page Setup..., Plot/Print Setup...,
+// Page Preview..., Print... and Windows > New Draft Window.
+void DisableUnhandledItems() {
+  if (MenuHandle file = gMenuHandles[kFileMenuIndex])
+    for (std::int16_t item : {2, 3, 9, 11, 14, 15, 16, 17}) DisableItem(file, item);
+  if (MenuHandle windows = gMenuHandles[kWindowsMenuIndex]) DisableItem(windows, 2);
+}
+
 void EnableRange(MenuHandle menu, std::int16_t first, std::int16_t last, bool enable) {
   for (std::int16_t item = first; item <= last; ++item) {
     if (enable)
@@ -202,6 +211,7 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
     for (int i : {kWindowsMenuIndex, kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kPalettesMenuIndex})
       EnableMenuTitle(gMenuHandles[i], false);
   }
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -213,6 +223,7 @@ void SetMenusForOtherWindowKind() {
   DisableItem(gMenuHandles[kEditMenuIndex], 0);
   for (int i : {kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kOptionsMenuIndex, kPalettesMenuIndex})
     if (gMenuHandles[i]) DisableItem(gMenuHandles[i], 0);
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -317,6 +328,7 @@ void RebuildWindowsMenu() {
     UpdateTileWindowsItems();
   }
   UpdateWindowsToggleItems(gCurrentWindow, menu, 9);
+  DisableUnhandledItems();
 }
 
 void UpdateTileWindowsItems() {
@@ -467,9 +479,8 @@ void UpdateSaveRevertItems() {
   MenuHandle file = gMenuHandles[kFileMenuIndex];
   if (!file) return;
   bool modified = w && w->modified && *w->modified;
-  bool hasFile = w && w->hasFile && *w->hasFile;
   EnableItems(file, {7}, modified);
-  EnableItems(file, {9}, modified && hasFile);
+  DisableUnhandledItems();
 }
 
 void UpdateEditMenuForObjects() {

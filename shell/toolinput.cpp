@@ -21,6 +21,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "platform/win32/user.h"
 #include "ui/palettewindows.h"
 #include "ui/units.h"
 #include "views/viewcontrol.h"
@@ -42,6 +43,11 @@ std::uint8_t* gKeyToggleOption = nullptr;
 std::int16_t gKeyToggleBit = 0;
 std::uint32_t gWatchedKeyMask = 0;
 
+bool CoordinatesPaletteLive() {
+  const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);
+  return palette && palette->window && !palette->collapsed && win32::IsWindowVisible(palette->window);
+}
+
 namespace {
 
 constexpr std::int16_t kKeyCtrlShift = 34;
@@ -51,12 +57,6 @@ ModelPoint gLastTrackedView{0, 0, 0};
 std::uint32_t gWatchedKeyState = 0;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
-
-// The Coordinates palette follows the cursor while it is on the screen.
-bool CoordinatesPaletteLive() {
-  const FloatingPalette* f = FloatingPaletteAt(kCoordinatesPalette);
-  return f && f->window && win32::IsWindowVisible(f->window);
-}
 
 std::uint8_t CoordinatesFormat() { return gCurrentUnitFormat ? gCurrentUnitFormat->coordinateDisplay : 1; }
 

@@ -30,7 +30,6 @@
 TrueTypeFontList* gTrueTypeFontList = nullptr;
 std::uint8_t gFontListsPending = 1;
 std::uint8_t gWarnMissingFonts = 1;
-std::uint8_t gFontOptions = 1;
 std::int16_t gFontScriptCode = 0;
 
 namespace {

@@ -31,8 +31,6 @@ extern TrueTypeFontList* gTrueTypeFontList;
 extern std::uint8_t gFontListsPending;
 // 1 at start and after a rebuild: empty collections are reported once.
 extern std::uint8_t gWarnMissingFonts;
-// Bit 0: load the font collections at start-up.
-extern std::uint8_t gFontOptions;
 // The script code of the font tables ('SCoc' 0).
 extern std::int16_t gFontScriptCode;
 

@@ -13,6 +13,7 @@
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
 #include "toolbox/textedit.h"
+#include "tools/options/heightsdialogs.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
 #include "ui/units.h"
@@ -34,13 +35,13 @@ class CoordinatesEntry : public ShellTest {
     w.snapModule[0] = w.snapModule[1] = w.snapModule[2] = 1;
     w.objectSnap = w.directionSnap = 0;
     ShowPlanView(w, -20, 40, 20);
-    // The rectangle is extruded by the keyed height: no third click.
-    savedHeightMode_ = gGraphicHeightMode;
-    gGraphicHeightMode = 0;
+    // The rectangle is extruded by the current height: no third click.
+    savedHeightMode_ = gHeightInputMode;
+    gHeightInputMode = 0;
     Pump();
   }
   void TearDown() override {
-    gGraphicHeightMode = savedHeightMode_;
+    gHeightInputMode = savedHeightMode_;
     gActiveToolId = 190;
     host::headless::SetIdleHandler(nullptr);
     ShellTest::TearDown();

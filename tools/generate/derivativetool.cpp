@@ -321,9 +321,9 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
     return 1;
   }
 
-  double height = gKeyedHeight;
+  double height = gCurrentHeight;
   std::int16_t pending = 0;
-  if ((toolId == 210 || toolId == 211 || toolId == 215) && gGraphicHeightMode == 1) {
+  if ((toolId == 210 || toolId == 211 || toolId == 215) && gHeightInputMode == 1) {
     height = 2 * (gEnclosureTopThickness + gEnclosureBaseThickness);
     pending = code;
   }

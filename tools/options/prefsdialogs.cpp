@@ -26,8 +26,6 @@
 #include "ui/dialogkit.h"
 
 std::uint8_t gContinuousWindowTools = 1;
-std::int16_t gKeepBackup = 1;
-std::int16_t gCompressProjectFiles = 0;
 std::uint16_t gPreferenceFlags = 0;
 
 namespace {
