@@ -514,6 +514,13 @@ void ShowActiveToolTitle() {
   ShowToolPrompt(1, 1);
 }
 
+std::string ActiveToolName() {
+  char title[kTitleTextSize] = {};
+  std::snprintf(title, sizeof title, "%s", ActiveToolTitle().c_str());
+  ExpandTitlePlaceholders(title);
+  return title;
+}
+
 void ExpandTitlePlaceholders(char* text) {
   if (!text) return;
   const std::size_t length = strnlen(text, kTitleLimit);
