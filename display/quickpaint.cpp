@@ -154,7 +154,7 @@ std::vector<QuickPaintInstanceBox> gQuickPaintInstanceBoxes;
 
 bool QuickPaintInstanceShown(std::int16_t window, const ObjectRecord& o) {
   if (!o.symbol || o.lastFace >= 0) return false;
-  if (GetObjectAttributeShort(&o, kTagObjectFlags) & (kObjectGhosted | kObjectHidden)) return false;
+  if (GetObjectAttributeShort(&o, kTagObjectFlags) & kObjectGhosted) return false;
   return LayerDisplayState(gWindowRecords[window].layers, o.layer) == 1;
 }
 
@@ -253,7 +253,7 @@ bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTra
   if (o.lastFace < 0 || !o.faces) return false;
   if (!QuickPaintAllClosed(o)) return false;
   const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
-  if (flags & (kObjectGhosted | kObjectHidden)) return false;
+  if (flags & kObjectGhosted) return false;
   if ((flags & kObjectTransparent) && !includeTransparent) return false;
   return LayerDisplayState(w.layers, o.layer) == 1;
 }

@@ -46,7 +46,7 @@ namespace {
 
 constexpr std::int16_t kObjectMessages = 133;
 constexpr std::int16_t kGhostedFlag = 1;
-constexpr std::int16_t kHiddenFlag = 8;
+constexpr std::int16_t kLockedFlag = 8;
 constexpr std::uint8_t kEliminateBackfaces = 1;
 constexpr std::int32_t kSingleSidedSurfaces = 0x10;
 constexpr std::int16_t kCycleFaceColor = 11;
@@ -272,7 +272,7 @@ std::int16_t IsObjectPickable(std::int16_t window, std::int32_t object, std::int
   if (o.lastFace < 0 && !o.text && !o.symbol) return refuse(0);
   const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
   if (ghostChoice != -1 && ((flags & kGhostedFlag) ? 1 : 0) != ghostChoice) return refuse(2);
-  if (flags & kHiddenFlag) return refuse(1);
+  if (flags & kLockedFlag) return refuse(1);
   if (!IsLayerPickable(w.layers, o.layer)) return refuse(3);
   return 1;
 }

@@ -30,7 +30,7 @@ constexpr std::int32_t kPickListMemoryPart = 35;
 constexpr std::int16_t kMacroRecording = 4;
 constexpr std::int16_t kCopyModeTool = 280;
 constexpr std::int16_t kGhostedFlag = 1;
-constexpr std::int16_t kHiddenFlag = 8;
+constexpr std::int16_t kLockedFlag = 8;
 constexpr std::int32_t kLowMemory = 128;
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
@@ -291,7 +291,7 @@ void DropGhostedFromPickList(std::int16_t window, PickList* list) {
     const ProjectModel& p = gWindowRecords[window].project;
     if (object < 0 || !p.lastObject || object > *p.lastObject) continue;
     const ObjectRecord* o = &p.objects[object];
-    if (!(GetObjectAttributeShort(o, kTagObjectFlags) & (kGhostedFlag | kHiddenFlag))) continue;
+    if (!(GetObjectAttributeShort(o, kTagObjectFlags) & (kGhostedFlag | kLockedFlag))) continue;
     const WindowColorTable* table = gWindowRecords[window].colorTable ? gWindowRecords[window].colorTable
                                                                        : gDefaultColorTable;
     if (table) DrawObjectInViews(window, object, ObjectColorSlot(table, o, -1), srcCopy, 0);

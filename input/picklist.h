@@ -85,7 +85,7 @@ void NormalizePickList(PickList* list);
 void SortAndNormalizePickList(PickList* list);
 // Removes group entries that no object entry links to.
 void DropEmptyGroupEntries(std::int16_t window, PickList* list);
-// Removes entries of ghosted or hidden objects, redrawn in their own colours.
+// Removes entries of ghosted or locked objects, redrawn in their own colours.
 void DropGhostedFromPickList(std::int16_t window, PickList* list);
 
 // World points with a parallel array of window pixels (a drawn line, for example).

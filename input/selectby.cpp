@@ -26,7 +26,7 @@ namespace {
 constexpr std::int16_t kGhostedFlag = 1;
 constexpr std::int16_t kTransparentFlag = 2;
 constexpr std::int16_t kNoShadowsFlag = 4;
-constexpr std::int16_t kHiddenFlag = 8;
+constexpr std::int16_t kLockedFlag = 8;
 constexpr std::int16_t kAddMode = 2;
 constexpr std::int16_t kRemoveMode = 1;
 
@@ -73,7 +73,7 @@ bool MeetsCriteria(std::int16_t window, std::int32_t i, const SelectionCriteria&
   const ObjectRecord& o = w.project.objects[i];
   if (!IsObjectPickable(window, i, -1, nullptr)) return false;
   const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
-  if (flags & kHiddenFlag) return false;
+  if (flags & kLockedFlag) return false;
   const std::int32_t on = c.criteriaOn;
   if ((on & kCriterionFaces) && (o.lastFace + 1 < c.minimumFaces || o.lastFace + 1 > c.maximumFaces)) return false;
   if (!(c.applyTo & ((flags & kGhostedFlag) ? 2 : 1))) return false;

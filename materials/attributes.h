@@ -19,7 +19,7 @@ struct DecalList;
 constexpr std::int16_t kObjectGhosted = 0x1;
 constexpr std::int16_t kObjectTransparent = 0x2;
 constexpr std::int16_t kObjectCastsNoShadows = 0x4;
-constexpr std::int16_t kObjectHidden = 0x8;  // neither drawn, rendered nor picked
+constexpr std::int16_t kObjectLocked = 0x8;
 constexpr std::int16_t kObjectNotSnapable = 0x10;
 
 constexpr std::int16_t kNoName = -7;

@@ -80,7 +80,7 @@ std::int16_t PaletteCount(const WindowColorTable* table) {
 
 bool ObjectTakesPart(const WindowRecord& w, const ObjectRecord& o) {
   if (!HasGeometry(o)) return false;
-  if (ObjectFlags(o) & (kObjectGhosted | kObjectHidden)) return false;
+  if (ObjectFlags(o) & kObjectGhosted) return false;
   if (LayerVisible(w, o.layer)) return true;
   return o.symbol && (o.symbol->flags & 0x4);
 }

@@ -298,8 +298,6 @@ void DisposeSegmentFlags() {
 
 std::int16_t ObjectLayerState(std::int16_t slot, std::int32_t object) {
   const WindowRecord& w = gWindowRecords[slot];
-  // A hidden object shows on no layer.
-  if (GetObjectAttributeShort(&w.project.objects[object], kTagObjectFlags) & kObjectHidden) return 0;
   const LayerList* layers = w.layers;
   if (!layers) return 1;
   std::int16_t layer = w.project.objects[object].layer;

@@ -36,8 +36,7 @@ bool ObjectInCache(const WindowRecord& window, std::int32_t object);
 void InitSegmentFlags();
 void DisposeSegmentFlags();
 
-// 0 hidden, 1 shown, 2 ghosted: by the object's layer (the active layer is shown); a hidden
-// object is 0 on any layer.
+// 0 hidden, 1 shown, 2 ghosted: by the object's layer (the active layer is shown).
 std::int16_t ObjectLayerState(std::int16_t slot, std::int32_t object);
 
 // Grows the cache, projects, and with draw draws in the object's colour: 0, -2 or

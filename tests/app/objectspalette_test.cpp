@@ -1,6 +1,6 @@
 // The Objects palette of the started program, clicked where the user clicks it: the
-// eye column hides an object (it is no longer drawn nor picked) and shows it again, and
-// the in-place name field opens over the row's name as the row draws it.
+// lock column keeps an object drawn but out of picking, and the in-place name field
+// opens over the row's name as the row draws it.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -80,8 +80,8 @@ class ObjectsPalette : public ShellWindowTest {
     host::headless::Click(p.h, p.v);
     Pump();
   }
-  // The eye (hidden) column of a row of the palette.
-  static Point EyeOf(std::int32_t row) {
+  // The lock column of a row of the palette.
+  static Point LockOf(std::int32_t row) {
     const Rect port = PalettePort();
     const std::int32_t right = port.right & ~1;
     return PaletteScreen(Point{right - 14 - 18, port.top + kListHeaderHeight + kListRowHeight * row + 6});
@@ -98,50 +98,27 @@ class ObjectsPalette : public ShellWindowTest {
   }
 };
 
-TEST_F(ObjectsPalette, TheEyeColumnHidesAnObjectFromTheViewAndFromPicking) {
+TEST_F(ObjectsPalette, TheLockColumnKeepsAnObjectDrawnButOutOfPicking) {
   const double x = 2.5, y = 1.5, size = 4;
   const std::vector<std::uint32_t> empty = SidePixels(x, y, size);
   const std::int32_t box = Box("Crate", x, y, size);
   const std::vector<std::uint32_t> shown = SidePixels(x, y, size);
   for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_NE(shown[i], empty[i]) << "side " << i << " is drawn";
 
-  ClickAt(EyeOf(0));
-  EXPECT_TRUE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectHidden);
-  EXPECT_EQ(SidePixels(x, y, size), empty) << "a hidden object is not drawn";
+  ClickAt(LockOf(0));
+  EXPECT_TRUE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectLocked);
+  EXPECT_EQ(SidePixels(x, y, size), shown) << "a locked object stays drawn";
   // A click on its side picks nothing.
   gActiveToolId = 190;
   gCurrentPickLevel = 4;
   ClickAt(Screen({x + size / 2, y, size}));
-  EXPECT_EQ(W().pickList->last, -1) << "a hidden object is not picked";
+  EXPECT_EQ(W().pickList->last, -1) << "a locked object is not picked";
 
-  ClickAt(EyeOf(0));
-  EXPECT_FALSE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectHidden);
-  EXPECT_EQ(SidePixels(x, y, size), shown) << "shown again";
+  ClickAt(LockOf(0));
+  EXPECT_FALSE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectLocked);
   ClickAt(Screen({x + size / 2, y, size}));
   ASSERT_EQ(W().pickList->last, 0);
   EXPECT_EQ(W().pickList->entries[0].object, box);
-}
-
-// Painted and rendered displays leave a hidden object out as well.
-TEST_F(ObjectsPalette, AHiddenObjectIsNeitherPaintedNorRendered) {
-  const double x = 2.5, y = 1.5, size = 4;
-  Box("Crate", x, y, size);
-  const Point centre = Screen({x + size / 2, y + size / 2, size}), side = Screen({x, y + size / 2, size}),
-              away = Screen({-5, -5, 0});
-  // Whether the box shows at its centre or on its side, against the empty background.
-  auto boxShows = [&] {
-    const std::uint32_t background = host::headless::Pixel(away.h, away.v);
-    return host::headless::Pixel(centre.h, centre.v) != background || host::headless::Pixel(side.h, side.v) != background;
-  };
-  // Display > Quick Paint and Display > Shaded Render, the box hidden and shown.
-  for (bool hidden : {true, false}) {
-    ClickAt(EyeOf(0));
-    for (std::int16_t item : {7, 10}) {
-      DoMenuCommand(kDisplayMenu, item);
-      Pump();
-      EXPECT_EQ(boxShows(), !hidden) << "display item " << item << (hidden ? ", hidden" : ", shown");
-    }
-  }
 }
 
 // Renaming in place: the field opens over the row's name, its text where the row drew it.

@@ -217,10 +217,10 @@ TEST_F(AttributesTest, NamesAndShortsAndFlags) {
   ASSERT_EQ(SetObjectAttributeShort(&o, 7, kTagColor), 0);
   ASSERT_EQ(SetObjectAttributeShort(&o, 0, kTagColor), 0);
   EXPECT_EQ(GetAttribute(o.ring, kTagColor, &o.attributes, nullptr, name), attrTagNotSet);
-  ASSERT_EQ(SetObjectFlags(&o, 1, kObjectHidden | kObjectGhosted), 0);
+  ASSERT_EQ(SetObjectFlags(&o, 1, kObjectLocked | kObjectGhosted), 0);
   ASSERT_EQ(SetObjectFlags(&o, 0, kObjectGhosted), 0);
-  EXPECT_EQ(GetObjectAttributeShort(&o, kTagObjectFlags), kObjectHidden);
-  ASSERT_EQ(SetObjectFlags(&o, 0, kObjectHidden), 0);
+  EXPECT_EQ(GetObjectAttributeShort(&o, kTagObjectFlags), kObjectLocked);
+  ASSERT_EQ(SetObjectFlags(&o, 0, kObjectLocked), 0);
   EXPECT_EQ(GetAttribute(o.ring, kTagObjectFlags, &o.attributes, nullptr, name), attrTagNotSet);
   ASSERT_EQ(SetObjectAttributeByte(&o, 3, kTagShadow), 0);
   EXPECT_EQ(GetObjectAttributeByte(&o, kTagShadow), 3);

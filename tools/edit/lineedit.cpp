@@ -702,7 +702,7 @@ std::vector<std::int32_t> lineJoinAllCandidates(std::int16_t window, std::int16_
     bool closed = false;
     if (LinePoints(o, &closed).size() < 2 || closed) continue;
     const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
-    if ((flags & kObjectGhosted) || (skipLocked && (flags & kObjectHidden))) continue;
+    if ((flags & kObjectGhosted) || (skipLocked && (flags & kObjectLocked))) continue;
     if (gJoinVisibleLayers ? (w.layers && !IsLayerPickable(w.layers, o->layer)) : o->layer != layer) continue;
     out.push_back(i);
   }

@@ -77,7 +77,7 @@ void ShowFlags(DialogPtr d) {
   ShowCheckBox(d, kCastsShadows, !(f & kObjectCastsNoShadows));
   ShowCheckBox(d, kTransparent, f & kObjectTransparent);
   ShowCheckBox(d, kSnapable, !(f & kObjectNotSnapable));
-  ShowCheckBox(d, kLocked, f & kObjectHidden);
+  ShowCheckBox(d, kLocked, f & kObjectLocked);
 }
 
 void Open(DialogPtr d, std::int32_t) {
@@ -118,7 +118,7 @@ void Click(DialogPtr d, std::int16_t item) {
     case kCastsShadows: gAttributes.flags ^= kObjectCastsNoShadows; break;
     case kTransparent: gAttributes.flags ^= kObjectTransparent; break;
     case kSnapable: gAttributes.flags ^= kObjectNotSnapable; break;
-    case kLocked: gAttributes.flags ^= kObjectHidden; break;
+    case kLocked: gAttributes.flags ^= kObjectLocked; break;
     case kTextureMaps: RunTextureMapsForTarget(); return;
     case kDecals:
       RunDecalsForTarget();
@@ -145,7 +145,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     SetObjectSmoothing(o, &o->ring, &gAttributes.smoothing);
   else if (GetObjectSmoothing(o, o->ring, nullptr) == 0)
     SetObjectSmoothing(o, &o->ring, nullptr);
-  const std::int16_t all = kObjectGhosted | kObjectTransparent | kObjectCastsNoShadows | kObjectHidden | kObjectNotSnapable;
+  const std::int16_t all = kObjectGhosted | kObjectTransparent | kObjectCastsNoShadows | kObjectLocked | kObjectNotSnapable;
   SetObjectFlags(o, 0, static_cast<std::int16_t>(all & ~gAttributes.flags));
   if (gAttributes.flags & all) SetObjectFlags(o, 1, static_cast<std::int16_t>(gAttributes.flags & all));
   // Query Object's step covers the change.

@@ -132,7 +132,7 @@ void FormatObjectAttributeTexts(std::int16_t, const ObjectRecord* object, char t
   std::snprintf(texts[2], 64, "%s", smooth.c_str());
   put(3, flags & kObjectTransparent);
   put(4, GetTextureMapping(&o, o.ring, nullptr) == 0);
-  put(5, flags & kObjectHidden);
+  put(5, flags & kObjectLocked);
   put(6, !(flags & kObjectNotSnapable));
   put(7, GetObjectDecals(&o, o.ring, nullptr) == 0);
 }
@@ -570,7 +570,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (nameChanged) {
     SetObjectName(o, &o->ring, kTagName, trimmed);
     RefreshListPalette(4);
-  } else if ((flags ^ gObject.flags) & (kObjectGhosted | kObjectHidden | kObjectNotSnapable)) {
+  } else if ((flags ^ gObject.flags) & (kObjectGhosted | kObjectLocked | kObjectNotSnapable)) {
     RefreshListPalette(4);
   }
   if (gObject.applyControls) RebuildQueriedControls();
