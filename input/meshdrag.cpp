@@ -20,6 +20,7 @@
 #include "ui/units.h"
 #include "views/feedback.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -69,11 +70,13 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
   ModelPoint movedAtChange = *P;  // P' when the modifiers last changed
   ModelPoint reference = *Q;      // the cursor when the modifiers last changed
   double a0 = angle, s0 = scale, remembered = gProfileScale, m0 = 0;
-  bool scaling = false, begun = false, cancelled = false, first = true;
+  bool scaling = false, begun = false, pastFirstFrame = false, cancelled = false, first = true;
   std::int16_t lastPlane = -1, lastModifiers = -1, step = 0, shown = 0;
   ModelPoint cursor = *Q;
+  // The first frame's interrupt check measures the mouse from the second point's pixel.
+  Point where{};
+  WorldToWindowPoint(window, Q, &where);
   for (;;) {
-    Point where{};
     std::int16_t result = kInputPoint;
     bool clicked = false;
     if (first) {
@@ -144,19 +147,21 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
         moved = m;
       }
     }
-    if (!previewing) {
-      if (step >= 3) break;
-      continue;
-    }
-    if (!begun) {
-      if (BeginDragFigure(window, &mesh, where.h, where.v) != 0) {
+    if (!pastFirstFrame) {
+      // The first frame: the step advances and the constraint comes back with or
+      // without a figure.
+      pastFirstFrame = true;
+      if (previewing && BeginDragFigure(window, &mesh, where.h, where.v) != 0) {
         ShowError(128, 2);
         previewing = false;
-        continue;
       }
-      begun = true;
+      begun = previewing;
       w.directionSnap = savedDirection;
       step = 2;
+      continue;
+    }
+    if (!previewing) {
+      if (step >= 3) break;
       continue;
     }
     const std::int16_t next = static_cast<std::int16_t>(1 - shown);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "input/lineinput.h"
+#include "input/picking.h"
 #include "input/picklist.h"
 #include "input/preview.h"
 #include "input/shapeinput.h"
@@ -281,7 +282,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     WindowRecord& win = gWindowRecords[window];
     PlacementDrawMode mode(duplicateFree != 0);
     if (!begun) {
-      if (BeginDynamicPreview(window, *symbol.pointCapacity, 1) != 0) {
+      if (BeginDynamicPreview(window, FigureCapacity(&symbol), 1) != 0) {
         EndDynamicPreview(window);
         previewing = false;
         return;
@@ -337,7 +338,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
     bool clicked = false;
     if (first) {
       first = false;
-      where = Point{h, v};
+      where = WindowLocalPoint(window, h, v);
     } else {
       result = TrackToolInput(window, 0, 1, gToolInputKind, &where, nullptr, &C);
       clicked = result == kInputPoint && gClickCount >= 1;
