@@ -154,10 +154,11 @@ class DragTools : public ShellWindowTest {
     for (std::int32_t i = 0; b.lastSegment && i <= *b.lastSegment; ++i) n += b.segmentEnds[i] & 1;
     return n;
   }
-  static bool HasPoint(const PreviewBuffer& b, ModelPoint p) {
+  static bool HasPoint(const PreviewBuffer& b, ModelPoint p, double tolerance = 1e-6) {
     for (std::int32_t i = 0; b.lastPoint && i <= *b.lastPoint; ++i) {
       const ModelPoint& q = b.worldPoints[i];
-      if (std::fabs(q.x - p.x) < 1e-6 && std::fabs(q.y - p.y) < 1e-6 && std::fabs(q.z - p.z) < 1e-6) return true;
+      if (std::fabs(q.x - p.x) < tolerance && std::fabs(q.y - p.y) < tolerance && std::fabs(q.z - p.z) < tolerance)
+        return true;
     }
     return false;
   }
@@ -280,7 +281,7 @@ class InstanceDrag : public DragTools {
     const std::int16_t library = table->currentLibrary;
     std::int16_t definition = -1;
     ASSERT_EQ(StoreDefinitionRecord(slot_, library, "tetra", "", 0, 0, &definition), 0);
-    const ModelPoint origin{0, 0, 0}, scalePoint{1, 0, 0};
+    const ModelPoint origin{0, 0, 0}, scalePoint{10, 0, 0};
     const double box[6] = {0, 0, 0, 10, 10, 10};
     ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
     table->currentLibrary = library;
@@ -358,6 +359,46 @@ TEST_F(InstanceDrag, AnInstanceIsDraggedAsItsDefinitionsObjectsOrAsItsBox) {
   toggleBoxes();
   EXPECT_EQ(points, 8);
   EXPECT_EQ(lines, 12);
+}
+
+// Placing with two points (chosen in Options > Symbols > Placement Options...): while the
+// second point is dragged the definition's own objects are shown turned and scaled, also
+// while the active plane is the XY plane's edge-on orientation.
+TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
+  dialogtest::Script script;
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
+  script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  ASSERT_TRUE(QueueMenuChoice("Options", {14, 3}));
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(script.Done());
+  ASSERT_EQ(gInstancePlacementOptions.method, 1);
+
+  for (std::int16_t plane : {0, 4}) {
+    SCOPED_TRACE(plane);
+    W().activePlane = plane;
+    SelectTool(kPlaceInstanceTool);
+    const std::int32_t before = *W().project.lastObject;
+    std::int32_t points = -1, lines = -1;
+    bool placed = false;
+    RunStepsWhileToolWaits({MoveTo(Local({40, 20, 0})),
+                            [&] {
+                              const PreviewBuffer& b = Shown();
+                              points = b.lastPoint ? *b.lastPoint + 1 : -1;
+                              lines = Lines(b);
+                              placed = b.lastPoint && HasPoint(b, {40, 20, 0}, 0.2) && HasPoint(b, {20, 40, 0}, 0.2);
+                              ClickTo(Local({40, 20, 0}))();
+                            }},
+                           [&] { ClickAt(Local({20, 20, 0})); });
+    EXPECT_EQ(points, 4) << "the tetrahedron's corners";
+    EXPECT_EQ(lines, 6);
+    EXPECT_TRUE(placed) << "doubled about the first point";
+    ASSERT_EQ(*W().project.lastObject, before + 1);
+    ASSERT_NE(Obj(before + 1).symbol, nullptr);
+    EXPECT_NEAR(Obj(before + 1).symbol->scale.x, 2, 0.05);
+    EXPECT_EQ(W().activePlane, plane) << "the plane code is put back";
+  }
 }
 
 }  // namespace
