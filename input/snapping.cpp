@@ -32,8 +32,8 @@
 
 std::int16_t gSnapTargetUnderCursor = 0;
 std::int32_t gSnapExcludedObject = -1;
-SnapRecord gCurrentSnap{0, 0, -1, -1};
-SnapRecord gPreviousSnap{0, 0, -1, -1};
+SnapRecord gCurrentSnap{0, 0, -1, -1, -1};
+SnapRecord gPreviousSnap{0, 0, -1, -1, -1};
 std::int32_t gSnapHistoryCount = 0;
 
 namespace {
@@ -673,11 +673,26 @@ void SnapToObjects(std::int16_t slot, std::int32_t h, std::int32_t v, ModelPoint
     ClearPreHighlight(slot, 1);
   }
   gCurrentSnap = SnapRecord{static_cast<std::int16_t>(snapped ? 1 : 0), mode, snapped ? object : -1,
-                            snapped ? entity : -1};
+                            snapped ? entity : -1, slot};
   if (gSnapHistoryCount != 0) SnapFacePlane(&w);
   if (snapped) {
     ModelPoint projected = *point;
     ProjectToView(slot, &projected);
     *view = projected;
   }
+}
+
+std::int16_t ApplyPendingSnap(std::int16_t window, std::int16_t* previousCode) {
+  if (!ValidSlot(window)) return 0;
+  WindowRecord& w = gWindowRecords[window];
+  const SnapRecord& c = gCurrentSnap;
+  if (w.kind != kModelWindowKind || (w.objectSnap != 7 && w.objectSnap != 8)) return 0;
+  if (!c.snapped || c.window != window || (c.mode != 7 && c.mode != 8)) return 0;
+  if (c.object < 0 || c.object > LastObject(w)) return 0;
+  const ObjectRecord& o = w.project.objects[c.object];
+  if (!ObjectSlotInUse(&o) || c.entity < 0 || c.entity > o.lastFace) return 0;
+  const std::int32_t outline = o.faces[c.entity].firstOutline;
+  if (outline < 0 || outline > o.lastOutline) return 0;
+  SetTempPlaneOnFace(window, &o, outline, previousCode);
+  return 1;
 }

@@ -11,6 +11,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/preview.h"
+#include "input/snapping.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
 #include "model/projection.h"
@@ -19,9 +20,11 @@
 #include "platform/win32/paths.h"
 #include "render/lightlist.h"
 #include "shell/tooldispatch.h"
+#include "shell/windowstrip.h"
 #include "shell/toolinput.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/instances.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
 #include "tests/app/shell_fixture.h"
@@ -399,6 +402,42 @@ TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
     EXPECT_NEAR(Obj(before + 1).symbol->scale.x, 2, 0.05);
     EXPECT_EQ(W().activePlane, plane) << "the plane code is put back";
   }
+}
+
+// In the "On Face" snap mode the instance placed at a picked origin stands on the face
+// snapped under the cursor: its z axis along the face's normal, its origin on the face.
+TEST_F(InstanceDrag, PickOriginOnAFaceSnapStandsTheInstanceOnTheFace) {
+  // A ramp rising along x; its slope faces up and back along -x.
+  const std::int32_t ramp = BuildWindowTestObject(
+      slot_, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {10, 0, 10}, {10, 10, 10}},
+      {{0, 3, 2, 1}, {0, 4, 5, 3}, {1, 2, 5, 4}, {0, 1, 4}, {3, 5, 2}});
+  DrawNewObjectInViews(slot_, ramp);
+  Pump();
+  const Point corner = Local({0, 0, 0});
+  DoWindowStripIcon(Screen(corner).x - gGlobalOrigin.x, Screen(corner).y - gGlobalOrigin.y, 'd' + 8, 0);
+  ASSERT_EQ(W().objectSnap, 8);
+  SelectTool(kPlaceInstanceTool);
+  const Point onSlope = Local({4, 5, 0});
+  MoveTo(onSlope)();
+  Pump();
+  ASSERT_EQ(gCurrentSnap.snapped, 1);
+  ASSERT_EQ(gCurrentSnap.object, ramp);
+  const std::int32_t before = *W().project.lastObject;
+  ClickAt(onSlope);
+  ASSERT_EQ(*W().project.lastObject, before + 1);
+  const SymbolInstanceRecord* placed = Obj(before + 1).symbol;
+  ASSERT_NE(placed, nullptr);
+  EXPECT_NEAR(placed->offset.z, placed->offset.x, 1e-6) << "on the slope";
+  Matrix4 m;
+  BuildInstanceMatrix(placed, &m);
+  ModelPoint up{0, 0, 1}, origin{0, 0, 0};
+  TransformPoint(&m, &up);
+  TransformPoint(&m, &origin);
+  const double ux = up.x - origin.x, uy = up.y - origin.y, uz = up.z - origin.z;
+  EXPECT_NEAR(std::fabs(-ux + uz) / std::sqrt(2.0), 1, 1e-6) << "its z axis along the slope's normal";
+  EXPECT_NEAR(uy, 0, 1e-6);
+  EXPECT_EQ(W().activePlane, 0) << "the planes are put back";
+  EXPECT_EQ(W().objectSnap, 8);
 }
 
 }  // namespace
