@@ -120,10 +120,23 @@ struct EdgeFoot {
 bool EdgeModeSnap(std::int16_t slot, std::int16_t mode, const ModelPoint* view, const ModelPoint& A,
                   const ModelPoint& B, const EdgeFoot& foot, ModelPoint* snap, bool* atStart) {
   switch (mode) {
-    case 2:
-      *atStart = std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+    case 2: {
+      const bool inX = foot.fx >= std::min(foot.ax, foot.bx) && foot.fx <= std::max(foot.ax, foot.bx);
+      const bool inY = foot.fy >= std::min(foot.ay, foot.by) && foot.fy <= std::max(foot.ay, foot.by);
+      if ((gWindowRecords[slot].projectionKind & kPerspective) && (inX || inY)) {
+        // In perspective the edge's middle on the screen is its 3D midpoint's projection.
+        ModelPoint middle{(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
+        Point m{};
+        WorldToWindowPoint(slot, &middle, &m);
+        auto strictlyBetween = [](double v, double a, double b) { return v > std::min(a, b) && v < std::max(a, b); };
+        *atStart = !strictlyBetween(foot.fx, m.h, foot.bx) && !strictlyBetween(foot.fy, m.v, foot.by);
+      } else {
+        *atStart =
+            std::hypot(foot.fx - foot.ax, foot.fy - foot.ay) < std::hypot(foot.fx - foot.bx, foot.fy - foot.by);
+      }
       *snap = *atStart ? A : B;
       return true;
+    }
     case 3:
       *snap = {(A.x + B.x) / 2, (A.y + B.y) / 2, (A.z + B.z) / 2};
       return true;
