@@ -32,6 +32,17 @@ ModelPoint MeshPlanePoint(const ReferencePlane* plane, ModelPoint p) {
   return p;
 }
 
+// Whether the other slot shows the window's project.
+bool InProjectRing(std::int16_t window, std::int16_t other) {
+  if (other < 0 || other >= gWindowSlotCount || !gWindowRecords[other].window) return false;
+  std::int16_t s = gWindowRecords[window].nextWindow;
+  for (std::int16_t n = 0; n < gWindowSlotCount && s >= 0 && s < gWindowSlotCount && s != window; ++n) {
+    if (s == other) return true;
+    s = gWindowRecords[s].nextWindow;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const ModelPoint* P, ModelPoint* Q,
@@ -92,6 +103,18 @@ std::int16_t TrackMeshMove(std::int16_t window, std::int32_t object, const Model
       break;
     }
     if (result != kInputPoint) continue;
+    if (gCurrentWindow != window && InProjectRing(window, gCurrentWindow)) {
+      // The mouse went into another window of the project: the point is taken there.
+      WindowRecord& other = gWindowRecords[gCurrentWindow];
+      Point mouse{};
+      GrafPtr saved = CurrentPort();
+      SetPort(other.window);
+      GetMouse(&mouse);
+      LocalToGlobal(&mouse);
+      if (saved) SetPort(saved);
+      gLastCursorPoint = Point{mouse.h + 1, mouse.v + 1};
+      TrackCursorPoint(gCurrentWindow, mouse.h, mouse.v, 0, nullptr, nullptr, &cursor);
+    }
     KeyMap keys;
     GetKeys(keys);
     const bool option = (keys[kMeshOptionKey >> 3] >> (kMeshOptionKey & 7)) & 1;

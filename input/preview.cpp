@@ -310,8 +310,25 @@ void DrawPreviewDuplicateFree(std::int16_t window, PreviewBuffer* buffer, std::i
     if (!keepGoing()) return stop();
   }
   if (boxShown) DrawBoxFigure(xmin, ymin, xmax, ymax);
-  const std::int32_t reached = DrawEntries(window, b, points.get(), commands.get(), last, false, mousePort, mouseX, mouseY);
-  if (b.lastCell) *b.lastCell = static_cast<std::int16_t>(reached == -2 ? last : reached);
+  // The figure itself, with the same mouse check every 21 ticks: a stop keeps exactly
+  // what was drawn erasable.
+  std::int16_t previous = -1;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const std::int16_t p = points[i];
+    if (p >= 0 && p <= lastPoint) {
+      DrawEntry(window, b, p, commands[i], previous);
+      previous = p;
+    }
+    if (!check) continue;
+    const std::int64_t now = TickCount64();
+    if (now - tc < kCheckTicks) continue;
+    if (MouseInterrupts(mousePort, mouseX, mouseY)) {
+      if (b.lastCell) *b.lastCell = static_cast<std::int16_t>(i);
+      return stop();
+    }
+    tc = now;
+  }
+  if (b.lastCell) *b.lastCell = static_cast<std::int16_t>(last);
   (void)drawPort;
 }
 
