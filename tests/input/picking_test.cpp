@@ -763,5 +763,23 @@ TEST_F(SelectBy, TheCriteriaDialogChecksTheFaceLimitsAndCancelRestores) {
   EXPECT_STREQ(criteria_->name, "Wall");
 }
 
+// "None" clears the criteria but keeps what the objects are applied to and the symbol
+// criteria's layer choice.
+TEST_F(SelectBy, NoneKeepsTheApplyToChoiceAndTheSymbolLayerChoice) {
+  criteria_->applyTo = 2;
+  criteria_->criteriaOn = kCriterionName | kCriterionFaces;
+  criteria_->symbol.wanted = 1 | kWantedDefinitionLayers;
+  dialogtest::Script script;
+  script.Add(kSelectionCriteriaDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 29); });
+  script.Add(kSelectionCriteriaDialog, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  script.Install();
+  EXPECT_EQ(SelectByCriteria(slot_), 1);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(criteria_->criteriaOn, 0);
+  EXPECT_EQ(criteria_->applyTo, 2);
+  EXPECT_EQ(criteria_->symbol.wanted & kWantedDefinitionLayers, kWantedDefinitionLayers);
+}
+
 }  // namespace
 }  // namespace apptest
