@@ -207,7 +207,9 @@ ModelPoint ComputePlacementScale(std::int16_t method, std::int16_t stage, const 
   ModelPoint s = kept ? *kept : ModelPoint{1, 1, 1};
   if (method == kTwoPointPlacement) {
     if (keepDefault & 1) return ModelPoint{d[0], d[1], d[2]};
-    const double f = PlacementDistance(*C, *I) / ex;
+    // The placed instance is scaled by the distance over its scale point's x offset
+    // (signed: a scale point left of the origin mirrors), which the caller passes here.
+    const double f = PlacementDistance(*C, *I) / (std::fabs(extents->x) >= kPlacementTiny ? extents->x : 1.0);
     return ModelPoint{f, f, f};
   }
   const ModelPoint i = PlacementPlanePoint(plane, *I), c = PlacementPlanePoint(plane, *C);
@@ -362,6 +364,11 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   };
 
   rebuild(0);
+  // Two points scale the instance by the level's scale point, as the placing does.
+  if (method == kTwoPointPlacement && definition && level >= 0 && level < kSymbolLevelCount) {
+    const SymbolLevel& l = definition->levels[level];
+    if (std::fabs(l.scalePoint.x - l.origin.x) >= kPlacementTiny) extents.x = l.scalePoint.x - l.origin.x;
+  }
   bool cancelled = false, finished = false, first = true;
   Point where{};
   while (!cancelled && !finished) {

@@ -559,7 +559,8 @@ class SymbolPlacementDrag : public DragFeedback {
     bool alreadyOpen = false;
     ASSERT_EQ(AddLibrarySlot(slot_, 0, "Crates", &library, &alreadyOpen), 0);
     ASSERT_EQ(StoreDefinitionRecord(slot_, library, "crate", "", 0, 0, &definition), 0);
-    const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+    // The scale point at the box's far x: two points scale by the box's x extent.
+    const ModelPoint origin{0, 0, 0}, scalePoint{10, 5, 1};
     const double box[6] = {0, 0, 0, 10, 5, 0};
     ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
     table->currentLibrary = library;

@@ -402,6 +402,23 @@ TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
     EXPECT_NEAR(Obj(before + 1).symbol->scale.x, 2, 0.05);
     EXPECT_EQ(W().activePlane, plane) << "the plane code is put back";
   }
+
+  // A scale point nearer the origin than the box's far side: the preview is scaled as the
+  // placed instance is, by the distance over the scale point's offset.
+  LiveDefinition(slot_, LibraryTableOf(slot_)->currentLibrary,
+                 OpenLibrary(slot_, LibraryTableOf(slot_)->currentLibrary)->currentDefinition)
+      ->levels[0]
+      .scalePoint = {5, 0, 0};
+  SelectTool(kPlaceInstanceTool);
+  bool doubled = false;
+  RunStepsWhileToolWaits({MoveTo(Local({40, 20, 0})),
+                          [&] {
+                            doubled = HasPoint(Shown(), {60, 20, 0}, 0.3);
+                            ClickTo(Local({40, 20, 0}))();
+                          }},
+                         [&] { ClickAt(Local({20, 20, 0})); });
+  EXPECT_TRUE(doubled) << "the tetrahedron's x corner at 4 x 10 from the first point";
+  EXPECT_NEAR(Obj(*W().project.lastObject).symbol->scale.x, 4, 0.1);
 }
 
 // In the "On Face" snap mode the instance placed at a picked origin stands on the face
