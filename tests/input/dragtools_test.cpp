@@ -24,6 +24,7 @@
 #include "shell/toolinput.h"
 #include "symbols/instancedialogs.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/definitions.h"
 #include "symbols/instances.h"
 #include "symbols/library/libraryfiles.h"
 #include "symbols/library/symboldata.h"
@@ -116,25 +117,7 @@ class DragTools : public ShellWindowTest {
   }
   // A pick-tool frame from one window point to the other.
   void Frame(Point from, Point to) {
-    const win32::POINT a = Screen(from), b = Screen(to), m = Screen(Point{(from.h + to.h) / 2, (from.v + to.v) / 2});
-    std::vector<win32::POINT> path{m, b};
-    std::size_t step = 0;
-    host::headless::SetIdleHandler([&] {
-      if (step < path.size()) {
-        host::headless::MoveMouse(path[step].x, path[step].y);
-      } else if (step == path.size()) {
-        host::headless::ReleaseButton();
-      } else {
-        return false;
-      }
-      ++step;
-      return true;
-    });
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(a.x, a.y);
-    host::headless::PressButton();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
+    PostedDrag({Screen(from), Screen(Point{(from.h + to.h) / 2, (from.v + to.v) / 2}), Screen(to)}, [] { Pump(); });
   }
   std::function<void()> MoveTo(Point local) const {
     return [this, local] {
@@ -281,15 +264,10 @@ class InstanceDrag : public DragTools {
     std::int16_t folder = -1;
     ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(files_.path()) + "\\").c_str(), &folder), noErr);
     ASSERT_EQ(WriteSymbolLibraryHeader(slot_, folder, "Shapes.qlb"), 0);
-    const std::int16_t library = table->currentLibrary;
-    std::int16_t definition = -1;
-    ASSERT_EQ(StoreDefinitionRecord(slot_, library, "tetra", "", 0, 0, &definition), 0);
-    const ModelPoint origin{0, 0, 0}, scalePoint{10, 0, 0};
     const double box[6] = {0, 0, 0, 10, 10, 10};
-    ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
-    table->currentLibrary = library;
-    OpenLibrary(slot_, library)->currentDefinition = definition;
-    SymbolLevel& level = LiveDefinition(slot_, library, definition)->levels[0];
+    SymbolDefinition* tetra = AddCurrentTestDefinition(slot_, table->currentLibrary, "tetra", {0, 0, 0}, {10, 0, 0}, box);
+    ASSERT_NE(tetra, nullptr);
+    SymbolLevel& level = tetra->levels[0];
     level.objects = reinterpret_cast<ObjectRecord*>(NewPtrClear(sizeof(ObjectRecord)));
     ASSERT_NE(level.objects, nullptr);
     ObjectRecord& t = level.objects[0];
@@ -350,11 +328,7 @@ TEST_F(InstanceDrag, AnInstanceIsDraggedAsItsDefinitionsObjectsOrAsItsBox) {
     script.Add(5020, [](win32::HWND d) { dialogtest::ClickItem(d, 11); });
     script.Add(5020, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
     script.Add(5021, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
-    script.Install();
-    ASSERT_TRUE(QueueMenuChoice("Options", {10}));
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(RunMenuScript(&script, "Options", {10}));
   };
   toggleBoxes();
   ASSERT_TRUE(W().modeOptions[0] & kShowInstancesAsBoxes);
@@ -371,11 +345,7 @@ TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
   dialogtest::Script script;
   script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
   script.Add(5080, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
-  script.Install();
-  ASSERT_TRUE(QueueMenuChoice("Options", {14, 3}));
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {14, 3}));
   ASSERT_EQ(gInstancePlacementOptions.method, 1);
 
   for (std::int16_t plane : {0, 4}) {
@@ -405,10 +375,7 @@ TEST_F(InstanceDrag, TwoPointPlacementShowsTheDefinitionsObjects) {
 
   // A scale point nearer the origin than the box's far side: the preview is scaled as the
   // placed instance is, by the distance over the scale point's offset.
-  LiveDefinition(slot_, LibraryTableOf(slot_)->currentLibrary,
-                 OpenLibrary(slot_, LibraryTableOf(slot_)->currentLibrary)->currentDefinition)
-      ->levels[0]
-      .scalePoint = {5, 0, 0};
+  ActiveSymbolDefinition(slot_)->levels[0].scalePoint = {5, 0, 0};
   SelectTool(kPlaceInstanceTool);
   bool doubled = false;
   RunStepsWhileToolWaits({MoveTo(Local({40, 20, 0})),

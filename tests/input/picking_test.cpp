@@ -25,6 +25,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/input/window_objects.h"
 #include "tests/model/reported_errors.h"
 #include "tests/ui/dialog_script.h"
 #include "toolbox/palettes.h"
@@ -215,23 +216,7 @@ class Picking : public ShellWindowTest {
   void DragThrough(const std::vector<Point>& locals) {
     std::vector<win32::POINT> path;
     for (Point p : locals) path.push_back(Screen(Global(p)));
-    std::size_t step = 1;
-    host::headless::SetIdleHandler([&] {
-      if (step < path.size()) {
-        host::headless::MoveMouse(path[step].x, path[step].y);
-      } else if (step == path.size()) {
-        host::headless::ReleaseButton();
-      } else {
-        return false;
-      }
-      ++step;
-      return true;
-    });
-    host::headless::AdvanceClock(2000);
-    host::headless::MoveMouse(path[0].x, path[0].y);
-    host::headless::PressButton();
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
+    PostedDrag(path, [] { Pump(); });
   }
 
   struct Row {
@@ -421,11 +406,7 @@ TEST_F(Picking, PickOptionsInsideBoundariesReachThePickTool) {
   dialogtest::Script script;
   script.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, 6); });
   script.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
-  script.Install();
-  ASSERT_TRUE(QueueMenuChoice("Options", {7}));
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  ASSERT_TRUE(script.Done());
+  ASSERT_TRUE(RunMenuScript(&script, "Options", {7}));
   ASSERT_EQ(gPickFaceMethod, 1);
 
   SelectTool(kPickToolId);
