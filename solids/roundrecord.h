@@ -19,9 +19,14 @@ extern std::uint8_t gRoundingHighDensityOption;
 extern std::uint8_t gRoundingTriangulateOption;
 extern double gRoundingRadiusOption;
 extern std::int16_t gRoundingPointsOption;
+// Round Stitch (the rounding tool's third type).
 extern double gStitchDistanceOption;
 extern std::int16_t gStitchPointsOption;
-extern std::uint8_t gStitchRoundOption;  // the stitch tool rounds its seam
+// The trim/split/stitch tool's seam: gStitchRoundOption rounds the seam of stitched
+// results by its own distance and (even) point count, apart from Round Stitch's.
+extern std::uint8_t gStitchRoundOption;
+extern double gStitchRoundDistance;
+extern std::int16_t gStitchRoundPoints;
 extern std::int16_t gQuickPreviewOption;
 
 // The record's option bytes, in order.

@@ -719,7 +719,8 @@ TEST_F(RoundingTool, APartlyConcaveCornerIsRefused) {
   gRoundingRadiusOption = 1;
   Pick(kPickPoint, l, 3);
   EXPECT_EQ(RoundNow(), 0);
-  EXPECT_EQ(Errors(), (std::vector<int>{138011, 138023}));
+  // The Corner Point method reports its vertices' failures once, as R.23.
+  EXPECT_EQ(Errors(), (std::vector<int>{138023}));
   EXPECT_EQ(O(l).lastPoint, 11);
 }
 

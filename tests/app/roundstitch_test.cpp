@@ -116,6 +116,8 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
   gActiveToolId = 349;
   gTrimSplitStitchMode = 2;
   gStitchRoundOption = 1;
+  gStitchRoundDistance = 1;
+  gStitchRoundPoints = 4;
   Box(0, 0, 0);
   Plate(5, -5, 15);
   const std::int32_t before = Last();
