@@ -600,20 +600,23 @@ std::int16_t BuildRoundingMesh(RoundingLine* lineA, RoundingLine* stitch, Roundi
 
 namespace {
 
-// Puts the object back as it was before the pass; when that cannot be done it is
-// deleted (the caller brings it back through its undo step). Answers result, or -1.
-std::int32_t seamRestore(std::int16_t window, std::int32_t object, std::int32_t result) {
+// Puts the object back as it was before the pass; false when that could not be done.
+// A seam of the trim/split/stitch tool's object, made by this operation, then goes
+// with its node; a Round Stitch's object is left for its caller's undo step.
+bool seamRestore(std::int16_t window, std::int32_t object, std::int16_t mode) {
   ProjectModel& project = gWindowRecords[window].project;
   ObjectRecord* o = &project.objects[object];
   if (!gObjectBackup || !RestoreObjectBackup(o)) {
     DiscardObjectBackup();
-    if (o->groupNode >= 0) RemoveGroupNode(project.groupNodes, o->groupNode);
-    DeleteObject(window, object, 1);
-    return result == -3 ? -3 : -1;
+    if (mode == 1) {
+      if (o->groupNode >= 0) RemoveGroupNode(project.groupNodes, o->groupNode);
+      DeleteObject(window, object, 1);
+    }
+    return false;
   }
   RelinkAllMateSegments(o);
   RedrawObjectInViews(window, object, 2);
-  return result;
+  return true;
 }
 
 // One pass: the stitch from the point (its near side marked kStitchEdgeToRound) rounded.
@@ -733,9 +736,8 @@ std::int32_t RoundStitchSeam(std::int16_t window, std::int32_t object, std::int1
       DiscardObjectBackup();
       continue;
     }
-    const std::int32_t back = seamRestore(window, object, r == -3 ? -3 : -1);
-    if (back == -3) return -3;
-    if (!ObjectSlotInUse(&gWindowRecords[window].project.objects[object])) return -1;
+    if (!seamRestore(window, object, mode)) return -1;
+    if (r == -3) return -3;
     if (mode == 0) return -1;
   }
   ObjectRecord* o = &gWindowRecords[window].project.objects[object];

@@ -26,6 +26,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byData;
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
+  long failAfter = -1;  // allocations to let through before one fails; -1 none
 };
 
 // A Boolean or a file read allocates and frees work tables of megabytes each
@@ -55,7 +56,9 @@ Block* find(HGLOBAL mem) {
 }
 
 bool refused(SIZE_T bytes) {
-  SIZE_T limit = heap().failAtOrAbove;
+  auto& h = heap();
+  if (h.failAfter >= 0 && h.failAfter-- == 0) return true;
+  SIZE_T limit = h.failAtOrAbove;
   return limit != 0 && bytes >= limit;
 }
 
@@ -227,5 +230,11 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
+
+long FailGlobalAllocAfterForTesting(long allowed) {
+  const long left = heap().failAfter;
+  heap().failAfter = allowed;
+  return left;
+}
 
 }  // namespace win32

@@ -3,8 +3,12 @@
 // object kept as it was whenever the rounding cannot be done or is aborted.
 #include "tests/app/seam_fixture.h"
 
+#include "platform/win32/memory.h"
+#include "shell/menubar.h"
+#include "shell/menucommands.h"
 #include "solids/roundrecord.h"
 #include "solids/roundstitch.h"
+#include "tests/ui/dialog_script.h"
 #include "tools/options/snappickdialogs.h"
 
 namespace apptest {
@@ -18,6 +22,8 @@ class RoundStitchShell : public SeamShell {
     savedType_ = gRoundingTypeOption;
     savedDistance_ = gStitchDistanceOption;
     savedPoints_ = gStitchPointsOption;
+    savedSeamDistance_ = gStitchRoundDistance;
+    savedSeamPoints_ = gStitchRoundPoints;
     gRoundingTypeOption = 2;
     gStitchDistanceOption = 1;
     gStitchPointsOption = 4;
@@ -26,6 +32,8 @@ class RoundStitchShell : public SeamShell {
     gRoundingTypeOption = savedType_;
     gStitchDistanceOption = savedDistance_;
     gStitchPointsOption = savedPoints_;
+    gStitchRoundDistance = savedSeamDistance_;
+    gStitchRoundPoints = savedSeamPoints_;
     gStitchRoundOption = 0;
     gTrimSplitStitchMode = 0;
     SeamShell::TearDown();
@@ -37,7 +45,8 @@ class RoundStitchShell : public SeamShell {
     });
   }
   std::uint8_t savedType_ = 0;
-  double savedDistance_ = 0;
+  double savedDistance_ = 0, savedSeamDistance_ = 0;
+  std::int16_t savedSeamPoints_ = 0;
   std::int16_t savedPoints_ = 0;
 };
 
@@ -136,6 +145,132 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
     return !(std::fabs(p.z - 5) < 1e-6 && (std::fabs(p.x) < 1e-6 || std::fabs(p.x - 10) < 1e-6) &&
              (std::fabs(p.y) < 1e-6 || std::fabs(p.y - 10) < 1e-6));
   }));
+}
+
+// Types into a dialog's field as a user does: a click in it, its text selected, the keys.
+void TypeInto(dialogtest::Script* script, std::int32_t dialog, int item, const std::string& text) {
+  script->Add(dialog, [item](win32::HWND d) { dialogtest::ClickItem(d, item); });
+  script->Add(dialog, [item, text](win32::HWND d) {
+    win32::SendDlgItemMessageA(d, item, win32::EM_SETSEL, 0, -1);
+    host::headless::Type(text);
+  });
+}
+
+// Round Stitch takes its distance and points from Rounding Options, the seam of a
+// Trim & Stitch or a Stitch from Trim, Split && Stitch Options; each keeps its own.
+TEST_F(RoundStitchShell, TheSeamRoundsByItsOwnValuesAndRoundStitchByItsOwn) {
+  dialogtest::Script options;
+  options.Add(5028, [](win32::HWND d) { dialogtest::ClickItem(d, 24); });
+  TypeInto(&options, 5028, 22, "1");
+  TypeInto(&options, 5028, 23, "4");
+  options.Add(5028, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 27); });
+  TypeInto(&options, 5060, 25, "0.5");
+  TypeInto(&options, 5060, 26, "6");
+  options.Add(5060, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+  options.Install();
+  DoMenuCommand(kModelingOptionsMenu, 22);
+  Pump();
+  DoMenuCommand(kModelingOptionsMenu, 33);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_TRUE(options.Done()) << ::testing::PrintToString(options.failures);
+  ASSERT_EQ(gTrimSplitStitchMode, 2);
+  ASSERT_EQ(gStitchRoundOption, 1);
+
+  // Trim & Stitch: the seam's band has five rows of faces, 0.5 wide on the plate.
+  gActiveToolId = 349;
+  Box(0, 0, 0);
+  Plate(5, -5, 15);
+  const std::int32_t before = Last();
+  ClickOn({{5, 0, 10}, {-5, 14, 5}});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(WellFormed(O(made[0])));
+  EXPECT_EQ(O(made[0]).lastFace + 1, 6 + 4 * (6 - 1));
+  EXPECT_FALSE(AllPoints(made[0], [](const ModelPoint& p) {
+    return !(std::fabs(p.z - 5) < 1e-6 && std::fabs(p.x - 0.5) < 1e-6 && std::fabs(p.y - 5) > 1);
+  })) << "the band meets the plate 0.5 inside the walls";
+
+  // Round Stitch of the prism's foot: 1 out and 4 points.
+  gActiveToolId = 347;
+  const std::int32_t prism = BoxWithPrism();
+  const std::int32_t faces = O(prism).lastFace + 1;
+  ClickOn({SeamMid(3)});
+  ASSERT_TRUE(Errors().empty()) << Errors()[0];
+  EXPECT_EQ(O(prism).lastFace + 1, faces + kSeamSides * (4 - 1));
+  EXPECT_EQ(gStitchDistanceOption, 1);
+  EXPECT_EQ(gStitchRoundDistance, 0.5);
+}
+
+// The offset line of the top round the prism's foot would cut through a small pocket
+// in the top, though none of its points lies in it: no side line is found in the
+// faces, and the object stays as it was.
+TEST_F(RoundStitchShell, AnOffsetLineCrossingAHoleOfItsFaceIsNoSideLine) {
+  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 10);
+  for (int level = 0; level < 2; ++level)
+    for (int k = 0; k < kSeamSides; ++k) {
+      const double a = 2 * M_PI * k / kSeamSides;
+      p.push_back({5 + 3 * std::cos(a), 5 + 3 * std::sin(a), 10.0 + level * 5});
+    }
+  // The pocket round the middle of one of the offset line's edges (1 out from the foot).
+  const std::int32_t pocket = static_cast<std::int32_t>(p.size());
+  for (double z : {10.0, 9.0})
+    for (const ModelPoint& q : std::vector<ModelPoint>{{8.6, 5.85, z}, {8.9, 5.85, z}, {8.9, 6.15, z}, {8.6, 6.15, z}})
+      p.push_back(q);
+  auto foot = [](int k) { return 8 + (k % kSeamSides); };
+  auto head = [](int k) { return 8 + kSeamSides + (k % kSeamSides); };
+  std::vector<std::vector<std::vector<std::int32_t>>> faces;
+  for (auto& f : BoxFaces(0, {1})) faces.push_back({f});
+  std::vector<std::int32_t> hole, top;
+  for (int k = 0; k < kSeamSides; ++k) hole.push_back(foot(k));
+  for (int k = kSeamSides - 1; k >= 0; --k) top.push_back(head(k));
+  faces.push_back({{4, 6, 7, 5}, hole, {pocket, pocket + 1, pocket + 2, pocket + 3}});
+  faces.push_back({top});
+  for (int k = 0; k < kSeamSides; ++k) faces.push_back({{foot(k), head(k), head(k + 1), foot(k + 1)}});
+  for (int k = 0; k < 4; ++k) {
+    const std::int32_t a = pocket + k, b = pocket + (k + 1) % 4;
+    faces.push_back({{b, a, a + 4, b + 4}});
+  }
+  faces.push_back({{pocket + 7, pocket + 6, pocket + 5, pocket + 4}});
+  const std::int32_t object = Build(p, faces);
+  ASSERT_TRUE(WellFormed(O(object)));
+  const std::int32_t count = O(object).lastFace + 1, points = O(object).lastPoint + 1;
+  const std::int32_t journal = Newest();
+  ClickOn({SeamMid(3)});
+  EXPECT_EQ(Errors(), std::vector<int>{138026});
+  EXPECT_TRUE(WellFormed(O(object)));
+  EXPECT_EQ(O(object).lastFace + 1, count);
+  EXPECT_EQ(O(object).lastPoint + 1, points);
+  EXPECT_EQ(Newest(), journal);
+}
+
+// A failed allocation anywhere in a Round Stitch that fails never loses the object:
+// when the engine cannot put it back itself, its undo step does.
+TEST_F(RoundStitchShell, AFailedAllocationNeverLosesTheObject) {
+  gStitchDistanceOption = 8;
+  // Each run puts the failure one allocation later, until a run ends before it.
+  for (long allowed = 0, left = -1; left < 0 && allowed < 400; ++allowed) {
+    SCOPED_TRACE(allowed);
+    RecordedErrors().clear();
+    RecordedAlerts().clear();
+    const std::int32_t prism = BoxWithPrism();
+    const std::int32_t faces = O(prism).lastFace + 1, points = O(prism).lastPoint + 1;
+    Prepick(kPickSegment, prism,
+            SegmentBetween(prism, {8, 5, 10}, {5 + 3 * std::cos(M_PI / 6), 5 + 3 * std::sin(M_PI / 6), 10}));
+    win32::FailGlobalAllocAfterForTesting(allowed);
+    ClickOn({{-40, -40, 0}});
+    left = win32::FailGlobalAllocAfterForTesting(-1);
+    ASSERT_TRUE(ObjectSlotInUse(&O(prism)));
+    EXPECT_TRUE(WellFormed(O(prism)));
+    EXPECT_EQ(O(prism).lastFace + 1, faces);
+    EXPECT_EQ(O(prism).lastPoint + 1, points);
+    EXPECT_TRUE(OnFoot(prism));
+    ClearPickList(kSeamSlot, W().pickList, 0);
+    DeleteObject(kSeamSlot, prism, 0);
+  }
 }
 
 }  // namespace
