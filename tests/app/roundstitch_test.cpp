@@ -273,5 +273,79 @@ TEST_F(RoundStitchShell, AFailedAllocationNeverLosesTheObject) {
   }
 }
 
+// A lasso and a loop on a box's top touching at V: from the lasso's tail the straightest
+// way runs round the loop and back to V, where the straightest way on is the edge the
+// search left V by before. The edges cross themselves there: no proper stitch (R.31),
+// though a way round both loops exists.
+TEST_F(RoundStitchShell, ASearchComingBackOntoItsOwnEdgeFindsNoStitch) {
+  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 20);
+  auto at = [&p](double x, double y) {
+    p.push_back({x, y, 20});
+    return static_cast<std::int32_t>(p.size() - 1);
+  };
+  const std::int32_t v = at(10, 10);
+  // The loop, anticlockwise from V seen from above: out east, back in from 150 degrees.
+  const std::vector<std::int32_t> loop = {v,          at(12, 10), at(13, 11), at(13, 13), at(12, 14),
+                                          at(10, 14), at(9, 13),  at(8, 12),  at(10 - std::sqrt(3.0), 11)};
+  // The lasso, clockwise from V: out at 260 degrees, back in from the west.
+  const std::vector<std::int32_t> lasso = {
+      v,         at(10 + 2 * std::cos(260 * M_PI / 180), 10 + 2 * std::sin(260 * M_PI / 180)), at(9, 6.6),
+      at(7.5, 5.8), at(6, 6), at(5, 7.5), at(5.5, 9), at(7, 10), at(8, 10)};
+  std::vector<std::vector<std::vector<std::int32_t>>> faces;
+  for (auto& f : BoxFaces(0, {1})) faces.push_back({f});
+  std::vector<std::int32_t> loopFace(loop.rbegin(), loop.rend() - 1);
+  loopFace.insert(loopFace.begin(), v);
+  faces.push_back({loopFace});
+  faces.push_back({lasso});
+  // The top round both: its hole runs round the loop and then round the lasso.
+  std::vector<std::int32_t> hole(loop);
+  hole.push_back(v);
+  hole.insert(hole.end(), lasso.rbegin(), lasso.rend() - 1);
+  faces.push_back({{4, 6, 7, 5}, hole});
+  const std::int32_t object = Build(p, faces);
+  ASSERT_TRUE(WellFormed(O(object)));
+  const std::int32_t count = O(object).lastFace + 1;
+  const std::int32_t journal = Newest();
+  Prepick(kPickSegment, object, SegmentBetween(object, {8, 10, 20}, {10, 10, 20}));
+  ClickOn({{-40, -40, 0}});
+  EXPECT_EQ(Errors(), std::vector<int>{138031});
+  EXPECT_TRUE(WellFormed(O(object)));
+  EXPECT_EQ(O(object).lastFace + 1, count);
+  EXPECT_EQ(Newest(), journal);
+}
+
+// Trim & Stitch of a frame by a plate leaves two seams, round the walls and round the
+// hole. At a distance the plate between them has room for only one band: the other
+// seam is reported and stays sharp, and the first keeps its band.
+TEST_F(RoundStitchShell, OneSeamThatCannotBeRoundedLeavesTheOthersRounded) {
+  gActiveToolId = 349;
+  gTrimSplitStitchMode = 2;
+  gStitchRoundOption = 1;
+  gStitchRoundDistance = 3;
+  gStitchRoundPoints = 4;
+  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 10);
+  for (double z : {0.0, 10.0})
+    for (const ModelPoint& q : std::vector<ModelPoint>{{4, 4, z}, {6, 4, z}, {6, 6, z}, {4, 6, z}}) p.push_back(q);
+  std::vector<std::vector<std::vector<std::int32_t>>> faces;
+  for (auto& f : BoxFaces(0, {0, 1})) faces.push_back({f});
+  faces.push_back({{0, 1, 3, 2}, {8, 11, 10, 9}});
+  faces.push_back({{4, 6, 7, 5}, {12, 13, 14, 15}});
+  for (int k = 0; k < 4; ++k) {
+    const std::int32_t a = 8 + k, b = 8 + (k + 1) % 4;
+    faces.push_back({{b, b + 4, a + 4, a}});
+  }
+  ASSERT_TRUE(WellFormed(O(Build(p, faces))));
+  Plate(5, -5, 15);
+  const std::int32_t before = Last();
+  ClickOn({{5, 0, 10}, {-5, 14, 5}});
+  EXPECT_EQ(Errors(), std::vector<int>{138026});
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  const ObjectRecord& o = O(made[0]);
+  EXPECT_TRUE(WellFormed(o));
+  // Ten faces stitched, and one band of three rows round one seam of four sides.
+  EXPECT_EQ(o.lastFace + 1, 10 + 4 * 3);
+}
+
 }  // namespace
 }  // namespace apptest
