@@ -75,6 +75,15 @@ void EnableItems(MenuHandle menu, std::initializer_list<std::int16_t> items, boo
   }
 }
 
+// Commands that have no handler stay disabled whatever enables their menu: File > New
+// [Draft], New Pictar Set, Revert to Saved, Import..., Page Setup..., Plot/Print Setup...,
+// Page Preview..., Print... and Windows > New Draft Window.
+void DisableUnhandledItems() {
+  if (MenuHandle file = gMenuHandles[kFileMenuIndex])
+    for (std::int16_t item : {2, 3, 9, 11, 14, 15, 16, 17}) DisableItem(file, item);
+  if (MenuHandle windows = gMenuHandles[kWindowsMenuIndex]) DisableItem(windows, 2);
+}
+
 void EnableRange(MenuHandle menu, std::int16_t first, std::int16_t last, bool enable) {
   for (std::int16_t item = first; item <= last; ++item) {
     if (enable)
@@ -185,6 +194,7 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
     EnableItem(gMenuHandles[kEditMenuIndex], 26);
     EnableItems(gMenuHandles[kOptionsMenuIndex], {32, 33}, true);
   }
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -196,6 +206,7 @@ void SetMenusForOtherWindowKind() {
   DisableItem(gMenuHandles[kEditMenuIndex], 0);
   for (int i : {kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kOptionsMenuIndex, kPalettesMenuIndex})
     if (gMenuHandles[i]) DisableItem(gMenuHandles[i], 0);
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -297,6 +308,7 @@ void RebuildWindowsMenu() {
   else
     UpdateTileWindowsItems();
   UpdateWindowsToggleItems(gCurrentWindow, menu, 9);
+  DisableUnhandledItems();
 }
 
 void UpdateTileWindowsItems() {
@@ -387,8 +399,13 @@ void UpdateDisplayScaleItems(std::int16_t window) {
       texts[i] = text;
     }
   } else if (s != 0) {
+    // Shown as they are: rounded to the working accuracy, a scale half the current one
+    // would read like the current one.
     const double lengths[3] = {24 / s, 12 / s, 6 / s};
+    const std::uint8_t round = gRoundToAccuracy;
+    gRoundToAccuracy = 0;
     for (int i = 0; i < 3; ++i) texts[i] = TrimmedLength(lengths[i]) + ListText(1024, 8);
+    gRoundToAccuracy = round;
   }
   for (std::int16_t i = 0; i < 3; ++i) {
     if (!texts[i].empty()) SetItemText(display, static_cast<std::int16_t>(i + 1), texts[i]);
@@ -447,9 +464,8 @@ void UpdateSaveRevertItems() {
   MenuHandle file = gMenuHandles[kFileMenuIndex];
   if (!file) return;
   bool modified = w && w->modified && *w->modified;
-  bool hasFile = w && w->hasFile && *w->hasFile;
   EnableItems(file, {7}, modified);
-  EnableItems(file, {9}, modified && hasFile);
+  DisableUnhandledItems();
 }
 
 void UpdateEditMenuForObjects() {

@@ -354,6 +354,7 @@ void RoundingPreviewClick(DialogPtr d, std::int16_t item) {
         return;
       }
       gRoundingPreviewValid = 1;
+      RoundingPaneRedraw(d);  // the pane shows the object as now built
       break;
     }
     case kPrevUseRadius:

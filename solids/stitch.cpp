@@ -206,13 +206,8 @@ std::int32_t StitchObjects(std::int16_t window, std::int32_t first, std::int32_t
     std::int16_t at = -1;
     AddToPickList(window, list, 0, 0, 0, 0, kPickSegment, index, seam, &at);
     // Round Stitch runs with the seam's own values in place of its own, kept meanwhile.
-    const double distance = gStitchDistanceOption;
-    const std::int16_t points = gStitchPointsOption;
-    gStitchDistanceOption = gStitchRoundDistance;
-    gStitchPointsOption = gStitchRoundPoints;
+    StitchRoundValuesInForce values;
     RoundStitch(window, 0, 0, 0);
-    gStitchDistanceOption = distance;
-    gStitchPointsOption = points;
   }
   ConsolidateTextureMappings(&gWindowRecords[window].project.objects[index]);
   return index;

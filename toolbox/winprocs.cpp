@@ -56,6 +56,21 @@ WindowData* Data(HWND window, HGLOBAL* h) {
   return d;
 }
 
+// A port's clip rectangle follows its client area, so that an update of a resized window
+// reaches all of it.
+void FollowClientSize(HWND window, LPARAM size) {
+  HGLOBAL h;
+  WindowData* d = Data(window, &h);
+  if (!d) return;
+  d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(size)), static_cast<SHORT>(HIWORD(size))};
+  if (d->dc) {
+    HRGN clip = CreateRectRgnIndirect(&d->clipRect);
+    SelectClipRgn(d->dc, clip);
+    DeleteObject(clip);
+  }
+  GlobalUnlock(h);
+}
+
 // Recomputes global (0, 0): the frame's top-left inside its border, below its caption,
 // so that the menu bar lies inside global space.
 void UpdateGlobalOrigin(HWND frame) {
@@ -678,20 +693,9 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // Only the frame window opens dropped files.
       DiscardDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
-    case WM_SIZE: {
-      HGLOBAL h;
-      WindowData* d = Data(window, &h);
-      if (d) {
-        d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        if (d->dc) {
-          HRGN clip = CreateRectRgnIndirect(&d->clipRect);
-          SelectClipRgn(d->dc, clip);
-          DeleteObject(clip);
-        }
-        GlobalUnlock(h);
-      }
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
       break;
-    }
     case WM_PAINT: {
       if (IsIconic(window)) {
         PAINTSTRUCT ps{};
@@ -984,6 +988,9 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_COMMAND:
       return DialogCommand(window, wParam, lParam, false);
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
+      break;
     case kMsgEditChanged: {
       std::int16_t level = GetDialogLevel(window);
       if (level < 0 || level != gDialogDepth || gDialogLevels[level].state != kDialogRunning) return 0;

@@ -26,7 +26,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byData;
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
-  long failAfter = -1;  // allocations to let through before one fails; -1 none
+  int failCountdown = 0;
 };
 
 // A Boolean or a file read allocates and frees work tables of megabytes each
@@ -56,8 +56,8 @@ Block* find(HGLOBAL mem) {
 }
 
 bool refused(SIZE_T bytes) {
-  auto& h = heap();
-  if (h.failAfter >= 0 && h.failAfter-- == 0) return true;
+  Heap& h = heap();
+  if (h.failCountdown > 0 && --h.failCountdown == 0) return true;
   SIZE_T limit = h.failAtOrAbove;
   return limit != 0 && bytes >= limit;
 }
@@ -230,10 +230,9 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
-
-long FailGlobalAllocAfterForTesting(long allowed) {
-  const long left = heap().failAfter;
-  heap().failAfter = allowed;
+int FailGlobalAllocForTesting(int n) {
+  const int left = heap().failCountdown;
+  heap().failCountdown = n > 0 ? n : 0;
   return left;
 }
 

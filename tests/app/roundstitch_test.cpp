@@ -22,18 +22,21 @@ class RoundStitchShell : public SeamShell {
     savedType_ = gRoundingTypeOption;
     savedDistance_ = gStitchDistanceOption;
     savedPoints_ = gStitchPointsOption;
-    savedSeamDistance_ = gStitchRoundDistance;
-    savedSeamPoints_ = gStitchRoundPoints;
+    savedRoundDistance_ = gStitchRoundDistance;
+    savedRoundPoints_ = gStitchRoundPoints;
     gRoundingTypeOption = 2;
     gStitchDistanceOption = 1;
     gStitchPointsOption = 4;
+    // The stitch tool rounds its own seams by its own values.
+    gStitchRoundDistance = 1;
+    gStitchRoundPoints = 6;
   }
   void TearDown() override {
     gRoundingTypeOption = savedType_;
     gStitchDistanceOption = savedDistance_;
     gStitchPointsOption = savedPoints_;
-    gStitchRoundDistance = savedSeamDistance_;
-    gStitchRoundPoints = savedSeamPoints_;
+    gStitchRoundDistance = savedRoundDistance_;
+    gStitchRoundPoints = savedRoundPoints_;
     gStitchRoundOption = 0;
     gTrimSplitStitchMode = 0;
     SeamShell::TearDown();
@@ -45,9 +48,10 @@ class RoundStitchShell : public SeamShell {
     });
   }
   std::uint8_t savedType_ = 0;
-  double savedDistance_ = 0, savedSeamDistance_ = 0;
-  std::int16_t savedSeamPoints_ = 0;
+  double savedDistance_ = 0;
   std::int16_t savedPoints_ = 0;
+  double savedRoundDistance_ = 0;
+  std::int16_t savedRoundPoints_ = 0;
 };
 
 TEST_F(RoundStitchShell, TheWholeFootOfThePrismIsRoundedIntoABand) {
@@ -125,8 +129,6 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
   gActiveToolId = 349;
   gTrimSplitStitchMode = 2;
   gStitchRoundOption = 1;
-  gStitchRoundDistance = 1;
-  gStitchRoundPoints = 4;
   Box(0, 0, 0);
   Plate(5, -5, 15);
   const std::int32_t before = Last();
@@ -136,7 +138,8 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
   ASSERT_EQ(made.size(), 1u);
   const ObjectRecord& o = O(made[0]);
   EXPECT_TRUE(WellFormed(o));
-  EXPECT_EQ(o.lastFace + 1, 6 + 4 * (gStitchPointsOption - 1));
+  EXPECT_EQ(o.lastFace + 1, 6 + 4 * (gStitchRoundPoints - 1)) << "the stitch tool's point count, not the rounding tool's";
+  EXPECT_EQ(gStitchPointsOption, 4) << "the rounding tool's own value is back";
   const double volume = Volume(made[0]);
   EXPECT_LT(volume, 500);
   EXPECT_GT(volume, 490);
@@ -252,17 +255,17 @@ TEST_F(RoundStitchShell, AnOffsetLineCrossingAHoleOfItsFaceIsNoSideLine) {
 TEST_F(RoundStitchShell, AFailedAllocationNeverLosesTheObject) {
   gStitchDistanceOption = 8;
   // Each run puts the failure one allocation later, until a run ends before it.
-  for (long allowed = 0, left = -1; left < 0 && allowed < 400; ++allowed) {
-    SCOPED_TRACE(allowed);
+  for (int nth = 1, left = 0; left == 0 && nth < 400; ++nth) {
+    SCOPED_TRACE(nth);
     RecordedErrors().clear();
     RecordedAlerts().clear();
     const std::int32_t prism = BoxWithPrism();
     const std::int32_t faces = O(prism).lastFace + 1, points = O(prism).lastPoint + 1;
     Prepick(kPickSegment, prism,
             SegmentBetween(prism, {8, 5, 10}, {5 + 3 * std::cos(M_PI / 6), 5 + 3 * std::sin(M_PI / 6), 10}));
-    win32::FailGlobalAllocAfterForTesting(allowed);
+    win32::FailGlobalAllocForTesting(nth);
     ClickOn({{-40, -40, 0}});
-    left = win32::FailGlobalAllocAfterForTesting(-1);
+    left = win32::FailGlobalAllocForTesting(0);
     ASSERT_TRUE(ObjectSlotInUse(&O(prism)));
     EXPECT_TRUE(WellFormed(O(prism)));
     EXPECT_EQ(O(prism).lastFace + 1, faces);

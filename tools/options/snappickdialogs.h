@@ -8,8 +8,6 @@
 #include "solids/directions.h"  // gObjectDirectionsMode
 #include "solids/roundrecord.h"  // gStitchRoundOption, gStitchRoundDistance, gStitchRoundPoints
 
-extern std::uint8_t gPickInsideBoundaries;  // pick outlines, faces, holes and volumes by clicking inside
-extern std::uint8_t gBeepOnDeselect;
 // Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
 // 9 Derive Line Of Intersection, 10 Stitch.
 extern std::uint8_t gTrimSplitStitchMode;
