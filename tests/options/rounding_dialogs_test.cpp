@@ -45,6 +45,7 @@ class RoundingDialogs : public OptionsTest {
     gRoundingRadiusOption = 1;
   }
   void TearDown() override {
+    gPreviewClickMode = 0;  // a test that leaves Edit mode on would turn the next one's clicks into edits
     gRoundingTypeOption = 1;
     gRoundingMethodOption = 1;
     gRoundingPointsOption = 4;
