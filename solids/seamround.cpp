@@ -489,23 +489,29 @@ bool seamMarkChain(ObjectRecord* o, const std::vector<ModelPoint>& chain, std::i
   return true;
 }
 
+// The mean of an outline's points; false for an outline without any.
+bool seamOutlineCentre(const ObjectRecord* o, std::int32_t outline, ModelPoint* centre) {
+  ModelPoint sum{0, 0, 0};
+  std::int32_t corners = 0;
+  ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+    const ModelPoint& p = o->points[o->segments[s].startPoint];
+    sum = {sum.x + p.x, sum.y + p.y, sum.z + p.z};
+    ++corners;
+    return true;
+  });
+  if (!corners) return false;
+  *centre = {sum.x / corners, sum.y / corners, sum.z / corners};
+  return true;
+}
+
 // The operand whose surface holds the side's first face (the object itself when it is
 // its own operand or neither holds it): the object a side's section is taken of.
 std::int32_t seamSideObject(std::int16_t window, std::int32_t object, const std::vector<StitchLoopItem>& rows,
                             std::int32_t* other) {
   *other = object;
   const ProjectModel& project = gWindowRecords[window].project;
-  const ObjectRecord* o = &project.objects[object];
-  ModelPoint centre{0, 0, 0};
-  std::int32_t corners = 0;
-  ForEachOutlineSegment(*o, rows[0].outline, [&](std::int32_t s) {
-    const ModelPoint& p = o->points[o->segments[s].startPoint];
-    centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
-    ++corners;
-    return true;
-  });
-  if (!corners) return object;
-  centre = {centre.x / corners, centre.y / corners, centre.z / corners};
+  ModelPoint centre{};
+  if (!seamOutlineCentre(&project.objects[object], rows[0].outline, &centre)) return object;
   for (int k = 0; k < 2; ++k) {
     const std::int32_t operand = k ? gStitchObject2 : gStitchObject1;
     const std::int32_t partner = k ? gStitchObject1 : gStitchObject2;
@@ -540,15 +546,8 @@ std::int16_t seamSideLine(std::int16_t window, std::int32_t object, const std::v
   if (found == -1 && parallel && sideObject != object && other != object) {
     const ModelPoint& a = o->points[rows[0].point];
     const ModelPoint& b = o->points[rows[1 % rows.size()].point];
-    ModelPoint centre{0, 0, 0};
-    std::int32_t corners = 0;
-    ForEachOutlineSegment(*o, rows[0].outline, [&](std::int32_t s) {
-      const ModelPoint& p = o->points[o->segments[s].startPoint];
-      centre = {centre.x + p.x, centre.y + p.y, centre.z + p.z};
-      ++corners;
-      return true;
-    });
-    centre = {centre.x / corners, centre.y / corners, centre.z / corners};
+    ModelPoint centre{};
+    seamOutlineCentre(o, rows[0].outline, &centre);
     const std::int16_t r = MeshEndByParallelObject(window, object, other, sideObject,
                                                    {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, centre, line);
     if (r == -3) return -3;

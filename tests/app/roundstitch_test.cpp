@@ -212,33 +212,8 @@ TEST_F(RoundStitchShell, TheSeamRoundsByItsOwnValuesAndRoundStitchByItsOwn) {
 // in the top, though none of its points lies in it: no side line is found in the
 // faces, and the object stays as it was.
 TEST_F(RoundStitchShell, AnOffsetLineCrossingAHoleOfItsFaceIsNoSideLine) {
-  std::vector<ModelPoint> p = BoxPoints(0, 0, 0, 10);
-  for (int level = 0; level < 2; ++level)
-    for (int k = 0; k < kSeamSides; ++k) {
-      const double a = 2 * M_PI * k / kSeamSides;
-      p.push_back({5 + 3 * std::cos(a), 5 + 3 * std::sin(a), 10.0 + level * 5});
-    }
   // The pocket round the middle of one of the offset line's edges (1 out from the foot).
-  const std::int32_t pocket = static_cast<std::int32_t>(p.size());
-  for (double z : {10.0, 9.0})
-    for (const ModelPoint& q : std::vector<ModelPoint>{{8.6, 5.85, z}, {8.9, 5.85, z}, {8.9, 6.15, z}, {8.6, 6.15, z}})
-      p.push_back(q);
-  auto foot = [](int k) { return 8 + (k % kSeamSides); };
-  auto head = [](int k) { return 8 + kSeamSides + (k % kSeamSides); };
-  std::vector<std::vector<std::vector<std::int32_t>>> faces;
-  for (auto& f : BoxFaces(0, {1})) faces.push_back({f});
-  std::vector<std::int32_t> hole, top;
-  for (int k = 0; k < kSeamSides; ++k) hole.push_back(foot(k));
-  for (int k = kSeamSides - 1; k >= 0; --k) top.push_back(head(k));
-  faces.push_back({{4, 6, 7, 5}, hole, {pocket, pocket + 1, pocket + 2, pocket + 3}});
-  faces.push_back({top});
-  for (int k = 0; k < kSeamSides; ++k) faces.push_back({{foot(k), head(k), head(k + 1), foot(k + 1)}});
-  for (int k = 0; k < 4; ++k) {
-    const std::int32_t a = pocket + k, b = pocket + (k + 1) % 4;
-    faces.push_back({{b, a, a + 4, b + 4}});
-  }
-  faces.push_back({{pocket + 7, pocket + 6, pocket + 5, pocket + 4}});
-  const std::int32_t object = Build(p, faces);
+  const std::int32_t object = BoxWithPrism(5, {{8.6, 5.85, 10}, {8.9, 5.85, 10}, {8.9, 6.15, 10}, {8.6, 6.15, 10}});
   ASSERT_TRUE(WellFormed(O(object)));
   const std::int32_t count = O(object).lastFace + 1, points = O(object).lastPoint + 1;
   const std::int32_t journal = Newest();
