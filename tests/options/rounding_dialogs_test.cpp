@@ -54,8 +54,15 @@ class RoundingDialogs : public OptionsTest {
   }
   static ObjectRecord& Obj(std::int32_t i) { return window().project.objects[i]; }
   static std::int32_t LastObject() { return *window().project.lastObject; }
-  // The box [0, 10]^3, faces clockwise from outside, mates paired.
-  static std::int32_t RoundingBox() {
+  // The box [0, 10]^3 (points 0 to 7, then any more given), faces clockwise from
+  // outside, mates paired.
+  static std::int32_t RoundingBox(const std::vector<std::vector<std::int32_t>>& faces = {{0, 1, 3, 2},
+                                                                                         {4, 6, 7, 5},
+                                                                                         {0, 4, 5, 1},
+                                                                                         {2, 3, 7, 6},
+                                                                                         {0, 2, 6, 4},
+                                                                                         {1, 5, 7, 3}},
+                                  const std::vector<ModelPoint>& more = {}) {
     EXPECT_EQ(GrowObjectArray(2, 1), 0);
     const std::int32_t index = ++*window().project.lastObject;
     EXPECT_EQ(ReserveNewObjectArrays(2, index, 1, 1, 1, 1), 0);
@@ -64,9 +71,8 @@ class RoundingDialogs : public OptionsTest {
       const ModelPoint p{10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)};
       AddObjectPoint(&o, &p);
     }
-    const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                                          {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f.data()), 1);
+    for (const ModelPoint& p : more) AddObjectPoint(&o, &p);
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()), 1);
     LinkMateSegments(&o);
     AddNewObjectToGroupTree(2);
     DrawNewObjectInViews(2, index);
@@ -445,22 +451,8 @@ TEST_F(RoundingDialogs, FromQueryObjectNoPlainObjectAndErrorsShownAtOnce) {
 // line) is marked without a check; Preview checks first and refuses it (R.21), and the
 // dialog stays for the user to put the mark right.
 TEST_F(RoundingDialogs, DelayedSizeChecksRunAtPreview) {
-  ASSERT_EQ(GrowObjectArray(2, 1), 0);
-  const std::int32_t index = ++*window().project.lastObject;
-  ASSERT_EQ(ReserveNewObjectArrays(2, index, 1, 1, 1, 1), 0);
-  ObjectRecord& o = Obj(index);
-  for (int i = 0; i < 8; ++i) {
-    const ModelPoint p{10.0 * (i & 1), 10.0 * ((i >> 1) & 1), 10.0 * ((i >> 2) & 1)};
-    AddObjectPoint(&o, &p);
-  }
-  const ModelPoint middle{5, 0, 0};
-  AddObjectPoint(&o, &middle);
-  const std::vector<std::vector<std::int32_t>> faces = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1, 8}, {2, 3, 7, 6},
-                                                        {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 8, 1}};
-  for (const auto& f : faces) ASSERT_EQ(AddFace(&o, static_cast<std::int32_t>(f.size()), f.data()), 1);
-  LinkMateSegments(&o);
-  AddNewObjectToGroupTree(2);
-  DrawNewObjectInViews(2, index);
+  const std::int32_t index = RoundingBox(
+      {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1, 8}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}, {0, 8, 1}}, {{5, 0, 0}});
   RecordedErrors().clear();
   const std::int16_t delay = gDelaySizeChecksOption;
   RoundPicked(index, {Click(kRoundingPreview, 25), Do(kRoundingPreview, [](win32::HWND) {

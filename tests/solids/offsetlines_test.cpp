@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "model/objects.h"
@@ -92,17 +93,19 @@ TEST(OffsetLines, PointInFaceOutlineCountsBothWaysAndSeesHoles) {
 class OffsetLineOfARim : public ::testing::Test {
  protected:
   void Build(bool split) {
+    plate_ = std::make_unique<OffsetLinesObject>();
+    rows_.clear();
     const std::vector<ModelPoint> points = {{0, 0, 0}, {0, 10, 0}, {5, 10, 0}, {10, 10, 0}, {10, 0, 0}, {5, 0, 0}};
-    for (const ModelPoint& p : points) AddObjectPoint(&plate_.o, &p);
+    for (const ModelPoint& p : points) AddObjectPoint(&plate_->o, &p);
     if (split) {
       const std::int32_t left[4] = {0, 1, 2, 5}, right[4] = {5, 2, 3, 4};
-      ASSERT_EQ(AddFace(&plate_.o, 4, left), 1);
-      ASSERT_EQ(AddFace(&plate_.o, 4, right), 1);
+      ASSERT_EQ(AddFace(&plate_->o, 4, left), 1);
+      ASSERT_EQ(AddFace(&plate_->o, 4, right), 1);
     } else {
       const std::int32_t whole[6] = {0, 1, 2, 3, 4, 5};
-      ASSERT_EQ(AddFace(&plate_.o, 6, whole), 1);
+      ASSERT_EQ(AddFace(&plate_->o, 6, whole), 1);
     }
-    LinkMateSegments(&plate_.o);
+    LinkMateSegments(&plate_->o);
     // The rim as its faces run it.
     const std::int32_t rim[6] = {0, 1, 2, 3, 4, 5};
     for (int i = 0; i < 6; ++i) {
@@ -110,13 +113,13 @@ class OffsetLineOfARim : public ::testing::Test {
       r.point = rim[i];
       r.segment = Segment(rim[i], rim[(i + 1) % 6]);
       ASSERT_GE(r.segment, 0);
-      r.outline = plate_.o.segments[r.segment].outline;
-      r.at = plate_.o.points[r.point];
+      r.outline = plate_->o.segments[r.segment].outline;
+      r.at = plate_->o.points[r.point];
       rows_.push_back(r);
     }
   }
   std::int32_t Segment(std::int32_t a, std::int32_t b) const {
-    const ObjectRecord& o = plate_.o;
+    const ObjectRecord& o = plate_->o;
     for (std::int32_t s = 0; s <= o.lastSegment; ++s)
       if (o.segments[s].startPoint == a && o.segments[o.segments[s].next].startPoint == b) return s;
     return -1;
@@ -129,41 +132,37 @@ class OffsetLineOfARim : public ::testing::Test {
       }
     return false;
   }
-  OffsetLinesObject plate_;
+  std::unique_ptr<OffsetLinesObject> plate_;
   std::vector<StitchLoopItem> rows_;
 };
 
-TEST_F(OffsetLineOfARim, InOneFaceTheLineIsTheOffsetPolyline) {
-  Build(false);
-  RoundingLine line;
-  std::int16_t closed = 9;
-  ASSERT_EQ(OffsetLineObject(&plate_.o, rows_, 1, &closed, &line), 1);
-  EXPECT_EQ(closed, 1);
-  ASSERT_EQ(line.points.size(), 6u);
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(line.links[i], rows_[i].segment) << "each point linked to its row";
-  EXPECT_TRUE(Has(line, {1, 1, 0}));
-  EXPECT_TRUE(Has(line, {9, 9, 0}));
-  EXPECT_TRUE(Has(line, {5, 9, 0})) << "the straight row's point on its perpendicular";
-  EXPECT_EQ(OffsetLineObject(&plate_.o, rows_, 6, &closed, &line), -1) << "beyond the middle the polyline turns inside out";
-}
-
-TEST_F(OffsetLineOfARim, AcrossAnEdgeBetweenFacesTheLineIsBuiltFaceByFace) {
-  Build(true);
-  RoundingLine line;
-  std::int16_t closed = 9;
-  ASSERT_EQ(OffsetLineObject(&plate_.o, rows_, 1, &closed, &line), 1);
-  EXPECT_EQ(closed, 0);
-  EXPECT_EQ(line.points.size(), 6u);
-  for (const ModelPoint& corner : {ModelPoint{1, 1, 0}, {1, 9, 0}, {9, 9, 0}, {9, 1, 0}})
-    EXPECT_TRUE(Has(line, corner)) << corner.x << " " << corner.y;
-  // Where it crosses the edge between the faces the line is linked to that edge.
-  const std::int32_t up = Segment(5, 2), down = Segment(2, 5);
-  for (const ModelPoint& crossing : {ModelPoint{5, 1, 0}, {5, 9, 0}}) {
-    std::int32_t link = -9;
-    ASSERT_TRUE(Has(line, crossing, &link)) << crossing.y;
-    EXPECT_TRUE(link == up || link == down) << crossing.y;
+// In one face the line is the offset polyline itself, each point linked to its row;
+// across the edge between two faces it is built face by face, linked to that edge where
+// it crosses it. Beyond the middle the polyline turns inside out: no line.
+TEST_F(OffsetLineOfARim, InOneFaceOrFaceByFace) {
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split);
+    Build(split);
+    RoundingLine line;
+    std::int16_t closed = 9;
+    ASSERT_EQ(OffsetLineObject(&plate_->o, rows_, 1, &closed, &line), 1);
+    EXPECT_EQ(closed, split ? 0 : 1);
+    ASSERT_EQ(line.points.size(), 6u);
+    for (const ModelPoint& corner : {ModelPoint{1, 1, 0}, {1, 9, 0}, {9, 9, 0}, {9, 1, 0}})
+      EXPECT_TRUE(Has(line, corner)) << corner.x << " " << corner.y;
+    if (split) {
+      const std::int32_t up = Segment(5, 2), down = Segment(2, 5);
+      for (const ModelPoint& crossing : {ModelPoint{5, 1, 0}, {5, 9, 0}}) {
+        std::int32_t link = -9;
+        ASSERT_TRUE(Has(line, crossing, &link)) << crossing.y;
+        EXPECT_TRUE(link == up || link == down) << crossing.y;
+      }
+    } else {
+      for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(line.links[i], rows_[i].segment);
+      EXPECT_TRUE(Has(line, {5, 9, 0})) << "the straight row's point on its perpendicular";
+    }
+    EXPECT_EQ(OffsetLineObject(&plate_->o, rows_, 6, &closed, &line), -1);
   }
-  EXPECT_EQ(OffsetLineObject(&plate_.o, rows_, 6, &closed, &line), -1);
 }
 
 }  // namespace
