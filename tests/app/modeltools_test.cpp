@@ -23,6 +23,8 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -773,6 +775,29 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
   }
+}
+
+// The whole box, picked and then clicked with the Mesh tool chosen in the Tools palette:
+// every face is cut along the grid, the box stays closed, and no face keeps the face
+// attributes it had (the pieces are new faces).
+TEST_F(ModelMeshTools, WholeBoxMeshedFromThePaletteKeepsNoFaceAttributes) {
+  const std::int32_t box = MeshToolBox();
+  gCurrentPickLevel = 4;
+  for (std::int32_t f : {0, 1, 4}) ASSERT_EQ(SetFaceAttributeShort(&W().project.objects[box], f, 3, kTagColor), 0);
+  ClickWithTool(kPickToolId, Local({144, 0, 48}));
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_TRUE(ChooseToolInPalette(340));
+  ASSERT_EQ(gActiveToolId, 340);
+  const Point edge = CurveToolGlobal(Local({144, 0, 48}));
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(edge.h, edge.v);
+  Pump();
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& o = W().project.objects[box];
+  EXPECT_EQ(o.lastFace + 1, 9 + 9 + 4 * 3);
+  EXPECT_TRUE(MeshToolClosed(o));
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) EXPECT_EQ(o.faces[f].ring, 0) << f;
+  EXPECT_EQ(W().pickList->last, -1);
 }
 
 // Option on a vertical corner line of the frame turns it about its centre: the readout
