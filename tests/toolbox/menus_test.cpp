@@ -358,6 +358,32 @@ TEST_F(MenuTest, APopUpChoiceAnswersTheMenuIdAndTheItem) {
   EXPECT_EQ(Text(heights, 2), "two");
 }
 
+// The item of a choice is its place in the pop-up, not the number its command id was made
+// with: items after a deleted one move up and keep their ids.
+TEST_F(MenuTest, APopUpChoiceAfterADeletedItemAnswersItsPlace) {
+  MenuHandle heights = GetMenu(134);
+  InsertMenu(heights, -1);
+  AppendMenu(heights, P("one;two;three;four"));
+  DeleteMenuItem(heights, 2);
+  ASSERT_EQ(Text(heights, 3), "four");
+  host::headless::SetIdleHandler([step = 0]() mutable {
+    switch (step++) {
+      case 0:
+        host::headless::PressKey(win32::VK_UP);  // from no highlight: the last item
+        return true;
+      case 1:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  const std::int32_t chosen = PopUpMenuSelect(heights, 100, 120, 1);
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_EQ(chosen >> 16, 134);
+  EXPECT_EQ(chosen & 0xFFFF, 3);
+}
+
 TEST_F(MenuTest, MenuSelectAndMenuKeyAnswerNothing) {
   EXPECT_EQ(MenuSelect(Point{10, 10}), 0);
   EXPECT_EQ(MenuKey('N'), 0);

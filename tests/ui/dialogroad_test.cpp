@@ -1,0 +1,67 @@
+// Dialogs and menus of the started program driven as a user drives them: clicks at the
+// items' rectangles and keys go through the platform's input queue, and the toolbox
+// hit-tests, tracks pop-ups and notifies the dialog procedures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/resources.h"
+#include "render/rendersettings.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "tools/options/modelingdialogs.h"
+
+namespace {
+
+class DialogRoad : public apptest::ShellTest {
+ protected:
+  // Runs the dialog with the script's user; answers the runner's result.
+  std::int32_t Run(std::int32_t id, dialogtest::Script& script) {
+    script.Install();
+    const std::int32_t result = RunDialog(id);
+    host::headless::SetIdleHandler(nullptr);
+    for (const std::string& f : script.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(script.next, script.steps.size()) << "steps left";
+    return result;
+  }
+  WindowRecord& Current() { return gWindowRecords[gCurrentWindow]; }
+};
+
+// A pop-up item's command id carries its menu and its place, as the choices and the marks
+// drawn in pop-ups are found by it.
+TEST_F(DialogRoad, EveryMenuResourceNumbersItsItemsByMenuAndPlace) {
+  int menus = 0;
+  for (int id = 128; id < 1024; ++id) {
+    if (!win32::FindResourceA(nullptr, win32::MAKEINTRESOURCEA(id), win32::RT_MENU)) continue;
+    MenuHandle menu = GetMenu(static_cast<std::int16_t>(id));
+    ASSERT_NE(menu, nullptr) << id;
+    ++menus;
+    win32::HMENU list = MenuItemList(menu);
+    for (int i = 0; i < win32::GetMenuItemCount(list); ++i) {
+      if (win32::GetMenuState(list, static_cast<win32::UINT>(i), win32::MF_BYPOSITION) & win32::MF_SEPARATOR) continue;
+      EXPECT_EQ(win32::GetMenuItemID(list, i), static_cast<win32::UINT>((id << 6) | (i + 1)))
+          << "menu " << id << " item " << i + 1;
+    }
+    DisposeMenu(menu);
+  }
+  EXPECT_GT(menus, 60);
+}
+
+TEST_F(DialogRoad, APopUpChoiceClickedInLumenFieldOptionsIsTaken) {
+  RenderSettings& r = Current().renderSettings;
+  r.lumenFieldType = 4;
+  constexpr int kTypeSlot = 1, kReflectionSlot = 4;
+  dialogtest::Script script;
+  script.Choose(8052, kTypeSlot, 6);  // Preview Raytrace
+  script.Add(8052, [&](win32::HWND) { EXPECT_EQ(r.lumenFieldType, 5); });
+  script.Choose(8052, kReflectionSlot, 4);  // Rendered Environment
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_EQ(r.reflectionMode, 2);
+    dialogtest::ClickItem(d, ok);
+  });
+  r.flags |= kRenderReflections;
+  EXPECT_EQ(Run(8052, script), 1);
+  EXPECT_EQ(r.lumenFieldType, 5);
+}
+
+}  // namespace
