@@ -450,11 +450,16 @@ std::string WindowText(HWND window) {
 // The dialog an item window belongs to, and the level of that dialog.
 HWND ItemDialog(HWND item) { return GetParent(item); }
 
-// A click on an enabled item (title starting 'e') reports the item to its dialog; picture items
-// send at once, user items post so the dialog handles it after the click.
-void ReportEnabledClick(HWND item, bool post) {
+// Whether a picture or user item reports its clicks (its title starts with 'e').
+bool ReportsClicks(HWND item) {
   std::string text = WindowText(item);
-  if (text.empty() || text[0] != 'e') return;
+  return !text.empty() && text[0] == 'e';
+}
+
+// A click on an enabled item reports the item to its dialog; picture items send at once, user
+// items post so the dialog handles it after the click.
+void ReportEnabledClick(HWND item, bool post) {
+  if (!ReportsClicks(item)) return;
   HWND dialog = ItemDialog(item);
   auto id = static_cast<WPARAM>(GetDlgCtrlID(item));
   auto from = reinterpret_cast<LPARAM>(item);
@@ -826,6 +831,10 @@ LRESULT PictureItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
       ReportEnabledClick(window, false);
       break;
+    case WM_NCHITTEST:
+      // A picture that only draws lets clicks through to the items and the dialog beneath.
+      if (!ReportsClicks(window)) return HTTRANSPARENT;
+      break;
     default:
       break;
   }
@@ -851,6 +860,11 @@ LRESULT UserItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_LBUTTONDOWN:
       ReportEnabledClick(window, true);
+      break;
+    case WM_NCHITTEST:
+      // A user item that only draws (a frame round other items, a preview) lets clicks
+      // through to the items and the dialog beneath; the dialog's filter still sees them.
+      if (!ReportsClicks(window)) return HTTRANSPARENT;
       break;
     default:
       break;

@@ -64,4 +64,23 @@ TEST_F(DialogRoad, APopUpChoiceClickedInLumenFieldOptionsIsTaken) {
   EXPECT_EQ(r.lumenFieldType, 5);
 }
 
+// Frames drawn round groups of items only draw: the items inside take their clicks.
+TEST_F(DialogRoad, ButtonsAndFieldsInsideAFrameTakeTheirClicks) {
+  std::int32_t nested = 0;
+  dialogtest::Script script;
+  script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, 16); });  // Color: Options...
+  script.Add(dialogtest::kAnyDialog, [&](win32::HWND d) {
+    nested = gDialogLevels[gDialogDepth].dialogId;
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, 38); });  // the Solid size field
+  script.Add(8010, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 38));
+    dialogtest::ClickItem(d, cancel);
+  });
+  Run(8010, script);
+  EXPECT_NE(nested, 0) << "the layer's options dialog never opened";
+  EXPECT_NE(nested, 8010);
+}
+
 }  // namespace
