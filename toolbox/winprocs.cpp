@@ -902,10 +902,18 @@ LRESULT DefaultWithState(HWND window, std::int16_t level, UINT message, WPARAM w
   return r;
 }
 
-bool IsEditItem(HWND item) {
+bool IsItemOfClass(HWND item, const char* cls) {
   char name[32] = {};
   GetClassNameA(item, name, sizeof name);
-  return lstrcmpiA(name, "Edit") == 0;
+  return lstrcmpiA(name, cls) == 0;
+}
+
+bool IsEditItem(HWND item) { return IsItemOfClass(item, "Edit"); }
+
+// A row chosen or double-clicked in a list or combo box.
+bool IsListChoice(HWND item, WORD notification) {
+  if (notification != LBN_SELCHANGE && notification != LBN_DBLCLK) return false;
+  return IsItemOfClass(item, "ListBox") || IsItemOfClass(item, "ComboBox");
 }
 
 void RemoveSelection(HWND edit) { SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0); }
@@ -927,10 +935,12 @@ LRESULT DialogCommand(HWND window, WPARAM wParam, LPARAM lParam, bool alert) {
     return r;
   }
   if (edit && notification == EN_KILLFOCUS) {
+    // The dialog checks the field it leaves; it may select the text again to show a fault.
     RemoveSelection(control);
-    return 0;
+    return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   }
-  if (notification == 0) return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
+  if (notification == 0 || (control && IsListChoice(control, notification)))
+    return DefaultWithState(window, level, WM_COMMAND, wParam, lParam);
   return 0;
 }
 

@@ -83,4 +83,75 @@ TEST_F(DialogRoad, ButtonsAndFieldsInsideAFrameTakeTheirClicks) {
   EXPECT_NE(nested, 8010);
 }
 
+// A row clicked in a list reaches the dialog: the Sun dialog's city list sets the site.
+TEST_F(DialogRoad, ACityClickedInTheListBecomesTheSite) {
+  std::string city;
+  auto rowText = [](win32::HWND d, int row) {
+    char text[256] = {};
+    win32::SendDlgItemMessageA(d, 23, win32::LB_GETTEXT, static_cast<win32::WPARAM>(row),
+                               reinterpret_cast<win32::LPARAM>(text));
+    return std::string(text);
+  };
+  dialogtest::Script script;
+  script.ChooseFromMenuBar(kViewMenu, 22);                                  // Sun Position...
+  script.Add(2950, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });     // Choose Site...
+  script.Add(2949, [&](win32::HWND d) {
+    city = rowText(d, 3);
+    EXPECT_TRUE(dialogtest::ClickListRow(d, 23, 3));
+  });
+  script.Add(2949, [&](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 5), city.substr(0, city.find(',')));
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(2950, [](win32::HWND d) { dialogtest::ClickItem(d, 7); });
+  script.Add(2949, [&](win32::HWND d) {
+    EXPECT_EQ(win32::SendDlgItemMessageA(d, 23, win32::LB_GETCURSEL, 0, 0), 3);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(2950, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  script.Install();
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(script.next, script.steps.size()) << "steps left";
+}
+
+// A field is checked when the focus leaves it: a wrong value is reported and the field
+// keeps the focus with its text selected; a right one is taken.
+TEST_F(DialogRoad, AFieldIsCheckedWhenTheFocusLeavesIt) {
+  RenderSettings& r = Current().renderSettings;
+  r.lumenFieldType = 4;
+  r.flags |= kRenderReflections;
+  r.reflectionMode = 2;  // rendered: the resolution field is editable and has the focus
+  constexpr int kResolution = 16;
+  int messages = 0;
+  dialogtest::Script script;
+  script.Add(8052, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemFocused(d, kResolution));
+    host::headless::Type("20");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  script.Add(2000, [&](win32::HWND d) {
+    ++messages;
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(8052, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemFocused(d, kResolution));
+    win32::DWORD start = 0, end = 0;
+    win32::SendDlgItemMessageA(d, kResolution, win32::EM_GETSEL, reinterpret_cast<win32::WPARAM>(&start),
+                               reinterpret_cast<win32::LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
+    host::headless::Type("64");
+    host::headless::PressKey(win32::VK_TAB);
+  });
+  script.Add(8052, [&](win32::HWND d) {
+    EXPECT_FALSE(dialogtest::ItemFocused(d, kResolution));
+    EXPECT_EQ(WindowEnvironment(gCurrentWindow)->resolution, 64);
+    dialogtest::ClickItem(d, ok);
+  });
+  EXPECT_EQ(Run(8052, script), 1);
+  EXPECT_EQ(messages, 1);
+}
+
 }  // namespace
