@@ -83,6 +83,29 @@ TEST_F(DialogRoad, ButtonsAndFieldsInsideAFrameTakeTheirClicks) {
   EXPECT_NE(nested, 8010);
 }
 
+// Tab into a number field selects its text, so that what is typed replaces it, also when
+// the field left is checked and the fields are shown again.
+TEST_F(DialogRoad, TabIntoANumberFieldSelectsItsText) {
+  const double saved = gMeshDimensions[1];
+  dialogtest::Script script;
+  script.Add(5010, [](win32::HWND d) {  // Mesh Options: the X increment has the focus
+    ASSERT_TRUE(dialogtest::ItemFocused(d, 7));
+    host::headless::PressKey(win32::VK_TAB);  // the Y check box
+    host::headless::PressKey(win32::VK_TAB);  // the Y increment
+  });
+  script.Add(5010, [](win32::HWND d) {
+    EXPECT_TRUE(dialogtest::ItemFocused(d, 8));
+    host::headless::Type("2'");
+  });
+  script.Add(5010, [](win32::HWND d) {
+    EXPECT_EQ(dialogtest::ItemText(d, 8), "2'");
+    dialogtest::ClickItem(d, ok);
+  });
+  Run(5010, script);
+  EXPECT_DOUBLE_EQ(gMeshDimensions[1], 24.0);
+  gMeshDimensions[1] = saved;
+}
+
 // A row clicked in a list reaches the dialog: the Sun dialog's city list sets the site.
 TEST_F(DialogRoad, ACityClickedInTheListBecomesTheSite) {
   std::string city;
