@@ -568,9 +568,10 @@ std::int16_t StillDown() {
   for (int guard = 0; guard < 4096 && (Take(&msg, WM_MOUSEMOVE) || Take(&msg, WM_NCMOUSEMOVE)); ++guard) {
   }
   bool released = Peek(&msg, PrimaryUp()) || Peek(&msg, Frame(PrimaryUp()));
-  if (released) return 0;
+  // Released either way: a capture kept after the button went up would take the next click
+  // anywhere, the menu bar's included.
   ReleaseCapture();
-  return 1;
+  return released ? 0 : 1;
 }
 
 void GetKeys(KeyMap keys) {
