@@ -953,7 +953,15 @@ bool TranslateMenuKey(const w::MSG* msg) {
   }
   w::GlobalUnlock(block);
   if (fire < 0) return false;
-  int position = BarPosition(MenuItemList(GetMenuHandle(static_cast<std::int16_t>(fire >> 6))));
+  // A key equivalent does what its item would do, no more: a greyed item takes the key and
+  // nothing runs.
+  w::HMENU items = MenuItemList(GetMenuHandle(static_cast<std::int16_t>(fire >> 6)));
+  for (int i = 0; i < ItemCount(items); ++i) {
+    if (IsSeparator(items, i) || w::GetMenuItemID(items, i) != static_cast<w::UINT>(fire)) continue;
+    if (ItemState(items, i) & (w::MF_GRAYED | w::MF_DISABLED)) return true;
+    break;
+  }
+  int position = BarPosition(items);
   HiliteTitle(position, true);
   w::PostMessageA(gFrameWindow, w::WM_COMMAND, static_cast<w::WPARAM>(w::MAKELONG(static_cast<w::WORD>(fire), 1)), 0);
   HiliteTitle(position, false);

@@ -193,6 +193,16 @@ TEST_F(MenuTest, KeyEquivalentsFireOnlyWithTheirExactModifiers) {
   EXPECT_EQ(e.platformMessage.message, kMsgMenuCommand);
   EXPECT_EQ(win32::LOWORD(e.platformMessage.wParam), 8322);
   Drain();
+  // The key of a greyed item is taken and runs nothing; enabled again, it fires.
+  DisableItem(GetMenuHandle(129), 1);
+  got = KeyEvent('N', true, false, &e);
+  EXPECT_FALSE(got && e.what == platformEvt && e.platformMessage.message == kMsgMenuCommand);
+  EXPECT_FALSE(got && (e.what == keyDown || e.what == autoKey)) << "not a typed key either";
+  Drain();
+  EnableItem(GetMenuHandle(129), 1);
+  ASSERT_TRUE(KeyEvent('N', true, false, &e));
+  EXPECT_EQ(e.platformMessage.message, kMsgMenuCommand);
+  Drain();
   // Suspended key equivalents are plain keys.
   EnableMenuKeys(0);
   got = KeyEvent('N', true, false, &e);
