@@ -1044,6 +1044,16 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_CTLCOLORDLG:
       return ControlColors(wParam);
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Labels and buttons lie on the dialog's own colour, unless its procedure chose one; a
+      // read-only field keeps the look of one.
+      LRESULT r = DefaultDialogProcessing(window, message, wParam, lParam);
+      if (r != reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE)) || IsEditItem(reinterpret_cast<HWND>(lParam)))
+        return r;
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+      return reinterpret_cast<LRESULT>(gWindowColorBrush);
+    }
     case WM_SYSCOLORCHANGE:
       if (gWindowColorBrush) DeleteObject(gWindowColorBrush);
       gWindowColorBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
