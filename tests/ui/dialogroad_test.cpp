@@ -8,7 +8,14 @@
 #include "platform/win32/resources.h"
 #include "render/rendersettings.h"
 #include "tests/app/shell_fixture.h"
+#include "display/modes.h"
+#include "model/objects.h"
+#include "model/projection.h"
+#include "shell/prompts.h"
+#include "shell/tooldispatch.h"
 #include "tests/ui/dialog_script.h"
+#include "tools/generate/shapegeneration.h"
+#include "tools/options/queryobject.h"
 #include "tools/options/modelingdialogs.h"
 
 namespace {
@@ -175,6 +182,187 @@ TEST_F(DialogRoad, AFieldIsCheckedWhenTheFocusLeavesIt) {
   });
   EXPECT_EQ(Run(8052, script), 1);
   EXPECT_EQ(messages, 1);
+}
+
+class MenuRoad : public apptest::ShellWindowTest {
+ protected:
+  // A click of a tool at a point of the window, never taken for a double click.
+  void ToolClick(Point local) {
+    host::headless::AdvanceClock(2000);
+    const win32::POINT p = dialogtest::PortScreenPoint(W().window, local);
+    host::headless::MoveMouse(p.x, p.y);
+    dialogtest::ClickAt(p);
+  }
+  // Opens a menu of the bar with a click on its title; answers whether it was shown, then
+  // closes it with Escape.
+  static bool MenuOpensFromTheBar(std::int16_t menuId) {
+    bool shown = false, asked = false;
+    host::headless::SetIdleHandler([&] {
+      if (asked) return false;
+      asked = true;
+      shown = dialogtest::MenuShown(GetMenuHandle(menuId));
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
+    });
+    EXPECT_TRUE(dialogtest::ClickMenuTitle(menuId));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    return shown;
+  }
+};
+
+// A click of the Pick tool on empty space leaves no capture behind: the menu bar still
+// takes the mouse.
+TEST_F(MenuRoad, TheMenuBarOpensAfterAPickClickOnEmptySpace) {
+  ASSERT_EQ(gActiveToolId, 190);
+  ASSERT_TRUE(MenuOpensFromTheBar(kFileMenu));
+  const Rect& r = W().drawingRect;
+  dialogtest::ClickAt(dialogtest::PortScreenPoint(W().window, Point{(r.left + r.right) / 2 + 57, (r.top + r.bottom) / 2 + 43}));
+  Pump();
+  EXPECT_EQ(win32::GetCapture(), nullptr);
+  EXPECT_TRUE(MenuOpensFromTheBar(kFileMenu));
+  EXPECT_TRUE(MenuOpensFromTheBar(kEditMenuId));
+}
+
+// While a tool waits for a point, Ctrl+1 runs its view command and types nothing into the
+// Prompts palette's field.
+TEST_F(MenuRoad, CtrlDigitWhileAToolWaitsRunsTheViewCommandAndTypesNothing) {
+  SelectTool(230);  // the rectangle: it waits for the second corner
+  gActiveToolId = 230;
+  const Rect& r = W().drawingRect;
+  const Point first{(r.left + r.right) / 2 - 60, (r.top + r.bottom) / 2 - 50};
+  // A view none of the presets gives.
+  W().viewAngles[0] = 0.3, W().viewAngles[1] = 0.0, W().viewAngles[2] = 0.2;
+  W().standardView = -1;
+  std::string before, after;
+  auto field = [] {
+    char text[256] = {};
+    ReadInputField(text);
+    return std::string(text);
+  };
+  apptest::RunStepsWhileToolWaits(
+      {[&] {
+         before = field();
+         host::headless::KeyDown(win32::VK_CONTROL);
+         host::headless::PressKey('1');
+         host::headless::KeyUp(win32::VK_CONTROL);
+       },
+       [&] {
+         after = field();
+         host::headless::PressKey(win32::VK_ESCAPE);
+       }},
+      [&] {
+        dialogtest::ClickAt(dialogtest::PortScreenPoint(W().window, first));
+        Pump();
+      });
+  EXPECT_EQ(after, before);
+  EXPECT_NE(W().viewAngles[0], 0.3) << "the view command ran";
+}
+
+// A key equivalent obeys its item as the menu would show it: in an isometric or oblique
+// view Ctrl+K (LumenField) does nothing, as its item is greyed there.
+TEST_F(MenuRoad, CtrlKObeysTheGreyedLumenFieldItemInIsometricAndObliqueViews) {
+  for (int item : {17, 18}) {  // Isometric, Oblique
+    W().displayMode = kDisplayWireFrame;
+    dialogtest::Script script;
+    script.ChooseFromMenuBar(kViewMenu, item);
+    script.Install();
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    ASSERT_TRUE(script.Done()) << item;
+    ASSERT_NE(W().projectionKind & 5, 0) << item;
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('K');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+    EXPECT_NE(W().displayMode, kDisplayLumenField) << item;
+    EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kDisplayMenu), 11)) << item;
+  }
+}
+
+// Query Object shows its layer pop-up and, with the calculations asked for, the area and
+// volume unit pop-ups; a unit chosen in one is taken. Its rows do not run into each other.
+TEST_F(MenuRoad, QueryObjectShowsItsPopUpsAndTakesTheirChoices) {
+  const Rect& r = W().drawingRect;
+  const Point a{(r.left + r.right) / 2 - 60, (r.top + r.bottom) / 2 - 50};
+  const Point b{(r.left + r.right) / 2 + 60, (r.top + r.bottom) / 2 + 50};
+  const std::int16_t savedMode = gShapeGenerationMode;
+  gShapeGenerationMode = 200;  // a plain rectangle to query
+  SelectTool(230);
+  gActiveToolId = 230;
+  apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
+    ToolClick(a);
+    Pump();
+  });
+  Pump();
+  ASSERT_EQ(*W().project.lastObject, 0);
+  const std::uint8_t savedCalculations = gQueryCalculations, savedArea = gObjectAreaUnit;
+  gQueryCalculations = 0;
+  gObjectAreaUnit = 1;
+  SelectTool(345);
+  gActiveToolId = 345;
+  constexpr int kLayerSlot = 1, kAreaSlot = 2;
+  // The box drawn enabled: its frame is a black line, not a grey pattern.
+  auto framed = [](win32::HWND d, int slot) {
+    win32::RECT box{};
+    if (!dialogtest::PopupScreenRect(d, slot, &box)) return false;
+    for (int x = box.left + 2; x < box.left + 18; ++x)
+      if (host::headless::Pixel(x, box.top - 1) != 0) return false;
+    return true;
+  };
+  dialogtest::Script script;
+  script.Add(6005, [&](win32::HWND d) {
+    EXPECT_TRUE(framed(d, kLayerSlot)) << "the layer pop-up";
+    win32::RECT texture = dialogtest::ItemScreenRect(d, 64), decals = dialogtest::ItemScreenRect(d, 53), both{};
+    EXPECT_FALSE(win32::IntersectRect(&both, &texture, &decals)) << "Texture Map's value runs into Decals";
+    EXPECT_FALSE(framed(d, kAreaSlot)) << "greyed until the area is asked for";
+    dialogtest::ClickItem(d, 26);  // Surface Area
+  });
+  script.Add(6005, [&](win32::HWND d) { EXPECT_TRUE(framed(d, kAreaSlot)) << "the area pop-up"; });
+  script.Choose(6005, kAreaSlot, 2);
+  script.Add(6005, [&](win32::HWND d) {
+    EXPECT_EQ(gObjectAreaUnit, 2);
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Install();
+  const ObjectRecord& rectangle = W().project.objects[0];
+  ASSERT_GE(rectangle.lastPoint, 1);
+  UpdateObjectProjection(slot_, 0);
+  const ModelPoint p0 = rectangle.points[0], p1 = rectangle.points[1];
+  ToolClick(Local(ModelPoint{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2, (p0.z + p1.z) / 2}));  // on an edge
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(script.next, script.steps.size()) << "steps left";
+  gQueryCalculations = savedCalculations;
+  gObjectAreaUnit = savedArea;
+  gShapeGenerationMode = savedMode;
+}
+
+// Labels and check boxes lie on the dialog's own colour, not on grey boxes.
+TEST_F(DialogRoad, LabelsAndCheckBoxesLieOnTheDialogsOwnColour) {
+  const win32::COLORREF window = win32::GetSysColor(win32::COLOR_WINDOW);
+  const std::uint32_t background = (win32::GetRValue(window) << 16) | (win32::GetGValue(window) << 8) | win32::GetBValue(window);
+  int labels = 0, boxes = 0;
+  dialogtest::Script script;
+  script.Add(8052, [&](win32::HWND d) {
+    for (int item = 1; win32::GetDlgItem(d, item); ++item) {
+      win32::HWND w = win32::GetDlgItem(d, item);
+      char cls[32] = {};
+      win32::GetClassNameA(w, cls, sizeof cls);
+      const bool label = std::string(cls) == "Static" && !dialogtest::ItemText(d, item).empty();
+      const bool box = std::string(cls) == "Button" && (win32::GetWindowLongA(w, win32::GWL_STYLE) & 0xF) == win32::BS_CHECKBOX;
+      if (!win32::IsWindowVisible(w) || (!label && !box)) continue;
+      labels += label, boxes += box;
+      const win32::RECT r = dialogtest::ItemScreenRect(d, item);
+      // Left of where a pop-up box may begin at the label's right edge.
+      EXPECT_EQ(host::headless::Pixel(r.right - 4, r.bottom - 1), background) << "item " << item;
+    }
+    dialogtest::ClickItem(d, cancel);
+  });
+  Run(8052, script);
+  EXPECT_GT(labels, 5);
+  EXPECT_GT(boxes, 3);
 }
 
 }  // namespace
