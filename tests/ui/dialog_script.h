@@ -22,6 +22,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/user.h"
 #include "toolbox/dialogs.h"
+#include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
@@ -205,6 +206,184 @@ class CommandLog {
     win32::INT_PTR r = original ? original(dialog, message, wParam, lParam) : 0;
     if (message == win32::WM_NCDESTROY) Originals().erase(dialog);
     return r;
+  }
+};
+
+// --- What a dialog offers to click -------------------------------------------------------
+
+enum class ItemKind { button, checkBox, radioButton, field, list, comboBox, scrollBar, reporting, label, userItem, other };
+
+inline ItemKind KindOf(win32::HWND w) {
+  char cls[32] = {};
+  win32::GetClassNameA(w, cls, sizeof cls);
+  const std::string name = cls;
+  const auto style = static_cast<win32::DWORD>(win32::GetWindowLongA(w, win32::GWL_STYLE));
+  if (name == "Button") {
+    switch (style & 0xF) {
+      case win32::BS_CHECKBOX:
+      case win32::BS_AUTOCHECKBOX:
+      case win32::BS_3STATE:
+      case win32::BS_AUTO3STATE:
+        return ItemKind::checkBox;
+      case win32::BS_RADIOBUTTON:
+      case win32::BS_AUTORADIOBUTTON:
+        return ItemKind::radioButton;
+      case win32::BS_GROUPBOX:
+        return ItemKind::other;
+      default:
+        return ItemKind::button;
+    }
+  }
+  if (name == "Edit") return ItemKind::field;
+  if (name == "ListBox") return ItemKind::list;
+  if (name == "ComboBox") return ItemKind::comboBox;
+  if (name == "ScrollBar") return ItemKind::scrollBar;
+  if (name == "Static") return (style & win32::SS_NOTIFY) ? ItemKind::label : ItemKind::other;
+  if (name == "UserItem" || name == "DrawPicture") {
+    char text[8] = {};
+    win32::GetWindowTextA(w, text, sizeof text);
+    return text[0] == 'e' ? ItemKind::reporting : ItemKind::userItem;
+  }
+  return ItemKind::other;
+}
+
+inline const char* KindName(ItemKind k) {
+  static const char* const kNames[] = {"button",     "check box",      "radio button", "field",     "list", "combo box",
+                                       "scroll bar", "reporting item", "label",        "user item", "other"};
+  return kNames[static_cast<int>(k)];
+}
+
+struct ClickableItem {
+  int item;
+  ItemKind kind;
+};
+
+// Whether a user can click the item now: shown, enabled, of some size and inside the dialog.
+inline bool Clickable(win32::HWND dialog, int item) {
+  win32::HWND w = win32::GetDlgItem(dialog, item);
+  if (!w || !win32::IsWindowVisible(w) || !win32::IsWindowEnabled(w)) return false;
+  win32::RECT r = ItemScreenRect(dialog, item), client{};
+  win32::GetClientRect(dialog, &client);
+  win32::POINT a{client.left, client.top}, b{client.right, client.bottom};
+  win32::ClientToScreen(dialog, &a);
+  win32::ClientToScreen(dialog, &b);
+  const win32::POINT c = CenterOf(r);
+  return r.right - r.left > 2 && r.bottom - r.top > 2 && c.x >= a.x && c.x < b.x && c.y >= a.y && c.y < b.y;
+}
+
+// Whether clicks pass through the item to what lies beneath (labels, group frames and items
+// that only draw).
+inline bool ClickThrough(win32::HWND w) {
+  const ItemKind kind = KindOf(w);
+  return kind == ItemKind::other || kind == ItemKind::userItem;
+}
+
+// A point of the item that no other item covers, the centre when it is free: where a click
+// reaches the item itself. False when every point is covered.
+inline bool FreePoint(win32::HWND dialog, int item, win32::POINT* out) {
+  const win32::RECT r = ItemScreenRect(dialog, item);
+  auto free = [&](win32::POINT p) {
+    for (int other = 1; win32::HWND w = win32::GetDlgItem(dialog, other); ++other) {
+      if (other == item || !win32::IsWindowVisible(w) || ClickThrough(w)) continue;
+      const win32::RECT o = ItemScreenRect(dialog, other);
+      if (win32::PtInRect(&o, p)) return false;
+    }
+    return true;
+  };
+  const win32::POINT centre = CenterOf(r);
+  if (free(centre)) {
+    *out = centre;
+    return true;
+  }
+  for (int y = r.top + 2; y < r.bottom - 1; y += 3)
+    for (int x = r.left + 2; x < r.right - 1; x += 3)
+      if (free(win32::POINT{x, y})) {
+        *out = win32::POINT{x, y};
+        return true;
+      }
+  return false;
+}
+
+// The items that take input (controls and items that report clicks), in item order.
+inline std::vector<ClickableItem> ClickableItems(win32::HWND dialog) {
+  std::vector<ClickableItem> out;
+  for (int item = 1; win32::GetDlgItem(dialog, item); ++item) {
+    const ItemKind kind = KindOf(win32::GetDlgItem(dialog, item));
+    if (kind == ItemKind::other || kind == ItemKind::userItem || !Clickable(dialog, item)) continue;
+    out.push_back({item, kind});
+  }
+  return out;
+}
+
+// The pop-up menu window on the screen, or none.
+inline win32::HWND ShownMenuWindow() {
+  win32::HWND w = win32::FindWindowA("#32768", nullptr);
+  return w && win32::IsWindowVisible(w) ? w : nullptr;
+}
+
+// The item (1-based) of a shown pop-up menu under a screen point, 0 for none.
+inline int MenuItemAt(MenuHandle menu, win32::POINT p) {
+  for (int item = 1; item <= CountMItems(menu); ++item) {
+    win32::RECT r{};
+    if (MenuItemScreenRect(menu, item, &r) && win32::PtInRect(&r, p)) return item;
+  }
+  return 0;
+}
+
+// Where ClickPopup clicks a pop-up box.
+inline bool PopupClickPoint(win32::HWND dialog, int slot, win32::POINT* out) {
+  win32::RECT r{};
+  if (!PopupScreenRect(dialog, slot, &r)) return false;
+  *out = win32::POINT{r.left + 8, (r.top + r.bottom) / 2};
+  return true;
+}
+
+// Whether a pop-up box is drawn enabled: its frame is a solid black line, not a grey pattern.
+inline bool PopupDrawnEnabled(win32::HWND dialog, int slot) {
+  win32::RECT box{};
+  if (!PopupScreenRect(dialog, slot, &box) || box.right - box.left < 12) return false;
+  for (int x = box.left + 2; x < box.right - 4; ++x)
+    if (host::headless::Pixel(x, box.top - 1) != 0) return false;
+  return true;
+}
+
+// The mouse-downs the dialogs' filter procedures were given and what they answered. Watching
+// wraps the filter of the dialog's level; nothing else changes.
+class FilterLog {
+ public:
+  struct Click {
+    Point where;  // global
+    std::int16_t answer;
+  };
+  static void Watch(std::int16_t level) {
+    if (level < 0 || level >= kDialogLevels) return;
+    DialogFilterProc& filter = gDialogLevels[level].filterProc;
+    if (!filter || filter == Proc) return;
+    Originals()[level] = filter;
+    filter = Proc;
+  }
+  static std::vector<Click>& Clicks() {
+    static std::vector<Click> clicks;
+    return clicks;
+  }
+  static bool Answered() {
+    for (const Click& c : Clicks())
+      if (c.answer) return true;
+    return false;
+  }
+
+ private:
+  static DialogFilterProc* Originals() {
+    static DialogFilterProc originals[kDialogLevels] = {};
+    return originals;
+  }
+  static std::int16_t Proc(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+    std::int16_t level = GetDialogLevel(dialog);
+    if (level < 0) level = gDialogDepth;
+    DialogFilterProc original = level >= 0 && level < kDialogLevels ? Originals()[level] : nullptr;
+    const std::int16_t answer = original ? original(dialog, event, item) : 0;
+    if (event && event->what == mouseDown) Clicks().push_back({event->where, answer});
+    return answer;
   }
 };
 

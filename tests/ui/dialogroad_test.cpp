@@ -8,12 +8,16 @@
 #include "platform/win32/resources.h"
 #include "render/rendersettings.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/road_fixture.h"
 #include "display/modes.h"
 #include "model/objects.h"
 #include "model/projection.h"
 #include "shell/prompts.h"
 #include "shell/tooldispatch.h"
 #include "tests/ui/dialog_script.h"
+#include "model/namedlists.h"
+#include "ui/dialogkit.h"
+#include "ui/stylepalettes.h"
 #include "tools/generate/shapegeneration.h"
 #include "tools/options/queryobject.h"
 #include "tools/options/modelingdialogs.h"
@@ -184,32 +188,7 @@ TEST_F(DialogRoad, AFieldIsCheckedWhenTheFocusLeavesIt) {
   EXPECT_EQ(messages, 1);
 }
 
-class MenuRoad : public apptest::ShellWindowTest {
- protected:
-  // A click of a tool at a point of the window, never taken for a double click.
-  void ToolClick(Point local) {
-    host::headless::AdvanceClock(2000);
-    const win32::POINT p = dialogtest::PortScreenPoint(W().window, local);
-    host::headless::MoveMouse(p.x, p.y);
-    dialogtest::ClickAt(p);
-  }
-  // Opens a menu of the bar with a click on its title; answers whether it was shown, then
-  // closes it with Escape.
-  static bool MenuOpensFromTheBar(std::int16_t menuId) {
-    bool shown = false, asked = false;
-    host::headless::SetIdleHandler([&] {
-      if (asked) return false;
-      asked = true;
-      shown = dialogtest::MenuShown(GetMenuHandle(menuId));
-      host::headless::PressKey(win32::VK_ESCAPE);
-      return true;
-    });
-    EXPECT_TRUE(dialogtest::ClickMenuTitle(menuId));
-    Pump();
-    host::headless::SetIdleHandler(nullptr);
-    return shown;
-  }
-};
+using MenuRoad = roadtest::RoadWindowTest;
 
 // A click of the Pick tool on empty space leaves no capture behind: the menu bar still
 // takes the mouse.
@@ -283,19 +262,8 @@ TEST_F(MenuRoad, CtrlKObeysTheGreyedLumenFieldItemInIsometricAndObliqueViews) {
 // Query Object shows its layer pop-up and, with the calculations asked for, the area and
 // volume unit pop-ups; a unit chosen in one is taken. Its rows do not run into each other.
 TEST_F(MenuRoad, QueryObjectShowsItsPopUpsAndTakesTheirChoices) {
-  const Rect& r = W().drawingRect;
-  const Point a{(r.left + r.right) / 2 - 60, (r.top + r.bottom) / 2 - 50};
-  const Point b{(r.left + r.right) / 2 + 60, (r.top + r.bottom) / 2 + 50};
-  const std::int16_t savedMode = gShapeGenerationMode;
-  gShapeGenerationMode = 200;  // a plain rectangle to query
-  SelectTool(230);
-  gActiveToolId = 230;
-  apptest::RunStepsWhileToolWaits({[&] { ToolClick(b); }}, [&] {
-    ToolClick(a);
-    Pump();
-  });
-  Pump();
-  ASSERT_EQ(*W().project.lastObject, 0);
+  const std::int32_t rectangle = DrawRectangle();
+  ASSERT_EQ(rectangle, 0);
   const std::uint8_t savedCalculations = gQueryCalculations, savedArea = gObjectAreaUnit;
   gQueryCalculations = 0;
   gObjectAreaUnit = 1;
@@ -324,19 +292,9 @@ TEST_F(MenuRoad, QueryObjectShowsItsPopUpsAndTakesTheirChoices) {
     EXPECT_EQ(gObjectAreaUnit, 2);
     dialogtest::ClickItem(d, cancel);
   });
-  script.Install();
-  const ObjectRecord& rectangle = W().project.objects[0];
-  ASSERT_GE(rectangle.lastPoint, 1);
-  UpdateObjectProjection(slot_, 0);
-  const ModelPoint p0 = rectangle.points[0], p1 = rectangle.points[1];
-  ToolClick(Local(ModelPoint{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2, (p0.z + p1.z) / 2}));  // on an edge
-  Pump();
-  host::headless::SetIdleHandler(nullptr);
-  for (const std::string& f : script.failures) ADD_FAILURE() << f;
-  EXPECT_EQ(script.next, script.steps.size()) << "steps left";
+  RunScript(script, [&] { ToolClick(EdgePoint(rectangle)); });
   gQueryCalculations = savedCalculations;
   gObjectAreaUnit = savedArea;
-  gShapeGenerationMode = savedMode;
 }
 
 // Labels and check boxes lie on the dialog's own colour, not on grey boxes.
@@ -363,6 +321,54 @@ TEST_F(DialogRoad, LabelsAndCheckBoxesLieOnTheDialogsOwnColour) {
   Run(8052, script);
   EXPECT_GT(labels, 5);
   EXPECT_GT(boxes, 3);
+}
+
+// A row clicked in the Lights dialog's list makes that light current, and the kind icons
+// stay in their column: the names beside them stay readable.
+TEST_F(DialogRoad, ALightRowClickedInTheLightsDialogBecomesCurrent) {
+  NamedList* lights = Current().lights;
+  constexpr int kNew = 4, kList = 11;
+  auto rowCenter = [](win32::HWND d, int row, int column) {
+    Rect list{};
+    GetDialogItemRect(d, kList, &list);
+    const Rect cell = LightCellRect(list, static_cast<std::int16_t>(row), static_cast<std::int16_t>(column));
+    return dialogtest::ScreenPoint(d, Point{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+  };
+  dialogtest::Script script;
+  for (int k = 0; k < 2; ++k) {
+    script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, kNew); });
+    script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
+  }
+  for (int row : {0, 1, 2}) {
+    script.Add(3004, [&, row](win32::HWND d) {
+      ASSERT_EQ(CountNamedItems(lights), 3);
+      dialogtest::ClickAt(rowCenter(d, row, 2));  // on the name
+    });
+    script.Add(3004, [&, row](win32::HWND) {
+      EXPECT_EQ(lights->currentItem, NamedItemAtPosition(lights, static_cast<std::int16_t>(row))) << "row " << row;
+    });
+  }
+  script.Add(3004, [&](win32::HWND d) {
+    // Each name shows beside its icon: its first letters are there in black and white, the
+    // current light's inverted.
+    Rect list{};
+    GetDialogItemRect(d, kList, &list);
+    for (int row : {0, 2}) {
+      const Rect cell = LightCellRect(list, static_cast<std::int16_t>(row), 2);
+      int dark = 0, light = 0;
+      for (int x = cell.left + 2; x < cell.left + 12; ++x)
+        for (int y = cell.top + 2; y < cell.bottom - 2; ++y) {
+          const win32::POINT p = dialogtest::ScreenPoint(d, Point{x, y});
+          const std::uint32_t c = host::headless::Pixel(p.x, p.y);
+          dark += c == 0;
+          light += c == 0xFFFFFF;
+        }
+      EXPECT_GT(dark, 3) << "row " << row;
+      EXPECT_GT(light, 3) << "row " << row;
+    }
+    dialogtest::ClickItem(d, cancel);
+  });
+  Run(3004, script);
 }
 
 }  // namespace
