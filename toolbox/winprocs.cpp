@@ -1,5 +1,6 @@
 #include "toolbox/winprocs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -992,10 +993,46 @@ void ResetDialogBelow(HWND window, bool erase) {
   InvalidateRect(below, nullptr, erase ? TRUE : FALSE);
 }
 
+// A scroll bar of the dialog's own (an item of its template) that no TrackControl follows:
+// its messages go to the dialog's procedure, and when that leaves them the bar follows the
+// mouse by itself, a line, a tenth of its range or to the thumb's place at a time.
+LRESULT TemplateScrollBarMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  std::int16_t level = GetDialogLevel(window);
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+  INT_PTR handled = 0;
+  if (proc && level >= 0 && level == gDialogDepth && gDialogLevels[level].state == kDialogRunning) {
+    gDialogLevels[level].state = kDialogDefaultProcessing;
+    handled = proc(window, message, wParam, lParam);
+    if (gDialogLevels[level].state == kDialogDefaultProcessing) gDialogLevels[level].state = kDialogRunning;
+  }
+  auto bar = reinterpret_cast<HWND>(lParam);
+  if (handled || !IsWindow(bar)) return 0;
+  int low = 0, high = 0;
+  GetScrollRange(bar, SB_CTL, &low, &high);
+  int position = GetScrollPos(bar, SB_CTL);
+  const int page = std::max(1, (high - low) / 10);
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: position -= 1; break;
+    case SB_LINEDOWN: position += 1; break;
+    case SB_PAGEUP: position -= page; break;
+    case SB_PAGEDOWN: position += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = static_cast<SHORT>(HIWORD(wParam)); break;
+    case SB_TOP: position = low; break;
+    case SB_BOTTOM: position = high; break;
+    default: return 0;
+  }
+  SetScrollPos(bar, SB_CTL, std::clamp(position, low, high), TRUE);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
+  if ((message == WM_VSCROLL || message == WM_HSCROLL) && !gControlTracking && !gDialogs.scrollActionGiven &&
+      lParam && GetWindowKind(reinterpret_cast<HWND>(lParam)) < 0)
+    return TemplateScrollBarMessage(window, message, wParam, lParam);
   if (message != WM_SYSCOMMAND &&
       SharedFrameRules(window, message, wParam, lParam, gDialogs, true, DefaultDialogProcessing, &result))
     return result;
