@@ -148,10 +148,12 @@ inline bool ClickListRow(win32::HWND dialog, int item, int row) {
   return true;
 }
 
-// Enters a field with a click, selects its text and types over it.
-inline void TypeInto(win32::HWND dialog, int item, const std::string& text) {
-  ClickItem(dialog, item);
-  win32::SendDlgItemMessageA(dialog, item, win32::EM_SETSEL, 0, -1);
+// Selects the whole text of the field that has the focus, as the keys do, and types over it.
+inline void TypeOverField(const std::string& text) {
+  host::headless::PressKey(win32::VK_HOME);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey(win32::VK_END);
+  host::headless::KeyUp(win32::VK_SHIFT);
   host::headless::Type(text);
 }
 
@@ -169,14 +171,15 @@ inline bool ItemChecked(win32::HWND dialog, int item) {
 
 inline bool ItemFocused(win32::HWND dialog, int item) { return win32::GetFocus() == win32::GetDlgItem(dialog, item); }
 
-// The commands (item, notification) that reached a dialog's procedure since it was
-// watched. Watching wraps the procedure the dialog runs with; nothing else changes.
+// The commands (item, notification) and scroll bar messages that reached a dialog's
+// procedure since it was watched. Watching wraps the procedure the dialog runs with; nothing else changes.
 class CommandLog {
  public:
   struct Command {
     int item;
-    int notification;
+    int notification;  // kScrolled for a scroll bar's message
   };
+  static constexpr int kScrolled = -2;
   static void Watch(win32::HWND dialog) {
     auto current = reinterpret_cast<win32::DLGPROC>(win32::GetWindowLongPtrA(dialog, win32::DWLP_DLGPROC));
     if (current == Proc) return;
@@ -201,8 +204,9 @@ class CommandLog {
   static win32::INT_PTR Proc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
     auto it = Originals().find(dialog);
     win32::DLGPROC original = it == Originals().end() ? nullptr : it->second;
-    if (message == win32::WM_COMMAND)
-      Commands().push_back({win32::LOWORD(wParam), win32::HIWORD(wParam)});
+    if (message == win32::WM_COMMAND) Commands().push_back({win32::LOWORD(wParam), win32::HIWORD(wParam)});
+    if ((message == win32::WM_HSCROLL || message == win32::WM_VSCROLL) && lParam)
+      Commands().push_back({win32::GetDlgCtrlID(reinterpret_cast<win32::HWND>(lParam)), kScrolled});
     win32::INT_PTR r = original ? original(dialog, message, wParam, lParam) : 0;
     if (message == win32::WM_NCDESTROY) Originals().erase(dialog);
     return r;
@@ -304,12 +308,18 @@ inline bool FreePoint(win32::HWND dialog, int item, win32::POINT* out) {
   return false;
 }
 
-// The items that take input (controls and items that report clicks), in item order.
+// The items that take input (controls and items that report clicks), in item order. A scroll
+// bar with nothing to scroll takes none.
 inline std::vector<ClickableItem> ClickableItems(win32::HWND dialog) {
   std::vector<ClickableItem> out;
   for (int item = 1; win32::GetDlgItem(dialog, item); ++item) {
     const ItemKind kind = KindOf(win32::GetDlgItem(dialog, item));
     if (kind == ItemKind::other || kind == ItemKind::userItem || !Clickable(dialog, item)) continue;
+    if (kind == ItemKind::scrollBar) {
+      int low = 0, high = 0;
+      win32::GetScrollRange(win32::GetDlgItem(dialog, item), win32::SB_CTL, &low, &high);
+      if (low >= high) continue;
+    }
     out.push_back({item, kind});
   }
   return out;
@@ -414,6 +424,11 @@ struct Script {
       GetDialogPopup(d, static_cast<std::int16_t>(slot), &menu, nullptr, nullptr, nullptr);
       if (!ClickMenuItem(menu, item)) failures.push_back("the menu of slot " + std::to_string(slot) + " is not open");
     });
+  }
+  // Enters a field with a click and, once that click is taken, types over its text.
+  void Fill(std::int32_t dialog, int item, const std::string& text) {
+    Add(dialog, [item](win32::HWND d) { ClickItem(d, item); });
+    Add(dialog, [text](win32::HWND) { TypeOverField(text); });
   }
   // Opens a menu of the menu bar with a click on its title, and clicks its item once the
   // menu waits. The title is clicked at once: run the main loop after it.

@@ -3,9 +3,12 @@
 // hit-tests, tracks pop-ups and notifies the dialog procedures.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/win32/resources.h"
+#include "platform/win32/restemplates.h"
 #include "render/rendersettings.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/ui/road_fixture.h"
@@ -56,6 +59,28 @@ TEST_F(DialogRoad, EveryMenuResourceNumbersItsItemsByMenuAndPlace) {
     DisposeMenu(menu);
   }
   EXPECT_GT(menus, 60);
+}
+
+// Each item of a dialog has a number of its own: the toolbox finds items by number.
+TEST_F(DialogRoad, NoDialogResourceNumbersTwoItemsAlike) {
+  int dialogs = 0;
+  for (int id = 1; id < 32767; ++id) {
+    win32::HRSRC found = win32::FindResourceA(nullptr, win32::MAKEINTRESOURCEA(id), win32::RT_DIALOG);
+    if (!found) continue;
+    win32::DialogTemplate t;
+    ASSERT_TRUE(win32::ParseDialogTemplate(win32::LockResource(win32::LoadResource(nullptr, found)),
+                                           win32::SizeofResource(nullptr, found), t))
+        << id;
+    ++dialogs;
+    std::set<int> seen;
+    for (const win32::DialogItemTemplate& item : t.items) {
+      const int number = static_cast<std::int16_t>(item.id);
+      if (number > 0) {
+        EXPECT_TRUE(seen.insert(number).second) << "dialog " << id << " item " << number;
+      }
+    }
+  }
+  EXPECT_GT(dialogs, 200);
 }
 
 TEST_F(DialogRoad, APopUpChoiceClickedInLumenFieldOptionsIsTaken) {
@@ -148,6 +173,31 @@ TEST_F(DialogRoad, ACityClickedInTheListBecomesTheSite) {
   host::headless::SetIdleHandler(nullptr);
   for (const std::string& f : script.failures) ADD_FAILURE() << f;
   EXPECT_EQ(script.next, script.steps.size()) << "steps left";
+}
+
+// A slider follows the value typed into its field once the field is left: the Lights
+// dialog's ambient level.
+TEST_F(DialogRoad, ASliderFollowsTheValueTypedIntoItsField) {
+  constexpr int kAmbient = 19, kSlider = 14;
+  auto sliderPixels = [](win32::HWND d) {
+    const win32::RECT r = dialogtest::ItemScreenRect(d, kSlider);
+    std::vector<std::uint32_t> pixels;
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(host::headless::Pixel(x, (r.top + r.bottom) / 2));
+    return pixels;
+  };
+  std::vector<std::uint32_t> before;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    before = sliderPixels(d);
+  });
+  script.Fill(3004, kAmbient, "40");
+  script.Add(3004, [&](win32::HWND) { host::headless::PressKey(win32::VK_TAB); });
+  script.Add(3004, [&](win32::HWND d) {
+    EXPECT_FLOAT_EQ(Current().lightSettings->level, 0.4f);
+    EXPECT_NE(sliderPixels(d), before) << "the slider still shows the old level";
+    dialogtest::ClickItem(d, cancel);
+  });
+  Run(3004, script);
 }
 
 // A field is checked when the focus leaves it: a wrong value is reported and the field
@@ -369,6 +419,45 @@ TEST_F(DialogRoad, ALightRowClickedInTheLightsDialogBecomesCurrent) {
     dialogtest::ClickItem(d, cancel);
   });
   Run(3004, script);
+}
+
+// A scroll bar of a dialog's own follows the mouse: the 3D Text Editor's resolution slider
+// moves a line with its arrow and to where its thumb is dragged.
+TEST_F(MenuRoad, ADialogsOwnScrollBarFollowsTheMouse) {
+  constexpr int kSlider = 23;
+  int start = 0, afterArrow = 0, afterDrag = 0;
+  auto position = [](win32::HWND d) {
+    return static_cast<int>(win32::SendDlgItemMessageA(d, kSlider, win32::SBM_GETPOS, 0, 0));
+  };
+  dialogtest::Script script;
+  script.Add(2964, [&](win32::HWND d) {
+    start = position(d);
+    const win32::RECT bar = dialogtest::ItemScreenRect(d, kSlider);
+    dialogtest::ClickAt(win32::POINT{bar.right - 3, (bar.top + bar.bottom) / 2});  // its right arrow
+  });
+  script.Add(2964, [&](win32::HWND d) {
+    afterArrow = position(d);
+    const win32::RECT bar = dialogtest::ItemScreenRect(d, kSlider);
+    // Drag the thumb from where it is to the left end.
+    const int range = 32 - 4, span = (bar.right - bar.left) - 2 * (bar.bottom - bar.top) - (bar.bottom - bar.top);
+    const int x = bar.left + (bar.bottom - bar.top) + span * (afterArrow - 4) / range + (bar.bottom - bar.top) / 2;
+    host::headless::MoveMouse(x, (bar.top + bar.bottom) / 2);
+    host::headless::PressButton();
+    host::headless::MoveMouse(bar.left + 2, (bar.top + bar.bottom) / 2);
+    host::headless::ReleaseButton();
+  });
+  script.Add(2964, [&](win32::HWND d) {
+    afterDrag = position(d);
+    dialogtest::ClickItem(d, cancel);
+  });
+  SelectTool(360);  // a new text: its editor opens
+  gActiveToolId = 360;
+  const Rect& r = W().drawingRect;
+  RunScript(script, [&] { ToolClick(Point{(r.left + r.right) / 2 + 150, (r.top + r.bottom) / 2 - 120}); });
+  SelectTool(190);
+  gActiveToolId = 190;
+  EXPECT_EQ(afterArrow, start + 1);
+  EXPECT_EQ(afterDrag, 4);
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ class RoadWindowTest : public apptest::ShellWindowTest {
     return Local(ModelPoint{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2, (p0.z + p1.z) / 2});
   }
   Point CornerPoint(std::int32_t object) const { return Local(W().project.objects[object].points[0]); }
+  // Inside the rectangle: the middle of its first diagonal.
+  Point InsidePoint(std::int32_t object) const {
+    const ObjectRecord& o = W().project.objects[object];
+    const ModelPoint p0 = o.points[0], p2 = o.points[2];
+    return Local(ModelPoint{(p0.x + p2.x) / 2, (p0.y + p2.y) / 2, (p0.z + p2.z) / 2});
+  }
 
   // Runs the main loop while the script's user answers the dialogs, after `start` gave the
   // input that opens them.
