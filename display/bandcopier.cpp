@@ -70,11 +70,13 @@ void DisposeBandCopier(BandCopier* c) {
 }
 
 std::int16_t InitBandCopier(BandCopier* c, const Rect* destRect, const Rect* sourceRect, std::int16_t depth,
-                            std::int16_t rowsPerBand) {
+                            std::int16_t rowsPerBand, std::int32_t storedRows) {
   ResetBandCopier(c);
   const double sourceHeight = static_cast<double>(sourceRect->bottom) - sourceRect->top;
   const double sourceWidth = static_cast<double>(sourceRect->right) - sourceRect->left;
-  if (sourceHeight <= 0 || sourceWidth <= 0 || rowsPerBand <= 0) return kImageBadParameter;
+  // Strip heights and column pieces are 16-bit.
+  if (sourceHeight <= 0 || sourceWidth <= 0 || sourceHeight > 32767 || sourceWidth > 32767 || rowsPerBand <= 0)
+    return kImageBadParameter;
   if (gFailureForTesting) return gFailureForTesting;
   const double destHeight = static_cast<double>(destRect->bottom) - destRect->top;
   const double destWidth = static_cast<double>(destRect->right) - destRect->left;
@@ -86,8 +88,9 @@ std::int16_t InitBandCopier(BandCopier* c, const Rect* destRect, const Rect* sou
   // Nothing to show in a destination without area: the image is still stored.
   if (destHeight <= 0 || destWidth <= 0) return 0;
   // R >= rows per band, and never more than the image holds.
+  const double held = storedRows >= 0 ? std::min<double>(sourceHeight, storedRows) : sourceHeight;
   double r = c->scale > 1 ? rowsPerBand * c->scale : rowsPerBand / c->scale;
-  r = std::min(r, std::max<double>(rowsPerBand, sourceHeight));
+  r = std::min(r, std::max<double>(rowsPerBand, held));
   c->stripHeight = static_cast<std::int16_t>(std::max<double>(rowsPerBand, std::trunc(r)));
   c->stripsDone = 0;
   c->stripStep = c->stripHeight * c->scale;

@@ -36,9 +36,11 @@ void ColumnPieces(std::int32_t width, std::int16_t* pieces, std::int16_t* pieceW
 
 void ResetBandCopier(BandCopier* copier);
 // 0, or the code of the first failed step (then no strip worlds are left). An image of
-// no width or height is refused; a destination of no height or width shows nothing.
+// no width or height, or of more than 32767 either way, is refused; a destination of no
+// height or width shows nothing. storedRows, when not negative, is the most rows the
+// image's bands hold (a replayed file's): no strip is taller than that or a band.
 std::int16_t InitBandCopier(BandCopier* copier, const Rect* destRect, const Rect* sourceRect, std::int16_t depth,
-                            std::int16_t rowsPerBand);
+                            std::int16_t rowsPerBand, std::int32_t storedRows = -1);
 void DisposeBandCopier(BandCopier* copier);
 std::int16_t CreateBandWorld(DisplayBufferStream* stream, PaletteHandle palette);
 void DisposeBandWorld(DisplayBufferStream* stream);

@@ -13,6 +13,7 @@
 #include "platform/win32/paths.h"
 #include "shell/errors.h"
 #include "files/stringlists.h"
+#include "files/streams.h"
 #include "shell/startup.h"
 #include "toolbox/files.h"
 #include "toolbox/sound.h"
@@ -27,20 +28,23 @@ std::int16_t gCityWriteFailureForTesting = 0;
 namespace {
 
 constexpr std::int16_t kCityShortRead = -39;
-constexpr std::int16_t kCityBadFile = -61;
+// A file that is not a database, or whose counts it cannot be: "Data missing, damaged,
+// or corrupt." in the read error's alert.
+constexpr std::int16_t kCityBadFile = kDamagedDataCode;
+constexpr std::int32_t kCityListLimit = 32767;
 // The folder the database was found in, where it is written back.
 std::int16_t gCityDatabaseFolder = -1;
 
 template <class T>
 std::int16_t GrowCityDatabaseList(CityDatabaseList<T>& list, std::int16_t n) {
   if (n <= 0) n = 10;
-  if (list.last + n > 32767) {
+  if (list.last + n > kCityListLimit) {
     gInternalLimitFlag = 1;
     return 1;
   }
   if (list.capacity > list.last + n) return 0;
   const std::int32_t grow = (n + 9) / 10 * 10;
-  const std::int32_t capacity = std::min<std::int32_t>(list.capacity + grow, 32767);
+  const std::int32_t capacity = std::min<std::int32_t>(list.capacity + grow, kCityListLimit);
   T* items = new (std::nothrow) T[static_cast<std::size_t>(capacity)]();
   if (!items) return 1;
   if (list.items) std::copy(list.items, list.items + list.last + 1, items);
@@ -164,7 +168,9 @@ std::int16_t ReadCityDatabaseStream(std::FILE* stream) {
     if (!in.U8(&by) || !in.I16(&countryCounter) || !in.I16(&lastCountry) || !in.I16(&cityCounter) ||
         !in.I16(&lastCity))
       return fail(kCityShortRead);
-    if (lastCountry < -1 || lastCity < -1) return fail(kCityBadFile);
+    // A list holds at most 32767 entries: a last index of 32767 would wrap its count.
+    if (lastCountry < -1 || lastCity < -1 || lastCountry >= kCityListLimit || lastCity >= kCityListLimit)
+      return fail(kCityBadFile);
     // A country takes at least 3 bytes, a city 17.
     if ((lastCountry + 1) * 3L + (lastCity + 1) * 17L > in.remaining) return fail(kCityShortRead);
     if (GrowCountryList(static_cast<std::int16_t>(lastCountry + 1))) {

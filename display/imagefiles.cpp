@@ -1,5 +1,6 @@
 #include "display/imagefiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -141,7 +142,28 @@ bool StreamSizesSound(const DisplayBufferStream& s) {
   const std::int64_t width = static_cast<std::int64_t>(s.imageRect.right) - s.imageRect.left;
   const std::int64_t height = static_cast<std::int64_t>(s.imageRect.bottom) - s.imageRect.top;
   return s.bytesPerPixel >= 1 && s.bytesPerPixel <= 4 && s.rowsPerBand >= 1 && s.rowsPerBand <= kMaxRowsPerBand &&
-         width >= 1 && width <= 32767 && height >= 1;
+         width >= 1 && width <= 32767 && height >= 1 && height <= 32767;
+}
+
+// The fewest bytes a stored band of the given rows takes: its head, and the data the
+// method cannot pack tighter (a run-length code holds at most 128 bytes in 2).
+std::int64_t LeastBandBytes(std::int16_t method, std::int64_t rows, std::int64_t rowBytes) {
+  const std::int64_t leastRun = 2 * ((rowBytes + 127) / 128);
+  switch (method) {
+    case 1: return 8 + rows * rowBytes;
+    case 3: return 8 + rows * (4 + leastRun);
+    default: return 8 + 4 + (rows * rowBytes + 63) / 64;
+  }
+}
+
+// The most image rows that bytes of band data can hold.
+std::int64_t RowsInBytes(std::int16_t method, std::int64_t bytes, std::int64_t rowBytes) {
+  if (bytes < LeastBandBytes(method, 1, rowBytes)) return 0;
+  switch (method) {
+    case 1: return (bytes - 8) / rowBytes;
+    case 3: return (bytes - 8) / (4 + 2 * ((rowBytes + 127) / 128));
+    default: return (bytes - 12) * 64 / rowBytes;
+  }
 }
 
 }  // namespace
@@ -502,9 +524,26 @@ std::int16_t ReadImageHeader(DisplayBufferStream* s) {
   if (!StreamSizesSound(*s) || s->packMethod < 1 || s->packMethod > 4 || s->pixelDepth < 1 || s->pixelDepth > 32 ||
       s->bandsStored < 0)
     return kImageHeaderFailed;
-  s->bandRect = Rect{s->imageRect.left, s->imageRect.top, s->imageRect.right, s->imageRect.top + s->rowsPerBand};
   s->bitsPerPixel = static_cast<std::int16_t>(8 * s->bytesPerPixel);
   s->bytesPerRow = s->bytesPerPixel * (s->imageRect.right - s->imageRect.left);
+  // The bands counted must be in the file, every one but the last full; and no buffer is
+  // made taller than the rows the image and the file's bytes can hold.
+  const std::int32_t height = s->imageRect.bottom - s->imageRect.top;
+  if (s->bandsStored > (height + s->rowsPerBand - 1) / s->rowsPerBand) return kImageHeaderFailed;
+  std::int64_t rows = std::min<std::int64_t>(height, static_cast<std::int64_t>(s->bandsStored) * s->rowsPerBand);
+  const std::int64_t remaining = StreamBytesRemaining(s->file);
+  if (remaining >= 0) {
+    const std::int64_t bands = remaining - kRectBlockBytes - 4;
+    if (s->bandsStored > 0 &&
+        (s->bandsStored - 1) * LeastBandBytes(s->packMethod, s->rowsPerBand, s->bytesPerRow) +
+                LeastBandBytes(s->packMethod, 1, s->bytesPerRow) >
+            bands)
+      return kImageHeaderFailed;
+    rows = std::min(rows, RowsInBytes(s->packMethod, bands, s->bytesPerRow));
+  }
+  s->rowsStored = static_cast<std::int32_t>(rows);
+  s->rowsPerBand = static_cast<std::int16_t>(std::clamp<std::int64_t>(rows, 1, s->rowsPerBand));
+  s->bandRect = Rect{s->imageRect.left, s->imageRect.top, s->imageRect.right, s->imageRect.top + s->rowsPerBand};
   s->bytesPerBand = s->bytesPerRow * s->rowsPerBand;
   return 0;
 }

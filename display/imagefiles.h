@@ -79,6 +79,7 @@ struct DisplayBufferStream {
   std::int32_t auxLength;
   std::uint8_t* auxBlock;
   std::int16_t bandsStored;  // the header's band count, as read
+  std::int32_t rowsStored;   // read: the most image rows the stored bands can hold
 };
 
 // The file name of an image of a window: at least 32 bytes.

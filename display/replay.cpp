@@ -1,5 +1,6 @@
 #include "display/replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,11 +73,15 @@ bool ClipToDrawing(double& h0, double& v0, double& h1, double& v1) {
       if (t < t1) t1 = t;
     }
   }
+  // The clipped ends lie in the rectangle; far-off ends from a file lose their
+  // precision in these products, so the results are held to it before they become
+  // pixels.
   const double h = h0, v = v0;
-  h0 = h + t0 * dh;
-  v0 = v + t0 * dv;
-  h1 = h + t1 * dh;
-  v1 = v + t1 * dv;
+  auto hold = [](double x, double low, double high) { return std::max(low, std::min(x, high)); };
+  h0 = hold(h + t0 * dh, gMapping.left, gMapping.right);
+  v0 = hold(v + t0 * dv, gMapping.top, gMapping.bottom);
+  h1 = hold(h + t1 * dh, gMapping.left, gMapping.right);
+  v1 = hold(v + t1 * dv, gMapping.top, gMapping.bottom);
   return true;
 }
 
@@ -231,7 +236,7 @@ std::int16_t DrawRasterImage(std::int16_t window) {
     if (static_cast<std::int64_t>(image.right) - image.left != stream.imageRect.right - stream.imageRect.left ||
         static_cast<std::int64_t>(image.bottom) - image.top != stream.imageRect.bottom - stream.imageRect.top)
       image = stream.imageRect;
-    InitBandCopier(&copier, &dest, &image, options.colorDepth, stream.rowsPerBand);
+    InitBandCopier(&copier, &dest, &image, options.colorDepth, stream.rowsPerBand, stream.rowsStored);
     SetPort(saved);
     for (std::int16_t i = 0; i < stream.bandsStored; ++i) {
       result = ReadDisplayBufferBand(&stream);

@@ -56,12 +56,13 @@ struct ImageStream {
 }  // namespace
 
 std::int16_t ProbeImageFile(std::FILE* stream, const char* name, std::int16_t folder, OSType type,
-                            std::int32_t* width, std::int32_t* height) {
+                            std::int32_t* width, std::int32_t* height, std::int64_t* missing) {
   if (width) *width = 0;
   if (height) *height = 0;
+  if (missing) *missing = 0;
   if (type == kBmpImageType) {
     std::int16_t w = 0, h = 0;
-    std::int16_t err = ProbeBmpFile(stream, name, folder, &w, &h);
+    std::int16_t err = ProbeBmpFile(stream, name, folder, &w, &h, missing);
     if (err) return err;
     if (width) *width = w;
     if (height) *height = h;
@@ -70,7 +71,7 @@ std::int16_t ProbeImageFile(std::FILE* stream, const char* name, std::int16_t fo
   if (type != kTargaImageType) return 0;
   ImageStream s;
   if (std::int16_t err = s.Open(stream, name, folder)) return err;
-  return ProbeTargaFile(s.file, width, height) ? 0 : s.Failure();
+  return ProbeTargaFile(s.file, width, height, missing) ? 0 : s.Failure();
 }
 
 std::int16_t ReadImageFile(std::FILE* stream, const char* name, std::int16_t folder, OSType type,
@@ -95,12 +96,14 @@ std::int16_t LoadImageFile(GWorldPtr* world, std::FILE* stream, const char* name
   if (!world) return kNoMemory;
   const long position = stream ? std::ftell(stream) : -1;
   std::int32_t width = 0, height = 0;
-  if (std::int16_t err = ProbeImageFile(stream, name, folder, type, &width, &height)) return err;
+  std::int64_t missing = 0;
+  if (std::int16_t err = ProbeImageFile(stream, name, folder, type, &width, &height, &missing)) return err;
   if (*world) DisposeGWorld(*world);
   *world = nullptr;
-  // The sizes come from the file: refused before any memory is asked for.
+  // The sizes come from the file: refused before any memory is asked for, as is a file
+  // too short to hold the pixels they promise.
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide ||
-      std::int64_t{width} * height * 4 > kLargestImageBytes)
+      std::int64_t{width} * height * 4 > kLargestImageBytes || missing > 0)
     return kImageTooLarge;
   const Rect bounds{0, 0, width, height};
   // Every row is drawn whole, or the world goes: no need to make it white first.

@@ -106,9 +106,17 @@ std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t 
   return err;
 }
 
+bool NamedListFits(std::FILE* stream, std::int32_t count) {
+  if (count < 0) return false;
+  // The header words are left to their read: a file that ends there is cut short.
+  const std::int64_t remaining = StreamBytesRemaining(stream);
+  return remaining < 0 || static_cast<std::int64_t>(count) * kBlockHeaderSize <= remaining;
+}
+
 std::int16_t ReadNamedList(NamedList* list, std::int16_t version, std::int16_t count, std::int16_t method,
                            std::FILE* stream, NamedItemRoutine item) {
-  if (count < 0 || list->lastIndex + count >= list->capacity) return kDamagedDataCode;
+  if (count < 0 || list->lastIndex + count >= list->capacity || !NamedListFits(stream, count))
+    return kDamagedDataCode;
   NamedListHeaderWords header{};
   if (std::int16_t err = TransferNamedListHeader(&header, ReadStream, stream, version)) return err;
   // The items are read into a scratch copy first, so that a damaged list leaves the live one alone.

@@ -23,11 +23,17 @@ struct NamedListHeaderWords {
 std::int16_t TransferNamedListHeader(NamedListHeaderWords* header, StreamOperation op, std::FILE* stream,
                                      std::int16_t version);
 
+// Whether count items can be in the rest of the stream, each taking at least its block's
+// header; a stream whose size cannot be told passes. A count read from a file is held
+// against this before anything is allocated for it.
+bool NamedListFits(std::FILE* stream, std::int32_t count);
+
 // The header words, then items 0 .. last index.
 std::int16_t WriteNamedList(NamedList* list, std::int16_t version, std::int16_t method, std::FILE* stream,
                             NamedItemRoutine item);
 // Appends count items behind the list's last index and joins their chain behind
-// its last item; the room must already be there (-62 otherwise). Names are
+// its last item; the room must already be there and the items must fit in the
+// stream (-62 otherwise). Names are
 // terminated; a chain that does not run from the header's first to its last
 // item through links among the items read is relinked in index order. A failed
 // read leaves the list as it was.

@@ -30,6 +30,9 @@ std::int16_t gSupportFolder = -1;
 
 namespace {
 
+// Tables counted in 16 bits hold indices 0 .. 32766.
+constexpr std::int16_t kLastIndexLimit = 32767;
+
 constexpr std::int16_t kMessageAlert = 2000;
 
 std::int16_t SupportFolder() {
@@ -232,7 +235,9 @@ void ReadExtensionsMacros(ExtensionsReader& r, std::int32_t version) {
       m.style = r.U8();
       r.U8();
       const std::int16_t lastStep = r.I16();
-      if (!r.ok() || lastStep < -1 || !r.Holds((lastStep + 1) * (2 + 6 * static_cast<std::int64_t>(r.RealSize()))))
+      // A last index of 32767 would wrap the 16-bit count the steps are grown by.
+      if (!r.ok() || lastStep < -1 || lastStep >= kLastIndexLimit ||
+          !r.Holds((lastStep + 1) * (2 + 6 * static_cast<std::int64_t>(r.RealSize()))))
         return r.Stop();
       if (lastStep >= 0 && GrowMacroSteps(&m, static_cast<std::int16_t>(lastStep + 1))) {
         GrowthFailed();
@@ -264,8 +269,8 @@ void ReadExtensionsProfiles(ExtensionsReader& r, std::int32_t version) {
   const std::int16_t current = r.I16();
   const std::int16_t unitSystem = version >= 10 ? r.I16() : 0;
   const std::int64_t least = (version < 2 ? 8 : 0) + 4 + (version >= 2 ? 3 : 2) * r.RealSize() + kProfileNameSize;
-  if (!r.ok() || last < -1 || current < -1 || current > last || (unitSystem != 0 && unitSystem != 1) ||
-      !r.Holds((last + 1) * least))
+  if (!r.ok() || last < -1 || last >= kLastIndexLimit || current < -1 || current > last ||
+      (unitSystem != 0 && unitSystem != 1) || !r.Holds((last + 1) * least))
     return r.Stop();
   FreeProfileTable(&gProfileTable);
   gProfileTable.nameCounter = counter;

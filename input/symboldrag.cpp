@@ -18,6 +18,7 @@
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "symbols/definitions.h"
+#include "symbols/symboltools.h"
 #include "toolbox/events.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
@@ -232,7 +233,7 @@ std::int16_t TrackSymbolPlacement(std::int16_t window, std::int32_t h, std::int3
   gPlacementAngle = 0;
   gPlacementTyped = gPlacementStage = gPlacementKeepDefault = 0;
   SymbolDefinition* definition = ActiveSymbolDefinition(window);
-  const std::int16_t level = gSymbolLevel;
+  const std::int16_t level = gSymbolsDetailLevel;
 
   SaveReferencePlanesNested(window);
   const std::int16_t savedInputPlane = w->inputPlane;

@@ -195,9 +195,11 @@ std::int16_t ReadMaterialStream(std::FILE* stream, NamedList* list, std::int16_t
     SwapInt16(&fileUnits);
     SwapInt16(&count);
   }
-  // Nothing read from the file is trusted: a count below 0 or a version of a later
-  // program is refused before anything is allocated.
-  if (count < 0 || version > kMaterialFileVersion || version < 1) return kDamagedStyleCode;
+  // Nothing read from the file is trusted: a count below 0 or more than the file can
+  // hold, or a version of a later program, is refused before anything is allocated.
+  if (count < 0 || version > kMaterialFileVersion || version < 1 ||
+      !NamedListFits(stream, count))
+    return kDamagedStyleCode;
   gFileRealFormat = real;
   if (count > 0 && GrowNamedListStorage(list, count, 10) != 0) return -1;
   if (std::int16_t err = ReadNamedList(list, static_cast<std::int16_t>(version), count, 0, stream, TransferSurfaceStyle))

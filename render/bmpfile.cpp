@@ -61,39 +61,60 @@ std::int32_t Le32(const std::uint8_t* b) {
                                    (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
-std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* height) {
+// The bytes from here to the stream's end, -1 when they cannot be told.
+std::int64_t BytesLeft(std::FILE* stream) {
+  const long at = std::ftell(stream);
+  if (at < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(stream);
+  std::fseek(stream, at, SEEK_SET);
+  return end >= at ? end - at : -1;
+}
+
+std::int16_t ReadSize(std::FILE* stream, std::int16_t* width, std::int16_t* height, std::int64_t* missing) {
   std::uint8_t b[40];
+  const std::int64_t fileBytes = BytesLeft(stream);
   if (!ReadBytes(stream, b, 14) || b[0] != 'B' || b[1] != 'M') return kBadFile;
   if (!ReadBytes(stream, b, 4)) return kBadFile;
   const std::int32_t headerSize = Le32(b);
   std::int64_t w = 0;
   std::int64_t h = 0;
+  std::int32_t bits = 0, compression = 0;
   if (headerSize == 12) {
     // The OS/2 header's sides are unsigned 16-bit fields.
     if (!ReadBytes(stream, b + 4, 8)) return kBadFile;
     w = Le16(b + 4);
     h = Le16(b + 6);
+    bits = Le16(b + 10);
   } else if (headerSize == 40) {
     if (!ReadBytes(stream, b + 4, 36)) return kBadFile;
     w = Le32(b + 4);
     h = std::llabs(static_cast<long long>(Le32(b + 8)));
+    bits = Le16(b + 14);
+    compression = Le32(b + 16);
   } else {
     return kBadFile;
   }
   if (w <= 0 || h == 0 || w > kLargestSide || h > kLargestSide) return kBadFile;
   if (width) *width = static_cast<std::int16_t>(w);
   if (height) *height = static_cast<std::int16_t>(h);
+  // Uncompressed rows (plain or bit fields) fill whole 32-bit words; run-length pixels
+  // can skip, so their size tells nothing.
+  if (missing && fileBytes >= 0 && (compression == 0 || compression == 3) && bits >= 1 && bits <= 32) {
+    const std::int64_t least = 14 + headerSize + h * ((w * bits + 31) / 32 * 4);
+    if (least > fileBytes) *missing = least - fileBytes;
+  }
   return 0;
 }
 
 }  // namespace
 
 std::int16_t ProbeBmpFile(std::FILE* stream, const char* name, std::int16_t folder, std::int16_t* width,
-                          std::int16_t* height) {
+                          std::int16_t* height, std::int64_t* missing) {
+  if (missing) *missing = 0;
   BmpSource source;
   std::int16_t result = source.Open(stream, name, folder);
   if (result) return result;
-  result = ReadSize(source.stream, width, height);
+  result = ReadSize(source.stream, width, height, missing);
   source.Close();
   return result;
 }

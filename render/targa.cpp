@@ -311,7 +311,8 @@ std::int16_t LwTargaReadShort(std::uint16_t* value) {
   return 1;
 }
 
-std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t* height) {
+std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t* height, std::int64_t* missing) {
+  if (missing) *missing = 0;
   BeginInput(stream);
   TargaHeader h{};
   bool ok = stream && ReadTargaHeader(&h);
@@ -320,6 +321,21 @@ std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t
   gTarga.header = h;
   if (width) *width = h.width;
   if (height) *height = h.height;
+  if (missing) {
+    // The image id, the colour map, and the pixels: in run-length packets of at most 128
+    // pixels (a count byte and one pixel each) for the packed kinds, else raw.
+    const std::int64_t bytesPerPixel = std::max(1, (h.pixelDepth + 7) / 8);
+    const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;
+    std::int64_t least =
+        h.idLength + (h.colourMapType ? std::int64_t{h.colourMapLength} * ((h.colourMapEntrySize + 7) / 8) : 0);
+    least += h.imageType >= 9 && h.imageType <= 11 ? (pixels + 127) / 128 * (1 + bytesPerPixel) : pixels * bytesPerPixel;
+    const long at = std::ftell(stream);
+    if (at >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+      const long end = std::ftell(stream);
+      if (end >= at && least > end - at) *missing = least - (end - at);
+    }
+    std::fseek(stream, at, SEEK_SET);
+  }
   return 1;
 }
 

@@ -39,8 +39,11 @@ void SetTargaSecondByteOrder(std::int16_t order);
 void FreeTargaRowBuffer();
 void FreeTargaReaderBuffer();
 
-// 1 with the size when the header can be read, else 0.
-std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t* height);
+// 1 with the size when the header can be read, else 0. missing, when given, gets how
+// many bytes the stream lacks for the image the header describes, packed as tightly as
+// its kind allows (0 when it holds them or its size cannot be told).
+std::int16_t ProbeTargaFile(std::FILE* stream, std::int32_t* width, std::int32_t* height,
+                            std::int64_t* missing = nullptr);
 // 1 when the whole image was read, else 0 (the reason went to the message hook).
 std::int16_t ReadTargaFile(std::FILE* stream, TargaSizeCallback size, TargaEndCallback end,
                            TargaRowCallback row);

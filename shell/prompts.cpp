@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/folders.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/lines2d.h"
@@ -13,6 +14,8 @@
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/mainloop.h"
+#include "shell/prefsfile.h"
+#include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
@@ -29,6 +32,7 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
@@ -46,6 +50,25 @@ std::uint8_t gControlMeshEditActive = 0;
 std::int16_t gCurveEditType = 1;
 
 namespace {
+
+constexpr std::int16_t kPromptsTextName = 13;  // support-file list entry of the prompts text file
+
+// Save Prompts In TEXT File: each transcript line is also appended to the prompts text
+// file in the user's data folder. A file that cannot be written is passed over.
+void AppendToPromptsText(const std::string& line) {
+  if (!(gPreferenceFlags & kSavePromptsToText)) return;
+  std::int16_t folder = 0;
+  if (GetSystemFolder(&folder) != noErr) return;
+  unsigned char name[256] = {};
+  GetIndString(name, gSupportNameList, kPromptsTextName);
+  const std::string path =
+      SettingsFilePath(folder, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+  if (path.empty()) return;
+  if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
 
 constexpr std::int16_t kWords = 1027;
 constexpr std::int16_t kViewToolTitles = 1028;
@@ -311,7 +334,7 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 366: item = 121; break;
     case 372: item = 122; break;
     case 373: item = 123; break;
-    case 374: item = ranged(gPrimitiveKind, 8, 124); break;
+    case 374: item = ranged(gSphericalOptions.type, 8, 124); break;
     default:
       if (tool >= 240 && tool <= 244) item = static_cast<std::int16_t>(tool - 229);
       else if (tool >= 290 && tool <= 293) item = static_cast<std::int16_t>(tool - 222);
@@ -467,7 +490,8 @@ void ShowReadoutText(const std::string& text, std::int16_t update) {
       TEGetViewRect(gPromptField, &view);
       TEUpdate(&view, gPromptField);
       TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
-      TEActivate(gPromptField);
+      // A field of another palette being typed into keeps the keyboard.
+      if (gKeyFocus == -1 || gKeyFocus == 2) TEActivate(gPromptField);
     }
   });
 }
@@ -488,6 +512,13 @@ void ShowActiveToolTitle() {
   ExpandTitlePlaceholders(title);
   AppendPromptLine(title, 0, 1, 1);
   ShowToolPrompt(1, 1);
+}
+
+std::string ActiveToolName() {
+  char title[kTitleTextSize] = {};
+  std::snprintf(title, sizeof title, "%s", ActiveToolTitle().c_str());
+  ExpandTitlePlaceholders(title);
+  return title;
 }
 
 void ExpandTitlePlaceholders(char* text) {
@@ -514,6 +545,7 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, s
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
     std::string line = std::string(text) + "\r\n";
+    AppendToPromptsText(line);
     if (replaceLines > 0 && gPrompts.lines > 0) {
       // The last lines go, each up to the CR LF that ends the line before it.
       const std::string all = FieldText(t);
@@ -768,6 +800,10 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
     char text[kUnitTextSize];
     FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
+    // The field Tab moved to stays selected, so that typing replaces the value.
+    if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])
+      TESetSelect(0, static_cast<std::int32_t>(std::strlen(text)), field);
+    TEUpdate(nullptr, field);
   }
 }
 

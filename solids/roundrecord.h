@@ -22,6 +22,24 @@ extern std::int16_t gRoundingPointsOption;
 extern double gStitchDistanceOption;
 extern std::int16_t gStitchPointsOption;
 extern std::uint8_t gStitchRoundOption;  // the stitch tool rounds its seam
+// The stitch tool's own seam rounding (Trim, Split & Stitch Options), which it puts in
+// place of the rounding tool's stitch values while it rounds.
+extern double gStitchRoundDistance;
+extern std::int16_t gStitchRoundPoints;
+struct StitchRoundValuesInForce {
+  StitchRoundValuesInForce() : distance(gStitchDistanceOption), points(gStitchPointsOption) {
+    gStitchDistanceOption = gStitchRoundDistance;
+    gStitchPointsOption = gStitchRoundPoints;
+  }
+  ~StitchRoundValuesInForce() {
+    gStitchDistanceOption = distance;
+    gStitchPointsOption = points;
+  }
+  StitchRoundValuesInForce(const StitchRoundValuesInForce&) = delete;
+  StitchRoundValuesInForce& operator=(const StitchRoundValuesInForce&) = delete;
+  double distance;
+  std::int16_t points;
+};
 extern std::int16_t gQuickPreviewOption;
 
 // The record's option bytes, in order.

@@ -622,6 +622,7 @@ std::int32_t TrimSplitWithObjects(std::int16_t window, std::int32_t first, std::
     // The operands stay while the seams are rounded: a side line may be found on them.
     gStitchObject1 = first;
     gStitchObject2 = second;
+    StitchRoundValuesInForce values;
     for (std::int32_t index : made) {
       const std::int32_t r = RoundStitchSeam(window, index, 0, 1, nullptr);
       if (r == -3) return -3;

@@ -568,8 +568,7 @@ std::int16_t StillDown() {
   for (int guard = 0; guard < 4096 && (Take(&msg, WM_MOUSEMOVE) || Take(&msg, WM_NCMOUSEMOVE)); ++guard) {
   }
   bool released = Peek(&msg, PrimaryUp()) || Peek(&msg, Frame(PrimaryUp()));
-  // Released either way: a capture kept after the button went up would take the next click
-  // anywhere, the menu bar's included.
+  // The capture only held the release for the peek: kept, it would take every later click.
   ReleaseCapture();
   return released ? 0 : 1;
 }

@@ -57,6 +57,21 @@ WindowData* Data(HWND window, HGLOBAL* h) {
   return d;
 }
 
+// A port's clip rectangle follows its client area, so that an update of a resized window
+// reaches all of it.
+void FollowClientSize(HWND window, LPARAM size) {
+  HGLOBAL h;
+  WindowData* d = Data(window, &h);
+  if (!d) return;
+  d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(size)), static_cast<SHORT>(HIWORD(size))};
+  if (d->dc) {
+    HRGN clip = CreateRectRgnIndirect(&d->clipRect);
+    SelectClipRgn(d->dc, clip);
+    DeleteObject(clip);
+  }
+  GlobalUnlock(h);
+}
+
 // Recomputes global (0, 0): the frame's top-left inside its border, below its caption,
 // so that the menu bar lies inside global space.
 void UpdateGlobalOrigin(HWND frame) {
@@ -589,7 +604,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (IsIconic(window)) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      if (!ps.fErase && gWindowColorBrush) FillRect(dc, &ps.rcPaint, gWindowColorBrush);
+      if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BACKGROUND));
       EndPaint(window, &ps);
       return 0;
     }
@@ -684,20 +699,9 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // Only the frame window opens dropped files.
       DiscardDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
-    case WM_SIZE: {
-      HGLOBAL h;
-      WindowData* d = Data(window, &h);
-      if (d) {
-        d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        if (d->dc) {
-          HRGN clip = CreateRectRgnIndirect(&d->clipRect);
-          SelectClipRgn(d->dc, clip);
-          DeleteObject(clip);
-        }
-        GlobalUnlock(h);
-      }
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
       break;
-    }
     case WM_PAINT: {
       if (IsIconic(window)) {
         PAINTSTRUCT ps{};
@@ -1045,6 +1049,9 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_COMMAND:
       return DialogCommand(window, wParam, lParam, false);
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
+      break;
     case kMsgEditChanged: {
       std::int16_t level = GetDialogLevel(window);
       if (level < 0 || level != gDialogDepth || gDialogLevels[level].state != kDialogRunning) return 0;
@@ -1083,11 +1090,18 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return ControlColors(wParam);
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
-      // Labels and buttons lie on the dialog's own colour, unless its procedure chose one; a
-      // read-only field keeps the look of one.
-      LRESULT r = DefaultDialogProcessing(window, message, wParam, lParam);
-      if (r != reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE)) || IsEditItem(reinterpret_cast<HWND>(lParam)))
-        return r;
+      // Labels, check boxes and radio buttons stand on the dialog's own background, unless
+      // the dialog's procedure colours them with a brush of its own (one that only sets the
+      // text's colour answers the platform's grey); a read-only field keeps the grey.
+      auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+      const INT_PTR own = proc ? proc(window, message, wParam, lParam) : 0;
+      const auto grey = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DFACE));
+      if (own && own != grey) return own;
+      if (IsEditItem(reinterpret_cast<HWND>(lParam))) {
+        if (own) return own;
+        break;
+      }
+      if (!own) return ControlColors(wParam);
       SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
       return reinterpret_cast<LRESULT>(gWindowColorBrush);
     }

@@ -548,6 +548,17 @@ void EnsureVisiblePopoutChoices() {
   }
 }
 
+void DimToolRange(std::int16_t first, std::int16_t last) {
+  for (std::int16_t i = 0; i < gToolPaletteCount; ++i) {
+    ToolPalette* p = PaletteAt(i);
+    if (!p) continue;
+    for (std::int16_t k = 0; k < p->entryCount; ++k) {
+      ToolEntry& e = p->entries[k];
+      if (e.state != kGroupEntry && e.toolId >= first && e.toolId <= last && !e.dimCount) e.dimCount = 1;
+    }
+  }
+}
+
 void DimPaletteTool(std::int16_t palette, std::int16_t toolId, std::int16_t delta, std::int16_t redraw) {
   ToolPalette* p = PaletteAt(palette);
   if (!p) return;
@@ -704,6 +715,9 @@ std::int16_t ReadPaletteState(std::int16_t mode, std::FILE* stream) {
   if (std::fread(countBytes, 1, 2, stream) != 2) return errorNumber();
   std::size_t count = little ? (countBytes[0] | (countBytes[1] << 8)) : ((countBytes[0] << 8) | countBytes[1]);
   if (count == 0) return 0;
+  // A count the file cannot hold is a list cut short, found before the list is allocated.
+  const std::int64_t remaining = StreamBytesRemaining(stream);
+  if (remaining >= 0 && static_cast<std::int64_t>(2 * count) > remaining) return kEndOfFileCode;
   auto* codes = reinterpret_cast<unsigned char*>(NewPtr(static_cast<std::int32_t>(2 * count)));
   if (!codes) return kMemoryFull;
   if (std::fread(codes, 1, 2 * count, stream) != 2 * count) {

@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "files/streams.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "shell/docwindows.h"
 #include "shell/tooldispatch.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/mutation.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/files.h"
 #include "toolbox/events.h"
@@ -307,6 +309,15 @@ TEST_F(PaletteTest, ThePaletteStateBlockWritesReadsAndTravelsInMenuFiles) {
   EXPECT_EQ(ReadPaletteState(-1, f), kEndOfFileCode);
   std::fclose(f);
   EXPECT_EQ(gToolPalettes[5].entries[13].available, 1);
+  // A count of 65535 over one code: found short before the list is allocated.
+  f = std::tmpfile();
+  const unsigned char most[] = {0, 0, 0, 0, 1, 0xFF, 0xFF, 13, 5};
+  std::fwrite(most, 1, sizeof most, f);
+  std::rewind(f);
+  win32::SetGlobalAllocLimitForTesting(4096);
+  EXPECT_EQ(ReadPaletteState(-1, f), kEndOfFileCode);
+  win32::SetGlobalAllocLimitForTesting(0);
+  std::fclose(f);
 
   // With a tool at entry 2 of palette 5, the big-endian code removes it.
   std::string six = "Palettes = 6\r";
@@ -340,6 +351,101 @@ TEST_F(PaletteTest, ThePaletteStateBlockWritesReadsAndTravelsInMenuFiles) {
   EXPECT_EQ(gToolPalettes[6].entries[3].available, 0);
   EXPECT_EQ(gToolPalettes[18].entries[0].available, 0);
   EXPECT_EQ(gToolPalettes[6].entries[2].available, 1);
+}
+
+// The walks the program makes over its palettes, which must hold for any palettes a file
+// gave: counts, positions, entries found by id, and groups that name palettes of the set.
+void WalkPalettes() {
+  CountAllPaletteTools();
+  for (std::int16_t p = 0; p < gToolPaletteCount; ++p) {
+    const ToolPalette& palette = gToolPalettes[p];
+    ASSERT_GE(palette.entryCount, 0);
+    ASSERT_TRUE(palette.entryCount == 0 || palette.entries != nullptr);
+    const std::int16_t shown = CountShownEntries(p);
+    ASSERT_LE(shown, palette.entryCount);
+    for (std::int16_t at = 0; at < shown; ++at) {
+      const std::int16_t e = EntryAtPosition(p, at);
+      ASSERT_TRUE(e >= -1 && e < palette.entryCount) << p << "/" << at;
+      if (e >= 0) ASSERT_EQ(PositionOfEntry(p, e), at) << p << "/" << e;
+    }
+    for (std::int16_t e = 0; e < palette.entryCount; ++e) {
+      const ToolEntry& entry = palette.entries[e];
+      if (entry.state == kGroupEntry) {
+        ASSERT_NE(PaletteAt(entry.toolId), nullptr) << p << "/" << e;
+      } else {
+        ASSERT_NE(entry.icon, nullptr) << p << "/" << e;
+        FindPaletteEntry(p, entry.toolId);
+      }
+    }
+  }
+}
+
+// The icons-menu file the program ships, damaged: each copy gives palettes the program can
+// count and walk, or is refused with a code and the palettes read before stay.
+TEST_F(PaletteTest, MutatedIconsMenuFilesGiveSoundPalettesOrAreRefused) {
+  const std::string shipped = IconsMenuText();
+  ASSERT_EQ(Read(shipped), 0);
+  mutation::Mutator mutate(5101, 40);  // the palette count and the first palette's header
+  int read = 0, refused = 0;
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    const std::int16_t before = gToolPaletteCount;
+    ToolPalette* palettes = gToolPalettes;
+    const std::int16_t code = Read(mutate(shipped));
+    if (code) {
+      ++refused;
+      ASSERT_TRUE(code == kDamagedDataCode || code == -108) << code;
+      ASSERT_EQ(gToolPaletteCount, before);
+      ASSERT_EQ(gToolPalettes, palettes);
+      continue;
+    }
+    ++read;
+    ASSERT_GT(gToolPaletteCount, 0);
+    ASSERT_NO_FATAL_FAILURE(WalkPalettes());
+  }
+  EXPECT_GT(read, 60);
+  EXPECT_GT(refused, 60);
+  ASSERT_EQ(Read(shipped), 0);
+}
+
+// A menu file the program saved, damaged: each copy is loaded, leaving available flags the
+// palettes can count, or refused with its alert.
+TEST_F(PaletteTest, MutatedMenuFilesLoadOrAreRefused) {
+  apptest::TempFolder folder;
+  std::int16_t number = 0;
+  ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(folder.path()) + "\\").c_str(), &number), noErr);
+  gToolPalettes[6].entries[3].available = 0;
+  gToolPalettes[18].entries[0].available = 0;
+  gToolPalettes[5].entries[13].available = 0;
+  const unsigned char name[] = "\x05Menus";
+  ASSERT_EQ(WriteMenuFile(name, number), 0);
+  std::string saved;
+  {
+    std::ifstream in(folder.path() + "/Menus", std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(saved.size(), 13u);
+  mutation::Mutator mutate(5102, 13);
+  int loaded = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::ofstream(folder.path() + "/Menus", std::ios::binary) << mutate(saved);
+    RecordedAlerts().clear();
+    const std::int16_t code = LoadMenuFile("Menus", number);
+    if (code) {
+      ++refused;
+      ASSERT_FALSE(RecordedAlerts().empty()) << code;
+    } else {
+      ++loaded;
+      ASSERT_TRUE(RecordedAlerts().empty());
+    }
+    for (std::int16_t p = 0; p < gToolPaletteCount; ++p)
+      for (std::int16_t e = 0; e < gToolPalettes[p].entryCount; ++e)
+        ASSERT_LE(gToolPalettes[p].entries[e].available, 1);
+    ASSERT_NO_FATAL_FAILURE(WalkPalettes());
+  }
+  EXPECT_GT(loaded, 40);
+  EXPECT_GT(refused, 20);
 }
 
 TEST_F(PaletteTest, DimmingCountsActiveToolsAndStripStateFollowTheRules) {

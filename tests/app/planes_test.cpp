@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/picking.h"
+#include "views/zoomsettings.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
@@ -54,7 +55,7 @@ class Planes : public ShellTest {
     gViewKeyTool = -1;
     gDeformMode = 0;
     gDeformKind = 0;
-    gZoomFromCorner = 0;
+    gWindowZoomByCorners = 0;
     gPromptCoordinateFormat = 1;
     ShellTest::TearDown();
   }
@@ -163,7 +164,7 @@ TEST_F(Planes, EveryStepShowsItsPromptWithItsInputKindAndReadout) {
        "Distance To Move Object (dx,dy,dz) : ", 1, 0},
       {"Scale in a model window", [] { SelectTool(292); }, 3, "Scale Factor (x,y,z) : ", 9, 0},
       {"Bulge", [] { gDeformMode = 2; gDeformKind = 3; SelectTool(342); }, 7, "Bulge Factor :", 8, 1},
-      {"zoom in from a corner", [] { gViewKeyTool = 'n'; gZoomFromCorner = 1; }, 1, "Pick Corner Of Zoom", 0, 1},
+      {"zoom in from a corner", [] { gViewKeyTool = 'n'; gWindowZoomByCorners = 1; }, 1, "Pick Corner Of Zoom", 0, 1},
       {"a tool without prompts", [] { gActiveToolId = 380; }, 1, " ", 0, 1},
   };
   for (const Case& c : cases) {

@@ -18,14 +18,21 @@ class RoundStitchShell : public SeamShell {
     savedType_ = gRoundingTypeOption;
     savedDistance_ = gStitchDistanceOption;
     savedPoints_ = gStitchPointsOption;
+    savedRoundDistance_ = gStitchRoundDistance;
+    savedRoundPoints_ = gStitchRoundPoints;
     gRoundingTypeOption = 2;
     gStitchDistanceOption = 1;
     gStitchPointsOption = 4;
+    // The stitch tool rounds its own seams by its own values.
+    gStitchRoundDistance = 1;
+    gStitchRoundPoints = 6;
   }
   void TearDown() override {
     gRoundingTypeOption = savedType_;
     gStitchDistanceOption = savedDistance_;
     gStitchPointsOption = savedPoints_;
+    gStitchRoundDistance = savedRoundDistance_;
+    gStitchRoundPoints = savedRoundPoints_;
     gStitchRoundOption = 0;
     gTrimSplitStitchMode = 0;
     SeamShell::TearDown();
@@ -39,6 +46,8 @@ class RoundStitchShell : public SeamShell {
   std::uint8_t savedType_ = 0;
   double savedDistance_ = 0;
   std::int16_t savedPoints_ = 0;
+  double savedRoundDistance_ = 0;
+  std::int16_t savedRoundPoints_ = 0;
 };
 
 TEST_F(RoundStitchShell, TheWholeFootOfThePrismIsRoundedIntoABand) {
@@ -125,7 +134,8 @@ TEST_F(RoundStitchShell, TrimAndStitchWithRoundOnRoundsTheSeam) {
   ASSERT_EQ(made.size(), 1u);
   const ObjectRecord& o = O(made[0]);
   EXPECT_TRUE(WellFormed(o));
-  EXPECT_EQ(o.lastFace + 1, 6 + 4 * (gStitchPointsOption - 1));
+  EXPECT_EQ(o.lastFace + 1, 6 + 4 * (gStitchRoundPoints - 1)) << "the stitch tool's point count, not the rounding tool's";
+  EXPECT_EQ(gStitchPointsOption, 4) << "the rounding tool's own value is back";
   const double volume = Volume(made[0]);
   EXPECT_LT(volume, 500);
   EXPECT_GT(volume, 490);

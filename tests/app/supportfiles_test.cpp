@@ -479,6 +479,11 @@ TEST_F(ExtensionsFileTest, EveryVersionReadsWhatItHoldsAndDamageKeepsWhatWasSoun
        std::string(kFullState).substr(0, std::string(kFullState).find(" | p")) + " | p c-1 n1 u0"},
       {"cut in the last profile's points", with([](ExtensionsSpec& s) { s.cut = 8; }),
        std::string(kFullState).substr(0, std::string(kFullState).find(" Step")) + " c-1 n3 u1"},
+      // Last indices of 32767 (counts that wrap in 16 bits), the file holding all they claim.
+      {"a macro of 32768 steps", with([](ExtensionsSpec& s) { s.macroSteps = {32768}; }),
+       "E 96 48 12 M 250 30 | h 42.5 | m u0 | s -1 -1 -1 | a -1 -1 -1 | p c-1 n1 u0"},
+      {"32768 profiles", with([](ExtensionsSpec& s) { s.profilePoints.assign(32768, 1); }),
+       std::string(kFullState).substr(0, std::string(kFullState).find(" | p")) + " | p c-1 n1 u0"},
   };
   for (const auto& c : cases) {
     Reset();

@@ -58,6 +58,21 @@ TEST_F(BandCopierTest, StripsHoldAtLeastABandAndNoMoreThanTheImage) {
   EXPECT_EQ(copier.stripWorlds, nullptr);
   for (Rect empty : {Rect{0, 0, 0, 50}, Rect{0, 0, 100, 0}, Rect{5, 5, 4, 9}})
     EXPECT_EQ(InitBandCopier(&copier, &image, &empty, 32, 25), kImageBadParameter);
+  // Strip heights are 16-bit: an image taller or wider than that is refused, not wrapped.
+  Rect small{0, 0, 100, 10};
+  for (Rect huge : {Rect{0, -20000, 100, 20000}, Rect{-20000, 0, 20000, 50}}) {
+    EXPECT_EQ(InitBandCopier(&copier, &small, &huge, 32, 25), kImageBadParameter);
+    EXPECT_EQ(copier.stripWorlds, nullptr);
+  }
+  // A replayed image's strips are no taller than its bands hold.
+  Rect tall{0, 0, 100, 30000};
+  for (std::int32_t stored : {0, 60, 30000}) {
+    SCOPED_TRACE(stored);
+    ASSERT_EQ(InitBandCopier(&copier, &small, &tall, 32, 25, stored), 0);
+    EXPECT_EQ(copier.stripHeight, std::max(25, stored));
+    EXPECT_DOUBLE_EQ(copier.scale, 10.0 / 30000);
+    DisposeBandCopier(&copier);
+  }
 }
 
 TEST_F(BandCopierTest, WideImagesTravelInEqualColumnPieces) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "display/cities.h"
+#include "files/streams.h"
 #include "tests/display/scene_fixture.h"
+#include "tests/mutation.h"
 
 namespace {
 
@@ -107,6 +109,92 @@ TEST_F(CitiesTest, FaultyFilesAreRefusedAndTheListsFreed) {
     EXPECT_EQ(gCountries.last, -1);
     EXPECT_EQ(RecordedAlerts().empty(), !c.fails);
   }
+}
+
+TEST_F(CitiesTest, LastIndicesBeyondTheListsLimitAreRefused) {
+  // Headers whose last index is 32767 (a count that wraps to -32768 in 16 bits), followed
+  // by as many entries as they claim, so that only the limit can refuse them.
+  auto file = [](std::int16_t lastCountry, std::int16_t lastCity) {
+    CityFixtureWriter w{true, std::string("\0\0\0\2\1\0", 6)};
+    w.I16(0), w.I16(lastCountry), w.I16(0), w.I16(lastCity);
+    for (std::int32_t i = 0; i <= lastCountry; ++i) w.I16(static_cast<std::int16_t>(i)), w.Name("");
+    for (std::int32_t i = 0; i <= lastCity; ++i)
+      w.I16(static_cast<std::int16_t>(i)), w.I16(0), w.F32(0), w.F32(0), w.F32(0), w.Name("");
+    return w.bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::int16_t result;
+  } cases[] = {
+      {"32768 countries", file(32767, -1), kDamagedDataCode},
+      {"32768 cities", file(-1, 32767), kDamagedDataCode},
+      {"32767 of each", file(32766, 32766), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write(Path("f"), c.bytes);
+    RecordedAlerts().clear();
+    EXPECT_EQ(Read(Path("f")), c.result);
+    ASSERT_EQ(RecordedAlerts().size(), c.result == 0 ? 0u : 1u);
+    if (c.result) {
+      EXPECT_EQ(RecordedAlerts()[0].texts[1], "Data missing, damaged, or corrupt.");
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(gCountries.last, 32766);
+      EXPECT_EQ(gCities.last, 32766);
+    } else {
+      EXPECT_EQ(gCountries.last, -1);
+      EXPECT_EQ(gCities.last, -1);
+    }
+  }
+}
+
+// The database as the program writes it, damaged: every copy reads whole, lists that the
+// dialog can sort, show and write back, or is refused with an alert and empty lists.
+TEST_F(CitiesTest, MutatedDatabasesReadWholeOrAreRefused) {
+  Write(Path("v1"), VersionOne());
+  ASSERT_EQ(Read(Path("v1")), 0);
+  ASSERT_EQ(WriteCityDatabaseAt(Path("db").c_str()), 0);
+  const std::string good = Bytes(Path("db"));
+  mutation::Mutator mutate(135, 15);  // the header's counters and last indices
+  int read = 0, refused = 0;
+  for (int round = 0; round < 800; ++round) {
+    SCOPED_TRACE(round);
+    Write(Path("m"), mutate(good));
+    RecordedAlerts().clear();
+    if (Read(Path("m")) != 0) {
+      ++refused;
+      ASSERT_EQ(gCountries.last, -1);
+      ASSERT_EQ(gCities.last, -1);
+      ASSERT_EQ(RecordedAlerts().size(), 1u);
+      continue;
+    }
+    ++read;
+    ASSERT_TRUE(RecordedAlerts().empty());
+    ASSERT_LT(gCountries.last, gCountries.capacity);
+    ASSERT_LT(gCities.last, gCities.capacity);
+    SortCountries();
+    SortCities(1);
+    SortCities(0);
+    char text[256];
+    for (std::int16_t i = 0; i <= gCities.last; ++i) {
+      ASSERT_NE(gCities.items[i].name, nullptr);
+      CityDisplayName(text, i, 1, 0);
+      CityDisplayName(text, i, 0, 40);
+      CountryDisplayName(-1, text, gCities.items[i].countryId);
+      LoadCurrentCity(i);
+    }
+    TypeSelectCityRow('s');
+    TypeSelectCountryRow('N');
+    ASSERT_EQ(WriteCityDatabaseAt(Path("back").c_str()), 0);
+    const std::int16_t countries = gCountries.last, cities = gCities.last;
+    ASSERT_EQ(Read(Path("back")), 0);
+    EXPECT_EQ(gCountries.last, countries);
+    EXPECT_EQ(gCities.last, cities);
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST_F(CitiesTest, SortsAndDisplayTexts) {

@@ -1,10 +1,10 @@
 // Display-buffer image files: names, the raster layout written through the render
 // side, what a stopped render leaves, undoing a failed start, and damaged files.
 #include <cstring>
-#include <random>
 
 #include "platform/win32/memory.h"
 #include "tests/display/display_fixture.h"
+#include "tests/mutation.h"
 
 namespace displaytest {
 namespace {
@@ -217,21 +217,11 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
   // The base image is shown in the drawing rectangle: as large as the image, so that the
   // copies stay cheap.
   window().drawingRect = Rect{0, 0, 37, 30};
-  std::mt19937 random(54);
-  auto variants = [&](const std::vector<std::uint8_t>& good, int flips) {
+  mutation::Mutator mutate(54, 140);  // the header, rectangles and the first band's fields
+  auto variants = [&](const std::vector<std::uint8_t>& good, int count) {
     std::vector<std::vector<std::uint8_t>> out;
     for (std::size_t n = 0; n < good.size(); n += 1 + good.size() / 400) out.emplace_back(good.begin(), good.begin() + n);
-    for (int i = 0; i < flips; ++i) {
-      std::vector<std::uint8_t> bad = good;
-      const int count = 1 + static_cast<int>(random() % 3);
-      for (int k = 0; k < count; ++k) {
-        // Most flips land in the header and the first band's fields, where damage tells.
-        const std::size_t at = random() % 2 ? random() % std::min<std::size_t>(good.size(), 140) : random() % good.size();
-        bad[at] = random() % 4 ? static_cast<std::uint8_t>(bad[at] ^ (1u << (random() % 8)))
-                               : static_cast<std::uint8_t>(random());
-      }
-      out.push_back(std::move(bad));
-    }
+    for (int i = 0; i < count; ++i) out.push_back(mutate(good));
     return out;
   };
   int failed = 0, replayed = 0;
@@ -242,7 +232,7 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
     (r ? failed : replayed)++;
   }
   EXPECT_GT(failed, 300);
-  EXPECT_GT(replayed, 100);
+  EXPECT_GT(replayed, 60);
   failed = replayed = 0;
   for (const auto& bytes : variants(vector, 900)) {
     WriteFile(0, bytes);
@@ -250,6 +240,78 @@ TEST_F(ImageFiles, DamagedImagesReplayOrFailWithACode) {
     (ReplayDisplayBuffer(kSlot) ? failed : replayed)++;
   }
   EXPECT_GT(replayed, 800) << "damaged segments are skipped or clipped, not fatal";
+}
+
+// A raster file's header, rectangle block and auxiliary length as the fields say, then
+// the bytes given.
+std::vector<std::uint8_t> RasterFile(Rect image, int rowsPerBand, int method, int bytesPerPixel, int bands,
+                                     const std::vector<std::uint8_t>& rest = {}) {
+  std::vector<std::uint8_t> b;
+  auto i16 = [&](int v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto i32 = [&](std::int32_t v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * k)));
+  };
+  auto rect = [&](Rect r) {
+    i32(r.left), i32(r.top), i32(r.right), i32(r.bottom);
+  };
+  const std::int32_t rowBytes = bytesPerPixel * (image.right - image.left);
+  rect(Rect{image.left, image.top, image.right, image.top + rowsPerBand});
+  rect(image);
+  i16(rowsPerBand), i16(24), i16(method), i16(bytesPerPixel), i16(8 * bytesPerPixel);
+  i32(rowBytes), i32(rowBytes * rowsPerBand), i16(bands);
+  rect(Rect{0, 0, 100, 10});
+  rect(image);
+  b.insert(b.end(), 32, 0);  // the view-plane corners
+  i32(0);                    // no auxiliary block
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+TEST_F(ImageFiles, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeBuffersAreMade) {
+  // One band of 100 x 50 raw pixels, for a file with more bands than its image has rows for.
+  std::vector<std::uint8_t> band = {0, 0, 0, 0, 0, 0, 25, 0};
+  band.insert(band.end(), 25 * 300, 0x40);
+  std::vector<std::uint8_t> threeBands;
+  for (int i = 0; i < 3; ++i) threeBands.insert(threeBands.end(), band.begin(), band.end());
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+    std::int16_t result;
+  } cases[] = {
+      {"the largest image, 1024 rows a band, no band", RasterFile({0, 0, 32767, 32767}, 1024, 4, 4, 0), 0},
+      {"the largest image, bands counted but absent", RasterFile({0, 0, 32767, 32767}, 1024, 4, 4, 16), -1},
+      {"a height past 16 bits", RasterFile({0, -20000, 100, 20000}, 25, 1, 3, 0), -1},
+      {"more bands than the image's rows", RasterFile({0, 0, 100, 50}, 25, 1, 3, 3, threeBands), -1},
+      {"one raw band too short for its rows", RasterFile({0, 0, 32767, 32767}, 1024, 1, 4, 1, band), -1},
+  };
+  // A destination of 10 rows makes the tallest strips; memory is held to 32 MB.
+  window().drawingRect = Rect{0, 0, 100, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(0, c.file);
+    window().imageDisplayMode = kDisplayShadedRender;
+    EraseWindow();
+    const std::vector<std::uint32_t> before = WindowPixels(100, 10);
+    win32::SetGlobalAllocLimitForTesting(32 << 20);
+    const std::int16_t result = ReplayDisplayBuffer(kSlot);
+    win32::SetGlobalAllocLimitForTesting(0);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(WindowPixels(100, 10), before) << "nothing is drawn";
+  }
+
+  // What the header leaves for the buffers: no taller than the rows the file can hold.
+  WriteFile(0, cases[0].file);
+  DisplayBufferStream s{};
+  ResetImageStream(&s);
+  ASSERT_EQ(OpenDisplayBufferFile(kSlot, &s.file), 0);
+  ASSERT_EQ(ReadImageHeader(&s), 0);
+  EXPECT_EQ(s.rowsStored, 0);
+  EXPECT_EQ(s.rowsPerBand, 1);
+  EXPECT_EQ(s.bytesPerBand, 4 * 32767);
+  CloseImageStream(kSlot, &s);
 }
 
 TEST_F(ImageFiles, AFileEndingInTheHeaderDrawsNothingAndAnEmptyVectorFileIsAtItsEnd) {

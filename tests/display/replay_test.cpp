@@ -4,9 +4,27 @@
 #include <cstring>
 
 #include "tests/display/display_fixture.h"
+#include "tests/views/line_recorder.h"
 
 namespace displaytest {
 namespace {
+
+// A vector image of segments given in view coordinates (x0, y0, x1, y1), y stored negated,
+// in colour 1.
+template <std::size_t N>
+std::vector<std::uint8_t> VectorImage(const float (&segments)[N][4]) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& s : segments)
+    for (int end = 0; end < 2; ++end) {
+      std::uint8_t record[10] = {};
+      const float x = s[2 * end], y = -s[2 * end + 1];
+      std::memcpy(record, &x, 4);
+      std::memcpy(record + 4, &y, 4);
+      record[8] = 1;
+      bytes.insert(bytes.end(), record, record + 10);
+    }
+  return bytes;
+}
 
 class Reuse : public DisplayTest {
  protected:
@@ -126,17 +144,7 @@ TEST_F(Reuse, TheVectorReplayClipsToTheDrawingRectangleAndSkipsWhatIsNotANumber)
   // beyond it, one with a NaN end, one wholly outside.
   const float segments[][4] = {{100, 240, 1e30f, 240}, {50, 50, NAN, 60}, {-5000, -5000, -4000, -4000},
                                {320, 10, 320, 400}};
-  std::vector<std::uint8_t> bytes;
-  for (const auto& s : segments)
-    for (int end = 0; end < 2; ++end) {
-      std::uint8_t record[10] = {};
-      const float x = s[2 * end], y = -s[2 * end + 1];
-      std::memcpy(record, &x, 4);
-      std::memcpy(record + 4, &y, 4);
-      record[8] = 1;
-      bytes.insert(bytes.end(), record, record + 10);
-    }
-  WriteFile(0, bytes);
+  WriteFile(0, VectorImage(segments));
   SetPort(w.window);
   ForeColor(whiteColor);
   Rect all{0, 0, kWidth, kHeight};
@@ -148,6 +156,31 @@ TEST_F(Reuse, TheVectorReplayClipsToTheDrawingRectangleAndSkipsWhatIsNotANumber)
   EXPECT_NE(shown[240 * kWidth + 640], 0xFFFFFFu) << "up to the drawing rectangle's edge";
   EXPECT_NE(shown[(480 - 200) * kWidth + 320], 0xFFFFFFu);
   EXPECT_EQ(shown[10 * kWidth + 10], 0xFFFFFFu);
+}
+
+TEST_F(Reuse, SegmentsBetweenFarEndsAreDrawnWithinTheDrawingRectangle) {
+  WindowRecord& w = window();
+  w.displayMode = kDisplayHiddenLine;
+  w.imageDisplayMode = kDisplayHiddenLine;
+  w.modeOptions[4] = 0;
+  // Both ends near the float's limit: clipping such a segment loses all precision.
+  const float segments[][4] = {{-2.5e38f, 240, 1.7e38f, 250},
+                               {300, -3.1e38f, 310, 2.9e38f},
+                               {-3.3e38f, -3.1e38f, 3.2e38f, 2.7e38f},
+                               {1.9e38f, 100, -2.3e38f, 120},
+                               {-1e30f, 5e29f, 3e30f, -7e29f}};
+  WriteFile(0, VectorImage(segments));
+  SetPort(w.window);
+  linerecorder::Install();
+  const std::int16_t result = ReplayDisplayBuffer(kSlot);
+  InstallNormalLineHooks();
+  EXPECT_EQ(result, 0);
+  EXPECT_GE(linerecorder::gLines.size(), 3u);
+  for (const linerecorder::RecordedLine& l : linerecorder::gLines) {
+    SCOPED_TRACE(testing::Message() << l.h0 << "," << l.v0 << " to " << l.h1 << "," << l.v1);
+    EXPECT_TRUE(l.h0 >= 0 && l.h0 <= kWidth && l.h1 >= 0 && l.h1 <= kWidth);
+    EXPECT_TRUE(l.v0 >= 0 && l.v0 <= kHeight && l.v1 >= 0 && l.v1 <= kHeight);
+  }
 }
 
 }  // namespace

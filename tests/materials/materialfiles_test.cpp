@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,11 @@
 #include "platform/host/headless.h"
 #include "platform/win32/commdlg.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/user.h"
 #include "testpaths.h"
+#include "tests/mutation.h"
 #include "toolbox/files.h"
 #include "ui/units.h"
 
@@ -191,27 +192,70 @@ TEST_F(MaterialFilesTest, RefusedFilesLeaveTheLoadedCategoryAlone) {
   DisposeNamedList(&c->materials);
 }
 
+TEST_F(MaterialFilesTest, ACountBeyondWhatTheFileHoldsIsRefusedBeforeTheListGrows) {
+  MaterialCategory* c = Category("Count.qmt");
+  AddMaterials(&c->materials, 1);
+  ASSERT_EQ(WriteMaterialFile(c), 0);
+  const Bytes one = FileBytes("Count.qmt");
+  // The header alone (14 bytes) claiming 30000 materials, and the written file claiming
+  // 3000 and 2 where it holds 1.
+  auto claiming = [](Bytes b, std::int16_t count) {
+    b[10] = static_cast<std::uint8_t>(count), b[11] = static_cast<std::uint8_t>(count >> 8);
+    return b;
+  };
+  const Bytes header = claiming(Bytes(one.begin(), one.begin() + 14), 30000);
+  for (const Bytes& damaged : {header, claiming(one, 3000)}) {
+    Write("Count.qmt", damaged);
+    RecordedAlerts().clear();
+    win32::SetGlobalAllocLimitForTesting(16 << 20);
+    const std::int16_t err = ReadMaterialFile(c);
+    win32::SetGlobalAllocLimitForTesting(0);
+    EXPECT_EQ(err, kDamagedStyleCode);
+    ASSERT_EQ(RecordedAlerts().size(), 1u) << "the read error, not a memory alert";
+    EXPECT_EQ(c->materials.lastIndex, 0) << "the loaded category stays";
+  }
+  Write("Count.qmt", claiming(one, 2));
+  EXPECT_NE(ReadMaterialFile(c), 0);
+  EXPECT_EQ(c->materials.lastIndex, 0);
+  DisposeNamedList(&c->materials);
+}
+
+// Damaged copies of a file the program wrote: each is read, into materials that write
+// and read back again, or refused with a code, the category loaded before left whole.
 TEST_F(MaterialFilesTest, DamagedFilesAreReadOrRefusedWithACode) {
   MaterialCategory* c = Category("Fuzz.qmt");
   AddMaterials(&c->materials, 3);
   ASSERT_EQ(WriteMaterialFile(c), 0);
   const Bytes clean = FileBytes("Fuzz.qmt");
-  std::mt19937 random(105);
-  for (int round = 0; round < 30; ++round) {
-    Bytes damaged = clean;
-    const int changes = 1 + static_cast<int>(random() % 6);
-    for (int k = 0; k < changes; ++k) {
-      // Mostly the header and the first block's header, where counts and lengths live.
-      const std::size_t at = random() % 2 ? random() % 40 : random() % damaged.size();
-      damaged[at] = static_cast<std::uint8_t>(random());
-    }
-    if (round % 7 == 0) damaged.resize(random() % damaged.size());
-    Write("Fuzz.qmt", damaged);
+  mutation::Mutator mutate(105, 40);  // the header and the first block's header
+  int read = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const std::int16_t before = c->materials.lastIndex;
+    const std::string first = before >= 0 ? StyleAt(&c->materials, 0)->header.name : "";
+    Write("Fuzz.qmt", mutate(clean));
+    RecordedAlerts().clear();
     const std::int16_t err = ReadMaterialFile(c);
-    if (err == 0) {
-      EXPECT_LE(c->materials.lastIndex, 32767);
+    if (err) {
+      ++refused;
+      ASSERT_EQ(c->materials.lastIndex, before);
+      if (before >= 0) ASSERT_EQ(first, StyleAt(&c->materials, 0)->header.name);
+      // The read error last (a damaged style may have been reported on the way).
+      ASSERT_FALSE(RecordedAlerts().empty());
+      ASSERT_EQ(RecordedAlerts().back().texts[0], "Unable to load materials file.");
+      continue;
     }
+    ++read;
+    ASSERT_LT(c->materials.lastIndex, c->materials.capacity);
+    for (std::int16_t k = 0; k <= c->materials.lastIndex; ++k)
+      ASSERT_LE(std::strlen(StyleAt(&c->materials, k)->header.name), 31u);
+    ASSERT_EQ(WriteMaterialFile(c), 0);
+    const std::int16_t count = c->materials.lastIndex;
+    ASSERT_EQ(ReadMaterialFile(c), 0);
+    ASSERT_EQ(c->materials.lastIndex, count);
   }
+  EXPECT_GT(read, 20);
+  EXPECT_GT(refused, 20);
   DisposeNamedList(&c->materials);
 }
 

@@ -422,6 +422,23 @@ TEST_F(StylesTest, MergingBringsStylesOfObjectsWithoutColour) {
   DisposeNamedList(&target);
 }
 
+// A list whose count the stream cannot hold is refused before its items are read.
+TEST_F(StylesTest, ACountBeyondTheStreamIsRefusedBeforeAnyItemIsRead) {
+  NamedList back{};
+  InitNamedList(&back, kSurfaceStyleItemSize, nullptr);
+  ASSERT_EQ(GrowNamedListStorage(&back, 1000, 10), 0);
+  // The header words and one block header's worth of bytes.
+  const Bytes stream = {0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  for (std::int16_t count : {1000, 2}) {
+    std::FILE* f = StreamOf(stream);
+    EXPECT_EQ(ReadNamedList(&back, 73, count, 0, f, TransferSurfaceStyle), kDamagedDataCode) << count;
+    EXPECT_EQ(std::ftell(f), 0) << "nothing was read";
+    std::fclose(f);
+    EXPECT_EQ(back.lastIndex, -1);
+  }
+  DisposeNamedList(&back);
+}
+
 // Damaged style records, read or refused with a code, never beyond their buffers.
 TEST_F(StylesTest, MutatedRecordsAreReadOrRefused) {
   NamedList* list = W().surfaceStyles;

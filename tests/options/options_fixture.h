@@ -231,6 +231,14 @@ class OptionsTest : public apptest::ShellTest {
   std::size_t next_ = 0;
 };
 
+// A value of a settings block at its offset.
+template <class T>
+T BlockValue(const std::vector<std::uint8_t>& block, int offset) {
+  T v;
+  std::memcpy(&v, block.data() + offset, sizeof v);
+  return v;
+}
+
 // Steps in order from pieces.
 inline std::vector<OptionsTest::Step> Steps(std::initializer_list<std::vector<OptionsTest::Step>> pieces) {
   std::vector<OptionsTest::Step> out;

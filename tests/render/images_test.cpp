@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "render/targa.h"
 #include "render_fixture.h"
 #include "shell/errors.h"
+#include "tests/mutation.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
 #include "toolbox/windows.h"
@@ -459,33 +459,6 @@ TEST_F(BmpTest, TheBitmapIsDrawnIntoAWorldMadeForIt) {
 
 // ---- Mutated files ----
 
-Bytes Mutate(const Bytes& base, std::mt19937& random) {
-  Bytes b = base;
-  const int edits = 1 + static_cast<int>(random() % 6);
-  for (int e = 0; e < edits && !b.empty(); ++e) {
-    const std::size_t at = random() % b.size();
-    switch (random() % 5) {
-      case 0:
-        b[at] = static_cast<std::uint8_t>(random());
-        break;
-      case 1:
-        b[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
-        break;
-      case 2:
-        b.resize(at);
-        break;
-      case 3:
-        b.insert(b.begin() + static_cast<long>(at), static_cast<std::uint8_t>(random()));
-        break;
-      default:
-        // Header fields are where a reader is most easily misled.
-        b[random() % std::min<std::size_t>(b.size(), 60)] = static_cast<std::uint8_t>(random() % 2 ? 0xFF : 0x80);
-        break;
-    }
-  }
-  return b;
-}
-
 TEST_F(ImagesTest, MutatedTargaFilesReadClean) {
   std::vector<Bytes> bases;
   TgaSpec s;
@@ -500,10 +473,10 @@ TEST_F(ImagesTest, MutatedTargaFilesReadClean) {
   s.mapLength = 2;
   s.mapEntryBits = 24;
   bases.push_back(Tga(s, {0x86, 1, 2, 3, 4, 0x02, 5, 6, 7, 8, 9, 9, 9, 9, 1, 1, 1, 1, 0x89, 7, 7, 7, 7}));
-  std::mt19937 random(1234);
+  mutation::Mutator mutate(1234);
   int read = 0;
   for (int i = 0; i < 4000; ++i) {
-    Bytes file = Mutate(bases[i % bases.size()], random);
+    Bytes file = mutate(bases[i % bases.size()]);
     {
       MemoryStream m(file);
       std::int32_t w = 0, h = 0;
@@ -524,10 +497,10 @@ TEST_F(ImagesTest, MutatedBmpFilesReadClean) {
   GWorldPtr world = nullptr;
   Rect bounds{0, 0, 8, 8};
   ASSERT_EQ(NewGWorld(&world, 24, &bounds, nullptr, nullptr, 0), 0);
-  std::mt19937 random(99);
+  mutation::Mutator mutate(99);
   int read = 0;
   for (int i = 0; i < 2500; ++i) {
-    Bytes file = Mutate(bases[i % bases.size()], random);
+    Bytes file = mutate(bases[i % bases.size()]);
     MemoryStream m(file);
     std::int16_t w = 0, h = 0;
     std::int16_t probed = ProbeBmpFile(m.f, nullptr, 0, &w, &h);

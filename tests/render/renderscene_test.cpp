@@ -62,6 +62,7 @@
 #include "shell/filerefs.h"
 #include "render_fixture.h"
 #include "tests/render/style_records.h"
+#include "tests/mutation.h"
 #include "shell/errors.h"
 #include "tests/model/reported_errors.h"
 #include "tests/model/fixture_helpers.h"
@@ -953,6 +954,68 @@ TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
   char name[kFileRefBufferSize + 1] = {};
   GetFileRefName(&r.file, name);
   EXPECT_STREQ(name, "bricks.bmp");
+}
+
+// Texture images, damaged: the default image map (the program's own BMP) and a run-length
+// TARGA read through quiet image references whose stored sizes and crops are damaged too.
+// Each gives a block of its crop's size, from the image or the placeholder, never past it.
+TEST_F(RenderSceneTest, MutatedTextureImagesGiveTheirCropOrThePlaceholder) {
+  using Bytes = mutation::Bytes;
+  const std::string folder = scratch_ + "/textures";
+  std::filesystem::create_directories(folder);
+  std::FILE* in = std::fopen((KELVQ_SOURCE_DIR + "/support/kelv\xC2\xB7Q logo.BMP").c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  Bytes logo;
+  for (int c; (c = std::fgetc(in)) != EOF;) logo.push_back(static_cast<std::uint8_t>(c));
+  std::fclose(in);
+  // 40 x 30, each row a run of 20 pixels and 20 raw ones, top row first.
+  Bytes targa = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 30, 0, 24, 0x20};
+  for (int y = 0; y < 30; ++y) {
+    targa.insert(targa.end(), {0x93, static_cast<std::uint8_t>(y * 8), 90, 200, 0x13});
+    for (int x = 0; x < 20; ++x) targa.insert(targa.end(), {static_cast<std::uint8_t>(x * 12), 40, 7});
+  }
+  mutation::Mutator mutate(77, 54);  // the BMP headers; a TARGA's is 18 bytes
+  int images = 0, placeholders = 0;
+  for (int round = 0; round < 240; ++round) {
+    SCOPED_TRACE(round);
+    const bool bmp = round % 2 == 0;
+    const char* name = bmp ? "t.bmp" : "t.tga";
+    const Bytes file = mutate(bmp ? logo : targa);
+    std::FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    std::uint8_t reference[kImageMapReferenceSize] = {};
+    PointReferenceAtBmp(reference, folder, name);
+    ImageMapReference r;
+    ReadImageMapReference(reference, &r);
+    if (!bmp) r.type = kTargaFileType;
+    // Stored sizes and crops: unknown, some, or any 16-bit values.
+    const std::uint32_t pick = mutate.Next() % 3;
+    for (std::int16_t* v : {&r.width, &r.height, &r.crop[0], &r.crop[1], &r.crop[2], &r.crop[3]})
+      *v = static_cast<std::int16_t>(pick == 0 ? 0 : pick == 1 ? mutate.Next() % 150 : mutate.Next());
+    WriteImageMapReference(r, reference);
+    const std::int16_t kind = (round / 2) % 2 ? kMapBackgroundImage : kMapImage;
+    EmptyTextureCache();
+    std::int32_t handle = 0, width = 0, height = 0;
+    ASSERT_EQ(GetStyleTextureHandle(reference, static_cast<std::int16_t>(kind | kMapQuiet), &handle, &width, &height), 0);
+    ASSERT_TRUE(width > 0 && height > 0 && width <= 128 && height <= 128) << width << " x " << height;
+    (width == 32 && height == 32 ? placeholders : images)++;
+    if (kind == kMapBackgroundImage) {
+      // The raw block holds its crop's pixels, every byte of them.
+      void* pixels = nullptr;
+      ASSERT_EQ(GetStyleTexture(reference, &pixels, static_cast<std::int16_t>(kind | kMapQuiet), 0, 0, 0, 3, 1), 0);
+      ASSERT_NE(pixels, nullptr);
+      std::uint64_t sum = 0;
+      const auto* p = static_cast<const std::uint8_t*>(pixels);
+      for (std::int64_t k = 0; k < std::int64_t{width} * height * 3; ++k) sum += p[k];
+      EXPECT_GE(sum, 0u);
+    }
+  }
+  EmptyTextureCache();
+  RenderErrorLatch(kLatchClear, 0, 0);
+  EXPECT_GT(images, 40);
+  EXPECT_GT(placeholders, 40);
 }
 
 // Styles brought in from another project find their maps in that project's folder

@@ -1,11 +1,11 @@
 // Library files: the new file, levels written and read back, byte-exact copies,
 // compaction and Save As, big-endian files and damaged files.
-#include <random>
 
 #include "shell/progress.h"
 #include "ui/busy.h"
 #include "ui/unitsystems.h"
 
+#include "tests/mutation.h"
 #include "tests/symbols/symbols_fixture.h"
 
 namespace symboltest {
@@ -309,23 +309,15 @@ TEST_F(LibraryFiles, DamagedFilesLoadSoundlyOrAreRefused) {
   WriteLevel(lib, -1, 1, "B");
   const Bytes good = ReadLibraryBytes(PathOf("Good.qlb"));
   const std::int16_t other = FreshProject(3);
-  std::mt19937 random(82);
-  // Offsets where the structure lives: header, records' heads and the end record.
-  std::vector<std::size_t> hot = {0, 3, 128, 130, 136, 137, 161, 165, 169, 173, 313, 318, 322, 326, 328, 329};
+  // The header (136 bytes) and the offsets where the structure lives: records' heads and
+  // the end record.
+  mutation::Mutator mutate(82, 136);
+  std::vector<std::size_t> hot = {161, 165, 169, 173, 313, 318, 322, 326, 328, 329};
   for (std::size_t i = good.size() - 20; i < good.size(); ++i) hot.push_back(i);
+  mutate.AddHotOffsets(hot);
   int refused = 0, loaded = 0;
   for (int round = 0; round < 600; ++round) {
-    Bytes damaged = good;
-    const int kind = round % 4;
-    if (kind == 0) {
-      damaged.resize(136 + random() % (good.size() - 136));
-    } else {
-      const int flips = 1 + static_cast<int>(random() % 3);
-      for (int k = 0; k < flips; ++k) {
-        const std::size_t at = (kind == 3) ? random() % damaged.size() : hot[random() % hot.size()];
-        damaged[at] = kind == 2 ? static_cast<unsigned char>(random()) : static_cast<unsigned char>(damaged[at] ^ (1u << (random() % 8)));
-      }
-    }
+    const Bytes damaged = mutate(good);
     WriteLibraryBytes(PathOf("Damaged.qlb"), damaged);
     const std::int16_t err = LoadSymbolLibrary(other, folder_, "Damaged.qlb", false, false);
     SymbolLibraryTable* t = LibraryTableOf(other);

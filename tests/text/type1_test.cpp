@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "model/strings.h"
+#include "platform/win32/memory.h"
 #include "shell/defaultsfile.h"
+#include "tests/mutation.h"
 #include "tests/text/text_fixture.h"
 #include "tests/text/type1_fonts.h"
 #include "text/fonts/charstrings.h"
@@ -258,6 +263,40 @@ TEST_F(Type1, SeacFlexAndLaterReadsMatchFreeType) {
   }
 }
 
+TEST_F(Type1, OperandSumsBeyondThirtyTwoBitsMakeTheCharstringMalformed) {
+  constexpr std::int32_t kMost = 2147483647, kLeast = -2147483647 - 1;
+  auto seac = [](std::int32_t asb, std::int32_t adx, std::int32_t ady) {
+    FontSpec spec = SeacFont();
+    spec.glyphs[1].charstring = Nums({20, 600}) + Op(13) + Nums({asb, adx, ady}) + Nums({65, 194}) + Esc(6);
+    // The accent sits 5 units up (sbw), so that its vertical offset is worked too.
+    spec.glyphs[3].charstring.replace(0, Nums({40, 300}).size() + 1, Nums({40, 5, 300, 0}) + Esc(7));
+    return spec;
+  };
+  // A flex whose reference point and next move add up past 32 bits.
+  FontSpec flex = SeacFont();
+  std::string cs = Nums({10, 700}) + Op(13) + Nums({0, 0}) + Op(21) + Num(1) + Op(10);
+  const std::int32_t moves[7][2] = {{kMost, 0}, {100, kLeast}, {50, -20}, {50, 0}, {50, 0}, {50, -20}, {50, -30}};
+  for (auto& m : moves) cs += Nums({m[0], m[1]}) + Op(21) + Num(2) + Op(10);
+  flex.glyphs[5].charstring = cs + Nums({50, 200, 0}) + Num(0) + Op(10) + Op(9) + Op(14);
+  struct Case {
+    const char* what;
+    FontSpec spec;
+    const char* text;
+    std::int16_t result;
+  } cases[] = {
+      {"accent placed from the lowest side bearing", seac(kLeast, 0, 0), "\xC1", kType1Malformed},
+      {"accent placed past the largest offset", seac(40, kMost, 0), "\xC1", kType1Malformed},
+      // Its side bearing brings the worked offset back within 32 bits.
+      {"accent lowered to the least offset", seac(40, 150, kLeast), "\xC1", 0},
+      {"large offsets that still add up", seac(40, 1 << 30, -(1 << 30)), "\xC1", 0},
+      {"flex", flex, "F", kType1Malformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LoadMade(Pfb(c.spec), c.text), c.result);
+  }
+}
+
 TEST_F(Type1, EncodingsAndRandomBytes) {
   // A custom encoding: codes 0 and 1, and an entry beyond the count that is ignored.
   FontSpec own = SeacFont();
@@ -358,6 +397,187 @@ TEST_F(Type1, DamagedFilesAreRefused) {
   EXPECT_EQ(size, 0);
   DisposePtr(text);
   EXPECT_EQ(CheckType1FontFile("end.pfb", FolderNumber(psfonts_)), 0);
+}
+
+// Declared subroutine and charstring counts far beyond what the text holds allocate no
+// more than the text can hold: the font reads as it does with its own counts.
+TEST_F(Type1, DeclaredCountsBeyondTheTextAllocateOnlyWhatItCanHold) {
+  const FontSpec spec = SeacFont();
+  std::string priv = PrivateText(spec);
+  for (const std::string& declared : {std::string("/Subrs 3 array"), std::string("/CharStrings 6 dict")}) {
+    const std::size_t at = priv.find(declared);
+    ASSERT_NE(at, std::string::npos) << declared;
+    const std::size_t digits = declared.find_first_of("0123456789");
+    priv.replace(at + digits, 1, "30000");
+  }
+  const std::string file = Segment(1, ClearText(spec)) + Segment(2, Encrypt(priv, 55665, 4)) + Segment(1, Trailer()) +
+                           std::string{static_cast<char>(0x80), 3};
+  // 30000 glyph records would take far more than 64 KB.
+  win32::SetGlobalAllocLimitForTesting(64 << 10);
+  const std::int16_t result = LoadMade(file, "\xC1F");
+  win32::SetGlobalAllocLimitForTesting(0);
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(font().glyphCount, 6);
+  EXPECT_LT(font().subrCount, 1000);
+  EXPECT_TRUE(font().standardFlex);
+  EXPECT_GE(GlyphOf('F'), 0);
+}
+
+// A segmented font file's parts: the clear text, the encrypted part and what follows it.
+struct FontParts {
+  std::string clear, secret, trailer;
+};
+
+bool SplitSegments(const std::string& file, FontParts* parts) {
+  std::size_t at = 0;
+  std::string* into[] = {&parts->clear, &parts->secret, &parts->trailer};
+  for (std::string* part : into) {
+    if (at + 6 > file.size() || static_cast<unsigned char>(file[at]) != 0x80) return false;
+    const auto* b = reinterpret_cast<const unsigned char*>(file.data() + at + 2);
+    const std::size_t n = b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::size_t>(b[3]) << 24;
+    if (at + 6 + n > file.size()) return false;
+    *part = file.substr(at + 6, n);
+    at += 6 + n;
+  }
+  return true;
+}
+
+std::string Decrypt(const std::string& cipher, std::uint16_t r) {
+  std::string plain;
+  for (char c : cipher) {
+    const auto u = static_cast<std::uint8_t>(c);
+    plain += static_cast<char>(u ^ (r >> 8));
+    r = static_cast<std::uint16_t>((u + r) * 52845u + 22719u);
+  }
+  return plain;
+}
+
+// The subroutines and charstrings of a decrypted private part: where each one's length
+// stands and where its bytes start ("<length> RD " or "<length> -| ", then the bytes).
+struct Binary {
+  std::size_t lengthAt, dataAt, length;
+};
+std::vector<Binary> Binaries(const std::string& plain) {
+  std::vector<Binary> out;
+  for (std::size_t at = 0; at + 4 < plain.size();) {
+    const bool mark = (plain.compare(at, 4, " RD ") == 0 || plain.compare(at, 4, " -| ") == 0);
+    std::size_t digits = at;
+    while (mark && digits > 0 && std::isdigit(static_cast<unsigned char>(plain[digits - 1]))) --digits;
+    if (!mark || digits == at) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = std::stoul(plain.substr(digits, at - digits));
+    if (at + 4 + length > plain.size()) break;
+    out.push_back({digits, at + 4, length});
+    at += 4 + length;  // the bytes may hold anything, a mark too
+  }
+  return out;
+}
+
+// Damaged copies of a fonts-urw-base35 font: the file as it stands, its decrypted private
+// part (subroutine and glyph counts, lengths, lenIV), and its charstrings themselves,
+// each encrypted again as the format has it. Every copy is read, each glyph flattened, or
+// refused with a code, a refused first read leaving nothing behind.
+TEST_F(Type1, MutatedFontsReadOrAreRefused) {
+  const std::string path = std::string(kSystemType1) + "NimbusSans-Regular.pfb";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "fonts-urw-base35 missing";
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  FontParts parts;
+  ASSERT_TRUE(SplitSegments(file, &parts));
+  const std::string plain = Decrypt(parts.secret, 55665);
+  const std::vector<Binary> binaries = Binaries(plain);
+  ASSERT_GT(binaries.size(), 300u);
+  auto segment = [](int type, const std::string& data) {
+    const auto n = static_cast<std::uint32_t>(data.size());
+    std::string s{static_cast<char>(0x80), static_cast<char>(type)};
+    for (int k = 0; k < 4; ++k) s += static_cast<char>((n >> (8 * k)) & 0xFF);
+    return s + data;
+  };
+  auto assemble = [&](const std::string& secret) {
+    return segment(1, parts.clear) + segment(2, secret) + segment(1, parts.trailer) +
+           std::string{static_cast<char>(0x80), 3};
+  };
+  // Encryption as the format has it, the text's own first bytes being the random ones.
+  auto encipher = [](const std::string& text, std::uint16_t r) {
+    std::string out;
+    for (char c : text) {
+      const auto cipher = static_cast<std::uint8_t>(static_cast<std::uint8_t>(c) ^ (r >> 8));
+      out += static_cast<char>(cipher);
+      r = static_cast<std::uint16_t>((cipher + r) * 52845u + 22719u);
+    }
+    return out;
+  };
+  ASSERT_EQ(assemble(encipher(plain, 55665)), file) << "the parts make the file again";
+  mutation::Mutator mutate(1301, 64);
+  // The request: letters, figures and the accented letters of the upper half.
+  std::string text = "AZaz09&%";
+  for (int c = 0xC0; c < 0x100; c += 3) text += static_cast<char>(c);
+  int read = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string damaged;
+    switch (round % 3) {
+      case 0:  // the file's bytes
+        damaged = mutate(file);
+        break;
+      case 1:  // the private part's text: counts, lengths, keys and binaries alike
+        damaged = assemble(encipher(mutate(plain), 55665));
+        break;
+      default: {  // a few charstrings or subroutines, their lengths written anew
+        std::vector<std::size_t> picks;
+        for (int k = 0, n = 1 + static_cast<int>(mutate.Next() % 4); k < n; ++k)
+          picks.push_back(mutate.Next() % binaries.size());
+        std::sort(picks.begin(), picks.end());
+        picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+        std::string changed;
+        std::size_t from = 0;
+        for (std::size_t pick : picks) {
+          const Binary& b = binaries[pick];
+          std::string bytes = Decrypt(plain.substr(b.dataAt, b.length), 4330);
+          if (bytes.size() > 4) bytes = bytes.substr(0, 4) + mutate(bytes.substr(4));
+          const std::size_t digits = std::to_string(b.length).size();
+          changed += plain.substr(from, b.lengthAt - from) + std::to_string(bytes.size()) +
+                     plain.substr(b.lengthAt + digits, b.dataAt - b.lengthAt - digits) + encipher(bytes, 4330);
+          from = b.dataAt + b.length;
+        }
+        damaged = assemble(encipher(changed + plain.substr(from), 55665));
+        break;
+      }
+    }
+    WriteFile(psfonts_, "m.pfb", damaged);
+    if (!Scan() || table_->fontCount != 1) {
+      ++refused;
+      continue;
+    }
+    const std::int16_t result = LoadType1Glyphs(table_, 0, 0, text.data(), static_cast<std::int32_t>(text.size()));
+    ASSERT_LE(result, 0);
+    ASSERT_GE(result, -4);
+    if (font().state != 2) {
+      ASSERT_NE(result, 0);
+      ASSERT_EQ(font().paths, nullptr);
+      ASSERT_EQ(font().glyphs, nullptr);
+      ++refused;
+      continue;
+    }
+    ++read;
+    for (unsigned char code : text) {
+      double advance = 0, bearing = 0;
+      GetType1GlyphMetrics(&font(), code, &advance, &bearing);
+      const std::int16_t g = GlyphOf(code);
+      if (g < 0) continue;
+      const Type1GlyphRecord& glyph = font().glyphs[g];
+      if (glyph.firstPath >= 0) ASSERT_LE(glyph.firstPath + glyph.pathCount - 1, font().lastPath);
+      const std::int16_t flat = FlattenType1Glyph(&font(), code, 4);
+      ASSERT_TRUE(flat == 0 || flat == -1);
+    }
+  }
+  EXPECT_GT(read, 100);
+  EXPECT_GT(refused, 40);
 }
 
 TEST_F(Type1, TheTableScansTheFirstFolderThenTheListedOnes) {

@@ -4,7 +4,6 @@
 // underlay's extent, its search for a moved file, its drawing and its dialog.
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "files/windowsetup.h"
 #include "platform/win32/dialogs.h"
 #include "shell/dialogrunner.h"
+#include "tests/mutation.h"
 #include "tests/views/views_fixture.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
@@ -221,26 +221,41 @@ TEST_F(Images, SizesTheProgramWillNotHoldAreRefusedBeforeAWorldIsMade) {
     int height;
     std::int16_t expected;
   };
-  // Only the header: the refusal comes before any pixel is read.
+  // Only the header and one pixel: the refusal comes before any pixel is read, also for
+  // a size the program holds that the file is too short for.
   const Case cases[] = {{"wide.tga", 40000, 2, kImageTooLarge},
                         {"huge.tga", 32767, 16385, kImageTooLarge},
                         {"empty.tga", 0, 5, kImageTooLarge},
-                        {"fits.tga", 32767, 2, -2}};
+                        {"fits.tga", 32767, 2, kImageTooLarge},
+                        {"square.tga", 4000, 4000, kImageTooLarge},
+                        {"square.bmp", 4000, 4000, kImageTooLarge}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes b = MakeTarga(1, 1, 24, false, false);
-    b[12] = static_cast<std::uint8_t>(c.width), b[13] = static_cast<std::uint8_t>(c.width >> 8);
-    b[14] = static_cast<std::uint8_t>(c.height), b[15] = static_cast<std::uint8_t>(c.height >> 8);
+    const bool bmp = std::string(c.name).ends_with(".bmp");
+    Bytes b = bmp ? MakeBmp(1, 1, 24, false) : MakeTarga(1, 1, 24, false, false);
+    const std::size_t at = bmp ? 18 : 12, step = bmp ? 4 : 2;
+    b[at] = static_cast<std::uint8_t>(c.width), b[at + 1] = static_cast<std::uint8_t>(c.width >> 8);
+    b[at + step] = static_cast<std::uint8_t>(c.height), b[at + step + 1] = static_cast<std::uint8_t>(c.height >> 8);
     Write(c.name, b);
     GWorldPtr world = nullptr;
     NewGWorld(&world, 32, &kSmall, nullptr, nullptr, 0);
-    const std::int16_t result = LoadImageFile(&world, nullptr, c.name, folder, kTargaImageType, 0);
-    if (c.expected == -2)
-      EXPECT_NE(result, 0) << "a short file fails in the reader";
-    else
-      EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(LoadImageFile(&world, nullptr, c.name, folder, bmp ? kBmpImageType : kTargaImageType, 0), c.expected);
     EXPECT_EQ(world, nullptr) << "the world passed in is freed";
   }
+  // Run-length packets of 128 pixels make a file far smaller than its pixels: 256 x 64
+  // in 128 packets of 4 bytes loads.
+  Bytes packed = MakeTarga(1, 1, 24, true, false);
+  packed.resize(18);
+  packed[2] = 10;
+  packed[12] = 0, packed[13] = 1, packed[14] = 64;
+  for (int i = 0; i < 128; ++i) packed.insert(packed.end(), {0xFF, 10, 20, 30});
+  Write("packed.tga", packed);
+  GWorldPtr loaded = nullptr;
+  ASSERT_EQ(LoadImageFile(&loaded, nullptr, "packed.tga", folder, kTargaImageType, 0), 0);
+  DisposeGWorld(loaded);
+  packed.resize(packed.size() - 4);
+  Write("packed.tga", packed);
+  EXPECT_EQ(LoadImageFile(&loaded, nullptr, "packed.tga", folder, kTargaImageType, 0), kImageTooLarge);
   GWorldPtr world = nullptr;
   EXPECT_EQ(LoadImageFile(&world, nullptr, "absent.bmp", folder, kBmpImageType, 0), -43);
   EXPECT_EQ(LoadImageFile(&world, nullptr, "absent.tga", folder, kTargaImageType, 0), ENOENT);
@@ -249,29 +264,11 @@ TEST_F(Images, SizesTheProgramWillNotHoldAreRefusedBeforeAWorldIsMade) {
 TEST_F(Images, MutatedFilesLoadOrAreRefusedCleanly) {
   const Bytes seeds[] = {MakeBmp(9, 6, 24, false), MakeBmp(5, 4, 32, true), MakeTarga(9, 6, 24, false, true),
                          MakeTarga(7, 3, 32, true, true), MakeTarga(6, 5, 24, true, false)};
-  std::mt19937 random(2026);
+  mutation::Mutator mutate(2026);
   int loaded = 0, refused = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::size_t seed = static_cast<std::size_t>(i) % std::size(seeds);
-    Bytes b = seeds[seed];
-    const int edits = 1 + static_cast<int>(random() % 4);
-    for (int e = 0; e < edits; ++e) {
-      const std::size_t at = random() % b.size();
-      switch (random() % 4) {
-        case 0:
-          b[at] = static_cast<std::uint8_t>(random());
-          break;
-        case 1:
-          b[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
-          break;
-        case 2:
-          b.resize(at + 1);
-          break;
-        default:
-          b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random()));
-          break;
-      }
-    }
+    const Bytes b = mutate(seeds[seed]);
     const bool bmp = seed < 2;
     Write(bmp ? "m.bmp" : "m.tga", b);
     GWorldPtr world = nullptr;

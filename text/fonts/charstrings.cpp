@@ -44,6 +44,16 @@ struct Level {
   }
 };
 
+// Sums of operands are worked in 64 bits: one that leaves 32 bits is no coordinate, and
+// the charstring is malformed.
+std::int16_t RecordSum(Type1FontRecord* font, std::int16_t glyph, std::int64_t x, std::int64_t y,
+                       std::int16_t kind) {
+  constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+  if (x < low || x > high || y < low || y > high) return kCharStringMalformed;
+  return AddType1PathRecord(font, glyph, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), kind);
+}
+
 // hsbw and sbw: the glyph's metrics, and its side-bearing point as a record.
 std::int16_t SideBearing(Level& level, std::int32_t sbx, std::int32_t sby, std::int32_t wx, std::int32_t wy) {
   Type1GlyphRecord& g = level.font->glyphs[level.glyph];
@@ -63,7 +73,7 @@ std::int16_t Move(Level& level, std::int32_t dx, std::int32_t dy) {
     s.flexDx = dx;
     s.flexDy = dy;
   } else if (s.flexCount == 1) {
-    err = level.Record(s.flexDx + dx, s.flexDy + dy, kPathCurve);
+    err = RecordSum(level.font, level.glyph, std::int64_t{s.flexDx} + dx, std::int64_t{s.flexDy} + dy, kPathCurve);
   } else {
     err = level.Record(dx, dy, kPathCurve);
   }
@@ -71,17 +81,16 @@ std::int16_t Move(Level& level, std::int32_t dx, std::int32_t dy) {
   return err;
 }
 
-std::int16_t CopyRecords(Type1FontRecord* font, std::int16_t glyph, std::int16_t source, std::int32_t dx,
-                         std::int32_t dy) {
+std::int16_t CopyRecords(Type1FontRecord* font, std::int16_t glyph, std::int16_t source, std::int64_t dx,
+                         std::int64_t dy) {
   const std::int32_t first = font->glyphs[source].firstPath;
   const std::int32_t count = font->glyphs[source].pathCount;
   if (first < 0) return 0;
   for (std::int32_t k = 0; k < count; ++k) {
     // By index: the buffer may move while it grows.
     const Type1PathRecord r = font->paths[first + k];
-    const std::int32_t x = k == 0 ? r.x + dx : r.x;
-    const std::int32_t y = k == 0 ? r.y + dy : r.y;
-    if (std::int16_t err = AddType1PathRecord(font, glyph, x, y, r.kind)) return err;
+    if (std::int16_t err = RecordSum(font, glyph, k == 0 ? r.x + dx : r.x, k == 0 ? r.y + dy : r.y, r.kind))
+      return err;
   }
   return 0;
 }
@@ -113,7 +122,7 @@ std::int16_t Seac(Level& level) {
   g->sbx = static_cast<std::int16_t>(asb);
   g->sby = b.sby;
   if (std::int16_t err = CopyRecords(font, level.glyph, base, 0, 0)) return err;
-  return CopyRecords(font, level.glyph, accent, b.sbx + adx - asb, b.sby + ady - a.sby);
+  return CopyRecords(font, level.glyph, accent, std::int64_t{b.sbx} + adx - asb, std::int64_t{b.sby} + ady - a.sby);
 }
 
 std::int16_t Run(Level& level, const std::uint8_t* bytes, std::int32_t length);

@@ -28,6 +28,7 @@ constexpr std::int32_t kFirstPathCapacity = 1000;
 constexpr std::int32_t kPathMemoryPart = 1300;
 constexpr std::int32_t kEncodingEntries = 256;
 constexpr std::int32_t kMaxCount = 32767;
+constexpr std::int32_t kLeastEntryBytes = 8;
 constexpr std::uint8_t kStandardFlexEnd[10] = {0x8E, 0x8B, 0x0C, 0x10, 0x0C, 0x11, 0x0C, 0x11, 0x0C, 0x21};
 
 // ---------------------------------------------------------------------------
@@ -200,12 +201,17 @@ struct Cursor {
     return false;
   }
   // Skips tokens up to the first count (all digits, 1 to 32767).
+  // The count of subroutines or charstrings. Each entry takes a few tokens at least ("/a
+  // 0 RD " or "dup 0 0 RD "): no more are allocated than the rest of the text can hold
+  // (a dictionary may be declared larger than what it holds).
   std::int16_t Count(std::int32_t* count) {
     Token t;
     while (Next(&t)) {
       if (!AllDigits(t)) continue;
       std::int32_t v = 0;
       if (!Integer(t, &v) || v <= 0 || v > kMaxCount) return kType1Malformed;
+      v = std::min(v, (size - pos) / kLeastEntryBytes);
+      if (v <= 0) return kType1Malformed;
       *count = v;
       return 0;
     }

@@ -549,7 +549,6 @@ void SphericalSolidTool(std::int16_t window, std::int32_t h, std::int32_t v) {
   SpinBusyCursor(0);
   const SphericalSolidOptions& options = gSphericalOptions;
   // The undo step and the prompts name the solid by this word.
-  gPrimitiveKind = options.type;
   std::int32_t index = BuildUnitSpherical(window, options.type);
   if (index < 0) {
     SpinBusyCursor(2);

@@ -15,6 +15,7 @@
 #include "shell/errors.h"
 #include "shell/prefsfile.h"
 #include "shell/startup.h"
+#include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/sound.h"
@@ -25,8 +26,6 @@
 #include "ui/dialogkit.h"
 
 std::uint8_t gContinuousWindowTools = 1;
-std::int16_t gKeepBackup = 1;
-std::int16_t gCompressProjectFiles = 0;
 std::uint16_t gPreferenceFlags = 0;
 
 namespace {
@@ -309,18 +308,10 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
-// A loaded font table is built again when the folders now hold other fonts.
+// The font map is checked again: when the folders now hold other fonts it is rebuilt,
+// and every project finds its fonts again.
 void ReloadFontsWhenChanged() {
-  if (!gType1FontTable) return;
-  Type1FontTable* light = BuildType1FontTable(0);
-  const bool changed = !light || light->fileCount != gType1FontTable->fileCount ||
-                       light->folderCount != gType1FontTable->folderCount;
-  FreeType1FontTable(&light);
-  if (!changed) return;
-  if (Type1FontTable* rebuilt = BuildType1FontTable(1)) {
-    FreeType1FontTable(&gType1FontTable);
-    gType1FontTable = rebuilt;
-  }
+  if (FontMapChanged()) RebuildFontMap();
 }
 
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {

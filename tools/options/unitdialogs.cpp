@@ -7,11 +7,14 @@
 #include "model/undo.h"
 #include "shell/dialogrunner.h"
 #include "shell/menubar.h"
+#include "shell/prompts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/macros.h"
+#include "tools/generate/profiles.h"
 #include "ui/coordinates.h"
 #include "ui/numericfields.h"
+#include "ui/toolprompts.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/viewcontrol.h"
@@ -153,7 +156,7 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   WindowRecord& w = *current;
   const std::int16_t slot = gCurrentWindow;
   w.recomputeDisplay = 1;
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  InvalidateWindowDrawing(slot);  // the dialog's port is current
   InvalidateRulers(slot, 1);
   w.planeDisplay[(w.activePlane % 4 + 4) % 4] = (SnapFlags(w) & kDotGrid) ? 2 : 1;
   MarkWindowRedraw(slot);
@@ -269,9 +272,9 @@ void Open(DialogPtr d, std::int32_t) {
   ShowAccuracy(d, *f);
   ShowAngle(d, kAngleAccuracy, f->angleAccuracy);
   ShowFormatBits(d, kCoordinatesFirst, f->coordinateDisplay);
-  ShowFormatBits(d, kPromptsFirst, gPromptsUnitFormat);
+  ShowFormatBits(d, kPromptsFirst, gPromptCoordinateFormat);
   SaveOption(d, *f);
-  SaveOption(d, gPromptsUnitFormat);
+  SaveOption(d, gPromptCoordinateFormat);
   gSavedFormatSlot = AddOptionValue(d, f, sizeof *f);
   SetFocusedField(d, kAccuracy);
 }
@@ -327,7 +330,7 @@ void Click(DialogPtr d, std::int16_t item) {
   } else if (item >= kCoordinatesFirst && item < kCoordinatesFirst + 6) {
     ClickFormatBits(d, kCoordinatesFirst, item, f->coordinateDisplay);
   } else if (item >= kPromptsFirst && item < kPromptsFirst + 6) {
-    ClickFormatBits(d, kPromptsFirst, item, gPromptsUnitFormat);
+    ClickFormatBits(d, kPromptsFirst, item, gPromptCoordinateFormat);
   }
 }
 
@@ -342,6 +345,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
       StoreUnitSettings(saved.unitType);
       ChangeProjectUnitType(slot, f->unitType);
       RescaleMacros(&gMacroTable, f->unitType);
+      ConvertProfileUnits(&gProfileTable, f->unitType);
       ResetUndoJournal(slot);
       ClearRedoJournal();
       // Each window's view is rebuilt at its own scale in the new units, ring order from this one.
@@ -357,6 +361,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     InvalidateRulers(slot, 1);
     SetProjectModified(&gWindowRecords[slot]);
     RefreshCoordinatesPalette();
+    ResetPromptsCheckBoxes();
+    ShowToolPrompt(-2, -2);
   }
   // After Cancel the restored format brings its own character set back.
   UseNumericCharacters(*f);
@@ -573,7 +579,6 @@ constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
 
 }  // namespace
 
-std::uint8_t gPromptsUnitFormat = 0;
 std::int16_t gUnitConversionCancelled = 0;
 
 win32::INT_PTR WorkingUnitsDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
