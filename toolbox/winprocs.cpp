@@ -915,10 +915,9 @@ bool IsItemOfClass(HWND item, const char* cls) {
 
 bool IsEditItem(HWND item) { return IsItemOfClass(item, "Edit"); }
 
-// A row chosen or double-clicked in a list or combo box.
+// A row chosen or double-clicked in a list box.
 bool IsListChoice(HWND item, WORD notification) {
-  if (notification != LBN_SELCHANGE && notification != LBN_DBLCLK) return false;
-  return IsItemOfClass(item, "ListBox") || IsItemOfClass(item, "ComboBox");
+  return (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) && IsItemOfClass(item, "ListBox");
 }
 
 void RemoveSelection(HWND edit) { SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(-1), 0); }
