@@ -200,6 +200,37 @@ TEST_F(DialogRoad, ASliderFollowsTheValueTypedIntoItsField) {
   Run(3004, script);
 }
 
+// The same in a shader's options, reached the user's way: Marble chosen for the colour of
+// the current style, its Options..., the Detail field typed and left with Tab.
+TEST_F(DialogRoad, AShaderSliderFollowsTheValueTypedIntoItsField) {
+  constexpr int kColourSlot = 1, kMarble = 11, kColourOptions = 16, kDetail = 7, kDetailSlider = 9;
+  auto sliderPixels = [](win32::HWND d) {
+    const win32::RECT r = dialogtest::ItemScreenRect(d, kDetailSlider);
+    std::vector<std::uint32_t> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  std::vector<std::uint32_t> before;
+  bool opened = false;
+  dialogtest::Script script;
+  script.Choose(8010, kColourSlot, kMarble);
+  script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, kColourOptions); });
+  script.Add(8029, [&](win32::HWND d) {
+    opened = true;
+    before = sliderPixels(d);
+  });
+  script.Fill(8029, kDetail, "80");
+  script.Add(8029, [](win32::HWND) { host::headless::PressKey(win32::VK_TAB); });
+  script.Add(8029, [&](win32::HWND d) {
+    EXPECT_NE(sliderPixels(d), before) << "the slider still shows the old detail";
+    dialogtest::ClickItem(d, cancel);
+  });
+  script.Add(8010, [](win32::HWND d) { dialogtest::ClickItem(d, cancel); });
+  Run(8010, script);
+  EXPECT_TRUE(opened);
+}
+
 // A field is checked when the focus leaves it: a wrong value is reported and the field
 // keeps the focus with its text selected; a right one is taken.
 TEST_F(DialogRoad, AFieldIsCheckedWhenTheFocusLeavesIt) {
