@@ -81,8 +81,6 @@ void RemoveLight(NamedList* list, std::int16_t light) {
   if (list->currentItem == light || !LightLive(list, list->currentItem)) list->currentItem = list->firstItem;
 }
 
-void RedrawLightsList(DialogPtr d) { InvalidateDialogItem(d, kLightsList); }
-
 void FinishLights(DialogPtr d, std::int16_t item, std::int32_t result) {
   if (gLightsEdit.backup) DisposeLightList(&gLightsEdit.backup);
   DisposeSliderControl(&gLightsEdit.ambient);
@@ -111,6 +109,15 @@ void DrawLightsList(DialogPtr d) {
   EraseRect(&inside);
   DrawLightList(d, &r, 0, nullptr);
   FrameRect(&r);
+}
+
+// The list drawn again at once, as a click in it is seen at once.
+void RedrawLightsList(DialogPtr d) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(d);
+  DrawLightsList(d);
+  SetPort(saved);
 }
 
 // The ambient level shown in the field and the slider.

@@ -420,7 +420,7 @@ TEST_F(DialogRoad, ALightRowClickedInTheLightsDialogBecomesCurrent) {
     script.Add(3004, [](win32::HWND d) { dialogtest::ClickItem(d, kNew); });
     script.Add(3005, [](win32::HWND d) { dialogtest::ClickItem(d, ok); });
   }
-  for (int row : {0, 1, 2}) {
+  for (int row : {2, 0, 1}) {
     script.Add(3004, [&, row](win32::HWND d) {
       ASSERT_EQ(CountNamedItems(lights), 3);
       dialogtest::ClickAt(rowCenter(d, row, 2));  // on the name
@@ -430,11 +430,16 @@ TEST_F(DialogRoad, ALightRowClickedInTheLightsDialogBecomesCurrent) {
     });
   }
   script.Add(3004, [&](win32::HWND d) {
-    // Each name shows beside its icon: its first letters are there in black and white, the
-    // current light's inverted.
+    // The current light's row is shown inverted, the others not.
     Rect list{};
     GetDialogItemRect(d, kList, &list);
-    for (int row : {0, 2}) {
+    for (int row : {0, 1, 2}) {
+      const Rect cell = LightCellRect(list, static_cast<std::int16_t>(row), 2);
+      const win32::POINT p = dialogtest::ScreenPoint(d, Point{cell.right - 4, (cell.top + cell.bottom) / 2});
+      EXPECT_EQ(host::headless::Pixel(p.x, p.y), row == 1 ? 0u : 0xFFFFFFu) << "row " << row;
+    }
+    // Each name shows beside its icon: its first letters are there in black and white.
+    for (int row : {0, 1}) {
       const Rect cell = LightCellRect(list, static_cast<std::int16_t>(row), 2);
       int dark = 0, light = 0;
       for (int x = cell.left + 2; x < cell.left + 12; ++x)
