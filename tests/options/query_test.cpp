@@ -439,6 +439,29 @@ TEST_F(QueryControls, CurveOptionsOkRebuildsTheCurveInOneStep) {
   EXPECT_EQ(O(curve).lastPoint, 39);
 }
 
+// Object Attributes offers "Always Render C-Meshes Smooth" for a uniform controlled mesh
+// and not for a plain object; turning it off stores SMTH flag 64.
+TEST_F(QueryControls, AlwaysRenderSmoothOfferedForControlledMeshesOnly) {
+  gCMeshLengthMethod = 1, gCMeshLengthSegments = 6, gCMeshDepthMethod = 1, gCMeshDepthSegments = 4;
+  const std::int32_t a = Zigzag(5, 0), b = Zigzag(5, 30), c = Zigzag(5, 60);
+  for (std::int32_t l : {a, b, c}) Pick(l);
+  const std::int32_t mesh = CreateCMeshTool(kQuerySlot, 0, 0, 0);
+  ASSERT_GE(mesh, 0);
+  ClearPickList(kQuerySlot, window().pickList, 0);
+  gQueryObject = mesh;
+  bool offered = false;
+  Run(6005, {Click(6005, 19), Do(6006, [&](win32::HWND d) { offered = IsItemActive(d, 29); }), Click(6006, 29),
+             Ok(6006), Ok(6005)});
+  EXPECT_TRUE(offered);
+  SmoothingOptions stored{};
+  ASSERT_EQ(GetObjectSmoothing(&O(mesh), O(mesh).ring, &stored), 0);
+  EXPECT_TRUE(stored.flags & kSmoothMeshesNotAlways);
+  gQueryObject = Box(10);
+  Run(6005, {Click(6005, 19), Do(6006, [&](win32::HWND d) { offered = IsItemActive(d, 29); }), Cancel(6006),
+             Cancel(6005)});
+  EXPECT_FALSE(offered);
+}
+
 // OK in 5063 rebuilds the mesh; its stored parameters take the depth smoothing chosen
 // there, and one Undo takes the whole change back.
 TEST_F(QueryControls, MeshOptionsOkRebuildsTheMeshAndStoresItsDepthSmoothing) {
