@@ -8,6 +8,8 @@
 #include "model/layers.h"
 #include "tests/options/query_fixture.h"
 #include "model/optblocks.h"
+#include "materials/mapping.h"
+#include "model/namedlists.h"
 #include "shell/tooldispatch.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
@@ -252,7 +254,21 @@ TEST_F(QueryTest, ObjectAndSetAttributesSwatchesShowTheirColours) {
   EXPECT_EQ(window().colorTable->currentColor, 6);
   Run(5206, {Do(5206, [&](win32::HWND d) { PickSwatchColor(d, 9, 2); }), Ok(5206)});
   EXPECT_EQ(window().colorTable->currentColor, 2);
+  ASSERT_GE(window().surfaceStyles->lastIndex, 1);
+  EXPECT_EQ(window().surfaceStyles->currentItem, 1) << "the colour's style is the current one";
   window().colorTable->currentColor = before;
+}
+
+// Cancel in Set Attributes Options puts back the mapping its Texture Map Options edited;
+// OK keeps it.
+TEST_F(QueryTest, SetAttributesCancelRestoresTheTextureMapOptions) {
+  gSetAttributesMask = kAttrTextureMap;
+  const TextureMapping before = gTextureMapOptions;
+  Run(5206, {Click(5206, 27), Click(8049, 22), Ok(8049), Cancel(5206)});
+  EXPECT_EQ(gTextureMapOptions.flags, before.flags);
+  Run(5206, {Click(5206, 27), Click(8049, 22), Ok(8049), Ok(5206)});
+  EXPECT_NE(gTextureMapOptions.flags, before.flags);
+  gTextureMapOptions = before;
 }
 
 TEST_F(QueryTest, ObjectSwatchSetsTheColourCancelAndUndoPutItBack) {
