@@ -72,6 +72,22 @@ TEST_F(WindowSetup, MatchGridModuleAndAllWindowsAtOk) {
   *second.project.projectFlags = flags;
 }
 
+// Show Axis Marks turned on in Window Setup, chosen from the Options menu, readies the
+// window's 3D cursor preview at OK.
+TEST_F(WindowSetup, ShowAxisMarksReadiesTheCursorPreviewAtOk) {
+  WindowRecord& w = window();
+  ASSERT_FALSE(SnapFlags(w) & kShowCursorPreview);
+  ASSERT_EQ(w.cursorPreview.lastPoint, nullptr);
+  RunWith(
+      [&] {
+        ASSERT_TRUE(apptest::QueueMenuChoice("Options", {1}));
+        Pump();
+      },
+      {Click(kSetup, 23), Ok(kSetup)});
+  EXPECT_TRUE(SnapFlags(w) & kShowCursorPreview);
+  EXPECT_NE(w.cursorPreview.lastPoint, nullptr);
+}
+
 using WorkingUnits = OptionsTest;
 constexpr std::int32_t kUnits = 5022;
 

@@ -24,6 +24,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/awaiting.h"
+#include "views/drawhelpers.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 
@@ -160,6 +161,7 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   InvalidateRulers(slot, 1);
   w.planeDisplay[(w.activePlane % 4 + 4) % 4] = (SnapFlags(w) & kDotGrid) ? 2 : 1;
   MarkWindowRedraw(slot);
+  if (SnapFlags(w) & kShowCursorPreview) InitCursorPreviewBuffer(slot);
   if (SnapFlags(w) & kGridFollowsScale) {
     for (double& m : w.gridModule) m = w.displayScale;
     MarkWindowRedraw(slot);
