@@ -169,7 +169,7 @@ constexpr UnitPinned kUnitRows[] = {
     {93, 556}, {94, 564}, {105, 572}, {106, 580}, {107, 588},
 };
 
-double Read(const Bytes& block, const Pinned& p) {
+double ReadPinned(const Bytes& block, const Pinned& p) {
   if (p.kind == 'b') return block[p.offset];
   if (p.kind == 'w') return BlockValue<std::int16_t>(block, p.offset);
   return BlockValue<double>(block, p.offset);
@@ -183,7 +183,7 @@ TEST_F(Settings, EverySettingHasItsPlaceAndComesBackFromTheBlocks) {
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  for (const Pinned& p : rows) EXPECT_EQ(Read(main, p), p.value) << "offset " << p.offset;
+  for (const Pinned& p : rows) EXPECT_EQ(ReadPinned(main, p), p.value) << "offset " << p.offset;
   for (const UnitPinned& u : kUnitRows) EXPECT_EQ(BlockValue<double>(english, u.offset), 1000 + u.field) << u.offset;
   EXPECT_EQ(BlockValue<double>(metric, 164), 200) << "the metric mesh increment";
 

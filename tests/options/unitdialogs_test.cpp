@@ -151,5 +151,26 @@ TEST_F(WorkingUnits, FractionalAccuracyAndAngleDecimals) {
   f = saved;
 }
 
+// The examples follow the decimal places as they are typed, before the field is left.
+TEST_F(WorkingUnits, ExamplesFollowTheDecimalsWhileTyping) {
+  UnitFormat& f = *window().unitFormat;
+  const UnitFormat saved = f;
+  f.lengthDisplay = 3, f.lengthDecimals = 1, f.lengthTrailingZeros = 1;
+  f.angleDisplay = 1, f.angleDecimals = 1, f.angleTrailingZeros = 1;
+  std::string number[2], angle[2];
+  std::int16_t typed = 0;
+  Run(kUnits, Steps({{Click(kUnits, 16), Read(5023, 10, &number[0])}, Fill(5023, 13, "3"),
+                     {Read(5023, 10, &number[1]), Do(5023, [&](win32::HWND) { typed = f.lengthDecimals; }),
+                      Cancel(5023), Click(kUnits, 19), Read(5024, 10, &angle[0])},
+                     Fill(5024, 23, "4"), {Read(5024, 10, &angle[1]), Cancel(5024), Cancel(kUnits)}}));
+  EXPECT_EQ(typed, 3);
+  EXPECT_EQ(number[0], "[13.6\"]");
+  EXPECT_EQ(number[1], "[13.562\"]");
+  EXPECT_EQ(angle[0], "[13.6\xB0]");
+  EXPECT_EQ(angle[1], "[13.5600\xB0]") << "four places, to the angle accuracy";
+  EXPECT_EQ(f.lengthDecimals, 1) << "Cancel puts the places back";
+  f = saved;
+}
+
 }  // namespace
 }  // namespace optionstest
