@@ -846,9 +846,11 @@ namespace {
 
 void ShowMainTitle(DialogPtr dialog) {
   gShownTopic = gCurrentHelpTopic;
+  // A tool without a topic of its own is still the active tool: its name stands.
   SetItemText(dialog, kMainTitle,
               gShownTopic >= 0 && gHelpTopics[gShownTopic].title[0] ? std::string(gHelpTopics[gShownTopic].title)
-                                                                       : Text(kNoActiveTool));
+              : gActiveToolId >= 0                                  ? ActiveToolName()
+                                                                    : Text(kNoActiveTool));
 }
 
 void EndMainHelp(DialogPtr dialog, std::int16_t item) {

@@ -860,6 +860,7 @@ void QuitApplication() {
   gHighestWindowSlot = -1;
   gCurrentWindow = -1;
   DisposeShellDrawingObjects();
+  ReleasePreviewWorlds();
   FreeViewWorkTable();
   FreeFontLists();
   // The redo journal goes with the run.

@@ -330,6 +330,7 @@ void RoundingPreviewClick(DialogPtr d, std::int16_t item) {
       o->rounding = kept;
       if (copied) BuildRoundedObject(gCurrentWindow, o, gRoundingObject, 1);
       gRoundingPreviewValid = 1;
+      RoundingPaneRedraw(d);  // the pane shows the object as now built
       SpinBusyCursor(2);
       break;
     }

@@ -397,3 +397,54 @@ TEST_F(RoundingDialogs, AControlledRecordSurvivesSavingAndRebuildsTheSamePoints)
 
 }  // namespace
 }  // namespace optionstest
+
+namespace optionstest {
+namespace {
+
+// The pane's pixels on the screen, inside its frame (the view buttons below it left out).
+std::vector<std::uint32_t> RoundingPanePixels(win32::HWND d) {
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(d, &origin);
+  const Rect& r = gRoundingPaneRect;
+  std::vector<std::uint32_t> out;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x) out.push_back(host::headless::Pixel(origin.x + x, origin.y + y) & 0xFFFFFF);
+  return out;
+}
+
+TEST_F(RoundingDialogs, ThePreviewButtonShowsTheFilletInThePane) {
+  const std::int32_t box = RoundingBox();
+  PanePlace middle;
+  auto find = [&](win32::HWND d) {
+    double h = 0, v = 0;
+    ASSERT_GE(ClearestPreviewEdge(*Obj(gRoundingObject).rounding->shape, &h, &v), 0);
+    middle = PreviewPlace(d, h, v);
+  };
+  std::vector<std::uint32_t> marked, previewed, redrawn;
+  RoundPicked(box, Steps({{Do(kRoundingPreview, find)},
+                          Fill(kRoundingPreview, 9, "3"),
+                          {Do(kRoundingPreview, [&](win32::HWND) {
+                             host::headless::Click(middle.x, middle.y);
+                           }),
+                           Do(kRoundingPreview, [&](win32::HWND d) { marked = RoundingPanePixels(d); }),
+                           Click(kRoundingPreview, 5),
+                           Do(kRoundingPreview, [&](win32::HWND d) {
+                             previewed = RoundingPanePixels(d);
+                             win32::InvalidateRect(d, nullptr, win32::TRUE);
+                           }),
+                           Do(kRoundingPreview, [&](win32::HWND d) { redrawn = RoundingPanePixels(d); }),
+                           Ok(kRoundingPreview)}}));
+  ASSERT_FALSE(marked.empty());
+  ASSERT_EQ(previewed.size(), marked.size());
+  ASSERT_EQ(redrawn.size(), marked.size());
+  std::size_t changed = 0, stale = 0;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    changed += previewed[i] != marked[i];
+    stale += previewed[i] != redrawn[i];
+  }
+  EXPECT_GT(changed, 20u) << "the pane shows the fillet";
+  EXPECT_EQ(stale, 0u) << "as a redraw of the pane shows it";
+}
+
+}  // namespace
+}  // namespace optionstest

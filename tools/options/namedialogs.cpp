@@ -26,7 +26,9 @@
 #include "toolbox/events.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
+#include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
 
 unsigned char gPromptedName[256] = {};
 std::uint8_t gConfirmAnswer = 0;
@@ -230,6 +232,12 @@ void DrawPane(DialogPtr d, std::int16_t) {
 void DrawPaneForTool(DialogPtr d, std::int16_t, std::int16_t) { DrawPane(d, kPane); }
 void RefitPane(WindowRecord*, std::int16_t) { Fit(); }
 
+// The palettes show the lists of the window made current.
+void ShowCurrentWindowInPalettes() {
+  UpdateColorsPalette();
+  RefreshAllListPalettes();
+}
+
 // Back to the window that was current; the temporary window leaves the clipboard's ring
 // only when it joined it.
 void Close() {
@@ -249,6 +257,7 @@ void Close() {
   gCurrentWindow = gState.remembered;
   gClipboardPreviewWindow = -1;
   gState = State{};
+  ShowCurrentWindowInPalettes();
 }
 
 bool Open(DialogPtr d) {
@@ -268,6 +277,7 @@ bool Open(DialogPtr d) {
     return false;
   }
   gState.linked = true;
+  ShowCurrentWindowInPalettes();
   gClipboardPreviewWindow = slot;
   GetDialogItemRect(d, kPane, &gClipboardPreviewRect);
   gPreviewPaneRects[1] = gClipboardPreviewRect;

@@ -158,7 +158,7 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   WindowRecord& w = *current;
   const std::int16_t slot = gCurrentWindow;
   w.recomputeDisplay = 1;
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  InvalidateWindowDrawing(slot);  // the dialog's port is current
   InvalidateRulers(slot, 1);
   w.planeDisplay[(w.activePlane % 4 + 4) % 4] = (SnapFlags(w) & kDotGrid) ? 2 : 1;
   MarkWindowRedraw(slot);
