@@ -224,6 +224,7 @@ void DrawPane(DialogPtr d, std::int16_t) {
     const Rect all{-32000, -32000, 32000, 32000};
     ClipRect(&all);
   }
+  ForeColor(blackColor);
   FrameRect(&gClipboardPreviewRect);
   ClearPreviewViewButton(&gClipboardPreviewRect);
   SetPort(saved);
