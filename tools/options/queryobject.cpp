@@ -557,14 +557,15 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (std::strcmp(name, " ") != 0) std::memcpy(trimmed, name, sizeof trimmed - 1);
   const bool nameChanged = std::strcmp(trimmed, gObject.name) != 0;
   const std::int16_t flags = GetObjectAttributeShort(o, kTagObjectFlags);
-  const bool same = !nameChanged && flags == gObject.flags && GetObjectAttributeShort(o, kTagColor) == gObject.color &&
-                    o->layer == gObject.layer;
+  const bool colorChanged = GetObjectAttributeShort(o, kTagColor) != gObject.color;
+  const bool same = !nameChanged && flags == gObject.flags && !colorChanged && o->layer == gObject.layer;
   if (same && !gObject.attributesEdited && !gObject.optionsChanged) {
     UnwindQuerySteps(gObject.window, gObject.p0, false);
     gUndoStepCount = 0;
   } else {
-    RedrawObjectInViews(gObject.window, gQueryObject,
-                        gObject.attributesEdited || gObject.optionsChanged || !same ? 2 : 4);
+    // A new name or layer alone needs no new render.
+    const bool render = gObject.attributesEdited || gObject.optionsChanged || colorChanged;
+    RedrawObjectInViews(gObject.window, gQueryObject, render ? 2 : 4);
   }
   if (nameChanged) {
     SetObjectName(o, &o->ring, kTagName, trimmed);
