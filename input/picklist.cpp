@@ -185,12 +185,7 @@ void ClearPickList(std::int16_t window, PickList* list, std::int16_t erase) {
   list->last = -1;
   if (gTransformCopyMode == kMacroRecording) {
     gTransformCopyMode = static_cast<std::int16_t>(gLastCopyMode);
-    if (gFloatingPalettes && gFloatingPalettes[0].window) {
-      Rect rect{};
-      GetPortRect(&rect, gFloatingPalettes[0].window);
-      SelectPaletteTool(gFloatingPalettes[0].window, &rect, gCurrentWindowKind,
-                        static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode), 0);
-    }
+    SelectToolsPaletteTool(gCurrentWindowKind, static_cast<std::int16_t>(kCopyModeTool + gTransformCopyMode));
   }
   UpdateSelectionMenuItems();
   if (KeepsGroupMarks(window, list)) UnmarkGroupNodes(window);

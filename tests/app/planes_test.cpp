@@ -101,13 +101,7 @@ class Planes : public ShellTest {
     LocalToGlobal(&local);
     return local;
   }
-  static win32::POINT Screen(WindowPtr port, Point local) {
-    GrafPtr saved = CurrentPort();
-    SetPort(port);
-    LocalToGlobal(&local);
-    SetPort(saved);
-    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  static win32::POINT Screen(WindowPtr port, Point local) { return apptest::ScreenPoint(port, local); }
 
   static std::vector<std::string> Lines() {
     Handle h = nullptr;

@@ -166,6 +166,34 @@ TEST_F(RoundingDialogs, TheDialogsDrawTheirPicturesAndGroupFrames) {
   EXPECT_GT(previewInk, 30);
 }
 
+// The nine view and tool buttons under the preview pane show their pictures, each its own.
+TEST_F(RoundingDialogs, ThePreviewsViewButtonsShowTheirPictures) {
+  const std::int32_t box = RoundingBox();
+  std::vector<std::vector<std::uint32_t>> cells;
+  RoundPicked(box, {Do(kRoundingPreview,
+                       [&](win32::HWND d) {
+                         // The pane is square at the top of its item, the buttons under it.
+                         win32::RECT item{};
+                         win32::GetWindowRect(win32::GetDlgItem(d, 4), &item);
+                         const win32::POINT row{item.left, item.top + gRoundingPaneRect.bottom - gRoundingPaneRect.top};
+                         for (int i = 0; i < 9; ++i) {
+                           std::vector<std::uint32_t> cell;
+                           for (int y = 2; y < 16; ++y)
+                             for (int x = 2; x < 16; ++x)
+                               cell.push_back(host::headless::Pixel(row.x + i * 19 + x, row.y + y) & 0xFFFFFF);
+                           cells.push_back(cell);
+                         }
+                       }),
+                    Cancel(kRoundingPreview)});
+  ASSERT_EQ(cells.size(), 9u);
+  for (int i = 0; i < 9; ++i) {
+    int ink = 0;
+    for (std::uint32_t c : cells[i]) ink += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 200;
+    EXPECT_GT(ink, 10) << "button " << i + 1 << " shows nothing";
+    for (int j = 0; j < i; ++j) EXPECT_NE(cells[i], cells[j]) << "buttons " << j + 1 << " and " << i + 1 << " look alike";
+  }
+}
+
 TEST_F(RoundingDialogs, ControlledRoundingMakesAnEditableCopyAndUnmarkingMakesItPlain) {
   const std::int32_t box = RoundingBox();
   RoundPicked(box, {EveryEdge(1), Ok(kRoundingPreview)});

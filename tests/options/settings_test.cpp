@@ -110,7 +110,7 @@ std::vector<Pinned> MainRows() {
       {35, 'b', 1, To(gWindowZoomByCorners)},    {36, 'b', 0, To(gNewObjectStatusOption)},
       {83, 'b', 2, To(gProjection2DType)},       {85, 'b', 1, To(gOpenSourceSurfaceOption)},
       {86, 'b', 0, To(gZoomProportional)},       {89, 'b', 3, To(gSeparateMode)},
-      {96, 'b', 1, To(gMeshXYZLock)},            {97, 'b', 0, To(gMeshTriangulate)},
+      {96, 'b', 0, To(gMeshXYZLock)},            {97, 'b', 1, To(gMeshTriangulate)},
       {98, 'b', 1, To(gMeshDirection)},          {104, 'b', 1, To(h.triangulate)},
       {105, 'b', 1, To(gRevolutionOpenSourceSurface)}, {107, 'b', 3, To(s.sweepType)},
       {144, 'w', 1, To(gExtrusionDirection)},    {146, 'w', 3, To(s.alignment)},
