@@ -323,18 +323,22 @@ TEST_F(MenuRoad, CtrlDigitWhileAToolWaitsRunsTheViewCommandAndTypesNothing) {
 // view Ctrl+K (LumenField) does nothing, as its item is greyed there.
 TEST_F(MenuRoad, CtrlKObeysTheGreyedLumenFieldItemInIsometricAndObliqueViews) {
   for (int item : {17, 18}) {  // Isometric, Oblique
+    W().projectionKind = 0;
     W().displayMode = kDisplayWireFrame;
     dialogtest::Script script;
-    script.ChooseFromMenuBar(kViewMenu, item);
+    // Ctrl+K pressed at once after the choice, before the window is drawn again.
+    dialogtest::ClickMenuTitle(kViewMenu);
+    script.Add(dialogtest::kAnyWait, [item](win32::HWND) {
+      dialogtest::ClickMenuItem(GetMenuHandle(kViewMenu), item);
+      host::headless::KeyDown(win32::VK_CONTROL);
+      host::headless::PressKey('K');
+      host::headless::KeyUp(win32::VK_CONTROL);
+    });
     script.Install();
     Pump();
     host::headless::SetIdleHandler(nullptr);
     ASSERT_TRUE(script.Done()) << item;
     ASSERT_NE(W().projectionKind & 5, 0) << item;
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('K');
-    host::headless::KeyUp(win32::VK_CONTROL);
-    Pump();
     EXPECT_NE(W().displayMode, kDisplayLumenField) << item;
     EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kDisplayMenu), 11)) << item;
   }
