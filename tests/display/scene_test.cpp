@@ -410,14 +410,15 @@ TEST_F(SceneTest, AFaceWithAHoleShowsTheHole) {
 
 TEST_F(SceneTest, AFaceWhoseOutlineStartsAtAReflexCornerFacesTheViewer) {
   window().modeOptions[kDisplayFlagsByte] &= static_cast<std::uint8_t>(~kShowEdgesFlag);
-  // A U-shaped prism whose top outline starts at the inner corner of the notch.
+  // A U-shaped prism whose top outline starts at the inner corner of the notch (its
+  // bottom's at an outer corner).
   const std::vector<std::pair<double, double>> u = {{20, 10}, {20, 30}, {30, 30}, {30, 0},
                                                     {0, 0},   {0, 30},  {10, 30}, {10, 10}};
   std::vector<ModelPoint> points;
   for (double z : {0.0, 10.0})
     for (const auto& [x, y] : u) points.push_back({x - 15, y - 15, z});
   std::vector<fixturehelp::SolidFace> faces = {{{0, 0, 1}, {8, 9, 10, 11, 12, 13, 14, 15}, {}},
-                                               {{0, 0, -1}, {0, 1, 2, 3, 4, 5, 6, 7}, {}}};
+                                               {{0, 0, -1}, {3, 4, 5, 6, 7, 0, 1, 2}, {}}};
   for (std::int32_t k = 0; k < 8; ++k) {
     const auto [x0, y0] = u[static_cast<std::size_t>(k)];
     const auto [x1, y1] = u[static_cast<std::size_t>((k + 1) % 8)];
