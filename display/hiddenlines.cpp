@@ -491,8 +491,9 @@ std::int16_t CollectOpenShapeSegments() {
 // is shown. It does not wait for a message: a wait per polygon would make a large scene
 // take minutes.
 void YieldToSystem() {
+  // A range nobody posts to: nothing is looked for but the host's own events.
   win32::MSG m;
-  win32::PeekMessageA(&m, nullptr, 0, 0, win32::PM_NOREMOVE);
+  win32::PeekMessageA(&m, nullptr, win32::WM_USER, win32::WM_USER, win32::PM_NOREMOVE);
 }
 
 std::int16_t TraceVisibleSegments() {
