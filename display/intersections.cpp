@@ -536,6 +536,7 @@ std::int16_t ResolveIntersectionsInDepthList() {
           HidePolygon(p, kPolyPainterPiece, 15);
           p = previous;
           changed = true;
+          SetProgressPhaseRange(0, ++total);
           break;
         }
         if (o) {
