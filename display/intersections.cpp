@@ -106,6 +106,21 @@ void OrderCrossings() {
                    [&](const CrossingRecord& a, const CrossingRecord& b) { return key(a) > key(b); });
 }
 
+namespace {
+
+// After OrderCrossings: whether the two polygons' spans along the line share more than a
+// point. The first two records from different polygons say the spans meet; the second
+// and third bound what they share, which two faces with one corner in common (as at a
+// saddle of a lathed surface) reduce to that corner: they touch, they do not cut.
+bool CrossingSpansOverlap() {
+  if (gLastCrossing < 2 || gCrossings[0].side == gCrossings[1].side) return false;
+  const CrossingRecord& a = gCrossings[1];
+  const CrossingRecord& b = gCrossings[2];
+  return std::fabs(a.x - b.x) > 0.0001 || std::fabs(a.y - b.y) > 0.0001 || std::fabs(a.z - b.z) > 0.0001;
+}
+
+}  // namespace
+
 std::int16_t SplitAlongCrossings(ScenePolygon* polygon, std::int16_t toClipPoints, std::int16_t flags,
                                  ScenePolygon* pieces[2]) {
   pieces[0] = pieces[1] = nullptr;
@@ -347,7 +362,7 @@ std::int16_t ResolveBetween(SceneObject* a, SceneObject* b) {
       PolygonPlaneCrossings(q->plane, p, 1, 3);
       if (!own || gLastCrossing - before != 2) continue;
       OrderCrossings();
-      if (gCrossings[0].side == gCrossings[1].side) continue;
+      if (!CrossingSpansOverlap()) continue;
       ScenePolygon* pieces[2];
       if (SplitAlongCrossings(q, 0, kPolyDrawable | kPolyIntersectionPiece, pieces) < 0) return -1;
       if (!pieces[0] && !pieces[1]) continue;
@@ -480,7 +495,7 @@ std::int16_t SplitByPlaneInList(ScenePolygon* a, ScenePolygon* b) {
   if (!PolygonPlaneCrossings(a->plane, b, 0, 1)) return 0;
   if (PolygonStraddlesPlane(a, b->plane)) PolygonPlaneCrossings(b->plane, a, 1, 3);
   OrderCrossings();
-  if (gLastCrossing < 1 || gCrossings[0].side == gCrossings[1].side) return 0;
+  if (!CrossingSpansOverlap()) return 0;
   ScenePolygon* pieces[2];
   if (SplitAlongCrossings(b, 1, kPolyDrawable | kPolyPainterPiece, pieces) < 0) return -1;
   if (!pieces[0] || !pieces[1]) {

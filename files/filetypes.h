@@ -14,6 +14,8 @@
 // Reads the start of a file and says whether it is of the row's type (none is set).
 using FileTypeProbe = std::int16_t (*)(const char* name, std::int16_t folder);
 
+constexpr std::int16_t kProjectFileTypeId = 5;
+
 struct FileTypeRow {
   std::int16_t id;  // 1 generic, 5 project, 15 TARGA, 19 BMP, -1 to -13 support files
   std::int16_t filterMask;

@@ -38,6 +38,8 @@
 
 std::int16_t gProjectFileVersion = 73;
 std::int32_t gFileProgressCount = 0;
+std::int16_t gKeepBackup = 1;
+std::int16_t gCompressProjectFiles = 0;
 bool gProjectReadAborted = false;
 std::uint32_t gProjectSectionMask = kOpenProjectMask;
 
@@ -538,6 +540,33 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
   return 1;
 }
 
+std::string ProjectBackupPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return (hasExtension ? path.substr(0, dot) : path) + ".bak";
+}
+
+namespace {
+
+constexpr std::int16_t kRemoveBackupFailed = 18;  // STR# 134: "Unable to remove previous backup file."
+
+// The file about to be replaced becomes the backup: a second name for it, so that the
+// project file itself stays in place until the new one is renamed over it.
+void KeepProjectBackup(const std::string& target) {
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) != 0) return;
+  const std::string backup = ProjectBackupPath(target);
+  if (backup == target) return;
+  if (std::remove(backup.c_str()) != 0 && errno != ENOENT) {
+    ReportFileError(kRemoveBackupFailed, CodeOfErrno(errno));
+    return;
+  }
+  if (::link(target.c_str(), backup.c_str()) != 0) ReportFileError(kRemoveBackupFailed, CodeOfErrno(errno));
+}
+
+}  // namespace
+
 std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name) {
   if (!name || !name[0]) {
     ReportFileErrorForFile(kProjectRow, 1, bdNamErr);
@@ -578,7 +607,8 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   gProjectSectionMask = kOpenProjectMask;
   gFileProgressCount = 0;
   gAbortRequested = 0;
-  const std::int16_t written = WriteProjectModel(slot, stream, 1, kPackBytePlanes);
+  const std::int16_t method = gCompressProjectFiles ? static_cast<std::int16_t>(kPackBytePlanes | kPackLZW) : kPackBytePlanes;
+  const std::int16_t written = WriteProjectModel(slot, stream, 1, method);
   std::int16_t code = 0;
   if (!written) {
     code = kUserAbortCode;  // a writing failure was reported by the writer
@@ -587,6 +617,7 @@ std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const uns
   }
   const bool writerFailed = !written;
   if (std::fclose(stream) != 0 && !code) code = CodeOfErrno(errno);
+  if (!code && gKeepBackup) KeepProjectBackup(target);
   if (!code && std::rename(temporary.c_str(), target.c_str()) != 0) code = CodeOfErrno(errno);
   if (code) {
     std::remove(temporary.c_str());

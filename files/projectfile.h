@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct FileStreamRecord;
 
@@ -78,9 +79,17 @@ std::int16_t ReadProjectModel(std::int16_t window, FileStreamRecord* record, std
 // True when the last ReadProjectModel ended by the user's abort (its 0 then is no failure).
 extern bool gProjectReadAborted;
 
+// The Preferences' project file options: keep the file a save replaces as a backup
+// (the name with the extension ".bak"), and pack the blocks with LZW as well.
+extern std::int16_t gKeepBackup;
+extern std::int16_t gCompressProjectFiles;
+// The backup name of a project file path: its extension replaced by ".bak".
+std::string ProjectBackupPath(const std::string& path);
+
 // Saves the window's project into the named file of the folder: a temporary
 // file beside it, the project written, closed and renamed over the old file, so
 // that a failed save leaves the old file as it was and no temporary file. 0, or
 // non-zero when nothing was saved: a failure is reported (here or by the
-// writer), the user's abort is not.
+// writer), the user's abort is not. With gKeepBackup the old file stays as the
+// backup; a backup that cannot be replaced is reported and the save goes on.
 std::int16_t SaveProjectToFile(std::int16_t slot, std::int16_t folder, const unsigned char* name);

@@ -325,7 +325,10 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
   }
   const std::int16_t clicks = (kind == 2 || kind >= 10) ? 3 : 2;
   const bool radiusDriven = (kind == 3 && gCircleInputMethod == 0) || kind == 8;
+  // The centre marker of kinds 9 and 10: one queued entry that moves with the centre, so
+  // that a redraw puts it back and the end erases it with the others.
   bool centreMarker = false;
+  std::int32_t centreEntry = -1;  // its queue entry, -1 when it could not be queued
   ModelPoint centreShown{};
   std::int16_t step = 1;
   while (!cancelled) {
@@ -411,12 +414,15 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
             continue;
           }
           if (kind == 9 || kind == 10) {
+            gMarkerQueue.on = 0;
             if (centreMarker) DrawPointMarker(window, nullptr, &centreShown, 5, 4, 2, 0);
             centreShown = st.m;
-            centreMarker = true;
-            // One centre marker stays queued: the queue keeps only the newest.
-            gMarkerQueue.on = 0;
+            if (centreEntry >= 0) gMarkerQueue.entries[centreEntry].point = centreShown;
+            gMarkerQueue.on = centreMarker ? 0 : 1;
+            const std::int32_t queued = gMarkerQueue.last;
             DrawPointMarker(window, nullptr, &centreShown, 5, 4, 2, 0);
+            if (!centreMarker && gMarkerQueue.last > queued) centreEntry = gMarkerQueue.last;
+            centreMarker = true;
             gMarkerQueue.on = 1;
           }
           PreviewBuffer& own = Buffer(window, 0);
@@ -450,8 +456,8 @@ std::int16_t TrackClosedShapeInput(std::int16_t window, std::int32_t h, std::int
     *Buffer(window, 0).active = 0;
     DrawDynamicPreview(window, current, 2);
   }
-  if (centreMarker) DrawPointMarker(window, nullptr, &centreShown, 5, 4, 2, 0);
   gMarkerQueue.on = 0;
+  if (centreMarker && centreEntry < 0) DrawPointMarker(window, nullptr, &centreShown, 5, 4, 2, 0);
   DrawQueuedMarkers(5, 4, 2);
   std::int16_t result = cancelled ? 0 : 1;
   if (!cancelled && began) {

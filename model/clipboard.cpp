@@ -40,7 +40,7 @@
 
 std::int32_t gClipboardSource = -1;
 std::uint8_t gClipboardMetric = 0;
-std::int16_t gPasteOption = 0;
+std::int16_t gPasteColorChoice = 2;
 std::uint8_t gClipboardSymbolBoxes = 0;
 
 namespace {
@@ -377,7 +377,7 @@ void PasteClipboard(std::int16_t slot) {
     bool copied = !styles || !clip.surfaceStyles || AppendNamedListItems(clip.surfaceStyles, styles, nullptr) == 0;
     if (copied)
       copied = CopyGroupSubtree(kClipboardSlot, CurrentGroup(kClipboardSlot), slot, slot, CurrentGroup(slot),
-                                gPasteOption) != 0;
+                                gPasteColorChoice) != 0;
     if (copied) {
       std::uint8_t metric = MetricFlag(slot);
       if (gClipboardMetric != metric)
@@ -489,7 +489,7 @@ void GrabWindowImage(std::int16_t slot) {
 }
 
 void RefreshColorsAfterPaste(std::int16_t window, std::int16_t oldCount, std::int16_t oldExtra) {
-  if (gPasteOption != 2 || !ValidSlot(window)) return;
+  if (gPasteColorChoice != 2 || !ValidSlot(window)) return;
   WindowColorTable* table = gWindowRecords[window].colorTable;
   if (!table || (table->colorCount == oldCount && table->colorMode == oldExtra)) return;
   if (table->colorCount != oldCount) UpdateColorsPalette();

@@ -18,8 +18,10 @@ struct SymbolInstanceRecord;
 extern std::int32_t gClipboardSource;
 // The metric flag of the window last copied into the ClipBoard.
 extern std::uint8_t gClipboardMetric;
-// The style flag of copies between projects; 2 also refreshes the colours after a paste.
-extern std::int16_t gPasteOption;
+// When Pasting Between Projects (System Colors): 0 Use Active Color, 1 Use Best
+// Matching Color, 2 Transfer Original Color; the style flag of copies between
+// projects, and 2 also refreshes the colours after a paste.
+extern std::int16_t gPasteColorChoice;
 // The clipboard dialog's Show Symbol Instances As Bounding Box; Cut and Copy clear it.
 extern std::uint8_t gClipboardSymbolBoxes;
 

@@ -174,13 +174,14 @@ void UnpackCMeshOptionBits(std::uint8_t bits) {
 void StoreControlParameters(ObjectRecord* object, bool onlyChanged) {
   ControlParameters* p = object->controlParameters;
   if (!p) return;
-  if (!onlyChanged || gDepthOptionsAdjusted) {
+  // Only the halves whose Adjust To New Parameters is on: the mesh depth curve, the mesh.
+  if (!onlyChanged || gCurveAdjustToNewParameters[1]) {
     p->curveOption1 = gDepthSampleCount;
     p->curveOption2 = gDepthSmoothingType;
     p->curveOption3 = gDepthDegree;
     p->curveValue = gDepthSmoothInterval;
   }
-  if (!onlyChanged || gMeshOptionsAdjusted) {
+  if (!onlyChanged || gCMeshAdjustToNewParameters) {
     p->packedMeshOptions = PackCMeshOptionBits();
     p->meshValue3 = gCMeshRoundRatio;
     p->combinedMeshOptions =

@@ -3,8 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "materials/mappingtools.h"
 #include "model/windows.h"
 #include "shell/tooldispatch.h"
+#include "symbols/instancedialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -106,7 +109,7 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
     case 317:
       return gShadowOption ? 165 : 164;
     case 319:
-      return gTextureMapOption & (1 << 1) ? 167 : 166;
+      return gTextureMapToolFlags & kTextureToolEdit ? 167 : 166;
     case 332: {
       bool copy = gTransformCopyMode >= 1 && gTransformCopyMode <= 3;
       if (gAttachEntireObject == 1) return copy ? 61 : 60;
@@ -134,9 +137,10 @@ std::uint8_t UndoNameForTool(std::int16_t tool) {
     case 364:
       return Ranged(gLineEditOperation, 10, 119);
     case 365:
-      return gGhostDeleteMode == 1 ? 69 : gGhostDeleteMode == 2 ? 72 : gGhostDeleteMode == 3 ? 136 : 0;
+      // The status the picked objects take when a symbol definition is made from them.
+      return gDefinitionObjectsStatus == 1 ? 69 : gDefinitionObjectsStatus == 2 ? 72 : gDefinitionObjectsStatus == 3 ? 136 : 0;
     case 374:
-      return Ranged(gPrimitiveKind, 8, 140);
+      return Ranged(gSphericalOptions.type, 8, 140);
     default:
       return 0;
   }

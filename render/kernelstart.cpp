@@ -484,7 +484,15 @@ std::int16_t CreateKernelShader(std::int16_t type, std::int16_t kind, const char
 }
 
 std::int16_t InitRenderKernel() {
-  if (gRenderKernelReady) return RenderErrorLatch(kLatchQuery, 0, 0);
+  if (gRenderKernelReady) {
+    // A run ended and a new one starts in this process: the set-up state of the last
+    // run (its windows, its preview worlds) went with it.
+    if (!gPreviewWork) {
+      ResetRenderSetUpState();
+      MakePreviewWorlds();
+    }
+    return RenderErrorLatch(kLatchQuery, 0, 0);
+  }
   gRenderKernelReady = 1;
   for (std::int16_t t = 0; t < kShaderTypeCount; ++t)
     gShaderNameData[t] = LoadNames("SHDR", kTypes[t].resource, kTypes[t].kinds, nullptr);
@@ -516,6 +524,17 @@ std::int16_t InitRenderKernel() {
   if (result == 0) result = BuildDefaultRenderScene(0);
   if (state) LiDeleteState(state);
   return result ? result : RenderErrorLatch(kLatchQuery, 0, 0);
+}
+
+void ReleasePreviewWorlds() {
+  auto release = [](GWorldPtr& world) {
+    if (world) DisposeGWorld(world);
+    world = nullptr;
+  };
+  release(gPreviewBackdrop);
+  release(gPreviewWork);
+  for (GWorldPtr& world : gPreviewWorlds) release(world);
+  gPreviewWorldTop = -1;
 }
 
 std::int16_t MinimisedWindowIcon(WindowPtr) { return 2; }

@@ -75,8 +75,12 @@ std::int16_t ShaderResourceId(std::int16_t type);
 const char* ShaderKindName(std::int16_t type, std::int16_t kind);
 
 // 0, or the latched render error: -1 memory, 1003 a menu name missing from SHDR,
-// or the default scene's code. A second call does nothing and answers the latch.
+// or the default scene's code. A second call answers the latch; after the end of an
+// earlier run released the preview worlds, it also starts the set-up state afresh.
 std::int16_t InitRenderKernel();
+// Disposes the preview worlds with the toolbox they belong to, at the program's end; a
+// program started again in the same process makes them anew.
+void ReleasePreviewWorlds();
 // The shader table, the index arrays and the parameter names, built from the SMNU
 // menus and each type's SHDR names: 0, 1003 (latched, fatal) for a menu name the SHDR
 // names lack (the tables stay), -1 (latched) when memory runs out (every table freed).

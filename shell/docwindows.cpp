@@ -335,8 +335,9 @@ void MakeWindowCurrent(std::int16_t slot, std::int16_t unitChoice) {
   if (slot >= 0 && ValidSlot(slot)) {
     projectChanged = old < 0 || !IsWindowOfProject(old, slot);
     WindowRecord& w = gWindowRecords[slot];
-    // Macros are global: their lengths follow the window the user works in.
+    // Macros and profiles are global: their lengths follow the window the user works in.
     RescaleMacros(&gMacroTable, UnitSystemOf(w) ? 1 : 0);
+    ConvertProfileUnits(&gProfileTable, UnitSystemOf(w) ? 1 : 0);
     if (projectChanged) {
       (void)unitChoice;  // the system in force is the one installed last
       const bool switched = old < 0 || UnitSystemOf(w) != gUnitSystemInUse;

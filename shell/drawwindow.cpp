@@ -18,6 +18,7 @@
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/regions.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
 #include "ui/unitsystems.h"
@@ -213,6 +214,10 @@ void DrawWindow(std::int16_t slot) {
   ClipRect(&port);
   BeginUpdate(w->window);
   gWindowInUpdate = slot;
+  // What this update repaints: the hook's exclusive-or feedback is drawn again only there,
+  // since elsewhere it is still on the screen.
+  RgnHandle repainted = NewRgn();
+  if (repainted) CopyWindowUpdateRgn(w->window, repainted);
   if (w->viewWords[kAxisFlagsWord] & kShowCursorPreview) DrawPreviewOutline(slot, &w->cursorPreview, 2);
   DrawExtendedCursor(slot);
   // 10. The background.
@@ -327,7 +332,25 @@ void DrawWindow(std::int16_t slot) {
   // 16.
   EndPendingWindowUpdate();
   // 17.
-  if (gAfterDrawHook) gAfterDrawHook(slot, recomputeBefore);
+  if (gAfterDrawHook) {
+    w = &gWindowRecords[slot];
+    if (repainted) {
+      SetPort(w->window);
+      RgnHandle drawing = NewRgn();
+      if (drawing) {
+        RectRgn(drawing, &w->drawingRect);
+        win32::CombineRgn(repainted, repainted, drawing, win32::RGN_AND);
+        win32::DeleteObject(drawing);
+      }
+      SetClip(repainted);
+    }
+    gAfterDrawHook(slot, recomputeBefore);
+    if (repainted && gWindowRecords[slot].window) {
+      SetPort(gWindowRecords[slot].window);
+      ClipRect(&gWindowRecords[slot].drawingRect);
+    }
+  }
+  if (repainted) win32::DeleteObject(repainted);
   // 18.
   PreHighlight(slot, 8);
   // 19. A failed replay asks once; the next update computes the picture.

@@ -518,6 +518,10 @@ void DisposeBars() {
 }
 
 void EndHelpDialog(DialogPtr dialog, std::int16_t item) {
+  if (gPaletteHelpMode && (gUi.id == kToolHelp || gUi.id == kToolHelpLarge)) {
+    gPaletteHelpMode = 0;
+    InvalidateToolPalettes();
+  }
   DisposeBars();
   if (gUi.field) {
     TEDispose(gUi.field);
@@ -842,9 +846,11 @@ namespace {
 
 void ShowMainTitle(DialogPtr dialog) {
   gShownTopic = gCurrentHelpTopic;
+  // A tool without a topic of its own is still the active tool: its name stands.
   SetItemText(dialog, kMainTitle,
               gShownTopic >= 0 && gHelpTopics[gShownTopic].title[0] ? std::string(gHelpTopics[gShownTopic].title)
-                                                                       : Text(kNoActiveTool));
+              : gActiveToolId >= 0                                  ? ActiveToolName()
+                                                                    : Text(kNoActiveTool));
 }
 
 void EndMainHelp(DialogPtr dialog, std::int16_t item) {
@@ -956,6 +962,9 @@ win32::INT_PTR ToolHelpDialogProc(win32::HWND dialog, win32::UINT message, win32
         EndHelpDialog(dialog, -1);
         return win32::TRUE;
       }
+      // The tool palettes show every entry, inactive ones greyed, while their help is open.
+      gPaletteHelpMode = id == kToolHelp ? 1 : 2;
+      InvalidateToolPalettes();
       SetItemText(dialog, kToolTitleItem, Text(gHelpTopicBase == 0 ? kModelingToolsTitle : kDraftingToolsTitle));
       ToolPalette* p = HelpPalette();
       const std::int16_t entries = p ? p->entryCount : 0;

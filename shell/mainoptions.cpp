@@ -11,6 +11,8 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
+#include "shell/prompts.h"
+#include "shell/warnings.h"
 #include "shell/settingsfile.h"
 #include "shell/startup.h"
 #include "shell/tooldispatch.h"
@@ -19,11 +21,13 @@
 #include "symbols/librariesdialog.h"
 #include "symbols/symbolspalette.h"
 #include "symbols/symboltools.h"
+#include "text/textbuilder.h"
 #include "toolbox/controls.h"
 #include "toolbox/menus.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/macros.h"
 #include "input/picking.h"
 #include "shell/extcursor.h"
 #include "tools/edit/topodelete.h"
@@ -34,10 +38,12 @@
 #include "tools/options/snappickdialogs.h"
 #include "tools/options/sphereoptions.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
+#include "ui/busy.h"
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "views/zoomsettings.h"
@@ -138,6 +144,17 @@ void SetDeformFractions(const Byte* at) {
   }
 }
 
+// The default 3D text's curve resolution, a float kept as a double: 4 to 32, else 12.
+void GetTextResolution(Byte* at) {
+  const double v = gDefaultTextRecord.curveResolution;
+  std::memcpy(at, &v, sizeof v);
+}
+void SetTextResolution(const Byte* at) {
+  double v;
+  std::memcpy(&v, at, sizeof v);
+  gDefaultTextRecord.curveResolution = std::isfinite(v) && v >= 4 && v <= 32 ? static_cast<float>(v) : 12.0f;
+}
+
 // A revolution step count below 3 is only meant per angle (the choice's row comes first).
 void SetRevolutionSteps(const Byte* at) {
   std::int16_t steps;
@@ -207,8 +224,8 @@ const SettingRow kMainOptionRows[] = {
     FlagRow<&gOpenSourceSurfaceOption>(85, 1),
     FlagRow<&gZoomProportional, 1>(86, 1),
     ByteRow<&gSeparateMode, 0, 3, 0>(89, 1),
-    FlagRow<&gMeshXYZLock>(96, 1),
-    FlagRow<&gMeshTriangulate, 1>(97, 1),
+    FlagRow<&gMeshXYZLock, 1>(96, 1),
+    FlagRow<&gMeshTriangulate>(97, 1),
     FlagRow<&gMeshDirection>(98, 1),
     FlagRow<&gHelixOptions.triangulate>(104, 2),
     FlagRow<&gRevolutionOpenSourceSurface>(105, 2),
@@ -281,6 +298,29 @@ const SettingRow kMainOptionRows[] = {
     ByteRow<&gTextScaling, 0, 2, 0>(1237, 3),
     FlagRow<&gTextAdjustToLine>(1238, 3),
     FlagRow<&gTextBezierLine>(1239, 3),
+    // The default 3D text (a new text's settings): width, string angle, leading and
+    // character angle, the curve resolution widened, the incline angle and ten option
+    // bytes; its base character, font index and edge counts are kept but never applied.
+    PositiveRow<&gDefaultTextRecord.widthPercentage, 100.0>(396, 6),
+    AnyRealRow<&gDefaultTextRecord.stringAngle, 0.0>(404, 6),
+    PositiveRow<&gDefaultTextRecord.leadingPercentage, 25.0>(412, 6),
+    AnyRealRow<&gDefaultTextRecord.characterAngle, 0.0>(420, 6),
+    {428, 8, 6, GetTextResolution, SetTextResolution},
+    AnyRealRow<&gDefaultTextRecord.inclineAngle, 0.0>(660, 9),
+    ByteRow<&gDefaultTextRecord.fontKind, 0, 1, 0>(1260, 4),
+    ByteRow<&gDefaultTextRecord.justification, 0, 3, 0>(1261, 4),
+    ByteRow<&gDefaultTextRecord.verticalAlignment, 0, 2, 2>(1262, 4),
+    ByteRow<&gDefaultTextRecord.heightBase, 0, 4, 1>(1263, 4),
+    ByteRow<&gDefaultTextRecord.objectType, 0, 2, 2>(1264, 4),
+    FlagRow<&gDefaultTextRecord.standing>(1265, 4),
+    ByteRow<&gDefaultTextRecord.depthAlignment, 0, 2, 0>(1266, 4),
+    FlagRow<&gDefaultTextRecord.adjustRounding, 1>(1267, 4),
+    ByteRow<&gDefaultTextRecord.frontRounding.style, 0, 2, 0>(1268, 4),
+    ByteRow<&gDefaultTextRecord.backRounding.style, 0, 2, 0>(1269, 4),
+    {248, 2, -1, GetSetting<&gDefaultTextRecord.baseCharacter, std::int16_t>, nullptr},
+    {250, 2, -1, GetSetting<&gDefaultTextRecord.fontIndex, std::int16_t>, nullptr},
+    {1972, 2, -1, GetSetting<&gDefaultTextRecord.frontRounding.edges, std::int16_t>, nullptr},
+    {1974, 2, -1, GetSetting<&gDefaultTextRecord.backRounding.edges, std::int16_t>, nullptr},
     ByteRow<&gParallelOptions.kind, 0, 1, 0>(1209, 3),
     ByteRow<&gParallelOptions.singleSide, 0, 1, 0>(1210, 3),
     ByteRow<&gParallelOptions.doubleSide, 0, 2, 0>(1211, 3),
@@ -373,8 +413,8 @@ const SettingRow kMainOptionRows[] = {
     WordRow<&gSphericalOptions.lengthResolution, 4, 32767, kSphere.lengthResolution>(2004, 14),
     WordRow<&gSphericalOptions.depthResolution, 3, 32767, kSphere.depthResolution>(2006, 14),
     WordRow<&gSphericalOptions.levels, 1, 4, kSphere.levels>(2008, 14),
-    FlagRow<&gPickInsideBoundaries>(2387, 14),
-    FlagRow<&gBeepOnDeselect, 1>(2388, 14),
+    FlagRow<&gPickFaceMethod>(2387, 14),
+    FlagRow<&gBeepWhenDeselecting, 1>(2388, 14),
     FlagRow<&gAreaPickLasso>(2389, 14),
     FlagRow<&gDeleteModes[0]>(2390, 14),
     FlagRow<&gDeleteModes[1]>(2391, 14),
@@ -410,6 +450,64 @@ const SettingRow kMainOptionRows[] = {
     ByteRow<&gSymbolsPaletteView, 0, 2, 1>(2680, 15),
     ByteRow<&gSymbolsDetailLevel, 0, 2, 0>(2681, 15),
     ByteRow<&gCompactOptions, 0, 3, 0>(2682, 15),
+    // Version 16: the heights menu's mode, the tool-dispatch and preferences words in the
+    // places the block names for them (226-230); the preferences, the Prompts palette's
+    // format, the input, enclosure, attach, placement, terrain, mesh movement, object
+    // direction and trim/split/stitch options after the last rows (words from 2148, bytes
+    // from 2400, the warnings word at 3050).
+    WordRow<&gHeightInputMode, 0, 1, 0>(226, 16),
+    WordRow<&gContinuousWindowTools, 0, 1, 1>(228, 16),
+    WordRow<&gPreferenceFlags, 0, kLoadFontsAtLaunch | kSavePromptsToText, 0>(230, 16),
+    {2148, 2, 16, GetSetting<&gStitchRoundPoints, std::int16_t>, SetEvenRoundingPoints<&gStitchRoundPoints, 8>},
+    WordRow<&gCircleInputMethod, 0, 2, 0>(2150, 16),
+    WordRow<&gConstructThrough, 0, 1, 0>(2152, 16),
+    WordRow<&gMultiCopyCount, 1, 32767, 6>(2154, 16),
+    WordRow<&gMultiCopyDivide, 0, 1, 0>(2156, 16),
+    WordRow<&gBigAngleRotation, 0, 1, 0>(2158, 16),
+    WordRow<&gAttachSegmentAdjust, 1, 4, 2>(2160, 16),
+    WordRow<&gAttachFaceAdjust, 0, 4, 2>(2162, 16),
+    WordRow<&gPlaceCount, 1, 32767, 10>(2164, 16),
+    WordRow<&gPlaceMacroIndex, -1, 32767, -1>(2166, 16),
+    WordRow<&gMeshMoveSides, 3, 32767, 8>(2168, 16),
+    WordRow<&gMoveMeshKind, 0, 2, 0>(2170, 16),
+    WordRow<&gKeepBackup, 0, 1, 1>(2172, 16),
+    WordRow<&gCompressProjectFiles, 0, 1, 0>(2174, 16),
+    ByteRow<&gPromptCoordinateFormat, 0, 7, 0>(2400, 16),
+    FlagRow<&gPromptTrackingDefault, 1>(2401, 16),
+    ByteRow<&gBusyCursorStyle, 0, 1, 1>(2402, 16),
+    FlagRow<&gAllowIntersectingLines>(2403, 16),
+    FlagRow<&gSmoothLineEnds, 1>(2404, 16),
+    ByteRow<&gEnclosureJustification, 0, 2, 1>(2405, 16),
+    ByteRow<&gEnclosureEnds, 1, 4, 1>(2406, 16),
+    ByteRow<&gPlaceAlignment, 0, 3, 1>(2407, 16),
+    FlagRow<&gPlaceSnapToPoints>(2408, 16),
+    FlagRow<&gPlaceTransformFirstCopy>(2409, 16),
+    FlagRow<&gPlaceGenerateCMesh>(2410, 16),
+    ByteRow<&gPlaceMultiMode, 0, 1, 0>(2411, 16),
+    ByteRow<&gPlaceBetweenMethod, 0, 1, 0>(2412, 16),
+    ByteRow<&gPlaceEndToEndMethod, 0, 3, 0>(2413, 16),
+    FlagRow<&gPlaceApplyMacro>(2414, 16),
+    ByteRow<&gTerrainModelType, 0, 2, 2>(2415, 16),
+    ByteRow<&gTerrainInterpolation, 0, 3, 2>(2416, 16),
+    FlagRow<&gTerrainTriangulateFlat>(2417, 16),
+    ByteRow<&gTerrainContourHeights, 0, 1, 0>(2418, 16),
+    FlagRow<&gTerrainSmoothContours>(2419, 16),
+    FlagRow<&gTerrainPrecheck>(2420, 16),
+    FlagRow<&gMeshMovePush>(2421, 16),
+    ByteRow<&gMeshMoveRelativeTo, 0, 1, 0>(2422, 16),
+    ByteRow<&gMeshMovePoints, 0, 2, 0>(2423, 16),
+    ByteRow<&gMeshMoveRandom, 0, 3, 2>(2424, 16),
+    ByteRow<&gMeshMoveInterface, 0, 1, 0>(2425, 16),
+    FlagRow<&gMeshMoveAllFaces>(2426, 16),
+    ByteRow<&gObjectDirectionsMode, 0, 3, 1>(2427, 16),
+    ByteRow<&gTrimSplitStitchMode, 0, 10, 0>(2428, 16),
+    FlagRow<&gStitchRoundOption>(2429, 16),
+    FlagRow<&gDuplicationOffsetLock>(2430, 16),
+    FlagRow<&gMoveMeshSpare>(2431, 16),
+    {3050, 4, 16, GetSetting<&gWarningOptions, std::uint32_t>, SetSetting<&gWarningOptions, std::uint32_t>},
+    WordRow<&gConvertAllValues, 0, 1, 0>(2176, 16),
+    RealRow<&gEnglishConversionAccuracy, 0.00001, kAnyReal, 1.0>(1572, 16),
+    RealRow<&gMetricConversionAccuracy, 0.00001, kAnyReal, 1.0>(1580, 16),
 };
 
 // Where records below version 6 kept the unit-dependent values, and where they live now.

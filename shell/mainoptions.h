@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr std::int32_t kMainOptionVersion = 15;
+constexpr std::int32_t kMainOptionVersion = 16;
 // Offsets of the palette layout in the block.
 constexpr int kToolPaletteCountAt = 1202;
 constexpr int kToolPaletteRectsAt = 902;

@@ -75,6 +75,27 @@ void EnableItems(MenuHandle menu, std::initializer_list<std::int16_t> items, boo
   }
 }
 
+// A menu disabled as a whole greys its title in the bar too, so that it does not open;
+// enabling it as a whole lights the title again.
+void EnableMenuTitle(MenuHandle menu, bool enable) {
+  win32::HMENU bar = gFrameWindow ? win32::GetMenu(gFrameWindow) : nullptr;
+  win32::HMENU list = MenuItemList(menu);
+  if (!bar || !list) return;
+  for (int i = 0; i < win32::GetMenuItemCount(bar); ++i)
+    if (win32::GetSubMenu(bar, i) == list)
+      win32::EnableMenuItem(bar, static_cast<win32::UINT>(i),
+                            win32::MF_BYPOSITION | (enable ? win32::MF_ENABLED : win32::MF_GRAYED));
+}
+
+// Commands that have no handler stay disabled whatever enables their menu: File > New
+// [Draft], New Pictar Set, Revert to Saved, Import..., Page Setup..., Plot/Print Setup...,
+// Page Preview..., Print... and Windows > New Draft Window.
+void DisableUnhandledItems() {
+  if (MenuHandle file = gMenuHandles[kFileMenuIndex])
+    for (std::int16_t item : {2, 3, 9, 11, 14, 15, 16, 17}) DisableItem(file, item);
+  if (MenuHandle windows = gMenuHandles[kWindowsMenuIndex]) DisableItem(windows, 2);
+}
+
 void EnableRange(MenuHandle menu, std::int16_t first, std::int16_t last, bool enable) {
   for (std::int16_t item = first; item <= last; ++item) {
     if (enable)
@@ -172,7 +193,10 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
   RebuildWindowsMenu();
   if (windowOpen == 1) {
     for (int i = 0; i < 8; ++i)
-      if (gMenuHandles[i]) EnableItem(gMenuHandles[i], 0);
+      if (gMenuHandles[i]) {
+        EnableItem(gMenuHandles[i], 0);
+        EnableMenuTitle(gMenuHandles[i], true);
+      }
     MenuHandle edit = gMenuHandles[kEditMenuIndex];
     EnableRange(edit, 1, 4, false);
     EnableRange(edit, 7, 11, false);
@@ -184,7 +208,10 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
     EnableItems(gMenuHandles[kFileMenuIndex], {1, 2, 3, 4, 12, 19}, true);
     EnableItem(gMenuHandles[kEditMenuIndex], 26);
     EnableItems(gMenuHandles[kOptionsMenuIndex], {32, 33}, true);
+    for (int i : {kWindowsMenuIndex, kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kPalettesMenuIndex})
+      EnableMenuTitle(gMenuHandles[i], false);
   }
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -196,6 +223,7 @@ void SetMenusForOtherWindowKind() {
   DisableItem(gMenuHandles[kEditMenuIndex], 0);
   for (int i : {kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kOptionsMenuIndex, kPalettesMenuIndex})
     if (gMenuHandles[i]) DisableItem(gMenuHandles[i], 0);
+  DisableUnhandledItems();
   RedrawFrameWindow();
 }
 
@@ -292,11 +320,15 @@ void RebuildWindowsMenu() {
   }
   InsertMenu(menu, kHeightsMenu);
   HangSubmenu(menu, 3, kTileWindowsMenu);
-  if (gCurrentWindow < 0)
+  if (gCurrentWindow < 0) {
     EnableRange(menu, 1, 15, false);
-  else
+    // Inserted again, the menu keeps its title grey while no window is open.
+    EnableMenuTitle(menu, false);
+  } else {
     UpdateTileWindowsItems();
+  }
   UpdateWindowsToggleItems(gCurrentWindow, menu, 9);
+  DisableUnhandledItems();
 }
 
 void UpdateTileWindowsItems() {
@@ -387,8 +419,13 @@ void UpdateDisplayScaleItems(std::int16_t window) {
       texts[i] = text;
     }
   } else if (s != 0) {
+    // Shown as they are: rounded to the working accuracy, a scale half the current one
+    // would read like the current one.
     const double lengths[3] = {24 / s, 12 / s, 6 / s};
+    const std::uint8_t round = gRoundToAccuracy;
+    gRoundToAccuracy = 0;
     for (int i = 0; i < 3; ++i) texts[i] = TrimmedLength(lengths[i]) + ListText(1024, 8);
+    gRoundToAccuracy = round;
   }
   for (std::int16_t i = 0; i < 3; ++i) {
     if (!texts[i].empty()) SetItemText(display, static_cast<std::int16_t>(i + 1), texts[i]);
@@ -447,9 +484,8 @@ void UpdateSaveRevertItems() {
   MenuHandle file = gMenuHandles[kFileMenuIndex];
   if (!file) return;
   bool modified = w && w->modified && *w->modified;
-  bool hasFile = w && w->hasFile && *w->hasFile;
   EnableItems(file, {7}, modified);
-  EnableItems(file, {9}, modified && hasFile);
+  DisableUnhandledItems();
 }
 
 void UpdateEditMenuForObjects() {

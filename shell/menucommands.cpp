@@ -7,6 +7,7 @@
 
 #include "display/lights.h"
 #include "display/modes.h"
+#include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/imageviewer.h"
 #include "files/openproject.h"
@@ -140,7 +141,7 @@ void OpenWithDialog() {
   GetFileDialogOrigin(4000, &origin);
   SFReply reply{};
   static const unsigned char kNoPrompt[1] = {0};
-  SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, nullptr, &reply, 4000, nullptr);
+  SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, FileDialogHook, &reply, 4000, nullptr);
   if (!reply.good) return;
   const std::int16_t row = FindRowOfFile(reply.fName, reply.vRefNum, 0);
   OpenDocument(reply.vRefNum, reply.fName, row > 0 ? GetRowId(row) : kProjectFileKind);
@@ -604,13 +605,16 @@ void DoTileWindowsMenu(std::int16_t item) {
       Rect quadrants[4];
       TileQuadrants(quadrants);
       double scale = gWindowRecords[current].displayScale;
+      std::vector<std::int16_t> tiles;
       for (std::int16_t t = 1; t <= 4; ++t) {
+        // Each tile is made from the window the command came from, which this brings forward.
         MakeWindowCurrent(current, 0);
         std::int16_t slot = NewWindowOnProject();
         if (slot < 0) {
           ReportMemoryError(-11, 4);
           break;
         }
+        tiles.push_back(slot);
         WindowRecord& w = gWindowRecords[slot];
         w.tilePosition = t;
         w.displayScale = scale;
@@ -626,20 +630,28 @@ void DoTileWindowsMenu(std::int16_t item) {
         BuildViewMatrices(&gWindowRecords[slot]);
         gWindowRecords[slot].recomputeDisplay = 1;
       }
+      // The tiles in front of that window, in their order; the last made stays current.
+      for (std::int16_t slot : tiles) {
+        MakeWindowCurrent(slot, 0);
+        if (gWindowRecords[slot].window) BringDocumentWindowForward(gWindowRecords[slot].window);
+      }
       RebuildWindowsMenu();
       InvalidateChangedStripPalettes(-1, -1);
       break;
     }
     case 2: {
-      bool any = false;
-      for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot && s < gWindowSlotCount; ++s) {
-        if (gWindowRecords[s].slotState != kSlotShown || !gWindowRecords[s].tilePosition) continue;
-        if (!IsWindowOfProject(current, s)) continue;
-        any = true;
+      // The tiles are listed first: the current window may be one of them, and once it is
+      // closed it no longer tells which project the others belong to.
+      std::vector<std::int16_t> tiles;
+      for (std::int16_t s = kFirstDocumentSlot; s <= gHighestWindowSlot && s < gWindowSlotCount; ++s)
+        if (gWindowRecords[s].slotState == kSlotShown && gWindowRecords[s].tilePosition && IsWindowOfProject(current, s))
+          tiles.push_back(s);
+      for (std::int16_t s : tiles) {
+        if (gWindowRecords[s].slotState != kSlotShown) continue;
         MakeWindowCurrent(s, 0);
         CloseDocumentWindow(s);
       }
-      if (!any) {
+      if (tiles.empty()) {
         DoFileMenu(6);
         return;
       }
@@ -848,6 +860,9 @@ std::int16_t SaveProject(std::int16_t slot, bool askName) {
     CToPascalString("Save Project As:", prompt);
     SFReply reply{};
     SetCursorKind(0);
+    // The dialog offers the project type, whatever an earlier dialog offered.
+    gCurrentFileTypeRow = FindRowById(kProjectFileTypeId);
+    BuildFileDialogFilter(0, gCurrentFileTypeRow);
     SFPPutFile(Point{80, 80}, prompt, defaultName, nullptr, &reply);
     if (!reply.good || reply.fName[0] == 0) return 1;
     folder = reply.vRefNum;

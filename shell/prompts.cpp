@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/folders.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "model/lines2d.h"
@@ -13,6 +14,8 @@
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/mainloop.h"
+#include "shell/prefsfile.h"
+#include "shell/startup.h"
 #include "shell/tooldispatch.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
@@ -29,6 +32,7 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "tools/options/viewdialogs.h"
 #include "ui/palettewindows.h"
@@ -37,7 +41,7 @@
 #include "views/viewcontrol.h"
 
 std::uint8_t gCoordinateReadout = 0;
-std::uint8_t gPromptCoordinateFormat = 1;
+std::uint8_t gPromptCoordinateFormat = 0;
 std::uint8_t gPromptTracking = 1;
 std::uint8_t gPromptTrackingDefault = 1;
 ModelPoint gRelativeOrigin{0, 0, 0};
@@ -46,6 +50,25 @@ std::uint8_t gControlMeshEditActive = 0;
 std::int16_t gCurveEditType = 1;
 
 namespace {
+
+constexpr std::int16_t kPromptsTextName = 13;  // support-file list entry of the prompts text file
+
+// Save Prompts In TEXT File: each transcript line is also appended to the prompts text
+// file in the user's data folder. A file that cannot be written is passed over.
+void AppendToPromptsText(const std::string& line) {
+  if (!(gPreferenceFlags & kSavePromptsToText)) return;
+  std::int16_t folder = 0;
+  if (GetSystemFolder(&folder) != noErr) return;
+  unsigned char name[256] = {};
+  GetIndString(name, gSupportNameList, kPromptsTextName);
+  const std::string path =
+      SettingsFilePath(folder, std::string(reinterpret_cast<const char*>(name + 1), name[0]).c_str());
+  if (path.empty()) return;
+  if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
 
 constexpr std::int16_t kWords = 1027;
 constexpr std::int16_t kViewToolTitles = 1028;
@@ -58,6 +81,7 @@ constexpr std::int16_t kTrackLabel = 1;
 constexpr std::int16_t kHeaderHeight = 12;
 constexpr std::int16_t kBoxColumnWidth = 40;
 constexpr std::int16_t kBoxSize = 14;
+constexpr std::int16_t kTextInset = 2;  // text edit's first line below its destination's top
 constexpr std::size_t kTitleLimit = kTitleTextSize - 1;
 constexpr std::int16_t kWorkingUnitsDialog = 5022;
 constexpr int kKeyCtrlShift = 34;
@@ -311,7 +335,7 @@ void TitleItems(std::int16_t tool, std::int16_t* first, std::int16_t* second) {
     case 366: item = 121; break;
     case 372: item = 122; break;
     case 373: item = 123; break;
-    case 374: item = ranged(gPrimitiveKind, 8, 124); break;
+    case 374: item = ranged(gSphericalOptions.type, 8, 124); break;
     default:
       if (tool >= 240 && tool <= 244) item = static_cast<std::int16_t>(tool - 229);
       else if (tool >= 290 && tool <= 293) item = static_cast<std::int16_t>(tool - 222);
@@ -339,22 +363,33 @@ std::string ActiveToolTitle() {
   return title;
 }
 
+// Whole lines of the transcript in its view: text edit lays the first line a little
+// below the top of its destination.
 std::int16_t VisibleLines() {
   if (!gPrompts.transcript || gPrompts.lineHeight <= 0) return 1;
   Rect view{};
   TEGetViewRect(gPrompts.transcript, &view);
-  return static_cast<std::int16_t>(std::max<std::int32_t>(1, (view.bottom - view.top) / gPrompts.lineHeight));
+  return static_cast<std::int16_t>(
+      std::max<std::int32_t>(1, (view.bottom - view.top - kTextInset) / gPrompts.lineHeight));
 }
 
-// The input field starts where the transcript's last text ends, on its line.
+// Lines of the transcript as laid out, a prompt too long for the width counting twice.
+std::int16_t LaidOutLines() {
+  return static_cast<std::int16_t>(std::max<std::int32_t>(gPrompts.lines, TEGetLineCount(gPrompts.transcript)));
+}
+
+// The input field starts where the transcript's last text ends, on its line: its text
+// then stands level with the prompt's.
 void PlaceInputField() {
   if (!gPromptField || !gPrompts.transcript) return;
-  Rect view{};
+  Rect view{}, dest{};
   TEGetViewRect(gPrompts.transcript, &view);
+  TEGetDestRect(gPrompts.transcript, &dest);
   const std::int32_t length = TEGetTextLength(gPrompts.transcript);
   const std::int32_t end = gPrompts.lines > 0 ? std::max<std::int32_t>(0, length - 2) : 0;
   Point at = TEGetPoint(end, gPrompts.transcript);
-  std::int32_t top = gPrompts.lines > 0 ? at.v - gPrompts.lineHeight : view.top;
+  const std::int32_t lastLine = std::max<std::int32_t>(0, TEGetLineCount(gPrompts.transcript) - 1);
+  std::int32_t top = gPrompts.lines > 0 ? dest.top + lastLine * gPrompts.lineHeight : view.top;
   top = std::clamp<std::int32_t>(top, view.top, std::max<std::int32_t>(view.top, view.bottom - gPrompts.lineHeight));
   std::int32_t left = gPrompts.lines > 0 ? at.h + 2 : view.left;
   left = std::min<std::int32_t>(left, view.right - 8);
@@ -365,7 +400,7 @@ void PlaceInputField() {
 
 void ScrollToLast() {
   const std::int16_t visible = VisibleLines();
-  const std::int16_t first = static_cast<std::int16_t>(std::max(0, gPrompts.lines - visible));
+  const std::int16_t first = static_cast<std::int16_t>(std::max(0, LaidOutLines() - visible));
   if (first != gPrompts.firstVisible) {
     ScrollPrompts(static_cast<std::int16_t>((first - gPrompts.firstVisible) * gPrompts.lineHeight));
     gPrompts.firstVisible = first;
@@ -467,7 +502,8 @@ void ShowReadoutText(const std::string& text, std::int16_t update) {
       TEGetViewRect(gPromptField, &view);
       TEUpdate(&view, gPromptField);
       TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
-      TEActivate(gPromptField);
+      // A field of another palette being typed into keeps the keyboard.
+      if (gKeyFocus == -1 || gKeyFocus == 2) TEActivate(gPromptField);
     }
   });
 }
@@ -488,6 +524,13 @@ void ShowActiveToolTitle() {
   ExpandTitlePlaceholders(title);
   AppendPromptLine(title, 0, 1, 1);
   ShowToolPrompt(1, 1);
+}
+
+std::string ActiveToolName() {
+  char title[kTitleTextSize] = {};
+  std::snprintf(title, sizeof title, "%s", ActiveToolTitle().c_str());
+  ExpandTitlePlaceholders(title);
+  return title;
 }
 
 void ExpandTitlePlaceholders(char* text) {
@@ -514,6 +557,7 @@ void AppendPromptLine(const char* text, std::int16_t selectFrom, std::int16_t, s
   InPalettePort([&] {
     TEHandle t = gPrompts.transcript;
     std::string line = std::string(text) + "\r\n";
+    AppendToPromptsText(line);
     if (replaceLines > 0 && gPrompts.lines > 0) {
       // The last lines go, each up to the CR LF that ends the line before it.
       const std::string all = FieldText(t);
@@ -768,6 +812,10 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
     char text[kUnitTextSize];
     FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
+    // The field Tab moved to stays selected, so that typing replaces the value.
+    if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])
+      TESetSelect(0, static_cast<std::int32_t>(std::strlen(text)), field);
+    TEUpdate(nullptr, field);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/points.h"
 #include "toolbox/types.h"
@@ -39,6 +40,8 @@ extern std::int16_t gCurveEditType;
 
 // The active tool's title and its first prompt.
 void ShowActiveToolTitle();
+// The active tool's title as the palette shows it.
+std::string ActiveToolName();
 // Replaces each "<x>" in the zero-terminated text by its text; the result never
 // holds more than 255 characters.
 void ExpandTitlePlaceholders(char* text);

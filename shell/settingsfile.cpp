@@ -6,6 +6,10 @@
 #include "files/byteorder.h"
 #include "files/fieldtransfer.h"
 #include "files/projectsections.h"
+#include "materials/mapping.h"
+#include "materials/mappingtools.h"
+#include "materials/stylepreviews.h"
+#include "materials/texturedialogstate.h"
 #include "shell/mainoptions.h"
 #include "ui/busy.h"
 #include "ui/unitsystems.h"
@@ -89,36 +93,60 @@ struct RealFormatScope {
 // finite, or not above 0 where the setting must be, leaves the system's default installed.
 template <int Field>
 void GetUnitField(std::uint8_t* at) {
-  const double value = gUnitSettingAddress[Field] ? *gUnitSettingAddress[Field] : 0.0;
+  const double* setting = UnitFieldSetting(Field);
+  const double value = setting ? *setting : 0.0;
   std::memcpy(at, &value, sizeof value);
 }
 template <int Field, bool Positive>
 void SetUnitField(const std::uint8_t* at) {
   double value;
   std::memcpy(&value, at, sizeof value);
-  if (gUnitSettingAddress[Field] && std::isfinite(value) && (!Positive || value > 0))
-    *gUnitSettingAddress[Field] = value;
+  double* setting = UnitFieldSetting(Field);
+  if (setting && std::isfinite(value) && (!Positive || value > 0)) *setting = value;
 }
 template <int Field, bool Positive = true>
 constexpr SettingRow UnitRow(std::int16_t offset, std::int16_t from) {
   return {offset, 8, from, GetUnitField<Field>, SetUnitField<Field, Positive>};
 }
 
-// The unit-dependent tool settings whose owners are built; every other value of the
-// block is reserved. Rows join as the tools land.
+// The unit-dependent tool settings, one row per unit field; every other value of the
+// block is reserved. Version 5 added the Heights menu's current and custom heights, the
+// text placement interval, the scales and the texture sizes in reserved places.
 constexpr SettingRow kUnitSettingRows[] = {
-    // Mesh increments.
+    // Enclosure wall, top and base; the streamed input distance; mesh increments; the
+    // move-mesh disturbance range (any sign); the terrain heights; the smooth input interval.
+    UnitRow<7>(132, 1), UnitRow<8>(140, 1), UnitRow<9>(148, 1), UnitRow<11>(156, 1),
     UnitRow<19>(164, 1), UnitRow<20>(172, 1), UnitRow<21>(180, 1),
+    UnitRow<22, false>(188, 1), UnitRow<23, false>(196, 1),
+    UnitRow<24>(204, 1), UnitRow<25>(212, 1), UnitRow<26>(220, 1), UnitRow<27>(228, 1),
+    // The current height (any sign), the text placement interval and the custom height.
+    UnitRow<38, false>(236, 5), UnitRow<57>(244, 5), UnitRow<10, false>(252, 5),
+    // The default underlay's and new projects' scales, and the texture map tool's u, v
+    // and solid sizes, each system its own.
+    UnitRow<93>(556, 5), UnitRow<94>(564, 5), UnitRow<105>(572, 5), UnitRow<106>(580, 5), UnitRow<107>(588, 5),
     // Controlled meshes: the interval length and depth; the smoothing intervals of the
-    // mesh's length and depth lines and of controlled curves.
+    // mesh's length and depth lines and of controlled curves; the Place tool's snap
+    // distance; the rounding radius or distance.
     UnitRow<28>(292, 1), UnitRow<29>(300, 1), UnitRow<30>(308, 1), UnitRow<31>(316, 1), UnitRow<32>(324, 1),
-    // The rounding radius or distance, and the Round Stitch distance.
-    UnitRow<34>(340, 1), UnitRow<65>(724, 2),
+    UnitRow<33>(332, 1), UnitRow<34>(340, 1),
+    // Line editing: break offsets, tolerance, fillet radius, bevel offsets.
+    UnitRow<40>(356, 1), UnitRow<41>(364, 1), UnitRow<42>(372, 1), UnitRow<43>(380, 1), UnitRow<44>(388, 1),
+    UnitRow<45>(396, 1),
     // Parallel objects: wall and slab offsets.
     UnitRow<46>(404, 1), UnitRow<47>(412, 1), UnitRow<48>(420, 1), UnitRow<49>(428, 1),
     // Sections: the contour increment, then the starts and ends, any length.
     UnitRow<59>(444, 1), UnitRow<60, false>(452, 1), UnitRow<61, false>(460, 1), UnitRow<62, false>(468, 1),
     UnitRow<63, false>(476, 1),
+    // 3D text: height and depth, then the front and back edge values.
+    UnitRow<50>(484, 1), UnitRow<58, false>(492, 1), UnitRow<51>(508, 1), UnitRow<52>(516, 1), UnitRow<53>(524, 1),
+    UnitRow<54>(532, 1), UnitRow<55>(540, 1), UnitRow<56>(548, 1),
+    // The stitch tool's seam rounding distance and the rounding tool's stitch distance.
+    UnitRow<64>(716, 2), UnitRow<65>(724, 2),
+    // Point disturbance minimum and maximum (x, y, z, along normals), any sign.
+    UnitRow<66, false>(732, 3), UnitRow<67, false>(740, 3), UnitRow<68, false>(748, 3), UnitRow<69, false>(756, 3),
+    UnitRow<70, false>(764, 3), UnitRow<71, false>(772, 3), UnitRow<72, false>(780, 3), UnitRow<73, false>(788, 3),
+    // Wave height and width, the geodesic sphere's edge size.
+    UnitRow<74, false>(796, 3), UnitRow<75>(804, 3), UnitRow<92>(812, 3),
     // Screw/bolt, spiral stair and helix lengths; the thread depth is any length.
     UnitRow<76>(820, 3), UnitRow<77>(828, 3), UnitRow<78>(836, 3), UnitRow<79>(844, 3), UnitRow<80>(852, 3),
     UnitRow<81>(860, 3), UnitRow<82>(868, 3), UnitRow<83>(876, 3), UnitRow<84, false>(884, 3),
@@ -126,15 +154,79 @@ constexpr SettingRow kUnitSettingRows[] = {
     UnitRow<90>(932, 3), UnitRow<91>(940, 3),
     // The projection tool's margin and connector width, any length.
     UnitRow<103, false>(948, 4), UnitRow<104, false>(956, 4),
+    // The point of the tool options: the object duplication offset, applied from every version.
+    UnitRow<35, false>(1180, 1), UnitRow<36, false>(1188, 1), UnitRow<37, false>(1196, 1),
 };
 // The version each range of the block's values joined (rows above use these).
-constexpr std::int32_t kUnitSettingsVersion = 4;
+constexpr std::int32_t kUnitSettingsVersion = 5;
 constexpr int kUnitPointAt = 1180;
 constexpr int kUnitPointCopyAt = 1204;
 
-// The render and texture-mapping defaults, likewise reserved until their owners land.
+// The render and texture-mapping defaults: the Surface Style Parameters' preview
+// passes, the decal and texture-map dialogs' shared options, and the Texture Map tool's
+// flags and option mapping. The other option bytes are reserved.
+void GetPreviewPasses(Byte* at) { std::memcpy(at, &gPreviewPass.passes, 2); }
+void SetPreviewPasses(const Byte* at) {
+  std::int16_t passes;
+  std::memcpy(&passes, at, 2);
+  if (passes < 1 || passes > 4) passes = 1;
+  gPreviewPass.passes = passes;
+  gPreviewPass.multiPass = passes != 1 ? 1 : 0;
+  gPreviewPass.passesLeft = -1;
+}
+void GetMappingFlags(Byte* at) { std::memcpy(at, &gTextureMapOptions.flags, 4); }
+void SetMappingFlags(const Byte* at) {
+  std::int32_t flags;
+  std::memcpy(&flags, at, 4);
+  if (flags >= 0 && flags <= kMappingFlagLimit) gTextureMapOptions.flags = flags;
+}
+void GetMappingKind(Byte* at) { std::memcpy(at, &gTextureMapOptions.kind, 2); }
+void SetMappingKind(const Byte* at) {
+  std::int16_t kind;
+  std::memcpy(&kind, at, 2);
+  if (kind >= kMappingFlat && kind <= kMappingParametric) gTextureMapOptions.kind = kind;
+}
+constexpr int kMappingSizesAt = 78;
+// The solid size travels narrowed; a zero there takes the u size.
+void GetSolidSize(Byte* at) {
+  const float size = static_cast<float>(gTextureMapOptions.solidSize);
+  std::memcpy(at, &size, 4);
+}
+void SetSolidSize(const Byte* at) {
+  float size;
+  std::memcpy(&size, at, 4);
+  double value = size;
+  if (size == 0) std::memcpy(&value, at - 26 + kMappingSizesAt, 8);
+  if (std::isfinite(value) && value > 0) gTextureMapOptions.solidSize = value;
+}
+// Reals of the option mapping: Positive ones keep their value unless above 0.
+template <double* V, bool Positive>
+void SetMappingReal(const Byte* at) {
+  double value;
+  std::memcpy(&value, at, 8);
+  if (std::isfinite(value) && (!Positive || value > 0)) *V = value;
+}
+template <double* V, bool Positive = false>
+constexpr SettingRow MappingRow(std::int16_t offset) {
+  return {offset, 8, 1, GetSetting<V, double>, SetMappingReal<V, Positive>};
+}
 constexpr SettingRow kRenderDefaultRows[] = {
-    {0, 0, -1, nullptr, nullptr},
+    {11, 1, 1, GetSetting<&gTextureMapToolFlags, Byte>, SetSetting<&gTextureMapToolFlags, Byte>},
+    {14, 2, 1, GetPreviewPasses, SetPreviewPasses},
+    {16, 2, 1, GetMappingKind, SetMappingKind},
+    {18, 4, 1, GetSetting<&gTextureDialogOptions, std::int32_t>, SetSetting<&gTextureDialogOptions, std::int32_t>},
+    {22, 4, 1, GetMappingFlags, SetMappingFlags},
+    {26, 4, 1, GetSolidSize, SetSolidSize},
+    MappingRow<&gTextureMapOptions.origin[0]>(30),
+    MappingRow<&gTextureMapOptions.origin[1]>(38),
+    MappingRow<&gTextureMapOptions.origin[2]>(46),
+    MappingRow<&gTextureMapOptions.rotation[0]>(54),
+    MappingRow<&gTextureMapOptions.rotation[1]>(62),
+    MappingRow<&gTextureMapOptions.rotation[2]>(70),
+    MappingRow<&gTextureMapOptions.uSize, true>(kMappingSizesAt),
+    MappingRow<&gTextureMapOptions.vSize, true>(86),
+    MappingRow<&gTextureMapOptions.uTiles, true>(94),
+    MappingRow<&gTextureMapOptions.vTiles, true>(102),
 };
 
 }  // namespace

@@ -605,6 +605,8 @@ void InitApplication() {
   InitTemplateRenderRecords();
   ShowStartupProgress(7);
   LoadIconsMenuFile();
+  // The dimension tools have no handler.
+  DimToolRange(367, 371);
   ShowStartupProgress(8);
   CreateFloatingPalettes();
   InitScratchObject();
@@ -621,7 +623,7 @@ void InitApplication() {
   LoadStartupDefaults();
   ShowStartupProgress(15);
   DeleteStaleUndoFiles(gScratchFolder);
-  if (gFontOptions & 1) {
+  if (gPreferenceFlags & kLoadFontsAtLaunch) {
     ShowStartupProgress(16);
     LoadFontLists();
     gSplash.redrawNeeded = true;
@@ -858,6 +860,7 @@ void QuitApplication() {
   gHighestWindowSlot = -1;
   gCurrentWindow = -1;
   DisposeShellDrawingObjects();
+  ReleasePreviewWorlds();
   FreeViewWorkTable();
   FreeFontLists();
   // The redo journal goes with the run.

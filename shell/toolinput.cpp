@@ -21,6 +21,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "platform/win32/user.h"
 #include "ui/palettewindows.h"
 #include "ui/units.h"
 #include "views/viewcontrol.h"
@@ -38,10 +39,14 @@ ModelPoint gLastTrackedPoint{0, 0, 0};
 ModelPoint gPreviousTrackedPoint{0, 0, 0};
 double gTypedPolarDistance = 0;
 double gTypedPolarAngle = 0;
-std::int16_t gCoordinatesPaletteLive = 0;
 std::uint8_t* gKeyToggleOption = nullptr;
 std::int16_t gKeyToggleBit = 0;
 std::uint32_t gWatchedKeyMask = 0;
+
+bool CoordinatesPaletteLive() {
+  const FloatingPalette* palette = FloatingPaletteAt(kCoordinatesPalette);
+  return palette && palette->window && !palette->collapsed && win32::IsWindowVisible(palette->window);
+}
 
 namespace {
 
@@ -227,7 +232,7 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
       if (!clicked) return kCursorUnchanged;
       const ModelPoint previous = gLastClickPoint;
       RecordClick(slot, gLastTrackedPoint);
-      if (gCoordinatesPaletteLive) ShowCoordinatesPalettePoint(&previous, &gLastClickPoint);
+      if (CoordinatesPaletteLive()) ShowCoordinatesPalettePoint(&previous, &gLastClickPoint);
       return kCursorUnchanged;
     }
     SetCursorKind(kToolCursorKind);
@@ -241,6 +246,8 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
       // 3. A field of the Coordinates palette was left after typing.
       world = ApplyCoordinateField(w, gSavedCoordinateFieldIndex);
       gSavedCoordinateFieldIndex = -1;
+      // The Return that confirmed the field clicks once, not again as a bare Return.
+      gLastEntryKey = -1;
     } else {
       // 4. Return or Enter with no field left: a click at the last tracked point.
       world = gLastTrackedPoint;
@@ -252,7 +259,8 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
     if (windowPoint) *windowPoint = local;
     snapH = local.h + origin.h;
     snapV = local.v + origin.v;
-    gLastCursorPoint = Point{snapH, snapV};
+    // Where the mouse rests: the typed point stands until the mouse really moves.
+    gLastCursorPoint = Point{h, v};
     WindowToViewPoint(slot, local.h, local.v, &view);
     view.z = 0;
     SetCursorKind(InDrawingRegion(w, snapH, snapV, origin) ? kToolCursorKind : kArrowCursorKind);
@@ -266,7 +274,7 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
   gPreviousTrackedPoint = gLastTrackedPoint;
   gLastTrackedPoint = world;
   gLastTrackedView = view;
-  if (gCoordinatesPaletteLive) ShowCoordinatesPalettePoint(&gLastClickPoint, &world);
+  if (CoordinatesPaletteLive()) ShowCoordinatesPalettePoint(&gLastClickPoint, &world);
   if (w.viewWords[kAxisFlagsWord] & kShowCursorPreview) DrawPlaneCursorMarker(slot, world);
   if (gExtendedCursorFlags & 2) MoveExtendedCursor(slot, &world);
   if (viewPoint) *viewPoint = view;

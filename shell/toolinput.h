@@ -34,8 +34,9 @@ extern ModelPoint gPreviousTrackedPoint;
 // The typed polar distance and angle (radians), kept so that typing one reuses the other.
 extern double gTypedPolarDistance;
 extern double gTypedPolarAngle;
-// 1 while the Coordinates palette shows live values.
-extern std::int16_t gCoordinatesPaletteLive;
+// Whether the Coordinates palette shows live values: while its window is on screen and
+// not collapsed (the Palettes menu shows and hides it).
+bool CoordinatesPaletteLive();
 // Input kinds 14 and 15: the option byte and bit that Ctrl+Shift toggles.
 extern std::uint8_t* gKeyToggleOption;
 extern std::int16_t gKeyToggleBit;

@@ -29,6 +29,7 @@
 #include "shell/listpalettes.h"
 #include "shell/menubar.h"
 #include "shell/progress.h"
+#include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
 #include "symbols/libraries.h"
@@ -45,6 +46,7 @@
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/camera.h"
+#include "views/cone.h"
 #include "views/namedplanes.h"
 #include "views/planes.h"
 #include "views/planespalette.h"
@@ -189,7 +191,10 @@ void EditConeOfVisionCommand(std::int16_t slot) {
   SetMenuBarState(0, 5);
   SetCaptionDragEnabled(0);
   EnableMenuKeys(0);
+  // Palettes take nothing out of the cone windows and nothing is torn off meanwhile.
+  gConeModeActive = 1;
   EditConeOfVision(slot);
+  gConeModeActive = 0;
   EnableMenuKeys(1);
   SetCaptionDragEnabled(1);
   SetMenuBarState(1, 5);
@@ -200,6 +205,8 @@ void EditConeOfVisionCommand(std::int16_t slot) {
   UpdateViewMenuItems();
   UpdateDisplayScaleItems(slot);
   gToolInputKind = savedKind;
+  UpdatePaletteClipRegion();
+  ShowActiveToolTitle();
 }
 
 void AddToBox(double box[4], const ModelPoint& p) {

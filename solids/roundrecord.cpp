@@ -18,6 +18,8 @@ std::int16_t gRoundingPointsOption = 4;
 double gStitchDistanceOption = 24.0;
 std::int16_t gStitchPointsOption = 8;
 std::uint8_t gStitchRoundOption = 0;
+double gStitchRoundDistance = 24.0;
+std::int16_t gStitchRoundPoints = 8;
 std::int16_t gQuickPreviewOption = 0;
 
 RoundingFlags gRoundingFlags{0, 0, 0, 0, 2};

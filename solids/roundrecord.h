@@ -19,9 +19,29 @@ extern std::uint8_t gRoundingHighDensityOption;
 extern std::uint8_t gRoundingTriangulateOption;
 extern double gRoundingRadiusOption;
 extern std::int16_t gRoundingPointsOption;
+// Round Stitch (the rounding tool's third type).
 extern double gStitchDistanceOption;
 extern std::int16_t gStitchPointsOption;
-extern std::uint8_t gStitchRoundOption;  // the stitch tool rounds its seam
+// The trim/split/stitch tool's seam: gStitchRoundOption rounds the seam of stitched
+// results by its own distance and (even) point count, apart from Round Stitch's. The
+// Stitch operation has Round Stitch work with them while it rounds its seam.
+extern std::uint8_t gStitchRoundOption;
+extern double gStitchRoundDistance;
+extern std::int16_t gStitchRoundPoints;
+struct StitchRoundValuesInForce {
+  StitchRoundValuesInForce() : distance(gStitchDistanceOption), points(gStitchPointsOption) {
+    gStitchDistanceOption = gStitchRoundDistance;
+    gStitchPointsOption = gStitchRoundPoints;
+  }
+  ~StitchRoundValuesInForce() {
+    gStitchDistanceOption = distance;
+    gStitchPointsOption = points;
+  }
+  StitchRoundValuesInForce(const StitchRoundValuesInForce&) = delete;
+  StitchRoundValuesInForce& operator=(const StitchRoundValuesInForce&) = delete;
+  double distance;
+  std::int16_t points;
+};
 extern std::int16_t gQuickPreviewOption;
 
 // The record's option bytes, in order.

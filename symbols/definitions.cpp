@@ -2,7 +2,6 @@
 
 #include "symbols/instancedialogs.h"
 
-std::uint8_t gSymbolLevel = 0;
 double (&gDefaultInstanceScale)[3] = gInstancePlacementOptions.scale;
 
 SymbolDefinition* ActiveSymbolDefinition(std::int16_t window) {

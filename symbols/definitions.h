@@ -8,8 +8,8 @@
 
 constexpr int kSymbolLevelCount = 3;
 
-// The detail level used for placing (0-2) and the default scale of a new instance (x, y, z).
-extern std::uint8_t gSymbolLevel;
+// The default scale of a new instance (x, y, z); the detail level placed is the symbols
+// palette's gSymbolsDetailLevel (symboltools.h).
 extern double (&gDefaultInstanceScale)[3];  // the placement options' scale factors
 
 // The current definition of the window's current library, null when none.

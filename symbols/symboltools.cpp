@@ -1,5 +1,7 @@
 #include "symbols/symboltools.h"
 
+#include "input/snapping.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/lineinput.h"
+#include "input/snapping.h"
 #include "input/symboldrag.h"
 #include "materials/attributes.h"
 #include "materials/decals.h"
@@ -24,6 +27,7 @@
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialogs.h"
@@ -247,9 +251,19 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
   if (!SymbolToolIsModel(window)) return;
   const std::int16_t method = gInstancePlacementOptions.method;
   std::vector<ModelPoint> points;
+  // In the face snap modes the face snapped under the cursor is the plane the instance
+  // stands on.
+  std::int16_t previousCode = -1;
+  const bool onFace = method == 0 && ApplyPendingSnap(window, &previousCode) != 0;
   if (method == 0) {
+    // Typed coordinates come first; a plane given by its normal places on the plane itself.
     ModelPoint world{};
-    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &world);
+    double typed[3];
+    if (TakeTypedCoordinates(typed))
+      world = {typed[0], typed[1], typed[2]};
+    else
+      TrackCursorPointOnPlane(window, h, v, 1, &world);
+    ShowCursorCoordinates(&world, nullptr, 1);
     points.push_back(world);
   } else {
     // The checks on the definition come before any input.
@@ -280,6 +294,7 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
     }
   }
   PlaceInstanceAtPoints(window, method, points.data(), static_cast<std::int16_t>(points.size()));
+  if (onFace) RestoreReferencePlanes(window, previousCode);
   VerifyOpenLibraries(window);
 }
 

@@ -19,6 +19,9 @@
 #include "toolbox/files.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
+#include "toolbox/menus.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/user.h"
 #include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
@@ -27,7 +30,6 @@
 TrueTypeFontList* gTrueTypeFontList = nullptr;
 std::uint8_t gFontListsPending = 1;
 std::uint8_t gWarnMissingFonts = 1;
-std::uint8_t gFontOptions = 1;
 std::int16_t gFontScriptCode = 0;
 
 namespace {
@@ -38,6 +40,7 @@ constexpr std::int16_t kFontsReadText = 39;
 constexpr std::int16_t kLoadingTrueTypeText = 40;
 constexpr std::int16_t kCancelItem = 2;
 constexpr std::int16_t kOutOfMemory = -108;
+constexpr std::int16_t kStyleMenu = 274;
 
 std::int32_t gFamiliesRead = 0;
 
@@ -296,6 +299,21 @@ void FillStyleMenu(std::int16_t family, MenuHandle menu, const TrueTypeFontList*
     if (!e) break;
     AppendMenu(menu, e->styleName);
   }
+}
+
+void InstallStylePopup(DialogPtr dialog, std::int16_t item, std::int16_t family, const TrueTypeFontList* list) {
+  win32::SendDlgItemMessageA(dialog, item, win32::CB_RESETCONTENT, 0, 0);
+  MenuHandle menu = GetMenu(kStyleMenu);
+  if (!menu) return;
+  if (family >= 0) FillStyleMenu(family, menu, list);
+  for (std::int16_t i = 1, n = CountMItems(menu); i <= n; ++i) {
+    unsigned char text[256] = {0};
+    GetMenuItemText(menu, i, text);
+    char row[256];
+    PascalToCString(text, row);
+    win32::SendDlgItemMessageA(dialog, item, win32::CB_ADDSTRING, 0, reinterpret_cast<win32::LPARAM>(row));
+  }
+  DisposeMenu(menu);
 }
 
 void SplitFontStyleName(const unsigned char* name, unsigned char* family, std::int16_t* styleBits) {

@@ -31,8 +31,6 @@ extern TrueTypeFontList* gTrueTypeFontList;
 extern std::uint8_t gFontListsPending;
 // 1 at start and after a rebuild: empty collections are reported once.
 extern std::uint8_t gWarnMissingFonts;
-// Bit 0: load the font collections at start-up.
-extern std::uint8_t gFontOptions;
 // The script code of the font tables ('SCoc' 0).
 extern std::int16_t gFontScriptCode;
 
@@ -74,6 +72,9 @@ void GetStyleNameC(const TrueTypeFontEntry* entry, char* out);
 
 void FillFamilyMenu(MenuHandle menu, const TrueTypeFontList* list);
 void FillStyleMenu(std::int16_t family, MenuHandle menu, const TrueTypeFontList* list);
+// A dialog's style pop-up (a drop-down list) made afresh from the style menu filled with
+// the family's styles; no rows for a family out of range.
+void InstallStylePopup(DialogPtr dialog, std::int16_t item, std::int16_t family, const TrueTypeFontList* list);
 
 // "Family-BoldOblique" into the family (length-prefixed) and the suffix's style bits.
 void SplitFontStyleName(const unsigned char* name, unsigned char* family, std::int16_t* styleBits);

@@ -329,7 +329,8 @@ std::int16_t JustifyPositionsAlongPolyline(const double* advances, double W, con
     if (std::fabs(u - S[j - 1]) < 0.0001 || (S[j - 1] < u && u < S[j])) v = j - 1;
   for (std::int32_t j = 1; j < count && d < 0; ++j)
     if (std::fabs(e - S[j]) < 0.0001 || (S[j - 1] < e && e < S[j])) d = j;
-  if (v < 0 || d < 0) {
+  // An end before the start (both found at one vertex) places nothing either.
+  if (v < 0 || d < 0 || v == d) {
     ShowError(kTextMessages, 13);
     return 0;
   }
@@ -372,6 +373,10 @@ std::int16_t DeriveOffsetPolyline(std::int16_t, double distance, const ModelPoin
     ShowError(kTextMessages, 6);
     return static_cast<std::int16_t>(0);
   };
+  // Two positions (one character) are a straight piece whatever the path: it has no
+  // corner to give the plane, and the corners' loop below would not run.
+  if (last == 1) straight = true;
+  if (lastInterior < first && last != 1) return fail();
   Vec straightNormal{0, 0, 1};
   if (straight) {
     ModelPoint third;

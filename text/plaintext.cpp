@@ -188,6 +188,87 @@ bool FetchGlyph(const Metrics& m, const TextObjectRecord* r, std::int32_t i) {
   return gGlyphOutlineTop >= 1;
 }
 
+// The layout and projection proper: the lines one below the other on the text's plane,
+// justified (Fit over the distance of the two points), each glyph fetched again and
+// its points projected; the frame found again when it is pending, or drawn alone in
+// frames-only mode.
+void ProjectTextLines(TextObjectRecord* r, const ProjectFontTable* table, const Metrics& m, const double* advances,
+                      const double* bearings, const TextLineRecord* records, std::int32_t lastLine, Projector* out) {
+  const bool framesOnly = out->framesOnly;
+  const bool recompute = (r->displayFlags & kFramePending) != 0;
+  ProjectionRecord* projection = out->projection;
+  std::int32_t runEnd = -1;
+  Matrix4 M{};
+  const double H = r->height;
+  const double gap = r->leadingPercentage * 0.01 * H;
+  const double block = lastLine * gap + (lastLine + 1) * H;
+  const double y0 = r->verticalAlignment == 0 ? -H : r->verticalAlignment == 1 ? block * 0.5 - H : block - H;
+  const double pitch = H + gap;
+  double fitLength = 0;
+  if ((r->kind & 0x3F) == 1 && r->justification == 3) {
+    ModelPoint a = r->placement->points[0], b = r->placement->points[1];
+    fitLength = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+  }
+  const bool scaleX = std::fabs(r->widthPercentage - 100.0) > 0.00001;
+  const double widthFactor = r->widthPercentage * 0.01;
+  double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+  bool stopped = false;
+  if (!framesOnly || recompute) {
+    for (std::int32_t line = 0; line <= lastLine && !stopped; ++line) {
+      const TextLineRecord& lr = records[line];
+      if (lr.first < 0) continue;
+      const double baseline = y0 - line * pitch;
+      const bool fit = (r->kind & 0x3F) == 1 && r->justification == 3 && lr.width > 0;
+      const double f = fit ? fitLength / lr.width : 1.0;
+      const double shift = r->justification == 1 ? lr.width * 0.5 : r->justification == 2 ? lr.width : 0.0;
+      // Fit starts the line its first glyph's bearing back.
+      double pen = fit ? -f * bearings[lr.first] : 0.0;
+      for (std::int32_t k = lr.first; k <= lr.last && !stopped; ++k) {
+        if (k >= runEnd || runEnd < 0) {
+          const TextStyleEntry* style = StyleAt(r, k, &runEnd);
+          if (!m.type1 && style) SelectProjectFont(table, style->font);
+          M = RunMatrix(m, r, style);
+        }
+        const double advance = advances[k];
+        const double cell = fit ? advance * f : advance;
+        const double xk = fit ? pen + (f - 1) * advance / 2 : pen;
+        if (r->characters[k] != ' ' && FetchGlyph(m, r, k)) {
+          const std::int32_t count = gGlyphOutlineTop + 1;
+          if (!framesOnly && !Room(projection, count)) {
+            stopped = true;
+            break;
+          }
+          for (std::int32_t q = 0; q < count; ++q) {
+            double x = gGlyphOutline[q].x, y = gGlyphOutline[q].y;
+            if (scaleX) x *= widthFactor;
+            const double X = x * M.m[0][0] + y * M.m[1][0] + M.m[3][0] + xk - shift;
+            const double Y = x * M.m[0][1] + y * M.m[1][1] + M.m[3][1] + baseline;
+            if (recompute) {
+              minX = std::min(minX, X), maxX = std::max(maxX, X);
+              minY = std::min(minY, Y), maxY = std::max(maxY, Y);
+            }
+            if (!framesOnly) out->Add(X, Y, gGlyphOutline[q].kind != kGlyphMoveTo);
+          }
+        }
+        pen += cell;
+      }
+    }
+    gGlyphOutlineTop = -1;
+  }
+  if (recompute && minX <= maxX) {
+    r->displayFlags = static_cast<std::uint8_t>(r->displayFlags & ~kFramePending);
+    r->placement->points[2] = {minX, minY, 0};
+    r->placement->points[3] = {maxX, maxY, 0};
+  }
+  if (framesOnly && Room(projection, 9)) {
+    const ModelPoint& lo = r->placement->points[2];
+    const ModelPoint& hi = r->placement->points[3];
+    const double cx[4] = {lo.x, lo.x, hi.x, hi.x}, cy[4] = {lo.y, hi.y, hi.y, lo.y};
+    const int order[9] = {0, 1, 2, 3, 0, 0, 2, 1, 3};
+    for (int i = 0; i < 9; ++i) out->Add(cx[order[i]], cy[order[i]], !(i == 0 || i == 5 || i == 7));
+  }
+}
+
 }  // namespace
 
 bool PlainTextStrokeBit(const ProjectionRecord* p, std::int32_t k) {
@@ -281,7 +362,8 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
   m.h = r->depth > 0 ? r->depth : (m.type1 ? 1000.0 : kFetchSize);
   m.maxSize = MaxStyleSize(r->styleRuns);
 
-  // Advances per character, with the run's matrix.
+  // Advances and left side bearings per character, with the run's matrix.
+  std::vector<double> bearings(advances.size());
   std::int32_t runEnd = -1;
   Matrix4 M{};
   for (std::int32_t i = 0; i < n; ++i) {
@@ -295,100 +377,21 @@ void ProjectPlainText(std::int16_t window, std::int32_t object, std::int16_t col
       double wx, sbx;
       GetType1GlyphMetrics(m.font, c, &wx, &sbx);
       advances[static_cast<std::size_t>(i)] = wx * M.m[0][0];
+      bearings[static_cast<std::size_t>(i)] = sbx * M.m[0][0];
     } else {
       std::int32_t advance = 0, origin = 0;
       OutlineMetrics(1, &c, Point{1, 1}, Point{1, 1}, nullptr, nullptr, &advance, &origin, nullptr);
       advances[static_cast<std::size_t>(i)] = FixedToReal(advance) * M.m[0][0];
+      bearings[static_cast<std::size_t>(i)] = FixedToReal(origin) * M.m[0][0];
     }
   }
   std::vector<TextLineRecord> records(static_cast<std::size_t>(lines) + 1);
   std::int32_t lastLine = -1;
   BuildTextLineRecords(&copy, advances.data(), r->widthPercentage * 0.01, r->kind & 0x3F, nullptr, records.data(),
                        &lastLine);
-
-  // Layout and projection.
-  const bool framesOnly = w.modeOptions[kPlainTextModeByte] == 1;
-  const bool recompute = (r->displayFlags & kFramePending) != 0;
-  Projector out{window, projection, &plane, AnchorOf(r, &plane), StringAngleOf(r, &plane), framesOnly};
-  const double H = r->height;
-  const double gap = r->leadingPercentage * 0.01 * H;
-  const double block = lastLine * gap + (lastLine + 1) * H;
-  const double y0 = r->verticalAlignment == 0 ? -H : r->verticalAlignment == 1 ? block * 0.5 - H : block - H;
-  const double pitch = H + gap;
-  double fitLength = 0;
-  if ((r->kind & 0x3F) == 1 && r->justification == 3) {
-    ModelPoint a = r->placement->points[0], b = r->placement->points[1];
-    fitLength = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-  }
-  const bool scaleX = std::fabs(r->widthPercentage - 100.0) > 0.00001;
-  const double widthFactor = r->widthPercentage * 0.01;
-  double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
-  bool stopped = false;
-  if (!framesOnly || recompute) {
-    runEnd = -1;
-    for (std::int32_t line = 0; line <= lastLine && !stopped; ++line) {
-      const TextLineRecord& lr = records[static_cast<std::size_t>(line)];
-      if (lr.first < 0) continue;
-      const double baseline = y0 - line * pitch;
-      const bool fit = (r->kind & 0x3F) == 1 && r->justification == 3 && lr.width > 0;
-      const double f = fit ? fitLength / lr.width : 1.0;
-      const double shift = r->justification == 1 ? lr.width * 0.5 : r->justification == 2 ? lr.width : 0.0;
-      double pen = 0;
-      if (fit) {
-        // The first glyph's bearing, from the font metrics.
-        const auto c = static_cast<unsigned char>(r->characters[lr.first]);
-        double bearing = 0;
-        if (m.type1) {
-          double wx, sbx;
-          GetType1GlyphMetrics(m.font, c, &wx, &sbx);
-          bearing = sbx * m.base.m[0][0] * (r->height / (m.h * m.unit));
-        }
-        pen = -f * bearing;
-      }
-      for (std::int32_t k = lr.first; k <= lr.last && !stopped; ++k) {
-        if (k >= runEnd || runEnd < 0) {
-          const TextStyleEntry* style = StyleAt(r, k, &runEnd);
-          if (!m.type1 && style) SelectProjectFont(table, style->font);
-          M = RunMatrix(m, r, style);
-        }
-        const double advance = advances[static_cast<std::size_t>(k)];
-        const double cell = fit ? advance * f : advance;
-        const double xk = fit ? pen + (f - 1) * advance / 2 : pen;
-        if (r->characters[k] != ' ' && FetchGlyph(m, r, k)) {
-          const std::int32_t count = gGlyphOutlineTop + 1;
-          if (!framesOnly && !Room(projection, count)) {
-            stopped = true;
-            break;
-          }
-          for (std::int32_t q = 0; q < count; ++q) {
-            double x = gGlyphOutline[q].x, y = gGlyphOutline[q].y;
-            if (scaleX) x *= widthFactor;
-            const double X = x * M.m[0][0] + y * M.m[1][0] + M.m[3][0] + xk - shift;
-            const double Y = x * M.m[0][1] + y * M.m[1][1] + M.m[3][1] + baseline;
-            if (recompute) {
-              minX = std::min(minX, X), maxX = std::max(maxX, X);
-              minY = std::min(minY, Y), maxY = std::max(maxY, Y);
-            }
-            if (!framesOnly) out.Add(X, Y, gGlyphOutline[q].kind != kGlyphMoveTo);
-          }
-        }
-        pen += cell;
-      }
-    }
-    gGlyphOutlineTop = -1;
-  }
-  if (recompute && minX <= maxX) {
-    r->displayFlags = static_cast<std::uint8_t>(r->displayFlags & ~kFramePending);
-    r->placement->points[2] = {minX, minY, 0};
-    r->placement->points[3] = {maxX, maxY, 0};
-  }
-  if (framesOnly && Room(projection, 9)) {
-    const ModelPoint& lo = r->placement->points[2];
-    const ModelPoint& hi = r->placement->points[3];
-    const double cx[4] = {lo.x, lo.x, hi.x, hi.x}, cy[4] = {lo.y, hi.y, hi.y, lo.y};
-    const int order[9] = {0, 1, 2, 3, 0, 0, 2, 1, 3};
-    for (int i = 0; i < 9; ++i) out.Add(cx[order[i]], cy[order[i]], !(i == 0 || i == 5 || i == 7));
-  }
+  Projector out{window, projection, &plane, AnchorOf(r, &plane), StringAngleOf(r, &plane),
+                w.modeOptions[kPlainTextModeByte] == 1};
+  ProjectTextLines(r, table, m, advances.data(), bearings.data(), records.data(), lastLine, &out);
   if (!m.type1) {
     SetOutlinePreferred(0);
     TextSize(m.savedSize);

@@ -32,10 +32,11 @@
 #include "toolbox/quickdraw.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "views/objectdraw.h"
 
+TextObjectRecord gDefaultTextRecord{};
 TextObjectRecord* gDefaultTextSettings = nullptr;
 TextObjectRecord* gCurrentTextRecord = nullptr;
-std::int32_t gTextEditorObject = -1;
 
 namespace {
 
@@ -51,8 +52,6 @@ constexpr std::int16_t kHeightString = 4;
 constexpr float kMinimumResolution = 4.0f;
 constexpr float kMaximumResolution = 32.0f;
 constexpr double kTwoPi = 2 * M_PI;
-
-TextObjectRecord gDefaultRecord{};
 
 // Every field but the pointers and the character count, which belong to the text itself.
 void CopySettings(TextObjectRecord* to, const TextObjectRecord* from) {
@@ -212,8 +211,7 @@ std::vector<Run> RunsOf(const TextObjectRecord* record) {
 // Default settings and new objects
 
 void InitDefaultTextSettings() {
-  if (gDefaultTextSettings) return;
-  TextObjectRecord& d = gDefaultRecord;
+  TextObjectRecord& d = gDefaultTextRecord;
   d = TextObjectRecord{};
   d.fontKind = kFontKindTrueType;
   d.justification = 0;
@@ -243,7 +241,7 @@ void InitDefaultTextSettings() {
 }
 
 void CopyDefaultTextSettings(TextObjectRecord* record) {
-  InitDefaultTextSettings();
+  if (!gDefaultTextSettings) InitDefaultTextSettings();
   CopySettings(record, gDefaultTextSettings);
   record->characterCount = gDefaultTextSettings->characterCount;
 }
@@ -559,9 +557,11 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
   }
 
   if (isNew || withEditor) {
-    if (isNew) gTextEditorObject = object;
+    // The wire-frame drawing skips the new object while its editor runs.
+    const std::int32_t edited = gObjectBeingEdited;
+    if (isNew) gObjectBeingEdited = object;
     const std::int16_t item = RunTextEditor(window, object);
-    gTextEditorObject = -1;
+    gObjectBeingEdited = edited;
     record = p.objects[object].text;
     gCurrentTextRecord = record;
     if (item == kEditorCancel) {

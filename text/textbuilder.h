@@ -10,18 +10,19 @@
 
 #include <cstdint>
 
+#include "model/optblocks.h"
 #include "text/fonts/glyphstore.h"
 
 struct ObjectRecord;
 struct ProjectFontTable;
-struct TextObjectRecord;
 
 // Every new text record copies it; a new text closed with OK writes its settings back.
+// The settings files keep it (its distances in the unit blocks, the rest in the main
+// option block).
 extern TextObjectRecord* gDefaultTextSettings;
+extern TextObjectRecord gDefaultTextRecord;
 // The record being built, also read by the layout.
 extern TextObjectRecord* gCurrentTextRecord;
-// The new object whose editor is running (the wire-frame drawing skips it), -1 none.
-extern std::int32_t gTextEditorObject;
 
 // 15 degrees: sharper glyph corners are opened to it or removed.
 constexpr double kGlyphMinimumAngle = 0.2617993877991494;
@@ -34,6 +35,7 @@ std::int32_t BuildTextObject(std::int16_t window, std::int32_t object, double** 
 // A new object with its group node and a text record from the defaults and the
 // Text Placement Options: 0, or -1 after the memory alert.
 std::int16_t CreateTextObject(std::int16_t window, std::int32_t* object);
+// The defaults as at a first start (the application initialisation makes them).
 void InitDefaultTextSettings();
 // The settings after the record's two pointers, from the defaults.
 void CopyDefaultTextSettings(TextObjectRecord* record);

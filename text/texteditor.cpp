@@ -10,8 +10,10 @@
 #include "model/windows.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
+#include "shell/errors.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
@@ -21,7 +23,9 @@
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "toolbox/menus.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
+#include "toolbox/textedit.h"
 #include "tools/options/optiondialogs.h"
 #include "ui/dialogkit.h"
 
@@ -40,6 +44,7 @@ constexpr std::int16_t kHeightDialog = 2971;
 constexpr std::int16_t kPathDialog = 2979;
 constexpr std::int16_t kSingleLineAlert = 166;
 constexpr std::int16_t kEditorStrings = 1052;
+constexpr std::int32_t kEditorMemoryPart = 1110;
 
 // Items of dialog 2964.
 constexpr std::int16_t kField = 4;
@@ -75,16 +80,30 @@ struct EditorState {
   std::int16_t window = -1;
   std::int32_t object = -1;
   TextObjectRecord* record = nullptr;
-  std::int16_t font = 0;   // the field's one style: toolbox font number, style bits, size
-  std::uint8_t style = 0;
-  std::int16_t size = 12;
   std::int16_t type1Font = -1;  // Type 1 text: the font's index in the Type 1 table
-  bool accepted = false;  // OK stored the field's text
+  bool nested = false;          // opened from within another dialog
+  bool accepted = false;        // OK stored the field's text
+  // What OK replaced: the record's text and runs before, freed once the edit is kept.
+  char* oldCharacters = nullptr;
+  TextStyleRuns* oldRuns = nullptr;
+  win32::HFONT fieldFont = nullptr;  // the font the text field shows, made here
+  // The dialog's own window procedure, and how the last pop-up list ended: a row taken
+  // (a new one or the same again) or the list closed without one. The dialog hears of a
+  // pop-up as an item hit once its list has closed.
+  win32::WNDPROC frameProc = nullptr;
+  bool listOpen = false;
+  bool rowTaken = false;
 };
 // The option dialogs answer through these: RunDialog gives the level's result only.
 bool gSizeAccepted = false;
 bool gHeightAccepted = false;
 EditorState gEditor;
+// The field's one style (toolbox font number, style bits, size), kept from run to run.
+TextStyleEntry gFieldStyle{0, 0, 12};
+// The runs of the last text typed for a new text (toolbox font numbers), and the
+// Type 1 font it was in.
+TextStyleRuns* gLastTypedRuns = nullptr;
+std::string gLastType1Name;
 
 std::string Name(std::int16_t index) {
   unsigned char text[256] = {0};
@@ -105,12 +124,15 @@ void FillPopup(DialogPtr d, std::int16_t item, const std::vector<std::string>& r
   win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(current), 0);
 }
 
+void SetPopupRow(DialogPtr d, std::int16_t item, std::int32_t row) {
+  win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(row), 0);
+}
+
 std::int32_t PopupChoice(DialogPtr d, std::int16_t item) {
   return static_cast<std::int32_t>(win32::SendDlgItemMessageA(d, item, win32::CB_GETCURSEL, 0, 0));
 }
 
 // The pop-up menus of the editor, by resource.
-constexpr std::int16_t kStyleMenu = 274;
 constexpr std::int16_t kJustificationMenu = 275;
 constexpr std::int16_t kDepthAlignmentMenu = 276;
 constexpr std::int16_t kFontMenu = 277;
@@ -118,8 +140,15 @@ constexpr std::int16_t kObjectTypeMenu = 278;
 constexpr std::int16_t kSizeMenu = 279;
 constexpr std::int16_t kAlignmentMenu = 280;
 constexpr std::int16_t kHeightBaseMenu = 281;
+constexpr std::int32_t kCustomSizeRow = static_cast<std::int32_t>(sizeof kEditorSizes / sizeof kEditorSizes[0]);
+constexpr std::int32_t kCharacterRow = 3;
 
 std::string PascalText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+void ToPascal(const std::string& text, unsigned char* out) {
+  out[0] = static_cast<unsigned char>(std::min<std::size_t>(text.size(), 255));
+  std::memcpy(out + 1, text.data(), out[0]);
+}
 
 // A menu resource's items as pop-up rows, separators and disabled items left out (a
 // drop-down list has no dimmed rows); fill adds the items made at run time or dims some.
@@ -138,8 +167,6 @@ std::vector<std::string> MenuRows(std::int16_t menuId, void (*fill)(MenuHandle) 
   return rows;
 }
 
-std::vector<std::string> SizeRows() { return MenuRows(kSizeMenu); }
-
 bool IsType1Text() { return gEditor.record->fontKind == kFontKindType1; }
 
 std::string Type1Name(std::int16_t index) {
@@ -147,40 +174,35 @@ std::string Type1Name(std::int16_t index) {
   return t && index >= 0 && index < t->fontCount ? std::string(t->fonts[index].fontName) : std::string();
 }
 
-// The field shows a Type 1 text in the installed font of the same name, or font 0.
-void ShowType1Font(std::int16_t index) {
-  gEditor.type1Font = index;
-  const std::string name = Type1Name(index);
+std::int16_t Type1IndexOf(const std::string& name) {
+  if (name.empty()) return -1;
   unsigned char pname[256];
-  pname[0] = static_cast<unsigned char>(std::min<std::size_t>(name.size(), 255));
-  std::memcpy(pname + 1, name.data(), pname[0]);
-  std::int16_t number = 0, style = 0;
-  FontNameToNumberAndStyle(pname, &number, &style);
-  gEditor.font = number;
-  gEditor.style = static_cast<std::uint8_t>(style);
+  ToPascal(name, pname);
+  return FindType1FontByName(pname, gType1FontTable);
 }
 
-// The Font pop-up's rows by font kind (TrueType families or Type 1 names, sorted)
-// and the one of the field's font.
-std::vector<std::string> FontRows(std::int32_t* current) {
-  *current = 0;
-  std::string name;
-  std::vector<std::string> rows;
-  if (IsType1Text()) {
-    rows = MenuRows(kFontMenu, [](MenuHandle m) { FillType1FontMenu(m, gType1FontTable); });
-    name = Type1Name(gEditor.type1Font);
-  } else {
-    rows = MenuRows(kFontMenu, [](MenuHandle m) { FillFamilyMenu(m, gTrueTypeFontList); });
-    const TrueTypeFontList* list = gTrueTypeFontList;
-    for (std::int16_t i = 0; list && i < list->count; ++i)
-      if (list->entries[i].fontNumber == gEditor.font) {
-        name = PascalText(list->entries[i].familyName);
-        break;
-      }
+// A Type 1 text shows in the installed font of the same family, or font 0.
+void ShowType1Font(std::int16_t index) {
+  gEditor.type1Font = index;
+  unsigned char pname[256];
+  ToPascal(Type1Name(index), pname);
+  std::int16_t number = 0, style = 0;
+  FontNameToNumberAndStyle(pname, &number, &style);
+  gFieldStyle.font = number;
+  gFieldStyle.style = static_cast<std::uint8_t>(style);
+}
+
+// The TrueType list entry of the field's font and style, else its font's first entry.
+const TrueTypeFontEntry* FieldEntry() {
+  const TrueTypeFontList* list = gTrueTypeFontList;
+  const TrueTypeFontEntry* first = nullptr;
+  for (std::int16_t i = 0; list && i < list->count; ++i) {
+    const TrueTypeFontEntry& e = list->entries[i];
+    if (e.fontNumber != gFieldStyle.font) continue;
+    if (e.styleBits == gFieldStyle.style) return &e;
+    if (!first) first = &e;
   }
-  for (std::size_t k = 0; k < rows.size(); ++k)
-    if (rows[k] == name) *current = static_cast<std::int32_t>(k);
-  return rows;
+  return first;
 }
 
 // The first style of a family: its font number and style bits.
@@ -188,7 +210,7 @@ bool FamilyFont(const std::string& family, std::int16_t* font, std::uint8_t* sty
   const TrueTypeFontList* list = gTrueTypeFontList;
   for (std::int16_t i = 0; list && i < list->count; ++i) {
     const TrueTypeFontEntry& e = list->entries[i];
-    if (PascalText(e.familyName) != family) continue;
+    if (PascalText(e.familyName) != family || e.styleIndex != 0) continue;
     *font = e.fontNumber;
     *style = static_cast<std::uint8_t>(e.styleBits);
     return true;
@@ -196,7 +218,8 @@ bool FamilyFont(const std::string& family, std::int16_t* font, std::uint8_t* sty
   return false;
 }
 
-// The font kind's default font made the field's font.
+// The default font of the font kind in the field: TrueType the default entry's family
+// in its first style; Type 1 the default Type 1 font.
 void ChooseDefaultFont() {
   if (IsType1Text()) {
     const Type1FontTable* t = gType1FontTable;
@@ -206,33 +229,75 @@ void ChooseDefaultFont() {
   const TrueTypeFontList* list = gTrueTypeFontList;
   if (!list || list->count <= 0) return;
   const std::int16_t e = list->defaultEntry >= 0 && list->defaultEntry < list->count ? list->defaultEntry : 0;
-  FamilyFont(PascalText(list->entries[e].familyName), &gEditor.font, &gEditor.style);
+  FamilyFont(PascalText(list->entries[e].familyName), &gFieldStyle.font, &gFieldStyle.style);
+}
+
+// The text field shows the field's style: one font for the whole text.
+void ShowFieldStyle(win32::HWND field) {
+  win32::LOGFONTA lf{};
+  if (!field || !GetFontDescription(gFieldStyle.font, &lf)) return;
+  const std::int32_t size = gFieldStyle.size > 0 ? gFieldStyle.size : 12;
+  lf.lfHeight = -((size * 96 + 36) / 72);  // points at 96 pixels per inch
+  lf.lfWidth = 0;
+  lf.lfWeight = (gFieldStyle.style & 1) ? win32::FW_BOLD : 400;
+  lf.lfItalic = (gFieldStyle.style & 2) ? 1 : 0;
+  lf.lfUnderline = (gFieldStyle.style & 4) ? 1 : 0;
+  win32::HFONT font = win32::CreateFontIndirectA(&lf);
+  if (!font) return;
+  win32::SendMessageA(field, win32::WM_SETFONT, reinterpret_cast<win32::WPARAM>(font), win32::TRUE);
+  if (gEditor.fieldFont) win32::DeleteObject(gEditor.fieldFont);
+  gEditor.fieldFont = font;
+}
+
+win32::HWND TextField(DialogPtr d) { return win32::GetDlgItem(d, kField); }
+
+void ShowJustification(DialogPtr d) {
+  win32::HWND field = TextField(d);
+  if (!field) return;
+  const std::int16_t just = TextJustificationToField(gEditor.record->justification);
+  auto style = static_cast<win32::DWORD>(win32::GetWindowLongA(field, win32::GWL_STYLE));
+  style &= ~static_cast<win32::DWORD>(win32::ES_CENTER | win32::ES_RIGHT);
+  if (just == teJustCenter) style |= win32::ES_CENTER;
+  if (just == teJustRight) style |= win32::ES_RIGHT;
+  win32::SetWindowLongA(field, win32::GWL_STYLE, static_cast<win32::LONG_PTR>(style));
+  win32::InvalidateRect(field, nullptr, win32::TRUE);
+}
+
+// The Font pop-up's rows by font kind (TrueType families or Type 1 names, sorted).
+std::vector<std::string> FontRows() {
+  if (IsType1Text()) return MenuRows(kFontMenu, [](MenuHandle m) { FillType1FontMenu(m, gType1FontTable); });
+  return MenuRows(kFontMenu, [](MenuHandle m) { FillFamilyMenu(m, gTrueTypeFontList); });
+}
+
+std::string FieldFontName() {
+  if (IsType1Text()) return Type1Name(gEditor.type1Font);
+  const TrueTypeFontEntry* e = FieldEntry();
+  return e ? PascalText(e->familyName) : std::string();
+}
+
+void SelectFontItem(DialogPtr d) {
+  const std::vector<std::string> rows = FontRows();
+  const std::string name = FieldFontName();
+  std::int32_t current = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (rows[k] == name) current = static_cast<std::int32_t>(k);
+  FillPopup(d, kEditorFontPopup, rows, current);
+}
+
+void SelectSizeItem(DialogPtr d) { FillPopup(d, kEditorSizePopup, MenuRows(kSizeMenu), SizeItemFor(gFieldStyle.size)); }
+
+void SelectStyleItem(DialogPtr d) {
+  const TrueTypeFontEntry* e = IsType1Text() ? nullptr : FieldEntry();
+  InstallStylePopup(d, kEditorStylePopup, e ? e->family : -1, gTrueTypeFontList);
+  if (e) SetPopupRow(d, kEditorStylePopup, e->styleIndex);
+  // Style answers only for TrueType texts with a font chosen.
+  Enable(d, kEditorStylePopup, e != nullptr);
 }
 
 void UpdateFontPopups(DialogPtr d) {
-  std::int32_t family = 0;
-  std::vector<std::string> fonts = FontRows(&family);
-  FillPopup(d, kEditorFontPopup, fonts, family);
-  FillPopup(d, kEditorSizePopup, SizeRows(), SizeItemFor(gEditor.size));
-  std::vector<std::string> styles;
-  std::int32_t current = 0;
-  if (!IsType1Text()) {
-    // The family's styles, in the style menu.
-    styles = MenuRows(kStyleMenu, [](MenuHandle m) {
-      const TrueTypeFontList* list = gTrueTypeFontList;
-      for (std::int16_t i = 0; list && i < list->count; ++i)
-        if (list->entries[i].fontNumber == gEditor.font) AppendMenu(m, list->entries[i].styleName);
-    });
-    const TrueTypeFontList* list = gTrueTypeFontList;
-    for (std::int16_t i = 0, row = 0; list && i < list->count; ++i) {
-      if (list->entries[i].fontNumber != gEditor.font) continue;
-      if (list->entries[i].styleBits == gEditor.style) current = row;
-      ++row;
-    }
-  }
-  FillPopup(d, kEditorStylePopup, styles, current);
-  // Style answers only for TrueType texts with a font chosen.
-  Enable(d, kEditorStylePopup, !IsType1Text() && !styles.empty());
+  SelectFontItem(d);
+  SelectSizeItem(d);
+  SelectStyleItem(d);
 }
 
 void ShowFields(DialogPtr d) {
@@ -246,24 +311,25 @@ void ShowFields(DialogPtr d) {
   ShowAngle(d, kInclineAngle, r->inclineAngle);
 }
 
-// What the record's kind and object type do not use is disabled.
+// What the record's kind, font kind and object type do not use is disabled.
 void EnableByKind(DialogPtr d) {
   const std::int16_t k = Kind();
   const TextObjectRecord* r = gEditor.record;
   const bool plain = k < 2;
+  const bool noFonts = r->fontKind == 2;
   for (std::int16_t i : {kStringAngle, std::int16_t(34)}) Enable(d, i, k == 0 || k == 2);
-  for (std::int16_t i : {std::int16_t(13), std::int16_t(14), kHeight, std::int16_t(18), kWidth, std::int16_t(20),
-                         kEditorHeightBasePopup})
-    Enable(d, i, k != 6);
+  for (std::int16_t i : {std::int16_t(14), kHeight}) Enable(d, i, k != 6);
+  for (std::int16_t i : {std::int16_t(13), kEditorHeightBasePopup}) Enable(d, i, k != 6 && !noFonts);
+  for (std::int16_t i : {std::int16_t(18), kWidth, std::int16_t(20)}) Enable(d, i, k != 6 && k <= 3 && !noFonts);
   for (std::int16_t i : {std::int16_t(32), kLeading, std::int16_t(35)}) Enable(d, i, k <= 4);
   for (std::int16_t i : {std::int16_t(12), kEditorObjectTypePopup}) Enable(d, i, !plain);
-  if (k > 3)
-    for (std::int16_t i : {std::int16_t(18), kWidth, std::int16_t(20)}) Enable(d, i, false);
   for (std::int16_t i = 27; i <= 30; ++i) Enable(d, i, k >= 2 && k <= 3);
   const bool solid = !plain && r->objectType == 2;
   for (std::int16_t i : {std::int16_t(16), kDepth, kTypeOfSolid, kEditorDepthAlignmentPopup}) Enable(d, i, solid);
-  Enable(d, kPerCharacter, !plain && gTextPlainObject);
-  Enable(d, kPlainObject, !plain);
+  // Inside another dialog (Query Object's "Text...") the text stays a text object.
+  const bool own = !plain && !gEditor.nested;
+  Enable(d, kPerCharacter, own && gTextPlainObject);
+  Enable(d, kPlainObject, own);
   Enable(d, kStanding, k >= 2 && k <= 4);
   Enable(d, kPathOptions, k >= 4);
   Enable(d, kEditorJustificationPopup, k != 5 && k != 6);
@@ -278,25 +344,17 @@ std::string FieldText(DialogPtr d) {
   return text;
 }
 
-// A record's text and runs from the field: line feeds dropped, one style.
-bool StoreFieldText(const std::string& field) {
-  TextObjectRecord* r = gEditor.record;
+std::string WithoutLineFeeds(const std::string& field) {
   std::string text;
   for (char c : field)
     if (c != 10) text.push_back(c);
-  Ptr characters = NewPtr(static_cast<std::uint32_t>(text.size() + 1));
-  if (!characters) return false;
-  std::memcpy(characters, text.c_str(), text.size() + 1);
-  if (!r->styleRuns) NewTextStyleRuns(&r->styleRuns);
-  if (!r->styleRuns ||
-      SetOneStyleRun(r->styleRuns, static_cast<std::int16_t>(text.size()), gEditor.font, gEditor.style, gEditor.size)) {
-    DisposePtr(characters);
-    return false;
-  }
-  if (r->characters) DisposePtr(r->characters);
-  r->characters = characters;
-  r->characterCount = static_cast<std::int16_t>(text.size());
-  return true;
+  return text;
+}
+
+// The field's style for a text: its runs' first style, else the last text typed and
+// its runs, else the default font at the last custom size.
+const TextStyleEntry* FirstStyle(const TextStyleRuns* runs) {
+  return runs && runs->styles && runs->lastStyle >= 0 ? &runs->styles[0] : nullptr;
 }
 
 void Open(DialogPtr d, std::int32_t) {
@@ -306,19 +364,7 @@ void Open(DialogPtr d, std::int32_t) {
   SaveOption(d, gTextPerCharacter);
   SaveOption(d, gLastCustomSize);
   SaveOption(d, gLastBaseCharacter);
-  // The field's style: the text's first style, or the default font at the last custom size.
-  const TextStyleRuns* runs = r->styleRuns;
   const TrueTypeFontList* list = gTrueTypeFontList;
-  if (runs && runs->styles && runs->lastStyle >= 0) {
-    gEditor.font = runs->styles[0].font;
-    gEditor.style = runs->styles[0].style;
-    gEditor.size = runs->styles[0].size;
-  } else if (list && list->count > 0) {
-    const std::int16_t e = list->defaultEntry >= 0 && list->defaultEntry < list->count ? list->defaultEntry : 0;
-    gEditor.font = list->entries[e].fontNumber;
-    gEditor.style = static_cast<std::uint8_t>(list->entries[e].styleBits);
-    gEditor.size = gLastCustomSize;
-  }
   const bool hasTrueType = list && list->count > 0;
   const bool hasType1 = gType1FontTable && gType1FontTable->fontCount > 0;
   Enable(d, kTrueType, hasTrueType);
@@ -326,10 +372,28 @@ void Open(DialogPtr d, std::int32_t) {
   if (!hasTrueType && r->fontKind == kFontKindTrueType) r->fontKind = kFontKindType1;
   if (!hasType1 && r->fontKind == kFontKindType1) r->fontKind = hasTrueType ? kFontKindTrueType : 2;
   ShowRadioGroup(d, kTrueType, 2, r->fontKind == kFontKindType1 ? 1 : 0);
+
+  const bool hasText = r->characters && r->characterCount > 0;
+  const bool offerLast = !hasText && !gLastTypedText.empty();
+  std::string text;
+  if (hasText)
+    text = NormaliseLineEnds(r->characters, r->characterCount);
+  else if (offerLast)
+    text = NormaliseLineEnds(gLastTypedText.c_str(), static_cast<std::int32_t>(gLastTypedText.size()));
+  else
+    text = Name(kNameText);
+  const TextStyleEntry* style = FirstStyle(hasText ? r->styleRuns : offerLast ? gLastTypedRuns : nullptr);
+  if (style) {
+    gFieldStyle = *style;
+  } else {
+    ChooseDefaultFont();
+    gFieldStyle.size = gLastCustomSize;
+  }
   if (IsType1Text()) {
-    // A Type 1 text keeps its font; a new one takes the default Type 1 font.
-    const std::int16_t index =
-        r->characters && r->characterCount > 0 ? ResolveType1Font(ProjectFontTableOf(gEditor.window), r->fontIndex) : -1;
+    // A Type 1 text keeps its font; a new one takes the font of the last text typed,
+    // else the default Type 1 font.
+    std::int16_t index = hasText ? ResolveType1Font(ProjectFontTableOf(gEditor.window), r->fontIndex) : -1;
+    if (index < 0 && offerLast) index = Type1IndexOf(gLastType1Name);
     if (index >= 0)
       ShowType1Font(index);
     else
@@ -337,15 +401,10 @@ void Open(DialogPtr d, std::int32_t) {
   }
   // Fit is not offered at a point.
   if ((Kind() == 0 || Kind() == 2) && r->justification == 3) r->justification = 0;
-  std::string text;
-  if (r->characters && r->characterCount > 0)
-    text = NormaliseLineEnds(r->characters, r->characterCount);
-  else if (!gLastTypedText.empty())
-    text = NormaliseLineEnds(gLastTypedText.c_str(), static_cast<std::int32_t>(gLastTypedText.size()));
-  else
-    text = Name(kNameText);
-  win32::SetDlgItemTextA(d, kField, text.c_str());
+  SetFieldTextNormalised(text.c_str(), static_cast<std::int32_t>(text.size()), TextField(d));
+  ApplyStyleRuns(nullptr, TextField(d));
   win32::SendDlgItemMessageA(d, kField, win32::EM_SETSEL, 0, -1);
+  ShowJustification(d);
   UpdateFontPopups(d);
   // Fit, the last item, is dimmed at a point.
   FillPopup(d, kEditorJustificationPopup,
@@ -363,43 +422,106 @@ void Open(DialogPtr d, std::int32_t) {
   ShowCheckBox(d, kPlainObject, gTextPlainObject);
   ShowCheckBox(d, kStanding, r->standing);
   EnableByKind(d);
-  std::int16_t first = 0;
-  for (const std::int16_t* f = kFields; *f && !first; ++f)
-    if (win32::IsWindowEnabled(win32::GetDlgItem(d, *f))) first = *f;
-  SetFocusedField(d, first);
+  SetFocusedField(d, NextTextEditorField(d, kHeight));
 }
 
-std::int16_t Check(DialogPtr d, std::int16_t field) {
+// The size pop-up after a choice: Custom... asks for the size (kept only on OK).
+void ChooseSize(DialogPtr d, std::int32_t row) {
+  if (row >= 0 && row < kCustomSizeRow) {
+    gFieldStyle.size = kEditorSizes[row];
+  } else if (row == kCustomSizeRow) {
+    gSizeAccepted = false;
+    RunDialog(kSizeDialog);
+    if (gSizeAccepted) gFieldStyle.size = gLastCustomSize;
+  }
+  ShowFieldStyle(TextField(d));
+  UpdateFontPopups(d);
+}
+
+// The height base after a choice: Character... asks for the base character first.
+void ChooseHeightBase(DialogPtr d, std::int32_t row) {
   TextObjectRecord* r = gEditor.record;
-  switch (field) {
-    case kHeight:
-      return ReadLengthField(d, field, &r->height, Name(kNameHeight).c_str(), true);
-    case kDepth:
-      return ReadLengthField(d, field, &r->depth, Name(kNameDepth).c_str(), false);
-    case kWidth:
-      return ReadRealField(d, field, &r->widthPercentage, Name(kNameWidth).c_str(), 0.0);
-    case kLeading:
-      return ReadRealField(d, field, &r->leadingPercentage, Name(kNameLeading).c_str(), 0.0);
-    case kStringAngle: {
-      if (ReadAngleField(d, field, &r->stringAngle, Name(kNameStringAngle).c_str())) return 1;
-      r->stringAngle = NormaliseStringAngle(r->stringAngle);
-      return 0;
+  if (row == kCharacterRow) {
+    gHeightAccepted = false;
+    RunDialog(kHeightDialog);
+    if (gHeightAccepted) r->baseCharacter = gLastBaseCharacter;
+    else row = r->heightBase;
+  }
+  if (row >= 0 && row <= 4) r->heightBase = static_cast<std::uint8_t>(row);
+  SetPopupRow(d, kEditorHeightBasePopup, r->heightBase);
+}
+
+bool IsPopup(std::int16_t item) { return item >= kEditorFontPopup && item <= kEditorDepthAlignmentPopup; }
+
+// The pop-ups tell the dialog window of their choices by notifications, which the
+// dialog's item hits leave out: a row taken from the list (a new one or the same again)
+// or changed with keys becomes an item hit here.
+win32::LRESULT EditorFrameProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  const win32::WNDPROC frame = gEditor.frameProc;
+  if (message == win32::WM_COMMAND && IsPopup(static_cast<std::int16_t>(win32::LOWORD(wParam)))) {
+    switch (win32::HIWORD(wParam)) {
+      case win32::CBN_DROPDOWN:
+        gEditor.listOpen = true;
+        gEditor.rowTaken = false;
+        break;
+      case win32::CBN_SELENDOK:
+        gEditor.listOpen = false;
+        gEditor.rowTaken = true;
+        win32::PostMessageA(dialog, win32::WM_COMMAND, win32::LOWORD(wParam), lParam);
+        break;
+      case win32::CBN_SELENDCANCEL:
+        gEditor.listOpen = false;
+        gEditor.rowTaken = false;
+        break;
+      case win32::CBN_SELCHANGE:
+        if (!gEditor.listOpen) {
+          gEditor.rowTaken = true;
+          win32::PostMessageA(dialog, win32::WM_COMMAND, win32::LOWORD(wParam), lParam);
+        }
+        break;
+      default:
+        break;
     }
-    case kCharacterAngle:
-      return ReadAngleField(d, field, &r->characterAngle, Name(kNameCharacterAngle).c_str());
-    case kInclineAngle:
-      return ReadAngleField(d, field, &r->inclineAngle, Name(kNameInclineAngle).c_str());
-    default:
-      return 0;
+  }
+  if (message == win32::WM_NCDESTROY) {
+    win32::SetWindowLongPtrA(dialog, win32::GWLP_WNDPROC, reinterpret_cast<win32::LONG_PTR>(frame));
+    gEditor.frameProc = nullptr;
+  }
+  return frame ? win32::CallWindowProcA(frame, dialog, message, wParam, lParam)
+               : win32::DefWindowProcA(dialog, message, wParam, lParam);
+}
+
+// A pop-up's row back to the setting it shows (after a list closed without a row).
+void ShowPopupSetting(DialogPtr d, std::int16_t item) {
+  const TextObjectRecord* r = gEditor.record;
+  switch (item) {
+    case kEditorJustificationPopup: SetPopupRow(d, item, r->justification); break;
+    case kEditorHeightBasePopup: SetPopupRow(d, item, r->heightBase); break;
+    case kEditorAlignmentPopup: SetPopupRow(d, item, r->verticalAlignment); break;
+    case kEditorDepthAlignmentPopup: SetPopupRow(d, item, r->depthAlignment); break;
+    case kEditorObjectTypePopup: SetPopupRow(d, item, r->objectType); break;
+    default: UpdateFontPopups(d); break;
   }
 }
 
 void Click(DialogPtr d, std::int16_t item) {
   TextObjectRecord* r = gEditor.record;
+  if (IsPopup(item)) {
+    const bool taken = gEditor.rowTaken;
+    gEditor.rowTaken = false;
+    if (!taken) {
+      ShowPopupSetting(d, item);
+      return;
+    }
+  }
   switch (item) {
     case kTrueType:
     case kPostScript:
-      if (ClickRadio(d, kTrueType, item, r->fontKind)) ChooseDefaultFont();
+      if (ClickRadio(d, kTrueType, item, r->fontKind)) {
+        ChooseDefaultFont();
+        ShowFieldStyle(TextField(d));
+        EnableByKind(d);
+      }
       UpdateFontPopups(d);
       break;
     case kPerCharacter:
@@ -420,70 +542,49 @@ void Click(DialogPtr d, std::int16_t item) {
       break;
     case kEditorFontPopup: {
       const std::int32_t row = PopupChoice(d, item);
-      std::int32_t current = 0;
-      const std::vector<std::string> rows = FontRows(&current);
-      if (row < 0 || row >= static_cast<std::int32_t>(rows.size()) || row == current) break;
+      const std::vector<std::string> rows = FontRows();
+      if (row < 0 || row >= static_cast<std::int32_t>(rows.size())) break;
       const std::string& name = rows[static_cast<std::size_t>(row)];
       if (IsType1Text()) {
-        unsigned char pname[256];
-        pname[0] = static_cast<unsigned char>(std::min<std::size_t>(name.size(), 255));
-        std::memcpy(pname + 1, name.data(), pname[0]);
-        const std::int16_t index = FindType1FontByName(pname, gType1FontTable);
+        const std::int16_t index = Type1IndexOf(name);
         if (index >= 0) ShowType1Font(index);
       } else {
-        FamilyFont(name, &gEditor.font, &gEditor.style);
+        FamilyFont(name, &gFieldStyle.font, &gFieldStyle.style);
       }
+      ShowFieldStyle(TextField(d));
       UpdateFontPopups(d);
       break;
     }
     case kEditorStylePopup: {
       const std::int32_t row = PopupChoice(d, item);
+      const TrueTypeFontEntry* e = FieldEntry();
       const TrueTypeFontList* list = gTrueTypeFontList;
-      std::int32_t k = 0;
-      for (std::int16_t i = 0; list && i < list->count; ++i) {
-        if (list->entries[i].fontNumber != gEditor.font) continue;
-        if (k++ == row) gEditor.style = static_cast<std::uint8_t>(list->entries[i].styleBits);
-      }
-      break;
-    }
-    case kEditorSizePopup: {
-      const std::int32_t row = PopupChoice(d, item);
-      constexpr auto kRows = static_cast<std::int32_t>(sizeof kEditorSizes / sizeof kEditorSizes[0]);
-      if (row >= 0 && row < kRows) {
-        gEditor.size = kEditorSizes[row];
-      } else if (row == kRows && SizeItemFor(gEditor.size) != kRows) {
-        gSizeAccepted = false;
-        RunDialog(kSizeDialog);
-        if (gSizeAccepted) gEditor.size = gLastCustomSize;
-      } else {
-        break;
-      }
+      for (std::int16_t i = 0; e && list && i < list->count; ++i)
+        if (list->entries[i].family == e->family && list->entries[i].styleIndex == row) {
+          gFieldStyle.font = list->entries[i].fontNumber;
+          gFieldStyle.style = static_cast<std::uint8_t>(list->entries[i].styleBits);
+          break;
+        }
+      ShowFieldStyle(TextField(d));
       UpdateFontPopups(d);
       break;
     }
+    case kEditorSizePopup:
+      ChooseSize(d, PopupChoice(d, item));
+      break;
     case kEditorJustificationPopup: {
       const std::int32_t row = PopupChoice(d, item);
       if (row == 3 && (Kind() == 0 || Kind() == 2)) {
-        win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, r->justification, 0);
+        SetPopupRow(d, item, r->justification);
         break;
       }
       if (row >= 0 && row <= 3) r->justification = static_cast<std::uint8_t>(row);
+      ShowJustification(d);
       break;
     }
-    case kEditorHeightBasePopup: {
-      const std::int32_t row = PopupChoice(d, item);
-      if (row == 3 && r->heightBase != 3) {
-        gHeightAccepted = false;
-        RunDialog(kHeightDialog);
-        if (!gHeightAccepted) {
-          win32::SendDlgItemMessageA(d, item, win32::CB_SETCURSEL, r->heightBase, 0);
-          break;
-        }
-        r->baseCharacter = gLastBaseCharacter;
-      }
-      if (row >= 0 && row <= 4) r->heightBase = static_cast<std::uint8_t>(row);
+    case kEditorHeightBasePopup:
+      ChooseHeightBase(d, PopupChoice(d, item));
       break;
-    }
     case kEditorAlignmentPopup: {
       const std::int32_t row = PopupChoice(d, item);
       if (row >= 0 && row <= 2) r->verticalAlignment = static_cast<std::uint8_t>(row);
@@ -507,6 +608,8 @@ void Click(DialogPtr d, std::int16_t item) {
   }
 }
 
+std::int16_t Check(DialogPtr d, std::int16_t field) { return ReadTextEditorField(d, gEditor.record, field); }
+
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   TextObjectRecord* r = gEditor.record;
   if (!accepted) return 0;
@@ -517,7 +620,22 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     if (ShowAlert(kSingleLineAlert, 1) != kOk) return 1;
     text = line;
   }
-  if (!StoreFieldText(text)) return 0;
+  // The new text and runs are made whole before the record's are replaced: a failure
+  // leaves the record as it was and the editor open.
+  text = WithoutLineFeeds(text);
+  Ptr characters = NewPtr(static_cast<std::uint32_t>(text.size() + 1));
+  TextStyleRuns* runs = characters ? StyleRunsFromField(TextField(d)) : nullptr;
+  if (!characters || !runs) {
+    if (characters) DisposePtr(characters);
+    ReportMemoryError(kEditorMemoryPart, 0);
+    return 1;
+  }
+  std::memcpy(characters, text.c_str(), text.size() + 1);
+  gEditor.oldCharacters = r->characters;
+  gEditor.oldRuns = r->styleRuns;
+  r->characters = characters;
+  r->styleRuns = runs;
+  r->characterCount = static_cast<std::int16_t>(text.size());
   if (IsType1Text()) {
     // The project's entry of the chosen Type 1 font.
     const std::int16_t entry = FindProjectFontEntry(ProjectFontTableOf(gEditor.window), kFontKindType1, 0,
@@ -618,10 +736,12 @@ constexpr OptionDialog kDialog = {Open, Check, nullptr, Finish, kFieldsOf};
 
 namespace height {
 constexpr std::int16_t kCharacter = 4;
+constexpr std::int16_t kFieldsOf[] = {kCharacter, 0};
 void Open(DialogPtr d, std::int32_t) {
   const char text[2] = {static_cast<char>(gLastBaseCharacter), 0};
   win32::SetDlgItemTextA(d, kCharacter, text);
-  SetFocusedField(d, 0);
+  // The field takes the character typed.
+  SetFocusedField(d, kCharacter);
 }
 std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   gHeightAccepted = accepted != 0;
@@ -631,7 +751,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   if (text[0]) gLastBaseCharacter = static_cast<unsigned char>(text[0]);
   return 0;
 }
-constexpr OptionDialog kDialog = {Open, nullptr, nullptr, Finish, nullptr};
+constexpr OptionDialog kDialog = {Open, nullptr, nullptr, Finish, kFieldsOf};
 }  // namespace height
 
 // ---------------------------------------------------------------------------------------------
@@ -680,6 +800,78 @@ constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFieldsOf};
 
 }  // namespace
 
+std::int16_t ReadTextEditorField(DialogPtr d, TextObjectRecord* r, std::int16_t field) {
+  switch (field) {
+    case kHeight:
+      return ReadLengthField(d, field, &r->height, Name(kNameHeight).c_str(), true);
+    case kDepth:
+      return ReadLengthField(d, field, &r->depth, Name(kNameDepth).c_str(), false);
+    case kWidth:
+      return ReadRealField(d, field, &r->widthPercentage, Name(kNameWidth).c_str(), 0.0);
+    case kLeading:
+      return ReadRealField(d, field, &r->leadingPercentage, Name(kNameLeading).c_str(), 0.0);
+    case kStringAngle: {
+      if (ReadAngleField(d, field, &r->stringAngle, Name(kNameStringAngle).c_str())) return 1;
+      r->stringAngle = NormaliseStringAngle(r->stringAngle);
+      return 0;
+    }
+    case kCharacterAngle:
+      return ReadAngleField(d, field, &r->characterAngle, Name(kNameCharacterAngle).c_str());
+    case kInclineAngle:
+      return ReadAngleField(d, field, &r->inclineAngle, Name(kNameInclineAngle).c_str());
+    default:
+      return 0;
+  }
+}
+
+
+std::int16_t NextTextEditorField(DialogPtr d, std::int16_t item) {
+  bool reached = false;
+  for (const std::int16_t* f = kFields; *f; ++f) {
+    reached = reached || *f == item;
+    if (reached && win32::IsWindowEnabled(win32::GetDlgItem(d, *f))) return *f;
+  }
+  return 0;
+}
+
+void SetFieldTextNormalised(const char* text, std::int32_t length, win32::HWND field) {
+  win32::SetWindowTextA(field, NormaliseLineEnds(text, length).c_str());
+}
+
+TextStyleRuns* StyleRunsFromField(win32::HWND field) {
+  const int n = field ? win32::GetWindowTextLengthA(field) : 0;
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  if (n > 0) win32::GetWindowTextA(field, text.data(), n + 1);
+  text.resize(std::strlen(text.c_str()));
+  TextStyleRuns* runs = nullptr;
+  NewTextStyleRuns(&runs);
+  if (!runs) return nullptr;
+  const auto length = static_cast<std::int16_t>(WithoutLineFeeds(text).size());
+  if (SetOneStyleRun(runs, length, gFieldStyle.font, gFieldStyle.style, gFieldStyle.size)) {
+    FreeTextStyleRuns(&runs);
+    return nullptr;
+  }
+  return runs;
+}
+
+void ApplyStyleRuns(const TextStyleRuns* runs, win32::HWND field) {
+  // The field has one style: the runs' first style is the whole text's.
+  if (const TextStyleEntry* style = FirstStyle(runs)) gFieldStyle = *style;
+  ShowFieldStyle(field);
+}
+
+std::int16_t TextJustificationToField(std::int16_t justification) {
+  switch (justification) {
+    case 1:
+    case 3:
+      return teJustCenter;
+    case 2:
+      return teJustRight;
+    default:
+      return teJustLeft;
+  }
+}
+
 std::int16_t SizeItemFor(std::int16_t size) {
   std::int16_t row = 0;
   for (std::int16_t s : kEditorSizes) {
@@ -725,6 +917,9 @@ bool FirstLineOf(const std::string& text, std::string* line) {
 
 win32::INT_PTR TextEditorDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
                                     win32::LPARAM lParam) {
+  if (message == win32::WM_INITDIALOG && !gEditor.frameProc)
+    gEditor.frameProc = reinterpret_cast<win32::WNDPROC>(win32::SetWindowLongPtrA(
+        dialog, win32::GWLP_WNDPROC, reinterpret_cast<win32::LONG_PTR>(EditorFrameProc)));
   return RunOptionDialog(kEditor, dialog, message, wParam, lParam);
 }
 win32::INT_PTR SolidTextOptionsProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam,
@@ -751,22 +946,39 @@ std::int16_t RunTextEditor(std::int16_t window, std::int32_t object) {
   gEditor.object = object;
   gEditor.record = o->text;
   if (!gEditor.record) return kCancel;
+  gEditor.nested = gDialogDepth >= 0;
   const bool isNew = !gEditor.record->characters || gEditor.record->characterCount <= 0;
-  // The text and runs as they were, for Cancel: only OK replaces them.
-  char* characters = gEditor.record->characters;
+  // The record as it was, for Cancel: OK alone replaces its text and runs.
   const TextObjectRecord before = *gEditor.record;
   RunDialog(kEditorDialog);
   TextObjectRecord* r = gEditor.record;
-  const bool accepted = gEditor.accepted && r->characters != characters && r->characterCount > 0;
-  if (!accepted) {
+  if (gEditor.fieldFont) win32::DeleteObject(gEditor.fieldFont);
+  gEditor.fieldFont = nullptr;
+  if (!gEditor.accepted || r->characterCount <= 0) {
     // An empty text at OK counts as Cancel: every setting as it was.
-    if (r->characters != characters && r->characters) DisposePtr(r->characters);
+    if (gEditor.accepted) {
+      DisposePtr(r->characters);
+      FreeTextStyleRuns(&r->styleRuns);
+    }
     *r = before;
     gEditor = EditorState{};
     return kCancel;
   }
-  if (characters) DisposePtr(characters);
-  if (isNew) gLastTypedText.assign(r->characters, static_cast<std::size_t>(r->characterCount));
+  // The text and runs OK replaced, freed once.
+  if (gEditor.oldCharacters) DisposePtr(gEditor.oldCharacters);
+  FreeTextStyleRuns(&gEditor.oldRuns);
+  if (isNew) {
+    gLastTypedText.assign(r->characters, static_cast<std::size_t>(r->characterCount));
+    FreeTextStyleRuns(&gLastTypedRuns);
+    gLastTypedRuns = CopyTextStyleRuns(r->styleRuns);
+    gLastType1Name = IsType1Text() ? Type1Name(gEditor.type1Font) : std::string();
+  }
   gEditor = EditorState{};
   return kOk;
+}
+
+void ForgetLastTypedText() {
+  gLastTypedText.clear();
+  FreeTextStyleRuns(&gLastTypedRuns);
+  gLastType1Name.clear();
 }

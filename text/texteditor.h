@@ -13,6 +13,7 @@
 #include "toolbox/types.h"
 
 struct TextObjectRecord;
+struct TextStyleRuns;
 
 // 1 OK, 2 Cancel.
 std::int16_t RunTextEditor(std::int16_t window, std::int32_t object);
@@ -34,13 +35,29 @@ std::int16_t SizeItemFor(std::int16_t size);
 
 // CR LF line ends for the field: a lone LF or CR becomes CR LF.
 std::string NormaliseLineEnds(const char* text, std::int32_t length);
+// The text into the field with its line ends made CR LF.
+void SetFieldTextNormalised(const char* text, std::int32_t length, win32::HWND field);
+// New runs for the field's text (line feeds dropped) in the field's one style; null
+// when memory runs out.
+TextStyleRuns* StyleRunsFromField(win32::HWND field);
+// The field takes the runs' font, style and size (its one style: the first run's);
+// null runs show the field's style again.
+void ApplyStyleRuns(const TextStyleRuns* runs, win32::HWND field);
+// The field's justification of a record's: Left, Center (also Fit) or Right.
+std::int16_t TextJustificationToField(std::int16_t justification);
+// Checks one numeric field of the editor into the record: 1 when the value was refused.
+std::int16_t ReadTextEditorField(DialogPtr dialog, TextObjectRecord* record, std::int16_t item);
+// The first enabled numeric field at or after item (Height, Depth, Width, Leading,
+// String Angle, Character Angle, Incline Angle), 0 none.
+std::int16_t NextTextEditorField(DialogPtr dialog, std::int16_t item);
 // The string angle brought into -2 pi .. 2 pi.
 double NormaliseStringAngle(double angle);
 // The text before its first single-byte line break; false when it has none.
 bool FirstLineOf(const std::string& text, std::string* line);
 
-// The last text typed for a new text, offered by the next one.
+// The last text typed for a new text, offered by the next one with its font.
 extern std::string gLastTypedText;
+void ForgetLastTypedText();
 extern std::int16_t gLastCustomSize;
 extern std::int16_t gLastBaseCharacter;
 

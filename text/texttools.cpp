@@ -9,6 +9,7 @@
 #include "model/optblocks.h"
 #include "model/planes.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "model/windows.h"
 #include "model/lines2d.h"
 #include "shell/errors.h"
@@ -30,6 +31,7 @@
 #include "model/attributes.h"
 #include "model/layers.h"
 #include "ui/colors.h"
+#include "ui/toolprompts.h"
 
 namespace {
 
@@ -207,11 +209,15 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
     second = points[1];
   } else {
     const std::int16_t wanted = kind == 6 ? 2 : 1;
+    // The click picks the path under it; Between Lines then asks for the second path.
     if (picks->last < 0) {
-      PickEntitiesFromClick(window, h, v, 1, 1, 4);
-      if (kind == 6 && picks->last == 0) PickMoreEntities(window, 1, 1, 4);
+      PickEntitiesFromClick(window, h, v, 0, 1, 4);
+      if (kind == 6 && picks->last == 0) {
+        ShowToolPrompt(-1, -2);
+        PickMoreEntities(window, 1, 1, 4);
+      }
     } else if (kind == 6 && picks->last == 0) {
-      PickEntitiesFromClick(window, h, v, 1, 1, 4);
+      PickEntitiesFromClick(window, h, v, 0, 1, 4);
     }
     if (picks->last < 0) {
       ShowError(kTextMessages, 1);
@@ -282,16 +288,19 @@ std::int32_t PlaceTextTool(std::int16_t window, std::int32_t h, std::int32_t v) 
 }
 
 std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
+  ProjectModel& p = ProjectOf(window);
+  // An object that is (no longer) a text has nothing to edit.
+  if (object < 0 || object > *p.lastObject || !p.objects[object].text) return 0;
   const std::uint8_t plainObject = gTextPlainObject;
   gTextPlainObject = 0;
-  ProjectModel& p = ProjectOf(window);
   const std::int32_t lastBefore = *p.lastObject;
   TextObjectRecord* r = p.objects[object].text;
   const std::uint8_t smoothing = r->smoothing;
   const double interval = r->smoothingInterval;
   RecordUndoStep(window, kStepObjectChanged, object);
   TextCharacterArrays arrays;
-  bool ok = BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 1) >= 0;
+  const std::int32_t built = BuildTextObject(window, object, &arrays.advances, &arrays.bearings, &arrays.blank, 1);
+  bool ok = built >= 0;
   r = p.objects[object].text;
   ok = ok && r && r->characterCount > 0;
   const std::int32_t kind = r ? (r->kind & 0x3F) : 0;
@@ -319,7 +328,8 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
                              &second, 1) >= 0;
   }
   if (ok) {
-    if (plainObject && kind > 1) {
+    // Plain Object as the editor left it: the text became ordinary objects.
+    if (gTextPlainObject && kind > 1) {
       PickList* picks = PicksOf(window);
       for (std::int16_t i = 0; i <= picks->last; ++i)
         if (picks->entries[i].object == object) {
@@ -329,13 +339,21 @@ std::int16_t EditTextObject(std::int16_t window, std::int32_t object) {
       const std::int32_t steps = RecordCreatedSteps(window, lastBefore + 1);
       if (steps > 0) RecordUndoStep(window, kStepCompound, steps + 1);
     }
-  } else {
+  } else if (built == -2) {
+    // Cancelled in the editor: the object is as it was.
     DiscardLastUndoStep(window);
   }
   FreeTextLayout();
   FreePathPositions();
   if (planesSaved) RestoreSavedReferencePlanes(window);
   gTextPlainObject = plainObject;
+  if (!ok && built != -2) {
+    // The object may already have lost its faces: it comes back from its step.
+    WindowRecord& w = gWindowRecords[window];
+    UndoLastStep(window, w.journal, w.journalEnd, w.journalNewest, 1);
+    SetUndoMenuText(window, 0);
+    ClearRedoJournal();
+  }
   return ok ? 1 : 0;
 }
 
@@ -344,7 +362,7 @@ std::int16_t EditTextTool(std::int16_t window, std::int32_t h, std::int32_t v, s
   PickList* picks = PicksOf(window);
   bool picked = false;
   if (picks->last < 0) {
-    PickEntitiesFromClick(window, h, v, 1, 1, 4);
+    PickEntitiesFromClick(window, h, v, 0, 1, 4);
     picked = true;
   }
   if (picks->last < 0) {

@@ -95,6 +95,11 @@ LRESULT TEFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam >= VK_PRIOR && wParam <= VK_DOWN) break;
       return 0;
     }
+    case WM_CHAR:
+      // Typing reaches the application as key events too: it decides what a field takes
+      // and types it with TEKey.
+      PostMessageA(GetParent(field), message, wParam, lParam);
+      return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
       return 0;
@@ -327,6 +332,17 @@ void TESetText(const void* text, std::int32_t length, TEHandle hTE) {
   SetFormatRect(field, format);
 }
 
+namespace {
+
+// The program's own edits leave the text where it stood: a field's text moves only with
+// its destination rectangle, never because an edit carried the caret out of sight.
+void KeepFirstLine(HWND field, LRESULT first) {
+  const LRESULT now = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+  if (now != first) SendMessageA(field, EM_LINESCROLL, 0, first - now);
+}
+
+}  // namespace
+
 void TEInsert(const void* text, std::int32_t length, TEHandle hTE) {
   HWND field = FieldOf(hTE);
   if (!field || !Stage(text, length)) return;
@@ -334,14 +350,20 @@ void TEInsert(const void* text, std::int32_t length, TEHandle hTE) {
   std::int32_t end = TEGetSelEnd(hTE);
   std::int32_t low = start < end ? start : end;
   RECT format = FormatRect(field);
+  const LRESULT first = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
   SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(low), low);
   SendMessageA(field, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(gStaging.data()));
   SendMessageA(field, EM_SETSEL, static_cast<WPARAM>(start), end);
+  KeepFirstLine(field, first);
   SetFormatRect(field, format);
 }
 
 void TEDelete(TEHandle hTE) {
-  if (HWND field = FieldOf(hTE)) SendMessageA(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+  HWND field = FieldOf(hTE);
+  if (!field) return;
+  const LRESULT first = SendMessageA(field, EM_GETFIRSTVISIBLELINE, 0, 0);
+  SendMessageA(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(""));
+  KeepFirstLine(field, first);
 }
 
 void TEKey(std::int16_t character, TEHandle hTE) {
@@ -352,7 +374,7 @@ void TEKey(std::int16_t character, TEHandle hTE) {
     FieldData d(field);
     if (d && d->lastLParam) keyData = d->lastLParam;
   }
-  SendMessageA(field, WM_CHAR, static_cast<WPARAM>(character & 0xFF), keyData);
+  CallField(field, WM_CHAR, static_cast<WPARAM>(character & 0xFF), keyData);
 }
 
 void TECut(TEHandle hTE) {

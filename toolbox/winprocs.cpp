@@ -56,6 +56,21 @@ WindowData* Data(HWND window, HGLOBAL* h) {
   return d;
 }
 
+// A port's clip rectangle follows its client area, so that an update of a resized window
+// reaches all of it.
+void FollowClientSize(HWND window, LPARAM size) {
+  HGLOBAL h;
+  WindowData* d = Data(window, &h);
+  if (!d) return;
+  d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(size)), static_cast<SHORT>(HIWORD(size))};
+  if (d->dc) {
+    HRGN clip = CreateRectRgnIndirect(&d->clipRect);
+    SelectClipRgn(d->dc, clip);
+    DeleteObject(clip);
+  }
+  GlobalUnlock(h);
+}
+
 // Recomputes global (0, 0): the frame's top-left inside its border, below its caption,
 // so that the menu bar lies inside global space.
 void UpdateGlobalOrigin(HWND frame) {
@@ -583,7 +598,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (IsIconic(window)) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      if (!ps.fErase && gWindowColorBrush) FillRect(dc, &ps.rcPaint, gWindowColorBrush);
+      if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BACKGROUND));
       EndPaint(window, &ps);
       return 0;
     }
@@ -678,20 +693,9 @@ LRESULT GenericWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
       // Only the frame window opens dropped files.
       DiscardDroppedFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
-    case WM_SIZE: {
-      HGLOBAL h;
-      WindowData* d = Data(window, &h);
-      if (d) {
-        d->clipRect = Rect{0, 0, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        if (d->dc) {
-          HRGN clip = CreateRectRgnIndirect(&d->clipRect);
-          SelectClipRgn(d->dc, clip);
-          DeleteObject(clip);
-        }
-        GlobalUnlock(h);
-      }
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
       break;
-    }
     case WM_PAINT: {
       if (IsIconic(window)) {
         PAINTSTRUCT ps{};
@@ -984,6 +988,9 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       return TRUE;
     case WM_COMMAND:
       return DialogCommand(window, wParam, lParam, false);
+    case WM_SIZE:
+      FollowClientSize(window, lParam);
+      break;
     case kMsgEditChanged: {
       std::int16_t level = GetDialogLevel(window);
       if (level < 0 || level != gDialogDepth || gDialogLevels[level].state != kDialogRunning) return 0;
@@ -1020,6 +1027,15 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_CTLCOLORDLG:
       return ControlColors(wParam);
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Labels, check boxes and radio buttons stand on the dialog's own background, unless
+      // the dialog's procedure colours them; a read-only field keeps the platform's grey.
+      auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+      if (INT_PTR own = proc ? proc(window, message, wParam, lParam) : 0) return own;
+      if (IsEditItem(reinterpret_cast<HWND>(lParam))) break;
+      return ControlColors(wParam);
+    }
     case WM_SYSCOLORCHANGE:
       if (gWindowColorBrush) DeleteObject(gWindowColorBrush);
       gWindowColorBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));

@@ -548,6 +548,17 @@ void EnsureVisiblePopoutChoices() {
   }
 }
 
+void DimToolRange(std::int16_t first, std::int16_t last) {
+  for (std::int16_t i = 0; i < gToolPaletteCount; ++i) {
+    ToolPalette* p = PaletteAt(i);
+    if (!p) continue;
+    for (std::int16_t k = 0; k < p->entryCount; ++k) {
+      ToolEntry& e = p->entries[k];
+      if (e.state != kGroupEntry && e.toolId >= first && e.toolId <= last && !e.dimCount) e.dimCount = 1;
+    }
+  }
+}
+
 void DimPaletteTool(std::int16_t palette, std::int16_t toolId, std::int16_t delta, std::int16_t redraw) {
   ToolPalette* p = PaletteAt(palette);
   if (!p) return;

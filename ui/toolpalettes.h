@@ -99,6 +99,9 @@ void SetActiveToolsFromPalette(std::int16_t palette);
 void EnsureVisiblePopoutChoices();
 // toolId -1: every entry. delta +1 dims, -1 (or 255) undims.
 void DimPaletteTool(std::int16_t palette, std::int16_t toolId, std::int16_t delta, std::int16_t redraw);
+// Every entry of a tool id from first to last, in every palette, stays dimmed: tools
+// that have nothing to run are shown unavailable rather than chosen to do nothing.
+void DimToolRange(std::int16_t first, std::int16_t last);
 
 void SaveWindowStripState(std::int16_t window);
 void LoadWindowStripState(std::int16_t window);
@@ -142,6 +145,8 @@ bool TrackTearOff(Point point, std::int16_t group, const Rect* popout, const Rec
                   std::int16_t flipped, Rect* out);
 void ClickTornOffPalette(std::int16_t floating, std::int32_t h, std::int32_t v);
 void RedrawToolPaletteWindow(std::int16_t floating);
+// SelectPaletteTool in the Tools palette, in the cells where that palette draws them.
+void SelectToolsPaletteTool(std::int16_t palette, std::int16_t toolId);
 bool SizeStripGroupPalette(std::int16_t floating);
 void FitTornOffPalettes();
 void FitToolsPalette();

@@ -18,15 +18,18 @@
 #include "toolbox/textedit.h"
 #include "tools/options/generationdialogs.h"
 #include "tools/options/modelingdialogs.h"
+#include "symbols/instancedialogs.h"
+#include "symbols/symboltools.h"
 #include "tools/options/sectiondialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/options/toolstate.h"
 #include "ui/palettewindows.h"
+#include "views/zoomsettings.h"
 
 std::int32_t gPromptStep = 1;
 std::uint8_t gPromptLine = 0;
 std::int32_t gPromptEntryShown = 0;
 std::int16_t gPromptPointNumber = 1;
-std::uint8_t gZoomFromCorner = 0;
 std::int16_t gEditAction = 0;
 
 namespace {
@@ -223,7 +226,7 @@ Cell ModelingTool(std::int32_t step) {
     case 230: return Column(step, C(21, 1), C(22, 1), C(23, 4), C(23, 4));
     case 238: return Column(step, C(21, 1), C(22, 1), C(24, 1), C(23, 4));
     case 237:
-      if (gPolygonFromFirstPoint) return Column(step, C(25, 1), C(27, 1), C(23, 4), C(23, 4));
+      if (gCircleInputMethod != 0) return Column(step, C(25, 1), C(27, 1), C(23, 4), C(23, 4));
       return Column(step, C(26, 1), C(28, 4), C(23, 4), C(23, 4));
     case 240: return Column(step, C(26, 1), C(28, 4), C(23, 4), C(23, 4));
     case 241: return Column(step, C(32, 1), C(33, 1), C(23, 4), C(23, 4));
@@ -320,21 +323,21 @@ Cell ModelingTool(std::int32_t step) {
       return Column(step, SkipIfPicked(C(m.first), 2), second, C(m.third), C(m.third));
     }
     case 365:
-      if (gDefinitionMode == 2) return Column(step, SkipIfPicked(C(238), 2), C(239, 1), C(239, 1), C(239, 1));
-      if (gDefinitionMode == 3) {
+      if (gDefinitionOriginMode == 2) return Column(step, SkipIfPicked(C(238), 2), C(239, 1), C(239, 1), C(239, 1));
+      if (gDefinitionOriginMode == 3) {
         return Column(step, SkipIfPicked(C(238), 2), gPromptPointNumber == 1 ? C(240, 1) : C(241, 1), Empty(), Empty());
       }
       return PickThenClick(step, 238, 239);
     case 366:
-      if (gInstancePlacementMode == 1) return Column(step, C(242, 1), C(243, 2), C(244, 3), C(244, 3));
-      if (gInstancePlacementMode == 2)
+      if (gInstancePlacementOptions.method == 1) return Column(step, C(242, 1), C(243, 2), C(244, 3), C(244, 3));
+      if (gInstancePlacementOptions.method == 2)
         return Column(step, C(242, 1), C(243, 2), Modeling() ? C(244, 9) : C(244, 8), Empty());
       return C(242, 1);
     case 372: return PickThenClick(step, 236, 237);
     case 373: return PickThenClick(step, 234, 235);
     case 374:
-      if (gPrimitiveInputMode == 1) return Column(step, C(245, 1), C(246, 1), C(23, 4), step == 4 ? C(131, 2) : Empty());
-      if (gPrimitiveInputMode == 2) return Column(step, C(21, 1), C(22, 1), C(23, 4), step == 4 ? C(131, 2) : Empty());
+      if (gSphericalPlaceMode == 1) return Column(step, C(245, 1), C(246, 1), C(23, 4), step == 4 ? C(131, 2) : Empty());
+      if (gSphericalPlaceMode == 2) return Column(step, C(21, 1), C(22, 1), C(23, 4), step == 4 ? C(131, 2) : Empty());
       return Column(step, C(245, 1), C(28, 4), C(131, 2), Empty());
     default:
       return Cell{-1, 0, 0};
@@ -355,8 +358,8 @@ PromptChoice FromCell(const Cell& c, std::int16_t list) {
 PromptChoice ViewToolPrompt(std::int32_t step) {
   Cell c = Empty();
   switch (gViewKeyTool) {
-    case 'n': c = step == 1 ? C(gZoomFromCorner ? 1 : 2) : C(3); break;
-    case 'o': c = step == 1 ? C(gZoomFromCorner ? 4 : 5) : C(6); break;
+    case 'n': c = step == 1 ? C(gWindowZoomByCorners ? 1 : 2) : C(3); break;
+    case 'o': c = step == 1 ? C(gWindowZoomByCorners ? 4 : 5) : C(6); break;
     case 'r': c = step == 1 ? C(7) : C(8); break;
     case 'x': c = step == 1 ? C(9) : C(10, 2); break;
     case 'y': c = step == 1 ? C(11, 1) : C(12); break;

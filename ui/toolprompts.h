@@ -20,8 +20,8 @@ extern std::uint8_t gPromptLine;
 extern std::int32_t gPromptEntryShown;
 // The number the "Point #%d" prompts show (1 when a tool starts).
 extern std::int16_t gPromptPointNumber;
-// The zoom-by-window view tools start from a corner, else from the centre.
-extern std::uint8_t gZoomFromCorner;
+// The zoom-by-window view tools start from a corner when Zoom Options say so
+// (gWindowZoomByCorners, views/zoomsettings.h), else from the centre.
 // The editing action under the cursor, set by the curve and net editing tools' hover.
 extern std::int16_t gEditAction;
 

@@ -3,7 +3,15 @@
 #include "shell/warnings.h"
 #include "solids/roundrecord.h"
 
+#include "files/underlay.h"
+#include "materials/mapping.h"
+#include "tools/generate/meshmove.h"
+#include "tools/options/deformoptions.h"
 #include "tools/options/generationdialogs.h"
+#include "tools/options/heightsdialogs.h"
+#include "tools/options/inputdialogs.h"
+#include "tools/options/snappickdialogs.h"
+#include "tools/options/sphereoptions.h"
 #include "tools/edit/cmesh.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/sectiondialogs.h"
@@ -21,6 +29,7 @@
 #include "model/windows.h"
 #include "shell/startup.h"
 #include "symbols/libraries.h"
+#include "text/textbuilder.h"
 #include "toolbox/devices.h"
 #include "toolbox/memory.h"
 #include "toolbox/quickdraw.h"
@@ -45,11 +54,10 @@ constexpr DefaultRow kDefaultRows[] = {
     {23, 23, 6, 10},    {24, 24, 12, 25},   {25, 26, 48, 100},     {27, 27, 24, 50},     {28, 29, 48, 100},
     {30, 33, 24, 50},   {34, 34, 48, 100},  {35, 36, 24, 50},      {37, 37, 0, 0},       {38, 38, 120, 200},
     {39, 39, 24, 50},   {40, 41, 12, 25},   {42, 42, 1, 5},        {43, 43, 48, 100},    {44, 45, 24, 50},
-    {46, 46, 12, 25},   {47, 47, 18, 40},   {48, 48, 24, 50},      {49, 49, 30, 60},
-    {50, 50, 48, 100},  {51, 56, 4, 10},       {57, 58, 12, 25},     {59, 59, 24, 50},
+    {46, 49, 12, 25},   {50, 50, 48, 100},  {51, 56, 4, 10},       {57, 58, 12, 25},     {59, 59, 24, 50},
     {60, 63, 0, 0},     {64, 65, 24, 50},   {66, 69, -6, -10},     {70, 73, 6, 10},      {74, 74, 48, 120},
-    {75, 75, 192, 450}, {76, 76, 36, 90},   {77, 77, 18, 45},      {78, 78, 120, 300},   {79, 79, 24, 60},
-    {80, 80, 72, 180},  {81, 81, 64, 160},  {82, 82, 36, 90},      {83, 83, 36, 90},     {84, 84, 6, 15},
+    {75, 75, 192, 450}, {76, 76, 48, 120},  {77, 77, 8, 20},       {78, 78, 136, 340},   {79, 79, 12, 30},
+    {80, 80, 30, 75},   {81, 81, 28, 70},   {82, 82, 14, 35},      {83, 83, 8, 20},      {84, 84, 4, 10},
     {85, 85, 24, 60},   {86, 86, 96, 240},  {87, 87, 120, 300},    {88, 88, 6, 15},      {89, 89, 18, 45},
     {90, 90, 24, 60},   {91, 91, 240, 600}, {92, 92, 48, 200},     {93, 95, 192, 200},   {96, 98, 4, 2},
     {99, 100, 0, 0},    {101, 102, 96, 100}, {103, 103, 48, 50},   {104, 104, 12, 10},   {105, 107, 12, 25},
@@ -66,23 +74,50 @@ constexpr bool Converted(int f) {
          f == 94;
 }
 
-// Settings whose owners have not landed live here until those owners re-point their rows.
-double gPlaceholders[kUnitDefaultFields];
-double gRenderExtras[3];
-
 constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
   std::array<double*, kUnitDefaultFields> table{};
-  for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (Installed(f)) table[f] = &gPlaceholders[f];
+  for (int i = 0; i < 3; ++i) table[7 + i] = &gEnclosureThickness[i];
   table[10] = &gCustomHeight;
+  table[11] = &gStreamDistance;
   for (int i = 0; i < 3; ++i) table[19 + i] = &gMeshDimensions[i];
+  table[22] = &gMeshMoveRandomMin;
+  table[23] = &gMeshMoveRandomMax;
+  for (int i = 0; i < 3; ++i) table[24 + i] = &gTerrainHeights[i];
+  table[27] = &gSmoothLineInterval;
   table[28] = &gCMeshLengthInterval;
-  table[34] = &gRoundingRadiusOption;
-  table[65] = &gStitchDistanceOption;
   table[29] = &gCMeshDepthInterval;
   for (int i = 0; i < 3; ++i) table[30 + i] = &gCurveSmoothInterval[i];
+  table[33] = &gPlaceSnapDistance;
+  table[34] = &gRoundingRadiusOption;
+  for (int i = 0; i < 3; ++i) table[35 + i] = &gDuplicationOffset[i];
+  table[38] = &gCurrentHeight;
+  table[40] = &gBreakLeftOffset;
+  table[41] = &gBreakRightOffset;
+  table[42] = &gLineEditTolerance;
+  table[43] = &gFilletRadius;
+  table[44] = &gBevelLeftOffset;
+  table[45] = &gBevelRightOffset;
   for (int i = 0; i < 4; ++i) table[46 + i] = &gParallelOptions.offsets[i];
+  TextObjectRecord& text = gDefaultTextRecord;
+  double* const textLengths[] = {&text.height,
+                                 &text.frontRounding.radius,
+                                 &text.frontRounding.offset,
+                                 &text.frontRounding.extra,
+                                 &text.backRounding.radius,
+                                 &text.backRounding.offset,
+                                 &text.backRounding.extra,
+                                 &gTextSmoothInterval,
+                                 &text.depth};
+  for (int i = 0; i < 9; ++i) table[50 + i] = textLengths[i];
   for (int i = 0; i < 5; ++i) table[59 + i] = &gSectionLengths[i];
+  table[64] = &gStitchRoundDistance;
+  table[65] = &gStitchDistanceOption;
+  for (int i = 0; i < 4; ++i) {
+    table[66 + i] = &gDisturbMin[i];
+    table[70 + i] = &gDisturbMax[i];
+  }
+  table[74] = &gWaveHeight;
+  table[75] = &gWaveWidth;
   ScrewBoltOptions& screw = gScrewBoltOptions;
   double* const helixTools[] = {&screw.tipLength,
                                 &screw.bodyRadius,
@@ -101,18 +136,22 @@ constexpr std::array<double*, kUnitDefaultFields> BuildSettingTable() {
                                 &gHelixOptions.radius,
                                 &gHelixOptions.length};
   for (int i = 0; i < 16; ++i) table[76 + i] = helixTools[i];
+  table[92] = &gSphericalOptions.edgeSize;
+  // Field 93 feeds the default underlay record, which is made at start-up (UnderlayScale).
   table[94] = &gProjectUnitDefaults.scale;
-  table[40] = &gBreakLeftOffset;
-  table[41] = &gBreakRightOffset;
-  table[42] = &gLineEditTolerance;
-  table[43] = &gFilletRadius;
-  table[44] = &gBevelLeftOffset;
-  table[45] = &gBevelRightOffset;
-  table[57] = &gTextSmoothInterval;
   table[103] = &gUnfoldMargin;
   table[104] = &gUnfoldConnectorWidth;
+  table[105] = &gTextureMapOptions.uSize;
+  table[106] = &gTextureMapOptions.vSize;
+  table[107] = &gTextureMapOptions.solidSize;
   return table;
 }
+
+// The default underlay's scale, while that record exists.
+double* UnderlayScale() {
+  return gGlobalUnderlay ? &static_cast<UnderlayRecord*>(gGlobalUnderlay)->scale : nullptr;
+}
+
 
 bool ValidSlot(std::int16_t slot) { return gWindowRecords && slot >= 0 && slot < gWindowSlotCount; }
 
@@ -168,12 +207,19 @@ void MarkForFullRedraw(WindowRecord& w) {
 
 }  // namespace
 
+double* UnitFieldSetting(int field) {
+  if (field < 0 || field >= kUnitDefaultFields) return nullptr;
+  return field == kUnderlayScaleField ? UnderlayScale() : gUnitSettingAddress[field];
+}
+
 UnitDefaults* gEnglishUnitDefaults = nullptr;
 UnitDefaults* gMetricUnitDefaults = nullptr;
 std::uint8_t gUnitSystemInUse = kEnglishUnits;
 ModelingDefaults gProjectUnitDefaults = {192.0, {}};
 constinit std::array<double*, kUnitDefaultFields> gUnitSettingAddress = BuildSettingTable();
-constinit std::array<double*, 3> gUnitRenderExtraAddress = {&gRenderExtras[0], &gRenderExtras[1], &gRenderExtras[2]};
+// No setting of this build is cleared with them: the texture map tool's origin, next to
+// its sizes, is the user's own and survives a change of system.
+constinit std::array<double*, 3> gUnitRenderExtraAddress = {nullptr, nullptr, nullptr};
 char gEnglishNumericChars[32] = " 1234567890-.\xB0'\"/NnSsEeWw";
 char gMetricNumericChars[32] = " 1234567890-.\xB0MmDdCcNnSsEeWw";
 char* gAllowedNumericChars = gEnglishNumericChars;
@@ -212,7 +258,7 @@ void InstallUnitDefaults(std::int16_t system, std::int16_t withLists) {
   }
   gAllowedNumericChars = NumericCharsOf(system);
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (Installed(f) && gUnitSettingAddress[f]) *gUnitSettingAddress[f] = record->field[f];
+    if (double* setting = Installed(f) ? UnitFieldSetting(f) : nullptr) *setting = record->field[f];
   for (double* extra : gUnitRenderExtraAddress)
     if (extra) *extra = 0.0;
   gUnitSystemInUse = static_cast<std::uint8_t>(system);
@@ -222,7 +268,7 @@ void StoreUnitSettings(std::int16_t system) {
   UnitDefaults* record = Record(system);
   if (!record) return;
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (Installed(f) && gUnitSettingAddress[f]) record->field[f] = *gUnitSettingAddress[f];
+    if (const double* setting = Installed(f) ? UnitFieldSetting(f) : nullptr) record->field[f] = *setting;
 }
 
 void ApplyUnitDefaultsToWindow(WindowRecord* window, std::int16_t system) {
@@ -294,7 +340,7 @@ void ResetWindowAccuracy(std::int16_t window) {
 void ConvertUnitSettings(std::int16_t system) {
   const double factor = system == kMetricUnits ? kEnglishToMetric : kMetricToEnglish;
   for (int f = 0; f < kUnitDefaultFields; ++f)
-    if (Converted(f) && gUnitSettingAddress[f]) *gUnitSettingAddress[f] *= factor;
+    if (double* setting = Converted(f) ? UnitFieldSetting(f) : nullptr) *setting *= factor;
 }
 
 void ScaleObjectBlocks(ObjectRecord* object, double factor) {

@@ -33,10 +33,15 @@ extern UnitDefaults* gMetricUnitDefaults;
 extern std::uint8_t gUnitSystemInUse;
 
 // Where each field's value lives while its system is installed: the setting of its
-// owner, or a placeholder double until that owner re-points the row. Rows of fields
-// that InstallUnitDefaults does not copy (0-6, 12-18, 39, 95-102) are null.
+// owner. Rows of fields that InstallUnitDefaults does not copy (0-6, 12-18, 39, 95-102)
+// are null, and so is field 93's: it feeds the default underlay record, which exists
+// only from start-up on.
 extern std::array<double*, kUnitDefaultFields> gUnitSettingAddress;
-// Three further render defaults that installing a system clears.
+constexpr int kUnderlayScaleField = 93;
+// The setting a field feeds while its system is installed (field 93 through the default
+// underlay record), null for none.
+double* UnitFieldSetting(int field);
+// Three further render defaults that installing a system clears; none in this build.
 extern std::array<double*, 3> gUnitRenderExtraAddress;
 
 // The characters numeric fields accept in each system, and the current system's.

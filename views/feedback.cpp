@@ -1,5 +1,6 @@
 #include "views/feedback.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -208,6 +209,19 @@ std::string LabelText(std::int16_t index) {
 }
 
 bool InRect(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+// Whether a view point lies within a pixel and a half of the line of a world axis.
+bool OnWorldAxisLine(const WindowRecord& w, const ModelPoint& p) {
+  const double pixel = w.pixelWidth > 0 ? w.viewWidth / w.pixelWidth : 0;
+  for (const AxisLineRecord& a : w.worldAxes) {
+    const double dx = a.viewEnd.x - a.viewStart.x, dy = a.viewEnd.y - a.viewStart.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0)) continue;
+    const double distance = std::fabs((p.x - a.viewStart.x) * dy - (p.y - a.viewStart.y) * dx) / length;
+    if (distance <= 1.5 * pixel) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -467,27 +481,77 @@ void DrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t colo
   });
 }
 
+namespace {
+
+// The window end points of an axis line of the world axes (plane -1) or of a plane.
+void AxisLineEnds(std::int16_t slot, std::int16_t axis, std::int16_t plane, Point* a, Point* b) {
+  const WindowRecord& w = gWindowRecords[slot];
+  if (plane < 0) {
+    *a = w.worldAxes[axis].windowStart;
+    *b = w.worldAxes[axis].windowEnd;
+    return;
+  }
+  const ReferencePlane& p = w.planes[plane];
+  ModelPoint lo{0, 0, 0}, hi{0, 0, 0};
+  (&lo.x)[axis] = p.workingGridExtents[axis];
+  (&hi.x)[axis] = p.workingGridExtents[3 + axis];
+  PlaneToWorld(&p, &lo);
+  PlaneToWorld(&p, &hi);
+  WorldToWindowPoint(slot, &lo, a);
+  WorldToWindowPoint(slot, &hi, b);
+}
+
+}  // namespace
+
 void DrawPlaneAxisLine(std::int16_t slot, std::int16_t axis, std::int16_t color, std::int16_t plane) {
   if (!ValidSlot(slot) || axis < 0 || axis > 2 || plane < -1 || plane > 3) return;
   WindowRecord& w = gWindowRecords[slot];
   PenColor(w, color);
   Point a{}, b{};
-  if (plane < 0) {
-    a = w.worldAxes[axis].windowStart;
-    b = w.worldAxes[axis].windowEnd;
-  } else {
-    const ReferencePlane& p = w.planes[plane];
-    ModelPoint lo{0, 0, 0}, hi{0, 0, 0};
-    (&lo.x)[axis] = p.workingGridExtents[axis];
-    (&hi.x)[axis] = p.workingGridExtents[3 + axis];
-    PlaneToWorld(&p, &lo);
-    PlaneToWorld(&p, &hi);
-    WorldToWindowPoint(slot, &lo, &a);
-    WorldToWindowPoint(slot, &hi, &b);
-  }
+  AxisLineEnds(slot, axis, plane, &a, &b);
   HookMoveTo(a.h, a.v);
   HookLineTo(b.h, b.v);
   PenNormal();
+}
+
+void InvalidatePlaneAxisLine(std::int16_t slot, std::int16_t axis, std::int16_t plane) {
+  if (!ValidSlot(slot) || axis < 0 || axis > 2 || plane < -1 || plane > 3 || !gWindowRecords[slot].window) return;
+  WindowRecord& w = gWindowRecords[slot];
+  Point a{}, b{};
+  AxisLineEnds(slot, axis, plane, &a, &b);
+  // The part of the line inside the drawing rectangle (parametric clipping).
+  const Rect& r = w.drawingRect;
+  const double dx = b.h - a.h, dy = b.v - a.v;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {double(a.h - r.left), double(r.right - 1 - a.h), double(a.v - r.top), double(r.bottom - 1 - a.v)};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return;
+  // Short pieces, so that a slanted line does not redraw the whole window.
+  constexpr double kPiece = 32;
+  const int pieces = 1 + static_cast<int>((t1 - t0) * std::max(std::fabs(dx), std::fabs(dy)) / kPiece);
+  GrafPtr saved = CurrentPort();
+  SetPort(w.window);
+  for (int i = 0; i < pieces; ++i) {
+    const double s0 = t0 + (t1 - t0) * i / pieces, s1 = t0 + (t1 - t0) * (i + 1) / pieces;
+    const double x0 = a.h + dx * s0, y0 = a.v + dy * s0, x1 = a.h + dx * s1, y1 = a.v + dy * s1;
+    Rect piece{static_cast<std::int32_t>(std::floor(std::min(x0, x1))) - 1,
+               static_cast<std::int32_t>(std::floor(std::min(y0, y1))) - 1,
+               static_cast<std::int32_t>(std::ceil(std::max(x0, x1))) + 2,
+               static_cast<std::int32_t>(std::ceil(std::max(y0, y1))) + 2};
+    InvalidateViewRect(w.redrawBuffer, &piece);
+  }
+  if (saved) SetPort(saved);
 }
 
 void DrawAxesIndicator(std::int16_t slot, std::int16_t invalidateOnly, std::int32_t dx, std::int32_t dy,
@@ -595,6 +659,9 @@ void DrawAxesIndicator(std::int16_t slot, std::int16_t invalidateOnly, std::int3
         for (const AxisLineRecord& a : w.worldAxes)
           if ((a.windowStart.h == at.h && a.windowStart.v == at.v) || (a.windowEnd.h == at.h && a.windowEnd.v == at.v))
             onWorldEnd = true;
+        // A label at the border where a world axis also leaves the view: the world
+        // axis's label stands there (plane axes lying on world axes, as in side views).
+        if (!atAnchor && OnWorldAxisLine(w, label)) onWorldEnd = true;
         if (onWorldEnd) continue;
       }
       if (i == exception) {

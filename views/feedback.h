@@ -76,8 +76,12 @@ void DrawObjectInViews(std::int16_t slot, std::int32_t object, std::int16_t colo
                        std::int16_t oneWindow);
 
 // One axis line (0 x, 1 y, 2 z) of the world axes (plane -1) or of plane 0-3 across its
-// working grid extents. Tools highlight in colour 5 and restore in 6 (world) or 2.
+// working grid extents. Tools highlight in colour 5.
 void DrawPlaneAxisLine(std::int16_t slot, std::int16_t axis, std::int16_t color, std::int16_t plane);
+// Takes a highlight off an axis line: what lies under the line is invalidated, in short
+// pieces, so that the next update draws the axes, the other axis lying on it and the
+// objects crossing it as they are.
+void InvalidatePlaneAxisLine(std::int16_t slot, std::int16_t axis, std::int16_t plane);
 // The axis lines and labels of the world axes (plane -1) or of a plane; with
 // invalidateOnly only the label boxes at the border, moved by (dx, dy), are invalidated.
 void DrawAxesIndicator(std::int16_t slot, std::int16_t invalidateOnly, std::int32_t dx, std::int32_t dy,

@@ -25,6 +25,8 @@
 #include "views/namedviews.h"
 #include "views/planespalette.h"
 #include "views/redraw.h"
+#include "views/viewcontrol.h"
+#include "views/viewnames.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -215,6 +217,19 @@ void Command(std::int16_t item) {
       list->currentItem = -1;
       gViews.selected = -1;
       break;
+    case kItemEdit: {
+      // The item's own parameters in the named form of its projection's dialog; the
+      // name is changed there too.
+      std::uint8_t* view = live ? NamedViewAt(list, s) : nullptr;
+      if (!view) return;
+      std::int16_t kind = 0;
+      std::memcpy(&kind, view + kNamedViewKindOffset, sizeof kind);
+      gEditedNamedView = view;
+      const std::int16_t changed = ViewParametersDialog(kind, 1);
+      gEditedNamedView = nullptr;
+      if (changed) InvalidateList();
+      break;
+    }
     case kItemLoad:
       if (ImportProjectSettings(gViews.slot, kImportViews) && gViews.dialog)
         InvalidateInWindow(gViews.dialog, Rect{-32000, -32000, 32000, 32000});
@@ -237,8 +252,6 @@ void OpenViewsDialog() {
 
 void SetViewsDialogButtons(DialogPtr dialog, std::int16_t s, const ViewListHeader* list) {
   SetPlanesDialogButtons(dialog, s, list);
-  // The view parameter dialogs that Edit opens are not built yet.
-  if (dialog) SetDialogControl(dialog, kItemEdit, -1, 255);
 }
 
 win32::INT_PTR ViewsDialogProc(win32::HWND dialog, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {

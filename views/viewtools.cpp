@@ -212,7 +212,7 @@ std::int16_t MovePlaneOrRotateView(std::int16_t slot, std::int32_t x, std::int32
   }
   auto restoreHighlight = [&]() {
     if (highlighted == -2) return;
-    DrawPlaneAxisLine(slot, t, highlighted == -1 ? 6 : 2, highlighted);
+    InvalidatePlaneAxisLine(slot, t, highlighted);
   };
   if (mode == 0) {
     if (w.standardView == -1) {

@@ -2,6 +2,7 @@
 // and "spot". Their parameter block is the light record itself; prepare
 // derives the light colour, spot cone and shadow-map axes; the shadow
 // routines project a point into the light's map(s).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -203,10 +204,25 @@ float AmbientShadow(const float*, const float*, const float*, LiLight*) {
     return 0.0f;
 }
 
-// The offset of the point from the light, pushed off the surface.
-void BiasedOffset(const LiLight* light, const float point[3], const float normal[3], float V[3]) {
+// How far a point is pushed off its surface before the map is read: the light's bias,
+// but at least the reach of the filter (its half-width and the texel the samples round
+// into) in world units there. Pushed that far along the normal, the point lies in front
+// of its own surface at every texel the filter reads, however steeply the light falls
+// on it, so the surface does not shadow itself in speckles.
+float SurfaceOffset(const LiLight* light, float bias, float texel) {
+    const float reach = (std::max(light->filter_width_u, light->filter_width_v) + 1.0f) * texel;
+    return std::max(bias, reach);
+}
+
+// The offset of the point from the light, pushed off the surface; `texels` is the
+// number of map texels across a unit of world length at unit distance from the light.
+void BiasedOffset(const LiLight* light, const float point[3], const float normal[3], double texels,
+                  float V[3]) {
     for (int i = 0; i < 3; ++i) V[i] = point[i] - light->location[i];
-    const float bias = (std::fabs(V[0]) + std::fabs(V[1]) + std::fabs(V[2])) * light->shadow_bias;
+    const float distance = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
+    const float texel = texels > 0.0 ? static_cast<float>(distance / texels) : 0.0f;
+    const float bias = SurfaceOffset(
+        light, (std::fabs(V[0]) + std::fabs(V[1]) + std::fabs(V[2])) * light->shadow_bias, texel);
     for (int i = 0; i < 3; ++i) V[i] += bias * normal[i];
 }
 
@@ -233,7 +249,9 @@ void SetShadowDefaults(LiLight* light) {
 float LwSpotShadow(const float point[3], const float*, const float normal[3], LiLight* light) {
     if (!light->shadow_maps[0].data) return 0.0f;
     float V[3];
-    BiasedOffset(light, point, normal, V);
+    // The map's u runs over 1 across a width of distance / |map_axis_u|.
+    const double scale = std::sqrt(double(Dot(light->map_axis_u, light->map_axis_u)));
+    BiasedOffset(light, point, normal, scale * light->map_resolution, V);
     const double e = -1.0 / Dot(V, light->direction);
     const double u = Dot(V, light->map_axis_u) * e + 0.5;
     const double v = Dot(V, light->map_axis_v) * e + 0.5;
@@ -245,7 +263,8 @@ float LwSpotShadow(const float point[3], const float*, const float normal[3], Li
 float LwDistantShadow(const float point[3], const float*, const float normal[3], LiLight* light) {
     if (!light->shadow_maps[0].data) return 0.0f;
     float V[3];
-    const float bias = light->shadow_extent * light->shadow_bias;
+    const float texel = light->map_resolution > 0 ? light->shadow_extent / float(light->map_resolution) : 0.0f;
+    const float bias = SurfaceOffset(light, light->shadow_extent * light->shadow_bias, texel);
     for (int i = 0; i < 3; ++i) V[i] = point[i] - light->location[i] + bias * normal[i];
     const double u = Dot(V, light->map_axis_u) * double(light->shadow_extent_inverse) + 0.5;
     const double v = Dot(V, light->map_axis_v) * double(light->shadow_extent_inverse) + 0.5;
@@ -255,11 +274,11 @@ float LwDistantShadow(const float point[3], const float*, const float normal[3],
 
 float LwPointShadow(const float point[3], const float*, const float normal[3], LiLight* light) {
     if (!light->shadow_maps[0].data) return 0.0f;
-    float V[3];
-    BiasedOffset(light, point, normal, V);
-    const float d2 = Dot(V, V);
     // Half-field of the 92-degree cube-face renders: 0.5 / tan 46 degrees.
     constexpr double k = 0.48284439;
+    float V[3];
+    BiasedOffset(light, point, normal, k * light->map_resolution, V);
+    const float d2 = Dot(V, V);
     const double ax = std::fabs(V[0]), ay = std::fabs(V[1]), az = std::fabs(V[2]);
     double u, v;
     int map;

@@ -26,6 +26,7 @@ struct Heap {
   std::unordered_map<const void*, Block*> byData;
   std::unordered_map<const void*, Block*> byHandle;
   SIZE_T failAtOrAbove = 0;
+  int failCountdown = 0;
 };
 
 // A Boolean or a file read allocates and frees work tables of megabytes each
@@ -55,7 +56,9 @@ Block* find(HGLOBAL mem) {
 }
 
 bool refused(SIZE_T bytes) {
-  SIZE_T limit = heap().failAtOrAbove;
+  Heap& h = heap();
+  if (h.failCountdown > 0 && --h.failCountdown == 0) return true;
+  SIZE_T limit = h.failAtOrAbove;
   return limit != 0 && bytes >= limit;
 }
 
@@ -227,5 +230,10 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
 }
 
 void SetGlobalAllocLimitForTesting(SIZE_T bytes) { heap().failAtOrAbove = bytes; }
+int FailGlobalAllocForTesting(int n) {
+  const int left = heap().failCountdown;
+  heap().failCountdown = n > 0 ? n : 0;
+  return left;
+}
 
 }  // namespace win32

@@ -8,6 +8,7 @@
 #include "tests/app/shell_fixture.h"
 #include "views/camera.h"
 #include "views/cone.h"
+#include "ui/palettewindows.h"
 
 namespace apptest {
 namespace {
@@ -19,6 +20,8 @@ struct ConeRun {
   double scale = 0;
   CameraBlock opening{};
   int darkNearEye = 0;
+  int overlappedPalettes = 0;  // palettes over the quadrant's drawing area
+  int cutOut = 0;              // of those, the ones the drawing area leaves out
 };
 ConeRun gConeRun;
 
@@ -29,6 +32,21 @@ void PostConeDrag() {
   gConeRun.title = WindowTitle(top.window);
   gConeRun.scale = (top.viewRect[2] - top.viewRect[0]) / (top.drawingRect.right - top.drawingRect.left);
   gConeRun.opening = gConeCamera;
+  // Palettes take nothing out of the cone windows while the cone is edited.
+  win32::POINT origin{0, 0};
+  win32::ClientToScreen(top.window, &origin);
+  for (std::int16_t i = 0; i < kFloatingPaletteCount; ++i) {
+    const FloatingPalette* f = FloatingPaletteAt(i);
+    if (!f || !f->window || !win32::IsWindowVisible(f->window)) continue;
+    win32::RECT r{};
+    win32::GetWindowRect(f->window, &r);
+    const Rect& d = top.drawingRect;
+    const int left = std::max<int>(r.left - origin.x, d.left), right = std::min<int>(r.right - origin.x, d.right);
+    const int up = std::max<int>(r.top - origin.y, d.top), down = std::min<int>(r.bottom - origin.y, d.bottom);
+    if (left >= right || up >= down) continue;
+    ++gConeRun.overlappedPalettes;
+    if (!win32::PtInRegion(gDrawingAreaRegion, (left + right) / 2, (up + down) / 2)) ++gConeRun.cutOut;
+  }
   const Point eye = gConeProjected[0][gConeBufferIndex][0];
   win32::POINT at{eye.h, eye.v};
   win32::ClientToScreen(top.window, &at);
@@ -57,6 +75,8 @@ TEST_F(ShellWindowTest, CtrlEEditsTheCameraOnScreen) {
   EXPECT_EQ(gConeRun.title, WindowTitle(W().window) + " - Cone Of Vision");
   // The eye's marker is drawn.
   EXPECT_GT(gConeRun.darkNearEye, 4);
+  ASSERT_GT(gConeRun.overlappedPalettes, 0);
+  EXPECT_EQ(gConeRun.cutOut, 0);
   // Closed, the dispatcher back, the eye moved 30 pixels of Top along x.
   EXPECT_EQ(gConeOfVisionList.active, 0);
   EXPECT_EQ(gEventHandler, before);

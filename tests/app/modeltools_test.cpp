@@ -76,18 +76,6 @@
 namespace apptest {
 namespace {
 
-// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
-void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-  w.viewRect[0] = left, w.viewRect[2] = right;
-  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-}
-
 class ModelCurveTools : public ShellWindowTest {
  protected:
   // The project saved under the name (a length byte first) in the folder and read into a
@@ -977,8 +965,8 @@ class ShapeInsertTools : public ShellWindowTest {
     w.objectSnap = w.directionSnap = 0;
     ShowPlanView(w, -10, 30, 20);
     Pump();
-    gKeyedHeight = 10;
-    gGraphicHeightMode = 0;
+    gCurrentHeight = 10;
+    gHeightInputMode = 0;
     gExtrusionDirection = 0;
     gPickFaceMethod = 1;
     gOtherInsertFace = -1;
@@ -1012,12 +1000,6 @@ class ShapeInsertTools : public ShellWindowTest {
       Pump();
     });
     Pump();
-  }
-  std::vector<std::int32_t> LiveObjects() const {
-    std::vector<std::int32_t> out;
-    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
-      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
-    return out;
   }
   static std::int32_t ShapeFaces(const ObjectRecord& o) {
     std::int32_t n = 0;
@@ -1106,3 +1088,144 @@ TEST_F(ShapeInsertTools, ExtrudedRectangleTakesAnOutlineOnItsTopFace) {
 
 }  // namespace apptest
 
+
+namespace apptest {
+
+// The Heights menu's height is the one the shape tools build with: a listed height chosen
+// from the menu gives the box that height; Graphic/Keyed leaves it to a drag.
+TEST_F(ShapeInsertTools, AHeightChosenFromTheHeightsMenuIsTheHeightOfTheNextBox) {
+  gShapeGenerationMode = 201;
+  struct Case {
+    int item;
+    double height;
+  };
+  // English heights: 240, 192, 120, 96, 48, 24, 12 from item 3, then the same negated.
+  for (const Case c : {Case{9, 12}, Case{8, 24}, Case{10, -12}}) {
+    SCOPED_TRACE(c.item);
+    ASSERT_TRUE(QueueMenuChoice("Heights", {c.item}));
+    Pump();
+    EXPECT_EQ(gHeightInputMode, 0);
+    const std::vector<std::int32_t> before = LiveObjects();
+    DrawRectangle({0, 0, 0}, {10, 10, 0});
+    const std::vector<std::int32_t> after = LiveObjects();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const ObjectRecord& box = W().project.objects[after.back()];
+    double top = -1e9, bottom = 1e9;
+    for (std::int32_t p = 0; p <= box.lastPoint; ++p) top = std::max(top, box.points[p].z), bottom = std::min(bottom, box.points[p].z);
+    EXPECT_NEAR(top - bottom, std::fabs(c.height), 1e-9);
+    EXPECT_NEAR(std::fabs(ObjectVolume(&box, nullptr)), 100 * std::fabs(c.height), 1e-6);
+  }
+  // Graphic/Keyed: the box waits for its height to be dragged; Escape leaves no box.
+  ASSERT_TRUE(QueueMenuChoice("Heights", {1}));
+  Pump();
+  EXPECT_EQ(gHeightInputMode, 1);
+  const std::size_t count = LiveObjects().size();
+  SelectTool(230);
+  gActiveToolId = 230;
+  const Point second = Local({10, 10, 0});
+  bool waitedForHeight = false;
+  RunStepsWhileToolWaits({[this, second] { ShapeClick(second); },
+                          [&] {
+                            waitedForHeight = true;
+                            host::headless::PressKey(win32::VK_ESCAPE);
+                          }},
+                         [&] {
+                           ShapeClick(Local({0, 0, 0}));
+                           Pump();
+                         });
+  Pump();
+  EXPECT_TRUE(waitedForHeight);
+  EXPECT_EQ(LiveObjects().size(), count);
+}
+
+// Pick Options: "Clicking Inside Boundaries" picks the top face with one click inside it;
+// "Clicking On Edges" does not; the deselect beep follows its check box.
+TEST_F(ShapeInsertTools, PickOptionsChooseHowFacesArePickedAndWhetherDeselectingBeeps) {
+  gShapeGenerationMode = 201;
+  DrawRectangle({0, 0, 0}, {10, 10, 0});
+  dialogtest::Script script;
+  auto pickOptions = [&](std::initializer_list<int> items) {
+    script = dialogtest::Script{};
+    for (int item : items) script.Add(5052, [item](win32::HWND d) { dialogtest::ClickItem(d, item); });
+    script.Add(5052, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {7}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done());
+  };
+  auto clickInsideTop = [&] {
+    gActiveToolId = 190;
+    gCurrentPickLevel = 3;
+    ShapeClick(Local({5, 5, 10}));
+    Pump();
+  };
+  pickOptions({5});
+  clickInsideTop();
+  EXPECT_EQ(W().pickList->last, -1) << "one click inside picks nothing by edges";
+  pickOptions({6});
+  clickInsideTop();
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_EQ(W().pickList->entries[0].kind, 3);
+
+  // A click on nothing deselects, with the beep only while its box is checked.
+  auto deselectBeeps = [&] {
+    const int beeps = host::headless::BeepCount();
+    ShapeClick(Local({14, 5, 0}));
+    Pump();
+    EXPECT_EQ(W().pickList->last, -1);
+    return host::headless::BeepCount() > beeps;
+  };
+  EXPECT_TRUE(deselectBeeps());
+  pickOptions({7});  // Beep When Deselecting Picked Elements off
+  clickInsideTop();
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_FALSE(deselectBeeps());
+  pickOptions({7});
+}
+
+
+// Triangulation Options' Strict Planarity Test: a box whose top corner stands a hundredth
+// above the others is planar enough for the triangulate tool, until the strict test is
+// checked in the dialog.
+TEST_F(ShapeInsertTools, StrictPlanarityFromItsDialogDecidesWhichFacesTheTriangulateToolCuts) {
+  gShapeGenerationMode = 201;
+  DrawRectangle({0, 0, 0}, {10, 10, 0});
+  ASSERT_EQ(LiveObjects().size(), 1u);
+  const std::int32_t box = LiveObjects()[0];
+  ObjectRecord& o = W().project.objects[box];
+  for (std::int32_t p = 0; p <= o.lastPoint; ++p)
+    if (o.points[p].x == 10 && o.points[p].y == 10 && o.points[p].z == 10) o.points[p].z = 10.01;
+  auto triangulationOptions = [&](std::initializer_list<int> items) {
+    dialogtest::Script script;
+    for (int item : items) script.Add(5029, [item](win32::HWND d) { dialogtest::ClickItem(d, item); });
+    script.Add(5029, [](win32::HWND d) { dialogtest::ClickItem(d, 1); });
+    script.Install();
+    ASSERT_TRUE(QueueMenuChoice("Options", {17, 32}));
+    Pump();
+    host::headless::SetIdleHandler(nullptr);
+    EXPECT_TRUE(script.Done()) << (script.failures.empty() ? "" : script.failures[0]);
+  };
+  auto triangulate = [&] {
+    RecordedErrors().clear();
+    gActiveToolId = 190;
+    gCurrentPickLevel = 4;
+    ShapeClick(Local({5, 0, 0}));
+    Pump();
+    EXPECT_EQ(W().pickList->last, 0) << "the box is picked";
+    SelectTool(346);
+    gActiveToolId = 346;
+    ShapeClick(Local({14, 5, 0}));
+    Pump();
+    return ShapeFaces(W().project.objects[box]);
+  };
+  triangulationOptions({4});  // non planar faces only, the strict test off
+  EXPECT_EQ(triangulate(), 6);
+  ASSERT_EQ(RecordedErrors().size(), 1u);
+  EXPECT_EQ(RecordedErrors()[0].list * 1000 + RecordedErrors()[0].index, 130042) << "every face is planar enough";
+  triangulationOptions({10});
+  EXPECT_GT(triangulate(), 6) << "the faces at the raised corner are cut";
+  EXPECT_TRUE(ShapeClosed(W().project.objects[box]));
+  triangulationOptions({10});
+}
+}  // namespace apptest

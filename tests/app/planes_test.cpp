@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/picking.h"
+#include "views/zoomsettings.h"
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "shell/docwindows.h"
@@ -54,7 +55,7 @@ class Planes : public ShellTest {
     gViewKeyTool = -1;
     gDeformMode = 0;
     gDeformKind = 0;
-    gZoomFromCorner = 0;
+    gWindowZoomByCorners = 0;
     gPromptCoordinateFormat = 1;
     ShellTest::TearDown();
   }
@@ -100,13 +101,7 @@ class Planes : public ShellTest {
     LocalToGlobal(&local);
     return local;
   }
-  static win32::POINT Screen(WindowPtr port, Point local) {
-    GrafPtr saved = CurrentPort();
-    SetPort(port);
-    LocalToGlobal(&local);
-    SetPort(saved);
-    return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  static win32::POINT Screen(WindowPtr port, Point local) { return apptest::ScreenPoint(port, local); }
 
   static std::vector<std::string> Lines() {
     Handle h = nullptr;
@@ -163,7 +158,7 @@ TEST_F(Planes, EveryStepShowsItsPromptWithItsInputKindAndReadout) {
        "Distance To Move Object (dx,dy,dz) : ", 1, 0},
       {"Scale in a model window", [] { SelectTool(292); }, 3, "Scale Factor (x,y,z) : ", 9, 0},
       {"Bulge", [] { gDeformMode = 2; gDeformKind = 3; SelectTool(342); }, 7, "Bulge Factor :", 8, 1},
-      {"zoom in from a corner", [] { gViewKeyTool = 'n'; gZoomFromCorner = 1; }, 1, "Pick Corner Of Zoom", 0, 1},
+      {"zoom in from a corner", [] { gViewKeyTool = 'n'; gWindowZoomByCorners = 1; }, 1, "Pick Corner Of Zoom", 0, 1},
       {"a tool without prompts", [] { gActiveToolId = 380; }, 1, " ", 0, 1},
   };
   for (const Case& c : cases) {
@@ -187,6 +182,7 @@ TEST_F(Planes, EveryStepShowsItsPromptWithItsInputKindAndReadout) {
 
 TEST_F(Planes, LinesAreAppendedReplacedOrLeftAloneByTheirCodes) {
   gViewKeyTool = -1;
+  gPromptCoordinateFormat = 1;  // absolute: the prompts read "(x,y,z)"
   SelectTool(230);  // Rectangle: title, then "First Corner Point"
   const std::size_t title = Lines().size() - 2;
   ShowToolPrompt(2, 2);
@@ -218,6 +214,7 @@ TEST_F(Planes, LinesAreAppendedReplacedOrLeftAloneByTheirCodes) {
   ShowToolPrompt(-2, -2);
   ASSERT_EQ(Lines().size(), title + 2);
   EXPECT_EQ(Lines().back(), "First Corner Point (dist,ang,z) :");
+  gPromptCoordinateFormat = 0;
 }
 
 // ---- Named planes -----------------------------------------------------------------------

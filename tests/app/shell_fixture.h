@@ -12,19 +12,25 @@
 #include <string>
 #include <vector>
 
+#include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/user.h"
 #include "shell/dialogrunner.h"
 #include "shell/instance.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 #include "shell/menucommands.h"
+#include "shell/prompts.h"
 #include "shell/startup.h"
 #include "shell/toolinput.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
+#include "toolbox/quickdraw.h"
+#include "toolbox/textedit.h"
 #include "toolbox/windows.h"
+#include "views/redraw.h"
 #include "views/viewstate.h"
 
 namespace apptest {
@@ -60,10 +66,86 @@ inline std::string MenuText(std::int16_t menuId, std::int16_t item) {
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
+// The screen pixel of a point of a window's port.
+inline win32::POINT ScreenPoint(WindowPtr window, Point local) {
+  GrafPtr saved = CurrentPort();
+  SetPort(window);
+  LocalToGlobal(&local);
+  SetPort(saved);
+  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+}
+
+// The text of the Prompts palette's transcript.
+inline std::string PromptsTranscriptText() {
+  Handle h = nullptr;
+  TEGetText(PromptTranscript(), &h);
+  std::string text = h ? std::string(*h) : std::string();
+  TEReleaseText(&h);
+  return text;
+}
+
+// Queues the keys that choose a command the keyboard way: F10 opens the menu bar, the
+// arrows walk to the menu with the given title and down to each item of the path (1-based,
+// separators counted; a further item opens the submenu of the one before), Return
+// chooses. The menu tracker takes them in order once the loop runs; false when the title
+// or an item is not there.
+inline bool QueueMenuChoice(const std::string& title, std::initializer_list<int> path) {
+  auto label = [](win32::HMENU menu, int position) {
+    char text[256] = {};
+    win32::GetMenuStringA(menu, static_cast<win32::UINT>(position), text, sizeof text, win32::MF_BYPOSITION);
+    std::string s;
+    for (const char* c = text; *c && *c != '\t'; ++c)
+      if (*c != '&') s += *c;
+    return s;
+  };
+  win32::HMENU bar = win32::GetMenu(gFrameWindow);
+  int at = -1;
+  for (int i = 0; bar && i < win32::GetMenuItemCount(bar); ++i)
+    if (label(bar, i) == title) at = i;
+  if (at < 0) return false;
+  std::vector<win32::UINT> keys{win32::VK_F10};
+  for (int i = 0; i < at; ++i) keys.push_back(win32::VK_RIGHT);
+  win32::HMENU menu = win32::GetSubMenu(bar, at);
+  bool first = true;
+  for (int item : path) {
+    if (!menu || item < 1 || item > win32::GetMenuItemCount(menu)) return false;
+    keys.push_back(first ? win32::VK_DOWN : win32::VK_RIGHT);
+    first = false;
+    for (int k = 0; k < item - 1; ++k)
+      if (!(win32::GetMenuState(menu, static_cast<win32::UINT>(k), win32::MF_BYPOSITION) & win32::MF_SEPARATOR))
+        keys.push_back(win32::VK_DOWN);
+    menu = win32::GetSubMenu(menu, item - 1);
+  }
+  keys.push_back(win32::VK_RETURN);
+  for (win32::UINT k : keys) host::headless::PressKey(k);
+  return true;
+}
+
 inline std::string WindowTitle(WindowPtr window) {
   unsigned char text[256];
   GetWTitle(window, text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
+inline void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+  w.viewRect[0] = left, w.viewRect[2] = right;
+  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
+// The host's screen pixel under a world point of a window.
+inline Point ScreenPointOf(std::int16_t slot, ModelPoint p) {
+  Point local{};
+  WorldToWindowPoint(slot, &p, &local);
+  SetPort(gWindowRecords[slot].window);
+  LocalToGlobal(&local);
+  return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
 }
 
 class ShellTest : public ::testing::Test {
@@ -159,6 +241,13 @@ class ShellWindowTest : public ShellTest {
   }
 
   WindowRecord& W() const { return gWindowRecords[slot_]; }
+  // The indices of the project's objects that are not deleted.
+  std::vector<std::int32_t> LiveObjects() const {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&W().project.objects[i])) out.push_back(i);
+    return out;
+  }
   // The window point of a world point.
   Point Local(ModelPoint p) const {
     Point out{};

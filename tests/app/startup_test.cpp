@@ -23,6 +23,7 @@
 #include "ui/palettewindows.h"
 #include "views/viewstate.h"
 #include "tests/app/shell_fixture.h"
+#include "tools/options/prefsdialogs.h"
 #include "text/fontlists.h"
 #include "text/fonts/type1table.h"
 #include "toolbox/files.h"
@@ -81,17 +82,19 @@ TEST_F(ShellTest, StartsUnderTheSplashAndOpensUntitled1) {
       "Initalizing Windows...",     "Loading Tool Menus...",       "Setting Up Palettes...",
       "Initalizing Dialogs...",     "Loading Extensions...",       "Initalizing Surface Styles...",
       "Initalizing Lights...",      "Loading Preferences...",      "Initalizing Undo Files...",
-      "Loading Fonts...",           "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
-      "Initalizing Redo File...",   "Click or press Enter to continue...",
-      // The fonts step asks for the splash to be repainted, which shows the last text again.
-      "Click or press Enter to continue..."};
+      "Initalizing Menus...",       "Initalizing Clipboard...",    "Initalizing Symbols...",
+      "Initalizing Redo File...",   "Click or press Enter to continue..."};
   EXPECT_EQ(RecordedStartupProgress(), expected);
   EXPECT_EQ(gStartupComplete, 1);
   EXPECT_EQ(gSupportNameList, kLongSupportNames);
-  // Both font collections are loaded; the system's Type 1 folder holds the URW fonts.
+  // Load Fonts At Launch is off: the font collections wait for their first use.
+  EXPECT_EQ(gTrueTypeFontList, nullptr);
+  EXPECT_EQ(gType1FontTable, nullptr);
+  ASSERT_EQ(LoadFontLists(), 0);
   ASSERT_NE(gTrueTypeFontList, nullptr);
   ASSERT_NE(gType1FontTable, nullptr);
   EXPECT_GT(gTrueTypeFontList->count, 0);
+  // The system's Type 1 folder holds the URW fonts.
   EXPECT_GT(gType1FontTable->fontCount, 0);
   EXPECT_TRUE(RecordedAlerts().empty());
 
@@ -163,7 +166,8 @@ TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
   Pump();
   EXPECT_EQ(gCurrentWindow, -1);
   EXPECT_EQ(gWindowRecords[2].slotState, kSlotFree);
-  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 2, 3, 4, 12, 19}));
+  // The commands without a handler (New [Draft], New Pictar Set, ...) stay disabled.
+  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 4, 12, 19}));
   EXPECT_EQ(EnabledItems(kEditMenuId), (std::vector<std::int16_t>{26}));
   EXPECT_EQ(EnabledItems(kOptionsMenu), (std::vector<std::int16_t>{32, 33}));
   for (std::int16_t menu : {kWindowsMenu, kViewMenu, kDisplayMenu})
@@ -177,8 +181,10 @@ TEST_F(ShellTest, CloseLeavesTheNoWindowMenusAndCtrlNOpensUntitled2) {
   Pump();
   ASSERT_EQ(gCurrentWindow, 2);
   EXPECT_EQ(WindowTitle(gWindowRecords[2].window), "Untitled2 - 1 [Model]");
-  // Everything but Save and Revert, which wait for a change.
-  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 2, 3, 4, 6, 8, 11, 12, 14, 15, 16, 17, 19}));
+  // Everything with a handler but Save, which waits for a change; New Draft Window neither.
+  EXPECT_EQ(EnabledItems(kFileMenu), (std::vector<std::int16_t>{1, 4, 6, 8, 12, 19}));
+  EXPECT_FALSE(IsMenuItemEnabled(GetMenuHandle(kWindowsMenu), 2));
+  EXPECT_TRUE(IsMenuItemEnabled(GetMenuHandle(kWindowsMenu), 1));
 }
 
 TEST_F(ShellTest, NewWindowOnTheProjectJoinsItsRingAndCloseTakesBoth) {
@@ -390,12 +396,20 @@ TEST(WindowBounds, BoundsLargerThanTheDesktopShrinkWithTheirAspectKept) {
 }
 
 // A PSFONTS folder of its own, empty: the program says once that no Type 1 fonts are there.
+// The user of this installation loads the fonts at launch.
 class NoType1Fonts : public ShellTest {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(data_.path() + "/kelvq/PSFONTS");
+    saved_ = gPreferenceFlags;
+    gPreferenceFlags |= kLoadFontsAtLaunch;
     StartUp();
   }
+  void TearDown() override {
+    ShellTest::TearDown();
+    gPreferenceFlags = saved_;
+  }
+  std::uint16_t saved_ = 0;
 };
 
 TEST_F(NoType1Fonts, StartUpSaysOnceThatThereAreNone) {

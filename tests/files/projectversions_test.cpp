@@ -544,6 +544,7 @@ class ProjectSaves : public ProjectFileTest {
     while (const dirent* e = d ? ::readdir(d) : nullptr)
       if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
     if (d) ::closedir(d);
+    std::sort(names.begin(), names.end());
     return names;
   }
   Bytes Contents(const std::string& name) const {
@@ -583,12 +584,14 @@ TEST_F(ProjectSaves, ASaveThatFailsPartWayKeepsTheOldFile) {
     EXPECT_TRUE(Contents("Scene.kvqz") == old) << limit;
     EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"}) << limit;
   }
-  // Without the limit the same save goes through and replaces the file.
+  // Without the limit the same save goes through and replaces the file; the file it
+  // replaced stays as the backup (Keep Backup is on from the start).
   RecordedAlerts().clear();
   ASSERT_EQ(SaveProjectToFile(kSlot, folder_, kName), 0);
   EXPECT_TRUE(FileAlerts().empty());
   EXPECT_GT(Contents("Scene.kvqz").size(), old.size());
-  EXPECT_EQ(Entries(), std::vector<std::string>{"Scene.kvqz"});
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Scene.bak", "Scene.kvqz"}));
+  EXPECT_TRUE(Contents("Scene.bak") == old);
 }
 
 // The temporary plane on the top face of the cube (z = 1), whatever the state

@@ -13,6 +13,8 @@
 #include "input/rotateview.h"
 #include "input/snapping.h"
 #include "input/symboldrag.h"
+#include "symbols/symboltools.h"
+#include "ui/palettewindows.h"
 #include "symbols/definitions.h"
 #include "symbols/library/libraryfiles.h"
 #include "input/transformdrag.h"
@@ -120,8 +122,20 @@ class DragFeedback : public ShellWindowTest {
     const Rect& r = W().drawingRect;
     const Point g = Global(Point{r.left, r.top});
     const int x0 = g.h + gGlobalOrigin.x, y0 = g.v + gGlobalOrigin.y;
+    // The palettes over the window are left out: the Coordinates palette follows the cursor.
+    std::vector<win32::RECT> palettes;
+    for (std::int16_t i = 0; i < kFloatingPaletteCount; ++i) {
+      const FloatingPalette* f = FloatingPaletteAt(i);
+      win32::RECT p{};
+      if (f && f->window && win32::IsWindowVisible(f->window) && win32::GetWindowRect(f->window, &p)) palettes.push_back(p);
+    }
+    auto covered = [&](int x, int y) {
+      return std::any_of(palettes.begin(), palettes.end(),
+                         [&](const win32::RECT& p) { return x >= p.left && x < p.right && y >= p.top && y < p.bottom; });
+    };
     for (int y = 0; y < r.bottom - r.top; y += 2)
-      for (int x = 0; x < r.right - r.left; x += 2) out.push_back(host::headless::Pixel(x0 + x, y0 + y));
+      for (int x = 0; x < r.right - r.left; x += 2)
+        if (!covered(x0 + x, y0 + y)) out.push_back(host::headless::Pixel(x0 + x, y0 + y));
     return out;
   }
 
@@ -541,17 +555,14 @@ class SymbolPlacementDrag : public DragFeedback {
     // A box 10 x 5 and flat in z, the current definition of an open library.
     SymbolLibraryTable* table = LibraryTableOf(slot_);
     ASSERT_NE(table, nullptr);
-    std::int16_t library = -1, definition = -1;
+    std::int16_t library = -1;
     bool alreadyOpen = false;
     ASSERT_EQ(AddLibrarySlot(slot_, 0, "Crates", &library, &alreadyOpen), 0);
-    ASSERT_EQ(StoreDefinitionRecord(slot_, library, "crate", "", 0, 0, &definition), 0);
-    const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+    // The scale point at the box's far x: two points scale by the box's x extent.
     const double box[6] = {0, 0, 0, 10, 5, 0};
-    ASSERT_EQ(SetSymbolLevel(slot_, library, definition, 0, 0, nullptr, &origin, &scalePoint, box, 0), 0);
-    table->currentLibrary = library;
-    OpenLibrary(slot_, library)->currentDefinition = definition;
-    definition_ = LiveDefinition(slot_, library, definition);
-    gSymbolLevel = 0;
+    definition_ = AddCurrentTestDefinition(slot_, library, "crate", {0, 0, 0}, {10, 5, 1}, box);
+    ASSERT_NE(definition_, nullptr);
+    gSymbolsDetailLevel = 0;
     saved_[0] = gDefaultInstanceScale[0], saved_[1] = gDefaultInstanceScale[1], saved_[2] = gDefaultInstanceScale[2];
     gDefaultInstanceScale[0] = 1, gDefaultInstanceScale[1] = 3, gDefaultInstanceScale[2] = 0.5;
   }

@@ -457,6 +457,54 @@ TEST_F(RenderTest, ShadowMapsAreMadeOnceAndDarkenTheirRegion) {
     EXPECT_EQ(spot->shadow_maps[0].data, nullptr);
 }
 
+TEST_F(RenderTest, ALitCubeDoesNotShadowItselfOnACoarseMap) {
+    // A cube on a floor lit from the front left and above, each kind of light with a
+    // 96-texel map: its lit faces look as without shadows, the floor behind it is dark.
+    for (const char* kind : {"distant", "spot", "point"}) {
+        SCOPED_TRACE(kind);
+        const float eye[3] = {3.5f, -5.0f, 3.2f}, target[3] = {0.0f, 0.0f, 0.3f};
+        Camera(eye, target, 40.0, 128, 96);
+        const float origin[3] = {0, 0, 0}, up[3] = {0, 0, 1}, centre[3] = {0, 0, 0.5f};
+        Square(origin, 0, 1, 4, up, State(0.7f, 0.7f, 0.7f));
+        Add(Cube(centre, 1.0f), State(0.7f, 0.7f, 0.7f));
+        LiLight* light = Light(kind);
+        Set(light, "location", -3.0f, -4.0f, 4.0f);
+        if (std::strcmp(kind, "point") != 0) Set(light, "to", 0.0f, 0.0f, 0.0f);
+        if (std::strcmp(kind, "spot") == 0) Set(light, "cone angle", 100.0f);
+        SetInt(light, "shadows", 1);
+        SetInt(light, "shadow resolution", 96);
+        Use();
+        LwEnableShadows(0);
+        ASSERT_EQ(Render(kRenderPreviewScan), 0);
+        const auto plain = h.rows;
+        LwEnableShadows(1);
+        ASSERT_EQ(LiCreateLightShadow(light), 0);
+        ASSERT_EQ(Render(kRenderPreviewScan), 0);
+        auto darker = [&](float x, float y, float z, int by) {
+            float pixel[2];
+            const float p[3] = {x, y, z};
+            LiWorldToPixel(pixel, p);
+            const int column = 3 * int(pixel[0]), row = int(pixel[1]);
+            return h.rows[row][column] + by < plain.at(row)[column];
+        };
+        int speckles = 0, shadowed = 0, behind = 0;
+        // The top and the two lit sides, away from their edges and the floor.
+        for (float s = -0.3f; s <= 0.3f; s += 0.04f)
+            for (float t = -0.3f; t <= 0.3f; t += 0.04f)
+                speckles += darker(s, t, 1.0f, 3) + darker(s, -0.5f, t + 0.5f, 3) + darker(-0.5f, s, t + 0.5f, 3);
+        for (float x = 0.6f; x <= 1.0f; x += 0.1f)
+            for (float y = 0.7f; y <= 1.2f; y += 0.1f, ++behind) shadowed += darker(x, y, 0.0f, 10);
+        EXPECT_EQ(speckles, 0);
+        EXPECT_EQ(shadowed, behind);
+        LiSetRenderPrimitives(nullptr, 0);
+        LiSetLights(0, nullptr);
+        for (LiPrimitive* p : primitives_) LiDeletePrimitive(p);
+        for (LiLight* l : lights_) LiDeleteLight(l);
+        primitives_.clear();
+        lights_.clear();
+    }
+}
+
 }  // namespace
 
 // ---- The anti-aliased scanline renderer ----

@@ -85,12 +85,26 @@ TEST_F(OptionalBlocks, StoredParametersLoadBack) {
   StoreControlParameters(&object, false);
   EXPECT_EQ(object.controlParameters->combinedMeshOptions, 112);
   EXPECT_EQ(object.controlParameters->curveOption1, 12);
-  // With only the changed options, unchanged ones stay as stored.
-  gDepthOptionsAdjusted = 0;
-  gMeshOptionsAdjusted = 0;
+  // With only the adjusted options: a half whose Adjust To New Parameters is off stays as
+  // stored, one whose option is on is written.
+  const std::uint8_t depthAdjust = gCurveAdjustToNewParameters[1], meshAdjust = gCMeshAdjustToNewParameters;
+  gCurveAdjustToNewParameters[1] = 0;
+  gCMeshAdjustToNewParameters = 0;
   gDepthSampleCount = 99;
+  gMeshDepthSegments = 7;
   StoreControlParameters(&object, true);
   EXPECT_EQ(object.controlParameters->curveOption1, 12);
+  EXPECT_EQ(object.controlParameters->meshOption1, 9);
+  gCurveAdjustToNewParameters[1] = 1;
+  StoreControlParameters(&object, true);
+  EXPECT_EQ(object.controlParameters->curveOption1, 99);
+  EXPECT_EQ(object.controlParameters->meshOption1, 9);
+  gCMeshAdjustToNewParameters = 1;
+  StoreControlParameters(&object, true);
+  EXPECT_EQ(object.controlParameters->meshOption1, 7);
+  gMeshDepthSegments = 9;
+  StoreControlParameters(&object, true);
+  gCurveAdjustToNewParameters[1] = depthAdjust, gCMeshAdjustToNewParameters = meshAdjust;
 
   gCMeshPerSegment = gCMeshDepthMethod = 0;
   gMeshDepthSegments = 0;

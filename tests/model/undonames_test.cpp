@@ -5,6 +5,9 @@
 #include "tools/options/generationdialogs.h"
 #include "tools/options/sectiondialogs.h"
 #include "tools/options/toolstate.h"
+#include "materials/mappingtools.h"
+#include "symbols/instancedialogs.h"
+#include "tools/options/sphereoptions.h"
 
 namespace {
 
@@ -36,8 +39,6 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
       {233, &gShapeObjectType, 205, 2},
       {316, reinterpret_cast<std::int16_t*>(&gSmoothingOption.flags), 0x40, 68},
       {316, reinterpret_cast<std::int16_t*>(&gSmoothingOption.flags), 0x42, 67},
-      {319, &gTextureMapOption, 2, 167},
-      {374, &gPrimitiveKind, 8, 0},
   };
   for (const Row& r : rows) {
     std::int16_t saved = r.option ? *r.option : 0;
@@ -58,6 +59,12 @@ TEST(UndoNameTable, ToolsAndTheirOptions) {
   byOption(349, gTrimSplitStitchMode, 10, 89);
   byOption(349, gTrimSplitStitchMode, 11, 0);
   byOption(212, gRevolutionType, 6, 0);
+  byOption(319, gTextureMapToolFlags, 2, 167);
+  byOption(319, gTextureMapToolFlags, 1, 166);
+  byOption(374, gSphericalOptions.type, 8, 0);
+  byOption(374, gSphericalOptions.type, 7, 147);
+  byOption(365, gDefinitionObjectsStatus, 3, 136);
+  byOption(365, gDefinitionObjectsStatus, 0, 0);
   byOption(216, gSectionType, 7, 24);
   byOption(305, gSeparateMode, 2, 149);
   byOption(347, gRoundingTypeOption, 1, 132);

@@ -26,6 +26,13 @@
 #include "ui/palettewindows.h"
 #include "ui/toolpalettes.h"
 #include "ui/unitsystems.h"
+#include "ui/busy.h"
+#include "tools/options/prefsdialogs.h"
+#include "tools/options/heightsdialogs.h"
+#include "tools/options/inputdialogs.h"
+#include "tools/edit/macros.h"
+#include "shell/warnings.h"
+#include "shell/prompts.h"
 
 namespace optionstest {
 namespace {
@@ -33,12 +40,6 @@ namespace {
 using Settings = OptionsTest;
 using Bytes = std::vector<std::uint8_t>;
 
-template <class T>
-T At(const Bytes& block, int offset) {
-  T v;
-  std::memcpy(&v, block.data() + offset, sizeof v);
-  return v;
-}
 template <class T>
 void Put(Bytes& block, int offset, T v) {
   std::memcpy(block.data() + offset, &v, sizeof v);
@@ -57,6 +58,43 @@ std::function<void(double)> To(T& setting) {
   return [&setting](double v) { setting = static_cast<T>(v); };
 }
 
+// A setting of a main block row: the value it is given and its value at load.
+struct TravelRow {
+  int offset;
+  char kind;  // 'b' byte, 'w' i16, 'l' i32, 'd' double
+  double value, reset;
+  std::function<void(double)> set;
+  std::function<double()> get;
+};
+template <class T>
+TravelRow Travel(int offset, char kind, double value, double reset, T& setting) {
+  return TravelRow{offset, kind, value, reset, To(setting), [&setting] { return static_cast<double>(setting); }};
+}
+double ReadRow(const Bytes& block, const TravelRow& r) {
+  if (r.kind == 'b') return block[r.offset];
+  if (r.kind == 'w') return BlockValue<std::int16_t>(block, r.offset);
+  if (r.kind == 'l') return BlockValue<std::int32_t>(block, r.offset);
+  return BlockValue<double>(block, r.offset);
+}
+// The rows gathered at their places and given back by an apply; a record of the version
+// before them leaves them alone. The gathered block, every setting back at load.
+Bytes ExpectRowsTravel(const std::vector<TravelRow>& rows, std::int32_t before) {
+  for (const TravelRow& r : rows) r.set(r.value);
+  Bytes main(kMainOptionBlockSize, 0);
+  GatherMainOptionBlock(main.data());
+  EXPECT_EQ(BlockValue<std::int32_t>(main, 0), kMainOptionVersion);
+  for (const TravelRow& r : rows) EXPECT_NEAR(ReadRow(main, r), r.value, 1e-6) << "offset " << r.offset;
+  for (const TravelRow& r : rows) r.set(r.reset);
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  for (const TravelRow& r : rows) EXPECT_NEAR(r.get(), r.value, 1e-6) << "offset " << r.offset;
+  for (const TravelRow& r : rows) r.set(r.reset);
+  Bytes older = main;
+  Put<std::int32_t>(older, 0, before);
+  ApplyMainOptionBlock(older.data(), kEnglishUnits);
+  for (const TravelRow& r : rows) EXPECT_NEAR(r.get(), r.reset, 1e-6) << "offset " << r.offset;
+  return main;
+}
+
 std::vector<Pinned> MainRows() {
   HelixOptions& h = gHelixOptions;
   SweepOptions& s = gSweepOptions;
@@ -72,7 +110,7 @@ std::vector<Pinned> MainRows() {
       {35, 'b', 1, To(gWindowZoomByCorners)},    {36, 'b', 0, To(gNewObjectStatusOption)},
       {83, 'b', 2, To(gProjection2DType)},       {85, 'b', 1, To(gOpenSourceSurfaceOption)},
       {86, 'b', 0, To(gZoomProportional)},       {89, 'b', 3, To(gSeparateMode)},
-      {96, 'b', 1, To(gMeshXYZLock)},            {97, 'b', 0, To(gMeshTriangulate)},
+      {96, 'b', 0, To(gMeshXYZLock)},            {97, 'b', 1, To(gMeshTriangulate)},
       {98, 'b', 1, To(gMeshDirection)},          {104, 'b', 1, To(h.triangulate)},
       {105, 'b', 1, To(gRevolutionOpenSourceSurface)}, {107, 'b', 3, To(s.sweepType)},
       {144, 'w', 1, To(gExtrusionDirection)},    {146, 'w', 3, To(s.alignment)},
@@ -118,30 +156,36 @@ struct UnitPinned {
   int field;
   int offset;
 };
+// Every installed unit field.
 constexpr UnitPinned kUnitRows[] = {
-    {19, 164}, {20, 172}, {21, 180}, {46, 404}, {47, 412}, {48, 420}, {49, 428}, {59, 444}, {60, 452},
-    {61, 460}, {62, 468}, {63, 476}, {76, 820}, {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860},
-    {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900}, {87, 908}, {88, 916}, {89, 924}, {90, 932},
-    {91, 940}, {103, 948}, {104, 956},
+    {7, 132}, {8, 140}, {9, 148}, {11, 156}, {19, 164}, {20, 172}, {21, 180}, {22, 188}, {23, 196}, {24, 204},
+    {25, 212}, {26, 220}, {27, 228}, {38, 236}, {57, 244}, {10, 252}, {28, 292}, {29, 300}, {30, 308}, {31, 316},
+    {32, 324}, {33, 332}, {34, 340}, {40, 356}, {41, 364}, {42, 372}, {43, 380}, {44, 388}, {45, 396}, {46, 404},
+    {47, 412}, {48, 420}, {49, 428}, {59, 444}, {60, 452}, {61, 460}, {62, 468}, {63, 476}, {50, 484}, {58, 492},
+    {51, 508}, {52, 516}, {53, 524}, {54, 532}, {55, 540}, {56, 548}, {64, 716}, {65, 724}, {66, 732}, {67, 740},
+    {68, 748}, {69, 756}, {70, 764}, {71, 772}, {72, 780}, {73, 788}, {74, 796}, {75, 804}, {92, 812}, {76, 820},
+    {77, 828}, {78, 836}, {79, 844}, {80, 852}, {81, 860}, {82, 868}, {83, 876}, {84, 884}, {85, 892}, {86, 900},
+    {87, 908}, {88, 916}, {89, 924}, {90, 932}, {91, 940}, {103, 948}, {104, 956}, {35, 1180}, {36, 1188}, {37, 1196},
+    {93, 556}, {94, 564}, {105, 572}, {106, 580}, {107, 588},
 };
 
-double Read(const Bytes& block, const Pinned& p) {
+double ReadPinned(const Bytes& block, const Pinned& p) {
   if (p.kind == 'b') return block[p.offset];
-  if (p.kind == 'w') return At<std::int16_t>(block, p.offset);
-  return At<double>(block, p.offset);
+  if (p.kind == 'w') return BlockValue<std::int16_t>(block, p.offset);
+  return BlockValue<double>(block, p.offset);
 }
 
 TEST_F(Settings, EverySettingHasItsPlaceAndComesBackFromTheBlocks) {
   const std::vector<Pinned> rows = MainRows();
   for (const Pinned& p : rows) p.set(p.value);
-  for (const UnitPinned& u : kUnitRows) *gUnitSettingAddress[u.field] = 1000 + u.field;
+  for (const UnitPinned& u : kUnitRows) *UnitFieldSetting(u.field) = 1000 + u.field;
   const Bytes edited = OptionBytes();
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  for (const Pinned& p : rows) EXPECT_EQ(Read(main, p), p.value) << "offset " << p.offset;
-  for (const UnitPinned& u : kUnitRows) EXPECT_EQ(At<double>(english, u.offset), 1000 + u.field) << u.offset;
-  EXPECT_EQ(At<double>(metric, 164), 200) << "the metric mesh increment";
+  for (const Pinned& p : rows) EXPECT_EQ(ReadPinned(main, p), p.value) << "offset " << p.offset;
+  for (const UnitPinned& u : kUnitRows) EXPECT_EQ(BlockValue<double>(english, u.offset), 1000 + u.field) << u.offset;
+  EXPECT_EQ(BlockValue<double>(metric, 164), 200) << "the metric mesh increment";
 
   ResetOptionSettings();
   ApplyMainOptionBlock(main.data(), kEnglishUnits);
@@ -185,53 +229,24 @@ TEST_F(Settings, ValuesOutOfRangeTakeTheirDefaults) {
 // spherical solid dialogs: pinned where version 14 put them; a gather and an apply give
 // them back, an older record leaves them alone and a value out of range takes its default.
 TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion14) {
-  struct Row {
-    int offset;
-    char kind;  // 'b' byte, 'w' i16, 'l' i32, 'd' double
-    double value, reset;
-    std::function<void(double)> set;
-    std::function<double()> get;
+  const std::vector<TravelRow> rows = {
+      Travel(2305, 'b', 3, 7, gSphericalOptions.type),       Travel(2306, 'b', 1, 0, gSphericalOptions.geodesicMode),
+      Travel(2307, 'b', 2, 0, gSphericalPlaceMode),          Travel(2004, 'w', 20, 16, gSphericalOptions.lengthResolution),
+      Travel(2006, 'w', 12, 16, gSphericalOptions.depthResolution), Travel(2008, 'w', 3, 1, gSphericalOptions.levels),
+      Travel(2387, 'b', 1, 0, gPickFaceMethod),              Travel(2388, 'b', 0, 1, gBeepWhenDeselecting),
+      Travel(2389, 'b', 1, 0, gAreaPickLasso),               Travel(2390, 'b', 1, 0, gDeleteModes[0]),
+      Travel(2391, 'b', 1, 0, gDeleteModes[1]),              Travel(2392, 'b', 1, 0, gDeleteModes[2]),
+      Travel(2393, 'b', 12, 10, gExtendedCursorFlags),       Travel(2394, 'b', 1, 0, gStrictPlanarity),
+      Travel(2395, 'b', 1, 0, gShadowOption),                Travel(2396, 'b', 1, 0, gColorToolOption),
+      Travel(2397, 'b', 1, 0, gTransparencyOption),          Travel(2398, 'b', 1, 0, gGhostingOption),
+      Travel(2399, 'b', 0, 2, gPasteColorChoice),            Travel(2142, 'w', 64, 40, gExtendedCursorSize),
+      Travel(2144, 'w', 5, 4, gSmoothingOption.minimumSides), Travel(2146, 'w', 9, 4, gSmoothingOption.maximumSides),
+      Travel(3038, 'l', 0x41, 0, gSetAttributesMask),        Travel(3042, 'l', 0x12, kAttrAll, gGetAttributesMask),
+      Travel(3046, 'l', 0x11, kDefaultObjectSmoothing.flags, gSmoothingOption.flags),
+      Travel(1964, 'd', 0.5, kDefaultObjectSmoothing.creaseAngle, gSmoothingOption.creaseAngle),
   };
-  auto row = [](int offset, char kind, double value, double reset, auto& setting) {
-    return Row{offset, kind, value, reset, To(setting), [&setting] { return static_cast<double>(setting); }};
-  };
-  const std::vector<Row> rows = {
-      row(2305, 'b', 3, 7, gSphericalOptions.type),       row(2306, 'b', 1, 0, gSphericalOptions.geodesicMode),
-      row(2307, 'b', 2, 0, gSphericalPlaceMode),          row(2004, 'w', 20, 16, gSphericalOptions.lengthResolution),
-      row(2006, 'w', 12, 16, gSphericalOptions.depthResolution), row(2008, 'w', 3, 1, gSphericalOptions.levels),
-      row(2387, 'b', 1, 0, gPickInsideBoundaries),        row(2388, 'b', 0, 1, gBeepOnDeselect),
-      row(2389, 'b', 1, 0, gAreaPickLasso),               row(2390, 'b', 1, 0, gDeleteModes[0]),
-      row(2391, 'b', 1, 0, gDeleteModes[1]),              row(2392, 'b', 1, 0, gDeleteModes[2]),
-      row(2393, 'b', 12, 10, gExtendedCursorFlags),       row(2394, 'b', 1, 0, gStrictPlanarity),
-      row(2395, 'b', 1, 0, gShadowOption),                row(2396, 'b', 1, 0, gColorToolOption),
-      row(2397, 'b', 1, 0, gTransparencyOption),          row(2398, 'b', 1, 0, gGhostingOption),
-      row(2399, 'b', 0, 2, gPasteColorChoice),            row(2142, 'w', 64, 40, gExtendedCursorSize),
-      row(2144, 'w', 5, 4, gSmoothingOption.minimumSides), row(2146, 'w', 9, 4, gSmoothingOption.maximumSides),
-      row(3038, 'l', 0x41, 0, gSetAttributesMask),        row(3042, 'l', 0x12, kAttrAll, gGetAttributesMask),
-      row(3046, 'l', 0x11, kDefaultObjectSmoothing.flags, gSmoothingOption.flags),
-      row(1964, 'd', 0.5, kDefaultObjectSmoothing.creaseAngle, gSmoothingOption.creaseAngle),
-  };
-  auto read = [](const Bytes& block, const Row& r) -> double {
-    if (r.kind == 'b') return block[r.offset];
-    if (r.kind == 'w') return At<std::int16_t>(block, r.offset);
-    if (r.kind == 'l') return At<std::int32_t>(block, r.offset);
-    return At<double>(block, r.offset);
-  };
-  for (const Row& r : rows) r.set(r.value);
-  Bytes main(kMainOptionBlockSize, 0);
-  GatherMainOptionBlock(main.data());
-  EXPECT_EQ(At<std::int32_t>(main, 0), kMainOptionVersion);
-  for (const Row& r : rows) EXPECT_NEAR(read(main, r), r.value, 1e-6) << "offset " << r.offset;
-  for (const Row& r : rows) r.set(r.reset);
-  ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  for (const Row& r : rows) EXPECT_NEAR(r.get(), r.value, 1e-6) << "offset " << r.offset;
-  // A version 13 record knew none of them.
-  for (const Row& r : rows) r.set(r.reset);
-  Put<std::int32_t>(main, 0, 13);
-  ApplyMainOptionBlock(main.data(), kEnglishUnits);
-  for (const Row& r : rows) EXPECT_NEAR(r.get(), r.reset, 1e-6) << "offset " << r.offset;
+  Bytes main = ExpectRowsTravel(rows, 13);
   // Out of range: the defaults.
-  Put<std::int32_t>(main, 0, 14);
   main[2305] = 8, main[2399] = 3;
   Put<std::int16_t>(main, 2142, 9);
   Put<std::int16_t>(main, 2008, 5);
@@ -242,7 +257,53 @@ TEST_F(Settings, PickDeleteCursorQueryAttributeAndSphereOptionsTravelFromVersion
   EXPECT_EQ(gExtendedCursorSize, 40);
   EXPECT_EQ(gSphericalOptions.levels, 1);
   EXPECT_FLOAT_EQ(gSmoothingOption.creaseAngle, kDefaultObjectSmoothing.creaseAngle);
-  for (const Row& r : rows) r.set(r.reset);
+  for (const TravelRow& r : rows) r.set(r.reset);
+}
+
+// The input, enclosure, attach, placement, terrain, mesh movement, object direction,
+// trim/split/stitch, unit conversion, prompt and preference options: pinned where version
+// 16 put them; a version 15 record leaves them alone and out-of-range values take their
+// defaults.
+TEST_F(Settings, InputPlacementTerrainMeshPreferenceAndPromptOptionsTravelFromVersion16) {
+  const std::vector<TravelRow> rows = {
+      Travel(226, 'w', 1, 0, gHeightInputMode),          Travel(228, 'w', 0, 1, gContinuousWindowTools),
+      Travel(230, 'w', 3, 0, gPreferenceFlags),          Travel(2148, 'w', 12, 8, gStitchRoundPoints),
+      Travel(2150, 'w', 2, 0, gCircleInputMethod),       Travel(2152, 'w', 1, 0, gConstructThrough),
+      Travel(2154, 'w', 9, 6, gMultiCopyCount),          Travel(2156, 'w', 1, 0, gMultiCopyDivide),
+      Travel(2158, 'w', 1, 0, gBigAngleRotation),        Travel(2160, 'w', 4, 2, gAttachSegmentAdjust),
+      Travel(2162, 'w', 3, 2, gAttachFaceAdjust),        Travel(2164, 'w', 25, 10, gPlaceCount),
+      Travel(2166, 'w', 2, -1, gPlaceMacroIndex),        Travel(2168, 'w', 12, 8, gMeshMoveSides),
+      Travel(2170, 'w', 2, 0, gMoveMeshKind),            Travel(2172, 'w', 0, 1, gKeepBackup),
+      Travel(2174, 'w', 1, 0, gCompressProjectFiles),    Travel(2176, 'w', 1, 0, gConvertAllValues),
+      Travel(2400, 'b', 6, 0, gPromptCoordinateFormat),  Travel(2401, 'b', 0, 1, gPromptTrackingDefault),
+      Travel(2402, 'b', 0, 1, gBusyCursorStyle),         Travel(2403, 'b', 1, 0, gAllowIntersectingLines),
+      Travel(2404, 'b', 0, 1, gSmoothLineEnds),          Travel(2405, 'b', 2, 1, gEnclosureJustification),
+      Travel(2406, 'b', 4, 1, gEnclosureEnds),           Travel(2407, 'b', 3, 1, gPlaceAlignment),
+      Travel(2408, 'b', 1, 0, gPlaceSnapToPoints),       Travel(2409, 'b', 1, 0, gPlaceTransformFirstCopy),
+      Travel(2410, 'b', 1, 0, gPlaceGenerateCMesh),      Travel(2411, 'b', 1, 0, gPlaceMultiMode),
+      Travel(2412, 'b', 1, 0, gPlaceBetweenMethod),      Travel(2413, 'b', 3, 0, gPlaceEndToEndMethod),
+      Travel(2414, 'b', 1, 0, gPlaceApplyMacro),         Travel(2415, 'b', 1, 2, gTerrainModelType),
+      Travel(2416, 'b', 3, 2, gTerrainInterpolation),    Travel(2417, 'b', 1, 0, gTerrainTriangulateFlat),
+      Travel(2418, 'b', 1, 0, gTerrainContourHeights),   Travel(2419, 'b', 1, 0, gTerrainSmoothContours),
+      Travel(2420, 'b', 1, 0, gTerrainPrecheck),         Travel(2421, 'b', 1, 0, gMeshMovePush),
+      Travel(2422, 'b', 1, 0, gMeshMoveRelativeTo),      Travel(2423, 'b', 2, 0, gMeshMovePoints),
+      Travel(2424, 'b', 1, 2, gMeshMoveRandom),          Travel(2425, 'b', 1, 0, gMeshMoveInterface),
+      Travel(2426, 'b', 1, 0, gMeshMoveAllFaces),        Travel(2427, 'b', 3, 1, gObjectDirectionsMode),
+      Travel(2428, 'b', 10, 0, gTrimSplitStitchMode),    Travel(2429, 'b', 1, 0, gStitchRoundOption),
+      Travel(2430, 'b', 1, 0, gDuplicationOffsetLock),    Travel(2431, 'b', 1, 0, gMoveMeshSpare),
+      Travel(3050, 'l', 5, 7, gWarningOptions),          Travel(1572, 'd', 0.5, 1, gEnglishConversionAccuracy),
+      Travel(1580, 'd', 0.25, 1, gMetricConversionAccuracy),
+  };
+  Bytes main = ExpectRowsTravel(rows, 15);
+  main[2400] = 8, main[2415] = 3;
+  Put<std::int16_t>(main, 2148, 7);  // an odd point count
+  Put<std::int16_t>(main, 2168, 2);  // too few sides
+  ApplyMainOptionBlock(main.data(), kEnglishUnits);
+  EXPECT_EQ(gPromptCoordinateFormat, 0) << "relative, world, cartesian";
+  EXPECT_EQ(gTerrainModelType, 2);
+  EXPECT_EQ(gStitchRoundPoints, 8);
+  EXPECT_EQ(gMeshMoveSides, 8);
+  for (const TravelRow& r : rows) r.set(r.reset);
 }
 
 // The rounding options: pinned where version 15 put them in the main block, the radius
@@ -268,19 +329,19 @@ TEST_F(Settings, RoundingOptionsTravelFromVersion15) {
       row(2268, false, 1, 0, gRoundingTriangulateOption),
   };
   auto read = [](const Bytes& block, const Row& r) {
-    return r.word ? static_cast<int>(At<std::int16_t>(block, r.offset)) : static_cast<int>(block[r.offset]);
+    return r.word ? static_cast<int>(BlockValue<std::int16_t>(block, r.offset)) : static_cast<int>(block[r.offset]);
   };
   for (const Row& r : rows) r.set(r.value);
   gRoundingRadiusOption = 30, gStitchDistanceOption = 7.5;
   Bytes main(kMainOptionBlockSize, 0), english(kUnitSettingsBlockSize, 0), metric(kUnitSettingsBlockSize, 0);
   GatherMainOptionBlock(main.data());
   GatherBothUnitSettingsBlocks(english.data(), metric.data());
-  EXPECT_EQ(At<std::int32_t>(main, 0), kMainOptionVersion);
+  EXPECT_EQ(BlockValue<std::int32_t>(main, 0), kMainOptionVersion);
   for (const Row& r : rows) EXPECT_EQ(read(main, r), r.value) << "offset " << r.offset;
-  EXPECT_EQ(At<double>(english, 340), 30);
-  EXPECT_EQ(At<double>(english, 724), 7.5);
-  EXPECT_EQ(At<double>(metric, 340), 100) << "the metric defaults";
-  EXPECT_EQ(At<double>(metric, 724), 50);
+  EXPECT_EQ(BlockValue<double>(english, 340), 30);
+  EXPECT_EQ(BlockValue<double>(english, 724), 7.5);
+  EXPECT_EQ(BlockValue<double>(metric, 340), 100) << "the metric defaults";
+  EXPECT_EQ(BlockValue<double>(metric, 724), 50);
 
   for (const Row& r : rows) r.set(r.reset);
   gRoundingRadiusOption = 48, gStitchDistanceOption = 24;
@@ -331,8 +392,8 @@ TEST_F(Settings, DeformationOptionsTravelInTheMainBlock) {
   const int bytes[][2] = {{2277, 2}, {2278, 5}, {2279, 1}, {2281, 3}, {2282, 0}, {2285, 1}, {2287, 1}, {2288, 0},
                           {2292, 1}, {2294, 1}};
   for (const auto& b : bytes) EXPECT_EQ(main[b[0]], b[1]) << b[0];
-  EXPECT_EQ(At<double>(main, 524), -0.25);
-  EXPECT_EQ(At<double>(main, 548), 0.9);
+  EXPECT_EQ(BlockValue<double>(main, 524), -0.25);
+  EXPECT_EQ(BlockValue<double>(main, 548), 0.9);
   gDeformMode = 0, gDeformKind = 0, gDeformThroughCenter = 0, gDeformBasePlane = 0, gDeformAllAtOnce = 1;
   gDisturbWave = 0, gDisturbAxes[1] = 1, gWaveCosine = 0, gWaveThroughCentroid = 0;
   gDeformLowerLimit = 0, gDeformUpperLimit = 1, gDeformLowerBezier = 0.33, gDeformUpperBezier = 0.66;

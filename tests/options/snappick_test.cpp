@@ -41,9 +41,9 @@ TEST_F(SnapPick, ChoicesLandOnOkOnly) {
   const Case cases[] = {
       {5057, 7, [] { return int{gPointTypeChoice}; }, 1, 3},
       {5061, 6, [] { return int{gObjectDirectionsMode}; }, 1, 2},
-      {5052, 6, [] { return int{gPickInsideBoundaries}; }, 0, 1},
+      {5052, 6, [] { return int{gPickFaceMethod}; }, 0, 1},
       {5052, 10, [] { return int{gAreaPickLasso}; }, 0, 1},
-      {5052, 7, [] { return int{gBeepOnDeselect}; }, 1, 0},
+      {5052, 7, [] { return int{gBeepWhenDeselecting}; }, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dialog * 100 + c.item);
@@ -53,7 +53,7 @@ TEST_F(SnapPick, ChoicesLandOnOkOnly) {
     EXPECT_EQ(c.value(), c.after);
   }
   gObjectDirectionsMode = directions;
-  gPointTypeChoice = 0, gPickInsideBoundaries = 0, gAreaPickLasso = 0, gBeepOnDeselect = 1;
+  gPointTypeChoice = 0, gPickFaceMethod = 0, gAreaPickLasso = 0, gBeepWhenDeselecting = 1;
 }
 
 constexpr std::int32_t kSnapAll = 2945;

@@ -19,6 +19,7 @@
 #include "shell/menubar.h"
 #include "tests/options/options_fixture.h"
 #include "tests/text/placement_fixture.h"
+#include "tests/text/type1_fonts.h"
 #include "text/solidtext.h"
 #include "text/fonts/type1table.h"
 #include "text/fonttable.h"
@@ -37,8 +38,11 @@
 #include "input/picklist.h"
 #include "model/objects.h"
 #include "tools/generate/topology.h"
+#include "views/objectdraw.h"
 #include "views/viewstate.h"
 #include "platform/host/headless.h"
+#include "platform/win32/memory.h"
+#include "toolbox/fonts.h"
 
 namespace texttest {
 namespace {
@@ -48,24 +52,42 @@ using optionstest::Steps;
 
 constexpr std::int32_t kEditor = 2964;
 
+std::vector<std::string> PopupRows(win32::HWND d, int item) {
+  std::vector<std::string> rows;
+  const auto n = win32::SendDlgItemMessageA(d, item, win32::CB_GETCOUNT, 0, 0);
+  for (win32::LRESULT i = 0; i < n; ++i) {
+    char text[256] = {};
+    win32::SendDlgItemMessageA(d, item, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
+                               reinterpret_cast<win32::LPARAM>(text));
+    rows.emplace_back(text);
+  }
+  return rows;
+}
+
 class Editor : public OptionsTest {
  protected:
   void TearDown() override {
     gTextPlacement = 2;
+    gTextScaling = 0;
     gTextPlainObject = gTextPerCharacter = 0;
-    gLastTypedText.clear();
+    ForgetLastTypedText();
+    win32::FailGlobalAllocForTesting(0);
     OptionsTest::TearDown();
     // The started program's font folders: the text fixtures of this program set the list
     // up by hand.
     std::free(gFontFolders.entries);
     gFontFolders = FontFolderList{-1, 0, nullptr};
   }
+  // A row of a pop-up chosen as a user does: a click opens its list, keys go to the row
+  // and Return takes it.
+  static void ChooseRow(win32::HWND d, int popup, int row) {
+    ClickItem(d, popup);
+    host::headless::PressKey(win32::VK_HOME);
+    for (int k = 0; k < row; ++k) host::headless::PressKey(win32::VK_DOWN);
+    host::headless::PressKey(win32::VK_RETURN);
+  }
   static Step Choose(int popup, int row) {
-    return Do(kEditor, [popup, row](win32::HWND d) {
-      win32::SendDlgItemMessageA(d, popup, win32::CB_SETCURSEL, static_cast<win32::WPARAM>(row), 0);
-      win32::SendMessageA(d, win32::WM_COMMAND, win32::MAKEWPARAM(static_cast<win32::WORD>(popup), win32::CBN_SELCHANGE),
-                          reinterpret_cast<win32::LPARAM>(win32::GetDlgItem(d, popup)));
-    });
+    return Do(kEditor, [popup, row](win32::HWND d) { ChooseRow(d, popup, row); });
   }
   static std::vector<Step> Type(const std::string& text) {
     return {Do(kEditor, [text](win32::HWND d) {
@@ -79,6 +101,36 @@ class Editor : public OptionsTest {
     return result;
   }
   static std::int32_t LastObject() { return *window().project.lastObject; }
+  // Opens a pop-up's list by a click and ends the choice with keys (End: the last row,
+  // then Return; an empty list of keys chooses the row the list opened on).
+  static std::vector<Step> PickWithKeys(int popup, std::vector<win32::UINT> keys) {
+    std::vector<Step> steps{Click(kEditor, popup)};
+    keys.push_back(win32::VK_RETURN);
+    for (win32::UINT key : keys) steps.push_back(Do(kEditor, [key](win32::HWND) { host::headless::PressKey(key); }));
+    return steps;
+  }
+  // The font the text field shows.
+  static win32::LOGFONTA FieldFont(win32::HWND d) {
+    win32::LOGFONTA lf{};
+    auto font = reinterpret_cast<win32::HFONT>(win32::SendDlgItemMessageA(d, 4, win32::WM_GETFONT, 0, 0));
+    if (font) win32::GetObjectA(font, sizeof lf, &lf);
+    return lf;
+  }
+  static std::string PopupText(win32::HWND d, int popup) {
+    char text[256] = {};
+    const auto row = win32::SendDlgItemMessageA(d, popup, win32::CB_GETCURSEL, 0, 0);
+    win32::SendDlgItemMessageA(d, popup, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(row),
+                               reinterpret_cast<win32::LPARAM>(text));
+    return text;
+  }
+  // The family of a text's first style, from the project's font table.
+  static std::string TextFamily(std::int32_t o) {
+    const TextObjectRecord* t = window().project.objects[o].text;
+    const ProjectFontTable* fonts = ProjectFontTableOf(2);
+    if (!t || !t->styleRuns || t->styleRuns->lastStyle < 0 || !fonts) return "";
+    const std::int16_t entry = t->styleRuns->styles[0].font;
+    return entry >= 0 && entry < fonts->trueTypeCount ? fonts->trueTypeFonts[entry].familyName : "";
+  }
 };
 
 TEST_F(Editor, PlaceTextMakesASolidTextAndUndoTakesItBack) {
@@ -174,7 +226,7 @@ TEST_F(Editor, FieldsAndPopupsFollowTheirRules) {
                                       {Ok(kEditor)}}));
   ASSERT_GE(o, 0);
   const double angle = window().project.objects[o].text->stringAngle;
-  EXPECT_TRUE(std::fabs(angle - (7 - 2 * M_PI)) < 1e-9 || angle == 0) << angle;
+  EXPECT_NEAR(angle, 7 - 2 * M_PI, 1e-9);
   EXPECT_EQ(SizeItemFor(11), 13);
   EXPECT_EQ(SizeItemFor(12), 3);
   EXPECT_NEAR(NormaliseStringAngle(7), 7 - 2 * M_PI, 1e-12);
@@ -199,16 +251,357 @@ TEST_F(Editor, CancelLeavesTheTextAsItWas) {
   EXPECT_EQ(after.standing, before.standing);
 }
 
-std::vector<std::string> PopupRows(win32::HWND d, int item) {
-  std::vector<std::string> rows;
-  const auto n = win32::SendDlgItemMessageA(d, item, win32::CB_GETCOUNT, 0, 0);
-  for (win32::LRESULT i = 0; i < n; ++i) {
-    char text[256] = {};
-    win32::SendDlgItemMessageA(d, item, win32::CB_GETLBTEXT, static_cast<win32::WPARAM>(i),
-                               reinterpret_cast<win32::LPARAM>(text));
-    rows.emplace_back(text);
+
+// OK on an edited text frees the text it replaced once: a second free finds no block
+// (or, its address given out again, frees a live one).
+TEST_F(Editor, OkOnAnEditedTextFreesTheOldTextOnce) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  std::int16_t answer = 0;
+  OSErr freed = -1;
+  RunWith(
+      [&] {
+        answer = RunTextEditor(2, o);
+        freed = MemError();
+      },
+      Steps({Type("ABC"), {Ok(kEditor)}}));
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(freed, noErr);
+  EXPECT_EQ(std::string(window().project.objects[o].text->characters, 3), "ABC");
+}
+
+// Inside Query Object's "Text..." the text stays a text: Plain Object and Per Character
+// are dimmed, so the next "Text..." still finds the text. Placed by the tool, the
+// editor offers Plain Object.
+TEST_F(Editor, QueryObjectKeepsTheTextAText) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  bool plainOn = true, perCharacterOn = true, placedPlainOn = false;
+  gQueryObject = o;
+  Run(6005, Steps({{Click(6005, 10), Do(kEditor, [&](win32::HWND d) {
+                     plainOn = Enabled(d, 25);
+                     perCharacterOn = Enabled(d, 24);
+                   })},
+                   {Click(kEditor, 25), Ok(kEditor), Click(6005, 10)},
+                   Type("ABC"),
+                   {Ok(kEditor), Ok(6005)}}));
+  EXPECT_FALSE(plainOn);
+  EXPECT_FALSE(perCharacterOn);
+  ASSERT_NE(window().project.objects[o].text, nullptr);
+  EXPECT_EQ(window().project.objects[o].text->characterCount, 3);
+  Place(Steps({{Do(kEditor, [&](win32::HWND d) { placedPlainOn = Enabled(d, 25); }), Cancel(kEditor)}}));
+  EXPECT_TRUE(placedPlainOn);
+}
+
+// The text field shows the text's font, size, style and justification, and follows
+// the pop-ups.
+TEST_F(Editor, TheFieldShowsTheTextsFontSizeStyleAndJustification) {
+  auto bold = [](win32::HWND d) {
+    const std::vector<std::string> rows = PopupRows(d, kEditorStylePopup);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+      if (rows[k] == "Bold") ChooseRow(d, kEditorStylePopup, static_cast<int>(k));
+  };
+  const std::int32_t o = Place(Steps({Type("AB"),
+                                      {Choose(kEditorSizePopup, 6), Do(kEditor, bold),
+                                       Choose(kEditorJustificationPopup, 2), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::string family = TextFamily(o);
+  ASSERT_FALSE(family.empty());
+  win32::LOGFONTA opened{}, larger{};
+  win32::LONG_PTR right = 0, center = 0;
+  const auto alignment = [](win32::HWND d) {
+    return win32::GetWindowLongA(win32::GetDlgItem(d, 4), win32::GWL_STYLE) & (win32::ES_CENTER | win32::ES_RIGHT);
+  };
+  RunWith([&] { EditTextTool(2, 0, 0, o); },
+          Steps({{Do(kEditor,
+                     [&](win32::HWND d) {
+                       opened = FieldFont(d);
+                       right = alignment(d);
+                     }),
+                  Choose(kEditorSizePopup, 8), Choose(kEditorJustificationPopup, 1), Do(kEditor,
+                                                                                        [&](win32::HWND d) {
+                                                                                          larger = FieldFont(d);
+                                                                                          center = alignment(d);
+                                                                                        }),
+                  Cancel(kEditor)}}));
+  EXPECT_TRUE(SameFaceName(opened.lfFaceName, family.c_str())) << opened.lfFaceName << " " << family;
+  EXPECT_EQ(opened.lfHeight, -32);  // 24 points at 96 pixels per inch
+  EXPECT_EQ(opened.lfWeight, win32::FW_BOLD);
+  EXPECT_EQ(right, static_cast<win32::LONG_PTR>(win32::ES_RIGHT));
+  EXPECT_EQ(larger.lfHeight, -64);
+  EXPECT_EQ(center, static_cast<win32::LONG_PTR>(win32::ES_CENTER));
+}
+
+// A new text starts with the last text typed, in its font and size.
+TEST_F(Editor, ANewTextStartsInTheLastTextsFontAndSize) {
+  std::string chosen, offered, offeredSize;
+  win32::LOGFONTA field{};
+  const std::int32_t first = Place(Steps({Type("AB"), {Do(kEditor, [&](win32::HWND d) {
+                                                         const std::vector<std::string> rows = PopupRows(d, kEditorFontPopup);
+                                                         const std::string shown = PopupText(d, kEditorFontPopup);
+                                                         for (std::size_t k = 0; k < rows.size() && chosen.empty(); ++k)
+                                                           if (rows[k] != shown && rows[k].rfind("DejaVu", 0) == 0) {
+                                                             chosen = rows[k];
+                                                             ChooseRow(d, kEditorFontPopup, static_cast<int>(k));
+                                                           }
+                                                       }),
+                                                       Choose(kEditorSizePopup, 7), Ok(kEditor)}}));
+  ASSERT_GE(first, 0);
+  ASSERT_FALSE(chosen.empty());
+  EXPECT_EQ(TextFamily(first), chosen);
+  const std::int32_t second = Place(Steps({{Do(kEditor,
+                                                [&](win32::HWND d) {
+                                                  offered = PopupText(d, kEditorFontPopup);
+                                                  offeredSize = PopupText(d, kEditorSizePopup);
+                                                  field = FieldFont(d);
+                                                }),
+                                             Ok(kEditor)}}));
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(offered, chosen);
+  EXPECT_EQ(offeredSize, "32");
+  EXPECT_TRUE(SameFaceName(field.lfFaceName, chosen.c_str())) << field.lfFaceName;
+  const TextObjectRecord* t = window().project.objects[second].text;
+  EXPECT_EQ(std::string(t->characters, static_cast<std::size_t>(t->characterCount)), "AB");
+  EXPECT_EQ(TextFamily(second), chosen);
+  EXPECT_EQ(t->styleRuns->styles[0].size, 32);
+}
+
+// Custom... and Character... ask again when they are chosen again.
+TEST_F(Editor, CustomSizeAndCharacterAskAgainWhenChosenAgain) {
+  int sizeAsked = 0, characterAsked = 0;
+  const Step sizeShown = Do(2970, [&](win32::HWND) { ++sizeAsked; });
+  const Step characterShown = Do(2971, [&](win32::HWND) { ++characterAsked; });
+  auto typeCharacter = [](const char* c) {
+    return Do(2971, [c](win32::HWND d) {
+      win32::SendDlgItemMessageA(d, 4, win32::EM_SETSEL, 0, -1);
+      host::headless::Type(c);
+    });
+  };
+  const std::int32_t o = Place(Steps({Type("AB"), PickWithKeys(kEditorSizePopup, {win32::VK_END}),
+                                      {sizeShown}, Fill(2970, 4, "11"), {Ok(2970)},
+                                      PickWithKeys(kEditorSizePopup, {}), {sizeShown}, Fill(2970, 4, "13"), {Ok(2970)},
+                                      PickWithKeys(kEditorHeightBasePopup,
+                                                   {win32::VK_HOME, win32::VK_DOWN, win32::VK_DOWN, win32::VK_DOWN}),
+                                      {characterShown, typeCharacter("W"), Ok(2971)},
+                                      PickWithKeys(kEditorHeightBasePopup, {}),
+                                      {characterShown, typeCharacter("Q"), Ok(2971), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(sizeAsked, 2);
+  EXPECT_EQ(characterAsked, 2);
+  const TextObjectRecord* t = window().project.objects[o].text;
+  EXPECT_EQ(t->styleRuns->styles[0].size, 13);
+  EXPECT_EQ(t->heightBase, 3);
+  EXPECT_EQ(t->baseCharacter, 'Q');
+}
+
+// A memory failure at OK, wherever it falls, leaves the text and its runs whole: the
+// old ones with the editor still open, or the new ones.
+TEST_F(Editor, AMemoryFailureAtOkLeavesTheTextWhole) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  for (int n = 1; n <= 12; ++n) {
+    SCOPED_TRACE(n);
+    int phase = 0;
+    host::headless::SetIdleHandler([&] {
+      if (gDialogDepth < 0 || gDialogLevels[gDialogDepth].dialogId != kEditor) return false;
+      win32::HWND top = gDialogWindows[gDialogDepth];
+      switch (phase++) {
+        case 0:
+          win32::SetDlgItemTextA(top, 4, n % 2 ? "XYZ" : "UVW");
+          return true;
+        case 1:
+          win32::FailGlobalAllocForTesting(n);
+          ClickItem(top, ok);
+          return true;
+        default:
+          win32::FailGlobalAllocForTesting(0);
+          ClickItem(top, cancel);
+          return true;
+      }
+    });
+    {
+      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+      RunTextEditor(2, o);
+    }
+    host::headless::SetIdleHandler(nullptr);
+    win32::FailGlobalAllocForTesting(0);
+    const TextObjectRecord* t = window().project.objects[o].text;
+    ASSERT_GT(t->characterCount, 0);
+    const std::string text(t->characters, static_cast<std::size_t>(t->characterCount));
+    EXPECT_EQ(text.size(), text == "AB" ? 2u : 3u) << text;
+    ASSERT_NE(t->styleRuns, nullptr);
+    EXPECT_EQ(t->styleRuns->lastStyle, 0);
+    ASSERT_EQ(t->styleRuns->lastRun, 1);
+    EXPECT_EQ(t->styleRuns->runs[1].first, t->characterCount);
   }
-  return rows;
+}
+
+
+// The settings of the last new text outlast the run: Quit keeps them in the defaults
+// file and the next start offers them to a new text.
+TEST_F(Editor, TheLastTextsSettingsOutlastTheRun) {
+  const std::int32_t o = Place(Steps({Type("AB"), Fill(kEditor, 15, "30"), Fill(kEditor, 19, "80"),
+                                      {Choose(kEditorJustificationPopup, 2), Choose(kEditorObjectTypePopup, 0),
+                                       Choose(kEditorAlignmentPopup, 0), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  gDefaultsRecord->systemOptions = kOptionsPreviousRun;
+  ShutDown();
+  StartUp();
+  ASSERT_EQ(gCurrentWindow, 2);
+  std::string justification, type, alignment;
+  std::int32_t next = Place(Steps({{Do(kEditor,
+                                        [&](win32::HWND d) {
+                                          justification = PopupText(d, kEditorJustificationPopup);
+                                          type = PopupText(d, kEditorObjectTypePopup);
+                                          alignment = PopupText(d, kEditorAlignmentPopup);
+                                        }),
+                                     Ok(kEditor)}}));
+  ASSERT_GE(next, 0);
+  EXPECT_EQ(justification, "Right");
+  EXPECT_EQ(type, "Surface");
+  EXPECT_EQ(alignment, "Top");
+  const TextObjectRecord* t = window().project.objects[next].text;
+  EXPECT_DOUBLE_EQ(t->height, 30);
+  EXPECT_DOUBLE_EQ(t->widthPercentage, 80);
+  EXPECT_EQ(t->objectType, 0);
+}
+
+
+// Plain Object and Per Character chosen in Edit Text's editor: the text becomes one
+// object per character, and one Undo brings the text back and takes them away.
+TEST_F(Editor, EditTextIntoObjectsPerCharacterIsUndoneAsOne) {
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const std::int32_t last = LastObject();
+  std::int16_t edited = 0;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); },
+          Steps({{Click(kEditor, 25), Click(kEditor, 24), Ok(kEditor)}}));
+  EXPECT_EQ(edited, 1);
+  ProjectModel& p = window().project;
+  EXPECT_FALSE(ObjectSlotInUse(&p.objects[o]));
+  std::vector<std::int32_t> made;
+  for (std::int32_t i = last + 1; i <= *p.lastObject; ++i)
+    if (ObjectSlotInUse(&p.objects[i])) made.push_back(i);
+  EXPECT_EQ(made.size(), 2u);
+  DoMenuCommand(kEditMenuId, 1);
+  Pump();
+  ASSERT_TRUE(ObjectSlotInUse(&p.objects[o]));
+  ASSERT_NE(p.objects[o].text, nullptr);
+  EXPECT_EQ(std::string(p.objects[o].text->characters, 2), "AB");
+  for (std::int32_t i : made) EXPECT_TRUE(i > *p.lastObject || !ObjectSlotInUse(&p.objects[i])) << i;
+}
+
+// An edit whose placement fails (a text along a path grown longer than its path, at
+// its natural size) leaves the text as it was: its step is undone, not dropped.
+TEST_F(Editor, AFailedEditLeavesTheTextAsItWas) {
+  Run(2969, Steps({{Click(2969, 8), Click(2969, 15), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 4);
+  ASSERT_EQ(gTextScaling, 2);
+  MakePathObject(2, {{-60, 0, 0}, {60, 0, 0}}, false);
+  const std::int32_t o = Place(Steps({Type("AB"), {Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const ObjectRecord& r = window().project.objects[o];
+  const std::vector<ModelPoint> before(r.points, r.points + r.lastPoint + 1);
+  const std::int32_t faces = r.lastFace;
+  RecordedErrors().clear();
+  std::int16_t edited = 1;
+  RunWith([&] { edited = EditTextTool(2, 0, 0, o); }, Steps({Type("ABCDEFGHIJKL"), {Ok(kEditor)}}));
+  EXPECT_EQ(edited, 0);
+  bool tooLong = false;
+  for (const ErrorReport& e : RecordedErrors()) tooLong = tooLong || (e.list == 147 && e.index == 14);
+  EXPECT_TRUE(tooLong);
+  const ObjectRecord& after = window().project.objects[o];
+  ASSERT_NE(after.text, nullptr);
+  EXPECT_EQ(std::string(after.text->characters, static_cast<std::size_t>(after.text->characterCount)), "AB");
+  EXPECT_EQ(after.lastFace, faces);
+  ASSERT_EQ(after.lastPoint + 1, static_cast<std::int32_t>(before.size()));
+  EXPECT_EQ(std::memcmp(after.points, before.data(), before.size() * sizeof(ModelPoint)), 0);
+}
+
+
+// One character Between Parallel Lines on a path of three points stands between the
+// chord of the path and its parallel, not drawn towards the origin.
+TEST_F(Editor, OneCharacterBetweenParallelLinesFillsItsBand) {
+  Run(2969, Steps({{Click(2969, 9), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 5);
+  MakePathObject(2, {{40, 0, 0}, {100, 30, 0}, {160, 0, 0}}, false);
+  const std::int32_t o = Place(Steps({Type("I"), {Choose(kEditorObjectTypePopup, 0), Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  const ObjectRecord& r = window().project.objects[o];
+  ASSERT_GE(r.lastPoint, 0);
+  double lowY = 1e30, highY = -1e30, lowX = 1e30;
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    lowX = std::min(lowX, r.points[i].x);
+    lowY = std::min(lowY, r.points[i].y);
+    highY = std::max(highY, r.points[i].y);
+  }
+  const double H = r.text->height;
+  EXPECT_GT(lowX, 39.9);
+  EXPECT_GT(lowY, -0.01);
+  EXPECT_NEAR(highY, H, 0.01 * H);
+}
+
+
+// Fonts found again when the font folders change: removing a folder in Font Folders
+// rebuilds the font map, and the project's Type 1 fonts point at their new places.
+TEST_F(Editor, FontFoldersConfirmedRebuildTheFontMapForTheProjects) {
+  texttest::TempFolder a, b;
+  auto write = [](const std::string& folder, const std::string& font) {
+    type1fixture::FontSpec spec;
+    spec.name = font;
+    spec.glyphs = {type1fixture::Square("A", 10, 200)};
+    const std::string bytes = type1fixture::Pfb(spec);
+    std::FILE* f = std::fopen((folder + "/" + font + ".pfb").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  write(a.path(), "KelvqFontA");
+  write(b.path(), "KelvqFontB");
+  auto* entries = static_cast<FontFolderEntry*>(std::calloc(2, sizeof(FontFolderEntry)));
+  const std::string hosts[2] = {a.path(), b.path()};
+  for (int i = 0; i < 2; ++i) {
+    InitFileRef(&entries[i].ref);
+    ASSERT_EQ(GetWorkingDirNumber((win32::WindowsPath(hosts[i]) + "\\").c_str(), &entries[i].folder), noErr);
+    SetFileRefStandardFolder(entries[i].folder, &entries[i].ref);
+  }
+  std::free(gFontFolders.entries);
+  gFontFolders = FontFolderList{1, 2, entries};
+  RebuildFontMap();
+  ASSERT_EQ(EnsureFontTables(2), 0);
+  const ProjectFontTable* fonts = ProjectFontTableOf(2);
+  const std::int16_t entryA = FindProjectFontEntry(fonts, kFontKindType1, 0, "KelvqFontA");
+  const std::int16_t entryB = FindProjectFontEntry(fonts, kFontKindType1, 0, "KelvqFontB");
+  ASSERT_GE(entryA, 0);
+  ASSERT_GE(entryB, 0);
+  Run(3010, Steps({{Do(3010,
+                       [](win32::HWND d) {
+                         win32::HWND list = win32::GetDlgItem(d, 5);
+                         win32::RECT r{};
+                         win32::SendMessageA(list, win32::LB_GETITEMRECT, 0, reinterpret_cast<win32::LPARAM>(&r));
+                         win32::POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                         win32::ClientToScreen(list, &p);
+                         host::headless::Click(p.x, p.y);
+                       }),
+                    Click(3010, 7), Ok(3010)}}));
+  ASSERT_EQ(gFontFolders.lastIndex, 0);
+  fonts = ProjectFontTableOf(2);
+  ASSERT_NE(gType1FontTable, nullptr);
+  EXPECT_EQ(fonts->type1Fonts[entryA].tableIndex, -1);
+  EXPECT_EQ(fonts->type1Fonts[entryB].tableIndex, FindType1FontIndex("KelvqFontB"));
+  EXPECT_GE(FindType1FontIndex("KelvqFontB"), 0);
+}
+
+
+// While the editor of a new text runs, the drawing skips the new object.
+TEST_F(Editor, TheNewTextIsLeftOutOfTheDrawingWhileItsEditorRuns) {
+  const std::int32_t before = LastObject();
+  std::int32_t skipped = -2;
+  const std::int32_t o = Place(Steps({Type("AB"), {Do(kEditor, [&](win32::HWND) { skipped = gObjectBeingEdited; }),
+                                                   Ok(kEditor)}}));
+  ASSERT_GE(o, 0);
+  EXPECT_EQ(skipped, before + 1);
+  EXPECT_EQ(gObjectBeingEdited, -1);
 }
 
 TEST_F(Editor, PopupsComeFromTheirMenus) {
@@ -341,7 +734,9 @@ TEST_F(Controls, HitsFindVerticesSegmentsAndWholeLines) {
   for (const Case& c : cases) {
     std::int16_t part = -1;
     std::int32_t index = -1;
-    EXPECT_EQ(HitTestTextControlLineParts(0, c.where, c.shift, &part, &index), c.line);
+    std::int16_t line = -2;
+    HitTestTextControlLineParts(0, 0, &line, c.where, c.shift, &part, &index);
+    EXPECT_EQ(line, c.line);
     if (c.line < 0) continue;
     EXPECT_EQ(part, c.part);
     EXPECT_EQ(index, c.index);
@@ -366,21 +761,30 @@ void ClearPromptTranscript() {
 TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   const win32::RECT& r = window().drawingRect;
   const std::int16_t x = static_cast<std::int16_t>(r.left + 20), y = static_cast<std::int16_t>(r.top + 20);
-  Point pixels[2] = {{x, y}, {static_cast<std::int16_t>(x + 100), y}};
-  TextControlLine line{pixels, 1};
-  gTextControlLines = &line;
-  gTextControlLastLine = 0;
+  Point first[2] = {{x, y}, {static_cast<std::int16_t>(x + 100), y}};
+  Point second[2] = {{x, static_cast<std::int16_t>(y + 80)}, {static_cast<std::int16_t>(x + 100), static_cast<std::int16_t>(y + 80)}};
+  TextControlLine lines[2] = {{first, 1}, {second, 1}};
+  gTextControlLines = lines;
+  gTextControlLastLine = 1;
+  auto at = [&](int dx, int dy) { return Point{static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy)}; };
+  // With no line taken any line shows 3022; with line 0 taken its parts show their
+  // cursors and the other line 3022.
   struct Case {
+    std::int16_t current;
     Point where;
     bool shift;
     std::int16_t shown;
   } cases[] = {
-      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, false, 3004},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 2)}, true, 3023},
-      {{static_cast<std::int16_t>(x + 50), static_cast<std::int16_t>(y + 40)}, false, 0},
-      {{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
-      {{static_cast<std::int16_t>(x + 1), static_cast<std::int16_t>(y + 2)}, false, 3001},
+      {-1, at(1, 2), false, 3022},
+      {-1, at(50, 40), false, 0},
+      {-1, at(50, 82), true, 3022},
+      {0, at(1, 2), false, 3001},
+      {0, at(50, 2), false, 3004},
+      {0, at(50, 2), true, 3023},
+      {0, at(50, 82), false, 3022},
+      {0, at(50, 40), false, 0},
+      {0, Point{static_cast<std::int16_t>(r.left - 5), y}, false, -1},
+      {0, at(1, 2), false, 3001},
   };
   // Each change of part shows the tool's prompt again: the click prompt once the text is picked.
   const std::int16_t tool = gActiveToolId;
@@ -388,17 +792,16 @@ TEST_F(Controls, TheCursorTellsThePartUnderIt) {
   gPromptStep = 2;
   for (const Case& c : cases) {
     ClearPromptTranscript();
-    EXPECT_EQ(ShowTextControlCursor(2, 0, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
+    EXPECT_EQ(ShowTextControlCursor(2, 0, c.current, c.where, c.shift), c.shown) << c.where.h << "," << c.where.v;
     if (c.shown > 0) {
       EXPECT_EQ(host::headless::ShownCursor(), GetCursor(c.shown));
     }
     EXPECT_NE(TranscriptText().find("Click To Edit Controls Of Selected Text"), std::string::npos) << c.shown;
   }
   ClearPromptTranscript();
-  ShowTextControlCursor(2, 0, cases[0].where, cases[0].shift);
+  ShowTextControlCursor(2, 0, 0, cases[0].where, false);
   EXPECT_EQ(TranscriptText().find("Click To Edit"), std::string::npos) << "the same part: no new prompt";
   gActiveToolId = tool;
-  EXPECT_EQ(TextControlCursorOf(3), 3022);
   gTextControlLines = nullptr;
   gTextControlLastLine = -1;
 }
@@ -425,15 +828,27 @@ class ControlsDrag : public Controls {
             {c.curvePoints, c.curvePoints + c.lastCurvePoint + 1},
             *window().journalEnd};
   }
-  std::int16_t Drag(std::int32_t o, win32::UINT endKey) {
-    std::int16_t at = -1;
-    AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
-    // Window pixels to the screen.
+  // Window pixels to the screen.
+  static Point ScreenOrigin() {
     SetPort(window().window);
     Point global{0, 0};
     LocalToGlobal(&global);
-    const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
-                       static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+    return {static_cast<std::int16_t>(global.h + gGlobalOrigin.x), static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  }
+  // The tool on the picked text, fed by the idle handler already set; the handler goes after.
+  static std::int16_t RunTool() {
+    std::int16_t result = -1;
+    {
+      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+      result = EditTextControlsTool(2, 0, 0);
+    }
+    host::headless::SetIdleHandler(nullptr);
+    return result;
+  }
+  std::int16_t Drag(std::int32_t o, win32::UINT endKey) {
+    std::int16_t at = -1;
+    AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+    const Point origin = ScreenOrigin();
     int step = 0;
     Point vertex{0, 0};
     host::headless::SetIdleHandler([&] {
@@ -443,15 +858,19 @@ class ControlsDrag : public Controls {
           vertex = gTextControlLines[0].pixels[1];
           host::headless::AdvanceClock(2000);
           host::headless::MoveMouse(origin.h + vertex.h, origin.v + vertex.v);
-          host::headless::PressButton();
           return true;
         case 1:
-          host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
+          // Before a press any line shows the cursor that takes it.
+          hoverCursor_ = host::headless::ShownCursor();
+          host::headless::PressButton();
           return true;
         case 2:
+          host::headless::MoveMouse(origin.h + vertex.h + 10, origin.v + vertex.v);
+          return true;
+        case 3:
           // Mid-drag: the lines were taken again from the moved path and are on the screen,
-          // the dragged vertex marked by a diamond (its 2-pixel pen reaches right of the
-          // top and bottom corners, where nothing else is drawn).
+          // the dragged vertex marked by a green diamond (its 2-pixel pen reaches right of
+          // the top and bottom corners, where nothing else is drawn).
           if (gTextControlLines && gTextControlLines[0].last >= 1) midDragVertex_ = gTextControlLines[0].pixels[1];
           for (int k = 0; k < 2; ++k)
             markPixels_[k] = host::headless::Pixel(origin.h + midDragVertex_.h + 1,
@@ -460,28 +879,24 @@ class ControlsDrag : public Controls {
 
           host::headless::MoveMouse(origin.h + vertex.h + 20, origin.v + vertex.v);
           return true;
-        case 3:
+        case 4:
           host::headless::ReleaseButton();
           return true;
-        case 4:
+        case 5:
           host::headless::PressKey(endKey);
           return true;
         default:
           return false;
       }
     });
-    std::int16_t result = -1;
-    {
-      optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
-      result = EditTextControlsTool(2, 0, 0);
-    }
-    host::headless::SetIdleHandler(nullptr);
-    EXPECT_GE(step, 5) << "the tool ended before its input ran out";
+    const std::int16_t result = RunTool();
+    EXPECT_GE(step, 6) << "the tool ended before its input ran out";
     dragStart_ = vertex;
     return result;
   }
   Point dragStart_{0, 0}, midDragVertex_{0, 0};
   std::uint32_t markPixels_[2] = {}, backgroundPixel_ = 0;
+  win32::HCURSOR hoverCursor_ = nullptr;
 };
 
 TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
@@ -506,8 +921,11 @@ TEST_F(ControlsDrag, ADraggedVertexMovesThePathAndTheCharactersFollow) {
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
   EXPECT_NEAR(midDragVertex_.h, dragStart_.h + 10, 1) << "the lines follow the drag";
   EXPECT_NEAR(midDragVertex_.v, dragStart_.v, 1);
-  EXPECT_NE(markPixels_[0], backgroundPixel_) << "the dragged vertex is marked";
-  EXPECT_NE(markPixels_[1], backgroundPixel_) << "the dragged vertex is marked";
+  constexpr std::uint32_t kGreen = 0x006512;  // the classic green of ForeColor
+  EXPECT_EQ(markPixels_[0], kGreen) << "the dragged vertex is marked in green";
+  EXPECT_EQ(markPixels_[1], kGreen) << "the dragged vertex is marked in green";
+  EXPECT_NE(backgroundPixel_, kGreen);
+  EXPECT_EQ(hoverCursor_, GetCursor(3022)) << "a line under the cursor can be taken";
 }
 
 TEST_F(ControlsDrag, EscapeAfterTheDragRestoresTheObjectThroughUndo) {
@@ -543,11 +961,7 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
   const ModelPoint vertexBefore = c0.controlPoints[1];
   std::int16_t at = -1;
   AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
-  SetPort(window().window);
-  Point global{0, 0};
-  LocalToGlobal(&global);
-  const Point origin{static_cast<std::int16_t>(global.h + gGlobalOrigin.x),
-                     static_cast<std::int16_t>(global.v + gGlobalOrigin.y)};
+  const Point origin = ScreenOrigin();
   Point onCurve{0, 0}, control{0, 0};
   int step = 0;
   host::headless::SetIdleHandler([&] {
@@ -585,12 +999,7 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
         return false;
     }
   });
-  std::int16_t result = -1;
-  {
-    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
-    result = EditTextControlsTool(2, 0, 0);
-  }
-  host::headless::SetIdleHandler(nullptr);
+  const std::int16_t result = RunTool();
   EXPECT_GE(step, 7) << "the tool ended before its input ran out";
   EXPECT_EQ(result, 1);
   const ControlRecord& c = window().project.objects[o].controls[0];
@@ -623,6 +1032,178 @@ TEST_F(ControlsDrag, ASmoothedPathIsEditedByItsControlPointsAndSmoothedAgain) {
     follows = std::fabs(after.points[k].x - before.points[k].x) + std::fabs(after.points[k].y - before.points[k].y) > 1e-6;
   EXPECT_TRUE(follows) << "the characters follow the curve";
   EXPECT_GT(after.journalEnd, before.journalEnd) << "one undo step";
+}
+
+
+// Between Lines along two smoothed paths: while the curve editor edits the first, the
+// second stays on the screen.
+TEST_F(ControlsDrag, TheOtherLinesStayUpWhileTheCurveEditorRuns) {
+  const std::uint8_t savedBezier = gTextBezierLine;
+  const double savedInterval = gTextSmoothInterval;
+  gTextBezierLine = 1;
+  gTextSmoothInterval = 4.0;
+  gTextPlacement = 6;
+  MakePathObject(2, {{-60, -40, 0}, {0, -10, 0}, {60, -40, 0}}, false);
+  MakePathObject(2, {{-60, 40, 0}, {0, 70, 0}, {60, 40, 0}}, false);
+  const std::int32_t o = Place(Steps({Type(".."), {Ok(kEditor)}}));
+  gTextBezierLine = savedBezier;
+  gTextSmoothInterval = savedInterval;
+  ASSERT_GE(o, 0);
+  ClearPickList(2, window().pickList, 1);
+  const ControlRecord& second = window().project.objects[o].controls[1];
+  ASSERT_EQ(second.curveType, 6);
+  Point probe{0, 0};
+  ModelPoint mid = second.curvePoints[second.lastCurvePoint / 2 + 1];
+  WorldToWindowPoint(2, &mid, &probe);
+  const Point origin = ScreenOrigin();
+  Pump();
+  const std::uint32_t before = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+  std::uint32_t during = before;
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  int step = 0;
+  host::headless::SetIdleHandler([&] {
+    switch (step++) {
+      case 0: {
+        if (!gTextControlLines || gTextControlLines[0].last < 3) return false;
+        const Point onCurve = gTextControlLines[0].pixels[gTextControlLines[0].last / 2];
+        host::headless::AdvanceClock(2000);
+        host::headless::Click(origin.h + onCurve.h, origin.v + onCurve.v);
+        return true;
+      }
+      case 1:
+        // The editor is up (its window redrawn once): the other line is there.
+        win32::InvalidateRect(window().window, nullptr, win32::FALSE);
+        win32::UpdateWindow(window().window);
+        during = host::headless::Pixel(origin.h + probe.h, origin.v + probe.v);
+        host::headless::AdvanceClock(2000);
+        for (int k = 0; k < 2; ++k) host::headless::Click(origin.h + 5, origin.v + 5);
+        return true;
+      case 2:
+        host::headless::PressKey(win32::VK_RETURN);
+        return true;
+      default:
+        return false;
+    }
+  });
+  const std::int16_t result = RunTool();
+  EXPECT_GE(step, 3) << "the tool ended before its input ran out";
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(during, before) << "the second line is drawn over the picture";
+}
+
+
+// The tool taken from the palette: a click in the window with the text picked starts it,
+// and the lines wait for the user (Return ends the tool, keeping the text).
+TEST_F(ControlsDrag, AClickWithTheToolStartsItAndTheLinesWait) {
+  const std::int32_t o = MakeLineText();
+  ASSERT_GE(o, 0);
+  std::int16_t at = -1;
+  AddToPickList(2, window().pickList, 0, 0, 0, 0, 4, o, -1, &at);
+  SelectTool(362);
+  SetPort(window().window);
+  const win32::RECT& area = window().drawingRect;
+  Point global{(area.left + area.right) / 2, (area.top + area.bottom) / 2 + 60};
+  LocalToGlobal(&global);
+  // A point of the line halfway between two vertices, before and while the tool runs.
+  const ControlRecord& c = window().project.objects[o].controls[0];
+  ModelPoint half{(c.curvePoints[0].x + c.curvePoints[1].x) / 2, (c.curvePoints[0].y + c.curvePoints[1].y) / 2,
+                  (c.curvePoints[0].z + c.curvePoints[1].z) / 2};
+  Point probe{0, 0};
+  WorldToWindowPoint(2, &half, &probe);
+  Point screen = probe;
+  LocalToGlobal(&screen);
+  Pump();
+  const std::uint32_t before = host::headless::Pixel(screen.h + gGlobalOrigin.x, screen.v + gGlobalOrigin.y);
+  std::uint32_t during = before;
+  bool waited = false;
+  host::headless::SetIdleHandler([&] {
+    if (waited || !gTextControlLines) return false;
+    waited = true;
+    during = host::headless::Pixel(screen.h + gGlobalOrigin.x, screen.v + gGlobalOrigin.y);
+    host::headless::PressKey(win32::VK_RETURN);
+    return true;
+  });
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(global.h + gGlobalOrigin.x, global.v + gGlobalOrigin.y);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(waited) << "the tool kept its lines up for the user";
+  EXPECT_NE(during, before) << "the lines are on the screen";
+  SelectTool(kPickToolId);
+}
+
+
+// The text tools taken from the palette pick what is under the click and go on: Place
+// Text On Line opens its editor at the click on the path, and Edit Text Controls shows
+// its lines at the click on the text (no further pick is waited for).
+TEST_F(Controls, TheClickOnThePathOrTextIsAllTheToolsNeed) {
+  Run(2969, Steps({{Click(2969, 8), Ok(2969)}}));
+  ASSERT_EQ(gTextPlacement, 4);
+  const std::int32_t path = MakePathObject(2, {{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}}, false, false);
+  window().project.objects[path].outlines[0].previous = window().project.objects[path].outlines[0].next = 0;
+  ASSERT_EQ(GrowGroupNodes(2, 1), 0);
+  AddNewObjectToGroupTree(2);
+  DrawNewObjectInViews(2, path);
+  Pump();
+  auto screenOf = [](ModelPoint p) {
+    Point local{0, 0};
+    WorldToWindowPoint(2, &p, &local);
+    SetPort(window().window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  };
+  bool editorShown = false, waitedForAPick = false, linesShown = false;
+  const std::int32_t before = LastObject();
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth >= 0 && gDialogLevels[gDialogDepth].dialogId == kEditor && !editorShown) {
+      editorShown = true;
+      win32::HWND d = gDialogWindows[gDialogDepth];
+      win32::SetDlgItemTextA(d, 4, "AB");
+      ClickItem(d, ok);
+      return true;
+    }
+    if (gTextControlLines && !linesShown) {
+      linesShown = true;
+      host::headless::PressKey(win32::VK_RETURN);
+      return true;
+    }
+    if (gToolInputActive && !waitedForAPick) {
+      waitedForAPick = true;
+      host::headless::PressKey(win32::VK_ESCAPE);
+      return true;
+    }
+    return false;
+  });
+  SelectTool(360);
+  const Point onPath = screenOf(window().project.objects[path].points[1]);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(onPath.h, onPath.v);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  EXPECT_TRUE(editorShown);
+  EXPECT_FALSE(waitedForAPick);
+  ASSERT_EQ(LastObject(), before + 1);
+  const std::int32_t text = LastObject();
+  ASSERT_NE(window().project.objects[text].text, nullptr);
+
+  SelectTool(362);
+  const Point onText = screenOf(window().project.objects[text].points[0]);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(onText.h, onText.v);
+  {
+    optionstest::DialogRunWatchdog watchdog(std::chrono::seconds(60));
+    Pump();
+  }
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(linesShown);
+  EXPECT_FALSE(waitedForAPick);
+  SelectTool(kPickToolId);
 }
 
 TEST_F(Controls, TextOffAPathIsRefused) {

@@ -49,6 +49,13 @@ TEST_F(PathText, PositionsAlongPolylines) {
   EXPECT_NEAR(positions[3].x, 7, 1e-9);
   EXPECT_EQ(JustifyPositionsAlongPolyline(advances, 11, line, 1, false, 1, positions, 3), 0);
   EXPECT_EQ(TextErrors(14), 1);
+  // A line so short that its start and end are taken at one vertex (within 0.0001 of it,
+  // the start on the segment after, the end on the one before) places nothing.
+  const ModelPoint bent[3] = {{0, 0, 0}, {5, 0, 0}, {5, 5.00012, 0}};
+  const double tiny[2] = {0.00002, 0};
+  RecordedErrors().clear();
+  EXPECT_EQ(JustifyPositionsAlongPolyline(tiny, 0.00002, bent, 2, false, 1, positions, 1), 0);
+  EXPECT_EQ(TextErrors(13), 1);
   // Right ends at the path's end.
   EXPECT_EQ(JustifyPositionsAlongPolyline(advances, 4, line, 1, false, 2, positions, 3), 1);
   EXPECT_NEAR(positions[0].x, 6, 1e-9);

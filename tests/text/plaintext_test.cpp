@@ -103,6 +103,25 @@ TEST_F(PlainText, ProjectionMeasuresTheFrameAndNeverChangesTheText) {
   EXPECT_NEAR(corners[0].x, t->placement->points[2].x, 1e-9);
 }
 
+// Fit between two points starts the line its first glyph's bearing back (stretched with
+// the cells), TrueType as Type 1: each glyph sits in the middle of its stretched cell.
+TEST_F(PlainText, FitBetweenPointsTakesTheFirstBearingBack) {
+  const std::int32_t object = MakeText("II", 2);
+  Build(object);
+  const double a0 = advances_[0], b0 = bearings_[0], width = advances_[0] + advances_[1];
+  ASSERT_GT(b0, 0.1) << "the I stands off its origin";
+  const std::int32_t o = MakePlain("II", {0, 0, 0});
+  TextObjectRecord* t = this->object(o).text;
+  t->kind = 1;
+  t->justification = 3;
+  const double f = 2;
+  t->placement->points[1] = {f * width, 0, 0};
+  ProjectPlainText(kSlot, o, -1, &projection_);
+  // The first glyph's left edge: its bearing in the stretched pen, centred in its cell.
+  const double expected = b0 - f * b0 + (f - 1) * a0 / 2;
+  EXPECT_NEAR(t->placement->points[2].x, expected, 0.02) << "bearing " << b0;
+}
+
 TEST_F(PlainText, FramesOnlyShowABoxWithItsDiagonals) {
   const std::int32_t o = MakePlain("Text", {0, 0, 0});
   ProjectPlainText(kSlot, o, -1, &projection_);

@@ -173,7 +173,7 @@ TEST_F(Generation, ExtrusionOfASquareIsOneClosedBoxAndOneUndoStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "tool " << c.tool << " height " << c.height);
-    gKeyedHeight = c.height;
+    gCurrentHeight = c.height;
     const std::int32_t square = DrawShape(Square(), true, 1);
     ASSERT_GE(square, 0);
     const std::int32_t journalBefore = *window().journalNewest;
@@ -280,7 +280,7 @@ TEST_F(Generation, EnclosureHeightChecks) {
   }
   // A refused height makes nothing.
   gEnclosureEnds = 4;
-  gKeyedHeight = 1.5;
+  gCurrentHeight = 1.5;
   RecordedErrors().clear();
   const std::int32_t square = DrawShape(Square(), true);
   Prepick(3, square, 0);
@@ -441,7 +441,7 @@ TEST_F(Generation, FailuresGiveBackOnlyWhatTheCallTook) {
   EXPECT_TRUE(AllMated(object(box)));
 
   // A cancelled drag takes back only this call's object and steps.
-  gGraphicHeightMode = 1;
+  gHeightInputMode = 1;
   ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
   const std::int32_t square = DrawShape(Square(), true, 1);
   const std::int32_t journalBefore = *window().journalNewest;
@@ -471,7 +471,7 @@ double GeneratedSignedVolume(const ObjectRecord& o) {
 }
 
 TEST_F(Generation, DraggedHeightsBelowTheBaseAndTheirLimits) {
-  gGraphicHeightMode = 1;
+  gHeightInputMode = 1;
   // The characters a typed length may hold (the program sets them at start-up).
   const char* const savedTable = gCurrentUnitTable;
   gCurrentUnitTable = " 1234567890-.";

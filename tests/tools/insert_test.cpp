@@ -187,7 +187,7 @@ TEST_F(InsertTools, OutlineInsideTheTopGivesAHoleAndAnIsland) {
 TEST_F(InsertTools, RaisedFaceMakesAClosedSolidAndOneUndoGivesTheBoxBack) {
   const std::int32_t box = BuildBox();
   ProjectAll();
-  gKeyedHeight = 5;
+  gCurrentHeight = 5;
   std::int16_t kind = 0, closed = 0;
   PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
   const std::int32_t newest = Newest();
@@ -204,7 +204,7 @@ TEST_F(InsertTools, RaisedFaceMakesAClosedSolidAndOneUndoGivesTheBoxBack) {
 TEST_F(InsertTools, RaisedHalfOfTheTopKeepsTheSideFacesMatched) {
   const std::int32_t box = BuildBox();
   ProjectAll();
-  gKeyedHeight = 5;
+  gCurrentHeight = 5;
   std::int16_t kind = 0, closed = 0;
   PickFaceForInsert(box, FaceAt(object(box), 2, 10), 204, &kind, &closed);
   ASSERT_EQ(Insert({{5, 0, 10}, {5, 10, 10}}, false, kInsertFace, kind, closed), box)
@@ -230,7 +230,7 @@ TEST_F(InsertTools, HoleIntoASurfaceRunsAgainstTheOuterOutline) {
 TEST_F(InsertTools, HoleThroughTheBoxIsOneClosedObjectAndUndoesInOneStep) {
   const std::int32_t box = BuildBox();
   ProjectAll();
-  gKeyedHeight = -15;
+  gCurrentHeight = -15;
   std::int16_t kind = 0, closed = 0;
   PickFaceForInsert(box, FaceAt(object(box), 2, 10), 207, &kind, &closed);
   const std::int32_t newest = Newest();
@@ -382,7 +382,7 @@ TEST_F(InsertTools, TrianglePerpendicularToItsSurfaceRisesAlongItsNormal) {
 }
 
 TEST_F(InsertTools, CancelledGraphicHeightLeavesNoObjectAndNoStep) {
-  gGraphicHeightMode = 1;
+  gHeightInputMode = 1;
   ScriptedInputs().push_back({kInputCancelled, 0, Point{50, 50}});
   const std::int32_t newest = Newest();
   std::int16_t answer = 1;

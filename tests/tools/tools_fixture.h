@@ -41,8 +41,8 @@ class ToolsTest : public ScratchProject {
     RecordedErrors().clear();
     gPromptStep = 1;
     ScriptedInputs().clear();
-    gGraphicHeightMode = 0;
-    gKeyedHeight = 10;
+    gHeightInputMode = 0;
+    gCurrentHeight = 10;
     gOperandStatusOption = 0;
     gNewObjectStatusOption = 1;
     gExtrusionDirection = 0;

@@ -63,7 +63,7 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
     int field;
     double english, metric;
   } samples[] = {{0, 240, 1000}, {6, 12, 10}, {12, 0.0625, 0.1}, {22, -6, -10}, {37, 0, 0},
-                 {50, 48, 100},  {78, 120, 300}, {93, 192, 200}, {96, 4, 2},   {107, 12, 25}};
+                 {50, 48, 100},  {78, 136, 340}, {93, 192, 200}, {96, 4, 2},   {107, 12, 25}};
   for (const auto& s : samples) {
     EXPECT_EQ(gEnglishUnitDefaults->field[s.field], s.english) << s.field;
     EXPECT_EQ(gMetricUnitDefaults->field[s.field], s.metric) << s.field;
@@ -78,7 +78,8 @@ TEST_F(UnitSystemsTest, BothRecordsHoldTheirDefaultsAndInstallingOneFeedsItsSett
   EXPECT_EQ(gRoundingRadiusOption, 100) << "field 34 feeds the rounding radius";
   EXPECT_EQ(gStitchDistanceOption, 50) << "field 65 feeds the stitch distance";
   EXPECT_EQ(gUnitSettingAddress[12], nullptr) << "the accuracy goes to windows, not to a setting";
-  for (double* extra : gUnitRenderExtraAddress) EXPECT_EQ(*extra, 0.0);
+  for (double* extra : gUnitRenderExtraAddress)
+    if (extra) EXPECT_EQ(*extra, 0.0);
   // Each Heights list: the seven heights, then the same negated, smallest magnitude first.
   ASSERT_EQ(gHeightLists[0].last, 13);
   ASSERT_EQ(gHeightLists[1].last, 13);

@@ -33,8 +33,6 @@ MeshSmoothing gMeshSmoothings[kMostMeshSmoothings + 1] = {};
 std::int16_t gMeshSmoothingLast = 0;
 std::int16_t gMeshSmoothingShown = 0;
 
-std::uint8_t gDepthOptionsAdjusted = 0;
-std::uint8_t gMeshOptionsAdjusted = 0;
 std::uint8_t gCMeshInterpolatedRows = 0;
 
 std::int16_t& gDepthSampleCount = gCurvePointCount[1];

@@ -56,8 +56,6 @@ extern std::int16_t gMeshSmoothingShown;
 void ResetCurveMeshSettings();
 
 // What the query and the object's control parameters keep beside the settings.
-extern std::uint8_t gDepthOptionsAdjusted;  // the depth curve options were changed
-extern std::uint8_t gMeshOptionsAdjusted;   // the mesh options were changed
 extern std::uint8_t gCMeshInterpolatedRows;
 
 // Other names of the settings (see tools/edit/README.md).

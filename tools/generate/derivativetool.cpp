@@ -82,7 +82,7 @@ std::int16_t pickAxis(std::int16_t window, Point local, std::int16_t* axis, std:
 }
 
 void drawAxisBack(std::int16_t window, std::int16_t axis, std::int16_t axisPlane) {
-  if (axis >= 0 && axis <= 2) DrawPlaneAxisLine(window, axis, axisPlane < 0 ? 6 : 2, axisPlane);
+  if (axis >= 0 && axis <= 2) InvalidatePlaneAxisLine(window, axis, axisPlane);
 }
 
 // Closes the operation's steps into one, or drops a selection step that stands alone.
@@ -321,9 +321,9 @@ std::int16_t GenerateDerivativeObjects(std::int16_t window, Point click, std::in
     return 1;
   }
 
-  double height = gKeyedHeight;
+  double height = gCurrentHeight;
   std::int16_t pending = 0;
-  if ((toolId == 210 || toolId == 211 || toolId == 215) && gGraphicHeightMode == 1) {
+  if ((toolId == 210 || toolId == 211 || toolId == 215) && gHeightInputMode == 1) {
     height = 2 * (gEnclosureTopThickness + gEnclosureBaseThickness);
     pending = code;
   }

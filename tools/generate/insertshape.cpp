@@ -102,7 +102,7 @@ std::int32_t BooleanInsert(std::int16_t operation, std::int16_t window, std::int
                            std::int16_t last, std::int16_t closed, std::int32_t toolSource) {
   WindowRecord& w = gWindowRecords[window];
   SpinBusyCursor(1);
-  const double height = gGraphicHeightMode == 1 ? 1000000.0 : gKeyedHeight;
+  const double height = gHeightInputMode == 1 ? 1000000.0 : gCurrentHeight;
   std::int32_t extrusion = -1;
   if (toolSource >= 0) {
     extrusion = BuildDerivativeObject(window, kCodeExtrusion, toolSource, height, 0, 0, 0, 1, 1);
@@ -115,7 +115,7 @@ std::int32_t BooleanInsert(std::int16_t operation, std::int16_t window, std::int
     return -1;
   }
   double used = height;
-  if (gGraphicHeightMode == 1) {
+  if (gHeightInputMode == 1) {
     double dragged = 2 * (gEnclosureTopThickness + gEnclosureBaseThickness);
     if (AdjustGeneratedHeight(window, extrusion, 0, 0, &dragged, gShapeObjectType) != 0) {
       ShapeRemoveObject(window, extrusion, 0);
@@ -329,9 +329,9 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
       o = &w.project.objects[object];
       picked = other;
       other = startFace;
-      OffsetFacePoints(window, o, picked, gKeyedHeight);
+      OffsetFacePoints(window, o, picked, gCurrentHeight);
       if (!CheckRaisedInsertion(o)) {
-        OffsetFacePoints(window, o, picked, -gKeyedHeight);
+        OffsetFacePoints(window, o, picked, -gCurrentHeight);
         std::int16_t sign = 1;
         const std::int32_t source = BuildSourceShape(window, object, kSourceFace, picked, kCodeSurface2D, &sign, 1);
         if (source < 0) return fail(0);
@@ -345,8 +345,8 @@ std::int32_t InsertShapeIntoFace(std::int16_t window, ModelPoint* line, std::int
         }
         return closeBoolean(made);
       }
-      if (gGraphicHeightMode == 1) {
-        OffsetFacePoints(window, o, picked, -gKeyedHeight);
+      if (gHeightInputMode == 1) {
+        OffsetFacePoints(window, o, picked, -gCurrentHeight);
         const std::int32_t extrusion = ShapeExtrusion(window, line, last, closed, 1000000.0);
         if (extrusion < 0) return fail(0);
         double dragged = 2 * (gEnclosureTopThickness + gEnclosureBaseThickness);

@@ -64,8 +64,8 @@ std::int16_t GenerateFromInputLine(std::int16_t window, PointPairList* linePtr, 
   std::int32_t result = -1;
   {
     const std::int16_t pending =
-        gGraphicHeightMode == 1 && mode != 200 && mode != 205 && mode != 209 ? mode : 0;
-    const double height = pending ? 2 * (gEnclosureTopThickness + gEnclosureBaseThickness) : gKeyedHeight;
+        gHeightInputMode == 1 && mode != 200 && mode != 205 && mode != 209 ? mode : 0;
+    const double height = pending ? 2 * (gEnclosureTopThickness + gEnclosureBaseThickness) : gCurrentHeight;
     bool facePlane = false, nestedPlane = false;
     ReferencePlane savedArbitrary{};
     std::int16_t savedActive = w->activePlane;

@@ -15,6 +15,8 @@
 #include "model/copyname.h"
 #include "model/objects.h"
 #include "shell/errors.h"
+#include "tools/options/modelingdialogs.h"
+#include "ui/units.h"
 #include "ui/busy.h"
 
 namespace {
@@ -2166,7 +2168,10 @@ std::int16_t TriangulateFaces(std::int16_t window, const ObjectRecord* object, s
   ObjectRecord& o = gScratchObject;
   SpinBusyCursor(1);
   const bool display = displayUse != 0;
-  const double tolerance = display ? 0.001 : 0.25;
+  // Strict Planarity Test: a face is planar only within the working accuracy's ten-thousandth.
+  const double tolerance = display                                             ? 0.001
+                           : gTriangulateStrictPlanarity && gCurrentUnitFormat ? gCurrentUnitFormat->accuracy * 0.0001
+                                                                               : 0.25;
   if ((display || (options & kTriangulateTwoSided)) && !TriSeparateTwoSided(o)) return -1;
   if (lastPoint) *lastPoint = o.lastPoint;
   const bool edgeMarks = display || (options & kTriangulateEdgeMarks);

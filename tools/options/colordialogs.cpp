@@ -22,8 +22,6 @@
 #include "ui/popups.h"
 #include "views/objectdraw.h"
 
-std::int16_t gPasteColorChoice = 2;
-
 namespace {
 
 constexpr std::int16_t kPasteMenu = 285;

@@ -7,14 +7,13 @@
 
 #include "platform/win32/userext.h"
 #include "toolbox/dialogs.h"
+#include "model/clipboard.h"
 #include "toolbox/types.h"
 
 struct WindowColorTable;
 struct EventRecord;
 
-// When Pasting Between Projects: 0 Use Active Color, 1 Use Best Matching Color,
-// 2 Transfer Original Color.
-extern std::int16_t gPasteColorChoice;
+// When Pasting Between Projects: gPasteColorChoice (model/clipboard.h).
 
 // Base-colour count of a palette-mode radio item (4 to 8) and back.
 std::int16_t PaletteModeCount(std::int16_t item);

@@ -24,9 +24,10 @@ inline double*& gEnglishHeights = gHeightLists[0].values;
 inline double*& gMetricHeights = gHeightLists[1].values;
 inline std::int16_t& gEnglishHeightCount = gHeightLists[0].last;
 inline std::int16_t& gMetricHeightCount = gHeightLists[1].last;
+// The Heights menu's choice, read by the tools that give new objects a height.
 extern double gCurrentHeight;
 extern double gCustomHeight;
-extern std::int16_t gHeightInputMode;  // 1 graphic/keyed
+extern std::int16_t gHeightInputMode;  // 1 graphic/keyed: the height is dragged; 0 gCurrentHeight
 
 // The list of the current unit system (metric when the current unit format is).
 HeightList& CurrentHeightList();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "files/projectfile.h"
 #include "platform/win32/userext.h"
 #include "shell/warnings.h"
 #include "toolbox/dialogs.h"
@@ -12,10 +13,12 @@
 struct EventRecord;
 
 extern std::uint8_t gContinuousWindowTools;  // zoom by frame, pan and view tools stay active
-extern std::int16_t gKeepBackup;
-extern std::int16_t gCompressProjectFiles;
-// bit 0 Load Fonts At Launch, bit 1 Save Prompts In TEXT File
+// Keep Backup and Compress: gKeepBackup, gCompressProjectFiles (files/projectfile.h).
+// bit 0 Load Fonts At Launch (read at start-up), bit 1 Save Prompts In TEXT File
+// (every prompt line is also appended to the prompts text file).
 extern std::uint16_t gPreferenceFlags;
+constexpr std::uint16_t kLoadFontsAtLaunch = 1;
+constexpr std::uint16_t kSavePromptsToText = 2;
 
 win32::INT_PTR PreferencesDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);
 win32::INT_PTR WarningsDialogProc(win32::HWND, win32::UINT, win32::WPARAM, win32::LPARAM);

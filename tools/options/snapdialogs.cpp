@@ -714,7 +714,7 @@ void CopyToProjectWindows(std::int16_t slot, std::uint32_t groups, bool redraw) 
     }
     if (redraw) {
       MarkWindowRedraw(s);
-      InvalidateViewRect(to.redrawBuffer, &to.drawingRect);
+      InvalidateWindowDrawing(s);
       InvalidateRulers(s, 1);
     }
   });

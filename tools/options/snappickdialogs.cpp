@@ -9,8 +9,6 @@
 #include "solids/roundingdialogs.h"
 #include "ui/dialogkit.h"
 
-std::uint8_t gPickInsideBoundaries = 0;
-std::uint8_t gBeepOnDeselect = 1;
 std::uint8_t gTrimSplitStitchMode = 0;
 std::uint8_t gMoveMeshSpare = 0;
 
@@ -30,17 +28,17 @@ void DrawPointTypeIcon(DialogPtr d, std::int16_t item) {
 constexpr OptionDialog kPickOptions = {
     [](DialogPtr d, std::int32_t) {
       SetDialogUserItem(d, kPickIcon, DrawPickIcon);
-      ShowRadioGroup(d, kPickEdges, 2, gPickInsideBoundaries);
-      ShowCheckBox(d, kPickBeep, gBeepOnDeselect);
+      ShowRadioGroup(d, kPickEdges, 2, gPickFaceMethod);
+      ShowCheckBox(d, kPickBeep, gBeepWhenDeselecting);
       ShowRadioGroup(d, kPickFrame, 2, gAreaPickLasso);
-      SaveOption(d, gPickInsideBoundaries);
-      SaveOption(d, gBeepOnDeselect);
+      SaveOption(d, gPickFaceMethod);
+      SaveOption(d, gBeepWhenDeselecting);
       SaveOption(d, gAreaPickLasso);
     },
     nullptr,
     [](DialogPtr d, std::int16_t item) {
-      if (item == kPickEdges || item == kPickEdges + 1) ClickRadio(d, kPickEdges, item, gPickInsideBoundaries);
-      if (item == kPickBeep) ToggleOption(d, item, gBeepOnDeselect);
+      if (item == kPickEdges || item == kPickEdges + 1) ClickRadio(d, kPickEdges, item, gPickFaceMethod);
+      if (item == kPickBeep) ToggleOption(d, item, gBeepWhenDeselecting);
       if (item == kPickFrame || item == kPickFrame + 1) ClickRadio(d, kPickFrame, item, gAreaPickLasso);
     },
     AnswerOptionDialog, nullptr};
@@ -215,10 +213,14 @@ void ShowRounding(DialogPtr d) {
 void DrawRoundBox(DialogPtr d, std::int16_t item) { DrawDialogGroupBox(d, item, kRound); }
 
 void Open(DialogPtr d, std::int32_t) {
-  if (gTrimSplitMainChoice < 0 || gTrimSplitGridCell < 0 || gTrimSplitMainChoice > 2 || gTrimSplitGridCell > 8) {
-    const std::uint8_t mode = gTrimSplitStitchMode <= 10 ? gTrimSplitStitchMode : 0;
+  // The choices follow the tool mode, which the settings files may have changed since the
+  // dialog last ran; a grid cell stays remembered under the other main choices.
+  const std::uint8_t mode = gTrimSplitStitchMode <= 10 ? gTrimSplitStitchMode : 0;
+  const bool known = gTrimSplitMainChoice >= 0 && gTrimSplitGridCell >= 0 && gTrimSplitMainChoice <= 2 &&
+                     gTrimSplitGridCell <= 8;
+  if (!known || Mode() != mode) {
     gTrimSplitMainChoice = static_cast<std::int8_t>(mode >= 9 ? mode - 8 : 0);
-    gTrimSplitGridCell = static_cast<std::int8_t>(mode >= 9 ? 0 : mode);
+    if (!known || mode < 9) gTrimSplitGridCell = static_cast<std::int8_t>(mode >= 9 ? 0 : mode);
   }
   SetDialogUserItem(d, kRoundBox, DrawRoundBox);
   ShowChoices(d);

@@ -6,17 +6,11 @@
 
 #include "platform/win32/userext.h"
 #include "solids/directions.h"  // gObjectDirectionsMode
-#include "solids/roundrecord.h"  // gStitchRoundOption, gStitchDistanceOption, gStitchPointsOption
+#include "solids/roundrecord.h"  // gStitchRoundOption, gStitchRoundDistance, gStitchRoundPoints
 
-extern std::uint8_t gPickInsideBoundaries;  // pick outlines, faces, holes and volumes by clicking inside
-extern std::uint8_t gBeepOnDeselect;
 // Trim, split and stitch: 0-8 a cell of the trim and split grid (operation + 3 x operands),
 // 9 Derive Line Of Intersection, 10 Stitch.
 extern std::uint8_t gTrimSplitStitchMode;
-// The stitch seam's rounding: gStitchRoundOption rounds it, by the distance and the
-// (even) point count the rounding options keep.
-inline double& gStitchRoundDistance = gStitchDistanceOption;
-inline std::int16_t& gStitchRoundPoints = gStitchPointsOption;
 
 // The Move Mesh options by the dialog's names; the tool keeps them (meshmove.h).
 extern std::int16_t gMoveMeshKind;

@@ -1,5 +1,6 @@
 #include "tools/options/unitdialogs.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "model/snapsettings.h"
@@ -7,11 +8,14 @@
 #include "model/undo.h"
 #include "shell/dialogrunner.h"
 #include "shell/menubar.h"
+#include "shell/prompts.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/resources.h"
 #include "tools/edit/macros.h"
+#include "tools/generate/profiles.h"
 #include "ui/coordinates.h"
 #include "ui/numericfields.h"
+#include "ui/toolprompts.h"
 #include "ui/units.h"
 #include "ui/unitsystems.h"
 #include "views/viewcontrol.h"
@@ -21,6 +25,7 @@
 #include "tools/options/snapdialogs.h"
 #include "ui/dialogkit.h"
 #include "views/awaiting.h"
+#include "views/drawhelpers.h"
 #include "views/redraw.h"
 #include "views/rulers.h"
 
@@ -153,10 +158,11 @@ std::int16_t Finish(DialogPtr, std::int16_t accepted) {
   WindowRecord& w = *current;
   const std::int16_t slot = gCurrentWindow;
   w.recomputeDisplay = 1;
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  InvalidateWindowDrawing(slot);  // the dialog's port is current
   InvalidateRulers(slot, 1);
   w.planeDisplay[(w.activePlane % 4 + 4) % 4] = (SnapFlags(w) & kDotGrid) ? 2 : 1;
   MarkWindowRedraw(slot);
+  if (SnapFlags(w) & kShowCursorPreview) InitCursorPreviewBuffer(slot);
   if (SnapFlags(w) & kGridFollowsScale) {
     for (double& m : w.gridModule) m = w.displayScale;
     MarkWindowRedraw(slot);
@@ -269,9 +275,9 @@ void Open(DialogPtr d, std::int32_t) {
   ShowAccuracy(d, *f);
   ShowAngle(d, kAngleAccuracy, f->angleAccuracy);
   ShowFormatBits(d, kCoordinatesFirst, f->coordinateDisplay);
-  ShowFormatBits(d, kPromptsFirst, gPromptsUnitFormat);
+  ShowFormatBits(d, kPromptsFirst, gPromptCoordinateFormat);
   SaveOption(d, *f);
-  SaveOption(d, gPromptsUnitFormat);
+  SaveOption(d, gPromptCoordinateFormat);
   gSavedFormatSlot = AddOptionValue(d, f, sizeof *f);
   SetFocusedField(d, kAccuracy);
 }
@@ -327,7 +333,7 @@ void Click(DialogPtr d, std::int16_t item) {
   } else if (item >= kCoordinatesFirst && item < kCoordinatesFirst + 6) {
     ClickFormatBits(d, kCoordinatesFirst, item, f->coordinateDisplay);
   } else if (item >= kPromptsFirst && item < kPromptsFirst + 6) {
-    ClickFormatBits(d, kPromptsFirst, item, gPromptsUnitFormat);
+    ClickFormatBits(d, kPromptsFirst, item, gPromptCoordinateFormat);
   }
 }
 
@@ -342,6 +348,7 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
       StoreUnitSettings(saved.unitType);
       ChangeProjectUnitType(slot, f->unitType);
       RescaleMacros(&gMacroTable, f->unitType);
+      ConvertProfileUnits(&gProfileTable, f->unitType);
       ResetUndoJournal(slot);
       ClearRedoJournal();
       // Each window's view is rebuilt at its own scale in the new units, ring order from this one.
@@ -357,6 +364,8 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
     InvalidateRulers(slot, 1);
     SetProjectModified(&gWindowRecords[slot]);
     RefreshCoordinatesPalette();
+    ResetPromptsCheckBoxes();
+    ShowToolPrompt(-2, -2);
   }
   // After Cancel the restored format brings its own character set back.
   UseNumericCharacters(*f);
@@ -388,8 +397,11 @@ void Bracket(char* text) {
   std::strcat(text, "]");
 }
 
-void InvalidateExamples(DialogPtr d, std::int16_t first) {
-  for (std::int16_t i = 0; i < 4; ++i) InvalidateDialogItem(d, static_cast<std::int16_t>(first + i));
+// The example items read "^1", "^0", "^2", "^3": once the dialog is up their texts are
+// set again directly.
+void ShowExamples(DialogPtr d, std::int16_t first, const char (*examples)[kUnitTextSize]) {
+  static constexpr int kPlaceholder[4] = {1, 0, 2, 3};
+  for (std::int16_t i = 0; i < 4; ++i) SetDialogText(d, static_cast<std::int16_t>(first + i), examples[kPlaceholder[i]]);
 }
 
 // ^0-^3: 13.5625 in each number format; metric units show Engineering and Fractional blank.
@@ -407,7 +419,7 @@ void NumberExamples(DialogPtr d, UnitFormat& f) {
   }
   f.lengthDisplay = saved;
   SetExampleTexts(examples);
-  if (d) InvalidateExamples(d, 7);
+  if (d) ShowExamples(d, 7, examples);
 }
 
 // ^0-^3: 13.5625 degrees in each angle format.
@@ -418,7 +430,7 @@ void AngleExamples(DialogPtr d) {
     Bracket(examples[k - 1]);
   }
   SetExampleTexts(examples);
-  if (d) InvalidateExamples(d, 9);
+  if (d) ShowExamples(d, 9, examples);
 }
 
 std::int16_t ReadDecimals(DialogPtr d, std::int16_t field, std::int16_t& decimals) {
@@ -522,6 +534,23 @@ void ClickAngle(DialogPtr d, std::int16_t item) {
   }
 }
 
+// Each key typed into the decimals field: a count that already reads as 0 to 16 is taken
+// and the examples follow it; anything else waits for the field's check.
+void TypedDecimals(DialogPtr d, std::int16_t field, std::int16_t& decimals, bool angles) {
+  if (FocusedField(d) != field) return;
+  char text[256] = {};
+  GetDialogText(d, field, text);
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 2 || std::strspn(text, "0123456789") != n) return;
+  const int typed = std::atoi(text);
+  if (typed > 16 || typed == decimals) return;
+  decimals = static_cast<std::int16_t>(typed);
+  if (angles)
+    AngleExamples(d);
+  else
+    NumberExamples(d, *Format());
+}
+
 constexpr OptionDialog kNumberDialog = {OpenNumber, CheckNumber, ClickNumber, FinishExamples, kNumberFields};
 constexpr OptionDialog kAngleDialog = {OpenAngle, CheckAngle, ClickAngle, FinishExamples, kAngleFields};
 }  // namespace displayoptions
@@ -573,17 +602,24 @@ constexpr OptionDialog kDialog = {Open, nullptr, Click, Finish, nullptr};
 
 }  // namespace
 
-std::uint8_t gPromptsUnitFormat = 0;
 std::int16_t gUnitConversionCancelled = 0;
 
 win32::INT_PTR WorkingUnitsDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(workingunits::kDialog, d, m, w, l);
 }
 win32::INT_PTR NumericDisplayDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
-  return RunOptionDialog(displayoptions::kNumberDialog, d, m, w, l);
+  using namespace displayoptions;
+  if (m == win32::WM_COMMAND && !gIgnoreDialogCommands && win32::LOWORD(w) == kNumberDecimals &&
+      win32::HIWORD(w) == 0 && Format())
+    TypedDecimals(d, kNumberDecimals, Format()->lengthDecimals, false);
+  return RunOptionDialog(kNumberDialog, d, m, w, l);
 }
 win32::INT_PTR AngleDisplayDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
-  return RunOptionDialog(displayoptions::kAngleDialog, d, m, w, l);
+  using namespace displayoptions;
+  if (m == win32::WM_COMMAND && !gIgnoreDialogCommands && win32::LOWORD(w) == kAngleDecimals &&
+      win32::HIWORD(w) == 0 && Format())
+    TypedDecimals(d, kAngleDecimals, Format()->angleDecimals, true);
+  return RunOptionDialog(kAngleDialog, d, m, w, l);
 }
 win32::INT_PTR UnitConversionDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(conversion::kDialog, d, m, w, l);
