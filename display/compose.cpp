@@ -107,6 +107,16 @@ std::int16_t ProjectScenePoints(std::int16_t window, SceneObject* entry) {
 }
 
 // The entry's points in world coordinates again, when they were projected.
+// What a resolution of intersections leaves the compose: a failure is its memory
+// failure (90, 3), -1; an abort, 1; else 0.
+std::int16_t EndOfResolution(std::int16_t result) {
+  if (result < 0) {
+    ReportMemoryError(90, 3);
+    return -1;
+  }
+  return result == 1 ? 1 : 0;
+}
+
 void LoadWorldPoints(std::int16_t window, SceneObject* entry) {
   if (entry->inView)
     ReloadScenePoints(window, entry);
@@ -189,18 +199,12 @@ bool LoadScenePoints(const ObjectRecord& o, SceneObject* e) {
   return true;
 }
 
-namespace {
-
-// One polygon per face of the triangulated object whose first outline is closed: its
-// vertices the outline's loop, each with the edge flag and corner mark the
-// triangulation gave its segment, its face the model face it is a piece of. Points
-// after ownLastPoint are the entry's extra points. 0, 1 aborted, -1 memory or a ring
-// past the limit.
-std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::int32_t ownLastPoint, std::int16_t flags) {
+std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::uint8_t pointSource, std::int32_t firstPoint,
+                                std::int32_t face, std::int16_t flags, std::vector<ScenePolygon*>* made) {
   std::vector<RingVertex> ring;
   try {
-    for (std::int32_t face = 0; face <= f.lastFace; ++face) {
-      const std::int32_t outline = f.faces[face].firstOutline;
+    for (std::int32_t k = 0; k <= f.lastFace; ++k) {
+      const std::int32_t outline = f.faces[k].firstOutline;
       if (outline < 0 || outline > f.lastOutline) continue;
       const std::int32_t first = f.outlines[outline].firstSegment;
       if (first < 0 || first > f.lastSegment || f.segments[first].previous < 0) continue;
@@ -213,10 +217,14 @@ std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::int3
           gInternalLimitFlag = 1;
           return -1;
         }
-        const bool extra = r.startPoint > ownLastPoint;
-        ring.push_back(RingVertex{extra ? r.startPoint - ownLastPoint - 1 : r.startPoint, 0, 0,
-                                  extra ? kFromExtraPoints : kFromPoints, static_cast<std::int8_t>(r.ring ? 1 : 0),
-                                  static_cast<std::uint8_t>(r.mate ? 1 : 0)});
+        RingVertex v{firstPoint + r.startPoint, 0, 0, kFromClipPoints, static_cast<std::int8_t>(r.ring ? 1 : 0),
+                     static_cast<std::uint8_t>(r.mate ? 1 : 0)};
+        if (pointSource == kFromPoints) {
+          const bool extra = r.startPoint > firstPoint;
+          v.point = extra ? r.startPoint - firstPoint - 1 : r.startPoint;
+          v.source = extra ? kFromExtraPoints : kFromPoints;
+        }
+        ring.push_back(v);
         corner = corner || r.mate;
         seg = r.next;
         if (seg == first) {
@@ -231,19 +239,17 @@ std::int16_t BuildScenePolygons(SceneObject* e, const ObjectRecord& f, std::int3
       ScenePolygon* p = NewPolygonSlot(e);
       if (!p) return -1;
       SetRingFromOrder(p, ring);
-      const std::int32_t source = f.outlines[outline].face;
-      p->face = source;
-      p->faceSlot = source >= 0 && source <= e->lastFace ? source : 0;
+      p->face = pointSource == kFromPoints ? f.outlines[outline].face : face;
+      p->faceSlot = pointSource == kFromPoints && p->face >= 0 && p->face <= e->lastFace ? p->face : 0;
       p->flags = flags;
-      if (face % 64 == 0 && UserAborted()) return 1;
+      if (made) made->push_back(p);
+      if (k % 64 == 0 && UserAborted()) return 1;
     }
   } catch (const std::bad_alloc&) {
     return -1;
   }
   return 0;
 }
-
-}  // namespace
 
 std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const ObjectRecord& o) {
   if (UserAborted()) return 1;
@@ -273,7 +279,7 @@ std::int16_t BuildSceneEntry(std::int16_t window, std::int32_t entryIndex, const
   e->pointCountChanged = added > 0 ? 1 : 0;
   e->inView = 0;
   const auto flags = static_cast<std::int16_t>(kPolyDrawable | kPolyFace | (e->transparent ? kPolyTransparent : 0));
-  const std::int16_t built = BuildScenePolygons(e, f, ownLastPoint, flags);
+  const std::int16_t built = BuildScenePolygons(e, f, kFromPoints, ownLastPoint, 0, flags, nullptr);
   if (built != 0) return built;
   ComputeFaceNormals(e);
   if (UserAborted()) return 1;
@@ -558,12 +564,8 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
     UndoChangedAdditions();
     ClearDepthList();
     if (kind == 1) {
-      result = ResolveIntersections();
-      if (result < 0) {
-        ReportMemoryError(90, 3);
-        return -1;
-      }
-      if (result == 1) return 1;
+      result = EndOfResolution(ResolveIntersections());
+      if (result != 0) return result;
     }
   } else if (kind == 1) {
     BeginPhase(1, kResolvingIntersections);
@@ -744,12 +746,8 @@ std::int16_t ComposeScene(std::int16_t window, std::int16_t backFacesOfTranspare
   // 20.
   FinishProgressPhase();
   if (kind == 0) {
-    result = ResolveIntersectionsInDepthList();
-    if (result < 0) {
-      ReportMemoryError(90, 3);
-      return -1;
-    }
-    if (result == 1) return 1;
+    result = EndOfResolution(ResolveIntersectionsInDepthList());
+    if (result != 0) return result;
   }
   // 21.
   w.sceneChanged = 0;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "display/compose.h"
 #include "display/scenememory.h"
 #include "model/arrays.h"
 #include "model/matrix.h"
@@ -459,43 +460,19 @@ std::int16_t BuildHitherCap(std::int16_t window) {
   cap->partNumber = -1;
   const std::int32_t offset = static_cast<std::int32_t>(cap->clipPoints.size());
   if (GrowClipPoints(cap, o.lastPoint + 1) != 0) return -1;
+  std::vector<ScenePolygon*> made;
   try {
     cap->clipPoints.insert(cap->clipPoints.end(), o.points, o.points + (o.lastPoint + 1));
-    std::vector<RingVertex> ring;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      const std::int32_t outline = o.faces[f].firstOutline;
-      if (outline < 0 || outline > o.lastOutline) continue;
-      const std::int32_t first = o.outlines[outline].firstSegment;
-      if (first < 0 || first > o.lastSegment || o.segments[first].previous < 0) continue;
-      ring.clear();
-      bool corner = false, closed = false;
-      for (std::int32_t seg = first, steps = 0; steps <= o.lastSegment; ++steps) {
-        const SegmentRecord& r = o.segments[seg];
-        if (r.startPoint < 0 || r.startPoint > o.lastPoint || !RingFits(ring.size() + 1)) return -1;
-        ring.push_back({offset + r.startPoint, 0, 0, kFromClipPoints, static_cast<std::int8_t>(r.ring ? 1 : 0),
-                        static_cast<std::uint8_t>(r.mate ? 1 : 0)});
-        corner = corner || r.mate;
-        seg = r.next;
-        if (seg == first) {
-          closed = true;
-          break;
-        }
-        if (seg < 0 || seg > o.lastSegment) break;
-      }
-      if (!closed || !corner) continue;
-      ScenePolygon* p = NewPolygonSlot(cap);
-      if (!p) return -1;
-      SetRingFromOrder(p, ring);
-      p->face = -2;
-      p->faceSlot = 0;
-      p->flags = kPolyDrawable | kPolyClippedCopy;
-      if (PolygonFacing(p) != 1) ReversePolygon(p);
-      p->facing = 1;
-      ComputePolygonBounds(p);
-      ComputePolygonPlane(p);
-    }
   } catch (const std::bad_alloc&) {
     return -1;
+  }
+  const std::int16_t built = BuildScenePolygons(cap, o, kFromClipPoints, offset, -2, kPolyDrawable | kPolyClippedCopy, &made);
+  if (built != 0) return built == 1 ? 1 : -1;
+  for (ScenePolygon* p : made) {
+    if (PolygonFacing(p) != 1) ReversePolygon(p);
+    p->facing = 1;
+    ComputePolygonBounds(p);
+    ComputePolygonPlane(p);
   }
   cap->changed = 1;
   ++s->capBuilds;
