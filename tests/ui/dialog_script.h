@@ -24,7 +24,6 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
-#include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
 #include "ui/popups.h"
 
@@ -45,15 +44,6 @@ inline win32::POINT ScreenPoint(win32::HWND dialog, Point local) {
   win32::POINT p{local.h, local.v};
   win32::ClientToScreen(dialog, &p);
   return p;
-}
-
-// A point of a window's port (its local coordinates) on the screen.
-inline win32::POINT PortScreenPoint(WindowPtr window, Point local) {
-  GrafPtr saved = CurrentPort();
-  SetPort(window);
-  LocalToGlobal(&local);
-  SetPort(saved);
-  return win32::POINT{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
 }
 
 // A pop-up box of the dialog (by its slot) on the screen; false when there is none.

@@ -277,7 +277,7 @@ TEST_F(MenuRoad, TheMenuBarOpensAfterAPickClickOnEmptySpace) {
   ASSERT_EQ(gActiveToolId, 190);
   ASSERT_TRUE(MenuOpensFromTheBar(kFileMenu));
   const Rect& r = W().drawingRect;
-  dialogtest::ClickAt(dialogtest::PortScreenPoint(W().window, Point{(r.left + r.right) / 2 + 57, (r.top + r.bottom) / 2 + 43}));
+  dialogtest::ClickAt(apptest::ScreenPoint(W().window, Point{(r.left + r.right) / 2 + 57, (r.top + r.bottom) / 2 + 43}));
   Pump();
   EXPECT_EQ(win32::GetCapture(), nullptr);
   EXPECT_TRUE(MenuOpensFromTheBar(kFileMenu));
@@ -312,7 +312,7 @@ TEST_F(MenuRoad, CtrlDigitWhileAToolWaitsRunsTheViewCommandAndTypesNothing) {
          host::headless::PressKey(win32::VK_ESCAPE);
        }},
       [&] {
-        dialogtest::ClickAt(dialogtest::PortScreenPoint(W().window, first));
+        dialogtest::ClickAt(apptest::ScreenPoint(W().window, first));
         Pump();
       });
   EXPECT_EQ(after, before);

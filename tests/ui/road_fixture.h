@@ -21,7 +21,7 @@ class RoadWindowTest : public apptest::ShellWindowTest {
   // A click of a tool at a point of the window, never taken for a double click.
   void ToolClick(Point local) {
     host::headless::AdvanceClock(2000);
-    const win32::POINT p = dialogtest::PortScreenPoint(W().window, local);
+    const win32::POINT p = apptest::ScreenPoint(W().window, local);
     host::headless::MoveMouse(p.x, p.y);
     dialogtest::ClickAt(p);
   }
