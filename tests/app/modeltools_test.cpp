@@ -313,6 +313,40 @@ bool TransformPointsEqual(const std::vector<ModelPoint>& a, const std::vector<Mo
   return true;
 }
 
+// The Place tool: a click on the shape, a click on the path; the shape's first point goes
+// to the path point under the click. An open L standing upright with a level leg is
+// placed; with grid snap turned on from the keyboard the path point is the snapped one.
+TEST_F(ModelTransformTools, PlaceSetsAnUprightOpenShapeAndTakesTheSnappedPathPoint) {
+  const std::uint8_t savedAlignment = gPlaceAlignment;
+  gPlaceAlignment = 2;  // the first point of the shape
+  CurveToolLine({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}});
+  ASSERT_EQ(W().gridSnap, 1);
+  for (double& m : W().snapModule) m = 5;
+  const std::int32_t square = CurveToolLine({{60, 20, 0}, {60, 30, 0}, {70, 30, 0}, {70, 20, 0}});
+  RunCurveToolSteps({CurveToolClick(Local({63.4, 0, 0}))}, [&] { ClickWithTool(336, Local({60, 25, 0})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  EXPECT_NEAR(W().project.objects[square].points[0].x, 65, 1e-9);
+  EXPECT_NEAR(W().project.objects[square].points[0].y, 0, 1e-9);
+
+  // Grid snap off as a user turns it off, with Option-G.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey('G');
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ASSERT_EQ(W().gridSnap, 0);
+  const std::int32_t profile = CurveToolLine({{60, 20, 30}, {60, 20, 0}, {80, 20, 0}});
+  RunCurveToolSteps({CurveToolClick(Local({23.3, 0, 0}))}, [&] { ClickWithTool(336, Local({70, 20, 0})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ModelPoint placed = W().project.objects[profile].points[0];
+  EXPECT_NEAR(placed.x, 23.3, 0.5);
+  EXPECT_NEAR(placed.y, 0, 1e-9);
+  EXPECT_NEAR(placed.z, 0, 1e-9);
+  EXPECT_NEAR(std::fabs(W().project.objects[profile].points[1].z), 30, 1e-9) << "it stands across the path";
+  gPlaceAlignment = savedAlignment;
+}
+
 TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSaved) {
   const std::int32_t box = TransformBox({10, 10, 0});
   const std::vector<ModelPoint> original = PointsOf(slot_, box);
