@@ -247,6 +247,11 @@ std::int16_t PaintShadowsOnFace(std::int16_t window, std::int32_t object, std::i
   return 1;
 }
 
+void QuickPaintViewPoint(std::int16_t window, ModelPoint* point) {
+  ProjectToView(window, point);
+  if (gWindowRecords[window].projectionKind & kPerspective) point->z += kWideYon - kWideHither;
+}
+
 bool QuickPaintsObject(std::int16_t window, std::int32_t object, bool includeTransparent) {
   const WindowRecord& w = gWindowRecords[window];
   const ObjectRecord& o = w.project.objects[object];
@@ -297,7 +302,7 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
     const ObjectRecord& o = gWindowRecords[window].project.objects[i];
     const ProjectionRecord* record = i <= gWindowRecords[window].lastProjection ? &gWindowRecords[window].projections[i] : nullptr;
     view.assign(o.points, o.points + (o.lastPoint + 1));
-    for (ModelPoint& p : view) ProjectToView(window, &p);
+    for (ModelPoint& p : view) QuickPaintViewPoint(window, &p);
     const bool twoSided = !cullAll && ObjectHasOpenEdges(&o);
     const std::int32_t base = gLastFaceDepthRecord + 1;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {

@@ -192,6 +192,35 @@ TEST_F(QuickPaintTest, BetterFixesAPairOrderedWrongByFarDepth) {
   EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
 }
 
+// In perspective a box far from the eye and one a little farther still: their view
+// depths differ only past a float's reach when taken through the wide pair as they are,
+// and the farther box was painted over the nearer one. Both orders keep the nearer on top.
+TEST_F(QuickPaintTest, PerspectiveFacesFarFromTheEyeKeepTheirOrder) {
+  WindowRecord& w = window();
+  w.projectionKind = kPerspective;
+  w.viewPoint = {600, -800, 500};
+  w.centreOfInterest = {0, 0, 0};
+  w.viewAngle = 0.05;
+  const double rect[4] = {-128, -128, 128, 128};
+  std::memcpy(w.viewRect, rect, sizeof rect);
+  w.hither = 1, w.yon = 2000;
+  BuildViewMatrices(&w);
+  // The farther box behind the nearer along the sight line, a little to the side.
+  const std::int32_t farther = Box({1 - 36, -5 + 48, -5 - 30}, {10, 10, 10}, 5);
+  Box({-5, -5, -5}, {10, 10, 10}, 3);
+  const Point centre = PixelOf({0, 0, 0});
+  for (std::uint8_t options : {kQuickShowColor, static_cast<std::uint8_t>(kQuickShowColor | kQuickBetter)}) {
+    object(farther).lastFace = -1;  // out of the drawing: the nearer box alone
+    ASSERT_EQ(QuickPaint(options), 0);
+    const std::vector<std::uint32_t> alone = Pixels();
+    object(farther).lastFace = 5;
+    ASSERT_EQ(QuickPaint(options), 0);
+    const std::vector<std::uint32_t> pixels = Pixels();
+    EXPECT_EQ(At(pixels, centre.h, centre.v), At(alone, centre.h, centre.v)) << (options & kQuickBetter ? "Better" : "Normal");
+    EXPECT_NE(pixels, alone) << "the farther box shows beside";
+  }
+}
+
 TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
   constexpr std::int32_t kCount = 80000;
   for (int reversed = 0; reversed < 2; ++reversed) {
@@ -205,8 +234,9 @@ TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
     bool ascending = true;
     for (std::int32_t i = 1; i < kCount; ++i) ascending = ascending && gFaceDepthRecords[i - 1].depth <= gFaceDepthRecords[i].depth;
     EXPECT_TRUE(ascending) << (reversed ? "reverse-sorted" : "presorted");
-    if (gFaceBoundsRecords)
+    if (gFaceBoundsRecords) {
       EXPECT_EQ(static_cast<std::int32_t>(gFaceBoundsRecords[0].maxZ), gFaceDepthRecords[0].object) << "bounds follow";
+    }
     FreeQuickPaintRecords(-1);
   }
 }
