@@ -433,13 +433,12 @@ TEST_F(QuickPaintShadowTest, SurfaceRenderShowsTheSameShadows) {
   const Point shaded = PixelOf({18, -18, 0});
   const Point sunny = PixelOf({-30, 30, 0});
   EXPECT_NE(At(pixels, shaded.h, shaded.v), At(pixels, sunny.h, sunny.v));
-  // The plate's shade scaled by the ambient level, as faces turned from the sun.
+  // The plate's colour at the ambient level, as Quick Paint shows it and as faces turned
+  // from the sun show.
   const double ambient = window().lightSettings->level;
-  const double l[3] = {-500, 500, 700};
-  const RGBColor lit = ShadeColorAtBrightness(kSlot, std::max(l[2] / std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]), ambient), 5);
-  EXPECT_EQ(At(pixels, shaded.h, shaded.v),
-            Packed(RGBColor{static_cast<std::uint16_t>(lit.red * ambient), static_cast<std::uint16_t>(lit.green * ambient),
-                            static_cast<std::uint16_t>(lit.blue * ambient)}));
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
+  const Point turned = PixelOf({40, -20, -2});  // the plate's side turned from the sun
+  EXPECT_EQ(At(pixels, turned.h, turned.v), Packed(ShadeColorAtBrightness(kSlot, ambient, 5)));
   window().surfaceRenderOptions &= ~kSurfaceShadows;
   ASSERT_EQ(Draw(kDisplaySurfaceRender), 0);
   EXPECT_EQ(At(Pixels(), shaded.h, shaded.v), At(Pixels(), sunny.h, sunny.v)) << "without shadows the plate is lit alike";
