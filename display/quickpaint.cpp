@@ -301,8 +301,20 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
     SpinBusyCursor(0);
     const ObjectRecord& o = gWindowRecords[window].project.objects[i];
     const ProjectionRecord* record = i <= gWindowRecords[window].lastProjection ? &gWindowRecords[window].projections[i] : nullptr;
-    view.assign(o.points, o.points + (o.lastPoint + 1));
-    for (ModelPoint& p : view) QuickPaintViewPoint(window, &p);
+    // Without room for the copy each point is projected where it is needed.
+    bool copied = true;
+    try {
+      view.assign(o.points, o.points + (o.lastPoint + 1));
+      for (ModelPoint& p : view) QuickPaintViewPoint(window, &p);
+    } catch (const std::bad_alloc&) {
+      copied = false;
+    }
+    const auto viewPoint = [&](std::int32_t k) {
+      if (copied) return view[static_cast<std::size_t>(k)];
+      ModelPoint p = o.points[k];
+      QuickPaintViewPoint(window, &p);
+      return p;
+    };
     const bool twoSided = !cullAll && ObjectHasOpenEdges(&o);
     const std::int32_t base = gLastFaceDepthRecord + 1;
     for (std::int32_t f = 0; f <= o.lastFace; ++f) {
@@ -322,7 +334,7 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
       const std::int32_t f = o.outlines[seg.outline].face;
       if (f < 0 || f > o.lastFace) continue;
       if (!twoSided && record && FaceBitSet(record, f)) continue;
-      const ModelPoint& p = view[static_cast<std::size_t>(seg.startPoint)];
+      const ModelPoint p = viewPoint(seg.startPoint);
       FaceDepthRecord& r = gFaceDepthRecords[base + f];
       r.depth = std::min(r.depth, static_cast<float>(p.z));
       if (gFaceBoundsRecords) {
@@ -345,8 +357,8 @@ std::int16_t CollectQuickPaintFaces(std::int16_t window, bool includeTransparent
         for (std::int32_t steps = 0; s >= 0 && steps <= o.lastSegment; ++steps) {
           const std::int32_t next = o.segments[s].next;
           if (next < 0) break;
-          const ModelPoint& p = view[static_cast<std::size_t>(o.segments[s].startPoint)];
-          const ModelPoint& q = view[static_cast<std::size_t>(o.segments[next].startPoint)];
+          const ModelPoint p = viewPoint(o.segments[s].startPoint);
+          const ModelPoint q = viewPoint(o.segments[next].startPoint);
           anchor = p;
           n[0] += (p.z + q.z) * (q.y - p.y);
           n[1] += (p.x + q.x) * (q.z - p.z);
