@@ -261,6 +261,12 @@ std::int16_t RefineQuickPaintOrder(std::int16_t window) {
       return 0;
     }
   }
+  const std::int16_t result = ReorderFaceRecords();
+  FreeOrderOutlines();
+  return result;
+}
+
+std::int16_t ReorderFaceRecords() {
   ClearSwapMarks(0);
   std::int32_t i = 0;
   while (i <= gLastFaceDepthRecord) {
@@ -283,12 +289,8 @@ std::int16_t RefineQuickPaintOrder(std::int16_t window) {
     }
     ClearSwapMarks(i + 1);
     SpinBusyCursor(0);
-    if (UserAborted()) {
-      FreeOrderOutlines();
-      return -2;
-    }
+    if (UserAborted()) return -2;
     ++i;
   }
-  FreeOrderOutlines();
   return 0;
 }

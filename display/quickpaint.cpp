@@ -457,10 +457,9 @@ std::int16_t ComposeQuickPaint(std::int16_t window) {
     if (QuickPaintsObject(window, i, transparent)) count += w.project.objects[i].lastFace + 1;
   if (AllocateFaceDepthRecords(count, (options & kQuickBetter) != 0) != 0) return fail();
   if (computeShadows) {
-    static std::int32_t shadowPhase = 0;
-    shadowPhase = 0;
+    gShadowSweepCount = 0;
     SetProgressLabel(4, GetIndCString(kQuickPaintStrings, kCalculatingShadowsString));
-    BeginProgressPhase(0, 1, &shadowPhase, nullptr);
+    BeginProgressPhase(0, 1, &gShadowSweepCount, nullptr);
     if (CalculateQuickPaintShadows(window, transparent, viewRect) != 0) {
       FreeShadowPolygons();
       return fail();

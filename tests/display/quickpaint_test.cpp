@@ -221,6 +221,45 @@ TEST_F(QuickPaintTest, PerspectiveFacesFarFromTheEyeKeepTheirOrder) {
   }
 }
 
+// The sun straight above a steep plane that lies over a small flat square: by far depth
+// along the sun the square comes nearer, though the plane covers it from the sun. With
+// "Better" the sweep takes the plane first and the square receives its shadow; Esc in
+// that refinement leaves the drawing without shadows.
+TEST_F(QuickPaintTest, BetterOrdersTheShadowSweepToo) {
+  const std::int32_t steep = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(steep);
+    o.points[0] = {-20, -20, 0}, o.points[1] = {20, -20, 10}, o.points[2] = {-20, 20, 0}, o.points[3] = {20, 20, 10};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 3);
+  }
+  const std::int32_t square = NewObject(1, 1, 4, 4);
+  {
+    ObjectRecord& o = object(square);
+    o.points[0] = {10, -5, 1}, o.points[1] = {15, -5, 1}, o.points[2] = {10, 5, 1}, o.points[3] = {15, 5, 1};
+    o.lastPoint = 3;
+    AddFace(o, {0, 2, 3, 1});
+    SetColor(o, 5);
+  }
+  LightRecord* sun = Sun();
+  sun->location[0] = 0, sun->location[1] = 0, sun->location[2] = 1000;
+  View(30, 0, 0);
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  EXPECT_NE(FindShadowEntry(steep, 0), nullptr) << "far depth: the square shadows the plane";
+  EXPECT_EQ(FindShadowEntry(square, 0), nullptr);
+  FreeShadowPolygons();
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows | kQuickBetter), 0);
+  EXPECT_EQ(FindShadowEntry(steep, 0), nullptr);
+  EXPECT_NE(FindShadowEntry(square, 0), nullptr) << "Better: the plane shadows the square";
+  FreeShadowPolygons();
+  gAbortRequested = 1;
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows | kQuickBetter), 0);
+  gAbortRequested = 0;
+  EXPECT_EQ(window().displayMode, kDisplayQuickPaint);
+  EXPECT_EQ(gShadowTable.last, -1) << "no shadows after Esc in the refinement";
+}
+
 TEST_F(QuickPaintTest, FarDepthSortHandlesLargeOrderedTables) {
   constexpr std::int32_t kCount = 80000;
   for (int reversed = 0; reversed < 2; ++reversed) {
