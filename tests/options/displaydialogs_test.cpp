@@ -31,6 +31,18 @@ TEST_F(DisplayDialogs, QueryOptionsSetsTheModeAndCancelRestoresIt) {
   gQueryMode = 0;
 }
 
+// A new window takes the built-in Quick Paint byte: Show Color, transparent objects
+// solid and edges, by the normal sort, without shadows.
+TEST_F(DisplayDialogs, ANewWindowStartsWithTheBuiltInQuickPaintOptions) {
+  EXPECT_EQ(window().quickPaintOptions, kQuickShowColor | kQuickTransparentSolid | kQuickShowEdges);
+  Run(5065, {Do(5065,
+                [](win32::HWND d) {
+                  for (int item : {4, 5, 6, 8}) EXPECT_TRUE(Checked(d, item)) << item;
+                  for (int item : {9, 10}) EXPECT_FALSE(Checked(d, item)) << item;
+                }),
+             Cancel(5065)});
+}
+
 TEST_F(DisplayDialogs, QuickPaintOptionsSetTheByteAndRecomputeOnlyWhenItChanged) {
   const std::uint8_t saved = window().quickPaintOptions;
   window().quickPaintOptions = 0;
