@@ -53,6 +53,16 @@ win32::COLORREF QuickPaintColourRef(const RGBColor& c) {
                     static_cast<win32::BYTE>(c.blue >> 8));
 }
 
+// The colour table's colour number c (1-based, held within the table), as the shading
+// takes it.
+RGBColor QuickPaintTableColour(std::int16_t window, std::int16_t colour) {
+  const WindowColorTable* table = gWindowRecords[window].colorTable;
+  if (!table) return RGBColor{0, 0, 0};
+  const std::int16_t count = table->colorMode == 240 ? table->colorCount : table->colorMode;
+  const int c = std::clamp<int>(colour, 1, std::clamp<int>(count, 1, kMaxColors));
+  return table->colors[c - 1];
+}
+
 RGBColor QuickPaintPaletteEntry(std::int16_t window, std::int16_t slot) {
   const WindowColorTable* table = gWindowRecords[window].colorTable;
   return table ? GetEntryColor(table->palette, slot) : RGBColor{0, 0, 0};
@@ -547,7 +557,7 @@ void PaintQuickPaintFaces(std::int16_t window, bool showColor, const double ligh
       const std::int16_t index = GetFaceAttributeShort(&o, r.face, kTagColor, 1);
       if (withShadows && c <= 0) {
         if (intensityFlag) {
-          RGBColor base = w.colorTable ? GetEntryColor(w.colorTable->palette, index) : RGBColor{0, 0, 0};
+          const RGBColor base = QuickPaintTableColour(window, index);
           fill = RGBColor{static_cast<std::uint16_t>(base.red * intensity), static_cast<std::uint16_t>(base.green * intensity),
                           static_cast<std::uint16_t>(base.blue * intensity)};
         } else {

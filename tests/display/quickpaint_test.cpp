@@ -108,7 +108,7 @@ TEST_F(QuickPaintTest, FacesTurnedFromTheSunTakeTheShadowColourWithShadowsOn) {
   grey = static_cast<std::uint16_t>(0.25 * 65535);
   EXPECT_EQ(At(Pixels(), top.h, top.v), Packed(RGBColor{grey, grey, grey}));
   ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
-  const RGBColor base = GetEntryColor(window().colorTable->palette, 3);
+  const RGBColor base = window().colorTable->colors[3 - 1];  // the table's colour number 3
   EXPECT_EQ(At(Pixels(), top.h, top.v),
             Packed(RGBColor{static_cast<std::uint16_t>(base.red * 0.25), static_cast<std::uint16_t>(base.green * 0.25),
                             static_cast<std::uint16_t>(base.blue * 0.25)}));
