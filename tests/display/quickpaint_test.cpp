@@ -11,6 +11,7 @@
 #include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
 #include "ui/shadecolor.h"
+#include "views/projectpoints.h"
 
 namespace scenetest {
 namespace {
@@ -579,6 +580,19 @@ TEST_F(QuickPaintShadowTest, SymbolInstancesPaintAndCastAsTheirBoxes) {
   EXPECT_EQ(object(mirrored).points, before.points);
   EXPECT_EQ(object(mirrored).segments, before.segments);
   flags = saved;
+}
+
+// Deleting the cube (as undoing its creation does) takes its shadow off the plate.
+TEST_F(QuickPaintShadowTest, ADeletedObjectTakesItsShadowsAlong) {
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const Point shaded = PixelOf({18, -18, 0});
+  const Point lit = PixelOf({-30, 30, 0});
+  ASSERT_NE(At(Pixels(), shaded.h, shaded.v), At(Pixels(), lit.h, lit.v));
+  DeleteObject(kSlot, cube_, 1);
+  EXPECT_FALSE(ShadowPolygonsExist());
+  ASSERT_EQ(QuickPaint(kQuickShowColor | kQuickShadows), 0);
+  const std::vector<std::uint32_t> pixels = Pixels();
+  EXPECT_EQ(At(pixels, shaded.h, shaded.v), At(pixels, lit.h, lit.v));
 }
 
 TEST_F(QuickPaintShadowTest, EscInTheSweepLeavesWireFrameAndNoShadows) {
