@@ -20,7 +20,9 @@ constexpr std::int16_t kUngroupToolId = 301;
 constexpr std::int16_t kExtractToolId = 302;
 constexpr std::int16_t kDismantleToolId = 303;
 
-// Object flags of the 'OATR' attribute the list shows.
+// Object flags of the 'OATR' attribute the list shows. The "hidden" column is the
+// attribute's locked bit (the object stays drawn but is kept out of picking, as the
+// Object Attributes dialog's "Locked" box sets it); the third is its not-snapable bit.
 constexpr std::int16_t kObjectHiddenFlag = 8;
 constexpr std::int16_t kObjectThirdFlag = 16;
 

@@ -10,6 +10,7 @@
 #include "toolbox/events.h"
 #include "toolbox/menus.h"
 #include "toolbox/pens.h"
+#include "toolbox/regions.h"
 #include "toolbox/resources.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
@@ -208,6 +209,20 @@ void DescribeKeyCommand(std::int16_t topicId, std::string& out) {
   if (index >= 0) out += HelpTopicText(index);
 }
 
+namespace {
+
+// Keys whose character has no glyph of its own: drawn raw they would show as a box.
+const char* ControlKeyName(std::uint8_t key) {
+  switch (key) {
+    case 3: return "enter";
+    case 9: return "tab";
+    case 13: return "return";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 std::string KeyCommandKeyText(const KeyHelpEntry& entry) {
   std::string text;
   if (AppendModifierNames(entry.modifiers, text)) text += Text(kNameSeparator);
@@ -215,6 +230,8 @@ std::string KeyCommandKeyText(const KeyHelpEntry& entry) {
     text += "delete";
   else if (entry.topicId < 0 && entry.key == kEscapeKey)
     text += "esc";
+  else if (const char* name = ControlKeyName(entry.key))
+    text += name;
   else
     text += static_cast<char>(entry.key);
   return text;
@@ -276,6 +293,10 @@ void DrawKeyCommands(DialogPtr dialog, std::int16_t first, std::int16_t erase) {
   if (size <= 0) size = 10;
   std::int32_t top = list.top;
   const std::int32_t split = list.left + kKeyColumnWidth;
+  // A row that starts inside the list may run past its bottom: nothing is drawn outside.
+  RgnHandle savedClip = NewRgn();
+  if (savedClip) GetClip(savedClip);
+  ClipRect(&list);
   for (std::int16_t i = std::max<std::int16_t>(first, 0); gKeyHelpEntries && i <= gKeyHelpLast; ++i) {
     if (top >= list.bottom) break;
     const KeyHelpEntry& e = gKeyHelpEntries[i];
@@ -288,6 +309,10 @@ void DrawKeyCommands(DialogPtr dialog, std::int16_t first, std::int16_t erase) {
     DrawWrappedText(dialog, &right, description.c_str(), font, 0, size, 1);
     top = std::max(left.top, right.top) + size / 2;
     if (i < gKeyHelpLast && gKeyHelpEntries[i + 1].key != e.key) top += size / 2;
+  }
+  if (savedClip) {
+    SetClip(savedClip);
+    win32::DeleteObject(savedClip);
   }
   PenPat(&qd.gray);
   HookMoveTo(split, list.top);

@@ -266,6 +266,7 @@ std::int16_t BeginPaletteNameEdit(std::int16_t palette, const Rect* list, std::i
   WindowRecord& w = gWindowRecords[slot];
   Rect r = *list;
   std::int32_t row = 0;
+  std::int32_t baseline = 0;
   char name[256] = {};
   if (palette == kGroupsListPalette) {
     std::int32_t top = CurrentGroupOf(slot);
@@ -286,19 +287,20 @@ std::int16_t BeginPaletteNameEdit(std::int16_t palette, const Rect* list, std::i
       depth = GroupNodeDepth(slot, top, item);
       if (row < 0) return 0;
     }
-    r.right -= 39;
-    r.left += 26 + 12 * depth;
+    // Where the row draws the name, up to the flag columns.
+    r.left += 15 + 12 * depth;
+    r.right = (list->right & ~1) - 55;
+    baseline = 10;
   } else if (palette == kViewsListPalette) {
     std::int16_t viewRow = 0;
     ViewNameOrDefault(&w, static_cast<std::int16_t>(item), &viewRow, name);
     row = viewRow;
-    r.left += 14;
-    r.right -= 27;
+    r.left += 15;
+    r.right -= 45;
+    baseline = 9;
   } else {
     return 0;
   }
-  r.top = list->top + header + kListRowHeight * (row - first) + 1;
-  r.bottom = r.top + 11;
   WindowPtr window = ListPaletteWindow(palette);
   if (!window) {
     SysBeep(2);
@@ -306,7 +308,19 @@ std::int16_t BeginPaletteNameEdit(std::int16_t palette, const Rect* list, std::i
   }
   GrafPtr saved = CurrentPort();
   SetPort(window);
+  // The field's text sits on the row's baseline, one whole line of the palette font high.
+  FontInfo font{};
+  {
+    SavedTextStyle style;
+    SavePortTextStyle(window, &style);
+    GetFontInfo(&font);
+    RestorePortTextStyle(&style);
+  }
+  r.top = list->top + header + kListRowHeight * (row - first) + baseline - font.ascent;
+  r.bottom = r.top + font.ascent + font.descent + font.leading;
+  // TextEdit lays the first line out 2 pixels below its destination's top.
   Rect destination = r;
+  destination.top -= 2;
   destination.right += 500;
   TEHandle field = TENew(&destination, &r);
   if (!field) {

@@ -57,6 +57,10 @@ namespace {
 constexpr int kShiftKeyBit = 32;
 constexpr int kOptionKeyBit = 34;
 
+// Set while Return in a Coordinates field clicks the current window: the click is the
+// window's, whatever palette lies over the mouse.
+bool gEntryKeyClick = false;
+
 bool KeyMapBit(int bit) {
   KeyMap keys;
   GetKeys(keys);
@@ -167,8 +171,11 @@ void MouseDown(const EventRecord& e) {
   gShiftDown = KeyMapBit(kShiftKeyBit) ? 1 : 0;
   if (gToolInputActive) gToolInputInterrupt = 2;
   bool synthetic = e.platformMessage.message == kMsgSyntheticClick;
-  WindowPtr window = synthetic ? EventWindow(e) : nullptr;
-  std::int16_t part = FindWindow(e.where, &window);
+  // Taken at once: the tool this click starts runs its own loop of clicks.
+  const bool entryClick = gEntryKeyClick;
+  gEntryKeyClick = false;
+  WindowPtr window = synthetic || entryClick ? EventWindow(e) : nullptr;
+  std::int16_t part = entryClick ? inContent : FindWindow(e.where, &window);
   struct SyntheticScope {
     std::int16_t saved = gSyntheticClick;
     ~SyntheticScope() { gSyntheticClick = saved; }
@@ -268,6 +275,7 @@ void CoordinateFieldKey(const EventRecord& e, std::int16_t ch) {
       EventRecord click = e;
       click.what = mouseDown;
       click.message = reinterpret_cast<std::intptr_t>(w->window);
+      gEntryKeyClick = true;
       DoEvent(&click);
     } else {
       SysBeep(2);

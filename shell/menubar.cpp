@@ -75,6 +75,18 @@ void EnableItems(MenuHandle menu, std::initializer_list<std::int16_t> items, boo
   }
 }
 
+// A menu disabled as a whole greys its title in the bar too, so that it does not open;
+// enabling it as a whole lights the title again.
+void EnableMenuTitle(MenuHandle menu, bool enable) {
+  win32::HMENU bar = gFrameWindow ? win32::GetMenu(gFrameWindow) : nullptr;
+  win32::HMENU list = MenuItemList(menu);
+  if (!bar || !list) return;
+  for (int i = 0; i < win32::GetMenuItemCount(bar); ++i)
+    if (win32::GetSubMenu(bar, i) == list)
+      win32::EnableMenuItem(bar, static_cast<win32::UINT>(i),
+                            win32::MF_BYPOSITION | (enable ? win32::MF_ENABLED : win32::MF_GRAYED));
+}
+
 // Commands that have no handler stay disabled whatever enables their menu: File > New
 // [Draft], New Pictar Set, Revert to Saved, Import..., Page Setup..., Plot/Print Setup...,
 // Page Preview..., Print... and Windows > New Draft Window.
@@ -181,7 +193,10 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
   RebuildWindowsMenu();
   if (windowOpen == 1) {
     for (int i = 0; i < 8; ++i)
-      if (gMenuHandles[i]) EnableItem(gMenuHandles[i], 0);
+      if (gMenuHandles[i]) {
+        EnableItem(gMenuHandles[i], 0);
+        EnableMenuTitle(gMenuHandles[i], true);
+      }
     MenuHandle edit = gMenuHandles[kEditMenuIndex];
     EnableRange(edit, 1, 4, false);
     EnableRange(edit, 7, 11, false);
@@ -193,6 +208,8 @@ void SetMenusForWindowState(std::int16_t windowOpen) {
     EnableItems(gMenuHandles[kFileMenuIndex], {1, 2, 3, 4, 12, 19}, true);
     EnableItem(gMenuHandles[kEditMenuIndex], 26);
     EnableItems(gMenuHandles[kOptionsMenuIndex], {32, 33}, true);
+    for (int i : {kWindowsMenuIndex, kHeightsMenuIndex, kViewMenuIndex, kDisplayMenuIndex, kPalettesMenuIndex})
+      EnableMenuTitle(gMenuHandles[i], false);
   }
   DisableUnhandledItems();
   RedrawFrameWindow();
@@ -303,10 +320,13 @@ void RebuildWindowsMenu() {
   }
   InsertMenu(menu, kHeightsMenu);
   HangSubmenu(menu, 3, kTileWindowsMenu);
-  if (gCurrentWindow < 0)
+  if (gCurrentWindow < 0) {
     EnableRange(menu, 1, 15, false);
-  else
+    // Inserted again, the menu keeps its title grey while no window is open.
+    EnableMenuTitle(menu, false);
+  } else {
     UpdateTileWindowsItems();
+  }
   UpdateWindowsToggleItems(gCurrentWindow, menu, 9);
   DisableUnhandledItems();
 }

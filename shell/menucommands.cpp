@@ -7,6 +7,7 @@
 
 #include "display/lights.h"
 #include "display/modes.h"
+#include "files/filedialogs.h"
 #include "files/filetypes.h"
 #include "files/imageviewer.h"
 #include "files/openproject.h"
@@ -140,7 +141,7 @@ void OpenWithDialog() {
   GetFileDialogOrigin(4000, &origin);
   SFReply reply{};
   static const unsigned char kNoPrompt[1] = {0};
-  SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, nullptr, &reply, 4000, nullptr);
+  SFPGetFile(origin, kNoPrompt, nullptr, -1, nullptr, FileDialogHook, &reply, 4000, nullptr);
   if (!reply.good) return;
   const std::int16_t row = FindRowOfFile(reply.fName, reply.vRefNum, 0);
   OpenDocument(reply.vRefNum, reply.fName, row > 0 ? GetRowId(row) : kProjectFileKind);

@@ -490,7 +490,8 @@ void ShowReadoutText(const std::string& text, std::int16_t update) {
       TEGetViewRect(gPromptField, &view);
       TEUpdate(&view, gPromptField);
       TESetSelect(0, static_cast<std::int32_t>(text.size()), gPromptField);
-      TEActivate(gPromptField);
+      // A field of another palette being typed into keeps the keyboard.
+      if (gKeyFocus == -1 || gKeyFocus == 2) TEActivate(gPromptField);
     }
   });
 }
@@ -799,6 +800,9 @@ void ShowCoordinatesPalettePoint(const ModelPoint* origin, const ModelPoint* poi
     char text[kUnitTextSize];
     FormatValue(values[i], text, angle[i], false);
     TESetText(text, static_cast<std::int32_t>(std::strlen(text)), field);
+    // The field Tab moved to stays selected, so that typing replaces the value.
+    if (gKeyFocus == 1 && gCurrentCoordinateField == &gCoordinateFields[i])
+      TESetSelect(0, static_cast<std::int32_t>(std::strlen(text)), field);
     TEUpdate(nullptr, field);
   }
 }

@@ -246,6 +246,8 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
       // 3. A field of the Coordinates palette was left after typing.
       world = ApplyCoordinateField(w, gSavedCoordinateFieldIndex);
       gSavedCoordinateFieldIndex = -1;
+      // The Return that confirmed the field clicks once, not again as a bare Return.
+      gLastEntryKey = -1;
     } else {
       // 4. Return or Enter with no field left: a click at the last tracked point.
       world = gLastTrackedPoint;
@@ -257,7 +259,8 @@ std::int16_t TrackCursorPoint(std::int16_t slot, std::int32_t h, std::int32_t v,
     if (windowPoint) *windowPoint = local;
     snapH = local.h + origin.h;
     snapV = local.v + origin.v;
-    gLastCursorPoint = Point{snapH, snapV};
+    // Where the mouse rests: the typed point stands until the mouse really moves.
+    gLastCursorPoint = Point{h, v};
     WindowToViewPoint(slot, local.h, local.v, &view);
     view.z = 0;
     SetCursorKind(InDrawingRegion(w, snapH, snapV, origin) ? kToolCursorKind : kArrowCursorKind);

@@ -279,6 +279,7 @@ std::int16_t CreateSymbolDefinition(std::int16_t window, std::int32_t h, std::in
     if (pickedHere || r == 0) ClearPickList(window, list, 1);
     if (r > 0 && r != kDefinitionRefused) ReportFileError(1, r);
     RedrawSymbolsPalette();
+    ShowCurrentDefinitionInPalette();
     EndDeferredUpdates(window);
     return r;
   };

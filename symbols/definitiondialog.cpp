@@ -186,7 +186,7 @@ void Open(DialogPtr d, std::int32_t id) {
   if (CollectPreviewGeometry(d, s.window) != 0) return Fail(d);
 }
 
-std::int16_t Check(DialogPtr d, std::int16_t field) {
+std::int16_t ValidateDefinitionField(DialogPtr d, std::int16_t field) {
   State& s = gState;
   SymbolDefinition* def = Definition();
   if (!def || s.locked) return 0;
@@ -353,22 +353,24 @@ std::int16_t Finish(DialogPtr d, std::int16_t accepted) {
   return 0;
 }
 
-constexpr OptionDialog kDialog = {Open, Check, Click, Finish, kFields};
+constexpr OptionDialog kDialog = {Open, ValidateDefinitionField, Click, Finish, kFields};
 
 // Move Definition Origin (5099).
 constexpr std::int16_t kMoveFields[] = {7, 8, 9, 0};
+std::int16_t ValidateOriginOffsetField(DialogPtr d, std::int16_t field) {
+  if (field < 7 || field > 9) return 0;
+  double& v = Axis(gMoveOriginOffset, field - 7);
+  if (ReadLengthField(d, field, &v, FieldName(215), false)) return 1;
+  ShowLength(d, field, v);
+  return 0;
+}
+
 constexpr OptionDialog kMoveOrigin = {
     [](DialogPtr d, std::int32_t) {
       for (std::int16_t f = 7; f <= 9; ++f) ShowLength(d, f, 0);
       SetFocusedField(d, 7);
     },
-    [](DialogPtr d, std::int16_t field) -> std::int16_t {
-      if (field < 7 || field > 9) return 0;
-      double& v = Axis(gMoveOriginOffset, field - 7);
-      if (ReadLengthField(d, field, &v, FieldName(215), false)) return 1;
-      ShowLength(d, field, v);
-      return 0;
-    },
+    ValidateOriginOffsetField,
     nullptr,
     [](DialogPtr d, std::int16_t accepted) -> std::int16_t {
       SetDialogResult(GetDialogLevel(d), accepted ? ok : cancel);
@@ -578,7 +580,41 @@ win32::INT_PTR MoveOriginDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM 
   return RunOptionDialog(defdlg::kMoveOrigin, d, m, w, l);
 }
 
+namespace {
+
+// Over the origin or the handle, with the arrow tool and an unlocked library, the snap
+// cursor; elsewhere the pane's own cursor.
+void TrackDefinitionPane(DialogPtr dialog) {
+  using namespace defdlg;
+  if (!dialog || gState.object < 0 || dialog != gState.dialog) return;
+  const Point p = TrackPreviewPaneMouse(dialog);
+  if (!gState.locked && gPreviewTool == 9 && SymbolPreviewPaneHit(gState.pane, p)) {
+    const std::int32_t radius = SnapRadius() * SnapRadius();
+    if (SquaredPixels(DefinitionMarkerPixel(0), p.h, p.v) <= radius ||
+        SquaredPixels(DefinitionMarkerPixel(1), p.h, p.v) <= radius) {
+      if (gPreviewCursor != kSnapCursor) {
+        gPreviewCursor = kSnapCursor;
+        ::SetCursor(GetCursor(kSnapCursor));
+      }
+      return;
+    }
+  }
+  TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.pane);
+}
+
+std::int16_t FilterDefinitionEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
+}  // namespace
+
 std::int16_t DefinitionDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  const std::int16_t result = FilterDefinitionEvent(dialog, event, item);
+  TrackDefinitionPane(dialog);
+  return result;
+}
+
+namespace {
+
+std::int16_t FilterDefinitionEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   using namespace defdlg;
   if (event && event->what == keyDown && gState.object >= 0 &&
       HandlePreviewKey(dialog, event, &gState.pane, FitProc, RedrawDefinitionPreview)) {
@@ -594,19 +630,10 @@ std::int16_t DefinitionDialogFilter(DialogPtr dialog, EventRecord* event, std::i
       return 1;
     }
   }
-  if (event && gState.object >= 0 && !gState.locked && gPreviewTool == 9) {
-    GrafPtr saved = CurrentPort();
-    SetPort(dialog);
-    Point p{};
-    GetMouse(&p);
-    SetPort(saved);
-    const std::int32_t radius = SnapRadius() * SnapRadius();
-    if (SquaredPixels(DefinitionMarkerPixel(0), p.h, p.v) <= radius ||
-        SquaredPixels(DefinitionMarkerPixel(1), p.h, p.v) <= radius)
-      ::SetCursor(GetCursor(kSnapCursor));
-  }
   return DefaultDialogFilter(dialog, event, item);
 }
+
+}  // namespace
 
 std::int32_t EditCurrentDefinition(std::int16_t window) {
   const SymbolLibraryTable* table = window >= 0 ? LibraryTableOf(window) : nullptr;

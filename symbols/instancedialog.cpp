@@ -661,7 +661,30 @@ win32::INT_PTR InstanceParametersDialogProc(win32::HWND d, win32::UINT m, win32:
   return RunOptionDialog(instdlg::kDialog, d, m, w, l);
 }
 
+namespace {
+
+// The pane's hover and cursor follow the mouse (not in the several-instances variant,
+// which has no preview).
+void TrackInstancePane(DialogPtr dialog) {
+  using namespace instdlg;
+  if (!dialog || dialog != gState.dialog || gState.several || gState.window < 0) return;
+  const Point p = TrackPreviewPaneMouse(dialog);
+  TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.pane);
+}
+
+std::int16_t FilterInstanceEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
+}  // namespace
+
 std::int16_t InstanceParametersFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  const std::int16_t result = FilterInstanceEvent(dialog, event, item);
+  TrackInstancePane(dialog);
+  return result;
+}
+
+namespace {
+
+std::int16_t FilterInstanceEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   using namespace instdlg;
   if (gState.popups && event && event->what == mouseDown) {
     for (std::int16_t s = 0; s < 5; ++s) {
@@ -689,6 +712,8 @@ std::int16_t InstanceParametersFilter(DialogPtr dialog, EventRecord* event, std:
   }
   return DefaultDialogFilter(dialog, event, item);
 }
+
+}  // namespace
 
 win32::INT_PTR DefinitionOptionsDialogProc(win32::HWND d, win32::UINT m, win32::WPARAM w, win32::LPARAM l) {
   return RunOptionDialog(kDefinitionOptions, d, m, w, l);

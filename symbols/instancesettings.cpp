@@ -19,6 +19,7 @@
 #include "toolbox/memory.h"
 #include "ui/colorpalette.h"
 #include "ui/colors.h"
+#include "ui/stylepalettes.h"
 #include "views/objectdraw.h"
 
 void (*gInstanceRedrawProc)(std::int16_t, std::int32_t, std::int16_t) = RedrawObjectInViews;
@@ -138,6 +139,7 @@ std::int16_t ApplyInstanceLevelAndColors(std::int16_t window, SymbolInstanceReco
     LoadBaseColors(table);
     BuildColorShades(table);
     UpdateColorsPalette();
+    if (changed) RefreshSurfaceStylePalette();
   }
   if (modeling && level->objects) {
     SettingsDepth depth;

@@ -22,6 +22,8 @@
 #include "symbols/library/symboldata.h"
 #include "symbols/previewdraw.h"
 #include "symbols/symboltools.h"
+#include "shell/progress.h"
+#include "ui/busy.h"
 #include "toolbox/controls.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/palettes.h"
@@ -111,6 +113,8 @@ void FitOverviewGrid(DialogPtr d, const Rect& from, std::int16_t n) {
   r.right = r.left + n * (gOverviewCellSize - kNameStrip) + 3;
   gState.grid = r;
   SetDialogItemRect(d, kGridItem, &r);
+  // The pane's cursor follows the mouse over the whole grid.
+  gPreviewPaneRects[1] = Rect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
 }
 
 // The picture square of a cell (row and column of the visible grid).
@@ -121,7 +125,7 @@ Rect CellPicture(std::int16_t row, std::int16_t column) {
   return Rect{left, top, left + s - 14, top + s - 14};
 }
 
-void SetCellView(bool centre) {
+void SetOverviewCellView(bool centre) {
   ObjectRecord* o = Scratch();
   if (!o) return;
   if (centre) {
@@ -168,7 +172,7 @@ void ShortenToWidth(std::string* name, std::int32_t width) {
   }
 }
 
-void DrawScaleText(DialogPtr d, std::int16_t) {
+void DrawDisplayScaleText(DialogPtr d, std::int16_t) {
   char text[2 * kUnitTextSize + 8] = {};
   OverviewScaleText(gState.window, text);
   Rect r{};
@@ -207,7 +211,7 @@ void InvalidateGrid(DialogPtr d) { InvalidateDialogItem(d, kGridItem); }
 
 void FitProc(WindowRecord* w, std::int16_t flag) { FitOverviewDisplayScale(w, flag); }
 
-void RedrawCell(DialogPtr d, std::int16_t, std::int16_t) {
+void RedrawOverviewCell(DialogPtr d, std::int16_t, std::int16_t) {
   ObjectRecord* o = Scratch();
   if (!o) return;
   ResetPreviewGeometry(DrawPreviewSegment);
@@ -215,6 +219,8 @@ void RedrawCell(DialogPtr d, std::int16_t, std::int16_t) {
   DrawInstancePreview(gState.window, o, d);
   DrawOriginAndHandle(gState.window, o, d, gOverviewShowFlags);
 }
+
+void CreateOverviewScrollBar(DialogPtr d);
 
 void Open(DialogPtr d, std::int32_t) {
   State& s = gState;
@@ -259,14 +265,12 @@ void Open(DialogPtr d, std::int32_t) {
   s.object = AppendPreviewInstance(s.window, &record);
   if (s.object < 0) return fail();
   if (w->colorTable) SetObjectAttributeShort(Scratch(), w->colorTable->currentColor, kTagColor);
-  Rect bar{s.grid.right, s.grid.top, s.grid.right + kScrollWidth, s.grid.bottom};
-  gOverviewScrollBar = NewControl(d, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 512);
-  UpdateScrollBar();
+  CreateOverviewScrollBar(d);
   if (w->colorTable && w->colorTable->palette) SetPalette(d, w->colorTable->palette, 0);
   s.popups = InstallDialogPopup(d, 292, kLayoutTitle, kLayoutSlot) == 0 &&
              InstallDialogPopup(d, 290, kDetailTitle, kDetailSlot) == 0;
   SetDialogUserItem(d, kGridItem, DrawGridItem);
-  SetDialogUserItem(d, kScaleText, DrawScaleText);
+  SetDialogUserItem(d, kScaleText, DrawDisplayScaleText);
   SetDialogUserItem(d, 13, DrawPopups);
   gPreviewViewButton = 5;
   FitOverviewDisplayScale(w, 0);
@@ -353,7 +357,7 @@ constexpr OptionDialog kCustomScale = {
     },
     kScaleFields};
 
-void ScrollAction(ControlHandle control, std::int16_t part) {
+void ScrollOverviewGrid(ControlHandle control, std::int16_t part) {
   std::int16_t step = 0;
   if (part == inUpButton) step = -1;
   else if (part == inDownButton) step = 1;
@@ -361,7 +365,39 @@ void ScrollAction(ControlHandle control, std::int16_t part) {
   else if (part == inPageDown) step = gOverviewLayout;
   const std::int16_t value = GetControlValue(control);
   SetControlValue(control, static_cast<std::int16_t>(std::clamp<std::int32_t>(value + step, 0, GetControlMaximum(control))));
-  if (GetControlValue(control) != value) InvalidateGrid(gState.dialog);
+  const std::int16_t moved = static_cast<std::int16_t>(GetControlValue(control) - value);
+  if (!moved) return;
+  if (moved != 1 && moved != -1) {
+    InvalidateGrid(gState.dialog);
+    return;
+  }
+  // One row: the rest of the grid moves by a cell pitch and only the row that came in is drawn.
+  GrafPtr saved = CurrentPort();
+  SetPort(gState.dialog);
+  DrawOverviewGrid(gState.dialog, gState.window, static_cast<std::int16_t>(moved < 0 ? 0 : gOverviewLayout - 1));
+  SetPort(saved);
+}
+
+// A press on the scroll bar: the thumb is tracked and the grid drawn again; arrows and
+// page areas scroll as they are held. 1 when the press was on the bar.
+bool ClickOverviewScrollBar(DialogPtr dialog, Point p) {
+  ControlHandle control = nullptr;
+  const std::int16_t part = FindControl(p, dialog, &control);
+  if (!part || !control || control != gOverviewScrollBar) return false;
+  if (part == inThumb) {
+    TrackControl(control, p, nullptr);
+    InvalidateGrid(dialog);
+  } else {
+    TrackControl(control, p, ScrollOverviewGrid);
+  }
+  return true;
+}
+
+void CreateOverviewScrollBar(DialogPtr d) {
+  const Rect& g = gState.grid;
+  Rect bar{g.right, g.top, g.right + kScrollWidth, g.bottom};
+  gOverviewScrollBar = NewControl(d, &bar, nullptr, true, 0, 0, 0, scrollBarProc, 512);
+  UpdateScrollBar();
 }
 
 }  // namespace overview
@@ -396,20 +432,35 @@ void OverviewScaleText(std::int16_t window, char* text) {
 std::int16_t LoadOverviewLevels(std::int16_t window, std::int16_t library, std::int16_t level, std::int16_t mode) {
   SymbolLibrary* lib = OpenLibrary(window, library);
   if (!lib) return 0;
-  for (std::int16_t k = 0; k <= lib->lastDefinition; ++k) {
-    SymbolDefinition* d = LiveDefinition(window, library, k);
-    if (!d) continue;
-    if (mode == 0) {
-      if (!(d->flags & (1 << level)) || d->levels[level].objectCount > 0) continue;
+  if (mode == 0) {
+    // One window counts the definitions of the whole load.
+    static std::int32_t counted;
+    counted = 0;
+    OpenProgressWindow(1, 0, 1);
+    SetProgressCountLabel(GetIndCString(1070, 59), &counted, nullptr);
+    BeginProgressPhase(0, lib->lastDefinition + 1, &counted, GetIndPString(1070, 57));
+    std::int16_t result = 0;
+    for (std::int16_t k = 0; !result && OpenLibrary(window, library) && k <= OpenLibrary(window, library)->lastDefinition;
+         ++k) {
+      ++counted;
+      SpinBusyCursor(1);
+      SymbolDefinition* d = LiveDefinition(window, library, k);
+      if (!d || !(d->flags & (1 << level)) || d->levels[level].objectCount > 0) continue;
       if (d->levels[level].objectCount < 0) d->levels[level].objectCount = 0;
-      const std::int16_t r = LoadSymbolLevelObjects(window, library, k, level, 1, false, false);
-      if (r != 0) return r;
+      result = LoadSymbolLevelObjects(window, library, k, level, 0, false, false);
+      if (!result && UserAborted()) result = kUserAborted;
+      if (result) break;
       d = LiveDefinition(window, library, k);
       d->levels[level].flags |= kLevelInUse;
       std::int16_t entry = -1;
       FindOrAddReferenceByIndex(window, library, k, &entry);
-      continue;
     }
+    CloseProgressWindow(0);
+    return result;
+  }
+  for (std::int16_t k = 0; k <= lib->lastDefinition; ++k) {
+    SymbolDefinition* d = LiveDefinition(window, library, k);
+    if (!d) continue;
     SymbolLevel& l = d->levels[level];
     if (!(l.flags & kLevelInUse)) continue;
     l.flags &= ~kLevelInUse;
@@ -446,22 +497,36 @@ void FitOverviewDisplayScale(WindowRecord* window, std::int16_t) {
   if (gState.dialog) InvalidateDialogItem(gState.dialog, kScaleText);
 }
 
-void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t) {
+void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t row) {
   using namespace overview;
   if (!Scratch() || window != gState.window) return;
   const std::int16_t n = gOverviewLayout;
+  const std::int16_t s = gOverviewCellSize;
   const std::int16_t first = static_cast<std::int16_t>((gOverviewScrollBar ? GetControlValue(gOverviewScrollBar) : 0) * n);
   const Rect inner{gState.grid.left + 1, gState.grid.top + 1, gState.grid.right - 1, gState.grid.bottom - 1};
-  EraseRect(&inner);
+  // Row 0 comes in at the top after a scroll down by one row, row n - 1 at the bottom after
+  // a scroll up; the other rows are moved, not drawn.
+  const bool single = n > 1 && (row == 0 || row == n - 1);
+  std::int16_t fromRow = 0, toRow = static_cast<std::int16_t>(n - 1);
+  Rect band = inner;
+  if (single) {
+    ScrollRect(&inner, 0, static_cast<std::int16_t>(row == 0 ? s : -s), nullptr);
+    fromRow = toRow = row;
+    band.top = std::max<std::int32_t>(inner.top, gState.grid.top + 1 + row * s);
+    band.bottom = std::min<std::int32_t>(inner.bottom, gState.grid.top + 1 + (row + 1) * s);
+  }
+  EraseRect(&band);
   const Rect savedPane = gPreviewPaneRects[1];
+  const Rect all{-32000, -32000, 32000, 32000};
   for (int pass = 0; pass < 2; ++pass) {
-    for (std::int16_t row = 0; row < n; ++row) {
+    for (std::int16_t row = fromRow; row <= toRow; ++row) {
       for (std::int16_t column = 0; column < n; ++column) {
         const std::int16_t definition = DefinitionAt(first + row * n + column);
         if (definition < 0) continue;
         const SymbolDefinition* d = LiveDefinition(window, gState.library, definition);
         const Rect picture = CellPicture(row, column);
         if (pass == 0) {
+          ClipRect(&band);
           PmBackColor(4);
           EraseRect(&picture);
           BackColor(whiteColor);
@@ -477,6 +542,7 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t) {
           const std::int32_t width = StringWidth(p);
           HookMoveTo((frame.left + frame.right - width) / 2, frame.bottom - 4);
           DrawString(p);
+          ClipRect(&all);
           continue;
         }
         if (!HasShownLevel(d)) {
@@ -485,11 +551,10 @@ void DrawOverviewGrid(DialogPtr dialog, std::int16_t window, std::int16_t) {
         }
         PointScratchAt(definition);
         gPreviewPaneRects[1] = picture;
-        SetCellView(true);
+        SetOverviewCellView(true);
         const Rect clip{picture.left + 1, picture.top + 1, picture.right - 1, picture.bottom - 1};
         ClipRect(&clip);
-        RedrawCell(dialog, window, 0);
-        const Rect all{-32000, -32000, 32000, 32000};
+        RedrawOverviewCell(dialog, window, 0);
         ClipRect(&all);
       }
     }
@@ -531,7 +596,29 @@ win32::INT_PTR CustomDisplayScaleDialogProc(win32::HWND d, win32::UINT m, win32:
   return RunOptionDialog(overview::kCustomScale, d, m, w, l);
 }
 
+namespace {
+
+// The pane's hover and cursor follow the mouse over the grid.
+void TrackOverviewPane(DialogPtr dialog) {
+  using namespace overview;
+  if (!dialog || gState.object < 0 || dialog != gState.dialog) return;
+  const Point p = TrackPreviewPaneMouse(dialog);
+  TrackPreviewCursor(&gWindowRecords[gState.window], p.h, p.v, &gState.grid);
+}
+
+std::int16_t FilterOverviewEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item);
+
+}  // namespace
+
 std::int16_t OverviewDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
+  const std::int16_t result = FilterOverviewEvent(dialog, event, item);
+  TrackOverviewPane(dialog);
+  return result;
+}
+
+namespace {
+
+std::int16_t FilterOverviewEvent(DialogPtr dialog, EventRecord* event, std::int16_t* item) {
   using namespace overview;
   State& s = gState;
   if (event && event->what == mouseDown && s.object >= 0) {
@@ -562,8 +649,8 @@ std::int16_t OverviewDialogFilter(DialogPtr dialog, EventRecord* event, std::int
         const Rect saved = gPreviewPaneRects[1];
         gPreviewPaneRects[1] = CellPicture(row, column);
         PointScratchAt(definition);
-        SetCellView(true);
-        ClickPreviewPane(dialog, p.h, p.v, &gPreviewPaneRects[1], RedrawCell);
+        SetOverviewCellView(true);
+        ClickPreviewPane(dialog, p.h, p.v, &gPreviewPaneRects[1], RedrawOverviewCell);
         if (std::abs(gPreviewTool) == 6) {
           const Rect& c = gPreviewPaneRects[1];
           gOverviewScale = (gPreviewViewRects[1][2] - gPreviewViewRects[1][0]) * PixelsPerInch() / (c.right - c.left);
@@ -584,21 +671,13 @@ std::int16_t OverviewDialogFilter(DialogPtr dialog, EventRecord* event, std::int
       if (item) *item = -1;
       return 1;
     }
-    ControlHandle control = nullptr;
-    const std::int16_t part = FindControl(p, dialog, &control);
-    if (part && control == gOverviewScrollBar) {
-      if (part == inThumb) {
-        TrackControl(control, p, nullptr);
-        InvalidateGrid(dialog);
-      } else {
-        TrackControl(control, p, ScrollAction);
-      }
+    if (ClickOverviewScrollBar(dialog, p)) {
       if (item) *item = -1;
       return 1;
     }
   }
   if (event && event->what == keyDown && s.object >= 0) {
-    if (HandlePreviewKey(dialog, event, &s.grid, FitProc, RedrawCell)) {
+    if (HandlePreviewKey(dialog, event, &s.grid, FitProc, RedrawOverviewCell)) {
       const char c = static_cast<char>(event->message & 0xFF);
       if (c == '[') gOverviewScale *= 0.8;
       if (c == ']') gOverviewScale *= 1.25;
@@ -610,6 +689,8 @@ std::int16_t OverviewDialogFilter(DialogPtr dialog, EventRecord* event, std::int
   }
   return DefaultDialogFilter(dialog, event, item);
 }
+
+}  // namespace
 
 std::int32_t ShowLibraryOverview(std::int16_t window) {
   const SymbolLibraryTable* table = window >= 0 ? LibraryTableOf(window) : nullptr;

@@ -13,6 +13,7 @@
 #include "model/windows.h"
 #include "model/project.h"
 #include "shell/errors.h"
+#include "toolbox/events.h"
 #include "toolbox/fonts.h"
 #include "toolbox/memory.h"
 #include "symbols/instancewalk.h"
@@ -332,4 +333,14 @@ bool SymbolPreviewPaneHit(const Rect& pane, Point p) {
   const std::int32_t buttonRowBottom = pane.bottom + 18;
   const std::int32_t right = std::max<std::int32_t>(pane.right, pane.left + kPreviewButtonCount * kPreviewButtonPitch);
   return p.h >= pane.left && p.h < right && p.v >= pane.top && p.v < buttonRowBottom;
+}
+
+Point TrackPreviewPaneMouse(DialogPtr dialog) {
+  GrafPtr saved = CurrentPort();
+  SetPort(dialog);
+  Point p{};
+  GetMouse(&p);
+  SetPort(saved);
+  UpdatePreviewHover(p, 2, 1);
+  return p;
 }

@@ -478,11 +478,15 @@ void OpenSymbolLibrariesDialog() {
   else
     SetGridPaletteMode(f->window, f->scrollBar, kSymbolsPalette, before, gSymbolsPaletteView, &gStylePaletteMinimum,
                        kSymbolsPaletteExtraHeight, &gStylePaletteMinimum, CountCurrentLibraryDefinitions);
-  if (f && f->window) {
-    Rect port{};
-    GetPortRect(&port, f->window);
-    ScrollToCurrentDefinition(gCurrentWindow, &port, f->window, f->scrollBar);
-  }
+  ShowCurrentDefinitionInPalette();
+}
+
+void ShowCurrentDefinitionInPalette() {
+  const FloatingPalette* f = FloatingPaletteAt(kSymbolsPalette);
+  if (!f || !f->window || gCurrentWindow < 0) return;
+  Rect port{};
+  GetPortRect(&port, f->window);
+  ScrollToCurrentDefinition(gCurrentWindow, &port, f->window, f->scrollBar);
 }
 
 std::int16_t FindNearestDefinitionWithLevel(std::int16_t window, std::int16_t library, std::int16_t reference) {

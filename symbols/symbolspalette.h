@@ -39,6 +39,8 @@ void ScrollSymbolsList(ControlHandle scrollBar, std::int16_t part);
 std::int16_t CountCurrentLibraryDefinitions(std::int16_t window);
 // Lays the palette out again for the current window and invalidates its body.
 void RedrawSymbolsPalette();
+// Scrolls the palette so that the current definition shows.
+void ShowCurrentDefinitionInPalette();
 // Runs the Symbol Libraries dialog with the palette blanked, then brings it up to date.
 void OpenSymbolLibrariesDialog();
 // Gives the library a current definition carrying the current detail level when one

@@ -24,6 +24,7 @@
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "shell/errors.h"
+#include "shell/prompts.h"
 #include "shell/toolinput.h"
 #include "symbols/createdefinition.h"
 #include "symbols/instancedialogs.h"
@@ -248,8 +249,14 @@ void DoPlaceSymbolInstanceTool(std::int16_t window, std::int32_t h, std::int32_t
   const std::int16_t method = gInstancePlacementOptions.method;
   std::vector<ModelPoint> points;
   if (method == 0) {
+    // Typed coordinates come first; a plane given by its normal places on the plane itself.
     ModelPoint world{};
-    TrackCursorPoint(window, h, v, 1, nullptr, nullptr, &world);
+    double typed[3];
+    if (TakeTypedCoordinates(typed))
+      world = {typed[0], typed[1], typed[2]};
+    else
+      TrackCursorPointOnPlane(window, h, v, 1, &world);
+    ShowCursorCoordinates(&world, nullptr, 1);
     points.push_back(world);
   } else {
     // The checks on the definition come before any input.

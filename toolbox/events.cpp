@@ -568,9 +568,9 @@ std::int16_t StillDown() {
   for (int guard = 0; guard < 4096 && (Take(&msg, WM_MOUSEMOVE) || Take(&msg, WM_NCMOUSEMOVE)); ++guard) {
   }
   bool released = Peek(&msg, PrimaryUp()) || Peek(&msg, Frame(PrimaryUp()));
-  if (released) return 0;
+  // The capture only held the release for the peek: kept, it would take every later click.
   ReleaseCapture();
-  return 1;
+  return released ? 0 : 1;
 }
 
 void GetKeys(KeyMap keys) {

@@ -79,7 +79,8 @@ void RunFileDialog(Kind kind, ConstStr255Param prompt, ConstStr255Param defaultN
   ofn.lpstrFileTitle = gState.title;
   ofn.nMaxFileTitle = sizeof gState.title;
   ofn.lpstrInitialDir = gState.initialFolder[0] ? gState.initialFolder : nullptr;
-  ofn.lpstrTitle = prompted;
+  // Without a prompt the dialog keeps its own title ("Open", "Save As").
+  ofn.lpstrTitle = prompted[0] ? prompted : nullptr;
   ofn.lpstrDefExt = gState.defaultExtension;
   ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK;
   if (kind == Kind::save) {

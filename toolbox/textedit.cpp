@@ -95,6 +95,11 @@ LRESULT TEFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam >= VK_PRIOR && wParam <= VK_DOWN) break;
       return 0;
     }
+    case WM_CHAR:
+      // Typing reaches the application as key events too: it decides what a field takes
+      // and types it with TEKey.
+      PostMessageA(GetParent(field), message, wParam, lParam);
+      return 0;
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
       return 0;
@@ -352,7 +357,7 @@ void TEKey(std::int16_t character, TEHandle hTE) {
     FieldData d(field);
     if (d && d->lastLParam) keyData = d->lastLParam;
   }
-  SendMessageA(field, WM_CHAR, static_cast<WPARAM>(character & 0xFF), keyData);
+  CallField(field, WM_CHAR, static_cast<WPARAM>(character & 0xFF), keyData);
 }
 
 void TECut(TEHandle hTE) {

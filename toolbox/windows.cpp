@@ -229,6 +229,8 @@ void InitToolbox(const char* frameClassName) {
 
   HINSTANCE instance = Instance();
   HBRUSH windowColor = GetSysColorBrush(COLOR_WINDOW);
+  // The frame's empty area shows the desktop colour, with or without documents.
+  HBRUSH desktopColor = GetSysColorBrush(COLOR_BACKGROUND);
   struct ClassSpec {
     const char* name;
     UINT style;
@@ -237,7 +239,7 @@ void InitToolbox(const char* frameClassName) {
     HBRUSH background;
   } classes[] = {
       {gFrameClass, CS_OWNDC | CS_HREDRAW | CS_VREDRAW, FrameWindowProc, LoadIconA(instance, MAKEINTRESOURCEA(1)),
-       windowColor},
+       desktopColor},
       {kGenericWindowClass, CS_OWNDC | CS_HREDRAW | CS_VREDRAW, GenericWindowProc, nullptr, windowColor},
       {kDrawPictureClass, CS_HREDRAW | CS_VREDRAW, PictureItemProc, nullptr, nullptr},
       {kUserItemClass, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, UserItemProc, nullptr, nullptr},

@@ -598,7 +598,7 @@ LRESULT FrameWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       if (IsIconic(window)) break;
       PAINTSTRUCT ps{};
       HDC dc = BeginPaint(window, &ps);
-      if (!ps.fErase && gWindowColorBrush) FillRect(dc, &ps.rcPaint, gWindowColorBrush);
+      if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BACKGROUND));
       EndPaint(window, &ps);
       return 0;
     }
@@ -1027,6 +1027,15 @@ LRESULT ModalDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       break;
     case WM_CTLCOLORDLG:
       return ControlColors(wParam);
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+      // Labels, check boxes and radio buttons stand on the dialog's own background, unless
+      // the dialog's procedure colours them; a read-only field keeps the platform's grey.
+      auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(window, DWLP_DLGPROC));
+      if (INT_PTR own = proc ? proc(window, message, wParam, lParam) : 0) return own;
+      if (IsEditItem(reinterpret_cast<HWND>(lParam))) break;
+      return ControlColors(wParam);
+    }
     case WM_SYSCOLORCHANGE:
       if (gWindowColorBrush) DeleteObject(gWindowColorBrush);
       gWindowColorBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));

@@ -92,15 +92,29 @@ void LayoutCoordinateFields(std::int16_t tall) {
     if (field) TEDispose(field);
     field = nullptr;
   }
+  // The fields' font as the palette's port measures it.
+  GrafPtr port = CurrentPort();
+  const std::int16_t oldFont = GetPortTextFont(port), oldFace = GetPortTextFace(port), oldSize = GetPortTextSize(port);
+  TextFont(gPaletteFont);
+  TextFace(0);
+  TextSize(9);
+  FontInfo font{};
+  GetFontInfo(&font);
+  TextFont(oldFont);
+  TextFace(oldFace);
+  TextSize(oldSize);
   const Rect* rects = tall ? kTallFields : kWideFields;
   for (int i = 0; i < 3; ++i) {
     Rect view = rects[i];
-    Rect text{view.left, view.top, view.right + 100, view.bottom};
-    gCoordinateFields[i] = TENew(&text, &view);
+    gCoordinateFields[i] = TENew(&view, &view);
     if (!gCoordinateFields[i]) continue;
     TESetFont(gCoordinateFields[i], gPaletteFont);
     TESetFace(gCoordinateFields[i], 0);
     TESetSize(gCoordinateFields[i], 9);
+    // The text sits on the field's last pixel row, as high as the low field lets it
+    // (TextEdit lays its first line 2 pixels below the destination's top).
+    Rect text{view.left, view.bottom - 1 - font.ascent - 2, view.right + 100, view.bottom};
+    TESetDestRect(gCoordinateFields[i], &text);
   }
   gCurrentCoordinateField = nullptr;
   gCoordinateFieldIndex = 0;
@@ -225,9 +239,14 @@ std::int16_t ClickCoordinatesPalette(std::int16_t palette, const EventRecord* ev
   const Rect* rects = FieldRects();
   for (int i = 0; i < 3; ++i) {
     if (!InRect(rects[i], local) || !gCoordinateFields[i]) continue;
-    if (FieldHasFocus() && gCurrentCoordinateField != &gCoordinateFields[i]) TEDeactivate(*gCurrentCoordinateField);
+    const bool focused = gCurrentCoordinateField == &gCoordinateFields[i];
+    if (FieldHasFocus() && !focused) TEDeactivate(*gCurrentCoordinateField);
     TEActivate(gCoordinateFields[i]);
     TEClick(local, false, gCoordinateFields[i]);
+    // The field shows the cursor's position: a plain click into it takes the whole value,
+    // so that typing replaces it; a click in the field being typed into places the caret.
+    if (!focused && TEGetSelStart(gCoordinateFields[i]) == TEGetSelEnd(gCoordinateFields[i]))
+      TESetSelect(0, TEGetTextLength(gCoordinateFields[i]), gCoordinateFields[i]);
     gCoordinateFieldIndex = static_cast<std::int16_t>(i);
     gCurrentCoordinateField = &gCoordinateFields[i];
     gKeyFocus = 1;

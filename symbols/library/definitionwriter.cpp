@@ -1,5 +1,6 @@
 #include "symbols/library/definitionwriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "symbols/library/libraryformat.h"
 #include "symbols/library/references.h"
 #include "symbols/library/symboldata.h"
+#include "symbols/symboltools.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "ui/busy.h"
@@ -185,7 +187,8 @@ std::int16_t WriteSymbolDefinitionLevel(SymbolLevelWriteRequest* r) {
   if (!err && gWindowRecords[r->window].kind == kModelWindowKind) {
     if (r->copyLibrary >= 0 && r->copyDefinition >= 0 && r->copyLevel >= 0) {
       ClearWindowModel(r->source);
-      err = ReadSymbolLevel(r->window, r->copyLibrary, r->copyDefinition, r->copyLevel, r->source, 0, true, 0x1E146);
+      err = ReadSymbolLevel(r->window, r->copyLibrary, r->copyDefinition, r->copyLevel, r->source,
+                            r->progress ? 2 : 0, true, 0x1E146);
     } else {
       if (r->progress)
         BeginSymbolLevelPhase(61, r->name, r->level, 62, CountFacesToDecompose(r->source), &gDecomposedFaceCount,
@@ -358,9 +361,8 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
   SymbolLibrary* l = OpenLibrary(window, library);
   int levels = 0;
   for (int k = 0; k < 3; ++k) levels += (d->flags >> k) & 1;
-  // The current level is the palette's; here the lowest present one.
-  std::int16_t current = 0;
-  while (current < 2 && !((d->flags >> current) & 1)) ++current;
+  // The current level is the one chosen in the symbols palette.
+  const std::int16_t current = std::clamp<std::int16_t>(gSymbolsDetailLevel, 0, 2);
   bool whole = mode == 0 || levels <= 1;
   if (mode == 1) {
     SetAlertText((std::string("Are You Sure You Want To Delete Symbol Definition \"") + d->name +
@@ -370,6 +372,8 @@ std::int16_t DeleteSymbolDefinition(std::int16_t window, std::int16_t library, s
     if (hit != 1 && hit != 3) return 0;
     whole = hit == 1;
   }
+  // A level the definition does not have is not there to delete.
+  if (!whole && !((d->flags >> current) & 1)) return 0;
   if (l->flags & kLibraryLocked) return permErr;
   if (std::int16_t err = CheckLibraryStampBeforeWrite(window, library)) return err;
   d = LiveDefinition(window, library, definition);
@@ -470,12 +474,6 @@ void WalkNestedDefinitions(std::int16_t window, std::int16_t library, std::int16
   }
 }
 
-std::int16_t CopySourceLowestLevel(const SymbolDefinition& d) {
-  std::int16_t k = 0;
-  while (k < 2 && !((d.flags >> k) & 1)) ++k;
-  return k;
-}
-
 std::int16_t CopyNameAlert(std::int16_t id, const std::string& text) {
   if (gSymbolAlertsSuppressed) return 1;
   SetAlertText(text.c_str());
@@ -550,7 +548,7 @@ std::int16_t CheckCopyName(std::int16_t window, std::int16_t sourceLibrary, std:
   bool nestedExists = false;
   if (kind == 2) MarkNestedDefinitions(window, sourceLibrary, definition, targetLibrary, &nestedExists);
   d = LiveDefinition(window, sourceLibrary, definition);
-  if (IsNameNestedInLevel(window, sourceLibrary, definition, CopySourceLowestLevel(*d), chosen.c_str())) {
+  if (IsNameNestedInLevel(window, sourceLibrary, definition, std::clamp<std::int16_t>(gSymbolsDetailLevel, 0, 2), chosen.c_str())) {
     if (kind == 2) ClearNestedMarks(window, sourceLibrary);
     CopyNameAlert(172, "Invalid Name. This Symbol Definition Contains A Nested Symbol With The Same Name.");
     return 1;
@@ -592,6 +590,14 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
   }
   ++gCopyDepth;
   if (outer) SpinBusyCursor(0);
+  // The outer copy shows its reading and writing, level by level, in one window.
+  bool progressOpen = false;
+  if (outer) {
+    std::int16_t phases = 0;
+    for (std::int16_t k = 0; k < 3; ++k) phases += ((source->flags >> k) & 1) * 4;
+    OpenProgressWindow(phases, 0, 1);
+    progressOpen = true;
+  }
   const std::int16_t scratch = kScratchProjectSlot;
   std::int16_t err = 0, made = -1;
   std::int32_t position = 0;
@@ -599,7 +605,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
     const SymbolDefinition* s = LiveDefinition(window, sourceLibrary, definition);
     if (!s || !((s->flags >> k) & 1)) continue;
     ClearWindowModel(scratch);
-    err = ReadSymbolLevel(window, sourceLibrary, definition, k, scratch, 0, false, 0x1E146);
+    err = ReadSymbolLevel(window, sourceLibrary, definition, k, scratch, outer ? 2 : 0, false, 0x1E146);
     if (err) break;
     std::FILE* f = nullptr;
     err = OpenSymbolLibraryStream(window, targetLibrary, "rb+", &f);
@@ -622,6 +628,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
     r.copyLibrary = sourceLibrary;
     r.copyDefinition = definition;
     r.copyLevel = k;
+    r.progress = outer;
     err = WriteSymbolDefinitionLevel(&r);
     if (std::fclose(f) != 0 && !err) err = ioErr;
     if (err) break;
@@ -652,6 +659,7 @@ std::int16_t CopySymbolDefinition(std::int16_t window, std::int16_t sourceLibrar
     }
     if (outer) OpenLibrary(window, targetLibrary)->currentDefinition = made;
   }
+  if (progressOpen) CloseProgressWindow(0);
   if (outer && sourceLibrary != targetLibrary) {
     SymbolLibrary* l = OpenLibrary(window, sourceLibrary);
     std::int32_t marked = 0;

@@ -16,6 +16,7 @@
 #include "shell/keyhelp.h"
 #include "shell/menubar.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "ui/dialogkit.h"
@@ -359,6 +360,75 @@ TEST_F(Help, PointingAtAToolShowsItsTopic) {
   EXPECT_EQ(before, -1);
   EXPECT_EQ(after, 190);
   EXPECT_EQ(PointedHelpTopic(), -1);
+}
+
+// Keyboard Help as the user scrolls it: the rows stay inside the list's frame however
+// far it scrolls, and no key shows as a box.
+TEST_F(Help, KeyboardHelpRowsStayInTheirListAndEveryKeyHasAName) {
+  SetDialogDispatchHook(GetDialogProcs);
+  // The strip between the list's frame and the buttons, in screen pixels.
+  auto strip = [](win32::HWND dialog) {
+    win32::RECT title{}, button{}, client{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, 3), &title);
+    win32::GetWindowRect(win32::GetDlgItem(dialog, 1), &button);
+    win32::GetClientRect(dialog, &client);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(dialog, &origin);
+    std::vector<std::uint32_t> pixels;
+    for (int y = button.top - 16; y < button.top; ++y)
+      for (int x = origin.x + 18; x < origin.x + client.right - 34; ++x) pixels.push_back(host::headless::Pixel(x, y));
+    return pixels;
+  };
+  auto background = [](win32::HWND dialog) {
+    win32::RECT button{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, 1), &button);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(dialog, &origin);
+    return host::headless::Pixel(origin.x + 4, button.top - 8);
+  };
+  auto downArrow = [](win32::HWND dialog) {
+    win32::RECT button{}, client{};
+    win32::GetWindowRect(win32::GetDlgItem(dialog, 1), &button);
+    win32::GetClientRect(dialog, &client);
+    win32::POINT origin{0, 0};
+    win32::ClientToScreen(dialog, &origin);
+    host::headless::AdvanceClock(1000);
+    host::headless::Click(origin.x + client.right - 34 + 8, button.top - 17 - 8);
+  };
+  std::vector<std::string> keyTexts;
+  std::vector<std::vector<std::uint32_t>> strips;
+  std::uint32_t blank = 0;
+  dialogtest::Script script;
+  script.Add(2907, [](win32::HWND d) { dialogtest::ClickItem(d, 9); });
+  script.Add(2957, [&](win32::HWND d) {
+    blank = background(d);
+    strips.push_back(strip(d));
+    for (std::int16_t i = 0; i <= gKeyHelpLast; ++i) keyTexts.push_back(KeyCommandKeyText(gKeyHelpEntries[i]));
+    downArrow(d);
+  });
+  for (int i = 0; i < 7; ++i) script.Add(2957, [&](win32::HWND d) { downArrow(d); });
+  script.Add(2957, [&](win32::HWND d) {
+    strips.push_back(strip(d));
+    dialogtest::ClickItem(d, 2);
+  });
+  script.Install();
+  DoMenuCommand(kOptionsMenu, 32);
+  host::headless::SetIdleHandler(nullptr);
+  SetDialogDispatchHook(nullptr);
+  EXPECT_TRUE(script.Done()) << ::testing::PrintToString(script.failures);
+  ASSERT_EQ(strips.size(), 2u);
+  for (std::size_t s = 0; s < strips.size(); ++s) {
+    std::size_t marked = 0;
+    for (std::uint32_t p : strips[s]) marked += p != blank;
+    EXPECT_EQ(marked, 0u) << (s == 0 ? "as opened" : "after scrolling");
+  }
+  ASSERT_FALSE(keyTexts.empty());
+  bool tab = false;
+  for (const std::string& text : keyTexts) {
+    for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 32) << "a key drawn as a box in \"" << text << "\"";
+    tab = tab || text.find("tab") != std::string::npos;
+  }
+  EXPECT_TRUE(tab) << "Ctrl + Tab is listed";
 }
 
 }  // namespace

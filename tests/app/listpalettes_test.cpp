@@ -94,9 +94,12 @@ TEST_F(ListPalettes, RenamingARowSelectsTheNameAndRecordsOneStep) {
   EXPECT_EQ(FieldText(), "Chair");
   EXPECT_EQ(TEGetSelStart(gPaletteNameField), 0);
   EXPECT_EQ(TEGetSelEnd(gPaletteNameField), 5);
-  // The second row, less the name column's offsets, 2 pixels larger.
-  EXPECT_EQ(gPaletteEditRect.top, list_.top + kListHeaderHeight + kListRowHeight + 1 - 2);
-  EXPECT_EQ(gPaletteEditRect.left, list_.left + 26 - 2);
+  // Over the second row's name as the row draws it (from 15 pixels in, on the baseline 10
+  // pixels below the row's top), 2 pixels larger.
+  const std::int32_t baseline = list_.top + kListHeaderHeight + kListRowHeight + 10;
+  EXPECT_LT(gPaletteEditRect.top, baseline - 6);
+  EXPECT_GT(gPaletteEditRect.bottom, baseline + 2);
+  EXPECT_EQ(gPaletteEditRect.left, list_.left + 15 - 2);
 
   Type("Table\r");
   EXPECT_EQ(gPaletteNameField, nullptr);

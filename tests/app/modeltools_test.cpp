@@ -76,18 +76,6 @@
 namespace apptest {
 namespace {
 
-// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
-void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
-  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
-  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
-  w.viewRect[0] = left, w.viewRect[2] = right;
-  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
-  UpdateViewScale(&w);
-  BuildViewMatrices(&w);
-  SetPort(w.window);
-  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
-}
-
 class ModelCurveTools : public ShellWindowTest {
  protected:
   // The project saved under the name (a length byte first) in the folder and read into a

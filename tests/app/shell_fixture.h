@@ -26,6 +26,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "toolbox/windows.h"
+#include "views/redraw.h"
 #include "views/viewstate.h"
 
 namespace apptest {
@@ -102,6 +103,27 @@ inline std::string WindowTitle(WindowPtr window) {
   unsigned char text[256];
   GetWTitle(window, text);
   return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// A plan view from x = left to right, y within +-halfHeight scaled to the window's shape.
+inline void ShowPlanView(WindowRecord& w, double left, double right, double halfHeight) {
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double aspect = double(w.drawingRect.bottom - w.drawingRect.top) / (w.drawingRect.right - w.drawingRect.left);
+  w.viewRect[0] = left, w.viewRect[2] = right;
+  w.viewRect[1] = -halfHeight * aspect, w.viewRect[3] = halfHeight * aspect;
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+}
+
+// The host's screen pixel under a world point of a window.
+inline Point ScreenPointOf(std::int16_t slot, ModelPoint p) {
+  Point local{};
+  WorldToWindowPoint(slot, &p, &local);
+  SetPort(gWindowRecords[slot].window);
+  LocalToGlobal(&local);
+  return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
 }
 
 class ShellTest : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "shell/filerefs.h"
 #include "toolbox/memory.h"
 #include "shell/mainoptions.h"
+#include "shell/progress.h"
 #include "shell/settingsfile.h"
 #include "symbols/definitiondialog.h"
 #include "symbols/instancedialog.h"
@@ -38,6 +39,10 @@
 #include "tests/options/options_fixture.h"
 #include "tests/symbols/symbols_fixture.h"
 #include "ui/colors.h"
+#include "ui/palettewindows.h"
+#include "ui/stylepalettes.h"
+#include "materials/stylecolors.h"
+#include "materials/styles.h"
 #include "ui/units.h"
 #include "views/planes.h"
 
@@ -131,6 +136,28 @@ class SymbolPreviewDialogs : public OptionsTest {
   std::string folder_;
   std::int16_t depth_ = 32;
 };
+
+// Moves the mouse to a dialog point.
+void MoveMouseTo(win32::HWND d, Point p) {
+  win32::POINT a{p.h, p.v};
+  win32::ClientToScreen(d, &a);
+  host::headless::MoveMouse(a.x, a.y);
+}
+
+Point PaneCentre() {
+  const Rect& r = gPreviewPaneRects[1];
+  return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Every progress phase begun, by its title.
+std::vector<std::string>& CopyPhases() {
+  static std::vector<std::string> phases;
+  return phases;
+}
+
+void RecordCopyPhase(const unsigned char* title) {
+  CopyPhases().emplace_back(title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "");
+}
 
 TEST_F(SymbolPreviewDialogs, ScaleLockDetailLevelZeroRefusedAndCancelRestores) {
   BuildLibrary();
@@ -290,6 +317,59 @@ TEST_F(SymbolPreviewDialogs, DecliningTheColourAndLayerWarningsFallsBack) {
   EXPECT_EQ(Run(5083, {Choose(0, 3), Choose(4, 2), Ok(5083), Ok(2001), Ok(2001)}), 1);
   EXPECT_EQ((Record(i).flags & kInstanceColorMask) >> 8, 2);
   EXPECT_NE(Record(i).flags & kInstanceDefinitionLayers, 0);
+}
+
+// "Definition Colors" chosen in the instance dialog brings the definition's styles into
+// the project, and the Surface Styles palette is laid out again for them.
+TEST_F(SymbolPreviewDialogs, DefinitionColorsLayTheSurfaceStylesPaletteOutAgain) {
+  const std::int16_t lib = libs_.NewLibrary("Lib");
+  libs_.ScratchCube();
+  OpenLibrary(2, lib)->currentDefinition = libs_.WriteLevel(lib, -1, 0, "Cube");
+  const std::int32_t i = Instance("Lib", "Cube");
+  gEditObject = i;
+  gDesktopScreenDepth = 32;
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(2, &Record(i), 1, &d, 0), 0);
+  // Library styles the project does not have.
+  const SymbolLevel& level = d->levels[0];
+  NamedList* styles = LibraryTableOf(2)->styles;
+  for (std::int16_t c = 0; c < level.colorCount; ++c) {
+    if (level.styleMap[c] < 0) continue;
+    const RGBColor odd{static_cast<std::uint16_t>(0x1234 + 0x0900 * c), 0x0307, 0x0509};
+    InitStyleFromColor(&odd, StyleAt(styles, level.styleMap[c]));
+  }
+  const FloatingPalette* f = FloatingPaletteAt(kStylesPalette);
+  ASSERT_TRUE(f && f->window && f->scrollBar);
+  gStylePaletteMode = 2;
+  Rect port{};
+  GetPortRect(&port, f->window);
+  const std::int16_t before = CountSurfaceStyles(2);
+  RefreshSurfaceStylePalette();
+  const std::int16_t range = GetControlMaximum(f->scrollBar);
+  EXPECT_EQ(Run(5083, {Choose(0, 3), Ok(5083)}), 1);
+  EXPECT_EQ((Record(i).flags & kInstanceColorMask) >> 8, 2);
+  const std::int16_t after = CountSurfaceStyles(2);
+  ASSERT_GT(after, before) << "the definition's styles came in";
+  const GridPaletteLayout g =
+      ComputeGridPaletteLayout(port.right - port.left, port.bottom - port.top, gStylePaletteMode, 0, after);
+  ASSERT_NE(g.scrollRange, range) << "the palette needs another range for them";
+  EXPECT_EQ(GetControlMaximum(f->scrollBar), g.scrollRange);
+}
+
+// The preview pane's zoom cursor shows over the pane and goes when the mouse leaves.
+TEST_F(SymbolPreviewDialogs, TheInstancePreviewTakesThePaneToolsCursor) {
+  BuildLibrary();
+  gEditObject = Instance("Lib", "Cube");
+  std::int16_t over = -1, away = -1;
+  Run(5083, {Do(5083, [](win32::HWND d) { MoveMouseTo(d, PaneCentre()); }),
+             Do(5083,
+                [&](win32::HWND d) {
+                  over = gPreviewCursor;
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left - 8, gPreviewPaneRects[1].top - 8});
+                }),
+             Do(5083, [&](win32::HWND) { away = gPreviewCursor; }), Cancel(5083)});
+  EXPECT_EQ(over, 304) << "the zoom tool's cursor";
+  EXPECT_EQ(away, 0);
 }
 
 TEST_F(SymbolPreviewDialogs, EditSimultaneouslyKeepsMixedFieldsAndUndoesAtOnce) {
@@ -543,6 +623,32 @@ TEST_F(DefinitionDialogs, CancelAfterDraggingTheHandleRestoresItExactly) {
   EXPECT_EQ(std::memcmp(&Cube()->levels[0].scalePoint, &handle, sizeof handle), 0);
 }
 
+// Over the pane the pane tool's cursor; with the arrow tool the snap cursor over the
+// handle and the arrow elsewhere; outside the pane the arrow.
+TEST_F(DefinitionDialogs, TheCursorFollowsThePaneToolAndTheMarkers) {
+  std::vector<std::int16_t> seen;
+  Run(5082, {Do(5082, [](win32::HWND d) { MoveMouseTo(d, PaneCentre()); }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  gPreviewTool = 9;
+                  MoveMouseTo(d, DefinitionMarkerPixel(1));
+                }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left + 2, gPreviewPaneRects[1].top + 2});
+                }),
+             Do(5082,
+                [&](win32::HWND d) {
+                  seen.push_back(gPreviewCursor);
+                  gPreviewTool = 8;
+                  MoveMouseTo(d, Point{gPreviewPaneRects[1].left - 8, gPreviewPaneRects[1].top - 8});
+                }),
+             Do(5082, [&](win32::HWND) { seen.push_back(gPreviewCursor); }), Cancel(5082)});
+  EXPECT_EQ(seen, (std::vector<std::int16_t>{300, 128, 0, 0}));
+}
+
 TEST_F(DefinitionDialogs, ALockedLibraryOnlyShows) {
   OpenLibrary(2, lib_)->flags |= kLibraryLocked;
   const ModelPoint handle = Cube()->levels[0].scalePoint;
@@ -690,6 +796,95 @@ TEST_F(OverviewDialogs, OkKeepsTheChoicesButTheDetailLevelAndKeepInMemoryKeepsLe
   EXPECT_EQ(*window().project.lastObject, -1) << "the scratch object is gone";
 }
 
+// Opening loads every definition's level under one progress window.
+TEST_F(OverviewDialogs, OpeningLoadsTheLevelsUnderOneProgressWindow) {
+  NineDefinitions();
+  CopyPhases().clear();
+  SetProgressPhaseObserver(RecordCopyPhase);
+  RunWith([] { ShowLibraryOverview(2); }, {Cancel(5108)});
+  SetProgressPhaseObserver(nullptr);
+  EXPECT_EQ(CopyPhases(), std::vector<std::string>{"Loading Definitions"});
+  EXPECT_EQ(ProgressWindow(), nullptr);
+}
+
+// The mouse over the grid takes the pane tool's cursor (turning, in a model window) and
+// gives it back when it leaves.
+TEST_F(OverviewDialogs, TheCursorFollowsTheMouseOverTheGrid) {
+  NineDefinitions();
+  std::int16_t over = -1, away = -1;
+  auto moveTo = [](win32::HWND d, Point p) {
+    win32::POINT a{p.h, p.v};
+    win32::ClientToScreen(d, &a);
+    host::headless::MoveMouse(a.x, a.y);
+  };
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                Rect grid{};
+                GetDialogItemRect(d, 7, &grid);
+                moveTo(d, Point{(grid.left + grid.right) / 2, (grid.top + grid.bottom) / 2});
+              }),
+           Do(5108,
+              [&](win32::HWND d) {
+                over = gPreviewCursor;
+                Rect grid{};
+                GetDialogItemRect(d, 7, &grid);
+                moveTo(d, Point{grid.left - 6, grid.top - 6});
+              }),
+           Do(5108, [&](win32::HWND) { away = gPreviewCursor; }), Cancel(5108)});
+  EXPECT_EQ(over, 300) << "the turning tool's cursor";
+  EXPECT_EQ(away, 0);
+}
+
+// An arrow moves the grid by one row and draws only the row that came in: a mark painted
+// in row 2 is found in row 1 afterwards.
+TEST_F(OverviewDialogs, AnArrowScrollMovesTheRowsAndDrawsOnlyTheNewOne) {
+  NineDefinitions();
+  const std::uint32_t mark = 0xFF00FF;
+  std::uint32_t moved = 0, newRow = 0;
+  auto screen = [](win32::HWND d, Point p) {
+    win32::POINT a{p.h, p.v};
+    win32::ClientToScreen(d, &a);
+    return a;
+  };
+  auto centre = [](win32::HWND d, std::int16_t row) {
+    Rect grid{};
+    GetDialogItemRect(d, 7, &grid);
+    const std::int32_t s = gOverviewCellSize;
+    return Point{grid.left + 2 + (s - 14) / 2, grid.top + 2 + row * s + (s - 14) / 2};
+  };
+  RunWith([] { ShowLibraryOverview(2); },
+          {Do(5108,
+              [&](win32::HWND d) {
+                ASSERT_EQ(GetControlValue(gOverviewScrollBar), 0);
+                GrafPtr saved = CurrentPort();
+                SetPort(d);
+                const Point c = centre(d, 1);
+                const Rect dot{c.h - 3, c.v - 3, c.h + 3, c.v + 3};
+                RGBColor magenta{0xFFFF, 0, 0xFFFF};
+                RGBForeColor(&magenta);
+                PaintRect(&dot);
+                ForeColor(blackColor);
+                SetPort(saved);
+                const win32::POINT at = screen(d, c);
+                ASSERT_EQ(host::headless::Pixel(at.x, at.y) & 0xFFFFFF, mark);
+                win32::RECT bar{};
+                win32::GetWindowRect(gOverviewScrollBar, &bar);
+                host::headless::Click((bar.left + bar.right) / 2, bar.bottom - 6);
+              }),
+           Do(5108,
+              [&](win32::HWND d) {
+                EXPECT_EQ(GetControlValue(gOverviewScrollBar), 1);
+                const win32::POINT up = screen(d, centre(d, 0));
+                moved = host::headless::Pixel(up.x, up.y) & 0xFFFFFF;
+                const win32::POINT in = screen(d, centre(d, 1));
+                newRow = host::headless::Pixel(in.x, in.y) & 0xFFFFFF;
+              }),
+           Cancel(5108)});
+  EXPECT_EQ(moved, mark) << "the rows were moved, not drawn again";
+  EXPECT_NE(newRow, mark) << "the row that came in was drawn";
+}
+
 TEST_F(OverviewDialogs, ScaleTextAndCustomScale) {
   char text[2 * kUnitTextSize + 8];
   gOverviewScale = 48;
@@ -808,6 +1003,54 @@ TEST_F(LibrariesDialogWindow, ItemHitsDuplicateSortAndDeleteAndALockedLibraryOnl
   std::int16_t first = -1;
   GetDefinitionAtListPosition(2, Current(), 0, &first);
   EXPECT_STREQ(LiveDefinition(2, Current(), first)->name, "Cube");
+}
+
+// Level 2 chosen with the pane's level button, Delete and "Delete Current Level Only":
+// level 2 goes, in memory and in the file; level 1 stays.
+TEST_F(LibrariesDialogWindow, DeleteCurrentLevelOnlyDeletesTheLevelChosenInThePane) {
+  const std::int16_t lib = BuildLibrary();
+  std::int16_t cube = -1;
+  FindSymbolDefinition(2, lib, "Cube", -1, &cube, nullptr);
+  auto levelButton = [](std::int16_t level) {
+    return Point{gDefinitionPaneRect.left + 15 * (level + 3) + 7, gDefinitionPaneRect.bottom - 8};
+  };
+  ScriptedAlertItems().clear();
+  ScriptedAlertItems().push_back(3);
+  RunWith([] { OpenSymbolLibrariesDialog(); },
+          {Do(5081, [&](win32::HWND d) { ClickAt(d, levelButton(1)); }),
+           Do(5081,
+              [&](win32::HWND) {
+                EXPECT_EQ(gSymbolsDetailLevel, 1);
+                EXPECT_EQ(OpenLibrary(2, lib)->currentDefinition, cube) << "the one definition with level 2";
+              }),
+           Click(5081, 10), Ok(5081)});
+  const auto& alerts = RecordedAlerts();
+  EXPECT_TRUE(std::any_of(alerts.begin(), alerts.end(), [](const AlertCall& a) { return a.id == 174; }));
+  const SymbolDefinition* d = LiveDefinition(2, lib, cube);
+  ASSERT_NE(d, nullptr) << "only a level went";
+  EXPECT_EQ(d->flags & kDefinitionLevelBits, 1) << "level 1 kept, level 2 deleted";
+  CloseAllSymbolLibraries(2, -1);
+  ASSERT_EQ(LoadSymbolLibrary(2, libs_.Folder(), "Lib", false, false), 0);
+  FindSymbolDefinition(2, Current(), "Cube", -1, &cube, nullptr);
+  ASSERT_GE(cube, 0);
+  EXPECT_EQ(LiveDefinition(2, Current(), cube)->flags & kDefinitionLevelBits, 1) << "so in the file";
+  EXPECT_EQ(LoadSymbolLevelObjects(2, Current(), cube, 0, 0, false, false), 0);
+}
+
+// Duplicate shows its reading and writing in a progress window, closed when it ends.
+TEST_F(LibrariesDialogWindow, DuplicatingShowsItsLevelsInAProgressWindow) {
+  const std::int16_t lib = BuildLibrary();
+  CopyPhases().clear();
+  SetProgressPhaseObserver(RecordCopyPhase);
+  RunWith([] { OpenSymbolLibrariesDialog(); }, {Click(5081, 12), Ok(2919), Ok(5081)});
+  SetProgressPhaseObserver(nullptr);
+  std::int16_t copy = -1;
+  FindSymbolDefinition(2, lib, "Other copy", -1, &copy, nullptr);
+  ASSERT_GE(copy, 0);
+  const std::vector<std::string> expected = {"Loading \"Other\" Level 1", "Saving \"Other copy\" Level 1",
+                                             "Loading Decomposed Objects", "Saving Decomposed Objects"};
+  EXPECT_EQ(CopyPhases(), expected);
+  EXPECT_EQ(ProgressWindow(), nullptr);
 }
 
 TEST_F(LibrariesDialogWindow, LibraryListClicksAndADefinitionDraggedOntoAnotherLibrary) {

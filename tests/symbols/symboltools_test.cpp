@@ -273,6 +273,42 @@ TEST_F(SymbolTools, CreationWithProgressShowsItsFourPhasesAndAStopWritesNothing)
   EXPECT_LT(index, 0);
 }
 
+// Stop pressed when the new level is being read back: only the new level is taken back;
+// the definition's older level stays, in memory and in the file.
+void StopAtReadingBack(const unsigned char* title) {
+  RecordCreationPhase(title);
+  if (title && std::string(reinterpret_cast<const char*>(title + 1), title[0]).rfind("Loading", 0) == 0)
+    gAbortRequested = 1;
+}
+
+TEST_F(SymbolTools, AStoppedCreationOfASecondLevelKeepsTheFirst) {
+  const std::int16_t lib = NewLibrary("Lib");
+  ScratchCube();
+  const std::int16_t cube = WriteLevel(lib, -1, 0, "Cube");
+  Pick(PlacedCube({0, 0, 0}));
+  gSymbolsDetailLevel = 1;
+  const ModelPoint origin{0, 0, 0}, scalePoint{1, 1, 1};
+  CreationPhases().clear();
+  SetProgressPhaseObserver(StopAtReadingBack);
+  EXPECT_NE(CreateSymbolDefinition(kSlot, 0, 0, &origin, &scalePoint, "Cube", true), 0);
+  SetProgressPhaseObserver(nullptr);
+  gAbortRequested = 0;
+  ASSERT_FALSE(CreationPhases().empty());
+  EXPECT_EQ(CreationPhases().back().first, "Loading \"Cube\" Level 2");
+  const SymbolDefinition* d = LiveDefinition(kSlot, lib, cube);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->flags & kDefinitionLevelBits, 1) << "level 1 kept, level 2 taken back";
+  CloseAllSymbolLibraries(kSlot, -1);
+  ASSERT_EQ(LoadSymbolLibrary(kSlot, folder_, "Lib", false, false), 0);
+  const std::int16_t again = LibraryTableOf(kSlot)->currentLibrary;
+  std::int16_t index = -1, has = 0;
+  FindSymbolDefinition(kSlot, again, "Cube", -1, &index, &has);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(LiveDefinition(kSlot, again, index)->flags & kDefinitionLevelBits, 1);
+  EXPECT_EQ(LoadSymbolLevelObjects(kSlot, again, index, 0, 0, false, false), 0);
+  EXPECT_GT(LiveDefinition(kSlot, again, index)->levels[0].objectCount, 0);
+}
+
 TEST_F(SymbolTools, FacesToDecomposeSkipHiddenObjectsAndCountInstancesThroughTheirLevel) {
   std::int16_t cube = -1;
   const std::int16_t lib = LibraryWithCube(&cube);

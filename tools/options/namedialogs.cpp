@@ -18,7 +18,9 @@
 #include "views/viewtools.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/dialogs.h"
+#include "ui/colorpalette.h"
 #include "ui/dialogkit.h"
+#include "ui/palettewindows.h"
 
 unsigned char gPromptedName[256] = {};
 std::uint8_t gConfirmAnswer = 0;
@@ -189,6 +191,12 @@ void DrawPane(DialogPtr d, std::int16_t) {
   SetPort(saved);
 }
 
+// The palettes show the lists of the window made current.
+void ShowCurrentWindowInPalettes() {
+  UpdateColorsPalette();
+  RefreshAllListPalettes();
+}
+
 // Back to the window that was current; the temporary window leaves the clipboard's ring
 // only when it joined it.
 void Close() {
@@ -208,6 +216,7 @@ void Close() {
   gCurrentWindow = gState.remembered;
   gClipboardPreviewWindow = -1;
   gState = State{};
+  ShowCurrentWindowInPalettes();
 }
 
 bool Open(DialogPtr d) {
@@ -227,6 +236,7 @@ bool Open(DialogPtr d) {
     return false;
   }
   gState.linked = true;
+  ShowCurrentWindowInPalettes();
   gClipboardPreviewWindow = slot;
   GetDialogItemRect(d, kPane, &gClipboardPreviewRect);
   WindowRecord& w = gWindowRecords[slot];

@@ -1,0 +1,195 @@
+// The Objects palette of the started program, clicked where the user clicks it: the
+// lock column keeps an object drawn but out of picking, and the in-place name field
+// opens over the row's name as the row draws it.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
+#include "model/groups.h"
+#include "model/grouptools.h"
+#include "model/objects.h"
+#include "platform/host/headless.h"
+#include "shell/listpalettes.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/project_fixture.h"
+#include "toolbox/textedit.h"
+#include "tools/options/toolstate.h"
+#include "ui/palettewindows.h"
+#include "views/objectdraw.h"
+#include "views/redraw.h"
+
+namespace apptest {
+namespace {
+
+struct Cubes : ProjectTest {
+  using ProjectTest::BuildUnitCube;
+};
+
+class ObjectsPalette : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    FloatingPalette* f = FloatingPaletteAt(kObjectsPalette);
+    ASSERT_TRUE(f && f->window && win32::IsWindowVisible(f->window));
+    ShowPlanView(W(), -10, 30, 20);
+    Pump();
+  }
+  void TearDown() override {
+    gActiveToolId = 190;
+    host::headless::SetIdleHandler(nullptr);
+    ShellWindowTest::TearDown();
+  }
+
+  // A named box from (x, y, 0) to (x + size, y + size, size) under the current group, drawn
+  // and listed: its object.
+  std::int32_t Box(const char* name, double x, double y, double size) {
+    const std::int32_t o = Cubes::BuildUnitCube(slot_);
+    ObjectRecord& r = W().project.objects[o];
+    for (std::int32_t p = 0; p <= r.lastPoint; ++p)
+      r.points[p] = ModelPoint{x + r.points[p].x * size, y + r.points[p].y * size, r.points[p].z * size};
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    const std::int32_t node = ++*W().project.lastGroupNode;
+    InsertGroupNode(slot_, W().project.groupNodes, node, kNodeObject, *W().project.currentGroup, o, -1, 0);
+    SetObjectName(&W().project.objects[o], &W().project.objects[o].ring, kTagName, name);
+    DrawNewObjectInViews(slot_, o);
+    RefreshListPalette(kObjectsPalette);
+    Pump();
+    return o;
+  }
+  // The screen point of a world point, and of a point of the Objects palette's port.
+  Point Screen(ModelPoint p) const { return ScreenPointOf(slot_, p); }
+  static Point PaletteScreen(Point local) {
+    SetPort(FloatingPaletteAt(kObjectsPalette)->window);
+    LocalToGlobal(&local);
+    return Point{local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
+  }
+  static Rect PalettePort() {
+    Rect port{};
+    GetPortRect(&port, FloatingPaletteAt(kObjectsPalette)->window);
+    return port;
+  }
+  static void ClickAt(Point p) {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(p.h, p.v);
+    host::headless::Click(p.h, p.v);
+    Pump();
+  }
+  // The lock column of a row of the palette.
+  static Point LockOf(std::int32_t row) {
+    const Rect port = PalettePort();
+    const std::int32_t right = port.right & ~1;
+    return PaletteScreen(Point{right - 14 - 18, port.top + kListHeaderHeight + kListRowHeight * row + 6});
+  }
+  // Screen pixels at the middles of a box's four sides as the plan view shows them.
+  std::vector<std::uint32_t> SidePixels(double x, double y, double size) const {
+    std::vector<std::uint32_t> out;
+    for (ModelPoint p : {ModelPoint{x + size / 2, y, size}, ModelPoint{x + size, y + size / 2, size},
+                         ModelPoint{x + size / 2, y + size, size}, ModelPoint{x, y + size / 2, size}}) {
+      const Point s = Screen(p);
+      out.push_back(host::headless::Pixel(s.h, s.v));
+    }
+    return out;
+  }
+};
+
+TEST_F(ObjectsPalette, TheLockColumnKeepsAnObjectDrawnButOutOfPicking) {
+  const double x = 2.5, y = 1.5, size = 4;
+  const std::vector<std::uint32_t> empty = SidePixels(x, y, size);
+  const std::int32_t box = Box("Crate", x, y, size);
+  const std::vector<std::uint32_t> shown = SidePixels(x, y, size);
+  for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_NE(shown[i], empty[i]) << "side " << i << " is drawn";
+
+  ClickAt(LockOf(0));
+  EXPECT_TRUE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectLocked);
+  EXPECT_EQ(SidePixels(x, y, size), shown) << "a locked object stays drawn";
+  // A click on its side picks nothing.
+  gActiveToolId = 190;
+  gCurrentPickLevel = 4;
+  ClickAt(Screen({x + size / 2, y, size}));
+  EXPECT_EQ(W().pickList->last, -1) << "a locked object is not picked";
+
+  ClickAt(LockOf(0));
+  EXPECT_FALSE(GetObjectAttributeShort(&W().project.objects[box], kTagObjectFlags) & kObjectLocked);
+  ClickAt(Screen({x + size / 2, y, size}));
+  ASSERT_EQ(W().pickList->last, 0);
+  EXPECT_EQ(W().pickList->entries[0].object, box);
+}
+
+// Renaming in place: the field opens over the row's name, its text where the row drew it.
+TEST_F(ObjectsPalette, TheNameFieldOpensOverTheRowsName) {
+  Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  const std::int32_t rowTop = port.top + kListHeaderHeight;
+  // The name as the row draws it: its ink and the box around it, in screen pixels.
+  const Point from = PaletteScreen(Point{port.left + 13, rowTop}), to = PaletteScreen(Point{(port.right & ~1) - 53, rowTop + 12});
+  std::int32_t left = to.h, top = to.v, right = from.h, bottom = from.v;
+  for (std::int32_t v = from.v; v < to.v; ++v)
+    for (std::int32_t h = from.h; h < to.h; ++h)
+      if ((host::headless::Pixel(h, v) & 0xFF) < 0x80) {
+        left = std::min(left, h), right = std::max(right, h + 1);
+        top = std::min(top, v), bottom = std::max(bottom, v + 1);
+      }
+  ASSERT_LT(left, right) << "the name is drawn";
+  std::vector<std::uint32_t> drawn;
+  for (std::int32_t v = top; v < bottom; ++v)
+    for (std::int32_t h = left; h < right; ++h) drawn.push_back(host::headless::Pixel(h, v));
+
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, rowTop + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  // A click at the field's end puts the caret after the name: the text is plain again.
+  ClickAt(PaletteScreen(Point{gPaletteEditRect.right - 4, (gPaletteEditRect.top + gPaletteEditRect.bottom) / 2}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  EXPECT_EQ(TEGetSelStart(gPaletteNameField), 5);
+  std::vector<std::uint32_t> edited;
+  for (std::int32_t v = top; v < bottom; ++v)
+    for (std::int32_t h = left; h < right; ++h) edited.push_back(host::headless::Pixel(h, v));
+  EXPECT_EQ(edited, drawn) << "the field shows the name where the row drew it";
+  // The frame around the field encloses the whole name.
+  const Point frameFrom = PaletteScreen(Point{gPaletteEditRect.left, gPaletteEditRect.top});
+  const Point frameTo = PaletteScreen(Point{gPaletteEditRect.right, gPaletteEditRect.bottom});
+  EXPECT_LT(frameFrom.h, left);
+  EXPECT_LT(frameFrom.v, top);
+  EXPECT_GT(frameTo.h, right);
+  EXPECT_GT(frameTo.v, bottom);
+}
+
+// Renamed by typing and Return, the object keeps the name and the program its mouse: the
+// next click on the menu bar opens a menu.
+TEST_F(ObjectsPalette, ARenameLeavesTheMenuBarAnswering) {
+  const std::int32_t box = Box("Crate", 2.5, 1.5, 4);
+  const Rect port = PalettePort();
+  ClickAt(PaletteScreen(Point{port.left + 26 + 5, port.top + kListHeaderHeight + 6}));
+  ASSERT_NE(gPaletteNameField, nullptr);
+  host::headless::Type("Box");
+  host::headless::PressKey(win32::VK_RETURN);
+  Pump();
+  EXPECT_EQ(gPaletteNameField, nullptr);
+  char name[64] = {};
+  GetObjectName(&W().project.objects[box], W().project.objects[box].ring, kTagName, name);
+  EXPECT_STREQ(name, "Box");
+
+  bool opened = false;
+  host::headless::SetIdleHandler([&] {
+    if (opened || !win32::FindWindowA("#32768", nullptr)) return false;
+    opened = true;
+    host::headless::PressKey(win32::VK_ESCAPE);
+    host::headless::PressKey(win32::VK_ESCAPE);
+    return true;
+  });
+  win32::POINT client{0, 0};
+  win32::ClientToScreen(gFrameWindow, &client);
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(client.x + 12, client.y - 8);  // File
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  EXPECT_TRUE(opened) << "the File menu opened";
+}
+
+}  // namespace
+}  // namespace apptest
