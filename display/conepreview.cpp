@@ -16,8 +16,8 @@ std::int16_t DrawConePreview(std::int16_t slot, const CameraBlock* camera, const
   if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount || !camera || !frame) return 0;
   WindowRecord& w = gWindowRecords[slot];
   if (!w.window) return 0;
-  // A drag that the user gave up draws nothing more.
-  if (track && UserAborted()) return kUserAborted;
+  // While dragging the keys are left to the drag (Esc puts the camera back): the mouse
+  // alone stops the drawing.
   SetCameraBlock(&w, camera);
   w.clipHitherYon = clip;
   w.drawingRect = *frame;
