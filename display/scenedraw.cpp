@@ -203,21 +203,23 @@ void DrawScenePolygon(std::int16_t window, const ScenePolygon* polygon, std::int
     win32::Polygon(dc, gFill.points.data(), static_cast<int>(gFill.points.size()));
   }
   SpinBusyCursor(0);
-  const win32::COLORREF edge = showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0));
+  const auto edge = [&] {
+    return showColor ? PaletteColour(window, 1) : PaletteColour(window, PickByBackgroundLightness(window, 0));
+  };
   if (withShadows && !inShadow && polygon->owner && polygon->owner->key >= 0 && polygon->owner->partNumber < 0 &&
       FindShadowEntry(polygon->owner->key, polygon->face)) {
     // The edges in the face colour go under the shadows, the marked edges over them.
     if (quickEdges) EdgePass(polygon, 0);
     DrawSceneShadowsWithin(window, polygon->owner->key, polygon->face, shadow);
     if (quickEdges) {
-      UseEdgePen(edge);
+      UseEdgePen(edge());
       EdgePass(polygon, 1);
     }
     return;
   }
   if (quickEdges) {
     EdgePass(polygon, 0);
-    UseEdgePen(edge);
+    UseEdgePen(edge());
     EdgePass(polygon, 1);
   }
 }
