@@ -224,6 +224,32 @@ TEST_F(DisplayDialogs, ResolvePerViewAndSurfaceShadowsRefuseEachOther) {
   w.surfaceRenderOptions = surface;
 }
 
+// "Intersecting Objects" of the Modeling Display Options makes another scene: a window
+// showing one is recomputed, a wire frame one only keeps the choice.
+TEST_F(DisplayDialogs, IntersectingObjectsChoiceRecomputesAHiddenSceneWindow) {
+  WindowRecord& w = window();
+  const std::uint8_t surface = w.surfaceRenderOptions, mode = w.displayMode;
+  struct Case {
+    std::uint8_t mode, surface;
+    std::int16_t item, recompute;
+  };
+  const Case cases[] = {
+      {kDisplayHiddenLine, kSurfacePreresolve, 25, 1}, {kDisplaySurfaceRender, 0, 24, 1},
+      {kDisplayHiddenLine, kSurfacePreresolve, 24, 0}, {kDisplayWireFrame, 0, 24, 0},
+  };
+  for (const Case& c : cases) {
+    w.displayMode = c.mode;
+    w.surfaceRenderOptions = c.surface;
+    w.recomputeDisplay = 0;
+    Run(5021, {Click(5021, c.item), Ok(5021)});
+    EXPECT_EQ(w.surfaceRenderOptions & kSurfacePreresolve, c.item == 24 ? kSurfacePreresolve : 0);
+    EXPECT_EQ(w.recomputeDisplay, c.recompute) << "mode " << int(c.mode) << ", item " << c.item;
+  }
+  w.surfaceRenderOptions = surface;
+  w.displayMode = mode;
+  w.recomputeDisplay = 0;
+}
+
 TEST_F(DisplayDialogs, SurfaceAndHiddenLineRecomputeOnlyWhenTheChangeNeedsIt) {
   WindowRecord& w = window();
   const std::uint8_t surface = w.surfaceRenderOptions, flags = w.modeOptions[2], hidden = w.modeOptions[kHiddenLineOptionsByte];
