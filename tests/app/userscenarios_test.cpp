@@ -429,8 +429,9 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
     }
     EXPECT_GE(seen.size(), 2u) << when;
   };
-  // Quick paint shows the faces' own colours: a new window starts with "Show Color" on.
+  // Quick paint shows the faces' own colours at once: a new window starts with "Show Color" on.
   CtrlKey('T');
+  check("quick paint, as it starts");
   RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); },
              {{5021, 6},
               {5065, ok, [](win32::HWND d) { EXPECT_EQ(win32::IsDlgButtonChecked(d, 4), 1u) << "Show Color"; }},
