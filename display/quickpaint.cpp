@@ -440,6 +440,8 @@ void FreeQuickPaintRecords(std::int16_t window) {
 
 std::int16_t ComposeQuickPaint(std::int16_t window) {
   WindowRecord& w = gWindowRecords[window];
+  // The shading takes the depth of the screen under the window.
+  NoteScreenDepth(window);
   QuickPaintSun(window);
   const std::uint8_t options = w.quickPaintOptions;
   const bool transparent = (options & kQuickTransparentSolid) != 0;

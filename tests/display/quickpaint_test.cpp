@@ -10,6 +10,7 @@
 #include "model/optblocks.h"
 #include "toolbox/memory.h"
 #include "tests/display/scene_fixture.h"
+#include "ui/colors.h"
 #include "ui/shadecolor.h"
 #include "views/projectpoints.h"
 
@@ -73,16 +74,23 @@ TEST_F(QuickPaintTest, ACubeOnAPlateColouredPlainAndEdged) {
     EXPECT_EQ(gLastFaceDepthRecord, -1) << "the records live for one drawing";
     ExpectGolden(c.golden);
   }
-  // The cube's top: ShadeColor of max(N.L, ambient) with N = +z.
-  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
-  const std::vector<std::uint32_t> pixels = Pixels();
+  // The cube's top: ShadeColor of max(N.L, ambient) with N = +z, on the deep screen
+  // under the window even when a palette screen was the last one noted.
   double l[3] = {300, -400, 1000};
   const double len = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+  const std::uint32_t cubeTop = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 3));
+  const std::uint32_t plateTopColour = Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 5));
+  const std::int16_t depth = gWindowScreenDepth;
+  gWindowScreenDepth = 8;
+  ASSERT_EQ(QuickPaint(kQuickShowColor), 0);
+  EXPECT_EQ(gWindowScreenDepth, depth);
+  gWindowScreenDepth = depth;
+  const std::vector<std::uint32_t> pixels = Pixels();
   const Point top = PixelOf({0, 0, 20});
-  EXPECT_EQ(At(pixels, top.h, top.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 3)));
+  EXPECT_EQ(At(pixels, top.h, top.v), cubeTop);
   // The plate's bottom is culled; its top shows beside the cube.
   const Point plateTop = PixelOf({-35, -35, 0});
-  EXPECT_EQ(At(pixels, plateTop.h, plateTop.v), Packed(ShadeColorAtBrightness(kSlot, std::max(l[2] / len, 0.1), 5)));
+  EXPECT_EQ(At(pixels, plateTop.h, plateTop.v), plateTopColour);
 }
 
 TEST_F(QuickPaintTest, FacesTurnedFromTheSunTakeTheShadowColourWithShadowsOn) {
