@@ -247,6 +247,77 @@ TEST_F(ModelCurveTools, TwoPickedLinesMakeAControlledMeshThatUndoRemoves) {
   EXPECT_GE(W().project.objects[before].lastFace, 0) << "the lines stay";
 }
 
+// The control net of a new mesh edited by a drag: the point pressed follows the mouse,
+// the mesh is derived again on release, and a double click ends the edit. The net is
+// drawn in XOR and a drag redraws only what it moves: once the edit has erased the net,
+// the window is as a fresh redraw of it.
+TEST_F(ModelCurveTools, ADraggedNetPointMovesAndTheNetLeavesNoTrace) {
+  const std::vector<ModelPoint> first = {{0, -30, 0}, {20, 0, 0}, {40, -30, 0}, {60, 0, 0}, {80, -30, 0}};
+  const std::vector<ModelPoint> second = {{0, 5, 10}, {20, 30, 10}, {40, 5, 10}, {60, 30, 10}, {80, 5, 10}};
+  const std::int32_t a = CurveToolLine(first);
+  const std::int32_t b = CurveToolLine(second);
+  gCMeshInterface = 0;  // Edit: the net edit follows the construction
+  gCMeshLengthMethod = 1;
+  gCMeshLengthSegments = 7;
+  gCMeshDepthMethod = 1;
+  gCMeshDepthSegments = 3;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, a, -1, nullptr), 1);
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, b, -1, nullptr), 1);
+  const Point from = CurveToolGlobal(Local(first[1]));
+  const Point to = CurveToolGlobal(Local({25, -6, 0}));
+  const Point end = CurveToolGlobal(Local({50, -10, 0}));  // on no handle, under no palette
+  // A click on the point takes it, the mouse carries it, a click puts it down.
+  std::vector<std::function<void()>> steps = {
+      [] { host::headless::AdvanceClock(2000); },
+      [from] { host::headless::MoveMouse(from.h, from.v); },
+      [from] { host::headless::Click(from.h, from.v); },
+  };
+  for (int k = 1; k <= 4; ++k)
+    steps.push_back([from, to, k] {
+      host::headless::MoveMouse(from.h + (to.h - from.h) * k / 4, from.v + (to.v - from.v) * k / 4);
+    });
+  steps.push_back([to] {
+    host::headless::AdvanceClock(2000);
+    host::headless::Click(to.h, to.v);
+  });
+  steps.push_back([end] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(end.h, end.v);
+  });
+  steps.push_back([end] {
+    host::headless::Click(end.h, end.v);
+    host::headless::Click(end.h, end.v);
+  });
+  RunCurveToolSteps(steps, [&] { DoCreateControlMeshTool(slot_, 0, 0, 0); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t mesh = *W().project.lastObject;
+  ASSERT_EQ(mesh, b + 1);
+  const ObjectRecord& o = W().project.objects[mesh];
+  ASSERT_NE(o.controls, nullptr);
+  const ModelPoint moved = o.controls[0].controlPoints[1];
+  EXPECT_NEAR(moved.x, 25, 1);
+  EXPECT_NEAR(moved.y, -6, 1);
+  EXPECT_TRUE(o.controls[0].controlPoints[2].x == 40 && o.controls[1].controlPoints[1].x == 20) << "nothing else moved";
+  Pump();
+
+  // What the edit left against a redraw of the whole window.
+  const win32::RECT& r = W().drawingRect;
+  const Point topLeft = CurveToolGlobal(Point{static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top)});
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<std::uint32_t> left;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) left.push_back(host::headless::Pixel(topLeft.h + x, topLeft.v + y));
+  SetPort(W().window);
+  InvalidateViewRect(W().redrawBuffer, &W().drawingRect);
+  Pump();
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (host::headless::Pixel(topLeft.h + x, topLeft.v + y) != left[static_cast<std::size_t>(y * width + x)])
+        ++differing;
+  EXPECT_EQ(differing, 0);
+}
+
 class ModelTransformTools : public ModelCurveTools {
  protected:
   void SetUp() override {
