@@ -247,8 +247,8 @@ TEST_F(ModelCurveTools, TwoPickedLinesMakeAControlledMeshThatUndoRemoves) {
   EXPECT_GE(W().project.objects[before].lastFace, 0) << "the lines stay";
 }
 
-// The control net of a new mesh edited by a drag: the point pressed follows the mouse,
-// the mesh is derived again on release, and a double click ends the edit. The net is
+// The control net of a new mesh edited by a drag: the point pressed follows the mouse
+// until the button comes up, the mesh is derived again then, and a double click ends the edit. The net is
 // drawn in XOR and a drag redraws only what it moves: once the edit has erased the net,
 // the window is as a fresh redraw of it.
 TEST_F(ModelCurveTools, ADraggedNetPointMovesAndTheNetLeavesNoTrace) {
@@ -266,20 +266,17 @@ TEST_F(ModelCurveTools, ADraggedNetPointMovesAndTheNetLeavesNoTrace) {
   const Point from = CurveToolGlobal(Local(first[1]));
   const Point to = CurveToolGlobal(Local({25, -6, 0}));
   const Point end = CurveToolGlobal(Local({50, -10, 0}));  // on no handle, under no palette
-  // A click on the point takes it, the mouse carries it, a click puts it down.
+  // A press on the point takes it, the mouse carries it, the release puts it down.
   std::vector<std::function<void()>> steps = {
       [] { host::headless::AdvanceClock(2000); },
       [from] { host::headless::MoveMouse(from.h, from.v); },
-      [from] { host::headless::Click(from.h, from.v); },
+      [] { host::headless::PressButton(); },
   };
   for (int k = 1; k <= 4; ++k)
     steps.push_back([from, to, k] {
       host::headless::MoveMouse(from.h + (to.h - from.h) * k / 4, from.v + (to.v - from.v) * k / 4);
     });
-  steps.push_back([to] {
-    host::headless::AdvanceClock(2000);
-    host::headless::Click(to.h, to.v);
-  });
+  steps.push_back([] { host::headless::ReleaseButton(); });
   steps.push_back([end] {
     host::headless::AdvanceClock(2000);
     host::headless::MoveMouse(end.h, end.v);

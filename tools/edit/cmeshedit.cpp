@@ -19,6 +19,7 @@
 #include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
+#include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
@@ -345,6 +346,8 @@ std::int16_t EditCMeshInteractively(const CMeshEdit& edit) {
           break;
         }
         if (r != kInputPoint) continue;
+        // The drag ends where the button came up; a move after that is not the drag's.
+        if (!Button()) break;
         if (dragLocal.h != cursor.h || dragLocal.v != cursor.v) {
           cursor = dragLocal;
           ObjectRecord* o = EditObjectAt(window, edit.object);
