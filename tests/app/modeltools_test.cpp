@@ -200,8 +200,9 @@ TEST_F(ModelCurveTools, DraggedControlPointIsStoredWithNewSamples) {
   const Point at = Local(kToolZigzag[2]);
   const Point to{at.h, at.v - 30};
   const Point away{at.h, at.v + 150};
-  RunCurveToolSteps({CurveToolMove(at), CurveToolClick(at), CurveToolMove(to), CurveToolClick(to),
-                     CurveToolClick(away, 2)},
+  // Pressed, carried and let go; the mouse then moves away without it.
+  RunCurveToolSteps({CurveToolMove(at), [] { host::headless::PressButton(); }, CurveToolMove(to),
+                     [] { host::headless::ReleaseButton(); }, CurveToolMove(away), CurveToolClick(away, 2)},
                     [&] { ClickWithTool(343, pick); });
   const ObjectRecord& o = W().project.objects[line];
   ASSERT_NE(o.controls, nullptr);
