@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/win32/gdi.h"
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -140,26 +139,15 @@ UpdateCallback gNetPreviousUpdate = nullptr;
 const CMeshEdit* gNetEdit = nullptr;
 
 void CMeshEditRedrawHook(WindowPtr window) {
-  const bool edited = gNetEdit && gWindowRecords[gNetEdit->window].window == window;
-  // Only what the update repaints lost the net: it is drawn again there alone, so that
-  // the XOR picture elsewhere is not turned off.
-  win32::HRGN region = win32::CreateRectRgn(0, 0, 0, 0);
-  if (edited) CopyWindowUpdateRgn(window, region);
-  if (gNetPreviousUpdate) gNetPreviousUpdate(window);
-  if (edited && gNetEdit) {
-    GrafPtr saved = CurrentPort();
-    SetPort(window);
-    win32::POINT origin{0, 0};
-    win32::LPtoDP(gCurrentPortDC, &origin, 1);
-    win32::OffsetRgn(region, -origin.x, -origin.y);
-    SetClip(region);
+  if (!gNetEdit) {
+    if (gNetPreviousUpdate) gNetPreviousUpdate(window);
+    return;
+  }
+  UpdateWithFeedback(window, gNetPreviousUpdate, gNetEdit->window, [] {
+    if (!gNetEdit) return;
     ProjectControlNet(gNetEdit->window, gNetEdit->object);
     DrawControlNet(gNetEdit->window, gNetEdit->closed, gNetEdit->ring);
-    SetPort(window);
-    ClipRect(&gWindowRecords[gNetEdit->window].drawingRect);
-    SetPort(saved);
-  }
-  win32::DeleteObject(region);
+  });
 }
 
 double NetSegmentDistance(std::int32_t h, std::int32_t v, const Point& a, const Point& b) {
