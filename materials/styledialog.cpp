@@ -302,7 +302,24 @@ void ChooseStylePopup(DialogPtr dialog, std::int16_t slot, std::int16_t choice) 
   gPreviewInterrupt = 1;
 }
 
+namespace {
+std::uint8_t AnswerStyleItem(std::int16_t item, std::int16_t act);
+
+bool StyleFieldItem(std::int16_t item) {
+  return item == kStyleName || item == kStyleSizeS || item == kStyleSizeT || item == kStyleSolidSize;
+}
+}  // namespace
+
 std::uint8_t StyleDialogItem(std::int16_t item, std::int16_t act) {
+  const std::uint8_t answer = AnswerStyleItem(item, act);
+  // The poll took the click from the dialog: it is delivered once the render stops.
+  if (act == 0 && answer != 0 && gStyleDialog.open) gStyleDialog.deferredItem = item;
+  return answer;
+}
+
+namespace {
+
+std::uint8_t AnswerStyleItem(std::int16_t item, std::int16_t act) {
   StyleDialogState& s = gStyleDialog;
   if (item == ok || item == cancel) return 1;
   if (!s.open || item > kStyleSolidSize) return 0;
@@ -365,6 +382,8 @@ std::uint8_t StyleDialogItem(std::int16_t item, std::int16_t act) {
   }
 }
 
+}  // namespace
+
 void DrawStyleDialog(DialogPtr dialog) {
   StyleDialogState& s = gStyleDialog;
   DrawDialogTitleRule(dialog);
@@ -403,10 +422,7 @@ std::int16_t StyleDialogFilter(DialogPtr dialog, EventRecord* event, std::int16_
     RenderStylePreviewPasses(static_cast<std::int16_t>(s.preview.left + 1), static_cast<std::int16_t>(s.preview.top + 1),
                              s.style, 1, mode, 1, 96);
     SetPort(saved);
-    if (s.deferredItem >= 0 && item) {
-      *item = s.deferredItem;
-      s.deferredItem = -1;
-    }
+    DeliverDeferredItem(dialog, &s.deferredItem, StyleFieldItem(s.deferredItem));
     return handled;
   }
   if (event->what == keyDown || event->what == autoKey) {
@@ -488,6 +504,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       gPreviewPass.stale = 1;
       gPreviewStopRow = -2;
       s.open = true;
+      GiveDialogWindowPalette(dialog);
       InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
       RenderErrorLatch(kLatchClear, 0, 0);
       s.passes = gPreviewPass.passes;
@@ -513,8 +530,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
         FinishStyleDialog(dialog, cancel, 2);
         return win32::TRUE;
       }
-      const bool field = item == kStyleName || item == kStyleSizeS || item == kStyleSizeT || item == kStyleSolidSize;
-      if (field && code != win32::EN_SETFOCUS) return win32::TRUE;
+      if (StyleFieldItem(item) && code != win32::EN_SETFOCUS) return win32::TRUE;
       if (StyleDialogItem(item, 1) == 1) InvalidateDialogItem(dialog, kStylePreviewItem);
       return win32::TRUE;
     }
