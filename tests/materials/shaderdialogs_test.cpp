@@ -36,6 +36,7 @@
 #include "testpaths.h"
 #include "tests/model/fixture_helpers.h"
 #include "tests/render/world_pixels.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/views/golden_png.h"
 #include "tests/views/rgb_png.h"
 #include "toolbox/dialogs.h"
@@ -363,6 +364,31 @@ TEST_F(ShaderDialogsTest, ButtonsPresetsAndMatching) {
     Press(d, ok);
   });
   EXPECT_EQ(RunLayer(same, kShaderTransparency, Style()), 1);
+}
+
+// Return pressed while the preview renders is taken by the preview's poll; the dialog
+// still ends with OK once the render is done.
+TEST_F(ShaderDialogsTest, ReturnDuringThePreviewActsAfterTheRender) {
+  SetLayer(&Style()->reflectance, kShaderReflectance, 1);  // matte2
+  PreviewRowCounter counter;
+  counter.stopBlock = gPreviewBlockSize;
+  counter.stopAfterRow = 4;
+  ShaderDialogUser user;
+  user.Add(8016, [&](win32::HWND d) {
+    TypeInto(d, 6, "37");
+    CheckShaderField(d, 6);
+    counter.stop = [] {
+      host::headless::PressKey(win32::VK_RETURN);
+      for (int poll = 0; poll < 4; ++poll) PreviewPoll();
+      return 0;
+    };
+    win32::InvalidateRect(d, nullptr, win32::TRUE);
+    win32::UpdateWindow(d);
+    EXPECT_TRUE(counter.stopped) << "Return came during the render";
+  });
+  EXPECT_EQ(RunLayer(user, kShaderReflectance, Style()), 1);
+  counter.stop = nullptr;
+  EXPECT_FLOAT_EQ(Real(Style()->reflectance, kShaderReflectance, 0), 0.37f);
 }
 
 // ---- Surface Style Parameters ----
