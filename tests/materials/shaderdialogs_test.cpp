@@ -42,6 +42,7 @@
 #include "toolbox/dialogs.h"
 #include "toolbox/files.h"
 #include "toolbox/gworlds.h"
+#include "toolbox/palettes.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/units.h"
@@ -375,6 +376,7 @@ TEST_F(ShaderDialogsTest, ReturnDuringThePreviewActsAfterTheRender) {
   counter.stopAfterRow = 4;
   ShaderDialogUser user;
   user.Add(8016, [&](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
     TypeInto(d, 6, "37");
     CheckShaderField(d, 6);
     counter.stop = [] {
@@ -527,7 +529,9 @@ TEST_F(ShaderDialogsTest, FogAndDepthCueKeepPercentagesAndDistancesInStep) {
   RenderSettings& r = W().renderSettings;
   SetLayer(&r.depthEffect, kShaderForeground, 1);
   ShaderDialogUser fog;
+  ASSERT_TRUE(W().colorTable && W().colorTable->palette);
   fog.Add(8041, [](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
     TypeInto(d, 6, "25");
     Press(d, 15);  // "Distance From View Point"
   });
@@ -548,7 +552,10 @@ TEST_F(ShaderDialogsTest, FogAndDepthCueKeepPercentagesAndDistancesInStep) {
   // A depth-cue distance beyond yon is more than 100 %.
   SetLayer(&r.depthEffect, kShaderForeground, 2);
   ShaderDialogUser cue;
-  cue.Add(8042, [](win32::HWND d) { Press(d, 24); });
+  cue.Add(8042, [](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
+    Press(d, 24);
+  });
   cue.Add(8042, [](win32::HWND d) {
     win32::SetFocus(win32::GetDlgItem(d, 10));
     TypeInto(d, 10, "151\"");
