@@ -982,6 +982,7 @@ win32::INT_PTR PredefinedMaterialDialogProc(win32::HWND dialog, win32::UINT mess
       SetDialogUserItem(dialog, kMaterialPreviewItem, DrawMaterialEditedPreview);
       EnableMaterialDialogItems(dialog);
       ShowMaterialState(dialog);
+      GiveDialogWindowPalette(dialog);
       PositionDialog(dialog);
       InstallRenderDialogHooks(MaterialDialogFilter, DoMaterialDialogItem);
       return win32::TRUE;

@@ -701,6 +701,7 @@ TEST_F(ShaderDialogsTest, PredefinedMaterialShowsTheEditedStylesPreview) {
     Press(d, 35);
   });
   user.Add(8046, [&](win32::HWND d) {
+    EXPECT_EQ(GetPalette(d), W().colorTable->palette) << "the window's palette";
     win32::UpdateWindow(win32::GetDlgItem(d, 13));
     EXPECT_FALSE(gPreviewPass.stale & 1);
     ASSERT_GE(gPreviewWorldTop, 0);
