@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/modes.h"
 #include "files/stringlists.h"
 #include "materials/attributes.h"
 #include "materials/shaderdialogs.h"
@@ -52,6 +53,8 @@ constexpr std::int16_t kStyleLinkPicture = 37;
 constexpr std::int16_t kStyleSolidSize = 38;
 constexpr std::int16_t kStyleObjectSlot = 5;
 constexpr std::int16_t kStylePassesSlot = 6;
+// The project flag of the Display menu's choice to free rendering memory as modes change.
+constexpr std::int32_t kProjectClearsRenderingMemory = 0x800;
 
 struct StyleDialogState {
   bool open = false;
@@ -105,6 +108,15 @@ void DrawStylePopups(DialogPtr d) {
   DrawDialogPopup(d, kStylePassesSlot, gPreviewPass.passes, 0);
 }
 
+// A project that keeps no rendering memory between its uses loses it as the dialog closes.
+void ClearRenderingMemoryOnRequest() {
+  const std::int16_t slot = gCurrentWindow;
+  if (!gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return;
+  const WindowRecord& w = gWindowRecords[slot];
+  if (w.project.projectFlags && (*w.project.projectFlags & kProjectClearsRenderingMemory))
+    ClearRenderingMemory(slot, 0, 0);
+}
+
 void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   StyleDialogState& s = gStyleDialog;
   InstallRenderDialogHooks(nullptr, nullptr);
@@ -113,6 +125,7 @@ void FinishStyleDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   gPreviewBlockSize = 1;
   s.open = false;
   gEditedSurfaceStyle = nullptr;
+  ClearRenderingMemoryOnRequest();
   RefreshSurfaceStylePalette();
   SetDialogResult(FindDialogLevel(d), result);
   EndDialogOnItem(d, item);
@@ -460,6 +473,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       NamedList* list = gWindowRecords && slot >= 0 && slot < gWindowSlotCount ? gWindowRecords[slot].surfaceStyles
                                                                                : nullptr;
       if (!list || !IsLiveStyle(list, list->currentItem)) {
+        ClearRenderingMemoryOnRequest();
         SetDialogResult(FindDialogLevel(dialog), -2);
         EndDialogOnItem(dialog, -2);
         return win32::TRUE;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/modes.h"
 #include "files/imageviewer.h"
 #include "materials/attributes.h"
 #include "materials/materialfiles.h"
@@ -453,6 +454,25 @@ TEST_F(ShaderDialogsTest, StyleLayersRememberTheirParametersAndCancelRestoresEve
   EXPECT_EQ(std::memcmp(s, &opening, sizeof opening), 0);
   EXPECT_EQ(gPreviewPass.passes, 1);
   EXPECT_EQ(gPreviewPass.multiPass, 0);
+}
+
+// A project that frees rendering memory as its display changes frees it when Surface
+// Style Parameters closes; another keeps it.
+TEST_F(ShaderDialogsTest, ClosingStyleParametersFreesRenderingMemoryWhenTheProjectAsks) {
+  ASSERT_NE(W().project.projectFlags, nullptr);
+  for (const bool asks : {true, false}) {
+    SCOPED_TRACE(asks);
+    if (asks)
+      *W().project.projectFlags |= 0x800;
+    else
+      *W().project.projectFlags &= ~0x800;
+    RecordedRenderingClears().clear();
+    ShaderDialogUser user;
+    user.Add(8010, [](win32::HWND d) { Press(d, cancel); });
+    EXPECT_EQ(Run(user, 8010), 2);
+    EXPECT_EQ(RecordedRenderingClears(), asks ? std::vector<std::int16_t>{kSlot} : std::vector<std::int16_t>{});
+  }
+  *W().project.projectFlags &= ~0x800;
 }
 
 TEST_F(ShaderDialogsTest, StyleNamesAndSizesAreChecked) {
