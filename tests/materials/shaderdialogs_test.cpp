@@ -394,6 +394,22 @@ TEST_F(ShaderDialogsTest, ReturnDuringThePreviewActsAfterTheRender) {
   EXPECT_FLOAT_EQ(Real(Style()->reflectance, kShaderReflectance, 0), 0.37f);
 }
 
+// The same in Surface Style Parameters: Return during its first preview closes it after the render.
+TEST_F(ShaderDialogsTest, ReturnDuringTheStylePreviewActsAfterTheRender) {
+  PreviewRowCounter counter;
+  counter.stopBlock = 1;
+  counter.stopAfterRow = 4;
+  counter.stop = [] {
+    host::headless::PressKey(win32::VK_RETURN);
+    for (int poll = 0; poll < 4; ++poll) PreviewPoll();
+    return 0;
+  };
+  ShaderDialogUser user;
+  EXPECT_EQ(Run(user, 8010), 1);
+  EXPECT_TRUE(counter.stopped) << "Return came during the render";
+  counter.stop = nullptr;
+}
+
 // ---- Surface Style Parameters ----
 
 std::vector<int> gStyleDialogPassWidths;
