@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "files/stringlists.h"
 #include "materials/shaderfamily.h"
@@ -315,6 +316,21 @@ void GiveDialogWindowPalette(DialogPtr dialog) {
   if (!dialog || !gWindowRecords || gCurrentWindow < 0 || gCurrentWindow >= gWindowSlotCount) return;
   const WindowRecord& w = gWindowRecords[gCurrentWindow];
   if (w.colorTable && w.colorTable->palette) SetPalette(dialog, w.colorTable->palette, 0);
+}
+
+void LowerDialogFrames(DialogPtr dialog) {
+  if (!dialog) return;
+  std::vector<win32::HWND> frames;
+  for (win32::HWND child = win32::GetWindow(dialog, win32::GW_CHILD); child;
+       child = win32::GetWindow(child, win32::GW_HWNDNEXT)) {
+    char name[32] = {};
+    win32::GetClassNameA(child, name, sizeof name);
+    if (std::strcmp(name, kUserItemClass) == 0 && win32::GetWindowLongA(child, win32::GWL_USERDATA) == 0)
+      frames.push_back(child);
+  }
+  for (win32::HWND frame : frames)
+    win32::SetWindowPos(frame, win32::HWND_BOTTOM, 0, 0, 0, 0,
+                        win32::SWP_NOMOVE | win32::SWP_NOSIZE | win32::SWP_NOACTIVATE | win32::SWP_NOREDRAW);
 }
 
 void DeliverDeferredItem(DialogPtr dialog, std::int16_t* item, bool field) {

@@ -29,6 +29,10 @@ std::int16_t MaterialDialogUpdate(DialogPtr dialog, EventRecord* event, std::int
 
 // The current window's palette given to a dialog.
 void GiveDialogWindowPalette(DialogPtr dialog);
+// Puts the dialog's user items that draw nothing themselves (group frames, pictures the
+// filter draws) beneath every other item, so that clicks on the buttons and fields
+// framed by them reach those.
+void LowerDialogFrames(DialogPtr dialog);
 // Posts the click a preview's poll took during a render (item, -1 none) to the dialog:
 // a field as taking the focus, anything else as clicked.
 void DeliverDeferredItem(DialogPtr dialog, std::int16_t* item, bool field);

@@ -518,6 +518,7 @@ win32::INT_PTR StyleDialogProc(win32::HWND dialog, win32::UINT message, win32::W
       gPreviewPass.stale = 1;
       gPreviewStopRow = -2;
       s.open = true;
+      LowerDialogFrames(dialog);
       GiveDialogWindowPalette(dialog);
       InstallRenderDialogHooks(StyleDialogFilter, StyleDialogItem);
       RenderErrorLatch(kLatchClear, 0, 0);

@@ -410,6 +410,43 @@ TEST_F(ShaderDialogsTest, ReturnDuringTheStylePreviewActsAfterTheRender) {
   counter.stop = nullptr;
 }
 
+// Every enabled button, check box and field of the dialogs with group frames takes the clicks
+// that fall on its middle (the frames lie beneath); "Options..." in Surface Style
+// Parameters, clicked, opens the layer's dialog.
+TEST_F(ShaderDialogsTest, FramedItemsTakeTheirClicks) {
+  W().hither = 1;
+  W().yon = 101;
+  SetLayer(&W().renderSettings.depthEffect, kShaderForeground, 2);
+  auto everyItemOnTop = [](win32::HWND d) {
+    for (win32::HWND child = win32::GetWindow(d, win32::GW_CHILD); child;
+         child = win32::GetWindow(child, win32::GW_HWNDNEXT)) {
+      char name[32] = {};
+      win32::GetClassNameA(child, name, sizeof name);
+      if ((std::strcmp(name, "Button") != 0 && std::strcmp(name, "Edit") != 0) || !win32::IsWindowVisible(child) ||
+          !win32::IsWindowEnabled(child))
+        continue;
+      win32::RECT r{};
+      win32::GetWindowRect(child, &r);
+      const win32::POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      EXPECT_EQ(win32::WindowFromPoint(middle), child) << "item " << win32::GetDlgCtrlID(child);
+    }
+  };
+  ShaderDialogUser cue;
+  cue.Add(8042, [&](win32::HWND d) {
+    everyItemOnTop(d);
+    Press(d, cancel);
+  });
+  RunLayer(cue, 4, nullptr);
+  ShaderDialogUser user;
+  user.Add(8010, [&](win32::HWND d) {
+    everyItemOnTop(d);
+    dialogtest::ClickItem(d, 18);  // the reflection layer's "Options..."
+  });
+  user.Add(8016, [](win32::HWND d) { Press(d, cancel); });
+  user.Add(8010, [](win32::HWND d) { Press(d, cancel); });
+  EXPECT_EQ(Run(user, 8010), 2);
+}
+
 // ---- Surface Style Parameters ----
 
 std::vector<int> gStyleDialogPassWidths;
