@@ -124,14 +124,7 @@ class ShaderDialogsTest : public MaterialsTest {
     EXPECT_EQ(user.next, user.steps.size());
     return result;
   }
-  std::int32_t Run(ShaderDialogUser& user, std::int32_t id) {
-    host::headless::SetIdleHandler([&user] { return user.Idle(); });
-    const std::int32_t result = RunDialog(id);
-    host::headless::SetIdleHandler(nullptr);
-    for (const std::string& f : user.failures) ADD_FAILURE() << f;
-    EXPECT_EQ(user.next, user.steps.size());
-    return result;
-  }
+  std::int32_t Run(ShaderDialogUser& user, std::int32_t id) { return RunDialogWithUser(user, id); }
   std::int16_t styleIndex_ = -1, otherIndex_ = -1;
 };
 

@@ -37,14 +37,7 @@ class StyleListDialogsTest : public MaterialsTest {
     MaterialsTest::TearDown();
   }
   static NamedList* Styles() { return W().surfaceStyles; }
-  std::int32_t Run(MaterialDialogUser& user, std::int32_t id) {
-    host::headless::SetIdleHandler([&user] { return user.Idle(); });
-    const std::int32_t result = RunDialog(id);
-    host::headless::SetIdleHandler(nullptr);
-    for (const std::string& f : user.failures) ADD_FAILURE() << f;
-    EXPECT_EQ(user.next, user.steps.size());
-    return result;
-  }
+  std::int32_t Run(MaterialDialogUser& user, std::int32_t id) { return RunDialogWithUser(user, id); }
   // Screen point of list row n of a grid item (rows start 11 pixels below the item's
   // top: the grid's header lies above it), a few pixels in from the left.
   static win32::POINT RowPoint(win32::HWND d, int item, int row) {
