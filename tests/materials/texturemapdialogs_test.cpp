@@ -31,6 +31,7 @@
 #include "render/displaydriver.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
+#include "tests/ui/dialog_script.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
 #include "ui/dialogkit.h"
@@ -750,7 +751,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   EXPECT_FALSE(TexturePreviewPending());
 }
 
-TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheTypeBox) {
+TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheGroupAndPlaceTheTypeBox) {
   const std::int32_t index = NewObject(3);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
@@ -806,6 +807,28 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftAndPlaceTheT
     EXPECT_NEAR(m->origin[0], 2.5, 1e-9);
     EXPECT_NEAR(m->origin[1], 0.5, 1e-9);
     EXPECT_NEAR(m->origin[2], 0, 1e-9);
+    // Face 0 leaves the group: face 2 alone is the group.
+    const Point inside = MapPanePixel(ModelPoint{0.25, 0.25, 0});
+    MapDragInPane(d, inside, inside);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    ASSERT_EQ(gFaceGroupTable, (std::vector<std::int32_t>{-1, -1, 0}));
+    dialogtest::ClickItem(d, 28);  // the object's centre
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_NEAR(gTextureGroups[0].origin[0], 1.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[1], 0.5, 1e-9);
+    // With Ctrl+Shift the button reads "Texture Group Center" and takes the group's faces.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::KeyDown(win32::VK_SHIFT);
+    dialogtest::ClickItem(d, 28);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    host::headless::KeyUp(win32::VK_SHIFT);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    EXPECT_NEAR(gTextureGroups[0].origin[0], 2.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[1], 0.5, 1e-9);
+    EXPECT_NEAR(gTextureGroups[0].origin[2], 0, 1e-9);
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
