@@ -4,6 +4,7 @@
 #include "materials/mappingfields.h"
 #include "materials/mappingplacement.h"
 #include "materials/parametricgrid.h"
+#include "materials/previewclip.h"
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
@@ -44,6 +45,7 @@ void ShowMappingDialog(DialogPtr d, std::int16_t window, DialogFilterProc filter
 void CloseMappingDialog(DialogPtr d, bool popups) {
   InstallRenderDialogHooks(nullptr, nullptr);
   FreeParametricGrid();
+  FreePreviewClipBuffers();
   gPreviewFacePlanes.clear();
   if (!popups) return;
   RemoveDialogPopups(d);

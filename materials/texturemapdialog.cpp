@@ -17,7 +17,6 @@
 #include "materials/mappingplacement.h"
 #include "materials/mappingpreview.h"
 #include "materials/parametricgrid.h"
-#include "materials/previewclip.h"
 #include "materials/tilecurves.h"
 #include "materials/mappingtools.h"
 #include "materials/shaderdialogs.h"
@@ -322,7 +321,6 @@ void FinishTextureDialog(DialogPtr d, std::int16_t item, std::int32_t result) {
   TextureDialogState& s = gTexDialog;
   FreeTextureGroups();
   FreeMappingPoints();
-  FreePreviewClipBuffers();
   ReleaseTexturePreview();
   FreePreviewGeometry();
   gCurrentGroup = -1;

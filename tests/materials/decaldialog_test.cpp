@@ -17,7 +17,9 @@
 #include "materials/mapoptions.h"
 #include "materials/mapping.h"
 #include "materials/mappingplacement.h"
+#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
+#include "materials/previewclip.h"
 #include "materials/stylestates.h"
 #include "materials/styles.h"
 #include "materials/texturedialogstate.h"
@@ -406,6 +408,8 @@ TEST_F(DecalDialogTest, FacesOfASmoothSurfaceStayEqualOrAskAndPaneClicksToggleTh
 
 TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
+  // The analytic clipper (Win32s's road) draws the tiles: its arrays last until the dialog closes.
+  gPreviewAnalyticClip = true;
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
     gDecalDialogTypesDrawn = 0;
@@ -413,6 +417,7 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_TRUE(gDecalDialogTypesDrawn & (1 << kPreviewTiled));
+    EXPECT_GT(gPreviewClip.pointRoom, 0);
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     DecalPress(d, 37);  // Auto Preview
   });
@@ -427,7 +432,9 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
     DecalPress(d, ok);
   });
   EXPECT_EQ(Run(user, index), 1);
+  gPreviewAnalyticClip = false;
   EXPECT_TRUE(gDecalPreviewOptions & kTextureAutoPreview);
+  EXPECT_EQ(gPreviewClip.pointRoom, 0) << "the clipper's arrays are freed with the dialog";
 }
 
 TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRotation) {
