@@ -406,6 +406,34 @@ TEST_F(DecalDialogTest, FacesOfASmoothSurfaceStayEqualOrAskAndPaneClicksToggleTh
   EXPECT_EQ(Run(user, index), 0);
 }
 
+// The decal's pop-ups pressed and let go on another item: Mapping Type and Opacity.
+TEST_F(DecalDialogTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
+  const std::int32_t index = WithDecals(NewObject(2), 1);
+  {
+    DecalList list{};
+    ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &list), 0);
+    list.decals[0].flags |= kDecalHasTransparency;
+    list.decals[0].kind = kMappingCubic;
+    ASSERT_EQ(SetObjectDecals(&O(index), &O(index).ring, &list), 0);
+  }
+  MaterialDialogUser user;
+  win32::POINT at{};
+  int pitch = 0;
+  user.Add(8071, [&](win32::HWND d) { at = PressDialogPopupBox(d, kDecalKindSlot, &pitch); });
+  user.Add(8071, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, -1); });  // Cubic to Flat
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].kind, kMappingFlat);
+    at = PressDialogPopupBox(d, kDecalOpacitySlot, &pitch);
+  });
+  user.Add(8071, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });  // Opacity to Transparency
+  user.Add(8071, [&](win32::HWND d) { DecalPress(d, ok); });
+  EXPECT_EQ(Run(user, index), 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.decals[0].kind, kMappingFlat);
+  EXPECT_TRUE(stored.decals[0].flags & kDecalTransparencyFilters);
+}
+
 TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
   // The analytic clipper (Win32s's road) draws the tiles: its arrays last until the dialog closes.

@@ -835,3 +835,61 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheG
 }
 
 }  // namespace
+
+namespace {
+
+// The pop-up menus of Texture Map Controls and Texture Map Options, pressed and let go
+// on an item below the current one, as a user picks them.
+TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
+  const std::int32_t index = RoundSquare();
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  work.uSize = work.vSize = 10;
+  work.flags &= ~kMappingLockSize;
+  std::memset(work.origin, 0, sizeof work.origin);
+  MapDialogUser user;
+  win32::POINT at{};
+  int pitch = 0;
+  user.Add(8008, [&](win32::HWND d) { at = PressDialogPopupBox(d, kTextureKindSlot, &pitch); });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });  // Flat to Cylindrical
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(work.kind, kMappingCylindrical);
+    EXPECT_NEAR(work.uSize, 1, 1e-9) << "the length became an angle over the preview's span";
+    at = PressDialogPopupBox(d, kTextureLockSlot, &pitch);
+  });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 2); });  // None to Current Proportions
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(work.flags & kMappingLockSize);
+    EXPECT_EQ(MappingLockKind(work), kLockCurrentProportions);
+    at = PressDialogPopupBox(d, kTextureAxisSlot, &pitch);
+  });
+  user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, -2); });  // Z / XY to X / YZ
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewAxis, 0);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  gPreviewAxis = 2;
+
+  // Texture Map Options: Cubic to Cylindrical makes the horizontal size 30 degrees; Square
+  // Tile to Current Proportions.
+  InitTextureMapping(&gTextureMapOptions);
+  MapDialogUser options;
+  options.Add(8049, [&](win32::HWND d) { at = PressDialogPopupBox(d, 1, &pitch); });
+  options.Add(8049, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });
+  options.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
+    EXPECT_NEAR(gTextureMapOptions.uSize, kMapDialogPi / 6, 1e-9);
+    at = PressDialogPopupBox(d, 4, &pitch);
+  });
+  options.Add(8049, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, 1); });
+  options.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(MappingLockKind(gTextureMapOptions), kLockCurrentProportions);
+    MapPress(d, ok);
+  });
+  EXPECT_EQ(Run(options, 8049), 1);
+  EXPECT_EQ(gTextureMapOptions.kind, kMappingCylindrical);
+}
+
+}  // namespace
