@@ -209,6 +209,24 @@ TEST_F(MapDialogsTest, OptionsMetricSizesRetypedTextAndCancel) {
   EXPECT_FALSE(user.alerts.empty());
 }
 
+// The size fields of Texture Map Options take a click and what is typed there: the
+// frames of the tiling groups lie under them.
+TEST_F(MapDialogsTest, OptionsSizeFieldsTakeAClickAndTyping) {
+  gTextureMapOptions.kind = kMappingFlat;
+  gTextureMapOptions.flags &= ~kMappingLockSize;
+  MapDialogUser user;
+  user.Add(8049, [&](win32::HWND d) { dialogtest::ClickItem(d, kMapItemUSize); });
+  user.Add(8049, [&](win32::HWND d) {
+    EXPECT_EQ(win32::GetDlgCtrlID(win32::GetFocus()), kMapItemUSize);
+    host::headless::PressKey(win32::VK_END);
+    for (int i = 0; i < 12; ++i) host::headless::PressKey(win32::VK_BACK);
+    host::headless::Type("30");
+  });
+  user.Add(8049, [&](win32::HWND d) { MapPress(d, ok); });
+  EXPECT_EQ(Run(user, 8049), 1);
+  EXPECT_NEAR(gTextureMapOptions.uSize, 30, 1e-9);
+}
+
 // ---- Item layout ----
 
 TEST_F(MapDialogsTest, ItemsParkOnceUnparkOnlyWhenParkedAndResizedFieldsStaySelected) {
