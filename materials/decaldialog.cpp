@@ -256,6 +256,7 @@ void DcRefresh(DialogPtr d) {
     for (std::int16_t b : kButtons) DcEnableButton(d, b, true);
     DcEnableButton(d, kDcNew, gEditDecals.count < kMaxDecals);
   } else {
+    DcShowPercent(d, false);
     for (std::int16_t f : kValueFields) SetDialogText(d, f, "");
     for (const auto& [item, bit] : kDcFlagBits) SetDialogControl(d, static_cast<std::int16_t>(item), 0, 255);
     for (std::int16_t r : {kDcInfiniteAcross, kDcInfiniteUp}) SetDialogControl(d, r, 1, 255);
@@ -749,6 +750,22 @@ Rect DecalListRowRect(std::int16_t row) {
   return r;
 }
 
+namespace {
+
+win32::WNDPROC gDecalListProc = nullptr;
+
+// Every press in the list is the dialog's click, a quick second one too: the list box
+// would take a double click itself and select a row the decals do not follow.
+win32::LRESULT DecalListWindowProc(win32::HWND w, win32::UINT message, win32::WPARAM wParam, win32::LPARAM lParam) {
+  if (message == win32::WM_LBUTTONDBLCLK) {
+    win32::PostMessageA(w, win32::WM_LBUTTONDOWN, wParam, lParam);
+    return 0;
+  }
+  return gDecalListProc ? win32::CallWindowProcA(gDecalListProc, w, message, wParam, lParam) : 0;
+}
+
+}  // namespace
+
 ListHandle CreateDecalList(DialogPtr d, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
@@ -764,6 +781,9 @@ ListHandle CreateDecalList(DialogPtr d, std::int16_t left, std::int16_t top, std
     return nullptr;
   }
   SetListSelectionFlags(list, lOnlyOne);
+  if (win32::HWND w = ListWindow(list))
+    gDecalListProc = reinterpret_cast<win32::WNDPROC>(
+        win32::SetWindowLongA(w, win32::GWL_WNDPROC, reinterpret_cast<win32::LONG_PTR>(DecalListWindowProc)));
   gDecalDlg.list = list;
   for (std::int16_t r = 0; r < gEditDecals.count; ++r) DcSetRowName(r);
   DcSelectRow(gCurrentDecal);
@@ -1065,6 +1085,12 @@ void DrawDecalsDialog(DialogPtr d) {
   DrawDialogTitleRule(d);
   drawingDecalsDialog = !outermost;
   if (!s.open) return;
+  // The list's window shows from the dialog's first drawing on and redraws with it.
+  if (s.list) LUpdate(nullptr, s.list);
+  DrawMappingGroupFrame(d, 32, {4, 5, 6, 35, 53, 28}, 4);      // Origin
+  DrawMappingGroupFrame(d, 54, {10, 11, 12, 30}, 4);           // Rotation
+  DrawMappingGroupFrame(d, 36, {16, 60, 43, 44, 45, 48}, 4);   // Horizontal
+  DrawMappingGroupFrame(d, 58, {20, 40, 62, 61, 46, 47}, 4);   // Vertical
   DcDrawSwatch(d);
   if (s.popups) DcDrawPopups(d);
   DcCheckPreviewMenu(d);

@@ -1,5 +1,8 @@
+#include <cstring>
+#include <algorithm>
 #include "materials/mappingdialogcommon.h"
 
+#include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
 #include "materials/mappingfields.h"
 #include "materials/mappingplacement.h"
@@ -8,9 +11,12 @@
 #include "materials/stylelistdialogs.h"
 #include "materials/texturedialogstate.h"
 #include "materials/tilefitting.h"
+#include "model/strings.h"
 #include "model/windows.h"
 #include "shell/dialogrunner.h"
 #include "toolbox/palettes.h"
+#include "toolbox/pens.h"
+#include "toolbox/quickdraw.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
@@ -72,4 +78,38 @@ std::int16_t ClickMappingPopups(DialogPtr d, Point p, std::initializer_list<std:
     return slot;
   }
   return 0;
+}
+
+void DrawMappingGroupFrame(DialogPtr d, std::int16_t titleItem, std::initializer_list<std::int16_t> items,
+                           std::int16_t margin) {
+  if (!d) return;
+  Rect title{};
+  GetDialogItemRect(d, titleItem, &title);
+  if (title.right <= title.left || title.left >= kParkedItemOffset) return;
+  Rect frame{title.left, title.top, title.right, title.bottom};
+  for (const std::int16_t item : items) {
+    Rect r{};
+    GetDialogItemRect(d, item, &r);
+    if (r.left >= kParkedItemOffset || r.right <= r.left) continue;
+    frame.left = std::min(frame.left, r.left);
+    frame.right = std::max(frame.right, r.right);
+    frame.bottom = std::max(frame.bottom, r.bottom);
+  }
+  frame.left = static_cast<std::int16_t>(frame.left - margin);
+  frame.right = static_cast<std::int16_t>(frame.right + margin);
+  frame.bottom = static_cast<std::int16_t>(frame.bottom + margin);
+  frame.top = static_cast<std::int16_t>((title.top + title.bottom) / 2);
+  // The gap holds the title's text, not its whole item.
+  Rect gap = title;
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  char text[256] = {};
+  GetDialogTextLimited(d, titleItem, text, sizeof text);
+  unsigned char pascal[256];
+  CToPascalString(text, pascal);
+  const std::int16_t width = StringWidth(pascal);
+  gap.left = static_cast<std::int16_t>(title.left - 2);
+  gap.right = static_cast<std::int16_t>(title.left + width + 2);
+  DrawGroupFrame(&frame, &gap);
+  SetPort(saved);
 }

@@ -1108,6 +1108,12 @@ void DrawTextureMapDialog(DialogPtr d) {
   DrawDialogTitleRule(d);
   drawingTexMapDialog = !outermost;
   if (!s.open) return;
+  DrawMappingGroupFrame(d, 32, {4, 5, 6, 43, 44, 28}, 4);           // Origin
+  DrawMappingGroupFrame(d, 54, {10, 11, 12, 30}, 4);                // Rotation
+  DrawMappingGroupFrame(d, 36, {16, 18, 31, 34}, 4);                // Horizontal Tiling
+  DrawMappingGroupFrame(d, 58, {20, 21, 55, 56}, 4);                // Vertical Tiling
+  DrawMappingGroupFrame(d, 38, {16, 18, 31, 34, 20, 21, 55, 56, 22}, 8);  // Wrapped Textures
+  DrawMappingGroupFrame(d, 53, {39, 40, 41, 42, 35}, 4);            // Texture Groups
   TextureMapping* m = TexCurrent();
   DrawDialogPopup(d, kTextureKindSlot, static_cast<std::int16_t>(m->kind + 1), 0);
   DrawDialogPopup(d, kTextureGroupSlot, TexGroupEntry(), s.object->symbol ? -1 : 0);

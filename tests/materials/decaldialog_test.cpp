@@ -406,6 +406,34 @@ TEST_F(DecalDialogTest, FacesOfASmoothSurfaceStayEqualOrAskAndPaneClicksToggleTh
   EXPECT_EQ(Run(user, index), 0);
 }
 
+// The decal list shows beside New... from the start; without a decal the "%" signs of
+// parametric decals are out of sight, and a new flat decal keeps them so.
+TEST_F(DecalDialogTest, TheListIsShownAndPercentSignsOnlyForParametricDecals) {
+  const std::int32_t index = WithDecals(NewObject(2), 0);
+  MaterialDialogUser user;
+  const auto listShown = [](win32::HWND d) {
+    const Rect r = DecalListRect();
+    const win32::POINT inside{r.left + 4, r.top + 4};
+    win32::HWND child = win32::ChildWindowFromPointEx(d, inside, win32::CWP_SKIPINVISIBLE);
+    char name[32] = {};
+    if (child && child != d) win32::GetClassNameA(child, name, sizeof name);
+    return std::string(name) == "ListBox";
+  };
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_TRUE(listShown(d));
+    for (int item : {35, 53, 60, 40}) EXPECT_TRUE(IsDialogItemParked(d, static_cast<std::int16_t>(item))) << item;
+    DecalPress(d, 39);  // New...
+  });
+  user.Add(2919, [&](win32::HWND d) { DecalPress(d, ok); });
+  user.Add(8071, [&](win32::HWND d) {
+    ASSERT_EQ(gEditDecals.count, 1);
+    EXPECT_TRUE(listShown(d));
+    for (int item : {35, 53, 60, 40}) EXPECT_TRUE(IsDialogItemParked(d, static_cast<std::int16_t>(item))) << item;
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+}
+
 // The decal's pop-ups pressed and let go on another item: Mapping Type and Opacity.
 TEST_F(DecalDialogTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   const std::int32_t index = WithDecals(NewObject(2), 1);
