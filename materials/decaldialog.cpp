@@ -670,27 +670,7 @@ void DcDrawSwatch(DialogPtr d) {
   FrameRect(&sw);
 }
 
-void DcDrawTypeBox() {
-  const Rect box = DcTypeBox();
-  EraseRect(&box);
-  FrameRect(&box);
-  // One mark per type: a frame, a grid, a filled square.
-  Rect inner{static_cast<std::int16_t>(box.left + 5), static_cast<std::int16_t>(box.top + 5),
-             static_cast<std::int16_t>(box.right - 5), static_cast<std::int16_t>(box.bottom - 5)};
-  if (gPreviewType == kPreviewRendered) {
-    PaintRect(&inner);
-  } else {
-    FrameRect(&inner);
-    if (gPreviewType == kPreviewTiled) {
-      const std::int16_t mh = static_cast<std::int16_t>((inner.left + inner.right) / 2);
-      const std::int16_t mv = static_cast<std::int16_t>((inner.top + inner.bottom) / 2);
-      HookMoveTo(mh, inner.top);
-      HookLineTo(mh, static_cast<std::int16_t>(inner.bottom - 1));
-      HookMoveTo(inner.left, mv);
-      HookLineTo(static_cast<std::int16_t>(inner.right - 1), mv);
-    }
-  }
-}
+void DcDrawTypeBox() { DrawPreviewTypeBox(gDecalDlg.dialog, DcTypeBox()); }
 
 void DcCheckPreviewMenu(DialogPtr d) {
   MenuHandle menu = nullptr;

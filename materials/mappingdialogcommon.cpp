@@ -1,6 +1,7 @@
-#include <cstring>
-#include <algorithm>
 #include "materials/mappingdialogcommon.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
@@ -17,10 +18,13 @@
 #include "toolbox/palettes.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
+#include "toolbox/shapes.h"
+#include "toolbox/windows.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/popups.h"
 #include "ui/stylepalettes.h"
+#include "views/drawhelpers.h"
 #include "views/previewpanes.h"
 
 void MappingObjectCentre(std::int16_t window, const ObjectRecord* o, double centre[3]) {
@@ -111,5 +115,41 @@ void DrawMappingGroupFrame(DialogPtr d, std::int16_t titleItem, std::initializer
   gap.left = static_cast<std::int16_t>(title.left - 2);
   gap.right = static_cast<std::int16_t>(title.left + width + 2);
   DrawGroupFrame(&frame, &gap);
+  SetPort(saved);
+}
+
+// A small picture of the current preview type: a wire cube, a tiled square, a shaded ball.
+void DrawPreviewTypeBox(DialogPtr d, const Rect& box) {
+  GrafPtr saved = CurrentPort();
+  SetPort(d);
+  EraseRect(&box);
+  PmForeColor(1);
+  FrameRect(&box);
+  const std::int32_t l = box.left, t = box.top;
+  switch (gPreviewType) {
+    case kPreviewTiled: {
+      const Rect square{l + 4, t + 4, l + 16, t + 16};
+      FrameRect(&square);
+      for (std::int32_t k = 8; k <= 12; k += 4) {
+        HookMoveTo(l + k, t + 4), HookLineTo(l + k, t + 15);
+        HookMoveTo(l + 4, t + k), HookLineTo(l + 15, t + k);
+      }
+      break;
+    }
+    case kPreviewRendered: {
+      const Rect ball{l + 4, t + 4, l + 16, t + 16};
+      PaintOval(&ball);
+      break;
+    }
+    default: {
+      const Rect front{l + 4, t + 7, l + 13, t + 16}, back{l + 7, t + 4, l + 16, t + 13};
+      FrameRect(&front);
+      FrameRect(&back);
+      HookMoveTo(l + 4, t + 7), HookLineTo(l + 7, t + 4);
+      HookMoveTo(l + 12, t + 7), HookLineTo(l + 15, t + 4);
+      HookMoveTo(l + 12, t + 15), HookLineTo(l + 15, t + 12);
+      break;
+    }
+  }
   SetPort(saved);
 }

@@ -583,42 +583,9 @@ Rect TexPreviewTypeBox(const Rect& pane) {
               static_cast<std::int16_t>(pane.bottom + 20)};
 }
 
-// A small picture of the current preview type: a wire cube, a tiled square, a shaded ball.
 void TexDrawPreviewTypeBox(DialogPtr d) {
   Rect box{};
-  if (!GetDialogPopupBox(d, kTexturePreviewSlot, &box)) return;
-  GrafPtr saved = CurrentPort();
-  SetPort(d);
-  EraseRect(&box);
-  PmForeColor(1);
-  FrameRect(&box);
-  const std::int32_t l = box.left, t = box.top;
-  switch (gPreviewType) {
-    case kPreviewTiled: {
-      const Rect square{l + 4, t + 4, l + 16, t + 16};
-      FrameRect(&square);
-      for (std::int32_t k = 8; k <= 12; k += 4) {
-        HookMoveTo(l + k, t + 4), HookLineTo(l + k, t + 15);
-        HookMoveTo(l + 4, t + k), HookLineTo(l + 15, t + k);
-      }
-      break;
-    }
-    case kPreviewRendered: {
-      const Rect ball{l + 4, t + 4, l + 16, t + 16};
-      PaintOval(&ball);
-      break;
-    }
-    default: {
-      const Rect front{l + 4, t + 7, l + 13, t + 16}, back{l + 7, t + 4, l + 16, t + 13};
-      FrameRect(&front);
-      FrameRect(&back);
-      HookMoveTo(l + 4, t + 7), HookLineTo(l + 7, t + 4);
-      HookMoveTo(l + 12, t + 7), HookLineTo(l + 15, t + 4);
-      HookMoveTo(l + 12, t + 15), HookLineTo(l + 15, t + 12);
-      break;
-    }
-  }
-  SetPort(saved);
+  if (GetDialogPopupBox(d, kTexturePreviewSlot, &box)) DrawPreviewTypeBox(d, box);
 }
 
 // A render error falls back to the wire frame and leaves Rendered disabled.
