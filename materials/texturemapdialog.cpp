@@ -494,8 +494,9 @@ void DrawTextureSwatch(DialogPtr d) {
   char counter[64];
   const int count = static_cast<int>(s.styles.size());
   std::snprintf(counter, sizeof counter, GetIndCString(8048, 4), count ? s.shownStyle + 1 : 0, count);
-  const Rect text{static_cast<std::int16_t>(sw.left - 20), static_cast<std::int16_t>(sw.bottom + 3),
-                  static_cast<std::int16_t>(sw.right + 20), static_cast<std::int16_t>(sw.bottom + 17)};
+  // Between the two arrows, which its box would otherwise paint over.
+  const Rect text{static_cast<std::int16_t>(sw.left + 7), static_cast<std::int16_t>(sw.bottom + 3),
+                  static_cast<std::int16_t>(sw.right - 7), static_cast<std::int16_t>(sw.bottom + 17)};
   DrawDialogTextBox(d, &text, 0, counter, 0, 0, 0, 1, 0);
 }
 
@@ -1172,6 +1173,13 @@ bool TexPlacementClick(DialogPtr d, Point p, std::int16_t modifiers) {
 
 void TexFitView(WindowRecord*, std::int16_t) { FitPreviewToMapping(gTexDialog.window, false); }
 
+// A view key's standard view names the axis as its button does.
+void TexKeyView(WindowRecord* w, std::int16_t pane) {
+  TexFitView(w, pane);
+  const std::uint8_t view = gPreviewViewType;
+  if (view != 0) gPreviewAxis = view == 3 || view == 4 ? 0 : view == 5 || view == 6 ? 1 : 2;
+}
+
 // A standard view also names the axis the mapping turns about: right or left X, back or
 // front Y, top or bottom Z; the axonometric view and Fit leave it.
 void TexApplyViewButton(DialogPtr d) {
@@ -1200,6 +1208,12 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     const char c = static_cast<char>(event->message & 0xFF);
     if ((event->modifiers & cmdKey) && gCurrentGroup >= 0 && (c == 'a' || c == 'A' || c == '\t')) {
       TextureGroupAllFaces(d, c != '\t');
+      if (item) *item = -1;
+      return 1;
+    }
+    if (HandlePreviewKey(d, event, &s.pane, TexKeyView, nullptr)) {
+      InvalidateMappingPopup(d, kTextureAxisSlot);
+      InvalidateMapDialogAreas(d, false, 1);
       if (item) *item = -1;
       return 1;
     }

@@ -857,7 +857,8 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheG
 namespace {
 
 // The pop-up menus of Texture Map Controls and Texture Map Options, pressed and let go
-// on an item below the current one, as a user picks them.
+// on an item below the current one, as a user picks them; a view key of the pane names
+// the axis as its view button does.
 TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   const std::int32_t index = RoundSquare();
   TextureMapping work;
@@ -883,8 +884,15 @@ TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
     at = PressDialogPopupBox(d, kTextureAxisSlot, &pitch);
   });
   user.Add(8008, [&](win32::HWND) { ReleasePopupItemsBelow(at, pitch, -2); });  // Z / XY to X / YZ
-  user.Add(8008, [&](win32::HWND d) {
+  user.Add(8008, [&](win32::HWND) {
     EXPECT_EQ(gPreviewAxis, 0);
+    // The pane's view keys: the back view looks along y.
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('0');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gPreviewAxis, 1);
     MapPress(d, cancel);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
