@@ -17,6 +17,7 @@
 #include "materials/mappingfields.h"
 #include "materials/mappingglyphs.h"
 #include "materials/mappingplacement.h"
+#include "materials/mappingpreview.h"
 #include "materials/mappingtools.h"
 #include "materials/parametricgrid.h"
 #include "materials/shaderdialogs.h"
@@ -485,6 +486,7 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
     RefreshSurfaceStylePalette();
     UpdateLockMenu(d, DcStyleIndex(), kDecalLockSlot);
     if (s.work.flags & kMappingLockSize) ApplyMappingSizeLock(d, s.object, DcStyleIndex(), 0, 0, true);
+    SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
     InvalidateDecalDialogParts(d, true, 1 | 8);
   }
   list->currentItem = current;

@@ -364,6 +364,8 @@ void TexStylesTouched(DialogPtr d, std::int16_t keep) {
   CollectGroupStyles(d, s.object, keep);
   UpdateLockMenu(d, TexShownStyleIndex(), kTextureLockSlot);
   ApplyMappingSizeLock(d, s.object, TexShownStyleIndex(), 0, 0, true);
+  // A style that became see-through shows both sides in the rendered preview.
+  SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
   InvalidateMapDialogAreas(d, true, 1 | 8);
 }
 

@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "materials/attributes.h"
+#include "render/kernelstart.h"
+#include "model/attributes.h"
+#include "materials/shaderlayer.h"
+#include "materials/styles.h"
+#include "kernel/shading.h"
 #include "model/namedlists.h"
 #include "materials/itemlayout.h"
 #include "materials/mapoptions.h"
@@ -519,6 +524,51 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
     // Closing releases the kernel primitives.
     EXPECT_TRUE(gTexturePreviewPrimitives.empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A see-through style assigned with Assign... makes the rendered preview's faces two-sided.
+TEST_F(MapDialogsTest, ControlsAssignedGlassRendersBothSides) {
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  SurfaceStyle* glass = StyleAt(W().surfaceStyles, styles[1]);
+  std::int16_t glassKind = -1;
+  for (std::int16_t k = 0; k < ShaderKindCount(1); ++k)
+    if (const char* n = ShaderKindName(1, k); n && !std::strcmp(n, "glass")) glassKind = k;
+  ASSERT_GE(glassKind, 0);
+  InitShaderLayer(&glass->reflectance, 1, glassKind, 0);
+  SetObjectAttributeShort(&O(index), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  const auto twoSided = [] {
+    int on = -1;
+    if (!gTexturePreviewPrimitives.empty()) LiGetPrimitiveTwoSided(gTexturePreviewPrimitives[0], &on);
+    return on;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(twoSided(), 0);
+    dialogtest::ClickItem(d, 40);  // Assign...
+  });
+  user.Add(8003, [&](win32::HWND d) {
+    W().surfaceStyles->currentItem = styles[1];
+    MapPress(d, ok);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(twoSided(), 1);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
 }  // namespace
