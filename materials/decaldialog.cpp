@@ -1382,8 +1382,10 @@ std::int16_t DecalsDialogEventFilter(DialogPtr d, EventRecord* event, std::int16
     return DialogKeyFilter(d, event, item);
   }
   if (event->what == nullEvent) {
-    // A mouse move: the edge under it may light up.
-    UpdateDecalHover(d, DialogEventPoint(d, event));
+    // A mouse move: the edge under it may light up, the cursor shows what a click grabs.
+    const Point at = DialogEventPoint(d, event);
+    UpdateDecalHover(d, at);
+    TrackMapPreviewCursor(d, at, &s.pane);
     return 0;
   }
   if (event->what != mouseDown) return 0;

@@ -1221,6 +1221,11 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
     }
     return DialogKeyFilter(d, event, item);
   }
+  if (event->what == nullEvent) {
+    // A mouse move: the cursor shows what a click in the pane would grab.
+    TrackMapPreviewCursor(d, DialogEventPoint(d, event), &s.pane);
+    return 0;
+  }
   if (event->what != mouseDown) return 0;
   const Point p = DialogEventPoint(d, event);
   const auto current = [](std::int16_t slot) -> std::int16_t {

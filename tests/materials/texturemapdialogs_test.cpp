@@ -601,6 +601,39 @@ Point MapPanePixel(ModelPoint p) {
   return Point{static_cast<std::int16_t>(h), static_cast<std::int16_t>(v)};
 }
 
+// Moving the mouse over the pane: over the mapping's origin the cursor offers the drag,
+// away from it the arrow comes back.
+TEST_F(MapDialogsTest, ControlsCursorOverTheOriginOffersItsDrag) {
+  const std::int32_t index = NewObject(3);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
+    for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  gPreviewTool = 9;
+  MapDialogUser user;
+  const auto moveTo = [](win32::HWND d, Point at) {
+    win32::POINT p{at.h, at.v};
+    win32::ClientToScreen(d, &p);
+    host::headless::MoveMouse(p.x, p.y);
+  };
+  user.Add(8008, [&](win32::HWND d) {
+    const Point arrow = MapPaneButton(9);
+    MapDragInPane(d, arrow, arrow);  // the arrow tool of the pane
+  });
+  user.Add(8008, [&](win32::HWND d) { moveTo(d, MapPanePixel(ModelPoint{work.origin[0], work.origin[1], work.origin[2]})); });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gMapPreviewCursor, kMapOriginCursor);
+    const Rect& pane = gPreviewPaneRects[1];
+    moveTo(d, Point{static_cast<std::int16_t>(pane.left + 3), static_cast<std::int16_t>(pane.bottom - 3)});
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_EQ(gMapPreviewCursor, 0);
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+}
+
 TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceInTheGroup) {
   const std::int32_t index = NewObject(3);
   // Plain squares side by side in the ground plane, facing up (clockwise seen from above).
