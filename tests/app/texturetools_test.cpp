@@ -52,19 +52,12 @@ class TextureMapToolShell : public ShellWindowTest {
     ShellWindowTest::TearDown();
   }
   std::int32_t Cube(double x0, double s) {
-    std::vector<ModelPoint> p;
-    for (int i = 0; i < 8; ++i) p.push_back({x0 + s * (i & 1), s * ((i >> 1) & 1), s * ((i >> 2) & 1)});
-    const std::int32_t index =
-        BuildWindowTestObject(slot_, p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+    const std::int32_t index = BuildWindowTestCube(slot_, x0, 0, s);
     DrawNewObjectInViews(slot_, index);
     Pump();
     return index;
   }
-  win32::POINT Screen(Point local) const {
-    SetPort(W().window);
-    LocalToGlobal(&local);
-    return {local.h + gGlobalOrigin.x, local.v + gGlobalOrigin.y};
-  }
+  win32::POINT Screen(Point local) const { return ScreenPoint(W().window, local); }
   bool Mapped(std::int32_t o) const {
     TextureMapping m{};
     return GetTextureMapping(&W().project.objects[o], W().project.objects[o].ring, &m) == 0;
