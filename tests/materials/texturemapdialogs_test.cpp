@@ -34,6 +34,7 @@
 #include "platform/win32/gdi.h"
 #include "platform/win32/user.h"
 #include "render/displaydriver.h"
+#include "render/errorlatch.h"
 #include "shell/dialogrunner.h"
 #include "shell/docwindows.h"
 #include "tests/ui/dialog_script.h"
@@ -800,6 +801,38 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
 // A rendered preview stopped by an item (interrupt 2) goes on at the next draw from the
 // row after its last finished one: no row is rendered twice, and the picture is the one
 // an uninterrupted render makes.
+// A kernel message during the rendered preview (out of texture memory here) is reported
+// once the render returns, and the preview falls back to the wire frame.
+TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  PreviewRowCounter counter;
+  counter.stopBlock = 1;
+  counter.stopAfterRow = 4;
+  counter.stop = [] {
+    RenderErrorLatch(kLatchSet, 1004, 0);
+    return 0;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND d) {
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    EXPECT_EQ(RenderErrorLatch(kLatchQuery, 0, 0), 0) << "reported and cleared";
+    MapPress(d, cancel);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  ASSERT_EQ(user.alerts.size(), 1u);
+  EXPECT_NE(user.alerts[0].find("RW.4"), std::string::npos) << user.alerts[0];
+}
+
 TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   const std::int32_t index = NewObject(2);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
