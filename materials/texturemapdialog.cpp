@@ -93,6 +93,7 @@ struct TextureDialogState {
   std::int16_t shownStyle = 0;
   bool stylesChanged = false;
   bool changed = false;  // the rendered preview is out of date
+  bool rendering = false;  // a rendered preview runs (its poll runs this dialog)
   bool uniformMesh = false;
   bool renderFailed = false;  // Rendered is disabled after a render error
 };
@@ -618,10 +619,13 @@ std::int16_t DrawPreviewWireframe(DialogPtr dialog, std::int16_t window) {
                     static_cast<std::int16_t>(s.pane.right - 1), static_cast<std::int16_t>(s.pane.bottom - 1)};
   const std::int16_t prepared =
       continuing && !gTexturePreviewPrimitives.empty() ? 0 : PrepareTexturePreview(window, s.object, s.objectMapping);
+  s.rendering = prepared == 0;
   const std::int16_t rendered = prepared == 0 ? RenderTexturePreview(window, inside, continuing) : -1;
+  s.rendering = false;
   if (rendered == 1) {
-    // Stopped by an item: a change it made starts the next render afresh.
-    if (s.changed) DropTexturePreviewContinuation();
+    // Stopped by an item: a change it made starts the next render afresh; Ctrl+'.' left
+    // the wire frame, with nothing to go on with.
+    if (s.changed || gPreviewType != kPreviewRendered) DropTexturePreviewContinuation();
     return TexturePreviewPending() ? 1 : 0;
   }
   if (prepared != 0 || rendered != 0) {
@@ -1202,6 +1206,14 @@ std::int16_t TextureMapDialogFilter(DialogPtr d, EventRecord* event, std::int16_
   if (event->what == updateEvt) return MaterialDialogUpdate(d, event, item, DrawTextureMapDialog);
   if (!s.open) return 0;
   if (event->what == keyDown || event->what == autoKey) {
+    // Ctrl+'.' stops a running render and goes back to the wire frame rather than cancelling.
+    if ((event->modifiers & cmdKey) && static_cast<char>(event->message & 0xFF) == '.' && s.rendering) {
+      gPreviewInterrupt = 2;
+      gPreviewType = kPreviewWireframe;
+      InvalidateMapDialogAreas(d, false, 1 | 2);
+      if (item) *item = -1;
+      return 1;
+    }
     if (const std::int16_t type = PreviewTypeShortcut(event)) {
       ChooseTextureMapPopup(d, kTexturePreviewSlot, type);
       if (item) *item = -1;

@@ -833,6 +833,46 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
   EXPECT_NE(user.alerts[0].find("RW.4"), std::string::npos) << user.alerts[0];
 }
 
+// Ctrl+'.' while the rendered preview runs stops the render and keeps the dialog open
+// with the wire frame; with no render running it is Cancel.
+TEST_F(MapDialogsTest, ControlsCtrlPeriodStopsARenderAndOtherwiseCancels) {
+  const std::int32_t index = NewObject(2);
+  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+  TextureMapping work;
+  InitTextureMapping(&work);
+  work.kind = kMappingFlat;
+  PreviewRowCounter counter;
+  counter.stopBlock = 2;
+  counter.stopAfterRow = 4;
+  int pollAnswer = -1;
+  counter.stop = [&] {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(win32::VK_OEM_PERIOD);
+    host::headless::KeyUp(win32::VK_CONTROL);
+    int stopped = 0;
+    for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+    pollAnswer = stopped ? gPreviewInterrupt : -1;
+    return stopped;
+  };
+  MapDialogUser user;
+  user.Add(8008, [&](win32::HWND) {
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('R');
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  user.Add(8008, [&](win32::HWND) {
+    EXPECT_TRUE(counter.stopped);
+    EXPECT_EQ(pollAnswer, 2) << "the render is told to stop, the dialog stays";
+    EXPECT_EQ(gPreviewType, kPreviewWireframe);
+    EXPECT_FALSE(TexturePreviewPending());
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey(win32::VK_OEM_PERIOD);
+    host::headless::KeyUp(win32::VK_CONTROL);
+  });
+  EXPECT_EQ(RunControls(user, index, &work), 0);
+  counter.stop = nullptr;
+}
+
 TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   const std::int32_t index = NewObject(2);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
