@@ -57,12 +57,6 @@ void DecalPress(win32::HWND d, int item) {
 
 void DecalType(win32::HWND d, int item, const char* text) { win32::SetDlgItemTextA(d, item, text); }
 
-void DecalCtrlKey(win32::UINT key) {
-  host::headless::KeyDown(win32::VK_CONTROL);
-  host::headless::PressKey(key);
-  host::headless::KeyUp(win32::VK_CONTROL);
-}
-
 // Presses at a dialog point, moves to another and lets go there.
 void DecalDrag(win32::HWND d, Point from, Point to) {
   win32::POINT a{from.h, from.v}, b{to.h, to.v};
@@ -469,7 +463,7 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
     gDecalDialogTypesDrawn = 0;
-    DecalCtrlKey('T');
+    PressCtrlKey('T');
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_TRUE(gDecalDialogTypesDrawn & (1 << kPreviewTiled));
@@ -480,7 +474,7 @@ TEST_F(DecalDialogTest, WithoutAutoPreviewATiledPreviewIsDrawnOnce) {
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(gTextureDialogOptions & kTextureAutoPreview);
     gDecalDialogTypesDrawn = 0;
-    DecalCtrlKey('T');
+    PressCtrlKey('T');
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewType, kPreviewTiled);
@@ -508,12 +502,12 @@ TEST_F(DecalDialogTest, RevertReloadsTheStoredDecalsAndViewKeysTurnTheAxisOfRota
     EXPECT_STREQ(gEditDecals.decals[0].name, "D0");
     EXPECT_EQ(gCurrentDecal, 0);
     EXPECT_GT(DecalListRowRect(1).bottom, 0);
-    DecalCtrlKey('8');  // the right view looks along x
+    PressCtrlKey('8');  // the right view looks along x
   });
   user.Add(8071, [&](win32::HWND) {
     EXPECT_EQ(gPreviewViewType, 3);
     EXPECT_EQ(gPreviewAxis, 0);
-    DecalCtrlKey('0');  // the back view looks along y
+    PressCtrlKey('0');  // the back view looks along y
   });
   user.Add(8071, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewAxis, 1);
@@ -668,18 +662,14 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
   int pollAnswer = -1;
   counter.stop = [&] {
     running = DecalPreviewPassRunning();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
-    int stopped = 0;
-    for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+    const int stopped = CtrlPeriodThroughPreviewPoll();
     pollAnswer = stopped ? gPreviewInterrupt : -1;
     return stopped;
   };
   MaterialDialogUser user;
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(counter.rows.empty()) << "no pass for the wire frame";
-    DecalCtrlKey('R');
+    PressCtrlKey('R');
   });
   user.Add(8071, [&](win32::HWND) {
     EXPECT_TRUE(counter.stopped);
@@ -688,9 +678,7 @@ TEST_F(DecalDialogTest, CtrlPeriodStopsARenderedPassAndOtherwiseCancels) {
     EXPECT_FALSE(DecalPreviewPassRunning());
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     // No pass runs now: Ctrl+'.' is Cancel.
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey(win32::VK_OEM_PERIOD);
   });
   EXPECT_EQ(Run(user, index), 0);
   counter.stop = nullptr;
@@ -808,7 +796,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
       wire = PreviewPanePixels(d);
       size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                       gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-      DecalCtrlKey('R');
+      PressCtrlKey('R');
     });
     user.Add(8071, [&](win32::HWND d) {
       rendered = PreviewPanePixels(d);
@@ -832,7 +820,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
         DecalsDialogEventFilter(d, &e, &item);
         return gPreviewInterrupt != 0 ? 1 : 0;
       };
-      DecalCtrlKey('R');
+      PressCtrlKey('R');
     });
     if (on) {
       user.Add(8071, [&](win32::HWND) {
@@ -840,7 +828,7 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
         EXPECT_EQ(gPreviewType, kPreviewWireframe);
         EXPECT_TRUE(TexturePreviewPending()) << "the stopped pass keeps its picture";
         EXPECT_LT(counter.rows.size(), static_cast<std::size_t>(size / 2 + size));
-        DecalCtrlKey('R');
+        PressCtrlKey('R');
       });
       user.Add(8071, [&](win32::HWND d) {
         EXPECT_FALSE(TexturePreviewPending());

@@ -12,6 +12,7 @@
 #include "platform/host/headless.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/user.h"
+#include "render/displaydriver.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/quickdraw.h"
 #include "ui/popups.h"
@@ -79,4 +80,20 @@ inline win32::POINT PressDialogPopupBox(win32::HWND d, std::int16_t slot, int* p
 inline void ReleasePopupItemsBelow(const win32::POINT& at, int pitch, int items) {
   host::headless::MoveMouse(at.x, at.y + pitch * items);
   host::headless::ReleaseButton();
+}
+
+// A key pressed with Ctrl held.
+inline void PressCtrlKey(win32::UINT key) {
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey(key);
+  host::headless::KeyUp(win32::VK_CONTROL);
+}
+
+// Ctrl+'.' typed while a rendered preview runs, taken by the preview's poll as it would
+// between rows: the poll's answer (nonzero stops the render).
+inline int CtrlPeriodThroughPreviewPoll() {
+  PressCtrlKey(win32::VK_OEM_PERIOD);
+  int stopped = 0;
+  for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+  return stopped;
 }

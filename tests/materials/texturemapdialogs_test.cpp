@@ -121,6 +121,18 @@ class MapDialogsTest : public MaterialsTest {
     for (int i = 0; i < 2; ++i) o.controls[i].curveType = 0, o.controls[i].degree = 2;
     return index;
   }
+  static TextureMapping FlatMapping() {
+    TextureMapping m;
+    InitTextureMapping(&m);
+    m.kind = kMappingFlat;
+    return m;
+  }
+  // Two unit squares side by side: the fixture's crossed quads give the renderer no polygon.
+  std::int32_t TwoSquares() {
+    const std::int32_t index = NewObject(2);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+    return index;
+  }
   // Runs Texture Map Controls on the object with a working mapping as the tool leaves it.
   std::int32_t RunControls(MapDialogUser& user, std::int32_t index, TextureMapping* work) {
     gTextureDialogObject = &O(index);
@@ -279,9 +291,7 @@ TEST_F(MapDialogsTest, ItemsParkOnceUnparkOnlyWhenParkedAndResizedFieldsStaySele
 
 TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
   const std::int32_t index = RoundSquare();
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   work.uSize = work.vSize = 10;
   work.uTiles = work.vTiles = 2;
   work.flags &= ~kMappingLockSize;
@@ -319,9 +329,7 @@ TEST_F(MapDialogsTest, ControlsConvertSizesBetweenKindsAndRefuseZeros) {
 
 TEST_F(MapDialogsTest, ControlsParametricRoundTripAndGroupsOfACMesh) {
   const std::int32_t index = ControlledMesh();
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   work.flags &= ~(kMappingLockSize | kMappingOriginAtCentre);
   work.uSize = 10, work.vSize = 8;
   work.origin[0] = 1, work.origin[1] = 2, work.origin[2] = 3;
@@ -383,9 +391,7 @@ TEST_F(MapDialogsTest, ControlsGroupsStoreOneSharedValueOnOk) {
     MenuHandle kinds = nullptr;
     ASSERT_EQ(GetDialogPopup(d, kTextureKindSlot, &kinds, nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(IsMenuItemEnabled(kinds, kMappingParametric + 1));
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('A');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('A');
   });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_EQ(gFaceGroupTable.size(), 3u);
@@ -425,9 +431,7 @@ TEST_F(MapDialogsTest, ControlsRevertAnsweredNoAndCancelLeaveEverything) {
     EXPECT_TRUE(work.flags & kMappingFlip);
     // Ctrl+T draws one tiled preview; without "Auto Preview" the next one is a wire frame.
     ResetTextureDrawPointers();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('T');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('T');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewTiled));
@@ -490,9 +494,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewDrawsTheObjectAndFallsBackOnAnErro
     user.Add(8008, [&](win32::HWND d) {
       wire = PreviewPanePixels(d);
       ResetTextureDrawPointers();
-      host::headless::KeyDown(win32::VK_CONTROL);
-      host::headless::PressKey('R');
-      host::headless::KeyUp(win32::VK_CONTROL);
+      PressCtrlKey('R');
     });
     user.Add(8008, [&](win32::HWND d) {
       const std::vector<win32::COLORREF> shown = PreviewPanePixels(d);
@@ -543,9 +545,7 @@ TEST_F(MapDialogsTest, ControlsAssignedGlassRendersBothSides) {
   ASSERT_GE(glassKind, 0);
   InitShaderLayer(&glass->reflectance, 1, glassKind, 0);
   SetObjectAttributeShort(&O(index), static_cast<std::int16_t>(styles[0] + 1), kTagColor);
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   const auto twoSided = [] {
     int on = -1;
     if (!gTexturePreviewPrimitives.empty()) LiGetPrimitiveTwoSided(gTexturePreviewPrimitives[0], &on);
@@ -553,9 +553,7 @@ TEST_F(MapDialogsTest, ControlsAssignedGlassRendersBothSides) {
   };
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(twoSided(), 0);
@@ -608,9 +606,7 @@ TEST_F(MapDialogsTest, ControlsCursorOverTheOriginOffersItsDrag) {
   const std::int32_t index = NewObject(3);
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   gPreviewTool = 9;
   MapDialogUser user;
   const auto moveTo = [](win32::HWND d, Point at) {
@@ -641,9 +637,7 @@ TEST_F(MapDialogsTest, ControlsPaneButtonsAndClicksDragTheOriginAndToggleAFaceIn
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
   gPreviewAxis = 2;  // kept between openings
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   ModelPoint start{};
   Point from{};
   MapDialogUser user;
@@ -761,9 +755,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   o.outlines[0].next = o.outlines[0].previous = 1;
   o.outlines[1].next = o.outlines[1].previous = 0;
   o.outlines[1].face = 0;
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
     const Point top = MapPaneButton(1);
@@ -772,9 +764,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   user.Add(8008, [&](win32::HWND) {
     EXPECT_EQ(gPreviewViewType, 1);
     ResetTextureDrawPointers();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     ASSERT_TRUE(gTextureDialogTypesDrawn & (1 << kPreviewRendered));
@@ -798,17 +788,11 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewFollowsThePaneViewAndKeepsHoles) {
   EXPECT_EQ(RunControls(user, index, &work), 0);
 }
 
-// A rendered preview stopped by an item (interrupt 2) goes on at the next draw from the
-// row after its last finished one: no row is rendered twice, and the picture is the one
-// an uninterrupted render makes.
 // A kernel message during the rendered preview (out of texture memory here) is reported
 // once the render returns, and the preview falls back to the wire frame.
 TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
-  const std::int32_t index = NewObject(2);
-  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
   PreviewRowCounter counter;
   counter.stopBlock = 1;
   counter.stopAfterRow = 4;
@@ -818,9 +802,7 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
   };
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_TRUE(counter.stopped);
@@ -836,49 +818,38 @@ TEST_F(MapDialogsTest, ControlsRenderedPreviewReportsWhatTheKernelMet) {
 // Ctrl+'.' while the rendered preview runs stops the render and keeps the dialog open
 // with the wire frame; with no render running it is Cancel.
 TEST_F(MapDialogsTest, ControlsCtrlPeriodStopsARenderAndOtherwiseCancels) {
-  const std::int32_t index = NewObject(2);
-  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
   PreviewRowCounter counter;
   counter.stopBlock = 2;
   counter.stopAfterRow = 4;
   int pollAnswer = -1;
   counter.stop = [&] {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
-    int stopped = 0;
-    for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+    const int stopped = CtrlPeriodThroughPreviewPoll();
     pollAnswer = stopped ? gPreviewInterrupt : -1;
     return stopped;
   };
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND) {
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND) {
     EXPECT_TRUE(counter.stopped);
     EXPECT_EQ(pollAnswer, 2) << "the render is told to stop, the dialog stays";
     EXPECT_EQ(gPreviewType, kPreviewWireframe);
     EXPECT_FALSE(TexturePreviewPending());
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey(win32::VK_OEM_PERIOD);
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey(win32::VK_OEM_PERIOD);
   });
   EXPECT_EQ(RunControls(user, index, &work), 0);
   counter.stop = nullptr;
 }
 
+// A rendered preview stopped by an item (interrupt 2) goes on at the next draw from the
+// row after its last finished one: no row is rendered twice, and the picture is the one
+// an uninterrupted render makes.
 TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
-  const std::int32_t index = NewObject(2);
-  for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  const std::int32_t index = TwoSquares();
+  TextureMapping work = FlatMapping();
   PreviewRowCounter counter;
   counter.stopBlock = 1;
   counter.stopAfterRow = 10;
@@ -892,9 +863,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
   user.Add(8008, [&](win32::HWND) {
     size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
                     gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     // The stopped render went on by itself at the next update and finished.
@@ -908,9 +877,7 @@ TEST_F(MapDialogsTest, ControlsStoppedRenderedPreviewGoesOnFromTheNextRow) {
     }
     continued = PreviewPanePixels(d);
     counter.rows.clear();
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('R');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('R');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(counter.rows.size(), static_cast<std::size_t>(size / 2 + size)) << "rendered afresh, not stopped";
@@ -930,9 +897,7 @@ TEST_F(MapDialogsTest, ControlsPickFacesByTwoEdgesAlignWithCtrlShiftCentreOnTheG
   for (std::int32_t f = 0; f <= O(index).lastFace; ++f)
     for (int k = 0; k < 4; ++k) O(index).points[4 * f + k] = ModelPoint{double(f + (k >> 1)), double(k == 1 || k == 2), 0};
   gPreviewAxis = 2;
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   MapDialogUser user;
   user.Add(8008, [&](win32::HWND d) {
     // The preview-type box: 20 x 20 at the pane's lower right corner, clear of the view buttons.
@@ -1017,9 +982,7 @@ namespace {
 // the axis as its view button does.
 TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   const std::int32_t index = RoundSquare();
-  TextureMapping work;
-  InitTextureMapping(&work);
-  work.kind = kMappingFlat;
+  TextureMapping work = FlatMapping();
   work.uSize = work.vSize = 10;
   work.flags &= ~kMappingLockSize;
   std::memset(work.origin, 0, sizeof work.origin);
@@ -1043,9 +1006,7 @@ TEST_F(MapDialogsTest, PopupMenusTakeTheItemTheMouseIsLetGoOn) {
   user.Add(8008, [&](win32::HWND) {
     EXPECT_EQ(gPreviewAxis, 0);
     // The pane's view keys: the back view looks along y.
-    host::headless::KeyDown(win32::VK_CONTROL);
-    host::headless::PressKey('0');
-    host::headless::KeyUp(win32::VK_CONTROL);
+    PressCtrlKey('0');
   });
   user.Add(8008, [&](win32::HWND d) {
     EXPECT_EQ(gPreviewAxis, 1);
