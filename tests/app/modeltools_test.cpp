@@ -28,6 +28,7 @@
 #include "model/optblocks.h"
 #include "model/projection.h"
 #include "model/undo.h"
+#include "model/undonames.h"
 #include "files/windowsetup.h"
 #include "toolbox/files.h"
 #include "files/openproject.h"
@@ -375,6 +376,28 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
   EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 1e-12));
   ASSERT_EQ(UndoTransform(), 1);
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[copy]));
+}
+
+// The Delete key on an object picked with the Pick tool after another operation: the
+// step that deletes it is named Delete, and undoing it brings the object back.
+TEST_F(ModelTransformTools, TheDeleteKeyNamesAWholeObjectDeletionDelete) {
+  const std::int32_t box = TransformBox({10, 10, 0});
+  PickBox(box);
+  RunCurveToolSteps({CurveToolClick(Local({40, 30, 0}))}, [&] { ClickWithTool(290, Local({10, 10, 0})); });
+  const std::string moved = MenuText(kEditMenu, kEditUndo);
+  ASSERT_EQ(moved.find("Undo Delete"), std::string::npos) << moved;
+  PickBox(box);
+  host::headless::PressKey(win32::VK_BACK);
+  Pump();
+  EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[box]));
+  EXPECT_EQ(MenuText(kEditMenu, kEditUndo).rfind("Undo Delete", 0), 0u) << MenuText(kEditMenu, kEditUndo);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('Z');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_TRUE(ObjectSlotInUse(&W().project.objects[box]));
+  EXPECT_EQ(MenuText(kEditMenu, kEditRedo).rfind("Redo Delete", 0), 0u) << MenuText(kEditMenu, kEditRedo);
+  EXPECT_EQ(MenuText(kEditMenu, kEditUndo), moved) << "the move is next to undo";
 }
 
 }  // namespace
