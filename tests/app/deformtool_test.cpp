@@ -2,6 +2,7 @@
 // the Tools palette, the object picked and the frame grabbed by posted clicks, the
 // readout read from the prompts palette, values typed into it, and the modifier keys
 // pressed with the mouse at rest.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -236,6 +237,64 @@ TEST_F(DeformTool, EveryKindShowsItsValueWhileTheEdgeIsDragged) {
     const std::vector<ModelPoint> after = Points();
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Near(after[i], before[i])) << "Escape changes nothing";
   }
+}
+
+// The frame put up over the picked column is its box and its centre axis: every pixel
+// the pick and the frame change lies on an edge of the column or on the axis, and the
+// axis, which is no edge of the column, is drawn.
+TEST_F(DeformTool, TheFrameIsDrawnAsABoxWithItsCentreAxis) {
+  gDeformKind = kDeformTwist;
+  const Rect& r = W().drawingRect;
+  const win32::POINT o = ScreenPoint(W().window, Point{r.left, r.top});
+  auto pixels = [&] {
+    std::vector<std::uint32_t> out;
+    for (std::int32_t v = 0; v < r.bottom - r.top; ++v)
+      for (std::int32_t h = 0; h < r.right - r.left; ++h) out.push_back(host::headless::Pixel(o.x + h, o.y + v) & 0xFFFFFF);
+    return out;
+  };
+  std::vector<std::pair<ModelPoint, ModelPoint>> lines{{{48, 48, 0}, {48, 48, 48}}};
+  const double xy[4][2] = {{0, 0}, {96, 0}, {96, 96}, {0, 96}};
+  for (int k = 0; k < 4; ++k) {
+    const double* a = xy[k];
+    const double* b = xy[(k + 1) % 4];
+    for (double z : {0.0, 24.0, 48.0}) lines.push_back({{a[0], a[1], z}, {b[0], b[1], z}});
+    lines.push_back({{a[0], a[1], 0}, {a[0], a[1], 48}});
+  }
+  auto nearLine = [&](double h, double v) {
+    for (const auto& [a, b] : lines) {
+      const Point p = Local(a), q = Local(b);
+      const double dh = q.h - p.h, dv = q.v - p.v, len2 = dh * dh + dv * dv;
+      const double t = len2 > 0 ? std::clamp(((h - p.h) * dh + (v - p.v) * dv) / len2, 0.0, 1.0) : 0;
+      if (std::hypot(p.h + t * dh - h, p.v + t * dv - v) <= 2.5) return true;
+    }
+    return false;
+  };
+  const std::vector<std::uint32_t> before = pixels();
+  std::vector<std::uint32_t> framed;
+  RunTool({[&] {
+    framed = pixels();
+    Escape()();
+  }});
+  ASSERT_EQ(framed.size(), before.size());
+  const std::int32_t width = r.right - r.left;
+  // Around the column only: the palettes over the window show the cursor's coordinates.
+  std::int32_t box[4] = {width, r.bottom - r.top, 0, 0};
+  for (const auto& line : lines)
+    for (const ModelPoint& p : {line.first, line.second}) {
+      const Point q = Local(p);
+      box[0] = std::min(box[0], q.h - r.left - 20), box[1] = std::min(box[1], q.v - r.top - 20);
+      box[2] = std::max(box[2], q.h - r.left + 20), box[3] = std::max(box[3], q.v - r.top + 20);
+    }
+  auto inBox = [&](std::size_t h, std::size_t v) {
+    return std::int32_t(h) >= box[0] && std::int32_t(h) <= box[2] && std::int32_t(v) >= box[1] && std::int32_t(v) <= box[3];
+  };
+  std::size_t stray = 0;
+  for (std::size_t i = 0; i < framed.size(); ++i)
+    if (framed[i] != before[i] && inBox(i % width, i / width) && !nearLine(r.left + double(i % width), r.top + double(i / width))) ++stray;
+  EXPECT_EQ(stray, 0u) << "pixels off the frame";
+  const Point mid = Local({48, 48, 24});
+  const std::size_t at = std::size_t(mid.v - r.top) * std::size_t(width) + std::size_t(mid.h - r.left);
+  EXPECT_NE(framed[at], before[at]) << "the centre axis";
 }
 
 // Shift (through the centre), Command (which Bezier controls the drag moves) and Caps

@@ -399,19 +399,18 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     FreePreviewBuffer(&figure);
     return -1;
   }
-  // Segments: the two level rectangles and the five lines.
+  // Entries (a point and a move 0 or line 1 to it): the two level rectangles, then the
+  // five lines.
   std::int16_t seg = -1;
-  auto link = [&](std::int16_t a, std::int16_t b) {
+  auto entry = [&](int point, std::int16_t command) {
     ++seg;
-    figure.segmentStarts[seg] = a;
-    figure.segmentEnds[seg] = b;
+    figure.segmentStarts[seg] = static_cast<std::int16_t>(point);
+    figure.segmentEnds[seg] = command;
   };
   for (int level = 0; level < 2; ++level)
-    for (int k = 0; k < 4; ++k)
-      link(static_cast<std::int16_t>(k * n + (level ? n - 1 : 0)),
-           static_cast<std::int16_t>(((k + 1) % 4) * n + (level ? n - 1 : 0)));
+    for (int k = 0; k <= 4; ++k) entry((k % 4) * n + (level ? n - 1 : 0), k == 0 ? 0 : 1);
   for (int line = 0; line < 5; ++line)
-    for (int j = 0; j + 1 < n; ++j) link(static_cast<std::int16_t>(line * n + j), static_cast<std::int16_t>(line * n + j + 1));
+    for (int j = 0; j < n; ++j) entry(line * n + j, j == 0 ? 0 : 1);
   *figure.lastSegment = seg;
   *figure.lastPoint = static_cast<std::int16_t>(5 * n - 1);
   std::vector<ModelPoint> local(static_cast<std::size_t>(5 * n));
