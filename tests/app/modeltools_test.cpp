@@ -49,6 +49,7 @@
 #include "tools/edit/edittools.h"
 #include "tools/edit/lineedit.h"
 #include "ui/dialogkit.h"
+#include "ui/units.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/options/deformoptions.h"
@@ -376,6 +377,29 @@ TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSav
   EXPECT_TRUE(TransformPointsEqual(PointsOf(slot_, box), original, 1e-12));
   ASSERT_EQ(UndoTransform(), 1);
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[copy]));
+}
+
+// Interactive Point To Point with the Query tool draws a vector line from the click and
+// shows its length while the mouse moves, whatever line kind the palette had before.
+TEST_F(ModelTransformTools, PointToPointMeasuresAVectorLineWhateverTheLineKind) {
+  gQueryMode = 2;
+  for (std::int16_t kind : {std::int16_t(-1), std::int16_t(7)}) {
+    SCOPED_TRACE(kind);
+    gToolInputKind = kind;
+    char shown[256] = {0};
+    RunCurveToolSteps({CurveToolMove(Local({80, -20, 0})),
+                       [&] {
+                         ReadInputField(shown);
+                         host::headless::PressKey(win32::VK_ESCAPE);
+                       }},
+                      [&] { ClickWithTool(345, Local({50, -20, 0})); });
+    double length = NAN;
+    ParseLength(shown, &length);
+    EXPECT_NEAR(length, 30, 1e-9) << shown << ::testing::PrintToString(CurveToolErrors());
+    EXPECT_EQ(gToolInputKind, kind) << "the palette's line kind stays";
+  }
+  gQueryMode = 0;
+  gToolInputKind = -1;
 }
 
 // The Delete key on an object picked with the Pick tool after another operation: the
