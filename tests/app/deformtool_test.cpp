@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/picking.h"
+#include "input/picklist.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -63,8 +64,8 @@ class DeformTool : public ShellWindowTest {
     ShellWindowTest::TearDown();
   }
 
-  // A square column [0, 96]^2 x [0, 48] with a ring of points at half its height.
-  std::int32_t Column() {
+  // A square column [x, x + 96] x [y, y + 96] x [0, 48] with a ring of points at half its height.
+  std::int32_t Column(double x = 0, double y = 0) {
     EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
     const std::int32_t index = ++*W().project.lastObject;
     EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 10, 10, 40, 12), 0);
@@ -72,7 +73,7 @@ class DeformTool : public ShellWindowTest {
     const double xy[4][2] = {{0, 0}, {96, 0}, {96, 96}, {0, 96}};
     for (int level = 0; level < 3; ++level)
       for (const auto& c : xy) {
-        const ModelPoint p{c[0], c[1], 24.0 * level};
+        const ModelPoint p{x + c[0], y + c[1], 24.0 * level};
         AddObjectPoint(&o, &p);
       }
     const std::int32_t bottom[4] = {0, 3, 2, 1}, top[4] = {8, 9, 10, 11};
@@ -90,8 +91,8 @@ class DeformTool : public ShellWindowTest {
     Pump();
     return index;
   }
-  std::vector<ModelPoint> Points() const {
-    const ObjectRecord& o = W().project.objects[column_];
+  std::vector<ModelPoint> Points(std::int32_t object = -1) const {
+    const ObjectRecord& o = W().project.objects[object < 0 ? column_ : object];
     return std::vector<ModelPoint>(o.points, o.points + o.lastPoint + 1);
   }
 
@@ -295,6 +296,36 @@ TEST_F(DeformTool, TheFrameIsDrawnAsABoxWithItsCentreAxis) {
   const Point mid = Local({48, 48, 24});
   const std::size_t at = std::size_t(mid.v - r.top) * std::size_t(width) + std::size_t(mid.h - r.left);
   EXPECT_NE(framed[at], before[at]) << "the centre axis";
+}
+
+// One object at a time: a frame turned for the first object is turned for that object
+// only; the next object's frame stands on the base plane again.
+TEST_F(DeformTool, AFrameTurnedForOneObjectLeavesTheNextFrameUnturned) {
+  gDeformAllAtOnce = 0;
+  gDeformKind = kDeformShear;
+  const std::int32_t second = Column(-40, -140);
+  const std::vector<ModelPoint> before = Points(second);
+  for (std::int32_t object : {column_, second}) {
+    std::int16_t index = -1;
+    AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, object, -1, &index);
+  }
+  // The first frame turned by a typed 45 degrees: each upper edge of the turned frame then
+  // runs through a top corner of the column, where a click and a second click shear it by
+  // next to nothing. The second column is sheared by a typed 24 along x.
+  const ModelPoint upperRight{56, -92, 48};
+  RunStepsWhileToolWaits({OptionClickAt({96, 0, 24}), OptionUp(), TypeValues("45"), ClickAt({48, 48, 100}),
+                          ClickAt({96, 96, 48}), ClickAt({96, 96, 48}), ClickAt(upperRight), TypeValues("24,0"),
+                          ClickAt(upperRight)},
+                         [this] {
+                           ClickAt({48, 48, 60})();
+                           Pump();
+                         });
+  const std::vector<ModelPoint> after = Points(second);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const ModelPoint sheared{before[i].x + 24 * before[i].z / 48, before[i].y, before[i].z};
+    EXPECT_TRUE(Near(after[i], sheared, 1e-6)) << i << ": " << after[i].x << " " << after[i].y << " " << after[i].z;
+  }
 }
 
 // Shift (through the centre), Command (which Bezier controls the drag moves) and Caps

@@ -763,7 +763,9 @@ std::int16_t DoDeformationTool(std::int16_t window, std::int32_t h, std::int32_t
         objects.push_back(e.object);
       }
       if (objects.empty() || !DeformAsk(window, objects)) continue;
-      result = DeformObjectSet(window, h, v, objects.data(), static_cast<std::int32_t>(objects.size()), &plane);
+      // A frame turned for one set stays with that set: each starts on the base plane.
+      ReferencePlane own = plane;
+      result = DeformObjectSet(window, h, v, objects.data(), static_cast<std::int32_t>(objects.size()), &own);
     }
   }
   if (result != 0 && gUndoStepCount > 0) {
