@@ -298,6 +298,45 @@ TEST_F(DeformTool, TheFrameIsDrawnAsABoxWithItsCentreAxis) {
   EXPECT_NE(framed[at], before[at]) << "the centre axis";
 }
 
+// A redraw of the window while the frame is up (the window uncovered) draws the frame
+// again, and Escape then takes it away without a trace.
+TEST_F(DeformTool, TheFrameOutlastsARedrawAndLeavesNothingBehind) {
+  gDeformKind = kDeformTwist;
+  const Rect& r = W().drawingRect;
+  const win32::POINT o = ScreenPoint(W().window, Point{r.left, r.top});
+  // Around the column only: the palettes over the window show the cursor's coordinates.
+  Point lo = Local({0, 0, 0}), hi = lo;
+  for (double x : {0.0, 96.0})
+    for (double y : {0.0, 96.0})
+      for (double z : {0.0, 48.0}) {
+        const Point q = Local({x, y, z});
+        lo = Point{std::min(lo.h, q.h), std::min(lo.v, q.v)}, hi = Point{std::max(hi.h, q.h), std::max(hi.v, q.v)};
+      }
+  auto pixels = [&] {
+    std::vector<std::uint32_t> out;
+    for (std::int32_t v = lo.v - 10; v <= hi.v + 10; ++v)
+      for (std::int32_t h = lo.h - 10; h <= hi.h + 10; ++h)
+        out.push_back(host::headless::Pixel(o.x + h - r.left, o.y + v - r.top) & 0xFFFFFF);
+    return out;
+  };
+  const std::vector<std::uint32_t> before = pixels();
+  std::vector<std::uint32_t> picked, redrawn;
+  RunTool({[&] {
+             picked = pixels();
+             SetPort(W().window);
+             Rect port{};
+             GetPortRect(&port, W().window);
+             InvalRect(&port);
+           },
+           [&] {
+             redrawn = pixels();
+             Escape()();
+           }});
+  EXPECT_NE(picked, before) << "the frame is up";
+  EXPECT_EQ(redrawn, picked) << "the frame drawn again as it was";
+  EXPECT_EQ(pixels(), before) << "nothing left behind";
+}
+
 // One object at a time: a frame turned for the first object is turned for that object
 // only; the next object's frame stands on the base plane again.
 TEST_F(DeformTool, AFrameTurnedForOneObjectLeavesTheNextFrameUnturned) {

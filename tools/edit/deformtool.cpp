@@ -7,6 +7,7 @@
 #include "input/picking.h"
 #include "input/picklist.h"
 #include "input/planepoint.h"
+#include "input/preview.h"
 #include "input/transformdrag.h"
 #include "model/groups.h"
 #include "model/lines2d.h"
@@ -443,6 +444,8 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
     ShowError(128, 2);
     return -1;
   }
+  // A redraw of the window while the frame is up draws it again.
+  InstallPreviewRedrawHook(window, 0, nullptr);
   std::int16_t shown = 0;
   auto redraw = [&](bool deforming, Point where) {
     rebuild(deforming);
@@ -672,6 +675,7 @@ std::int16_t TrackDeformationFrame(std::int16_t window, std::int32_t h, std::int
   gToolInputKind = savedKind;
   gWatchedKeyMask = savedMask;
   if (cursorSet) ShowFrameCursor(FrameHit{}, &cursorSet);
+  RemovePreviewRedrawHook();
   EndDragFigure(window, shown);
   FreePreviewBuffer(&figure);
   if (result != 0) {
