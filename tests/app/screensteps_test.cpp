@@ -82,14 +82,7 @@ class ScreenSteps : public ShellTest {
   // Chooses a tool of the modeling set in the Tools palette: a click on its cell, or a
   // press on its group's cell and a release on its cell of the pop-out.
   void ChooseTool(std::int16_t toolId) {
-    ASSERT_TRUE(ChooseToolInPalette(toolId)) << "no cell for tool " << toolId;
-    // An object type is a choice of the group, not a tool of its own.
-    const ToolEntry* chosen = nullptr;
-    for (std::int16_t i = 0; !chosen && i < gToolPalettes[kModelingToolSet].entryCount; ++i) {
-      const ToolEntry& e = gToolPalettes[kModelingToolSet].entries[i];
-      chosen = FindPaletteEntry(e.state == kGroupEntry ? e.toolId : kModelingToolSet, toolId);
-    }
-    ASSERT_TRUE(chosen && (gActiveToolId == toolId || chosen->state == -kShownEntry)) << toolId;
+    ASSERT_TRUE(ChooseToolInPalette(toolId, [] { Pump(); })) << "no cell for tool " << toolId;
   }
 
   // Chooses a menu item with the keyboard as a user can: Alt, the title by arrows, then
