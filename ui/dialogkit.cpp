@@ -58,8 +58,7 @@ struct ItemInfo {
 ItemInfo Item(DialogPtr dialog, std::int16_t item) {
   ItemInfo info;
   GetDItem(dialog, item, &info.kind, &info.handle, &info.box);
-  // A user item without a procedure of its own (a frame, a place holder) is still an item.
-  if (!dialog || !win32::GetDlgItem(dialog, item)) info.kind = -1;
+  if (!info.handle) info.kind = -1;
   return info;
 }
 
