@@ -10,7 +10,9 @@ namespace {
 class FileTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (gLastFileTypeRow < 0) RegisterFileTypes();
+    // A fresh list: every start-up of the program in this process added its rows again.
+    gLastFileTypeRow = -1;
+    RegisterFileTypes();
   }
   static void TearDownTestSuite() {
     DisposeMenu(gFileFormatMenu);
