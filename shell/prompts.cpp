@@ -41,7 +41,7 @@
 #include "views/viewcontrol.h"
 
 std::uint8_t gCoordinateReadout = 0;
-std::uint8_t gPromptCoordinateFormat = 1;
+std::uint8_t gPromptCoordinateFormat = 0;
 std::uint8_t gPromptTracking = 1;
 std::uint8_t gPromptTrackingDefault = 1;
 ModelPoint gRelativeOrigin{0, 0, 0};

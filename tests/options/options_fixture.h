@@ -181,6 +181,10 @@ class OptionsTest : public apptest::ShellTest {
   static Step Ok(std::int32_t dialog) { return Click(dialog, ok); }
   static Step Cancel(std::int32_t dialog) { return Click(dialog, cancel); }
   static Step Do(std::int32_t dialog, Act act) { return {dialog, std::move(act)}; }
+  // Reads a dialog item's text into out.
+  static Step Read(std::int32_t dialog, int item, std::string* out) {
+    return Do(dialog, [item, out](win32::HWND d) { *out = Text(d, item); });
+  }
 
   static void ClickItem(win32::HWND dialog, int item) {
     win32::RECT r{};
