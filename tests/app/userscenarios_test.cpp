@@ -490,12 +490,13 @@ TEST_F(UserScenarios, TheSphericalSolidReadoutShowsTheTurnWhileRotating) {
       host::headless::Click(q.x, q.y);
     };
   };
-  std::string along, across;
-  auto read = [](std::string* out) {
-    return [out] {
+  std::string along, across, transcript;
+  auto read = [&transcript](std::string* out) {
+    return [out, &transcript] {
       char text[256] = {0};
       ReadInputField(text);
       *out = text;
+      transcript = Transcript();
     };
   };
   RunStepsWhileToolWaits({move({40, 20, 0}), click({40, 20, 0}), move({0, 0, 30}), click({0, 0, 30}),
@@ -510,6 +511,12 @@ TEST_F(UserScenarios, TheSphericalSolidReadoutShowsTheTurnWhileRotating) {
   // A quarter turn between the two cursor positions, whatever the turn started from.
   const double turn = std::fmod(std::fabs(std::strtod(across.c_str(), nullptr) - std::strtod(along.c_str(), nullptr)), 360);
   EXPECT_NEAR(std::min(turn, 360 - turn), 90, 5) << along << " / " << across;
+  // Each phase asks for its value in turn.
+  const std::size_t corner = transcript.find("Corner Point"), height = transcript.find("Height :"),
+                    angle = transcript.find("Rotation Angle");
+  EXPECT_TRUE(corner != std::string::npos && height != std::string::npos && angle != std::string::npos &&
+              corner < height && height < angle)
+      << transcript;
 }
 
 // While a spherical solid is placed, the preview is the unit solid's wire frame at the

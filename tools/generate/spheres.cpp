@@ -28,6 +28,7 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
@@ -461,6 +462,8 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
   }
   if (!preview) ShowError(128, 2);
   std::int16_t shown = 0;
+  // The first point answered its prompt; the next one asks for the size.
+  ShowToolPrompt(-1, -1);
   const std::int16_t clicksNeeded = placeMode == 0 ? 1 : 3;
   const std::uint8_t savedReadout = gCoordinateReadout;
   std::int16_t phase = 0, typedCount = 0;
@@ -498,6 +501,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
         if (++typedCount == 1) {
           uniform = values[0];
           uniformTyped = true;
+          ShowToolPrompt(-1, -1);
         } else {
           *rotation = -values[0];
           scale[0] = scale[1] = scale[2] = uniform;
@@ -553,6 +557,7 @@ std::int16_t PlaceSphericalSolid(std::int16_t window, std::int32_t object, std::
       if (!typedNow && gClickCount >= 1) break;
     } else if (gClickCount >= 1 || typedNow) {
       ++phase;
+      if (phase < clicksNeeded) ShowToolPrompt(-1, -1);
       if (phase == 1) phaseStart = cursor.z;
       if (phase == 2) rotationStart = LineAngle2D(first.x, first.y, cursor.x, cursor.y);
     }
