@@ -227,6 +227,20 @@ TEST_F(DerivedSurfaceTool, SelectedFacesKeepOpenOutlinesOpen) {
   }
 }
 
+// Nothing picked beforehand: the click picks the face under it and copies it.
+TEST_F(DerivedSurfaceTool, AClickedFaceIsCopied) {
+  gDerivativeSurfaceSource = 4;
+  const std::int32_t box = Box(0, 0, 0);
+  const std::int32_t before = Last();
+  ClickOn({{5, 5, 10}});
+  EXPECT_TRUE(Errors().empty()) << Errors()[0];
+  const std::vector<std::int32_t> made = LiveAbove(before);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(O(made[0]).lastFace, 0);
+  EXPECT_TRUE(AllPoints(made[0], [](const ModelPoint& p) { return p.z == 10; })) << "the top face";
+  EXPECT_TRUE(ObjectSlotInUse(&O(box)));
+}
+
 // Running out of memory while the faces are copied reports it and leaves no half-made object.
 TEST_F(DerivedSurfaceTool, AMemoryFailureWhileCopyingFacesLeavesNothing) {
   gDerivativeSurfaceSource = 4;
