@@ -227,12 +227,12 @@ TEST_F(DerivedSurfaceTool, SelectedFacesKeepOpenOutlinesOpen) {
   }
 }
 
-// Nothing picked beforehand: the click picks the face under it and copies it.
+// Nothing picked beforehand: the face is picked by two of its edges and copied.
 TEST_F(DerivedSurfaceTool, AClickedFaceIsCopied) {
   gDerivativeSurfaceSource = 4;
   const std::int32_t box = Box(0, 0, 0);
   const std::int32_t before = Last();
-  ClickOn({{5, 5, 10}});
+  ClickOn({{5, 0, 10}, {0, 5, 10}});
   EXPECT_TRUE(Errors().empty()) << Errors()[0];
   const std::vector<std::int32_t> made = LiveAbove(before);
   ASSERT_EQ(made.size(), 1u);
