@@ -51,6 +51,8 @@
 #include "tools/options/editoptions.h"
 #include "tools/options/viewdialogs.h"
 #include "tools/options/deformoptions.h"
+#include "tools/generate/meshmove.h"
+#include "tools/generate/profiles.h"
 #include "tools/generate/matelinks.h"
 #include "tools/generate/topology.h"
 #include "views/objectdraw.h"
@@ -825,6 +827,59 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].y, before[i].y) << i;
   }
   EXPECT_EQ(*W().journalNewest, journal) << "no step";
+}
+
+// Move Mesh along a drawn line, edited: the profile is defined with its tool, the line
+// drawn from the picked point, and the drag upward raises the profile along the
+// plane's normal, lifting the points beside the line.
+TEST_F(ModelMeshTools, LinearMeshMoveRaisesTheProfileByTheDrag) {
+  const std::uint8_t saved[] = {gMeshMoveInterface, gMeshMovePoints, gMeshMoveAllFaces, gMeshMoveRandom};
+  const std::int16_t savedShape = gMeshMoveShape, savedMode = gDeformMode;
+  // A tent 192 wide and 96 high, beside the box.
+  const std::vector<ModelPoint> tent = {{400, 0, 0}, {496, 96, 0}, {592, 0, 0}};
+  CurveToolLine(tent);
+  ClickWithTool(341, OnLine(tent));
+  ASSERT_GE(gProfileTable.current, 0) << ::testing::PrintToString(CurveToolErrors());
+  ASSERT_NEAR(gProfileTable.profiles[gProfileTable.current].width, 192, 1e-9);
+  const std::int32_t box = MeshToolBox();
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+  ClickWithTool(340, Local({130, 150, 48}));
+  const ObjectRecord& o = W().project.objects[box];
+  std::int32_t base = -1;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+    if (o.points[i].x == 96 && o.points[i].y == 96 && o.points[i].z == 48) base = i;
+  ASSERT_GE(base, 0);
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  gDeformMode = 0, gMeshMoveShape = 1, gMeshMoveInterface = 0, gMeshMovePoints = 1;
+  gMeshMoveAllFaces = 1, gMeshMoveRandom = 2, gMeshMoveType = 0;
+  WindowRecord& w = W();
+  ASSERT_EQ(AddToPickList(slot_, w.pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
+  // Seen from an angle, so that the drag can go up the normal.
+  w.viewAngles[0] = 0.6, w.viewAngles[1] = 0.5, w.viewAngles[2] = 0;
+  BuildViewMatrices(&w);
+  SetPort(w.window);
+  InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+  Pump();
+  RunCurveToolSteps({[&] { CurveToolClick(Local({96, 240, 48}), 2)(); }, [&] { CurveToolMove(Local({96, 96, 72}))(); },
+                     [&] { CurveToolMove(Local({96, 96, 96}))(); }, [&] { CurveToolClick(Local({96, 96, 96}))(); }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) continue;
+    // 96 across a band 192 wide: the tent's peak, as high as the drag went; on the
+    // line, past its ends and beyond the band nothing rises. The row of the picked
+    // point lies on the band's square end, where a pixel decides.
+    const double expected = b.y == 192 && (b.x == 0 || b.x == 192) ? 96 : 48;
+    if (b.y != 96) {
+      EXPECT_NEAR(r.points[i].z, expected, 2.0) << b.x << "," << b.y;
+    }
+  }
+  EXPECT_EQ(w.activePlane, 0) << "the plane code comes back";
+  gMeshMoveInterface = saved[0], gMeshMovePoints = saved[1], gMeshMoveAllFaces = saved[2], gMeshMoveRandom = saved[3];
+  gMeshMoveShape = savedShape, gDeformMode = savedMode;
+  FreeProfileTable(&gProfileTable);
 }
 
 // The Terrain Model tool (344) in the started program: three contour lines

@@ -17,6 +17,8 @@
 #include "model/undonames.h"
 #include "model/windows.h"
 #include "shell/errors.h"
+#include "shell/tooldispatch.h"
+#include "shell/toolinput.h"
 #include "solids/operands.h"
 #include "toolbox/memory.h"
 #include "tools/edit/weld.h"
@@ -472,12 +474,21 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (gMeshMoveShape == 1) {
     PointPairList list{-1, 0, nullptr, nullptr};
     std::int32_t startDouble = 0, closed = 0;
-    if (TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1))
+    // The path is a polyline, whatever shape the tools last asked for.
+    const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount;
+    gToolInputKind = 4, gShapePointCount = 1;
+    const std::int16_t drawn = TrackShapeInput(window, h, v, &list, &startDouble, &closed, 0, 1);
+    gToolInputKind = savedKind, gShapePointCount = savedCount;
+    if (drawn)
       for (std::int16_t i = 0; i <= list.last; ++i) path.push_back(list.points[i]);
     FreePointPairArrays(&list);
     closedPath = closed != 0;
-    if (path.empty() || (std::fabs(path[0].x - basePoint.x) + std::fabs(path[0].y - basePoint.y) + std::fabs(path[0].z - basePoint.z) > 1e-9))
-      path.insert(path.begin(), basePoint);
+    // The line runs from the base point: the click that started it picked that point,
+    // though the cursor's own point lies where the pixel meets the plane it was on.
+    if (path.empty())
+      path.push_back(basePoint);
+    else
+      path[0] = basePoint;
   } else if (gMeshMoveShape == 2) {
     const ObjectRecord& p = w.project.objects[pathObject];
     const std::int32_t first = p.outlines[p.faces[0].firstOutline].firstSegment;
@@ -503,8 +514,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     gProfileScale = 1;
     gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
     gMeshMovePathClosed = closedPath;
+    // A line's profile is raised across the line: its edit runs on the plane along the normal.
+    const std::int16_t editPlane = w.activePlane;
+    if (gMeshMoveShape == 1 && editPlane < 4) w.activePlane = static_cast<std::int16_t>(editPlane + 4);
     accepted = TrackMeshMove(window, mesh, &basePoint, &q, path.empty() ? nullptr : path.data(),
                              static_cast<std::int16_t>(path.size()), &turn, &scale) != 0;
+    w.activePlane = editPlane;
     gMeshMoveSize = profile.width * gProfileScale;
     WorldToPlane(plane, &q, false);
     second = q;
