@@ -829,6 +829,50 @@ TEST_F(ModelMeshTools, FrameTurnedByItsCornerLineShowsTheAngle) {
   EXPECT_EQ(*W().journalNewest, journal) << "no step";
 }
 
+// Radial Move Mesh, generated directly: the footprint drawn about the picked point, the
+// points within the profile's width of it rise by the profile's height at their
+// distance (an octagon reaches the width along the axes and the diagonals).
+TEST_F(ModelMeshTools, RadialMeshMoveLiftsByTheProfileAboutThePickedPoint) {
+  const std::uint8_t saved[] = {gMeshMoveInterface, gMeshMovePoints, gMeshMoveAllFaces, gMeshMoveRandom};
+  const std::int16_t savedShape = gMeshMoveShape, savedMode = gDeformMode, savedSides = gMeshMoveSides;
+  // A tent 192 wide and 96 high, beside the box.
+  const std::vector<ModelPoint> tent = {{400, 0, 0}, {496, 96, 0}, {592, 0, 0}};
+  CurveToolLine(tent);
+  ClickWithTool(341, OnLine(tent));
+  ASSERT_GE(gProfileTable.current, 0) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t box = MeshToolBox();
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+  ClickWithTool(340, Local({130, 150, 48}));
+  const ObjectRecord& o = W().project.objects[box];
+  std::int32_t base = -1;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+    if (o.points[i].x == 96 && o.points[i].y == 96 && o.points[i].z == 48) base = i;
+  ASSERT_GE(base, 0);
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  // Front faces only: the box's floor, under the footprint too, stays.
+  gDeformMode = 0, gMeshMoveShape = 0, gMeshMoveInterface = 1, gMeshMovePoints = 0;
+  gMeshMoveAllFaces = 0, gMeshMoveRandom = 2, gMeshMoveType = 0, gMeshMoveSides = 8;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
+  // The click on the picked point starts the footprint; the next gives its corner.
+  RunCurveToolSteps({CurveToolClick(Local({160, 96, 48}))}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) {
+      EXPECT_DOUBLE_EQ(r.points[i].z, b.z) << i;
+      continue;
+    }
+    const double d = std::hypot(b.x - 96, b.y - 96), u = d / 192;
+    const double lift = u < 0.5 ? 2 * u : std::max(0.0, 2 * (1 - u));
+    EXPECT_NEAR(r.points[i].z, 48 + 96 * lift, 1e-6) << b.x << "," << b.y;
+    EXPECT_DOUBLE_EQ(r.points[i].x, b.x);
+  }
+  gMeshMoveInterface = saved[0], gMeshMovePoints = saved[1], gMeshMoveAllFaces = saved[2], gMeshMoveRandom = saved[3];
+  gMeshMoveShape = savedShape, gDeformMode = savedMode, gMeshMoveSides = savedSides;
+  FreeProfileTable(&gProfileTable);
+}
+
 // Move Mesh along a drawn line, edited: the profile is defined with its tool, the line
 // drawn from the picked point, and the drag upward raises the profile along the
 // plane's normal, lifting the points beside the line.

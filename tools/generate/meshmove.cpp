@@ -25,6 +25,7 @@
 #include "tools/generate/meshdeform.h"
 #include "tools/generate/triangulate.h"
 #include "tools/options/deformoptions.h"
+#include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
@@ -502,15 +503,33 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     }
   }
   for (ModelPoint& q : path) WorldToPlane(plane, &q, false);
+  // Radial: the footprint is drawn as a polygon of the sides asked for; its corner
+  // gives the size the edit starts from.
+  double footprint = profile.width;
+  ModelPoint corner = basePoint;
+  bool accepted = true;
+  if (gMeshMoveShape == 0) {
+    PointPairList polygon{-1, 0, nullptr, nullptr};
+    const std::int16_t savedKind = gToolInputKind, savedCount = gShapePointCount, savedMethod = gCircleInputMethod;
+    gToolInputKind = 3, gShapePointCount = gMeshMoveSides, gCircleInputMethod = 0;
+    ModelPoint centre{};
+    accepted = TrackClosedShapeInput(window, h, v, &polygon, &centre, &corner) != 0;
+    gToolInputKind = savedKind, gShapePointCount = savedCount, gCircleInputMethod = savedMethod;
+    FreePointPairArrays(&polygon);
+    ModelPoint b = basePoint, c = corner;
+    WorldToPlane(plane, &b, false);
+    WorldToPlane(plane, &c, false);
+    footprint = std::hypot(c.x - b.x, c.y - b.y);
+  }
   ModelPoint second{0, 0, 0};
   double turn = 0, scale = 1;
-  gMeshMoveSize = profile.width;
+  gMeshMoveSize = footprint;
   gMeshMoveHeight = 0;
-  bool accepted = true;
-  if (gMeshMoveInterface == 1) {
+  if (accepted && gMeshMoveInterface == 1) {
+    gMeshMoveSize = profile.width;
     gMeshMoveHeight = profile.height;
-  } else {
-    ModelPoint q = basePoint;
+  } else if (accepted) {
+    ModelPoint q = corner;
     gProfileScale = 1;
     gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
     gMeshMovePathClosed = closedPath;
@@ -520,7 +539,7 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     accepted = TrackMeshMove(window, mesh, &basePoint, &q, path.empty() ? nullptr : path.data(),
                              static_cast<std::int16_t>(path.size()), &turn, &scale) != 0;
     w.activePlane = editPlane;
-    gMeshMoveSize = profile.width * gProfileScale;
+    gMeshMoveSize = footprint * gProfileScale;
     WorldToPlane(plane, &q, false);
     second = q;
   }
