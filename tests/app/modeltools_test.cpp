@@ -873,6 +873,48 @@ TEST_F(ModelMeshTools, RadialMeshMoveLiftsByTheProfileAboutThePickedPoint) {
   FreeProfileTable(&gProfileTable);
 }
 
+// Radial Move Mesh, edited: the drawn footprint sets the size the edit starts from. An
+// edit accepted as it stands moves nothing but the disturbance of the moved points,
+// which shows the points within the footprint.
+TEST_F(ModelMeshTools, RadialMeshMoveEditStartsFromTheDrawnFootprint) {
+  const std::uint8_t saved[] = {gMeshMoveInterface, gMeshMovePoints, gMeshMoveAllFaces, gMeshMoveRandom};
+  const std::int16_t savedShape = gMeshMoveShape, savedMode = gDeformMode, savedSides = gMeshMoveSides;
+  const double savedMin = gMeshMoveRandomMin, savedMax = gMeshMoveRandomMax;
+  const std::vector<ModelPoint> tent = {{400, 0, 0}, {496, 96, 0}, {592, 0, 0}};
+  CurveToolLine(tent);
+  ClickWithTool(341, OnLine(tent));
+  ASSERT_GE(gProfileTable.current, 0) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t box = MeshToolBox();
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+  ClickWithTool(340, Local({130, 150, 48}));
+  const ObjectRecord& o = W().project.objects[box];
+  std::int32_t base = -1;
+  for (std::int32_t i = 0; i <= o.lastPoint; ++i)
+    if (o.points[i].x == 96 && o.points[i].y == 96 && o.points[i].z == 48) base = i;
+  ASSERT_GE(base, 0);
+  const std::vector<ModelPoint> before(o.points, o.points + o.lastPoint + 1);
+  gDeformMode = 0, gMeshMoveShape = 0, gMeshMoveInterface = 0, gMeshMovePoints = 1;
+  gMeshMoveAllFaces = 0, gMeshMoveRandom = 3, gMeshMoveType = 0, gMeshMoveSides = 8;
+  gMeshMoveRandomMin = gMeshMoveRandomMax = 5;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
+  // A footprint 100 across its corner, narrower than the profile's 192.
+  const Point corner = Local({196, 96, 48});
+  RunCurveToolSteps({CurveToolClick(corner), CurveToolClick(corner)}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& r = W().project.objects[box];
+  for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
+    const ModelPoint& b = before[static_cast<std::size_t>(i)];
+    if (b.z != 48) continue;
+    // 96 away along the axes lies inside; the diagonal neighbours, 136 away, outside.
+    const bool inside = std::hypot(b.x - 96, b.y - 96) < 100;
+    EXPECT_NEAR(r.points[i].z, inside ? 53 : 48, 1e-9) << b.x << "," << b.y;
+  }
+  gMeshMoveInterface = saved[0], gMeshMovePoints = saved[1], gMeshMoveAllFaces = saved[2], gMeshMoveRandom = saved[3];
+  gMeshMoveShape = savedShape, gDeformMode = savedMode, gMeshMoveSides = savedSides;
+  gMeshMoveRandomMin = savedMin, gMeshMoveRandomMax = savedMax;
+  FreeProfileTable(&gProfileTable);
+}
+
 // Move Mesh along a drawn line, edited: the profile is defined with its tool, the line
 // drawn from the picked point, and the drag upward raises the profile along the
 // plane's normal, lifting the points beside the line.
