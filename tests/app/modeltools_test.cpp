@@ -873,6 +873,50 @@ TEST_F(ModelMeshTools, RadialMeshMoveLiftsByTheProfileAboutThePickedPoint) {
   FreeProfileTable(&gProfileTable);
 }
 
+// A three-sided footprint points its first corner along the movement plane's x axis,
+// which for a level face is the world's x whether the plane follows the reference
+// plane or the picked point's normal: along +x it reaches the whole width, along -x
+// half of it.
+TEST_F(ModelMeshTools, RadialFootprintCornerFollowsThePlanesXAxis) {
+  const std::uint8_t saved[] = {gMeshMoveInterface, gMeshMovePoints, gMeshMoveAllFaces, gMeshMoveRandom,
+                                gMeshMoveRelativeTo};
+  const std::int16_t savedShape = gMeshMoveShape, savedMode = gDeformMode, savedSides = gMeshMoveSides;
+  const std::vector<ModelPoint> tent = {{400, 0, 0}, {496, 96, 0}, {592, 0, 0}};
+  CurveToolLine(tent);
+  ClickWithTool(341, OnLine(tent));
+  ASSERT_GE(gProfileTable.current, 0) << ::testing::PrintToString(CurveToolErrors());
+  for (std::uint8_t relative = 0; relative <= 1; ++relative) {
+    SCOPED_TRACE(relative ? "perpendicular to the base point" : "reference plane");
+    const std::int32_t box = MeshToolBox();
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickFace, box, 1, nullptr), 1);
+    ClickWithTool(340, Local({130, 150, 48}));
+    const ObjectRecord& o = W().project.objects[box];
+    std::int32_t base = -1, east = -1, west = -1;
+    for (std::int32_t i = 0; i <= o.lastPoint; ++i) {
+      if (o.points[i].z != 48 || o.points[i].y != 96) continue;
+      if (o.points[i].x == 96) base = i;
+      if (o.points[i].x == 192) east = i;
+      if (o.points[i].x == 0) west = i;
+    }
+    ASSERT_TRUE(base >= 0 && east >= 0 && west >= 0);
+    gDeformMode = 0, gMeshMoveShape = 0, gMeshMoveInterface = 1, gMeshMovePoints = 0;
+    gMeshMoveAllFaces = 0, gMeshMoveRandom = 2, gMeshMoveType = 0, gMeshMoveSides = 3;
+    gMeshMoveRelativeTo = relative;
+    ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
+    RunCurveToolSteps({CurveToolClick(Local({160, 96, 48}))}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+    EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+    const ObjectRecord& r = W().project.objects[box];
+    // East: halfway to the corner, the tent's peak; west: on the far edge, nothing.
+    EXPECT_NEAR(r.points[east].z, 144, 1e-6);
+    EXPECT_NEAR(r.points[west].z, 48, 1e-6);
+    ClearPickList(slot_, W().pickList, 0);
+  }
+  gMeshMoveInterface = saved[0], gMeshMovePoints = saved[1], gMeshMoveAllFaces = saved[2], gMeshMoveRandom = saved[3];
+  gMeshMoveRelativeTo = saved[4];
+  gMeshMoveShape = savedShape, gDeformMode = savedMode, gMeshMoveSides = savedSides;
+  FreeProfileTable(&gProfileTable);
+}
+
 // Radial Move Mesh, edited: the drawn footprint sets the size the edit starts from. An
 // edit accepted as it stands moves nothing but the disturbance of the moved points,
 // which shows the points within the footprint.

@@ -436,13 +436,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
   if (gMeshMoveRelativeTo == 1 && pointNormals) {
     const double* n = pointNormals + 3 * base;
     reference[0] = n[0], reference[1] = n[1], reference[2] = n[2];
-    // Any x across the normal; y completes the frame.
-    double ax[3] = {1, 0, 0};
-    if (std::fabs(n[0]) > 0.9) ax[0] = 0, ax[1] = 1;
-    double x[3] = {ax[1] * n[2] - ax[2] * n[1], ax[2] * n[0] - ax[0] * n[2], ax[0] * n[1] - ax[1] * n[0]};
-    const double lx = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    for (double& c : x) c /= lx;
-    const double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    // The normal turned from z by a about y, then tilted by b toward y: x stays level
+    // across it, y completes the frame.
+    const double a = std::atan2(n[0], n[2]);
+    const double b = std::atan2(n[1], n[2] * std::cos(a) + n[0] * std::sin(a));
+    const double x[3] = {std::cos(a), 0, -std::sin(a)};
+    const double y[3] = {-std::sin(a) * std::sin(b), std::cos(b), -std::cos(a) * std::sin(b)};
     xPoint = {origin.x + 1000 * x[0], origin.y + 1000 * x[1], origin.z + 1000 * x[2]};
     third = {origin.x + 1000 * y[0], origin.y + 1000 * y[1], origin.z + 1000 * y[2]};
   } else {
