@@ -943,8 +943,16 @@ TEST_F(ModelMeshTools, RadialMeshMoveEditStartsFromTheDrawnFootprint) {
   ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickPoint, box, base, nullptr), 1);
   // A footprint 100 across its corner, narrower than the profile's 192.
   const Point corner = Local({196, 96, 48});
-  RunCurveToolSteps({CurveToolClick(corner), CurveToolClick(corner)}, [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  std::string prompts;
+  RunCurveToolSteps({CurveToolClick(corner),
+                     [&] {
+                       prompts = PromptsTranscriptText();
+                       CurveToolClick(corner)();
+                     }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
   EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  // The edit asks for the profile's form.
+  EXPECT_NE(prompts.rfind("Stretch Profile Into Desired Form"), std::string::npos) << prompts;
   const ObjectRecord& r = W().project.objects[box];
   for (std::int32_t i = 0; i <= r.lastPoint; ++i) {
     const ModelPoint& b = before[static_cast<std::size_t>(i)];

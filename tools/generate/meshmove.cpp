@@ -29,6 +29,7 @@
 #include "tools/options/modelingdialogs.h"
 #include "ui/busy.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
 
@@ -532,6 +533,8 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     gProfileScale = 1;
     gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
     gMeshMovePathClosed = closedPath;
+    // The edit asks for the profile's form, stretched or pushed.
+    if (gMeshMoveShape != 2) ShowToolPrompt(3, -1);
     // A line's profile is raised across the line: its edit runs on the plane along the normal.
     const std::int16_t editPlane = w.activePlane;
     if (gMeshMoveShape == 1 && editPlane < 4) w.activePlane = static_cast<std::int16_t>(editPlane + 4);
