@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialog_user.h"
+#include "tests/ui/dialog_script.h"
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
 #include "materials/decals.h"
@@ -846,4 +847,53 @@ TEST_F(DecalDialogTest, RenderedPreviewShowsTheDecalOnItsFacesAndAStoppedPassGoe
   EXPECT_FALSE(TexturePreviewPending());
   EXPECT_TRUE(WindowEnvironment(kSlot)->flags & kEnvironmentDecompose) << "put back at the end";
   EXPECT_NE(std::find(phases.begin(), phases.end(), "Updating Surface Styles..."), phases.end());
+}
+
+// A check box clicked while a rendered pass runs is taken by the pass's poll. Snap and
+// Auto Preview stop the pass and redraw the preview: without Auto Preview (after the
+// click) the wire frame comes back; with it the stopped pass goes on.
+TEST_F(DecalDialogTest, SnapAndAutoPreviewClickedDuringARenderedPassRedrawThePreview) {
+  struct Case {
+    std::int16_t item;
+    bool autoPreview;  // before the click
+    bool finished;     // every row of the pass was delivered
+  };
+  for (const Case& c : {Case{29, false, false}, Case{29, true, true}, Case{37, true, false}, Case{37, false, true}}) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << (c.autoPreview ? " with" : " without") << " auto preview");
+    const std::int32_t index = WithDecals(NewObject(2), 1);
+    for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
+    gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType | (c.autoPreview ? kTextureAutoPreview : 0);
+    PreviewRowCounter counter;
+    counter.stopBlock = 1;
+    counter.stopAfterRow = 10;
+    win32::HWND dialog = nullptr;
+    counter.stop = [&] {
+      dialogtest::ClickItem(dialog, c.item);
+      int stopped = 0;
+      for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
+      return stopped;
+    };
+    std::size_t all = 0;
+    MaterialDialogUser user;
+    user.Add(8071, [&](win32::HWND d) {
+      dialog = d;
+      const int size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
+                                gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
+      all = static_cast<std::size_t>(size / 2 + size);
+      PressCtrlKey('R');
+    });
+    user.Add(8071, [&](win32::HWND d) {
+      EXPECT_TRUE(counter.stopped);
+      const bool autoAfter = c.item == 37 ? !c.autoPreview : c.autoPreview;
+      EXPECT_EQ((gTextureDialogOptions & kTextureAutoPreview) != 0, autoAfter);
+      EXPECT_EQ(TexturePreviewPending(), !autoAfter) << "a stopped pass keeps its picture";
+      if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
+      EXPECT_EQ(counter.rows.size() == all, c.finished) << counter.rows.size() << " rows of " << all;
+      for (const auto& [row, times] : counter.rows) EXPECT_EQ(times, 1) << "a stopped pass goes on, not afresh";
+      EXPECT_EQ(gPreviewType, autoAfter ? kPreviewRendered : kPreviewWireframe);
+      DecalPress(d, cancel);
+    });
+    EXPECT_EQ(Run(user, index), 0);
+    counter.stop = nullptr;
+  }
 }
