@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dialog_user.h"
-#include "tests/ui/dialog_script.h"
 #include "materials/attributes.h"
 #include "materials/decaldialog.h"
 #include "materials/decals.h"
@@ -856,44 +855,26 @@ TEST_F(DecalDialogTest, SnapAndAutoPreviewClickedDuringARenderedPassRedrawThePre
   struct Case {
     std::int16_t item;
     bool autoPreview;  // before the click
-    bool finished;     // every row of the pass was delivered
   };
-  for (const Case& c : {Case{29, false, false}, Case{29, true, true}, Case{37, true, false}, Case{37, false, true}}) {
+  for (const Case& c : {Case{29, false}, Case{29, true}, Case{37, true}, Case{37, false}}) {
     SCOPED_TRACE(testing::Message() << "item " << c.item << (c.autoPreview ? " with" : " without") << " auto preview");
     const std::int32_t index = WithDecals(NewObject(2), 1);
     for (std::int32_t f = 0; f <= O(index).lastFace; ++f) std::swap(O(index).points[4 * f + 2], O(index).points[4 * f + 3]);
     gDecalPreviewOptions = kTextureShowObject | kTextureShowMappingType | (c.autoPreview ? kTextureAutoPreview : 0);
-    PreviewRowCounter counter;
-    counter.stopBlock = 1;
-    counter.stopAfterRow = 10;
-    win32::HWND dialog = nullptr;
-    counter.stop = [&] {
-      dialogtest::ClickItem(dialog, c.item);
-      int stopped = 0;
-      for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
-      return stopped;
-    };
-    std::size_t all = 0;
+    ClickDuringRender click(c.item);
     MaterialDialogUser user;
+    user.Add(8071, [&](win32::HWND d) { click.Start(d); });
     user.Add(8071, [&](win32::HWND d) {
-      dialog = d;
-      const int size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
-                                gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-      all = static_cast<std::size_t>(size / 2 + size);
-      PressCtrlKey('R');
-    });
-    user.Add(8071, [&](win32::HWND d) {
-      EXPECT_TRUE(counter.stopped);
+      EXPECT_TRUE(click.counter.stopped);
       const bool autoAfter = c.item == 37 ? !c.autoPreview : c.autoPreview;
       EXPECT_EQ((gTextureDialogOptions & kTextureAutoPreview) != 0, autoAfter);
       EXPECT_EQ(TexturePreviewPending(), !autoAfter) << "a stopped pass keeps its picture";
       if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
-      EXPECT_EQ(counter.rows.size() == all, c.finished) << counter.rows.size() << " rows of " << all;
-      for (const auto& [row, times] : counter.rows) EXPECT_EQ(times, 1) << "a stopped pass goes on, not afresh";
+      EXPECT_EQ(click.Finished(), autoAfter) << click.counter.rows.size() << " rows of " << click.allRows;
+      EXPECT_FALSE(click.SomeRowTwice()) << "a stopped pass goes on, not afresh";
       EXPECT_EQ(gPreviewType, autoAfter ? kPreviewRendered : kPreviewWireframe);
       DecalPress(d, cancel);
     });
     EXPECT_EQ(Run(user, index), 0);
-    counter.stop = nullptr;
   }
 }

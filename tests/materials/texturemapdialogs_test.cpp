@@ -1050,39 +1050,20 @@ TEST_F(MapDialogsTest, ControlsCheckBoxesClickedDuringARenderRedrawThePreview) {
     const std::int32_t index = TwoSquares();
     TextureMapping work = FlatMapping();
     gTextureDialogOptions = kTextureShowObject | kTextureShowMappingType | (c.autoPreview ? kTextureAutoPreview : 0);
-    PreviewRowCounter counter;
-    counter.stopBlock = 1;
-    counter.stopAfterRow = 10;
-    win32::HWND dialog = nullptr;
-    counter.stop = [&] {
-      dialogtest::ClickItem(dialog, c.item);
-      int stopped = 0;
-      for (int poll = 0; poll < 8 && !stopped; ++poll) stopped = PreviewPoll();
-      return stopped;
-    };
-    std::size_t all = 0;
+    ClickDuringRender click(c.item);
     MapDialogUser user;
+    user.Add(8008, [&](win32::HWND d) { click.Start(d); });
     user.Add(8008, [&](win32::HWND d) {
-      dialog = d;
-      const int size = std::min(gPreviewPaneRects[1].right - gPreviewPaneRects[1].left,
-                                gPreviewPaneRects[1].bottom - gPreviewPaneRects[1].top);
-      all = static_cast<std::size_t>(size / 2 + size);
-      PressCtrlKey('R');
-    });
-    user.Add(8008, [&](win32::HWND d) {
-      EXPECT_TRUE(counter.stopped);
+      EXPECT_TRUE(click.counter.stopped);
       EXPECT_FALSE(TexturePreviewPending());
       if (c.item == 29) EXPECT_TRUE(gTextureDialogOptions & kTextureSnap) << "the click toggled Snap";
       if (c.item == 31) EXPECT_TRUE(work.flags & kMappingCentreAcross) << "the click toggled Center";
       if (c.item == 37) EXPECT_FALSE(gTextureDialogOptions & kTextureAutoPreview);
-      EXPECT_EQ(counter.rows.size() == all, c.finished) << counter.rows.size() << " rows of " << all;
-      bool twice = false;
-      for (const auto& [row, times] : counter.rows) twice = twice || times > 1;
-      EXPECT_EQ(twice, c.afresh);
+      EXPECT_EQ(click.Finished(), c.finished) << click.counter.rows.size() << " rows of " << click.allRows;
+      EXPECT_EQ(click.SomeRowTwice(), c.afresh);
       EXPECT_EQ(gPreviewType, c.autoPreview && c.item != 37 ? kPreviewRendered : kPreviewWireframe);
       MapPress(d, cancel);
     });
     EXPECT_EQ(RunControls(user, index, &work), 0);
-    counter.stop = nullptr;
   }
 }
