@@ -473,6 +473,12 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
   if (!list || !r) return 0;
   const std::int16_t current = list->currentItem;
   if (r->style >= 0 && r->style <= list->lastIndex) list->currentItem = r->style;
+  // The nested dialogs run previews of their own and set the window's current colour.
+  WindowRecord& w = gWindowRecords[s.window];
+  const std::uint8_t interrupt = gPreviewInterrupt;
+  const bool redraw = s.redrawAfterPass;
+  const std::int16_t worldTop = gPreviewWorldTop;
+  const std::int16_t colour = w.colorTable ? w.colorTable->currentColor : 0;
   std::int32_t answer = 0;
   if (choose) {
     SetStyleDialogMessage(GetIndCString(8041, 11));
@@ -487,10 +493,18 @@ std::uint8_t DcStyleDialog(DialogPtr d, bool choose) {
     RefreshSurfaceStylePalette();
     UpdateLockMenu(d, DcStyleIndex(), kDecalLockSlot);
     if (s.work.flags & kMappingLockSize) ApplyMappingSizeLock(d, s.object, DcStyleIndex(), 0, 0, true);
-    SetPreviewPrimitivesTwoSided(&gWindowRecords[s.window], s.object);
+    SetPreviewPrimitivesTwoSided(&w, s.object);
     InvalidateDecalDialogParts(d, true, 1 | 8);
+    DropTexturePreviewContinuation();
+  } else {
+    gPreviewInterrupt = interrupt;
+    s.redrawAfterPass = redraw;
   }
+  // The rendered scene takes the styles as they are now at its next pass.
+  s.rerender = true;
+  gPreviewWorldTop = worldTop;
   list->currentItem = current;
+  if (w.colorTable) w.colorTable->currentColor = colour;
   return answer == 1 ? 1 : 0;
 }
 

@@ -42,6 +42,7 @@
 #include "symbols/previewdraw.h"
 #include "toolbox/dialogs.h"
 #include "toolbox/menus.h"
+#include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
@@ -877,4 +878,29 @@ TEST_F(DecalDialogTest, SnapAndAutoPreviewClickedDuringARenderedPassRedrawThePre
     });
     EXPECT_EQ(Run(user, index), 0);
   }
+}
+
+// A style chosen for a decal with Set Style... is the decal's alone: the window's current
+// colour, which new objects get, stays what it was.
+TEST_F(DecalDialogTest, SetStyleLeavesTheWindowsCurrentColour) {
+  const std::vector<std::int16_t> styles = AddStyles(2);
+  const std::int32_t index = WithDecals(NewObject(1), 1);
+  ASSERT_NE(W().colorTable, nullptr);
+  W().colorTable->currentColor = static_cast<std::int16_t>(styles[0] + 1);
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) { DecalPress(d, 18); });  // Set Style...
+  user.Add(8003, [&](win32::HWND d) {
+    W().surfaceStyles->currentItem = styles[1];
+    DecalPress(d, ok);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    EXPECT_EQ(gEditDecals.decals[0].style, styles[1]);
+    EXPECT_EQ(W().colorTable->currentColor, styles[0] + 1);
+    DecalPress(d, ok);
+  });
+  EXPECT_EQ(Run(user, index), 1);
+  EXPECT_EQ(W().colorTable->currentColor, styles[0] + 1);
+  DecalList stored{};
+  ASSERT_EQ(GetObjectDecals(&O(index), O(index).ring, &stored), 0);
+  EXPECT_EQ(stored.decals[0].style, styles[1]);
 }
