@@ -23,6 +23,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
+#include "symbols/instancedisplay.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/controls.h"
@@ -1052,8 +1053,14 @@ void PerspectiveModelExtents(std::int16_t slot, double rect[4]) {
   const std::int32_t last = w.project.lastObject ? *w.project.lastObject : -1;
   for (std::int32_t i = 0; i <= last; ++i) {
     if (!ObjectExists(w, i) || ObjectLayerState(slot, i) != 1) continue;
-    const ObjectRecord& o = w.project.objects[i];
-    if (GetObjectAttributeShort(&o, kTagObjectFlags) & 1) continue;
+    if (GetObjectAttributeShort(&w.project.objects[i], kTagObjectFlags) & 1) continue;
+    // A symbol instance counts by its bounding box, an object of its own for the walk.
+    ObjectRecord box;
+    if (w.project.objects[i].symbol) {
+      box = w.project.objects[i];
+      if (MakeInstanceBoxObject(slot, box.symbol, &box) != 0) continue;
+    }
+    const ObjectRecord& o = w.project.objects[i].symbol ? box : w.project.objects[i];
     for (std::int32_t s = 0; s <= o.lastSegment; ++s) {
       const SegmentRecord& seg = o.segments[s];
       if (seg.startPoint < 0 || seg.next < 0 || seg.next > o.lastSegment) continue;

@@ -31,6 +31,8 @@
 #include "ui/colors.h"
 #include "views/objectdraw.h"
 #include "views/projectpoints.h"
+#include "views/camera.h"
+#include "views/viewcontrol.h"
 #include "views/viewstate.h"
 #include "testpaths.h"
 
@@ -215,6 +217,30 @@ TEST_F(InstanceViews, UnavailableOrMirroredInstancesDrawTheirBox) {
   for (int s = 0; s < 24; ++s) {
     EXPECT_EQ(gInstanceBoxSegments[s].next, before[static_cast<std::size_t>(s)].next) << s;
     EXPECT_EQ(gInstanceBoxSegments[s].mate, before[static_cast<std::size_t>(s)].mate) << s;
+  }
+}
+
+// The perspective extents that the deformation tools fit count an instance by its box.
+TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
+  Place("Gone.qlb", "Cube", {0, 0, 0});
+  FitWindow(-1, -1, 2, 2);
+  WindowRecord& w = window();
+  SetEyeAndTargetFromView(kSlot);
+  w.projectionKind = static_cast<std::int16_t>(w.projectionKind | kPerspective);
+  BuildViewMatrices(&w);
+  double rect[4];
+  PerspectiveModelExtents(kSlot, rect);
+  ASSERT_LT(rect[0], rect[2]) << "the instance's box spans the extents";
+  ASSERT_LT(rect[1], rect[3]);
+  // The box's corners are where the window shows them.
+  for (const ModelPoint corner : {ModelPoint{0, 0, 0}, ModelPoint{1, 1, 1}}) {
+    Point p{};
+    ModelPoint c = corner;
+    WorldToWindowPoint(kSlot, &c, &p);
+    EXPECT_GE(p.h, rect[0] - 1);
+    EXPECT_LE(p.h, rect[2] + 1);
+    EXPECT_GE(p.v, rect[1] - 1);
+    EXPECT_LE(p.v, rect[3] + 1);
   }
 }
 
