@@ -15,6 +15,7 @@
 #include "input/snapping.h"
 #include "materials/attributes.h"
 #include "model/attributes.h"
+#include "model/layers.h"
 #include "model/matrix.h"
 #include "model/objects.h"
 #include "model/projection.h"
@@ -24,6 +25,7 @@
 #include "shell/errors.h"
 #include "shell/menubar.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/instancewalk.h"
 #include "symbols/instances.h"
 #include "text/textstyle.h"
 #include "toolbox/controls.h"
@@ -282,6 +284,26 @@ void ObjectViewExtents(std::int16_t slot, std::int32_t object, double rect[4], s
     }
   }
   if (o.symbol) {
+    // An instance showing its definition's layers counts the definition objects it
+    // shows, placed by it (nested instances where they stand); any other its box.
+    if (InstanceShowsDefinitionLayers(o.symbol) && w.kind == kModelWindowKind) {
+      ObjectRecord outer = o;
+      InstanceWalkOptions options;
+      options.transform = true;
+      options.boxes = true;
+      const std::int16_t r = WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) {
+        const std::int16_t layer =
+            item.box ? outer.layer : MapDefinitionLayer(slot, outer.layer, 1, item.level, item.object->layer);
+        if (LayerDisplayState(w.layers, layer) != 1) return std::int16_t{0};
+        ModelPoint corners[4];
+        if (item.object->text && TextFrameCorners(item.object, corners, 1))
+          ExtendViewExtents(slot, rect, 4, corners, first);
+        else if (item.object->lastPoint >= 0)
+          ExtendViewExtents(slot, rect, item.object->lastPoint + 1, item.object->points, first);
+        return std::int16_t{0};
+      });
+      if (r == 0) return;
+    }
     ModelPoint corners[8];
     InstanceBoxCorners(slot, o.symbol, corners);
     ExtendViewExtents(slot, rect, 8, corners, first);
@@ -319,7 +341,8 @@ void ZoomToExtents(std::int16_t slot) {
         if (!ObjectExists(w, i)) continue;
         const ObjectRecord& o = w.project.objects[i];
         const bool ghosted = GetObjectAttributeShort(&o, kTagObjectFlags) & 1;
-        if ((!ghosted && ObjectLayerState(slot, i) == 1) || o.symbol) ObjectViewExtents(slot, i, r, &first);
+        if ((!ghosted && ObjectLayerState(slot, i) == 1) || (o.symbol && InstanceShowsDefinitionLayers(o.symbol)))
+          ObjectViewExtents(slot, i, r, &first);
         SpinBusyCursor(0);
       }
     } else if (w.pickList) {

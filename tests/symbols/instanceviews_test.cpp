@@ -244,6 +244,31 @@ TEST_F(InstanceViews, PerspectiveExtentsCountAnInstanceByItsBox) {
   }
 }
 
+// Fitting the view counts what an instance showing its definition's layers shows, nested
+// instances placed where they stand; another instance counts by its box.
+TEST_F(InstanceViews, ViewExtentsOfAnInstanceShowingItsLayersCoverItsDefinition) {
+  BuildNest();
+  const std::int32_t nest = Place("Views.qlb", "Nest");
+  FitWindow(-1, -1, 2, 2);
+  auto extents = [&] {
+    double rect[4] = {0, 0, 0, 0};
+    std::int16_t first = 1;
+    ObjectViewExtents(kSlot, nest, rect, &first);
+    return std::vector<double>(rect, rect + 4);
+  };
+  auto inside = [&](const std::vector<double>& r, ModelPoint p) {
+    ProjectToView(kSlot, &p);
+    return p.x >= r[0] - 1e-9 && p.x <= r[2] + 1e-9 && p.y >= r[1] - 1e-9 && p.y <= r[3] + 1e-9;
+  };
+  const ModelPoint ownCube{3.5, 0.5, 0.5}, nestedCube{-1, 1, 0.5};
+  const std::vector<double> boxOnly = extents();
+  EXPECT_FALSE(inside(boxOnly, ownCube)) << "without the definition's layers: the box";
+  ASSERT_EQ(SetInstanceLayerDisplay(kSlot, object(nest).symbol, 1, 0), 0);
+  const std::vector<double> shown = extents();
+  EXPECT_TRUE(inside(shown, ownCube));
+  EXPECT_TRUE(inside(shown, nestedCube)) << "the nested instance placed by its parent";
+}
+
 TEST_F(InstanceViews, ADefinitionObjectDrawsOnlyInItsLayersPass) {
   BuildNest();
   window().layers->activeLayer = 0;
