@@ -2,6 +2,9 @@
 // shrinking to fit, the style grid, and the dash runs of each line type.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ui/palettewindows.h"
 #include "ui/popups.h"
 
 namespace {
@@ -21,6 +24,18 @@ TEST(SwatchGrids, ColourModesLayOutTheirOwnColumns) {
     EXPECT_EQ(g.grid.left, 39);
     EXPECT_EQ(g.grid.right - g.grid.left, c.columns * 20 + 3);
   }
+}
+
+TEST(SwatchGrids, TheExtendedPaletteTakesTheColorsPalettesColumns) {
+  std::vector<FloatingPalette> palettes(kFloatingPaletteCount);
+  FloatingPalette* saved = gFloatingPalettes;
+  gFloatingPalettes = palettes.data();
+  palettes[kColorsPalette].contentIndex = 12 + 10 * 256;
+  const SwatchGridLayout g = LayoutColorSwatchGrid(240, 240, Rect{10, 10, 40, 30}, Rect{0, 0, 800, 600});
+  gFloatingPalettes = saved;
+  EXPECT_EQ(g.columns, 12);
+  EXPECT_EQ(g.rows, 20);
+  EXPECT_EQ(g.size, 20);
 }
 
 TEST(SwatchGrids, TheExtendedPaletteShrinksToFitOrGivesUp) {
