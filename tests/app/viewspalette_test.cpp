@@ -88,8 +88,16 @@ TEST_F(ViewsPalette, RowsAreDrawnAndTheCheckColumnAppliesTheViewAtOnce) {
   EXPECT_NEAR((W().viewRect[0] + W().viewRect[2]) / 2, centre - 40, 1e-6) << "applied at once";
   EXPECT_EQ(gPaletteNameField, nullptr);
 
-  // Any other change of the view takes the mark away.
+  // Any other change of the view takes the mark away: a zoom, a View menu command.
   ZoomAboutPoint(slot_, centre, (W().viewRect[1] + W().viewRect[3]) / 2, 0.5);
+  EXPECT_EQ(List()->currentItem, -1);
+  ClickCell(1, 5);
+  EXPECT_EQ(List()->currentItem, 1);
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::PressKey('6');
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  EXPECT_EQ(W().standardView, 0) << "the top view";
   EXPECT_EQ(List()->currentItem, -1);
 }
 
