@@ -24,6 +24,7 @@
 #include "shell/docwindows.h"
 #include "shell/errors.h"
 #include "shell/menubar.h"
+#include "shell/startup.h"
 #include "symbols/instancedisplay.h"
 #include "symbols/instancewalk.h"
 #include "symbols/instances.h"
@@ -539,12 +540,18 @@ void PanTool(std::int16_t slot, std::int32_t x, std::int32_t y, std::int16_t int
 
 namespace {
 
+// Pending updates go to the running event handler at once, so that the window is
+// repaired before the next mouse event is taken.
 void HandleUpdatesNow() {
   EventRecord e;
   for (int i = 0; i < 64 && GetNextEvent(updateMask, &e); ++i) {
     if (e.what != updateEvt) continue;
-    BeginUpdate(EventWindow(e));
-    EndUpdate(EventWindow(e));
+    if (gEventHandler) {
+      gEventHandler(&e);
+    } else {
+      BeginUpdate(EventWindow(e));
+      EndUpdate(EventWindow(e));
+    }
   }
 }
 
@@ -913,6 +920,7 @@ void ZoomWindowBox(std::int16_t slot, std::int16_t part) {
   w.viewHistoryIndex = -1;
   ShowPen();
   InvalRect(&after);
+  CheckWindowScreenDepth(slot);
   Modified(w);
   SetPort(saved);
 }
