@@ -24,6 +24,7 @@
 #include "materials/styles.h"
 #include "shell/startup.h"
 #include "toolbox/memory.h"
+#include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "ui/swatches.h"
@@ -859,7 +860,10 @@ void ClickLightsPalette(WindowPtr palette, const Rect* list, Point point, const 
   const std::int16_t row = header ? -1 : static_cast<std::int16_t>((point.v - list->top - 24) / kLightRowHeight);
   const std::int16_t light = header ? -1 : NamedItemAtPosition(lights, static_cast<std::int16_t>(scroll + row));
   if (header) {
+    // Every light may change: the busy cursor meanwhile.
+    SpinBusyCursor(0);
     ApplyLightHeaderClick(lights, sun, column, option);
+    SpinBusyCursor(2);
     if (!option) {
       // Every light changed as by a click in its row: the same redraws follow.
       for (std::int16_t i = lights->firstItem; i >= 0; i = LightAt(lights, i)->header.next)
