@@ -71,16 +71,10 @@ class ViewsDialog : public ViewsTest {
   static bool Enabled(DialogPtr d, int item) { return win32::IsWindowEnabled(win32::GetDlgItem(d, item)) != 0; }
   // A click on a row of the list: x 6 is the check column, 40 the name.
   static void ClickRow(DialogPtr d, std::int32_t row, std::int32_t x, bool twice = false) {
-    Rect r{};
-    GetDialogItemRect(d, 3, &r);
-    Point p{r.left + x, r.top - 11 + 24 + 12 * row + 6};
-    GrafPtr saved = CurrentPort();
-    SetPort(d);
-    LocalToGlobal(&p);
-    SetPort(saved);
+    const win32::POINT p = RowPoint(d, row, x);
     host::headless::AdvanceClock(2000);
-    host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
-    if (twice) host::headless::Click(p.h + gGlobalOrigin.x, p.v + gGlobalOrigin.y);
+    host::headless::Click(p.x, p.y);
+    if (twice) host::headless::Click(p.x, p.y);
   }
 };
 
