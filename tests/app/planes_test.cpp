@@ -18,6 +18,7 @@
 #include "shell/toolinput.h"
 #include "shell/windowstrip.h"
 #include "tests/app/shell_fixture.h"
+#include "toolbox/dialogs.h"
 #include "toolbox/textedit.h"
 #include "tools/options/toolstate.h"
 #include "ui/dialogkit.h"
@@ -566,6 +567,37 @@ TEST_F(Planes, ThePerpendicularPlaneStandsOnAnAxisOfTheActivePlane) {
   ASSERT_EQ(RecordedErrors().size(), 1u);
   EXPECT_EQ(RecordedErrors()[0].index, 18);
   EXPECT_EQ(W().activePlane, 0);
+
+  // In perspective the camera follows the new plane and the named view is no longer current.
+  RecordedErrors().clear();
+  W().projectionKind = static_cast<std::int16_t>(W().projectionKind | kPerspective);
+  ResyncPerspectiveFromAngles(kSlot);
+  W().namedViews->currentItem = 0;
+  W().sceneChanged = 0;
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  const Point onY = Global(Pixel(ModelPoint{0, 8, 0}));
+  DefinePerpendicularPlaneTool(kSlot, onY.h, onY.v);
+  W().projectionKind = static_cast<std::int16_t>(W().projectionKind & ~kPerspective);
+  EXPECT_TRUE(RecordedErrors().empty());
+  EXPECT_EQ(W().activePlane, 3);
+  EXPECT_EQ(W().namedViews->currentItem, -1);
+  EXPECT_EQ(W().sceneChanged, 1);
+  W().activePlane = 0;
+}
+
+TEST_F(Planes, ANamedPlaneListAtItsLimitIsReportedAndLeftAlone) {
+  SetAlertScript(true);
+  RecordedAlerts().clear();
+  const std::int16_t last = Named()->lastIndex;
+  const std::int16_t counter = Named()->word;
+  Named()->lastIndex = 32767;
+  EXPECT_EQ(WriteNamedPlane(kSlot, -1, 0, "full"), 0);
+  Named()->lastIndex = last;
+  SetAlertScript(false);
+  ASSERT_EQ(RecordedAlerts().size(), 1u);
+  EXPECT_EQ(RecordedAlerts()[0].texts[0], "ID = 120 : 0");
+  EXPECT_EQ(RecordedAlerts()[0].texts[1], "Internal Limit Exceeded");
+  EXPECT_EQ(Named()->word, counter);
 }
 
 }  // namespace
