@@ -31,6 +31,7 @@
 #include "views/planes.h"
 #include "views/planespalette.h"
 #include "views/viewstate.h"
+#include "views/viewtools.h"
 
 namespace apptest {
 namespace {
@@ -583,6 +584,40 @@ TEST_F(Planes, ThePerpendicularPlaneStandsOnAnAxisOfTheActivePlane) {
   EXPECT_EQ(W().namedViews->currentItem, -1);
   EXPECT_EQ(W().sceneChanged, 1);
   W().activePlane = 0;
+}
+
+TEST_F(Planes, ATiltFromAZInputPlaneReleasesTheOtherOrientationButton) {
+  W().activePlane = 4;
+  W().standardView = -1;
+  const double extents[6] = {-10, -10, -10, 10, 10, 10};
+  std::memcpy(W().planes[0].workingGridExtents, extents, sizeof extents);
+  BuildViewMatrices(&W());
+  SetStripIconState(kSlot, 79, 1);
+  const ToolEntry* other = FindPaletteEntry(gWindowStripPaletteIndex, 79);
+  ASSERT_NE(other, nullptr);
+  ASSERT_LT(other->state, 0);
+  const Point onX = Global(Pixel(ModelPoint{8, 0, 0}));
+  ScriptedInputs().assign({{kInputPoint, 1, Pixel(ModelPoint{5, 5, 0})}, {kInputPoint, 1, Pixel(ModelPoint{5, -5, 0})}});
+  ASSERT_EQ(MovePlaneOrRotateView(kSlot, onX.h, onX.v, nullptr, 2, 0), 1);
+  EXPECT_EQ(W().activePlane, 3);
+  EXPECT_GE(other->state, 0) << "the 'O' button is released with the z input";
+  const ToolEntry* arbitrary = FindPaletteEntry(gWindowStripPaletteIndex, 73);
+  ASSERT_NE(arbitrary, nullptr);
+  EXPECT_LT(arbitrary->state, 0);
+  W().activePlane = 0;
+}
+
+TEST_F(Planes, RotateViewFromTheStripForgetsTheNamedView) {
+  W().standardView = 0;
+  W().viewAngles[0] = W().viewAngles[1] = W().viewAngles[2] = 0;
+  BuildViewMatrices(&W());
+  W().namedViews->currentItem = 0;
+  gContinuousWindowTools = 0;
+  ScriptedInputs().assign({{kInputPoint, 1, Pixel(ModelPoint{1, 0, 0})}, {kInputPoint, 1, Pixel(ModelPoint{0, 1, 0})}});
+  DoWindowStripIcon(0, 0, 'x', 1);
+  EXPECT_TRUE(ScriptedInputs().empty());
+  EXPECT_NEAR(std::fabs(W().viewAngles[2]), M_PI / 2, 0.02) << "to the pixel";
+  EXPECT_EQ(W().namedViews->currentItem, -1);
 }
 
 TEST_F(Planes, ANamedPlaneListAtItsLimitIsReportedAndLeftAlone) {
