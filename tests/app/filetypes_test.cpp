@@ -10,7 +10,8 @@ namespace {
 class FileTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // A fresh list: every start-up of the program in this process added its rows again.
+    // A program started earlier in this process registered its rows already; the
+    // table is read here as one start leaves it.
     gLastFileTypeRow = -1;
     RegisterFileTypes();
   }
