@@ -18,6 +18,7 @@
 #include "shell/toolinput.h"
 #include "shell/viewcommands.h"
 #include "shell/windowstrip.h"
+#include "views/viewstate.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/sound.h"
@@ -285,7 +286,12 @@ void NearestSegmentPointToClick(std::int16_t slot, Point click, const ModelPoint
   WindowToViewPoint(slot, click.h, click.v, &view);
   ModelPoint world = view;
   ViewToPlanePoint(slot, &world);
-  if (w.gridSnap) SnapToGrid(slot, &world);
+  if (w.gridSnap) {
+    SnapToGrid(slot, &world);
+    // The segment point is sought in the view: the snapped point goes back there.
+    ModelPoint snapped = world;
+    if (!ProjectToView(slot, &snapped)) view.x = snapped.x, view.y = snapped.y;
+  }
   if (w.objectSnap) {
     Point global = click;
     LocalToGlobal(&global);

@@ -24,6 +24,8 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "tools/options/toolstate.h"
+#include "materials/attributes.h"
+#include "model/attributes.h"
 #include "model/groups.h"
 #include "model/objects.h"
 #include "model/optblocks.h"
@@ -204,8 +206,9 @@ TEST_F(ModelCurveTools, DraggedControlPointIsStoredWithNewSamples) {
   const Point at = Local(kToolZigzag[2]);
   const Point to{at.h, at.v - 30};
   const Point away{at.h, at.v + 150};
-  RunCurveToolSteps({CurveToolMove(at), CurveToolClick(at), CurveToolMove(to), CurveToolClick(to),
-                     CurveToolClick(away, 2)},
+  // Pressed, carried and let go; the mouse then moves away without it.
+  RunCurveToolSteps({CurveToolMove(at), [] { host::headless::PressButton(); }, CurveToolMove(to),
+                     [] { host::headless::ReleaseButton(); }, CurveToolMove(away), CurveToolClick(away, 2)},
                     [&] { ClickWithTool(343, pick); });
   const ObjectRecord& o = W().project.objects[line];
   ASSERT_NE(o.controls, nullptr);
@@ -249,6 +252,74 @@ TEST_F(ModelCurveTools, TwoPickedLinesMakeAControlledMeshThatUndoRemoves) {
   Pump();
   EXPECT_FALSE(ObjectSlotInUse(&W().project.objects[mesh])) << "the mesh is gone";
   EXPECT_GE(W().project.objects[before].lastFace, 0) << "the lines stay";
+}
+
+// The control net of a new mesh edited by a drag: the point pressed follows the mouse
+// until the button comes up, the mesh is derived again then, and a double click ends the edit. The net is
+// drawn in XOR and a drag redraws only what it moves: once the edit has erased the net,
+// the window is as a fresh redraw of it.
+TEST_F(ModelCurveTools, ADraggedNetPointMovesAndTheNetLeavesNoTrace) {
+  const std::vector<ModelPoint> first = {{0, -30, 0}, {20, 0, 0}, {40, -30, 0}, {60, 0, 0}, {80, -30, 0}};
+  const std::vector<ModelPoint> second = {{0, 5, 10}, {20, 30, 10}, {40, 5, 10}, {60, 30, 10}, {80, 5, 10}};
+  const std::int32_t a = CurveToolLine(first);
+  const std::int32_t b = CurveToolLine(second);
+  gCMeshInterface = 0;  // Edit: the net edit follows the construction
+  gCMeshLengthMethod = 1;
+  gCMeshLengthSegments = 7;
+  gCMeshDepthMethod = 1;
+  gCMeshDepthSegments = 3;
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, a, -1, nullptr), 1);
+  ASSERT_EQ(AddToPickList(slot_, W().pickList, 0, 0, 0, 0, kPickObject, b, -1, nullptr), 1);
+  const Point from = CurveToolGlobal(Local(first[1]));
+  const Point to = CurveToolGlobal(Local({25, -6, 0}));
+  const Point end = CurveToolGlobal(Local({50, -10, 0}));  // on no handle, under no palette
+  // A press on the point takes it, the mouse carries it, the release puts it down.
+  std::vector<std::function<void()>> steps = {
+      [] { host::headless::AdvanceClock(2000); },
+      [from] { host::headless::MoveMouse(from.h, from.v); },
+      [] { host::headless::PressButton(); },
+  };
+  for (int k = 1; k <= 4; ++k)
+    steps.push_back([from, to, k] {
+      host::headless::MoveMouse(from.h + (to.h - from.h) * k / 4, from.v + (to.v - from.v) * k / 4);
+    });
+  steps.push_back([] { host::headless::ReleaseButton(); });
+  steps.push_back([end] {
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(end.h, end.v);
+  });
+  steps.push_back([end] {
+    host::headless::Click(end.h, end.v);
+    host::headless::Click(end.h, end.v);
+  });
+  RunCurveToolSteps(steps, [&] { DoCreateControlMeshTool(slot_, 0, 0, 0); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const std::int32_t mesh = *W().project.lastObject;
+  ASSERT_EQ(mesh, b + 1);
+  const ObjectRecord& o = W().project.objects[mesh];
+  ASSERT_NE(o.controls, nullptr);
+  const ModelPoint moved = o.controls[0].controlPoints[1];
+  EXPECT_NEAR(moved.x, 25, 1);
+  EXPECT_NEAR(moved.y, -6, 1);
+  EXPECT_TRUE(o.controls[0].controlPoints[2].x == 40 && o.controls[1].controlPoints[1].x == 20) << "nothing else moved";
+  Pump();
+
+  // What the edit left against a redraw of the whole window.
+  const win32::RECT& r = W().drawingRect;
+  const Point topLeft = CurveToolGlobal(Point{static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top)});
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  std::vector<std::uint32_t> left;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) left.push_back(host::headless::Pixel(topLeft.h + x, topLeft.v + y));
+  SetPort(W().window);
+  InvalidateViewRect(W().redrawBuffer, &W().drawingRect);
+  Pump();
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (host::headless::Pixel(topLeft.h + x, topLeft.v + y) != left[static_cast<std::size_t>(y * width + x)])
+        ++differing;
+  EXPECT_EQ(differing, 0);
 }
 
 class ModelTransformTools : public ModelCurveTools {
@@ -315,6 +386,40 @@ bool TransformPointsEqual(const std::vector<ModelPoint>& a, const std::vector<Mo
         std::fabs(a[i].z - b[i].z) > tolerance)
       return false;
   return true;
+}
+
+// The Place tool: a click on the shape, a click on the path; the shape's first point goes
+// to the path point under the click. An open L standing upright with a level leg is
+// placed; with grid snap turned on from the keyboard the path point is the snapped one.
+TEST_F(ModelTransformTools, PlaceSetsAnUprightOpenShapeAndTakesTheSnappedPathPoint) {
+  const std::uint8_t savedAlignment = gPlaceAlignment;
+  gPlaceAlignment = 2;  // the first point of the shape
+  CurveToolLine({{0, 0, 0}, {50, 0, 0}, {100, 0, 0}});
+  ASSERT_EQ(W().gridSnap, 1);
+  for (double& m : W().snapModule) m = 5;
+  const std::int32_t square = CurveToolLine({{60, 20, 0}, {60, 30, 0}, {70, 30, 0}, {70, 20, 0}});
+  RunCurveToolSteps({CurveToolClick(Local({63.4, 0, 0}))}, [&] { ClickWithTool(336, Local({60, 25, 0})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  EXPECT_NEAR(W().project.objects[square].points[0].x, 65, 1e-9);
+  EXPECT_NEAR(W().project.objects[square].points[0].y, 0, 1e-9);
+
+  // Grid snap off as a user turns it off, with Option-G.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  host::headless::PressKey('G');
+  host::headless::KeyUp(win32::VK_SHIFT);
+  host::headless::KeyUp(win32::VK_CONTROL);
+  Pump();
+  ASSERT_EQ(W().gridSnap, 0);
+  const std::int32_t profile = CurveToolLine({{60, 20, 30}, {60, 20, 0}, {80, 20, 0}});
+  RunCurveToolSteps({CurveToolClick(Local({23.3, 0, 0}))}, [&] { ClickWithTool(336, Local({70, 20, 0})); });
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ModelPoint placed = W().project.objects[profile].points[0];
+  EXPECT_NEAR(placed.x, 23.3, 0.5);
+  EXPECT_NEAR(placed.y, 0, 1e-9);
+  EXPECT_NEAR(placed.z, 0, 1e-9);
+  EXPECT_NEAR(std::fabs(W().project.objects[profile].points[1].z), 30, 1e-9) << "it stands across the path";
+  gPlaceAlignment = savedAlignment;
 }
 
 TEST_F(ModelTransformTools, PostedClicksMoveRotateCopyAndMirrorAndTheResultIsSaved) {
@@ -833,6 +938,29 @@ TEST_F(ModelMeshTools, FrameEdgeDraggedShearsTheBoxAndUndoRestoresIt) {
   for (int i = 0; i < 8; ++i) {
     EXPECT_DOUBLE_EQ(W().project.objects[box].points[i].x, before[i].x) << i;
   }
+}
+
+// The whole box, picked and then clicked with the Mesh tool chosen in the Tools palette:
+// every face is cut along the grid, the box stays closed, and no face keeps the face
+// attributes it had (the pieces are new faces).
+TEST_F(ModelMeshTools, WholeBoxMeshedFromThePaletteKeepsNoFaceAttributes) {
+  const std::int32_t box = MeshToolBox();
+  gCurrentPickLevel = 4;
+  for (std::int32_t f : {0, 1, 4}) ASSERT_EQ(SetFaceAttributeShort(&W().project.objects[box], f, 3, kTagColor), 0);
+  ClickWithTool(kPickToolId, Local({144, 0, 48}));
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_TRUE(ChooseToolInPalette(340, [] { Pump(); }));
+  ASSERT_EQ(gActiveToolId, 340);
+  const Point edge = CurveToolGlobal(Local({144, 0, 48}));
+  host::headless::AdvanceClock(2000);
+  host::headless::Click(edge.h, edge.v);
+  Pump();
+  EXPECT_TRUE(CurveToolErrors().empty()) << ::testing::PrintToString(CurveToolErrors());
+  const ObjectRecord& o = W().project.objects[box];
+  EXPECT_EQ(o.lastFace + 1, 9 + 9 + 4 * 3);
+  EXPECT_TRUE(MeshToolClosed(o));
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) EXPECT_EQ(o.faces[f].ring, 0) << f;
+  EXPECT_EQ(W().pickList->last, -1);
 }
 
 // Option on a vertical corner line of the frame turns it about its centre: the readout

@@ -181,6 +181,72 @@ TEST_F(MeshingTest, HoleInsideOneCellTriangulatesAndEnds) {
   EXPECT_NEAR(total, 900 - 36, 1e-6);
 }
 
+// A rectangle of 3 x 3 cells or more is laid out as its grid: new points column by
+// column from the grid minimum (the face's corners not repeated), the face kept as the
+// cell at the minimum, every quad turning as the face did.
+TEST_F(MeshingTest, RectangleLaidOutAsItsGrid) {
+  const std::int32_t square = Square(300);  // 4 x 4 cells of 96, the last row and column 12 wide
+  std::int32_t count[3];
+  double step[3];
+  ASSERT_EQ(MeshFace(square, 0, 0, count, step), 1);
+  const ObjectRecord& o = object(square);
+  EXPECT_EQ(LiveFaces(o), 16);
+  ASSERT_EQ(o.lastPoint + 1, 25);
+  const double at[] = {0, 96, 192, 288, 300};
+  std::int32_t p = 4;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      if ((i == 0 || i == 4) && (j == 0 || j == 4)) continue;
+      EXPECT_EQ(o.points[p].x, at[i]) << p;
+      EXPECT_EQ(o.points[p].y, at[j]) << p;
+      ++p;
+    }
+  std::vector<ModelPoint> cell = OutlinePoints(o, o.faces[0].firstOutline);
+  ASSERT_EQ(cell.size(), 4u);
+  for (const ModelPoint& q : cell) EXPECT_TRUE((q.x == 0 || q.x == 96) && (q.y == 0 || q.y == 96));
+  for (std::int32_t f = 0; f <= o.lastFace; ++f) EXPECT_GT(FaceAreaXY(o, f), 0) << f;
+
+  // The fast path takes rectangles of at least 3 x 3 cells whose corner is the grid minimum.
+  struct Case {
+    const char* what;
+    std::vector<ModelPoint> points;
+    std::uint8_t alignment;
+    std::int16_t expected;
+  };
+  const Case cases[] = {
+      {"3 x 3", {{0, 0, 0}, {0, 288, 0}, {288, 288, 0}, {288, 0, 0}}, 0, 1},
+      {"2 x 5", {{0, 0, 0}, {192, 0, 0}, {192, 480, 0}, {0, 480, 0}}, 0, 0},
+      {"centred: the grid starts outside", {{0, 0, 0}, {300, 0, 0}, {300, 300, 0}, {0, 300, 0}}, 1, 0},
+      {"not along x and y", {{0, 0, 0}, {400, 0, 0}, {450, 400, 0}, {0, 400, 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    gMeshAlignment = c.alignment;
+    const std::int32_t index = BuildObject(c.points, {{0, 1, 2, 3}});
+    double lo[3], hi[3], grid[3] = {96, 96, 96};
+    MeshExtentsOfFace(&object(index), 0, lo, hi, c.alignment, grid);
+    EXPECT_EQ(MeshRectangleFace(&object(index), 0, lo, hi, grid), c.expected) << c.what;
+  }
+}
+
+// A grid split where a point already lies takes that point: two faces that share their
+// edge's points without mates get one crossing point there, not two.
+TEST_F(MeshingTest, SplitsReuseAPointAlreadyThere) {
+  gMeshDimensions[0] = gMeshDimensions[1] = 5;
+  gMeshAxes[2] = 0;
+  const std::int32_t pair =
+      BuildObject({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {20, 0, 0}, {20, 10, 0}}, {{0, 1, 2, 3}, {1, 4, 5, 2}});
+  for (std::int32_t s = 0; s <= object(pair).lastSegment; ++s) object(pair).segments[s].mate = -1;
+  std::int32_t count[3];
+  double step[3];
+  ASSERT_EQ(MeshFace(pair, 1, 0, count, step), 1);
+  const ObjectRecord& o = object(pair);
+  EXPECT_EQ(LiveFaces(o), 8);
+  EXPECT_EQ(o.lastPoint + 1, 15);  // a 5 x 3 grid of points
+  for (std::int32_t a = 0; a <= o.lastPoint; ++a)
+    for (std::int32_t b = a + 1; b <= o.lastPoint; ++b)
+      EXPECT_FALSE(o.points[a].x == o.points[b].x && o.points[a].y == o.points[b].y) << a << " " << b;
+}
+
 TEST_F(MeshingTest, ToolMeshesPickedFaceAndUndoesInOne) {
   const std::int32_t box = BuildBox(288);
   RecordUndoStep(kSlot, kStepCreated, box);

@@ -570,6 +570,29 @@ TEST_F(Placing, GeneratedMeshTakesTheCopiesNotTheTemplate) {
   EXPECT_EQ(meshes, 1);
 }
 
+// Plain placing moves the shape itself, its first point onto the path. An open L
+// standing upright, one leg level: its closing side gives the second axis point.
+// With grid snap the position on the path is the snapped one.
+TEST_F(Placing, OpenUprightShapeAndGridSnappedPosition) {
+  const std::int32_t path = Line({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+  const std::int32_t profile = DrawShape({{50, 0, 200}, {50, 0, 100}, {150, 0, 100}}, false);
+  Place(profile, path, {4, 0, 0}, {});
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_NEAR(object(profile).points[0].x, 4, 0.5);
+  EXPECT_NEAR(object(profile).points[0].y, 0, 1e-9);
+  EXPECT_NEAR(object(profile).points[0].z, 0, 1e-9);
+
+  RecordedErrors().clear();
+  window().gridSnap = 1;
+  window().snapModule[0] = window().snapModule[1] = window().snapModule[2] = 5;
+  const std::int32_t square = Profile();
+  Place(square, path, {13.4, 0, 0}, {});
+  window().gridSnap = 0;
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_NEAR(object(square).points[0].x, 15, 1e-9);
+  EXPECT_NEAR(object(square).points[0].y, 0, 1e-9);
+}
+
 // ---- View extents ------------------------------------------------------------------
 
 TEST_F(Transform, ShownExtentsLeaveGhostsOut) {

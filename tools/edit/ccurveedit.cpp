@@ -9,6 +9,7 @@
 #include "model/objects.h"
 #include "model/windows.h"
 #include "shell/toolinput.h"
+#include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
@@ -442,6 +443,8 @@ std::int16_t EditCurveControlPoints(std::int16_t window, std::int32_t object, bo
           break;
         }
         if (r != kInputPoint) continue;
+        // The drag ends where the button came up; a move after that is not the drag's.
+        if (!Button()) break;
         if (dragLocal.h != cursor.h || dragLocal.v != cursor.v) {
           cursor = dragLocal;
           BeginFeedbackDrawing(window);

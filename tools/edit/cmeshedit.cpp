@@ -18,6 +18,7 @@
 #include "shell/errors.h"
 #include "shell/prompts.h"
 #include "shell/toolinput.h"
+#include "toolbox/events.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/resources.h"
@@ -86,16 +87,67 @@ void DrawControlNet(std::int16_t window, bool closed, bool ring) {
   EndFeedbackDrawing();
 }
 
+// The rows and columns of the net that meet the range of rows and of columns (a range
+// whose last is below its first wraps round), each with the segments leading into it,
+// so that a drag erases and draws again only what it moves. Every segment is one of
+// DrawControlNet's, drawn once.
+void DrawControlNetPart(std::int16_t window, bool closed, bool ring, std::int32_t firstRow, std::int32_t lastRow,
+                        std::int32_t firstColumn, std::int32_t lastColumn) {
+  if (gMeshHideControls) return;
+  auto within = [](std::int32_t x, std::int32_t first, std::int32_t last) {
+    return first <= last ? x >= first && x <= last : x >= first || x <= last;
+  };
+  auto touched = [&](std::int32_t r, std::int32_t c) {
+    return within(r, firstRow, lastRow) && within(c, firstColumn, lastColumn);
+  };
+  auto segment = [](const Point& a, const Point& b) {
+    HookMoveTo(a.h, a.v);
+    HookLineTo(b.h, b.v);
+  };
+  BeginFeedbackDrawing(window);
+  PenSize(2, 2);
+  const auto rows = static_cast<std::int32_t>(gNetScreenGrid.size());
+  for (std::int32_t r = 0; r < rows; ++r) {
+    const std::vector<Point>& row = gNetScreenGrid[static_cast<std::size_t>(r)];
+    const auto n = static_cast<std::int32_t>(row.size());
+    for (std::int32_t c = 0; c < n; ++c) {
+      const std::int32_t next = c + 1 < n ? c + 1 : (closed && n > 2 ? 0 : -1);
+      if (next >= 0 && (touched(r, c) || touched(r, next)))
+        segment(row[static_cast<std::size_t>(c)], row[static_cast<std::size_t>(next)]);
+    }
+  }
+  const std::size_t columns = gNetScreenGrid.empty() ? 0 : gNetScreenGrid[0].size();
+  for (std::size_t c = 0; c < columns; ++c) {
+    // A column runs through the rows that have its point, as DrawControlNet joins them.
+    std::vector<std::int32_t> through;
+    for (std::int32_t r = 0; r < rows; ++r)
+      if (c < gNetScreenGrid[static_cast<std::size_t>(r)].size()) through.push_back(r);
+    const auto k = static_cast<std::int32_t>(through.size());
+    const auto column = static_cast<std::int32_t>(c);
+    for (std::int32_t i = 0; i < k; ++i) {
+      const std::int32_t j = i + 1 < k ? i + 1 : (ring && k > 2 ? 0 : -1);
+      if (j < 0) continue;
+      const std::int32_t a = through[static_cast<std::size_t>(i)], b = through[static_cast<std::size_t>(j)];
+      if (touched(a, column) || touched(b, column))
+        segment(gNetScreenGrid[static_cast<std::size_t>(a)][c], gNetScreenGrid[static_cast<std::size_t>(b)][c]);
+    }
+  }
+  EndFeedbackDrawing();
+}
+
 UpdateCallback gNetPreviousUpdate = nullptr;
 const CMeshEdit* gNetEdit = nullptr;
 
 void CMeshEditRedrawHook(WindowPtr window) {
-  if (gNetPreviousUpdate) gNetPreviousUpdate(window);
-  if (!gNetEdit || gWindowRecords[gNetEdit->window].window != window) return;
-  GrafPtr saved = CurrentPort();
-  ProjectControlNet(gNetEdit->window, gNetEdit->object);
-  DrawControlNet(gNetEdit->window, gNetEdit->closed, gNetEdit->ring);
-  SetPort(saved);
+  if (!gNetEdit) {
+    if (gNetPreviousUpdate) gNetPreviousUpdate(window);
+    return;
+  }
+  UpdateWithFeedback(window, gNetPreviousUpdate, gNetEdit->window, [] {
+    if (!gNetEdit) return;
+    ProjectControlNet(gNetEdit->window, gNetEdit->object);
+    DrawControlNet(gNetEdit->window, gNetEdit->closed, gNetEdit->ring);
+  });
 }
 
 double NetSegmentDistance(std::int32_t h, std::int32_t v, const Point& a, const Point& b) {
@@ -282,20 +334,32 @@ std::int16_t EditCMeshInteractively(const CMeshEdit& edit) {
           break;
         }
         if (r != kInputPoint) continue;
+        // The drag ends where the button came up; a move after that is not the drag's.
+        if (!Button()) break;
         if (dragLocal.h != cursor.h || dragLocal.v != cursor.v) {
           cursor = dragLocal;
-          DrawControlNet(window, edit.closed, edit.ring);
-          const ModelPoint move{dragWorld.x - last.x, dragWorld.y - last.y, dragWorld.z - last.z};
-          last = dragWorld;
           ObjectRecord* o = EditObjectAt(window, edit.object);
           const std::int32_t rows = o->lastControl + 1;
+          const std::int32_t n = o->controls[row].lastControlPoint + 1;
+          // The part of the net the drag moves: its rows and columns.
+          std::int32_t part[4] = {row, row, column, column};  // first and last row, first and last column
+          switch (state) {
+            case 1: part[3] = (column + 1) % n; break;
+            case 2: part[1] = (row + 1) % rows; break;
+            case 3: part[2] = 0, part[3] = n - 1; break;
+            case 4: part[0] = 0, part[1] = rows - 1; break;
+            case 5: part[0] = 0, part[1] = rows - 1, part[2] = 0, part[3] = n - 1; break;
+            default: break;
+          }
+          DrawControlNetPart(window, edit.closed, edit.ring, part[0], part[1], part[2], part[3]);
+          const ModelPoint move{dragWorld.x - last.x, dragWorld.y - last.y, dragWorld.z - last.z};
+          last = dragWorld;
           auto shift = [&](std::int32_t r, std::int32_t c) {
             ControlRecord& rec = o->controls[r];
             if (c < 0 || c > rec.lastControlPoint) return;
             rec.controlPoints[c] = {rec.controlPoints[c].x + move.x, rec.controlPoints[c].y + move.y,
                                     rec.controlPoints[c].z + move.z};
           };
-          const std::int32_t n = o->controls[row].lastControlPoint + 1;
           switch (state) {
             case 0:
               shift(row, column);
@@ -316,7 +380,7 @@ std::int16_t EditCMeshInteractively(const CMeshEdit& edit) {
             default: break;
           }
           ProjectControlNet(window, edit.object);
-          DrawControlNet(window, edit.closed, edit.ring);
+          DrawControlNetPart(window, edit.closed, edit.ring, part[0], part[1], part[2], part[3]);
           changed = true;
         }
         if (gClickCount >= 1) break;

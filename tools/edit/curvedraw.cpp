@@ -5,6 +5,7 @@
 #include "model/objects.h"
 #include "model/project.h"
 #include "model/windows.h"
+#include "platform/win32/gdi.h"
 #include "toolbox/pens.h"
 #include "toolbox/quickdraw.h"
 #include "toolbox/windows.h"
@@ -56,6 +57,27 @@ void BeginFeedbackDrawing(std::int16_t window) {
 }
 
 void EndFeedbackDrawing() { PenSize(1, 1); }
+
+void UpdateWithFeedback(WindowPtr window, UpdateCallback previous, std::int16_t slot,
+                        const std::function<void()>& drawFeedback) {
+  const bool edited = gWindowRecords && slot >= 0 && slot < gWindowSlotCount && gWindowRecords[slot].window == window;
+  win32::HRGN region = win32::CreateRectRgn(0, 0, 0, 0);
+  if (edited) CopyWindowUpdateRgn(window, region);
+  if (previous) previous(window);
+  if (edited) {
+    GrafPtr saved = CurrentPort();
+    SetPort(window);
+    win32::POINT origin{0, 0};
+    win32::LPtoDP(gCurrentPortDC, &origin, 1);
+    win32::OffsetRgn(region, -origin.x, -origin.y);
+    SetClip(region);
+    drawFeedback();
+    SetPort(window);
+    ClipRect(&gWindowRecords[slot].drawingRect);
+    SetPort(saved);
+  }
+  win32::DeleteObject(region);
+}
 
 void DrawDottedFeedbackLine(std::int32_t h0, std::int32_t v0, std::int32_t h1, std::int32_t v1) {
   // Two pixels on, two off, from the first end: the same line drawn again erases it.

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+
+#include "toolbox/windows.h"
 
 // curveMode: 1 the polyline before the controls, 2 after, 0 not at all.
 void DrawCurveControls(std::int16_t window, bool closed, bool project, bool withControls, std::int16_t curveMode,
@@ -30,6 +33,11 @@ bool CurveControlsShown(std::int16_t context);
 
 // Feedback drawing in a window: the port set to it, the pen inverting.
 void BeginFeedbackDrawing(std::int16_t window);
+// The update of a window by the previous update callback; when it is the edited window
+// (slot), the feedback drawn again clipped to what the update repainted: elsewhere it
+// is still on the screen, and drawing it there would turn it off.
+void UpdateWithFeedback(WindowPtr window, UpdateCallback previous, std::int16_t slot,
+                        const std::function<void()>& drawFeedback);
 void EndFeedbackDrawing();
 // A dotted line between window positions, in the inverting mode.
 void DrawDottedFeedbackLine(std::int32_t h0, std::int32_t v0, std::int32_t h1, std::int32_t v1);

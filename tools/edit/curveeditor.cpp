@@ -501,23 +501,10 @@ void EndEditor() {
 void FeedbackUpdate(WindowPtr window) {
   const EditorState* s = gEditor;
   if (!s) return;
-  WindowPtr edited = gWindowRecords && s->args.window >= 0 ? gWindowRecords[s->args.window].window : nullptr;
-  // Only what the update repaints gets the feedback again.
-  win32::HRGN region = win32::CreateRectRgn(0, 0, 0, 0);
-  if (window == edited) CopyWindowUpdateRgn(window, region);
-  if (s->previousUpdate) s->previousUpdate(window);
-  if (window == edited && gEditor) {
-    GrafPtr saved = CurrentPort();
-    SetPort(window);
-    win32::POINT origin{0, 0};
-    win32::LPtoDP(gCurrentPortDC, &origin, 1);
-    win32::OffsetRgn(region, -origin.x, -origin.y);
-    SetClip(region);
-    RedrawCurveEditFeedback(s->args.window, true);
-    ClipRect(&gWindowRecords[s->args.window].drawingRect);
-    SetPort(saved);
-  }
-  win32::DeleteObject(region);
+  const std::int16_t slot = s->args.window;
+  UpdateWithFeedback(window, s->previousUpdate, slot, [slot] {
+    if (gEditor) RedrawCurveEditFeedback(slot, true);
+  });
 }
 
 }  // namespace

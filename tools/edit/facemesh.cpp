@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,145 @@ bool MeshReserve(ObjectRecord* o, std::int32_t points, std::int32_t segments, st
   m = more(o->lastFace, o->faceCapacity, faces);
   if (m && GrowObjectFaces(o, m)) return ReportMemoryError(kPartFaces, o->lastFace), false;
   return true;
+}
+
+// The object's points by place, so that a grid split reuses the first point already
+// lying where it cuts without a walk over every point of the object at each split: a
+// hash of cells with the points chained through one array, so that adding a point
+// allocates nothing.
+class MeshPointPlaces {
+ public:
+  explicit MeshPointPlaces(ObjectRecord* object) : object_(object) {}
+  bool Serves(const ObjectRecord* object) const { return object == object_; }
+  // The first point within the grid tolerance of p in x, y and z, else a new point
+  // there; -1 when memory ran out.
+  std::int32_t FindOrAdd(const ModelPoint& p) {
+    if (indexed_ > object_->lastPoint) Reset();
+    if (heads_.empty() || indexed_ < object_->lastPoint) CatchUp();
+    std::int32_t best = -1;
+    auto consider = [&](std::int32_t i) {
+      if ((best < 0 || i < best) && Same(object_->points[i], p)) best = i;
+    };
+    if (!loose_.empty())
+      for (std::int32_t i : loose_) consider(i);
+    // The cell of each coordinate, and its neighbour when the coordinate lies within
+    // the tolerance of their border.
+    std::int64_t cell[3], lo[3], hi[3];
+    const double v[3] = {p.x, p.y, p.z};
+    bool placed = true, border = false;
+    for (int a = 0; a < 3 && placed; ++a) {
+      double within = 0;
+      placed = Cell(v[a], &cell[a], &within);
+      lo[a] = hi[a] = cell[a];
+      if (within < kGridTolerance / kCellSize) --lo[a], border = true;
+      if (within > 1 - kGridTolerance / kCellSize) ++hi[a], border = true;
+    }
+    auto walk = [&](std::int64_t x, std::int64_t y, std::int64_t z) {
+      for (std::int32_t i = heads_[Bucket(x, y, z)]; i >= 0; i = next_[static_cast<std::size_t>(i)]) consider(i);
+    };
+    if (placed && !border)
+      walk(cell[0], cell[1], cell[2]);
+    else if (placed)
+      for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
+        for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
+          for (std::int64_t z = lo[2]; z <= hi[2]; ++z) walk(x, y, z);
+    if (best >= 0) return best;
+    if (!placed) {
+      best = AddObjectPoint(object_, &p);
+      if (best >= 0) ++indexed_, next_.push_back(-1), loose_.push_back(best);
+      return best;
+    }
+    best = AddObjectPoint(object_, &p);
+    if (best < 0) return -1;
+    // Chained at once, the cell being known, unless the buckets are to grow first.
+    if (heads_.size() < 2 * next_.size() + 4) return best;
+    ++indexed_;
+    std::int32_t& head = heads_[Bucket(cell[0], cell[1], cell[2])];
+    next_.push_back(head);
+    head = best;
+    return best;
+  }
+
+ private:
+  // Wider than twice the tolerance: a point's neighbours lie in at most two cells a side.
+  static constexpr double kCellSize = 1e-6;
+  // Cells are centred on the multiples of their size, where round coordinates fall;
+  // within is the place inside the cell, 0 to 1.
+  static bool Cell(double v, std::int64_t* out, double* within) {
+    const double q = v / kCellSize + 0.5;
+    if (!(std::fabs(q) < 4e18)) return false;
+    // The floor without a library call.
+    std::int64_t c = static_cast<std::int64_t>(q);
+    if (static_cast<double>(c) > q) --c;
+    *out = c;
+    *within = q - static_cast<double>(c);
+    return true;
+  }
+  static bool Same(const ModelPoint& a, const ModelPoint& b) {
+    return std::fabs(a.x - b.x) < kGridTolerance && std::fabs(a.y - b.y) < kGridTolerance &&
+           std::fabs(a.z - b.z) < kGridTolerance;
+  }
+  std::size_t Bucket(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ static_cast<std::uint64_t>(z);
+    // Cells of round coordinates share their low bits: mixed before the mask.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h & (heads_.size() - 1));
+  }
+  void Reset() {
+    heads_.clear();
+    next_.clear();
+    loose_.clear();
+    indexed_ = -1;
+  }
+  // Every point up to the last is chained; the buckets stay at least twice the points.
+  void CatchUp() {
+    const auto count = static_cast<std::size_t>(object_->lastPoint) + 1;
+    if (heads_.size() < 2 * count + 2 || next_.size() != static_cast<std::size_t>(indexed_ + 1)) {
+      std::size_t size = 1024;
+      while (size < 4 * count) size *= 2;
+      heads_.assign(size, -1);
+      next_.clear();
+      loose_.clear();
+      indexed_ = -1;
+    }
+    while (indexed_ < object_->lastPoint) {
+      const std::int32_t i = ++indexed_;
+      const ModelPoint& p = object_->points[i];
+      std::int64_t x, y, z;
+      double within;
+      if (!Cell(p.x, &x, &within) || !Cell(p.y, &y, &within) || !Cell(p.z, &z, &within)) {
+        next_.push_back(-1);
+        loose_.push_back(i);
+        continue;
+      }
+      std::int32_t& head = heads_[Bucket(x, y, z)];
+      next_.push_back(head);
+      head = i;
+    }
+  }
+  ObjectRecord* object_;
+  std::int32_t indexed_ = -1;
+  std::vector<std::int32_t> heads_;
+  std::vector<std::int32_t> next_;   // per point: the next point of its bucket
+  std::vector<std::int32_t> loose_;  // places too far out for a cell
+};
+
+// The index of the object being meshed; null outside MeshObjectFaces.
+MeshPointPlaces* gMeshPointPlaces = nullptr;
+
+// The first point of the object lying at p, else a new point there; -1 when memory ran out.
+std::int32_t PointAtGridPlace(ObjectRecord* object, const ModelPoint& p) {
+  if (gMeshPointPlaces && gMeshPointPlaces->Serves(object)) return gMeshPointPlaces->FindOrAdd(p);
+  for (std::int32_t i = 0; i <= object->lastPoint; ++i) {
+    const ModelPoint& q = object->points[i];
+    if (std::fabs(q.x - p.x) < kGridTolerance && std::fabs(q.y - p.y) < kGridTolerance &&
+        std::fabs(q.z - p.z) < kGridTolerance)
+      return i;
+  }
+  return AddObjectPoint(object, &p);
 }
 
 struct MeshCutState {
@@ -602,7 +742,7 @@ std::int16_t MeshGridCounts(const double minimum[3], const double maximum[3], st
 }
 
 std::int32_t SplitSegmentAtGridPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point) {
-  const std::int32_t p = AddObjectPoint(object, point);
+  const std::int32_t p = PointAtGridPlace(object, *point);
   if (p < 0) return -1;
   const std::int32_t mate = object->segments[segment].mate;
   const std::int32_t piece = InsertSegmentAfter(p, object, segment, 0);
@@ -618,6 +758,133 @@ std::int32_t SplitSegmentAtGridPoint(ObjectRecord* object, std::int32_t segment,
     object->segments[mate].mate = piece;
   }
   return piece;
+}
+
+std::int16_t MeshRectangleFace(ObjectRecord* object, std::int32_t face, const double minimum[3],
+                               const double maximum[3], const double step[3]) {
+  ObjectRecord* o = object;
+  if (face < 0 || face > o->lastFace) return 0;
+  const std::int32_t outline = o->faces[face].firstOutline;
+  if (outline < 0 || o->outlines[outline].next != outline) return 0;
+  std::vector<std::int32_t> ring;
+  ForEachOutlineSegment(*o, outline, [&](std::int32_t s) {
+    ring.push_back(s);
+    return ring.size() <= 4;
+  });
+  if (ring.size() != 4) return 0;
+  // From the corner at the grid minimum, four sides each along x or y.
+  std::size_t start = 4;
+  for (std::size_t k = 0; k < 4 && start == 4; ++k) {
+    const ModelPoint& p = o->points[o->segments[ring[k]].startPoint];
+    if (std::fabs(p.x - minimum[0]) <= 1e-6 && std::fabs(p.y - minimum[1]) <= 1e-6) start = k;
+  }
+  if (start == 4) return 0;
+  std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(start), ring.end());
+  for (std::int32_t s : ring)
+    if (!SegmentAxisAlignment(o, s)) return 0;
+  std::int32_t corner[4];
+  for (int k = 0; k < 4; ++k) corner[k] = o->segments[ring[k]].startPoint;
+  auto near = [&](std::int32_t p, double x, double y) {
+    return std::fabs(o->points[p].x - x) <= 1e-6 && std::fabs(o->points[p].y - y) <= 1e-6;
+  };
+  // Up the x = minimum side first: the ring runs clockwise seen from +z.
+  const bool clockwise = near(corner[1], minimum[0], maximum[1]);
+  if (!near(corner[2], maximum[0], maximum[1]) ||
+      !near(corner[clockwise ? 3 : 1], maximum[0], minimum[1]) ||
+      !near(corner[clockwise ? 1 : 3], minimum[0], maximum[1]))
+    return 0;
+  auto cells = [&](int axis) -> std::int64_t {
+    if (!gMeshAxes[axis] || !(step[axis] > 1e-9)) return 0;
+    const double extent = maximum[axis] - minimum[axis];
+    if (!(extent / step[axis] < static_cast<double>(kMostMeshLines) + 2)) return 0;
+    std::int64_t n = static_cast<std::int64_t>(extent / step[axis]);
+    if (std::fabs(minimum[axis] + static_cast<double>(n) * step[axis] - maximum[axis]) > 0.001) ++n;
+    return n;
+  };
+  const std::int64_t nx = cells(0), ny = cells(1);
+  if (nx < 3 || ny < 3) return 0;
+  const std::int64_t gridPoints = (nx + 1) * (ny + 1);
+  if (gridPoints + o->lastPoint > 0x3FFFFFFF) {
+    ReportMemoryError(kPartPoints, o->lastPoint);
+    return -1;
+  }
+  const auto quads = static_cast<std::int32_t>(nx * ny);
+  if (!MeshReserve(o, static_cast<std::int32_t>(gridPoints + 5),
+                   4 * quads + static_cast<std::int32_t>(2 * (nx + ny)), quads, quads))
+    return -1;
+
+  // Grid point (i, j): the face's own corners, or a new point snapped onto the sides.
+  const std::int32_t cMin = corner[0], cMax = corner[2];
+  const std::int32_t cUpper = corner[clockwise ? 1 : 3], cRight = corner[clockwise ? 3 : 1];
+  const ModelPoint z00 = o->points[cMin], z01 = o->points[cUpper], z11 = o->points[cMax], z10 = o->points[cRight];
+  const double width = maximum[0] - minimum[0], height = maximum[1] - minimum[1];
+  auto coordinate = [&](int axis, std::int64_t k, std::int64_t n) {
+    if (k == 0) return minimum[axis];
+    const double c = minimum[axis] + static_cast<double>(k) * step[axis];
+    return k == n || c >= maximum[axis] - 0.001 ? maximum[axis] : c;
+  };
+  std::vector<std::int32_t> grid(static_cast<std::size_t>(gridPoints), -1);
+  auto at = [&](std::int64_t i, std::int64_t j) -> std::int32_t& {
+    return grid[static_cast<std::size_t>(i * (ny + 1) + j)];
+  };
+  at(0, 0) = cMin, at(0, ny) = cUpper, at(nx, ny) = cMax, at(nx, 0) = cRight;
+  for (std::int64_t i = 0; i <= nx; ++i)
+    for (std::int64_t j = 0; j <= ny; ++j) {
+      if (at(i, j) >= 0) continue;
+      const double x = coordinate(0, i, nx), y = coordinate(1, j, ny);
+      // The face's plane through its corners (z is 0 in a mesh frame).
+      const double u = (x - minimum[0]) / width, v = (y - minimum[1]) / height;
+      const ModelPoint p{x, y,
+                         (1 - u) * (1 - v) * z00.z + u * (1 - v) * z10.z + (1 - u) * v * z01.z + u * v * z11.z};
+      at(i, j) = AddObjectPoint(o, &p);
+      if (at(i, j) < 0) return -1;
+    }
+
+  // Each side's new points go into its mate too, in the order the mate runs.
+  for (int k = 0; k < 4; ++k) {
+    const std::int32_t side = ring[k], mate = o->segments[side].mate;
+    if (mate < 0 || o->segments[mate].next < 0) continue;
+    const std::int32_t a = corner[k], b = corner[(k + 1) % 4];
+    if (o->segments[mate].startPoint != b || o->segments[o->segments[mate].next].startPoint != a) continue;
+    std::vector<std::int32_t> along;  // from a to b
+    if (a == cMin && b == cUpper)
+      for (std::int64_t j = 1; j < ny; ++j) along.push_back(at(0, j));
+    else if (a == cUpper && b == cMin)
+      for (std::int64_t j = ny - 1; j >= 1; --j) along.push_back(at(0, j));
+    else if (a == cUpper && b == cMax)
+      for (std::int64_t i = 1; i < nx; ++i) along.push_back(at(i, ny));
+    else if (a == cMax && b == cUpper)
+      for (std::int64_t i = nx - 1; i >= 1; --i) along.push_back(at(i, ny));
+    else if (a == cMax && b == cRight)
+      for (std::int64_t j = ny - 1; j >= 1; --j) along.push_back(at(nx, j));
+    else if (a == cRight && b == cMax)
+      for (std::int64_t j = 1; j < ny; ++j) along.push_back(at(nx, j));
+    else if (a == cRight && b == cMin)
+      for (std::int64_t i = nx - 1; i >= 1; --i) along.push_back(at(i, 0));
+    else
+      for (std::int64_t i = 1; i < nx; ++i) along.push_back(at(i, 0));
+    std::int32_t current = mate;
+    for (auto q = along.rbegin(); q != along.rend(); ++q) {
+      current = InsertSegmentAfter(*q, o, current, 0);
+      if (current < 0) return -1;
+    }
+  }
+
+  // The quads in the face's own turning; cell (0, 0) keeps the face's outline.
+  for (std::int64_t i = 0; i < nx; ++i)
+    for (std::int64_t j = 0; j < ny; ++j) {
+      const std::int32_t quad[4] = {at(i, j), clockwise ? at(i, j + 1) : at(i + 1, j), at(i + 1, j + 1),
+                                    clockwise ? at(i + 1, j) : at(i, j + 1)};
+      if (i == 0 && j == 0) {
+        for (int k = 0; k < 4; ++k) o->segments[ring[k]].startPoint = quad[k];
+        continue;
+      }
+      if (!AddFace(o, 4, quad)) return -1;
+      o->faces[o->lastFace].ring = -1;
+    }
+  for (std::int32_t s = 0; s <= o->lastSegment; ++s) o->segments[s].mate = -1;
+  LinkMateSegments(o);
+  return 1;
 }
 
 std::int32_t FindSegmentNearClick(const ObjectRecord* object, const ProjectionRecord* projection, std::int32_t x,
@@ -659,7 +926,21 @@ std::int16_t MeshObjectFaces(std::int16_t window, std::int32_t objectIndex, Obje
   state.ringLimit = whole ? kObjectMeshRingLimit : kFaceMeshRingLimit;
   std::vector<std::int32_t> cutFaces;
   if (!whole) cutFaces.push_back(face);
-  for (int axis = 0; axis < 3; ++axis) {
+  // A rectangle is laid out as its grid at once.
+  bool laidOut = false;
+  if (!whole) {
+    const std::int32_t before = object->lastFace;
+    const std::int16_t rectangle = MeshRectangleFace(object, face, minimum, maximum, step);
+    if (rectangle < 0) return 0;
+    laidOut = rectangle == 1;
+    for (std::int32_t f = before + 1; laidOut && f <= object->lastFace; ++f) cutFaces.push_back(f);
+  }
+  MeshPointPlaces places(object);
+  struct PlacesInUse {
+    explicit PlacesInUse(MeshPointPlaces* p) { gMeshPointPlaces = p; }
+    ~PlacesInUse() { gMeshPointPlaces = nullptr; }
+  } placesInUse(&places);
+  for (int axis = 0; axis < 3 && !laidOut; ++axis) {
     if (!enabled[axis] || count[axis] <= 0) continue;
     if (axis == 2 && !whole) continue;
     std::vector<std::int32_t> faces;
@@ -701,11 +982,12 @@ std::int16_t MeshObjectFaces(std::int16_t window, std::int32_t objectIndex, Obje
       ShowError(139, 9);
       return 0;
     }
-    if (whole)
-      for (std::int32_t f = 0; f <= object->lastFace; ++f) object->faces[f].ring = 0;
   }
-  // The picked face and its pieces keep no face attributes.
-  if (!whole)
+  // The faces rebuilt keep no face attributes: the picked face and its pieces, or
+  // every face of a whole object.
+  if (whole)
+    for (std::int32_t f = 0; f <= object->lastFace; ++f) object->faces[f].ring = 0;
+  else
     for (std::int32_t f : cutFaces)
       if (f <= object->lastFace) object->faces[f].ring = 0;
   return 1;

@@ -34,7 +34,14 @@ void MeshExtentsOfObject(const ObjectRecord* object, double minimum[3], double m
 // step); 0 when a step is not above 1e-9 or an axis would need more than 32767 lines.
 std::int16_t MeshGridCounts(const double minimum[3], const double maximum[3], std::int16_t alignment,
                             const std::uint8_t enabled[3], double step[3], std::int32_t count[3]);
-// Splits the segment (and its mate) at the point: the new piece after it, or -1.
+// The fast path of a single face that is a rectangle along x and y from the grid
+// minimum, of at least 3 x 3 cells: the grid's points and quads at once, the sides'
+// new points put into the neighbours' edges too. 1 done, 0 not a case for it, -1 out
+// of memory.
+std::int16_t MeshRectangleFace(ObjectRecord* object, std::int32_t face, const double minimum[3],
+                               const double maximum[3], const double step[3]);
+// Splits the segment (and its mate) at the point, which is the first point of the
+// object lying there or else a new one: the new piece after it, or -1.
 std::int32_t SplitSegmentAtGridPoint(ObjectRecord* object, std::int32_t segment, const ModelPoint* point);
 // The first segment (with a successor) whose projected ends pass within 5 pixels of
 // the window point; -1 when none.

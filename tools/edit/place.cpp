@@ -474,8 +474,8 @@ std::int16_t PrepareSourceShape(std::int16_t window, std::int32_t object) {
     // The shape's segments met with the level 100 below the reference point.
     const double level = r.z - 100;
     std::vector<ModelPoint> hits;
-    const std::size_t count = open ? pts.size() - 1 : pts.size();
-    for (std::size_t i = 0; i < count && hits.size() < 2; ++i) {
+    // An open shape counts as closed here: its closing side may be the one that meets it.
+    for (std::size_t i = 0; i < pts.size() && hits.size() < 2; ++i) {
       const ModelPoint& p = pts[i];
       const ModelPoint& q = pts[(i + 1) % pts.size()];
       const double dz = q.z - p.z;
