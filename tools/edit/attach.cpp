@@ -1,6 +1,7 @@
 #include "tools/edit/attach.h"
 
 #include <cmath>
+#include <new>
 
 #include "input/picklist.h"
 #include "materials/attributes.h"
@@ -362,7 +363,14 @@ std::int16_t AttachLoops(std::int16_t window, std::int32_t source, std::int32_t 
   }
   // The destination loop backwards from its reference segment's end, then the
   // source loop forwards from its reference segment's start.
+  // The work table is made once for the two loops: without room the operation ends.
   std::vector<AttachWorkRecord> w;
+  try {
+    w.reserve(static_cast<std::size_t>(dobj.lastSegment) + static_cast<std::size_t>(so.lastSegment) + 7);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(37, 1);
+    return -1;
+  }
   const std::int32_t dStart = dobj.segments[dRef].next;
   std::int32_t s = dStart;
   for (std::int32_t guard = 0; s >= 0 && guard <= dobj.lastSegment; ++guard) {
