@@ -773,7 +773,6 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
   if (!gRegionRender) ApplyImageSize(slot);
   gExtensionRenameAnswer = 0;
   WindowRecord* wp = &gWindowRecords[slot];
-  gRenderWindow = wp;
   gRenderWindowSlot = slot;
   gImageOriginX = static_cast<std::int16_t>(wp->drawingRect.left);
   gImageOriginY = static_cast<std::int16_t>(wp->drawingRect.top);

@@ -126,7 +126,7 @@ class RenderSceneTest : public RenderTest {
     FreeWindowRecord(kSlot);
     EmptyTextureCache();
     gCurrentWindow = -1;
-    gRenderWindow = nullptr;
+    gRenderWindowSlot = -1;
     fixturehelp::DisposeDefaultColorTable();
     ShutdownWorkingDirectories();
     gScratchFolder = -1;
@@ -803,7 +803,7 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
 
   // Point and cone lights as the kernel gets them.
   W().renderSettings.renderMode = kRenderModeLumenField;
-  gRenderWindow = &W();
+  gRenderWindowSlot = kSlot;
   struct Case {
     std::int16_t type;
     std::int16_t fallOff;
@@ -878,7 +878,7 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
   LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
   EXPECT_STREQ(component, "distant");
   LiDeleteLight(light);
-  gRenderWindow = nullptr;
+  gRenderWindowSlot = -1;
 
   // The sun stays only on a live distant light.
   LightListSettings settings{};
@@ -886,6 +886,38 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
   LightAt(list, 2)->type = kPointLight;
   ValidateSunLight(list, &settings);
   EXPECT_EQ(settings.sunLight, list->firstItem);
+}
+
+// Lights made after a render (the Light Parameters preview) ask the window they are
+// for through its slot: the window records may have moved since.
+TEST_F(RenderSceneTest, LightsMadeAfterARenderFollowTheWindowWhenTheRecordsMove) {
+  OpenScene();
+  W().renderSettings.lumenFieldType = 4;
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gRenderWindowSlot, -1);
+  const WindowRecord* before = gWindowRecords;
+  ASSERT_EQ(GrowWindowRecords(2), 0);
+  ASSERT_NE(gWindowRecords, before);
+  for (const std::int16_t mode : {kRenderModeLumenField, kRenderModeShaded}) {
+    W().renderSettings.renderMode = mode;
+    LightRecord cone;
+    InitLightRecord(&cone);
+    cone.type = kConeLight;
+    LiLight* light = nullptr;
+    LiPrimitive* glow = nullptr;
+    LiState* state = nullptr;
+    UpdateKernelLight(&cone, &light, &glow, &state, 1);
+    const char* component = nullptr;
+    int count = 0;
+    const char** names = nullptr;
+    int* types = nullptr;
+    void** values = nullptr;
+    LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
+    EXPECT_STREQ(component, mode == kRenderModeLumenField ? "spot" : "distant");
+    LiDeleteLight(light);
+    LiDeletePrimitive(glow);
+    LiDeleteState(state);
+  }
 }
 
 TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
