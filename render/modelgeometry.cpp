@@ -257,9 +257,7 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
                                  std::int32_t topObject) {
   const WindowRecord& w = gWindowRecords[walk->slot];
   if (!instance->symbol) return 0;
-  bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
-                                                    : (w.shadedSettings.flags & 0x10) != 0;
-  if (!decompose && InstanceHasFacesWithHoles(walk->slot, instance)) decompose = true;
+  const bool decompose = InstanceRendersDecomposed(walk->slot, instance);
   const SymbolInstanceRecord* record = instance->symbol;
   walk->colourOverride =
       (record->flags & kInstanceColorMask) ? std::int16_t{-1}
@@ -376,6 +374,28 @@ std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* in
          }) == 1
              ? 1
              : 0;
+}
+
+bool InstanceRendersDecomposed(std::int16_t slot, const ObjectRecord* instance) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
+                                                          : (w.shadedSettings.flags & 0x10) != 0;
+  return decompose || InstanceHasFacesWithHoles(slot, instance) != 0;
+}
+
+void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std::vector<InstanceMember>* members) {
+  members->clear();
+  if (!instance->symbol) return;
+  // The walk of AddInstanceToKernel: the same objects, numbered the same way.
+  InstanceWalkOptions options;
+  options.load = 1;
+  options.decomposed = InstanceRendersDecomposed(slot, instance);
+  ObjectRecord outer = *instance;
+  WalkInstanceObjects(slot, &outer, options, [members](const InstanceWalkItem& item) -> std::int16_t {
+    members->push_back({item.object, item.level ? item.level->colorMap : nullptr,
+                        static_cast<std::int16_t>(item.level ? item.level->colorCount : 0)});
+    return 0;
+  });
 }
 
 bool IsUniformControlledMesh(const ObjectRecord* o) {

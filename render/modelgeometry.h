@@ -60,6 +60,17 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
 // Nonzero when a face has more than one outline; with a mask (one byte a face) marks them.
 std::int16_t MarkFacesWithHoles(const ObjectRecord* object, std::vector<std::uint8_t>* mask);
 std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance);
+// Whether an instance's members go to the kernel as their level's decomposed copies:
+// the window decomposes faces, or the level has faces with holes.
+bool InstanceRendersDecomposed(std::int16_t slot, const ObjectRecord* instance);
+// An instance's members as the render converts them, by their running number: the
+// object handed over and its level's colour map.
+struct InstanceMember {
+  const ObjectRecord* object;
+  const std::int16_t* colourMap;
+  std::int16_t colourCount;
+};
+void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std::vector<InstanceMember>* members);
 bool IsUniformControlledMesh(const ObjectRecord* object);
 bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
 // With a walk, the colours are taken as rendered (an instance member's colour map or

@@ -34,6 +34,8 @@
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
 #include "shell/progress.h"
+#include "model/optblocks.h"
+#include "symbols/instancedisplay.h"
 #include "toolbox/dialogs.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
@@ -128,30 +130,48 @@ bool TestSceneRebuild(WindowRecord& w, EnvironmentSettings& e, bool decompose, c
   return rebuild;
 }
 
-// The colour number and flags of a cached primitive's object or face.
-std::int32_t EntryColour(const WindowRecord& w, const RenderCacheEntry& e) {
-  const ObjectRecord& o = w.project.objects[e.object];
-  if (e.face < 0) return GetObjectAttributeShort(&o, kTagColor);
-  const std::int32_t face = e.face > o.lastFace ? 0 : e.face;
-  return GetFaceAttributeShort(&o, face, kTagColor, 1);
-}
-
-// Whether cached entries are live, and their objects' flags, asked once per object:
-// an object's primitives lie together in the cache.
+// Whether cached entries are live, and the colour number and flags each renders
+// with, asked once per object: an object's primitives lie together in the cache.
+// An instance's members are looked up once per instance.
 class EntryObjects {
  public:
-  explicit EntryObjects(const WindowRecord& w) : w_(w) {}
+  explicit EntryObjects(const WindowRecord& w) : w_(w), slot_(static_cast<std::int16_t>(&w - gWindowRecords)) {}
   bool Live(const RenderCacheEntry& e) {
     if (!e.primitive || !Known(e.object)) return false;
     return live_;
   }
-  // The object's "OATR" flags, for an entry whose object exists.
+  // The "OATR" flags, for an entry whose object exists: an instance member's own
+  // transparency, and no shadow when either the instance or the member casts none.
   std::int16_t Flags(const RenderCacheEntry& e) {
-    Known(e.object);
-    return flags_;
+    if (!Known(e.object)) return 0;
+    const InstanceMember* m = Member(e);
+    if (!m) return flags_;
+    const std::int16_t own = GetObjectAttributeShort(m->object, kTagObjectFlags);
+    return static_cast<std::int16_t>((flags_ & ~0x2) | (own & 0x6));
+  }
+  // The colour number: the face's or the object's; for an instance member, its
+  // definition colour as the project's when the instance keeps them, else the
+  // instance's own.
+  std::int32_t Colour(const RenderCacheEntry& e) {
+    if (!Known(e.object)) return 0;
+    const ObjectRecord& o = w_.project.objects[e.object];
+    if (o.symbol) {
+      const InstanceMember* m = Member(e);
+      if (!m || !(o.symbol->flags & kInstanceColorMask)) return GetObjectAttributeShort(&o, kTagColor);
+      RenderGeometryWalk walk;
+      walk.colourMap = m->colourMap;
+      walk.colourCount = m->colourCount;
+      return RenderColourOf(walk, MemberColour(*m->object, e.face));
+    }
+    if (e.face < 0) return GetObjectAttributeShort(&o, kTagColor);
+    return MemberColour(o, e.face);
   }
 
  private:
+  static std::int32_t MemberColour(const ObjectRecord& o, std::int32_t face) {
+    if (face < 0) return GetObjectAttributeShort(&o, kTagColor);
+    return GetFaceAttributeShort(&o, face > o.lastFace ? 0 : face, kTagColor, 1);
+  }
   bool Known(std::int32_t object) {
     if (object < 0 || !w_.project.lastObject || object > *w_.project.lastObject) return false;
     if (object != object_) {
@@ -159,27 +179,47 @@ class EntryObjects {
       object_ = object;
       live_ = ObjectTakesPart(w_, o);
       flags_ = GetObjectAttributeShort(&o, kTagObjectFlags);
+      membersFound_ = false;
     }
     return true;
   }
+  const InstanceMember* Member(const RenderCacheEntry& e) {
+    const ObjectRecord& o = w_.project.objects[e.object];
+    if (!o.symbol || e.member < 0) return nullptr;
+    if (!membersFound_) {
+      CollectInstanceMembers(slot_, &o, &members_);
+      membersFound_ = true;
+    }
+    return e.member < static_cast<std::int32_t>(members_.size()) ? &members_[static_cast<std::size_t>(e.member)]
+                                                                  : nullptr;
+  }
   const WindowRecord& w_;
+  std::int16_t slot_;
   std::int32_t object_ = -1;
   bool live_ = false;
   std::int16_t flags_ = 0;
+  bool membersFound_ = false;
+  std::vector<InstanceMember> members_;
 };
+
+// The state of a cached primitive: the palette state (its transparent twin for an
+// object rendered as transparent) or the style state of its colour.
+LiState* EntryState(WindowRecord& w, EntryObjects& objects, const RenderCacheEntry& e) {
+  const std::int16_t flags = objects.Flags(e);
+  const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
+                           (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
+  return StateForColour(w, objects.Colour(e), transparent);
+}
 
 std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
   EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     const RenderCacheEntry& e = c.primitives[i];
     if (e.object < 0 || !e.primitive || !w.project.lastObject || e.object > *w.project.lastObject) continue;
-    const std::int16_t flags = objects.Flags(e);
-    const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
-                             (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
-    LiState* state = StateForColour(w, EntryColour(w, e), transparent);
+    LiState* state = EntryState(w, objects, e);
     if (!state) return 1;
     LiSetPrimitiveState(e.primitive, state);
-    LiSetPrimitiveCastsShadows(e.primitive, (flags & 0x4) ? 0 : 1);
+    LiSetPrimitiveCastsShadows(e.primitive, (objects.Flags(e) & 0x4) ? 0 : 1);
   }
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
@@ -187,17 +227,16 @@ std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
 // A change of attributes only: the object's primitives take their states again.
 bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t object) {
   bool found = false;
+  EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     RenderCacheEntry& e = c.primitives[i];
     if (e.object != object || !e.primitive) continue;
     const ObjectRecord& o = w.project.objects[object];
-    const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
-    const bool transparent = !Lumen(w) && (flags & 0x2);
-    if (LiState* state = StateForColour(w, EntryColour(w, e), transparent)) LiSetPrimitiveState(e.primitive, state);
+    if (LiState* state = EntryState(w, objects, e)) LiSetPrimitiveState(e.primitive, state);
     if (Lumen(w)) {
       LiTextureSpace* space = MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, e.face,
                                                  e.member, &o);
-      if (!space) space = SpaceForColour(w, EntryColour(w, e));
+      if (!space) space = SpaceForColour(w, objects.Colour(e));
       if (space) LiSetPrimitiveTextureSpace(e.primitive, space);
     }
     found = true;
@@ -724,13 +763,28 @@ void ComputeViewFrame(const double r[4], double angleX, double angleY, double an
   up[0] = static_cast<float>(u.x), up[1] = static_cast<float>(u.y), up[2] = static_cast<float>(u.z);
 }
 
-std::int16_t FindInstanceObjectAttributes(std::int16_t, const WindowRecord&, std::int32_t, std::int32_t, std::int32_t,
-                                          std::int32_t* colour, std::int16_t* transparent, std::int16_t* noShadow) {
-  // No definition is found yet: nothing is found.
+std::int16_t FindInstanceObjectAttributes(std::int16_t slot, const WindowRecord& window, std::int32_t instance,
+                                          std::int32_t member, std::int32_t face, std::int32_t* colour,
+                                          std::int16_t* transparent, std::int16_t* noShadow) {
   *colour = -1;
   *transparent = 0;
   *noShadow = 1;
-  return 0;
+  if (!window.project.lastObject || instance < 0 || instance > *window.project.lastObject || member < 0) return 0;
+  std::vector<InstanceMember> members;
+  CollectInstanceMembers(slot, &window.project.objects[instance], &members);
+  if (member >= static_cast<std::int32_t>(members.size())) return 0;
+  const InstanceMember& m = members[static_cast<std::size_t>(member)];
+  const ObjectRecord& o = *m.object;
+  const std::int32_t own = face < 0 ? GetObjectAttributeShort(&o, kTagColor)
+                                    : GetFaceAttributeShort(&o, face > o.lastFace ? 0 : face, kTagColor, 1);
+  RenderGeometryWalk walk;
+  walk.colourMap = m.colourMap;
+  walk.colourCount = m.colourCount;
+  *colour = RenderColourOf(walk, own) - 1;
+  const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+  *transparent = (flags & 0x2) ? 1 : 0;
+  *noShadow = (flags & 0x4) ? 1 : 0;
+  return 1;
 }
 
 void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type) {

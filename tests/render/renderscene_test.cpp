@@ -40,6 +40,7 @@
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/facepolygons.h"
+#include "render/hooks.h"
 #include "render/kernellights.h"
 #include "render/kernelstart.h"
 #include "render/lightlist.h"
@@ -1268,6 +1269,7 @@ std::int32_t AddShadedInstance(std::int16_t reference) {
   ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
   o = ObjectRecord{};
   o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
+  InitAttributeStore(&o.attributes);
   o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
   InitSymbolInstanceRecord(o.symbol);
   o.symbol->reference = reference;
@@ -1522,6 +1524,59 @@ TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCop
   EXPECT_GE(cached, 8);
   ASSERT_EQ(walk.points.size(), 9u);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(walk.points[3 * k + 2], 5, 1e-6);
+  CloseAllSymbolLibraries(kSlot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A render takes an instance's members in the colours they were converted in:
+// the definition's colours (through the level's map) when the instance keeps
+// them, else the instance's own; a member that casts no shadow is left out of
+// the shadow casters.
+TEST_F(RenderSceneTest, InstanceMembersKeepTheirColoursAndShadowFlagsThroughARender) {
+  const std::int16_t reference = WriteBoxLibrary("Colours.qlb");
+  ASSERT_GE(reference, 0);
+  Colour(Floor(), 1);
+  const std::int32_t i = AddShadedInstance(reference);
+  ObjectRecord& o = W().project.objects[i];
+  o.symbol->offset = {0, 0, 10};
+  o.symbol->scale = {20, 20, 20};
+  fixturehelp::SetColor(o, 2);
+  ASSERT_EQ(GetObjectAttributeShort(&o, kTagColor), 2);
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, o.symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  ASSERT_GE(level.colorCount, 1);
+  SetObjectAttributeShort(&level.objects[0], 1, kTagColor);
+  level.colorMap[0] = 3;  // the definition's colour 1 is the project's colour 3
+  W().shadedSettings.flags = kShadedShadows;
+  const std::int16_t count = W().colorTable->colorMode == 240 ? W().colorTable->colorCount : W().colorTable->colorMode;
+  auto render = [&](bool definitionColours, bool memberCastsNoShadow) {
+    o.symbol->flags = (o.symbol->flags & ~kInstanceColorMask) | (definitionColours ? 0x100 : 0);
+    SetObjectAttributeShort(&level.objects[0], memberCastsNoShadow ? 0x4 : 0, kTagObjectFlags);
+    MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    EXPECT_EQ(Render(false), 0);
+  };
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "definition colours" : "instance colour");
+    render(keep, false);
+    const RenderSceneCache* c = W().renderScene;
+    ASSERT_NE(c, nullptr);
+    ASSERT_GT(c->paletteStatesLast, count);
+    std::int32_t members = 0;
+    for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+      const RenderCacheEntry& e = c->primitives[k];
+      if (e.object != i || !e.primitive) continue;
+      ++members;
+      EXPECT_EQ(e.primitive->state, c->paletteStates[keep ? 2 : 1]) << "face " << e.face;
+    }
+    EXPECT_EQ(members, 6);
+    EXPECT_EQ(gShadowCasterCount, 7);
+  }
+  render(true, true);
+  EXPECT_EQ(gShadowCasterCount, 1) << "the floor alone";
   CloseAllSymbolLibraries(kSlot, -1);
 }
 
