@@ -170,22 +170,28 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
 }
 
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
-                                std::int16_t optionBits, const std::uint8_t* mask) {
+                                std::int16_t optionBits, const std::uint8_t* mask, std::vector<std::int32_t>* faceMap) {
   ObjectRecord* result = nullptr;
-  if (TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask) != 0 ||
-      !CopyObject(result, copy)) {
+  if (TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask) != 0) {
     FreeScratchObject();
     RenderErrorLatch(kLatchSet, 1, 0);
     return -1;
   }
-  if (optionBits & 0x40)
-    for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
-      OutlineRecord* outline =
-          copy->faces[f].firstOutline >= 0 && copy->faces[f].firstOutline <= copy->lastOutline
-              ? &copy->outlines[copy->faces[f].firstOutline]
-              : nullptr;
-      if (outline && (outline->ring < 0 || outline->ring > object->lastFace)) outline->ring = 0;
+  // Each face of the triangulation names in its first outline the face it came from;
+  // the copy below starts its attributes afresh, so the names are taken first.
+  if (faceMap) {
+    faceMap->assign(static_cast<std::size_t>(result->lastFace + 1 > 0 ? result->lastFace + 1 : 0), 0);
+    for (std::int32_t f = 0; (optionBits & 0x40) && f <= result->lastFace; ++f) {
+      const std::int32_t first = result->faces[f].firstOutline;
+      const std::int32_t source = first >= 0 && first <= result->lastOutline ? result->outlines[first].ring : 0;
+      (*faceMap)[static_cast<std::size_t>(f)] = source < 0 || source > object->lastFace ? 0 : source;
     }
+  }
+  if (!CopyObject(result, copy)) {
+    FreeScratchObject();
+    RenderErrorLatch(kLatchSet, 1, 0);
+    return -1;
+  }
   return 0;
 }
 

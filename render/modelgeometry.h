@@ -30,6 +30,8 @@ struct RenderGeometryWalk {
   std::vector<float> normals;
   std::vector<double> faceNormals;   // three per entry: the faces', then the shared vertex normals
   std::vector<std::int32_t> cornerMap;
+  // While a decomposed copy is converted: the object's face of each of its faces.
+  const std::vector<std::int32_t>* sourceFaces = nullptr;
   // One object's primitives, with the source face of each (-1 the whole object).
   std::vector<LiPrimitive*> primitives;
   std::vector<std::int32_t> primitiveFaces;
@@ -47,9 +49,11 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
                                     std::int32_t count, std::int32_t* largestFace, std::int32_t* largestObject,
                                     std::int32_t* faceTotal, std::int32_t* objects, std::int32_t* vertexTotal);
 // Triangulates into copy; 0, or -1 with R.1 latched (the object is then rendered as it is).
-// A copy left without faces means the faces stay whole.
+// A copy left without faces means the faces stay whole. faceMap, when given, gets the
+// object's face each face of the copy came from (the copy keeps no attributes).
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
-                                std::int16_t optionBits, const std::uint8_t* mask);
+                                std::int16_t optionBits, const std::uint8_t* mask,
+                                std::vector<std::int32_t>* faceMap = nullptr);
 // Caches (or, without a primitive, drops) an object's primitive; the latch's fatal flag.
 std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* scene, std::int32_t object, std::int32_t face,
                                         std::int32_t slot, std::int32_t member, LiPrimitive* primitive,

@@ -670,6 +670,7 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
 std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWalk& walk, bool rebuild, bool decompose) {
   if (!w.project.lastObject) return 0;
   std::vector<std::uint8_t> mask;
+  std::vector<std::int32_t> faceMap;
   ObjectRecord copy{};
   walk.rebuildAll = rebuild ? 1 : 0;
   for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
@@ -709,13 +710,16 @@ std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWal
       if (decompose || holes) {
         copy = ObjectRecord{};
         copy.lastFace = -1;
-        if (DecomposeForRender(walk.slot, &o, &copy, decompose ? 0x4F : 0x49, decompose ? nullptr : mask.data()) == 0 &&
+        if (DecomposeForRender(walk.slot, &o, &copy, decompose ? 0x4F : 0x49, decompose ? nullptr : mask.data(),
+                               &faceMap) == 0 &&
             copy.lastFace >= 0)
           source = &copy;
       }
+      walk.sourceFaces = source == &copy ? &faceMap : nullptr;
       std::int16_t smoothed = 0;
       result = ComputeSmoothNormals(&walk, &o, source, &smoothed);
-      if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, nullptr);
+      if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, walk.sourceFaces);
+      walk.sourceFaces = nullptr;
       FreeObjectData(&copy);
       copy = ObjectRecord{};
     }

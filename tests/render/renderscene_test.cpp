@@ -1581,3 +1581,58 @@ TEST_F(RenderSceneTest, InstanceMembersKeepTheirColoursAndShadowFlagsThroughARen
 }
 
 }  // namespace
+
+namespace {
+
+// Faces decomposed for the render (all of them with Decompose Non Planar Faces, else
+// those with holes) reach the kernel as pieces of a triangulated copy: each piece
+// takes the colour and the cache record of the face it came from.
+TEST_F(RenderSceneTest, PiecesOfDecomposedFacesKeepTheirFacesColour) {
+  const std::int32_t plate = NewObject(2, 3, 12, 12);
+  ObjectRecord& o = W().project.objects[plate];
+  AddPoint(o, 0, 0, 0), AddPoint(o, 0, 40, 0), AddPoint(o, 40, 40, 0), AddPoint(o, 40, 0, 0);
+  AddPoint(o, 10, 10, 0), AddPoint(o, 30, 10, 0), AddPoint(o, 30, 30, 0), AddPoint(o, 10, 30, 0);
+  AddPoint(o, 50, 0, 0), AddPoint(o, 50, 40, 0), AddPoint(o, 90, 40, 0), AddPoint(o, 90, 0, 0);
+  AddOutline(o, {8, 9, 10, 11});
+  AddOutline(o, {0, 1, 2, 3});
+  AddOutline(o, {4, 5, 6, 7}, 1);
+  MateSegments(o);
+  // Two bent quadrilaterals: each divides in two.
+  const std::int32_t bent = NewObject(2, 2, 8, 8);
+  ObjectRecord& b = W().project.objects[bent];
+  for (const double x : {-60.0, -30.0}) {
+    const std::int32_t p = AddPoint(b, x, 0, 0);
+    AddPoint(b, x, 20, 0), AddPoint(b, x + 20, 20, 8), AddPoint(b, x + 20, 0, 0);
+    AddOutline(b, {p, p + 1, p + 2, p + 3});
+  }
+  MateSegments(b);
+  for (const std::int32_t i : {plate, bent}) {
+    Colour(i, 2);
+    SetFaceAttributeShort(&W().project.objects[i], 1, 3, kTagColor);
+  }
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every face" : "faces with holes");
+    W().shadedSettings.flags = all ? kShadedDecompose : 0;
+    for (const std::int32_t i : {plate, bent})
+      MarkObjectChanged(&W().project.objects[i].changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    ASSERT_EQ(Render(false), 0);
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
+    const RenderSceneCache* c = W().renderScene;
+    ASSERT_NE(c, nullptr);
+    std::int32_t pieces[3] = {0, 0, 0};  // of the bent faces; [2] the plate's face with the hole
+    for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+      const RenderCacheEntry& e = c->primitives[k];
+      if ((e.object != plate && e.object != bent) || !e.primitive) continue;
+      ASSERT_TRUE(e.face == 0 || e.face == 1) << e.face;
+      EXPECT_EQ(e.primitive->state, c->paletteStates[e.face == 1 ? 2 : 1]) << "object " << e.object << " face " << e.face;
+      if (e.object == bent) ++pieces[e.face];
+      if (e.object == plate && e.face == 1) ++pieces[2];
+    }
+    EXPECT_EQ(pieces[0], all ? 2 : 1);
+    EXPECT_EQ(pieces[1], all ? 2 : 1);
+    EXPECT_GE(pieces[2], 1);
+  }
+}
+
+}  // namespace
