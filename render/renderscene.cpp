@@ -40,6 +40,7 @@
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "input/screendrag.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 
@@ -342,7 +343,7 @@ std::int32_t CountVisibleObjects(const WindowRecord& w, const RenderSceneCache& 
 }
 
 // True when the scene's bounds were measured for it.
-bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
+bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, const Rect* region) {
   float eye[3], target[3], up[3];
   const bool perspective = (w.projectionKind & 2) != 0;
   const bool oblique = (w.projectionKind & (1 | 4)) != 0;
@@ -392,6 +393,15 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
   }
   LiSetCamera(eye, target, up, perspective ? 1 : 0, angle);
   LiSetImageSize(width, height, 1, 1);
+  if (region) {
+    // The dragged rectangle (window pixels, right and bottom outside) as the image's
+    // rows and columns, in the oversampled image of a shaded render.
+    gImageOriginX = static_cast<std::int16_t>(region->left);
+    const std::int32_t f = !Lumen(w) && w.renderSettings.shadedOversampling >= 2 ? w.renderSettings.shadedOversampling : 1;
+    const std::int32_t x = region->left - w.drawingRect.left, y = region->top - w.drawingRect.top;
+    LiSetRenderRegion(x * f, (region->right - w.drawingRect.left) * f - 1, y * f,
+                      (region->bottom - w.drawingRect.top) * f - 1);
+  }
   if (!w.clipHitherYon || oblique || !perspective) {
     LiFitHitherYon();
     return true;
@@ -818,13 +828,34 @@ void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type
   gRefractionRaysOn = preview || (r.flags & kRenderTransparencies) ? 1 : 0;
 }
 
+bool TrackRenderRegion(std::int16_t slot, Rect* region) {
+  if (!region || !gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return false;
+  // The region cursor in the tool cursor's place while the rectangle is dragged.
+  gCursorOverride = kRenderRegionCursor;
+  gCursorKind = -1;
+  SetCursorKind(kToolCursorKind);
+  Rect r{};
+  const bool dragged = TrackScreenRectangle(slot, &r, 1) != 0;
+  gCursorOverride = 0;
+  gCursorKind = -1;
+  SetCursorKind(kArrowCursorKind);
+  if (!dragged) return false;
+  // What lies outside the drawing area is not rendered; an empty rectangle is none.
+  const Rect& area = gWindowRecords[slot].drawingRect;
+  r.left = std::max(r.left, area.left), r.top = std::max(r.top, area.top);
+  r.right = std::min(r.right, area.right), r.bottom = std::min(r.bottom, area.bottom);
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  *region = r;
+  return true;
+}
+
 bool SceneHasRenderData(const WindowRecord* window) {
   if (!window || !gWindowRecords) return false;
   const std::int16_t slot = static_cast<std::int16_t>(window - gWindowRecords);
   return CacheHoldsKernelObjects(slot);
 }
 
-std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect*, std::int16_t keepProgress) {
+std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress) {
   RenderErrorLatch(kLatchClear, 0, 0);
   gLastPreparation = RenderPreparationCounts{};
   if (slot < 0 || !gWindowRecords || slot >= gWindowSlotCount) return -1;
@@ -885,6 +916,11 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
     if (!gRegionRender && ConfirmRenderMemory(slot, faces, vertices) == 0) {
       RenderErrorLatch(kLatchSet, kRenderStopped, 0);
       result = kRenderStopped;
+      break;
+    }
+    if (gRegionRender && !TrackRenderRegion(slot, region)) {
+      RenderErrorLatch(kLatchSet, kRenderStopped, 0);
+      result = -1;
       break;
     }
     if (!gRegionRender && !keepProgress) {
@@ -956,7 +992,7 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
     }
     if (StartDisplayDriver(gDisplayDriver, 0, width, height)) break;
     SetKernelPrimitiveList(w, c, list, false, type);
-    if (SetRenderCamera(w, width, height)) KeepSceneBounds(c);
+    if (SetRenderCamera(w, width, height, gRegionRender ? region : nullptr)) KeepSceneBounds(c);
   } while (false);
   const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
   const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);
