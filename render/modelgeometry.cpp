@@ -24,6 +24,7 @@
 #include "tools/edit/cmesh.h"
 #include "tools/generate/triangulate.h"
 #include "ui/colors.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -402,6 +403,78 @@ void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std
                         static_cast<std::int16_t>(item.level ? item.level->colorCount : 0)});
     return 0;
   });
+}
+
+void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double centreSum[3], std::int16_t* changed) {
+  *count = 0;
+  *changed = 0;
+  const WindowRecord& w = gWindowRecords[slot];
+  if (!w.project.lastObject || !w.surfaceStyles) return;
+  const bool oblique = (w.projectionKind & (1 | 4)) != 0;
+  // A face reflects when its colour (as rendered) designates a style of the environment reflectance.
+  auto faces = [&](const ObjectRecord& o, const RenderGeometryWalk& colours) {
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      const std::int16_t style = StyleForColour(w, RenderColourOf(colours, GetFaceAttributeShort(&o, f, kTagColor, 1)));
+      if (style < 0 || StyleAt(w.surfaceStyles, style)->reflectance.kind != 9) continue;
+      ++*count;
+      if (!centreSum) return true;
+      double sum[3] = {0, 0, 0};
+      std::int32_t n = 0;
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t k = first;
+      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
+        const std::int32_t start = o.outlines[k].firstSegment;
+        std::int32_t s = start;
+        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+          const std::int32_t p = o.segments[s].startPoint;
+          if (p >= 0 && p <= o.lastPoint) {
+            ModelPoint q = o.points[p];
+            if (oblique) ProjectToView(slot, &q);
+            sum[0] += q.x, sum[1] += q.y, sum[2] += q.z;
+            ++n;
+          }
+          s = o.segments[s].next;
+          if (s == start) break;
+        }
+        k = o.outlines[k].next;
+        if (k == first) break;
+      }
+      if (n)
+        for (int i = 0; i < 3; ++i) centreSum[i] += sum[i] / n;
+    }
+    return false;
+  };
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o) || !ObjectTakesPart(w, o)) continue;
+    if ((o.changeWord >> 8 & 0xFF) != 0) *changed = 1;
+    if (!o.symbol) {
+      if (faces(o, RenderGeometryWalk{})) return;
+      continue;
+    }
+    // The members where the instance places them, in the colours it renders them in.
+    const SymbolInstanceRecord* record = o.symbol;
+    RenderGeometryWalk colours;
+    colours.colourOverride = (record->flags & kInstanceColorMask)
+                                 ? std::int16_t{-1}
+                                 : static_cast<std::int16_t>(GetObjectAttributeShort(&o, kTagColor) - 1);
+    const bool definitionLayers = InstanceShowsDefinitionLayers(record);
+    InstanceWalkOptions options;
+    options.load = 1;
+    options.transform = centreSum != nullptr;
+    ObjectRecord outer = o;
+    bool found = false;
+    WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+      const std::int16_t layer =
+          definitionLayers ? MapDefinitionLayer(slot, o.layer, 1, item.level, item.object->layer) : o.layer;
+      if (!LayerVisible(w, layer)) return 0;
+      colours.colourMap = item.level ? item.level->colorMap : nullptr;
+      colours.colourCount = item.level ? item.level->colorCount : 0;
+      found = faces(*item.object, colours);
+      return found ? 1 : 0;
+    });
+    if (found) return;
+  }
 }
 
 bool IsUniformControlledMesh(const ObjectRecord* o) {

@@ -75,6 +75,12 @@ struct InstanceMember {
   std::int16_t colourCount;
 };
 void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std::vector<InstanceMember>* members);
+// The faces that reflect with the "environment" shader (their colour's style), among the
+// objects that take part and the members of instances: without a centre sum the walk
+// ends at the first one (count 1); with one, each face's centre (the mean of its
+// outlines' points, in view coordinates in isometric and oblique windows) is added.
+// changed: an object taken before the walk ended has its renderer change byte set.
+void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double centreSum[3], std::int16_t* changed);
 bool IsUniformControlledMesh(const ObjectRecord* object);
 bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
 // With a walk, the colours are taken as rendered (an instance member's colour map or

@@ -14,6 +14,7 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
+#include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
@@ -616,38 +617,25 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
       gEnvEvaluate = TiledCubeEnvironmentColour;
     }
   } else if (mode == 2) {
-    // The reflecting faces are the objects whose styles use the "environment" reflectance.
     double centre[3] = {0, 0, 0};
     std::int32_t count = 0;
-    for (std::int32_t i = 0; w.project.lastObject && i <= *w.project.lastObject; ++i) {
-      const ObjectRecord& o = w.project.objects[i];
-      if (!ObjectTakesPart(w, o) || o.symbol) continue;
-      for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-        const std::int16_t style = StyleForColour(w, GetFaceAttributeShort(&o, f, kTagColor, 1));
-        if (style < 0) continue;
-        const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(w.surfaceStyles, style));
-        if (s->reflectance.kind != 9) continue;
-        const std::int32_t first = o.faces[f].firstOutline;
-        if (first < 0 || first > o.lastOutline) continue;
-        double sum[3] = {0, 0, 0};
-        std::int32_t n = 0;
-        std::int32_t seg = o.outlines[first].firstSegment;
-        for (std::int32_t k = 0; seg >= 0 && seg <= o.lastSegment && k <= o.lastSegment; ++k) {
-          const ModelPoint& p = o.points[o.segments[seg].startPoint];
-          sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
-          ++n;
-          seg = o.segments[seg].next;
-          if (seg == o.outlines[first].firstSegment) break;
-        }
-        if (n)
-          for (int k = 0; k < 3; ++k) centre[k] += sum[k] / n;
-        ++count;
-      }
-    }
+    std::int16_t changed = 0;
+    FindEnvironmentReflectors(static_cast<std::int16_t>(&w - gWindowRecords), &count, centre, &changed);
     if (count > 0) {
       const bool rebuild = !map || (e.flags & kEnvironmentRenderedStale) || !(e.flags & kEnvironmentLastRendered) ||
-                           e.resolution != e.lastResolution;
+                           changed || e.resolution != e.lastResolution;
       if (rebuild) {
+        // The map sees the scene without the faces that reflect it.
+        std::vector<LiPrimitive*> seen;
+        EntryObjects objects(w);
+        for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+          const RenderCacheEntry& entry = c.primitives[i];
+          if (!objects.Live(entry)) continue;
+          const std::int16_t style = StyleForColour(w, objects.Colour(entry));
+          if (style >= 0 && StyleAt(w.surfaceStyles, style)->reflectance.kind == 9) continue;
+          seen.push_back(entry.primitive);
+        }
+        LiSetRenderPrimitives(seen.data(), static_cast<int>(seen.size()));
         const float at[3] = {static_cast<float>(centre[0] / count), static_cast<float>(centre[1] / count),
                              static_cast<float>(centre[2] / count)};
         LiEnvironmentMap* made = LiCreateEnvironmentMap(e.resolution, at);

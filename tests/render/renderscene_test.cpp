@@ -1636,3 +1636,64 @@ TEST_F(RenderSceneTest, PiecesOfDecomposedFacesKeepTheirFacesColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the kernel renders when it makes an environment map.
+std::vector<LiPrimitive*> gMapPrimitives;
+int (*gChainedMessage)(int, int, const char*) = nullptr;
+int CaptureMapPrimitives(int type, int severity, const char* text) {
+  if (text && std::strcmp(text, "Computing cube environment map") == 0) {
+    int count = 0;
+    LiPrimitive** list = nullptr;
+    LiGetRenderPrimitives(&count, &list);
+    gMapPrimitives.assign(list, list + count);
+  }
+  return gChainedMessage ? gChainedMessage(type, severity, text) : 0;
+}
+
+// A rendered environment is made at the centre of the faces that reflect it, from
+// the scene without them.
+TEST_F(RenderSceneTest, TheRenderedEnvironmentSeesTheSceneWithoutItsReflectors) {
+  OpenScene();
+  ASSERT_NO_FATAL_FAILURE(ReflectingScene(2));
+  W().renderSettings.lumenFieldType = 4;
+  std::int32_t count = 0;
+  std::int16_t changed = 0;
+  double centre[3] = {0, 0, 0};
+  FindEnvironmentReflectors(kSlot, &count, nullptr, &changed);
+  EXPECT_EQ(count, 1) << "without a sum the first face ends the walk";
+  EXPECT_EQ(changed, 1) << "the scene is new";
+  FindEnvironmentReflectors(kSlot, &count, centre, &changed);
+  const ObjectRecord& sphere = W().project.objects[4];
+  EXPECT_EQ(count, sphere.lastFace + 1);
+  const double expected[3] = {30, -50, 25};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i] / count, expected[i], 1.0) << i;
+
+  LiHooks hooks = *LiGetHooks();
+  gChainedMessage = hooks.ReportRenderMessage;
+  hooks.ReportRenderMessage = CaptureMapPrimitives;
+  LiInstallHooks(&hooks);
+  gMapPrimitives.clear();
+  Rect area = W().drawingRect;
+  const std::int32_t prepared = PrepareRenderScene(kSlot, 1, &area, 1);
+  hooks.ReportRenderMessage = gChainedMessage;
+  LiInstallHooks(&hooks);
+  ASSERT_EQ(prepared, 0);
+  RunKernelRender(kSlot, 1, 0, nullptr);
+  const RenderSceneCache* c = W().renderScene;
+  std::int32_t others = 0;
+  ASSERT_FALSE(gMapPrimitives.empty());
+  for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+    const RenderCacheEntry& e = c->primitives[k];
+    if (!e.primitive) continue;
+    const bool seen = std::find(gMapPrimitives.begin(), gMapPrimitives.end(), e.primitive) != gMapPrimitives.end();
+    EXPECT_EQ(seen, e.object != 4) << "object " << e.object << " face " << e.face;
+    others += e.object != 4;
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(gMapPrimitives.size()), others);
+  for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+  RecordedErrors().clear();
+}
+
+}  // namespace
