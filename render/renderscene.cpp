@@ -37,6 +37,7 @@
 #include "shell/progress.h"
 #include "model/optblocks.h"
 #include "symbols/instancedisplay.h"
+#include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
@@ -44,6 +45,7 @@
 #include "input/screendrag.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/viewstate.h"
 
 RenderPreparationCounts gLastPreparation{};
 std::uint8_t gRegionRender = 0;
@@ -411,6 +413,106 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, c
   return false;
 }
 
+// The boxes of what the camera sees completely, each widened by a tenth of its extent
+// on every side: [0] the completely visible faces, [1] the completely visible objects
+// (all of whose faces are). A face is completely visible when every point lies
+// strictly inside the image and between the near and far distances along the view.
+// 0 neither box, 1 the first, 2 both.
+std::int16_t ComputeDistantShadowBounds(std::int16_t slot, const double eye[3], const double direction[3], double near,
+                                        double far, bool perspective, double faceBox[6], double objectBox[6]) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const bool oblique = (w.projectionKind & (1 | 4)) != 0;
+  struct Box {
+    double b[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    bool any = false;
+    void Add(const Box& o) {
+      for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], o.b[k]), b[k + 3] = std::max(b[k + 3], o.b[k + 3]);
+      any = any || o.any;
+    }
+    void Add(const ModelPoint& p) {
+      const double v[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], v[k]), b[k + 3] = std::max(b[k + 3], v[k]);
+      any = true;
+    }
+  };
+  Box faces, objects;
+  // One object's faces, its points as the kernel has them.
+  auto object = [&](const ObjectRecord& o) {
+    Box whole;
+    bool all = o.lastFace >= 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      Box face;
+      bool inside = true;
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t k = first;
+      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
+        const std::int32_t start = o.outlines[k].firstSegment;
+        std::int32_t s = start;
+        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+          const std::int32_t p = o.segments[s].startPoint;
+          if (p >= 0 && p <= o.lastPoint) {
+            ModelPoint q = o.points[p];
+            if (oblique) ProjectToView(slot, &q);
+            const float world[3] = {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)};
+            float clip[4];
+            LiTransformToScreen(clip, world);
+            double x = clip[0], y = clip[1];
+            if (perspective && std::fabs(clip[3]) > 1e-6) x /= clip[3], y /= clip[3];
+            const double depth =
+                (q.x - eye[0]) * direction[0] + (q.y - eye[1]) * direction[1] + (q.z - eye[2]) * direction[2];
+            if (!(x > -1 && x < 1 && y > -1 && y < 1 && depth >= near && depth <= far)) inside = false;
+            face.Add(q);
+          }
+          s = o.segments[s].next;
+          if (s == start) break;
+        }
+        k = o.outlines[k].next;
+        if (k == first) break;
+      }
+      if (inside && face.any)
+        faces.Add(face);
+      else
+        all = false;
+      whole.Add(face);
+    }
+    if (all) objects.Add(whole);
+  };
+  for (std::int32_t i = 0; w.project.lastObject && i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o) || !ObjectTakesPart(w, o) || (GetObjectAttributeShort(&o, kTagObjectFlags) & 0x4)) continue;
+    if (!o.symbol) {
+      object(o);
+      continue;
+    }
+    InstanceWalkOptions options;
+    options.load = 1;
+    options.transform = true;
+    ObjectRecord outer = o;
+    WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+      if (!(GetObjectAttributeShort(item.object, kTagObjectFlags) & 0x4)) object(*item.object);
+      return 0;
+    });
+  }
+  auto widen = [](const Box& box, double out[6]) {
+    for (int k = 0; k < 3; ++k) {
+      const double margin = (box.b[k + 3] - box.b[k]) * 0.1;
+      out[k] = box.b[k] - margin;
+      out[k + 3] = box.b[k + 3] + margin;
+    }
+  };
+  if (!faces.any) return 0;
+  widen(faces, faceBox);
+  if (!objects.any) return 1;
+  widen(objects, objectBox);
+  return 2;
+}
+
+// The map limit of a distant light ("Limit Map To"): 0 all objects, 1 completely
+// visible faces, 2 completely visible objects.
+std::int32_t MapLimit(const LightRecord* l) {
+  return l->type == kDistantLight ? static_cast<std::int32_t>((l->flags & kLightMapLimit) >> 10) : 0;
+}
+
 std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::int32_t width, std::int32_t height,
                                    std::int16_t type, bool objectsChanged, std::int32_t visible) {
   const bool recompute = objectsChanged || visible != c.visibleObjects;
@@ -448,6 +550,32 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
       if (c.lights[i]) LiDeleteLightShadow(c.lights[i]);
       l->flags &= ~(kLightShadowValid | kLightShadowComputed);
     }
+  // A distant light limited to what the camera sees fully maps only that: the boxes of
+  // the completely visible faces and objects, seen through the render's camera.
+  double boxes[2][6] = {};
+  std::int16_t boxesFound = 0;
+  bool limited = false;
+  for (std::int16_t i = 0; mapped && i < slots && i <= c.lightsLast; ++i) {
+    const LightRecord* l = LightAt(list, i);
+    if ((l->flags & (kLightDeleted | kLightShining | kLightShadows | kLightHardShadows)) ==
+            (kLightShining | kLightShadows) &&
+        MapLimit(l) >= 1 && MapLimit(l) <= 2)
+      limited = true;
+  }
+  if (limited) {
+    SetRenderCamera(w, width, height, nullptr);
+    float eye[3], target[3], up[3];
+    int perspective = 0;
+    double angle = 0, hither = 0, yon = 0;
+    LiGetCamera(eye, target, up, &perspective, &angle);
+    LiGetHitherYon(&hither, &yon);
+    double direction[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    for (double& d : direction) d = length > 0 ? d / length : 0;
+    const double from[3] = {eye[0], eye[1], eye[2]};
+    boxesFound = ComputeDistantShadowBounds(static_cast<std::int16_t>(&w - gWindowRecords), from, direction,
+                                            hither < 0 ? 0 : hither, yon, perspective != 0, boxes[0], boxes[1]);
+  }
   std::vector<LiLight*> lights;
   if (c.ambientLight) lights.push_back(c.ambientLight);
   bool anyCasts = false;
@@ -473,10 +601,21 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     const std::int32_t given = hard ? 0 : resolution;
     LiSetLightParameter(c.lights[i], "shadow resolution", &given);
     if (hard) continue;
-    if (recompute || !(l->flags & kLightShadowValid)) {
+    const std::int32_t limit = MapLimit(l);
+    const bool boxed = limit >= 1 && limit <= 2;
+    if ((recompute || !(l->flags & kLightShadowValid)) && (!boxed || boxesFound >= limit)) {
+      double scene[6];
+      if (boxed) {
+        // The map covers the box alone; the scene's own bounds come back afterwards.
+        LiGetSceneBounds(&scene[0], &scene[1], &scene[2], &scene[3], &scene[4], &scene[5]);
+        const double* b = boxes[limit - 1];
+        LiSetSceneBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
+        LiFitHitherYon();
+      }
       gShadowPassActive = 1;
       const int failed = ComputeLightShadow(c.lights[i], firstComputed ? 0 : 1);
       gShadowPassActive = 0;
+      if (boxed) LiSetSceneBounds(scene[0], scene[1], scene[2], scene[3], scene[4], scene[5]);
       firstComputed = false;
       ++gLastPreparation.shadowMapsComputed;
       if (RenderErrorLatch(kLatchQuery, 0, 0) == kRenderNoMemory) return 1;

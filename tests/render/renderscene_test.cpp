@@ -1697,3 +1697,37 @@ TEST_F(RenderSceneTest, TheRenderedEnvironmentSeesTheSceneWithoutItsReflectors) 
 }
 
 }  // namespace
+
+namespace {
+
+// A distant light limited to the completely visible faces or objects maps them when the
+// camera sees some whole; when it sees none, no map is made and the light counts as done.
+TEST_F(RenderSceneTest, ADistantLightLimitedToWhatIsSeenWholeMapsOnlyThat) {
+  OpenScene();
+  W().renderSettings.lumenFieldType = 4;
+  LightRecord* sun = LightAt(W().lights, W().lightSettings->sunLight);
+  ASSERT_EQ(sun->type, kDistantLight);
+  LightAt(W().lights, 1)->flags &= ~kLightShadows;
+  const double whole[4] = {W().viewRect[0], W().viewRect[1], W().viewRect[2], W().viewRect[3]};
+  // A window on a corner of the floor alone: no face is seen whole.
+  const double corner[4] = {whole[0], whole[1], whole[0] + (whole[2] - whole[0]) / 12,
+                            whole[1] + (whole[3] - whole[1]) / 12};
+  struct Case {
+    std::uint32_t limit;
+    const double* view;
+    std::int32_t maps;
+  };
+  for (const Case& c : {Case{2, whole, 1}, Case{1, whole, 1}, Case{1, corner, 0}, Case{0, corner, 1}}) {
+    SCOPED_TRACE(std::to_string(c.limit) + (c.view == whole ? " whole" : " corner"));
+    sun->flags = (sun->flags & ~(kLightMapLimit | kLightShadowValid | kLightShadowComputed)) | c.limit << 10;
+    std::memcpy(W().viewRect, c.view, sizeof whole);
+    BuildViewMatrices(&W());
+    ASSERT_EQ(Render(true), 0);
+    EXPECT_EQ(gLastPreparation.shadowMapsComputed, c.maps);
+    EXPECT_TRUE(sun->flags & kLightShadowValid);
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
+  }
+}
+
+}  // namespace
