@@ -43,6 +43,7 @@
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
 #include "input/screendrag.h"
+#include "views/camera.h"
 #include "views/planes.h"
 #include "views/redraw.h"
 #include "views/viewstate.h"
@@ -371,10 +372,23 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, c
     const double half = std::fabs(std::atan2(height / 2.0, (width / 2.0) * std::cos(a) / std::sin(a)));
     angle = 2 * std::min(a, half) * kDegrees;
   } else {
-    if (oblique)
+    if (oblique) {
       ComputeViewFrame(w.viewRect, 0, 0, 0, false, eye, target, up);
-    else
+    } else {
       ComputeViewFrame(w.viewRect, w.viewAngles[0], w.viewAngles[1], w.viewAngles[2], false, eye, target, up);
+      // The eye and target of the matching perspective view, so that the window's hither
+      // and yon lie where they lie in perspective; the window keeps its own view.
+      const std::int16_t slot = static_cast<std::int16_t>(&w - gWindowRecords);
+      const ModelPoint viewPoint = w.viewPoint, centre = w.centreOfInterest;
+      const double spin = w.spin;
+      SetEyeAndTargetFromView(slot);
+      eye[0] = static_cast<float>(w.viewPoint.x), eye[1] = static_cast<float>(w.viewPoint.y);
+      eye[2] = static_cast<float>(w.viewPoint.z);
+      target[0] = static_cast<float>(w.centreOfInterest.x), target[1] = static_cast<float>(w.centreOfInterest.y);
+      target[2] = static_cast<float>(w.centreOfInterest.z);
+      w.viewPoint = viewPoint, w.centreOfInterest = centre, w.spin = spin;
+      BuildViewMatrices(&w);
+    }
     angle = std::min(w.viewRect[2] - w.viewRect[0], w.viewRect[3] - w.viewRect[1]);
   }
   if (!perspective && (!w.clipHitherYon || oblique)) {

@@ -80,6 +80,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "views/camera.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -1727,6 +1728,37 @@ TEST_F(RenderSceneTest, ADistantLightLimitedToWhatIsSeenWholeMapsOnlyThat) {
     EXPECT_TRUE(sun->flags & kLightShadowValid);
     for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
     RecordedErrors().clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An axonometric render looks from where the window's perspective view would: its
+// hither and yon cut at the same distances; the window keeps its parallel view.
+TEST_F(RenderSceneTest, AnAxonometricRenderLooksFromThePerspectiveEye) {
+  OpenScene();
+  WindowRecord& w = W();
+  ASSERT_EQ(w.projectionKind, 0);
+  const ModelPoint viewPoint = w.viewPoint;
+  Rect area = w.drawingRect;
+  ASSERT_EQ(PrepareRenderScene(kSlot, 0, &area, 1), 0);
+  float eye[3], target[3], up[3];
+  int perspective = 1;
+  double width = 0;
+  LiGetCamera(eye, target, up, &perspective, &width);
+  RunKernelRender(kSlot, 1, 0, nullptr);
+  EXPECT_EQ(perspective, 0);
+  EXPECT_EQ(w.viewPoint.x, viewPoint.x);
+  EXPECT_EQ(w.viewPoint.z, viewPoint.z);
+  // The View menu's Perspective places the eye the same way.
+  SetEyeAndTargetFromView(kSlot);
+  const double expectedEye[3] = {w.viewPoint.x, w.viewPoint.y, w.viewPoint.z};
+  const double expectedTarget[3] = {w.centreOfInterest.x, w.centreOfInterest.y, w.centreOfInterest.z};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(eye[i], expectedEye[i], 1e-3 * std::fabs(expectedEye[i]) + 1e-3) << i;
+    EXPECT_NEAR(target[i], expectedTarget[i], 1e-3 * std::fabs(expectedTarget[i]) + 1e-3) << i;
   }
 }
 
