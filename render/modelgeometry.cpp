@@ -5,6 +5,7 @@
 
 #include "display/modes.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -510,9 +511,18 @@ bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord* o) {
 
 bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o, const RenderGeometryWalk* walk) {
   auto rendered = [walk](std::int32_t colour) { return walk ? RenderColourOf(*walk, colour) : colour; };
-  if (o->lastFace < 0) return SeeThrough(w, rendered(GetObjectAttributeShort(o, kTagColor)));
-  for (std::int32_t f = 0; f <= o->lastFace; ++f)
-    if (SeeThrough(w, rendered(GetFaceAttributeShort(o, f, kTagColor, 1)))) return true;
+  if (o->lastFace < 0) {
+    if (SeeThrough(w, rendered(GetObjectAttributeShort(o, kTagColor)))) return true;
+  } else {
+    for (std::int32_t f = 0; f <= o->lastFace; ++f)
+      if (SeeThrough(w, rendered(GetFaceAttributeShort(o, f, kTagColor, 1)))) return true;
+  }
+  // Then its decals' styles (decals name their style by index); none when they cannot be read.
+  if (GetObjectDecals(o, o->ring, nullptr) != 0) return false;
+  DecalList decals{};
+  if (GetObjectDecals(o, o->ring, &decals) != 0) return false;
+  for (std::int16_t i = 0; i < decals.count && i < kMaxDecals; ++i)
+    if (SeeThrough(w, decals.decals[i].style + 1)) return true;
   return false;
 }
 

@@ -1404,6 +1404,20 @@ TEST_F(RenderSceneTest, SeeThroughStylesAreJudgedByTheRenderedColour) {
     walk.colourCount = c.mapCount;
     EXPECT_EQ(UsesSeeThroughStyle(W(), &W().project.objects[cube], c.walk ? &walk : nullptr), c.seeThrough) << c.name;
   }
+  // An opaque object under a decal of a see-through style.
+  ObjectRecord& o = W().project.objects[cube];
+  Colour(cube, opaque);
+  DecalList decals{};
+  decals.count = 2;
+  InitDecalRecord(&decals.decals[0]);
+  InitDecalRecord(&decals.decals[1]);
+  decals.decals[0].style = static_cast<std::int16_t>(opaque - 1);
+  decals.decals[1].style = static_cast<std::int16_t>(glassy - 1);
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, &decals), 0);
+  EXPECT_TRUE(UsesSeeThroughStyle(W(), &o));
+  decals.count = 1;
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, &decals), 0);
+  EXPECT_FALSE(UsesSeeThroughStyle(W(), &o));
 }
 
 // A style that a symbol definition uses finds its image where the symbol library
