@@ -24,6 +24,8 @@
 #include "display/modes.h"
 #include "display/sun.h"
 #include "display/sundialogs.h"
+#include "display/lights.h"
+#include "views/viewstate.h"
 #include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
 #include "ui/popups.h"
@@ -547,6 +549,77 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
   EXPECT_EQ(messages[0], "The Inner Cone angle cannot be less than half of the Outer Cone angle.");
   EXPECT_EQ(light->type, kConeLight) << "Cancel restores the light";
   EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
+}
+
+// Lights deleted, copied or edited in the dialogs redraw their symbols in the window.
+TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
+  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double view[4] = {-400, -300, 400, 300};
+  std::memcpy(w.viewRect, view, sizeof view);
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  NamedList* l = w.lights;
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  LightRecord* light = LightAt(l, lamp);
+  const double at[3] = {-250, 150, 100};
+  std::memcpy(light->location, at, sizeof at);
+  l->currentItem = lamp;
+  auto symbol = [&](const LightRecord* record) {
+    Rect r{};
+    std::int16_t start = 1;
+    LightSymbolRect(kOptionsSlot, record, &r, &start);
+    return r;
+  };
+  // Whether the window waits to redraw the whole rectangle.
+  auto pending = [&](const Rect& r) {
+    win32::RECT update{};
+    if (!win32::GetUpdateRect(w.window, &update, 0)) return false;
+    return update.left <= r.left && update.top <= r.top && update.right >= r.right && update.bottom >= r.bottom;
+  };
+  const Rect lampSymbol = symbol(light);
+  ASSERT_LT(lampSymbol.left, lampSymbol.right);
+  bool deleted = false, copied = false;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    win32::ValidateRect(w.window, nullptr);
+    dialogtest::ClickItem(d, 5);  // Delete "Lamp"
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    deleted = pending(lampSymbol);
+    win32::ValidateRect(w.window, nullptr);
+    l->currentItem = NamedItemAtPosition(l, 1);  // "Spot"
+    const double elsewhere[3] = {200, -150, 100};
+    std::memcpy(LightAt(l, l->currentItem)->location, elsewhere, sizeof elsewhere);
+    dialogtest::ClickItem(d, 13);  // Copy
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    copied = pending(symbol(LightAt(l, l->lastIndex)));
+    dialogtest::ClickItem(d, ok);
+  });
+  EXPECT_EQ(Run(3004, script), 1);
+  EXPECT_TRUE(deleted) << "the deleted light's symbol";
+  EXPECT_TRUE(copied) << "the copy's symbol";
+
+  // Light Parameters: OK redraws the symbol where it was and where it is.
+  l->currentItem = NamedItemAtPosition(l, 1);
+  LightRecord* spot = LightAt(l, l->currentItem);
+  const Rect before = symbol(spot);
+  Rect after{};
+  dialogtest::Script edit;
+  edit.Add(3005, [&](win32::HWND d) {
+    win32::ValidateRect(w.window, nullptr);
+    win32::SetDlgItemTextA(d, 6, "-20'");  // location x
+    dialogtest::ClickItem(d, ok);
+  });
+  EXPECT_EQ(Run(3005, edit), 1);
+  after = symbol(spot);
+  EXPECT_NE(after.left, before.left);
+  EXPECT_TRUE(pending(before));
+  EXPECT_TRUE(pending(after));
+  DisposeWindow(w.window);
+  w.window = nullptr;
 }
 
 // The preview of a shadowed cone light renders at the dialog's update; a click the
