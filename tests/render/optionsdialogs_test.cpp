@@ -572,52 +572,72 @@ TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
     LightSymbolRect(kOptionsSlot, record, &r, &start);
     return r;
   };
-  // Whether the window waits to redraw the whole rectangle.
-  auto pending = [&](const Rect& r) {
-    win32::RECT update{};
-    if (!win32::GetUpdateRect(w.window, &update, 0)) return false;
-    return update.left <= r.left && update.top <= r.top && update.right >= r.right && update.bottom >= r.bottom;
+  // A magenta mark painted over a symbol on the screen; the window's redraw of the
+  // symbol's rectangle paints over it.
+  auto stamp = [&](const Rect& r) {
+    win32::HDC dc = win32::GetDC(w.window);
+    win32::HBRUSH magenta = win32::CreateSolidBrush(0xFF00FF);
+    const win32::RECT area{r.left, r.top, r.right, r.bottom};
+    win32::FillRect(dc, &area, magenta);
+    win32::DeleteObject(magenta);
+    win32::ReleaseDC(w.window, dc);
+  };
+  bool stamped = true;
+  auto redrawn = [&](const Rect& r) {
+    win32::POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win32::ClientToScreen(w.window, &centre);
+    return (host::headless::Pixel(centre.x, centre.y) & 0xFFFFFF) != 0xFF00FF;
   };
   const Rect lampSymbol = symbol(light);
   ASSERT_LT(lampSymbol.left, lampSymbol.right);
   bool deleted = false, copied = false;
   dialogtest::Script script;
+  Rect copySymbol{}, before{}, after{};
+  bool moved = false;
   script.Add(3004, [&](win32::HWND d) {
-    win32::ValidateRect(w.window, nullptr);
+    stamp(lampSymbol);
+    stamped = stamped && !redrawn(lampSymbol);
     dialogtest::ClickItem(d, 5);  // Delete "Lamp"
   });
   script.Add(3004, [&](win32::HWND d) {
-    deleted = pending(lampSymbol);
-    win32::ValidateRect(w.window, nullptr);
+    deleted = redrawn(lampSymbol);
     l->currentItem = NamedItemAtPosition(l, 1);  // "Spot"
-    const double elsewhere[3] = {200, -150, 100};
-    std::memcpy(LightAt(l, l->currentItem)->location, elsewhere, sizeof elsewhere);
+    LightRecord* spot = LightAt(l, l->currentItem);
+    std::memcpy(spot->location, at, sizeof at);  // clear of the dialogs
+    copySymbol = symbol(spot);  // the copy takes the same place
+    stamp(copySymbol);
+    stamped = stamped && !redrawn(copySymbol);
     dialogtest::ClickItem(d, 13);  // Copy
   });
+  // Light Parameters through Edit...: OK redraws the symbol where it was and where it is.
   script.Add(3004, [&](win32::HWND d) {
-    copied = pending(symbol(LightAt(l, l->lastIndex)));
+    copied = redrawn(copySymbol);
+    l->currentItem = NamedItemAtPosition(l, 1);
+    LightRecord* spot = LightAt(l, l->currentItem);
+    before = symbol(spot);
+    LightRecord there = *spot;
+    there.location[0] = -30 * 12;  // where the field below puts it
+    after = symbol(&there);
+    stamp(before);
+    stamp(after);
+    stamped = stamped && !redrawn(before) && !redrawn(after);
+    dialogtest::ClickItem(d, 6);  // Edit...
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 6, "-30'");  // location x
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    moved = symbol(LightAt(l, l->currentItem)).left == after.left;
+    EXPECT_TRUE(redrawn(before)) << "where the light was";
+    EXPECT_TRUE(redrawn(after)) << "where it is now";
     dialogtest::ClickItem(d, ok);
   });
   EXPECT_EQ(Run(3004, script), 1);
   EXPECT_TRUE(deleted) << "the deleted light's symbol";
   EXPECT_TRUE(copied) << "the copy's symbol";
-
-  // Light Parameters: OK redraws the symbol where it was and where it is.
-  l->currentItem = NamedItemAtPosition(l, 1);
-  LightRecord* spot = LightAt(l, l->currentItem);
-  const Rect before = symbol(spot);
-  Rect after{};
-  dialogtest::Script edit;
-  edit.Add(3005, [&](win32::HWND d) {
-    win32::ValidateRect(w.window, nullptr);
-    win32::SetDlgItemTextA(d, 6, "-20'");  // location x
-    dialogtest::ClickItem(d, ok);
-  });
-  EXPECT_EQ(Run(3005, edit), 1);
-  after = symbol(spot);
-  EXPECT_NE(after.left, before.left);
-  EXPECT_TRUE(pending(before));
-  EXPECT_TRUE(pending(after));
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(stamped) << "a symbol under a dialog";
   DisposeWindow(w.window);
   w.window = nullptr;
 }
