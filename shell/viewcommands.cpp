@@ -310,8 +310,10 @@ void DoDisplayMenu(std::int16_t item) {
       break;
     case 10:
     case 11: {
-      if (InterruptWaitingTool()) return;
       const bool lumen = item == 11;
+      // Its item is disabled there; its key equivalent must not reach it either.
+      if (lumen && IsometricOrOblique(w)) return;
+      if (InterruptWaitingTool()) return;
       if (!OptionDialogAccepted(lumen ? 8052 : 5200)) return;
       const std::int32_t flags = lumen ? w.renderSettings.flags : w.shadedSettings.flags;
       w.displayMode = lumen ? kDisplayLumenField : kDisplayShadedRender;

@@ -215,5 +215,34 @@ TEST_F(RenderDisplay, SetImageSizeRendersTheRectangleTheUserGives) {
   EXPECT_TRUE(RecordedAlerts().empty());
 }
 
+// In isometric and oblique views LumenField is not offered: its item is disabled and
+// its key equivalent leaves the window as it is; the shaded render still runs there.
+TEST_F(RenderDisplay, LumenFieldIsNotRenderedInIsometricAndObliqueViews) {
+  MenuHandle display = gMenuHandles[kDisplayMenuIndex];
+  for (const std::int16_t viewItem : {18, 17}) {  // Oblique, Isometric
+    SCOPED_TRACE(viewItem);
+    DoMenuCommand(kViewMenu, viewItem);
+    Pump();
+    ASSERT_TRUE(W().projectionKind == 4 || W().projectionKind == 1);
+    EXPECT_FALSE(IsMenuItemEnabled(display, 11));
+    gLog = DriverLog{};
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('K');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+    EXPECT_EQ(W().displayMode, kDisplayWireFrame);
+    EXPECT_EQ(gLog.rows, 0);
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('L');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+    EXPECT_EQ(W().displayMode, kDisplayShadedRender);
+    EXPECT_GT(gLog.rows, 0);
+    DoMenuCommand(kDisplayMenu, 6);
+    Pump();
+  }
+  EXPECT_TRUE(RecordedAlerts().empty());
+}
+
 }  // namespace
 }  // namespace apptest
