@@ -23,7 +23,9 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/compaction.h"
 #include "tools/generate/triangulate.h"
+#include "tools/options/modelingdialogs.h"
 #include "ui/colors.h"
 #include "views/viewstate.h"
 
@@ -174,10 +176,34 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
                                 std::int16_t optionBits, const std::uint8_t* mask, std::vector<std::int32_t>* faceMap) {
   ObjectRecord* result = nullptr;
-  if (TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask) != 0) {
+  // Faces are cut by the fixed planarity tolerance, whatever the Triangulate options say.
+  const std::uint8_t strict = gTriangulateStrictPlanarity;
+  gTriangulateStrictPlanarity = 0;
+  const std::int16_t cut =
+      TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask);
+  gTriangulateStrictPlanarity = strict;
+  if (cut != 0) {
     FreeScratchObject();
     RenderErrorLatch(kLatchSet, 1, 0);
     return -1;
+  }
+  // The pieces become one closed surface again: mates paired (open edges, smoothing),
+  // and, when faces were cut, an edge of one piece split where another's corner lies on it.
+  const bool sameCounts = result->lastFace == object->lastFace && result->lastOutline == object->lastOutline &&
+                          result->lastSegment == object->lastSegment && result->lastPoint == object->lastPoint;
+  CompactObjectTopology(result);
+  RelinkAllMateSegments(result);
+  if (!sameCounts) {
+    const std::int32_t segments = result->lastSegment;
+    if (SplitEdgesAtPoints(result) < 0) {
+      FreeScratchObject();
+      RenderErrorLatch(kLatchSet, 1, 0);
+      return -1;
+    }
+    if (result->lastSegment != segments) {
+      CompactObjectTopology(result);
+      RelinkAllMateSegments(result);
+    }
   }
   // Each face of the triangulation names in its first outline the face it came from;
   // the copy below starts its attributes afresh, so the names are taken first.

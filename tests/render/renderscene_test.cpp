@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <map>
 #include <vector>
 
 #include <unistd.h>
@@ -1774,6 +1775,33 @@ TEST_F(RenderSceneTest, AnAxonometricRenderLooksFromThePerspectiveEye) {
     EXPECT_NEAR(eye[i], expectedEye[i], 1e-3 * std::fabs(expectedEye[i]) + 1e-3) << i;
     EXPECT_NEAR(target[i], expectedTarget[i], 1e-3 * std::fabs(expectedTarget[i]) + 1e-3) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A closed object decomposed for the render stays closed: its pieces are paired along
+// the cuts, so it is not drawn two-sided as an open one is.
+TEST_F(RenderSceneTest, DecomposedPiecesStayOneClosedSurface) {
+  const std::int32_t cube = Cube(-60, -20, 40);
+  const std::int32_t open = Floor();
+  const std::int32_t round = Cylinder(40, 0, 20, 40, 12);
+  ASSERT_EQ(*W().project.projectFlags & 0x10, 0);  // surfaces shown double sided
+  W().shadedSettings.flags = kShadedDecompose;
+  W().shadedSettings.smoothing.flags = static_cast<std::int32_t>(0x88000008u);  // Gouraud, every face
+  ASSERT_EQ(Render(false), 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const RenderSceneCache* c = W().renderScene;
+  ASSERT_NE(c, nullptr);
+  std::map<std::int32_t, std::vector<const LiPrimitive*>> made;
+  for (std::int32_t k = 0; k <= c->primitivesLast; ++k)
+    if (c->primitives[k].primitive) made[c->primitives[k].object].push_back(c->primitives[k].primitive);
+  ASSERT_EQ(made[cube].size(), 6u);
+  for (const LiPrimitive* p : made[cube]) EXPECT_FALSE(p->twoSided);
+  for (const LiPrimitive* p : made[open]) EXPECT_TRUE(p->twoSided);
+  ASSERT_FALSE(made[round].empty());
+  for (const LiPrimitive* p : made[round]) EXPECT_FALSE(p->twoSided);
 }
 
 }  // namespace
