@@ -1805,3 +1805,49 @@ TEST_F(RenderSceneTest, DecomposedPiecesStayOneClosedSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controlled mesh renders as one curved surface only when its rows and the curve
+// across them are of kinds the surface follows (0-3, 5-7), its rows alike and its
+// mesh options plain.
+TEST(RenderMeshShape, AUniformMeshHasCurvesTheSurfaceFollows) {
+  struct Case {
+    std::int16_t rowType, secondRowType, degree2, across;
+    std::uint8_t packed;
+    bool uniform;
+  } cases[] = {
+      {2, 2, 3, 2, 0, true},   {0, 0, 3, 7, 3, true},  {4, 4, 3, 2, 0, false}, {2, 2, 3, 4, 0, false},
+      {2, 2, 3, 255, 0, false}, {2, 1, 3, 2, 0, false}, {2, 2, 2, 2, 0, false}, {2, 2, 3, 2, 0x20, false},
+      {2, 2, 3, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rowType << "/" << c.secondRowType << " across " << c.across);
+    ModelPoint points[2][3] = {{{0, 0, 0}, {10, 0, 2}, {20, 0, 0}}, {{0, 10, 0}, {10, 10, 2}, {20, 10, 0}}};
+    ControlRecord rows[2];
+    for (int i = 0; i < 2; ++i) {
+      std::memset(&rows[i], 0, sizeof rows[i]);
+      rows[i].curveType = i ? c.secondRowType : c.rowType;
+      rows[i].degree = i ? c.degree2 : 3;
+      rows[i].lastKnot = rows[i].lastWeight = -1;
+      rows[i].lastControlPoint = 2;
+      rows[i].controlPointCapacity = 3;
+      rows[i].controlPoints = points[i];
+    }
+    ControlParameters parameters{};
+    parameters.curveOption2 = static_cast<std::uint8_t>(c.across);
+    parameters.curveOption3 = 3;
+    parameters.packedMeshOptions = c.packed;
+    ObjectRecord mesh{};
+    mesh.lastFace = mesh.lastOutline = mesh.lastSegment = mesh.lastPoint = -1;
+    mesh.controls = rows;
+    mesh.controlCapacity = 2;
+    mesh.lastControl = 1;
+    mesh.controlParameters = &parameters;
+    EXPECT_EQ(IsUniformControlledMesh(&mesh), c.uniform);
+    mesh.controlParameters = nullptr;
+    EXPECT_FALSE(IsUniformControlledMesh(&mesh)) << "without its mesh parameters";
+  }
+}
+
+}  // namespace
