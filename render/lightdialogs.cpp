@@ -232,8 +232,16 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           FinishLights(dialog, ok, 1);
           return win32::TRUE;
         }
-        case cancel:
+        case cancel: {
+          // What the dialog changed was drawn in the views as it went: they show the old lights again.
+          const NamedList* old = gLightsEdit.backup;
+          const bool changed =
+              list->lastIndex != old->lastIndex || list->firstItem != old->firstItem || list->lastItem != old->lastItem ||
+              (list->lastIndex >= 0 &&
+               std::memcmp(list->items, old->items, static_cast<std::size_t>(list->lastIndex + 1) * list->itemSize) != 0);
+          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
           CopyNamedList(gLightsEdit.backup, list);
+          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
           DiscardLastUndoStep(gLightsEdit.slot);
           if (w.lightSettings) {
             w.lightSettings->sunLight = gLightsEdit.savedSun;
@@ -242,6 +250,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           }
           FinishLights(dialog, cancel, 0);
           return win32::TRUE;
+        }
         case kLightsNew: {
           const std::int16_t old = list->currentItem;
           const std::int16_t light = AddLightRecord(list, nullptr);

@@ -642,6 +642,46 @@ TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
   w.window = nullptr;
 }
 
+// Cancel gives the lights back as they were, and the views show them so again.
+TEST_F(LightsDialogTest, CancelRedrawsTheLightsItGivesBack) {
+  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double view[4] = {-400, -300, 400, 300};
+  std::memcpy(w.viewRect, view, sizeof view);
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  NamedList* l = w.lights;
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  const double at[3] = {-250, 150, 100};
+  std::memcpy(LightAt(l, lamp)->location, at, sizeof at);
+  Rect symbol{};
+  std::int16_t start = 1;
+  LightSymbolRect(kOptionsSlot, LightAt(l, lamp), &symbol, &start);
+  auto pending = [&](const Rect& r) {
+    win32::RECT update{};
+    if (!win32::GetUpdateRect(w.window, &update, 0)) return false;
+    return update.left <= r.left && update.top <= r.top && update.right >= r.right && update.bottom >= r.bottom;
+  };
+  bool gone = false;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    l->currentItem = lamp;
+    dialogtest::ClickItem(d, 5);  // Delete
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    gone = (LightAt(l, lamp)->flags & kLightDeleted) != 0;
+    win32::ValidateRect(w.window, nullptr);
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(LightAt(l, lamp)->flags & kLightDeleted);
+  EXPECT_TRUE(pending(symbol)) << "the light given back";
+  DisposeWindow(w.window);
+  w.window = nullptr;
+}
+
 // The preview of a shadowed cone light renders at the dialog's update; a click the
 // poll put off during a pass acts after it, and a change renders the preview again.
 TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
