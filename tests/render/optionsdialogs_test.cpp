@@ -1092,8 +1092,12 @@ TEST_F(StyleListDialogTest, MaterialNamesAreCheckedAndCategoriesGetTheirExtensio
     for (const std::string& f : script.failures) ADD_FAILURE() << f;
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(stands, c.stands != nullptr);
-    if (c.stands) EXPECT_EQ(name, c.stands);
-    if (c.message) EXPECT_EQ(message, c.message);
+    if (c.stands) {
+      EXPECT_EQ(name, c.stands);
+    }
+    if (c.message) {
+      EXPECT_EQ(message, c.message);
+    }
   }
 }
 
