@@ -525,6 +525,9 @@ void ApplyViewChange(std::int16_t window) {
   if (!ValidWindow(window)) return;
   WindowRecord& w = gWindowRecords[window];
   UpdateViewMenuItems();
+  // The Display menu's items that hang on the projection follow at once: their key
+  // equivalents may come before the window is drawn again.
+  UpdateRenderMenuItems();
   BuildViewMatrices(&w);
   MarkWindowRedraw(window);
   InvalidateDrawing(window);

@@ -437,8 +437,16 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
     CtrlKey(mode);
     check(std::string("mode ") + mode);
   }
-  // LumenField in each projection the View menu offers: axonometric, isometric, oblique, perspective.
-  for (std::int16_t item : {17, 18, 19, 16}) {
+  // LumenField in the projections that offer it, perspective and axonometric; in isometric
+  // and oblique its item is greyed and Ctrl+K leaves the window as it is.
+  for (std::int16_t item : {17, 18}) {
+    DoMenuCommand(kViewMenu, item);
+    const std::uint8_t mode = W().displayMode;
+    CtrlKey('K');
+    Pump();
+    EXPECT_EQ(W().displayMode, mode) << "View item " << item;
+  }
+  for (std::int16_t item : {19, 16}) {
     DoMenuCommand(kViewMenu, item);
     CtrlKey('F');
     CtrlKey('K');
