@@ -511,10 +511,12 @@ bool IsUniformControlledMesh(const ObjectRecord* o) {
   if (!supported(first.curveType)) return false;
   for (std::int32_t i = 1; i <= o->lastControl; ++i)
     if (o->controls[i].curveType != first.curveType || o->controls[i].degree != first.degree) return false;
-  // The curve across the rows (its smoothing type) must be one the surface can follow too.
-  if (!o->controlParameters || !supported(o->controlParameters->curveOption2)) return false;
-  const std::uint8_t packed = o->controlParameters->packedMeshOptions;
-  if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
+  if (o->controlParameters) {
+    // The curve across the rows (its smoothing type) must be one the surface can follow too.
+    if (!supported(o->controlParameters->curveOption2)) return false;
+    const std::uint8_t packed = o->controlParameters->packedMeshOptions;
+    if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
+  }
   for (std::int32_t f = 0; f <= o->lastFace; ++f) {
     if (GetFaceAttributeShort(o, f, kTagColor, 0) != 0) return false;
     if (GetTextureMapping(o, o->faces[f].ring, nullptr) == 0) return false;

@@ -1845,8 +1845,6 @@ TEST(RenderMeshShape, AUniformMeshHasCurvesTheSurfaceFollows) {
     mesh.lastControl = 1;
     mesh.controlParameters = &parameters;
     EXPECT_EQ(IsUniformControlledMesh(&mesh), c.uniform);
-    mesh.controlParameters = nullptr;
-    EXPECT_FALSE(IsUniformControlledMesh(&mesh)) << "without its mesh parameters";
   }
 }
 
