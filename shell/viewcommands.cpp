@@ -450,7 +450,8 @@ void DoViewMenu(std::int16_t item) {
       break;
     }
     case 21:
-      if (!IsometricOrOblique(w)) SetEyeAndTargetFromView(slot);
+      // A perspective view has its own eye and target: only a parallel view derives them.
+      if (!IsometricOrOblique(w) && !Perspective(w)) SetEyeAndTargetFromView(slot);
       if (!ViewParametersDialog(w.projectionKind, 0)) return;
       if (!IsometricOrOblique(w) && !Perspective(w)) SetViewFromEyeAndTarget(slot);
       break;

@@ -469,6 +469,23 @@ TEST_F(ScreenSteps, ANewSymbolShowsWholeInTheSymbolsPalette) {
   EXPECT_LE(nameBottom, strip) << "the name strip ends " << nameBottom << ", the bottom strip starts " << strip;
 }
 
+// View > View Parameters... in a perspective view opens on the camera as it is: OK with
+// nothing changed leaves the eye and the target where they were.
+TEST_F(ScreenSteps, ViewParametersKeepAPerspectiveCamera) {
+  constexpr int kViewTitle = 4, kPerspectiveItem = 18, kParametersItem = 20, kOk = 1;
+  ChooseMenuItem(kViewTitle, {kPerspectiveItem});
+  ASSERT_TRUE(W().projectionKind & 2) << "in perspective";
+  W().viewPoint = ModelPoint{300, -400, 250};
+  W().centreOfInterest = ModelPoint{20, 30, 10};
+  ChooseMenuItem(kViewTitle, {kParametersItem}, {ClickDialogItem(kOk)});
+  EXPECT_NEAR(W().viewPoint.x, 300, 1e-6);
+  EXPECT_NEAR(W().viewPoint.y, -400, 1e-6);
+  EXPECT_NEAR(W().viewPoint.z, 250, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.x, 20, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.y, 30, 1e-6);
+  EXPECT_NEAR(W().centreOfInterest.z, 10, 1e-6);
+}
+
 TEST_F(ScreenSteps, ASideViewTileLabelsItsAxesOnce) {
   constexpr int kWindowsTitle = 2, kTileItem = 2, kShowPlaneAxesItem = 11;
   ChooseMenuItem(kWindowsTitle, {kTileItem, 0});

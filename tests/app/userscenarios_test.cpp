@@ -429,9 +429,13 @@ TEST_F(UserScenarios, ABoxShowsLitFacesInEveryDisplayMode) {
     }
     EXPECT_GE(seen.size(), 2u) << when;
   };
-  // Quick paint shows the faces' own colours once its options say so.
+  // Quick paint shows the faces' own colours at once: a new window starts with "Show Color" on.
   CtrlKey('T');
-  RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); }, {{5021, 6}, {5065, 4}, {5065, ok}, {5021, ok}});
+  check("quick paint, as it starts");
+  RunDialogs([] { DoMenuCommand(kOptionsMenu, 10); },
+             {{5021, 6},
+              {5065, ok, [](win32::HWND d) { EXPECT_EQ(win32::IsDlgButtonChecked(d, 4), 1u) << "Show Color"; }},
+              {5021, ok}});
   check("quick paint");
   for (const char mode : {'R', 'L', 'K'}) {
     CtrlKey(mode);
