@@ -159,11 +159,15 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
     if (o.symbol) {
       // The members count with the instance's settings; a definition that cannot be found counts nothing.
       const bool holes = InstanceHasFacesWithHoles(slot, &o) != 0;
+      const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
       InstanceWalkOptions options;
       options.load = 1;
       ObjectRecord outer = o;
       WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
-        countOne(*item.object, convert, decompose || holes);
+        // A member counts when the layer it is shown on is visible, as the render takes it.
+        const std::int16_t layer =
+            definitionLayers ? MapDefinitionLayer(slot, o.layer, 1, item.level, item.object->layer) : o.layer;
+        if (LayerVisible(w, layer)) countOne(*item.object, convert, decompose || holes);
         return 0;
       });
       continue;

@@ -32,6 +32,7 @@
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/layers.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -1349,6 +1350,31 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
             0);
   EXPECT_EQ(objects, 3);
   EXPECT_EQ(faces, 18);
+  // Shown under the definition's layers, members on a hidden layer are not counted.
+  LayerList* layers = W().layers;
+  ASSERT_NE(layers, nullptr);
+  const std::int16_t hidden = static_cast<std::int16_t>(layers->lastLayer + 1);
+  ASSERT_EQ(GrowLayerList(layers, 1), 0);
+  layers->lastLayer = hidden;
+  layers->layers[hidden].flags = 0;
+  SymbolDefinition* definition = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, W().project.objects[*W().project.lastObject - 1].symbol, 0, &definition, 0), 0);
+  SymbolLevel& level = definition->levels[0];
+  std::int16_t layerMap[1] = {hidden};
+  const std::int16_t memberLayer = level.objects[0].layer;
+  ASSERT_EQ(memberLayer, 0);
+  std::int16_t* const keptMap = std::exchange(level.layerMap, layerMap);
+  const std::int16_t keptCount = std::exchange(level.layerCount, std::int16_t{1});
+  for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+    if (W().project.objects[i].symbol) W().project.objects[i].symbol->flags |= kInstanceDefinitionLayers;
+  largestFace = largestObject = faces = objects = vertices = 0;
+  ASSERT_EQ(CountRenderableObjects(kSlot, 1, 0, *W().project.lastObject + 1, &largestFace, &largestObject, &faces,
+                                   &objects, &vertices),
+            0);
+  EXPECT_EQ(objects, 0);
+  EXPECT_EQ(faces, 0);
+  level.layerMap = keptMap;
+  level.layerCount = keptCount;
   CloseAllSymbolLibraries(kSlot, -1);
 
   // Member colours: the instance's own, else the definition colour's project colour, else as they stand.
