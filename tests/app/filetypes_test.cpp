@@ -10,7 +10,12 @@ namespace {
 class FileTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (gLastFileTypeRow < 0) RegisterFileTypes();
+    // Every start of the shell by earlier tests of this program registered the rows
+    // again: the table starts afresh, as at the program's one start.
+    if (gFileFormatMenu) DisposeMenu(gFileFormatMenu);
+    gFileFormatMenu = nullptr;
+    gLastFileTypeRow = -1;
+    RegisterFileTypes();
   }
   static void TearDownTestSuite() {
     DisposeMenu(gFileFormatMenu);
