@@ -10,10 +10,8 @@ namespace {
 class FileTypesTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Every start of the shell by earlier tests of this program registered the rows
-    // again: the table starts afresh, as at the program's one start.
-    if (gFileFormatMenu) DisposeMenu(gFileFormatMenu);
-    gFileFormatMenu = nullptr;
+    // A program started earlier in this process registered its rows already; the
+    // table is read here as one start leaves it.
     gLastFileTypeRow = -1;
     RegisterFileTypes();
   }
