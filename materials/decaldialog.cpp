@@ -28,6 +28,7 @@
 #include "materials/texturepreviewrender.h"
 #include "materials/tilefitting.h"
 #include "model/matrix.h"
+#include "platform/win32/user.h"
 #include "model/namedlists.h"
 #include "model/objects.h"
 #include "model/undo.h"
@@ -911,14 +912,45 @@ std::int16_t ClickDecalList(DialogPtr d, Point p, std::int16_t) {
   GrafPtr saved = nullptr;
   GetPort(&saved);
   SetPort(d);
+  // The row under the mouse is marked by a grey frame drawn in exclusive-or mode.
+  Rect marked{0, 0, 0, 0};
+  auto toggle = [](const Rect& r) {
+    if (r.right <= r.left) return;
+    PenMode(patXor);
+    PenPat(&qd.gray);
+    FrameRect(&r);
+    PenNormal();
+  };
+  auto mark = [&](std::int16_t r) {
+    Rect cell{0, 0, 0, 0};
+    if (r >= 0 && r < gEditDecals.count) {
+      LRect(&cell, Cell{0, r}, s.list);
+      cell.top = std::max(cell.top, view.top), cell.bottom = std::min(cell.bottom, view.bottom);
+      if (cell.bottom <= cell.top) cell = Rect{0, 0, 0, 0};
+    }
+    if (cell.left == marked.left && cell.top == marked.top && cell.right == marked.right && cell.bottom == marked.bottom)
+      return;
+    toggle(marked);
+    marked = cell;
+    toggle(marked);
+  };
   Point now = p;
+  mark(row);
   while (StillDown()) {
     GetMouse(&now);
-    if (now.v < view.top) LScroll(0, -1, s.list);
-    if (now.v >= view.bottom) LScroll(0, 1, s.list);
+    const bool scrolling = now.v < view.top || now.v >= view.bottom;
+    if (scrolling) {
+      // The list moves under the frame: take the frame off first.
+      mark(-1);
+      LScroll(0, now.v < view.top ? -1 : 1, s.list);
+    }
     LRect(&first, Cell{0, 0}, s.list);
     target = rowAt(now);
+    mark(target);
+    // Held still inside the list, the drag waits for the mouse rather than spinning.
+    if (!scrolling) win32::WaitMessage();
   }
+  mark(-1);
   GetMouse(&now);
   target = rowAt(now);
   SetPort(saved);

@@ -50,6 +50,7 @@
 #include "tools/edit/edittools.h"
 #include "tools/edit/lineedit.h"
 #include "ui/dialogkit.h"
+#include "ui/toolprompts.h"
 #include "ui/units.h"
 #include "tools/options/editoptions.h"
 #include "tools/options/viewdialogs.h"
@@ -1012,6 +1013,43 @@ TEST_F(ModelMeshMove, RadialMeshMoveEditStartsFromTheDrawnFootprint) {
     const bool inside = std::hypot(b.x - 96, b.y - 96) < 100;
     EXPECT_NEAR(r.points[i].z, inside ? 53 : 48, 1e-9) << b.x << "," << b.y;
   }
+}
+
+// With the active plane seen along its normal (codes 4 to 7) the movement plane is made
+// active the same way (7), and the window's own plane comes back after the move.
+TEST_F(ModelMeshMove, AnActivePlaneSeenAlongItsNormalKeepsThatViewOfTheMovementPlane) {
+  const std::int32_t box = MeshedBox(nullptr);
+  gMeshMoveSides = 8, gMeshMoveRandomMin = gMeshMoveRandomMax = 5;
+  PickBasePoint(box, 0, 0, 1, 0, 3);
+  W().activePlane = 4;
+  BuildViewMatrices(&W());
+  std::int16_t during = -1;
+  const Point corner = Local({196, 96, 48});
+  RunCurveToolSteps({CurveToolClick(corner),
+                     [&] {
+                       during = W().activePlane;
+                       CurveToolClick(corner)();
+                     }},
+                    [&] { ClickWithTool(342, Local({96, 96, 48})); });
+  EXPECT_EQ(during, 7);
+  EXPECT_EQ(W().activePlane, 4);
+}
+
+// Every shape's edit step asks for the profile's form, stretched or pushed.
+TEST_F(ModelMeshMove, EachShapesEditStepAsksForTheProfilesForm) {
+  gDeformMode = 0;
+  gActiveToolId = 342;
+  struct Case {
+    std::int16_t shape;
+    std::int32_t step;
+  };
+  for (const Case c : {Case{0, 3}, Case{1, 3}, Case{2, 4}})
+    for (std::uint8_t push : {0, 1}) {
+      gMeshMoveShape = c.shape, gMeshMoveType = push;
+      const PromptChoice p = ChooseToolPrompt(c.step);
+      EXPECT_EQ(p.list, 1032) << c.shape;
+      EXPECT_EQ(p.items[0], push ? 91 : 90) << c.shape;
+    }
 }
 
 // Move Mesh along a drawn line, edited: the profile is defined with its tool, the line

@@ -307,6 +307,46 @@ TEST_F(DecalDialogTest, TheListTakesADragBelowItsLastRowAndAClickThatOnlySelects
   EXPECT_EQ(Run(user, index), 0);
 }
 
+// While a row is dragged, the row under the mouse is marked by a grey exclusive-or frame;
+// the release takes it off.
+TEST_F(DecalDialogTest, TheRowUnderADraggedDecalIsFramedUntilTheRelease) {
+  const std::int32_t index = WithDecals(NewObject(2), 3, {0x6, 0x1});
+  // Pixels of a row's left edge, where the frame runs.
+  auto rowEdge = [](win32::HWND d, std::int16_t row) {
+    const Rect r = DecalListRowRect(row);
+    std::vector<std::uint32_t> out;
+    for (int v = r.top + 2; v < r.bottom - 2; ++v) {
+      win32::POINT a{r.left, v};
+      win32::ClientToScreen(d, &a);
+      out.push_back(host::headless::Pixel(a.x, a.y) & 0xFFFFFF);
+    }
+    return out;
+  };
+  std::vector<std::uint32_t> before, during, after;
+  MaterialDialogUser user;
+  user.Add(8071, [&](win32::HWND d) {
+    before = rowEdge(d, 1);
+    win32::POINT a{DecalRowPoint(0).h, DecalRowPoint(0).v}, b{DecalRowPoint(1).h, DecalRowPoint(1).v};
+    win32::ClientToScreen(d, &a);
+    win32::ClientToScreen(d, &b);
+    host::headless::MoveMouse(a.x, a.y);
+    host::headless::PressButton();
+    host::headless::MoveMouse(b.x, b.y);
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    during = rowEdge(d, 1);
+    host::headless::ReleaseButton();
+  });
+  user.Add(8071, [&](win32::HWND d) {
+    after = rowEdge(d, 1);
+    DecalPress(d, cancel);
+  });
+  EXPECT_EQ(Run(user, index), 0);
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(during, before) << "the frame marks the row under the mouse";
+  EXPECT_EQ(gEditDecals.count, 3);
+}
+
 TEST_F(DecalDialogTest, APaneClickTakesTheCurrentDecalOffAFaceAndASecondPutsItBack) {
   gDecalPreviewOptions = kTextureShowObject;
   const std::int32_t index = TwoSquaresWithADecal();

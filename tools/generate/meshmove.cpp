@@ -28,10 +28,12 @@
 #include "tools/options/inputdialogs.h"
 #include "tools/options/modelingdialogs.h"
 #include "ui/busy.h"
+#include "ui/coordinates.h"
 #include "ui/dialogkit.h"
 #include "ui/toolprompts.h"
 #include "views/objectdraw.h"
 #include "views/planes.h"
+#include "views/viewstate.h"
 
 std::uint8_t gMeshMoveRelativeTo = 0;
 std::uint8_t gMeshMovePoints = 0;
@@ -469,6 +471,12 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
 
   std::int16_t previousCode = 0;
   SetTempPlaneThroughPoints(window, &xPoint, &origin, &third, &previousCode);
+  // An active plane seen along its normal (codes 4 to 7) keeps that view of the movement plane.
+  if (previousCode >= 4) {
+    w.activePlane = 7;
+    BuildViewMatrices(&w);
+  }
+  if (w.activePlane != previousCode) RefreshCoordinatesPalette();
   const ReferencePlane* plane = WindowReferencePlane(window, kPlaneCodeArbitrary);
   std::vector<ModelPoint> path;
   bool closedPath = false;
@@ -533,8 +541,8 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     gProfileScale = 1;
     gMeshMoveKind = static_cast<std::uint8_t>(gMeshMoveShape);
     gMeshMovePathClosed = closedPath;
-    // The edit asks for the profile's form, stretched or pushed.
-    if (gMeshMoveShape != 2) ShowToolPrompt(3, -1);
+    // The edit asks for the profile's form, stretched or pushed (From Path after its two picks).
+    ShowToolPrompt(gMeshMoveShape == 2 ? 4 : 3, -1);
     // A line's profile is raised across the line: its edit runs on the plane along the normal.
     const std::int16_t editPlane = w.activePlane;
     if (gMeshMoveShape == 1 && editPlane < 4) w.activePlane = static_cast<std::int16_t>(editPlane + 4);
@@ -567,8 +575,10 @@ std::int16_t DoMeshMoveTool(std::int16_t window, std::int32_t h, std::int32_t v)
     }
     RedrawObjectInViews(window, mesh, gDeformTriangulate ? 2 : 3);
   }
+  const std::int16_t movementCode = w.activePlane;
   RestoreReferencePlanes(window, previousCode);
   w.activePlane = previousActive;
+  if (movementCode != previousActive) RefreshCoordinatesPalette();
   SpinBusyCursor(2);
   return finish(result);
 }
