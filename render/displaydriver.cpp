@@ -40,7 +40,6 @@ LiDisplayDriver gQuietPreviewDriver{};
 std::int16_t gImageOriginX = 0;
 std::int16_t gImageOriginY = 0;
 std::int32_t gImageWidth = 0;
-WindowRecord* gRenderWindow = nullptr;
 std::int16_t gRenderWindowSlot = -1;
 std::int16_t gRowsToDisplayBuffer = 0;
 DisplayBufferStream* gRenderDisplayBuffer = nullptr;

@@ -61,7 +61,7 @@ int CloseDisplayDriver(LiDisplayDriver* driver);
 extern std::int16_t gImageOriginX;
 extern std::int16_t gImageOriginY;
 extern std::int32_t gImageWidth;
-extern WindowRecord* gRenderWindow;
+// The window being rendered, by its slot (the records move when their array grows); -1 between renders.
 extern std::int16_t gRenderWindowSlot;
 extern std::int16_t gRowsToDisplayBuffer;
 // The display-buffer stream the render's rows go to and the copier that shows its bands.

@@ -185,7 +185,12 @@ std::int16_t ComputeSmoothNormals(RenderGeometryWalk* walk, const ObjectRecord* 
       const std::int32_t sides = Sides(o, o.faces[face].firstOutline);
       return sides >= fewest && sides <= most;
     };
-    auto marked = [&](std::int32_t face) { return GetFaceAttributeByte(object, face, kTagFaceSmoothing, 0) != 0; };
+    // A decomposed copy keeps no attributes: its faces are asked of the faces they came from.
+    auto marked = [&](std::int32_t face) {
+      if (source != object && walk->sourceFaces)
+        face = face < static_cast<std::int32_t>(walk->sourceFaces->size()) ? (*walk->sourceFaces)[face] : 0;
+      return GetFaceAttributeByte(object, face, kTagFaceSmoothing, 0) != 0;
+    };
     std::vector<std::int32_t> accepted;
     std::vector<std::int32_t> acceptedFaces;
     for (std::int32_t e = 0; e <= o.lastSegment; ++e) {

@@ -19,8 +19,11 @@ constexpr double kDegrees = 57.29577951308232;
 constexpr std::int32_t kLightSlotChunk = 10;
 
 // The window the lights are made for: the one being rendered, else the current one.
+// Both are reached through their slots: a pointer kept from a render would point into
+// the old array once the window records grow.
 WindowRecord* LightWindow() {
-  if (gRenderWindow) return gRenderWindow;
+  if (gWindowRecords && gRenderWindowSlot >= 0 && gRenderWindowSlot < gWindowSlotCount)
+    return &gWindowRecords[gRenderWindowSlot];
   if (gWindowRecords && gCurrentWindow >= 0 && gCurrentWindow < gWindowSlotCount) return &gWindowRecords[gCurrentWindow];
   return nullptr;
 }

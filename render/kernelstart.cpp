@@ -384,7 +384,6 @@ std::int16_t MakePreviewWorlds() {
 
 void ResetRenderSetUpState() {
   gRenderWindowSlot = -1;
-  gRenderWindow = nullptr;
   gShadowPassActive = 0;
   gRenderStopPending = 0;
   gPreviewWorldTop = -1;

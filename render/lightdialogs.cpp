@@ -30,6 +30,7 @@
 #include "toolbox/pens.h"
 #include "toolbox/shapes.h"
 #include "toolbox/windows.h"
+#include "views/objectdraw.h"
 #include "ui/dialogkit.h"
 #include "ui/numericfields.h"
 #include "ui/popups.h"
@@ -75,7 +76,9 @@ bool LightLive(NamedList* list, std::int16_t i) {
 
 void LightsEnable(DialogPtr d, std::int16_t item, bool on) { SetDialogControl(d, item, -1, on ? 0 : 255); }
 
+// The light's symbol goes from the views with it.
 void RemoveLight(NamedList* list, std::int16_t light) {
+  if (gLightsEdit.slot >= 0) InvalidateLightInViews(gLightsEdit.slot, LightAt(list, light), light);
   MarkLightDeleted(LightAt(list, light));
   RelinkNamedItem(list, light, -1, kRelinkUnlinkFirst);
   if (list->currentItem == light || !LightLive(list, list->currentItem)) list->currentItem = list->firstItem;
@@ -229,12 +232,25 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
             return win32::TRUE;
           }
           if (w.lightSettings) w.lightSettings->level = static_cast<float>(ambient * 0.01);
+          // Quick paint and surface render shade by the sun; other projects' lights light every view.
+          const bool sunChanged = w.lightSettings && w.lightSettings->sunLight != gLightsEdit.savedSun;
+          if (((w.displayMode == kDisplayQuickPaint || w.displayMode == kDisplaySurfaceRender) && sunChanged) ||
+              gLightsEdit.projectLightsLoaded)
+            InvalidateProjectWindows(gLightsEdit.slot, 1, 0, -1);
           SetProjectModified(&w);
           FinishLights(dialog, ok, 1);
           return win32::TRUE;
         }
-        case cancel:
+        case cancel: {
+          // What the dialog changed was drawn in the views as it went: they show the old lights again.
+          const NamedList* old = gLightsEdit.backup;
+          const bool changed =
+              list->lastIndex != old->lastIndex || list->firstItem != old->firstItem || list->lastItem != old->lastItem ||
+              (list->lastIndex >= 0 &&
+               std::memcmp(list->items, old->items, static_cast<std::size_t>(list->lastIndex + 1) * list->itemSize) != 0);
+          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
           CopyNamedList(gLightsEdit.backup, list);
+          if (changed) InvalidateLightsInViews(gLightsEdit.slot);
           DiscardLastUndoStep(gLightsEdit.slot);
           if (w.lightSettings) {
             w.lightSettings->sunLight = gLightsEdit.savedSun;
@@ -243,13 +259,17 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           }
           FinishLights(dialog, cancel, 0);
           return win32::TRUE;
+        }
         case kLightsNew: {
           const std::int16_t old = list->currentItem;
           const std::int16_t light = AddLightRecord(list, nullptr);
           if (light < 0) break;
           if (RunDialog(kLightParameters) != ok) {
-            RemoveLight(list, light);
+            MarkLightDeleted(LightAt(list, light));
+            RelinkNamedItem(list, light, -1, kRelinkUnlinkFirst);
             list->currentItem = LightLive(list, old) ? old : list->firstItem;
+          } else {
+            InvalidateLightInViews(gLightsEdit.slot, nullptr, light);
           }
           break;
         }
@@ -281,8 +301,10 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           break;
         case kLightsLoad:
           // Another project's lights and ambient light; Cancel still gives the old ones back.
-          if (ImportProjectSettings(gLightsEdit.slot, kLightsImportBits) && w.lightSettings)
-            ShowLightsAmbientLevel(dialog, w.lightSettings->level * 100.0, true);
+          if (ImportProjectSettings(gLightsEdit.slot, kLightsImportBits)) {
+            gLightsEdit.projectLightsLoaded = true;
+            if (w.lightSettings) ShowLightsAmbientLevel(dialog, w.lightSettings->level * 100.0, true);
+          }
           InvalidateDialogItem(dialog, kLightsAmbientSwatch);
           break;
         case kLightsAmbient: {
@@ -306,6 +328,7 @@ win32::INT_PTR LightsDialogProc(win32::HWND dialog, win32::UINT message, win32::
           const std::int16_t copy = AddLightRecord(list, name);
           if (copy < 0) break;
           CopyLightParameters(LightAt(list, source), LightAt(list, copy));
+          InvalidateLightInViews(gLightsEdit.slot, nullptr, copy);
           break;
         }
         default:
@@ -1010,6 +1033,9 @@ win32::INT_PTR LightParametersDialogProc(win32::HWND dialog, win32::UINT message
             moved = moved || s.location[k] != l->location[k] || s.centreOfInterest[k] != l->centreOfInterest[k];
           if (gLpEdit.softness) l->shadowSoftness = static_cast<float>(SliderValue(gLpEdit.softness));
           if (moved) l->flags &= ~kLightShadowValid;
+          // The symbol where it was and where it is now.
+          InvalidateLightInViews(gLpEdit.slot, &s, -1);
+          InvalidateLightInViews(gLpEdit.slot, l, -1);
           WindowRecord& w = gWindowRecords[gLpEdit.slot];
           if (w.lightSettings && w.lightSettings->sunLight == gLpEdit.index && l->type != kDistantLight)
             ValidateSunLight(w.lights, w.lightSettings);

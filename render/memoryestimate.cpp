@@ -121,24 +121,7 @@ std::int64_t ShadowBytes(WindowRecord& w, const RenderSceneCache* c, std::int32_
   return total;
 }
 
-bool SomeFaceReflects(const WindowRecord& w, bool* changed) {
-  *changed = false;
-  if (!w.project.lastObject || !w.surfaceStyles) return false;
-  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
-    const ObjectRecord& o = w.project.objects[i];
-    if (!ObjectSlotInUse(&o) || !ObjectTakesPart(w, o)) continue;
-    if ((o.changeWord >> 8 & 0xFF) != 0) *changed = true;
-    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-      const std::int16_t colour = GetFaceAttributeShort(&o, f, kTagColor, 1);
-      if (colour < 1 || colour - 1 > w.surfaceStyles->lastIndex) continue;
-      const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(w.surfaceStyles, colour - 1));
-      if (s && !(s->flags & kStyleFreeSlot) && s->reflectance.kind == 9) return true;
-    }
-  }
-  return false;
-}
-
-std::int64_t EnvironmentBytes(WindowRecord& w, EnvironmentSettings& e, const RenderSceneCache* c,
+std::int64_t EnvironmentBytes(std::int16_t slot, WindowRecord& w, EnvironmentSettings& e, const RenderSceneCache* c,
                               EstimateCacheMarks& marks) {
   std::int64_t total = 0;
   const std::int16_t mode = w.renderSettings.reflectionMode;
@@ -164,9 +147,10 @@ std::int64_t EnvironmentBytes(WindowRecord& w, EnvironmentSettings& e, const Ren
       }
     }
   } else if (mode == 2) {
-    bool changed = false;
-    if (SomeFaceReflects(w, &changed) &&
-        (changed || !c || !c->environmentMap || e.resolution != e.lastResolution)) {
+    std::int32_t reflecting = 0;
+    std::int16_t changed = 0;
+    FindEnvironmentReflectors(slot, &reflecting, nullptr, &changed);
+    if (reflecting > 0 && (changed || !c || !c->environmentMap || e.resolution != e.lastResolution)) {
       const std::int64_t side = EstimateSide(e.resolution, true);
       total += 4 * side * side;
     }
@@ -203,7 +187,7 @@ std::int32_t EstimateRenderMemory(std::int16_t slot, std::int32_t faces, std::in
       total += 3 * static_cast<std::int64_t>(CropWidth(r)) * CropHeight(r);
       marks.Enter(environment->background.parameters, 1, 0, 3);
     }
-    if (w.renderSettings.flags & kRenderReflections) total += EnvironmentBytes(w, *environment, cache, marks);
+    if (w.renderSettings.flags & kRenderReflections) total += EnvironmentBytes(slot, w, *environment, cache, marks);
   }
   marks.Release();
   return static_cast<std::int32_t>(std::min<std::int64_t>(total, 0x7FFFFFFF));

@@ -5,6 +5,7 @@
 
 #include "display/modes.h"
 #include "materials/attributes.h"
+#include "materials/decals.h"
 #include "materials/styles.h"
 #include "model/attributes.h"
 #include "model/layers.h"
@@ -22,8 +23,11 @@
 #include "symbols/instancewalk.h"
 #include "toolbox/memory.h"
 #include "tools/edit/cmesh.h"
+#include "tools/edit/compaction.h"
 #include "tools/generate/triangulate.h"
+#include "tools/options/modelingdialogs.h"
 #include "ui/colors.h"
+#include "views/viewstate.h"
 
 namespace {
 
@@ -155,11 +159,15 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
     if (o.symbol) {
       // The members count with the instance's settings; a definition that cannot be found counts nothing.
       const bool holes = InstanceHasFacesWithHoles(slot, &o) != 0;
+      const bool definitionLayers = InstanceShowsDefinitionLayers(o.symbol);
       InstanceWalkOptions options;
       options.load = 1;
       ObjectRecord outer = o;
       WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
-        countOne(*item.object, convert, decompose || holes);
+        // A member counts when the layer it is shown on is visible, as the render takes it.
+        const std::int16_t layer =
+            definitionLayers ? MapDefinitionLayer(slot, o.layer, 1, item.level, item.object->layer) : o.layer;
+        if (LayerVisible(w, layer)) countOne(*item.object, convert, decompose || holes);
         return 0;
       });
       continue;
@@ -170,22 +178,52 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
 }
 
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
-                                std::int16_t optionBits, const std::uint8_t* mask) {
+                                std::int16_t optionBits, const std::uint8_t* mask, std::vector<std::int32_t>* faceMap) {
   ObjectRecord* result = nullptr;
-  if (TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask) != 0 ||
-      !CopyObject(result, copy)) {
+  // Faces are cut by the fixed planarity tolerance, whatever the Triangulate options say.
+  const std::uint8_t strict = gTriangulateStrictPlanarity;
+  gTriangulateStrictPlanarity = 0;
+  const std::int16_t cut =
+      TriangulateFaces(slot, object, 0, &result, -1, 0, 0, 1, static_cast<std::uint8_t>(optionBits), nullptr, mask);
+  gTriangulateStrictPlanarity = strict;
+  if (cut != 0) {
     FreeScratchObject();
     RenderErrorLatch(kLatchSet, 1, 0);
     return -1;
   }
-  if (optionBits & 0x40)
-    for (std::int32_t f = 0; f <= copy->lastFace; ++f) {
-      OutlineRecord* outline =
-          copy->faces[f].firstOutline >= 0 && copy->faces[f].firstOutline <= copy->lastOutline
-              ? &copy->outlines[copy->faces[f].firstOutline]
-              : nullptr;
-      if (outline && (outline->ring < 0 || outline->ring > object->lastFace)) outline->ring = 0;
+  // The pieces become one closed surface again: mates paired (open edges, smoothing),
+  // and, when faces were cut, an edge of one piece split where another's corner lies on it.
+  const bool sameCounts = result->lastFace == object->lastFace && result->lastOutline == object->lastOutline &&
+                          result->lastSegment == object->lastSegment && result->lastPoint == object->lastPoint;
+  CompactObjectTopology(result);
+  RelinkAllMateSegments(result);
+  if (!sameCounts) {
+    const std::int32_t segments = result->lastSegment;
+    if (SplitEdgesAtPoints(result) < 0) {
+      FreeScratchObject();
+      RenderErrorLatch(kLatchSet, 1, 0);
+      return -1;
     }
+    if (result->lastSegment != segments) {
+      CompactObjectTopology(result);
+      RelinkAllMateSegments(result);
+    }
+  }
+  // Each face of the triangulation names in its first outline the face it came from;
+  // the copy below starts its attributes afresh, so the names are taken first.
+  if (faceMap) {
+    faceMap->assign(static_cast<std::size_t>(result->lastFace + 1 > 0 ? result->lastFace + 1 : 0), 0);
+    for (std::int32_t f = 0; (optionBits & 0x40) && f <= result->lastFace; ++f) {
+      const std::int32_t first = result->faces[f].firstOutline;
+      const std::int32_t source = first >= 0 && first <= result->lastOutline ? result->outlines[first].ring : 0;
+      (*faceMap)[static_cast<std::size_t>(f)] = source < 0 || source > object->lastFace ? 0 : source;
+    }
+  }
+  if (!CopyObject(result, copy)) {
+    FreeScratchObject();
+    RenderErrorLatch(kLatchSet, 1, 0);
+    return -1;
+  }
   return 0;
 }
 
@@ -257,9 +295,7 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
                                  std::int32_t topObject) {
   const WindowRecord& w = gWindowRecords[walk->slot];
   if (!instance->symbol) return 0;
-  bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
-                                                    : (w.shadedSettings.flags & 0x10) != 0;
-  if (!decompose && InstanceHasFacesWithHoles(walk->slot, instance)) decompose = true;
+  const bool decompose = InstanceRendersDecomposed(walk->slot, instance);
   const SymbolInstanceRecord* record = instance->symbol;
   walk->colourOverride =
       (record->flags & kInstanceColorMask) ? std::int16_t{-1}
@@ -378,6 +414,100 @@ std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* in
              : 0;
 }
 
+bool InstanceRendersDecomposed(std::int16_t slot, const ObjectRecord* instance) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const bool decompose = w.renderSettings.renderMode == 5 ? (w.environment && (w.environment->flags & 0x1))
+                                                          : (w.shadedSettings.flags & 0x10) != 0;
+  return decompose || InstanceHasFacesWithHoles(slot, instance) != 0;
+}
+
+void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std::vector<InstanceMember>* members) {
+  members->clear();
+  if (!instance->symbol) return;
+  // The walk of AddInstanceToKernel: the same objects, numbered the same way.
+  InstanceWalkOptions options;
+  options.load = 1;
+  options.decomposed = InstanceRendersDecomposed(slot, instance);
+  ObjectRecord outer = *instance;
+  WalkInstanceObjects(slot, &outer, options, [members](const InstanceWalkItem& item) -> std::int16_t {
+    members->push_back({item.object, item.level ? item.level->colorMap : nullptr,
+                        static_cast<std::int16_t>(item.level ? item.level->colorCount : 0)});
+    return 0;
+  });
+}
+
+void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double centreSum[3], std::int16_t* changed) {
+  *count = 0;
+  *changed = 0;
+  const WindowRecord& w = gWindowRecords[slot];
+  if (!w.project.lastObject || !w.surfaceStyles) return;
+  const bool oblique = (w.projectionKind & (1 | 4)) != 0;
+  // A face reflects when its colour (as rendered) designates a style of the environment reflectance.
+  auto faces = [&](const ObjectRecord& o, const RenderGeometryWalk& colours) {
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      const std::int16_t style = StyleForColour(w, RenderColourOf(colours, GetFaceAttributeShort(&o, f, kTagColor, 1)));
+      if (style < 0 || StyleAt(w.surfaceStyles, style)->reflectance.kind != 9) continue;
+      ++*count;
+      if (!centreSum) return true;
+      double sum[3] = {0, 0, 0};
+      std::int32_t n = 0;
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t k = first;
+      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
+        const std::int32_t start = o.outlines[k].firstSegment;
+        std::int32_t s = start;
+        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+          const std::int32_t p = o.segments[s].startPoint;
+          if (p >= 0 && p <= o.lastPoint) {
+            ModelPoint q = o.points[p];
+            if (oblique) ProjectToView(slot, &q);
+            sum[0] += q.x, sum[1] += q.y, sum[2] += q.z;
+            ++n;
+          }
+          s = o.segments[s].next;
+          if (s == start) break;
+        }
+        k = o.outlines[k].next;
+        if (k == first) break;
+      }
+      if (n)
+        for (int i = 0; i < 3; ++i) centreSum[i] += sum[i] / n;
+    }
+    return false;
+  };
+  for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o) || !ObjectTakesPart(w, o)) continue;
+    if ((o.changeWord >> 8 & 0xFF) != 0) *changed = 1;
+    if (!o.symbol) {
+      if (faces(o, RenderGeometryWalk{})) return;
+      continue;
+    }
+    // The members where the instance places them, in the colours it renders them in.
+    const SymbolInstanceRecord* record = o.symbol;
+    RenderGeometryWalk colours;
+    colours.colourOverride = (record->flags & kInstanceColorMask)
+                                 ? std::int16_t{-1}
+                                 : static_cast<std::int16_t>(GetObjectAttributeShort(&o, kTagColor) - 1);
+    const bool definitionLayers = InstanceShowsDefinitionLayers(record);
+    InstanceWalkOptions options;
+    options.load = 1;
+    options.transform = centreSum != nullptr;
+    ObjectRecord outer = o;
+    bool found = false;
+    WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+      const std::int16_t layer =
+          definitionLayers ? MapDefinitionLayer(slot, o.layer, 1, item.level, item.object->layer) : o.layer;
+      if (!LayerVisible(w, layer)) return 0;
+      colours.colourMap = item.level ? item.level->colorMap : nullptr;
+      colours.colourCount = item.level ? item.level->colorCount : 0;
+      found = faces(*item.object, colours);
+      return found ? 1 : 0;
+    });
+    if (found) return;
+  }
+}
+
 bool IsUniformControlledMesh(const ObjectRecord* o) {
   if (!o->controls || o->lastControl < 1 || o->text) return false;
   const ControlRecord& first = o->controls[0];
@@ -386,6 +516,8 @@ bool IsUniformControlledMesh(const ObjectRecord* o) {
   for (std::int32_t i = 1; i <= o->lastControl; ++i)
     if (o->controls[i].curveType != first.curveType || o->controls[i].degree != first.degree) return false;
   if (o->controlParameters) {
+    // The curve across the rows (its smoothing type) must be one the surface can follow too.
+    if (!supported(o->controlParameters->curveOption2)) return false;
     const std::uint8_t packed = o->controlParameters->packedMeshOptions;
     if (packed != 255 && ((packed >> 5 & 3) != 0 || ((packed & 7) != 0 && (packed & 7) != 3))) return false;
   }
@@ -411,9 +543,18 @@ bool RenderMeshAsCurved(const WindowRecord& w, const ObjectRecord* o) {
 
 bool UsesSeeThroughStyle(const WindowRecord& w, const ObjectRecord* o, const RenderGeometryWalk* walk) {
   auto rendered = [walk](std::int32_t colour) { return walk ? RenderColourOf(*walk, colour) : colour; };
-  if (o->lastFace < 0) return SeeThrough(w, rendered(GetObjectAttributeShort(o, kTagColor)));
-  for (std::int32_t f = 0; f <= o->lastFace; ++f)
-    if (SeeThrough(w, rendered(GetFaceAttributeShort(o, f, kTagColor, 1)))) return true;
+  if (o->lastFace < 0) {
+    if (SeeThrough(w, rendered(GetObjectAttributeShort(o, kTagColor)))) return true;
+  } else {
+    for (std::int32_t f = 0; f <= o->lastFace; ++f)
+      if (SeeThrough(w, rendered(GetFaceAttributeShort(o, f, kTagColor, 1)))) return true;
+  }
+  // Then its decals' styles (decals name their style by index); none when they cannot be read.
+  if (GetObjectDecals(o, o->ring, nullptr) != 0) return false;
+  DecalList decals{};
+  if (GetObjectDecals(o, o->ring, &decals) != 0) return false;
+  for (std::int16_t i = 0; i < decals.count && i < kMaxDecals; ++i)
+    if (SeeThrough(w, decals.decals[i].style + 1)) return true;
   return false;
 }
 

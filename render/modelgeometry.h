@@ -30,6 +30,8 @@ struct RenderGeometryWalk {
   std::vector<float> normals;
   std::vector<double> faceNormals;   // three per entry: the faces', then the shared vertex normals
   std::vector<std::int32_t> cornerMap;
+  // While a decomposed copy is converted: the object's face of each of its faces.
+  const std::vector<std::int32_t>* sourceFaces = nullptr;
   // One object's primitives, with the source face of each (-1 the whole object).
   std::vector<LiPrimitive*> primitives;
   std::vector<std::int32_t> primitiveFaces;
@@ -47,9 +49,11 @@ std::int16_t CountRenderableObjects(std::int16_t slot, std::int16_t rebuildAll, 
                                     std::int32_t count, std::int32_t* largestFace, std::int32_t* largestObject,
                                     std::int32_t* faceTotal, std::int32_t* objects, std::int32_t* vertexTotal);
 // Triangulates into copy; 0, or -1 with R.1 latched (the object is then rendered as it is).
-// A copy left without faces means the faces stay whole.
+// A copy left without faces means the faces stay whole. faceMap, when given, gets the
+// object's face each face of the copy came from (the copy keeps no attributes).
 std::int16_t DecomposeForRender(std::int16_t slot, const ObjectRecord* object, ObjectRecord* copy,
-                                std::int16_t optionBits, const std::uint8_t* mask);
+                                std::int16_t optionBits, const std::uint8_t* mask,
+                                std::vector<std::int32_t>* faceMap = nullptr);
 // Caches (or, without a primitive, drops) an object's primitive; the latch's fatal flag.
 std::int16_t UpdateRenderPrimitiveCache(RenderSceneCache* scene, std::int32_t object, std::int32_t face,
                                         std::int32_t slot, std::int32_t member, LiPrimitive* primitive,
@@ -60,6 +64,23 @@ std::int16_t AddInstanceToKernel(RenderGeometryWalk* walk, RenderSceneCache* sce
 // Nonzero when a face has more than one outline; with a mask (one byte a face) marks them.
 std::int16_t MarkFacesWithHoles(const ObjectRecord* object, std::vector<std::uint8_t>* mask);
 std::int16_t InstanceHasFacesWithHoles(std::int16_t slot, const ObjectRecord* instance);
+// Whether an instance's members go to the kernel as their level's decomposed copies:
+// the window decomposes faces, or the level has faces with holes.
+bool InstanceRendersDecomposed(std::int16_t slot, const ObjectRecord* instance);
+// An instance's members as the render converts them, by their running number: the
+// object handed over and its level's colour map.
+struct InstanceMember {
+  const ObjectRecord* object;
+  const std::int16_t* colourMap;
+  std::int16_t colourCount;
+};
+void CollectInstanceMembers(std::int16_t slot, const ObjectRecord* instance, std::vector<InstanceMember>* members);
+// The faces that reflect with the "environment" shader (their colour's style), among the
+// objects that take part and the members of instances: without a centre sum the walk
+// ends at the first one (count 1); with one, each face's centre (the mean of its
+// outlines' points, in view coordinates in isometric and oblique windows) is added.
+// changed: an object taken before the walk ended has its renderer change byte set.
+void FindEnvironmentReflectors(std::int16_t slot, std::int32_t* count, double centreSum[3], std::int16_t* changed);
 bool IsUniformControlledMesh(const ObjectRecord* object);
 bool RenderMeshAsCurved(const WindowRecord& window, const ObjectRecord* object);
 // With a walk, the colours are taken as rendered (an instance member's colour map or

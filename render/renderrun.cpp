@@ -70,6 +70,8 @@ std::int16_t RunKernelRender(std::int16_t slot, std::int32_t skipRender, std::in
   gUnpremultiplyRows = 0;
   LiSetAlphaMode(0);
   gExtensionRenameAnswer = 0;
+  // Lights made between renders (the light preview) follow the current window again.
+  gRenderWindowSlot = -1;
   const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);
   const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
   RenderErrorLatch(kLatchReport, 0, 0);

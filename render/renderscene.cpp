@@ -14,6 +14,7 @@
 #include "kernel/shaderlib.h"
 #include "kernel/shading.h"
 #include "materials/attributes.h"
+#include "materials/styles.h"
 #include "materials/stylestates.h"
 #include "materials/textures.h"
 #include "model/arrays.h"
@@ -34,12 +35,18 @@
 #include "render/scenecache.h"
 #include "render/shadingroutines.h"
 #include "shell/progress.h"
+#include "model/optblocks.h"
+#include "symbols/instancedisplay.h"
+#include "symbols/instancewalk.h"
 #include "toolbox/dialogs.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
 #include "ui/dialogkit.h"
+#include "input/screendrag.h"
+#include "views/camera.h"
 #include "views/planes.h"
 #include "views/redraw.h"
+#include "views/viewstate.h"
 
 RenderPreparationCounts gLastPreparation{};
 std::uint8_t gRegionRender = 0;
@@ -128,30 +135,48 @@ bool TestSceneRebuild(WindowRecord& w, EnvironmentSettings& e, bool decompose, c
   return rebuild;
 }
 
-// The colour number and flags of a cached primitive's object or face.
-std::int32_t EntryColour(const WindowRecord& w, const RenderCacheEntry& e) {
-  const ObjectRecord& o = w.project.objects[e.object];
-  if (e.face < 0) return GetObjectAttributeShort(&o, kTagColor);
-  const std::int32_t face = e.face > o.lastFace ? 0 : e.face;
-  return GetFaceAttributeShort(&o, face, kTagColor, 1);
-}
-
-// Whether cached entries are live, and their objects' flags, asked once per object:
-// an object's primitives lie together in the cache.
+// Whether cached entries are live, and the colour number and flags each renders
+// with, asked once per object: an object's primitives lie together in the cache.
+// An instance's members are looked up once per instance.
 class EntryObjects {
  public:
-  explicit EntryObjects(const WindowRecord& w) : w_(w) {}
+  explicit EntryObjects(const WindowRecord& w) : w_(w), slot_(static_cast<std::int16_t>(&w - gWindowRecords)) {}
   bool Live(const RenderCacheEntry& e) {
     if (!e.primitive || !Known(e.object)) return false;
     return live_;
   }
-  // The object's "OATR" flags, for an entry whose object exists.
+  // The "OATR" flags, for an entry whose object exists: an instance member's own
+  // transparency, and no shadow when either the instance or the member casts none.
   std::int16_t Flags(const RenderCacheEntry& e) {
-    Known(e.object);
-    return flags_;
+    if (!Known(e.object)) return 0;
+    const InstanceMember* m = Member(e);
+    if (!m) return flags_;
+    const std::int16_t own = GetObjectAttributeShort(m->object, kTagObjectFlags);
+    return static_cast<std::int16_t>((flags_ & ~0x2) | (own & 0x6));
+  }
+  // The colour number: the face's or the object's; for an instance member, its
+  // definition colour as the project's when the instance keeps them, else the
+  // instance's own.
+  std::int32_t Colour(const RenderCacheEntry& e) {
+    if (!Known(e.object)) return 0;
+    const ObjectRecord& o = w_.project.objects[e.object];
+    if (o.symbol) {
+      const InstanceMember* m = Member(e);
+      if (!m || !(o.symbol->flags & kInstanceColorMask)) return GetObjectAttributeShort(&o, kTagColor);
+      RenderGeometryWalk walk;
+      walk.colourMap = m->colourMap;
+      walk.colourCount = m->colourCount;
+      return RenderColourOf(walk, MemberColour(*m->object, e.face));
+    }
+    if (e.face < 0) return GetObjectAttributeShort(&o, kTagColor);
+    return MemberColour(o, e.face);
   }
 
  private:
+  static std::int32_t MemberColour(const ObjectRecord& o, std::int32_t face) {
+    if (face < 0) return GetObjectAttributeShort(&o, kTagColor);
+    return GetFaceAttributeShort(&o, face > o.lastFace ? 0 : face, kTagColor, 1);
+  }
   bool Known(std::int32_t object) {
     if (object < 0 || !w_.project.lastObject || object > *w_.project.lastObject) return false;
     if (object != object_) {
@@ -159,27 +184,47 @@ class EntryObjects {
       object_ = object;
       live_ = ObjectTakesPart(w_, o);
       flags_ = GetObjectAttributeShort(&o, kTagObjectFlags);
+      membersFound_ = false;
     }
     return true;
   }
+  const InstanceMember* Member(const RenderCacheEntry& e) {
+    const ObjectRecord& o = w_.project.objects[e.object];
+    if (!o.symbol || e.member < 0) return nullptr;
+    if (!membersFound_) {
+      CollectInstanceMembers(slot_, &o, &members_);
+      membersFound_ = true;
+    }
+    return e.member < static_cast<std::int32_t>(members_.size()) ? &members_[static_cast<std::size_t>(e.member)]
+                                                                  : nullptr;
+  }
   const WindowRecord& w_;
+  std::int16_t slot_;
   std::int32_t object_ = -1;
   bool live_ = false;
   std::int16_t flags_ = 0;
+  bool membersFound_ = false;
+  std::vector<InstanceMember> members_;
 };
+
+// The state of a cached primitive: the palette state (its transparent twin for an
+// object rendered as transparent) or the style state of its colour.
+LiState* EntryState(WindowRecord& w, EntryObjects& objects, const RenderCacheEntry& e) {
+  const std::int16_t flags = objects.Flags(e);
+  const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
+                           (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
+  return StateForColour(w, objects.Colour(e), transparent);
+}
 
 std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
   EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     const RenderCacheEntry& e = c.primitives[i];
     if (e.object < 0 || !e.primitive || !w.project.lastObject || e.object > *w.project.lastObject) continue;
-    const std::int16_t flags = objects.Flags(e);
-    const bool transparent = !Lumen(w) && (w.shadedSettings.flags & kShadedTransparent) &&
-                             (w.shadedSettings.flags & kShadedAntialias) && (flags & 0x2);
-    LiState* state = StateForColour(w, EntryColour(w, e), transparent);
+    LiState* state = EntryState(w, objects, e);
     if (!state) return 1;
     LiSetPrimitiveState(e.primitive, state);
-    LiSetPrimitiveCastsShadows(e.primitive, (flags & 0x4) ? 0 : 1);
+    LiSetPrimitiveCastsShadows(e.primitive, (objects.Flags(e) & 0x4) ? 0 : 1);
   }
   return RenderErrorLatch(kLatchFatal, 0, 0);
 }
@@ -187,17 +232,16 @@ std::int16_t AttachPrimitiveStates(WindowRecord& w, RenderSceneCache& c) {
 // A change of attributes only: the object's primitives take their states again.
 bool ReattachObjectStates(WindowRecord& w, RenderSceneCache& c, std::int32_t object) {
   bool found = false;
+  EntryObjects objects(w);
   for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
     RenderCacheEntry& e = c.primitives[i];
     if (e.object != object || !e.primitive) continue;
     const ObjectRecord& o = w.project.objects[object];
-    const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
-    const bool transparent = !Lumen(w) && (flags & 0x2);
-    if (LiState* state = StateForColour(w, EntryColour(w, e), transparent)) LiSetPrimitiveState(e.primitive, state);
+    if (LiState* state = EntryState(w, objects, e)) LiSetPrimitiveState(e.primitive, state);
     if (Lumen(w)) {
       LiTextureSpace* space = MappedSpaceForFace(static_cast<std::int16_t>(&w - gWindowRecords), object, e.face,
                                                  e.member, &o);
-      if (!space) space = SpaceForColour(w, EntryColour(w, e));
+      if (!space) space = SpaceForColour(w, objects.Colour(e));
       if (space) LiSetPrimitiveTextureSpace(e.primitive, space);
     }
     found = true;
@@ -303,7 +347,7 @@ std::int32_t CountVisibleObjects(const WindowRecord& w, const RenderSceneCache& 
 }
 
 // True when the scene's bounds were measured for it.
-bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
+bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height, const Rect* region) {
   float eye[3], target[3], up[3];
   const bool perspective = (w.projectionKind & 2) != 0;
   const bool oblique = (w.projectionKind & (1 | 4)) != 0;
@@ -328,10 +372,23 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
     const double half = std::fabs(std::atan2(height / 2.0, (width / 2.0) * std::cos(a) / std::sin(a)));
     angle = 2 * std::min(a, half) * kDegrees;
   } else {
-    if (oblique)
+    if (oblique) {
       ComputeViewFrame(w.viewRect, 0, 0, 0, false, eye, target, up);
-    else
+    } else {
       ComputeViewFrame(w.viewRect, w.viewAngles[0], w.viewAngles[1], w.viewAngles[2], false, eye, target, up);
+      // The eye and target of the matching perspective view, so that the window's hither
+      // and yon lie where they lie in perspective; the window keeps its own view.
+      const std::int16_t slot = static_cast<std::int16_t>(&w - gWindowRecords);
+      const ModelPoint viewPoint = w.viewPoint, centre = w.centreOfInterest;
+      const double spin = w.spin;
+      SetEyeAndTargetFromView(slot);
+      eye[0] = static_cast<float>(w.viewPoint.x), eye[1] = static_cast<float>(w.viewPoint.y);
+      eye[2] = static_cast<float>(w.viewPoint.z);
+      target[0] = static_cast<float>(w.centreOfInterest.x), target[1] = static_cast<float>(w.centreOfInterest.y);
+      target[2] = static_cast<float>(w.centreOfInterest.z);
+      w.viewPoint = viewPoint, w.centreOfInterest = centre, w.spin = spin;
+      BuildViewMatrices(&w);
+    }
     angle = std::min(w.viewRect[2] - w.viewRect[0], w.viewRect[3] - w.viewRect[1]);
   }
   if (!perspective && (!w.clipHitherYon || oblique)) {
@@ -353,12 +410,121 @@ bool SetRenderCamera(WindowRecord& w, std::int32_t width, std::int32_t height) {
   }
   LiSetCamera(eye, target, up, perspective ? 1 : 0, angle);
   LiSetImageSize(width, height, 1, 1);
+  if (region) {
+    // The dragged rectangle (window pixels, right and bottom outside) as the image's
+    // rows and columns, in the oversampled image of a shaded render.
+    gImageOriginX = static_cast<std::int16_t>(region->left);
+    const std::int32_t f = !Lumen(w) && w.renderSettings.shadedOversampling >= 2 ? w.renderSettings.shadedOversampling : 1;
+    const std::int32_t x = region->left - w.drawingRect.left, y = region->top - w.drawingRect.top;
+    LiSetRenderRegion(x * f, (region->right - w.drawingRect.left) * f - 1, y * f,
+                      (region->bottom - w.drawingRect.top) * f - 1);
+  }
   if (!w.clipHitherYon || oblique || !perspective) {
     LiFitHitherYon();
     return true;
   }
   LiSetHitherYon(w.hither, w.yon);
   return false;
+}
+
+// The boxes of what the camera sees completely, each widened by a tenth of its extent
+// on every side: [0] the completely visible faces, [1] the completely visible objects
+// (all of whose faces are). A face is completely visible when every point lies
+// strictly inside the image and between the near and far distances along the view.
+// 0 neither box, 1 the first, 2 both.
+std::int16_t ComputeDistantShadowBounds(std::int16_t slot, const double eye[3], const double direction[3], double near,
+                                        double far, bool perspective, double faceBox[6], double objectBox[6]) {
+  const WindowRecord& w = gWindowRecords[slot];
+  const bool oblique = (w.projectionKind & (1 | 4)) != 0;
+  struct Box {
+    double b[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    bool any = false;
+    void Add(const Box& o) {
+      for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], o.b[k]), b[k + 3] = std::max(b[k + 3], o.b[k + 3]);
+      any = any || o.any;
+    }
+    void Add(const ModelPoint& p) {
+      const double v[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k) b[k] = std::min(b[k], v[k]), b[k + 3] = std::max(b[k + 3], v[k]);
+      any = true;
+    }
+  };
+  Box faces, objects;
+  // One object's faces, its points as the kernel has them.
+  auto object = [&](const ObjectRecord& o) {
+    Box whole;
+    bool all = o.lastFace >= 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) {
+      Box face;
+      bool inside = true;
+      const std::int32_t first = o.faces[f].firstOutline;
+      std::int32_t k = first;
+      for (std::int32_t outlines = 0; k >= 0 && k <= o.lastOutline && outlines <= o.lastOutline; ++outlines) {
+        const std::int32_t start = o.outlines[k].firstSegment;
+        std::int32_t s = start;
+        for (std::int32_t steps = 0; s >= 0 && s <= o.lastSegment && steps <= o.lastSegment; ++steps) {
+          const std::int32_t p = o.segments[s].startPoint;
+          if (p >= 0 && p <= o.lastPoint) {
+            ModelPoint q = o.points[p];
+            if (oblique) ProjectToView(slot, &q);
+            const float world[3] = {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)};
+            float clip[4];
+            LiTransformToScreen(clip, world);
+            double x = clip[0], y = clip[1];
+            if (perspective && std::fabs(clip[3]) > 1e-6) x /= clip[3], y /= clip[3];
+            const double depth =
+                (q.x - eye[0]) * direction[0] + (q.y - eye[1]) * direction[1] + (q.z - eye[2]) * direction[2];
+            if (!(x > -1 && x < 1 && y > -1 && y < 1 && depth >= near && depth <= far)) inside = false;
+            face.Add(q);
+          }
+          s = o.segments[s].next;
+          if (s == start) break;
+        }
+        k = o.outlines[k].next;
+        if (k == first) break;
+      }
+      if (inside && face.any)
+        faces.Add(face);
+      else
+        all = false;
+      whole.Add(face);
+    }
+    if (all) objects.Add(whole);
+  };
+  for (std::int32_t i = 0; w.project.lastObject && i <= *w.project.lastObject; ++i) {
+    const ObjectRecord& o = w.project.objects[i];
+    if (!ObjectSlotInUse(&o) || !ObjectTakesPart(w, o) || (GetObjectAttributeShort(&o, kTagObjectFlags) & 0x4)) continue;
+    if (!o.symbol) {
+      object(o);
+      continue;
+    }
+    InstanceWalkOptions options;
+    options.load = 1;
+    options.transform = true;
+    ObjectRecord outer = o;
+    WalkInstanceObjects(slot, &outer, options, [&](const InstanceWalkItem& item) -> std::int16_t {
+      if (!(GetObjectAttributeShort(item.object, kTagObjectFlags) & 0x4)) object(*item.object);
+      return 0;
+    });
+  }
+  auto widen = [](const Box& box, double out[6]) {
+    for (int k = 0; k < 3; ++k) {
+      const double margin = (box.b[k + 3] - box.b[k]) * 0.1;
+      out[k] = box.b[k] - margin;
+      out[k + 3] = box.b[k + 3] + margin;
+    }
+  };
+  if (!faces.any) return 0;
+  widen(faces, faceBox);
+  if (!objects.any) return 1;
+  widen(objects, objectBox);
+  return 2;
+}
+
+// The map limit of a distant light ("Limit Map To"): 0 all objects, 1 completely
+// visible faces, 2 completely visible objects.
+std::int32_t MapLimit(const LightRecord* l) {
+  return l->type == kDistantLight ? static_cast<std::int32_t>((l->flags & kLightMapLimit) >> 10) : 0;
 }
 
 std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::int32_t width, std::int32_t height,
@@ -398,6 +564,32 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
       if (c.lights[i]) LiDeleteLightShadow(c.lights[i]);
       l->flags &= ~(kLightShadowValid | kLightShadowComputed);
     }
+  // A distant light limited to what the camera sees fully maps only that: the boxes of
+  // the completely visible faces and objects, seen through the render's camera.
+  double boxes[2][6] = {};
+  std::int16_t boxesFound = 0;
+  bool limited = false;
+  for (std::int16_t i = 0; mapped && i < slots && i <= c.lightsLast; ++i) {
+    const LightRecord* l = LightAt(list, i);
+    if ((l->flags & (kLightDeleted | kLightShining | kLightShadows | kLightHardShadows)) ==
+            (kLightShining | kLightShadows) &&
+        MapLimit(l) >= 1 && MapLimit(l) <= 2)
+      limited = true;
+  }
+  if (limited) {
+    SetRenderCamera(w, width, height, nullptr);
+    float eye[3], target[3], up[3];
+    int perspective = 0;
+    double angle = 0, hither = 0, yon = 0;
+    LiGetCamera(eye, target, up, &perspective, &angle);
+    LiGetHitherYon(&hither, &yon);
+    double direction[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const double length = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    for (double& d : direction) d = length > 0 ? d / length : 0;
+    const double from[3] = {eye[0], eye[1], eye[2]};
+    boxesFound = ComputeDistantShadowBounds(static_cast<std::int16_t>(&w - gWindowRecords), from, direction,
+                                            hither < 0 ? 0 : hither, yon, perspective != 0, boxes[0], boxes[1]);
+  }
   std::vector<LiLight*> lights;
   if (c.ambientLight) lights.push_back(c.ambientLight);
   bool anyCasts = false;
@@ -423,10 +615,21 @@ std::int16_t SetUpLightsAndShadows(WindowRecord& w, RenderSceneCache& c, std::in
     const std::int32_t given = hard ? 0 : resolution;
     LiSetLightParameter(c.lights[i], "shadow resolution", &given);
     if (hard) continue;
-    if (recompute || !(l->flags & kLightShadowValid)) {
+    const std::int32_t limit = MapLimit(l);
+    const bool boxed = limit >= 1 && limit <= 2;
+    if ((recompute || !(l->flags & kLightShadowValid)) && (!boxed || boxesFound >= limit)) {
+      double scene[6];
+      if (boxed) {
+        // The map covers the box alone; the scene's own bounds come back afterwards.
+        LiGetSceneBounds(&scene[0], &scene[1], &scene[2], &scene[3], &scene[4], &scene[5]);
+        const double* b = boxes[limit - 1];
+        LiSetSceneBounds(b[0], b[1], b[2], b[3], b[4], b[5]);
+        LiFitHitherYon();
+      }
       gShadowPassActive = 1;
       const int failed = ComputeLightShadow(c.lights[i], firstComputed ? 0 : 1);
       gShadowPassActive = 0;
+      if (boxed) LiSetSceneBounds(scene[0], scene[1], scene[2], scene[3], scene[4], scene[5]);
       firstComputed = false;
       ++gLastPreparation.shadowMapsComputed;
       if (RenderErrorLatch(kLatchQuery, 0, 0) == kRenderNoMemory) return 1;
@@ -567,38 +770,25 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
       gEnvEvaluate = TiledCubeEnvironmentColour;
     }
   } else if (mode == 2) {
-    // The reflecting faces are the objects whose styles use the "environment" reflectance.
     double centre[3] = {0, 0, 0};
     std::int32_t count = 0;
-    for (std::int32_t i = 0; w.project.lastObject && i <= *w.project.lastObject; ++i) {
-      const ObjectRecord& o = w.project.objects[i];
-      if (!ObjectTakesPart(w, o) || o.symbol) continue;
-      for (std::int32_t f = 0; f <= o.lastFace; ++f) {
-        const std::int16_t style = StyleForColour(w, GetFaceAttributeShort(&o, f, kTagColor, 1));
-        if (style < 0) continue;
-        const auto* s = reinterpret_cast<const SurfaceStyle*>(NamedItemAt(w.surfaceStyles, style));
-        if (s->reflectance.kind != 9) continue;
-        const std::int32_t first = o.faces[f].firstOutline;
-        if (first < 0 || first > o.lastOutline) continue;
-        double sum[3] = {0, 0, 0};
-        std::int32_t n = 0;
-        std::int32_t seg = o.outlines[first].firstSegment;
-        for (std::int32_t k = 0; seg >= 0 && seg <= o.lastSegment && k <= o.lastSegment; ++k) {
-          const ModelPoint& p = o.points[o.segments[seg].startPoint];
-          sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
-          ++n;
-          seg = o.segments[seg].next;
-          if (seg == o.outlines[first].firstSegment) break;
-        }
-        if (n)
-          for (int k = 0; k < 3; ++k) centre[k] += sum[k] / n;
-        ++count;
-      }
-    }
+    std::int16_t changed = 0;
+    FindEnvironmentReflectors(static_cast<std::int16_t>(&w - gWindowRecords), &count, centre, &changed);
     if (count > 0) {
       const bool rebuild = !map || (e.flags & kEnvironmentRenderedStale) || !(e.flags & kEnvironmentLastRendered) ||
-                           e.resolution != e.lastResolution;
+                           changed || e.resolution != e.lastResolution;
       if (rebuild) {
+        // The map sees the scene without the faces that reflect it.
+        std::vector<LiPrimitive*> seen;
+        EntryObjects objects(w);
+        for (std::int32_t i = 0; c.primitives && i <= c.primitivesLast; ++i) {
+          const RenderCacheEntry& entry = c.primitives[i];
+          if (!objects.Live(entry)) continue;
+          const std::int16_t style = StyleForColour(w, objects.Colour(entry));
+          if (style >= 0 && StyleAt(w.surfaceStyles, style)->reflectance.kind == 9) continue;
+          seen.push_back(entry.primitive);
+        }
+        LiSetRenderPrimitives(seen.data(), static_cast<int>(seen.size()));
         const float at[3] = {static_cast<float>(centre[0] / count), static_cast<float>(centre[1] / count),
                              static_cast<float>(centre[2] / count)};
         LiEnvironmentMap* made = LiCreateEnvironmentMap(e.resolution, at);
@@ -631,6 +821,7 @@ std::int16_t UpdateEnvironmentMap(WindowRecord& w, EnvironmentSettings& e, Rende
 std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWalk& walk, bool rebuild, bool decompose) {
   if (!w.project.lastObject) return 0;
   std::vector<std::uint8_t> mask;
+  std::vector<std::int32_t> faceMap;
   ObjectRecord copy{};
   walk.rebuildAll = rebuild ? 1 : 0;
   for (std::int32_t i = 0; i <= *w.project.lastObject; ++i) {
@@ -670,13 +861,16 @@ std::int16_t WalkObjects(WindowRecord& w, RenderSceneCache& c, RenderGeometryWal
       if (decompose || holes) {
         copy = ObjectRecord{};
         copy.lastFace = -1;
-        if (DecomposeForRender(walk.slot, &o, &copy, decompose ? 0x4F : 0x49, decompose ? nullptr : mask.data()) == 0 &&
+        if (DecomposeForRender(walk.slot, &o, &copy, decompose ? 0x4F : 0x49, decompose ? nullptr : mask.data(),
+                               &faceMap) == 0 &&
             copy.lastFace >= 0)
           source = &copy;
       }
+      walk.sourceFaces = source == &copy ? &faceMap : nullptr;
       std::int16_t smoothed = 0;
       result = ComputeSmoothNormals(&walk, &o, source, &smoothed);
-      if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, nullptr);
+      if (!result) result = AddFacePolygonsToKernel(&walk, i, -1, &o, source, smoothed != 0, walk.sourceFaces);
+      walk.sourceFaces = nullptr;
       FreeObjectData(&copy);
       copy = ObjectRecord{};
     }
@@ -724,13 +918,28 @@ void ComputeViewFrame(const double r[4], double angleX, double angleY, double an
   up[0] = static_cast<float>(u.x), up[1] = static_cast<float>(u.y), up[2] = static_cast<float>(u.z);
 }
 
-std::int16_t FindInstanceObjectAttributes(std::int16_t, const WindowRecord&, std::int32_t, std::int32_t, std::int32_t,
-                                          std::int32_t* colour, std::int16_t* transparent, std::int16_t* noShadow) {
-  // No definition is found yet: nothing is found.
+std::int16_t FindInstanceObjectAttributes(std::int16_t slot, const WindowRecord& window, std::int32_t instance,
+                                          std::int32_t member, std::int32_t face, std::int32_t* colour,
+                                          std::int16_t* transparent, std::int16_t* noShadow) {
   *colour = -1;
   *transparent = 0;
   *noShadow = 1;
-  return 0;
+  if (!window.project.lastObject || instance < 0 || instance > *window.project.lastObject || member < 0) return 0;
+  std::vector<InstanceMember> members;
+  CollectInstanceMembers(slot, &window.project.objects[instance], &members);
+  if (member >= static_cast<std::int32_t>(members.size())) return 0;
+  const InstanceMember& m = members[static_cast<std::size_t>(member)];
+  const ObjectRecord& o = *m.object;
+  const std::int32_t own = face < 0 ? GetObjectAttributeShort(&o, kTagColor)
+                                    : GetFaceAttributeShort(&o, face > o.lastFace ? 0 : face, kTagColor, 1);
+  RenderGeometryWalk walk;
+  walk.colourMap = m.colourMap;
+  walk.colourCount = m.colourCount;
+  *colour = RenderColourOf(walk, own) - 1;
+  const std::int16_t flags = GetObjectAttributeShort(&o, kTagObjectFlags);
+  *transparent = (flags & 0x2) ? 1 : 0;
+  *noShadow = (flags & 0x4) ? 1 : 0;
+  return 1;
 }
 
 void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type) {
@@ -760,20 +969,40 @@ void SetRenderOptions(std::int16_t slot, std::int16_t preview, std::int16_t type
   gRefractionRaysOn = preview || (r.flags & kRenderTransparencies) ? 1 : 0;
 }
 
+bool TrackRenderRegion(std::int16_t slot, Rect* region) {
+  if (!region || !gWindowRecords || slot < 0 || slot >= gWindowSlotCount) return false;
+  // The region cursor in the tool cursor's place while the rectangle is dragged.
+  gCursorOverride = kRenderRegionCursor;
+  gCursorKind = -1;
+  SetCursorKind(kToolCursorKind);
+  Rect r{};
+  const bool dragged = TrackScreenRectangle(slot, &r, 1) != 0;
+  gCursorOverride = 0;
+  gCursorKind = -1;
+  SetCursorKind(kArrowCursorKind);
+  if (!dragged) return false;
+  // What lies outside the drawing area is not rendered; an empty rectangle is none.
+  const Rect& area = gWindowRecords[slot].drawingRect;
+  r.left = std::max(r.left, area.left), r.top = std::max(r.top, area.top);
+  r.right = std::min(r.right, area.right), r.bottom = std::min(r.bottom, area.bottom);
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  *region = r;
+  return true;
+}
+
 bool SceneHasRenderData(const WindowRecord* window) {
   if (!window || !gWindowRecords) return false;
   const std::int16_t slot = static_cast<std::int16_t>(window - gWindowRecords);
   return CacheHoldsKernelObjects(slot);
 }
 
-std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect*, std::int16_t keepProgress) {
+std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress) {
   RenderErrorLatch(kLatchClear, 0, 0);
   gLastPreparation = RenderPreparationCounts{};
   if (slot < 0 || !gWindowRecords || slot >= gWindowSlotCount) return -1;
   if (!gRegionRender) ApplyImageSize(slot);
   gExtensionRenameAnswer = 0;
   WindowRecord* wp = &gWindowRecords[slot];
-  gRenderWindow = wp;
   gRenderWindowSlot = slot;
   gImageOriginX = static_cast<std::int16_t>(wp->drawingRect.left);
   gImageOriginY = static_cast<std::int16_t>(wp->drawingRect.top);
@@ -828,6 +1057,11 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
     if (!gRegionRender && ConfirmRenderMemory(slot, faces, vertices) == 0) {
       RenderErrorLatch(kLatchSet, kRenderStopped, 0);
       result = kRenderStopped;
+      break;
+    }
+    if (gRegionRender && !TrackRenderRegion(slot, region)) {
+      RenderErrorLatch(kLatchSet, kRenderStopped, 0);
+      result = -1;
       break;
     }
     if (!gRegionRender && !keepProgress) {
@@ -899,7 +1133,7 @@ std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect
     }
     if (StartDisplayDriver(gDisplayDriver, 0, width, height)) break;
     SetKernelPrimitiveList(w, c, list, false, type);
-    if (SetRenderCamera(w, width, height)) KeepSceneBounds(c);
+    if (SetRenderCamera(w, width, height, gRegionRender ? region : nullptr)) KeepSceneBounds(c);
   } while (false);
   const std::int16_t fatal = RenderErrorLatch(kLatchFatal, 0, 0);
   const std::int16_t code = RenderErrorLatch(kLatchQuery, 0, 0);

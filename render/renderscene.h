@@ -18,6 +18,10 @@ struct WindowRecord;
 // other failure. region: window pixels of a region render; keepProgress leaves the
 // progress window to the caller.
 std::int32_t PrepareRenderScene(std::int16_t slot, std::int16_t lumenField, Rect* region, std::int16_t keepProgress);
+// A region render's rectangle: the user drags it in the window (window pixels,
+// clipped to the drawing area) with the region cursor shown; false when none.
+bool TrackRenderRegion(std::int16_t slot, Rect* region);
+constexpr std::int16_t kRenderRegionCursor = 133;
 // Whether the window's cache holds a scene to render again.
 bool SceneHasRenderData(const WindowRecord* window);
 
@@ -40,4 +44,5 @@ struct RenderPreparationCounts {
   std::int32_t statesReattached;
 };
 extern RenderPreparationCounts gLastPreparation;
+// Set by the Display menu around an immediate render of a dragged region.
 extern std::uint8_t gRegionRender;

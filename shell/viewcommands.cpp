@@ -310,19 +310,24 @@ void DoDisplayMenu(std::int16_t item) {
       break;
     case 10:
     case 11: {
-      if (InterruptWaitingTool()) return;
       const bool lumen = item == 11;
+      // Its item is disabled there; its key equivalent must not reach it either.
+      if (lumen && IsometricOrOblique(w)) return;
+      if (InterruptWaitingTool()) return;
       if (!OptionDialogAccepted(lumen ? 8052 : 5200)) return;
       const std::int32_t flags = lumen ? w.renderSettings.flags : w.shadedSettings.flags;
       w.displayMode = lumen ? kDisplayLumenField : kDisplayShadedRender;
       if (flags & 0x20) {
-        Rect r = w.drawingRect;
-        std::int32_t code = PrepareRenderScene(slot, lumen ? 1 : 0, &r, 0);
+        // Set Image Size: the user drags the rectangle to render at once, over the image shown.
+        Rect r{};
+        gRegionRender = 1;
+        const std::int32_t code = PrepareRenderScene(slot, lumen ? 1 : 0, &r, 0);
         if (lumen)
           FinishLumenFieldRender(slot, &r, code);
         else
           FinishShadedRender(slot, &r, code);
-        w.recomputeDisplay = 0;
+        gRegionRender = 0;
+        gWindowRecords[slot].recomputeDisplay = 0;
       } else {
         w.recomputeDisplay = 1;
         InvalidateDrawing(slot);

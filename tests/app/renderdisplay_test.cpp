@@ -15,6 +15,10 @@
 #include "render/errorlatch.h"
 #include "render/renderscene.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/ui/dialog_script.h"
+#include "input/screendrag.h"
+#include "render/rendersettings.h"
+#include "toolbox/resources.h"
 #include "testpaths.h"
 #include "toolbox/files.h"
 
@@ -141,6 +145,103 @@ TEST_F(RenderDisplay, TheMenuRendersTheWindowEscStopsAndTheMemoryCanBeCleared) {
   EXPECT_EQ(DarkPixels(gLog.rows, height), 0);
   EXPECT_TRUE(IsMenuItemEnabled(display, 13));
   EXPECT_TRUE(SceneHasRenderData(&W()));
+}
+
+// Set Image Size in LumenField Options: choosing LumenField renders at once the
+// rectangle the user then gives with two clicks, under the region cursor, as an image
+// added over what the window shows (here a shaded render); the rest stays as it was.
+TEST_F(RenderDisplay, SetImageSizeRendersTheRectangleTheUserGives) {
+  DoMenuCommand(kDisplayMenu, 10);
+  Pump();
+  ASSERT_EQ(W().displayMode, kDisplayShadedRender);
+  gLog = DriverLog{};
+  win32::POINT origin{W().drawingRect.left, W().drawingRect.top};
+  win32::ClientToScreen(W().window, &origin);
+  const int width = W().drawingRect.right - W().drawingRect.left;
+  const int height = W().drawingRect.bottom - W().drawingRect.top - kStripRows;
+  auto screen = [&] {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(host::headless::Pixel(origin.x + x, origin.y + y));
+    return pixels;
+  };
+  const std::vector<std::uint32_t> before = screen();
+  const win32::POINT corners[2] = {{origin.x + 40, origin.y + 30}, {origin.x + 240, origin.y + 180}};
+  int step = 0;
+  bool regionCursor = false;
+  host::headless::SetIdleHandler([&] {
+    if (gDialogDepth >= 0 && gDialogWindows[gDialogDepth] && gDialogLevels[gDialogDepth].dialogId == 8052 && step < 2) {
+      win32::HWND d = gDialogWindows[gDialogDepth];
+      if (step == 0) {
+        host::headless::KeyUp(win32::VK_SHIFT);
+        host::headless::KeyUp(win32::VK_CONTROL);
+      }
+      dialogtest::ClickItem(d, step == 0 ? 18 : ok);  // Set Image Size, then OK
+      ++step;
+      return true;
+    }
+    if (gScreenDragActive && step >= 2 && step < 4) {
+      regionCursor = regionCursor || host::headless::ShownCursor() == GetCursor(133);
+      host::headless::Click(corners[step - 2].x, corners[step - 2].y);
+      ++step;
+      return true;
+    }
+    return false;
+  });
+  // Ctrl+Shift with the menu item opens the options first.
+  host::headless::KeyDown(win32::VK_CONTROL);
+  host::headless::KeyDown(win32::VK_SHIFT);
+  DoMenuCommand(kDisplayMenu, 11);
+  Pump();
+  host::headless::SetIdleHandler(nullptr);
+  ASSERT_EQ(step, 4);
+  EXPECT_TRUE(W().renderSettings.flags & kRenderSetImageSize);
+  EXPECT_TRUE(regionCursor);
+  EXPECT_EQ(gLog.width, 200);
+  EXPECT_EQ(gLog.height, 150);
+  EXPECT_EQ(gLog.rows, 150);
+  EXPECT_EQ(W().addedImageCount, 1);
+  EXPECT_EQ(W().displayMode, kDisplayLumenField);
+  const std::vector<std::uint32_t> after = screen();
+  int changedInside = 0, changedOutside = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const bool inside = x >= 40 && x < 240 && y >= 30 && y < 180;
+      const std::size_t at = static_cast<std::size_t>(y * width + x);
+      if (after[at] != before[at]) ++(inside ? changedInside : changedOutside);
+    }
+  EXPECT_GT(changedInside, 200 * 150 / 4);
+  EXPECT_EQ(changedOutside, 0);
+  EXPECT_TRUE(RecordedAlerts().empty());
+}
+
+// In isometric and oblique views LumenField is not offered: its item is disabled and
+// its key equivalent leaves the window as it is; the shaded render still runs there.
+TEST_F(RenderDisplay, LumenFieldIsNotRenderedInIsometricAndObliqueViews) {
+  MenuHandle display = gMenuHandles[kDisplayMenuIndex];
+  for (const std::int16_t viewItem : {18, 17}) {  // Oblique, Isometric
+    SCOPED_TRACE(viewItem);
+    DoMenuCommand(kViewMenu, viewItem);
+    Pump();
+    ASSERT_TRUE(W().projectionKind == 4 || W().projectionKind == 1);
+    EXPECT_FALSE(IsMenuItemEnabled(display, 11));
+    gLog = DriverLog{};
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('K');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+    EXPECT_EQ(W().displayMode, kDisplayWireFrame);
+    EXPECT_EQ(gLog.rows, 0);
+    host::headless::KeyDown(win32::VK_CONTROL);
+    host::headless::PressKey('L');
+    host::headless::KeyUp(win32::VK_CONTROL);
+    Pump();
+    EXPECT_EQ(W().displayMode, kDisplayShadedRender);
+    EXPECT_GT(gLog.rows, 0);
+    DoMenuCommand(kDisplayMenu, 6);
+    Pump();
+  }
+  EXPECT_TRUE(RecordedAlerts().empty());
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "display/modes.h"
 #include "display/sun.h"
 #include "display/sundialogs.h"
+#include "display/lights.h"
+#include "views/viewstate.h"
 #include "toolbox/palettes.h"
 #include "tests/render/style_records.h"
 #include "ui/popups.h"
@@ -549,6 +551,137 @@ TEST_F(LightsDialogTest, LightParametersKeepTheConeAnglesInStep) {
   EXPECT_NEAR(light->outerAngle, 30 * kDegreeForTest, 1e-5);
 }
 
+// Lights deleted, copied or edited in the dialogs redraw their symbols in the window.
+TEST_F(LightsDialogTest, LightsChangedInTheDialogsRedrawTheirSymbols) {
+  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double view[4] = {-400, -300, 400, 300};
+  std::memcpy(w.viewRect, view, sizeof view);
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  NamedList* l = w.lights;
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  LightRecord* light = LightAt(l, lamp);
+  const double at[3] = {-250, 150, 100};
+  std::memcpy(light->location, at, sizeof at);
+  l->currentItem = lamp;
+  auto symbol = [&](const LightRecord* record) {
+    Rect r{};
+    std::int16_t start = 1;
+    LightSymbolRect(kOptionsSlot, record, &r, &start);
+    return r;
+  };
+  // A magenta mark painted over a symbol on the screen; the window's redraw of the
+  // symbol's rectangle paints over it.
+  auto stamp = [&](const Rect& r) {
+    win32::HDC dc = win32::GetDC(w.window);
+    win32::HBRUSH magenta = win32::CreateSolidBrush(0xFF00FF);
+    const win32::RECT area{r.left, r.top, r.right, r.bottom};
+    win32::FillRect(dc, &area, magenta);
+    win32::DeleteObject(magenta);
+    win32::ReleaseDC(w.window, dc);
+  };
+  bool stamped = true;
+  auto redrawn = [&](const Rect& r) {
+    win32::POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    win32::ClientToScreen(w.window, &centre);
+    return (host::headless::Pixel(centre.x, centre.y) & 0xFFFFFF) != 0xFF00FF;
+  };
+  const Rect lampSymbol = symbol(light);
+  ASSERT_LT(lampSymbol.left, lampSymbol.right);
+  bool deleted = false, copied = false;
+  dialogtest::Script script;
+  Rect copySymbol{}, before{}, after{};
+  bool moved = false;
+  script.Add(3004, [&](win32::HWND d) {
+    stamp(lampSymbol);
+    stamped = stamped && !redrawn(lampSymbol);
+    dialogtest::ClickItem(d, 5);  // Delete "Lamp"
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    deleted = redrawn(lampSymbol);
+    l->currentItem = NamedItemAtPosition(l, 1);  // "Spot"
+    LightRecord* spot = LightAt(l, l->currentItem);
+    std::memcpy(spot->location, at, sizeof at);  // clear of the dialogs
+    copySymbol = symbol(spot);  // the copy takes the same place
+    stamp(copySymbol);
+    stamped = stamped && !redrawn(copySymbol);
+    dialogtest::ClickItem(d, 13);  // Copy
+  });
+  // Light Parameters through Edit...: OK redraws the symbol where it was and where it is.
+  script.Add(3004, [&](win32::HWND d) {
+    copied = redrawn(copySymbol);
+    l->currentItem = NamedItemAtPosition(l, 1);
+    LightRecord* spot = LightAt(l, l->currentItem);
+    before = symbol(spot);
+    LightRecord there = *spot;
+    there.location[0] = -30 * 12;  // where the field below puts it
+    after = symbol(&there);
+    stamp(before);
+    stamp(after);
+    stamped = stamped && !redrawn(before) && !redrawn(after);
+    dialogtest::ClickItem(d, 6);  // Edit...
+  });
+  script.Add(3005, [&](win32::HWND d) {
+    win32::SetDlgItemTextA(d, 6, "-30'");  // location x
+    dialogtest::ClickItem(d, ok);
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    moved = symbol(LightAt(l, l->currentItem)).left == after.left;
+    EXPECT_TRUE(redrawn(before)) << "where the light was";
+    EXPECT_TRUE(redrawn(after)) << "where it is now";
+    dialogtest::ClickItem(d, ok);
+  });
+  EXPECT_EQ(Run(3004, script), 1);
+  EXPECT_TRUE(deleted) << "the deleted light's symbol";
+  EXPECT_TRUE(copied) << "the copy's symbol";
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(stamped) << "a symbol under a dialog";
+  DisposeWindow(w.window);
+  w.window = nullptr;
+}
+
+// Cancel gives the lights back as they were, and the views show them so again.
+TEST_F(LightsDialogTest, CancelRedrawsTheLightsItGivesBack) {
+  WindowRecord& w = gWindowRecords[kOptionsSlot];
+  ASSERT_NO_FATAL_FAILURE(fixturehelp::ShowModelWindow(kOptionsSlot, Rect{600, 400, 1000, 700}, Rect{0, 0, 400, 300}));
+  w.viewAngles[0] = w.viewAngles[1] = w.viewAngles[2] = 0;
+  const double view[4] = {-400, -300, 400, 300};
+  std::memcpy(w.viewRect, view, sizeof view);
+  UpdateViewScale(&w);
+  BuildViewMatrices(&w);
+  NamedList* l = w.lights;
+  const std::int16_t lamp = NamedItemAtPosition(l, 1);
+  const double at[3] = {-250, 150, 100};
+  std::memcpy(LightAt(l, lamp)->location, at, sizeof at);
+  Rect symbol{};
+  std::int16_t start = 1;
+  LightSymbolRect(kOptionsSlot, LightAt(l, lamp), &symbol, &start);
+  auto pending = [&](const Rect& r) {
+    win32::RECT update{};
+    if (!win32::GetUpdateRect(w.window, &update, 0)) return false;
+    return update.left <= r.left && update.top <= r.top && update.right >= r.right && update.bottom >= r.bottom;
+  };
+  bool gone = false;
+  dialogtest::Script script;
+  script.Add(3004, [&](win32::HWND d) {
+    l->currentItem = lamp;
+    dialogtest::ClickItem(d, 5);  // Delete
+  });
+  script.Add(3004, [&](win32::HWND d) {
+    gone = (LightAt(l, lamp)->flags & kLightDeleted) != 0;
+    win32::ValidateRect(w.window, nullptr);
+    dialogtest::ClickItem(d, cancel);
+  });
+  EXPECT_EQ(Run(3004, script), 0);
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(LightAt(l, lamp)->flags & kLightDeleted);
+  EXPECT_TRUE(pending(symbol)) << "the light given back";
+  DisposeWindow(w.window);
+  w.window = nullptr;
+}
+
 // The preview of a shadowed cone light renders at the dialog's update; a click the
 // poll put off during a pass acts after it, and a change renders the preview again.
 TEST_F(LightsDialogTest, LightParametersRendersItsPreview) {
@@ -959,8 +1092,12 @@ TEST_F(StyleListDialogTest, MaterialNamesAreCheckedAndCategoriesGetTheirExtensio
     for (const std::string& f : script.failures) ADD_FAILURE() << f;
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(stands, c.stands != nullptr);
-    if (c.stands) EXPECT_EQ(name, c.stands);
-    if (c.message) EXPECT_EQ(message, c.message);
+    if (c.stands) {
+      EXPECT_EQ(name, c.stands);
+    }
+    if (c.message) {
+      EXPECT_EQ(message, c.message);
+    }
   }
 }
 

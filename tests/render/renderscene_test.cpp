@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <map>
 #include <vector>
 
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "materials/textures.h"
 #include "model/arrays.h"
 #include "model/attributes.h"
+#include "model/layers.h"
 #include "model/objects.h"
 #include "model/windows.h"
 #include "platform/host/headless.h"
@@ -40,6 +42,7 @@
 #include "render/displaydriver.h"
 #include "render/errorlatch.h"
 #include "render/facepolygons.h"
+#include "render/hooks.h"
 #include "render/kernellights.h"
 #include "render/kernelstart.h"
 #include "render/lightlist.h"
@@ -79,6 +82,7 @@
 #include "toolbox/windows.h"
 #include "ui/busy.h"
 #include "ui/colors.h"
+#include "views/camera.h"
 #include "views/viewstate.h"
 
 namespace {
@@ -126,7 +130,7 @@ class RenderSceneTest : public RenderTest {
     FreeWindowRecord(kSlot);
     EmptyTextureCache();
     gCurrentWindow = -1;
-    gRenderWindow = nullptr;
+    gRenderWindowSlot = -1;
     fixturehelp::DisposeDefaultColorTable();
     ShutdownWorkingDirectories();
     gScratchFolder = -1;
@@ -803,7 +807,7 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
 
   // Point and cone lights as the kernel gets them.
   W().renderSettings.renderMode = kRenderModeLumenField;
-  gRenderWindow = &W();
+  gRenderWindowSlot = kSlot;
   struct Case {
     std::int16_t type;
     std::int16_t fallOff;
@@ -878,7 +882,7 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
   LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
   EXPECT_STREQ(component, "distant");
   LiDeleteLight(light);
-  gRenderWindow = nullptr;
+  gRenderWindowSlot = -1;
 
   // The sun stays only on a live distant light.
   LightListSettings settings{};
@@ -886,6 +890,38 @@ TEST_F(RenderSceneTest, LightRecordsNamesEqualityAndTheKernelLights) {
   LightAt(list, 2)->type = kPointLight;
   ValidateSunLight(list, &settings);
   EXPECT_EQ(settings.sunLight, list->firstItem);
+}
+
+// Lights made after a render (the Light Parameters preview) ask the window they are
+// for through its slot: the window records may have moved since.
+TEST_F(RenderSceneTest, LightsMadeAfterARenderFollowTheWindowWhenTheRecordsMove) {
+  OpenScene();
+  W().renderSettings.lumenFieldType = 4;
+  ASSERT_EQ(Render(true), 0);
+  EXPECT_EQ(gRenderWindowSlot, -1);
+  const WindowRecord* before = gWindowRecords;
+  ASSERT_EQ(GrowWindowRecords(2), 0);
+  ASSERT_NE(gWindowRecords, before);
+  for (const std::int16_t mode : {kRenderModeLumenField, kRenderModeShaded}) {
+    W().renderSettings.renderMode = mode;
+    LightRecord cone;
+    InitLightRecord(&cone);
+    cone.type = kConeLight;
+    LiLight* light = nullptr;
+    LiPrimitive* glow = nullptr;
+    LiState* state = nullptr;
+    UpdateKernelLight(&cone, &light, &glow, &state, 1);
+    const char* component = nullptr;
+    int count = 0;
+    const char** names = nullptr;
+    int* types = nullptr;
+    void** values = nullptr;
+    LiGetLightParameterTable(light, &component, &count, &names, &types, &values);
+    EXPECT_STREQ(component, mode == kRenderModeLumenField ? "spot" : "distant");
+    LiDeleteLight(light);
+    LiDeletePrimitive(glow);
+    LiDeleteState(state);
+  }
 }
 
 TEST_F(RenderSceneTest, StyleTexturesAreSharedFoundAndReplaced) {
@@ -1236,6 +1272,7 @@ std::int32_t AddShadedInstance(std::int16_t reference) {
   ObjectRecord& o = gWindowRecords[kSlot].project.objects[i];
   o = ObjectRecord{};
   o.lastFace = o.lastOutline = o.lastSegment = o.lastPoint = -1;
+  InitAttributeStore(&o.attributes);
   o.symbol = reinterpret_cast<SymbolInstanceRecord*>(NewPtrClear(sizeof(SymbolInstanceRecord)));
   InitSymbolInstanceRecord(o.symbol);
   o.symbol->reference = reference;
@@ -1313,6 +1350,31 @@ TEST_F(RenderSceneTest, AnInstanceRendersItsDefinitionsObjectsPlacedByItsMatrix)
             0);
   EXPECT_EQ(objects, 3);
   EXPECT_EQ(faces, 18);
+  // Shown under the definition's layers, members on a hidden layer are not counted.
+  LayerList* layers = W().layers;
+  ASSERT_NE(layers, nullptr);
+  const std::int16_t hidden = static_cast<std::int16_t>(layers->lastLayer + 1);
+  ASSERT_EQ(GrowLayerList(layers, 1), 0);
+  layers->lastLayer = hidden;
+  layers->layers[hidden].flags = 0;
+  SymbolDefinition* definition = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, W().project.objects[*W().project.lastObject - 1].symbol, 0, &definition, 0), 0);
+  SymbolLevel& level = definition->levels[0];
+  std::int16_t layerMap[1] = {hidden};
+  const std::int16_t memberLayer = level.objects[0].layer;
+  ASSERT_EQ(memberLayer, 0);
+  std::int16_t* const keptMap = std::exchange(level.layerMap, layerMap);
+  const std::int16_t keptCount = std::exchange(level.layerCount, std::int16_t{1});
+  for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+    if (W().project.objects[i].symbol) W().project.objects[i].symbol->flags |= kInstanceDefinitionLayers;
+  largestFace = largestObject = faces = objects = vertices = 0;
+  ASSERT_EQ(CountRenderableObjects(kSlot, 1, 0, *W().project.lastObject + 1, &largestFace, &largestObject, &faces,
+                                   &objects, &vertices),
+            0);
+  EXPECT_EQ(objects, 0);
+  EXPECT_EQ(faces, 0);
+  level.layerMap = keptMap;
+  level.layerCount = keptCount;
   CloseAllSymbolLibraries(kSlot, -1);
 
   // Member colours: the instance's own, else the definition colour's project colour, else as they stand.
@@ -1369,6 +1431,20 @@ TEST_F(RenderSceneTest, SeeThroughStylesAreJudgedByTheRenderedColour) {
     walk.colourCount = c.mapCount;
     EXPECT_EQ(UsesSeeThroughStyle(W(), &W().project.objects[cube], c.walk ? &walk : nullptr), c.seeThrough) << c.name;
   }
+  // An opaque object under a decal of a see-through style.
+  ObjectRecord& o = W().project.objects[cube];
+  Colour(cube, opaque);
+  DecalList decals{};
+  decals.count = 2;
+  InitDecalRecord(&decals.decals[0]);
+  InitDecalRecord(&decals.decals[1]);
+  decals.decals[0].style = static_cast<std::int16_t>(opaque - 1);
+  decals.decals[1].style = static_cast<std::int16_t>(glassy - 1);
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, &decals), 0);
+  EXPECT_TRUE(UsesSeeThroughStyle(W(), &o));
+  decals.count = 1;
+  ASSERT_EQ(SetObjectDecals(&o, &o.ring, &decals), 0);
+  EXPECT_FALSE(UsesSeeThroughStyle(W(), &o));
 }
 
 // A style that a symbol definition uses finds its image where the symbol library
@@ -1491,6 +1567,311 @@ TEST_F(RenderSceneTest, AnInstanceWhoseDefinitionHasAHoleRendersItsDecomposedCop
   ASSERT_EQ(walk.points.size(), 9u);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(walk.points[3 * k + 2], 5, 1e-6);
   CloseAllSymbolLibraries(kSlot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A render takes an instance's members in the colours they were converted in:
+// the definition's colours (through the level's map) when the instance keeps
+// them, else the instance's own; a member that casts no shadow is left out of
+// the shadow casters.
+TEST_F(RenderSceneTest, InstanceMembersKeepTheirColoursAndShadowFlagsThroughARender) {
+  const std::int16_t reference = WriteBoxLibrary("Colours.qlb");
+  ASSERT_GE(reference, 0);
+  Colour(Floor(), 1);
+  const std::int32_t i = AddShadedInstance(reference);
+  ObjectRecord& o = W().project.objects[i];
+  o.symbol->offset = {0, 0, 10};
+  o.symbol->scale = {20, 20, 20};
+  fixturehelp::SetColor(o, 2);
+  ASSERT_EQ(GetObjectAttributeShort(&o, kTagColor), 2);
+  SymbolDefinition* d = nullptr;
+  ASSERT_EQ(GetInstanceDefinition(kSlot, o.symbol, 1, &d, 0), 0);
+  SymbolLevel& level = d->levels[0];
+  ASSERT_GE(level.colorCount, 1);
+  SetObjectAttributeShort(&level.objects[0], 1, kTagColor);
+  level.colorMap[0] = 3;  // the definition's colour 1 is the project's colour 3
+  W().shadedSettings.flags = kShadedShadows;
+  const std::int16_t count = W().colorTable->colorMode == 240 ? W().colorTable->colorCount : W().colorTable->colorMode;
+  auto render = [&](bool definitionColours, bool memberCastsNoShadow) {
+    o.symbol->flags = (o.symbol->flags & ~kInstanceColorMask) | (definitionColours ? 0x100 : 0);
+    SetObjectAttributeShort(&level.objects[0], memberCastsNoShadow ? 0x4 : 0, kTagObjectFlags);
+    MarkObjectChanged(&o.changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    EXPECT_EQ(Render(false), 0);
+  };
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "definition colours" : "instance colour");
+    render(keep, false);
+    const RenderSceneCache* c = W().renderScene;
+    ASSERT_NE(c, nullptr);
+    ASSERT_GT(c->paletteStatesLast, count);
+    std::int32_t members = 0;
+    for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+      const RenderCacheEntry& e = c->primitives[k];
+      if (e.object != i || !e.primitive) continue;
+      ++members;
+      EXPECT_EQ(e.primitive->state, c->paletteStates[keep ? 2 : 1]) << "face " << e.face;
+    }
+    EXPECT_EQ(members, 6);
+    EXPECT_EQ(gShadowCasterCount, 7);
+  }
+  render(true, true);
+  EXPECT_EQ(gShadowCasterCount, 1) << "the floor alone";
+  CloseAllSymbolLibraries(kSlot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Faces decomposed for the render (all of them with Decompose Non Planar Faces, else
+// those with holes) reach the kernel as pieces of a triangulated copy: each piece
+// takes the colour and the cache record of the face it came from.
+TEST_F(RenderSceneTest, PiecesOfDecomposedFacesKeepTheirFacesColour) {
+  const std::int32_t plate = NewObject(2, 3, 12, 12);
+  ObjectRecord& o = W().project.objects[plate];
+  AddPoint(o, 0, 0, 0), AddPoint(o, 0, 40, 0), AddPoint(o, 40, 40, 0), AddPoint(o, 40, 0, 0);
+  AddPoint(o, 10, 10, 0), AddPoint(o, 30, 10, 0), AddPoint(o, 30, 30, 0), AddPoint(o, 10, 30, 0);
+  AddPoint(o, 50, 0, 0), AddPoint(o, 50, 40, 0), AddPoint(o, 90, 40, 0), AddPoint(o, 90, 0, 0);
+  AddOutline(o, {8, 9, 10, 11});
+  AddOutline(o, {0, 1, 2, 3});
+  AddOutline(o, {4, 5, 6, 7}, 1);
+  MateSegments(o);
+  // Two bent quadrilaterals: each divides in two.
+  const std::int32_t bent = NewObject(2, 2, 8, 8);
+  ObjectRecord& b = W().project.objects[bent];
+  for (const double x : {-60.0, -30.0}) {
+    const std::int32_t p = AddPoint(b, x, 0, 0);
+    AddPoint(b, x, 20, 0), AddPoint(b, x + 20, 20, 8), AddPoint(b, x + 20, 0, 0);
+    AddOutline(b, {p, p + 1, p + 2, p + 3});
+  }
+  MateSegments(b);
+  for (const std::int32_t i : {plate, bent}) {
+    Colour(i, 2);
+    SetFaceAttributeShort(&W().project.objects[i], 1, 3, kTagColor);
+  }
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "every face" : "faces with holes");
+    W().shadedSettings.flags = all ? kShadedDecompose : 0;
+    for (const std::int32_t i : {plate, bent})
+      MarkObjectChanged(&W().project.objects[i].changeWord, 1, static_cast<std::int16_t>(0xFF00));
+    ASSERT_EQ(Render(false), 0);
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
+    const RenderSceneCache* c = W().renderScene;
+    ASSERT_NE(c, nullptr);
+    std::int32_t pieces[3] = {0, 0, 0};  // of the bent faces; [2] the plate's face with the hole
+    for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+      const RenderCacheEntry& e = c->primitives[k];
+      if ((e.object != plate && e.object != bent) || !e.primitive) continue;
+      ASSERT_TRUE(e.face == 0 || e.face == 1) << e.face;
+      EXPECT_EQ(e.primitive->state, c->paletteStates[e.face == 1 ? 2 : 1]) << "object " << e.object << " face " << e.face;
+      if (e.object == bent) ++pieces[e.face];
+      if (e.object == plate && e.face == 1) ++pieces[2];
+    }
+    EXPECT_EQ(pieces[0], all ? 2 : 1);
+    EXPECT_EQ(pieces[1], all ? 2 : 1);
+    EXPECT_GE(pieces[2], 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the kernel renders when it makes an environment map.
+std::vector<LiPrimitive*> gMapPrimitives;
+int (*gChainedMessage)(int, int, const char*) = nullptr;
+int CaptureMapPrimitives(int type, int severity, const char* text) {
+  if (text && std::strcmp(text, "Computing cube environment map") == 0) {
+    int count = 0;
+    LiPrimitive** list = nullptr;
+    LiGetRenderPrimitives(&count, &list);
+    gMapPrimitives.assign(list, list + count);
+  }
+  return gChainedMessage ? gChainedMessage(type, severity, text) : 0;
+}
+
+// A rendered environment is made at the centre of the faces that reflect it, from
+// the scene without them.
+TEST_F(RenderSceneTest, TheRenderedEnvironmentSeesTheSceneWithoutItsReflectors) {
+  OpenScene();
+  ASSERT_NO_FATAL_FAILURE(ReflectingScene(2));
+  W().renderSettings.lumenFieldType = 4;
+  std::int32_t count = 0;
+  std::int16_t changed = 0;
+  double centre[3] = {0, 0, 0};
+  FindEnvironmentReflectors(kSlot, &count, nullptr, &changed);
+  EXPECT_EQ(count, 1) << "without a sum the first face ends the walk";
+  EXPECT_EQ(changed, 1) << "the scene is new";
+  FindEnvironmentReflectors(kSlot, &count, centre, &changed);
+  const ObjectRecord& sphere = W().project.objects[4];
+  EXPECT_EQ(count, sphere.lastFace + 1);
+  const double expected[3] = {30, -50, 25};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i] / count, expected[i], 1.0) << i;
+
+  LiHooks hooks = *LiGetHooks();
+  gChainedMessage = hooks.ReportRenderMessage;
+  hooks.ReportRenderMessage = CaptureMapPrimitives;
+  LiInstallHooks(&hooks);
+  gMapPrimitives.clear();
+  Rect area = W().drawingRect;
+  const std::int32_t prepared = PrepareRenderScene(kSlot, 1, &area, 1);
+  hooks.ReportRenderMessage = gChainedMessage;
+  LiInstallHooks(&hooks);
+  ASSERT_EQ(prepared, 0);
+  RunKernelRender(kSlot, 1, 0, nullptr);
+  const RenderSceneCache* c = W().renderScene;
+  std::int32_t others = 0;
+  ASSERT_FALSE(gMapPrimitives.empty());
+  for (std::int32_t k = 0; k <= c->primitivesLast; ++k) {
+    const RenderCacheEntry& e = c->primitives[k];
+    if (!e.primitive) continue;
+    const bool seen = std::find(gMapPrimitives.begin(), gMapPrimitives.end(), e.primitive) != gMapPrimitives.end();
+    EXPECT_EQ(seen, e.object != 4) << "object " << e.object << " face " << e.face;
+    others += e.object != 4;
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(gMapPrimitives.size()), others);
+  for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+  RecordedErrors().clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A distant light limited to the completely visible faces or objects maps them when the
+// camera sees some whole; when it sees none, no map is made and the light counts as done.
+TEST_F(RenderSceneTest, ADistantLightLimitedToWhatIsSeenWholeMapsOnlyThat) {
+  OpenScene();
+  W().renderSettings.lumenFieldType = 4;
+  LightRecord* sun = LightAt(W().lights, W().lightSettings->sunLight);
+  ASSERT_EQ(sun->type, kDistantLight);
+  LightAt(W().lights, 1)->flags &= ~kLightShadows;
+  const double whole[4] = {W().viewRect[0], W().viewRect[1], W().viewRect[2], W().viewRect[3]};
+  // A window on a corner of the floor alone: no face is seen whole.
+  const double corner[4] = {whole[0], whole[1], whole[0] + (whole[2] - whole[0]) / 12,
+                            whole[1] + (whole[3] - whole[1]) / 12};
+  struct Case {
+    std::uint32_t limit;
+    const double* view;
+    std::int32_t maps;
+  };
+  for (const Case& c : {Case{2, whole, 1}, Case{1, whole, 1}, Case{1, corner, 0}, Case{0, corner, 1}}) {
+    SCOPED_TRACE(std::to_string(c.limit) + (c.view == whole ? " whole" : " corner"));
+    sun->flags = (sun->flags & ~(kLightMapLimit | kLightShadowValid | kLightShadowComputed)) | c.limit << 10;
+    std::memcpy(W().viewRect, c.view, sizeof whole);
+    BuildViewMatrices(&W());
+    ASSERT_EQ(Render(true), 0);
+    EXPECT_EQ(gLastPreparation.shadowMapsComputed, c.maps);
+    EXPECT_TRUE(sun->flags & kLightShadowValid);
+    for (const ErrorReport& r : RecordedErrors()) ADD_FAILURE() << "reported " << r.list << "." << r.index;
+    RecordedErrors().clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An axonometric render looks from where the window's perspective view would: its
+// hither and yon cut at the same distances; the window keeps its parallel view.
+TEST_F(RenderSceneTest, AnAxonometricRenderLooksFromThePerspectiveEye) {
+  OpenScene();
+  WindowRecord& w = W();
+  ASSERT_EQ(w.projectionKind, 0);
+  const ModelPoint viewPoint = w.viewPoint;
+  Rect area = w.drawingRect;
+  ASSERT_EQ(PrepareRenderScene(kSlot, 0, &area, 1), 0);
+  float eye[3], target[3], up[3];
+  int perspective = 1;
+  double width = 0;
+  LiGetCamera(eye, target, up, &perspective, &width);
+  RunKernelRender(kSlot, 1, 0, nullptr);
+  EXPECT_EQ(perspective, 0);
+  EXPECT_EQ(w.viewPoint.x, viewPoint.x);
+  EXPECT_EQ(w.viewPoint.z, viewPoint.z);
+  // The View menu's Perspective places the eye the same way.
+  SetEyeAndTargetFromView(kSlot);
+  const double expectedEye[3] = {w.viewPoint.x, w.viewPoint.y, w.viewPoint.z};
+  const double expectedTarget[3] = {w.centreOfInterest.x, w.centreOfInterest.y, w.centreOfInterest.z};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(eye[i], expectedEye[i], 1e-3 * std::fabs(expectedEye[i]) + 1e-3) << i;
+    EXPECT_NEAR(target[i], expectedTarget[i], 1e-3 * std::fabs(expectedTarget[i]) + 1e-3) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A closed object decomposed for the render stays closed: its pieces are paired along
+// the cuts, so it is not drawn two-sided as an open one is.
+TEST_F(RenderSceneTest, DecomposedPiecesStayOneClosedSurface) {
+  const std::int32_t cube = Cube(-60, -20, 40);
+  const std::int32_t open = Floor();
+  const std::int32_t round = Cylinder(40, 0, 20, 40, 12);
+  ASSERT_EQ(*W().project.projectFlags & 0x10, 0);  // surfaces shown double sided
+  W().shadedSettings.flags = kShadedDecompose;
+  W().shadedSettings.smoothing.flags = static_cast<std::int32_t>(0x88000008u);  // Gouraud, every face
+  ASSERT_EQ(Render(false), 0);
+  EXPECT_TRUE(RecordedErrors().empty());
+  const RenderSceneCache* c = W().renderScene;
+  ASSERT_NE(c, nullptr);
+  std::map<std::int32_t, std::vector<const LiPrimitive*>> made;
+  for (std::int32_t k = 0; k <= c->primitivesLast; ++k)
+    if (c->primitives[k].primitive) made[c->primitives[k].object].push_back(c->primitives[k].primitive);
+  ASSERT_EQ(made[cube].size(), 6u);
+  for (const LiPrimitive* p : made[cube]) EXPECT_FALSE(p->twoSided);
+  for (const LiPrimitive* p : made[open]) EXPECT_TRUE(p->twoSided);
+  ASSERT_FALSE(made[round].empty());
+  for (const LiPrimitive* p : made[round]) EXPECT_FALSE(p->twoSided);
+}
+
+}  // namespace
+
+namespace {
+
+// A controlled mesh renders as one curved surface only when its rows and the curve
+// across them are of kinds the surface follows (0-3, 5-7), its rows alike and its
+// mesh options plain.
+TEST(RenderMeshShape, AUniformMeshHasCurvesTheSurfaceFollows) {
+  struct Case {
+    std::int16_t rowType, secondRowType, degree2, across;
+    std::uint8_t packed;
+    bool uniform;
+  } cases[] = {
+      {2, 2, 3, 2, 0, true},   {0, 0, 3, 7, 3, true},  {4, 4, 3, 2, 0, false}, {2, 2, 3, 4, 0, false},
+      {2, 2, 3, 255, 0, false}, {2, 1, 3, 2, 0, false}, {2, 2, 2, 2, 0, false}, {2, 2, 3, 2, 0x20, false},
+      {2, 2, 3, 2, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rowType << "/" << c.secondRowType << " across " << c.across);
+    ModelPoint points[2][3] = {{{0, 0, 0}, {10, 0, 2}, {20, 0, 0}}, {{0, 10, 0}, {10, 10, 2}, {20, 10, 0}}};
+    ControlRecord rows[2];
+    for (int i = 0; i < 2; ++i) {
+      std::memset(&rows[i], 0, sizeof rows[i]);
+      rows[i].curveType = i ? c.secondRowType : c.rowType;
+      rows[i].degree = i ? c.degree2 : 3;
+      rows[i].lastKnot = rows[i].lastWeight = -1;
+      rows[i].lastControlPoint = 2;
+      rows[i].controlPointCapacity = 3;
+      rows[i].controlPoints = points[i];
+    }
+    ControlParameters parameters{};
+    parameters.curveOption2 = static_cast<std::uint8_t>(c.across);
+    parameters.curveOption3 = 3;
+    parameters.packedMeshOptions = c.packed;
+    ObjectRecord mesh{};
+    mesh.lastFace = mesh.lastOutline = mesh.lastSegment = mesh.lastPoint = -1;
+    mesh.controls = rows;
+    mesh.controlCapacity = 2;
+    mesh.lastControl = 1;
+    mesh.controlParameters = &parameters;
+    EXPECT_EQ(IsUniformControlledMesh(&mesh), c.uniform);
+  }
 }
 
 }  // namespace
