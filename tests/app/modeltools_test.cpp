@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "input/picking.h"
@@ -1347,6 +1348,9 @@ class ShapeInsertTools : public ShellWindowTest {
     w.objectSnap = w.directionSnap = 0;
     ShowPlanView(w, -10, 30, 20);
     Pump();
+    // The settings these tests change are the user's: later tests in the process get them back.
+    savedHeight_ = gCurrentHeight, savedHeightMode_ = gHeightInputMode, savedDirection_ = gExtrusionDirection;
+    savedFaceMethod_ = gPickFaceMethod, savedOtherFace_ = gOtherInsertFace;
     gCurrentHeight = 10;
     gHeightInputMode = 0;
     gExtrusionDirection = 0;
@@ -1354,11 +1358,18 @@ class ShapeInsertTools : public ShellWindowTest {
     gOtherInsertFace = -1;
   }
   void TearDown() override {
+    gCurrentHeight = savedHeight_, gHeightInputMode = savedHeightMode_, gExtrusionDirection = savedDirection_;
+    gPickFaceMethod = savedFaceMethod_, gOtherInsertFace = savedOtherFace_;
     gActiveToolId = 190;
     gShapeGenerationMode = 201;
     host::headless::SetIdleHandler(nullptr);
     ShellWindowTest::TearDown();
   }
+  double savedHeight_ = 0;
+  std::remove_reference_t<decltype(gHeightInputMode)> savedHeightMode_{};
+  std::remove_reference_t<decltype(gExtrusionDirection)> savedDirection_{};
+  std::remove_reference_t<decltype(gPickFaceMethod)> savedFaceMethod_{};
+  std::remove_reference_t<decltype(gOtherInsertFace)> savedOtherFace_{};
   Point ShapeGlobal(Point local) const {
     SetPort(W().window);
     LocalToGlobal(&local);
