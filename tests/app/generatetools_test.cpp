@@ -1,0 +1,236 @@
+// Generation tools in the started program, each chosen from the tools palette by posted
+// clicks (a group's tool from its pop-out) and used with posted clicks at pixels of a
+// plan view whose mapping the test reads: the unfold tool on a box, and a hole inserted
+// into a box, picked and copied by the Move tool in Copy mode.
+#include <cmath>
+#include <vector>
+
+#include "input/picking.h"
+#include "input/picklist.h"
+#include "materials/attributes.h"
+#include "model/groups.h"
+#include "model/objects.h"
+#include "model/projection.h"
+#include "model/undo.h"
+#include "shell/errors.h"
+#include "shell/tooldispatch.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/model/reported_errors.h"
+#include "tools/generate/matelinks.h"
+#include "model/planes.h"
+#include "tools/generate/insertshape.h"
+#include "tools/generate/shapegeneration.h"
+#include "tools/generate/openings.h"
+#include "tools/generate/topology.h"
+#include "tools/options/inputdialogs.h"
+#include "tools/options/modelingdialogs.h"
+#include "tools/options/toolstate.h"
+#include "tools/options/viewdialogs.h"
+#include "views/objectdraw.h"
+#include "views/planes.h"
+
+namespace apptest {
+namespace {
+
+class GenerationTools : public ShellWindowTest {
+ protected:
+  void SetUp() override {
+    ShellWindowTest::SetUp();
+    RecordedErrors().clear();
+    WindowRecord& w = W();
+    w.gridSnap = 1;
+    for (double& s : w.snapModule) s = 1;
+    w.objectSnap = w.directionSnap = 0;
+    ShowPlanView(w, -10, 50, 30);
+    Pump();
+    gOperandStatusOption = 0;
+    gNewObjectStatusOption = 1;
+    gOtherInsertFace = -1;
+  }
+  void TearDown() override {
+    host::headless::SetIdleHandler(nullptr);
+    gActiveToolId = kPickToolId;
+    gTransformCopyMode = 0;
+    gCurrentPickLevel = 4;
+    gProjection2DType = 0;
+    gShapeGenerationMode = 201;
+    ShellWindowTest::TearDown();
+  }
+  ObjectRecord& Object(std::int32_t i) const { return W().project.objects[i]; }
+  // A closed box of side 10 from the corner, its faces clockwise seen from outside
+  // (bottom, top, then the sides), paired and drawn.
+  std::int32_t Box(ModelPoint c) {
+    EXPECT_EQ(GrowObjectArray(slot_, 1), 0);
+    const std::int32_t index = ++*W().project.lastObject;
+    EXPECT_EQ(ReserveNewObjectArrays(slot_, index, 6, 6, 24, 8), 0);
+    ObjectRecord& o = Object(index);
+    for (int i = 0; i < 8; ++i) {
+      const ModelPoint p{c.x + 10 * (i & 1), c.y + 10 * ((i >> 1) & 1), c.z + 10 * ((i >> 2) & 1)};
+      AddObjectPoint(&o, &p);
+    }
+    const std::int32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : faces) EXPECT_EQ(AddFace(&o, 4, f), 1);
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s) o.segments[s].mate = -1;
+    EXPECT_EQ(LinkMateSegments(&o), 1);
+    EXPECT_EQ(GrowGroupNodes(slot_, 1), 0);
+    AddNewObjectToGroupTree(slot_);
+    DrawNewObjectInViews(slot_, index);
+    Pump();
+    return index;
+  }
+  // A posted click on the world point with the tool chosen, the loop run until idle.
+  void ClickAt(ModelPoint p) {
+    for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&Object(i))) UpdateObjectProjection(slot_, i);
+    const Point at = ScreenPointOf(slot_, p);
+    host::headless::AdvanceClock(2000);
+    host::headless::MoveMouse(at.h, at.v);
+    host::headless::Click(at.h, at.v);
+    Pump();
+  }
+  std::vector<std::int32_t> LiveAfter(std::int32_t first) const {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = first + 1; i <= *W().project.lastObject; ++i)
+      if (ObjectSlotInUse(&Object(i))) out.push_back(i);
+    return out;
+  }
+  static std::vector<int> Errors() {
+    std::vector<int> ids;
+    for (const ErrorReport& e : RecordedErrors()) ids.push_back(e.list * 1000 + e.index);
+    return ids;
+  }
+  static std::int32_t LiveFaces(const ObjectRecord& o) {
+    std::int32_t n = 0;
+    for (std::int32_t f = 0; f <= o.lastFace; ++f) n += o.faces[f].firstOutline >= 0;
+    return n;
+  }
+  static std::int32_t OutlineCount(const ObjectRecord& o, std::int32_t face) {
+    std::int32_t n = 0;
+    const std::int32_t first = o.faces[face].firstOutline;
+    for (std::int32_t k = first; k >= 0 && n < 100;) {
+      ++n;
+      k = o.outlines[k].next;
+      if (k == first) break;
+    }
+    return n;
+  }
+  static bool Closed(const ObjectRecord& o) {
+    for (std::int32_t s = 0; s <= o.lastSegment; ++s)
+      if (o.segments[s].startPoint >= 0 && o.segments[s].mate < 0) return false;
+    return o.lastSegment >= 0;
+  }
+};
+
+TEST_F(GenerationTools, TheUnfoldToolFromItsPopOutUnfoldsTheBoxWhoseEdgeWasClicked) {
+  gProjection2DType = 2;
+  const std::int32_t box = Box({0, 0, 0});
+  ASSERT_TRUE(ChooseToolFromPalette(217));
+  ASSERT_EQ(gActiveToolId, 217);
+
+  // A click inside the top face, away from every edge: nothing to start the net from.
+  const std::int32_t before = *W().project.lastObject, newest = *W().journalNewest;
+  ClickAt({5, 5, 10});
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  EXPECT_TRUE(LiveAfter(before).empty());
+  EXPECT_EQ(*W().journalNewest, newest);
+
+  // A click on the middle of an edge: the net, 6 faces with 14 free edges, in the plane.
+  ClickAt({5, 0, 10});
+  const std::vector<std::int32_t> made = LiveAfter(before);
+  ASSERT_EQ(made.size(), 1u) << ::testing::PrintToString(Errors());
+  const ObjectRecord& net = Object(made[0]);
+  EXPECT_EQ(LiveFaces(net), 6);
+  std::int32_t free = 0;
+  for (std::int32_t s = 0; s <= net.lastSegment; ++s) free += net.segments[s].mate < 0;
+  EXPECT_EQ(free, 14);
+  for (std::int32_t p = 0; p <= net.lastPoint; ++p) EXPECT_EQ(net.points[p].z, 0);
+  EXPECT_TRUE(ObjectSlotInUse(&Object(box)));
+  ASSERT_EQ(UndoLastStep(slot_, W().journal, W().journalEnd, W().journalNewest, 1), 1);
+  EXPECT_FALSE(ObjectSlotInUse(&Object(made[0])));
+}
+
+TEST_F(GenerationTools, AnInsertedHoleIsPickedAndCopiedWithItsLiningFacesAttributesByTheMoveToolInCopyMode) {
+  // The top face picked, Insert Hole and the rectangle tool from the palette: a 2-square
+  // pocket 4 deep (the keyed height) by a Boolean difference.
+  const std::int32_t box = Box({0, 0, 0});
+  gPickFaceMethod = 1;
+  gCurrentHeight = -4;
+  gHeightInputMode = 0;
+  ASSERT_TRUE(ChooseToolFromPalette(263));
+  ASSERT_EQ(gCurrentPickLevel, kPickFace);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  ClickAt({5, 5, 10});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  ASSERT_TRUE(ChooseToolFromPalette(207));
+  ASSERT_EQ(gShapeGenerationMode, 207);
+  ASSERT_TRUE(ChooseToolFromPalette(230));
+  ASSERT_EQ(gActiveToolId, 230);
+  const Point corner = ScreenPointOf(slot_, {4, 4, 10});
+  RunStepsWhileToolWaits(
+      {[corner] {
+        host::headless::AdvanceClock(2000);
+        host::headless::MoveMouse(corner.h, corner.v);
+        host::headless::Click(corner.h, corner.v);
+      }},
+      [&] { ClickAt({2, 2, 10}); });
+  ASSERT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const std::vector<std::int32_t> made = LiveAfter(box);
+  ASSERT_EQ(made.size(), 1u);
+  const std::int32_t pocket = made[0];
+  EXPECT_FALSE(ObjectSlotInUse(&Object(box)));
+  EXPECT_NEAR(std::fabs(ObjectVolume(&Object(pocket), nullptr)), 1000 - 4 * 4, 1e-6);
+  ClearPickList(slot_, W().pickList, 1);
+
+  // The hole level, then a click on the hole's rim picks the hole with its lining.
+  gPickFaceMethod = 0;
+  ASSERT_TRUE(ChooseToolFromPalette(266));
+  ASSERT_EQ(gCurrentPickLevel, kPickHole);
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  ClickAt({3, 2, 10});
+  std::vector<std::int32_t> lining;
+  const ObjectRecord& o = Object(pocket);
+  for (std::int16_t i = 0; i <= W().pickList->last; ++i) {
+    const PickEntry& e = W().pickList->entries[i];
+    if (e.kind == kPickOutline && o.faces[o.outlines[e.subEntity].face].firstOutline == e.subEntity)
+      lining.push_back(o.outlines[e.subEntity].face);
+  }
+  ASSERT_EQ(lining.size(), 5u) << "four sides and the floor";
+  for (std::int32_t f : lining) {
+    SetFaceAttributeShort(&Object(pocket), f, static_cast<std::int16_t>(40 + f), kTagColor);
+    SetFaceAttributeByte(&Object(pocket), f, 1, kTagFaceSmoothing);
+  }
+  const std::int32_t faces = LiveFaces(o);
+
+  // Copy mode and the Move tool: from (0, 0) to (4, 4).
+  ASSERT_TRUE(ChooseToolFromPalette(281));
+  ASSERT_EQ(gTransformCopyMode, 1);
+  ASSERT_TRUE(ChooseToolFromPalette(290));
+  ASSERT_EQ(gActiveToolId, 290);
+  // In Copy mode the tool goes on copying from there until a double click ends it.
+  const Point to = ScreenPointOf(slot_, {4, 4, 10});
+  const auto click = [to](int count) {
+    return [to, count] {
+      host::headless::AdvanceClock(2000);
+      host::headless::MoveMouse(to.h, to.v);
+      for (int i = 0; i < count; ++i) host::headless::Click(to.h, to.v);
+    };
+  };
+  RunStepsWhileToolWaits(
+      {click(1), click(2)},
+      [&] { ClickAt({0, 0, 10}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const ObjectRecord& after = Object(pocket);
+  ASSERT_EQ(LiveFaces(after), faces + 5);
+  EXPECT_TRUE(Closed(after));
+  EXPECT_NEAR(std::fabs(ObjectVolume(&after, nullptr)), 1000 - 2 * 4 * 4, 1e-6);
+  // The copies, in the order of the picked outlines, take their faces' attributes.
+  for (std::size_t k = 0; k < lining.size(); ++k) {
+    const std::int32_t copy = faces + static_cast<std::int32_t>(k);
+    EXPECT_EQ(GetFaceAttributeShort(&after, copy, kTagColor, 0), 40 + lining[k]) << copy;
+    EXPECT_EQ(GetFaceAttributeByte(&after, copy, kTagFaceSmoothing, 0), 1) << copy;
+  }
+}
+
+}  // namespace
+}  // namespace apptest
