@@ -2,6 +2,8 @@
 #include "tests/tools/tools_fixture.h"
 #include "model/arrays.h"
 #include "model/matrix.h"
+#include "model/projection.h"
+#include "input/picking.h"
 #include "platform/win32/memory.h"
 #include "shell/tooldispatch.h"
 #include "tools/generate/holemoves.h"
@@ -269,9 +271,16 @@ TEST_F(SectionSolidTest, StoredAsOneObjectLeavesTwo) {
   gCurrentPickLevel = 3;
   ASSERT_EQ(GenerateSection3D(kSlot, at.h, at.v), 1) << ::testing::PrintToString(Errors());
   EXPECT_EQ(LiveObjectsAfter(before), 2);
-  std::int32_t closed = 0;
-  for (std::int32_t k = before + 1; k <= lastObject(); ++k) closed += Closed(object(k));
+  std::int32_t closed = 0, drawn = 0;
+  for (std::int32_t k = before + 1; k <= lastObject(); ++k) {
+    if (!ObjectSlotInUse(&object(k))) continue;
+    closed += Closed(object(k));
+    // Drawn: the views hold the joined object's projection.
+    const ProjectionRecord* projection = CachedProjection(kSlot, k);
+    drawn += projection && projection->lastPoint == object(k).lastPoint;
+  }
   EXPECT_EQ(closed, 2);
+  EXPECT_EQ(drawn, 2);
 }
 
 // A cutting plane beside both boxes: no section, the helpers leave no object and

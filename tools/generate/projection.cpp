@@ -103,6 +103,7 @@ std::int32_t FaceToProjectionObject(std::int16_t window, std::int32_t flatCopy, 
     std::int32_t n = 0;
     for (std::int32_t s = first, g = 0; s >= 0 && g <= source->lastSegment; ++g) {
       if (GrowObjectPoints(target, 1)) {
+        ReportMemoryError(kPartPoints, 1);
         removeProjectionObject(window, index);
         return -2;
       }

@@ -296,6 +296,9 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
         std::int32_t part = -1, unused = -1;
         const std::int32_t rest = BooleanSolidObjects(window, 3, e.object, box, 11, &part, &unused);
         if (rest < 0 || part < 0) {
+          // What was made so far stays, and is shown.
+          for (std::size_t k = 0; k < outside.size() && gNewObjectStatusOption != 1; ++k)
+            DrawNewObjectInViews(window, outside[k]), DrawNewObjectInViews(window, inside[k]);
           ok = 0;
           break;
         }
@@ -319,6 +322,8 @@ std::int16_t GenerateSection3D(std::int16_t window, std::int32_t h, std::int32_t
           }
         std::sort(gone.rbegin(), gone.rend());
         for (std::int32_t g : gone) RemoveSectionHelper(window, g);
+        DrawNewObjectInViews(window, outside[0]);
+        DrawNewObjectInViews(window, inside[0]);
       }
     }
   }
