@@ -78,6 +78,18 @@ class GenerationTools : public ShellWindowTest {
     Pump();
     return index;
   }
+  // The plan view turned 30 degrees about z and tilted 60 degrees about x: the window's
+  // axonometric view, in which points of the plane z = 0 and of a raised face part.
+  void TiltView() {
+    WindowRecord& w = W();
+    w.viewAngles[0] = M_PI / 3;
+    w.viewAngles[2] = M_PI / 6;
+    UpdateViewScale(&w);
+    BuildViewMatrices(&w);
+    SetPort(w.window);
+    InvalidateViewRect(w.redrawBuffer, &w.drawingRect);
+    Pump();
+  }
   // A posted click on the world point with the tool chosen, the loop run until idle.
   void ClickAt(ModelPoint p) {
     for (std::int32_t i = 0; i <= *W().project.lastObject; ++i)
@@ -230,6 +242,40 @@ TEST_F(GenerationTools, AnInsertedHoleIsPickedAndCopiedWithItsLiningFacesAttribu
     EXPECT_EQ(GetFaceAttributeShort(&after, copy, kTagColor, 0), 40 + lining[k]) << copy;
     EXPECT_EQ(GetFaceAttributeByte(&after, copy, kTagFaceSmoothing, 0), 1) << copy;
   }
+}
+
+TEST_F(GenerationTools, InsertFaceFromACornerOfThePickedTopFaceRaisesPartOfIt) {
+  // The top face picked; Insert Face and the line tool from the palette; a line from a
+  // corner of the face to the middle of the far edge raises the triangle it cuts off (or
+  // the rest) by the keyed height, on a wall along the line.
+  const std::int32_t box = Box({0, 0, 0});
+  TiltView();
+  gPickFaceMethod = 1;
+  gCurrentHeight = 5;
+  gHeightInputMode = 0;
+  ASSERT_TRUE(ChooseToolFromPalette(263));
+  ASSERT_TRUE(ChooseToolFromPalette(kPickToolId));
+  ClickAt({5, 5, 10});
+  ASSERT_EQ(W().pickList->last, 0);
+  ASSERT_EQ(W().pickList->entries[0].subEntity, 1) << "the top face";
+  ASSERT_TRUE(ChooseToolFromPalette(204));
+  ASSERT_EQ(gShapeGenerationMode, 204);
+  ASSERT_TRUE(ChooseToolFromPalette(250));
+  ASSERT_EQ(gActiveToolId, 250);
+  const Point end = ScreenPointOf(slot_, {10, 5, 10});
+  RunStepsWhileToolWaits({[] { host::headless::AdvanceClock(2000); },
+                          [end] {
+                            host::headless::MoveMouse(end.h, end.v);
+                            host::headless::Click(end.h, end.v);
+                            host::headless::Click(end.h, end.v);
+                          }},
+                         [&] { ClickAt({0, 0, 10}); });
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  const ObjectRecord& o = Object(box);
+  EXPECT_EQ(LiveFaces(o), 8);
+  EXPECT_TRUE(Closed(o));
+  const double v = std::fabs(ObjectVolume(&o, nullptr));
+  EXPECT_TRUE(std::fabs(v - 1125) < 1e-6 || std::fabs(v - 1375) < 1e-6) << v;
 }
 
 }  // namespace
